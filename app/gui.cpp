@@ -14,7 +14,6 @@
 #include "base/log.h"
 #include "base/unicode.h"
 #include "bug_report/courier.h"
-#include "server/state/server_state.h"
 #include "service/deferred_join.h"
 #include "service/instance.h"
 #include "service/scheduler.h"
@@ -51,14 +50,6 @@ std::optional<std::filesystem::path> existing_file(const std::optional<std::stri
   return std::filesystem::path(*file);
 }
 
-client::ClientResult<EmbeddedServer> host_server(const std::optional<std::string>& program_path,
-                                                 std::optional<std::uint16_t> port) {
-  client::ClientResult<server::ServerParts> state = build_server_state(program_path);
-  if (!state) return client_failure(std::move(state).error());
-  // The running server holds its own shares of the state.
-  return EmbeddedServer::start(*state, port);
-}
-
 Result<ServerConnection> settle_server(const LaunchOptions& options, const std::optional<std::string>& program_path) {
   if (options.mode == LaunchMode::ClientOnly) {
     const std::string url = options.server_url.value_or("");
@@ -69,13 +60,13 @@ Result<ServerConnection> settle_server(const LaunchOptions& options, const std::
     log::info(kTarget, "connecting to the Kolvo server at " + url);
     return ServerConnection{std::nullopt, std::move(client)};
   }
-  if (options.port == 0) return hosted_server_result(host_server(program_path, std::nullopt));
+  if (options.port == 0) return hosted_server_result(host_embedded_server(program_path, std::nullopt));
   client::Client client = client::Client::create(local_url(options.port));
   if (probe_kolvo_server(client)) {
     log::info(kTarget, "attaching to the Kolvo server already on port " + std::to_string(options.port));
     return ServerConnection{std::nullopt, std::move(client)};
   }
-  return hosted_server_result(host_server(program_path, options.port));
+  return hosted_server_result(host_embedded_server(program_path, options.port));
 }
 
 using Clock = std::chrono::steady_clock;

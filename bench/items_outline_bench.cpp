@@ -22,23 +22,8 @@ namespace {
 using namespace kolvo::ui;
 
 // A handler that does nothing: the benchmark measures the widgets.
-class Quiet final : public widgets::Events {
+class Quiet final : public widgets::OutlineEvents, public widgets::CardEvents, public widgets::DecalEvents {
  public:
-  void action(std::string_view) override {}
-  void close_requested() override {}
-  void open_recent(std::size_t) override {}
-  void kept_aside_remove(std::int32_t) override {}
-  void sheet_resized(double, double, double) override {}
-  void sheet_press(double, double) override {}
-  void sheet_release(double, double) override {}
-  void sheet_pan(double, double) override {}
-  void sheet_wheel(double, double, double) override {}
-  void sheet_stock(std::int32_t) override {}
-  void sheet_exposed(bool) override {}
-  void layout_action(std::string_view) override {}
-  void layout_arm(std::int32_t) override {}
-  void layout_snap(bool) override {}
-  void layout_toggle(bool) override {}
   void outline_select(std::int32_t) override {}
   void outline_expand(std::int32_t, bool) override {}
   void outline_scroll(std::int32_t, double) override {}
@@ -63,28 +48,6 @@ class Quiet final : public widgets::Events {
   void decal_text(std::string_view, std::string_view) override {}
   void decal_pair(std::string_view, double, double) override {}
   void decal_qr(std::string_view, std::string_view) override {}
-  void stock_action(std::string_view, std::int32_t, std::string_view) override {}
-  void stock_edit(std::string_view, std::uint8_t, std::string_view, double) override {}
-  void setup_step(bool) override {}
-  void setup_finish(bool) override {}
-  void setup_edit(std::int32_t, std::string_view, std::uint8_t, std::string_view, double) override {}
-  void preference_edit(std::uint8_t, const FormEdit&) override {}
-  void pack_ticked(std::string_view, bool) override {}
-  void theme_chosen(std::int32_t) override {}
-  void quorvane_export(bool) override {}
-  void cam_choice(std::string_view, std::int32_t) override {}
-  void cam_flag(std::string_view, bool) override {}
-  void cam_number(std::string_view, double) override {}
-  void cam_laser(std::string_view, std::int32_t, double) override {}
-  void mesh_resized(double, double, double) override {}
-  void mesh_exposed(bool) override {}
-  void mesh_pressed(double, double) override {}
-  void mesh_dragged(double, double) override {}
-  void mesh_scrolled(double) override {}
-  void mesh_closed() override {}
-  void picker_selected(std::string_view) override {}
-  std::vector<PickerRow> picker_rows(std::string_view) override { return {}; }
-  ThumbnailFit thumbnail_fit(double, double, double, std::span<const double>) override { return {}; }
 };
 
 // 20 orders of 20 items, each with 3 parts, the first of them with a decal:
@@ -152,7 +115,7 @@ ItemPanel item_panel() {
 struct Window {
   Quiet events;
   QWidget window;
-  widgets::OutlineView* view = new widgets::OutlineView(events, &window);
+  widgets::OutlineView* view = new widgets::OutlineView(events, events, events, &window);
   Window() {
     auto* column = new QVBoxLayout(&window);
     column->addWidget(view);

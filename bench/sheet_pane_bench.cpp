@@ -20,6 +20,7 @@ class NullView final : public ui::SheetPaneView {
   void set_sheet_transform(const ui::SheetTransform&) override {}
   void set_sheet_summary(const std::string&, bool) override {}
   void set_sheet_face(std::uint8_t, bool) override {}
+  void set_sheet_stocks(const std::vector<std::string>&, std::size_t) override {}
 };
 
 // Lanes and the Qt thread drop what they are given.

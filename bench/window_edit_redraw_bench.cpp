@@ -26,7 +26,7 @@
 #include "ui/app/app_model.h"
 #include "ui/app/design_gate.h"
 #include "ui/app/pane_states.h"
-#include "ui/bridge/events.h"
+#include "ui/bridge/event_routers.h"
 #include "ui/bridge/sheet/sheet_window.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
@@ -59,7 +59,7 @@ struct Stage {
   std::optional<server::ServerParts> parts;
   std::optional<app::EmbeddedServer> server;
   std::shared_ptr<ui::AppModel> model;
-  std::optional<ui::bridge::Events> events;
+  std::optional<ui::widgets::WindowEvents> events;
   std::string box;
 
   std::optional<std::string> start() {
@@ -81,7 +81,7 @@ struct Stage {
         ui::bridge::UiStartArgs{server->client(), std::filesystem::path(folder.path()) / ".kolvo", "xcb", design});
     if (!started) return started.error().message;
     model = *started;
-    events.emplace(ui::bridge::ui_thread_state().events_slot());
+    events.emplace(ui::bridge::route_window_events(ui::bridge::ui_thread_state().events_slot()));
 
     if (!run_until([&] { return find_box() && catalog_loaded() && settled(); }, kLoadLimit))
       return "the example design did not open and draw";
@@ -94,7 +94,7 @@ struct Stage {
       }
     }
     if (!row) return "the project box has no outline row";
-    events->outline_select(*row);
+    events->outline->outline_select(*row);
     if (!run_until([&] { return box_selected() && settled(); }, kLoadLimit)) return "the project box was not selected";
     return std::nullopt;
   }
@@ -171,7 +171,7 @@ void BM_WidthEditToSheetPaint(benchmark::State& state) {
     const ui::SheetModel before = stage->shown_model();
     int frames = stage->frames_drawn();
     const auto committed = Clock::now();
-    stage->events->item_param_number("W", width);
+    stage->events->cards->item_param_number("W", width);
     // Every frame drawn since is looked at once: the first whose model is
     // not the one before the edit ends the wait.
     const bool drawn = run_until(

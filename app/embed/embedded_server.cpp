@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <thread>
+#include <utility>
 
 #include "assembly/assembled_view.h"
 #include "base/log.h"
@@ -177,6 +178,14 @@ void EmbeddedServer::stop() {
   if (Status stopped = server_->stop(); !stopped) log::warn(kLogTarget, stopped.error().message);
   server_.reset();
   nest_threads_.reset();
+}
+
+client::ClientResult<EmbeddedServer> host_embedded_server(const std::optional<std::string>& program_path,
+                                                          std::optional<std::uint16_t> port) {
+  client::ClientResult<server::ServerParts> state = build_server_state(program_path);
+  if (!state) return client::client_failure(std::move(state).error());
+  // The running server holds its own shares of the state.
+  return EmbeddedServer::start(*state, port);
 }
 
 }  // namespace kolvo::app

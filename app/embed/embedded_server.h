@@ -99,4 +99,10 @@ class EmbeddedServer {
   std::vector<std::string> listening_;
 };
 
+// The server `build_server_state` makes, started as `EmbeddedServer::start`
+// starts one: what the window hosts when no server answers. Either step's
+// failure as that step gives it.
+client::ClientResult<EmbeddedServer> host_embedded_server(const std::optional<std::string>& program_path,
+                                                          std::optional<std::uint16_t> port);
+
 }  // namespace kolvo::app

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <compare>
 #include <limits>
+#include <numeric>
 #include <string>
 
 #include "base/float_text.h"
@@ -12,13 +13,6 @@ namespace kolvo::design {
 namespace {
 
 std::string one_decimal(double value) { return format_fixed_decimals(value, 1); }
-
-// The midpoint of two doubles without overflow for values near the largest.
-double midpoint(double a, double b) {
-  constexpr double kHalfMax = std::numeric_limits<double>::max() / 2.0;
-  if (std::abs(a) <= kHalfMax && std::abs(b) <= kHalfMax) return (a + b) * 0.5;
-  return a * 0.5 + b * 0.5;
-}
 
 bool total_less(double a, double b) { return std::strong_order(a, b) == std::strong_ordering::less; }
 
@@ -44,14 +38,14 @@ Status check_pin_row(const PinRow& row) {
 std::optional<std::pair<double, double>> seat_pin_pair(std::span<const double> holes, double board_width,
                                                        double half_spacing) {
   if (holes.size() < 2) return std::nullopt;
-  const double centre = midpoint(holes.front(), holes.back());
+  const double centre = std::midpoint(holes.front(), holes.back());
   std::optional<std::pair<double, double>> best;
   double best_distance = 0.0;
   double best_mid = 0.0;
   for (std::size_t i = 0; i < holes.size(); ++i) {
     for (std::size_t j = i + 1; j < holes.size(); ++j) {
       if (!(std::abs(holes[j] - holes[i] - 2.0 * half_spacing) < 1e-9)) continue;
-      const double mid = midpoint(holes[i], holes[j]);
+      const double mid = std::midpoint(holes[i], holes[j]);
       if (!(mid >= board_width / 2.0 - 1e-9)) continue;
       const double distance = std::abs(mid - centre);
       if (!best || total_less(distance, best_distance) ||

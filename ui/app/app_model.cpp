@@ -1,8 +1,13 @@
 #include "ui/app/app_model.h"
 
 
+#include <cassert>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "base/log.h"
 #include "bug_report/outbox_setup.h"
 #include "client/calls_design.h"
 #include "ui/app/cam_poll.h"
@@ -15,6 +20,25 @@
 #include "ui/app/window_title.h"
 
 namespace kolvo::ui {
+
+std::vector<std::string_view> unset_pane_hooks(const PaneHooks& hooks) {
+  std::vector<std::string_view> unset;
+  const auto need = [&unset](bool set, std::string_view name) {
+    if (!set) unset.push_back(name);
+  };
+  need(static_cast<bool>(hooks.fetch_sheet), "fetch_sheet");
+  need(static_cast<bool>(hooks.fetch_layout), "fetch_layout");
+  need(static_cast<bool>(hooks.build_cam_pane), "build_cam_pane");
+  need(static_cast<bool>(hooks.fetch_cam_library), "fetch_cam_library");
+  need(static_cast<bool>(hooks.pick_default_material), "pick_default_material");
+  need(static_cast<bool>(hooks.check_cam_readiness), "check_cam_readiness");
+  need(static_cast<bool>(hooks.send_failure_text), "send_failure_text");
+  need(static_cast<bool>(hooks.sync_selection), "sync_selection");
+  need(static_cast<bool>(hooks.request_part_placements), "request_part_placements");
+  need(static_cast<bool>(hooks.refresh_selected_card), "refresh_selected_card");
+  need(static_cast<bool>(hooks.resync_design), "resync_design");
+  return unset;
+}
 
 std::string failure_text(const PaneHooks& hooks, const client::ClientError& error) {
   if (hooks.send_failure_text) return hooks.send_failure_text(error);
@@ -56,7 +80,7 @@ AppModel::~AppModel() {
   // In declaration order, so the lanes and the window outlive nothing that
   // still reaches them.
   context.reset();
-  window.reset();
+  window = {};
   dialogs.reset();
   gate.reset();
   sheet.reset();
@@ -70,7 +94,7 @@ AppModel::~AppModel() {
 }
 
 std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, client::Client client,
-                                        std::shared_ptr<WindowView> window, std::shared_ptr<WindowDialogs> dialogs,
+                                        WindowViews window, std::shared_ptr<WindowDialogs> dialogs,
                                         const std::filesystem::path& user_folder, AppModelOptions options) {
   std::optional<bug_report::ReportOutbox> outbox =
       bug_report::open_report_outbox(user_folder.string(), context->ui_executor());
@@ -83,10 +107,11 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
   if (!port) port = std::make_shared<ModelDesignPort>(client, weak);
   auto gate = std::make_shared<DesignGate>(access, std::move(port));
 
-  auto sheet = std::make_shared<SheetPane>(client, access, window);
-  auto layout = std::make_shared<LayoutPane>(client, access, window);
-  auto editor = std::make_shared<EditorState>(client, access, gate, window);
-  auto cam = std::make_shared<CamPaneState>(client, access, gate, window,
+  assert(window.complete() && "the model needs a view for every pane");
+  auto sheet = std::make_shared<SheetPane>(client, access, window.sheet);
+  auto layout = std::make_shared<LayoutPane>(client, access, window.layout);
+  auto editor = std::make_shared<EditorState>(client, access, gate, window.outline);
+  auto cam = std::make_shared<CamPaneState>(client, access, gate, window.cam,
                                             api_model::normalize_cam_settings(api_model::default_cam_settings()));
 
   // The second step, before anyone else sees the model: weak selves, the
@@ -147,6 +172,11 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
     model->hooks.resync_design = [](DesignGate& gate) { gate.resync(); };
     install_cam_hooks(model->hooks);
   }
+  // A hook left empty would skip its pane's step without a word.
+  const std::vector<std::string_view> unset = unset_pane_hooks(model->hooks);
+  for (std::string_view name : unset)
+    log::error("kolvo::ui", "internal error: the pane hook " + std::string(name) + " is not set");
+  assert(unset.empty() && "every pane hook is set; the log names the one missing");
   model->stream_token = std::move(options.stream_token);
   model->self_ref = weak;
   return model;

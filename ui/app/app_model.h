@@ -96,7 +96,7 @@ struct AppModel {
 
   std::shared_ptr<ClientContext> context;
   client::Client client;
-  std::shared_ptr<WindowView> window;
+  WindowViews window;
   std::shared_ptr<WindowDialogs> dialogs;
   std::shared_ptr<DesignGate> gate;
   std::shared_ptr<SheetPane> sheet;
@@ -142,7 +142,7 @@ struct AppModelOptions {
 // composes "recent.txt" and "preferences.toml" in the folder (nothing checks
 // that they exist). Qt thread; cannot fail.
 std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, client::Client client,
-                                        std::shared_ptr<WindowView> window, std::shared_ptr<WindowDialogs> dialogs,
+                                        WindowViews window, std::shared_ptr<WindowDialogs> dialogs,
                                         const std::filesystem::path& user_folder, AppModelOptions options = {});
 
 // A copy of the design as last applied, or none.

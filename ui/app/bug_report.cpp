@@ -158,11 +158,11 @@ void start_bug_report(AppModel& model) {
   client::Client client = model.client;
   std::optional<std::string> design_id = model.context ? model.context->current_design_id() : std::nullopt;
   std::optional<std::vector<std::uint8_t>> screenshot;
-  if (model.window) screenshot = model.window->grab_main_window();
+  if (model.window.shell) screenshot = model.window.shell->grab_main_window();
 
   std::shared_ptr<ReportController> controller =
       ReportController::create(*model.outbox, std::string(kReportDisplayName));
-  if (model.window) model.window->open_report_window(controller);
+  if (model.window.shell) model.window.shell->open_report_window(controller);
 
   GatherJob job{std::move(client), std::move(design_id), std::move(screenshot), {}, controller->outbox(),
                 controller->self()};

@@ -127,14 +127,14 @@ void apply_design_answer(AppModel& model, client::DesignView design) {
         DesignSubscriptionStart{model.client, design.id, model.self_ref, model.context->ui_executor(),
                                 StopOnRelease(std::move(previous)), model.stream_token}));
   }
-  model.window->set_kept_aside(kept_aside_banner(design.kept_aside), kept_aside_lines(design.kept_aside));
-  model.window->set_warnings(design.items);
+  model.window.shell->set_kept_aside(kept_aside_banner(design.kept_aside), kept_aside_lines(design.kept_aside));
+  model.window.shell->set_warnings(design.items);
   refresh_stocks_pane(model, design);
   model.context->set_selected_stock_id(sheet_stock_after_answer(design, model.context->selected_stock_id()));
   refresh_editor_for_design(*model.editor, model.hooks, design);
   request_layout_refresh(*model.layout, model.hooks);
   refresh_cam_pane(*model.cam, model.hooks, design);
-  refresh_sheet_for_design(*model.sheet, *model.window, model.hooks, design);
+  refresh_sheet_for_design(*model.sheet, *model.window.sheet, model.hooks, design);
   update_window_title(model);
 }
 

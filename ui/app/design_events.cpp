@@ -196,16 +196,16 @@ void design_progress_handler(const std::weak_ptr<AppModel>& model, const std::st
       std::lock_guard guard(live->cam->lock);
       running = live->cam->export_running;
     }
-    if (running && live->window) live->window->show_export_progress(export_progress_line(done, total));
+    if (running && live->window.cam) live->window.cam->show_export_progress(export_progress_line(done, total));
     return;
   }
-  if (!live->window) return;
+  if (!live->window.shell) return;
   if (done < total) {
-    live->window->set_progress(ProgressLine{progress_stage_text(stage) + " " + std::to_string(done) + "/" +
+    live->window.shell->set_progress(ProgressLine{progress_stage_text(stage) + " " + std::to_string(done) + "/" +
                                                 std::to_string(total),
                                             progress_fraction(done, total)});
   } else {
-    live->window->set_progress(std::nullopt);
+    live->window.shell->set_progress(std::nullopt);
   }
 }
 
@@ -247,7 +247,7 @@ void design_updated_handler(const std::weak_ptr<AppModel>& model, const std::str
                             std::int32_t revision) {
   std::shared_ptr<AppModel> live = model.lock();
   if (!live) return;
-  if (live->window) live->window->set_progress(std::nullopt);
+  if (live->window.shell) live->window.shell->set_progress(std::nullopt);
   const std::optional<std::string> current = live->context->current_design_id();
   bool no_file = false;
   bool start = false;

@@ -47,7 +47,7 @@ bool is_laser(const std::optional<std::string>& machine) { return machine && *ma
 
 }  // namespace
 
-void refresh_sheet_for_design(SheetPane& sheet, WindowView& window, const PaneHooks& hooks,
+void refresh_sheet_for_design(SheetPane& sheet, SheetPaneView& window, const PaneHooks& hooks,
                               const client::DesignView& design) {
   const std::optional<std::string> selected = sheet.access->selected_stock_id();
   const std::vector<UsedStock> used = stocks_in_use(design);

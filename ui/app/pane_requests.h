@@ -36,7 +36,7 @@ std::optional<std::string> sheet_stock_after_answer(const client::DesignView& de
 
 // Fills the stock chooser, takes the board size and the machines from the
 // design, and asks for a sheet fetch.
-void refresh_sheet_for_design(SheetPane& sheet, WindowView& window, const PaneHooks& hooks,
+void refresh_sheet_for_design(SheetPane& sheet, SheetPaneView& window, const PaneHooks& hooks,
                               const client::DesignView& design);
 
 // Starts the sheet fetch for the current design, the in-flight mark already

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -386,9 +387,10 @@ struct SheetFetchRequest {
   std::int32_t level = 0;
 };
 
-// Steps of the panes that the design answer's fixed order reaches before
-// their panes are built; each is optional and an empty one is skipped (the
-// call helpers below). Filled in `new_app_model`; tests may record them.
+// The steps of the panes that the design answer's fixed order reaches, held
+// as a seam so the model's tests record them (testing/recording_pane_hooks).
+// `new_app_model` fills every one, or checks that the set a test gives does;
+// a hook emptied later is skipped (the call helpers below).
 struct PaneHooks {
   // The sheet fetch's lane task (posted to the sheet lane); the layout
   // fetch's start, called with the layout's in-flight mark set. Either, when
@@ -415,5 +417,8 @@ void call_hook(const Hook& hook, Args&&... args) {
 }
 
 std::string failure_text(const PaneHooks& hooks, const client::ClientError& error);
+
+// The names of the hooks left empty, in declaration order; none when all are set.
+std::vector<std::string_view> unset_pane_hooks(const PaneHooks& hooks);
 
 }  // namespace kolvo::ui

@@ -41,10 +41,10 @@ void refresh_stocks_pane(AppModel& model, const client::DesignView& design) {
   std::vector<std::string> labels;
   for (std::size_t i = 0; i < design.stocks.size(); ++i)
     labels.push_back(i == 0 ? design.stocks[i].name + " (default)" : design.stocks[i].name);
-  model.window->set_stock_list(labels, selected, library);
+  model.window.stocks->set_stock_list(labels, selected, library);
   if (fields.empty()) return;
   const client::ParamMap& values = selected < design.stocks.size() ? design.stocks[selected].params : design.stock;
-  model.window->set_stock_form(fields, values);
+  model.window.stocks->set_stock_form(fields, values);
 }
 
 client::ClientResult<std::vector<client::LibraryStock>> read_stock_library(const client::Client& client) {

@@ -47,7 +47,8 @@ void update_window_title(const AppModel& model) {
     file = model.state.file;
     dirty = model.state.dirty;
   }
-  if (model.window) model.window->set_title(compose_window_title(title_label(program_version()), file, dirty));
+  if (model.window.shell)
+    model.window.shell->set_title(compose_window_title(title_label(program_version()), file, dirty));
 }
 
 }  // namespace kolvo::ui

@@ -1,12 +1,14 @@
-// The two interfaces through which the UI's logic drives the Qt window: the
-// window's updates (`WindowView`) and its modal questions (`WindowDialogs`).
-// The logic never touches a widget; the Qt side implements these over the
-// main window, and tests implement them as recorders (ui/app/testing).
+// The interfaces through which the UI's logic drives the Qt window: the
+// window's updates, one view a pane the user sees (`ShellPaneView`,
+// `SheetPaneView`, `OutlinePaneView`, `LayoutPaneView`, `ExportPaneView`,
+// `StockPaneView`, `SettingsPaneView`, gathered in `WindowViews`), and its
+// modal questions (`WindowDialogs`). The logic never touches a widget; the
+// bridge implements these over the main window, and tests implement them as
+// recorders (ui/app/testing).
 //
 // Every operation runs on the Qt thread and returns once the window has taken
 // its own copy. With no window (before the start, after the shut-down) an
-// implementation skips the call silently. Operations taking a record that is
-// not built yet are added with that record.
+// implementation skips the call silently.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +67,8 @@ class SheetPaneView {
   virtual void set_sheet_summary(const std::string& text, bool ok) = 0;
   // 0 front, 1 back; the back button is enabled only when a back exists.
   virtual void set_sheet_face(std::uint8_t face, bool back_available) = 0;
+  // The sheet view's stock chooser, shown only with more than one stock.
+  virtual void set_sheet_stocks(const std::vector<std::string>& names, std::size_t current) = 0;
 };
 
 // The items outline's pane.
@@ -92,34 +96,30 @@ class LayoutPaneView {
   virtual void set_layout_tab(const LayoutPanelModel& panel) = 0;
 };
 
+// The Export tab and its progress dialog.
 class ExportPaneView {
  public:
   virtual ~ExportPaneView() = default;
   // The Export tab's CAM pane, shown whole in place of what it showed.
   virtual void show_cam_pane(const CamPaneView& view) = 0;
-};
-
-class WindowView : public SheetPaneView, public OutlinePaneView, public LayoutPaneView, public ExportPaneView {
- public:
   // None hides the export progress dialog.
   virtual void show_export_progress(const std::optional<ExportProgress>& progress) = 0;
-  virtual void set_title(const std::string& title) = 0;
-  // The Open Recent menu, in order; disabled when empty.
-  virtual void set_recent_files(const std::vector<std::filesystem::path>& paths) = 0;
-  // One "{item}: {warning}" line per warning of every item, in item order.
-  virtual void set_warnings(const std::vector<client::DesignItemView>& items) = 0;
-  // The Setup tab's stock form: the rows filled from the stock's values.
+};
+
+// The Setup tab's stock list and stock form.
+class StockPaneView {
+ public:
+  virtual ~StockPaneView() = default;
+  // The stock form: the rows filled from the stock's values.
   virtual void set_stock_form(const std::vector<client::FormFieldSpec>& rows, const nlohmann::ordered_json& values) = 0;
   virtual void set_stock_list(const std::vector<std::string>& names, std::size_t selected,
                               const std::vector<std::string>& library_names) = 0;
-  // The sheet view's stock chooser, shown only with more than one stock.
-  virtual void set_sheet_stocks(const std::vector<std::string>& names, std::size_t current) = 0;
-  // None shows the information label; otherwise the text with a progress bar.
-  virtual void set_progress(const std::optional<ProgressLine>& progress) = 0;
-  // The kept-aside banner (none: hidden) and its lines.
-  virtual void set_kept_aside(const std::optional<std::string>& summary, const std::vector<std::string>& lines) = 0;
-  // Posts the end of the Qt event loop; returns at once.
-  virtual void request_quit() = 0;
+};
+
+// The setup wizard and the preferences window.
+class SettingsPaneView {
+ public:
+  virtual ~SettingsPaneView() = default;
   // The setup wizard's dialog (made on first use) with one form per page
   // and the summary page after them, shown and raised.
   virtual void open_setup_wizard(const std::vector<SetupPageForm>& pages) = 0;
@@ -136,11 +136,44 @@ class WindowView : public SheetPaneView, public OutlinePaneView, public LayoutPa
   virtual void show_preferences(const PreferencesContent& content) = 0;
   // 0 follows the system, 1 light, 2 dark.
   virtual void apply_theme(std::uint8_t theme) = 0;
+};
+
+// The window frame: its title, menus, status panel and kept-aside banner,
+// the About and bug-report windows, and the end of the event loop.
+class ShellPaneView {
+ public:
+  virtual ~ShellPaneView() = default;
+  virtual void set_title(const std::string& title) = 0;
+  // The Open Recent menu, in order; disabled when empty.
+  virtual void set_recent_files(const std::vector<std::filesystem::path>& paths) = 0;
+  // One "{item}: {warning}" line per warning of every item, in item order.
+  virtual void set_warnings(const std::vector<client::DesignItemView>& items) = 0;
+  // None shows the information label; otherwise the text with a progress bar.
+  virtual void set_progress(const std::optional<ProgressLine>& progress) = 0;
+  // The kept-aside banner (none: hidden) and its lines.
+  virtual void set_kept_aside(const std::optional<std::string>& summary, const std::vector<std::string>& lines) = 0;
+  // Posts the end of the Qt event loop; returns at once.
+  virtual void request_quit() = 0;
   // The About window with these rows, in place of an open one.
   virtual void show_about(const AboutView& about) = 0;
   // The main window as PNG bytes, or none without a window.
   virtual std::optional<std::vector<std::uint8_t>> grab_main_window() = 0;
   virtual void open_report_window(std::shared_ptr<bug_report::ReportController> report) = 0;
+};
+
+// The window's views, one a pane; the model and each pane state hold the
+// view of their pane.
+struct WindowViews {
+  std::shared_ptr<ShellPaneView> shell;
+  std::shared_ptr<SheetPaneView> sheet;
+  std::shared_ptr<OutlinePaneView> outline;
+  std::shared_ptr<LayoutPaneView> layout;
+  std::shared_ptr<ExportPaneView> cam;
+  std::shared_ptr<StockPaneView> stocks;
+  std::shared_ptr<SettingsPaneView> settings;
+
+  // True when every pane has its view.
+  bool complete() const { return shell && sheet && outline && layout && cam && stocks && settings; }
 };
 
 enum class SaveChoice : std::uint8_t { Save = 0, Discard = 1, Cancel = 2 };

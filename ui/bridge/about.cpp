@@ -10,20 +10,20 @@
 
 namespace kolvo::ui::bridge {
 
-void MainWindowView::show_about(const AboutView& about) {
+void ShellPresenter::show_about(const AboutView& about) {
   if (!ui_thread_state().on_bound_thread()) return;
   shell::about::AboutBox box;
   box.title = about.title;
   box.heading = about.heading;
-  for (const AboutRow& row : about.rows) box.rows.push_back(shell::about::AboutRow{row.key, row.label, row.text});
+  box.rows = about.rows;
   box.notices = std::string(notices_text());
   // The box has no button of the application's own; the handler keeps the
   // application's slot for one, and ignores any key.
-  shell::about::Events events([slot = ui_thread_state().events_slot()](std::string_view) { (void)slot; });
+  shell::about::AboutEvents events([slot = ui_thread_state().events_slot()](std::string_view) { (void)slot; });
   shell::about::show_about_box(std::move(box), std::move(events));
 }
 
-void MainWindowView::open_report_window(std::shared_ptr<bug_report::ReportController> report) {
+void ShellPresenter::open_report_window(std::shared_ptr<bug_report::ReportController> report) {
   bridge::open_report_window(report, ui_thread_state().events_slot());
 }
 

@@ -178,7 +178,7 @@ DecalPanel decal_panel(const SelectionCard::Decal& card) {
   return panel;
 }
 
-void MainWindowView::show_cards(const SelectionCard& card, bool changed) {
+void OutlinePresenter::show_cards(const SelectionCard& card, bool changed) {
   ui_thread_state().with_window([&](widgets::MainWindow& window) {
     if (const auto* order = std::get_if<SelectionCard::Order>(&card.card)) {
       window.show_order_card(order_panel(*order), changed);

@@ -1,6 +1,6 @@
 // The editing card of the outline's selection as the card area reads it:
 // the order, item, part and decal cards' records built from the editor's
-// card. Pure conversions; `MainWindowView::show_cards` shows them.
+// card. Pure conversions; `OutlinePresenter::show_cards` shows them.
 #pragma once
 
 #include <string>

@@ -9,7 +9,7 @@
 #include "ui/app/edits/catalog_load.h"
 #include "ui/app/edits/editor_lookups.h"
 #include "ui/app/edits/item_calls.h"
-#include "ui/bridge/events.h"
+#include "ui/bridge/event_routers.h"
 #include "ui/bridge/picker_fetch.h"
 #include "ui/bridge/solid.h"
 #include "ui/bridge/ui_thread.h"
@@ -78,7 +78,7 @@ std::optional<std::string> choose_product(AppModel& model) {
   state.with_picker_catalog([&](CatalogSnapshot& held) { held = std::move(snapshot); });
   state.set_picker_editor(model.editor);
   // The dialog's own handler, as windows opened later build theirs.
-  Events events(state.events_slot());
+  PickerEventRouter events(state.events_slot());
   std::string chosen = widgets::pick_product(events, paint_solid_view);
   if (chosen.empty()) return std::nullopt;
   return chosen;
@@ -91,20 +91,21 @@ void add_item_from_picker(AppModel& model) {
 
 // The picker's calls. They need no application: the rows come from the
 // catalog copy and a selection reaches the editor through its own handle.
-void Events::picker_selected(std::string_view key) {
-  log::catch_logged("kolvo_qt::bridge::ffi::picker_selected", [&] { bridge::picker_selected(key); });
+void PickerEventRouter::picker_selected(std::string_view key) {
+  log::catch_logged("kolvo_qt::bridge::PickerEventRouter::picker_selected", [&] { bridge::picker_selected(key); });
 }
 
-std::vector<PickerRow> Events::picker_rows(std::string_view search) {
+std::vector<PickerRow> PickerEventRouter::picker_rows(std::string_view search) {
   std::vector<PickerRow> rows;
-  log::catch_logged("kolvo_qt::bridge::ffi::picker_rows", [&] { rows = bridge::picker_rows(search); });
+  log::catch_logged("kolvo_qt::bridge::PickerEventRouter::picker_rows", [&] { rows = bridge::picker_rows(search); });
   return rows;
 }
 
 // A pure computation the widgets ask of the logic, so both agree on the fit.
-ThumbnailFit Events::thumbnail_fit(double width, double height, double margin, std::span<const double> bounds) {
+ThumbnailFit PickerEventRouter::thumbnail_fit(double width, double height, double margin,
+                                              std::span<const double> bounds) {
   ThumbnailFit fit;
-  log::catch_logged("kolvo_qt::bridge::ffi::thumbnail_fit",
+  log::catch_logged("kolvo_qt::bridge::PickerEventRouter::thumbnail_fit",
                     [&] { fit = ui::thumbnail_fit(width, height, margin, bounds); });
   return fit;
 }

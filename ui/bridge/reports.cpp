@@ -75,7 +75,7 @@ void open_report_window(const std::shared_ptr<bug_report::ReportController>& rep
   if (!report || !ui_thread_state().on_bound_thread()) return;
   const std::uint64_t id = next_report_window_id();
   std::unique_ptr<widgets::ReportDialog> dialog =
-      widgets::open_report_dialog(std::make_unique<ReportEvents>(report, id, std::move(slot)));
+      widgets::open_report_dialog(std::make_unique<ReportEventRouter>(report, id, std::move(slot)));
   if (dialog) dialog->update(build_report_view(bug_report::report_view(*report)));
   ui_thread_state().with_report_windows([&](ReportWindows& windows) { windows[id] = std::move(dialog); });
   // Replaces the listener of a window opened on this report before.
@@ -105,26 +105,26 @@ void close_report_window(std::uint64_t id) {
   closing.reset();
 }
 
-void ReportEvents::selected(std::string_view key) {
-  log::catch_logged("kolvo_qt::report_bridge::ffi::ReportEvents::selected",
+void ReportEventRouter::selected(std::string_view key) {
+  log::catch_logged("kolvo_qt::bridge::ReportEventRouter::selected",
                     [&] { bug_report::selected(*report_, key); });
 }
 
-void ReportEvents::edited(std::string_view key, std::string_view value) {
-  log::catch_logged("kolvo_qt::report_bridge::ffi::ReportEvents::edited",
+void ReportEventRouter::edited(std::string_view key, std::string_view value) {
+  log::catch_logged("kolvo_qt::bridge::ReportEventRouter::edited",
                     [&] { bug_report::edited(*report_, key, value); });
 }
 
-void ReportEvents::send() {
-  log::catch_logged("kolvo_qt::report_bridge::ffi::ReportEvents::send", [&] {
+void ReportEventRouter::send() {
+  log::catch_logged("kolvo_qt::bridge::ReportEventRouter::send", [&] {
     const std::shared_ptr<AppModel> model = slot_ ? slot_->upgrade() : nullptr;
     if (!model || !model->report_sends) return;
     bug_report::send_report(*report_, *model->report_sends);
   });
 }
 
-void ReportEvents::closed() {
-  log::catch_logged("kolvo_qt::report_bridge::ffi::ReportEvents::closed", [&] {
+void ReportEventRouter::closed() {
+  log::catch_logged("kolvo_qt::bridge::ReportEventRouter::closed", [&] {
     report_->set_listener(std::nullopt);
     post_ui_task([id = id_] { close_report_window(id); });
   });

@@ -46,9 +46,10 @@ void close_report_window(std::uint64_t id);
 
 // What the dialog calls back. It keeps its report alive; none of its calls
 // touches the dialog (the report's change brings the refresh).
-class ReportEvents final : public widgets::ReportEvents {
+class ReportEventRouter final : public widgets::ReportEvents {
  public:
-  ReportEvents(std::shared_ptr<bug_report::ReportController> report, std::uint64_t id, std::shared_ptr<AppSlot> slot)
+  ReportEventRouter(std::shared_ptr<bug_report::ReportController> report, std::uint64_t id,
+                    std::shared_ptr<AppSlot> slot)
       : report_(std::move(report)), id_(id), slot_(std::move(slot)) {}
 
   void selected(std::string_view key) override;

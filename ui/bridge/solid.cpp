@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/log.h"
-#include "ui/bridge/events.h"
+#include "ui/bridge/event_routers.h"
 #include "ui/bridge/ui_thread.h"
 #include "ui/core/preview_camera.h"
 #include "ui/core/ui_tasks.h"
@@ -184,23 +184,24 @@ void paint_solid_view(canvas::Canvas& canvas) {
 
 // The picker's canvas reports. They need no application: everything they
 // touch is the preview's own state.
-void Events::mesh_resized(double width, double height, double pixel_ratio) {
-  log::catch_logged("kolvo_qt::bridge::ffi::mesh_resized", [&] { solid_resized(width, height, pixel_ratio); });
+void PickerEventRouter::mesh_resized(double width, double height, double pixel_ratio) {
+  log::catch_logged("kolvo_qt::bridge::PickerEventRouter::mesh_resized",
+                    [&] { solid_resized(width, height, pixel_ratio); });
 }
-void Events::mesh_exposed(bool exposed) {
-  log::catch_logged("kolvo_qt::bridge::ffi::mesh_exposed", [&] { solid_exposed(exposed); });
+void PickerEventRouter::mesh_exposed(bool exposed) {
+  log::catch_logged("kolvo_qt::bridge::PickerEventRouter::mesh_exposed", [&] { solid_exposed(exposed); });
 }
-void Events::mesh_pressed(double x, double y) {
-  log::catch_logged("kolvo_qt::bridge::ffi::mesh_pressed", [&] { solid_pressed(x, y); });
+void PickerEventRouter::mesh_pressed(double x, double y) {
+  log::catch_logged("kolvo_qt::bridge::PickerEventRouter::mesh_pressed", [&] { solid_pressed(x, y); });
 }
-void Events::mesh_dragged(double x, double y) {
-  log::catch_logged("kolvo_qt::bridge::ffi::mesh_dragged", [&] { solid_dragged(x, y); });
+void PickerEventRouter::mesh_dragged(double x, double y) {
+  log::catch_logged("kolvo_qt::bridge::PickerEventRouter::mesh_dragged", [&] { solid_dragged(x, y); });
 }
-void Events::mesh_scrolled(double delta) {
-  log::catch_logged("kolvo_qt::bridge::ffi::mesh_scrolled", [&] { solid_scrolled(delta); });
+void PickerEventRouter::mesh_scrolled(double delta) {
+  log::catch_logged("kolvo_qt::bridge::PickerEventRouter::mesh_scrolled", [&] { solid_scrolled(delta); });
 }
-void Events::mesh_closed() {
-  log::catch_logged("kolvo_qt::bridge::ffi::mesh_closed", [] { solid_closed(); });
+void PickerEventRouter::mesh_closed() {
+  log::catch_logged("kolvo_qt::bridge::PickerEventRouter::mesh_closed", [] { solid_closed(); });
 }
 
 }  // namespace kolvo::ui::bridge

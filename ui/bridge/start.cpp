@@ -14,7 +14,7 @@
 #include "ui/app/shell/recent_files.h"
 #include "ui/app/stocks_pane.h"
 #include "ui/bridge/dialogs.h"
-#include "ui/bridge/events.h"
+#include "ui/bridge/event_routers.h"
 #include "ui/bridge/identity.h"
 #include "ui/bridge/sheet/sheet_window.h"
 #include "ui/app/panes/sheet_pane.h"
@@ -50,7 +50,7 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   // The window is shown before anything can reach the application: until
   // the slot is published below, its events find none and do nothing.
   auto slot = std::make_shared<AppSlot>();
-  std::unique_ptr<widgets::MainWindow> window = widgets::make_main_window(std::make_unique<Events>(slot));
+  std::unique_ptr<widgets::MainWindow> window = widgets::make_main_window(route_window_events(slot));
   window->set_sheet_painter(paint_sheet_window);
   window->show_sized(kStartWidth, kStartHeight);
   state.install(std::move(window), slot);
@@ -76,7 +76,7 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   else
     log::warn("kolvo_qt::start", "the edit timer did not start, so edits are sent at once: " + timer.error().message);
   std::shared_ptr<AppModel> model =
-      new_app_model(context, args.client, std::make_shared<MainWindowView>(), std::make_shared<MainWindowDialogs>(),
+      new_app_model(context, args.client, main_window_views(), std::make_shared<MainWindowDialogs>(),
                     args.data_folder, std::move(options));
   slot->publish(model);
   // The sheet learns the size its view was shown at; later sizes come with
@@ -94,7 +94,7 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
 
   // The window's own preferences: its colour scheme and the CAM export switch.
   const Preferences preferences = load_preferences(model->preferences_path);
-  model->window->apply_theme(static_cast<std::uint8_t>(preferences.theme));
+  model->window.settings->apply_theme(static_cast<std::uint8_t>(preferences.theme));
   if (model->cam) set_quorvane_export(*model->cam, preferences.quorvane_export);
 
   context->show_status(std::string(kConnectingText));

@@ -56,11 +56,11 @@ std::int32_t widget_index(std::size_t index, std::int32_t fallback) {
 
 // The sheet rows go to the sheet window's own state, never through the
 // window slot: a burst of them costs one paint.
-void MainWindowView::set_sheet_drawing(SheetModel model) { show_sheet_model(std::move(model)); }
-void MainWindowView::set_sheet_transform(const SheetTransform& transform) { show_sheet_transform(transform); }
-void MainWindowView::set_sheet_pieces(std::vector<PlacedOverlay> pieces) { show_sheet_pieces(std::move(pieces)); }
+void SheetPresenter::set_sheet_drawing(SheetModel model) { show_sheet_model(std::move(model)); }
+void SheetPresenter::set_sheet_transform(const SheetTransform& transform) { show_sheet_transform(transform); }
+void LayoutPresenter::set_sheet_pieces(std::vector<PlacedOverlay> pieces) { show_sheet_pieces(std::move(pieces)); }
 
-void MainWindowView::set_layout_tab(const LayoutPanelModel& panel) {
+void LayoutPresenter::set_layout_tab(const LayoutPanelModel& panel) {
   std::vector<FlatShape> preview;
   preview.reserve(panel.preview.size());
   for (const PathPolyline& line : panel.preview) preview.push_back(FlatShape{line, {0}, 0, false});
@@ -69,27 +69,27 @@ void MainWindowView::set_layout_tab(const LayoutPanelModel& panel) {
   });
 }
 
-void MainWindowView::set_sheet_summary(const std::string& text, bool ok) {
+void SheetPresenter::set_sheet_summary(const std::string& text, bool ok) {
   on_window([&](widgets::MainWindow& window) { window.set_message(text, ok); });
 }
 
-void MainWindowView::set_sheet_face(std::uint8_t face, bool back_available) {
+void SheetPresenter::set_sheet_face(std::uint8_t face, bool back_available) {
   on_window([&](widgets::MainWindow& window) { window.set_sheet_face(face, back_available); });
 }
 
-void MainWindowView::set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
-                                 std::size_t scroll_row, double scroll_offset) {
+void OutlinePresenter::set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
+                                   std::size_t scroll_row, double scroll_offset) {
   on_window([&](widgets::MainWindow& window) {
     window.set_outline(outline_tree_rows(rows), selected ? widget_index(*selected, -1) : -1,
                        widget_index(scroll_row, 0), scroll_offset);
   });
 }
 
-void MainWindowView::set_outline_error(const std::optional<std::string>& text) {
+void OutlinePresenter::set_outline_error(const std::optional<std::string>& text) {
   on_window([&](widgets::MainWindow& window) { window.set_outline_warning(text.value_or("")); });
 }
 
-void MainWindowView::show_export_progress(const std::optional<ExportProgress>& progress) {
+void ExportPresenter::show_export_progress(const std::optional<ExportProgress>& progress) {
   on_window([&](widgets::MainWindow& window) {
     if (!progress) {
       window.set_export_progress(false, "", 0.0);
@@ -99,41 +99,41 @@ void MainWindowView::show_export_progress(const std::optional<ExportProgress>& p
   });
 }
 
-void MainWindowView::show_cam_pane(const CamPaneView& view) {
+void ExportPresenter::show_cam_pane(const CamPaneView& view) {
   const ExportPanel panel = export_panel_of(view);
   on_window([&](widgets::MainWindow& window) { window.set_export(panel); });
 }
 
-void MainWindowView::set_title(const std::string& title) {
+void ShellPresenter::set_title(const std::string& title) {
   on_window([&](widgets::MainWindow& window) { window.set_title(title); });
 }
 
-void MainWindowView::set_recent_files(const std::vector<std::filesystem::path>& paths) {
+void ShellPresenter::set_recent_files(const std::vector<std::filesystem::path>& paths) {
   std::vector<std::string> shown;
   shown.reserve(paths.size());
   for (const std::filesystem::path& path : paths) shown.push_back(unicode::lossy_utf8(path.string()));
   on_window([&](widgets::MainWindow& window) { window.set_recent_files(std::move(shown)); });
 }
 
-void MainWindowView::set_warnings(const std::vector<client::DesignItemView>& items) {
+void ShellPresenter::set_warnings(const std::vector<client::DesignItemView>& items) {
   on_window([&](widgets::MainWindow& window) { window.set_issues(warning_lines(items)); });
 }
 
-void MainWindowView::set_stock_form(const std::vector<client::FormFieldSpec>& rows,
+void StockPresenter::set_stock_form(const std::vector<client::FormFieldSpec>& rows,
                                     const nlohmann::ordered_json& values) {
   on_window([&](widgets::MainWindow& window) { window.set_stock_form(build_form_fields(rows, values)); });
 }
 
-void MainWindowView::set_stock_list(const std::vector<std::string>& names, std::size_t selected,
+void StockPresenter::set_stock_list(const std::vector<std::string>& names, std::size_t selected,
                                     const std::vector<std::string>& library_names) {
   on_window([&](widgets::MainWindow& window) { window.set_stocks(names, widget_index(selected, 0), library_names); });
 }
 
-void MainWindowView::set_sheet_stocks(const std::vector<std::string>& names, std::size_t current) {
+void SheetPresenter::set_sheet_stocks(const std::vector<std::string>& names, std::size_t current) {
   on_window([&](widgets::MainWindow& window) { window.set_sheet_stocks(names, widget_index(current, 0)); });
 }
 
-void MainWindowView::set_progress(const std::optional<ProgressLine>& progress) {
+void ShellPresenter::set_progress(const std::optional<ProgressLine>& progress) {
   on_window([&](widgets::MainWindow& window) {
     if (!progress) {
       window.set_progress(false, "", 0.0);
@@ -143,34 +143,34 @@ void MainWindowView::set_progress(const std::optional<ProgressLine>& progress) {
   });
 }
 
-void MainWindowView::set_kept_aside(const std::optional<std::string>& summary,
+void ShellPresenter::set_kept_aside(const std::optional<std::string>& summary,
                                     const std::vector<std::string>& lines) {
   on_window([&](widgets::MainWindow& window) { window.set_kept_aside(summary.value_or(""), lines); });
 }
 
-void MainWindowView::request_quit() { post_quit(); }
+void ShellPresenter::request_quit() { post_quit(); }
 
-void MainWindowView::open_setup_wizard(const std::vector<SetupPageForm>& pages) {
+void SettingsPresenter::open_setup_wizard(const std::vector<SetupPageForm>& pages) {
   std::vector<SetupPageRow> rows;
   rows.reserve(pages.size());
   for (const SetupPageForm& page : pages) rows.push_back(SetupPageRow{page.title, build_form_fields(page.fields, page.values)});
   on_window([&](widgets::MainWindow& window) { window.open_setup(std::move(rows)); });
 }
 
-void MainWindowView::show_setup_page(const SetupStepView& step) {
+void SettingsPresenter::show_setup_page(const SetupStepView& step) {
   on_window([&](widgets::MainWindow& window) { window.update_setup(step); });
 }
 
-void MainWindowView::hide_setup_wizard() {
+void SettingsPresenter::hide_setup_wizard() {
   on_window([](widgets::MainWindow& window) { window.close_setup(); });
 }
 
-void MainWindowView::refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
-                                            const nlohmann::ordered_json& values) {
+void SettingsPresenter::refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
+                                               const nlohmann::ordered_json& values) {
   on_window([&](widgets::MainWindow& window) { window.refill_preferences_tab(tab, build_form_fields(rows, values)); });
 }
 
-void MainWindowView::show_preferences(const PreferencesContent& content) {
+void SettingsPresenter::show_preferences(const PreferencesContent& content) {
   PreferencesView view;
   view.defaults = build_form_fields(content.setup.form, content.setup.values);
   view.machine = build_form_fields(content.machine.form, content.machine.values);
@@ -181,16 +181,28 @@ void MainWindowView::show_preferences(const PreferencesContent& content) {
   on_window([&](widgets::MainWindow& window) { window.open_preferences(view); });
 }
 
-void MainWindowView::apply_theme(std::uint8_t theme) {
+void SettingsPresenter::apply_theme(std::uint8_t theme) {
   if (!ui_thread_state().on_bound_thread()) return;
   shell::set_color_scheme(theme);
 }
 
-std::optional<std::vector<std::uint8_t>> MainWindowView::grab_main_window() {
+std::optional<std::vector<std::uint8_t>> ShellPresenter::grab_main_window() {
   if (!ui_thread_state().on_bound_thread()) return std::nullopt;
   std::vector<std::uint8_t> png = shell::grab_window_png("main_window");
   if (png.empty()) return std::nullopt;
   return png;
+}
+
+WindowViews main_window_views() {
+  WindowViews views;
+  views.shell = std::make_shared<ShellPresenter>();
+  views.sheet = std::make_shared<SheetPresenter>();
+  views.outline = std::make_shared<OutlinePresenter>();
+  views.layout = std::make_shared<LayoutPresenter>();
+  views.cam = std::make_shared<ExportPresenter>();
+  views.stocks = std::make_shared<StockPresenter>();
+  views.settings = std::make_shared<SettingsPresenter>();
+  return views;
 }
 
 }  // namespace kolvo::ui::bridge

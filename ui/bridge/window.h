@@ -1,6 +1,8 @@
-// The window's updates as the logic makes them (`WindowView` over the main
-// window): each operation turns the logic's records into the widgets' plain
-// records and calls one operation of the main window. Holds nothing.
+// The window's updates as the logic makes them: a presenter a pane
+// (`ShellPresenter` for `ShellPaneView`, `SheetPresenter` for
+// `SheetPaneView`, ...) over the main window. Each operation turns the
+// logic's records into the widgets' plain records and calls one operation of
+// the main window. Holds nothing.
 //
 // Qt thread only. With no window (before the start, after the shut-down, on
 // any other thread, or while a window operation runs further up the stack)
@@ -29,30 +31,57 @@ std::vector<OutlineTreeRow> outline_tree_rows(const std::vector<OutlineRow>& row
 // signed 32-bit value.
 std::int32_t widget_index(std::size_t index, std::int32_t fallback);
 
-class MainWindowView final : public WindowView {
+class ShellPresenter final : public ShellPaneView {
  public:
-  void set_sheet_drawing(SheetModel model) override;
-  void set_sheet_transform(const SheetTransform& transform) override;
-  void set_sheet_pieces(std::vector<PlacedOverlay> pieces) override;
-  void set_layout_tab(const LayoutPanelModel& panel) override;
-  void set_sheet_summary(const std::string& text, bool ok) override;
-  void set_sheet_face(std::uint8_t face, bool back_available) override;
-  void set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
-                   std::size_t scroll_row, double scroll_offset) override;
-  void set_outline_error(const std::optional<std::string>& text) override;
-  void show_cards(const SelectionCard& card, bool changed) override;
-  void show_export_progress(const std::optional<ExportProgress>& progress) override;
-  void show_cam_pane(const CamPaneView& view) override;
   void set_title(const std::string& title) override;
   void set_recent_files(const std::vector<std::filesystem::path>& paths) override;
   void set_warnings(const std::vector<client::DesignItemView>& items) override;
-  void set_stock_form(const std::vector<client::FormFieldSpec>& rows, const nlohmann::ordered_json& values) override;
-  void set_stock_list(const std::vector<std::string>& names, std::size_t selected,
-                      const std::vector<std::string>& library_names) override;
-  void set_sheet_stocks(const std::vector<std::string>& names, std::size_t current) override;
   void set_progress(const std::optional<ProgressLine>& progress) override;
   void set_kept_aside(const std::optional<std::string>& summary, const std::vector<std::string>& lines) override;
   void request_quit() override;
+  void show_about(const AboutView& about) override;
+  std::optional<std::vector<std::uint8_t>> grab_main_window() override;
+  void open_report_window(std::shared_ptr<bug_report::ReportController> report) override;
+};
+
+class SheetPresenter final : public SheetPaneView {
+ public:
+  void set_sheet_drawing(SheetModel model) override;
+  void set_sheet_transform(const SheetTransform& transform) override;
+  void set_sheet_summary(const std::string& text, bool ok) override;
+  void set_sheet_face(std::uint8_t face, bool back_available) override;
+  void set_sheet_stocks(const std::vector<std::string>& names, std::size_t current) override;
+};
+
+class OutlinePresenter final : public OutlinePaneView {
+ public:
+  void set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected, std::size_t scroll_row,
+                   double scroll_offset) override;
+  void set_outline_error(const std::optional<std::string>& text) override;
+  void show_cards(const SelectionCard& card, bool changed) override;
+};
+
+class LayoutPresenter final : public LayoutPaneView {
+ public:
+  void set_sheet_pieces(std::vector<PlacedOverlay> pieces) override;
+  void set_layout_tab(const LayoutPanelModel& panel) override;
+};
+
+class ExportPresenter final : public ExportPaneView {
+ public:
+  void show_cam_pane(const CamPaneView& view) override;
+  void show_export_progress(const std::optional<ExportProgress>& progress) override;
+};
+
+class StockPresenter final : public StockPaneView {
+ public:
+  void set_stock_form(const std::vector<client::FormFieldSpec>& rows, const nlohmann::ordered_json& values) override;
+  void set_stock_list(const std::vector<std::string>& names, std::size_t selected,
+                      const std::vector<std::string>& library_names) override;
+};
+
+class SettingsPresenter final : public SettingsPaneView {
+ public:
   void open_setup_wizard(const std::vector<SetupPageForm>& pages) override;
   void show_setup_page(const SetupStepView& step) override;
   void hide_setup_wizard() override;
@@ -60,9 +89,9 @@ class MainWindowView final : public WindowView {
                               const nlohmann::ordered_json& values) override;
   void show_preferences(const PreferencesContent& content) override;
   void apply_theme(std::uint8_t theme) override;
-  void show_about(const AboutView& about) override;
-  std::optional<std::vector<std::uint8_t>> grab_main_window() override;
-  void open_report_window(std::shared_ptr<bug_report::ReportController> report) override;
 };
+
+// A presenter of each pane over the one main window.
+WindowViews main_window_views();
 
 }  // namespace kolvo::ui::bridge

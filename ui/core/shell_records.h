@@ -16,7 +16,7 @@
 namespace kolvo::ui {
 
 // The colour scheme; the numbers are fixed wherever a theme crosses an
-// interface (`WindowView::apply_theme` takes them).
+// interface (`SettingsPaneView::apply_theme` takes them).
 enum class Theme : std::uint8_t { System = 0, Light = 1, Dark = 2 };
 
 // What the window keeps of its own between runs, in preferences.toml.

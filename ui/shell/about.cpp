@@ -119,12 +119,12 @@ QGridLayout* rows_grid(const std::vector<AboutRow>& rows, QWidget* parent) {
 
 }  // namespace
 
-void Events::pressed(std::string_view key) {
+void AboutEvents::pressed(std::string_view key) {
   if (!handler_) return;
   log::catch_logged("the About box's button handler", [&] { handler_(key); });
 }
 
-void show_about_box(AboutBox box, Events events) {
+void show_about_box(AboutBox box, AboutEvents events) {
   if (QCoreApplication::instance() == nullptr) return;  // a widget now would abort the process
   QPoint place;
   QPointer<QDialog> replaced = open_box();
@@ -151,7 +151,7 @@ void show_about_box(AboutBox box, Events events) {
   outer->addLayout(top, 1);
 
   auto* buttons = new QDialogButtonBox(dialog);
-  auto shared_events = std::make_shared<Events>(std::move(events));
+  auto shared_events = std::make_shared<AboutEvents>(std::move(events));
   for (const AboutButton& described : box.buttons) {
     QPushButton* button = buttons->addButton(to_qstring(described.text), QDialogButtonBox::ActionRole);
     button->setObjectName(QStringLiteral("about-button-") + to_qstring(described.key));

@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/core/shell_records.h"
+
 namespace kolvo::ui::shell::about {
 
-struct AboutRow {
-  std::string key;    // names the row's widgets ("about-label-KEY", "about-line-KEY")
-  std::string label;  // left column, shown with a colon added
-  std::string text;   // right column, selectable
-};
+// A row of the box, the record the logic makes: its key names the row's
+// widgets ("about-label-KEY", "about-line-KEY"), its label is the left column
+// (shown with a colon added), its text the right (selectable).
+using ui::AboutRow;
 
 struct AboutButton {
   std::string key;   // reported when pressed; names the button "about-button-KEY"
@@ -32,10 +33,10 @@ struct AboutBox {
 
 // Reports presses of the box's application buttons. The box owns it, shared
 // by its buttons: it and its handler go when the box's last button goes.
-class Events {
+class AboutEvents {
  public:
   using Handler = std::move_only_function<void(std::string_view key)>;
-  explicit Events(Handler handler) : handler_(std::move(handler)) {}
+  explicit AboutEvents(Handler handler) : handler_(std::move(handler)) {}
 
   // Calls the handler with `key`; a handler that throws is logged and the
   // box stays open, the failure never unwinding into the Qt event loop.
@@ -47,7 +48,7 @@ class Events {
 
 // Shows a new About box in place of (and at the position of) any open one.
 // Without an application nothing is shown and `events` is dropped.
-void show_about_box(AboutBox box, Events events);
+void show_about_box(AboutBox box, AboutEvents events);
 
 // The open box and notices window as lines of text, empty when neither is
 // open; starts with "about " exactly when the About box is open.

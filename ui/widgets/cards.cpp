@@ -105,7 +105,7 @@ void write_number(NumberField* field, double value) {
 // ---------------------------------------------------------------------------
 // The item card
 
-ItemCard::ItemCard(Events& events, const ItemPanel& panel, QWidget* parent)
+ItemCard::ItemCard(CardEvents& events, const ItemPanel& panel, QWidget* parent)
     : QWidget(parent), events_(events), id_(panel.id) {
   setObjectName(QStringLiteral("item_card"));
 
@@ -385,7 +385,7 @@ constexpr MountNumber mount_numbers[] = {
 
 }  // namespace
 
-PartCard::PartCard(Events& events, QWidget* parent) : QWidget(parent), events_(events) {
+PartCard::PartCard(DecalEvents& events, QWidget* parent) : QWidget(parent), events_(events) {
   setObjectName(QStringLiteral("part_card"));
   auto* column = new QVBoxLayout(this);
   title_ = new QLabel(this);
@@ -493,7 +493,7 @@ void PartCard::refresh(const PartPanel& panel) {
 // ---------------------------------------------------------------------------
 // The decal card
 
-DecalCard::DecalCard(Events& events, QWidget* parent) : QWidget(parent), events_(events) {
+DecalCard::DecalCard(DecalEvents& events, QWidget* parent) : QWidget(parent), events_(events) {
   setObjectName(QStringLiteral("decal_card"));
   auto* column = new QVBoxLayout(this);
   title_ = new QLabel(this);

@@ -2,7 +2,7 @@
 // A card is made when its object is selected and refreshed in place on every
 // design update after, so the focus and the text being typed survive; a
 // refresh writes with the controls' signals blocked and raises nothing. Every
-// gesture is one `Events` call. Qt thread only.
+// gesture is one call of its pane's handler. Qt thread only.
 #pragma once
 
 #include <QString>
@@ -33,7 +33,7 @@ class ItemCard : public QWidget {
  public:
   // Reads only the panel's id and item tab: the owner refreshes right after,
   // and may restore the form's tab (`form().set_current_group`) before.
-  ItemCard(Events& events, const ItemPanel& panel, QWidget* parent);
+  ItemCard(CardEvents& events, const ItemPanel& panel, QWidget* parent);
   ~ItemCard() override;
 
   void refresh(const ItemPanel& panel);
@@ -44,7 +44,7 @@ class ItemCard : public QWidget {
   void refresh_roles(const ItemPanel& panel);
   void line_up_rows();
 
-  Events& events_;
+  CardEvents& events_;
   std::string id_;
   QFormLayout* top_rows_ = nullptr;
   QSpinBox* quantity_ = nullptr;
@@ -62,7 +62,7 @@ class ItemCard : public QWidget {
 
 class PartCard : public QWidget {
  public:
-  PartCard(Events& events, QWidget* parent);
+  PartCard(DecalEvents& events, QWidget* parent);
   ~PartCard() override;
 
   void refresh(const PartPanel& panel);
@@ -70,7 +70,7 @@ class PartCard : public QWidget {
  private:
   void build_rows(const PartPanel& panel);
 
-  Events& events_;
+  DecalEvents& events_;
   QLabel* title_ = nullptr;
   QVBoxLayout* mounts_ = nullptr;
   std::vector<std::int32_t> row_ids_;  // the mount each row was built for, in order
@@ -78,7 +78,7 @@ class PartCard : public QWidget {
 
 class DecalCard : public QWidget {
  public:
-  DecalCard(Events& events, QWidget* parent);
+  DecalCard(DecalEvents& events, QWidget* parent);
   ~DecalCard() override;
 
   void refresh(const DecalPanel& panel);
@@ -86,7 +86,7 @@ class DecalCard : public QWidget {
  private:
   void send_text(const char* key, QLineEdit* field, std::string& last_known);
 
-  Events& events_;
+  DecalEvents& events_;
   QLabel* title_ = nullptr;
   QComboBox* kind_ = nullptr;
   QComboBox* face_ = nullptr;

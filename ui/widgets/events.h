@@ -1,7 +1,10 @@
-// The two handlers through which the window's widgets report every user
-// action: `Events` for the main window and everything in it, `ReportEvents`
-// for the bug-report dialog. The logic implements them (the bridge); the
-// widgets only call them, so the widgets never link the logic.
+// The handlers through which the window's widgets report every user action,
+// one a pane the user sees (`ShellEvents`, `SheetEvents`, `LayoutEvents`,
+// `OutlineEvents`, `CardEvents`, `DecalEvents`, `StockEvents`, `CamEvents`,
+// `SettingsEvents`, gathered in `WindowEvents`), `PickerEvents` for the
+// add-item picker and `ReportEvents` for the bug-report dialog. The logic
+// implements them (the bridge's routers); the widgets only call them, so the
+// widgets never link the logic.
 //
 // Every call runs on the Qt thread, synchronously inside the Qt signal or
 // event that caused it. Texts are UTF-8 and borrowed for the call; views are
@@ -12,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -22,19 +26,26 @@
 
 namespace kolvo::ui::widgets {
 
-class Events {
+// The window frame, its menus and the buttons whose press is a window
+// action; the kept-aside banner.
+class ShellEvents {
  public:
-  virtual ~Events() = default;
-
+  virtual ~ShellEvents() = default;
   // Menu actions, the Items tab's buttons, the sheet's Front and Back, the
-  // Export tab's buttons: the key is the control's object name.
+  // Export tab's buttons: the key is the control's object name, one of
+  // ui/core/action_keys.h.
   virtual void action(std::string_view key) = 0;
   // The window frame's close: the frame stays open, the logic decides.
   virtual void close_requested() = 0;
   // An Open Recent entry, 0 for the first in the order the paths were given.
   virtual void open_recent(std::size_t index) = 0;
   virtual void kept_aside_remove(std::int32_t index) = 0;
+};
 
+// The sheet view: its canvas and its stock chooser.
+class SheetEvents {
+ public:
+  virtual ~SheetEvents() = default;
   virtual void sheet_resized(double width, double height, double pixel_ratio) = 0;
   virtual void sheet_press(double x, double y) = 0;
   virtual void sheet_release(double x, double y) = 0;
@@ -42,23 +53,36 @@ class Events {
   virtual void sheet_wheel(double x, double y, double delta) = 0;
   virtual void sheet_stock(std::int32_t index) = 0;
   virtual void sheet_exposed(bool exposed) = 0;
+};
 
+// The Layout tab.
+class LayoutEvents {
+ public:
+  virtual ~LayoutEvents() = default;
   virtual void layout_action(std::string_view action) = 0;
   virtual void layout_arm(std::int32_t index) = 0;
   virtual void layout_snap(bool on) = 0;
   virtual void layout_toggle(bool on) = 0;
+};
 
-  // The items outline; −1 for no row.
+// The items outline; −1 for no row.
+class OutlineEvents {
+ public:
+  virtual ~OutlineEvents() = default;
   virtual void outline_select(std::int32_t row) = 0;
   virtual void outline_expand(std::int32_t row, bool expanded) = 0;
   virtual void outline_scroll(std::int32_t top_row, double pixel_offset) = 0;
   virtual void outline_drop(std::int32_t dragged_row, std::int32_t target_row, bool below) = 0;
   virtual void outline_check(std::int32_t row, bool checked) = 0;
+};
 
+// The order's and the item's cards under the outline.
+class CardEvents {
+ public:
+  virtual ~CardEvents() = default;
   virtual void order_action(std::string_view action) = 0;
   virtual void order_rename(std::string_view name) = 0;
   virtual void order_placing(std::int32_t mode, double width, double length) = 0;
-
   virtual void item_action(std::string_view action) = 0;
   virtual void item_quantity(std::int32_t quantity) = 0;
   virtual void item_preset(std::int32_t index) = 0;
@@ -68,38 +92,61 @@ class Events {
   virtual void item_param_number(std::string_view key, double value) = 0;
   virtual void item_param_text(std::string_view key, std::string_view value) = 0;
   virtual void item_param_list(std::string_view key, std::string_view value) = 0;
+};
 
+// The part's card (its mounts, a new decal) and the decal's card.
+class DecalEvents {
+ public:
+  virtual ~DecalEvents() = default;
   virtual void part_add_decal() = 0;
   virtual void mount_edit(std::int32_t mount, std::string_view field, double value) = 0;
-
   virtual void decal_action(std::string_view action) = 0;
   virtual void decal_choice(std::string_view key, std::int32_t index) = 0;
   virtual void decal_text(std::string_view key, std::string_view value) = 0;
   virtual void decal_pair(std::string_view key, double first, double second) = 0;
   virtual void decal_qr(std::string_view level, std::string_view encoding) = 0;
+};
 
+// The Setup tab's stock list and stock form.
+class StockEvents {
+ public:
+  virtual ~StockEvents() = default;
   // The stock list's actions: a word, an index and a text argument.
   virtual void stock_action(std::string_view action, std::int32_t index, std::string_view argument) = 0;
-  // One finished edit of the Setup tab's stock form, as a `FormEdit` carries it.
+  // One finished edit of the stock form, as a `FormEdit` carries it.
   virtual void stock_edit(std::string_view key, std::uint8_t kind, std::string_view text, double number) = 0;
+};
 
+// The Export tab's CAM controls (its buttons are window actions).
+class CamEvents {
+ public:
+  virtual ~CamEvents() = default;
+  virtual void cam_choice(std::string_view key, std::int32_t index) = 0;
+  virtual void cam_flag(std::string_view key, bool on) = 0;
+  virtual void cam_number(std::string_view key, double value) = 0;
+  virtual void cam_laser(std::string_view key, std::int32_t power_percent, double speed) = 0;
+};
+
+// The setup wizard and the preferences window.
+class SettingsEvents {
+ public:
+  virtual ~SettingsEvents() = default;
   virtual void setup_step(bool forward) = 0;
   virtual void setup_finish(bool save) = 0;
   virtual void setup_edit(std::int32_t page, std::string_view key, std::uint8_t kind, std::string_view text,
                           double number) = 0;
-
   // 0 Defaults, 1 Machine, 2 Maker profile.
   virtual void preference_edit(std::uint8_t tab, const FormEdit& edit) = 0;
   virtual void pack_ticked(std::string_view id, bool on) = 0;
   virtual void theme_chosen(std::int32_t index) = 0;
   virtual void quorvane_export(bool on) = 0;
+};
 
-  virtual void cam_choice(std::string_view key, std::int32_t index) = 0;
-  virtual void cam_flag(std::string_view key, bool on) = 0;
-  virtual void cam_number(std::string_view key, double value) = 0;
-  virtual void cam_laser(std::string_view key, std::int32_t power_percent, double speed) = 0;
-
-  // The add-item picker's 3-D preview and product list.
+// The add-item picker's 3-D preview and product list (a dialog of its own,
+// given its handler when it opens).
+class PickerEvents {
+ public:
+  virtual ~PickerEvents() = default;
   virtual void mesh_resized(double width, double height, double pixel_ratio) = 0;
   virtual void mesh_exposed(bool exposed) = 0;
   virtual void mesh_pressed(double x, double y) = 0;
@@ -112,6 +159,25 @@ class Events {
   // Where a thumbnail's shapes with bounds [x, y, w, h] go in a width × height
   // area with a margin; computed by the logic so the picker and the logic agree.
   virtual ThumbnailFit thumbnail_fit(double width, double height, double margin, std::span<const double> bounds) = 0;
+};
+
+// The main window's handlers, one a pane; the window holds them all and
+// hands each widget the handlers of its pane.
+struct WindowEvents {
+  std::unique_ptr<ShellEvents> shell;
+  std::unique_ptr<SheetEvents> sheet;
+  std::unique_ptr<LayoutEvents> layout;
+  std::unique_ptr<OutlineEvents> outline;
+  std::unique_ptr<CardEvents> cards;
+  std::unique_ptr<DecalEvents> decals;
+  std::unique_ptr<StockEvents> stocks;
+  std::unique_ptr<CamEvents> cam;
+  std::unique_ptr<SettingsEvents> settings;
+
+  // True when every pane has its handler.
+  bool complete() const {
+    return shell && sheet && layout && outline && cards && decals && stocks && cam && settings;
+  }
 };
 
 // The bug-report dialog's handler; the dialog owns it and drops it when the

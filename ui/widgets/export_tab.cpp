@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/core/action_keys.h"
 #include "ui/shell/text_qt.h"
 #include "ui/widgets/export_tab_qt.h"
 #include "ui/widgets/number_field_qt.h"
@@ -109,7 +110,8 @@ QString joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-ExportTab::ExportTab(Events& events, QWidget* parent) : QWidget(parent), events_(events) {
+ExportTab::ExportTab(CamEvents& events, ShellEvents& shell, QWidget* parent)
+    : QWidget(parent), events_(events), shell_(shell) {
   setObjectName(QStringLiteral("export_tab"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -226,15 +228,15 @@ QWidget* ExportTab::build_export_page() {
   const auto action_button = [this, page](const char* text, const char* key) {
     auto* button = new QPushButton(QString::fromUtf8(text), page);
     button->setObjectName(QString::fromLatin1(key));
-    connect(button, &QPushButton::clicked, this, [this, key] { raise_event([&] { events_.action(key); }); });
+    connect(button, &QPushButton::clicked, this, [this, key] { raise_event([&] { shell_.action(key); }); });
     return button;
   };
-  export_files_ = action_button("Export…", "export_files");
+  export_files_ = action_button("Export…", action_keys::kExportFiles);
   export_files_->setToolTip(QStringLiteral("Writes the files into a folder. Quorvane isn't needed."));
   rows->addWidget(export_files_);
   export_grey_ = wrapped_label(page, kGreyStyle);
   rows->addWidget(export_grey_);
-  export_job_ = action_button("Export with G-code…", "export_job");
+  export_job_ = action_button("Export with G-code…", action_keys::kExportJob);
   rows->addWidget(export_job_);
   rows->addStretch(1);
   return page;
@@ -253,9 +255,10 @@ QWidget* ExportTab::build_cam_page() {
   title->setStyleSheet(QStringLiteral("font-weight: bold;"));
   heading_line->addWidget(title, 1);
   auto* reload = new QPushButton(QStringLiteral("Reload"), heading);
-  reload->setObjectName(QStringLiteral("cam_reload"));
+  reload->setObjectName(QString::fromLatin1(action_keys::kCamReload));
   reload->setToolTip(QStringLiteral("Re-fetch Quorvane's tool library (e.g. after starting Quorvane)"));
-  connect(reload, &QPushButton::clicked, this, [this] { raise_event([&] { events_.action("cam_reload"); }); });
+  connect(reload, &QPushButton::clicked, this,
+          [this] { raise_event([&] { shell_.action(action_keys::kCamReload); }); });
   heading_line->addWidget(reload, 0);
   rows->addWidget(heading);
 
@@ -432,7 +435,7 @@ void ExportTab::set_view(const ExportPanel& p) {
   for (auto it = blocked.rbegin(); it != blocked.rend(); ++it) it->first->blockSignals(it->second);
 }
 
-ExportProgress::ExportProgress(QWidget* parent) : QDialog(parent) {
+ExportProgressDialog::ExportProgressDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("export_progress"));
   setWindowTitle(QStringLiteral("Export job"));
   setModal(true);
@@ -447,7 +450,7 @@ ExportProgress::ExportProgress(QWidget* parent) : QDialog(parent) {
   column->addWidget(bar_);
 }
 
-void ExportProgress::set_progress(const QString& label, double fraction) {
+void ExportProgressDialog::set_progress(const QString& label, double fraction) {
   label_->setText(label);
   // A fraction that is no number says nothing of how far the export got: busy.
   if (!(fraction >= 0)) {

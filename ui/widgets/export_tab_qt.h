@@ -25,7 +25,7 @@ class NumberField;
 
 class ExportTab : public QWidget {
  public:
-  ExportTab(Events& events, QWidget* parent);
+  ExportTab(CamEvents& events, ShellEvents& shell, QWidget* parent);
   // Raises nothing, whatever each control's signal blocking was before.
   void set_view(const ExportPanel& panel);
 
@@ -43,7 +43,8 @@ class ExportTab : public QWidget {
   NumberField* number(QWidget* parent, const char* key, double minimum, double maximum, double step);
   LaserBlock laser_block(QWidget* parent, const char* caption, const char* key);
 
-  Events& events_;
+  CamEvents& events_;
+  ShellEvents& shell_;
   QTabWidget* tabs_ = nullptr;
   QWidget* cam_page_ = nullptr;
   QLabel* cam_amber_ = nullptr;
@@ -90,9 +91,9 @@ class ExportTab : public QWidget {
 
 // Modal while shown; Escape and the close button cannot end it: only the
 // main window hides it when the export ends.
-class ExportProgress : public QDialog {
+class ExportProgressDialog : public QDialog {
  public:
-  explicit ExportProgress(QWidget* parent);
+  explicit ExportProgressDialog(QWidget* parent);
   // `fraction` 0 to 1 in thousandths; below 0 the bar shows busy.
   void set_progress(const QString& label, double fraction);
   void reject() override {}

@@ -18,13 +18,13 @@ namespace kolvo::ui::widgets {
 // never close it: the close is ignored and the logic is told.
 class Frame : public QMainWindow {
  public:
-  explicit Frame(Events& events);
+  explicit Frame(ShellEvents& events);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  Events& events_;
+  ShellEvents& events_;
 };
 
 // A one-line label that shows as much of its full text as fits, with a

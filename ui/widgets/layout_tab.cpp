@@ -54,7 +54,7 @@ void StagingView::paintEvent(QPaintEvent*) {
   painter.strokePath(path_, QPen(staging_outline(), 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
 }
 
-LayoutTab::LayoutTab(Events& events, QWidget* parent) : QWidget(parent), events_(events) {
+LayoutTab::LayoutTab(LayoutEvents& events, QWidget* parent) : QWidget(parent), events_(events) {
   setObjectName(QStringLiteral("layout_tab"));
   auto* column = new QVBoxLayout(this);
 

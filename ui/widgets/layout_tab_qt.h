@@ -34,13 +34,13 @@ class StagingView : public QWidget {
 
 class LayoutTab : public QWidget {
  public:
-  LayoutTab(Events& events, QWidget* parent);
+  LayoutTab(LayoutEvents& events, QWidget* parent);
   // Raises nothing; the armed row stays current while the list still has it.
   void set_view(bool manual, const std::vector<std::string>& parts, const QString& status,
                 const std::vector<FlatShape>& staging, bool snap);
 
  private:
-  Events& events_;
+  LayoutEvents& events_;
   QWidget* panel_ = nullptr;
   QListWidget* palette_ = nullptr;
   StagingView* staging_ = nullptr;

@@ -4,6 +4,8 @@
 // only reach them.
 #include "ui/widgets/main_window.h"
 
+#include <cassert>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -32,6 +34,7 @@
 #include <cmath>
 #include <utility>
 
+#include "ui/core/action_keys.h"
 #include "ui/shell/text_qt.h"
 #include "ui/widgets/frame_qt.h"
 #include "ui/widgets/export_tab_qt.h"
@@ -49,7 +52,7 @@ namespace kolvo::ui::widgets {
 using shell::to_qstring;
 using shell::to_utf8;
 
-Frame::Frame(Events& events) : QMainWindow(nullptr), events_(events) {}
+Frame::Frame(ShellEvents& events) : QMainWindow(nullptr), events_(events) {}
 
 void Frame::closeEvent(QCloseEvent* event) {
   event->ignore();
@@ -113,7 +116,7 @@ struct MainWindow::Widgets {
   LayoutTab* layout = nullptr;
   int layout_tab = -1;
   ExportTab* export_tab = nullptr;
-  ExportProgress* export_progress = nullptr;  // made on the first progress report
+  ExportProgressDialog* export_progress = nullptr;  // made on the first progress report
   QToolButton* issues = nullptr;
   QStackedWidget* status_stack = nullptr;
   ElidedLabel* message_label = nullptr;
@@ -123,9 +126,9 @@ struct MainWindow::Widgets {
   SetupDialog* setup = nullptr;              // made on first use
   PreferencesWindow* preferences = nullptr;  // made on first use
 
-  void build_menus(Events& events);
-  QWidget* build_sidebar(Events& events);
-  QWidget* build_setup_tab(Events& events);
+  void build_menus(ShellEvents& events);
+  QWidget* build_sidebar(const WindowEvents& events);
+  QWidget* build_setup_tab(StockEvents& events);
   QWidget* build_status_panel();
   void fit_sidebar();
 };
@@ -133,8 +136,8 @@ struct MainWindow::Widgets {
 namespace {
 
 // A menu entry whose object name is its action key: triggering it raises
-// `Events::action` with the name it has then.
-QAction* add_action(QMenu* menu, Frame* frame, Events& events, const QString& text, const char* key) {
+// `ShellEvents::action` with the name it has then.
+QAction* add_action(QMenu* menu, Frame* frame, ShellEvents& events, const QString& text, const char* key) {
   QAction* action = menu->addAction(text);
   action->setObjectName(QString::fromLatin1(key));
   QObject::connect(action, &QAction::triggered, frame, [&events, action] {
@@ -156,52 +159,52 @@ QScrollArea* scroll_page(QWidget* content, QWidget* parent) { return resizing_sc
 
 }  // namespace
 
-void MainWindow::Widgets::build_menus(Events& events) {
+void MainWindow::Widgets::build_menus(ShellEvents& events) {
   Frame* f = frame.get();
   QMenuBar* bar = f->menuBar();
 
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
-  add_action(file, f, events, QStringLiteral("&New"), "new")->setShortcuts(QKeySequence::New);
-  add_action(file, f, events, QStringLiteral("&Open…"), "open")->setShortcuts(QKeySequence::Open);
+  add_action(file, f, events, QStringLiteral("&New"), action_keys::kNew)->setShortcuts(QKeySequence::New);
+  add_action(file, f, events, QStringLiteral("&Open…"), action_keys::kOpen)->setShortcuts(QKeySequence::Open);
   recent_menu = file->addMenu(QStringLiteral("Open &Recent"));
   recent_menu->setObjectName(QStringLiteral("recent_files"));
   recent_menu->menuAction()->setEnabled(false);
   file->addSeparator();
-  add_action(file, f, events, QStringLiteral("&Save"), "save")->setShortcuts(QKeySequence::Save);
-  add_action(file, f, events, QStringLiteral("Save &As…"), "save_as")
+  add_action(file, f, events, QStringLiteral("&Save"), action_keys::kSave)->setShortcuts(QKeySequence::Save);
+  add_action(file, f, events, QStringLiteral("Save &As…"), action_keys::kSaveAs)
       ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
   file->addSeparator();
-  add_action(file, f, events, QStringLiteral("&Drill spoilboard pins…"), "drill_spoilboard");
+  add_action(file, f, events, QStringLiteral("&Drill spoilboard pins…"), action_keys::kDrillSpoilboard);
   file->addSeparator();
-  add_action(file, f, events, QStringLiteral("&Quit"), "quit")->setShortcuts(QKeySequence::Quit);
+  add_action(file, f, events, QStringLiteral("&Quit"), action_keys::kQuit)->setShortcuts(QKeySequence::Quit);
 
   QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-  QAction* preferences = add_action(edit, f, events, QStringLiteral("&Preferences…"), "preferences");
+  QAction* preferences = add_action(edit, f, events, QStringLiteral("&Preferences…"), action_keys::kPreferences);
   preferences->setShortcuts(QKeySequence::Preferences);
   preferences->setMenuRole(QAction::PreferencesRole);
 
   QMenu* components = bar->addMenu(QStringLiteral("&Components"));
-  add_action(components, f, events, QStringLiteral("&Save selection as component…"), "save_component");
-  add_action(components, f, events, QStringLiteral("&Add component…"), "add_component");
+  add_action(components, f, events, QStringLiteral("&Save selection as component…"), action_keys::kSaveComponent);
+  add_action(components, f, events, QStringLiteral("&Add component…"), action_keys::kAddComponent);
 
   QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-  add_action(help, f, events, QStringLiteral("&Documentation…"), "documentation");
-  add_action(help, f, events, QStringLiteral("&Report a Bug…"), "report_bug");
+  add_action(help, f, events, QStringLiteral("&Documentation…"), action_keys::kDocumentation);
+  add_action(help, f, events, QStringLiteral("&Report a Bug…"), action_keys::kReportBug);
   help->addSeparator();
-  add_action(help, f, events, QStringLiteral("&About Kolvo…"), "about")->setMenuRole(QAction::AboutRole);
+  add_action(help, f, events, QStringLiteral("&About Kolvo…"), action_keys::kAbout)->setMenuRole(QAction::AboutRole);
 }
 
-QWidget* MainWindow::Widgets::build_sidebar(Events& events) {
+QWidget* MainWindow::Widgets::build_sidebar(const WindowEvents& events) {
   sidebar = new QTabWidget(frame.get());
   sidebar->setObjectName(QStringLiteral("sidebar"));
   sidebar->setMinimumWidth(280);
   sidebar->setUsesScrollButtons(false);
 
-  sidebar->addTab(build_setup_tab(events), QStringLiteral("Setup"));
+  sidebar->addTab(build_setup_tab(*events.stocks), QStringLiteral("Setup"));
 
   auto* items = new QWidget(sidebar);
   items_page = new QVBoxLayout(items);
-  kept_aside = new KeptAside(events, items);
+  kept_aside = new KeptAside(*events.shell, items);
   items_page->addWidget(kept_aside, 0);
   auto* buttons = new QHBoxLayout();
   const struct {
@@ -209,26 +212,27 @@ QWidget* MainWindow::Widgets::build_sidebar(Events& events) {
     const char* key;
     const char* tip;
   } items_buttons[] = {
-      {"Add item…", "add_item", "Add a product to the cut list: into the selected order, if there is one."},
-      {"Add order…", "add_order", "Add an order: the items in it nest together."},
+      {"Add item…", action_keys::kAddItem,
+       "Add a product to the cut list: into the selected order, if there is one."},
+      {"Add order…", action_keys::kAddOrder, "Add an order: the items in it nest together."},
   };
   for (const auto& described : items_buttons) {
     auto* button = new QPushButton(QString::fromUtf8(described.text), items);
     button->setObjectName(QString::fromLatin1(described.key));
     button->setToolTip(QString::fromUtf8(described.tip));
-    QObject::connect(button, &QPushButton::clicked, frame.get(), [&events, key = described.key] {
-      raise_event([&] { events.action(key); });
+    QObject::connect(button, &QPushButton::clicked, frame.get(), [&shell = *events.shell, key = described.key] {
+      raise_event([&] { shell.action(key); });
     });
     buttons->addWidget(button, 1);
   }
   items_page->addLayout(buttons);
-  outline = new OutlineView(events, items);
+  outline = new OutlineView(*events.outline, *events.cards, *events.decals, items);
   items_page->addWidget(outline, 1);
   sidebar->addTab(items, QStringLiteral("Items"));
 
-  layout = new LayoutTab(events, sidebar);
+  layout = new LayoutTab(*events.layout, sidebar);
   layout_tab = sidebar->addTab(layout, QStringLiteral("Layout"));
-  export_tab = new ExportTab(events, nullptr);
+  export_tab = new ExportTab(*events.cam, *events.shell, nullptr);
   sidebar->addTab(scroll_page(export_tab, sidebar), QStringLiteral("Export"));
 
   sidebar->setMinimumWidth(std::max(280, sidebar->tabBar()->sizeHint().width()));
@@ -236,7 +240,7 @@ QWidget* MainWindow::Widgets::build_sidebar(Events& events) {
   return sidebar;
 }
 
-QWidget* MainWindow::Widgets::build_setup_tab(Events& events) {
+QWidget* MainWindow::Widgets::build_setup_tab(StockEvents& events) {
   auto* page = new QWidget();
   auto* column = new QVBoxLayout(page);
   stock_list = new StockList(events, page);
@@ -311,9 +315,10 @@ void MainWindow::Widgets::fit_sidebar() {
   if (needed > sidebar->minimumWidth()) sidebar->setMinimumWidth(needed);
 }
 
-MainWindow::MainWindow(std::unique_ptr<Events> events) : events_(std::move(events)), widgets_(new Widgets) {
+MainWindow::MainWindow(WindowEvents events) : events_(std::move(events)), widgets_(new Widgets) {
+  assert(events_.complete() && "the main window needs a handler for every pane");
   Widgets& w = *widgets_;
-  w.frame = std::make_unique<Frame>(*events_);
+  w.frame = std::make_unique<Frame>(*events_.shell);
   Frame* f = w.frame.get();
   w.message_label = new ElidedLabel(f);
   w.status_label = new ElidedLabel(f);
@@ -321,16 +326,16 @@ MainWindow::MainWindow(std::unique_ptr<Events> events) : events_(std::move(event
   w.progress_label->setObjectName(QStringLiteral("progress_label"));
   w.progress_bar = new QProgressBar(f);
   f->setObjectName(QStringLiteral("main_window"));
-  w.build_menus(*events_);
+  w.build_menus(*events_.shell);
 
   auto* splitter = new QSplitter(Qt::Horizontal, f);
   auto* left = new QWidget(splitter);
   auto* left_column = new QVBoxLayout(left);
   left_column->setContentsMargins(0, 0, 0, 0);
-  left_column->addWidget(w.build_sidebar(*events_), 1);
+  left_column->addWidget(w.build_sidebar(events_), 1);
   left_column->addWidget(w.build_status_panel(), 0);
   splitter->addWidget(left);
-  w.sheet = new SheetView(*events_, splitter);
+  w.sheet = new SheetView(*events_.sheet, *events_.shell, *events_.layout, splitter);
   splitter->addWidget(w.sheet);
   splitter->setStretchFactor(0, 0);
   splitter->setStretchFactor(1, 1);
@@ -340,7 +345,7 @@ MainWindow::MainWindow(std::unique_ptr<Events> events) : events_(std::move(event
 
 MainWindow::~MainWindow() = default;
 
-std::unique_ptr<MainWindow> make_main_window(std::unique_ptr<Events> events) {
+std::unique_ptr<MainWindow> make_main_window(WindowEvents events) {
   return std::unique_ptr<MainWindow>(new MainWindow(std::move(events)));
 }
 
@@ -415,7 +420,7 @@ void MainWindow::set_issues(std::vector<std::string> issues) {
 void MainWindow::set_recent_files(std::vector<std::string> paths) {
   QMenu* menu = widgets_->recent_menu;
   drop_entries(menu);
-  Events& events = *events_;
+  ShellEvents& events = *events_.shell;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     QAction* entry = menu->addAction(literal_menu_text(to_qstring(paths[i])));
     QObject::connect(entry, &QAction::triggered, widgets_->frame.get(),
@@ -456,7 +461,7 @@ void MainWindow::show_order_card(const OrderPanel& panel, bool rebuild) {
 }
 
 void MainWindow::open_setup(std::vector<SetupPageRow> pages) {
-  if (widgets_->setup == nullptr) widgets_->setup = new SetupDialog(*events_, widgets_->frame.get());
+  if (widgets_->setup == nullptr) widgets_->setup = new SetupDialog(*events_.settings, widgets_->frame.get());
   widgets_->setup->open_pages(pages);
 }
 
@@ -474,7 +479,8 @@ void MainWindow::refill_preferences_tab(std::uint8_t tab, const std::vector<Form
 }
 
 void MainWindow::open_preferences(const PreferencesView& view) {
-  if (widgets_->preferences == nullptr) widgets_->preferences = new PreferencesWindow(*events_, widgets_->frame.get());
+  if (widgets_->preferences == nullptr)
+    widgets_->preferences = new PreferencesWindow(*events_.settings, widgets_->frame.get());
   PreferencesWindow* window = widgets_->preferences;
   window->refresh(view);
   window->show();
@@ -521,7 +527,7 @@ void MainWindow::set_export(const ExportPanel& panel) {
   widgets_->export_tab->set_view(panel);
   // The pin row is drilled through the CAM application: the entry follows
   // the Export tab's readiness.
-  if (auto* drill = widgets_->frame->findChild<QAction*>(QStringLiteral("drill_spoilboard")))
+  if (auto* drill = widgets_->frame->findChild<QAction*>(QString::fromLatin1(action_keys::kDrillSpoilboard)))
     drill->setEnabled(panel.cam_available);
 }
 
@@ -531,7 +537,7 @@ void MainWindow::set_export_progress(bool show, std::string_view label, double f
     if (w.export_progress != nullptr) w.export_progress->hide();
     return;
   }
-  if (w.export_progress == nullptr) w.export_progress = new ExportProgress(w.frame.get());
+  if (w.export_progress == nullptr) w.export_progress = new ExportProgressDialog(w.frame.get());
   w.export_progress->set_progress(to_qstring(label), fraction);
   w.export_progress->show();
 }

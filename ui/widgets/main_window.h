@@ -1,7 +1,8 @@
 // The main window as the logic drives it: a plain object over the Qt frame,
 // its menus, the sidebar (Setup, Items, Layout, Export), the status panel and
 // the sheet on the right. The logic pushes what is shown through the
-// operations below; every user action comes back as one `Events` call.
+// operations below; every user action comes back as one call of its pane's
+// handler (`WindowEvents`).
 // Also the window's own dialogs: the close prompt and the design file
 // choosers. Qt thread only.
 #pragma once
@@ -114,16 +115,17 @@ class MainWindow {
   struct Widgets;
 
  private:
-  friend std::unique_ptr<MainWindow> make_main_window(std::unique_ptr<Events> events);
-  explicit MainWindow(std::unique_ptr<Events> events);
+  friend std::unique_ptr<MainWindow> make_main_window(WindowEvents events);
+  explicit MainWindow(WindowEvents events);
 
   // Declared first, destroyed last: every widget below refers to it.
-  std::unique_ptr<Events> events_;
+  WindowEvents events_;
   std::unique_ptr<Widgets> widgets_;
 };
 
-// Builds the main window, which takes the handler. Needs the Qt application.
-std::unique_ptr<MainWindow> make_main_window(std::unique_ptr<Events> events);
+// Builds the main window, which takes the handlers, one for every pane (a
+// missing one is a wiring fault: asserted). Needs the Qt application.
+std::unique_ptr<MainWindow> make_main_window(WindowEvents events);
 
 // The close prompt: 0 save, 1 discard, 2 cancel (also Escape or closing the box).
 std::uint8_t ask_save_changes();

@@ -40,7 +40,7 @@ void discard(QWidget* widget) {
 
 }  // namespace
 
-OutlineTree::OutlineTree(Events& events, QWidget* parent) : QTreeWidget(parent), events_(events) {}
+OutlineTree::OutlineTree(OutlineEvents& events, QWidget* parent) : QTreeWidget(parent), events_(events) {}
 
 void OutlineTree::dropEvent(QDropEvent* event) {
   // Never the tree's own move: the rows change only through the logic.
@@ -65,7 +65,8 @@ void Handle::paintEvent(QPaintEvent* /*event*/) {
   painter.fillRect((width() - 32) / 2, middle - 1, 32, 3, mid);
 }
 
-OutlineView::OutlineView(Events& events, QWidget* parent) : QSplitter(Qt::Vertical, parent), events_(events) {
+OutlineView::OutlineView(OutlineEvents& events, CardEvents& cards, DecalEvents& decals, QWidget* parent)
+    : QSplitter(Qt::Vertical, parent), events_(events), cards_(cards), decals_(decals) {
   setObjectName(QStringLiteral("outline"));
   setHandleWidth(9);
 
@@ -245,7 +246,7 @@ void OutlineView::show_item(const ItemPanel& panel, bool rebuild) {
   if (rebuild || item_card_ == nullptr) {
     // The open tab of the card going away is the one the new card opens on.
     if (item_card_ != nullptr) kept_group_ = item_card_->form().current_group();
-    auto* card = new ItemCard(events_, panel, nullptr);
+    auto* card = new ItemCard(cards_, panel, nullptr);
     card->form().set_current_group(kept_group_);
     replace_content(card, true);
     item_card_ = card;
@@ -255,7 +256,7 @@ void OutlineView::show_item(const ItemPanel& panel, bool rebuild) {
 
 void OutlineView::show_part(const PartPanel& panel, bool rebuild) {
   if (rebuild || part_card_ == nullptr) {
-    auto* card = new PartCard(events_, nullptr);
+    auto* card = new PartCard(decals_, nullptr);
     replace_content(card, true);
     part_card_ = card;
   }
@@ -264,7 +265,7 @@ void OutlineView::show_part(const PartPanel& panel, bool rebuild) {
 
 void OutlineView::show_decal(const DecalPanel& panel, bool rebuild) {
   if (rebuild || decal_card_ == nullptr) {
-    auto* card = new DecalCard(events_, nullptr);
+    auto* card = new DecalCard(decals_, nullptr);
     replace_content(card, true);
     decal_card_ = card;
   }
@@ -336,9 +337,10 @@ void OutlineView::build_order_card() {
     std::string text = to_utf8(name->text());
     if (text == order_name_shown_) return;
     order_name_shown_ = text;
-    raise_event([&] { events_.order_rename(text); });
+    raise_event([&] { cards_.order_rename(text); });
   });
-  QObject::connect(ungroup, &QPushButton::clicked, this, [this] { raise_event([&] { events_.order_action("ungroup"); }); });
+  QObject::connect(ungroup, &QPushButton::clicked, this,
+                   [this] { raise_event([&] { cards_.order_action("ungroup"); }); });
   QObject::connect(mode, &QComboBox::activated, this, [this] { raise_placing(); });
   QObject::connect(width, &QDoubleSpinBox::valueChanged, this, [this] { raise_placing(); });
   QObject::connect(length, &QDoubleSpinBox::valueChanged, this, [this] { raise_placing(); });
@@ -349,7 +351,7 @@ void OutlineView::raise_placing() {
   const std::int32_t mode = placing_mode_->currentIndex();
   const double width = placing_width_->value();
   const double length = placing_length_->value();
-  raise_event([&] { events_.order_placing(mode, width, length); });
+  raise_event([&] { cards_.order_placing(mode, width, length); });
 }
 
 void OutlineView::refresh_order(const OrderPanel& panel) {

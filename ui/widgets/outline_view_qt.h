@@ -1,7 +1,7 @@
 // The Items tab's outline: a tree of the design's orders, items, parts and
 // decals above the card of the selected row. A pure view: the logic gives it
 // its rows, its current row and its scroll place, and every gesture goes back
-// as one `Events` call; a refresh never echoes back as a gesture. The order
+// as one call of its handler; a refresh never echoes back as a gesture. The order
 // card is built here; the other cards are in cards_qt.h. Qt thread only.
 #pragma once
 
@@ -37,7 +37,7 @@ inline constexpr int outline_kind_role = Qt::UserRole + 1;
 
 class OutlineTree : public QTreeWidget {
  public:
-  OutlineTree(Events& events, QWidget* parent);
+  OutlineTree(OutlineEvents& events, QWidget* parent);
 
  public:
   // Only reports the drop: the tree changes only when the logic sends rows.
@@ -46,7 +46,7 @@ class OutlineTree : public QTreeWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  Events& events_;
+  OutlineEvents& events_;
 };
 
 // The splitter's handle: a line across and a grip in the middle.
@@ -60,7 +60,7 @@ class Handle : public QSplitterHandle {
 
 class OutlineView : public QSplitter {
  public:
-  OutlineView(Events& events, QWidget* parent);
+  OutlineView(OutlineEvents& events, CardEvents& cards, DecalEvents& decals, QWidget* parent);
   ~OutlineView() override;
 
   // `current` and `scroll_row` index `rows`, -1 for none; `scroll_offset`
@@ -89,7 +89,9 @@ class OutlineView : public QSplitter {
   void raise_placing();
   void scrolled();
 
-  Events& events_;
+  OutlineEvents& events_;
+  CardEvents& cards_;
+  DecalEvents& decals_;
   OutlineTree* tree_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QLabel* warning_ = nullptr;

@@ -51,7 +51,7 @@ Picker* picker_for(std::string_view key) {
   return open_picker;
 }
 
-void fill_tree(QTreeWidget* tree, Events& events, const QString& search) {
+void fill_tree(QTreeWidget* tree, PickerEvents& events, const QString& search) {
   tree->clear();  // before the rows are asked for, so nothing old stays current meanwhile
   std::vector<PickerRow> rows;
   const std::string text = shell::to_utf8(search);
@@ -76,7 +76,7 @@ void fill_picker_tree(QTreeWidget* tree, const std::vector<PickerRow>& rows) {
   tree->expandAll();
 }
 
-Thumbnail::Thumbnail(Events& events, QWidget* parent) : QWidget(parent), events_(events) {
+Thumbnail::Thumbnail(PickerEvents& events, QWidget* parent) : QWidget(parent), events_(events) {
   setObjectName(QStringLiteral("product_thumbnail"));
   setMinimumSize(380, 300);
 }
@@ -138,7 +138,7 @@ class SearchToResults final : public QObject {
 
 }  // namespace
 
-std::string pick_product(Events& events, std::function<void(canvas::Canvas&)> solid_painter) {
+std::string pick_product(PickerEvents& events, std::function<void(canvas::Canvas&)> solid_painter) {
   // Held weakly: the parent may go while the dialog runs its own loop.
   QPointer<QDialog> dialog = new QDialog(dialog_parent());
   dialog->setObjectName(QStringLiteral("add_item_picker"));

@@ -25,7 +25,7 @@ namespace kolvo::ui::widgets {
 // Runs the dialog and answers the chosen product key, or empty when it was
 // cancelled. `solid_painter` draws the 3-D preview inside the canvas's paint.
 // Raises `mesh_closed` however it ends.
-std::string pick_product(Events& events, std::function<void(canvas::Canvas&)> solid_painter = {});
+std::string pick_product(PickerEvents& events, std::function<void(canvas::Canvas&)> solid_painter = {});
 
 // The thumbnail's shapes and their bounds for `key`.
 void picker_set_shapes(std::string_view key, std::vector<FlatShape> shapes, double x, double y, double width,

@@ -29,7 +29,7 @@ class Thumbnail : public QWidget {
     bool filled = false;
   };
 
-  Thumbnail(Events& events, QWidget* parent);
+  Thumbnail(PickerEvents& events, QWidget* parent);
   void set_shapes(std::vector<Shape> shapes, QRectF bounds);
   void clear();
   const std::vector<Shape>& shapes() const { return shapes_; }
@@ -38,7 +38,7 @@ class Thumbnail : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  Events& events_;
+  PickerEvents& events_;
   std::vector<Shape> shapes_;
   QRectF bounds_;
 };

@@ -36,7 +36,7 @@ QWidget* explained_page(QTabWidget* tabs, const char* explanation, QVBoxLayout*&
 
 }  // namespace
 
-PreferencesWindow::PreferencesWindow(Events& events, QWidget* parent) : QDialog(parent), events_(events) {
+PreferencesWindow::PreferencesWindow(SettingsEvents& events, QWidget* parent) : QDialog(parent), events_(events) {
   setObjectName(QStringLiteral("preferences"));
   setWindowTitle(QStringLiteral("Preferences"));
   setModal(false);

@@ -1,6 +1,6 @@
 // The preferences window: three forms (Defaults, Machine, Maker profile), the
 // packs the add picker offers, the theme and the Quorvane export switch.
-// Every edit goes to a handler of `Events`; a refresh raises none. Made by the
+// Every edit goes to a handler of `SettingsEvents`; a refresh raises none. Made by the
 // main window on first use and kept; closing it only hides it. Qt thread only.
 #pragma once
 
@@ -22,7 +22,7 @@ class ParamForm;
 
 class PreferencesWindow : public QDialog {
  public:
-  PreferencesWindow(Events& events, QWidget* parent);
+  PreferencesWindow(SettingsEvents& events, QWidget* parent);
   ~PreferencesWindow() override;
 
   // The forms are built by the first refresh and updated in place after; the
@@ -36,7 +36,7 @@ class PreferencesWindow : public QDialog {
   // Form `tab`: 0 Defaults, 1 Machine, 2 Maker profile.
   ParamForm* form(std::uint8_t tab);
 
-  Events& events_;
+  SettingsEvents& events_;
   QTabWidget* tabs_;
   std::array<ParamForm*, 3> forms_{};
   QVBoxLayout* packs_;

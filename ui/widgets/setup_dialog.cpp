@@ -30,7 +30,7 @@ QPushButton* plain_button(const char* text, const char* name, QWidget* parent) {
 
 }  // namespace
 
-SetupDialog::SetupDialog(Events& events, QWidget* parent) : QDialog(parent), events_(events) {
+SetupDialog::SetupDialog(SettingsEvents& events, QWidget* parent) : QDialog(parent), events_(events) {
   setObjectName(QStringLiteral("setup"));
   setWindowTitle(QStringLiteral("Setup"));
   setWindowModality(Qt::WindowModal);

@@ -1,7 +1,7 @@
 // The paged setup wizard: one parameter form per page and a summary page
 // last. It decides nothing: the logic says which page, title, summary and
 // button states each step shows, and every edit and button press goes to the
-// setup handlers of `Events`. Made by the main window on first use and kept
+// setup handlers of `SettingsEvents`. Made by the main window on first use and kept
 // for later runs. Qt thread only.
 #pragma once
 
@@ -20,7 +20,7 @@ namespace kolvo::ui::widgets {
 
 class SetupDialog : public QDialog {
  public:
-  SetupDialog(Events& events, QWidget* parent);
+  SetupDialog(SettingsEvents& events, QWidget* parent);
   ~SetupDialog() override;
 
   // Replaces every form page with `pages` (the summary page stays last),
@@ -30,7 +30,7 @@ class SetupDialog : public QDialog {
   void show_step(const SetupStepView& step);
 
  private:
-  Events& events_;
+  SettingsEvents& events_;
   QLabel* title_;
   QStackedWidget* pages_;
   QLabel* summary_;

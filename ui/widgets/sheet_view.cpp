@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "ui/canvas/canvas_widget_qt.h"
+#include "ui/core/action_keys.h"
 #include "ui/shell/text_qt.h"
 #include "ui/widgets/sheet_view_qt.h"
 
@@ -31,7 +32,8 @@ const char* const kBackTip = "The boards turned over end for end, with their bac
 
 }  // namespace
 
-SheetView::SheetView(Events& events, QWidget* parent) : QWidget(parent), events_(events) {
+SheetView::SheetView(SheetEvents& events, ShellEvents& shell, LayoutEvents& layout, QWidget* parent)
+    : QWidget(parent), events_(events), shell_(shell), layout_(layout) {
   setObjectName(QStringLiteral("sheet"));
   canvas::CanvasCallbacks callbacks;
   callbacks.on_resize = [this](int width, int height, double ratio) {
@@ -65,13 +67,13 @@ QWidget* SheetView::build_toolbar() {
   auto* bar = new QWidget(this);
   auto* row = new QHBoxLayout(bar);
   front_ = new QToolButton(bar);
-  front_->setObjectName(QStringLiteral("sheet_front"));
+  front_->setObjectName(QString::fromLatin1(action_keys::kSheetFront));
   front_->setText(QStringLiteral("Front"));
   front_->setCheckable(true);
   front_->setChecked(true);
   front_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   back_ = new QToolButton(bar);
-  back_->setObjectName(QStringLiteral("sheet_back"));
+  back_->setObjectName(QString::fromLatin1(action_keys::kSheetBack));
   back_->setText(QStringLiteral("Back"));
   back_->setCheckable(true);
   back_->setEnabled(false);
@@ -84,7 +86,7 @@ QWidget* SheetView::build_toolbar() {
   for (QToolButton* face : {front_, back_}) {
     connect(face, &QToolButton::clicked, this, [this, face] {
       const std::string key = shell::to_utf8(face->objectName());
-      raise_event([&] { events_.action(key); });
+      raise_event([&] { shell_.action(key); });
     });
   }
   back_caption_ =
@@ -106,7 +108,7 @@ QWidget* SheetView::build_toolbar() {
   manual_ = new QCheckBox(QStringLiteral("Manual layout"), bar);
   manual_->setObjectName(QStringLiteral("manual_layout"));
   manual_->setToolTip(QStringLiteral("Place the shown stock's pieces by hand in the Layout tab"));
-  connect(manual_, &QCheckBox::toggled, this, [this](bool on) { raise_event([&] { events_.layout_toggle(on); }); });
+  connect(manual_, &QCheckBox::toggled, this, [this](bool on) { raise_event([&] { layout_.layout_toggle(on); }); });
   row->addWidget(front_);
   row->addWidget(back_);
   row->addWidget(back_caption_, 1);
@@ -168,7 +170,7 @@ void SheetView::pointer_released(double x, double y, int button) {
   if (button == kLeft) raise_event([&] { events_.sheet_release(x, y); });
 }
 
-KeptAside::KeptAside(Events& events, QWidget* parent) : QWidget(parent), events_(events) {
+KeptAside::KeptAside(ShellEvents& events, QWidget* parent) : QWidget(parent), events_(events) {
   setObjectName(QStringLiteral("kept_aside"));
   setAttribute(Qt::WA_StyledBackground, true);
   setStyleSheet(QStringLiteral("background-color: #fff4ce; padding: 4px 6px;"));

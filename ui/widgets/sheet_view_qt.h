@@ -1,7 +1,7 @@
 // The right side of the main window, the nested boards on the GPU canvas
 // under a face and stock toolbar, and the Items tab's kept-aside banner.
 // Both are views: what they show comes from the logic, every gesture goes
-// back as one `Events` call.
+// back as one call of its pane's handler.
 #pragma once
 
 #include <QWidget>
@@ -29,7 +29,7 @@ namespace kolvo::ui::widgets {
 
 class SheetView : public QWidget {
  public:
-  SheetView(Events& events, QWidget* parent);
+  SheetView(SheetEvents& events, ShellEvents& shell, LayoutEvents& layout, QWidget* parent);
 
   // Back is offered only when `has_back`; face 0 is the front, 1 the back.
   void set_face(std::uint8_t face, bool has_back);
@@ -54,7 +54,9 @@ class SheetView : public QWidget {
  private:
   QWidget* build_toolbar();
 
-  Events& events_;
+  SheetEvents& events_;
+  ShellEvents& shell_;
+  LayoutEvents& layout_;
   QWidget* canvas_view_ = nullptr;
   canvas::CanvasWidget* canvas_widget_ = nullptr;
   QToolButton* front_ = nullptr;
@@ -72,13 +74,13 @@ class SheetView : public QWidget {
 
 class KeptAside : public QWidget {
  public:
-  KeptAside(Events& events, QWidget* parent);
+  KeptAside(ShellEvents& events, QWidget* parent);
   // `banner` empty hides the banner; the review rows always follow `names`.
   void set_items(const QString& banner, const std::vector<std::string>& names);
   QDialog* review() const { return review_; }
 
  private:
-  Events& events_;
+  ShellEvents& events_;
   QLabel* banner_ = nullptr;
   QDialog* review_ = nullptr;
   QVBoxLayout* rows_ = nullptr;

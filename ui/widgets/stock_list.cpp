@@ -48,7 +48,7 @@ void drop_entries(QMenu* menu) {
 
 }  // namespace
 
-StockList::StockList(Events& events, QWidget* parent) : QWidget(parent), events_(events) {
+StockList::StockList(StockEvents& events, QWidget* parent) : QWidget(parent), events_(events) {
   setObjectName(QStringLiteral("stocks"));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

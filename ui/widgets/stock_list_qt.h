@@ -1,6 +1,6 @@
 // The design's stocks at the top of the Setup tab: select, add (new, copy,
 // from the library), reorder, rename, remove, make default, keep in the
-// library. Every action is one `Events::stock_action`; the list shows what
+// library. Every action is one `StockEvents::stock_action`; the list shows what
 // the user did until the next refresh from the design replaces it.
 #pragma once
 
@@ -21,7 +21,7 @@ namespace kolvo::ui::widgets {
 
 class StockList : public QWidget {
  public:
-  StockList(Events& events, QWidget* parent);
+  StockList(StockEvents& events, QWidget* parent);
 
   // Captions in the design's order (the default's ending " (default)"), the
   // current row, the library's entries. Raises nothing.
@@ -33,7 +33,7 @@ class StockList : public QWidget {
   void name_finished();
   void keep_prompt();
 
-  Events& events_;
+  StockEvents& events_;
   QListWidget* list_;
   QToolButton* up_;
   QToolButton* down_;

@@ -354,7 +354,7 @@ constexpr std::string_view kExportDesignReplaced =
 void finish_export(const std::weak_ptr<AppModel>& weak, client::ClientResult<client::JobExport> outcome, bool gcode) {
   const std::shared_ptr<AppModel> model = weak.lock();
   if (!model) return;
-  if (model->window) model->window->show_export_progress(std::nullopt);
+  if (model->window.cam) model->window.cam->show_export_progress(std::nullopt);
   CamPaneState& cam = *model->cam;
   {
     std::lock_guard guard(cam.lock);
@@ -416,7 +416,7 @@ void start_export(AppModel& model, bool gcode) {
     cam.export_running = true;
   }
   build_cam_pane(cam);
-  if (model.window) model.window->show_export_progress(ExportProgress{"Preparing the export…", std::nullopt});
+  if (model.window.cam) model.window.cam->show_export_progress(ExportProgress{"Preparing the export…", std::nullopt});
   const client::JobExportRequest request = export_request(folder, panel, gcode, models, printed, guides);
   std::shared_ptr<const service::Executor> ui = model.context->ui_executor();
   model.context->lane(LaneKind::Client)([client = model.client, design_id = *design_id, request, gcode,

@@ -21,8 +21,8 @@ service::Executor quick_lane(const AppModel& model) { return model.context->lane
 void show_wizard(AppModel& model, const SetupWizard& wizard, const std::optional<std::string>& notice) {
   SetupStepView view = setup_step_view(wizard);
   if (notice) view.summary.insert(view.summary.begin(), *notice);
-  model.window->open_setup_wizard(setup_page_forms(wizard));
-  model.window->show_setup_page(view);
+  model.window.settings->open_setup_wizard(setup_page_forms(wizard));
+  model.window.settings->show_setup_page(view);
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ bool move_setup_step(AppModel& model, bool forward) {
     wizard.step = setup_step_after(wizard, forward);
     view = setup_step_view(wizard);
   }
-  model.window->show_setup_page(view);
+  model.window.settings->show_setup_page(view);
   return true;
 }
 
@@ -128,7 +128,7 @@ bool finish_setup_wizard(AppModel& model, bool save) {
     model.state.setup.reset();
   }
   if (!wizard) return false;
-  model.window->hide_setup_wizard();
+  model.window.settings->hide_setup_wizard();
   if (save) {
     quick_lane(model)([client = model.client, wizard = std::move(*wizard), ui = model.context->ui_executor(),
                        weak = model.self_ref]() mutable {

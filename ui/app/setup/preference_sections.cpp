@@ -111,7 +111,7 @@ void refill_preference_section(const std::weak_ptr<AppModel>& weak, SettingsSect
     fields = model->state.preference_pages.at(tab);
   }
   if (fields.empty()) return;
-  model->window->refill_preferences_tab(tab, fields, *values);
+  model->window.settings->refill_preferences_tab(tab, fields, *values);
 }
 
 }  // namespace kolvo::ui

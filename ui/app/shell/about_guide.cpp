@@ -31,7 +31,7 @@ AboutView about_view() {
                     AboutRow{"about", "About", "The flat-pack design application."}}};
 }
 
-void show_about_window(AppModel& model) { model.window->show_about(about_view()); }
+void show_about_window(AppModel& model) { model.window.shell->show_about(about_view()); }
 
 GuidePlace current_guide_place() {
   GuidePlace place;

@@ -58,7 +58,7 @@ void show_preferences_window(AppModel& model, client::ClientResult<PreferenceSec
     model.state.preference_pages = {content.setup.form, content.machine.form, content.maker_profile.form};
     model.state.packs = sections.packs;
   }
-  model.window->show_preferences(content);
+  model.window.settings->show_preferences(content);
 }
 
 void open_preferences_window(AppModel& model) { open_preferences(model, show_preferences_window); }

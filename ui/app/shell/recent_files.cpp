@@ -75,7 +75,7 @@ void store_recent_files(AppModel& model, std::vector<std::filesystem::path> path
   // The whole file is replaced at once, so a failed write leaves the old list.
   Status written = service::replace_file(model.recent_path.string(), recent_text(paths));
   if (!written) log::warn(kShellFilesLogTarget, "cannot keep the recent files: " + written.error().message);
-  if (model.window) model.window->set_recent_files(paths);
+  if (model.window.shell) model.window.shell->set_recent_files(paths);
   std::lock_guard guard(model.state_lock);
   model.state.recent = std::move(paths);
 }

@@ -49,7 +49,7 @@ void shutdown_app(AppModel& model) {
   steps.push_back(stop_subscription_step(std::move(current_design_events)));
   steps.push_back(close_lanes_step(model.context));
   run_shutdown_steps(std::move(steps));
-  if (model.window) model.window->request_quit();
+  if (model.window.shell) model.window.shell->request_quit();
 }
 
 }  // namespace kolvo::ui

@@ -47,121 +47,135 @@ T take_or(std::deque<T>& script, T otherwise) {
 
 }  // namespace
 
-void RecordingWindowView::set_sheet_drawing(SheetModel model) {
-  log_->add("set_sheet_drawing " + std::to_string(model.boards.size()) + " boards " +
-            std::to_string(model.items.size()) + " items");
-  drawings.push_back(std::move(model));
+void RecordingSheetPaneView::set_sheet_drawing(SheetModel model) {
+  to_->log()->add("set_sheet_drawing " + std::to_string(model.boards.size()) + " boards " +
+                  std::to_string(model.items.size()) + " items");
+  to_->drawings.push_back(std::move(model));
 }
-void RecordingWindowView::set_sheet_transform(const SheetTransform& transform) {
-  log_->add("set_sheet_transform");
-  transforms.push_back(transform);
+void RecordingSheetPaneView::set_sheet_transform(const SheetTransform& transform) {
+  to_->log()->add("set_sheet_transform");
+  to_->transforms.push_back(transform);
 }
-void RecordingWindowView::set_sheet_pieces(std::vector<PlacedOverlay> pieces) {
-  log_->add("set_sheet_pieces " + std::to_string(pieces.size()));
-  sheet_pieces.push_back(std::move(pieces));
+void RecordingLayoutPaneView::set_sheet_pieces(std::vector<PlacedOverlay> pieces) {
+  to_->log()->add("set_sheet_pieces " + std::to_string(pieces.size()));
+  to_->sheet_pieces.push_back(std::move(pieces));
 }
-void RecordingWindowView::set_layout_tab(const LayoutPanelModel& panel) {
-  log_->add("set_layout_tab " + panel.status);
-  layout_tabs.push_back(panel);
+void RecordingLayoutPaneView::set_layout_tab(const LayoutPanelModel& panel) {
+  to_->log()->add("set_layout_tab " + panel.status);
+  to_->layout_tabs.push_back(panel);
 }
-void RecordingWindowView::set_sheet_summary(const std::string& text, bool ok) {
-  log_->add("set_sheet_summary " + text + (ok ? "" : " (not ok)"));
+void RecordingSheetPaneView::set_sheet_summary(const std::string& text, bool ok) {
+  to_->log()->add("set_sheet_summary " + text + (ok ? "" : " (not ok)"));
 }
-void RecordingWindowView::set_sheet_face(std::uint8_t face, bool back_available) {
-  log_->add("set_sheet_face " + std::to_string(face) + (back_available ? " back" : ""));
+void RecordingSheetPaneView::set_sheet_face(std::uint8_t face, bool back_available) {
+  to_->log()->add("set_sheet_face " + std::to_string(face) + (back_available ? " back" : ""));
 }
-void RecordingWindowView::set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
-                                      std::size_t scroll_row, double scroll_offset) {
-  outlines.push_back({rows, selected, scroll_row, scroll_offset});
-  log_->add("set_outline " + std::to_string(rows.size()) + " rows");
+void RecordingOutlinePaneView::set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
+                                           std::size_t scroll_row, double scroll_offset) {
+  to_->outlines.push_back({rows, selected, scroll_row, scroll_offset});
+  to_->log()->add("set_outline " + std::to_string(rows.size()) + " rows");
 }
-void RecordingWindowView::set_outline_error(const std::optional<std::string>& text) {
-  outline_errors.push_back(text);
-  log_->add("set_outline_error " + text.value_or("(none)"));
+void RecordingOutlinePaneView::set_outline_error(const std::optional<std::string>& text) {
+  to_->outline_errors.push_back(text);
+  to_->log()->add("set_outline_error " + text.value_or("(none)"));
 }
-void RecordingWindowView::show_cards(const SelectionCard& card, bool changed) {
-  cards.push_back({card, changed});
+void RecordingOutlinePaneView::show_cards(const SelectionCard& card, bool changed) {
+  to_->cards.push_back({card, changed});
   static constexpr const char* kKinds[] = {"none", "order", "item", "part", "decal"};
-  log_->add(std::string("show_cards ") + kKinds[card.card.index()] + (changed ? " changed" : ""));
+  to_->log()->add(std::string("show_cards ") + kKinds[card.card.index()] + (changed ? " changed" : ""));
 }
-void RecordingWindowView::show_export_progress(const std::optional<ExportProgress>& line) {
-  export_progress.push_back(line);
-  log_->add("show_export_progress " + (line ? line->text : std::string("(hidden)")));
+void RecordingExportPaneView::show_export_progress(const std::optional<ExportProgress>& line) {
+  to_->export_progress.push_back(line);
+  to_->log()->add("show_export_progress " + (line ? line->text : std::string("(hidden)")));
 }
-void RecordingWindowView::show_cam_pane(const CamPaneView& view) {
-  cam_panes.push_back(view);
-  log_->add("show_cam_pane " + view.notice);
+void RecordingExportPaneView::show_cam_pane(const CamPaneView& view) {
+  to_->cam_panes.push_back(view);
+  to_->log()->add("show_cam_pane " + view.notice);
 }
-void RecordingWindowView::set_title(const std::string& title) {
-  titles.push_back(title);
-  log_->add("set_title " + title);
+void RecordingShellPaneView::set_title(const std::string& title) {
+  to_->titles.push_back(title);
+  to_->log()->add("set_title " + title);
 }
-void RecordingWindowView::set_recent_files(const std::vector<std::filesystem::path>& paths) {
+void RecordingShellPaneView::set_recent_files(const std::vector<std::filesystem::path>& paths) {
   std::vector<std::string> texts;
   for (const std::filesystem::path& path : paths) texts.push_back(path.string());
-  log_->add("set_recent_files " + joined(texts));
+  to_->log()->add("set_recent_files " + joined(texts));
 }
-void RecordingWindowView::set_warnings(const std::vector<client::DesignItemView>& items) {
+void RecordingShellPaneView::set_warnings(const std::vector<client::DesignItemView>& items) {
   std::size_t count = 0;
   for (const client::DesignItemView& item : items) count += item.warnings.size();
-  log_->add("set_warnings " + std::to_string(count));
+  to_->log()->add("set_warnings " + std::to_string(count));
 }
-void RecordingWindowView::set_stock_form(const std::vector<client::FormFieldSpec>& rows,
-                                         const nlohmann::ordered_json& values) {
-  log_->add("set_stock_form " + std::to_string(rows.size()) + " " + values.dump());
+void RecordingStockPaneView::set_stock_form(const std::vector<client::FormFieldSpec>& rows,
+                                            const nlohmann::ordered_json& values) {
+  to_->log()->add("set_stock_form " + std::to_string(rows.size()) + " " + values.dump());
 }
-void RecordingWindowView::set_stock_list(const std::vector<std::string>& names, std::size_t selected,
-                                         const std::vector<std::string>& library_names) {
-  log_->add("set_stock_list " + joined(names) + " @" + std::to_string(selected) + " library " +
-            joined(library_names));
+void RecordingStockPaneView::set_stock_list(const std::vector<std::string>& names, std::size_t selected,
+                                            const std::vector<std::string>& library_names) {
+  to_->log()->add("set_stock_list " + joined(names) + " @" + std::to_string(selected) + " library " +
+                  joined(library_names));
 }
-void RecordingWindowView::set_sheet_stocks(const std::vector<std::string>& names, std::size_t current) {
-  log_->add("set_sheet_stocks " + joined(names) + " @" + std::to_string(current));
+void RecordingSheetPaneView::set_sheet_stocks(const std::vector<std::string>& names, std::size_t current) {
+  to_->log()->add("set_sheet_stocks " + joined(names) + " @" + std::to_string(current));
 }
-void RecordingWindowView::set_progress(const std::optional<ProgressLine>& line) {
-  progress.push_back(line);
-  log_->add("set_progress " + (line ? line->text : std::string("(hidden)")));
+void RecordingShellPaneView::set_progress(const std::optional<ProgressLine>& line) {
+  to_->progress.push_back(line);
+  to_->log()->add("set_progress " + (line ? line->text : std::string("(hidden)")));
 }
-void RecordingWindowView::set_kept_aside(const std::optional<std::string>& summary,
-                                         const std::vector<std::string>& lines) {
-  log_->add("set_kept_aside " + summary.value_or("(none)") + " " + joined(lines));
+void RecordingShellPaneView::set_kept_aside(const std::optional<std::string>& summary,
+                                            const std::vector<std::string>& lines) {
+  to_->log()->add("set_kept_aside " + summary.value_or("(none)") + " " + joined(lines));
 }
-void RecordingWindowView::request_quit() {
-  ++quit_requests;
-  log_->add("request_quit");
+void RecordingShellPaneView::request_quit() {
+  ++to_->quit_requests;
+  to_->log()->add("request_quit");
 }
-void RecordingWindowView::open_setup_wizard(const std::vector<SetupPageForm>& pages) {
-  setup_openings.push_back(pages);
+void RecordingSettingsPaneView::open_setup_wizard(const std::vector<SetupPageForm>& pages) {
+  to_->setup_openings.push_back(pages);
   std::vector<std::string> titles_of;
   for (const SetupPageForm& page : pages) titles_of.push_back(page.title);
-  log_->add("open_setup_wizard " + joined(titles_of));
+  to_->log()->add("open_setup_wizard " + joined(titles_of));
 }
-void RecordingWindowView::show_setup_page(const SetupStepView& step) {
-  setup_steps.push_back(step);
-  log_->add("show_setup_page " + std::to_string(step.page) + " " + step.title);
+void RecordingSettingsPaneView::show_setup_page(const SetupStepView& step) {
+  to_->setup_steps.push_back(step);
+  to_->log()->add("show_setup_page " + std::to_string(step.page) + " " + step.title);
 }
-void RecordingWindowView::hide_setup_wizard() { log_->add("hide_setup_wizard"); }
-void RecordingWindowView::refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
-                                                 const nlohmann::ordered_json& values) {
-  preference_refills.push_back({tab, rows, values});
-  log_->add("refill_preferences_tab " + std::to_string(tab) + " " + values.dump());
+void RecordingSettingsPaneView::hide_setup_wizard() { to_->log()->add("hide_setup_wizard"); }
+void RecordingSettingsPaneView::refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
+                                                       const nlohmann::ordered_json& values) {
+  to_->preference_refills.push_back({tab, rows, values});
+  to_->log()->add("refill_preferences_tab " + std::to_string(tab) + " " + values.dump());
 }
-void RecordingWindowView::show_preferences(const PreferencesContent& content) {
-  preferences_shown.push_back(content);
-  log_->add("show_preferences " + std::to_string(content.packs.size()) + " packs");
+void RecordingSettingsPaneView::show_preferences(const PreferencesContent& content) {
+  to_->preferences_shown.push_back(content);
+  to_->log()->add("show_preferences " + std::to_string(content.packs.size()) + " packs");
 }
-void RecordingWindowView::apply_theme(std::uint8_t theme) { log_->add("apply_theme " + std::to_string(theme)); }
-void RecordingWindowView::show_about(const AboutView& about) {
-  abouts.push_back(about);
-  log_->add("show_about " + about.heading);
+void RecordingSettingsPaneView::apply_theme(std::uint8_t theme) {
+  to_->log()->add("apply_theme " + std::to_string(theme));
 }
-std::optional<std::vector<std::uint8_t>> RecordingWindowView::grab_main_window() {
-  log_->add("grab_main_window");
-  return screenshot;
+void RecordingShellPaneView::show_about(const AboutView& about) {
+  to_->abouts.push_back(about);
+  to_->log()->add("show_about " + about.heading);
 }
-void RecordingWindowView::open_report_window(std::shared_ptr<bug_report::ReportController> report) {
-  log_->add(std::string("open_report_window") + (report ? "" : " (none)"));
-  reports.push_back(std::move(report));
+std::optional<std::vector<std::uint8_t>> RecordingShellPaneView::grab_main_window() {
+  to_->log()->add("grab_main_window");
+  return to_->screenshot;
+}
+void RecordingShellPaneView::open_report_window(std::shared_ptr<bug_report::ReportController> report) {
+  to_->log()->add(std::string("open_report_window") + (report ? "" : " (none)"));
+  to_->reports.push_back(std::move(report));
+}
+
+WindowViews recording_window_views(const std::shared_ptr<RecordingWindowView>& recorder) {
+  WindowViews views;
+  views.shell = std::shared_ptr<ShellPaneView>(recorder, &recorder->shell_view);
+  views.sheet = std::shared_ptr<SheetPaneView>(recorder, &recorder->sheet_view);
+  views.outline = std::shared_ptr<OutlinePaneView>(recorder, &recorder->outline_view);
+  views.layout = std::shared_ptr<LayoutPaneView>(recorder, &recorder->layout_view);
+  views.cam = std::shared_ptr<ExportPaneView>(recorder, &recorder->cam_view);
+  views.stocks = std::shared_ptr<StockPaneView>(recorder, &recorder->stocks_view);
+  views.settings = std::shared_ptr<SettingsPaneView>(recorder, &recorder->settings_view);
+  return views;
 }
 
 std::optional<std::string> ScriptedDialogs::next_path() { return take_or(paths, std::optional<std::string>()); }

@@ -37,33 +37,78 @@ class CallLog {
   std::vector<std::string> lines_;
 };
 
-class RecordingWindowView final : public WindowView {
- public:
-  explicit RecordingWindowView(std::shared_ptr<CallLog> log = std::make_shared<CallLog>()) : log_(std::move(log)) {}
-  const std::shared_ptr<CallLog>& log() const { return log_; }
+class RecordingWindowView;
 
-  void set_sheet_drawing(SheetModel model) override;
-  void set_sheet_transform(const SheetTransform& transform) override;
-  void set_sheet_pieces(std::vector<PlacedOverlay> pieces) override;
-  void set_layout_tab(const LayoutPanelModel& panel) override;
-  void set_sheet_summary(const std::string& text, bool ok) override;
-  void set_sheet_face(std::uint8_t face, bool back_available) override;
-  void set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
-                   std::size_t scroll_row, double scroll_offset) override;
-  void set_outline_error(const std::optional<std::string>& text) override;
-  void show_cards(const SelectionCard& card, bool changed) override;
-  void show_export_progress(const std::optional<ExportProgress>& progress) override;
-  void show_cam_pane(const CamPaneView& view) override;
+class RecordingShellPaneView final : public ShellPaneView {
+ public:
+  explicit RecordingShellPaneView(RecordingWindowView& to) : to_(&to) {}
   void set_title(const std::string& title) override;
   void set_recent_files(const std::vector<std::filesystem::path>& paths) override;
   void set_warnings(const std::vector<client::DesignItemView>& items) override;
-  void set_stock_form(const std::vector<client::FormFieldSpec>& rows, const nlohmann::ordered_json& values) override;
-  void set_stock_list(const std::vector<std::string>& names, std::size_t selected,
-                      const std::vector<std::string>& library_names) override;
-  void set_sheet_stocks(const std::vector<std::string>& names, std::size_t current) override;
   void set_progress(const std::optional<ProgressLine>& progress) override;
   void set_kept_aside(const std::optional<std::string>& summary, const std::vector<std::string>& lines) override;
   void request_quit() override;
+  void show_about(const AboutView& about) override;
+  std::optional<std::vector<std::uint8_t>> grab_main_window() override;
+  void open_report_window(std::shared_ptr<bug_report::ReportController> report) override;
+ private:
+  RecordingWindowView* to_;
+};
+
+class RecordingSheetPaneView final : public SheetPaneView {
+ public:
+  explicit RecordingSheetPaneView(RecordingWindowView& to) : to_(&to) {}
+  void set_sheet_drawing(SheetModel model) override;
+  void set_sheet_transform(const SheetTransform& transform) override;
+  void set_sheet_summary(const std::string& text, bool ok) override;
+  void set_sheet_face(std::uint8_t face, bool back_available) override;
+  void set_sheet_stocks(const std::vector<std::string>& names, std::size_t current) override;
+ private:
+  RecordingWindowView* to_;
+};
+
+class RecordingOutlinePaneView final : public OutlinePaneView {
+ public:
+  explicit RecordingOutlinePaneView(RecordingWindowView& to) : to_(&to) {}
+  void set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected, std::size_t scroll_row,
+                   double scroll_offset) override;
+  void set_outline_error(const std::optional<std::string>& text) override;
+  void show_cards(const SelectionCard& card, bool changed) override;
+ private:
+  RecordingWindowView* to_;
+};
+
+class RecordingLayoutPaneView final : public LayoutPaneView {
+ public:
+  explicit RecordingLayoutPaneView(RecordingWindowView& to) : to_(&to) {}
+  void set_sheet_pieces(std::vector<PlacedOverlay> pieces) override;
+  void set_layout_tab(const LayoutPanelModel& panel) override;
+ private:
+  RecordingWindowView* to_;
+};
+
+class RecordingExportPaneView final : public ExportPaneView {
+ public:
+  explicit RecordingExportPaneView(RecordingWindowView& to) : to_(&to) {}
+  void show_cam_pane(const CamPaneView& view) override;
+  void show_export_progress(const std::optional<ExportProgress>& progress) override;
+ private:
+  RecordingWindowView* to_;
+};
+
+class RecordingStockPaneView final : public StockPaneView {
+ public:
+  explicit RecordingStockPaneView(RecordingWindowView& to) : to_(&to) {}
+  void set_stock_form(const std::vector<client::FormFieldSpec>& rows, const nlohmann::ordered_json& values) override;
+  void set_stock_list(const std::vector<std::string>& names, std::size_t selected,
+                      const std::vector<std::string>& library_names) override;
+ private:
+  RecordingWindowView* to_;
+};
+
+class RecordingSettingsPaneView final : public SettingsPaneView {
+ public:
+  explicit RecordingSettingsPaneView(RecordingWindowView& to) : to_(&to) {}
   void open_setup_wizard(const std::vector<SetupPageForm>& pages) override;
   void show_setup_page(const SetupStepView& step) override;
   void hide_setup_wizard() override;
@@ -71,9 +116,33 @@ class RecordingWindowView final : public WindowView {
                               const nlohmann::ordered_json& values) override;
   void show_preferences(const PreferencesContent& content) override;
   void apply_theme(std::uint8_t theme) override;
-  void show_about(const AboutView& about) override;
-  std::optional<std::vector<std::uint8_t>> grab_main_window() override;
-  void open_report_window(std::shared_ptr<bug_report::ReportController> report) override;
+ private:
+  RecordingWindowView* to_;
+};
+
+// The log and the typed histories every pane's recording view writes, and
+// one recording view of each pane (`recording_window_views` hands them out).
+class RecordingWindowView {
+ public:
+  explicit RecordingWindowView(std::shared_ptr<CallLog> log = std::make_shared<CallLog>()) : log_(std::move(log)) {}
+  RecordingWindowView(const RecordingWindowView&) = delete;
+  RecordingWindowView& operator=(const RecordingWindowView&) = delete;
+  const std::shared_ptr<CallLog>& log() const { return log_; }
+
+  RecordingShellPaneView shell_view{*this};
+  RecordingSheetPaneView sheet_view{*this};
+  RecordingOutlinePaneView outline_view{*this};
+  RecordingLayoutPaneView layout_view{*this};
+  RecordingExportPaneView cam_view{*this};
+  RecordingStockPaneView stocks_view{*this};
+  RecordingSettingsPaneView settings_view{*this};
+  operator ShellPaneView&() { return shell_view; }
+  operator SheetPaneView&() { return sheet_view; }
+  operator OutlinePaneView&() { return outline_view; }
+  operator LayoutPaneView&() { return layout_view; }
+  operator ExportPaneView&() { return cam_view; }
+  operator StockPaneView&() { return stocks_view; }
+  operator SettingsPaneView&() { return settings_view; }
 
   // Typed histories of the calls tests inspect most (Qt thread only).
   std::vector<std::string> titles;
@@ -116,6 +185,10 @@ class RecordingWindowView final : public WindowView {
  private:
   std::shared_ptr<CallLog> log_;
 };
+
+// The window's views, each a pane's recording view of `recorder`, which they
+// keep alive.
+WindowViews recording_window_views(const std::shared_ptr<RecordingWindowView>& recorder);
 
 // Answers each question from its script, first scripted answer first; an
 // unscripted question gets the cancelling answer (Cancel, none, false).

@@ -17,7 +17,8 @@ TestModel::TestModel(client::Client client, const std::filesystem::path& user_fo
   model_options.hooks = std::move(options.hooks);
   model_options.stream_token = std::move(options.stream_token);
   model_options.scheduler = std::move(options.scheduler);
-  model = new_app_model(context, client, window, dialogs, user_folder, std::move(model_options));
+  model = new_app_model(context, client, recording_window_views(window), dialogs, user_folder,
+                        std::move(model_options));
   auto applier = std::make_shared<ModelDesignPort>(client, model);
   port->forward = [applier](const client::DesignView& design) { applier->apply_design(design); };
   port->fetch = [applier](const std::string& id) { return applier->fetch_design(id); };

@@ -131,7 +131,8 @@ void choose_sheet_stock(AppModel& model, std::int32_t index) {
   model.context->set_selected_stock_id(chosen == design->stocks.front().id.text() ? std::nullopt
                                                                             : std::optional<std::string>(chosen));
   if (model.layout) request_layout_refresh(*model.layout, model.hooks);
-  if (model.sheet && model.window) refresh_sheet_for_design(*model.sheet, *model.window, model.hooks, *design);
+  if (model.sheet && model.window.sheet)
+    refresh_sheet_for_design(*model.sheet, *model.window.sheet, model.hooks, *design);
 }
 
 }  // namespace kolvo::ui::bridge

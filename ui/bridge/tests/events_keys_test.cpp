@@ -1,7 +1,7 @@
 // The handlers' unknown keys: the Export tab's are logged even with no
 // application (they are read before it is reached), the layout tab's only
 // while there is one; each under its handler's target, the key as received.
-#include "ui/bridge/events.h"
+#include "ui/bridge/event_routers.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +23,13 @@ bool has(const std::string& text, const std::string& part) { return text.find(pa
 TEST(EventKeys, UnknownControlsAndActionsAreLoggedUnderTheirTargets) {
   test_support::TempFolder folder;
   auto slot = std::make_shared<AppSlot>();
-  Events events(slot);
+  widgets::WindowEvents events = route_window_events(slot);
   {
     test_support::CapturedLog log(log::LevelFilter::warn);
-    events.cam_choice("engrave_machine", 0);
-    events.cam_number("Ramp", 5);
-    events.cam_choice("cut_tool", -1);
-    events.layout_action("flip");
+    events.cam->cam_choice("engrave_machine", 0);
+    events.cam->cam_number("Ramp", 5);
+    events.cam->cam_choice("cut_tool", -1);
+    events.layout->layout_action("flip");
     const std::string text = log.text();
     EXPECT_TRUE(has(text, "kolvo_qt::events::cam")) << text;
     EXPECT_TRUE(has(text, "the Export tab reported an unknown control: engrave_machine")) << text;
@@ -41,9 +41,9 @@ TEST(EventKeys, UnknownControlsAndActionsAreLoggedUnderTheirTargets) {
     testing::TestModel t(kNowhere, folder.path());
     slot->publish(t.model);
     test_support::CapturedLog log(log::LevelFilter::warn);
-    events.layout_action("flip");
-    events.layout_action("rotate_left ");
-    events.cam_laser("laser", 10, 100);
+    events.layout->layout_action("flip");
+    events.layout->layout_action("rotate_left ");
+    events.cam->cam_laser("laser", 10, 100);
     const std::string text = log.text();
     EXPECT_TRUE(has(text, "kolvo_qt::events::layout")) << text;
     EXPECT_TRUE(has(text, "the layout tab reported an unknown action: flip")) << text;

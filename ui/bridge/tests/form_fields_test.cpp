@@ -9,7 +9,7 @@
 #include "tests/support/temp_folder.h"
 #include "ui/app/testing/test_model.h"
 #include "ui/bridge/dialogs.h"
-#include "ui/bridge/events.h"
+#include "ui/bridge/event_routers.h"
 #include "ui/bridge/window.h"
 
 namespace kolvo::ui::bridge {
@@ -223,19 +223,19 @@ TEST(WindowActions, KeysAreComparedByteForByte) {
 // one, an unknown key is one warning carrying the key exactly.
 TEST(WindowActions, UnknownKeysAreLoggedOnlyWithAnApplication) {
   auto slot = std::make_shared<AppSlot>();
-  Events events(slot);
+  widgets::WindowEvents events = route_window_events(slot);
   test_support::CapturedLog captured;
-  events.action("Save ");
-  events.close_requested();
-  events.sheet_press(1, 2);
+  events.shell->action("Save ");
+  events.shell->close_requested();
+  events.sheet->sheet_press(1, 2);
   EXPECT_TRUE(captured.lines().empty());
 
   test_support::TempFolder folder;
   testing::TestModel t(client::Client::create("http://127.0.0.1:9"), folder.path());
   slot->publish(t.model);
-  events.action("Save ");
-  events.action("save");  // known: its operation is not the frame's business
-  events.action("QUIT");
+  events.shell->action("Save ");
+  events.shell->action("save");  // known: its operation is not the frame's business
+  events.shell->action("QUIT");
   const std::vector<std::string> lines = captured.lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].starts_with("WARN ")) << lines[0];

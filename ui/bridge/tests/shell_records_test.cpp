@@ -7,7 +7,7 @@
 
 #include "ui/bridge/notices.h"
 #include "ui/bridge/reports.h"
-#include "ui/bridge/shell_events.h"
+#include "ui/bridge/settings_rules.h"
 
 namespace kolvo::ui::bridge {
 namespace shell_records_test {
@@ -110,7 +110,7 @@ TEST(ReportWindowEvents, FlagsAndTheRequiredAttachment) {
   bug_report::gather_finished(*report, std::move(gathered));
   int notified = 0;
   report->set_listener([&] { ++notified; });
-  ReportEvents events(report, 7, nullptr);
+  ReportEventRouter events(report, 7, nullptr);
 
   events.edited("damaged", "true");
   events.edited("damaged", "yes");

@@ -24,7 +24,7 @@
 #include "ui/app/tests/ui_test_server.h"
 #include "ui/bridge/window_tests/example_window.h"
 #include "ui/bridge/sheet/sheet_window.h"
-#include "ui/bridge/events.h"
+#include "ui/bridge/event_routers.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
 #include "ui/core/sheet_drawing.h"
@@ -133,7 +133,7 @@ TEST_F(DecalsWindowTest, ANewDecalIsEngravedAndADroppedItemChangesOrder) {
   };
   ASSERT_TRUE(gui_test::wait_for([&] { return order_row().has_value(); }));
   pump(200);
-  Events(ui_thread_state().events_slot()).outline_drop(*tray_row(), *order_row(), true);
+  OutlineEventRouter(ui_thread_state().events_slot()).outline_drop(*tray_row(), *order_row(), true);
   ASSERT_TRUE(gui_test::wait_for(
       [&] {
         const std::optional<client::DesignItemView> item = held_item(tray);

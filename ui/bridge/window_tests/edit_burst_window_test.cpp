@@ -27,6 +27,7 @@
 #include "ui/bridge/sheet/draw_list.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
+#include "ui/bridge/window_tests/example_window.h"
 #include "ui/core/ui_tasks.h"
 #include "ui/shell/application.h"
 
@@ -142,23 +143,11 @@ bool shows_label(const std::string& text) {
   return facts && std::ranges::find(facts->label_texts, text) != facts->label_texts.end();
 }
 
-class EditBurstWindowTest : public ::testing::Test {
+class EditBurstWindowTest : public window_testing::ExampleWindowTest {
  protected:
-  void TearDown() override {
-    close_windows();
-    if (model_) model_->context->close_lanes();
-    model_.reset();
-  }
-
   // The window on a new design of one tray, its sheet drawn; the tray's id.
   std::optional<client::ItemId> start_on_a_tray() {
-    EXPECT_TRUE(served_.server);
-    if (!served_.server) return std::nullopt;
-    Result<std::shared_ptr<AppModel>> started = start_ui(
-        UiStartArgs{served_.client(), std::filesystem::path(home_.path()) / ".kolvo", "", std::nullopt});
-    EXPECT_TRUE(started) << (started ? "" : started.error().message);
-    if (!started) return std::nullopt;
-    model_ = *started;
+    if (!start_window()) return std::nullopt;
     // The start shows a design of its own first: the tray's replaces it.
     EXPECT_TRUE(gui_test::wait_for([&] { return model_->context->current_design_id().has_value(); }));
     id_ = test_server::new_design_id(served_.client());
@@ -166,7 +155,7 @@ class EditBurstWindowTest : public ::testing::Test {
     EXPECT_TRUE(added) << (added ? "" : added.error().text());
     if (!added || added->items.empty()) return std::nullopt;
     apply_design_answer(*model_, *added);
-    EXPECT_TRUE(gui_test::wait_for([&] { return sheet_settled() && stream_started(); }, 60s));
+    EXPECT_TRUE(gui_test::wait_for([&] { return sheet_drawn() && stream_started(); }, 60s));
     return added->items.front().id;
   }
 
@@ -175,7 +164,8 @@ class EditBurstWindowTest : public ::testing::Test {
     return model_->state.design_events != nullptr;
   }
 
-  bool sheet_settled() {
+  // The sheet holds a drawing of the current revision and fetches nothing more.
+  bool sheet_drawn() {
     std::lock_guard guard(model_->sheet->lock);
     return model_->sheet->drawing && !model_->sheet->fetch_in_flight && model_->sheet->pending_levels.empty();
   }
@@ -185,10 +175,6 @@ class EditBurstWindowTest : public ::testing::Test {
     return model_->state.applied_revision;
   }
 
-  test_support::TempFolder home_;
-  test_support::ScopedEnv home_env_{"HOME", home_.path()};
-  test_server::Served served_;
-  std::shared_ptr<AppModel> model_;
   std::string id_;
 };
 
@@ -210,7 +196,7 @@ TEST_F(EditBurstWindowTest, TheWindowAnswersThroughABurstAndEndsOnItsLastRevisio
     ASSERT_TRUE(sizing) << sizing.error().text();
     const std::string summary = sheet_summary_text(*sizing);
     EXPECT_TRUE(gui_test::wait_for(
-        [&] { return applied_revision() >= last && sheet_settled() && shows_label(summary); }, 30s))
+        [&] { return applied_revision() >= last && sheet_drawn() && shows_label(summary); }, 30s))
         << "applied " << applied_revision() << " of " << last << "; the sheet should read " << summary;
   }
   EXPECT_GT(probe.ran(), 10u);

@@ -38,16 +38,23 @@ class ExampleWindowTest : public ::testing::Test {
     model_.reset();
   }
 
-  // Starts the window on the served table and loads a copy of the example
-  // into it; the load's answer, or none after a test failure.
-  std::optional<client::DesignView> start_on_the_example() {
+  // Starts the window on the served table, its per-user folder in the
+  // test's home; false after a test failure.
+  bool start_window() {
     EXPECT_TRUE(served_.server);
-    if (!served_.server) return std::nullopt;
+    if (!served_.server) return false;
     Result<std::shared_ptr<AppModel>> started = start_ui(
         UiStartArgs{served_.client(), std::filesystem::path(home_.path()) / ".kolvo", "", std::nullopt});
     EXPECT_TRUE(started) << (started ? "" : started.error().message);
-    if (!started) return std::nullopt;
+    if (!started) return false;
     model_ = *started;
+    return true;
+  }
+
+  // Starts the window and loads a copy of the example into it; the load's
+  // answer, or none after a test failure.
+  std::optional<client::DesignView> start_on_the_example() {
+    if (!start_window()) return std::nullopt;
     const std::filesystem::path design = std::filesystem::path(home_.path()) / "workshop.kolvo";
     std::filesystem::copy_file(std::filesystem::path(KOLVO_SOURCE_DIR) / "examples" / "workshop.kolvo", design);
     client::ClientResult<client::DesignView> loaded = client::load_design(served_.client(), design.string());

@@ -15,7 +15,7 @@
 #include "ui/app/app_model.h"
 #include "ui/app/design_answer.h"
 #include "ui/app/tests/ui_test_server.h"
-#include "ui/bridge/events.h"
+#include "ui/bridge/event_routers.h"
 #include "ui/bridge/picker_fetch.h"
 #include "ui/bridge/solid.h"
 #include "ui/bridge/start.h"
@@ -140,8 +140,8 @@ TEST_F(PickerWindowTest, AProductIsFoundPreviewedInBothViewsAndAdded) {
     EXPECT_TRUE(gui_test::click_button(kPicker, "picker_add"));
   });
   // The handler runs the dialog; the step above ends it with "Add".
-  Events events(ui_thread_state().events_slot());
-  events.action("add_item");
+  widgets::WindowEvents events = route_window_events(ui_thread_state().events_slot());
+  events.shell->action("add_item");
   EXPECT_TRUE(ran) << "the picker never opened";
   EXPECT_FALSE(solid_counts().buffer) << "the close freed the GPU buffer";
 
@@ -158,7 +158,7 @@ TEST_F(PickerWindowTest, AProductIsFoundPreviewedInBothViewsAndAdded) {
     gui_test::make_tree_row_current(kPicker, "products", "Tray");
     pump(100);
   });
-  events.action("add_item");
+  events.shell->action("add_item");
   pump(500);
   EXPECT_TRUE(added()) << "still the one item";
 
@@ -257,8 +257,8 @@ TEST_F(PickerWindowTest, TheFirstSolidFrameLooksAtTheProductFromAbove) {
     EXPECT_GT(below_pixels, 1000u);
     EXPECT_GT(above, below + 8) << "lit from above: " << above << " against " << below << " from below";
   });
-  Events events(ui_thread_state().events_slot());
-  events.action("add_item");
+  widgets::WindowEvents events = route_window_events(ui_thread_state().events_slot());
+  events.shell->action("add_item");
   EXPECT_TRUE(ran) << "the picker never opened";
 }
 

@@ -125,9 +125,9 @@ TEST_F(SheetWindowTest, TheExampleDrawsZoomsAndPans) {
   // Three transforms in one turn: one paint, the meshes kept.
   SheetWindow before = sheet_state();
   const SheetTransform shown = before.transform;
-  model_->window->set_sheet_transform({shown.scale * 1.01, shown.offset_x, shown.offset_y});
-  model_->window->set_sheet_transform({shown.scale * 1.02, shown.offset_x, shown.offset_y});
-  model_->window->set_sheet_transform(shown);
+  model_->window.sheet->set_sheet_transform({shown.scale * 1.01, shown.offset_x, shown.offset_y});
+  model_->window.sheet->set_sheet_transform({shown.scale * 1.02, shown.offset_x, shown.offset_y});
+  model_->window.sheet->set_sheet_transform(shown);
   ASSERT_TRUE(gui_test::wait_for([&] { return sheet_state().paints > before.paints; }));
   pump(200);
   SheetWindow after = sheet_state();
@@ -136,14 +136,14 @@ TEST_F(SheetWindowTest, TheExampleDrawsZoomsAndPans) {
 
   // A new list of pieces and a transform: one paint that rebuilds once.
   before = after;
-  model_->window->set_sheet_pieces({PlacedOverlay{"p1", {{10, 10, 60, 10, 60, 40, 10, 40}}, true, false}});
-  model_->window->set_sheet_transform(shown);
+  model_->window.layout->set_sheet_pieces({PlacedOverlay{"p1", {{10, 10, 60, 10, 60, 40, 10, 40}}, true, false}});
+  model_->window.sheet->set_sheet_transform(shown);
   ASSERT_TRUE(gui_test::wait_for([&] { return sheet_state().paints > before.paints; }));
   pump(200);
   after = sheet_state();
   EXPECT_EQ(after.paints, before.paints + 1);
   EXPECT_EQ(after.mesh_builds, before.mesh_builds + 1);
-  model_->window->set_sheet_pieces({});
+  model_->window.layout->set_sheet_pieces({});
 
   // A size of nothing paints nothing; a second exposure asks for no paint;
   // the next real size draws again.

@@ -19,7 +19,7 @@
 #include "ui/app/app_model.h"
 #include "ui/app/testing/test_model.h"
 #include "ui/app/tests/ui_test_server.h"
-#include "ui/bridge/events.h"
+#include "ui/bridge/event_routers.h"
 
 namespace kolvo::ui::bridge {
 namespace shell_events_test {
@@ -31,7 +31,7 @@ struct Scene {
   test_support::TempFolder folder;
   std::unique_ptr<testing::TestModel> t;
   std::shared_ptr<AppSlot> slot = std::make_shared<AppSlot>();
-  Events events{slot};
+  widgets::WindowEvents events = route_window_events(slot);
 
   void use(std::unique_ptr<testing::TestModel> model) {
     t = std::move(model);
@@ -75,22 +75,22 @@ TEST(ShellEvents, PackTogglesSendTheSetLastSent) {
     if (pack.id == first) first_title = pack.title;
 
   // Ticking a pack that is on already sends nothing.
-  s.events.pack_ticked(rest.empty() ? first : rest[0], !rest.empty());
-  if (rest.empty()) s.events.pack_ticked(second, false);
+  s.events.settings->pack_ticked(rest.empty() ? first : rest[0], !rest.empty());
+  if (rest.empty()) s.events.settings->pack_ticked(second, false);
   s.t->ui.run_for(200ms);
   EXPECT_TRUE(s.t->status.lines().empty());
   EXPECT_EQ(s.enabled(), rest);
 
   // One pack on: its sentence once the list is read again.
-  s.events.pack_ticked(first, true);
+  s.events.settings->pack_ticked(first, true);
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.t->status.lines().size() == 1; }));
   EXPECT_EQ(s.t->status.lines()[0], "Turned on " + first_title + ".");
   std::vector<std::string> on = s.enabled();
   EXPECT_TRUE(std::ranges::find(on, first) != on.end());
 
   // Two quick toggles before any answer: the second builds on the first.
-  s.events.pack_ticked(first, false);
-  s.events.pack_ticked(second, true);
+  s.events.settings->pack_ticked(first, false);
+  s.events.settings->pack_ticked(second, true);
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.t->status.lines().size() == 3; }));
   s.t->ui.run_for(100ms);
   on = s.enabled();
@@ -113,8 +113,8 @@ TEST(ShellEvents, ATabPastTheLastEditsTheMakerProfile) {
     std::lock_guard guard(s.t->model->state_lock);
     s.t->model->state.preference_pages[2] = *fields;
   }
-  s.events.preference_edit(7, FormEdit{"MAKER_NAME", field_kind::text, "Ada", 0});
-  s.events.preference_edit(7, FormEdit{"NO_SUCH_KEY", field_kind::text, "x", 0});
+  s.events.settings->preference_edit(7, FormEdit{"MAKER_NAME", field_kind::text, "Ada", 0});
+  s.events.settings->preference_edit(7, FormEdit{"NO_SUCH_KEY", field_kind::text, "x", 0});
   ASSERT_TRUE(s.t->ui.run_until([&] { return !s.t->status.lines().empty(); }));
   s.t->ui.run_for(100ms);
   EXPECT_EQ(s.t->status.lines(), std::vector<std::string>{"Maker profile saved — items you add or open take it"});
@@ -122,7 +122,7 @@ TEST(ShellEvents, ATabPastTheLastEditsTheMakerProfile) {
   ASSERT_TRUE(maker);
   EXPECT_EQ(maker->value("MAKER_NAME", ""), "Ada");
   // Blanks clear the key: the section falls back to its default.
-  s.events.preference_edit(2, FormEdit{"MAKER_NAME", field_kind::text, "  ", 0});
+  s.events.settings->preference_edit(2, FormEdit{"MAKER_NAME", field_kind::text, "  ", 0});
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.t->status.lines().size() == 2; }));
   maker = client::SettingsArea::maker_profile(s.client()).get();
   ASSERT_TRUE(maker);
@@ -149,20 +149,20 @@ TEST(ShellEvents, KeptAsideRemovalsOneAtATime) {
   s.use(testing::model_showing(client, s.folder.path(), *opened));
   const std::size_t titles = s.t->window->titles.size();
 
-  s.events.kept_aside_remove(-1);
-  s.events.kept_aside_remove(3);
+  s.events.shell->kept_aside_remove(-1);
+  s.events.shell->kept_aside_remove(3);
   EXPECT_EQ(s.t->window->titles.size(), titles) << "nothing for a row the list lacks";
-  s.events.kept_aside_remove(2);
+  s.events.shell->kept_aside_remove(2);
   ASSERT_GT(s.t->window->titles.size(), titles);
   EXPECT_TRUE(s.t->window->titles.back().ends_with(" \u2022")) << "marked before the answer";
-  s.events.kept_aside_remove(0);  // refused: the first is unanswered
+  s.events.shell->kept_aside_remove(0);  // refused: the first is unanswered
   ASSERT_TRUE(s.t->ui.run_until([&] { return testing::writes_settled(*s.t); }));
   s.t->ui.run_for(100ms);
   std::optional<client::DesignView> shown = current_design_view(*s.t->model);
   ASSERT_TRUE(shown);
   ASSERT_EQ(shown->kept_aside.size(), 2u) << "one removal only";
   // Answered: the next removal goes.
-  s.events.kept_aside_remove(0);
+  s.events.shell->kept_aside_remove(0);
   ASSERT_TRUE(s.t->ui.run_until([&] { return testing::writes_settled(*s.t); }));
   s.t->ui.run_for(100ms);
   shown = current_design_view(*s.t->model);

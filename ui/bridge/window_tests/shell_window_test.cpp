@@ -21,7 +21,7 @@
 #include "ui/app/setup/first_run_setup.h"
 #include "ui/app/shell/about_guide.h"
 #include "ui/app/tests/ui_test_server.h"
-#include "ui/bridge/events.h"
+#include "ui/bridge/event_routers.h"
 #include "ui/bridge/reports.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
@@ -87,7 +87,7 @@ TEST_F(ShellWindow, WizardThemeExportAboutAndABugReport) {
   Result<std::shared_ptr<AppModel>> started = start_ui(UiStartArgs{served_.client(), data, "", std::nullopt});
   ASSERT_TRUE(started) << started.error().message;
   model_ = *started;
-  Events events(ui_thread_state().events_slot());
+  widgets::WindowEvents events = route_window_events(ui_thread_state().events_slot());
 
   // A server whose setup was never saved: the start's check opens the wizard.
   post_first_run_check(*model_);
@@ -103,17 +103,17 @@ TEST_F(ShellWindow, WizardThemeExportAboutAndABugReport) {
     pages = model_->state.setup->pages.size();
   }
   ASSERT_GT(pages, 0u);
-  events.setup_step(false);
+  events.settings->setup_step(false);
   EXPECT_EQ(step(), 0u) << "Back on the first page stays";
-  for (std::size_t i = 0; i <= pages; ++i) events.setup_step(true);
+  for (std::size_t i = 0; i <= pages; ++i) events.settings->setup_step(true);
   EXPECT_EQ(step(), pages) << "Next on the summary stays";
-  events.setup_edit(-1, "T", 0, "", 6);
+  events.settings->setup_edit(-1, "T", 0, "", 6);
   EXPECT_TRUE(gui_test::save_window_screenshot("setup", "bridge_setup_wizard_summary"));
   // Skip: the wizard goes, the setup is marked saved with nothing of its edits.
   ASSERT_TRUE(gui_test::click_button("setup", "setup_leave"));
   ASSERT_TRUE(wait_for([] { return shows_label("Setup skipped \u2014 Edit \u2192 Preferences\u2026 holds the defaults"); }));
   EXPECT_FALSE(step());
-  events.setup_finish(false);  // a second finish finds no wizard
+  events.settings->setup_finish(false);  // a second finish finds no wizard
   const client::ClientResult<client::SetupView> setup = client::setup(served_.client());
   ASSERT_TRUE(setup) << setup.error().text();
   EXPECT_TRUE(setup->saved);
@@ -121,10 +121,10 @@ TEST_F(ShellWindow, WizardThemeExportAboutAndABugReport) {
   // Theme: outside the chooser nothing is written; Dark is kept and darkens
   // the windows.
   const std::filesystem::path prefs = data / "preferences.toml";
-  events.theme_chosen(3);
-  events.theme_chosen(-1);
+  events.settings->theme_chosen(3);
+  events.settings->theme_chosen(-1);
   EXPECT_FALSE(std::filesystem::exists(prefs));
-  events.theme_chosen(1);
+  events.settings->theme_chosen(1);
   EXPECT_NE(test_support::read_whole_file(prefs).value_or("").find("theme = \"dark\""), std::string::npos);
   wait_for([] { return false; }, 300ms);
   const std::optional<double> dark = gui_test::colour_share("main_window", "sidebar", {45, 45, 48}, 8);
@@ -135,7 +135,7 @@ TEST_F(ShellWindow, WizardThemeExportAboutAndABugReport) {
   // A file that cannot be written: said, and the theme still switches back.
   std::filesystem::remove(prefs);
   std::filesystem::create_directories(prefs / "in-the-way");
-  events.theme_chosen(0);
+  events.settings->theme_chosen(0);
   EXPECT_TRUE(shows_label_starting("The preference is not kept for the next start: ")) << "Light with no file";
   wait_for([] { return false; }, 300ms);
   const std::optional<double> still_dark = gui_test::colour_share("main_window", "sidebar", {45, 45, 48}, 8);
@@ -143,7 +143,7 @@ TEST_F(ShellWindow, WizardThemeExportAboutAndABugReport) {
   EXPECT_LT(*still_dark, 0.05);
   // The export switch the same way: the pane turns off all the same.
   model_->context->show_status("");
-  events.quorvane_export(false);
+  events.settings->quorvane_export(false);
   EXPECT_TRUE(shows_label_starting("The preference is not kept for the next start: "));
   {
     std::lock_guard guard(model_->cam->lock);
@@ -152,8 +152,8 @@ TEST_F(ShellWindow, WizardThemeExportAboutAndABugReport) {
   std::filesystem::remove_all(prefs);
 
   // About: asked twice, one box with the notices behind its button.
-  events.action("about");
-  events.action("about");
+  events.shell->action("about");
+  events.shell->action("about");
   ASSERT_TRUE(wait_for([] { return shell::about::about_box_text().starts_with("about About Kolvo"); }));
   ASSERT_TRUE(gui_test::click_button("about-box", "about-button-notices"));
   ASSERT_TRUE(wait_for(
@@ -165,7 +165,7 @@ TEST_F(ShellWindow, WizardThemeExportAboutAndABugReport) {
   EXPECT_TRUE(gui_test::save_window_screenshot("notices", "bridge_notices"));
 
   // A report through the window: it opens gathering, is written and sent.
-  events.action("report_bug");
+  events.shell->action("report_bug");
   ASSERT_TRUE(wait_for([] { return window_facts("report_dialog").has_value(); }));
   EXPECT_TRUE(has_report_window(1)) << "the run's first report window";
   ASSERT_TRUE(wait_for([] {
@@ -190,14 +190,14 @@ TEST_F(ShellWindow, WizardThemeExportAboutAndABugReport) {
   // it is closed, a change from another thread touches no window.
   std::shared_ptr<bug_report::ReportController> report =
       bug_report::ReportController::create(*model_->outbox, "Kolvo");
-  model_->window->open_report_window(report);
-  model_->window->open_report_window(report);
+  model_->window.shell->open_report_window(report);
+  model_->window.shell->open_report_window(report);
   EXPECT_TRUE(has_report_window(2));
   EXPECT_TRUE(has_report_window(3));
   std::thread edit([&] { bug_report::edited(*report, "title", "from the gathering"); });
   edit.join();
   wait_for([] { return false; }, 200ms);
-  ReportEvents(report, 3, nullptr).closed();
+  ReportEventRouter(report, 3, nullptr).closed();
   ASSERT_TRUE(wait_for([] { return !has_report_window(3); }));
   std::thread later([&] { bug_report::edited(*report, "title", "after the close"); });
   later.join();

@@ -14,7 +14,7 @@
 #include "ui/app/app_model.h"
 #include "ui/app/tests/ui_test_server.h"
 #include "ui/bridge/dialogs.h"
-#include "ui/bridge/events.h"
+#include "ui/bridge/event_routers.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
 #include "ui/bridge/window.h"
@@ -79,10 +79,10 @@ TEST_F(StartUi, ShowsTheWindowConnectingLoadsAndQuits) {
 
   // A window operation from a lane's thread finds no window.
   const std::string title = main_title();
-  std::thread lane([&] { model_->window->set_title("from a lane"); });
+  std::thread lane([&] { model_->window.shell->set_title("from a lane"); });
   lane.join();
   EXPECT_EQ(main_title(), title);
-  model_->window->set_title("Kolvo \u2014 Untitled");
+  model_->window.shell->set_title("Kolvo \u2014 Untitled");
   EXPECT_EQ(main_title(), "Kolvo \u2014 Untitled");
 
   // A list that does not read says why in the status line.
@@ -95,13 +95,13 @@ TEST_F(StartUi, ShowsTheWindowConnectingLoadsAndQuits) {
 
 
   // The quit closes the windows from a posted task, then ends the loop.
-  model_->window->request_quit();
+  model_->window.shell->request_quit();
   EXPECT_TRUE(gui_test::event_loop_quit_within(std::chrono::seconds(10)));
   EXPECT_TRUE(gui_test::wait_for([] { return !window_facts("main_window"); }));
   EXPECT_FALSE(ui_thread_state().with_window([](widgets::MainWindow&) {}));
   // Twice is harmless, and the view finds no window any more.
   close_windows();
-  model_->window->set_title("after");
+  model_->window.shell->set_title("after");
   EXPECT_FALSE(window_facts("main_window"));
 }
 
@@ -122,8 +122,8 @@ TEST_F(StartUi, TakesOverTheServersDesignKeepsTheRecentFilesAndQuitsOnTheQuitAct
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_start_design"));
 
   // Nothing unsaved: the quit action asks nothing and ends the loop.
-  Events events(ui_thread_state().events_slot());
-  events.action("quit");
+  widgets::WindowEvents events = route_window_events(ui_thread_state().events_slot());
+  events.shell->action("quit");
   EXPECT_TRUE(gui_test::event_loop_quit_within(std::chrono::seconds(10)));
   EXPECT_FALSE(window_facts("main_window"));
   std::lock_guard guard(model_->state_lock);

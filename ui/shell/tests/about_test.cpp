@@ -37,10 +37,10 @@ AboutBox sample_box(std::string title = "About Kolvo") {
 struct Presses {
   std::vector<std::string> keys;
 };
-Events recording(std::shared_ptr<Presses> into, std::weak_ptr<int>* alive = nullptr) {
+AboutEvents recording(std::shared_ptr<Presses> into, std::weak_ptr<int>* alive = nullptr) {
   auto token = std::make_shared<int>(0);
   if (alive != nullptr) *alive = token;
-  return Events([into, token](std::string_view key) { into->keys.emplace_back(key); });
+  return AboutEvents([into, token](std::string_view key) { into->keys.emplace_back(key); });
 }
 
 QDialog* open_dialog(const QString& title) {
@@ -137,7 +137,7 @@ TEST_F(AboutBoxTest, TheLinesAreNotWrappedIntoNarrowColumns) {
 TEST_F(AboutBoxTest, ButtonsReportTheirKeysAndAThrowingHandlerLeavesTheBoxOpen) {
   test_support::CapturedLog log;
   std::vector<std::string> keys;
-  show_about_box(sample_box(), Events([&keys](std::string_view key) {
+  show_about_box(sample_box(), AboutEvents([&keys](std::string_view key) {
                    keys.emplace_back(key);
                    if (key == "guide") throw std::runtime_error("no guide installed");
                  }));

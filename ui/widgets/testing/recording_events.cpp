@@ -49,188 +49,156 @@ RecordingEvents::~RecordingEvents() {
   if (on_destroyed) on_destroyed();
 }
 
-void RecordingEvents::action(std::string_view key) { record(line("action", key)); }
-
-void RecordingEvents::close_requested() { record(line("close_requested")); }
-
-void RecordingEvents::open_recent(std::size_t index) { record(line("open_recent", index)); }
-
-void RecordingEvents::kept_aside_remove(std::int32_t index) { record(line("kept_aside_remove", index)); }
-
-void RecordingEvents::sheet_resized(double width, double height, double pixel_ratio) {
-  if (ignore_canvas_reports) return;
-  record(line("sheet_resized", width, height, pixel_ratio));
+WindowEvents recording_window_events(std::shared_ptr<RecordingEvents> recorder) {
+  RecordingEvents& to = *recorder;
+  WindowEvents events;
+  events.shell = std::make_unique<RecordingShellEvents>(to, recorder);
+  events.sheet = std::make_unique<RecordingSheetEvents>(to, recorder);
+  events.layout = std::make_unique<RecordingLayoutEvents>(to, recorder);
+  events.outline = std::make_unique<RecordingOutlineEvents>(to, recorder);
+  events.cards = std::make_unique<RecordingCardEvents>(to, recorder);
+  events.decals = std::make_unique<RecordingDecalEvents>(to, recorder);
+  events.stocks = std::make_unique<RecordingStockEvents>(to, recorder);
+  events.cam = std::make_unique<RecordingCamEvents>(to, recorder);
+  events.settings = std::make_unique<RecordingSettingsEvents>(to, recorder);
+  return events;
 }
 
-void RecordingEvents::sheet_press(double x, double y) { record(line("sheet_press", x, y)); }
-
-void RecordingEvents::sheet_release(double x, double y) { record(line("sheet_release", x, y)); }
-
-void RecordingEvents::sheet_pan(double dx, double dy) { record(line("sheet_pan", dx, dy)); }
-
-void RecordingEvents::sheet_wheel(double x, double y, double delta) {
-  record(line("sheet_wheel", x, y, delta));
+WindowEvents recording_window_events(std::shared_ptr<EventLog> log) {
+  return recording_window_events(std::make_shared<RecordingEvents>(std::move(log)));
 }
 
-void RecordingEvents::sheet_stock(std::int32_t index) { record(line("sheet_stock", index)); }
+void RecordingShellEvents::action(std::string_view key) { to_->record(line("action", key)); }
+void RecordingShellEvents::close_requested() { to_->record(line("close_requested")); }
+void RecordingShellEvents::open_recent(std::size_t index) { to_->record(line("open_recent", index)); }
+void RecordingShellEvents::kept_aside_remove(std::int32_t index) { to_->record(line("kept_aside_remove", index)); }
 
-void RecordingEvents::sheet_exposed(bool exposed) {
-  if (!ignore_canvas_reports) record(line("sheet_exposed", exposed));
+void RecordingSheetEvents::sheet_resized(double width, double height, double pixel_ratio) {
+  if (to_->ignore_canvas_reports) return;
+  to_->record(line("sheet_resized", width, height, pixel_ratio));
+}
+void RecordingSheetEvents::sheet_press(double x, double y) { to_->record(line("sheet_press", x, y)); }
+void RecordingSheetEvents::sheet_release(double x, double y) { to_->record(line("sheet_release", x, y)); }
+void RecordingSheetEvents::sheet_pan(double dx, double dy) { to_->record(line("sheet_pan", dx, dy)); }
+void RecordingSheetEvents::sheet_wheel(double x, double y, double delta) {
+  to_->record(line("sheet_wheel", x, y, delta));
+}
+void RecordingSheetEvents::sheet_stock(std::int32_t index) { to_->record(line("sheet_stock", index)); }
+void RecordingSheetEvents::sheet_exposed(bool exposed) {
+  if (!to_->ignore_canvas_reports) to_->record(line("sheet_exposed", exposed));
 }
 
-void RecordingEvents::layout_action(std::string_view action) { record(line("layout_action", action)); }
+void RecordingLayoutEvents::layout_action(std::string_view action) { to_->record(line("layout_action", action)); }
+void RecordingLayoutEvents::layout_arm(std::int32_t index) { to_->record(line("layout_arm", index)); }
+void RecordingLayoutEvents::layout_snap(bool on) { to_->record(line("layout_snap", on)); }
+void RecordingLayoutEvents::layout_toggle(bool on) { to_->record(line("layout_toggle", on)); }
 
-void RecordingEvents::layout_arm(std::int32_t index) { record(line("layout_arm", index)); }
-
-void RecordingEvents::layout_snap(bool on) { record(line("layout_snap", on)); }
-
-void RecordingEvents::layout_toggle(bool on) { record(line("layout_toggle", on)); }
-
-void RecordingEvents::outline_select(std::int32_t row) { record(line("outline_select", row)); }
-
-void RecordingEvents::outline_expand(std::int32_t row, bool expanded) {
-  record(line("outline_expand", row, expanded));
+void RecordingOutlineEvents::outline_select(std::int32_t row) { to_->record(line("outline_select", row)); }
+void RecordingOutlineEvents::outline_expand(std::int32_t row, bool expanded) {
+  to_->record(line("outline_expand", row, expanded));
+}
+void RecordingOutlineEvents::outline_scroll(std::int32_t top_row, double pixel_offset) {
+  to_->record(line("outline_scroll", top_row, pixel_offset));
+}
+void RecordingOutlineEvents::outline_drop(std::int32_t dragged_row, std::int32_t target_row, bool below) {
+  to_->record(line("outline_drop", dragged_row, target_row, below));
+}
+void RecordingOutlineEvents::outline_check(std::int32_t row, bool checked) {
+  to_->record(line("outline_check", row, checked));
 }
 
-void RecordingEvents::outline_scroll(std::int32_t top_row, double pixel_offset) {
-  record(line("outline_scroll", top_row, pixel_offset));
+void RecordingCardEvents::order_action(std::string_view action) { to_->record(line("order_action", action)); }
+void RecordingCardEvents::order_rename(std::string_view name) { to_->record(line("order_rename", name)); }
+void RecordingCardEvents::order_placing(std::int32_t mode, double width, double length) {
+  to_->record(line("order_placing", mode, width, length));
+}
+void RecordingCardEvents::item_action(std::string_view action) { to_->record(line("item_action", action)); }
+void RecordingCardEvents::item_quantity(std::int32_t quantity) { to_->record(line("item_quantity", quantity)); }
+void RecordingCardEvents::item_preset(std::int32_t index) { to_->record(line("item_preset", index)); }
+void RecordingCardEvents::item_fits_in(std::int32_t index) { to_->record(line("item_fits_in", index)); }
+void RecordingCardEvents::item_stock(std::int32_t index) { to_->record(line("item_stock", index)); }
+void RecordingCardEvents::item_stock_role(std::int32_t role, std::int32_t index) {
+  to_->record(line("item_stock_role", role, index));
+}
+void RecordingCardEvents::item_param_number(std::string_view key, double value) {
+  to_->record(line("item_param_number", key, value));
+}
+void RecordingCardEvents::item_param_text(std::string_view key, std::string_view value) {
+  to_->record(line("item_param_text", key, value));
+}
+void RecordingCardEvents::item_param_list(std::string_view key, std::string_view value) {
+  to_->record(line("item_param_list", key, value));
 }
 
-void RecordingEvents::outline_drop(std::int32_t dragged_row, std::int32_t target_row, bool below) {
-  record(line("outline_drop", dragged_row, target_row, below));
+void RecordingDecalEvents::part_add_decal() { to_->record(line("part_add_decal")); }
+void RecordingDecalEvents::mount_edit(std::int32_t mount, std::string_view field, double value) {
+  to_->record(line("mount_edit", mount, field, value));
+}
+void RecordingDecalEvents::decal_action(std::string_view action) { to_->record(line("decal_action", action)); }
+void RecordingDecalEvents::decal_choice(std::string_view key, std::int32_t index) {
+  to_->record(line("decal_choice", key, index));
+}
+void RecordingDecalEvents::decal_text(std::string_view key, std::string_view value) {
+  to_->record(line("decal_text", key, value));
+}
+void RecordingDecalEvents::decal_pair(std::string_view key, double first, double second) {
+  to_->record(line("decal_pair", key, first, second));
+}
+void RecordingDecalEvents::decal_qr(std::string_view level, std::string_view encoding) {
+  to_->record(line("decal_qr", level, encoding));
 }
 
-void RecordingEvents::outline_check(std::int32_t row, bool checked) {
-  record(line("outline_check", row, checked));
+void RecordingStockEvents::stock_action(std::string_view action, std::int32_t index, std::string_view argument) {
+  to_->record(line("stock_action", action, index, argument));
+}
+void RecordingStockEvents::stock_edit(std::string_view key, std::uint8_t kind, std::string_view text, double number) {
+  to_->record(line("stock_edit", key, kind, text, number));
 }
 
-void RecordingEvents::order_action(std::string_view action) { record(line("order_action", action)); }
-
-void RecordingEvents::order_rename(std::string_view name) { record(line("order_rename", name)); }
-
-void RecordingEvents::order_placing(std::int32_t mode, double width, double length) {
-  record(line("order_placing", mode, width, length));
+void RecordingCamEvents::cam_choice(std::string_view key, std::int32_t index) {
+  to_->record(line("cam_choice", key, index));
+}
+void RecordingCamEvents::cam_flag(std::string_view key, bool on) { to_->record(line("cam_flag", key, on)); }
+void RecordingCamEvents::cam_number(std::string_view key, double value) {
+  to_->record(line("cam_number", key, value));
+}
+void RecordingCamEvents::cam_laser(std::string_view key, std::int32_t power_percent, double speed) {
+  to_->record(line("cam_laser", key, power_percent, speed));
 }
 
-void RecordingEvents::item_action(std::string_view action) { record(line("item_action", action)); }
-
-void RecordingEvents::item_quantity(std::int32_t quantity) { record(line("item_quantity", quantity)); }
-
-void RecordingEvents::item_preset(std::int32_t index) { record(line("item_preset", index)); }
-
-void RecordingEvents::item_fits_in(std::int32_t index) { record(line("item_fits_in", index)); }
-
-void RecordingEvents::item_stock(std::int32_t index) { record(line("item_stock", index)); }
-
-void RecordingEvents::item_stock_role(std::int32_t role, std::int32_t index) {
-  record(line("item_stock_role", role, index));
+void RecordingSettingsEvents::setup_step(bool forward) { to_->record(line("setup_step", forward)); }
+void RecordingSettingsEvents::setup_finish(bool save) { to_->record(line("setup_finish", save)); }
+void RecordingSettingsEvents::setup_edit(std::int32_t page, std::string_view key, std::uint8_t kind,
+                                         std::string_view text, double number) {
+  to_->record(line("setup_edit", page, key, kind, text, number));
 }
-
-void RecordingEvents::item_param_number(std::string_view key, double value) {
-  record(line("item_param_number", key, value));
+void RecordingSettingsEvents::preference_edit(std::uint8_t tab, const FormEdit& edit) {
+  to_->record(line("preference_edit", tab, edit));
 }
+void RecordingSettingsEvents::pack_ticked(std::string_view id, bool on) { to_->record(line("pack_ticked", id, on)); }
+void RecordingSettingsEvents::theme_chosen(std::int32_t index) { to_->record(line("theme_chosen", index)); }
+void RecordingSettingsEvents::quorvane_export(bool on) { to_->record(line("quorvane_export", on)); }
 
-void RecordingEvents::item_param_text(std::string_view key, std::string_view value) {
-  record(line("item_param_text", key, value));
+void RecordingPickerEvents::mesh_resized(double width, double height, double pixel_ratio) {
+  if (to_->ignore_canvas_reports) return;
+  to_->record(line("mesh_resized", width, height, pixel_ratio));
 }
-
-void RecordingEvents::item_param_list(std::string_view key, std::string_view value) {
-  record(line("item_param_list", key, value));
+void RecordingPickerEvents::mesh_exposed(bool exposed) {
+  if (!to_->ignore_canvas_reports) to_->record(line("mesh_exposed", exposed));
 }
-
-void RecordingEvents::part_add_decal() { record(line("part_add_decal")); }
-
-void RecordingEvents::mount_edit(std::int32_t mount, std::string_view field, double value) {
-  record(line("mount_edit", mount, field, value));
+void RecordingPickerEvents::mesh_pressed(double x, double y) { to_->record(line("mesh_pressed", x, y)); }
+void RecordingPickerEvents::mesh_dragged(double x, double y) { to_->record(line("mesh_dragged", x, y)); }
+void RecordingPickerEvents::mesh_scrolled(double delta) { to_->record(line("mesh_scrolled", delta)); }
+void RecordingPickerEvents::mesh_closed() { to_->record(line("mesh_closed")); }
+void RecordingPickerEvents::picker_selected(std::string_view key) { to_->record(line("picker_selected", key)); }
+std::vector<PickerRow> RecordingPickerEvents::picker_rows(std::string_view search) {
+  to_->record(line("picker_rows", search));
+  return to_->rows_answer ? to_->rows_answer(search) : std::vector<PickerRow>{};
 }
-
-void RecordingEvents::decal_action(std::string_view action) { record(line("decal_action", action)); }
-
-void RecordingEvents::decal_choice(std::string_view key, std::int32_t index) {
-  record(line("decal_choice", key, index));
-}
-
-void RecordingEvents::decal_text(std::string_view key, std::string_view value) {
-  record(line("decal_text", key, value));
-}
-
-void RecordingEvents::decal_pair(std::string_view key, double first, double second) {
-  record(line("decal_pair", key, first, second));
-}
-
-void RecordingEvents::decal_qr(std::string_view level, std::string_view encoding) {
-  record(line("decal_qr", level, encoding));
-}
-
-void RecordingEvents::stock_action(std::string_view action, std::int32_t index, std::string_view argument) {
-  record(line("stock_action", action, index, argument));
-}
-
-void RecordingEvents::stock_edit(std::string_view key, std::uint8_t kind, std::string_view text, double number) {
-  record(line("stock_edit", key, kind, text, number));
-}
-
-void RecordingEvents::setup_step(bool forward) { record(line("setup_step", forward)); }
-
-void RecordingEvents::setup_finish(bool save) { record(line("setup_finish", save)); }
-
-void RecordingEvents::setup_edit(std::int32_t page, std::string_view key, std::uint8_t kind, std::string_view text,
-                                 double number) {
-  record(line("setup_edit", page, key, kind, text, number));
-}
-
-void RecordingEvents::preference_edit(std::uint8_t tab, const FormEdit& edit) {
-  record(line("preference_edit", tab, edit));
-}
-
-void RecordingEvents::pack_ticked(std::string_view id, bool on) { record(line("pack_ticked", id, on)); }
-
-void RecordingEvents::theme_chosen(std::int32_t index) { record(line("theme_chosen", index)); }
-
-void RecordingEvents::quorvane_export(bool on) { record(line("quorvane_export", on)); }
-
-void RecordingEvents::cam_choice(std::string_view key, std::int32_t index) {
-  record(line("cam_choice", key, index));
-}
-
-void RecordingEvents::cam_flag(std::string_view key, bool on) { record(line("cam_flag", key, on)); }
-
-void RecordingEvents::cam_number(std::string_view key, double value) {
-  record(line("cam_number", key, value));
-}
-
-void RecordingEvents::cam_laser(std::string_view key, std::int32_t power_percent, double speed) {
-  record(line("cam_laser", key, power_percent, speed));
-}
-
-void RecordingEvents::mesh_resized(double width, double height, double pixel_ratio) {
-  if (ignore_canvas_reports) return;
-  record(line("mesh_resized", width, height, pixel_ratio));
-}
-
-void RecordingEvents::mesh_exposed(bool exposed) {
-  if (!ignore_canvas_reports) record(line("mesh_exposed", exposed));
-}
-
-void RecordingEvents::mesh_pressed(double x, double y) { record(line("mesh_pressed", x, y)); }
-
-void RecordingEvents::mesh_dragged(double x, double y) { record(line("mesh_dragged", x, y)); }
-
-void RecordingEvents::mesh_scrolled(double delta) { record(line("mesh_scrolled", delta)); }
-
-void RecordingEvents::mesh_closed() { record(line("mesh_closed")); }
-
-void RecordingEvents::picker_selected(std::string_view key) { record(line("picker_selected", key)); }
-
-std::vector<PickerRow> RecordingEvents::picker_rows(std::string_view search) {
-  record(line("picker_rows", search));
-  return rows_answer ? rows_answer(search) : std::vector<PickerRow>{};
-}
-
-ThumbnailFit RecordingEvents::thumbnail_fit(double width, double height, double margin,
-                                            std::span<const double> bounds) {
-  record(line("thumbnail_fit", width, height, margin, bounds));
-  return fit_answer;
+ThumbnailFit RecordingPickerEvents::thumbnail_fit(double width, double height, double margin,
+                                                  std::span<const double> bounds) {
+  to_->record(line("thumbnail_fit", width, height, margin, bounds));
+  return to_->fit_answer;
 }
 
 void RecordingReportEvents::selected(std::string_view id) { log_->lines.push_back(line("selected", id)); }

@@ -100,9 +100,9 @@ TEST(ItemsTabOnTheDisplayTest, OutlineAndItemCardShowTheDesignAndReportEveryGest
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   register_icons();
   auto log = std::make_shared<EventLog>();
-  auto handler = std::make_unique<RecordingEvents>(log);
+  auto handler = std::make_shared<RecordingEvents>(log);
   handler->ignore_canvas_reports = true;  // the sheet's own size reports are not this test's gestures
-  std::unique_ptr<MainWindow> window = make_main_window(std::move(handler));
+  std::unique_ptr<MainWindow> window = make_main_window(testing::recording_window_events(std::move(handler)));
   window->set_outline(rows(false), -1, -1, 0);
   window->show_sized(1040, 800);
   QMainWindow* frame = main_frame();

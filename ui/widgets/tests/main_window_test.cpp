@@ -59,9 +59,9 @@ struct Window {
   QMainWindow* frame = nullptr;
 
   explicit Window(bool show = true) {
-    auto handler = std::make_unique<RecordingEvents>(log);
+    auto handler = std::make_shared<RecordingEvents>(log);
     events = handler.get();
-    window = make_main_window(std::move(handler));
+    window = make_main_window(testing::recording_window_events(std::move(handler)));
     frame = frame_named_main_window();
     EXPECT_NE(frame, nullptr);
     if (show) {

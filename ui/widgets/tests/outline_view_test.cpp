@@ -68,7 +68,7 @@ struct Outline {
 
   Outline() {
     auto* column = new QVBoxLayout(&window);
-    view = new OutlineView(events, &window);
+    view = new OutlineView(events, events, events, &window);
     elsewhere = new QLineEdit(&window);
     column->addWidget(view);
     column->addWidget(elsewhere);
@@ -333,7 +333,7 @@ TEST(OutlineViewTest, TheEditAreaShowsOneCardAndKeepsTheItemTab) {
 TEST(OutlineViewTest, ACardReplacedFromItsOwnButtonOutlivesTheClick) {
   Outline o;
   RecordingEvents events(o.log);
-  OutlineView view(events, nullptr);
+  OutlineView view(events, events, events, nullptr);
   events.after_recording = [&view](const std::string& line) {
     if (line == "item_action(remove)") view.show_nothing();
   };

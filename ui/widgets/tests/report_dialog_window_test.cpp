@@ -92,7 +92,7 @@ std::vector<std::uint8_t> png_of(const QImage& image) {
 TEST(ReportDialogOnTheDisplayTest, ShowsAGatheredReportWithTheWindowsScreenshotAndTakesEdits) {
   register_icons();
   auto log = std::make_shared<testing::EventLog>();
-  std::unique_ptr<MainWindow> window = make_main_window(std::make_unique<testing::RecordingEvents>(log));
+  std::unique_ptr<MainWindow> window = make_main_window(testing::recording_window_events(log));
   window->show_sized(1040, 700);
   QMainWindow* frame = nullptr;
   for (QWidget* widget : QApplication::topLevelWidgets()) {

@@ -57,7 +57,7 @@ struct Window {
   QMainWindow* frame = nullptr;
 
   Window() {
-    window = make_main_window(std::make_unique<RecordingEvents>(log));
+    window = make_main_window(testing::recording_window_events(log));
     window->show_sized(1040, 700);
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       if (widget->objectName() == "main_window") frame = qobject_cast<QMainWindow*>(widget);

@@ -38,7 +38,7 @@ using Lines = std::vector<std::string>;
 
 struct Window {
   std::shared_ptr<EventLog> log = std::make_shared<EventLog>();
-  std::unique_ptr<MainWindow> window = make_main_window(std::make_unique<RecordingEvents>(log));
+  std::unique_ptr<MainWindow> window = make_main_window(testing::recording_window_events(log));
   QMainWindow* frame = nullptr;
 
   Window() {

@@ -60,7 +60,7 @@ struct ShownWindow {
 
   ShownWindow() {
     register_icons();
-    window = make_main_window(std::make_unique<RecordingEvents>(log));
+    window = make_main_window(testing::recording_window_events(log));
     frame = main_frame();
     EXPECT_NE(frame, nullptr);
     sheet = frame->findChild<canvas::CanvasWidget*>("sheet_canvas");

@@ -111,9 +111,9 @@ TEST(MainWindowOnTheDisplayTest, OpensWithMenusSidebarStatusAndStockFormEachRepo
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   register_icons();
   auto log = std::make_shared<EventLog>();
-  auto handler = std::make_unique<RecordingEvents>(log);
+  auto handler = std::make_shared<RecordingEvents>(log);
   handler->ignore_canvas_reports = true;  // the sheet's own size reports are not this test's gestures
-  std::unique_ptr<MainWindow> window = make_main_window(std::move(handler));
+  std::unique_ptr<MainWindow> window = make_main_window(testing::recording_window_events(std::move(handler)));
   window->set_title("Kolvo — shelf.kolvo");
   window->set_stock_form(stock_form());
   window->set_stocks({"Birch 3 mm (default)", "Poplar 6 mm", "MDF 3 mm"}, 0, {"Shelf ply", "Drawer bottoms"});
@@ -243,9 +243,9 @@ TEST(MainWindowOnTheDisplayTest, ThePreferencesTheWizardAndTheSettingsFormAreDra
   QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   register_icons();
   auto log = std::make_shared<EventLog>();
-  auto handler = std::make_unique<RecordingEvents>(log);
+  auto handler = std::make_shared<RecordingEvents>(log);
   handler->ignore_canvas_reports = true;  // the sheet's own size reports are not this test's gestures
-  std::unique_ptr<MainWindow> window = make_main_window(std::move(handler));
+  std::unique_ptr<MainWindow> window = make_main_window(testing::recording_window_events(std::move(handler)));
   window->show_sized(1040, 700);
   QMainWindow* frame = main_frame();
   ASSERT_NE(frame, nullptr);

@@ -29,7 +29,7 @@ TEST(EditorValues, StockFormSnapshotIsACopy) {
 
 TEST(EditorValues, TwoSidedFromTheHeldDesignOrTheEditorsStockForm) {
   EditorState editor(client::Client::create("http://127.0.0.1:9/"), nullptr, nullptr,
-                     std::make_shared<testing::RecordingWindowView>());
+                     testing::recording_window_views(std::make_shared<testing::RecordingWindowView>()).outline);
   EXPECT_FALSE(stock_is_two_sided(editor));
   {
     std::lock_guard guard(editor.lock);

@@ -146,7 +146,8 @@ class OutlineEvents : public ::testing::Test {
 
   std::shared_ptr<EditorState> editor =
       std::make_shared<EditorState>(client::Client::create("http://127.0.0.1:9/"), nullptr, nullptr,
-                                    std::make_shared<testing::RecordingWindowView>());
+                                    testing::recording_window_views(std::make_shared<testing::RecordingWindowView>())
+                                        .outline);
 };
 
 TEST_F(OutlineEvents, SelectAtEachEdgeOfTheRows) {

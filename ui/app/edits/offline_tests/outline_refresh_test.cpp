@@ -68,7 +68,8 @@ struct Editor {
   std::shared_ptr<ListAccess> access = std::make_shared<ListAccess>();
   std::shared_ptr<testing::RecordingWindowView> view = std::make_shared<testing::RecordingWindowView>();
   std::shared_ptr<EditorState> editor =
-      std::make_shared<EditorState>(client::Client::create("http://127.0.0.1:9/"), access, nullptr, view);
+      std::make_shared<EditorState>(client::Client::create("http://127.0.0.1:9/"), access, nullptr,
+                                    testing::recording_window_views(view).outline);
   std::vector<SheetSelection> on_sheet;
 
   Editor() {

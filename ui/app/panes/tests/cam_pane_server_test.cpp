@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cam_client/testing/stand_in/stand_in.h"
@@ -18,6 +19,7 @@
 #include "service/deferred_join.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 #include "ui/app/cam_tools.h"
 #include "ui/app/design_answer.h"
 #include "ui/app/panes/cam_pane.h"
@@ -390,10 +392,16 @@ TEST(CamPaneServer, SpoilboardPinRow) {
   start_spoilboard_pins(*s.t->model);
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.status().size() >= before + 2; }));
   EXPECT_EQ(s.status()[before], "Exporting the spoilboard's pin row…");
+  // The success sentence names the program written, and that program is in
+  // the chosen folder, as G-code.
   const std::string done = s.status()[before + 1];
-  EXPECT_TRUE(done.starts_with("Spoilboard pin row") || done.find("pin row") != std::string::npos ||
-              done.starts_with("Error: ") || !done.empty())
-      << done;
+  constexpr std::string_view kWritten = "Spoilboard pin row written (";
+  constexpr std::string_view kRunOnce = ") — run it once, then never drill those holes again";
+  ASSERT_TRUE(done.starts_with(kWritten) && done.ends_with(kRunOnce)) << done;
+  const std::filesystem::path program(done.substr(kWritten.size(), done.size() - kWritten.size() - kRunOnce.size()));
+  EXPECT_TRUE(program.string().starts_with(out.string() + "/")) << program;
+  const std::string gcode = test_support::file_text(program);
+  EXPECT_TRUE(gcode.find("G21") != std::string::npos && gcode.ends_with("M30\n")) << gcode;
   EXPECT_TRUE(s.t->log->starting_with("show_message").empty()) << "no message box";
 
   // The CAM application gone before the Export tab knew: the tool list's

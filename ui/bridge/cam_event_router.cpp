@@ -5,7 +5,7 @@
 
 #include "ui/app/panes/cam_edits.h"
 #include "ui/app/panes/cam_pane.h"
-#include "ui/bridge/events_frame.h"
+#include "ui/bridge/event_router.h"
 
 namespace kolvo::ui::bridge {
 
@@ -23,31 +23,31 @@ void report_cam_edit(const CamEdit& edit, std::string_view key, auto&& run) {
 
 }  // namespace
 
-void Events::cam_choice(std::string_view key, std::int32_t index) {
+void CamEventRouter::cam_choice(std::string_view key, std::int32_t index) {
   const CamEdit edit = cam_choice_edit(key, index);
   report_cam_edit(edit, key, [&] {
-    frame("kolvo_qt::bridge::ffi::Events::cam_choice", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
+    frame("kolvo_qt::bridge::CamEventRouter::cam_choice", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
   });
 }
 
-void Events::cam_flag(std::string_view key, bool on) {
+void CamEventRouter::cam_flag(std::string_view key, bool on) {
   const CamEdit edit = cam_flag_edit(key, on);
   report_cam_edit(edit, key, [&] {
-    frame("kolvo_qt::bridge::ffi::Events::cam_flag", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
+    frame("kolvo_qt::bridge::CamEventRouter::cam_flag", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
   });
 }
 
-void Events::cam_number(std::string_view key, double value) {
+void CamEventRouter::cam_number(std::string_view key, double value) {
   const CamEdit edit = cam_number_edit(key, value);
   report_cam_edit(edit, key, [&] {
-    frame("kolvo_qt::bridge::ffi::Events::cam_number", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
+    frame("kolvo_qt::bridge::CamEventRouter::cam_number", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
   });
 }
 
-void Events::cam_laser(std::string_view key, std::int32_t power_percent, double speed) {
+void CamEventRouter::cam_laser(std::string_view key, std::int32_t power_percent, double speed) {
   const CamEdit edit = cam_laser_edit(key, power_percent, speed);
   report_cam_edit(edit, key, [&] {
-    frame("kolvo_qt::bridge::ffi::Events::cam_laser", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
+    frame("kolvo_qt::bridge::CamEventRouter::cam_laser", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
   });
 }
 

@@ -9,18 +9,18 @@
 
 #include "ui/app/edits/stock_list.h"
 #include "ui/bridge/dialogs.h"
-#include "ui/bridge/events_frame.h"
+#include "ui/bridge/event_router.h"
 
 namespace kolvo::ui::bridge {
 
-void Events::stock_action(std::string_view action, std::int32_t index, std::string_view argument) {
-  frame("kolvo_qt::bridge::ffi::Events::stock_action", [&](AppModel& model) {
+void StockEventRouter::stock_action(std::string_view action, std::int32_t index, std::string_view argument) {
+  frame("kolvo_qt::bridge::StockEventRouter::stock_action", [&](AppModel& model) {
     stock_list_action(model, action, index, std::string(argument));
   });
 }
 
-void Events::stock_edit(std::string_view key, std::uint8_t kind, std::string_view text, double number) {
-  frame("kolvo_qt::bridge::ffi::Events::stock_edit", [&](AppModel& model) {
+void StockEventRouter::stock_edit(std::string_view key, std::uint8_t kind, std::string_view text, double number) {
+  frame("kolvo_qt::bridge::StockEventRouter::stock_edit", [&](AppModel& model) {
     std::vector<client::FormFieldSpec> fields;
     {
       std::lock_guard guard(model.state_lock);

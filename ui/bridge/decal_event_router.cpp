@@ -9,8 +9,8 @@
 #include "base/uuid.h"
 #include "ui/app/edits/decal_events.h"
 #include "ui/app/edits/item_events.h"
-#include "ui/bridge/events.h"
-#include "ui/bridge/events_frame.h"
+#include "ui/bridge/event_routers.h"
+#include "ui/bridge/event_router.h"
 #include "ui/bridge/ui_thread.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/main_window.h"
@@ -26,10 +26,10 @@ void show_label(const std::string& text) {
 
 }  // namespace
 
-void Events::decal_action(std::string_view key) {
+void DecalEventRouter::decal_action(std::string_view key) {
   const std::optional<DecalButton> button = decal_button(key);
   if (!button) {
-    log::catch_logged("kolvo_qt::bridge::ffi::Events::decal_action", [&] {
+    log::catch_logged("kolvo_qt::bridge::DecalEventRouter::decal_action", [&] {
       log::warn(kOutlineEventsLogTarget, "the decal panel reported an unknown action: " + std::string(key));
     });
     return;
@@ -37,7 +37,7 @@ void Events::decal_action(std::string_view key) {
   std::optional<DecalChange> change;
   if (*button == DecalButton::ChooseSvg) {
     bool chosen = false;
-    log::catch_logged("kolvo_qt::bridge::ffi::Events::decal_action", [&] {
+    log::catch_logged("kolvo_qt::bridge::DecalEventRouter::decal_action", [&] {
       const std::string path = widgets::open_file_dialog("Choose SVG", "SVG (*.svg)");
       if (path.empty()) return;
       Result<std::string> text = read_decal_svg(path);
@@ -50,13 +50,13 @@ void Events::decal_action(std::string_view key) {
     });
     if (!chosen) return;
   } else if (*button == DecalButton::ChooseFont) {
-    log::catch_logged("kolvo_qt::bridge::ffi::Events::decal_action", [&] {
+    log::catch_logged("kolvo_qt::bridge::DecalEventRouter::decal_action", [&] {
       const std::string path = widgets::open_file_dialog("Choose font", "Fonts (*.ttf *.otf)");
       if (!path.empty()) change = DecalChange{DecalChange::Font{path}};
     });
     if (!change) return;
   }
-  frame("kolvo_qt::bridge::ffi::Events::decal_action", [&](AppModel& model) {
+  frame("kolvo_qt::bridge::DecalEventRouter::decal_action", [&](AppModel& model) {
     if (!model.editor) return;
     if (change) {
       commit_decal_edit(*model.editor, std::move(*change));
@@ -68,54 +68,48 @@ void Events::decal_action(std::string_view key) {
   });
 }
 
-void Events::decal_choice(std::string_view key, std::int32_t index) {
+void DecalEventRouter::decal_choice(std::string_view key, std::int32_t index) {
   std::optional<DecalChange> change = decal_choice_change(key, index);
   if (!change) return;
-  frame("kolvo_qt::bridge::ffi::Events::decal_choice", [&](AppModel& model) {
+  frame("kolvo_qt::bridge::DecalEventRouter::decal_choice", [&](AppModel& model) {
     if (model.editor) commit_decal_edit(*model.editor, std::move(*change));
   });
 }
 
-void Events::decal_text(std::string_view key, std::string_view value) {
+void DecalEventRouter::decal_text(std::string_view key, std::string_view value) {
   std::optional<DecalChange> change = decal_text_change(key, value);
   if (!change) return;
-  frame("kolvo_qt::bridge::ffi::Events::decal_text", [&](AppModel& model) {
+  frame("kolvo_qt::bridge::DecalEventRouter::decal_text", [&](AppModel& model) {
     if (model.editor) commit_decal_edit(*model.editor, std::move(*change));
   });
 }
 
-void Events::decal_pair(std::string_view key, double first, double second) {
+void DecalEventRouter::decal_pair(std::string_view key, double first, double second) {
   std::optional<DecalChange> change = decal_pair_change(key, first, second);
   if (!change) return;
-  frame("kolvo_qt::bridge::ffi::Events::decal_pair", [&](AppModel& model) {
+  frame("kolvo_qt::bridge::DecalEventRouter::decal_pair", [&](AppModel& model) {
     if (model.editor) commit_decal_edit(*model.editor, std::move(*change));
   });
 }
 
-void Events::decal_qr(std::string_view level, std::string_view encoding) {
-  frame("kolvo_qt::bridge::ffi::Events::decal_qr", [&](AppModel& model) {
+void DecalEventRouter::decal_qr(std::string_view level, std::string_view encoding) {
+  frame("kolvo_qt::bridge::DecalEventRouter::decal_qr", [&](AppModel& model) {
     if (model.editor)
       commit_decal_edit(*model.editor, DecalChange{DecalChange::Qr{std::string(level), std::string(encoding)}});
   });
 }
 
-void Events::part_add_decal() {
-  frame("kolvo_qt::bridge::ffi::Events::part_add_decal", [](AppModel& model) {
+void DecalEventRouter::part_add_decal() {
+  frame("kolvo_qt::bridge::DecalEventRouter::part_add_decal", [](AppModel& model) {
     if (model.editor) add_decal_to_selected_part(*model.editor, [] { return new_uuid_text(); });
   });
 }
 
-void Events::mount_edit(std::int32_t mount, std::string_view field, double value) {
-  frame("kolvo_qt::bridge::ffi::Events::mount_edit", [&](AppModel& model) {
+void DecalEventRouter::mount_edit(std::int32_t mount, std::string_view field, double value) {
+  frame("kolvo_qt::bridge::DecalEventRouter::mount_edit", [&](AppModel& model) {
     if (model.editor) edit_selected_mount(*model.editor, mount, field, value);
   });
 }
 
-void Events::outline_drop(std::int32_t dragged_row, std::int32_t target_row, bool below) {
-  if (dragged_row < 0 || target_row < 0) return;
-  frame("kolvo_qt::bridge::ffi::Events::outline_drop", [&](AppModel& model) {
-    if (model.editor) drop_outline_row(*model.editor, dragged_row, target_row, below);
-  });
-}
 
 }  // namespace kolvo::ui::bridge

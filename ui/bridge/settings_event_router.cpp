@@ -14,8 +14,8 @@
 #include "ui/app/shell/preferences_file.h"
 #include "ui/app/shell/preferences_window.h"
 #include "ui/bridge/dialogs.h"
-#include "ui/bridge/events_frame.h"
-#include "ui/bridge/shell_events.h"
+#include "ui/bridge/event_router.h"
+#include "ui/bridge/settings_rules.h"
 #include "ui/core/edit_utils.h"
 #include "ui/core/pack_texts.h"
 #include "ui/core/setup_wizard.h"
@@ -33,16 +33,6 @@ void change_preferences(AppModel& model, Change&& change) {
   change(preferences);
   if (Status saved = save_preferences(preferences, model.preferences_path); !saved && model.context)
     model.context->show_status(std::string(kPreferenceNotKeptText) + saved.error().message);
-}
-
-// Posts, behind everything already on `lane`, a task that runs `done` on the
-// Qt thread; as each lane task posts its own answer before it ends, `done`
-// runs after the answers of the tasks posted before it.
-template <class Done>
-void after_lane(AppModel& model, LaneKind lane, Done done) {
-  model.context->lane(lane)([ui = model.context->ui_executor(), done = std::move(done)]() mutable {
-    if (ui && *ui) (*ui)(std::move(done));
-  });
 }
 
 }  // namespace
@@ -65,8 +55,8 @@ std::vector<client::PackView> packs_with_enabled(std::vector<client::PackView> p
   return packs;
 }
 
-void Events::preference_edit(std::uint8_t tab, const FormEdit& edit) {
-  frame("kolvo_qt::bridge::ffi::Events::preference_edit", [tab, &edit](AppModel& model) {
+void SettingsEventRouter::preference_edit(std::uint8_t tab, const FormEdit& edit) {
+  frame("kolvo_qt::bridge::SettingsEventRouter::preference_edit", [tab, &edit](AppModel& model) {
     const SettingsSection section = settings_section_of_tab(tab);
     std::vector<client::FormFieldSpec> fields;
     {
@@ -84,8 +74,8 @@ void Events::preference_edit(std::uint8_t tab, const FormEdit& edit) {
 // A toggle made while an earlier one is unanswered builds on the set sent
 // last, not on the list as last answered: built from the list, the second
 // send would undo the first.
-void Events::pack_ticked(std::string_view id, bool on) {
-  frame("kolvo_qt::bridge::ffi::Events::pack_ticked", [id, on](AppModel& model) {
+void SettingsEventRouter::pack_ticked(std::string_view id, bool on) {
+  frame("kolvo_qt::bridge::SettingsEventRouter::pack_ticked", [id, on](AppModel& model) {
     std::vector<client::PackView> base;
     {
       std::lock_guard guard(model.state_lock);
@@ -111,10 +101,10 @@ void Events::pack_ticked(std::string_view id, bool on) {
   });
 }
 
-void Events::setup_edit(std::int32_t page, std::string_view key, std::uint8_t kind, std::string_view text,
+void SettingsEventRouter::setup_edit(std::int32_t page, std::string_view key, std::uint8_t kind, std::string_view text,
                         double number) {
   if (page < 0) return;
-  frame("kolvo_qt::bridge::ffi::Events::setup_edit", [&](AppModel& model) {
+  frame("kolvo_qt::bridge::SettingsEventRouter::setup_edit", [&](AppModel& model) {
     const auto index = static_cast<std::size_t>(page);
     std::vector<client::FormFieldSpec> fields;
     {
@@ -128,59 +118,33 @@ void Events::setup_edit(std::int32_t page, std::string_view key, std::uint8_t ki
   });
 }
 
-void Events::setup_step(bool forward) {
-  frame("kolvo_qt::bridge::ffi::Events::setup_step", [forward](AppModel& model) { move_setup_step(model, forward); });
+void SettingsEventRouter::setup_step(bool forward) {
+  frame("kolvo_qt::bridge::SettingsEventRouter::setup_step",
+        [forward](AppModel& model) { move_setup_step(model, forward); });
 }
 
 // The wizard is taken out by the finish itself; a failed save puts it back at
 // its summary, so this handler keeps no copy.
-void Events::setup_finish(bool save) {
-  frame("kolvo_qt::bridge::ffi::Events::setup_finish", [save](AppModel& model) { finish_setup_wizard(model, save); });
+void SettingsEventRouter::setup_finish(bool save) {
+  frame("kolvo_qt::bridge::SettingsEventRouter::setup_finish",
+        [save](AppModel& model) { finish_setup_wizard(model, save); });
 }
 
-void Events::theme_chosen(std::int32_t index) {
+void SettingsEventRouter::theme_chosen(std::int32_t index) {
   const std::optional<Theme> theme = theme_of_chooser_index(index);
   if (!theme) return;
-  frame("kolvo_qt::bridge::ffi::Events::theme_chosen", [theme](AppModel& model) {
+  frame("kolvo_qt::bridge::SettingsEventRouter::theme_chosen", [theme](AppModel& model) {
     change_preferences(model, [theme](Preferences& preferences) { preferences.theme = *theme; });
-    if (model.window) model.window->apply_theme(static_cast<std::uint8_t>(*theme));
+    if (model.window.settings) model.window.settings->apply_theme(static_cast<std::uint8_t>(*theme));
   });
 }
 
 // The switch holds for as long as the program runs, even when the file
 // cannot keep it.
-void Events::quorvane_export(bool on) {
-  frame("kolvo_qt::bridge::ffi::Events::quorvane_export", [on](AppModel& model) {
+void SettingsEventRouter::quorvane_export(bool on) {
+  frame("kolvo_qt::bridge::SettingsEventRouter::quorvane_export", [on](AppModel& model) {
     change_preferences(model, [on](Preferences& preferences) { preferences.quorvane_export = on; });
     if (model.cam) set_quorvane_export(*model.cam, on);
-  });
-}
-
-// Kept-aside items are named by their place in the list, which a removal
-// shifts: a second removal sent before the first is answered would take
-// another item, so it is refused until the answer has been applied.
-void Events::kept_aside_remove(std::int32_t row) {
-  if (row < 0) return;
-  frame("kolvo_qt::bridge::ffi::Events::kept_aside_remove", [row](AppModel& model) {
-    if (!model.context || !model.context->current_design_id()) return;
-    std::int32_t index = -1;
-    {
-      std::lock_guard guard(model.state_lock);
-      if (model.state.kept_aside_removing || !model.state.design) return;
-      const auto& kept = model.state.design->kept_aside;
-      if (static_cast<std::size_t>(row) >= kept.size()) return;
-      index = kept[static_cast<std::size_t>(row)].index;
-      if (index < 0) return;
-      model.state.kept_aside_removing = true;
-    }
-    mark_design_changed(model);
-    remove_kept_aside(model, static_cast<std::uint32_t>(index));
-    after_lane(model, LaneKind::Writes, [weak = model.self_ref] {
-      if (const std::shared_ptr<AppModel> live = weak.lock()) {
-        std::lock_guard guard(live->state_lock);
-        live->state.kept_aside_removing = false;
-      }
-    });
   });
 }
 

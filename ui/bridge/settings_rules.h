@@ -1,4 +1,4 @@
-// The rules of the shell's handlers that need no window: the enabled packs
+// The rules of the settings' handlers that need no window: the enabled packs
 // after one toggle, and the texts they show. Pure; any thread.
 #pragma once
 

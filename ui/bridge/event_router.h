@@ -1,0 +1,36 @@
+// The frame every router's call runs in, for the files that define them:
+// the application reached through the slot (its lock held only for the
+// upgrade), the body run with it and the handle let go; without one the
+// call ends silently. A failure inside is logged under the label and never
+// reaches the widgets.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "base/log.h"
+#include "ui/app/app_model.h"
+#include "ui/bridge/event_routers.h"
+
+namespace kolvo::ui::bridge {
+
+template <class Body>
+void EventRouter::frame(std::string_view label, Body&& body) const {
+  log::catch_logged(label, [&] {
+    const std::shared_ptr<AppModel> model = slot_ ? slot_->upgrade() : nullptr;
+    if (!model) return;
+    body(*model);
+  });
+}
+
+// Posts, behind everything already on `lane`, a task that runs `done` on the
+// Qt thread; as each lane task posts its own answer before it ends, `done`
+// runs after the answers of the tasks posted before it.
+template <class Done>
+void after_lane(AppModel& model, LaneKind lane, Done done) {
+  model.context->lane(lane)([ui = model.context->ui_executor(), done = std::move(done)]() mutable {
+    if (ui && *ui) (*ui)(std::move(done));
+  });
+}
+
+}  // namespace kolvo::ui::bridge

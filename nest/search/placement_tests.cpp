@@ -83,7 +83,8 @@ double vertical_gap(double px, double py, const EdgeBands& columns, bool upward)
   if (columns.bands.empty() || px < columns.min_y || px > columns.max_y) return 0;
   double best = std::numeric_limits<double>::infinity();
   // The transposed bands hold each edge with x and y exchanged.
-  for (const Edge& e : columns.bands[columns.band_of(px)]) {
+  const std::int64_t last = static_cast<std::int64_t>(columns.bands.size()) - 1;
+  for (const Edge& e : columns.bands[static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last))]) {
     const double ax = e.from.y, ay = e.from.x, bx = e.to.y, by = e.to.x;
     if ((px < ax) == (px < bx)) continue;
     const double yc = by + (px - bx) * (ay - by) / (ax - bx);
@@ -332,13 +333,19 @@ double hint_refused_below(const PartShape& shape, double x, double y, const FitH
   auto reach_to = [&reach](double gap) {
     if (std::isfinite(gap) && gap > reach) reach = gap;
   };
-  for (const Point& v : shape.collision_points) {
+  // A corner leaves the other outline by its top (bottom) at the latest, so
+  // the corners are taken from the lowest (highest), and once one cannot
+  // reach further than the furthest so far, none after it can.
+  for (const Point& v : shape.collision_rising) {
     const double px = v.x + dx, py = v.y + dy;
+    if (!(o.bounds.max_y - py > reach)) break;
     if (inside_bands(px, py, o.bands)) reach_to(vertical_gap(px, py, o.columns, true));
   }
   // The obstacle's corners fall through the rising ring.
-  for (const Point& w : o.outline) {
+  const double ring_bottom = shape.collision_bounds.min_y;
+  for (const Point& w : o.falling) {
     const double qx = w.x - dx, qy = w.y - dy;
+    if (!(qy - ring_bottom > reach)) break;
     if (inside_bands(qx, qy, shape.collision_bands)) reach_to(vertical_gap(qx, qy, shape.collision_columns, false));
   }
   constexpr double kShort = 1e-6;

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <optional>
 #include <random>
+#include <memory>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #include "base/cancellation.h"
@@ -319,6 +321,19 @@ std::vector<PlannedPass> planned_passes(const std::vector<std::vector<NestPart>>
 
 namespace {
 
+// A thread context that reports nothing, for a pass whose progress the caller
+// counts for it; the thread's own context comes back when the scope ends.
+class QuietProgress {
+ public:
+  QuietProgress() : saved_(exchange_progress_context({})) {}
+  ~QuietProgress() { exchange_progress_context(std::move(saved_)); }
+  QuietProgress(const QuietProgress&) = delete;
+  QuietProgress& operator=(const QuietProgress&) = delete;
+
+ private:
+  NestProgressContext saved_;
+};
+
 // The passes before any order search: the plain pass, the array and block
 // passes and the plans, within `steps` of the progress count.
 Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_parts,
@@ -339,16 +354,28 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
 
   PassResult best;
   ArrayOutcome arrays = std::optional<PassResult>{};
+  ArrayOutcome blocks = std::optional<PassResult>{};
   {
-    // The first array pass beside the plain one, without progress on its
-    // worker; with no worker to spare it runs after the plain pass, on this
-    // thread, and counts its progress here. When the plain pass alone reached
-    // the fewest boards, the array pass is abandoned and never looked at, so
-    // the layout does not depend on how far it got.
+    // The first array pass and the pass over blocks of similar parts beside
+    // the plain one, without progress on their workers; with no worker to
+    // spare a task runs after the plain pass, on this thread, and counts its
+    // progress here. When the plain pass alone reached the fewest boards, both
+    // are abandoned and never looked at, and the blocks' pass is looked at
+    // only when the plain pass took more than one board (as when it ran after
+    // it), so the layout does not depend on how far either got.
     SideTask<ArrayOutcome> second(
         [&, memory = installed_placement_memory()] {
           const ScopedPlacementMemory same_memory(memory);
           return run_array_pass(parts, pairs, settings, keep_outs, {});
+        },
+        fail(NestError::from_message(kThreadPanicked)));
+    SideTask<ArrayOutcome> similar(
+        [&, memory = installed_placement_memory()]() -> ArrayOutcome {
+          const ScopedPlacementMemory same_memory(memory);
+          KOLVO_TRY(SimilarBlocks made, make_similar_blocks(parts, settings));
+          if (made.blocks.empty()) return std::optional<PassResult>{};
+          KOLVO_TRY(PassResult pass, run_nest_pass(made.items, settings, keep_outs, pairs, made.blocks));
+          return std::optional<PassResult>{std::move(pass)};
         },
         fail(NestError::from_message(kThreadPanicked)));
     Result<PassResult, NestError> plain = PassResult{};
@@ -364,47 +391,75 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     // worth a second whole pass.
     if (best.unplaced.empty() && !board_may_be_saved(best, need, strip)) {
       second.abandon();
+      similar.abandon();
       return best;
     }
-    ScopedProgressShare arrays_share(second.on_worker() ? 0.0 : share(0.25), count);
-    arrays = second.result();
-  }
-  // The blocks pass runs only while the better of the plain and the first
-  // array pass's layouts may still lose a board.
-  const bool blocks_may_gain = [&] {
-    if (!arrays || !*arrays) return board_may_be_saved(best, need, strip);
-    return board_may_be_saved(candidate_wins(**arrays, best, min_boards, along_x) ? **arrays : best, need, strip);
-  }();
-  if (best.boards.size() > 1 && blocks_may_gain) {
-    auto similar = make_similar_blocks(parts, settings);
-    if (!similar) return fail(similar.error());
-    if (!similar->blocks.empty()) {
-      ScopedProgressShare blocks_share(share(0.2), count);
-      auto blocks = run_nest_pass(similar->items, settings, keep_outs, pairs, similar->blocks);
-      if (!blocks) return fail(blocks.error());
-      best = better_result(std::move(*blocks), std::move(best), min_boards, along_x);
+    {
+      ScopedProgressShare arrays_share(second.on_worker() ? 0.0 : share(0.25), count);
+      arrays = second.result();
+    }
+    // The blocks' pass is looked at only while the better of the plain and
+    // the first array pass's layouts may still lose a board.
+    const bool blocks_may_gain = [&] {
+      if (!arrays || !*arrays) return board_may_be_saved(best, need, strip);
+      return board_may_be_saved(candidate_wins(**arrays, best, min_boards, along_x) ? **arrays : best, need, strip);
+    }();
+    if (best.boards.size() > 1 && blocks_may_gain) {
+      ScopedProgressShare blocks_share(similar.on_worker() ? 0.0 : share(0.2), count);
+      blocks = similar.result();
+    } else {
+      similar.abandon();
     }
   }
+  if (!blocks) return fail(blocks.error());
+  if (*blocks) best = better_result(std::move(**blocks), std::move(best), min_boards, along_x);
   if (!arrays) return fail(arrays.error());
   if (*arrays) best = better_result(std::move(**arrays), std::move(best), min_boards, along_x);
   if (!board_may_be_saved(best, need, strip)) return best;
 
+  // The plans' passes do not depend on one another: of each batch of those
+  // that may still run before the stop, the first runs on this thread with
+  // its progress and the others beside it on spare workers (or after it,
+  // here, with theirs, when none is free), and the outcomes are then taken in
+  // the plans' order as if they had run one by one, so the layout is the
+  // same on any number of processors. A batch member after the stop is never
+  // looked at.
   const std::vector<PlannedPass> plans = planned_passes(retry_groups(parts, pairs, settings, best));
+  const std::thread::id here = std::this_thread::get_id();
+  auto plan_pass = [&, memory = installed_placement_memory()](std::size_t k) -> ArrayOutcome {
+    const ScopedPlacementMemory same_memory(memory);
+    // A worker's pass is counted here once its outcome is taken.
+    std::optional<QuietProgress> quiet;
+    if (std::this_thread::get_id() != here) quiet.emplace();
+    return run_array_pass(parts, pairs, settings, keep_outs, {{plans[k].group, plans[k].plan}});
+  };
   std::uint32_t without_gain = 0;
-  for (std::size_t i = 0; i < plans.size(); ++i) {
-    // Each pass takes its part of the steps left as if the fewest passes
-    // that may still run were to: the plans left, or, while none is better,
-    // those up to the stop; so the count reaches the end with the last pass.
-    const std::size_t at_most = std::min<std::size_t>(plans.size() - i, kPlanPassesWithoutGain - without_gain);
-    ScopedProgressShare plan_share(share(1.0 / static_cast<double>(at_most)), count);
-    auto planned = run_array_pass(parts, pairs, settings, keep_outs, {{plans[i].group, plans[i].plan}});
-    if (!planned) return fail(planned.error());
-    const bool gains = *planned && candidate_wins(**planned, best, min_boards, along_x);
-    if (gains) best = std::move(**planned);
-    if (!board_may_be_saved(best, need, strip)) return best;
-    // Plans tried in a row without a better layout rarely lead to one.
-    without_gain = gains ? 0 : without_gain + 1;
-    if (without_gain >= kPlanPassesWithoutGain) break;
+  for (std::size_t i = 0; i < plans.size();) {
+    const std::size_t batch = std::min<std::size_t>(plans.size() - i, kPlanPassesWithoutGain - without_gain);
+    std::vector<std::unique_ptr<SideTask<ArrayOutcome>>> beside;
+    for (std::size_t k = 1; k < batch; ++k)
+      beside.push_back(std::make_unique<SideTask<ArrayOutcome>>([&plan_pass, at = i + k] { return plan_pass(at); },
+                                                                fail(NestError::from_message(kThreadPanicked))));
+    for (std::size_t k = 0; k < batch; ++k, ++i) {
+      // Each pass takes its part of the steps left as if the fewest passes
+      // that may still run were to: the plans left, or, while none is
+      // better, those up to the stop; so the count reaches the end with the
+      // last pass.
+      const std::size_t at_most = std::min<std::size_t>(plans.size() - i, kPlanPassesWithoutGain - without_gain);
+      ArrayOutcome planned = std::optional<PassResult>{};
+      {
+        ScopedProgressShare plan_share(share(1.0 / static_cast<double>(at_most)), count);
+        planned = k == 0 ? plan_pass(i) : beside[k - 1]->result();
+      }
+      if (!planned) return fail(planned.error());
+      if (auto reported = report_nest_progress(progress_context().done); !reported) return fail(reported.error());
+      const bool gains = *planned && candidate_wins(**planned, best, min_boards, along_x);
+      if (gains) best = std::move(**planned);
+      if (!board_may_be_saved(best, need, strip)) return best;
+      // Plans tried in a row without a better layout rarely lead to one.
+      without_gain = gains ? 0 : without_gain + 1;
+      if (without_gain >= kPlanPassesWithoutGain) return best;
+    }
   }
   return best;
 }

@@ -31,6 +31,8 @@ Obstacle Obstacle::from_placed(const PlacedShape& shape) {
   o.bounds = ring_bounds(o.outline);
   o.bands = EdgeBands::build(o.outline);
   o.columns = EdgeBands::build_transposed(o.outline);
+  o.falling = o.outline;
+  std::sort(o.falling.begin(), o.falling.end(), [](const Point& a, const Point& b) { return a.y > b.y; });
   // A part may stand in a hole, so a holed outline has no core.
   if (o.holes.empty()) o.core = inner_box(o.outline);
   return o;

@@ -36,6 +36,7 @@ struct Obstacle {
   Ring outline;
   EdgeBands bands;
   EdgeBands columns;  // EdgeBands::build_transposed of the outline
+  Ring falling;       // the outline's corners, highest first
   Bounds bounds;
   Ring hull;  // hull_or_points of the outline
   EdgeBands hull_bands;  // of the hull, for the point tests against it

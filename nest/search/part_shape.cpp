@@ -1,5 +1,7 @@
 #include "nest/search/part_shape.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -259,6 +261,9 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   shape.collision_bounds = ring_bounds(shape.collision_points);
   shape.collision_bands = EdgeBands::build(shape.collision_points);
   shape.collision_columns = EdgeBands::build_transposed(shape.collision_points);
+  shape.collision_rising = shape.collision_points;
+  std::sort(shape.collision_rising.begin(), shape.collision_rising.end(),
+            [](const Point& a, const Point& b) { return a.y < b.y; });
   shape.collision_core = inner_box(shape.collision_points);
   shape.in_hole_bounds = ring_bounds(shape.in_hole_points);
   shape.bounds = Bounds{box.min_x, box.min_y, box.max_x, box.max_y};

@@ -72,6 +72,7 @@ struct PartShape {
   Ring collision_points;    // grown by the spacing: must overlap no obstacle
   EdgeBands collision_bands;
   EdgeBands collision_columns;  // EdgeBands::build_transposed of the collision ring
+  Ring collision_rising;        // the collision ring's corners, lowest first
   Bounds collision_bounds;
   Bounds collision_core = kNoBox;  // a box wholly inside the collision ring (inner_box)
   Ring in_hole_points;      // grown by the in-hole clearance: must lie inside a hole

@@ -43,12 +43,68 @@ bool cores_meet(const Bounds& k, double dx, double dy, const Bounds& o) {
   return k.min_x + dx < o.max_x && o.min_x < k.max_x + dx && k.min_y + dy < o.max_y && o.min_y < k.max_y + dy;
 }
 
+// The corner of one ring inside the other's outline, which settles their
+// overlap, noted in the hint; the plain overlap test otherwise.
+bool overlaps_noting(const Ring& ring, const EdgeBands& ring_bands, double dx, double dy, const Obstacle& obstacle,
+                     FitHint* hint) {
+  if (hint == nullptr) return overlaps(ring, ring_bands, dx, dy, obstacle);
+  for (std::size_t i = 0; i < ring.size(); ++i)
+    if (inside_bands(ring[i].x + dx, ring[i].y + dy, obstacle.bands)) {
+      *hint = {&obstacle, i, false, true};
+      return true;
+    }
+  for (std::size_t i = 0; i < obstacle.outline.size(); ++i)
+    if (inside_bands(obstacle.outline[i].x - dx, obstacle.outline[i].y - dy, ring_bands)) {
+      *hint = {&obstacle, i, true, true};
+      return true;
+    }
+  return edges_cross(ring, dx, dy, obstacle.bands);
+}
+
+// The hint's corner still lies inside the other ring at this position, so the
+// obstacle refuses it (one that might hold the shape in a hole is never
+// hinted, as the hole may take it).
+bool hint_refuses(const PartShape& shape, double dx, double dy, const FitHint& hint) {
+  if (hint.obstacle == nullptr) return false;
+  const Obstacle& o = *hint.obstacle;
+  if (boxes_apart(shape.collision_bounds, dx, dy, o.bounds) || may_hold_in_hole(shape, o)) return false;
+  if (hint.obstacle_corner)
+    return hint.corner < o.outline.size() &&
+           inside_bands(o.outline[hint.corner].x - dx, o.outline[hint.corner].y - dy, shape.collision_bands);
+  const Ring& ring = shape.collision_points;
+  return hint.corner < ring.size() && inside_bands(ring[hint.corner].x + dx, ring[hint.corner].y + dy, o.bands);
+}
+
+// The least distance from (px, py) along its vertical line, upward or
+// downward, to a crossing of the banded ring's edges; +inf when none. A
+// crossing within the margin behind the point counts as one at the point.
+double vertical_gap(double px, double py, const EdgeBands& columns, bool upward) {
+  constexpr double kBehind = 1e-6;
+  if (columns.bands.empty() || px < columns.min_y || px > columns.max_y) return 0;
+  double best = std::numeric_limits<double>::infinity();
+  // The transposed bands hold each edge with x and y exchanged.
+  const std::int64_t last = static_cast<std::int64_t>(columns.bands.size()) - 1;
+  for (const Edge& e : columns.bands[static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last))]) {
+    const double ax = e.from.y, ay = e.from.x, bx = e.to.y, by = e.to.x;
+    if ((px < ax) == (px < bx)) continue;
+    const double yc = by + (px - bx) * (ay - by) / (ax - bx);
+    const double d = upward ? yc - py : py - yc;
+    if (d > -kBehind && d < best) best = d > 0 ? d : 0;
+  }
+  return best;
+}
+
 template <class List, class Get>
-bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, Get get) {
+bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, Get get, FitHint* hint = nullptr) {
+  if (hint != nullptr) hint->holds = false;
   if (!in_range(shape, x, y)) return false;
   if (obstacles.empty()) return true;
   const double dx = x - shape.bounds.min_x;
   const double dy = y - shape.bounds.min_y;
+  if (hint != nullptr && hint_refuses(shape, dx, dy, *hint)) {
+    hint->holds = true;
+    return false;
+  }
   // Cores that meet settle the answer at the cost of a box test, so they are
   // all looked at before any exact test (a holed obstacle has no core).
   for (const auto& item : obstacles)
@@ -64,7 +120,7 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
       may_hold_any = true;
       continue;
     }
-    if (overlaps(shape.collision_points, shape.collision_bands, dx, dy, o)) return false;
+    if (overlaps_noting(shape.collision_points, shape.collision_bands, dx, dy, o, hint)) return false;
   }
   if (!may_hold_any) return true;
   for (const auto& item : obstacles) {
@@ -266,6 +322,37 @@ Bounds inner_box(const Ring& ring) {
   return inset;
 }
 
+double hint_refused_below(const PartShape& shape, double x, double y, const FitHint& hint) {
+  if (!hint.holds || hint.obstacle == nullptr) return y;
+  const Obstacle& o = *hint.obstacle;
+  const double dx = x - shape.bounds.min_x;
+  const double dy = y - shape.bounds.min_y;
+  // The position stays refused while any corner of one ring stays inside the
+  // other outline, so up to the furthest exit of the corners inside now.
+  double reach = 0;
+  auto reach_to = [&reach](double gap) {
+    if (std::isfinite(gap) && gap > reach) reach = gap;
+  };
+  // A corner leaves the other outline by its top (bottom) at the latest, so
+  // the corners are taken from the lowest (highest), and once one cannot
+  // reach further than the furthest so far, none after it can.
+  for (const Point& v : shape.collision_rising) {
+    const double px = v.x + dx, py = v.y + dy;
+    if (!(o.bounds.max_y - py > reach)) break;
+    if (inside_bands(px, py, o.bands)) reach_to(vertical_gap(px, py, o.columns, true));
+  }
+  // The obstacle's corners fall through the rising ring.
+  const double ring_bottom = shape.collision_bounds.min_y;
+  for (const Point& w : o.falling) {
+    const double qx = w.x - dx, qy = w.y - dy;
+    if (!(qy - ring_bottom > reach)) break;
+    if (inside_bands(qx, qy, shape.collision_bands)) reach_to(vertical_gap(qx, qy, shape.collision_columns, false));
+  }
+  constexpr double kShort = 1e-6;
+  if (!(reach > 2 * kShort)) return y;
+  return y + reach - kShort;
+}
+
 bool fits_at(const PartShape& shape, double x, double y, const std::vector<Obstacle>& obstacles) {
   return fits_in(shape, x, y, obstacles, [](const Obstacle& o) -> const Obstacle& { return o; });
 }
@@ -274,6 +361,13 @@ bool fits_among(const PartShape& shape, double x, double y,
                 const std::vector<std::reference_wrapper<const Obstacle>>& obstacles) {
   return fits_in(shape, x, y, obstacles,
                  [](const std::reference_wrapper<const Obstacle>& o) -> const Obstacle& { return o.get(); });
+}
+
+bool fits_among(const PartShape& shape, double x, double y,
+                const std::vector<std::reference_wrapper<const Obstacle>>& obstacles, FitHint& hint) {
+  return fits_in(
+      shape, x, y, obstacles,
+      [](const std::reference_wrapper<const Obstacle>& o) -> const Obstacle& { return o.get(); }, &hint);
 }
 
 }  // namespace kolvo::nest

@@ -11,6 +11,7 @@
 // rectangle counts as inside it, on its right or top side as outside.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -26,6 +27,30 @@ bool fits_at(const PartShape& shape, double x, double y, const std::vector<Obsta
 // The same test against a subset of the board's obstacles chosen by the caller.
 bool fits_among(const PartShape& shape, double x, double y,
                 const std::vector<std::reference_wrapper<const Obstacle>>& obstacles);
+
+// What refused the last position a scan tested: the obstacle and the corner
+// of one ring found inside the other's outline. A part stepped along a column
+// mostly stays caught the same way, so the next position is tested against
+// that corner first, and one point test settles most refusals. The answer
+// never depends on the hint: a corner inside the other outline refuses the
+// position whatever the rest of the test would find. Valid only for the one
+// shape and obstacle list it was noted with.
+struct FitHint {
+  const Obstacle* obstacle = nullptr;
+  std::size_t corner = 0;
+  bool obstacle_corner = false;  // the obstacle's corner inside the shape's ring, not the reverse
+  bool holds = false;            // the last test was refused by this corner
+};
+// fits_among, testing the hint first and noting the refusal it finds.
+bool fits_among(const PartShape& shape, double x, double y,
+                const std::vector<std::reference_wrapper<const Obstacle>>& obstacles, FitHint& hint);
+// Where the refusal a hint holds at (x, y) ends as the shape rises: every
+// position (x, y') with y <= y' below the answer is refused by the hint's
+// obstacle, as some corner of one ring inside the other outline at y stays
+// inside until the other's boundary crosses its vertical line (the furthest
+// such crossing, less a micrometre, so that rounding never decides); y itself
+// when the hint does not hold or the crossing is that close.
+double hint_refused_below(const PartShape& shape, double x, double y, const FitHint& hint);
 
 // The collision ring moved by (dx, dy) and the obstacle's outline overlap.
 bool overlaps(const Ring& ring, const EdgeBands& ring_bands, double dx, double dy, const Obstacle& obstacle);

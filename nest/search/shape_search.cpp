@@ -107,6 +107,7 @@ std::vector<Point> column_candidates(const Search& s, double x, std::size_t firs
   double clear = -std::numeric_limits<double>::infinity();
   for (const Obstacle& o : near) clear = std::fmax(clear, o.bounds.max_y + s.ref_y() - s.shape.collision_bounds.min_y);
   bool previous_fit = false;
+  FitHint hint;
   for (std::size_t i = first; i < s.rows.size(); ++i) {
     const double y = s.rows[i];
     // Rows where the cores meet are skipped at once.
@@ -116,7 +117,12 @@ std::vector<Point> column_candidates(const Search& s, double x, std::size_t firs
       previous_fit = false;
       continue;
     }
-    const bool fit = fits_among(s.shape, x, y, near);
+    const bool fit = fits_among(s.shape, x, y, near, hint);
+    if (!fit) {
+      // The rows the same corner refuses are skipped at once.
+      const double hint_below = hint_refused_below(s.shape, x, y, hint);
+      while (i + 1 < s.rows.size() && s.rows[i + 1] < hint_below) ++i;
+    }
     if (fit && !previous_fit) out.push_back({x, y});
     previous_fit = fit;
     if (fit && y > clear) break;
@@ -146,6 +152,7 @@ std::vector<Point> column_candidates_known(const Search& s, double x, ColumnRows
     state.scanned = true;
   }
   bool previous_fit = false;
+  FitHint hint;
   for (std::size_t i = 0; i < s.rows.size(); ++i) {
     const double y = s.rows[i];
     if (i >= state.fit.size()) {
@@ -161,7 +168,14 @@ std::vector<Point> column_candidates_known(const Search& s, double x, ColumnRows
         previous_fit = false;
         continue;
       }
-      state.fit[i] = fits_among(s.shape, x, y, near) ? 1 : 0;
+      state.fit[i] = fits_among(s.shape, x, y, near, hint) ? 1 : 0;
+      if (state.fit[i] == 0) {
+        // The unknown rows above that the same corner refuses are refused at once.
+        const double hint_below = hint_refused_below(s.shape, x, y, hint);
+        while (i + 1 < state.fit.size() && state.fit[i + 1] < 0 && s.rows[i + 1] < hint_below) state.fit[++i] = 0;
+        previous_fit = false;
+        continue;
+      }
     }
     const bool fit = state.fit[i] == 1;
     if (fit && !previous_fit) out.push_back({x, y});
@@ -295,11 +309,12 @@ Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Poin
       const std::vector<double> ys = grid_values(lo.y, hi.y, step);
       const std::vector<double> xs = grid_values(lo.x, hi.x, step);
       bool found = false;
+      FitHint hint;
       for (std::size_t r = 0; r < ys.size() && !found; ++r) {
         // A large hole's millimetre grid is long work of its own.
         if (current_token_cancelled()) return fail(NestError::cancelled());
         for (std::size_t k = 0; k < xs.size() && !found; ++k) {
-          if (fits_among(s.shape, xs[k], ys[r], near)) {
+          if (fits_among(s.shape, xs[k], ys[r], near, hint)) {
             found_here.push_back({xs[k], ys[r]});
             found = true;
           }

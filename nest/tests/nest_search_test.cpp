@@ -323,16 +323,18 @@ TEST(NestSearch, PartsThatCannotShareABoardEndTheSearchAtThePlainPass) {
 // do not show: the search goes on to its plans, whose blocks do not fit a
 // board, and leaves them after three in a row without a better layout. Its
 // twelve steps of progress are spread over every pass that runs: the reports
-// keep rising through the plan passes and end within the twelve.
+// keep rising through the plan passes and end within the twelve. On four
+// processors the array and block passes and two of the three plans run
+// beside this thread, and the layout is the one of a single processor.
 TEST(NestSearch, PlansEndAfterThreeWithoutGainWithProgressThroughEach) {
   std::vector<NestPart> parts;
   for (int i = 0; i < 12; ++i) parts.push_back(part(i, test::ring({{0, 0}, {92, 0}, {0, 92}})));
   const SearchSettings settings{100, 100, 5, 2.5, 5, 5};
   ASSERT_LT(min_boards_for(parts, settings, {}), 12u);
   std::optional<PassResult> reference;
-  for (unsigned processors : {1u, 0u}) {
+  for (unsigned processors : {1u, 4u}) {
     clear_nest_caches();
-    set_nest_processor_count_override(processors == 0 ? std::nullopt : std::optional<unsigned>(processors));
+    set_nest_processor_count_override(processors);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;  // (value, passes run by then)
     ScopedNestProgress progress(
         [&](std::uint64_t done, std::uint64_t) { reports.push_back({done, progress_context().passes}); }, 1000);
@@ -347,7 +349,8 @@ TEST(NestSearch, PlansEndAfterThreeWithoutGainWithProgressThroughEach) {
       EXPECT_EQ(passes, 3u + kPlanPassesWithoutGain);
       reference = std::move(*found);
     } else {
-      EXPECT_EQ(passes, 2u + kPlanPassesWithoutGain);
+      // The plain pass and the first plan on this thread.
+      EXPECT_EQ(passes, 2u);
       ASSERT_EQ(found->boards.size(), reference->boards.size());
       for (std::size_t b = 0; b < found->boards.size(); ++b) {
         ASSERT_EQ(found->boards[b].size(), reference->boards[b].size());

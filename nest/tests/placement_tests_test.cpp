@@ -186,6 +186,53 @@ TEST(FitsAt, CoresGiveTheAnswersOfTheExactTest) {
   }
 }
 
+// The hint and the rows it skips only shorten a column's scan: stepping up
+// columns around placed stars, discs, L shapes, rectangles and a frame with a
+// hole, every orientation of every shape gets at each row the plain test's
+// answer, and every row a refusal skips is one the plain test refuses.
+TEST(FitsAmong, HintsAndTheRowsTheySkipGiveTheAnswersOfThePlainTest) {
+  const std::vector<NestPart> parts{part(1, ring(star_ring(25, 5))), part(2, *Polygon::circle(0, 0, 18)),
+                                    part(3, ring({{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}})),
+                                    part(4, rect(0, 0, 45, 12)), part(5, rect(0, 0, 50, 50), {rect(8, 8, 34, 34)})};
+  for (double spacing : {0.0, 3.4}) {
+    const SearchSettings settings{420, 400, spacing, 0, spacing, 0};
+    std::vector<Obstacle> board;
+    double x = 40;
+    for (const NestPart& p : parts) {
+      auto shape = build_part_shape(p, 1, settings);
+      ASSERT_TRUE(shape && *shape);
+      board.push_back(Obstacle::from_placed(placed_at(**shape, x, 150, 0)));
+      x += 70;
+    }
+    const std::vector<std::reference_wrapper<const Obstacle>> near(board.begin(), board.end());
+    std::size_t skipped = 0;
+    for (const NestPart& p : parts)
+      for (std::int32_t turns : {0, 1, 2, 3}) {
+        auto built = build_part_shape(p, turns, settings);
+        ASSERT_TRUE(built && *built);
+        const PartShape& shape = **built;
+        for (double px = 20; px < 400; px += 3.7) {
+          FitHint hint;
+          for (double py = 80; py < 260; py += 0.7) {
+            const bool fits = fits_among(shape, px, py, near);
+            ASSERT_EQ(fits_among(shape, px, py, near, hint), fits)
+                << p.id << " turned " << turns << " at " << px << ", " << py;
+            if (fits) continue;
+            const double below = hint_refused_below(shape, px, py, hint);
+            ASSERT_GE(below, py);
+            while (py + 0.7 < below && py + 0.7 < 260) {
+              py += 0.7;
+              ++skipped;
+              ASSERT_FALSE(fits_among(shape, px, py, near)) << p.id << " turned " << turns << " skipped " << px << ", " << py;
+            }
+          }
+        }
+      }
+    // Enough skipped rows that the hints had work to do.
+    EXPECT_GT(skipped, 10000u) << spacing;
+  }
+}
+
 TEST(RingInsideHole, APointInABandWithoutEdgesIsOutside) {
   const Ring gap_ring{{0, 0}, {10, 0}, {10, 100}, {0, 100}};
   EdgeBands sparse = EdgeBands::build(gap_ring);

@@ -31,6 +31,8 @@ constexpr std::string_view kDraw = "lib_dorrick::draw";
 constexpr GLsizei kSamples = 4;
 constexpr GLuint kViewBinding = 0;
 constexpr GLuint kSceneBinding = 1;
+// The texture unit of the line pieces read as a buffer texture.
+constexpr GLint kPiecesUnit = 1;
 
 // ---- Shaders -------------------------------------------------------------
 
@@ -71,6 +73,38 @@ void main() {
   vec2 start = p0 - u * half_width; vec2 end = p1 + u * half_width;
   vec2 base = mix(start, end, along[gl_VertexID]);
   gl_Position = clip(base + n * half_width * side[gl_VertexID]);
+}
+)";
+
+// The same rectangles from one plain draw of six vertices a piece, the
+// piece's record read from the batch as a buffer texture (three two-word
+// texels a 24-byte record). A software renderer runs an instanced draw's
+// vertex work once an instance: tens of thousands of six-vertex instances
+// cost it far more than one draw of all their vertices.
+constexpr const char* kBufferLineVs = R"(
+uniform usamplerBuffer pieces;
+out vec4 v_color; out vec2 v_uv;
+const float along[6] = float[6](0.0, 1.0, 1.0, 0.0, 1.0, 0.0);
+const float side[6] = float[6](1.0, 1.0, -1.0, 1.0, -1.0, -1.0);
+void main() {
+  int piece = gl_VertexID / 6;
+  int corner = gl_VertexID - piece * 6;
+  uvec2 ends_a = texelFetch(pieces, piece * 3).xy;
+  uvec2 ends_b = texelFetch(pieces, piece * 3 + 1).xy;
+  uvec2 look = texelFetch(pieces, piece * 3 + 2).xy;
+  vec2 a = uintBitsToFloat(ends_a); vec2 b = uintBitsToFloat(ends_b);
+  v_color = vec4(float(look.x & 0xffu), float((look.x >> 8) & 0xffu), float((look.x >> 16) & 0xffu),
+                 float(look.x >> 24)) / 255.0;
+  v_uv = vec2(0.0);
+  float line_width = uintBitsToFloat(look.y);
+  if (line_width < 0.0 && show_marked < 0.5) { gl_Position = vec4(2.0, 2.0, 0.0, 1.0); return; }
+  vec2 p0 = screen(a); vec2 p1 = screen(b); vec2 d = p1 - p0; float span = length(d);
+  vec2 u = span > 0.0 ? d / span : vec2(1.0, 0.0);
+  vec2 n = vec2(-u.y, u.x);
+  float half_width = abs(line_width) * 0.5;
+  vec2 start = p0 - u * half_width; vec2 end = p1 + u * half_width;
+  vec2 base = mix(start, end, along[corner]);
+  gl_Position = clip(base + n * half_width * side[corner]);
 }
 )";
 
@@ -154,7 +188,7 @@ std::string version_text(int major, int minor) {
   return "version " + std::to_string(major) + "." + std::to_string(minor);
 }
 
-enum class Pipeline { overlay, lines, fill_stencil, fill_cover, image, glyphs };
+enum class Pipeline { overlay, lines, fill_stencil, fill_cover, image, glyphs, buffer_lines };
 
 struct Targets {
   GLuint framebuffer = 0;
@@ -211,9 +245,11 @@ struct CanvasState {
   bool released = false;
   GLuint bound_program = 0;  // within a frame; 0 between frames
 
-  GLuint programs[5] = {};  // overlay, lines, fill, image, glyphs
-  GLuint vaos[5] = {};
+  GLuint programs[6] = {};  // overlay, lines, fill, image, glyphs, buffer lines
+  GLuint vaos[6] = {};
   GLuint view_buffer = 0;
+  GLuint pieces_texture = 0;         // the buffer texture the buffer lines read
+  GLint max_buffer_texels = 0;       // GL_MAX_TEXTURE_BUFFER_SIZE
   Targets targets_2d;
   std::optional<CanvasImage> glyph_atlas;
 
@@ -302,10 +338,11 @@ struct CanvasState {
       const GLuint index = gl->glGetUniformBlockIndex(p, block);
       if (index != GL_INVALID_INDEX) gl->glUniformBlockBinding(p, index, binding);
     }
-    const GLint sampler = gl->glGetUniformLocation(p, "image");
-    if (sampler >= 0) {
+    for (const auto& [name, unit] : {std::pair{"image", 0}, std::pair{"pieces", kPiecesUnit}}) {
+      const GLint sampler = gl->glGetUniformLocation(p, name);
+      if (sampler < 0) continue;
       gl->glUseProgram(p);
-      gl->glUniform1i(sampler, 0);
+      gl->glUniform1i(sampler, unit);
       gl->glUseProgram(0);
     }
     return p;
@@ -317,7 +354,10 @@ struct CanvasState {
     programs[2] = program({kViewBlock, kFillVs}, {kViewBlock, kColorFs}, "canvas fill");
     programs[3] = program({kViewBlock, kImageVs}, {kViewBlock, kImageFs}, "canvas image");
     programs[4] = program({kViewBlock, kGlyphVs}, {kViewBlock, kGlyphFs}, "canvas glyphs");
-    gl->glGenVertexArrays(5, vaos);
+    programs[5] = program({kViewBlock, kBufferLineVs}, {kViewBlock, kColorFs}, "canvas buffer lines");
+    gl->glGenVertexArrays(6, vaos);
+    gl->glGenTextures(1, &pieces_texture);
+    gl->glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &max_buffer_texels);
     // Line records step per instance; the six corners come from gl_VertexID.
     gl->glBindVertexArray(vaos[1]);
     for (GLuint loc = 0; loc < 4; ++loc) gl->glVertexAttribDivisor(loc, 1);
@@ -458,7 +498,7 @@ struct CanvasState {
   // Sets a pipeline's program, stencil and colour-write state; false when
   // its program did not build.
   bool use(Pipeline p) {
-    static constexpr int kProgramOf[] = {0, 1, 2, 2, 3, 4};
+    static constexpr int kProgramOf[] = {0, 1, 2, 2, 3, 4, 5};
     const int index = kProgramOf[static_cast<int>(p)];
     if (programs[index] == 0) return false;
     // Stencil and cover of one area share their program and vertex array:
@@ -515,7 +555,20 @@ struct CanvasState {
   void draw_lines(const LinesItem& item) {
     if (!item.pieces) return;
     const GLuint buffer = drawable(*item.pieces, item.pieces->count(), 24, "line pieces");
-    if (buffer == 0 || !use(Pipeline::lines)) return;
+    if (buffer == 0) return;
+    // One plain draw where the batch fits a buffer texture and six vertices
+    // a piece fit a draw's count; else one instance a piece.
+    const std::uint64_t count = item.pieces->count();
+    if (count * 3 <= static_cast<std::uint64_t>(std::max(max_buffer_texels, 0)) &&
+        count * 6 <= static_cast<std::uint64_t>(std::numeric_limits<GLsizei>::max()) && use(Pipeline::buffer_lines)) {
+      gl->glActiveTexture(GL_TEXTURE0 + kPiecesUnit);
+      gl->glBindTexture(GL_TEXTURE_BUFFER, pieces_texture);
+      gl->glTexBuffer(GL_TEXTURE_BUFFER, GL_RG32UI, buffer);
+      gl->glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count * 6));
+      gl->glActiveTexture(GL_TEXTURE0);
+      return;
+    }
+    if (!use(Pipeline::lines)) return;
     bind_vertices(buffer, 24, {{0, 2, GL_FLOAT, false, 0}, {1, 2, GL_FLOAT, false, 8},
                                {2, 4, GL_UNSIGNED_BYTE, true, 16}, {3, 1, GL_FLOAT, false, 20}});
     gl->glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(item.pieces->count()));
@@ -610,6 +663,9 @@ struct CanvasState {
     gl->glUseProgram(0);
     bound_program = 0;
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gl->glActiveTexture(GL_TEXTURE0 + kPiecesUnit);
+    gl->glBindTexture(GL_TEXTURE_BUFFER, 0);
+    gl->glActiveTexture(GL_TEXTURE0);
     gl->glDisable(GL_STENCIL_TEST);
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDisable(GL_BLEND);
@@ -700,8 +756,9 @@ struct CanvasState {
     for (GLuint p : programs) {
       if (p != 0) gl->glDeleteProgram(p);
     }
-    gl->glDeleteVertexArrays(5, vaos);
+    gl->glDeleteVertexArrays(6, vaos);
     gl->glDeleteBuffers(1, &view_buffer);
+    gl->glDeleteTextures(1, &pieces_texture);
     if (scene_made) {
       if (solid_program != 0) gl->glDeleteProgram(solid_program);
       gl->glDeleteVertexArrays(1, &solid_vao);

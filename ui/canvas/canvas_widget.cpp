@@ -6,7 +6,11 @@
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLWindow>
+#include <QPainter>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWindow>
 #include <atomic>
@@ -66,23 +70,65 @@ std::string unsupported_reason() {
 
 bool canvas_supported() { return unsupported_reason().empty(); }
 
+// The native GL window inside a canvas widget: paints when exposed or asked,
+// straight into its own back buffer, and passes every input through to the
+// widget beneath.
+class CanvasWindow : public QOpenGLWindow {
+ public:
+  explicit CanvasWindow(CanvasWidget& owner) : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate), owner_(owner) {
+    setFormat(canvas_format());
+    setFlag(Qt::WindowTransparentForInput, true);
+  }
+
+ protected:
+  void initializeGL() override { owner_.initialize_gl(); }
+  void paintGL() override { owner_.paint_gl(); }
+
+ private:
+  CanvasWidget& owner_;
+};
+
 CanvasWidget::CanvasWidget(CanvasCallbacks callbacks, QWidget* parent)
-    : QOpenGLWidget(parent), callbacks_(std::move(callbacks)) {
-  setFormat(canvas_format());
+    : QWidget(parent), callbacks_(std::move(callbacks)) {
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
+  gl_window_ = new CanvasWindow(*this);
+  connect(gl_window_, &QOpenGLWindow::frameSwapped, this, [this] { ++frames_presented_; });
+  container_ = QWidget::createWindowContainer(gl_window_, this);
+  // Input goes to this widget, never to the container or the GL window.
+  container_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  container_->setFocusPolicy(Qt::NoFocus);
+  auto* fill = new QVBoxLayout(this);
+  fill->setContentsMargins(0, 0, 0, 0);
+  fill->addWidget(container_);
 }
 
 CanvasWidget::~CanvasWidget() {
-  // The base class destroys the context after this body: its last signal
-  // must not reach the part of the widget already gone.
+  // The GL window goes with its container after this body: its context's
+  // last signal must not reach the part of the widget already gone.
   disconnect(context_watch_);
   disconnect(screen_watch_);
-  if (canvas_) {
+  if (canvas_ && context() != nullptr) {
     makeCurrent();
     drop_canvas();
     doneCurrent();
   }
+  canvas_.reset();
+}
+
+void CanvasWidget::request_frame() {
+  asked_since_grab_ = true;
+  gl_window_->update();
+}
+
+QOpenGLContext* CanvasWidget::context() const { return gl_window_->context(); }
+
+void CanvasWidget::makeCurrent() {
+  if (context() != nullptr) gl_window_->makeCurrent();
+}
+
+void CanvasWidget::doneCurrent() {
+  if (context() != nullptr) gl_window_->doneCurrent();
 }
 
 void CanvasWidget::drop_canvas() {
@@ -91,12 +137,14 @@ void CanvasWidget::drop_canvas() {
   canvas_.reset();
 }
 
-void CanvasWidget::initializeGL() {
-  // Called again after the context was lost (the widget moved to another
-  // window): the old canvas went with the old context.
+void CanvasWidget::initialize_gl() {
+  // Called again after the context was lost: the old canvas went with it.
   canvas_.reset();
   failure_.clear();
-  auto made = Canvas::create(context(), [this] { return static_cast<std::uint32_t>(defaultFramebufferObject()); });
+  auto made = Canvas::create(context(), [this] {
+    if (offscreen_target_ != 0) return offscreen_target_;
+    return static_cast<std::uint32_t>(gl_window_->defaultFramebufferObject());
+  });
   if (!made) {
     failure_ = made.error().message;
     log::error(kPresent, failure_);
@@ -111,13 +159,54 @@ void CanvasWidget::initializeGL() {
   });
 }
 
-void CanvasWidget::paintGL() {
-  report_size_if_ratio_changed();
+void CanvasWidget::paint_owner() {
   if (!canvas_ || !callbacks_.on_paint) return;
   gl::set_painting(*canvas_, true);
   // A failure in the owner's drawing is logged; it must not unwind into Qt.
   log::catch_logged("the canvas's paint", [&] { callbacks_.on_paint(*canvas_); });
   gl::set_painting(*canvas_, false);
+}
+
+void CanvasWidget::paint_gl() {
+  report_size_if_ratio_changed();
+  paint_owner();
+}
+
+QImage CanvasWidget::grabFramebuffer() {
+  if (context() == nullptr || !canvas_) return {};
+  const double ratio = gl_window_->devicePixelRatio();
+  const QSize size(static_cast<int>(physical_pixels(width(), ratio)),
+                   static_cast<int>(physical_pixels(height(), ratio)));
+  if (size.isEmpty()) return {};
+  report_size_if_ratio_changed();
+  makeCurrent();
+  QImage image;
+  {
+    QOpenGLFramebufferObject target(size);
+    if (target.isValid()) {
+      offscreen_target_ = target.handle();
+      paint_owner();
+      offscreen_target_ = 0;
+      image = target.toImage();
+    }
+  }
+  doneCurrent();
+  image.setDevicePixelRatio(ratio);
+  return image;
+}
+
+void CanvasWidget::paintEvent(QPaintEvent*) {
+  // On the screen the GL window covers this widget; what is painted here
+  // shows only in a grab of it or of the window around it.
+  const int frames = canvas_ ? canvas_->counts().frames_2d + canvas_->counts().frames_3d : -1;
+  if (asked_since_grab_ || frames != grabbed_at_frame_ || grabbed_.deviceIndependentSize().toSize() != size()) {
+    grabbed_ = grabFramebuffer();
+    grabbed_at_frame_ = canvas_ ? canvas_->counts().frames_2d + canvas_->counts().frames_3d : -1;
+    asked_since_grab_ = false;
+  }
+  if (grabbed_.isNull()) return;
+  QPainter painter(this);
+  painter.drawImage(QPointF(0, 0), grabbed_);
 }
 
 void CanvasWidget::report_size() {
@@ -130,12 +219,12 @@ void CanvasWidget::report_size_if_ratio_changed() {
 }
 
 void CanvasWidget::resizeEvent(QResizeEvent* event) {
-  QOpenGLWidget::resizeEvent(event);
+  QWidget::resizeEvent(event);
   report_size();
 }
 
 void CanvasWidget::showEvent(QShowEvent* event) {
-  QOpenGLWidget::showEvent(event);
+  QWidget::showEvent(event);
   if (QWindow* top = window()->windowHandle(); top != nullptr) {
     disconnect(screen_watch_);
     screen_watch_ = connect(top, &QWindow::screenChanged, this, [this] { report_size_if_ratio_changed(); });
@@ -145,7 +234,7 @@ void CanvasWidget::showEvent(QShowEvent* event) {
 }
 
 void CanvasWidget::hideEvent(QHideEvent* event) {
-  QOpenGLWidget::hideEvent(event);
+  QWidget::hideEvent(event);
   if (callbacks_.on_expose) callbacks_.on_expose(false);
 }
 
@@ -187,7 +276,7 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
-  QOpenGLWidget::keyPressEvent(event);
+  QWidget::keyPressEvent(event);
 }
 
 QWidget* make_canvas_view(CanvasCallbacks callbacks, QWidget* parent) {

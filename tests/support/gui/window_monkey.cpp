@@ -18,7 +18,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QOpenGLWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -247,8 +246,12 @@ std::vector<Target> targets_of(QWidget* root) {
     QWidget* parent = widget->parentWidget();
     if (qobject_cast<QAbstractSpinBox*>(parent) != nullptr || qobject_cast<QComboBox*>(parent) != nullptr) continue;
     if (qobject_cast<QScrollBar*>(widget) != nullptr || qobject_cast<QMenuBar*>(widget) != nullptr) continue;
+    // A canvas's GL window sits in a container that takes no input: the
+    // canvas widget around it is the target.
+    if (widget->inherits("QWindowContainer")) continue;
     Kind kind;
-    if (qobject_cast<QOpenGLWidget*>(widget) != nullptr || widget->objectName() == QStringLiteral("sheet_canvas"))
+    const QString name = widget->objectName();
+    if (name == QStringLiteral("sheet_canvas") || name == QStringLiteral("product_solid"))
       kind = Kind::Canvas;
     else if (qobject_cast<QAbstractButton*>(widget) != nullptr)
       kind = Kind::Button;

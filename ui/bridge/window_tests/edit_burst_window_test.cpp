@@ -203,11 +203,14 @@ TEST_F(EditBurstWindowTest, TheWindowAnswersThroughABurstAndEndsOnItsLastRevisio
   EXPECT_LT(probe.wait_within(0.9), kNineInTen) << "tasks waited that long on the Qt thread during the burst";
   EXPECT_LT(probe.wait_within(1), kFreeze) << "the Qt thread froze during the burst";
   // How many revisions fold into one fetch depends on how long each fetch
-  // takes on a loaded machine (26-38 quiet, up to 50 under six parallel
-  // builds); the fold itself is pinned exactly by the design-events tests, so
-  // here it is only that the window does not read the design per revision.
+  // and its answer's turn on the Qt thread take on a loaded machine (26-38
+  // quiet, up to 50 under six parallel builds; 67-73 under a load of twenty
+  // once the sheet drew in a GL window of its own, which no longer composes
+  // the whole window on the Qt thread); the fold itself is pinned exactly by
+  // the design-events tests, so here it is only that the window does not
+  // read the design per revision.
   const std::size_t fetches = served_.requests->count("GET", "/designs/" + id_);
-  EXPECT_LT(fetches, std::size_t(kEdits / 3)) << "the design was read " << fetches << " times for " << kEdits
+  EXPECT_LT(fetches, std::size_t(kEdits / 2)) << "the design was read " << fetches << " times for " << kEdits
                                               << " revisions";
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_edit_burst_last_revision"));
   EXPECT_GT(gui_test::colour_share("main_window", "sheet_canvas",

@@ -208,7 +208,9 @@ TEST(CanvasAtScale, OneAndAHalf) {
 namespace kolvo::ui::canvas {
 namespace widget_test {
 
-TEST(CanvasWidgetFrames, ALostContextFreesTheBatchesAndANewCanvasIsMade) {
+// The canvas's context belongs to its own GL window, which moves with the
+// widget: a move into another window keeps the canvas and what it uploaded.
+TEST(CanvasWidgetFrames, AMoveIntoAnotherWindowKeepsTheCanvasAndItsBatches) {
   Harness h(60, 60);
   std::optional<VertexBatch> kept;
   const LinePiece piece{10, 30, 50, 30, rgba(0, 0, 0), 6};
@@ -224,7 +226,6 @@ TEST(CanvasWidgetFrames, ALostContextFreesTheBatchesAndANewCanvasIsMade) {
   EXPECT_GT(inked(before), 200);
   const Canvas* first = h.widget->canvas();
 
-  // Moving the widget into another window gives it a new context.
   QWidget other;
   other.resize(80, 80);
   h.widget->setParent(&other);
@@ -233,11 +234,44 @@ TEST(CanvasWidgetFrames, ALostContextFreesTheBatchesAndANewCanvasIsMade) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
   const QImage after = h.frame(with_kept);
   ASSERT_NE(h.widget->canvas(), nullptr);
-  EXPECT_NE(h.widget->canvas(), first);
-  EXPECT_FALSE(h.widget->canvas()->owns(*kept));
-  EXPECT_EQ(inked(after), 0) << "a batch of the lost context was drawn";
-  EXPECT_EQ(kept->count(), 1u);
+  EXPECT_EQ(h.widget->canvas(), first);
+  EXPECT_TRUE(h.widget->canvas()->owns(*kept));
+  EXPECT_EQ(inked(after), inked(before)) << "the moved canvas lost its batch";
   h.widget->setParent(nullptr);
+}
+
+// The GL window is not part of Qt's picture of the widgets: a grab of the
+// window around the canvas still shows the canvas's frame, and a second
+// grab with nothing new asked for shows it without drawing again.
+TEST(CanvasWidgetFrames, AGrabOfTheWindowAroundTheCanvasShowsItsFrame) {
+  int paints = 0;
+  CanvasCallbacks callbacks;
+  callbacks.on_paint = [&](Canvas& canvas) {
+    ++paints;
+    DrawList list = sheet_list(60, 40);
+    list.underlay = {{0, 0, 1, 0, 0, 1}, {60, 0, 1, 0, 0, 1}, {60, 40, 1, 0, 0, 1},
+                     {0, 0, 1, 0, 0, 1}, {60, 40, 1, 0, 0, 1}, {0, 40, 1, 0, 0, 1}};
+    canvas.draw_frame(list, kSheetClear);
+  };
+  QWidget holder;
+  holder.resize(100, 80);
+  auto* widget = new CanvasWidget(std::move(callbacks), &holder);
+  widget->setGeometry(20, 30, 60, 40);
+  holder.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+  ASSERT_TRUE(gui_test::wait_until([&] { return paints > 0; }));
+  gui_test::pump_events(std::chrono::milliseconds(100));
+
+  const QImage picture = holder.grab().toImage();
+  EXPECT_TRUE(near(picture.pixelColor(50, 50), 255, 0, 0)) << "the canvas is missing from the grab";
+  EXPECT_FALSE(near(picture.pixelColor(10, 10), 255, 0, 0)) << "the grab shows red outside the canvas";
+  const int after_first = paints;
+  (void)holder.grab();
+  EXPECT_EQ(paints, after_first) << "a grab with nothing new drew the canvas again";
+  widget->request_frame();
+  const QImage again = holder.grab().toImage();
+  EXPECT_GT(paints, after_first) << "a grab after a frame was asked for showed the old picture";
+  EXPECT_TRUE(near(again.pixelColor(50, 50), 255, 0, 0));
 }
 
 TEST(CanvasWidgetFrames, AFailingPaintIsLoggedAndEndsThePaint) {

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QOpenGLWidget>
+#include <QVBoxLayout>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
@@ -28,6 +30,7 @@
 #include "ui/core/thumbnail_fit.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/main_window.h"
+#include "ui/widgets/number_field_qt.h"
 #include "ui/widgets/picker.h"
 #include "ui/widgets/picker_qt.h"
 #include "ui/widgets/testing/recording_events.h"
@@ -57,6 +60,7 @@ struct ShownWindow {
   std::unique_ptr<MainWindow> window;
   QMainWindow* frame = nullptr;
   canvas::CanvasWidget* sheet = nullptr;
+  int sheet_paints = 0;
 
   ShownWindow() {
     register_icons();
@@ -68,6 +72,7 @@ struct ShownWindow {
     // A board on a grey ground, so the picture shows the canvas drew.
     window->set_sheet_painter([this](canvas::Canvas& canvas) {
       if (sheet == nullptr) return;
+      ++sheet_paints;
       canvas::DrawList list;
       list.width = sheet->width();
       list.height = sheet->height();
@@ -122,6 +127,61 @@ TEST(SheetOnTheDisplayTest, TheCanvasTurnsPointerGesturesIntoOneDragAtATime) {
   QApplication::sendEvent(s, &wheel);
   EXPECT_TRUE(wheel.isAccepted()) << "the wheel went on to the window";
   EXPECT_EQ(w.log->take(), Lines{"sheet_wheel(100, 80, -120)"});
+}
+
+// Counts the paints a widget is sent.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A caret blinking in a number field and the status panel's changes while a
+// nest runs repaint those widgets only: the sheet's canvas draws no frame,
+// and no widget of the window is one that Qt composes through GL with the
+// whole window on each repaint.
+TEST(SheetOnTheDisplayTest, ACaretOrAStatusChangeDrawsNoFrameOfTheCanvas) {
+  ShownWindow w;
+  ASSERT_NE(w.sheet, nullptr);
+  EXPECT_TRUE(w.frame->findChildren<QOpenGLWidget*>().isEmpty());
+  ASSERT_TRUE(wait_until([&] { return w.sheet_paints > 0; }));
+  QWidget* panel = w.frame->findChild<QWidget*>("status_panel");
+  ASSERT_NE(panel, nullptr);
+  auto* field = new NumberField(panel);
+  field->setObjectName(QStringLiteral("caret_field"));
+  field->setRange(0, 1000);
+  qobject_cast<QVBoxLayout*>(panel->layout())->addWidget(field);
+  field->show();
+  QApplication::setCursorFlashTime(100);
+  w.frame->activateWindow();
+  field->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(wait_until([&] { return field->hasFocus(); }));
+  gui_test::pump_events(std::chrono::milliseconds(300));
+  PaintCounter field_paints;
+  QWidget* line = field->findChild<QWidget*>();
+  ASSERT_NE(line, nullptr);
+  line->installEventFilter(&field_paints);
+  const int before = w.sheet_paints;
+
+  gui_test::pump_events(std::chrono::milliseconds(600));
+  EXPECT_GE(field_paints.paints, 3) << "the caret did not blink";
+  EXPECT_EQ(w.sheet_paints, before) << "a blinking caret drew the canvas";
+
+  // Progress, summary and status lines as a nest reports them, then the nest's end.
+  for (int step = 0; step <= 25; ++step) {
+    const std::string count = std::to_string(step) + "/25";
+    w.window->set_progress(true, "Nesting parts\u2026 " + count, step / 25.0);
+    w.window->set_message(step % 2 == 0 ? "Nesting parts\u2026" : "20 parts \u00B7 70 pieces \u00B7 boards 81% 42%",
+                          true);
+    w.window->set_label_text(step % 3 == 0 ? "" : "Saved workshop.kolvo " + count);
+    gui_test::pump_events(std::chrono::milliseconds(10));
+  }
+  w.window->set_progress(false, "", 1);
+  gui_test::pump_events(std::chrono::milliseconds(200));
+  EXPECT_EQ(w.sheet_paints, before) << "a change of the status panel drew the canvas";
+  QApplication::setCursorFlashTime(1000);
 }
 
 ExportPanel filled_panel() {

@@ -1,0 +1,53 @@
+#include "app/memory.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <stop_token>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace kolvo::app {
+
+namespace {
+
+// Two arenas a core would be the C library's own choice; four keep the
+// nest's threads from waiting on one another (a job nest is no slower) and
+// hold far less free memory.
+constexpr int kArenas = 4;
+// Blocks of a megabyte or more (sheet texts, meshes, images) are mapped
+// alone, never left behind in an arena.
+constexpr int kMappedFrom = 1 << 20;
+// Free memory the arenas may hold before a trim gives it back.
+constexpr std::size_t kKeptFree = std::size_t{16} << 20;
+
+void trim_if_holding_free() {
+#if defined(__GLIBC__)
+  if (mallinfo2().fordblks > kKeptFree) (void)malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
+void tune_allocator() {
+#if defined(__GLIBC__)
+  (void)mallopt(M_ARENA_MAX, kArenas);
+  (void)mallopt(M_MMAP_THRESHOLD, kMappedFrom);
+#endif
+}
+
+MemoryTrim::MemoryTrim(std::chrono::milliseconds period)
+    : thread_([period](std::stop_token stop) {
+        std::mutex lock;
+        std::condition_variable_any wake;
+        std::unique_lock held(lock);
+        while (!stop.stop_requested()) {
+          // Wakes at the period's end, or at once when the stop is asked for.
+          (void)wake.wait_for(held, stop, period, [] { return false; });
+          if (!stop.stop_requested()) trim_if_holding_free();
+        }
+      }) {}
+
+}  // namespace kolvo::app

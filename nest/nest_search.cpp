@@ -226,24 +226,6 @@ double fullest_board_area(const PassResult& result) {
   return area;
 }
 
-// Whether another pass might place every part of `result` on a board fewer:
-// not where the fewest boards are reached, nor, off a strip with every part
-// placed, where a board fewer would have to be fuller than kBoardWalkFill
-// with the parts' claimed area, or fuller by more than kBoardWalkReach times
-// than the result's fullest board (the walk's own bounds, for a board fewer
-// rather than the fewest). Such a pass could win only on the comparison's
-// tie-breaks, which are not worth another whole pass: on a board nest of a
-// few dozen irregular parts the plain pass alone takes most of the time the
-// benchmark's peer nester takes for its whole nest.
-bool board_may_be_saved(const PassResult& result, const BoardNeed& need, bool strip) {
-  const std::size_t boards = result.boards.size();
-  if (boards <= need.fewest) return false;
-  if (strip || !result.unplaced.empty()) return true;
-  const double fewer = static_cast<double>(boards - 1);
-  const double fill = need.fill * static_cast<double>(need.fewest) / fewer;
-  return fill <= kBoardWalkFill && placed_area(result) <= kBoardWalkReach * fewer * fullest_board_area(result);
-}
-
 }  // namespace
 
 double last_board_reach(const PassResult& result, bool along_x) {
@@ -339,8 +321,7 @@ class QuietProgress {
 Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_parts,
                                           const std::vector<NestPart>& parts, const PairTable& pairs,
                                           const SearchSettings& settings, const std::vector<KeepOut>& keep_outs,
-                                          const BoardNeed& need, bool strip, double steps) {
-  const std::uint32_t min_boards = need.fewest;
+                                          std::uint32_t min_boards, double steps) {
   const bool along_x = !(settings.area_height > settings.area_width);
   // Every pass counts each part once; the caller counts the search as one
   // step a part, so each pass gets its share of those steps.
@@ -386,10 +367,9 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     if (!plain) return fail(plain.error());
     best = std::move(*plain);
     // Nothing can beat a pass that placed every part on the fewest boards
-    // the parts' area allows, or on as few as another pass may plausibly
-    // reach, by more than the tie-breaks of the comparison, and those are not
-    // worth a second whole pass.
-    if (best.unplaced.empty() && !board_may_be_saved(best, need, strip)) {
+    // the parts' area allows by more than the tie-breaks of the comparison,
+    // and those are not worth a second whole pass.
+    if (best.unplaced.empty() && best.boards.size() <= min_boards) {
       second.abandon();
       similar.abandon();
       return best;
@@ -398,13 +378,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
       ScopedProgressShare arrays_share(second.on_worker() ? 0.0 : share(0.25), count);
       arrays = second.result();
     }
-    // The blocks' pass is looked at only while the better of the plain and
-    // the first array pass's layouts may still lose a board.
-    const bool blocks_may_gain = [&] {
-      if (!arrays || !*arrays) return board_may_be_saved(best, need, strip);
-      return board_may_be_saved(candidate_wins(**arrays, best, min_boards, along_x) ? **arrays : best, need, strip);
-    }();
-    if (best.boards.size() > 1 && blocks_may_gain) {
+    if (best.boards.size() > 1) {
       ScopedProgressShare blocks_share(similar.on_worker() ? 0.0 : share(0.2), count);
       blocks = similar.result();
     } else {
@@ -415,7 +389,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
   if (*blocks) best = better_result(std::move(**blocks), std::move(best), min_boards, along_x);
   if (!arrays) return fail(arrays.error());
   if (*arrays) best = better_result(std::move(**arrays), std::move(best), min_boards, along_x);
-  if (!board_may_be_saved(best, need, strip)) return best;
+  if (best.boards.size() <= min_boards) return best;
 
   // The plans' passes do not depend on one another: of each batch of those
   // that may still run before the stop, the first runs on this thread with
@@ -455,7 +429,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
       if (auto reported = report_nest_progress(progress_context().done); !reported) return fail(reported.error());
       const bool gains = *planned && candidate_wins(**planned, best, min_boards, along_x);
       if (gains) best = std::move(**planned);
-      if (!board_may_be_saved(best, need, strip)) return best;
+      if (best.boards.size() <= min_boards) return best;
       // Plans tried in a row without a better layout rarely lead to one.
       without_gain = gains ? 0 : without_gain + 1;
       if (without_gain >= kPlanPassesWithoutGain) return best;
@@ -613,7 +587,7 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
   const double steps = static_cast<double>(count);
   const double first_steps = strip ? steps * kOrderSearchShare : steps;
   const std::uint64_t done_before = progress_context().done;
-  KOLVO_TRY(PassResult best, pass_search(request_parts, parts, pairs, settings, keep_outs, need, strip, first_steps));
+  KOLVO_TRY(PassResult best, pass_search(request_parts, parts, pairs, settings, keep_outs, min_boards, first_steps));
   // Off a strip the walk runs only while the layout takes more boards than
   // the fewest the parts could need: a board saved is worth the trials there
   // as much as length is on a strip.

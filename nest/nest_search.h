@@ -1,14 +1,10 @@
 // The search at the top of the nest: the plain pass on the calling thread and
 // the first array pass on a second thread, the blocks of similar parts when the
-// plain pass needed more than one board and the better of those two layouts
-// may still lose one (as below), then up to twelve array plans for the
+// plain pass needed more than one board, then up to twelve array plans for the
 // groups of identical parts, the best result kept by one fixed comparison. It
 // stops as soon as a result uses no more boards than the fewest the parts
-// could need or, off a strip with every part placed, once a board fewer is
-// out of the passes' reach by the walk's bounds below (kBoardWalkFill and
-// kBoardWalkReach, for a board fewer than the result's), and leaves the plans
-// once three in a row found nothing better;
-// when the plain pass stops the search so, the array pass is
+// could need, and leaves the plans once three in a row found nothing better;
+// when the plain pass places every part within that bound, the array pass is
 // stopped unseen (or, on one processor, never run). On a strip (an area at
 // least kStripAspect times as long as wide), and elsewhere while the layout
 // takes more boards than that bound, whole plain passes over part orders

@@ -402,49 +402,6 @@ TEST(NestSearch, APlainPassOnTheFewestBoardsIsTheAnswer) {
   }
 }
 
-// A 24-gon of radius r about (r, r).
-geometry::Polygon disc(double r) {
-  std::vector<geometry::Point> v;
-  for (int i = 0; i < 24; ++i) v.push_back({r + r * std::cos(M_PI * i / 12), r + r * std::sin(M_PI * i / 12)});
-  return test::ring(std::move(v));
-}
-
-// Three discs 87 mm across, no two of which share a 100 mm board: their
-// areas allow two boards, but two would have to be 91% full, beyond what a
-// pass reaches, so the plain pass's three boards are the answer and no other
-// pass runs (the array pass's thread, on all processors, is stopped unseen:
-// the same layout). Had the search gone on, the array, blocks and plan passes
-// would have run for the tie-breaks alone.
-TEST(NestSearch, WhereNoPassCanSaveABoardThePlainPassIsTheAnswer) {
-  std::vector<NestPart> parts;
-  for (int i = 0; i < 3; ++i) parts.push_back(part(i, disc(43.5)));
-  const SearchSettings settings{100, 100, 2, 1, 2, 2};
-  ASSERT_EQ(min_boards_for(parts, settings, {}), 2u);
-  std::optional<PassResult> reference;
-  for (unsigned processors : {1u, 0u}) {
-    clear_nest_caches();
-    set_nest_processor_count_override(processors == 0 ? std::nullopt : std::optional<unsigned>(processors));
-    ScopedNestProgress progress([](std::uint64_t, std::uint64_t) {}, 3);
-    auto found = nest_search(parts, parts, {}, settings, {});
-    set_nest_processor_count_override(std::nullopt);
-    ASSERT_TRUE(found);
-    ASSERT_EQ(found->boards.size(), 3u);
-    EXPECT_TRUE(found->unplaced.empty());
-    if (processors == 1) {
-      EXPECT_EQ(progress_context().passes, 1u);
-      reference = std::move(*found);
-      continue;
-    }
-    for (std::size_t b = 0; b < found->boards.size(); ++b) {
-      ASSERT_EQ(found->boards[b].size(), reference->boards[b].size());
-      for (std::size_t i = 0; i < found->boards[b].size(); ++i) {
-        EXPECT_EQ(found->boards[b][i].part, reference->boards[b][i].part);
-        EXPECT_EQ(found->boards[b][i].position, reference->boards[b][i].position);
-      }
-    }
-  }
-}
-
 // Ten seeded trapezoids and triangles, 10 to 50 mm across.
 std::vector<NestPart> strip_test_parts() {
   std::mt19937_64 rng(11);

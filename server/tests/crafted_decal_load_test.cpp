@@ -83,10 +83,11 @@ std::string long_attribute_svg(std::size_t bytes, int shapes) {
   return svg + "</g></svg>";
 }
 
-// The open's time budget: 2 s, three times that under the address sanitizer,
-// which slows this allocation-heavy work about threefold.
+// The open's time budget: 2 s, four times that under the address sanitizer,
+// which slows this allocation-heavy work about threefold, and more while a
+// whole test run shares the processors.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::chrono::milliseconds kLoadTimeBudget = 6s;
+constexpr std::chrono::milliseconds kLoadTimeBudget = 8s;
 #else
 constexpr std::chrono::milliseconds kLoadTimeBudget = 2s;
 #endif

@@ -19,6 +19,7 @@
 #include "nest/search/placement_cache.h"
 #include "nest/search/obstacle.h"
 #include "nest/search/shape_search.h"
+#include "nest/search/worker_pool.h"
 #include "nest/similar_blocks.h"
 #include "nest/strip_compact.h"
 #include "nest/strip_end.h"
@@ -587,6 +588,15 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
   const double steps = static_cast<double>(count);
   const double first_steps = strip ? steps * kOrderSearchShare : steps;
   const std::uint64_t done_before = progress_context().done;
+  // Workers kept waiting for the placements' orientations through the passes
+  // and the walk: one where every part is searched in two orientations, three
+  // where some may take quarter turns, and one left in the budget for the
+  // first array pass beside the plain one.
+  const unsigned processors = nest_processor_count();
+  const bool quarter_turns =
+      std::any_of(parts.begin(), parts.end(), [](const NestPart& p) { return p.may_quarter_turn; });
+  const unsigned wanted = std::min(quarter_turns ? 3u : 1u, processors >= 3 ? processors - 2 : 0u);
+  const ScopedPlacementCrew crew(wanted);
   KOLVO_TRY(PassResult best, pass_search(request_parts, parts, pairs, settings, keep_outs, min_boards, first_steps));
   // Off a strip the walk runs only while the layout takes more boards than
   // the fewest the parts could need: a board saved is worth the trials there

@@ -4,8 +4,12 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include "base/cancellation.h"
@@ -205,7 +209,21 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
     std::lock_guard lock(*item.lock);
     return search_shape(*item.shape, obstacles, settings, shape_step(settings.spacing, *item.shape), item.cache);
   };
-  auto lists = parallel_map(std::span<WorkItem>(items), nest_processor_count(), search);
+  using Found = std::invoke_result_t<decltype(search)&, WorkItem&>;
+  Result<std::vector<Found>> lists = std::vector<Found>{};
+  if (PlacementCrew* crew = installed_placement_crew()) {
+    // The pass's waiting workers: no thread starts for one placement.
+    std::vector<std::optional<Found>> found(items.size());
+    const std::function<void(std::size_t)> one = [&](std::size_t i) { found[i].emplace(search(items[i])); };
+    if (crew->run(items.size(), one)) {
+      lists->reserve(found.size());
+      for (auto& f : found) lists->push_back(std::move(*f));
+    } else {
+      return fail(NestError::from_message(std::string(kThreadPanickedText)));
+    }
+  } else {
+    lists = parallel_map(std::span<WorkItem>(items), nest_processor_count(), search);
+  }
   // A search that threw may have left its cache half filled: the caches are
   // dropped, and later calls make new ones.
   if (!lists) return fail(NestError::from_message(lists.error().message));

@@ -1,11 +1,131 @@
 #include "nest/search/worker_pool.h"
 
-#include "base/parallel_map.h"
+#include <exception>
+#include <string>
 
 namespace kolvo::nest {
 
 unsigned nest_processor_count() { return processor_count(); }
 
 void set_nest_processor_count_override(std::optional<unsigned> count) { set_processor_count_override(count); }
+
+namespace {
+
+thread_local PlacementCrew* installed_crew = nullptr;
+
+}  // namespace
+
+PlacementCrew::PlacementCrew(std::size_t wanted) : owner_(std::this_thread::get_id()), grant_(wanted) {
+  try {
+    threads_.reserve(grant_.count());
+  } catch (...) {
+    return;  // no room for the handles: the caller does all the work
+  }
+  for (std::size_t w = 0; w < grant_.count(); ++w) {
+    try {
+      threads_.emplace_back([this] { work(); });
+    } catch (const std::exception& e) {
+      parallel_detail::note_spawn_failure(e);
+      break;
+    }
+  }
+}
+
+PlacementCrew::~PlacementCrew() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}  // the budget's workers go back after the joins: grant_ outlives threads_
+
+void PlacementCrew::drain(const std::function<void(std::size_t)>& item, std::size_t n) {
+  for (;;) {
+    const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+    if (i >= n) return;
+    try {
+      item(i);
+    } catch (...) {
+      if (!threw_.exchange(true)) parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
+    }
+  }
+}
+
+void PlacementCrew::work() {
+  std::uint64_t seen = 0;
+  for (;;) {
+    // A placement follows the last within microseconds while a pass runs: a
+    // short watch catches it without the wake-up a sleep would cost.
+    for (int spin = 0; spin < kWatchSpins && published_.load(std::memory_order_acquire) == seen; ++spin)
+      std::this_thread::yield();
+    const std::function<void(std::size_t)>* item = nullptr;
+    std::size_t n = 0;
+    std::optional<CancelToken> token;
+    {
+      std::unique_lock lock(mutex_);
+      if (!stop_ && generation_ == seen) wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      const bool closed = !open_;
+      seen = generation_;
+      if (closed) continue;  // ended before this worker came: watch for the next
+      inside_.fetch_add(1, std::memory_order_relaxed);
+      item = item_;
+      n = count_;
+      token = token_;
+    }
+    run_with_token(token, [&] { drain(*item, n); });
+    inside_.fetch_sub(1, std::memory_order_release);
+  }
+}
+
+bool PlacementCrew::run(std::size_t n, const std::function<void(std::size_t)>& item) {
+  if (threads_.empty() || n < 2 || std::this_thread::get_id() != owner_) {
+    // Alone, touching none of the crew's state: another thread's run may be
+    // under way.
+    bool threw = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      try {
+        item(i);
+      } catch (...) {
+        if (!threw) parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
+        threw = true;
+      }
+    }
+    return !threw;
+  }
+  threw_.store(false);
+  next_.store(0, std::memory_order_relaxed);
+  {
+    std::lock_guard lock(mutex_);
+    item_ = &item;
+    count_ = n;
+    token_ = current_cancel_token();
+    open_ = true;
+    ++generation_;
+    published_.store(generation_, std::memory_order_release);
+  }
+  // Only as many as there are items beside the caller's own are woken.
+  for (std::size_t w = 0; w + 1 < n && w < threads_.size(); ++w) wake_.notify_one();
+  drain(item, n);
+  {
+    // No worker joins the job from here on; the ones inside finish the items
+    // they claimed.
+    std::lock_guard lock(mutex_);
+    open_ = false;
+    item_ = nullptr;  // the workers inside took their copies when they joined
+    token_.reset();
+  }
+  while (inside_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  return !threw_.load();
+}
+
+PlacementCrew* installed_placement_crew() { return installed_crew; }
+
+ScopedPlacementCrew::ScopedPlacementCrew(std::size_t wanted) : crew_(wanted), before_(installed_crew) {
+  installed_crew = &crew_;
+}
+
+ScopedPlacementCrew::~ScopedPlacementCrew() { installed_crew = before_; }
 
 }  // namespace kolvo::nest

@@ -2,9 +2,39 @@
 // processor count the nest sizes its work by, and the override tests and
 // benchmarks set. Both are the program's own, so one override fixes the nest,
 // the offsets and the process-wide budget of workers together.
+//
+// And the placement crew: a placement's orientations are searched side by
+// side, a few hundred microseconds each, thousands of times a nest. Starting
+// threads for each placement costs more than the search gains on a loaded
+// machine, so a pass may keep a few workers waiting for the next placement
+// instead. Facts:
+//  1. A crew's workers come from the process-wide budget (taken when the crew
+//     starts, given back once they are joined) and are joined when the crew's
+//     scope ends: nothing outlives it.
+//  2. The calling thread works beside the crew and claims items too, so a
+//     worker that has not woken yet only means the caller does more; a crew
+//     of no workers runs everything on the caller.
+//  3. Each item goes to exactly one thread, under the caller's cancellation
+//     token; results are by item, so the answer never depends on which thread
+//     ran what, nor on how many workers the crew got.
+//  4. An exception from an item is caught at the item and reported as the
+//     run's failure once every item has ended.
+//  5. A crew serves the thread that installed it; run() from any other thread
+//     (a side task's) runs the items on that thread alone.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
+
+#include "base/cancellation.h"
+#include "base/parallel_map.h"
 
 namespace kolvo::nest {
 
@@ -12,5 +42,59 @@ namespace kolvo::nest {
 unsigned nest_processor_count();
 // set_processor_count_override: a fixed count in place of the system's; none restores it.
 void set_nest_processor_count_override(std::optional<unsigned> count);
+
+class PlacementCrew {
+ public:
+  static constexpr int kWatchSpins = 200;
+  // Up to `wanted` workers, as many as the budget grants.
+  explicit PlacementCrew(std::size_t wanted);
+  ~PlacementCrew();  // stops and joins every worker
+  PlacementCrew(const PlacementCrew&) = delete;
+  PlacementCrew& operator=(const PlacementCrew&) = delete;
+
+  std::size_t workers() const { return threads_.size(); }
+
+  // Calls item(i) for every i below n, on this thread and the crew's workers;
+  // returns once all have ended: false when one threw (fact 4).
+  bool run(std::size_t n, const std::function<void(std::size_t)>& item);
+
+ private:
+  void work();
+  // Claims and runs items of the current job until none is left.
+  void drain(const std::function<void(std::size_t)>& item, std::size_t n);
+
+  std::mutex mutex_;
+  std::condition_variable wake_;   // workers: a new job, or stop
+  std::uint64_t generation_ = 0;   // guarded by mutex_; one per job
+  bool open_ = false;              // guarded: workers may still join the job
+  bool stop_ = false;              // guarded
+  std::atomic<std::size_t> inside_{0};  // workers working on the job; joined under mutex_
+  std::atomic<std::uint64_t> published_{0};  // generation_, for the workers' watch
+  const std::function<void(std::size_t)>* item_ = nullptr;  // the job, while open_
+  std::size_t count_ = 0;
+  std::optional<CancelToken> token_;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<bool> threw_{false};
+  std::thread::id owner_;
+  parallel_detail::WorkerGrant grant_;
+  std::vector<std::thread> threads_;
+};
+
+// The crew installed on the calling thread, or none.
+PlacementCrew* installed_placement_crew();
+
+// Starts a crew of up to `wanted` workers and installs it on this thread for
+// the scope (the one before comes back after).
+class ScopedPlacementCrew {
+ public:
+  explicit ScopedPlacementCrew(std::size_t wanted);
+  ~ScopedPlacementCrew();
+  ScopedPlacementCrew(const ScopedPlacementCrew&) = delete;
+  ScopedPlacementCrew& operator=(const ScopedPlacementCrew&) = delete;
+
+ private:
+  PlacementCrew crew_;
+  PlacementCrew* before_;
+};
 
 }  // namespace kolvo::nest

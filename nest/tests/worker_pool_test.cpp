@@ -1,0 +1,110 @@
+#include "nest/search/worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "base/cancellation.h"
+
+namespace kolvo::nest {
+namespace worker_pool_test {
+
+// Sets the processor count (and so the budget of workers) for one test.
+struct Processors {
+  explicit Processors(unsigned n) { set_nest_processor_count_override(n); }
+  ~Processors() { set_nest_processor_count_override(std::nullopt); }
+};
+
+// Many jobs back to back, as a pass's placements come: every item of every
+// job runs exactly once, the caller's and the workers' alike, with crews of
+// none to more workers than items; with workers, some items run beside the
+// caller.
+TEST(PlacementCrew, EveryItemOfEveryJobRunsOnceOnTheCallerOrAWorker) {
+  const Processors processors(6);
+  for (std::size_t wanted : {0u, 1u, 3u}) {
+    PlacementCrew crew(wanted);
+    EXPECT_EQ(crew.workers(), wanted);
+    std::set<std::thread::id> threads;
+    std::mutex threads_mutex;
+    for (std::size_t n : {1u, 2u, 4u, 7u}) {
+      for (int job = 0; job < 40; ++job) {
+        std::vector<std::atomic<int>> runs(n);
+        const std::function<void(std::size_t)> item = [&](std::size_t i) {
+          runs[i].fetch_add(1);
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+          std::lock_guard lock(threads_mutex);
+          threads.insert(std::this_thread::get_id());
+        };
+        ASSERT_TRUE(crew.run(n, item));
+        for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(runs[i].load(), 1) << "item " << i << " of " << n;
+      }
+    }
+    EXPECT_EQ(threads.size() > 1, wanted > 0) << wanted << " workers";
+  }
+}
+
+// The crew's workers are the budget's: a second crew beside the first gets
+// none of them, and they are back once the first is gone.
+TEST(PlacementCrew, WorkersComeFromTheBudgetAndGoBackAtTheEnd) {
+  const Processors processors(4);  // three workers beside the caller
+  {
+    PlacementCrew first(3);
+    EXPECT_EQ(first.workers(), 3u);
+    PlacementCrew second(3);
+    EXPECT_EQ(second.workers(), 0u);
+  }
+  PlacementCrew again(3);
+  EXPECT_EQ(again.workers(), 3u);
+}
+
+// An item that throws fails the run after the others ran; the crew serves
+// the next run as before. Items on the workers see the caller's token.
+TEST(PlacementCrew, AThrowFailsTheRunAndWorkersCarryTheCallersToken) {
+  const Processors processors(6);
+  PlacementCrew crew(3);
+  std::vector<std::atomic<int>> runs(4);
+  const std::function<void(std::size_t)> throwing = [&](std::size_t i) {
+    runs[i].fetch_add(1);
+    if (i == 1) throw std::runtime_error("broken item");
+  };
+  EXPECT_FALSE(crew.run(4, throwing));
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(runs[i].load(), 1);
+
+  CancelToken token;
+  token.cancel();
+  std::atomic<int> saw_cancel{0};
+  const std::function<void(std::size_t)> checking = [&](std::size_t) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (current_token_cancelled()) saw_cancel.fetch_add(1);
+  };
+  for (int job = 0; job < 10; ++job) ASSERT_TRUE(run_with_token(&token, [&] { return crew.run(4, checking); }));
+  EXPECT_EQ(saw_cancel.load(), 40);
+}
+
+// A crew serves the thread that installed it; a run from another thread
+// (a side task's pass) does its items there, alone.
+TEST(PlacementCrew, InstalledOnOneThreadAndRunAloneFromAnother) {
+  const Processors processors(6);
+  const ScopedPlacementCrew scoped(2);
+  PlacementCrew* crew = installed_placement_crew();
+  ASSERT_NE(crew, nullptr);
+  std::thread other([&] {
+    EXPECT_EQ(installed_placement_crew(), nullptr);
+    const std::thread::id self = std::this_thread::get_id();
+    std::atomic<int> elsewhere{0};
+    const std::function<void(std::size_t)> item = [&](std::size_t) {
+      if (std::this_thread::get_id() != self) elsewhere.fetch_add(1);
+    };
+    EXPECT_TRUE(crew->run(4, item));
+    EXPECT_EQ(elsewhere.load(), 0);
+  });
+  other.join();
+}
+
+}  // namespace worker_pool_test
+}  // namespace kolvo::nest

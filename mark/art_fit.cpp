@@ -197,6 +197,12 @@ Result<product::PartGeometry> place_art_on_part(product::PartGeometry part, cons
 void release_fit_memo_unused_since(std::uint64_t time) { fit_memo().drop_unused_since(time); }
 std::size_t fit_memo_bytes() { return fit_memo().bytes(); }
 
+void release_fits_of_unheld_art() {
+  // Only a memo hands the source out again, and its memo no longer holds it:
+  // a count of one cannot rise while the fit memo's lock is held.
+  fit_memo().drop_if([](const FitKey&, const FittedArt& fitted) { return fitted.source.use_count() == 1; });
+}
+
 std::uint64_t art_fit_render_count() { return fit_memo().render_count(); }
 
 }  // namespace kolvo::mark

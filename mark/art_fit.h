@@ -73,6 +73,9 @@ Result<geometry::Polygon> fit_polygon_curves(const geometry::Polygon& polygon, d
 // Drops the fits not handed out since `time` (a memo_clock_now reading), and
 // with them their hold on the art they were fitted from.
 void release_fit_memo_unused_since(std::uint64_t time);
+// Drops the fits whose source art nobody else holds any more (no memo, no
+// caller): once its own memo has let the art go, it is never looked up again.
+void release_fits_of_unheld_art();
 // What the fits weigh in the memo.
 std::size_t fit_memo_bytes();
 

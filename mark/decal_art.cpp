@@ -139,6 +139,23 @@ void release_decal_art_unused_since(std::uint64_t time) {
   release_outline_text_memo_unused_since(time);
 }
 
+void release_decal_art_of(std::string_view kind, std::string_view payload) {
+  if (kind == "svg") {
+    if (unicode::trim_white_space(payload).starts_with('<')) {
+      release_svg_memo_of(payload);
+    } else if (auto text = exporting::read_checked_file(payload, exporting::CheckedFileKind::Svg)) {
+      release_svg_memo_of(*text);
+    }
+  } else if (kind == "raster") {
+    release_raster_memos_of(payload);
+  } else if (kind == "filledtext") {
+    release_outline_text_memo_of(payload);
+  } else {
+    return;
+  }
+  release_fits_of_unheld_art();
+}
+
 std::size_t decal_art_memo_bytes() {
   return raster_memo_bytes() + svg_memo_bytes() + fit_memo_bytes() + outline_text_memo_bytes();
 }

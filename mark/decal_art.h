@@ -60,6 +60,13 @@ std::uint64_t decal_art_clock();
 // out stays valid.
 void release_decal_art_unused_since(std::uint64_t time);
 
+// Drops from those memos what was drawn from a decal of this kind and
+// payload (SVG markup or the file it names, a PNG, a filled text) at any size,
+// and the fits made from it: for a decal that went when no decal left in any
+// open design draws the same. Art handed out stays valid; other kinds keep
+// nothing counted here.
+void release_decal_art_of(std::string_view kind, std::string_view payload);
+
 // What those memos hold together, in bytes, as each weighs its entries: the
 // one count of the decoded art the open design's decals keep.
 std::size_t decal_art_memo_bytes();

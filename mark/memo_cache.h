@@ -15,7 +15,8 @@
 // bound again. A value heavier than the whole bound is handed out unstored.
 // Stamps come from one clock shared by every memo, so a caller can note the
 // time (memo_clock_now) before drawing a design and later drop what no draw
-// has touched since (drop_unused_since): what a closed design alone used.
+// has touched since (drop_unused_since): what a closed design alone used;
+// or drop the entries a predicate picks (drop_if): what a deleted decal made.
 //
 // Floating-point parts of a key are held as their bit patterns (`float_bits`),
 // so 0.0 and -0.0 differ and a NaN matches only the same NaN.
@@ -119,6 +120,25 @@ class MemoCache {
       bytes_ -= it->second.weight;
       it = map_.erase(it);
     }
+  }
+
+  // Drops every entry for which `drop(key, value)` holds, under the lock (so
+  // `drop` must not touch this memo); gives how many went. Values already
+  // handed out stay valid for their holders.
+  template <class Pred>
+  std::size_t drop_if(Pred&& drop) {
+    std::lock_guard lock(mutex_);
+    std::size_t dropped = 0;
+    for (auto it = map_.begin(); it != map_.end();) {
+      if (!drop(it->first, *it->second.value)) {
+        ++it;
+        continue;
+      }
+      bytes_ -= it->second.weight;
+      it = map_.erase(it);
+      ++dropped;
+    }
+    return dropped;
   }
 
   // The stored weight of a memo bounded in bytes (0 for any other).

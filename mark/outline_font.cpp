@@ -247,6 +247,10 @@ Result<std::shared_ptr<const OutlineText>> outline_text(const std::shared_ptr<co
 void release_outline_text_memo_unused_since(std::uint64_t time) { text_memo().drop_unused_since(time); }
 std::size_t outline_text_memo_bytes() { return text_memo().bytes(); }
 
+void release_outline_text_memo_of(std::string_view text) {
+  text_memo().drop_if([&](const TextKey& key, const OutlineText&) { return key.text == text; });
+}
+
 std::uint64_t outline_font_render_count() { return font_memo().render_count(); }
 std::uint64_t outline_text_render_count() { return text_memo().render_count(); }
 

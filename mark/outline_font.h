@@ -89,6 +89,8 @@ Result<std::shared_ptr<const OutlineText>> outline_text(const std::shared_ptr<co
 // Drops the laid-out texts not handed out since `time` (a memo_clock_now
 // reading), and what they weigh in the memo.
 void release_outline_text_memo_unused_since(std::uint64_t time);
+// Drops every layout of exactly this text, in any font, alignment or spacing.
+void release_outline_text_memo_of(std::string_view text);
 std::size_t outline_text_memo_bytes();
 
 // How many fonts and texts the memos have rendered, for tests.

@@ -416,6 +416,17 @@ void release_raster_memos_unused_since(std::uint64_t time) {
   raster_cache().drop_unused_since(time);
 }
 
+void release_raster_memos_of(std::string_view payload) {
+  const std::size_t dropped =
+      raster_cache().drop_if([&](const RasterKey& key, const ArtPiece&) { return key.payload == payload; });
+  // Nothing drawn from it is held (or it was pushed out long ago): its image
+  // is not read again just to look.
+  if (dropped == 0 && !payload.starts_with(kPngDataUriPrefix)) return;
+  Result<std::string> bytes = raster_bytes(payload);
+  if (!bytes) return;
+  darkness_cache().drop_if([&](const std::string& key, const DarknessGrid&) { return key == *bytes; });
+}
+
 std::size_t raster_memo_bytes() { return darkness_cache().bytes() + raster_cache().bytes(); }
 
 std::uint64_t darkness_decode_count() { return darkness_cache().render_count(); }

@@ -78,6 +78,9 @@ std::uint64_t raster_image_pixels(std::string_view payload);
 // Drops what neither memo has handed out since `time` (a memo_clock_now
 // reading); the art already handed out stays valid for its holders.
 void release_raster_memos_unused_since(std::uint64_t time);
+// Drops the raster art drawn from this payload at any size and pitch, and the
+// image it names decoded (when its bytes can still be read).
+void release_raster_memos_of(std::string_view payload);
 // What the two memos hold now, in bytes, for tests.
 std::size_t raster_memo_bytes();
 

@@ -124,6 +124,10 @@ bool fill_is_visible(const exporting::SvgProperties* properties) {
 void release_svg_memo_unused_since(std::uint64_t time) { svg_memo().drop_unused_since(time); }
 std::size_t svg_memo_bytes() { return svg_memo().bytes(); }
 
+void release_svg_memo_of(std::string_view text) {
+  svg_memo().drop_if([&](const std::string& key, const ArtPiece&) { return key == text; });
+}
+
 Result<std::shared_ptr<const ArtPiece>> parse_svg_art(std::string_view text) {
   return svg_memo().get_or_render(std::string(text), [&] { return render_svg_art(text); });
 }

@@ -41,6 +41,8 @@ Result<std::shared_ptr<const ArtPiece>> parse_svg_art(std::string_view text);
 
 // Drops the parsed pieces not handed out since `time` (a memo_clock_now reading).
 void release_svg_memo_unused_since(std::uint64_t time);
+// Drops the piece parsed from exactly this markup, if the memo holds it.
+void release_svg_memo_of(std::string_view text);
 // What the parsed pieces and their texts weigh in the memo.
 std::size_t svg_memo_bytes();
 

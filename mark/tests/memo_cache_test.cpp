@@ -75,6 +75,18 @@ TEST(MemoCache, DropUnusedSinceKeepsOnlyWhatWasTouchedAfterTheMark) {
   EXPECT_EQ(cache.bytes(), 0u);
 }
 
+TEST(MemoCache, DropIfTakesWhatThePredicatePicksWithItsWeight) {
+  Cache cache(16, 100, [](const std::string& value) { return value.size(); });
+  for (int key : {1, 22, 3, 44}) ASSERT_TRUE(cache.get_or_render(key, [key] { return render(key); }));
+  EXPECT_EQ(cache.bytes(), 6u);
+  EXPECT_EQ(cache.drop_if([](int key, const std::string&) { return key > 9; }), 2u);
+  EXPECT_TRUE(cache.contains(1) && cache.contains(3));
+  EXPECT_FALSE(cache.contains(22) || cache.contains(44));
+  EXPECT_EQ(cache.bytes(), 2u);
+  EXPECT_EQ(cache.drop_if([](int, const std::string& value) { return value == "7"; }), 0u);
+  EXPECT_EQ(cache.size(), 2u);
+}
+
 TEST(MemoCache, AFailedRenderStoresNothing) {
   Cache cache(4);
   auto failed = cache.get_or_render(5, [] { return Result<std::string>(fail("unreadable image")); });

@@ -21,6 +21,7 @@
 #include "base/base64.h"
 #include "design/store/save_design.h"
 #include "mark/base64.h"
+#include "mark/decal_art.h"
 #include "mark/raster_art.h"
 #include "server/designs/files_work.h"
 #include "server/state/nest_threads.h"
@@ -247,6 +248,52 @@ TEST_F(CraftedDecalLoads, TheRasterMemosLetGoWhenAnotherDesignReplacesTheOne) {
   EXPECT_EQ(mark::raster_memo_bytes(), 0u);
 }
 
+
+// A decal's decoded art goes with the decal, whichever edit takes it (the
+// decal removed, its payload replaced, its item removed), while another decal
+// of the design drawing the same payload keeps it for that decal's rebuilds.
+TEST_F(CraftedDecalLoads, ADecalsDecodedArtGoesWithTheLastDecalDrawingIt) {
+  const auto art_decal = [](const std::string& id, const std::string& kind, const std::string& payload, double x) {
+    json decal{{"id", id}, {"part", "plate"}, {"kind", kind}, {"payload", payload}, {"x", x}, {"y", 30},
+               {"width", 40}, {"height", 30}, {"block", "art"}};
+    return decal.dump();
+  };
+  const struct Art {
+    const char* kind;
+    std::string payload;
+  } arts[] = {{"svg", zigzag_svg(14'000)}, {"raster", png_uri(ramp_png(1024))}};
+  const char* const endings[] = {"remove the decal", "replace its payload", "remove its item"};
+  for (const Art& art : arts) {
+    for (const std::string ending : endings) {
+      SCOPED_TRACE(std::string(art.kind) + ": " + ending);
+      const HttpAnswer added = call("POST", "/designs/" + id_ + "/items", json{{"product", "plate"}}.dump());
+      ASSERT_EQ(added.status, 201) << added.body.substr(0, 400);
+      const std::string item = json::parse(added.body)["items"].back()["id"];
+      const std::string decals = "/designs/" + id_ + "/items/" + item + "/decals";
+      const std::size_t before = mark::decal_art_memo_bytes();
+      for (const auto& [id, x] : {std::pair{"first", 30.0}, std::pair{"second", 70.0}}) {
+        const HttpAnswer decal = call("POST", decals, art_decal(id, art.kind, art.payload, x));
+        ASSERT_EQ(decal.status, 201) << decal.body.substr(0, 400);
+      }
+      const std::size_t drawn = mark::decal_art_memo_bytes();
+      ASSERT_GT(drawn, before + (std::size_t{256} << 10)) << before;
+
+      // The second decal draws the same payload: its art stays.
+      ASSERT_EQ(call("DELETE", decals + "/first").status, 200);
+      EXPECT_GE(mark::decal_art_memo_bytes(), drawn);
+
+      if (ending == "remove the decal") {
+        ASSERT_EQ(call("DELETE", decals + "/second").status, 200);
+      } else if (ending == "replace its payload") {
+        const HttpAnswer patched = call("PATCH", decals + "/second", json{{"kind", "rect"}, {"payload", ""}}.dump());
+        ASSERT_EQ(patched.status, 200) << patched.body.substr(0, 400);
+      } else {
+        ASSERT_EQ(call("DELETE", "/designs/" + id_ + "/items/" + item).status, 200);
+      }
+      EXPECT_LE(mark::decal_art_memo_bytes(), before + (std::size_t{64} << 10)) << drawn - before;
+    }
+  }
+}
 
 // A sign's text is bounded by the points it draws, not by its characters: a
 // megabyte of text is refused with the sentence in moments, and the sign

@@ -4,6 +4,8 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "design/item_check.h"
 #include "design/settings/settings_validation.h"
 #include "design/settings/stock_settings.h"
+#include "mark/decal_art.h"
+#include "mark/memo_cache.h"
 #include "server/designs/answers/design_view.h"
 #include "server/designs/rebuild/rebuild.h"
 #include "server/designs/relations/item_relations.h"
@@ -50,6 +54,56 @@ std::size_t valid_utf8_prefix(std::string_view text) {
     at += length;
   }
   return at;
+}
+
+// A decal's kind and payload, as the art memos key what it draws: views into
+// the state that holds the decal.
+struct DrawnDecal {
+  std::string_view kind;
+  std::string_view payload;
+  friend bool operator==(const DrawnDecal&, const DrawnDecal&) = default;
+};
+
+// Hashed from the kind, the length and the ends of the payload, so that an
+// edit does not read every megabyte of every decal to hash it; payloads that
+// share those are told apart by comparing them whole.
+struct DrawnDecalHash {
+  std::size_t operator()(const DrawnDecal& decal) const {
+    constexpr std::size_t kEnd = 64;
+    const std::string_view text = decal.payload;
+    std::size_t seed = mark::hash_combine(std::hash<std::string_view>{}(decal.kind), text.size());
+    seed = mark::hash_combine(seed, std::hash<std::string_view>{}(text.substr(0, kEnd)));
+    if (text.size() > kEnd) seed = mark::hash_combine(seed, std::hash<std::string_view>{}(text.substr(text.size() - kEnd)));
+    return seed;
+  }
+};
+
+using DrawnDecals = std::unordered_set<DrawnDecal, DrawnDecalHash>;
+
+DrawnDecals drawn_decals(const std::vector<StoredItem>& items) {
+  DrawnDecals drawn;
+  for (const StoredItem& item : items) {
+    for (const design::Decal& decal : item.body.decals) drawn.insert({decal.kind, decal.payload});
+  }
+  return drawn;
+}
+
+// After an edit: the decoded art of every decal that went (its item removed,
+// the decal removed, its payload replaced) is let go, unless a decal the
+// design still holds draws the same. The server holds one open design, so
+// these are all the decals that could look it up again; a design replaced or
+// closed lets its art go as a whole. Letting go only costs a decode should the
+// same payload come back (an undo, a paste).
+// Never fails the edit it follows: a release that cannot be made (no memory
+// for the sets) leaves the art to the memos' byte bounds.
+void release_art_of_gone_decals(const DesignSnapshot& before, const DesignState& after) noexcept {
+  try {
+    DrawnDecals gone = drawn_decals(before.items);
+    if (gone.empty()) return;
+    for (const DrawnDecal& kept : drawn_decals(after.items)) gone.erase(kept);
+    for (const DrawnDecal& decal : gone) mark::release_decal_art_of(decal.kind, decal.payload);
+  } catch (...) {
+  }
 }
 
 }  // namespace
@@ -221,10 +275,12 @@ EditResult<> apply_checked_edit(const std::shared_ptr<DesignSession>& session, D
       assert_invariants(state);
       return changed;
     }
+    const DesignSnapshot before = std::move(*snapshot);
     snapshot.reset();
     // A design closed under the edit stays closed: nothing to put back.
     EditResult<> committed = commit_rebuild(*session, state);
     assert_invariants(state);
+    release_art_of_gone_decals(before, state);
     return committed;
   } catch (...) {
     if (snapshot) assign_design_state(std::move(*snapshot), state);

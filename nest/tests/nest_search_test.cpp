@@ -323,16 +323,17 @@ TEST(NestSearch, PartsThatCannotShareABoardEndTheSearchAtThePlainPass) {
 // do not show: the search goes on to its plans, whose blocks do not fit a
 // board, and leaves them after three in a row without a better layout. Its
 // twelve steps of progress are spread over every pass that runs: the reports
-// keep rising through the plan passes and end within the twelve. On four
-// processors the array and block passes and two of the three plans run
-// beside this thread, and the layout is the one of a single processor.
+// keep rising through the plan passes and end within the twelve. On eight
+// processors, beside the placement workers the passes keep, the array and
+// block passes and two of the three plans run beside this thread, and the
+// layout is the one of a single processor.
 TEST(NestSearch, PlansEndAfterThreeWithoutGainWithProgressThroughEach) {
   std::vector<NestPart> parts;
   for (int i = 0; i < 12; ++i) parts.push_back(part(i, test::ring({{0, 0}, {92, 0}, {0, 92}})));
   const SearchSettings settings{100, 100, 5, 2.5, 5, 5};
   ASSERT_LT(min_boards_for(parts, settings, {}), 12u);
   std::optional<PassResult> reference;
-  for (unsigned processors : {1u, 4u}) {
+  for (unsigned processors : {1u, 8u}) {
     clear_nest_caches();
     set_nest_processor_count_override(processors);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;  // (value, passes run by then)

@@ -44,6 +44,22 @@ layout(std140) uniform View {
 };
 vec2 screen(vec2 w) { return vec2(pan_x + w.x * sign_x * zoom, pan_y - w.y * sign_y * zoom); }
 vec4 clip(vec2 p) { return vec4(p.x / width * 2.0 - 1.0, 1.0 - p.y / height * 2.0, 0.0, 1.0); }
+// Corner `corner` (0 to 5) of a line piece from a to b drawn as a rectangle
+// |line_width| pixels wide with square caps half the width beyond each end,
+// whatever the zoom; a marked piece (negative width) is moved off screen
+// while marks are hidden.
+const float kAlong[6] = float[6](0.0, 1.0, 1.0, 0.0, 1.0, 0.0);
+const float kSide[6] = float[6](1.0, 1.0, -1.0, 1.0, -1.0, -1.0);
+vec4 line_corner(vec2 a, vec2 b, float line_width, int corner) {
+  if (line_width < 0.0 && show_marked < 0.5) return vec4(2.0, 2.0, 0.0, 1.0);
+  vec2 p0 = screen(a); vec2 p1 = screen(b); vec2 d = p1 - p0; float span = length(d);
+  vec2 u = span > 0.0 ? d / span : vec2(1.0, 0.0);
+  vec2 n = vec2(-u.y, u.x);
+  float half_width = abs(line_width) * 0.5;
+  vec2 start = p0 - u * half_width; vec2 end = p1 + u * half_width;
+  vec2 base = mix(start, end, kAlong[corner]);
+  return clip(base + n * half_width * kSide[corner]);
+}
 )";
 
 constexpr const char* kOverlayVs = R"(
@@ -61,18 +77,9 @@ layout(location = 1) in vec2 b;
 layout(location = 2) in vec4 color;
 layout(location = 3) in float line_width;
 out vec4 v_color; out vec2 v_uv;
-const float along[6] = float[6](0.0, 1.0, 1.0, 0.0, 1.0, 0.0);
-const float side[6] = float[6](1.0, 1.0, -1.0, 1.0, -1.0, -1.0);
 void main() {
   v_color = color; v_uv = vec2(0.0);
-  if (line_width < 0.0 && show_marked < 0.5) { gl_Position = vec4(2.0, 2.0, 0.0, 1.0); return; }
-  vec2 p0 = screen(a); vec2 p1 = screen(b); vec2 d = p1 - p0; float span = length(d);
-  vec2 u = span > 0.0 ? d / span : vec2(1.0, 0.0);
-  vec2 n = vec2(-u.y, u.x);
-  float half_width = abs(line_width) * 0.5;
-  vec2 start = p0 - u * half_width; vec2 end = p1 + u * half_width;
-  vec2 base = mix(start, end, along[gl_VertexID]);
-  gl_Position = clip(base + n * half_width * side[gl_VertexID]);
+  gl_Position = line_corner(a, b, line_width, gl_VertexID);
 }
 )";
 
@@ -84,8 +91,6 @@ void main() {
 constexpr const char* kBufferLineVs = R"(
 uniform usamplerBuffer pieces;
 out vec4 v_color; out vec2 v_uv;
-const float along[6] = float[6](0.0, 1.0, 1.0, 0.0, 1.0, 0.0);
-const float side[6] = float[6](1.0, 1.0, -1.0, 1.0, -1.0, -1.0);
 void main() {
   int piece = gl_VertexID / 6;
   int corner = gl_VertexID - piece * 6;
@@ -96,15 +101,7 @@ void main() {
   v_color = vec4(float(look.x & 0xffu), float((look.x >> 8) & 0xffu), float((look.x >> 16) & 0xffu),
                  float(look.x >> 24)) / 255.0;
   v_uv = vec2(0.0);
-  float line_width = uintBitsToFloat(look.y);
-  if (line_width < 0.0 && show_marked < 0.5) { gl_Position = vec4(2.0, 2.0, 0.0, 1.0); return; }
-  vec2 p0 = screen(a); vec2 p1 = screen(b); vec2 d = p1 - p0; float span = length(d);
-  vec2 u = span > 0.0 ? d / span : vec2(1.0, 0.0);
-  vec2 n = vec2(-u.y, u.x);
-  float half_width = abs(line_width) * 0.5;
-  vec2 start = p0 - u * half_width; vec2 end = p1 + u * half_width;
-  vec2 base = mix(start, end, along[corner]);
-  gl_Position = clip(base + n * half_width * side[corner]);
+  gl_Position = line_corner(a, b, uintBitsToFloat(look.y), corner);
 }
 )";
 

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -288,6 +289,16 @@ struct Workshop {
     return std::nullopt;
   }
 
+  // The placements' answer after the last nest, folded into `digest`
+  // (FNV-1a over the body): two builds whose runs end on equal digests
+  // placed every part of every edit alike.
+  std::optional<std::string> fold_placements(std::uint64_t& digest) {
+    const auto placed = http->request(boost::beast::http::verb::get, "/designs/" + id + "/placements");
+    if (placed.status != 200) return "the placements answered " + std::to_string(placed.status);
+    for (const unsigned char c : placed.body) digest = (digest ^ c) * 1099511628211ull;
+    return std::nullopt;
+  }
+
   std::optional<std::string> set_box_width(double width) {
     const auto patched = http->request(boost::beast::http::verb::patch, "/designs/" + id + "/items/" + box,
                                        nlohmann::json{{"params", {{"W", width}}}}.dump());
@@ -317,6 +328,7 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, bool back) {
     for (const double w : {first + 20, first})
       if (auto failed = shop.set_box_width(w); failed) return state.SkipWithError(failed->c_str());
   std::vector<double> ms;
+  std::uint64_t digest = 1469598103934665603ull;
   double width = first;
   for (auto _ : state) {
     width = back ? (width == first ? first + 20 : first) : width + 0.5;
@@ -325,8 +337,13 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, bool back) {
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(took);
     ms.push_back(took * 1000);
+    // Outside the timed span: the iteration time is set by hand above.
+    if (const auto folded = shop.fold_placements(digest); folded) return state.SkipWithError(folded->c_str());
   }
   report_times(state, std::move(ms));
+  char label[32];
+  std::snprintf(label, sizeof label, "placements %016llx", static_cast<unsigned long long>(digest));
+  state.SetLabel(label);
 }
 BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, new_widths, false)
     ->Iterations(15)

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <cmath>
@@ -141,6 +142,34 @@ double part_area(const std::vector<NestPart>& parts, std::uint32_t id) {
   return a;
 }
 
+// A digest of every placement of a layout (board sizes, parts, turns and the
+// exact bits of each position), printed as the benchmark's label so that two
+// builds' layouts can be compared without a picture: equal digests, equal
+// layouts.
+std::string layout_digest(const NestResult& result) {
+  std::uint64_t h = 1469598103934665603ull;
+  const auto mix = [&h](const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+  };
+  for (const NestBoard& b : result.boards) {
+    mix(&b.size.length, sizeof b.size.length);
+    mix(&b.size.width, sizeof b.size.width);
+    for (const Placement& p : b.placements) {
+      mix(&p.x, sizeof p.x);
+      mix(&p.y, sizeof p.y);
+      mix(&p.part, sizeof p.part);
+      mix(&p.turns, sizeof p.turns);
+    }
+    const std::int32_t end = -1;
+    mix(&end, sizeof end);
+  }
+  for (const std::uint32_t u : result.unplaced) mix(&u, sizeof u);
+  char text[24];
+  std::snprintf(text, sizeof text, "digest %016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
 // Runs the nest under the benchmark's timing, then checks and counts it.
 void run_nest(benchmark::State& state, const std::vector<NestPart>& parts, const NestOptions& options) {
   set_nest_processor_count_override(state.range(0) == 0 ? std::nullopt : std::optional<unsigned>(1));
@@ -171,6 +200,7 @@ void run_nest(benchmark::State& state, const std::vector<NestPart>& parts, const
   state.counters["last_fill"] = last_fill;
   state.counters["unplaced"] = static_cast<double>(last->unplaced.size());
   state.counters["parts"] = static_cast<double>(parts.size());
+  state.SetLabel(layout_digest(*last));
 }
 
 // range(0): 0 = all processors, 1 = one.
@@ -245,6 +275,7 @@ Compared compare_with_peer(benchmark::State& state, const std::vector<NestPart>&
       peer.boards == 0 ? 0 : (peer.placed == parts.size() ? all : 0) / (board_area * peer.boards);
   state.counters["peer_s"] = peer.seconds;
   state.counters["ratio"] = peer.seconds > 0 ? seconds / peer.seconds : 0;
+  state.SetLabel(layout_digest(*last));
   return {std::move(last), peer};
 }
 
@@ -388,6 +419,7 @@ void BM_CompareInstanceBoard(benchmark::State& state, test::StripInstance (*make
   state.counters["peer_boards"] = static_cast<double>(peer.boards);
   state.counters["peer_s"] = peer.seconds;
   state.counters["ratio"] = peer.seconds > 0 ? seconds / peer.seconds : 0;
+  state.SetLabel(layout_digest(*last));
 }
 BENCHMARK_CAPTURE(BM_CompareInstanceBoard, albano, test::albano_instance)
     ->ArgsProduct({{6, 1}, {10, 12, 14, 16}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -1,10 +1,12 @@
 #include "nest/pass.h"
 
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
 #include "nest/progress.h"
 #include "nest/search/board.h"
+#include "nest/search/worker_pool.h"
 
 namespace kolvo::nest {
 namespace {
@@ -51,6 +53,12 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
                                                      const std::vector<KeepOut>& keep_outs, const PairTable& pairs,
                                                      const BlockMap& blocks) {
   count_nest_pass();
+  // A pass run beside another (on a side task's thread) keeps workers of its
+  // own waiting for its placements' orientations, as the calling thread's
+  // crew does for the passes it runs: starting threads for each placement
+  // and joining them costs more than the search on a loaded machine.
+  std::optional<ScopedPlacementCrew> crew;
+  if (installed_placement_crew() == nullptr) crew.emplace(placement_crew_wanted(ordered_items));
   std::vector<BoardWork> open;
   // Distinct shapes by first appearance; equal shapes share an index and with
   // it the boards' search caches.

@@ -1,5 +1,6 @@
 #include "nest/search/worker_pool.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -118,6 +119,12 @@ bool PlacementCrew::run(std::size_t n, const std::function<void(std::size_t)>& i
   }
   while (inside_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
   return !threw_.load();
+}
+
+std::size_t placement_crew_wanted(const std::vector<NestPart>& parts) {
+  const unsigned processors = nest_processor_count();
+  const bool quarter_turns = std::any_of(parts.begin(), parts.end(), [](const NestPart& p) { return p.may_quarter_turn; });
+  return std::min(quarter_turns ? 3u : 1u, processors >= 3 ? processors - 2 : 0u);
 }
 
 PlacementCrew* installed_placement_crew() { return installed_crew; }

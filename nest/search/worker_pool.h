@@ -35,6 +35,7 @@
 
 #include "base/cancellation.h"
 #include "base/parallel_map.h"
+#include "nest/records.h"
 
 namespace kolvo::nest {
 
@@ -79,6 +80,12 @@ class PlacementCrew {
   parallel_detail::WorkerGrant grant_;
   std::vector<std::thread> threads_;
 };
+
+// The workers a crew for placing the parts wants: one where every part is
+// searched in two orientations, three where some may take quarter turns, and
+// never more than the processors less two (the calling thread and one for a
+// pass beside it).
+std::size_t placement_crew_wanted(const std::vector<NestPart>& parts);
 
 // The crew installed on the calling thread, or none.
 PlacementCrew* installed_placement_crew();

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "base/cancellation.h"
+#include "nest/pass.h"
+#include "nest/progress.h"
+#include "nest/search/nest_caches.h"
+#include "nest/tests/pass_fixtures.h"
 
 namespace kolvo::nest {
 namespace worker_pool_test {
@@ -104,6 +110,48 @@ TEST(PlacementCrew, InstalledOnOneThreadAndRunAloneFromAnother) {
     EXPECT_EQ(elsewhere.load(), 0);
   });
   other.join();
+}
+
+// A pass on a thread without a crew (a side task's) keeps one of its own
+// for its placements, from the budget, and gives every worker back at its
+// end; under a crew already installed it takes none. Either way the layout
+// is the one a single processor finds. The workers held are seen from the
+// pass's own progress reports.
+TEST(PlacementCrew, APassWithoutOneKeepsACrewForItsPlacementsAndGivesItBack) {
+  const test::Request r = test::seeded_request(test::SetKind::Irregular, 1, 24);
+  const bool quarter_turns =
+      std::any_of(r.items.begin(), r.items.end(), [](const NestPart& p) { return p.may_quarter_turn; });
+  auto pass = [&](std::size_t& spare_in_pass) {
+    spare_in_pass = 99;
+    const ScopedNestProgress progress([&](std::uint64_t, std::uint64_t) {
+      if (spare_in_pass == 99) spare_in_pass = PlacementCrew(5).workers();
+    }, 4);
+    return run_nest_pass(r.items, test::request_settings(r), r.options.keep_outs, r.pairs, r.blocks);
+  };
+  std::size_t unused = 0;
+  std::optional<NestResult> alone;
+  {
+    const Processors processors(1);
+    clear_nest_caches();
+    auto result = pass(unused);
+    ASSERT_TRUE(result);
+    alone = test::as_nest_result(*result, r.options);
+  }
+  const Processors processors(6);  // five workers beside the caller
+  EXPECT_EQ(placement_crew_wanted(r.items), quarter_turns ? 3u : 1u);
+  for (bool installed : {false, true}) {
+    clear_nest_caches();
+    std::size_t spare = 0;
+    {
+      std::optional<ScopedPlacementCrew> outer;
+      if (installed) outer.emplace(2);
+      auto result = pass(spare);
+      ASSERT_TRUE(result);
+      EXPECT_EQ(test::as_nest_result(*result, r.options), *alone) << "crew installed " << installed;
+    }
+    EXPECT_EQ(spare, installed ? 3u : 5u - placement_crew_wanted(r.items)) << "crew installed " << installed;
+    EXPECT_EQ(PlacementCrew(5).workers(), 5u);
+  }
 }
 
 }  // namespace worker_pool_test

@@ -68,15 +68,9 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
     const std::vector<std::uint32_t> ids = expand_item_ids(item.id, pairs, blocks);
     const std::uint64_t index = shape_index.try_emplace(ShapeKey::of(item), shape_index.size()).first->second;
 
-    bool placed = false;
-    for (BoardWork& board : open) {
-      auto done = place_on_board(item, index, board, settings, pairs, blocks);
-      if (!done) return fail(done.error());
-      if (*done) {
-        placed = true;
-        break;
-      }
-    }
+    auto taken = place_on_open_boards(item, index, open, settings, pairs, blocks);
+    if (!taken) return fail(taken.error());
+    const bool placed = taken->has_value();
     if (!placed) {
       BoardWork board = open_board(keep_outs);
       auto done = place_on_board(item, index, board, settings, pairs, blocks);

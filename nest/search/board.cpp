@@ -156,6 +156,29 @@ Result<std::vector<PlacedShape>, NestError> expand_pair(const PlacedShape& shape
   return out;
 }
 
+namespace {
+
+// The outcome of the item's search on the board put into effect: a place
+// commits the parts it stands for; none makes the item a misfit there.
+Result<bool, NestError> take_outcome(const NestPart& item, std::optional<PlacedShape> place, BoardWork& board,
+                                     const PairTable& pairs, const BlockMap& blocks) {
+  if (!place) {
+    board.misfits.push_back(item);
+    return false;
+  }
+  Result<std::vector<PlacedShape>, NestError> parts = std::vector<PlacedShape>{};
+  const auto block = blocks.empty() ? blocks.end() : blocks.find(place->part);
+  if (block != blocks.end())
+    parts = expand_block(*place, block->second, pairs);
+  else
+    parts = expand_pair(*place, pairs);
+  if (!parts) return fail(parts.error());
+  commit_to_board(board, *parts);
+  return true;
+}
+
+}  // namespace
+
 Result<bool, NestError> place_on_board(const NestPart& item, std::uint64_t shape_index, BoardWork& board,
                                        const SearchSettings& settings, const PairTable& pairs,
                                        const BlockMap& blocks) {
@@ -173,21 +196,61 @@ Result<bool, NestError> place_on_board(const NestPart& item, std::uint64_t shape
     store_placement(key, *found);
     place = std::move(*found);
   }
+  return take_outcome(item, std::move(place), board, pairs, blocks);
+}
 
-  if (!place) {
-    board.misfits.push_back(item);
-    return false;
+Result<std::optional<std::size_t>, NestError> place_on_open_boards(const NestPart& item, std::uint64_t shape_index,
+                                                                  std::vector<BoardWork>& open,
+                                                                  const SearchSettings& settings,
+                                                                  const PairTable& pairs, const BlockMap& blocks) {
+  // Each board's outcome from memory while there is one, up to the first
+  // remembered place; the boards memory does not answer are searched
+  // together, in order.
+  struct Look {
+    std::size_t board = 0;
+    PlacementKey key;
+    std::optional<std::optional<PlacedShape>> stored;
+  };
+  std::vector<Look> looks;
+  for (std::size_t b = 0; b < open.size(); ++b) {
+    if (is_misfit(open[b], item)) continue;
+    const PlacementKey key = stream_placement_key(item, open[b].placed_key, settings);
+    looks.push_back({b, key, lookup_placement(key)});
+    if (looks.back().stored && *looks.back().stored) break;
+  }
+  const bool caches_on = board_search_caches_enabled();
+  std::vector<BoardSearch> searches;
+  for (const Look& look : looks)
+    if (!look.stored)
+      searches.push_back({&open[look.board].obstacles, caches_on ? &open[look.board].search_caches : nullptr});
+  std::vector<Result<std::optional<PlacedShape>, NestError>> found;
+  if (!searches.empty()) {
+    auto searched = search_placement_on_boards(item, searches, settings, shape_index);
+    if (!searched) return fail(searched.error());
+    found = std::move(*searched);
+    // Every outcome searched is the search's own for its board: each is
+    // remembered, those past the board that takes the item too.
+    for (std::size_t k = 0, s = 0; k < looks.size() && s < found.size(); ++k)
+      if (!looks[k].stored)
+        if (const auto& outcome = found[s++]) store_placement(looks[k].key, *outcome);
   }
 
-  Result<std::vector<PlacedShape>, NestError> parts = std::vector<PlacedShape>{};
-  const auto block = blocks.empty() ? blocks.end() : blocks.find(place->part);
-  if (block != blocks.end())
-    parts = expand_block(*place, block->second, pairs);
-  else
-    parts = expand_pair(*place, pairs);
-  if (!parts) return fail(parts.error());
-  commit_to_board(board, *parts);
-  return true;
+  for (std::size_t k = 0, s = 0; k < looks.size(); ++k) {
+    std::optional<PlacedShape> place;
+    if (looks[k].stored) {
+      place = std::move(*looks[k].stored);
+      if (place) place->part = item.id;
+    } else {
+      if (s >= found.size()) break;  // never reached: an earlier board took the item or failed
+      auto& outcome = found[s++];
+      if (!outcome) return fail(outcome.error());
+      place = std::move(*outcome);
+    }
+    auto taken = take_outcome(item, std::move(place), open[looks[k].board], pairs, blocks);
+    if (!taken) return fail(taken.error());
+    if (*taken) return std::optional<std::size_t>{looks[k].board};
+  }
+  return std::optional<std::size_t>{};
 }
 
 void set_board_search_caches_enabled(bool enabled) { board_caches_on.store(enabled, std::memory_order_relaxed); }

@@ -10,7 +10,9 @@
 // per-board search caches carry the cost of a large nest.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/result.h"
@@ -84,6 +86,18 @@ Result<std::vector<PlacedShape>, NestError> expand_pair(const PlacedShape& shape
 Result<bool, NestError> place_on_board(const NestPart& item, std::uint64_t shape_index, BoardWork& board,
                                        const SearchSettings& settings, const PairTable& pairs,
                                        const BlockMap& blocks);
+
+// The item placed on the first of the open boards that takes it, as
+// place_on_board on each in turn would place it: the board's index, or none
+// with the item a misfit on every board that searched it; a failure as
+// place_on_board's for the first board that failed. The boards memory does
+// not answer are searched side by side where the installed crew has threads
+// to spare (search_placement_on_boards); boards after the one taking the
+// item are never changed.
+Result<std::optional<std::size_t>, NestError> place_on_open_boards(const NestPart& item, std::uint64_t shape_index,
+                                                                  std::vector<BoardWork>& open,
+                                                                  const SearchSettings& settings,
+                                                                  const PairTable& pairs, const BlockMap& blocks);
 
 // Tests and benchmarks: whether place_on_board hands the board's search caches
 // to the search (on by default). Results must not depend on it.

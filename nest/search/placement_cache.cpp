@@ -168,7 +168,12 @@ Result<std::optional<PlacedShape>, NestError> place_with_cache(const NestPart& p
     if (*stored) (*stored)->part = part.id;
     return std::move(*stored);
   }
-  auto found = search_placement(part, obstacles_of(placed), settings, nullptr, 0);
+  // The shapes' obstacles from memory: a strip packed member by member
+  // would otherwise build every earlier member's obstacle again for each.
+  std::vector<Obstacle> obstacles;
+  obstacles.reserve(placed.size());
+  for (const PlacedShape& shape : placed) obstacles.push_back(remembered_obstacle(shape));
+  auto found = search_placement(part, obstacles, settings, nullptr, 0);
   if (!found) return found;
   store_placement(key, *found);
   return found;

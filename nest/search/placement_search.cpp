@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -166,14 +167,16 @@ bool better_candidate(const Candidate& c, const Candidate& best) {
   return c.x < best.x - 1e-6;
 }
 
-Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& part,
-                                                               const std::vector<Obstacle>& obstacles,
-                                                               const SearchSettings& settings,
-                                                               ShapeCacheMap* cache_map, std::uint64_t shape_key,
-                                                               PlacementRule rule) {
+namespace {
+
+using Found = Result<std::vector<Candidate>, NestError>;
+
+// The part's orientations worth searching: none fitting the area gives an
+// empty list; a failure of a preparation or a cancel before one is the call's.
+Result<std::vector<std::shared_ptr<const PartShape>>, NestError> part_orientations(const NestPart& part,
+                                                                                  const SearchSettings& settings) {
   const std::vector<std::int32_t> table =
       part.may_quarter_turn ? std::vector<std::int32_t>{0, 1, 2, 3} : std::vector<std::int32_t>{0, 2};
-
   std::vector<std::shared_ptr<const PartShape>> shapes;
   for (std::int32_t turns : table) {
     if (current_token_cancelled()) return fail(NestError::cancelled());
@@ -185,56 +188,13 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
     });
     if (!repeated) shapes.push_back(std::move(*shape));
   }
-  if (shapes.empty()) return std::optional<PlacedShape>{};
+  return shapes;
+}
 
-  std::vector<ShapeSearchCache> caches;
-  if (cache_map != nullptr) {
-    caches.reserve(shapes.size());
-    for (const auto& shape : shapes) {
-      auto found = cache_map->find({shape_key, static_cast<std::uint32_t>(shape->turns)});
-      if (found != cache_map->end()) {
-        caches.push_back(std::move(found->second));
-        cache_map->erase(found);
-      } else {
-        caches.push_back(make_search_cache(*shape, shape_step(settings.spacing, *shape)));
-      }
-    }
-  }
-  const std::unique_ptr<std::mutex[]> locks(new std::mutex[shapes.size()]);
-  std::vector<WorkItem> items;
-  for (std::size_t i = 0; i < shapes.size(); ++i)
-    items.push_back({shapes[i].get(), cache_map != nullptr ? &caches[i] : nullptr, &locks[i]});
-
-  auto search = [&](WorkItem& item) {
-    std::lock_guard lock(*item.lock);
-    return search_shape(*item.shape, obstacles, settings, shape_step(settings.spacing, *item.shape), item.cache);
-  };
-  using Found = std::invoke_result_t<decltype(search)&, WorkItem&>;
-  Result<std::vector<Found>> lists = std::vector<Found>{};
-  if (PlacementCrew* crew = installed_placement_crew()) {
-    // The pass's waiting workers: no thread starts for one placement.
-    std::vector<std::optional<Found>> found(items.size());
-    const std::function<void(std::size_t)> one = [&](std::size_t i) { found[i].emplace(search(items[i])); };
-    if (crew->run(items.size(), one)) {
-      lists->reserve(found.size());
-      for (auto& f : found) lists->push_back(std::move(*f));
-    } else {
-      return fail(NestError::from_message(std::string(kThreadPanickedText)));
-    }
-  } else {
-    lists = parallel_map(std::span<WorkItem>(items), nest_processor_count(), search);
-  }
-  // A search that threw may have left its cache half filled: the caches are
-  // dropped, and later calls make new ones.
-  if (!lists) return fail(NestError::from_message(lists.error().message));
-
-  if (cache_map != nullptr)
-    for (std::size_t i = 0; i < shapes.size(); ++i)
-      cache_map->insert_or_assign({shape_key, static_cast<std::uint32_t>(shapes[i]->turns)}, std::move(caches[i]));
-
-  for (const auto& list : *lists)
-    if (!list) return fail(list.error());
-
+// The best place among one board's candidate lists (one per orientation).
+std::optional<PlacedShape> best_place(const NestPart& part, const std::vector<std::shared_ptr<const PartShape>>& shapes,
+                                      const std::vector<Found>& lists, const std::vector<Obstacle>& obstacles,
+                                      const SearchSettings& settings, PlacementRule rule) {
   const double pile = pile_end(obstacles, settings);
   const bool along_x = !(settings.area_height > settings.area_width);
   auto far_end = [&](const Candidate& c, const PartShape& shape) {
@@ -243,8 +203,8 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
   const PartShape* best_shape = nullptr;
   Candidate best;
   double best_far = 0;
-  for (std::size_t i = 0; i < lists->size(); ++i)
-    for (Candidate c : *(*lists)[i]) {
+  for (std::size_t i = 0; i < lists.size(); ++i)
+    for (Candidate c : *lists[i]) {
       c.score -= growth_penalty(c, *shapes[i], settings, pile);
       const double far = far_end(c, *shapes[i]);
       const bool wins = best_shape == nullptr ||
@@ -257,7 +217,7 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
         best_shape = shapes[i].get();
       }
     }
-  if (best_shape == nullptr) return std::optional<PlacedShape>{};
+  if (best_shape == nullptr) return std::nullopt;
 
   const double dx = best.x - best_shape->bounds.min_x;
   const double dy = best.y - best_shape->bounds.min_y;
@@ -268,7 +228,136 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
   placed.position = {best.x, best.y};
   placed.part = part.id;
   placed.turns = best_shape->turns;
-  return std::optional<PlacedShape>{std::move(placed)};
+  return placed;
+}
+
+// The searches of every orientation on every board given, side by side on
+// the installed crew (or the worker loop without one), each board's outcome
+// in order. A search that threw fails the call, every board's caches
+// dropped; otherwise each board's caches go back to its map.
+Result<std::vector<Result<std::optional<PlacedShape>, NestError>>, NestError> search_on_boards(
+    const NestPart& part, const std::vector<std::shared_ptr<const PartShape>>& shapes,
+    std::span<const BoardSearch> boards, const SearchSettings& settings, std::uint64_t shape_key, PlacementRule rule) {
+  const std::size_t per = shapes.size();
+  std::vector<ShapeSearchCache> caches;
+  caches.reserve(per * boards.size());
+  for (const BoardSearch& board : boards) {
+    if (board.cache_map == nullptr) continue;
+    for (const auto& shape : shapes) {
+      auto found = board.cache_map->find({shape_key, static_cast<std::uint32_t>(shape->turns)});
+      if (found != board.cache_map->end()) {
+        caches.push_back(std::move(found->second));
+        board.cache_map->erase(found);
+      } else {
+        caches.push_back(make_search_cache(*shape, shape_step(settings.spacing, *shape)));
+      }
+    }
+  }
+  const std::unique_ptr<std::mutex[]> locks(new std::mutex[per * boards.size()]);
+  std::vector<WorkItem> items;
+  std::vector<std::size_t> board_of;
+  items.reserve(per * boards.size());
+  for (std::size_t b = 0, cached = 0; b < boards.size(); ++b)
+    for (std::size_t i = 0; i < per; ++i) {
+      ShapeSearchCache* cache = boards[b].cache_map != nullptr ? &caches[cached++] : nullptr;
+      items.push_back({shapes[i].get(), cache, &locks[items.size()]});
+      board_of.push_back(b);
+    }
+
+  auto search = [&](std::size_t k) {
+    WorkItem& item = items[k];
+    std::lock_guard lock(*item.lock);
+    return search_shape(*item.shape, *boards[board_of[k]].obstacles, settings,
+                        shape_step(settings.spacing, *item.shape), item.cache);
+  };
+  Result<std::vector<Found>> lists = std::vector<Found>{};
+  if (PlacementCrew* crew = installed_placement_crew()) {
+    // The pass's waiting workers: no thread starts for one placement.
+    std::vector<std::optional<Found>> found(items.size());
+    const std::function<void(std::size_t)> one = [&](std::size_t k) { found[k].emplace(search(k)); };
+    if (crew->run(items.size(), one)) {
+      lists->reserve(found.size());
+      for (auto& f : found) lists->push_back(std::move(*f));
+    } else {
+      return fail(NestError::from_message(std::string(kThreadPanickedText)));
+    }
+  } else {
+    std::vector<std::size_t> indices(items.size());
+    for (std::size_t k = 0; k < indices.size(); ++k) indices[k] = k;
+    lists = parallel_map(std::span<std::size_t>(indices), nest_processor_count(),
+                         [&](std::size_t& k) { return search(k); });
+  }
+  // A search that threw may have left its cache half filled: the caches are
+  // dropped, and later calls make new ones.
+  if (!lists) return fail(NestError::from_message(lists.error().message));
+
+  for (std::size_t b = 0, cached = 0; b < boards.size(); ++b) {
+    if (boards[b].cache_map == nullptr) continue;
+    for (std::size_t i = 0; i < per; ++i)
+      boards[b].cache_map->insert_or_assign({shape_key, static_cast<std::uint32_t>(shapes[i]->turns)},
+                                            std::move(caches[cached++]));
+  }
+
+  std::vector<Result<std::optional<PlacedShape>, NestError>> out;
+  out.reserve(boards.size());
+  for (std::size_t b = 0; b < boards.size(); ++b) {
+    std::vector<Found> board_lists;
+    board_lists.reserve(per);
+    for (std::size_t i = 0; i < per; ++i) board_lists.push_back(std::move((*lists)[b * per + i]));
+    const auto failed = std::find_if(board_lists.begin(), board_lists.end(), [](const Found& f) { return !f; });
+    if (failed != board_lists.end()) {
+      out.push_back(fail(failed->error()));
+      continue;
+    }
+    out.push_back(best_place(part, shapes, board_lists, *boards[b].obstacles, settings, rule));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& part,
+                                                               const std::vector<Obstacle>& obstacles,
+                                                               const SearchSettings& settings,
+                                                               ShapeCacheMap* cache_map, std::uint64_t shape_key,
+                                                               PlacementRule rule) {
+  KOLVO_TRY(const std::vector<std::shared_ptr<const PartShape>> shapes, part_orientations(part, settings));
+  if (shapes.empty()) return std::optional<PlacedShape>{};
+  const BoardSearch board{&obstacles, cache_map};
+  KOLVO_TRY(auto outcomes, search_on_boards(part, shapes, std::span<const BoardSearch>(&board, 1), settings, shape_key,
+                                            rule));
+  return std::move(outcomes.front());
+}
+
+Result<std::vector<Result<std::optional<PlacedShape>, NestError>>, NestError> search_placement_on_boards(
+    const NestPart& part, std::span<const BoardSearch> boards, const SearchSettings& settings,
+    std::uint64_t shape_key) {
+  std::vector<Result<std::optional<PlacedShape>, NestError>> out;
+  if (boards.empty()) return out;
+  KOLVO_TRY(const std::vector<std::shared_ptr<const PartShape>> shapes, part_orientations(part, settings));
+  if (shapes.empty()) {
+    // No orientation fits the area: no place on any board.
+    for (std::size_t b = 0; b < boards.size(); ++b) out.push_back(std::optional<PlacedShape>{});
+    return out;
+  }
+  // As many boards at once as the crew has threads for all their
+  // orientations, so the boards searched ahead take only threads that
+  // would wait; at least one.
+  PlacementCrew* crew = installed_placement_crew();
+  const std::size_t threads = crew != nullptr ? crew->workers() + 1 : 1;
+  const std::size_t at_once = std::max<std::size_t>(1, threads / shapes.size());
+  for (std::size_t first = 0; first < boards.size(); first += at_once) {
+    const std::size_t n = std::min(at_once, boards.size() - first);
+    KOLVO_TRY(auto outcomes, search_on_boards(part, shapes, boards.subspan(first, n), settings, shape_key,
+                                              PlacementRule::Contact));
+    bool ends = false;
+    for (auto& outcome : outcomes) {
+      ends = ends || !outcome || outcome->has_value();
+      out.push_back(std::move(outcome));
+    }
+    if (ends) break;
+  }
+  return out;
 }
 
 }  // namespace kolvo::nest

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,23 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
                                                                const SearchSettings& settings,
                                                                ShapeCacheMap* cache_map, std::uint64_t shape_key,
                                                                PlacementRule rule = PlacementRule::Contact);
+
+// One board of a search over several: its obstacles and, optionally, its
+// search caches (as search_placement's cache map).
+struct BoardSearch {
+  const std::vector<Obstacle>* obstacles = nullptr;
+  ShapeCacheMap* cache_map = nullptr;
+};
+// The part's place on each board in turn, as search_placement (Contact) would
+// give it there, until the first board with a place or a failure: the
+// outcomes of the boards up to it (and of a few after it that were searched
+// beside it). Boards are searched side by side only as far as the installed
+// crew has threads for all their orientations at once, so each outcome is
+// the search's own whatever ran beside it. Cancelled, or a failure of the
+// preparation, fails the call; so does a search that threw.
+Result<std::vector<Result<std::optional<PlacedShape>, NestError>>, NestError> search_placement_on_boards(
+    const NestPart& part, std::span<const BoardSearch> boards, const SearchSettings& settings,
+    std::uint64_t shape_key);
 
 // Empties the process-wide store of prepared shapes (one per part polygon,
 // orientation and settings, at most 4096, shared by every board and pass).

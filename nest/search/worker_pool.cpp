@@ -16,13 +16,24 @@ thread_local PlacementCrew* installed_crew = nullptr;
 
 }  // namespace
 
-PlacementCrew::PlacementCrew(std::size_t wanted) : owner_(std::this_thread::get_id()), grant_(wanted) {
+PlacementCrew::PlacementCrew(std::size_t wanted) : owner_(std::this_thread::get_id()), wanted_(wanted) {}
+
+std::size_t PlacementCrew::workers() {
+  if (std::this_thread::get_id() != owner_) return 0;
+  start();
+  return threads_.size();
+}
+
+void PlacementCrew::start() {
+  if (started_) return;
+  started_ = true;
+  grant_.emplace(wanted_);
   try {
-    threads_.reserve(grant_.count());
+    threads_.reserve(grant_->count());
   } catch (...) {
     return;  // no room for the handles: the caller does all the work
   }
-  for (std::size_t w = 0; w < grant_.count(); ++w) {
+  for (std::size_t w = 0; w < grant_->count(); ++w) {
     try {
       threads_.emplace_back([this] { work(); });
     } catch (const std::exception& e) {
@@ -39,7 +50,9 @@ PlacementCrew::~PlacementCrew() {
   }
   wake_.notify_all();
   for (std::thread& t : threads_) t.join();
-}  // the budget's workers go back after the joins: grant_ outlives threads_
+  threads_.clear();
+  grant_.reset();  // the budget's workers go back after the joins
+}
 
 void PlacementCrew::drain(const std::function<void(std::size_t)>& item, std::size_t n) {
   for (;;) {
@@ -81,7 +94,9 @@ void PlacementCrew::work() {
 }
 
 bool PlacementCrew::run(std::size_t n, const std::function<void(std::size_t)>& item) {
-  if (threads_.empty() || n < 2 || std::this_thread::get_id() != owner_) {
+  const bool owner = std::this_thread::get_id() == owner_;
+  if (owner && n >= 2) start();
+  if (!owner || n < 2 || threads_.empty()) {
     // Alone, touching none of the crew's state: another thread's run may be
     // under way.
     bool threw = false;

@@ -47,19 +47,24 @@ void set_nest_processor_count_override(std::optional<unsigned> count);
 class PlacementCrew {
  public:
   static constexpr int kWatchSpins = 200;
-  // Up to `wanted` workers, as many as the budget grants.
+  // Up to `wanted` workers, as many as the budget grants. They start when
+  // the installing thread first asks for them (workers() or a run of two
+  // items or more), so a pass answered wholly from memory starts none.
   explicit PlacementCrew(std::size_t wanted);
   ~PlacementCrew();  // stops and joins every worker
   PlacementCrew(const PlacementCrew&) = delete;
   PlacementCrew& operator=(const PlacementCrew&) = delete;
 
-  std::size_t workers() const { return threads_.size(); }
+  // The workers, started now if they were not (on the installing thread;
+  // from another thread, none).
+  std::size_t workers();
 
   // Calls item(i) for every i below n, on this thread and the crew's workers;
   // returns once all have ended: false when one threw (fact 4).
   bool run(std::size_t n, const std::function<void(std::size_t)>& item);
 
  private:
+  void start();  // on the owner's thread, once
   void work();
   // Claims and runs items of the current job until none is left.
   void drain(const std::function<void(std::size_t)>& item, std::size_t n);
@@ -77,7 +82,9 @@ class PlacementCrew {
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> threw_{false};
   std::thread::id owner_;
-  parallel_detail::WorkerGrant grant_;
+  std::size_t wanted_ = 0;
+  bool started_ = false;  // the owner's thread only
+  std::optional<parallel_detail::WorkerGrant> grant_;  // outlives threads_: released after the joins
   std::vector<std::thread> threads_;
 };
 

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <sstream>
 
 #include "base/cancellation.h"
 #include "nest/search/nest_caches.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/placement_key.h"
+#include "nest/search/worker_pool.h"
 #include "nest/tests/layout_check/layout_check.h"
+#include "nest/tests/pass_fixtures.h"
 #include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest {
@@ -320,6 +324,102 @@ TEST_F(PlaceOnBoard, AnEmptyPairOrBlockRectangleFailsAndLeavesTheBoard) {
     EXPECT_EQ(board.obstacles.size(), 1u);
     EXPECT_TRUE(board.misfits.empty());
   }
+}
+
+// Every ring, position, id and turn of the board's shapes, bit for bit, and
+// its misfits' ids.
+std::string board_text(const BoardWork& board) {
+  std::ostringstream out;
+  out.precision(17);
+  for (const PlacedShape& s : board.placed) {
+    out << s.part << ' ' << s.turns << ' ' << s.position.x << ',' << s.position.y << ':';
+    for (const Point& p : s.outline) out << ' ' << p.x << ',' << p.y;
+    for (const Ring& hole : s.holes) {
+      out << " |";
+      for (const Point& p : hole) out << ' ' << p.x << ',' << p.y;
+    }
+    out << '\n';
+  }
+  out << "misfits";
+  for (const NestPart& m : board.misfits) out << ' ' << m.id;
+  return out.str();
+}
+
+// Items that the first boards refuse and later ones take, placed on the open
+// boards at once and on each board in turn (as a pass did): the same board
+// takes each item and every board ends the same, shape for shape and misfit
+// for misfit, with the boards searched side by side on a crew or one by one,
+// the memory cold or holding the outcomes, the board caches on or off.
+TEST(PlaceOnOpenBoards, EachItemGoesWhereTryingTheBoardsInTurnPutsIt) {
+  struct Case {
+    unsigned processors;
+    bool warm;
+    bool board_caches;
+  };
+  const Case cases[] = {{6, false, true}, {6, true, true}, {6, false, false}};
+  const PairTable no_pairs;
+  const BlockMap no_blocks;
+  // Parts of one and two orientations worth searching, so that the crew's
+  // four threads search two to four boards at once.
+  for (test::SetKind kind : {test::SetKind::HolesAndFillers, test::SetKind::Rectangles}) {
+    test::Request r = test::seeded_request(kind, 3, 24);
+    r.options.board_length = 190;  // a third of the parts' area a board
+    r.options.board_width = 150;
+    const std::vector<NestPart> items = sorted_nest_parts(r.items);
+    const SearchSettings settings = test::request_settings(r);
+    for (const Case& c : cases) {
+      set_nest_processor_count_override(c.processors);
+      set_board_search_caches_enabled(c.board_caches);
+      clear_nest_caches();
+      std::vector<BoardWork> in_turn, at_once;
+      int later_boards = 0;
+      for (int round = 0; round < (c.warm ? 2 : 1); ++round) {
+        in_turn.clear();
+        at_once.clear();
+        for (std::size_t k = 0; k < items.size(); ++k) {
+          const NestPart& item = items[k];
+          // Each way searches for itself, but in the round after a first.
+          const bool cold = round == 0;
+          if (cold) clear_placement_cache();
+          std::optional<std::size_t> taken;
+          {
+            const ScopedPlacementCrew crew(3);
+            auto placed = place_on_open_boards(item, k, at_once, settings, no_pairs, no_blocks);
+            ASSERT_TRUE(placed);
+            taken = *placed;
+          }
+          if (cold) clear_placement_cache();
+          std::optional<std::size_t> expected;
+          for (std::size_t b = 0; b < in_turn.size() && !expected; ++b) {
+            auto done = place_on_board(item, k, in_turn[b], settings, no_pairs, no_blocks);
+            ASSERT_TRUE(done);
+            if (*done) expected = b;
+          }
+          ASSERT_EQ(taken, expected) << test::set_name(kind) << ", item " << k << ", " << c.processors
+                                     << " processors";
+          if (taken && *taken > 0) ++later_boards;
+          if (!expected) {
+            in_turn.push_back(open_board(r.options.keep_outs));
+            at_once.push_back(open_board(r.options.keep_outs));
+            auto fresh = place_on_board(item, k, in_turn.back(), settings, no_pairs, no_blocks);
+            auto fresh_too = place_on_board(item, k, at_once.back(), settings, no_pairs, no_blocks);
+            ASSERT_TRUE(fresh && fresh_too);
+            ASSERT_EQ(*fresh, *fresh_too);
+          }
+          ASSERT_EQ(at_once.size(), in_turn.size());
+          for (std::size_t b = 0; b < in_turn.size(); ++b)
+            ASSERT_EQ(board_text(at_once[b]), board_text(in_turn[b]))
+                << test::set_name(kind) << ", item " << k << ", board " << b << ", " << c.processors
+                << " processors, warm " << c.warm << ", board caches " << c.board_caches;
+        }
+      }
+      EXPECT_GE(in_turn.size(), 3u) << test::set_name(kind);
+      EXPECT_GT(later_boards, 3) << test::set_name(kind) << ": too few items went past a board";
+    }
+  }
+  set_nest_processor_count_override(std::nullopt);
+  set_board_search_caches_enabled(true);
+  clear_nest_caches();
 }
 
 TEST(TransformPartPolygon, HolesMoveWithTheOutlinesCorner) {

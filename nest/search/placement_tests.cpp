@@ -1,5 +1,6 @@
 #include "nest/search/placement_tests.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -336,17 +337,27 @@ double hint_refused_below(const PartShape& shape, double x, double y, const FitH
   // A corner leaves the other outline by its top (bottom) at the latest, so
   // the corners are taken from the lowest (highest), and once one cannot
   // reach further than the furthest so far, none after it can.
-  for (const Point& v : shape.collision_rising) {
-    const double px = v.x + dx, py = v.y + dy;
+  // The corners below the other outline's bands are outside it, so the
+  // walks start past them (the moved heights rise with the corners' own,
+  // as rounding keeps order).
+  const Ring& rising = shape.collision_rising;
+  const auto first_in = std::partition_point(rising.begin(), rising.end(),
+                                             [&](const Point& v) { return v.y + dy < o.bands.min_y; });
+  for (auto it = first_in; it != rising.end(); ++it) {
+    const double px = it->x + dx, py = it->y + dy;
     if (!(o.bounds.max_y - py > reach)) break;
     if (inside_bands(px, py, o.bands)) reach_to(vertical_gap(px, py, o.columns, true));
   }
-  // The obstacle's corners fall through the rising ring.
+  // The obstacle's corners fall through the rising ring; those above the
+  // ring's bands are outside it.
   const double ring_bottom = shape.collision_bounds.min_y;
-  for (const Point& w : o.falling) {
-    const double qx = w.x - dx, qy = w.y - dy;
+  const EdgeBands& ring_bands = shape.collision_bands;
+  const auto first_below = std::partition_point(o.falling.begin(), o.falling.end(),
+                                                [&](const Point& w) { return w.y - dy > ring_bands.max_y; });
+  for (auto it = first_below; it != o.falling.end(); ++it) {
+    const double qx = it->x - dx, qy = it->y - dy;
     if (!(qy - ring_bottom > reach)) break;
-    if (inside_bands(qx, qy, shape.collision_bands)) reach_to(vertical_gap(qx, qy, shape.collision_columns, false));
+    if (inside_bands(qx, qy, ring_bands)) reach_to(vertical_gap(qx, qy, shape.collision_columns, false));
   }
   constexpr double kShort = 1e-6;
   if (!(reach > 2 * kShort)) return y;

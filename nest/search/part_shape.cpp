@@ -265,13 +265,15 @@ ContactSampling contact_sampling(const Ring& points, double spacing) {
   out.groups.reserve((samples.size() + kContactGroupSize - 1) / kContactGroupSize);
   for (std::size_t first = 0; first < samples.size(); first += kContactGroupSize) {
     ContactGroup g{first, std::min(samples.size(), first + kContactGroupSize), kNoBox, kNoBox};
-    // NaN coordinates are skipped (the comparisons fail): such a sample's
-    // place is NaN, which touches nothing.
-    auto widen = [](Bounds& b, Point p) {
-      b.min_x = p.x < b.min_x ? p.x : b.min_x;
-      b.min_y = p.y < b.min_y ? p.y : b.min_y;
-      b.max_x = p.x > b.max_x ? p.x : b.max_x;
-      b.max_y = p.y > b.max_y ? p.y : b.max_y;
+    // A NaN coordinate makes the bound NaN for good, so that the group's box
+    // meets every box and lies inside none.
+    auto low = [](double v, double b) { return v < b || std::isnan(v) ? v : b; };
+    auto high = [](double v, double b) { return v > b || std::isnan(v) ? v : b; };
+    auto widen = [&](Bounds& b, Point p) {
+      b.min_x = low(p.x, b.min_x);
+      b.min_y = low(p.y, b.min_y);
+      b.max_x = high(p.x, b.max_x);
+      b.max_y = high(p.y, b.max_y);
     };
     for (std::size_t i = g.first; i < g.last; ++i) {
       widen(g.points, samples[i].point);
@@ -321,6 +323,8 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   shape.collision_rising = shape.collision_points;
   std::sort(shape.collision_rising.begin(), shape.collision_rising.end(),
             [](const Point& a, const Point& b) { return a.y < b.y; });
+  shape.rising_ordered = std::none_of(shape.collision_points.begin(), shape.collision_points.end(),
+                                      [](const Point& p) { return std::isnan(p.y); });
   shape.collision_core = inner_box(shape.collision_points);
   shape.in_hole_bounds = ring_bounds(shape.in_hole_points);
   shape.bounds = Bounds{box.min_x, box.min_y, box.max_x, box.max_y};

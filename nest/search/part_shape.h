@@ -75,9 +75,9 @@ struct ContactSample {
 };
 
 // A run of consecutive samples with the least and greatest coordinates of
-// their points and of their offsets: a sample's place, point + move + offset
-// added in that order, lies within the same sums of those bounds, as a
-// rounded sum never falls when an addend grows.
+// their points and of their offsets (NaN when any is): a sample's place,
+// point + move + offset added in that order, lies within the same sums of
+// those bounds, as a rounded sum never falls when an addend grows.
 struct ContactGroup {
   std::size_t first = 0;
   std::size_t last = 0;  // one past the group's last sample
@@ -105,6 +105,7 @@ struct PartShape {
   EdgeBands collision_bands;
   EdgeBands collision_columns;  // EdgeBands::build_transposed of the collision ring
   Ring collision_rising;        // the collision ring's corners, lowest first
+  bool rising_ordered = false;  // no corner's height is NaN, so the sort above is an order
   Bounds collision_bounds;
   Bounds collision_core = kNoBox;  // a box wholly inside the collision ring (inner_box)
   Ring in_hole_points;      // grown by the in-hole clearance: must lie inside a hole

@@ -573,6 +573,33 @@ NearObstacles& near_for_contact(const PartShape& shape, const std::vector<Obstac
   return near;
 }
 
+// Whether every place in the box lies in the obstacle's bounds, in its hull
+// and in none of its holes, as in_hull_not_hole finds: the box within the
+// bounds and apart from the holes' boxes, and the corners of the box grown by
+// a margin inside the convex hull. The band test errs only within rounding of
+// the hull's edges, far below the margin, so the grown box lies in the hull
+// up to that rounding and every place in the box lies at least nearly the
+// margin inside, where the band test cannot err.
+bool box_in_hull_not_hole(const Bounds& box, const Bounds& bounds, const Obstacle& o) {
+  if (!o.hull_convex) return false;
+  // Written so that a NaN bound fails.
+  if (!(box.min_x >= bounds.min_x && box.min_y >= bounds.min_y && box.max_x <= bounds.max_x &&
+        box.max_y <= bounds.max_y)) {
+    return false;
+  }
+  for (const ObstacleHole& hole : o.holes) {
+    const Bounds& h = hole.bounds;
+    if (!(box.max_x < h.min_x || box.min_x > h.max_x || box.max_y < h.min_y || box.min_y > h.max_y)) return false;
+  }
+  const double scale = std::fmax(std::fmax(std::fabs(bounds.min_x), std::fabs(bounds.max_x)),
+                                 std::fmax(std::fabs(bounds.min_y), std::fabs(bounds.max_y)));
+  const double m = 1e-6 + 1e-9 * scale;
+  return inside_bands(box.min_x - m, box.min_y - m, o.hull_bands) &&
+         inside_bands(box.max_x + m, box.min_y - m, o.hull_bands) &&
+         inside_bands(box.max_x + m, box.max_y + m, o.hull_bands) &&
+         inside_bands(box.min_x - m, box.max_y + m, o.hull_bands);
+}
+
 }  // namespace
 
 double contact_score(const PartShape& shape, const std::vector<ContactSample>& samples,
@@ -617,9 +644,17 @@ double contact_score(const PartShape& shape, const ContactSampling& sampling, co
         meeting.push_back(i);
     }
     // A group within the edge band's lines that meets no obstacle's box has
-    // no sample that touches.
+    // no sample that touches; one whose box lies inside an obstacle's hull
+    // has every sample touching.
     if (meeting.empty() && box.min_x >= low && box.min_y >= low && box.max_x <= high_x && box.max_y <= high_y)
       continue;
+    bool all_touch = false;
+    for (std::size_t j = 0; !all_touch && j < meeting.size(); ++j)
+      all_touch = box_in_hull_not_hole(box, near.bounds[meeting[j]], *near.obstacles[meeting[j]]);
+    if (all_touch) {
+      for (std::size_t k = g.first; k < g.last; ++k) score += samples[k].weight;
+      continue;
+    }
     for (std::size_t k = g.first; k < g.last; ++k) {
       const ContactSample& sample = samples[k];
       const Point q{sample.point.x + dx + sample.offset.x, sample.point.y + dy + sample.offset.y};

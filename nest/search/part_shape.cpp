@@ -265,19 +265,24 @@ ContactSampling contact_sampling(const Ring& points, double spacing) {
   out.groups.reserve((samples.size() + kContactGroupSize - 1) / kContactGroupSize);
   for (std::size_t first = 0; first < samples.size(); first += kContactGroupSize) {
     ContactGroup g{first, std::min(samples.size(), first + kContactGroupSize), kNoBox, kNoBox};
-    // A NaN coordinate makes the bound NaN for good, so that the group's box
-    // meets every box and lies inside none.
-    auto low = [](double v, double b) { return v < b || std::isnan(v) ? v : b; };
-    auto high = [](double v, double b) { return v > b || std::isnan(v) ? v : b; };
-    auto widen = [&](Bounds& b, Point p) {
-      b.min_x = low(p.x, b.min_x);
-      b.min_y = low(p.y, b.min_y);
-      b.max_x = high(p.x, b.max_x);
-      b.max_y = high(p.y, b.max_y);
-    };
+    bool nan = false;
     for (std::size_t i = g.first; i < g.last; ++i) {
-      widen(g.points, samples[i].point);
-      widen(g.offsets, samples[i].offset);
+      const ContactSample& c = samples[i];
+      g.points = {c.point.x < g.points.min_x ? c.point.x : g.points.min_x,
+                  c.point.y < g.points.min_y ? c.point.y : g.points.min_y,
+                  c.point.x > g.points.max_x ? c.point.x : g.points.max_x,
+                  c.point.y > g.points.max_y ? c.point.y : g.points.max_y};
+      g.offsets = {c.offset.x < g.offsets.min_x ? c.offset.x : g.offsets.min_x,
+                   c.offset.y < g.offsets.min_y ? c.offset.y : g.offsets.min_y,
+                   c.offset.x > g.offsets.max_x ? c.offset.x : g.offsets.max_x,
+                   c.offset.y > g.offsets.max_y ? c.offset.y : g.offsets.max_y};
+      nan |= std::isnan(c.point.x + c.point.y + c.offset.x + c.offset.y);
+    }
+    // A NaN coordinate makes the group's box NaN, so that it meets every box
+    // and lies inside none.
+    if (nan) {
+      constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+      g.points = {kNaN, kNaN, kNaN, kNaN};
     }
     out.groups.push_back(g);
   }

@@ -25,7 +25,10 @@ Obstacle Obstacle::from_placed(const PlacedShape& shape) {
     o.tallest_hole = std::fmax(o.tallest_hole, hole.bounds.max_y - hole.bounds.min_y);
     o.holes.push_back(std::move(hole));
   }
-  o.hull = hull_or_points(shape.outline);
+  // hull_or_points, noting which of the two it is.
+  o.hull = convex_hull(shape.outline);
+  o.hull_convex = o.hull.size() >= 3;
+  if (!o.hull_convex) o.hull = shape.outline;
   o.hull_bands = EdgeBands::build(o.hull);
   o.outline = shape.outline;
   o.bounds = ring_bounds(o.outline);
@@ -33,6 +36,7 @@ Obstacle Obstacle::from_placed(const PlacedShape& shape) {
   o.columns = EdgeBands::build_transposed(o.outline);
   o.falling = o.outline;
   std::sort(o.falling.begin(), o.falling.end(), [](const Point& a, const Point& b) { return a.y > b.y; });
+  o.falling_ordered = std::none_of(o.outline.begin(), o.outline.end(), [](const Point& p) { return std::isnan(p.y); });
   // A part may stand in a hole, so a holed outline has no core.
   if (o.holes.empty()) o.core = inner_box(o.outline);
   return o;

@@ -37,8 +37,10 @@ struct Obstacle {
   EdgeBands bands;
   EdgeBands columns;  // EdgeBands::build_transposed of the outline
   Ring falling;       // the outline's corners, highest first
+  bool falling_ordered = false;  // no corner's height is NaN, so the sort above is an order
   Bounds bounds;
   Ring hull;  // hull_or_points of the outline
+  bool hull_convex = false;  // the hull is the outline's convex hull (not its points)
   EdgeBands hull_bands;  // of the hull, for the point tests against it
   Bounds core = kNoBox;  // a box wholly inside the outline; none for an outline with holes
   std::vector<ObstacleHole> holes;

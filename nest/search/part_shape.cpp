@@ -9,6 +9,8 @@
 #include "base/numeric.h"
 #include "geometry/offset.h"
 #include "geometry/polygon_set.h"
+#include "geometry/measures.h"
+#include "nest/search/hull.h"
 #include "nest/search/placement_tests.h"
 #include "product/part/polygon_parts.h"
 
@@ -225,6 +227,68 @@ Result<Polygon, NestError> grow_outline(const Polygon& polygon, double distance)
   return best != nullptr ? best->clone() : polygon.clone();
 }
 
+std::vector<ContactSample> contact_samples(const Ring& points, double spacing) {
+  const Ring hull = hull_or_points(points);
+  const double sign = geometry::shoelace_area(hull) >= 0 ? 1.0 : -1.0;
+  const double d = spacing + 0.5;
+  std::vector<double> lengths(hull.size());
+  double total = 0;
+  for (std::size_t i = 0; i < hull.size(); ++i) {
+    const Point p = hull[i];
+    const Point q = hull[(i + 1) % hull.size()];
+    lengths[i] = std::hypot(q.x - p.x, q.y - p.y);
+    if (lengths[i] >= 1e-6) total += std::ceil(lengths[i] / 2);
+  }
+  std::vector<ContactSample> out;
+  constexpr double kReserveAtMost = 1 << 20;
+  if (total <= kReserveAtMost) out.reserve(static_cast<std::size_t>(total));
+  for (std::size_t i = 0; i < hull.size(); ++i) {
+    const Point p = hull[i];
+    const Point q = hull[(i + 1) % hull.size()];
+    const Point k{q.x - p.x, q.y - p.y};
+    const double n = lengths[i];
+    if (!(n >= 1e-6)) continue;
+    const std::int32_t pieces = saturating_cast<std::int32_t>(std::ceil(n / 2));
+    const Point offset{sign * d * k.y / n, -sign * d * k.x / n};
+    const double weight = n / pieces;
+    for (std::int32_t j = 0; j < pieces; ++j) {
+      const double t = (j + 0.5) / pieces;
+      out.push_back({{p.x + k.x * t, p.y + k.y * t}, offset, weight});
+    }
+  }
+  return out;
+}
+
+ContactSampling contact_sampling(const Ring& points, double spacing) {
+  ContactSampling out{contact_samples(points, spacing), {}};
+  const std::vector<ContactSample>& samples = out.samples;
+  out.groups.reserve((samples.size() + kContactGroupSize - 1) / kContactGroupSize);
+  for (std::size_t first = 0; first < samples.size(); first += kContactGroupSize) {
+    ContactGroup g{first, std::min(samples.size(), first + kContactGroupSize), kNoBox, kNoBox};
+    bool nan = false;
+    for (std::size_t i = g.first; i < g.last; ++i) {
+      const ContactSample& c = samples[i];
+      g.points = {c.point.x < g.points.min_x ? c.point.x : g.points.min_x,
+                  c.point.y < g.points.min_y ? c.point.y : g.points.min_y,
+                  c.point.x > g.points.max_x ? c.point.x : g.points.max_x,
+                  c.point.y > g.points.max_y ? c.point.y : g.points.max_y};
+      g.offsets = {c.offset.x < g.offsets.min_x ? c.offset.x : g.offsets.min_x,
+                   c.offset.y < g.offsets.min_y ? c.offset.y : g.offsets.min_y,
+                   c.offset.x > g.offsets.max_x ? c.offset.x : g.offsets.max_x,
+                   c.offset.y > g.offsets.max_y ? c.offset.y : g.offsets.max_y};
+      nan |= std::isnan(c.point.x + c.point.y + c.offset.x + c.offset.y);
+    }
+    // A NaN coordinate makes the group's box NaN, so that it meets every box
+    // and lies inside none.
+    if (nan) {
+      constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+      g.points = {kNaN, kNaN, kNaN, kNaN};
+    }
+    out.groups.push_back(g);
+  }
+  return out;
+}
+
 Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& part, std::int32_t turns,
                                                              const SearchSettings& settings) {
   const unsigned quarter_turns = static_cast<unsigned>(turns & 3);
@@ -264,6 +328,8 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   shape.collision_rising = shape.collision_points;
   std::sort(shape.collision_rising.begin(), shape.collision_rising.end(),
             [](const Point& a, const Point& b) { return a.y < b.y; });
+  shape.rising_ordered = std::none_of(shape.collision_points.begin(), shape.collision_points.end(),
+                                      [](const Point& p) { return std::isnan(p.y); });
   shape.collision_core = inner_box(shape.collision_points);
   shape.in_hole_bounds = ring_bounds(shape.in_hole_points);
   shape.bounds = Bounds{box.min_x, box.min_y, box.max_x, box.max_y};
@@ -271,6 +337,8 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
                                 settings.area_width - settings.edge_clearance - w,
                                 settings.area_height - settings.edge_clearance - h};
   shape.turns = turns;
+  shape.contact = contact_sampling(shape.points, settings.spacing);
+  shape.contact_spacing = settings.spacing;
   return std::optional<PartShape>(std::move(shape));
 }
 

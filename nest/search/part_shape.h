@@ -10,6 +10,7 @@
 // reference bounds (the turned outline before growing) on (x, y).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -67,12 +68,44 @@ struct EdgeBands {
 inline constexpr Bounds kNoBox{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                                -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
 
+struct ContactSample {
+  Point point;   // on the hull of the shape's points, in shape coordinates
+  Point offset;  // pointing out of the hull, of length spacing + 0.5
+  double weight = 0;  // the length of hull the sample stands for
+};
+
+// A run of consecutive samples with the least and greatest coordinates of
+// their points and of their offsets (NaN when any is): a sample's place,
+// point + move + offset added in that order, lies within the same sums of
+// those bounds, as a rounded sum never falls when an addend grows.
+struct ContactGroup {
+  std::size_t first = 0;
+  std::size_t last = 0;  // one past the group's last sample
+  Bounds points;
+  Bounds offsets;
+};
+
+// How many consecutive samples a group holds at most.
+inline constexpr std::size_t kContactGroupSize = 16;
+
+struct ContactSampling {
+  std::vector<ContactSample> samples;
+  std::vector<ContactGroup> groups;  // every sample in one, in order
+};
+
+// One sample per piece of at most 2 mm of each hull edge (edges shorter than
+// 1e-6 give none), at the piece's middle.
+std::vector<ContactSample> contact_samples(const Ring& points, double spacing);
+// contact_samples in groups of kContactGroupSize.
+ContactSampling contact_sampling(const Ring& points, double spacing);
+
 struct PartShape {
   Ring points;              // the turned outline, not grown
   Ring collision_points;    // grown by the spacing: must overlap no obstacle
   EdgeBands collision_bands;
   EdgeBands collision_columns;  // EdgeBands::build_transposed of the collision ring
   Ring collision_rising;        // the collision ring's corners, lowest first
+  bool rising_ordered = false;  // no corner's height is NaN, so the sort above is an order
   Bounds collision_bounds;
   Bounds collision_core = kNoBox;  // a box wholly inside the collision ring (inner_box)
   Ring in_hole_points;      // grown by the in-hole clearance: must lie inside a hole
@@ -82,6 +115,10 @@ struct PartShape {
   Bounds bounds;            // the reference bounds: the turned outline before growing
   Bounds position_range;    // allowed positions of the reference corner
   std::int32_t turns = 0;
+  // contact_sampling(points, contact_spacing), made once with the shape; a
+  // search at another spacing (or NaN) makes its own.
+  ContactSampling contact;
+  double contact_spacing = std::numeric_limits<double>::quiet_NaN();
 };
 
 // Which side of the true (arc) boundary a straight-edged ring keeps to.

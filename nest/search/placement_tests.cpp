@@ -1,5 +1,6 @@
 #include "nest/search/placement_tests.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -45,9 +46,39 @@ bool cores_meet(const Bounds& k, double dx, double dy, const Bounds& o) {
 
 // The corner of one ring inside the other's outline, which settles their
 // overlap, noted in the hint; the plain overlap test otherwise.
-bool overlaps_noting(const Ring& ring, const EdgeBands& ring_bands, double dx, double dy, const Obstacle& obstacle,
-                     FitHint* hint) {
+bool overlaps_noting(const PartShape& shape, double dx, double dy, const Obstacle& obstacle, FitHint* hint) {
+  const Ring& ring = shape.collision_points;
+  const EdgeBands& ring_bands = shape.collision_bands;
   if (hint == nullptr) return overlaps(ring, ring_bands, dx, dy, obstacle);
+  if (shape.rising_ordered && obstacle.falling_ordered) {
+    // A corner lies inside the other outline only at a height within its
+    // bands (the point test's first comparisons), and in the corners sorted
+    // by height those are one run: the walks test only that run.
+    const Ring& rising = shape.collision_rising;
+    const EdgeBands& bands = obstacle.bands;
+    for (auto it = std::partition_point(rising.begin(), rising.end(),
+                                        [&](const Point& v) { return v.y + dy < bands.min_y; });
+         it != rising.end(); ++it) {
+      const double py = it->y + dy;
+      if (py > bands.max_y) break;
+      if (inside_bands(it->x + dx, py, bands)) {
+        *hint = {&obstacle, static_cast<std::size_t>(it - rising.begin()), false, true, true};
+        return true;
+      }
+    }
+    const Ring& falling = obstacle.falling;
+    for (auto it = std::partition_point(falling.begin(), falling.end(),
+                                        [&](const Point& w) { return w.y - dy > ring_bands.max_y; });
+         it != falling.end(); ++it) {
+      const double qy = it->y - dy;
+      if (qy < ring_bands.min_y) break;
+      if (inside_bands(it->x - dx, qy, ring_bands)) {
+        *hint = {&obstacle, static_cast<std::size_t>(it - falling.begin()), true, true, true};
+        return true;
+      }
+    }
+    return edges_cross(ring, dx, dy, obstacle.bands);
+  }
   for (std::size_t i = 0; i < ring.size(); ++i)
     if (inside_bands(ring[i].x + dx, ring[i].y + dy, obstacle.bands)) {
       *hint = {&obstacle, i, false, true};
@@ -68,10 +99,12 @@ bool hint_refuses(const PartShape& shape, double dx, double dy, const FitHint& h
   if (hint.obstacle == nullptr) return false;
   const Obstacle& o = *hint.obstacle;
   if (boxes_apart(shape.collision_bounds, dx, dy, o.bounds) || may_hold_in_hole(shape, o)) return false;
-  if (hint.obstacle_corner)
-    return hint.corner < o.outline.size() &&
-           inside_bands(o.outline[hint.corner].x - dx, o.outline[hint.corner].y - dy, shape.collision_bands);
-  const Ring& ring = shape.collision_points;
+  if (hint.obstacle_corner) {
+    const Ring& corners = hint.sorted ? o.falling : o.outline;
+    return hint.corner < corners.size() &&
+           inside_bands(corners[hint.corner].x - dx, corners[hint.corner].y - dy, shape.collision_bands);
+  }
+  const Ring& ring = hint.sorted ? shape.collision_rising : shape.collision_points;
   return hint.corner < ring.size() && inside_bands(ring[hint.corner].x + dx, ring[hint.corner].y + dy, o.bands);
 }
 
@@ -120,7 +153,7 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
       may_hold_any = true;
       continue;
     }
-    if (overlaps_noting(shape.collision_points, shape.collision_bands, dx, dy, o, hint)) return false;
+    if (overlaps_noting(shape, dx, dy, o, hint)) return false;
   }
   if (!may_hold_any) return true;
   for (const auto& item : obstacles) {
@@ -336,17 +369,27 @@ double hint_refused_below(const PartShape& shape, double x, double y, const FitH
   // A corner leaves the other outline by its top (bottom) at the latest, so
   // the corners are taken from the lowest (highest), and once one cannot
   // reach further than the furthest so far, none after it can.
-  for (const Point& v : shape.collision_rising) {
-    const double px = v.x + dx, py = v.y + dy;
+  // The corners below the other outline's bands are outside it, so the
+  // walks start past them (the moved heights rise with the corners' own,
+  // as rounding keeps order).
+  const Ring& rising = shape.collision_rising;
+  const auto first_in = std::partition_point(rising.begin(), rising.end(),
+                                             [&](const Point& v) { return v.y + dy < o.bands.min_y; });
+  for (auto it = first_in; it != rising.end(); ++it) {
+    const double px = it->x + dx, py = it->y + dy;
     if (!(o.bounds.max_y - py > reach)) break;
     if (inside_bands(px, py, o.bands)) reach_to(vertical_gap(px, py, o.columns, true));
   }
-  // The obstacle's corners fall through the rising ring.
+  // The obstacle's corners fall through the rising ring; those above the
+  // ring's bands are outside it.
   const double ring_bottom = shape.collision_bounds.min_y;
-  for (const Point& w : o.falling) {
-    const double qx = w.x - dx, qy = w.y - dy;
+  const EdgeBands& ring_bands = shape.collision_bands;
+  const auto first_below = std::partition_point(o.falling.begin(), o.falling.end(),
+                                                [&](const Point& w) { return w.y - dy > ring_bands.max_y; });
+  for (auto it = first_below; it != o.falling.end(); ++it) {
+    const double qx = it->x - dx, qy = it->y - dy;
     if (!(qy - ring_bottom > reach)) break;
-    if (inside_bands(qx, qy, shape.collision_bands)) reach_to(vertical_gap(qx, qy, shape.collision_columns, false));
+    if (inside_bands(qx, qy, ring_bands)) reach_to(vertical_gap(qx, qy, shape.collision_columns, false));
   }
   constexpr double kShort = 1e-6;
   if (!(reach > 2 * kShort)) return y;

@@ -40,6 +40,7 @@ struct FitHint {
   std::size_t corner = 0;
   bool obstacle_corner = false;  // the obstacle's corner inside the shape's ring, not the reverse
   bool holds = false;            // the last test was refused by this corner
+  bool sorted = false;           // the corner's index is in the corners sorted by height
 };
 // fits_among, testing the hint first and noting the refusal it finds.
 bool fits_among(const PartShape& shape, double x, double y,

@@ -41,10 +41,15 @@ struct Search {
   double grid_step;
   double slide_step;
   std::vector<double> rows;
-  std::vector<ContactSample> samples;
+  ContactSampling own_contact;  // when the shape's were made at another spacing
   double nudge = kContactNudge;  // how far short of a contact a slide stops
 
   double ref_x() const { return shape.bounds.min_x; }
+  const ContactSampling& contact() const {
+    return std::bit_cast<std::uint64_t>(shape.contact_spacing) == std::bit_cast<std::uint64_t>(settings.spacing)
+               ? shape.contact
+               : own_contact;
+  }
   double ref_y() const { return shape.bounds.min_y; }
 };
 
@@ -531,27 +536,6 @@ std::vector<double> frontier_column_values(const std::vector<double>& columns) {
   return out;
 }
 
-std::vector<ContactSample> contact_samples(const Ring& points, double spacing) {
-  const Ring hull = hull_or_points(points);
-  const double sign = geometry::shoelace_area(hull) >= 0 ? 1.0 : -1.0;
-  const double d = spacing + 0.5;
-  std::vector<ContactSample> out;
-  for (std::size_t i = 0; i < hull.size(); ++i) {
-    const Point p = hull[i];
-    const Point q = hull[(i + 1) % hull.size()];
-    const Point k{q.x - p.x, q.y - p.y};
-    const double n = std::hypot(k.x, k.y);
-    if (!(n >= 1e-6)) continue;
-    const std::int32_t pieces = saturating_cast<std::int32_t>(std::ceil(n / 2));
-    const Point offset{sign * d * k.y / n, -sign * d * k.x / n};
-    for (std::int32_t j = 0; j < pieces; ++j) {
-      const double t = (j + 0.5) / pieces;
-      out.push_back({{p.x + k.x * t, p.y + k.y * t}, offset, n / pieces});
-    }
-  }
-  return out;
-}
-
 Bounds contact_reach(const PartShape& shape, const SearchSettings& settings, Point at) {
   const double reach = std::fabs(settings.spacing + 0.5) + 1;
   const double dx = at.x - shape.bounds.min_x, dy = at.y - shape.bounds.min_y;
@@ -559,38 +543,128 @@ Bounds contact_reach(const PartShape& shape, const SearchSettings& settings, Poi
           shape.bounds.max_y + dy + reach};
 }
 
-double contact_score(const PartShape& shape, const std::vector<ContactSample>& samples,
-                     const std::vector<Obstacle>& obstacles, const SearchSettings& settings, Point at) {
-  const double low = settings.edge_clearance - settings.spacing;
-  const double high_x = settings.area_width - settings.edge_clearance + settings.spacing;
-  const double high_y = settings.area_height - settings.edge_clearance + settings.spacing;
+namespace {
+
+// The obstacles contact_score may find a sample in at `at` and their bounds
+// side by side, tested first for every sample.
+struct NearObstacles {
+  std::vector<const Obstacle*> obstacles;
+  std::vector<Bounds> bounds;
+};
+
+// Kept for the thread's next call, as a search scores many places.
+NearObstacles& near_for_contact(const PartShape& shape, const std::vector<Obstacle>& obstacles,
+                                const SearchSettings& settings, Point at) {
+  thread_local NearObstacles near;
+  near.obstacles.clear();
+  near.bounds.clear();
   // Only obstacles whose boxes meet the shape's box grown by the samples'
   // reach (and a millimetre for rounding) can hold a sample point.
   const Bounds around = contact_reach(shape, settings, at);
-  // The near obstacles' bounds side by side, tested first for every sample;
-  // kept for the thread's next call, as a search scores many places.
-  thread_local std::vector<const Obstacle*> near;
-  thread_local std::vector<Bounds> near_bounds;
-  near.clear();
-  near_bounds.clear();
   for (const Obstacle& o : obstacles) {
     // Written to keep an obstacle whenever a bound is NaN. One without a
     // hull holds no sample.
     if (!o.hull.empty() && !(o.bounds.max_x < around.min_x || o.bounds.min_x > around.max_x ||
                              o.bounds.max_y < around.min_y || o.bounds.min_y > around.max_y)) {
-      near.push_back(&o);
-      near_bounds.push_back(o.bounds);
+      near.obstacles.push_back(&o);
+      near.bounds.push_back(o.bounds);
     }
   }
-  const std::size_t count = near.size();
+  return near;
+}
+
+// Whether every place in the box lies in the obstacle's bounds, in its hull
+// and in none of its holes, as in_hull_not_hole finds: the box within the
+// bounds and apart from the holes' boxes, and the corners of the box grown by
+// a margin inside the convex hull. The band test errs only within rounding of
+// the hull's edges, far below the margin, so the grown box lies in the hull
+// up to that rounding and every place in the box lies at least nearly the
+// margin inside, where the band test cannot err.
+bool box_in_hull_not_hole(const Bounds& box, const Bounds& bounds, const Obstacle& o) {
+  if (!o.hull_convex) return false;
+  // Written so that a NaN bound fails.
+  if (!(box.min_x >= bounds.min_x && box.min_y >= bounds.min_y && box.max_x <= bounds.max_x &&
+        box.max_y <= bounds.max_y)) {
+    return false;
+  }
+  for (const ObstacleHole& hole : o.holes) {
+    const Bounds& h = hole.bounds;
+    if (!(box.max_x < h.min_x || box.min_x > h.max_x || box.max_y < h.min_y || box.min_y > h.max_y)) return false;
+  }
+  const double scale = std::fmax(std::fmax(std::fabs(bounds.min_x), std::fabs(bounds.max_x)),
+                                 std::fmax(std::fabs(bounds.min_y), std::fabs(bounds.max_y)));
+  const double m = 1e-6 + 1e-9 * scale;
+  return inside_bands(box.min_x - m, box.min_y - m, o.hull_bands) &&
+         inside_bands(box.max_x + m, box.min_y - m, o.hull_bands) &&
+         inside_bands(box.max_x + m, box.max_y + m, o.hull_bands) &&
+         inside_bands(box.min_x - m, box.max_y + m, o.hull_bands);
+}
+
+}  // namespace
+
+double contact_score(const PartShape& shape, const std::vector<ContactSample>& samples,
+                     const std::vector<Obstacle>& obstacles, const SearchSettings& settings, Point at) {
+  const double low = settings.edge_clearance - settings.spacing;
+  const double high_x = settings.area_width - settings.edge_clearance + settings.spacing;
+  const double high_y = settings.area_height - settings.edge_clearance + settings.spacing;
+  const NearObstacles& near = near_for_contact(shape, obstacles, settings, at);
+  const std::size_t count = near.obstacles.size();
   double score = 0;
   for (const ContactSample& sample : samples) {
     const Point q{sample.point.x + (at.x - shape.bounds.min_x) + sample.offset.x,
                   sample.point.y + (at.y - shape.bounds.min_y) + sample.offset.y};
     bool touches = q.x < low || q.y < low || q.x > high_x || q.y > high_y;
     for (std::size_t i = 0; !touches && i < count; ++i)
-      touches = within_box(near_bounds[i], q) && in_hull_not_hole(*near[i], q);
+      touches = within_box(near.bounds[i], q) && in_hull_not_hole(*near.obstacles[i], q);
     if (touches) score += sample.weight;
+  }
+  return score;
+}
+
+double contact_score(const PartShape& shape, const ContactSampling& sampling, const std::vector<Obstacle>& obstacles,
+                     const SearchSettings& settings, Point at) {
+  const double low = settings.edge_clearance - settings.spacing;
+  const double high_x = settings.area_width - settings.edge_clearance + settings.spacing;
+  const double high_y = settings.area_height - settings.edge_clearance + settings.spacing;
+  const NearObstacles& near = near_for_contact(shape, obstacles, settings, at);
+  const std::size_t count = near.obstacles.size();
+  const double dx = at.x - shape.bounds.min_x, dy = at.y - shape.bounds.min_y;
+  const std::vector<ContactSample>& samples = sampling.samples;
+  thread_local std::vector<std::size_t> meeting;
+  double score = 0;
+  for (const ContactGroup& g : sampling.groups) {
+    // Every sample of the group lies in this box (see ContactGroup).
+    const Bounds box{g.points.min_x + dx + g.offsets.min_x, g.points.min_y + dy + g.offsets.min_y,
+                     g.points.max_x + dx + g.offsets.max_x, g.points.max_y + dy + g.offsets.max_y};
+    meeting.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      const Bounds& b = near.bounds[i];
+      // Written to keep an obstacle whenever a bound is NaN.
+      if (!(b.max_x < box.min_x || b.min_x > box.max_x || b.max_y < box.min_y || b.min_y > box.max_y))
+        meeting.push_back(i);
+    }
+    // A group within the edge band's lines that meets no obstacle's box has
+    // no sample that touches; one whose box lies inside an obstacle's hull
+    // has every sample touching.
+    if (meeting.empty() && box.min_x >= low && box.min_y >= low && box.max_x <= high_x && box.max_y <= high_y)
+      continue;
+    bool all_touch = false;
+    for (std::size_t j = 0; !all_touch && j < meeting.size(); ++j)
+      all_touch = box_in_hull_not_hole(box, near.bounds[meeting[j]], *near.obstacles[meeting[j]]);
+    if (all_touch) {
+      for (std::size_t k = g.first; k < g.last; ++k) score += samples[k].weight;
+      continue;
+    }
+    for (std::size_t k = g.first; k < g.last; ++k) {
+      const ContactSample& sample = samples[k];
+      const Point q{sample.point.x + dx + sample.offset.x, sample.point.y + dy + sample.offset.y};
+      bool touches = q.x < low || q.y < low || q.x > high_x || q.y > high_y;
+      for (std::size_t j = 0; !touches && j < meeting.size(); ++j) {
+        const Obstacle& o = *near.obstacles[meeting[j]];
+        touches = within_box(near.bounds[meeting[j]], q) && (within_box(o.core, q) || in_hull_not_hole(o, q));
+      }
+      if (touches) score += sample.weight;
+    }
   }
   return score;
 }
@@ -683,7 +757,8 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
   s.rows = grid_values(shape.position_range.min_y, shape.position_range.max_y, grid_step);
   const double extent = std::fmax(settings.area_width, settings.area_height);
   if (std::isfinite(extent) && extent > 0) s.nudge = kContactNudge + kContactNudgePerMm * extent;
-  s.samples = contact_samples(shape.points, spacing);
+  if (std::bit_cast<std::uint64_t>(shape.contact_spacing) != std::bit_cast<std::uint64_t>(spacing))
+    s.own_contact = contact_sampling(shape.points, spacing);
 
   std::vector<Point> starts;
   const std::vector<double> columns = grid_values(shape.position_range.min_x, shape.position_range.max_x, grid_step);
@@ -730,11 +805,11 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
     }
     if (!seen.insert({hundredths(at.x), hundredths(at.y)}).second) continue;
     if (entry == nullptr) {
-      out.push_back({at.x, at.y, contact_score(shape, s.samples, obstacles, settings, at)});
+      out.push_back({at.x, at.y, contact_score(shape, s.contact(), obstacles, settings, at)});
       continue;
     }
     if (!entry->score_known) {
-      entry->score = contact_score(shape, s.samples, obstacles, settings, at);
+      entry->score = contact_score(shape, s.contact(), obstacles, settings, at);
       entry->scored = contact_reach(shape, settings, at);
       entry->score_known = true;
     }

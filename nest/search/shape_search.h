@@ -48,12 +48,6 @@ inline constexpr double kStripAspect = 2.5;
 inline constexpr int kFrontierSplit = 3;
 inline constexpr double kFrontierReach = 0.5;
 
-struct ContactSample {
-  Point point;   // on the hull of the shape's points, in shape coordinates
-  Point offset;  // pointing out of the hull, of length spacing + 0.5
-  double weight = 0;  // the length of hull the sample stands for
-};
-
 struct Candidate {
   double x = 0;
   double y = 0;
@@ -145,10 +139,6 @@ std::vector<double> grid_values(double min, double max, double step);
 // columns evenly, in order: (k, j) at (kFrontierSplit - 1) * k + j - 1.
 std::vector<double> frontier_column_values(const std::vector<double>& columns);
 
-// One sample per piece of at most 2 mm of each hull edge (edges shorter than
-// 1e-6 give none), at the piece's middle.
-std::vector<ContactSample> contact_samples(const Ring& points, double spacing);
-
 // The box every obstacle that contact_score counts at `at` meets: the shape's
 // bounds there grown by the samples' reach and a millimetre for rounding.
 Bounds contact_reach(const PartShape& shape, const SearchSettings& settings, Point at);
@@ -159,6 +149,13 @@ Bounds contact_reach(const PartShape& shape, const SearchSettings& settings, Poi
 // counts once.
 double contact_score(const PartShape& shape, const std::vector<ContactSample>& samples,
                      const std::vector<Obstacle>& obstacles, const SearchSettings& settings, Point at);
+// The same score, bit for bit, from the samples and their groups: a group
+// whose box at `at` is apart from an obstacle's box tests none of its samples
+// against that obstacle, and a sample inside an obstacle's core touches it
+// without the hull test (the core lies a micrometre inside the outline, which
+// the hull holds).
+double contact_score(const PartShape& shape, const ContactSampling& sampling, const std::vector<Obstacle>& obstacles,
+                     const SearchSettings& settings, Point at);
 
 // The candidates in generation order: columns, the frontier's columns, holes,
 // then the places beside obstacles; settled, de-duplicated and scored. A slide goes straight to the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -230,6 +231,60 @@ TEST(FitsAmong, HintsAndTheRowsTheySkipGiveTheAnswersOfThePlainTest) {
       }
     // Enough skipped rows that the hints had work to do.
     EXPECT_GT(skipped, 10000u) << spacing;
+  }
+}
+
+// With a hint the corner walks take only the corners whose heights lie
+// within the other outline's bands, in height order. Without cores to settle
+// them first, small shapes stepped over and wholly inside large ones (where
+// no edges cross and only a corner shows the overlap) get the answers of the
+// plain walk over every corner, as does a large square over wholly held
+// obstacles, and so do the positions around them.
+TEST(FitsAmong, TheHintedCornerWalksGiveTheAnswersOfThePlainWalks) {
+  const std::vector<NestPart> large{part(1, ring(star_ring(40, 5))), part(2, *Polygon::circle(0, 0, 30)),
+                                    part(3, ring({{0, 0}, {90, 0}, {90, 25}, {25, 25}, {25, 80}, {0, 80}}))};
+  const std::vector<NestPart> small{part(4, rect(0, 0, 6, 4)), part(5, ring({{0, 0}, {7, 0}, {3, 5}})),
+                                    part(6, rect(0, 0, 100, 100))};
+  for (double spacing : {0.0, 1.5}) {
+    const SearchSettings settings{400, 300, spacing, 0, spacing, 0};
+    std::vector<Obstacle> board;
+    double x = 30;
+    for (const NestPart& p : large) {
+      auto shape = build_part_shape(p, 0, settings);
+      ASSERT_TRUE(shape && *shape);
+      board.push_back(Obstacle::from_placed(placed_at(**shape, x, 100, 0)));
+      board.back().core = kNoBox;
+      x += 110;
+    }
+    const std::vector<std::reference_wrapper<const Obstacle>> near(board.begin(), board.end());
+    std::size_t inside = 0;
+    for (const NestPart& p : small)
+      for (std::int32_t turns : {0, 1}) {
+        auto built = build_part_shape(p, turns, settings);
+        ASSERT_TRUE(built && *built);
+        PartShape shape = **built;
+        shape.collision_core = kNoBox;
+        ASSERT_TRUE(shape.rising_ordered);
+        for (double px = 10; px < 380; px += 1.3) {
+          FitHint hint;
+          for (double py = 80; py < 220; py += 1.1) {
+            const bool fits = fits_among(shape, px, py, near);
+            ASSERT_EQ(fits_among(shape, px, py, near, hint), fits)
+                << p.id << " turned " << turns << " at " << px << ", " << py;
+            const double dx = px - shape.bounds.min_x, dy = py - shape.bounds.min_y;
+            const Point corner = shape.collision_points.front();
+            if (!fits && !std::any_of(board.begin(), board.end(), [&](const Obstacle& o) {
+                  return edges_cross(shape.collision_points, dx, dy, o.bands);
+                }) && std::any_of(board.begin(), board.end(), [&](const Obstacle& o) {
+                  return point_in_bands(corner.x + dx, corner.y + dy, o.bands);
+                })) {
+              ++inside;
+            }
+          }
+        }
+      }
+    // Enough positions wholly inside another outline that the walks had work to do.
+    EXPECT_GT(inside, 3000u) << spacing;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <random>
@@ -89,6 +91,44 @@ TEST(ContactScore, SamplesCountWithinHalfAMillimetreOfTheSpacing) {
   const std::vector<Obstacle> framed{Obstacle::from_placed(placed_at(frame, 300, 300, 3))};
   EXPECT_EQ(contact_score(s, one, framed, settings, {330, 330}), 0);
   EXPECT_EQ(contact_score(s, one, framed, settings, {302, 330}), 1);
+}
+
+// The grouped score skips a group's samples for obstacles whose boxes its box
+// misses and takes a sample inside an obstacle's core without the hull test;
+// on a board of close parts of every kind (round, concave, holed, a thin
+// sliver) it must give the plain score's bits at every place, touching or not.
+TEST(ContactScore, TheGroupedScoreIsThePlainScoreBitForBit) {
+  const std::vector<NestPart> parts{
+      part(1, *geometry::Polygon::circle(0, 0, 18)),
+      part(2, test::ring({{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}})),
+      part(3, rect(0, 0, 45, 12)),
+      part(4, rect(0, 0, 50, 50), {rect(8, 8, 34, 34)}),
+      part(5, test::ring({{0, 0}, {80, 0}, {80, 0.7}}))};
+  for (double spacing : {0.0, 2.5}) {
+    const SearchSettings settings{400, 300, spacing, 1, spacing, 0};
+    std::vector<Obstacle> board;
+    double x = 20;
+    for (const NestPart& p : parts) {
+      board.push_back(Obstacle::from_placed(placed_at(shape_of(p, settings, 1), x, 120, p.id)));
+      x += 72;
+    }
+    std::size_t touching = 0;
+    for (const NestPart& p : parts)
+      for (std::int32_t turns : {0, 3}) {
+        const PartShape s = shape_of(p, settings, turns);
+        ASSERT_EQ(s.contact.samples.size(), contact_samples(s.points, spacing).size());
+        for (double px = 0; px < 400; px += 2.3)
+          for (double py = 60; py < 240; py += 1.9) {
+            const double plain = contact_score(s, s.contact.samples, board, settings, {px, py});
+            const double grouped = contact_score(s, s.contact, board, settings, {px, py});
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(grouped), std::bit_cast<std::uint64_t>(plain))
+                << p.id << " turned " << turns << " at " << px << ", " << py << " spacing " << spacing;
+            if (plain > 0) ++touching;
+          }
+      }
+    // Enough places where samples touch that the skips had work to do.
+    EXPECT_GT(touching, 20000u) << spacing;
+  }
 }
 
 TEST(SearchShape, ColumnsGiveTheLowestRowOfEachFreeStretch) {

@@ -286,6 +286,7 @@ namespace {
 struct PlannedPass {
   std::int32_t group = 0;  // the id of the group's first part
   ArrayPlan plan;
+  friend bool operator==(const PlannedPass&, const PlannedPass&) = default;
 };
 
 // The plan passes to try, in order: each group's plans while the budget lasts.
@@ -334,6 +335,47 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     return s;
   };
 
+  // A plan's pass depends on its plan alone, not on the layouts before it,
+  // which only decide the plans' order. So the first batch of plans, as the
+  // layouts known so far would order it, starts early on workers the other
+  // passes leave spare (never on this thread), and the plan loop below takes
+  // an early outcome only for a plan its own batch names; the others are
+  // abandoned unseen. The answer is the one of the passes run one by one.
+  const std::thread::id here = std::this_thread::get_id();
+  auto plan_pass = [&, here, memory = installed_placement_memory()](const PlannedPass& planned) -> ArrayOutcome {
+    const ScopedPlacementMemory same_memory(memory);
+    // A worker's pass is counted here once its outcome is taken.
+    std::optional<QuietProgress> quiet;
+    if (std::this_thread::get_id() != here) quiet.emplace();
+    return run_array_pass(parts, pairs, settings, keep_outs, {{planned.group, planned.plan}});
+  };
+  using PlanTask = SideTask<ArrayOutcome>;
+  std::vector<std::pair<PlannedPass, std::unique_ptr<PlanTask>>> early;
+  auto start_early_plans = [&](const PassResult& so_far) {
+    const std::vector<PlannedPass> guessed = planned_passes(retry_groups(parts, pairs, settings, so_far));
+    const std::size_t batch = std::min<std::size_t>(guessed.size(), kPlanPassesWithoutGain);
+    // Early plans this guess no longer names give their workers back.
+    std::erase_if(early, [&](const auto& e) {
+      return std::find(guessed.begin(), guessed.begin() + static_cast<std::ptrdiff_t>(batch), e.first) ==
+             guessed.begin() + static_cast<std::ptrdiff_t>(batch);
+    });
+    for (std::size_t k = 0; k < batch; ++k) {
+      if (std::any_of(early.begin(), early.end(), [&](const auto& e) { return e.first == guessed[k]; })) continue;
+      auto task = std::make_unique<PlanTask>([&plan_pass, planned = guessed[k]] { return plan_pass(planned); },
+                                             fail(NestError::from_message(kThreadPanicked)));
+      if (!task->on_worker()) return;  // no worker left: the task never runs
+      early.emplace_back(guessed[k], std::move(task));
+    }
+  };
+  // The early outcome of the plan, if one was started.
+  auto take_early = [&](const PlannedPass& planned) -> std::unique_ptr<PlanTask> {
+    const auto found = std::find_if(early.begin(), early.end(), [&](const auto& e) { return e.first == planned; });
+    if (found == early.end()) return nullptr;
+    std::unique_ptr<PlanTask> task = std::move(found->second);
+    early.erase(found);
+    return task;
+  };
+
   PassResult best;
   ArrayOutcome arrays = std::optional<PassResult>{};
   ArrayOutcome blocks = std::optional<PassResult>{};
@@ -345,24 +387,35 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     // are abandoned and never looked at, and the blocks' pass is looked at
     // only when the plain pass took more than one board (as when it ran after
     // it), so the layout does not depend on how far either got.
-    SideTask<ArrayOutcome> second(
+    std::optional<SideTask<ArrayOutcome>> second;
+    second.emplace(
         [&, memory = installed_placement_memory()] {
           const ScopedPlacementMemory same_memory(memory);
           return run_array_pass(parts, pairs, settings, keep_outs, {});
         },
         fail(NestError::from_message(kThreadPanicked)));
+    const bool arrays_beside = second->on_worker();
     SideTask<ArrayOutcome> similar(
         [&, memory = installed_placement_memory()]() -> ArrayOutcome {
           const ScopedPlacementMemory same_memory(memory);
+          // The blocks' packing and pass often end after the plain pass: a
+          // worker the budget still has searches their placements' second
+          // orientation beside this thread (where it runs on this thread,
+          // the crew there is kept and this one adds nothing).
+          std::optional<ScopedPlacementCrew> crew;
+          if (std::this_thread::get_id() != here) crew.emplace(1);
           KOLVO_TRY(SimilarBlocks made, make_similar_blocks(parts, settings));
           if (made.blocks.empty()) return std::optional<PassResult>{};
           KOLVO_TRY(PassResult pass, run_nest_pass(made.items, settings, keep_outs, pairs, made.blocks));
           return std::optional<PassResult>{std::move(pass)};
         },
         fail(NestError::from_message(kThreadPanicked)));
+    // Before the plain pass no layout tells which groups reach the last
+    // board, so the plans start before it only where one group has plans.
+    if (retry_groups(parts, pairs, settings, PassResult{}).size() == 1) start_early_plans(PassResult{});
     Result<PassResult, NestError> plain = PassResult{};
     {
-      ScopedProgressShare plain_share(share(second.on_worker() ? 0.5 : 0.35), count);
+      ScopedProgressShare plain_share(share(arrays_beside ? 0.5 : 0.35), count);
       plain = run_nest_pass(parts, settings, keep_outs, pairs, {});
     }
     if (!plain) return fail(plain.error());
@@ -371,14 +424,21 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     // the parts' area allows by more than the tie-breaks of the comparison,
     // and those are not worth a second whole pass.
     if (best.unplaced.empty() && best.boards.size() <= min_boards) {
-      second.abandon();
+      second->abandon();
       similar.abandon();
       return best;
     }
     {
-      ScopedProgressShare arrays_share(second.on_worker() ? 0.0 : share(0.25), count);
-      arrays = second.result();
+      ScopedProgressShare arrays_share(arrays_beside ? 0.0 : share(0.25), count);
+      arrays = second->result();
     }
+    // The array pass's worker goes back for the plans the layouts so far
+    // would try first, while the blocks' pass may still run.
+    second.reset();
+    if (arrays && *arrays && candidate_wins(**arrays, best, min_boards, along_x))
+      start_early_plans(**arrays);
+    else
+      start_early_plans(best);
     if (best.boards.size() > 1) {
       ScopedProgressShare blocks_share(similar.on_worker() ? 0.0 : share(0.2), count);
       blocks = similar.result();
@@ -393,28 +453,25 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
   if (best.boards.size() <= min_boards) return best;
 
   // The plans' passes do not depend on one another: of each batch of those
-  // that may still run before the stop, the first runs on this thread with
-  // its progress and the others beside it on spare workers (or after it,
-  // here, with theirs, when none is free), and the outcomes are then taken in
-  // the plans' order as if they had run one by one, so the layout is the
-  // same on any number of processors. A batch member after the stop is never
-  // looked at.
+  // that may still run before the stop, a plan started early is taken from
+  // its worker; otherwise the first runs on this thread with its progress and
+  // the others beside it on spare workers (or after it, here, with theirs,
+  // when none is free), and the outcomes are then taken in the plans' order
+  // as if they had run one by one, so the layout is the same on any number of
+  // processors. A batch member after the stop is never looked at.
   const std::vector<PlannedPass> plans = planned_passes(retry_groups(parts, pairs, settings, best));
-  const std::thread::id here = std::this_thread::get_id();
-  auto plan_pass = [&, memory = installed_placement_memory()](std::size_t k) -> ArrayOutcome {
-    const ScopedPlacementMemory same_memory(memory);
-    // A worker's pass is counted here once its outcome is taken.
-    std::optional<QuietProgress> quiet;
-    if (std::this_thread::get_id() != here) quiet.emplace();
-    return run_array_pass(parts, pairs, settings, keep_outs, {{plans[k].group, plans[k].plan}});
-  };
   std::uint32_t without_gain = 0;
   for (std::size_t i = 0; i < plans.size();) {
     const std::size_t batch = std::min<std::size_t>(plans.size() - i, kPlanPassesWithoutGain - without_gain);
-    std::vector<std::unique_ptr<SideTask<ArrayOutcome>>> beside;
+    // The batch's early outcomes; the early tasks of other plans go (the
+    // first batch is the only one started early), so their workers serve this one.
+    std::vector<std::unique_ptr<PlanTask>> beside;
+    for (std::size_t k = 0; k < batch; ++k) beside.push_back(take_early(plans[i + k]));
+    early.clear();
     for (std::size_t k = 1; k < batch; ++k)
-      beside.push_back(std::make_unique<SideTask<ArrayOutcome>>([&plan_pass, at = i + k] { return plan_pass(at); },
-                                                                fail(NestError::from_message(kThreadPanicked))));
+      if (!beside[k])
+        beside[k] = std::make_unique<PlanTask>([&plan_pass, &planned = plans[i + k]] { return plan_pass(planned); },
+                                               fail(NestError::from_message(kThreadPanicked)));
     for (std::size_t k = 0; k < batch; ++k, ++i) {
       // Each pass takes its part of the steps left as if the fewest passes
       // that may still run were to: the plans left, or, while none is
@@ -424,7 +481,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
       ArrayOutcome planned = std::optional<PassResult>{};
       {
         ScopedProgressShare plan_share(share(1.0 / static_cast<double>(at_most)), count);
-        planned = k == 0 ? plan_pass(i) : beside[k - 1]->result();
+        planned = beside[k] ? beside[k]->result() : plan_pass(plans[i]);
       }
       if (!planned) return fail(planned.error());
       if (auto reported = report_nest_progress(progress_context().done); !reported) return fail(reported.error());

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <random>
+#include <string>
 
 #include "base/cancellation.h"
+#include "nest/nest_driver.h"
 #include "nest/progress.h"
 #include "nest/search/nest_caches.h"
 #include "nest/search/placement_cache.h"
@@ -18,6 +21,7 @@
 #include "nest/strip_end.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
+#include "nest/tests/strip_instances.h"
 
 namespace kolvo::nest {
 namespace nest_search_test {
@@ -350,8 +354,9 @@ TEST(NestSearch, PlansEndAfterThreeWithoutGainWithProgressThroughEach) {
       EXPECT_EQ(passes, 3u + kPlanPassesWithoutGain);
       reference = std::move(*found);
     } else {
-      // The plain pass and the first plan on this thread.
-      EXPECT_EQ(passes, 2u);
+      // The plain pass on this thread; the plans, of one group alone, start
+      // beside it on spare workers.
+      EXPECT_EQ(passes, 1u);
       ASSERT_EQ(found->boards.size(), reference->boards.size());
       for (std::size_t b = 0; b < found->boards.size(); ++b) {
         ASSERT_EQ(found->boards[b].size(), reference->boards[b].size());
@@ -369,6 +374,87 @@ TEST(NestSearch, PlansEndAfterThreeWithoutGainWithProgressThroughEach) {
     // A report during the last pass: the plans are not silent.
     EXPECT_EQ(reports.back().second, passes);
     for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i].first, reports[i - 1].first);
+  }
+}
+
+// The plan passes may start before the layouts that order them are known, on
+// workers the other passes leave spare, and the blocks' pass may take a
+// worker of its own: whatever ran where and whichever early plan was taken or
+// dropped, the answer is the one of every pass run in turn on one processor,
+// to the last bit. Rows: plans of one group (started before the plain pass),
+// several groups whose order the last board decides (started after it, with
+// the blocks' pass beside), two groups where a plan wins, array blocks among
+// random parts and keep-outs.
+TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
+  struct Row {
+    std::string name;
+    std::vector<NestPart> parts, items;
+    PairTable pairs;
+    SearchSettings settings;
+    std::vector<KeepOut> keep_outs;
+  };
+  std::vector<Row> rows;
+  {
+    std::vector<NestPart> triangles;
+    for (int i = 0; i < 12; ++i) triangles.push_back(part(i, test::ring({{0, 0}, {92, 0}, {0, 92}})));
+    rows.push_back({"one group", triangles, triangles, {}, SearchSettings{100, 100, 5, 2.5, 5, 5}, {}});
+  }
+  for (const double scale : {1.0, 1.4}) {
+    const test::StripInstance instance = test::albano_instance();
+    const std::string name = "albano " + std::to_string(scale);
+    const std::vector<NestPart> parts = test::strip_instance_parts(instance);
+    NestOptions options;
+    options.board_length = options.board_width = instance.fixed_width * scale;
+    auto work = make_work_list(parts, options.spacing);
+    ASSERT_TRUE(work);
+    rows.push_back({name, parts, work->items, work->pairs, search_settings_of(options), {}});
+  }
+  {
+    // Two groups of rectangles and a few triangles, where a plan's pass wins.
+    std::mt19937_64 rng(15);
+    std::uniform_real_distribution<double> size(12, 45);
+    std::vector<NestPart> parts;
+    int id = 0;
+    for (int g = 0; g < 2; ++g) {
+      const double w = size(rng), h = size(rng);
+      const int n = 4 + static_cast<int>(rng() % 8);
+      for (int k = 0; k < n; ++k) parts.push_back(part(id++, rect(0, 0, w, h)));
+    }
+    for (int k = 0; k < 5; ++k) parts.push_back(part(id++, test::ring({{0, 0}, {size(rng), 0}, {0, size(rng)}})));
+    rows.push_back({"two groups", parts, parts, {}, SearchSettings{100, 100, 2, 1, 2, 2}, {}});
+  }
+  {
+    // The parts alone: the search makes its own blocks.
+    const test::Request r = test::seeded_request(test::SetKind::Arrays, 3, 20);
+    rows.push_back({"arrays", r.parts, r.parts, {}, test::request_settings(r), r.options.keep_outs});
+  }
+  for (const Row& row : rows) {
+    std::optional<PassResult> in_turn;
+    for (unsigned processors : {1u, 6u, 12u}) {
+      SCOPED_TRACE(row.name + " on " + std::to_string(processors) + " processors");
+      clear_nest_caches();
+      set_nest_processor_count_override(processors);
+      auto found = nest_search(row.parts, row.items, row.pairs, row.settings, row.keep_outs);
+      set_nest_processor_count_override(std::nullopt);
+      ASSERT_TRUE(found);
+      if (!in_turn) {
+        in_turn = std::move(*found);
+        continue;
+      }
+      EXPECT_EQ(found->unplaced, in_turn->unplaced);
+      EXPECT_EQ(found->grouped, in_turn->grouped);
+      ASSERT_EQ(found->boards.size(), in_turn->boards.size());
+      for (std::size_t b = 0; b < found->boards.size(); ++b) {
+        ASSERT_EQ(found->boards[b].size(), in_turn->boards[b].size());
+        for (std::size_t i = 0; i < found->boards[b].size(); ++i) {
+          const PlacedShape &a = found->boards[b][i], &e = in_turn->boards[b][i];
+          EXPECT_EQ(a.part, e.part);
+          EXPECT_EQ(a.turns, e.turns);
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(a.position.x), std::bit_cast<std::uint64_t>(e.position.x));
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(a.position.y), std::bit_cast<std::uint64_t>(e.position.y));
+        }
+      }
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include "base/cancellation.h"
 #include "base/parallel_map.h"
+#include "base/siphash.h"
 #include "nest/search/worker_pool.h"
 
 namespace kolvo::nest {
@@ -36,25 +37,51 @@ Ring moved(const Ring& ring, double dx, double dy) {
 // Prepared shapes by part and orientation: growing an outline runs the clip
 // engine, and the same part is looked for on every open board of every pass.
 // Keys hold the part's polygons, so an address is never reused while cached.
+// Parts alike in value share one entry whether or not they share their
+// polygons (callers often give each copy a hole list of its own): the shape is
+// made from the values alone, so it is the same shape either way.
 struct PreparedKey {
   std::shared_ptr<const geometry::Polygon> outline;
   std::shared_ptr<const std::vector<geometry::Polygon>> holes;
   std::int32_t turns = 0;
   std::array<std::uint64_t, 5> settings{};  // bit patterns of the settings build_part_shape reads
+  std::uint64_t content = 0;                // a digest of the polygons' vertices, for the hash
 
   friend bool operator==(const PreparedKey& a, const PreparedKey& b) {
-    return a.outline == b.outline && a.holes == b.holes && a.turns == b.turns && a.settings == b.settings;
+    if (a.turns != b.turns || a.settings != b.settings || a.content != b.content) return false;
+    const bool same_outline = a.outline == b.outline || (a.outline && b.outline && *a.outline == *b.outline);
+    const bool same_holes = a.holes == b.holes || (a.holes && b.holes && *a.holes == *b.holes);
+    return same_outline && same_holes;
   }
 };
 
 struct PreparedKeyHash {
   std::size_t operator()(const PreparedKey& k) const noexcept {
-    std::size_t h = std::hash<const void*>{}(k.outline.get()) ^ (std::hash<const void*>{}(k.holes.get()) << 1);
+    std::size_t h = static_cast<std::size_t>(k.content);
     h = h * 0x9e3779b97f4a7c15ull ^ static_cast<std::size_t>(k.turns);
     for (std::uint64_t v : k.settings) h = h * 0x9e3779b97f4a7c15ull ^ v;
     return h;
   }
 };
+
+// A digest of the vertices' bit patterns and the ring sizes: equal polygons
+// give equal digests (arcs are compared by the key's equality, not hashed).
+std::uint64_t polygons_digest(const geometry::Polygon* outline, const std::vector<geometry::Polygon>* holes) {
+  SipHasher13 h;
+  const auto ring = [&h](const geometry::Polygon& p) {
+    h.write_u64(p.vertices().size());
+    for (const geometry::Point& q : p.vertices()) {
+      h.write_u64(std::bit_cast<std::uint64_t>(q.x));
+      h.write_u64(std::bit_cast<std::uint64_t>(q.y));
+    }
+  };
+  if (outline != nullptr) ring(*outline);
+  if (holes != nullptr) {
+    h.write_u64(holes->size());
+    for (const geometry::Polygon& hole : *holes) ring(hole);
+  }
+  return h.finish();
+}
 
 constexpr std::size_t kPreparedLimit = 4096;  // entries; the map is emptied when full
 
@@ -69,10 +96,13 @@ PreparedShapes& prepared_shapes() {
 }
 
 PreparedKey prepared_key(const NestPart& part, std::int32_t turns, const SearchSettings& s) {
-  return {part.outline, part.holes, turns,
+  return {part.outline,
+          part.holes,
+          turns,
           {std::bit_cast<std::uint64_t>(s.area_width), std::bit_cast<std::uint64_t>(s.area_height),
            std::bit_cast<std::uint64_t>(s.spacing), std::bit_cast<std::uint64_t>(s.edge_clearance),
-           std::bit_cast<std::uint64_t>(s.in_hole_clearance)}};
+           std::bit_cast<std::uint64_t>(s.in_hole_clearance)},
+          polygons_digest(part.outline.get(), part.holes.get())};
 }
 
 // The part's shape in one orientation, built once and then shared; null when
@@ -135,6 +165,12 @@ void clear_prepared_shapes() {
   PreparedShapes& cache = prepared_shapes();
   std::lock_guard lock(cache.mutex);
   cache.map.clear();
+}
+
+std::size_t prepared_shape_count() {
+  PreparedShapes& cache = prepared_shapes();
+  std::lock_guard lock(cache.mutex);
+  return cache.map.size();
 }
 
 double column_step(double spacing) { return std::max(std::min(spacing * 0.5, 5.0), 1.0); }

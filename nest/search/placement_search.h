@@ -72,6 +72,8 @@ Result<std::vector<Result<std::optional<PlacedShape>, NestError>>, NestError> se
 // Empties the process-wide store of prepared shapes (one per part polygon,
 // orientation and settings, at most 4096, shared by every board and pass).
 void clear_prepared_shapes();
+// How many prepared shapes (and known misfits) the store holds.
+std::size_t prepared_shape_count();
 // How much contact score one millimetre of growth of the pile along the
 // area's longer side costs.
 inline constexpr double kGrowthWeight = 4.0;

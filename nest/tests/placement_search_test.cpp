@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "base/cancellation.h"
+#include "nest/nest_driver.h"
+#include "nest/search/nest_caches.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
 #include "nest/tests/layout_check/layout_check.h"
@@ -72,6 +74,42 @@ TEST(GrowthPenalty, FourPerMillimetrePastThePileAlongTheLongerSide) {
       {"on a tall area y counts, not x", {150, 70, 0}, tall, 75, 4 * 5},
   };
   for (const Case& c : cases) EXPECT_EQ(growth_penalty(c.at, **shape, c.settings, c.pile), c.penalty) << c.what;
+}
+
+// Copies of a part often come with polygons of their own (a hole list made
+// per copy): equal in value, they are one shape to prepare, and they nest as
+// copies sharing their polygons do, bit for bit.
+TEST(PreparedShapes, PartsAlikeInValueShareOneShapeAndNestAsPartsSharingTheirPolygons) {
+  const auto frame = [] { return test::ring({{0, 0}, {40, 0}, {40, 30}, {0, 30}}); };
+  const auto window = [] { return test::ring({{10, 8}, {10, 22}, {30, 22}, {30, 8}}); };
+  std::vector<NestPart> own;     // every copy with polygons of its own
+  std::vector<NestPart> shared;  // every copy with the first copy's polygons
+  for (std::int32_t i = 0; i < 12; ++i) {
+    own.push_back(part(i, frame(), {window()}));
+    NestPart copy = own.front();
+    copy.id = i;
+    shared.push_back(copy);
+  }
+  own.push_back(part(12, rect(0, 0, 8, 8)));  // small enough for a window
+  shared.push_back(own.back());
+  NestOptions options;
+  options.board_length = 130;
+  options.board_width = 100;
+  options.spacing = 2;
+  options.margin = 3;
+  clear_nest_caches();
+  auto by_own = nest_parts_on_boards(own, options);
+  ASSERT_TRUE(by_own) << by_own.error().text();
+  const std::size_t prepared_for_own = prepared_shape_count();
+  clear_nest_caches();
+  auto by_shared = nest_parts_on_boards(shared, options);
+  ASSERT_TRUE(by_shared) << by_shared.error().text();
+  EXPECT_EQ(*by_own, *by_shared);
+  // As many shapes prepared as for copies sharing one set of polygons.
+  EXPECT_EQ(prepared_for_own, prepared_shape_count());
+  EXPECT_GT(prepared_for_own, 0u);
+  EXPECT_GE(by_own->boards.size(), 2u);  // the copies fill more than one board
+  EXPECT_TRUE(by_own->unplaced.empty());
 }
 
 TEST(ColumnStep, HalfTheSpacingBetweenOneAndFive) {

@@ -210,13 +210,38 @@ BoardUseMemo& board_use_memo() {
   return *memo;
 }
 
-Result<double> board_use(const job::JobNest& nest, const nest::NestBoard& board) {
-  std::optional<BoardUseKey> key = board_use_key(nest, board);
-  if (!key) return measure_board_use(nest, board);
-  if (std::optional<double> kept = board_use_memo().find(*key)) return *kept;
+// A board's use, measured and kept, or (with no key) measured only.
+Result<double> measured_board_use(const job::JobNest& nest, const nest::NestBoard& board,
+                                  std::optional<BoardUseKey> key) {
   KOLVO_TRY(const double use, measure_board_use(nest, board));
-  board_use_memo().keep(std::move(*key), use);
+  if (key) board_use_memo().keep(std::move(*key), use);
   return use;
+}
+
+// Every board's use in board order: the kept ones read on this thread, the
+// others measured apart on the program's one worker budget (a single one on
+// this thread, without a worker to start and join).
+Result<std::vector<Result<double>>> boards_use(const job::JobNest& nest) {
+  const std::size_t count = nest.boards.size();
+  std::vector<Result<double>> uses(count, Result<double>(0.0));
+  std::vector<std::optional<BoardUseKey>> keys(count);
+  std::vector<std::size_t> missing;
+  for (std::size_t i = 0; i < count; ++i) {
+    keys[i] = board_use_key(nest, nest.boards[i]);
+    const std::optional<double> kept = keys[i] ? board_use_memo().find(*keys[i]) : std::nullopt;
+    if (kept)
+      uses[i] = *kept;
+    else
+      missing.push_back(i);
+  }
+  if (!missing.empty()) {
+    KOLVO_TRY(std::vector<Result<double>> measured,
+              parallel_map(std::span<const std::size_t>(missing), [&nest, &keys](std::size_t i) {
+                return measured_board_use(nest, nest.boards[i], std::move(keys[i]));
+              }));
+    for (std::size_t k = 0; k < missing.size(); ++k) uses[missing[k]] = std::move(measured[k]);
+  }
+  return uses;
 }
 
 }  // namespace
@@ -254,10 +279,7 @@ Result<api_model::SheetSummary> nest_sheet_summary(const job::JobNest& nest) {
                     [&](const nest::Placement& p) { return carries_back_marks(nest, p.part); }))
       summary.back_boards.push_back(capped(i + 1));
   }
-  // Boards apart on the program's one worker budget, results in board order.
-  KOLVO_TRY(const std::vector<Result<double>> uses,
-            parallel_map(std::span<const nest::NestBoard>(nest.boards),
-                         [&nest](const nest::NestBoard& board) { return board_use(nest, board); }));
+  KOLVO_TRY(const std::vector<Result<double>> uses, boards_use(nest));
   for (const Result<double>& use : uses) {
     if (!use) return fail(use.error());
     summary.board_use.push_back(*use);

@@ -20,9 +20,10 @@ namespace kolvo::server {
 // nested job, the 1-based boards holding a piece with back-face marks, and
 // per board the share of the sheet its pieces use: each placed piece's outline
 // grown by half the nesting gap, less each of its holes, shrunk by half the gap
-// when the hole holds no other piece and at full size when it does; boards
-// are measured apart through parallel_map, on the program's one worker
-// budget. Counts saturate at 2^31 - 1. Fails with the failure of placing a
+// when the hole holds no other piece and at full size when it does; a board
+// measured lately is read back (see clear_board_use_memo), the others are
+// measured apart through parallel_map, on the program's one worker budget.
+// Counts saturate at 2^31 - 1. Fails with the failure of placing a
 // board's pieces or of an offset (the first board's in board order).
 Result<api_model::SheetSummary> stock_sizing_summary(const PartList& parts, const job::JobNest& nest);
 

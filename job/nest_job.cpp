@@ -84,14 +84,16 @@ Result<JobNest, nest::NestError> nest_job(const BuiltJob& job, std::shared_ptr<P
   if (!plan) return fail(nest::error_from_display(plan.error()));
 
   // The items' warnings may build an edited item's pieces again and are read
-  // only as the nest's answer is put together, so they are asked on a thread
-  // of their own beside the nest (outside the worker budget the nest shares).
-  // Should they fail, the nest is stopped and the failure is the answer.
+  // only as the nest's answer is put together, so they are asked one after
+  // the other on a thread of their own beside the nest, outside the worker
+  // budget: a worker they held as the nest starts would leave a pass the nest
+  // runs beside its first to wait for it. Should they fail, the nest is
+  // stopped and the failure is the answer.
   const auto gate = std::make_shared<GatedProgress>(std::move(progress));
   const CancelToken nest_token = CancelToken::child_of(current_cancel_token());
   SideTask<std::optional<Warnings>> asking(
       [&plan, &job, &gate, nest_token]() -> std::optional<Warnings> {
-        Warnings asked = job_warnings(plan->pin_row_warnings, job.settings, job.items);
+        Warnings asked = job_warnings(plan->pin_row_warnings, job.settings, job.items, 1);
         if (asked) {
           gate->open();
         } else {

@@ -71,6 +71,8 @@ Result<void, NestError> build_shared_item(std::vector<product::JobPart>& pieces,
 // order, finds each build there. Only an item built under one settings map is
 // built ahead; a numbered item's copies each have their own and are built in
 // turn. A build that fails keeps nothing: the assembly meets its failure.
+// Items whose pieces the store already holds are left to the assembly, which
+// reads them there: after an edit that is every item but the edited one.
 void prebuild_item_pieces(const mark::Settings& settings, const std::vector<design::JobItem>& items,
                           const ItemStockShares& shares) {
   struct Ahead {
@@ -85,6 +87,7 @@ void prebuild_item_pieces(const mark::Settings& settings, const std::vector<desi
     mark::Settings built = order_settings(share ? share->settings : settings, item.params, item.order);
     if (built.read_keys() != nullptr) continue;  // never kept
     if (item.quantity > 1 && !unicode::trim_white_space(built.text_or_number("SERIAL_NO", "")).empty()) continue;
+    if (product_pieces_kept(item.product, built)) continue;
     ahead.push_back({item.product, std::move(built)});
   }
   if (ahead.size() < 2) return;

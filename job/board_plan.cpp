@@ -181,11 +181,11 @@ Result<SheetLayout> plan_board(const mark::Settings& settings, const SheetSetup&
 
 Result<std::vector<std::string>> job_warnings(const std::vector<std::string>& plan_warnings,
                                               const mark::Settings& settings,
-                                              std::span<const design::JobItem> items) {
+                                              std::span<const design::JobItem> items, std::size_t max_workers) {
   // A product's warnings may build its pieces, so the items are asked side by
   // side on the program's workers; their answers are read in item order.
   using Warnings = Result<std::vector<std::string>>;
-  KOLVO_TRY(std::vector<Warnings> asked, parallel_map(items, [&](const design::JobItem& item) -> Warnings {
+  KOLVO_TRY(std::vector<Warnings> asked, parallel_map(items, max_workers, [&](const design::JobItem& item) -> Warnings {
               if (!item.enabled) return std::vector<std::string>{};
               return item_warnings(item, settings);
             }));

@@ -37,9 +37,11 @@ std::vector<nest::KeepOut> pin_hole_squares(const design::PinRow& row, double wi
 // item, n its 1-based place among all items (disabled ones counted), with one
 // for each back-face decal a one-sided stock (SHEET_SIDES not "two") leaves
 // off, naming the decal by its 1-based place, kind and part; then the plan's
-// warnings. The first failing item's failure is the result.
+// warnings. The first failing item's failure is the result. The items are
+// asked on at most `max_workers` threads of the program's worker budget, the
+// caller's counted (0: as many as it has).
 Result<std::vector<std::string>> job_warnings(const std::vector<std::string>& plan_warnings,
                                               const mark::Settings& settings,
-                                              std::span<const design::JobItem> items);
+                                              std::span<const design::JobItem> items, std::size_t max_workers = 0);
 
 }  // namespace kolvo::job

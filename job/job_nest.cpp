@@ -223,6 +223,12 @@ std::vector<std::string> area_warnings(const std::vector<std::uint32_t>& unplace
 
 Result<JobNest, NestError> run_job_nest(const JobNestInput& input, const SheetLayout& sheet, const JobNest* previous,
                                         std::vector<std::string> warnings) {
+  return run_job_nest_leading(input, sheet, previous,
+                              [&warnings]() -> Result<std::vector<std::string>, NestError> { return std::move(warnings); });
+}
+
+Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const SheetLayout& sheet,
+                                                const JobNest* previous, const LeadingWarnings& leading) {
   auto parts = to_nest_parts(input.parts);
   if (!parts) return nest::fail(parts.error());
   // Arrays of a piece share their cuts along an axis where the piece and its
@@ -259,6 +265,7 @@ Result<JobNest, NestError> run_job_nest(const JobNestInput& input, const SheetLa
     input.progress->report(kStage, n, n);
   }
 
+  KOLVO_TRY(std::vector<std::string> warnings, leading());
   for (std::string& w : order_border_warnings(layout.order_blocks)) warnings.push_back(std::move(w));
   for (std::string& w : area_warnings(layout.unplaced, input.part_orders)) warnings.push_back(std::move(w));
   for (std::string& w : unmarked_piece_warnings(marks->unmarked_pieces)) warnings.push_back(std::move(w));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,16 @@
 #include "product/part/job_part.h"
 
 namespace kolvo::job {
+
+// The leading warnings as the nest's answer is put together, or the failure
+// the nest answers with instead; called once, after the nest, so that they
+// may be worked out beside it.
+using LeadingWarnings = std::function<Result<std::vector<std::string>, nest::NestError>()>;
+
+// As run_job_nest below, the leading warnings asked of `leading` once the
+// layout and its marks are made; its failure is the result's.
+Result<JobNest, nest::NestError> run_job_nest_leading(const JobNestInput& input, const SheetLayout& sheet,
+                                                      const JobNest* previous, const LeadingWarnings& leading);
 
 // The nested job. `input`, `sheet` and `previous` are read only; `warnings`
 // (the caller's) lead the result's warnings. Runs on the calling thread, under

@@ -118,6 +118,10 @@ Result<std::vector<CutListEntry>> built_product_pieces(const std::shared_ptr<con
   return built;
 }
 
+bool product_pieces_kept(const std::shared_ptr<const product::Product>& product, const mark::Settings& settings) {
+  return product != nullptr && settings.read_keys() == nullptr && piece_memo().holds(product, settings.values(), {});
+}
+
 Result<std::vector<std::string>> kept_product_warnings(const std::shared_ptr<const product::Product>& product,
                                                        const mark::Settings& settings) {
   if (product == nullptr) return fail("the item has no product");

@@ -24,6 +24,10 @@ namespace kolvo::job {
 Result<std::vector<product::CutListEntry>> built_product_pieces(const std::shared_ptr<const product::Product>& product,
                                                                 const mark::Settings& settings);
 
+// Whether the store holds the product's pieces under these settings (never
+// for settings that record their reads, which are built every time).
+bool product_pieces_kept(const std::shared_ptr<const product::Product>& product, const mark::Settings& settings);
+
 // The product's warnings(settings), kept the same way in a store of their own:
 // a product's warnings may build its pieces, and every nest asks for every
 // item's. A catalog product whose pieces under these settings are in the

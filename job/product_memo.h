@@ -61,6 +61,15 @@ class ProductMemo {
     return std::nullopt;
   }
 
+  // Whether a value is kept for these, without copying it, counting it or
+  // making it the most recently used.
+  bool holds(const std::shared_ptr<const product::Product>& product, const mark::Settings::Map& settings,
+             std::string_view extra) {
+    const std::size_t hash = product_memo_hash(product.get(), settings, extra);
+    std::lock_guard lock(mutex_);
+    return lookup(hash, product.get(), settings, extra) != order_.end();
+  }
+
   void keep(const std::shared_ptr<const product::Product>& product, const mark::Settings::Map& settings,
             std::string_view extra, Value value, std::size_t bytes) {
     const std::size_t hash = product_memo_hash(product.get(), settings, extra);

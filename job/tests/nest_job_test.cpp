@@ -1,10 +1,12 @@
 // The automatic nest of built jobs: fixture jobs of one and three orders on
 // two-sided boards, checked by the independent layout check and Boost's areas
-// against the pin-hole squares; the warnings' order; failures before the run.
+// against the pin-hole squares; the warnings' order, the progress, and a
+// failure of the warnings.
 #include "job/nest_job.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,7 +96,20 @@ TEST(NestJob, FixtureJobsNestOnTwoSidedBoards) {
     EXPECT_EQ(std::vector<std::string>(nested->warnings.begin(), nested->warnings.begin() + c.leading.size()),
               c.leading)
         << c.what;
-    EXPECT_FALSE(recorder->reports.empty()) << c.what;
+    // The nest's progress, held while the items' warnings are asked beside
+    // it, comes through whole and in order: done never falls, the last is
+    // the whole.
+    ASSERT_FALSE(recorder->reports.empty()) << c.what;
+    std::uint64_t before = 0;
+    for (const std::string& report : recorder->reports) {
+      SCOPED_TRACE(report);
+      ASSERT_EQ(report.rfind("nest ", 0), 0u);
+      const std::uint64_t done = std::stoull(report.substr(5));
+      EXPECT_GE(done, before);
+      before = done;
+    }
+    const std::string& last = recorder->reports.back();
+    EXPECT_EQ(last.substr(5, last.find('/') - 5), last.substr(last.find('/') + 1)) << c.what;
     EXPECT_EQ(nested->sheet.width, 800) << c.what;
 
     // Nothing changed: the previous layout comes back.
@@ -117,14 +132,19 @@ TEST(NestJob, PlanWarningsFollowTheItemsAndTheJobFallsBackToItsDatumCorner) {
             "face's alignment is not guaranteed");
 }
 
-TEST(NestJob, AFailureBeforeTheRunReportsNothing) {
-  BuiltJob job = built({}, {fixture_item("7", {}, 1)});
-  job.items.push_back(design::JobItem{});  // an item whose product cannot be asked for warnings
-  auto recorder = std::make_shared<Recorder>();
-  const auto nested = nest_job(job, recorder, nullptr);
-  ASSERT_FALSE(nested);
-  EXPECT_EQ(nested.error(), nest::NestError::from_message("the item has no product"));
-  EXPECT_TRUE(recorder->reports.empty());
+TEST(NestJob, AFailureOfTheWarningsIsTheAnswerAndReportsNothing) {
+  // One piece, and forty: the nest ends before the warnings or is stopped by
+  // their failure; either way the failure is theirs and no progress shows.
+  for (const std::uint32_t quantity : {1u, 40u}) {
+    SCOPED_TRACE(quantity);
+    BuiltJob job = built({}, {fixture_item("7", {}, quantity)});
+    job.items.push_back(design::JobItem{});  // an item whose product cannot be asked for warnings
+    auto recorder = std::make_shared<Recorder>();
+    const auto nested = nest_job(job, recorder, nullptr);
+    ASSERT_FALSE(nested);
+    EXPECT_EQ(nested.error(), nest::NestError::from_message("the item has no product"));
+    EXPECT_TRUE(recorder->reports.empty());
+  }
 }
 
 }  // namespace

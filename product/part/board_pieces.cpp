@@ -72,6 +72,31 @@ Result<std::vector<PartGeometry>> place_pieces(std::span<const JobPart> parts,
   return placed;
 }
 
+Result<std::vector<PartGeometry>> place_piece_cuts(std::span<const JobPart> parts,
+                                                   std::span<const PiecePlacement> placements) {
+  std::vector<PartGeometry> placed;
+  placed.reserve(placements.size());
+  for (const PiecePlacement& placement : placements) {
+    const std::int32_t index = placement.part_index;
+    if (index < 0 || static_cast<std::size_t>(index) >= parts.size() ||
+        parts[static_cast<std::size_t>(index)].geometry == nullptr) {
+      return fail("no part " + std::to_string(index));
+    }
+    const PartGeometry& whole = *parts[static_cast<std::size_t>(index)].geometry;
+    PartGeometry cut(whole.name, whole.outline.clone(), whole.thickness);
+    cut.press = whole.press;
+    cut.cut = whole.cut;
+    cut.orientation = whole.orientation;
+    cut.holes = whole.holes;
+    cut.holes_groups = whole.holes_groups;
+    cut.block_tokens = whole.block_tokens;
+    cut.glyph_tokens = whole.glyph_tokens;
+    KOLVO_TRY(PartGeometry piece, cut.placed(placement));
+    placed.push_back(std::move(piece));
+  }
+  return placed;
+}
+
 Result<std::vector<Polygon>> board_piece_outlines(std::span<const JobPart> parts,
                                                   std::span<const PiecePlacement> placements) {
   KOLVO_TRY(std::vector<PartGeometry> pieces, place_pieces(parts, placements));

@@ -28,6 +28,12 @@ namespace kolvo::product {
 Result<std::vector<PartGeometry>> place_pieces(std::span<const JobPart> parts,
                                                std::span<const PiecePlacement> placements);
 
+// As place_pieces, each piece's outline and holes alone (with the holes'
+// groups and tokens, its name and press): the same coordinates to the bit,
+// without moving its marks, for a caller that measures the cut only.
+Result<std::vector<PartGeometry>> place_piece_cuts(std::span<const JobPart> parts,
+                                                   std::span<const PiecePlacement> placements);
+
 // The outline of every placed piece.
 Result<std::vector<geometry::Polygon>> board_piece_outlines(std::span<const JobPart> parts,
                                                             std::span<const PiecePlacement> placements);

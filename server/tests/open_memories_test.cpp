@@ -2,7 +2,8 @@
 // in a process (every memory of earlier builds and nests empty), an open of
 // the same file again with those memories full, and an open by another
 // server over new parts with the memories emptied again all give the same
-// placements and the same sheet.
+// placements and the same sheet. An edit's answers (sizing, placements,
+// sheet, warnings) are those of the edited design opened fresh.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,6 +25,17 @@ struct Opened {
   std::string placements;
   std::string sheet;
   std::size_t items = 0;
+};
+
+// Every answer a client reads once a design's nest landed, and the design's
+// project box.
+struct Answers {
+  std::string sizing;
+  std::string placements;
+  std::string sheet;
+  std::string warnings;
+  std::string box;
+  double box_width = 0;
 };
 
 class OpenMemories : public testing::RouteFixture {
@@ -60,6 +72,33 @@ class OpenMemories : public testing::RouteFixture {
     opened.sheet = sheet.body;
     return opened;
   }
+
+  Answers answers_of(const std::string& id) {
+    Answers answers;
+    for (auto [route, body] : {std::pair{"/sizing", &answers.sizing}, std::pair{"/placements", &answers.placements},
+                               std::pair{"/sheet", &answers.sheet}, std::pair{"/warnings", &answers.warnings}}) {
+      const testing::HttpAnswer answer = call("GET", "/designs/" + id + route);
+      EXPECT_EQ(answer.status, 200) << route << ": " << answer.body.substr(0, 400);
+      *body = answer.body;
+    }
+    return answers;
+  }
+
+  // The file opened with every memory emptied: its id, and its box's.
+  std::string open_fresh(const std::string& path, Answers& box) {
+    empty_memories();
+    const testing::HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}}.dump());
+    EXPECT_EQ(loaded.status, 201) << loaded.body.substr(0, 400);
+    const json body = json::parse(loaded.body, nullptr, false);
+    if (!body.is_object() || !body.contains("items")) return {};
+    for (const json& item : body["items"])
+      if (item.value("product", "") == "project_box") {
+        box.box = item.value("id", "");
+        box.box_width = item["params"].value("W", 0.0);
+        break;
+      }
+    return body.value("id", "");
+  }
 };
 
 TEST_F(OpenMemories, TheExampleNestsTheSameColdWarmAndInAnotherServer) {
@@ -83,6 +122,50 @@ TEST_F(OpenMemories, TheExampleNestsTheSameColdWarmAndInAnotherServer) {
   const Opened fresh = open_example("fresh");
   EXPECT_EQ(fresh.placements, cold.placements);
   EXPECT_EQ(fresh.sheet, cold.sheet);
+}
+
+// The edit's rebuild reads the kept pieces, its nest the kept placements, its
+// summary is measured as the nest lands and its warnings are asked beside the
+// nest: all must answer what a fresh open of the edited design answers. A new
+// width, then the width back.
+TEST_F(OpenMemories, AnEditsAnswersAreThoseOfTheEditedDesignOpenedFresh) {
+  const std::string example = folder_.path() + "/example.kolvo";
+  std::filesystem::copy_file(std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", example);
+  Answers first;
+  std::string id = open_fresh(example, first);
+  ASSERT_FALSE(id.empty());
+  ASSERT_FALSE(first.box.empty());
+  const double width = first.box_width;
+  const Answers opened = answers_of(id);
+  ASSERT_NE(opened.sizing.find("\"board_use\""), std::string::npos) << opened.sizing;
+
+  for (const double w : {width + 20, width}) {
+    SCOPED_TRACE("width " + std::to_string(w));
+    Answers box;
+    const testing::HttpAnswer patched =
+        call("PATCH", "/designs/" + id + "/items/" + first.box, json{{"params", {{"W", w}}}}.dump());
+    ASSERT_EQ(patched.status, 200) << patched.body.substr(0, 400);
+    const Answers edited = answers_of(id);
+    const std::string saved = folder_.path() + "/width_" + std::to_string(static_cast<int>(w)) + ".kolvo";
+    const testing::HttpAnswer written =
+        call("POST", "/designs/" + id + "/save", json{{"design_path", saved}, {"replace", true}}.dump());
+    ASSERT_EQ(written.status, 204) << written.body.substr(0, 400);
+
+    id = open_fresh(saved, box);
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(box.box_width, w);
+    const Answers fresh = answers_of(id);
+    EXPECT_EQ(edited.sizing, fresh.sizing);
+    EXPECT_EQ(edited.placements, fresh.placements);
+    EXPECT_EQ(edited.sheet, fresh.sheet);
+    EXPECT_EQ(edited.warnings, fresh.warnings);
+    if (w == width) {
+      EXPECT_EQ(edited.sizing, opened.sizing);
+      EXPECT_EQ(edited.placements, opened.placements);
+      EXPECT_EQ(edited.sheet, opened.sheet);
+    }
+    first.box = box.box;
+  }
 }
 
 }  // namespace open_memories_test

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "geometry/polygon_set.h"
+#include "product/part/polygon_parts.h"
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::product {
@@ -75,6 +76,48 @@ TEST(BoardPieces, PlacesTurnedPiecesAtTheirCornersInPlacementOrder) {
   ASSERT_TRUE(outlines.has_value());
   ASSERT_EQ(outlines->size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ((*outlines)[i], (*placed)[i].outline);
+}
+
+TEST(BoardPieces, PlacedCutsAreThePlacedPiecesOutlinesAndHolesToTheBit) {
+  // Odd sizes and corners, so that every turn and move rounds.
+  PartGeometry marked = piece("marked", ring({{0.1, 0.3}, {41.7, 0.2}, {43.9, 19.3}, {2.2, 23.1}}),
+                              {disc(10.3, 9.7, 3.3), rect(20.1, 5.3, 7.7, 6.9)});
+  marked.engrave_contours.push_back(rect(30.1, 12.2, 5.5, 3.3));
+  marked.fill_areas.push_back(disc(35.2, 8.8, 1.9));
+  marked.fill_groups.emplace_back();
+  marked.fill_tokens.push_back(0);
+  marked.tab_points.push_back({12.5, 0.25});
+  marked.back = std::make_unique<PartGeometry>(piece("back", rect(0.1, 0.3, 9.9, 4.4)));
+  marked.press = 0.1;
+  const std::vector<JobPart> parts = {job_part(std::move(marked)), job_part(piece("plain", disc(0.7, 0.9, 6.1)))};
+  std::vector<PiecePlacement> placements;
+  for (std::uint32_t turns = 0; turns < 4; ++turns) {
+    placements.push_back(at(100.0 / 3 + turns * 61.7, 7.0 / 3, 0, turns));
+    placements.push_back(at(1.0 / 7, 200.0 / 7 + turns * 13.1, 1, turns));
+  }
+  const auto whole = place_pieces(parts, placements);
+  const auto cuts = place_piece_cuts(parts, placements);
+  ASSERT_TRUE(whole.has_value());
+  ASSERT_TRUE(cuts.has_value());
+  ASSERT_EQ(cuts->size(), whole->size());
+  for (std::size_t i = 0; i < cuts->size(); ++i) {
+    SCOPED_TRACE(i);
+    const PartGeometry& cut = (*cuts)[i];
+    const PartGeometry& placed = (*whole)[i];
+    EXPECT_EQ(cut.name, placed.name);
+    EXPECT_TRUE(bit_equal(cut.outline, placed.outline));
+    ASSERT_EQ(cut.holes.size(), placed.holes.size());
+    for (std::size_t h = 0; h < cut.holes.size(); ++h) EXPECT_TRUE(bit_equal(cut.holes[h], placed.holes[h]));
+    EXPECT_TRUE(cut.engrave_contours.empty());
+    EXPECT_TRUE(cut.fill_areas.empty());
+    EXPECT_TRUE(cut.tab_points.empty());
+    EXPECT_EQ(cut.back, nullptr);
+  }
+  EXPECT_EQ(occupied_holes(*cuts).size(), occupied_holes(*whole).size());
+  const std::vector<PiecePlacement> past_the_end = {at(0, 0, 2)};
+  const auto missing = place_piece_cuts(parts, past_the_end);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error().message, place_pieces(parts, past_the_end).error().message);
 }
 
 TEST(BoardPieces, FailuresCarryTheirMessages) {

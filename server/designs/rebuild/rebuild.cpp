@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <utility>
@@ -56,6 +57,11 @@ struct NestRun {
 // The thread's outcome: a nested job, the pipeline's failure, or a panic.
 struct NestOutcome {
   std::optional<Result<job::JobNest, nest::NestError>> result;  // none: it panicked
+  // A good result as it lands, and what it nests to in the sheet summary;
+  // both measured before the session's lock is taken. The summary is null
+  // when it was not measured (the nest was cancelled, the measure failed).
+  std::shared_ptr<const job::JobNest> nested;
+  std::shared_ptr<const api_model::SheetSummary> summary;
 };
 
 NestOutcome nest_outcome(const NestRun& run) {
@@ -79,6 +85,21 @@ NestOutcome nest_outcome(const NestRun& run) {
   return outcome;
 }
 
+// Shares a good result and measures its summary, outside the session's lock
+// so that edits and readers do not wait for the offsets. A nest already
+// overtaken is not measured: it will not land.
+void measure_outcome(const NestRun& run, NestOutcome& outcome) {
+  if (!outcome.result || !*outcome.result || run.token.is_cancelled()) return;
+  try {
+    outcome.nested = std::make_shared<const job::JobNest>(std::move(*outcome.result).value());
+    Result<api_model::SheetSummary> summary = nest_sheet_summary(*outcome.nested);
+    if (summary) outcome.summary = std::make_shared<const api_model::SheetSummary>(std::move(*summary));
+  } catch (...) {
+    // Left unmeasured: the summary is measured where it is asked for.
+    outcome.summary.reset();
+  }
+}
+
 // Stores the outcome in the slot if it is still the current generation's, and
 // announces the design once every slot has landed. Under the session's mutex.
 void land_outcome(DesignSession& session, const NestRun& run, NestOutcome outcome) {
@@ -90,9 +111,14 @@ void land_outcome(DesignSession& session, const NestRun& run, NestOutcome outcom
       if (current && slot->result == nullptr) slot->failure = EditFailure::invalid("the nest failed unexpectedly");
     } else if (current) {
       Result<job::JobNest, nest::NestError>& result = *outcome.result;
-      if (result) {
+      if (outcome.nested != nullptr) {
+        slot->result = std::move(outcome.nested);
+        slot->last_good = slot->result;
+        slot->last_good_summary = std::move(outcome.summary);
+      } else if (result) {
         slot->result = std::make_shared<const job::JobNest>(std::move(result).value());
         slot->last_good = slot->result;
+        slot->last_good_summary.reset();
       } else if (!result.error().is_cancelled()) {
         slot->failure = nest_error_to_message(result.error());
       }
@@ -107,6 +133,7 @@ void land_outcome(DesignSession& session, const NestRun& run, NestOutcome outcom
 
 void run_stock_nest(const NestRun& run) {
   NestOutcome outcome = nest_outcome(run);
+  measure_outcome(run, outcome);
   std::shared_ptr<DesignSession> session = run.session.lock();
   if (session == nullptr) return;
   {
@@ -217,24 +244,41 @@ EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& sessio
   }
 
   // Nothing fails with a design error past this point but a thread's start.
-  state.parts.clear();
-  for (const StockJob& job : jobs) state.parts.insert(state.parts.end(), job.job.geometries.begin(),
-                                                      job.job.geometries.end());
+  // Each job's part list is taken out of it (the nest reads none of them) and
+  // handed to its slot and the state once the nests run, beside them.
+  std::vector<PartList> job_parts;
+  job_parts.reserve(jobs.size());
+  for (StockJob& job : jobs) job_parts.push_back(std::move(job.job.geometries));
+  const auto take_job_parts = [&state, &job_parts] {
+    state.parts.clear();
+    for (PartList& parts : job_parts) std::move(parts.begin(), parts.end(), std::back_inserter(state.parts));
+  };
   if (manual) state.manual_layout = manual;
   sync_stock_nests(state, stock_ids_of_jobs(jobs));
 
-  std::vector<std::pair<NestSlot*, PartList>> started;  // with the parts each slot had
-  for (StockJob& job : jobs) {
+  struct Started {
+    NestSlot* slot;
+    PartList before;  // the parts the slot had
+    std::size_t job;  // the job's place in `jobs`
+  };
+  std::vector<Started> started;
+  for (std::size_t at = 0; at < jobs.size(); ++at) {
+    StockJob& job = jobs[at];
     NestSlot* slot = state.nest_slots.find(job.stock_id);
     if (slot == nullptr) continue;
-    PartList before = std::exchange(slot->parts, job.job.geometries);
-    ++slot->generation;
-    slot->result.reset();
-    slot->token.cancel();
     if (slot->closed) {
+      // No nest starts: the slot takes its parts at once.
+      slot->parts = job_parts[at];
+      ++slot->generation;
+      slot->result.reset();
+      slot->token.cancel();
       slot->failure = EditFailure::design_closed();
       continue;
     }
+    PartList before = std::exchange(slot->parts, {});
+    ++slot->generation;
+    slot->result.reset();
+    slot->token.cancel();
     slot->failure.reset();
     slot->token = CancelToken();
 
@@ -262,15 +306,19 @@ EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& sessio
       fail_started_slot(*slot, text);
       slot->parts = std::move(before);
       // The nests this rebuild already started are its too: none may land.
-      for (auto& [other, parts] : started) {
-        fail_started_slot(*other, text);
-        other->parts = std::move(parts);
+      for (Started& other : started) {
+        fail_started_slot(*other.slot, text);
+        other.slot->parts = std::move(other.before);
       }
+      take_job_parts();
       session->announce_landing();
       return fail(EditFailure::invalid(text));
     }
-    started.emplace_back(slot, std::move(before));
+    started.push_back({slot, std::move(before), at});
   }
+  // The nests run; they land only after this edit lets go of the session.
+  for (const Started& each : started) each.slot->parts = job_parts[each.job];
+  take_job_parts();
   return {};
 }
 

@@ -201,15 +201,24 @@ service::Response sizing_route(const AppState& state, service::Request& request)
   return answer_stock_view(
       std::move(*session), stock_id,
       [stock_id](DesignSession& open, const NestedJob& job) -> Result<service::Response, ApiError> {
-        // The part list is copied under the mutex; the offsets run after it
-        // is released, so an edit never waits for a report.
-        PartList parts;
+        // The part counts and the nest's measure as it landed are read under
+        // the mutex; a measure not kept is made after it is released, so an
+        // edit never waits for a report.
+        PartCounts counts;
+        std::shared_ptr<const api_model::SheetSummary> measured;  // the job's, as it landed
         {
           std::lock_guard lock(open.mutex);
           const std::string id = stock_id.value_or(open.state.stocks.default_id);
-          if (const NestSlot* slot = open.state.nest_slots.find(id)) parts = slot->parts;
+          if (const NestSlot* slot = open.state.nest_slots.find(id)) {
+            counts = part_counts(slot->parts);
+            if (slot->last_good == job) measured = slot->last_good_summary;
+          }
         }
-        Result<api_model::SheetSummary> summary = stock_sizing_summary(parts, *job);
+        Result<api_model::SheetSummary> summary = measured != nullptr ? with_part_counts(*measured, counts)
+                                                                      : [&]() -> Result<api_model::SheetSummary> {
+          KOLVO_TRY(api_model::SheetSummary nested, nest_sheet_summary(*job));
+          return with_part_counts(std::move(nested), counts);
+        }();
         if (!summary) return Unexpected<ApiError>{api_error("invalid_request", summary.error().message)};
         JsonSink sink(128);
         if (const Status written = api_model::json_write_sheet_summary(sink, *summary); !written)

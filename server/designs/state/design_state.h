@@ -92,6 +92,9 @@ struct NestSlot {
   bool closed = false;                 // no nest is started for a closed slot
   PartList parts;                      // this stock's job's parts of the last rebuild
   NestedJob last_good;                 // the newest good result of any generation
+  // What last_good nests to in the sheet summary (its part counts left at
+  // zero), measured once as it landed; null when it could not be measured.
+  std::shared_ptr<const api_model::SheetSummary> last_good_summary;
   // The placement searches of this stock's nests, kept from one nest to the
   // next (bounded in entries and bytes; shared with running nest threads,
   // which may overlap) and dropped with the slot.

@@ -1,10 +1,17 @@
 #include "server/designs/summary/sheet_summary.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "base/parallel_map.h"
@@ -14,6 +21,7 @@
 #include "geometry/polygon_set.h"
 #include "product/part/board_pieces.h"
 #include "product/part/piece_placement.h"
+#include "product/part/polygon_parts.h"
 
 namespace kolvo::server {
 
@@ -47,12 +55,12 @@ bool carries_back_marks(const job::JobNest& nest, std::int32_t piece) {
 }
 
 // The share of the sheet the board's pieces use.
-Result<double> board_use(const job::JobNest& nest, const nest::NestBoard& board) {
+Result<double> measure_board_use(const job::JobNest& nest, const nest::NestBoard& board) {
   std::vector<product::PiecePlacement> placements;
   placements.reserve(board.placements.size());
   for (const nest::Placement& p : board.placements)
     placements.push_back({p.x, p.y, p.part, static_cast<std::uint32_t>(std::max(p.turns, 0))});
-  KOLVO_TRY(const std::vector<product::PartGeometry> placed, product::place_pieces(nest.parts, placements));
+  KOLVO_TRY(const std::vector<product::PartGeometry> placed, product::place_piece_cuts(nest.parts, placements));
   const std::vector<std::vector<geometry::Polygon>> occupied = product::occupied_holes(placed);
   const double half_gap = nest.sheet.keep_stock / 2.0;
 
@@ -71,14 +79,195 @@ Result<double> board_use(const job::JobNest& nest, const nest::NestBoard& board)
   return used / (nest.sheet.width * nest.sheet.length);
 }
 
+std::uint64_t bits_of(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+// What a board's use is measured from, and nothing else: the sheet's size and
+// gap, and per placement its corner, its turns and its part's outline and
+// holes, compared to the bit. A probe points into the nest it is made from; a
+// kept key owns copies of the outlines and holes it points at.
+struct BoardUseKey {
+  struct Piece {
+    std::uint64_t x = 0;
+    std::uint64_t y = 0;
+    std::int32_t turns = 0;
+    const geometry::Polygon* outline = nullptr;
+    const std::vector<geometry::Polygon>* holes = nullptr;
+  };
+  struct Cut {
+    geometry::Polygon outline;
+    std::vector<geometry::Polygon> holes;
+  };
+  std::uint64_t width = 0;
+  std::uint64_t length = 0;
+  std::uint64_t gap = 0;
+  std::vector<Piece> pieces;
+  std::size_t hash = 0;
+  std::vector<Cut> owned;  // a kept key's own copies, which its pieces point at
+
+  // The key made to own what it points at (a buffer that moves with it).
+  void own() {
+    owned.clear();
+    owned.reserve(pieces.size());
+    for (Piece& piece : pieces) {
+      owned.push_back({*piece.outline, *piece.holes});
+      piece.outline = &owned.back().outline;
+      piece.holes = &owned.back().holes;
+    }
+  }
+};
+
+bool same_cut(const BoardUseKey::Piece& a, const BoardUseKey::Piece& b) {
+  if (a.holes->size() != b.holes->size() || !product::bit_equal(*a.outline, *b.outline)) return false;
+  for (std::size_t h = 0; h < a.holes->size(); ++h)
+    if (!product::bit_equal((*a.holes)[h], (*b.holes)[h])) return false;
+  return true;
+}
+
+bool same_key(const BoardUseKey& a, const BoardUseKey& b) {
+  if (a.hash != b.hash || a.width != b.width || a.length != b.length || a.gap != b.gap ||
+      a.pieces.size() != b.pieces.size())
+    return false;
+  for (std::size_t i = 0; i < a.pieces.size(); ++i) {
+    const BoardUseKey::Piece& p = a.pieces[i];
+    const BoardUseKey::Piece& q = b.pieces[i];
+    if (p.x != q.x || p.y != q.y || p.turns != q.turns || !same_cut(p, q)) return false;
+  }
+  return true;
+}
+
+void mix(std::size_t& seed, std::uint64_t value) {
+  seed ^= std::hash<std::uint64_t>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+// None when a placement names no part: the measure then meets the failure.
+std::optional<BoardUseKey> board_use_key(const job::JobNest& nest, const nest::NestBoard& board) {
+  BoardUseKey key;
+  key.width = bits_of(nest.sheet.width);
+  key.length = bits_of(nest.sheet.length);
+  key.gap = bits_of(nest.sheet.keep_stock);
+  std::size_t seed = key.width;
+  mix(seed, key.length);
+  mix(seed, key.gap);
+  key.pieces.reserve(board.placements.size());
+  for (const nest::Placement& p : board.placements) {
+    if (p.part < 0 || static_cast<std::size_t>(p.part) >= nest.parts.size()) return std::nullopt;
+    const std::shared_ptr<const product::PartGeometry>& geometry = nest.parts[static_cast<std::size_t>(p.part)].geometry;
+    if (geometry == nullptr) return std::nullopt;
+    key.pieces.push_back({bits_of(p.x), bits_of(p.y), p.turns, &geometry->outline, &geometry->holes});
+    mix(seed, bits_of(p.x));
+    mix(seed, bits_of(p.y));
+    mix(seed, static_cast<std::uint64_t>(p.turns));
+    const auto& vertices = geometry->outline.vertices();
+    mix(seed, vertices.size());
+    if (!vertices.empty()) {
+      mix(seed, bits_of(vertices.front().x));
+      mix(seed, bits_of(vertices.front().y));
+    }
+    mix(seed, geometry->holes.size());
+  }
+  key.hash = seed;
+  return key;
+}
+
+// The boards measured lately: after an edit most boards of the re-nest are
+// those of a nest before it (all of them when a value goes back), and their
+// use is the same to the bit. Bounded in boards; each entry keeps copies of
+// its pieces' outlines and holes.
+class BoardUseMemo {
+ public:
+  static constexpr std::size_t kBoards = 48;
+
+  std::optional<double> find(const BoardUseKey& key) {
+    std::lock_guard lock(mutex_);
+    for (auto at = kept_.begin(); at != kept_.end(); ++at) {
+      if (!same_key(at->first, key)) continue;
+      const double use = at->second;
+      kept_.splice(kept_.begin(), kept_, at);
+      return use;
+    }
+    return std::nullopt;
+  }
+
+  void keep(BoardUseKey key, double use) {
+    key.own();
+    std::lock_guard lock(mutex_);
+    kept_.emplace_front(std::move(key), use);
+    if (kept_.size() > kBoards) kept_.pop_back();
+  }
+
+  void clear() {
+    std::lock_guard lock(mutex_);
+    kept_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::list<std::pair<BoardUseKey, double>> kept_;  // most recently used first
+};
+
+BoardUseMemo& board_use_memo() {
+  static BoardUseMemo* memo = new BoardUseMemo();  // asked for by nest threads up to exit
+  return *memo;
+}
+
+// A board's use, measured and kept, or (with no key) measured only.
+Result<double> measured_board_use(const job::JobNest& nest, const nest::NestBoard& board,
+                                  std::optional<BoardUseKey> key) {
+  KOLVO_TRY(const double use, measure_board_use(nest, board));
+  if (key) board_use_memo().keep(std::move(*key), use);
+  return use;
+}
+
+// Every board's use in board order: the kept ones read on this thread, the
+// others measured apart on the program's one worker budget (a single one on
+// this thread, without a worker to start and join).
+Result<std::vector<Result<double>>> boards_use(const job::JobNest& nest) {
+  const std::size_t count = nest.boards.size();
+  std::vector<Result<double>> uses(count, Result<double>(0.0));
+  std::vector<std::optional<BoardUseKey>> keys(count);
+  std::vector<std::size_t> missing;
+  for (std::size_t i = 0; i < count; ++i) {
+    keys[i] = board_use_key(nest, nest.boards[i]);
+    const std::optional<double> kept = keys[i] ? board_use_memo().find(*keys[i]) : std::nullopt;
+    if (kept)
+      uses[i] = *kept;
+    else
+      missing.push_back(i);
+  }
+  if (!missing.empty()) {
+    KOLVO_TRY(std::vector<Result<double>> measured,
+              parallel_map(std::span<const std::size_t>(missing), [&nest, &keys](std::size_t i) {
+                return measured_board_use(nest, nest.boards[i], std::move(keys[i]));
+              }));
+    for (std::size_t k = 0; k < missing.size(); ++k) uses[missing[k]] = std::move(measured[k]);
+  }
+  return uses;
+}
+
 }  // namespace
 
-Result<api_model::SheetSummary> stock_sizing_summary(const PartList& parts, const job::JobNest& nest) {
-  api_model::SheetSummary summary;
-  summary.parts = capped(parts.size());
+PartCounts part_counts(const PartList& parts) {
+  PartCounts counts;
+  counts.parts = capped(parts.size());
   std::uint64_t pieces = 0;
   for (const product::CutListEntry& entry : parts) pieces = std::min(pieces + entry.quantity, kMaxCount);
-  summary.pieces = capped(pieces);
+  counts.pieces = capped(pieces);
+  return counts;
+}
+
+api_model::SheetSummary with_part_counts(api_model::SheetSummary nested, PartCounts counts) {
+  nested.parts = counts.parts;
+  nested.pieces = counts.pieces;
+  return nested;
+}
+
+Result<api_model::SheetSummary> stock_sizing_summary(const PartList& parts, const job::JobNest& nest) {
+  KOLVO_TRY(api_model::SheetSummary nested, nest_sheet_summary(nest));
+  return with_part_counts(std::move(nested), part_counts(parts));
+}
+
+Result<api_model::SheetSummary> nest_sheet_summary(const job::JobNest& nest) {
+  api_model::SheetSummary summary;
   // A manual layout nests nothing: its pieces on no board wait in the Layout
   // tab's palette.
   const std::uint64_t unplaced = nest.unplaced.size() + job::manual_pieces_not_placed(nest);
@@ -90,10 +279,7 @@ Result<api_model::SheetSummary> stock_sizing_summary(const PartList& parts, cons
                     [&](const nest::Placement& p) { return carries_back_marks(nest, p.part); }))
       summary.back_boards.push_back(capped(i + 1));
   }
-  // Boards apart on the program's one worker budget, results in board order.
-  KOLVO_TRY(const std::vector<Result<double>> uses,
-            parallel_map(std::span<const nest::NestBoard>(nest.boards),
-                         [&nest](const nest::NestBoard& board) { return board_use(nest, board); }));
+  KOLVO_TRY(const std::vector<Result<double>> uses, boards_use(nest));
   for (const Result<double>& use : uses) {
     if (!use) return fail(use.error());
     summary.board_use.push_back(*use);
@@ -101,11 +287,15 @@ Result<api_model::SheetSummary> stock_sizing_summary(const PartList& parts, cons
   return summary;
 }
 
+void clear_board_use_memo() { board_use_memo().clear(); }
+
 std::optional<api_model::SheetSummary> design_sheet_summary(const product::OrderedMap<NestSlot>& slots) {
   std::optional<api_model::SheetSummary> merged;
   for (const auto& [stock_id, slot] : slots) {
     if (slot.last_good == nullptr) continue;
-    Result<api_model::SheetSummary> stock = stock_sizing_summary(slot.parts, *slot.last_good);
+    Result<api_model::SheetSummary> stock =
+        slot.last_good_summary != nullptr ? with_part_counts(*slot.last_good_summary, part_counts(slot.parts))
+                                          : stock_sizing_summary(slot.parts, *slot.last_good);
     if (!stock) continue;
     if (!merged) merged = api_model::SheetSummary{};
     const std::int32_t boards_before = capped(merged->board_use.size());

@@ -197,6 +197,70 @@ TEST(SheetSummary, AHoleHoldingAPieceCountsAtFullSizeAndAFreeHoleShrinks) {
   EXPECT_EQ(merged->board_use, summary->board_use);
 }
 
+// A board measured once is not measured again, and a board that differs in
+// anything its use is measured from gets its own measure: each variant's
+// board use, with the first board kept, is the one measured afresh.
+TEST(SheetSummary, AKeptBoardAnswersOnlyForTheSameCutsAtTheSameCorners) {
+  product::PartGeometry frame = product::PartGeometry("frame", geometry::Polygon::rect(0, 0, 100, 100).value(), 5.0);
+  frame.holes = {geometry::Polygon::rect(10, 10, 40, 40).value(), geometry::Polygon::rect(60, 60, 20, 20).value()};
+  frame.holes_groups = {"", ""};
+  frame.block_tokens = {0, 0};
+  frame.glyph_tokens = {0, 0};
+  const product::PartGeometry small("small", geometry::Polygon::rect(0, 0, 20, 20).value(), 5.0);
+  const auto nest_of = [&](const product::PartGeometry& outer, const product::PartGeometry& inner) {
+    job::JobNest nest;
+    nest.parts = {{"1", "1/frame#0", std::make_shared<const product::PartGeometry>(outer), nullptr},
+                  {"2", "2/small#0", std::make_shared<const product::PartGeometry>(inner), nullptr}};
+    nest.boards = {{{{5, 5, 0, 0}, {25, 25, 1, 0}}, {}}, {{{0, 0, 1, 1}}, {}}};
+    nest.sheet.width = 200;
+    nest.sheet.length = 150;
+    nest.sheet.keep_stock = 4;
+    return nest;
+  };
+  const job::JobNest first = nest_of(frame, small);
+  clear_board_use_memo();
+  const Result<api_model::SheetSummary> measured = nest_sheet_summary(first);
+  ASSERT_TRUE(measured) << measured.error().message;
+  ASSERT_EQ(measured->board_use.size(), 2u);
+  EXPECT_EQ(measured->parts, 0);
+  EXPECT_EQ(measured->pieces, 0);
+  // Copies of the same pieces (a rebuild makes new ones) give the same use.
+  EXPECT_EQ(nest_sheet_summary(nest_of(frame, small))->board_use, measured->board_use);
+
+  product::PartGeometry grown_hole = frame;
+  grown_hole.holes[1] = geometry::Polygon::rect(60, 60, 22, 20).value();
+  product::PartGeometry grown = small;
+  grown.outline = geometry::Polygon::rect(0, 0, 20, 24).value();
+  struct Variant {
+    const char* what;
+    job::JobNest nest;
+  };
+  std::vector<Variant> variants = {{"a hole grown", nest_of(grown_hole, small)},
+                                   {"a piece grown", nest_of(frame, grown)},
+                                   {"a wider gap", nest_of(frame, small)},
+                                   {"a longer sheet", nest_of(frame, small)},
+                                   {"a corner an ulp further", nest_of(frame, small)},
+                                   {"a turn more", nest_of(frame, small)}};
+  variants[2].nest.sheet.keep_stock = 6;
+  variants[3].nest.sheet.length = 160;
+  variants[4].nest.boards[0].placements[1].x = std::nextafter(25.0, 26.0);
+  variants[5].nest.boards[1].placements[0].turns = 2;
+  for (const Variant& variant : variants) {
+    SCOPED_TRACE(variant.what);
+    ASSERT_TRUE(nest_sheet_summary(first));  // the first's boards kept, most recent
+    const Result<api_model::SheetSummary> kept = nest_sheet_summary(variant.nest);
+    clear_board_use_memo();
+    const Result<api_model::SheetSummary> fresh = nest_sheet_summary(variant.nest);
+    ASSERT_TRUE(kept);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(kept->board_use, fresh->board_use);
+  }
+  // The variants that change an area change the use.
+  for (std::size_t v : {0u, 1u, 2u, 3u})
+    EXPECT_NE(nest_sheet_summary(variants[v].nest)->board_use, measured->board_use) << variants[v].what;
+  clear_board_use_memo();
+}
+
 TEST(SheetSummary, CountsSaturate) {
   job::JobNest nest;
   nest.sheet.width = 10;

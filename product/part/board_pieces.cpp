@@ -54,6 +54,16 @@ bool box_within(const geometry::Rect& inner, const geometry::Rect& outer) {
          inner.max_y <= outer.max_y;
 }
 
+// The geometry of the part a placement names, or why there is none.
+Result<const PartGeometry*> placed_part(std::span<const JobPart> parts, const PiecePlacement& placement) {
+  const std::int32_t index = placement.part_index;
+  if (index < 0 || static_cast<std::size_t>(index) >= parts.size() ||
+      parts[static_cast<std::size_t>(index)].geometry == nullptr) {
+    return fail("no part " + std::to_string(index));
+  }
+  return parts[static_cast<std::size_t>(index)].geometry.get();
+}
+
 }  // namespace
 
 Result<std::vector<PartGeometry>> place_pieces(std::span<const JobPart> parts,
@@ -61,12 +71,8 @@ Result<std::vector<PartGeometry>> place_pieces(std::span<const JobPart> parts,
   std::vector<PartGeometry> placed;
   placed.reserve(placements.size());
   for (const PiecePlacement& placement : placements) {
-    const std::int32_t index = placement.part_index;
-    if (index < 0 || static_cast<std::size_t>(index) >= parts.size() ||
-        parts[static_cast<std::size_t>(index)].geometry == nullptr) {
-      return fail("no part " + std::to_string(index));
-    }
-    KOLVO_TRY(PartGeometry piece, parts[static_cast<std::size_t>(index)].geometry->placed(placement));
+    KOLVO_TRY(const PartGeometry* whole, placed_part(parts, placement));
+    KOLVO_TRY(PartGeometry piece, whole->placed(placement));
     placed.push_back(std::move(piece));
   }
   return placed;
@@ -77,12 +83,8 @@ Result<std::vector<PartGeometry>> place_piece_cuts(std::span<const JobPart> part
   std::vector<PartGeometry> placed;
   placed.reserve(placements.size());
   for (const PiecePlacement& placement : placements) {
-    const std::int32_t index = placement.part_index;
-    if (index < 0 || static_cast<std::size_t>(index) >= parts.size() ||
-        parts[static_cast<std::size_t>(index)].geometry == nullptr) {
-      return fail("no part " + std::to_string(index));
-    }
-    const PartGeometry& whole = *parts[static_cast<std::size_t>(index)].geometry;
+    KOLVO_TRY(const PartGeometry* found, placed_part(parts, placement));
+    const PartGeometry& whole = *found;
     PartGeometry cut(whole.name, whole.outline.clone(), whole.thickness);
     cut.press = whole.press;
     cut.cut = whole.cut;

@@ -189,13 +189,19 @@ void BM_RunJobNestCancel(benchmark::State& state, Set set) {
   }
   const SheetLayout sheet = router_board(pieces->size(), true);
   const JobNestInput input = input_of(std::move(*pieces));
-  nest::clear_nest_caches();
-  const auto whole_start = std::chrono::steady_clock::now();
-  if (auto whole = run_job_nest(input, sheet, nullptr, {}); !whole) {
-    state.SkipWithError(whole.error().text().c_str());
-    return;
+  // The uncancelled time the delays are shares of: the second of two runs,
+  // as every timed run follows one in this process (the first also pays for
+  // what a process prepares once, and a share of it could outlast a warm run).
+  std::chrono::steady_clock::duration whole{};
+  for (int run = 0; run < 2; ++run) {
+    nest::clear_nest_caches();
+    const auto whole_start = std::chrono::steady_clock::now();
+    if (auto nested = run_job_nest(input, sheet, nullptr, {}); !nested) {
+      state.SkipWithError(nested.error().text().c_str());
+      return;
+    }
+    whole = std::chrono::steady_clock::now() - whole_start;
   }
-  const auto whole = std::chrono::steady_clock::now() - whole_start;
   const auto delay = whole * state.range(0) / 100;
   for (auto _ : state) {
     nest::clear_nest_caches();
@@ -329,9 +335,18 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, bool back) {
       if (auto failed = shop.set_box_width(w); failed) return state.SkipWithError(failed->c_str());
   std::vector<double> ms;
   std::uint64_t digest = 1469598103934665603ull;
+  // New widths go on from where the last repetition stopped: the placement
+  // memory is the process's, so a width met in an earlier repetition would
+  // be answered from memory.
+  static double widened = 0;
   double width = first;
   for (auto _ : state) {
-    width = back ? (width == first ? first + 20 : first) : width + 0.5;
+    if (back) {
+      width = width == first ? first + 20 : first;
+    } else {
+      widened += 0.5;
+      width = first + widened;
+    }
     const auto start = std::chrono::steady_clock::now();
     if (auto failed = shop.set_box_width(width); failed) return state.SkipWithError(failed->c_str());
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -84,6 +84,7 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
   }
   result.boards.reserve(open.size());
   for (BoardWork& board : open) result.boards.push_back(std::move(board.placed));
+  release_boards(std::move(open));
   result.grouped = grouped_count(blocks);
   return result;
 }

@@ -141,7 +141,7 @@ Result<Outcome, NestError> run_trial(const Trial& trial, const std::vector<Place
   Outcome out;
   for (std::size_t i : trial.off) {
     KOLVO_TRY(std::optional<PlacedShape> place,
-              search_placement(*part_of.at(pile[i].part), board.obstacles, settings, nullptr, 0, trial.rule));
+              search_placement(*part_of.at(pile[i].part), board.obstacles(), settings, nullptr, 0, trial.rule));
     if (!place) return out;
     commit_to_board(board, {std::move(*place)});
   }

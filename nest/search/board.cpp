@@ -1,6 +1,10 @@
 #include "nest/search/board.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <utility>
 
@@ -75,11 +79,22 @@ std::vector<PlacedShape> keep_out_shapes(const std::vector<KeepOut>& rectangles)
   return shapes;
 }
 
+const std::vector<Obstacle>& BoardWork::obstacles() {
+  if (copies_.size() < shared_obstacles.size()) {
+    copies_.reserve(shared_obstacles.size());
+    for (std::size_t k = copies_.size(); k < shared_obstacles.size(); ++k) copies_.push_back(*shared_obstacles[k]);
+  }
+  return copies_;
+}
+
 BoardWork open_board(const std::vector<KeepOut>& keep_outs) {
   BoardWork board;
   board.placed = keep_out_shapes(keep_outs);
-  board.obstacles = obstacles_of(board.placed);
-  for (const PlacedShape& shape : board.placed) board.placed_key.add(shape);
+  board.shared_obstacles.reserve(board.placed.size());
+  for (const PlacedShape& shape : board.placed) {
+    board.shared_obstacles.push_back(std::make_shared<const Obstacle>(Obstacle::from_placed(shape)));
+    board.placed_key.add(shape);
+  }
   return board;
 }
 
@@ -94,9 +109,9 @@ void commit_to_board(BoardWork& board, const std::vector<PlacedShape>& shapes) {
       break;
     }
   for (const PlacedShape& shape : shapes) {
-    Obstacle obstacle = remembered_obstacle(shape);
-    invalidate_search_caches(board.search_caches, obstacle.bounds);
-    board.obstacles.push_back(std::move(obstacle));
+    std::shared_ptr<const Obstacle> obstacle = shared_remembered_obstacle(shape);
+    invalidate_search_caches(board.search_caches, obstacle->bounds);
+    board.shared_obstacles.push_back(std::move(obstacle));
     board.placed.push_back(shape);
     board.placed_key.add(shape);
   }
@@ -191,7 +206,7 @@ Result<bool, NestError> place_on_board(const NestPart& item, std::uint64_t shape
     if (place) place->part = item.id;
   } else {
     ShapeCacheMap* caches = board_search_caches_enabled() ? &board.search_caches : nullptr;
-    auto found = search_placement(item, board.obstacles, settings, caches, shape_index);
+    auto found = search_placement(item, board.obstacles(), settings, caches, shape_index);
     if (!found) return fail(found.error());
     store_placement(key, *found);
     place = std::move(*found);
@@ -222,7 +237,7 @@ Result<std::optional<std::size_t>, NestError> place_on_open_boards(const NestPar
   std::vector<BoardSearch> searches;
   for (const Look& look : looks)
     if (!look.stored)
-      searches.push_back({&open[look.board].obstacles, caches_on ? &open[look.board].search_caches : nullptr});
+      searches.push_back({&open[look.board].obstacles(), caches_on ? &open[look.board].search_caches : nullptr});
   std::vector<Result<std::optional<PlacedShape>, NestError>> found;
   if (!searches.empty()) {
     auto searched = search_placement_on_boards(item, searches, settings, shape_index);
@@ -251,6 +266,74 @@ Result<std::optional<std::size_t>, NestError> place_on_open_boards(const NestPar
     if (*taken) return std::optional<std::size_t>{looks[k].board};
   }
   return std::optional<std::size_t>{};
+}
+
+namespace {
+
+// The thread that frees released boards: started at the first release,
+// stopped and joined at the process's end after freeing what is left.
+class BoardReleaser {
+ public:
+  ~BoardReleaser() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // False when the boards were not taken: the queue is full, the thread
+  // could not start, or the process is ending.
+  bool take(std::vector<BoardWork>& boards) {
+    std::lock_guard lock(mutex_);
+    if (stopping_ || queue_.size() >= kMostWaiting) return false;
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread([this] { run(); });
+      } catch (...) {
+        return false;
+      }
+    }
+    queue_.push_back(std::move(boards));
+    wake_.notify_one();
+    return true;
+  }
+
+ private:
+  // Passes released but not yet freed, beyond which the caller frees its own.
+  static constexpr std::size_t kMostWaiting = 64;
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      std::vector<BoardWork> boards = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      boards.clear();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::vector<BoardWork>> queue_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+BoardReleaser& board_releaser() {
+  static BoardReleaser releaser;
+  return releaser;
+}
+
+}  // namespace
+
+void release_boards(std::vector<BoardWork> boards) {
+  if (boards.empty()) return;
+  board_releaser().take(boards);  // left to be freed here when not taken
 }
 
 void set_board_search_caches_enabled(bool enabled) { board_caches_on.store(enabled, std::memory_order_relaxed); }

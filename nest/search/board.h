@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,13 +28,27 @@
 
 namespace kolvo::nest {
 
-// One open board. It owns everything in it.
+// One open board. It owns everything in it but the obstacles, which it
+// shares with the placement memory (never written through): a board whose
+// placements all come from memory never copies one. The search reads a
+// contiguous list, so the obstacles are copied for it when a search first
+// needs them, and from then on as each shape is added.
 struct BoardWork {
   std::vector<PlacedShape> placed;  // in the order added; keep-outs first (part id -1)
-  std::vector<Obstacle> obstacles;  // one per entry of `placed`, same order, built once
+  std::vector<std::shared_ptr<const Obstacle>> shared_obstacles;  // one per entry of `placed`, same order, built once
   ShapeCacheMap search_caches;      // filled by the placement search; never iterated for a decision
   std::vector<NestPart> misfits;    // shapes a search on this board found no place for (polygons shared)
   PlacedKeyStream placed_key;       // the placement key's stream over `placed`, kept as shapes are added
+
+  // The obstacles as the search reads them, one per entry of `placed`: the
+  // copies are brought up to date first. Not to be called while a search on
+  // the board runs.
+  const std::vector<Obstacle>& obstacles();
+  // How many obstacles the board has copied so far (tests and counts).
+  std::size_t copied_obstacles() const { return copies_.size(); }
+
+ private:
+  std::vector<Obstacle> copies_;  // of the first copies_.size() shared obstacles
 };
 
 // How a part is put in place through an enclosing rectangle (a block or pair):
@@ -98,6 +113,13 @@ Result<std::optional<std::size_t>, NestError> place_on_open_boards(const NestPar
                                                                   std::vector<BoardWork>& open,
                                                                   const SearchSettings& settings,
                                                                   const PairTable& pairs, const BlockMap& blocks);
+
+// Boards a pass is done with. Their search caches and obstacle copies are
+// many small blocks, and freeing them would hold up the pass's answer, so a
+// thread of the process frees them beside the nests (or the caller, when that
+// thread has fallen far behind or cannot start). The thread is joined at the
+// process's end.
+void release_boards(std::vector<BoardWork> boards);
 
 // Tests and benchmarks: whether place_on_board hands the board's search caches
 // to the search (on by default). Results must not depend on it.

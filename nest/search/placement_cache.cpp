@@ -78,7 +78,9 @@ void PlacementMemory::put(const PlacementKey& key, std::optional<PlacedShape> ou
   newer_.bytes += bytes;
 }
 
-Obstacle PlacementMemory::obstacle(const PlacedShape& shape) {
+Obstacle PlacementMemory::obstacle(const PlacedShape& shape) { return *shared_obstacle(shape); }
+
+std::shared_ptr<const Obstacle> PlacementMemory::shared_obstacle(const PlacedShape& shape) {
   const PlacementKey key = obstacle_key(shape);
   std::shared_ptr<const Obstacle> found;
   {
@@ -87,23 +89,27 @@ Obstacle PlacementMemory::obstacle(const PlacedShape& shape) {
       found = at->second;
     } else if (auto old = older_obstacles_.map.find(key); old != older_obstacles_.map.end()) {
       found = old->second;
-      newer_obstacles_.map.emplace(key, found);
-      newer_obstacles_.bytes += obstacle_entry_bytes(*found);
+      put_obstacle(key, found);
     }
   }
-  if (found) return *found;
+  if (found) return found;
   auto built = std::make_shared<const Obstacle>(Obstacle::from_placed(shape));
-  const std::size_t bytes = obstacle_entry_bytes(*built);
   std::lock_guard lock(mutex_);
-  if (newer_obstacles_.map.contains(key)) return *built;
+  if (!newer_obstacles_.map.contains(key)) put_obstacle(key, built);
+  return built;
+}
+
+void PlacementMemory::put_obstacle(const PlacementKey& key, std::shared_ptr<const Obstacle> obstacle) {
+  // An obstacle in both generations is counted in both, though held once:
+  // the bound errs on the side of less.
+  const std::size_t bytes = obstacle_entry_bytes(*obstacle);
   if (newer_obstacles_.map.size() + 1 > kObstacleMemoryEntries / 2 ||
       newer_obstacles_.bytes + bytes > kObstacleMemoryBytes / 2) {
     older_obstacles_ = std::move(newer_obstacles_);
     newer_obstacles_ = {};
   }
-  newer_obstacles_.map.emplace(key, built);
+  newer_obstacles_.map.emplace(key, std::move(obstacle));
   newer_obstacles_.bytes += bytes;
-  return *built;
 }
 
 std::size_t PlacementMemory::obstacle_count() const {
@@ -155,6 +161,9 @@ void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome
 }
 
 Obstacle remembered_obstacle(const PlacedShape& shape) { return current_placement_memory().obstacle(shape); }
+std::shared_ptr<const Obstacle> shared_remembered_obstacle(const PlacedShape& shape) {
+  return current_placement_memory().shared_obstacle(shape);
+}
 
 std::size_t placement_cache_size() { return current_placement_memory().size(); }
 

@@ -50,8 +50,11 @@ class PlacementMemory {
   void clear();
 
   // The obstacle of the shape's outline and holes: from memory, else built
-  // (Obstacle::from_placed) and remembered.
+  // (Obstacle::from_placed) and remembered. The shared one is the memory's
+  // own, counted once against the bound however many boards hold it; a board
+  // holding it keeps it alive after the memory lets it go.
   Obstacle obstacle(const PlacedShape& shape);
+  std::shared_ptr<const Obstacle> shared_obstacle(const PlacedShape& shape);
   std::size_t obstacle_count() const;
   std::size_t obstacle_bytes() const;
 
@@ -62,6 +65,7 @@ class PlacementMemory {
     std::size_t bytes = 0;
   };
   void put(const PlacementKey& key, std::optional<PlacedShape> outcome);  // lock held
+  void put_obstacle(const PlacementKey& key, std::shared_ptr<const Obstacle> obstacle);  // lock held
 
   mutable std::mutex mutex_;
   Generation<std::optional<PlacedShape>> newer_;
@@ -109,6 +113,7 @@ std::optional<std::optional<PlacedShape>> lookup_placement(const PlacementKey& k
 void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome);
 // The obstacle of the shape from the calling thread's memory.
 Obstacle remembered_obstacle(const PlacedShape& shape);
+std::shared_ptr<const Obstacle> shared_remembered_obstacle(const PlacedShape& shape);
 // The entries of the calling thread's memory (the installed one, else the
 // process-wide one), and its emptying.
 std::size_t placement_cache_size();

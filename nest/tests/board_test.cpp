@@ -60,9 +60,9 @@ TEST(KeepOutShapes, CornersPositionAndIdOfEachRectangle) {
   // Taken as given: a negative width runs the corners the other way.
   EXPECT_EQ(shapes[1].outline, (Ring{{0, 0}, {-2, 0}, {-2, 1}, {0, 1}}));
 
-  const BoardWork board = open_board({{10, 20, 5, 3}});
-  ASSERT_EQ(board.obstacles.size(), 1u);
-  EXPECT_EQ(board.obstacles[0].bounds, (Bounds{10, 20, 15, 23}));
+  BoardWork board = open_board({{10, 20, 5, 3}});
+  ASSERT_EQ(board.obstacles().size(), 1u);
+  EXPECT_EQ(board.obstacles()[0].bounds, (Bounds{10, 20, 15, 23}));
   EXPECT_TRUE(board.search_caches.empty());
   EXPECT_TRUE(board.misfits.empty());
 }
@@ -172,7 +172,7 @@ TEST_F(PlaceOnBoard, AMisfitFitsInTheHoleOfALaterFrame) {
   EXPECT_EQ(in_hole.part, 1);
   EXPECT_GE(in_hole.position.x, 12 - 1e-9);
   EXPECT_LE(in_hole.position.x + 15, 38 + 1e-9);
-  EXPECT_EQ(framed.obstacles.size(), framed.placed.size());
+  EXPECT_EQ(framed.obstacles().size(), framed.placed.size());
 }
 
 TEST_F(PlaceOnBoard, AStoredAbsenceCountsAsNoPlace) {
@@ -213,7 +213,7 @@ TEST_F(PlaceOnBoard, ACancelledSearchChangesNothingAndStoresNothing) {
   EXPECT_TRUE(placed.error().is_cancelled());
   EXPECT_EQ(placement_cache_size(), 0u);
   EXPECT_EQ(board.placed.size(), 1u);
-  EXPECT_EQ(board.obstacles.size(), 1u);
+  EXPECT_EQ(board.obstacles().size(), 1u);
   EXPECT_TRUE(board.misfits.empty());
 }
 
@@ -235,7 +235,7 @@ TEST_F(PlaceOnBoard, ABlockIsCommittedAsItsMembersInTheirTurns) {
   auto placed = place_on_board(item, 0, board, wide, no_pairs_, blocks);
   ASSERT_TRUE(placed && *placed);
   ASSERT_EQ(board.placed.size(), 3u);
-  ASSERT_EQ(board.obstacles.size(), 3u);
+  ASSERT_EQ(board.obstacles().size(), 3u);
   const std::int32_t member_turns[] = {0, 0, 3};
   const std::int32_t block_turns = 1;
   for (std::size_t i = 0; i < 3; ++i) {
@@ -321,7 +321,7 @@ TEST_F(PlaceOnBoard, AnEmptyPairOrBlockRectangleFailsAndLeavesTheBoard) {
     EXPECT_EQ(placed.error().kind, NestErrorKind::Message);
     EXPECT_EQ(placed.error().message, message);
     EXPECT_EQ(board.placed.size(), 1u);
-    EXPECT_EQ(board.obstacles.size(), 1u);
+    EXPECT_EQ(board.obstacles().size(), 1u);
     EXPECT_TRUE(board.misfits.empty());
   }
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/cancellation.h"
+#include "nest/search/board.h"
 #include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest {
@@ -203,6 +204,81 @@ TEST(PlacementMemory, ObstaclesAreRememberedByTheirRings) {
   EXPECT_LT(memory.obstacle_count(), stores);
   memory.clear();
   EXPECT_EQ(memory.obstacle_count(), 0u);
+}
+
+// Whether two obstacles hold the same rings, bands, bounds and holes.
+bool same_obstacle(const Obstacle& a, const Obstacle& b) {
+  if (a.outline != b.outline || a.falling != b.falling || a.hull != b.hull || a.hull_convex != b.hull_convex ||
+      !same_bands(a.bands, b.bands) || !same_bands(a.columns, b.columns) || !same_bands(a.hull_bands, b.hull_bands) ||
+      !(a.bounds == b.bounds) || !(a.core == b.core) || a.holes.size() != b.holes.size())
+    return false;
+  for (std::size_t h = 0; h < a.holes.size(); ++h)
+    if (a.holes[h].points != b.holes[h].points || !same_bands(a.holes[h].bands, b.holes[h].bands)) return false;
+  return true;
+}
+
+// Boards hold the memory's own obstacles and copy them only for a search:
+// a board answered from memory copies none, a searched board's copies follow
+// every shape added after, and neither the memory's obstacle nor another
+// board holding it changes; once the memory lets its obstacles go (or is
+// full) the boards still hold theirs, and the memory stays within its bound.
+TEST(PlacementMemory, BoardsShareRememberedObstaclesAndCopyThemOnlyForASearch) {
+  const auto memory = std::make_shared<PlacementMemory>();
+  const ScopedPlacementMemory installed(memory);
+  const PlacedShape first = wall();
+  const Obstacle built = Obstacle::from_placed(first);
+
+  BoardWork answered = open_board({});
+  commit_to_board(answered, {first});
+  BoardWork searched = open_board({{250, 150, 50, 50}});
+  commit_to_board(searched, {first});
+  const std::shared_ptr<const Obstacle> remembered = memory->shared_obstacle(first);
+  EXPECT_EQ(answered.shared_obstacles.back(), remembered);
+  EXPECT_EQ(searched.shared_obstacles.back(), remembered);
+  EXPECT_EQ(answered.copied_obstacles(), 0u);
+  EXPECT_EQ(searched.copied_obstacles(), 0u);
+
+  // Three parts placed one after another on the searched board: each search
+  // must see every shape added before it, so none overlaps another.
+  for (std::int32_t id = 1; id <= 3; ++id) {
+    auto placed = place_on_board(part(id, rect(0, 0, 60, 40)), 0, searched, kSettings, {}, {});
+    ASSERT_TRUE(placed.has_value()) << id;
+    ASSERT_TRUE(*placed) << id;
+  }
+  ASSERT_EQ(searched.placed.size(), 5u);
+  const std::vector<Obstacle>& copies = searched.obstacles();
+  ASSERT_EQ(copies.size(), searched.placed.size());
+  for (std::size_t k = 0; k < copies.size(); ++k)
+    EXPECT_TRUE(same_obstacle(copies[k], Obstacle::from_placed(searched.placed[k]))) << k;
+  for (std::size_t k = 2; k < searched.placed.size(); ++k)
+    for (std::size_t j = 0; j < k; ++j) {
+      const Bounds& a = copies[k].bounds;
+      const Bounds& b = copies[j].bounds;
+      EXPECT_FALSE(a.min_x < b.max_x && b.min_x < a.max_x && a.min_y < b.max_y && b.min_y < a.max_y) << k << " " << j;
+    }
+  EXPECT_TRUE(same_obstacle(*remembered, built));
+  ASSERT_EQ(answered.placed.size(), 1u);
+  EXPECT_EQ(answered.shared_obstacles.size(), 1u);
+  EXPECT_EQ(answered.copied_obstacles(), 0u);
+
+  // The memory full of other obstacles, then emptied: the boards' stay whole.
+  PlacedShape other = wall();
+  for (std::size_t i = 0; i < kObstacleMemoryEntries + 10; ++i) {
+    other.outline[2].y = 200.0 + static_cast<double>(i);
+    (void)memory->shared_obstacle(other);
+    ASSERT_LE(memory->obstacle_count(), kObstacleMemoryEntries) << i;
+    ASSERT_LE(memory->obstacle_bytes(), kObstacleMemoryBytes) << i;
+  }
+  memory->clear();
+  EXPECT_EQ(memory->obstacle_bytes(), 0u);
+  EXPECT_TRUE(same_obstacle(*answered.shared_obstacles.back(), built));
+  EXPECT_TRUE(same_obstacle(answered.obstacles().back(), built));
+  EXPECT_TRUE(same_obstacle(searched.obstacles()[1], built));
+  release_boards({});
+  std::vector<BoardWork> done;
+  done.push_back(std::move(answered));
+  done.push_back(std::move(searched));
+  release_boards(std::move(done));
 }
 
 TEST(PlacementCache, ConcurrentCallersOfOneKeyAgree) {

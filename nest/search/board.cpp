@@ -109,11 +109,12 @@ void commit_to_board(BoardWork& board, const std::vector<PlacedShape>& shapes) {
       break;
     }
   for (const PlacedShape& shape : shapes) {
-    std::shared_ptr<const Obstacle> obstacle = shared_remembered_obstacle(shape);
+    const PlacementKey digest = shape_digest(shape);
+    std::shared_ptr<const Obstacle> obstacle = shared_remembered_obstacle(shape, digest);
     invalidate_search_caches(board.search_caches, obstacle->bounds);
     board.shared_obstacles.push_back(std::move(obstacle));
     board.placed.push_back(shape);
-    board.placed_key.add(shape);
+    board.placed_key.add(digest);
   }
 }
 
@@ -227,9 +228,11 @@ Result<std::optional<std::size_t>, NestError> place_on_open_boards(const NestPar
     std::optional<std::optional<PlacedShape>> stored;
   };
   std::vector<Look> looks;
+  std::optional<PlacementKey> item_digest;  // made once, at the first board that asks
   for (std::size_t b = 0; b < open.size(); ++b) {
     if (is_misfit(open[b], item)) continue;
-    const PlacementKey key = stream_placement_key(item, open[b].placed_key, settings);
+    if (!item_digest) item_digest = part_digest(item);
+    const PlacementKey key = stream_placement_key(*item_digest, open[b].placed_key, settings);
     looks.push_back({b, key, lookup_placement(key)});
     if (looks.back().stored && *looks.back().stored) break;
   }

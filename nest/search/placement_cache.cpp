@@ -41,11 +41,7 @@ std::size_t obstacle_entry_bytes(const Obstacle& o) {
   return bytes;
 }
 
-PlacementKey obstacle_key(const PlacedShape& shape) {
-  PlacedKeyStream stream;
-  stream.add(shape);
-  return stream.digest();
-}
+PlacementKey obstacle_key(const PlacedShape& shape) { return shape_digest(shape); }
 
 std::optional<std::optional<PlacedShape>> PlacementMemory::lookup(const PlacementKey& key) {
   std::lock_guard lock(mutex_);
@@ -81,7 +77,10 @@ void PlacementMemory::put(const PlacementKey& key, std::optional<PlacedShape> ou
 Obstacle PlacementMemory::obstacle(const PlacedShape& shape) { return *shared_obstacle(shape); }
 
 std::shared_ptr<const Obstacle> PlacementMemory::shared_obstacle(const PlacedShape& shape) {
-  const PlacementKey key = obstacle_key(shape);
+  return shared_obstacle(shape, obstacle_key(shape));
+}
+
+std::shared_ptr<const Obstacle> PlacementMemory::shared_obstacle(const PlacedShape& shape, const PlacementKey& key) {
   std::shared_ptr<const Obstacle> found;
   {
     std::lock_guard lock(mutex_);
@@ -161,8 +160,8 @@ void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome
 }
 
 Obstacle remembered_obstacle(const PlacedShape& shape) { return current_placement_memory().obstacle(shape); }
-std::shared_ptr<const Obstacle> shared_remembered_obstacle(const PlacedShape& shape) {
-  return current_placement_memory().shared_obstacle(shape);
+std::shared_ptr<const Obstacle> shared_remembered_obstacle(const PlacedShape& shape, const PlacementKey& key) {
+  return current_placement_memory().shared_obstacle(shape, key);
 }
 
 std::size_t placement_cache_size() { return current_placement_memory().size(); }

@@ -55,6 +55,8 @@ class PlacementMemory {
   // holding it keeps it alive after the memory lets it go.
   Obstacle obstacle(const PlacedShape& shape);
   std::shared_ptr<const Obstacle> shared_obstacle(const PlacedShape& shape);
+  // The same with the shape's obstacle_key already made.
+  std::shared_ptr<const Obstacle> shared_obstacle(const PlacedShape& shape, const PlacementKey& key);
   std::size_t obstacle_count() const;
   std::size_t obstacle_bytes() const;
 
@@ -78,7 +80,7 @@ class PlacementMemory {
 // obstacle against kObstacleMemoryBytes.
 std::size_t placement_entry_bytes(const std::optional<PlacedShape>& outcome);
 std::size_t obstacle_entry_bytes(const Obstacle& obstacle);
-// The key of a shape's obstacle: both digests over its outline and hole rings.
+// The key of a shape's obstacle: its shape_digest.
 PlacementKey obstacle_key(const PlacedShape& shape);
 
 // The memory the calling thread's placements use: the installed one, else
@@ -113,7 +115,8 @@ std::optional<std::optional<PlacedShape>> lookup_placement(const PlacementKey& k
 void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome);
 // The obstacle of the shape from the calling thread's memory.
 Obstacle remembered_obstacle(const PlacedShape& shape);
-std::shared_ptr<const Obstacle> shared_remembered_obstacle(const PlacedShape& shape);
+// The shared one, the shape's obstacle_key given.
+std::shared_ptr<const Obstacle> shared_remembered_obstacle(const PlacedShape& shape, const PlacementKey& key);
 // The entries of the calling thread's memory (the installed one, else the
 // process-wide one), and its emptying.
 std::size_t placement_cache_size();

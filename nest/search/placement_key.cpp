@@ -47,35 +47,53 @@ PlacedKeyStream::PlacedKeyStream() {
   second_.write_u64(1);
 }
 
-void PlacedKeyStream::add(const PlacedShape& shape) {
-  const auto write = [this](std::uint64_t v) { u64(v); };
-  u64(1);
+PlacementKey shape_digest(const PlacedShape& shape) {
+  PlacedKeyStream s;
+  const auto write = [&s](std::uint64_t v) { s.u64(v); };
+  s.u64(1);
   write_ring(write, shape.outline);
-  u64(shape.holes.size());
+  s.u64(shape.holes.size());
   for (const Ring& hole : shape.holes) write_ring(write, hole);
-  ++count_;
-}
-
-PlacementKey PlacedKeyStream::digest() const {
-  PlacedKeyStream s = *this;
   s.u64(2);
   return {s.first_.finish(), s.second_.finish()};
 }
 
-PlacementKey stream_placement_key(const NestPart& part, const PlacedKeyStream& placed, const SearchSettings& settings) {
-  PlacedKeyStream s = placed;
+PlacementKey part_digest(const NestPart& part) {
+  PlacedKeyStream s;
   const auto write = [&s](std::uint64_t v) { s.u64(v); };
-  s.u64(0);
-  s.u64(placed.count());
-  for (double v : {settings.area_width, settings.area_height, settings.spacing, settings.edge_clearance,
-                   settings.in_hole_clearance, settings.spacing_b})
-    s.u64(bits(v));
+  s.u64(3);
   write_polygon(write, *part.outline);
   const std::size_t holes = part.holes ? part.holes->size() : 0;
   s.u64(holes);
   for (std::size_t i = 0; i < holes; ++i) write_polygon(write, (*part.holes)[i]);
   s.u64(part.may_quarter_turn ? 1 : 0);
   return {s.first_.finish(), s.second_.finish()};
+}
+
+void PlacedKeyStream::add(const PlacedShape& shape) { add(shape_digest(shape)); }
+
+void PlacedKeyStream::add(const PlacementKey& shape_digest) {
+  u64(1);
+  u64(shape_digest.first);
+  u64(shape_digest.second);
+  ++count_;
+}
+
+PlacementKey stream_placement_key(const PlacementKey& part, const PlacedKeyStream& placed,
+                                  const SearchSettings& settings) {
+  PlacedKeyStream s = placed;
+  s.u64(0);
+  s.u64(placed.count());
+  for (double v : {settings.area_width, settings.area_height, settings.spacing, settings.edge_clearance,
+                   settings.in_hole_clearance, settings.spacing_b})
+    s.u64(bits(v));
+  s.u64(part.first);
+  s.u64(part.second);
+  return {s.first_.finish(), s.second_.finish()};
+}
+
+PlacementKey stream_placement_key(const NestPart& part, const PlacedKeyStream& placed, const SearchSettings& settings) {
+  return stream_placement_key(part_digest(part), placed, settings);
 }
 
 PlacementKey placement_key(const NestPart& part, const std::vector<PlacedShape>& placed,

@@ -5,9 +5,12 @@
 // flags, the board's number and the order of requests stay out of it, so that
 // identical requests share an entry.
 //
-// The placed shapes lead the stream, so a board keeps the digests of its
-// shapes as they are added (PlacedKeyStream) and a key costs the part's
-// polygons and the settings, not every ring on the board again.
+// The placed shapes lead the stream, each as the digests of its rings, so a
+// board keeps the digests of its shapes as they are added (PlacedKeyStream);
+// the part comes last as the digests of its polygons, made once for every
+// board it is tried on. A key then costs a few words, not every ring on the
+// board or of the part again; and a shape's digests are also its obstacle's
+// key in the placement memory.
 #pragma once
 
 #include <cstddef>
@@ -32,20 +35,29 @@ struct PlacementKeyHash {
   }
 };
 
+// Both digests of the shape's outline ring and hole rings (counts, then x and
+// y bit patterns), as a stream of that shape alone gives them.
+PlacementKey shape_digest(const PlacedShape& shape);
+
+// Both digests of the part's outline and holes (vertex counts and
+// coordinates with every NaN written as the canonical quiet NaN, edge-arc
+// entries) and its quarter-turn word.
+PlacementKey part_digest(const NestPart& part);
+
 // The stream so far: both digests fed the placed shapes, in order.
 class PlacedKeyStream {
  public:
   PlacedKeyStream();
-  // Each shape as the word 1, its outline ring and its hole rings (counts,
-  // then x and y bit patterns).
+  // Each shape as the word 1 and the two words of its shape_digest.
   void add(const PlacedShape& shape);
+  void add(const PlacementKey& shape_digest);
   std::size_t count() const { return count_; }
-  // The digests of the shapes alone (as the stream so far, then the word 2).
-  PlacementKey digest() const;
 
  private:
-  friend PlacementKey stream_placement_key(const NestPart& part, const PlacedKeyStream& placed,
+  friend PlacementKey stream_placement_key(const PlacementKey& part, const PlacedKeyStream& placed,
                                            const SearchSettings& settings);
+  friend PlacementKey shape_digest(const PlacedShape& shape);
+  friend PlacementKey part_digest(const NestPart& part);
   void u64(std::uint64_t v) {
     first_.write_u64(v);
     second_.write_u64(v);
@@ -56,10 +68,10 @@ class PlacedKeyStream {
 };
 
 // The stream: the placed shapes (as PlacedKeyStream writes them); the word 0
-// and their count; the settings as bit patterns; the part's outline and holes
-// (vertex counts and coordinates with every NaN written as the canonical
-// quiet NaN, edge-arc entries); its quarter-turn word. Every item is a
-// little-endian 8-byte word.
+// and their count; the settings as bit patterns; the two words of the part's
+// part_digest. Every item is a little-endian 8-byte word.
+PlacementKey stream_placement_key(const PlacementKey& part, const PlacedKeyStream& placed,
+                                  const SearchSettings& settings);
 PlacementKey stream_placement_key(const NestPart& part, const PlacedKeyStream& placed, const SearchSettings& settings);
 // The same for shapes given as a list.
 PlacementKey placement_key(const NestPart& part, const std::vector<PlacedShape>& placed,

@@ -261,7 +261,14 @@ EditResult<> check_edited_values(const DesignSnapshot& before, const DesignState
 EditResult<> apply_checked_edit(const std::shared_ptr<DesignSession>& session, DesignState& state,
                                 const std::function<EditResult<>(DesignState&)>& apply) {
   if (state.closed) return fail(EditFailure::design_closed());
+  // The built parts are read by no edit and replaced whole by the rebuild,
+  // so the snapshot takes them over rather than a deep copy of every piece
+  // (its engraving and fills included, the most of a snapshot's cost); they
+  // go back wherever the edit does not replace them: a rollback, or an edit
+  // under a hold, which does not rebuild.
+  PartList parts = std::exchange(state.parts, {});
   std::optional<DesignSnapshot> snapshot = clone_design_state(state);
+  snapshot->parts = std::move(parts);
   try {
     EditResult<> changed = apply ? apply(state) : EditResult<>{};
     if (changed) changed = check_edited_values(*snapshot, state);
@@ -269,12 +276,14 @@ EditResult<> apply_checked_edit(const std::shared_ptr<DesignSession>& session, D
       const std::vector<mark::Settings> stocks = item_stock_params(state);
       changed = resolve_item_relations(state.items, stocks);
     }
+    const bool rebuilds = state.rebuild_hold == 0;
     if (changed) changed = rebuild_and_start_nest(session, state);
     if (!changed) {
       assign_design_state(std::move(*snapshot), state);
       assert_invariants(state);
       return changed;
     }
+    if (!rebuilds) state.parts = std::move(snapshot->parts);
     const DesignSnapshot before = std::move(*snapshot);
     snapshot.reset();
     // A design closed under the edit stays closed: nothing to put back.

@@ -170,6 +170,33 @@ TEST_F(PieceCacheEdits, EveryKindOfEditLeavesThePartsOfAFreshBuild) {
   EXPECT_DOUBLE_EQ(face->geometry.outline.bounds().max_x - face->geometry.outline.bounds().min_x, 120.0);
 }
 
+// An edit that does not rebuild leaves the built parts as they were: one
+// under a hold (committed, its rebuild left to the hold's end) and one that
+// is refused (rolled back).
+TEST_F(PieceCacheEdits, AnEditThatDoesNotRebuildKeepsTheBuiltParts) {
+  struct Case {
+    const char* what;
+    bool held;
+    bool refused;
+  };
+  for (const Case& row : {Case{"under a hold", true, false}, Case{"refused", false, true}}) {
+    SCOPED_TRACE(row.what);
+    std::lock_guard lock(session->mutex);
+    DesignState& state = session->state;
+    const PartList before = state.parts;
+    ASSERT_FALSE(before.empty());
+    if (row.held) ++state.rebuild_hold;
+    const EditResult<> edited = apply_checked_edit(session, state, [&](DesignState& design) -> EditResult<> {
+      design.items[0].body.params.set("L", 210.0);
+      if (row.refused) return fail(EditFailure::invalid("refused"));
+      return {};
+    });
+    if (row.held) --state.rebuild_hold;
+    EXPECT_EQ(edited.has_value(), !row.refused);
+    EXPECT_TRUE(state.parts == before);
+  }
+}
+
 TEST_F(PieceCacheEdits, AnEditBuildsOnlyTheEditedItem) {
   const auto* sign = dynamic_cast<const SignProduct*>(session->state.items[2].body.product.get());
   ASSERT_NE(sign, nullptr);

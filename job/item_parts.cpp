@@ -1,5 +1,6 @@
 #include "job/item_parts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -75,11 +76,14 @@ nest::NestError too_many_pieces(std::uint64_t count, bool at_least) {
                           " one job can cut; lower the item quantities");
 }
 
-Result<std::vector<CutListEntry>, NestError> item_part_geometries(const design::JobItem& item,
-                                                                  const mark::Settings& settings) {
-  if (!item.product) return nest::fail(NestError::input("the item has no product"));
+namespace {
+
+// The product's pieces as the item puts them in a job: its decals drawn, its
+// mounts cut and the back faces taken off a one-sided sheet.
+Result<std::vector<CutListEntry>, NestError> finished_parts(const design::JobItem& item,
+                                                            const mark::Settings& settings,
+                                                            std::vector<CutListEntry> parts) {
   const product::Product& product = *item.product;
-  KOLVO_TRY(std::vector<CutListEntry> parts, job_result(built_product_pieces(item.product, settings)));
   KOLVO_TRY(std::vector<design::Decal> decals,
             job_result(product::fill_decal_payloads(item.decals, product, settings)));
   KOLVO_TRY(parts, job_result(product::apply_decals(std::move(parts), decals, product::curve_fit_settings(settings))));
@@ -87,6 +91,60 @@ Result<std::vector<CutListEntry>, NestError> item_part_geometries(const design::
   const double tool = settings.number("TOOL", 3.175);
   KOLVO_TRY(parts, job_result(product::apply_mounts(std::move(parts), item.mounts, thickness, tool)));
   return product::apply_sheet_sides(std::move(parts), settings);
+}
+
+// The item's parts, each of quantity `copies` times its build's. An item
+// without decals or mounts whose sheet keeps its back faces (or whose pieces
+// have none) is its kept build as it stands: its pieces go into the job
+// sharing the build's geometries and only its part list is copied; any other
+// is finished from a copy of the build as item_part_geometries does.
+Result<std::vector<CutListEntry>, NestError> build_parts(std::vector<product::JobPart>& pieces,
+                                                         const design::JobItem& item, const mark::Settings& settings,
+                                                         std::uint32_t copies, const product::JobItemContext& context,
+                                                         product::CopyCounters& counters) {
+  std::vector<CutListEntry> parts;
+  bool shared_as_built = false;
+  std::vector<product::SharedCutListEntry> shared;
+  if (item.decals.empty() && item.mounts.empty() && settings.read_keys() == nullptr) {
+    KOLVO_TRY(shared, job_result(shared_product_pieces(item.product, settings)));
+    const bool backs_kept = settings.text_or_number("SHEET_SIDES", "one") == "two";
+    shared_as_built = std::all_of(shared.begin(), shared.end(), [&](const product::SharedCutListEntry& part) {
+      return part.quantity >= 1 && (backs_kept || part.geometry->back == nullptr);
+    });
+    parts.reserve(shared.size());
+    for (const product::SharedCutListEntry& part : shared) parts.push_back({part.geometry->clone(), part.quantity});
+    if (!shared_as_built) {
+      KOLVO_TRY(parts, finished_parts(item, settings, std::move(parts)));
+    }
+  } else {
+    KOLVO_TRY(parts, item_part_geometries(item, settings));
+  }
+  std::uint64_t total = pieces.size();
+  for (CutListEntry& part : parts) {
+    const std::uint64_t quantity = std::uint64_t{part.quantity} * copies;
+    if (quantity > std::numeric_limits<std::uint32_t>::max()) {
+      return nest::fail(NestError::input("number too large to fit in target type"));
+    }
+    part.quantity = static_cast<std::uint32_t>(quantity);
+    total += quantity;
+  }
+  if (total > MAX_JOB_PIECES) return nest::fail(too_many_pieces(total, false));
+  if (shared_as_built) {
+    for (std::size_t k = 0; k < shared.size(); ++k) shared[k].quantity = parts[k].quantity;
+    product::expand_shared_part_copies(pieces, shared, context, counters);
+  } else {
+    product::expand_part_copies(pieces, parts, context, counters);
+  }
+  return parts;
+}
+
+}  // namespace
+
+Result<std::vector<CutListEntry>, NestError> item_part_geometries(const design::JobItem& item,
+                                                                  const mark::Settings& settings) {
+  if (!item.product) return nest::fail(NestError::input("the item has no product"));
+  KOLVO_TRY(std::vector<CutListEntry> parts, job_result(built_product_pieces(item.product, settings)));
+  return finished_parts(item, settings, std::move(parts));
 }
 
 Result<void, NestError> build_item_parts(std::vector<product::JobPart>& pieces,
@@ -122,18 +180,7 @@ Result<void, NestError> build_item_parts(std::vector<product::JobPart>& pieces,
   }
 
   if (copies == 0) return nest::fail(NestError::input("factor must be >= 1, got 0"));
-  KOLVO_TRY(std::vector<CutListEntry> parts, item_part_geometries(item, order_settings));
-  std::uint64_t total = pieces.size();
-  for (CutListEntry& part : parts) {
-    const std::uint64_t quantity = std::uint64_t{part.quantity} * copies;
-    if (quantity > std::numeric_limits<std::uint32_t>::max()) {
-      return nest::fail(NestError::input("number too large to fit in target type"));
-    }
-    part.quantity = static_cast<std::uint32_t>(quantity);
-    total += quantity;
-  }
-  if (total > MAX_JOB_PIECES) return nest::fail(too_many_pieces(total, false));
-  product::expand_part_copies(pieces, parts, context, counters);
+  KOLVO_TRY(std::vector<CutListEntry> parts, build_parts(pieces, item, order_settings, copies, context, counters));
   part_lists.push_back(std::move(parts));
   return {};
 }

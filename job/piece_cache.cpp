@@ -70,11 +70,39 @@ std::size_t part_bytes(const PartGeometry& part) {
   return bytes;
 }
 
-using PieceMemo = ProductMemo<std::vector<CutListEntry>>;
+// A kept build: each piece's geometry shared, read-only, with its quantity.
+using KeptPieces = std::shared_ptr<const std::vector<product::SharedCutListEntry>>;
+using PieceMemo = ProductMemo<KeptPieces>;
 
 PieceMemo& piece_memo() {
   static PieceMemo* memo = new PieceMemo(kPieceCacheEntries, kPieceCacheBytes);  // asked for by threads up to exit
   return *memo;
+}
+
+// Deep copies of the kept pieces, as the build gave them.
+std::vector<CutListEntry> copied_pieces(const std::vector<product::SharedCutListEntry>& kept) {
+  std::vector<CutListEntry> pieces;
+  pieces.reserve(kept.size());
+  for (const product::SharedCutListEntry& piece : kept) pieces.push_back({piece.geometry->clone(), piece.quantity});
+  return pieces;
+}
+
+std::vector<product::SharedCutListEntry> shared_pieces(std::vector<CutListEntry> built) {
+  std::vector<product::SharedCutListEntry> pieces;
+  pieces.reserve(built.size());
+  for (CutListEntry& piece : built)
+    pieces.push_back({std::make_shared<const PartGeometry>(std::move(piece.geometry)), piece.quantity});
+  return pieces;
+}
+
+// The build kept, and its pieces shared with the store.
+KeptPieces keep_pieces(const std::shared_ptr<const product::Product>& product, const mark::Settings& settings,
+                       std::vector<CutListEntry> built) {
+  std::size_t bytes = 0;
+  for (const CutListEntry& piece : built) bytes += part_bytes(piece.geometry);
+  auto kept = std::make_shared<const std::vector<product::SharedCutListEntry>>(shared_pieces(std::move(built)));
+  piece_memo().keep(product, settings.values(), {}, kept, bytes);
+  return kept;
 }
 
 using WarningsMemo = ProductMemo<std::vector<std::string>>;
@@ -108,14 +136,22 @@ Result<std::vector<CutListEntry>> built_product_pieces(const std::shared_ptr<con
                                                        const mark::Settings& settings) {
   if (product == nullptr) return fail("the item has no product");
   if (settings.read_keys() != nullptr) return product->cut_pieces_with_tab_marks(settings);
-  if (std::optional<std::vector<CutListEntry>> kept = piece_memo().find(product, settings.values(), {}))
-    return std::move(*kept);
+  if (std::optional<KeptPieces> kept = piece_memo().find(product, settings.values(), {})) return copied_pieces(**kept);
   Result<std::vector<CutListEntry>> built = product->cut_pieces_with_tab_marks(settings);
   if (!built) return built;
-  std::size_t bytes = 0;
-  for (const CutListEntry& piece : *built) bytes += part_bytes(piece.geometry);
-  piece_memo().keep(product, settings.values(), {}, *built, bytes);
-  return built;
+  return copied_pieces(*keep_pieces(product, settings, std::move(*built)));
+}
+
+Result<std::vector<product::SharedCutListEntry>> shared_product_pieces(
+    const std::shared_ptr<const product::Product>& product, const mark::Settings& settings) {
+  if (product == nullptr) return fail("the item has no product");
+  if (settings.read_keys() != nullptr) {
+    KOLVO_TRY(std::vector<CutListEntry> built, product->cut_pieces_with_tab_marks(settings));
+    return shared_pieces(std::move(built));
+  }
+  if (std::optional<KeptPieces> kept = piece_memo().find(product, settings.values(), {})) return **kept;
+  KOLVO_TRY(std::vector<CutListEntry> built, product->cut_pieces_with_tab_marks(settings));
+  return *keep_pieces(product, settings, std::move(built));
 }
 
 bool product_pieces_kept(const std::shared_ptr<const product::Product>& product, const mark::Settings& settings) {
@@ -130,7 +166,9 @@ Result<std::vector<std::string>> kept_product_warnings(const std::shared_ptr<con
     return std::move(*kept);
   // The item's check and the rebuild have most often kept the pieces these
   // warnings look at: they are read, not built a second time.
-  const std::optional<std::vector<CutListEntry>> built = piece_memo().find(product, settings.values(), {});
+  const std::optional<KeptPieces> kept = piece_memo().find(product, settings.values(), {});
+  const std::optional<std::vector<CutListEntry>> built =
+      kept ? std::optional<std::vector<CutListEntry>>(copied_pieces(**kept)) : std::nullopt;
   // The catalog's products look at their pieces for the board's warnings;
   // any other product is asked as it is.
   const auto* defined = dynamic_cast<const product::DefinedProduct*>(product.get());

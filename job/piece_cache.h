@@ -15,6 +15,7 @@
 #include "job/product_memo.h"
 #include "mark/base/settings.h"
 #include "product/part/cut_list_entry.h"
+#include "product/part/job_part.h"
 #include "product/product.h"
 
 namespace kolvo::job {
@@ -23,6 +24,11 @@ namespace kolvo::job {
 // holds that build.
 Result<std::vector<product::CutListEntry>> built_product_pieces(const std::shared_ptr<const product::Product>& product,
                                                                 const mark::Settings& settings);
+
+// The same pieces with each geometry shared with the store instead of copied
+// (never to be changed): what a rebuild puts in its job as it stands.
+Result<std::vector<product::SharedCutListEntry>> shared_product_pieces(
+    const std::shared_ptr<const product::Product>& product, const mark::Settings& settings);
 
 // Whether the store holds the product's pieces under these settings (never
 // for settings that record their reads, which are built every time).

@@ -103,6 +103,54 @@ TEST(BuildItemParts, SerialNumbersBuildEachCopyOnItsOwn) {
   }
 }
 
+// An item built as it stands shares the kept build's geometries with its
+// pieces, and whichever way it is built its pieces and part list are those
+// of its geometries (decals, mounts and sheet sides applied) expanded copy by
+// copy; the part list is its own copy, so changing it changes no later build.
+TEST(BuildItemParts, AnItemAsBuiltSharesTheKeptBuildAndGivesTheFullBuildsPieces) {
+  struct Case {
+    const char* what;
+    const char* sides;
+    std::uint32_t quantity;
+    bool decal;
+    bool shared;  // the pieces point at the kept build's geometries
+  };
+  const Case cases[] = {
+      {"two sides", "two", 1, false, true},
+      {"two sides, three copies", "two", 3, false, true},
+      {"one side: the backs are taken off", "one", 2, false, false},
+      {"a decal", "two", 2, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JobItem item = item_of(fixture(), c.quantity);
+    if (c.decal) item.decals = {design::Decal::create("bottom", "rect", "", 40, 20, 30, 10, 0, "plate")};
+    const mark::Settings::Map settings{{"SHEET_SIDES", c.sides}};
+    Built built = build(item, settings);
+    ASSERT_TRUE(built.status) << built.status.error().text();
+
+    auto geometries = item_part_geometries(item, mark::Settings(settings));
+    ASSERT_TRUE(geometries) << geometries.error().text();
+    for (CutListEntry& part : *geometries) part.quantity *= c.quantity;
+    std::vector<JobPart> want;
+    product::CopyCounters counters;
+    product::expand_part_copies(want, *geometries, {"", 2, nullptr}, counters);
+    EXPECT_EQ(labels(built.pieces), labels(want));
+    ASSERT_EQ(built.pieces.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) EXPECT_TRUE(*built.pieces[k].geometry == *want[k].geometry) << k;
+    ASSERT_EQ(built.lists.size(), 1u);
+    EXPECT_TRUE(built.lists[0] == *geometries);
+
+    built.lists[0][0].geometry.name = "changed";
+    const Built again = build(item, settings);
+    ASSERT_TRUE(again.status);
+    ASSERT_EQ(again.pieces.size(), built.pieces.size());
+    EXPECT_EQ(again.pieces[0].geometry == built.pieces[0].geometry, c.shared);
+    EXPECT_EQ(again.lists[0][0].geometry.name, "front");
+    EXPECT_EQ(again.pieces[0].geometry->name, "front");
+  }
+}
+
 TEST(BuildItemParts, PiecesAreNumberedPerPartOverEveryBuild) {
   auto product = fixture();
   JobItem item = item_of(product, 2);

@@ -48,4 +48,16 @@ using CopyCounters = std::map<std::string, std::uint64_t, std::less<>>;
 void expand_part_copies(std::vector<JobPart>& out, std::span<const CutListEntry> parts,
                         const JobItemContext& context, CopyCounters& counters);
 
+// A built part whose geometry is shared, read-only (a kept build's own).
+struct SharedCutListEntry {
+  std::shared_ptr<const PartGeometry> geometry;
+  std::uint32_t quantity = 0;
+};
+
+// The same, the copies of each entry pointing at the entry's own geometry
+// instead of a deep copy of it: the labels, order and numbering are those of
+// expand_part_copies.
+void expand_shared_part_copies(std::vector<JobPart>& out, std::span<const SharedCutListEntry> parts,
+                               const JobItemContext& context, CopyCounters& counters);
+
 }  // namespace kolvo::product

@@ -260,7 +260,7 @@ std::vector<ContactSample> contact_samples(const Ring& points, double spacing) {
 }
 
 ContactSampling contact_sampling(const Ring& points, double spacing) {
-  ContactSampling out{contact_samples(points, spacing), {}};
+  ContactSampling out{contact_samples(points, spacing), {}, {}};
   const std::vector<ContactSample>& samples = out.samples;
   out.groups.reserve((samples.size() + kContactGroupSize - 1) / kContactGroupSize);
   for (std::size_t first = 0; first < samples.size(); first += kContactGroupSize) {
@@ -285,6 +285,28 @@ ContactSampling contact_sampling(const Ring& points, double spacing) {
       g.points = {kNaN, kNaN, kNaN, kNaN};
     }
     out.groups.push_back(g);
+  }
+  const std::vector<ContactGroup>& groups = out.groups;
+  out.blocks.reserve((groups.size() + kContactBlockSize - 1) / kContactBlockSize);
+  for (std::size_t first = 0; first < groups.size(); first += kContactBlockSize) {
+    ContactGroup b{first, std::min(groups.size(), first + kContactBlockSize), kNoBox, kNoBox};
+    bool nan = false;
+    auto widen = [](Bounds& to, const Bounds& by) {
+      to = {by.min_x < to.min_x ? by.min_x : to.min_x, by.min_y < to.min_y ? by.min_y : to.min_y,
+            by.max_x > to.max_x ? by.max_x : to.max_x, by.max_y > to.max_y ? by.max_y : to.max_y};
+    };
+    for (std::size_t i = b.first; i < b.last; ++i) {
+      widen(b.points, groups[i].points);
+      widen(b.offsets, groups[i].offsets);
+      nan |= std::isnan(groups[i].points.min_x + groups[i].points.min_y + groups[i].points.max_x +
+                        groups[i].points.max_y + groups[i].offsets.min_x + groups[i].offsets.min_y +
+                        groups[i].offsets.max_x + groups[i].offsets.max_y);
+    }
+    if (nan) {
+      constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+      b.points = {kNaN, kNaN, kNaN, kNaN};
+    }
+    out.blocks.push_back(b);
   }
   return out;
 }

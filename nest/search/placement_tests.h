@@ -99,6 +99,30 @@ bool point_in_bands(double px, double py, const EdgeBands& bands);
 // in a hole, where its outline is no barrier.
 double slide_gap(const PartShape& shape, double x, double y, const Obstacle& obstacle, bool along_x);
 
+// Whether a box lies wholly inside the closed ring, as inner_box tries its
+// boxes: its sides of positive length, its corners inside the ring (the band
+// test), no edge of the ring properly crossing its sides and no corner of the
+// ring strictly inside it. The ring's bands and its corners sorted along x are
+// made once, for the many boxes tried against one ring; the ring must outlive it.
+class BoxInRing {
+ public:
+  explicit BoxInRing(const Ring& ring);
+  bool operator()(const Bounds& box) const;
+  // The same answer for a box grown from `known`, a box this test found
+  // inside: the corners and sides they share (to the bit) are not tested
+  // again, and when one side alone moved out, only the ring's corners in the
+  // strip it swept are looked at.
+  bool operator()(const Bounds& known, const Bounds& box) const;
+  const EdgeBands& bands() const { return bands_; }
+
+ private:
+  bool test(const Bounds& box, const Bounds* known) const;
+
+  EdgeBands bands_;
+  std::vector<Point> by_x_;  // the ring's corners without NaN, by rising x
+  std::vector<Point> by_y_;  // the same by rising y
+};
+
 // A large axis-aligned box wholly inside the closed ring, kNoBox when none is
 // found: grown from points inside (the area centroid and a 3 x 3 grid over the
 // bounds) as a square and then side by side as far as bisections find, each

@@ -79,7 +79,7 @@ bool overlaps_noting(const PartShape& shape, double dx, double dy, const Obstacl
         return true;
       }
     }
-    return edges_cross(ring, dx, dy, obstacle.bands);
+    return edges_cross(ring, dx, dy, obstacle.bands, obstacle.columns);
   }
   for (std::size_t i = 0; i < ring.size(); ++i)
     if (inside_bands(ring[i].x + dx, ring[i].y + dy, obstacle.bands)) {
@@ -91,7 +91,7 @@ bool overlaps_noting(const PartShape& shape, double dx, double dy, const Obstacl
       *hint = {&obstacle, i, true, true};
       return true;
     }
-  return edges_cross(ring, dx, dy, obstacle.bands);
+  return edges_cross(ring, dx, dy, obstacle.bands, obstacle.columns);
 }
 
 // The hint's corner still lies inside the other ring at this position, so the
@@ -228,12 +228,21 @@ struct NoEdgeKnown {
 };
 
 // edges_cross over any list of corners (a box's four, in inner_box, on the
-// stack), passing over the edges `known_apart` names (from corner i to the next).
+// stack), passing over the edges `known_apart` names (from corner i to the
+// next). With `columns`, the other ring's bands built transposed, an edge
+// spanning fewer of those than of the bands is tested against the edges of
+// the columns it spans, exchanged back: every edge whose box meets the
+// edge's box lies in both runs of bands, and the rest are passed over by the
+// box test, so the edges tested against the crossing rule, each with its own
+// ends in its own order, are the same.
 template <class Corners, class Known = NoEdgeKnown>
-bool corners_edges_cross(const Corners& ring, double dx, double dy, const EdgeBands& other, Known known_apart = {}) {
+bool corners_edges_cross(const Corners& ring, double dx, double dy, const EdgeBands& other,
+                         const EdgeBands* columns = nullptr, Known known_apart = {}) {
   const std::size_t n = ring.size();
   if (other.bands.empty()) return false;
   const std::int64_t last = static_cast<std::int64_t>(other.bands.size()) - 1;
+  const bool by_columns = columns != nullptr && !columns->bands.empty();
+  const std::int64_t last_column = by_columns ? static_cast<std::int64_t>(columns->bands.size()) - 1 : 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (known_apart(i)) continue;
     // The corner after it without a division (the last edge closes the ring).
@@ -249,25 +258,35 @@ bool corners_edges_cross(const Corners& ring, double dx, double dy, const EdgeBa
         low_y > other.max_y + 1e-9) {
       continue;
     }
+    const Point d{q.x - p.x, q.y - p.y};
+    auto crosses = [&](const Point& a, const Point& b) {
+      // Edges whose boxes are apart cannot cross; the band holds edges
+      // across the whole width of the ring.
+      if ((a.x < low_x && b.x < low_x) || (a.x > high_x && b.x > high_x) || (a.y < low_y && b.y < low_y) ||
+          (a.y > high_y && b.y > high_y)) {
+        return false;
+      }
+      const bool s1 = (p.y - a.y) * (b.x - a.x) > (p.x - a.x) * (b.y - a.y);
+      const bool s2 = (q.y - a.y) * (b.x - a.x) > (q.x - a.x) * (b.y - a.y);
+      const bool t1 = d.y * (b.x - p.x) < d.x * (b.y - p.y);
+      const bool t2 = d.y * (a.x - p.x) < d.x * (a.y - p.y);
+      return s1 != s2 && t1 != t2;
+    };
     const std::int64_t lo = kolvo::clamp<std::int64_t>(raw_band(low_y, other), 0, last);
     const std::int64_t hi = kolvo::clamp<std::int64_t>(raw_band(high_y, other), 0, last);
-    const Point d{q.x - p.x, q.y - p.y};
-    for (std::int64_t k = lo; k <= hi; ++k) {
-      for (const Edge& e : other.bands[static_cast<std::size_t>(k)]) {
-        const Point a = e.from, b = e.to;
-        // Edges whose boxes are apart cannot cross; the band holds edges
-        // across the whole width of the ring.
-        if ((a.x < low_x && b.x < low_x) || (a.x > high_x && b.x > high_x) || (a.y < low_y && b.y < low_y) ||
-            (a.y > high_y && b.y > high_y)) {
-          continue;
-        }
-        const bool s1 = (p.y - a.y) * (b.x - a.x) > (p.x - a.x) * (b.y - a.y);
-        const bool s2 = (q.y - a.y) * (b.x - a.x) > (q.x - a.x) * (b.y - a.y);
-        const bool t1 = d.y * (b.x - p.x) < d.x * (b.y - p.y);
-        const bool t2 = d.y * (a.x - p.x) < d.x * (a.y - p.y);
-        if (s1 != s2 && t1 != t2) return true;
+    if (by_columns) {
+      const std::int64_t from = kolvo::clamp<std::int64_t>(raw_band(low_x, *columns), 0, last_column);
+      const std::int64_t to = kolvo::clamp<std::int64_t>(raw_band(high_x, *columns), 0, last_column);
+      if (to - from < hi - lo) {
+        for (std::int64_t k = from; k <= to; ++k)
+          for (const Edge& e : columns->bands[static_cast<std::size_t>(k)])
+            if (crosses({e.from.y, e.from.x}, {e.to.y, e.to.x})) return true;
+        continue;
       }
     }
+    for (std::int64_t k = lo; k <= hi; ++k)
+      for (const Edge& e : other.bands[static_cast<std::size_t>(k)])
+        if (crosses(e.from, e.to)) return true;
   }
   return false;
 }
@@ -278,6 +297,10 @@ bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other)
   return corners_edges_cross(ring, dx, dy, other);
 }
 
+bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other, const EdgeBands& other_columns) {
+  return corners_edges_cross(ring, dx, dy, other, &other_columns);
+}
+
 bool overlaps(const Ring& ring, const EdgeBands& ring_bands, double dx, double dy, const Obstacle& obstacle) {
   for (const Point& v : ring) {
     if (inside_bands(v.x + dx, v.y + dy, obstacle.bands)) return true;
@@ -285,7 +308,7 @@ bool overlaps(const Ring& ring, const EdgeBands& ring_bands, double dx, double d
   for (const Point& w : obstacle.outline) {
     if (inside_bands(w.x - dx, w.y - dy, ring_bands)) return true;
   }
-  return edges_cross(ring, dx, dy, obstacle.bands);
+  return edges_cross(ring, dx, dy, obstacle.bands, obstacle.columns);
 }
 
 bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, double dy) {
@@ -295,7 +318,7 @@ bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, dou
   return !edges_cross(ring, dx, dy, hole.bands);
 }
 
-BoxInRing::BoxInRing(const Ring& ring) : bands_(EdgeBands::build(ring)) {
+BoxInRing::BoxInRing(const Ring& ring) : bands_(EdgeBands::build(ring)), columns_(EdgeBands::build_transposed(ring)) {
   by_x_.reserve(ring.size());
   // A corner with a NaN coordinate lies in no box, as every comparison fails.
   for (const Point& v : ring)
@@ -331,7 +354,7 @@ bool BoxInRing::test(const Bounds& k, const Bounds* known) const {
   }
   for (std::size_t i = 0; i < 4; ++i)
     if (!same_corner[i] && !inside_bands(box[i].x, box[i].y, bands_)) return false;
-  if (corners_edges_cross(box, 0, 0, bands_,
+  if (corners_edges_cross(box, 0, 0, bands_, &columns_,
                           [&](std::size_t i) { return same_corner[i] && same_corner[(i + 1) % 4]; })) {
     return false;
   }

@@ -59,6 +59,10 @@ bool overlaps(const Ring& ring, const EdgeBands& ring_bands, double dx, double d
 bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, double dy);
 // An edge of the ring moved by (dx, dy) properly crosses an edge of the banded ring.
 bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other);
+// The same answer, each edge tested through whichever of the other ring's
+// bands and its transposed bands (other_columns, EdgeBands::build_transposed
+// of the same ring) it spans fewer of.
+bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other, const EdgeBands& other_columns);
 // A band index from a height, NaN giving 0; may be negative or beyond the bands.
 inline std::int64_t raw_band(double y, const EdgeBands& bands) {
   return saturating_cast<std::int32_t>((y - bands.min_y) * bands.bands_per_unit);
@@ -119,6 +123,7 @@ class BoxInRing {
   bool test(const Bounds& box, const Bounds* known) const;
 
   EdgeBands bands_;
+  EdgeBands columns_;        // the ring's bands built transposed
   std::vector<Point> by_x_;  // the ring's corners without NaN, by rising x
   std::vector<Point> by_y_;  // the same by rising y
 };

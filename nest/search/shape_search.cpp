@@ -56,8 +56,17 @@ struct Search {
 // The obstacle lists of the column scans and the slides, kept for the
 // thread's next call, so that scanning a column or settling a start allocates
 // nothing once the lists have grown (neither runs inside the other).
+// A column scan's obstacle with its box's extent along y beside it, read
+// for every row the scan tests.
+struct ColumnObstacle {
+  double min_y;
+  double max_y;
+  const Obstacle* obstacle;
+};
+
 struct ScanLists {
   ObstacleRefs column;   // a column scan's obstacles
+  std::vector<ColumnObstacle> column_spans;  // the same with their extents
   ObstacleRefs row;      // those of them a row of the scan may meet
   ObstacleRefs slide;    // a slide's obstacles, sorted
   ObstacleRefs meeting;  // those a slide's fit test passes on
@@ -117,12 +126,30 @@ double cores_clear_at(const Search& s, double x, double y, const ObstacleRefs& n
 // y (touching counts), in the column's order, into out: the only ones the
 // fit test at a place of the row does not pass over as apart, and the only
 // ones whose cores the shape's core can meet there (a core lies in its box).
-void row_obstacles(const Search& s, double y, const ObstacleRefs& column, ObstacleRefs& out) {
+void row_obstacles(const Search& s, double y, const std::vector<ColumnObstacle>& column, ObstacleRefs& out) {
   const Bounds& cb = s.shape.collision_bounds;
   const double dy = y - s.ref_y();
+  const double low = cb.min_y + dy, high = cb.max_y + dy;
   out.clear();
-  for (const Obstacle& o : column)
-    if (!(cb.min_y + dy > o.bounds.max_y || cb.max_y + dy < o.bounds.min_y)) out.emplace_back(o);
+  for (const ColumnObstacle& o : column)
+    if (!(low > o.max_y || high < o.min_y)) out.emplace_back(*o.obstacle);
+}
+
+// The column's obstacles with their extents along y, into out.
+void column_spans(const ObstacleRefs& column, std::vector<ColumnObstacle>& out) {
+  out.clear();
+  for (const Obstacle& o : column) out.push_back({o.bounds.min_y, o.bounds.max_y, &o});
+}
+
+// The last row from i on, among the first `count`, that lies below `bound`
+// (i itself when row i + 1 does not): the rows rise, so those below are one run.
+std::size_t last_row_below(const std::vector<double>& rows, std::size_t i, std::size_t count, double bound) {
+  const std::size_t end = std::min(count, rows.size());
+  if (i + 1 >= end) return i;
+  const auto first = rows.begin() + static_cast<std::ptrdiff_t>(i) + 1;
+  const auto past = std::partition_point(first, rows.begin() + static_cast<std::ptrdiff_t>(end),
+                                         [bound](double r) { return r < bound; });
+  return static_cast<std::size_t>(past - rows.begin()) - 1;
 }
 
 // The lowest row of each free run of the column at x, from row `first` up.
@@ -143,13 +170,15 @@ std::vector<Point> column_candidates(const Search& s, double x, std::size_t firs
   bool previous_fit = false;
   FitHint hint;
   ObstacleRefs& row = scan_lists().row;
+  std::vector<ColumnObstacle>& spans = scan_lists().column_spans;
+  column_spans(near, spans);
   for (std::size_t i = first; i < s.rows.size(); ++i) {
     const double y = s.rows[i];
-    row_obstacles(s, y, near, row);
+    row_obstacles(s, y, spans, row);
     // Rows where the cores meet are skipped at once.
     const double refused_below = cores_clear_at(s, x, y, row);
     if (refused_below > y) {
-      while (i + 1 < s.rows.size() && s.rows[i + 1] < refused_below) ++i;
+      i = last_row_below(s.rows, i, s.rows.size(), refused_below);
       previous_fit = false;
       continue;
     }
@@ -157,7 +186,7 @@ std::vector<Point> column_candidates(const Search& s, double x, std::size_t firs
     if (!fit) {
       // The rows the same corner refuses are skipped at once.
       const double hint_below = hint_refused_below(s.shape, x, y, hint);
-      while (i + 1 < s.rows.size() && s.rows[i + 1] < hint_below) ++i;
+      i = last_row_below(s.rows, i, s.rows.size(), hint_below);
     }
     if (fit && !previous_fit) out.push_back({x, y});
     previous_fit = fit;
@@ -191,6 +220,8 @@ std::vector<Point> column_candidates_known(const Search& s, double x, ColumnRows
   bool previous_fit = false;
   FitHint hint;
   ObstacleRefs& row = scan_lists().row;
+  std::vector<ColumnObstacle>& spans = scan_lists().column_spans;
+  column_spans(near, spans);
   for (std::size_t i = 0; i < s.rows.size(); ++i) {
     const double y = s.rows[i];
     if (i >= state.fit.size()) {
@@ -198,12 +229,14 @@ std::vector<Point> column_candidates_known(const Search& s, double x, ColumnRows
       break;
     }
     if (state.fit[i] < 0) {
-      row_obstacles(s, y, near, row);
+      row_obstacles(s, y, spans, row);
       // Rows where the cores meet are refused at once.
       const double refused_below = cores_clear_at(s, x, y, row);
       if (refused_below > y) {
-        state.fit[i] = 0;
-        while (i + 1 < state.fit.size() && s.rows[i + 1] < refused_below) state.fit[++i] = 0;
+        const std::size_t last = last_row_below(s.rows, i, state.fit.size(), refused_below);
+        std::fill(state.fit.begin() + static_cast<std::ptrdiff_t>(i),
+                  state.fit.begin() + static_cast<std::ptrdiff_t>(last) + 1, std::int8_t{0});
+        i = last;
         previous_fit = false;
         continue;
       }
@@ -211,18 +244,32 @@ std::vector<Point> column_candidates_known(const Search& s, double x, ColumnRows
       if (state.fit[i] == 0) {
         // The unknown rows above that the same corner refuses are refused at once.
         const double hint_below = hint_refused_below(s.shape, x, y, hint);
-        while (i + 1 < state.fit.size() && state.fit[i + 1] < 0 && s.rows[i + 1] < hint_below) state.fit[++i] = 0;
+        const auto from = state.fit.begin() + static_cast<std::ptrdiff_t>(i) + 1;
+        const std::size_t last = last_row_below(s.rows, i, state.fit.size(), hint_below);
+        const auto below = state.fit.begin() + static_cast<std::ptrdiff_t>(last) + 1;
+        const auto known = std::find_if(from, below, [](std::int8_t f) { return f >= 0; });
+        std::fill(from, known, std::int8_t{0});
+        i = static_cast<std::size_t>(known - state.fit.begin()) - 1;
         previous_fit = false;
         continue;
       }
     }
-    const bool fit = state.fit[i] == 1;
-    if (fit && !previous_fit) out.push_back({x, y});
-    previous_fit = fit;
-    if (fit && y > clear) {
+    if (state.fit[i] == 0) {
+      // A known run of refused rows starts nothing.
+      const auto next = std::find_if(state.fit.begin() + static_cast<std::ptrdiff_t>(i) + 1, state.fit.end(),
+                                     [](std::int8_t f) { return f != 0; });
+      i = static_cast<std::size_t>(next - state.fit.begin()) - 1;
+      previous_fit = false;
+      continue;
+    }
+    if (!previous_fit) out.push_back({x, y});
+    previous_fit = true;
+    if (y > clear) {
       state.fit.resize(i + 1);  // every row above fits
       break;
     }
+    // The known fitting rows after it start nothing, up to the first above `clear`.
+    while (i + 1 < state.fit.size() && state.fit[i + 1] == 1 && !(s.rows[i + 1] > clear)) ++i;
   }
   return out;
 }
@@ -703,42 +750,44 @@ double contact_score(const PartShape& shape, const ContactSampling& sampling, co
     return Bounds{g.points.min_x + dx + g.offsets.min_x, g.points.min_y + dy + g.offsets.min_y,
                   g.points.max_x + dx + g.offsets.max_x, g.points.max_y + dy + g.offsets.max_y};
   };
-  // Whether some sample in the box may touch: the box reaches past the edge
-  // band's lines, or meets an obstacle's box and lies beyond none of its sides.
-  auto may_touch = [&](const Bounds& box) {
-    if (!(box.min_x >= low && box.min_y >= low && box.max_x <= high_x && box.max_y <= high_y)) return true;
-    for (std::size_t i = 0; i < count; ++i) {
+  // The obstacles whose box the box meets and beyond none of whose sides it
+  // lies, into `out` in the list's order: the only ones a sample in the box
+  // may touch (a box within another meets, and lies beyond a side of, no
+  // more than the other, as the sums bounding them are rounded alike).
+  auto meeting_of = [&](const Bounds& box, const std::vector<std::size_t>& from, std::vector<std::size_t>& out) {
+    out.clear();
+    for (std::size_t i : from) {
       const Bounds& b = near.bounds[i];
+      // Written to keep an obstacle whenever a bound is NaN.
       if (!(b.max_x < box.min_x || b.min_x > box.max_x || b.max_y < box.min_y || b.min_y > box.max_y) &&
           !beyond_a_side(box, near.obstacles[i]->hull_sides)) {
-        return true;
+        out.push_back(i);
       }
     }
-    return false;
   };
+  auto within_lines = [&](const Bounds& box) {
+    return box.min_x >= low && box.min_y >= low && box.max_x <= high_x && box.max_y <= high_y;
+  };
+  thread_local std::vector<std::size_t> all, block_meeting;
+  all.resize(count);
+  for (std::size_t i = 0; i < count; ++i) all[i] = i;
   const std::vector<ContactGroup>& groups = sampling.groups;
   for (const ContactGroup& block : sampling.blocks) {
-    // A block none of whose places may touch holds no group that scores.
-    if (!may_touch(box_of(block))) continue;
+    // A block within the edge band's lines none of whose places may touch an
+    // obstacle holds no group that scores.
+    const Bounds block_box = box_of(block);
+    meeting_of(block_box, all, block_meeting);
+    if (block_meeting.empty() && within_lines(block_box)) continue;
     for (std::size_t at = block.first; at < block.last && at < groups.size(); ++at) {
       const ContactGroup& g = groups[at];
       // Every sample of the group lies in this box (see ContactGroup).
       const Bounds box = box_of(g);
-      meeting.clear();
-      for (std::size_t i = 0; i < count; ++i) {
-        const Bounds& b = near.bounds[i];
-        // Written to keep an obstacle whenever a bound is NaN.
-        if (!(b.max_x < box.min_x || b.min_x > box.max_x || b.max_y < box.min_y || b.min_y > box.max_y) &&
-            !beyond_a_side(box, near.obstacles[i]->hull_sides)) {
-          meeting.push_back(i);
-        }
-      }
+      meeting_of(box, block_meeting, meeting);
       // A group within the edge band's lines that meets no obstacle's box
       // (or lies beyond a side of the hull of each it meets) has no sample
       // that touches; one whose box lies inside an obstacle's hull has every
       // sample touching.
-      if (meeting.empty() && box.min_x >= low && box.min_y >= low && box.max_x <= high_x && box.max_y <= high_y)
-        continue;
+      if (meeting.empty() && within_lines(box)) continue;
       bool all_touch = false;
       for (std::size_t j = 0; !all_touch && j < meeting.size(); ++j)
         all_touch = box_in_hull_not_hole(box, near.bounds[meeting[j]], *near.obstacles[meeting[j]]);

@@ -370,6 +370,32 @@ TEST(EdgesCross, ProperCrossingsOnlyCollinearNever) {
   EXPECT_TRUE(edges_cross({{2, 2}, {8, 2}, {8, 8}}, 5, 0, bands));  // moved across the right side
 }
 
+// Testing each edge through the other ring's transposed bands where it spans
+// fewer of them gives the answers of the bands alone: rings of long upright,
+// flat and slanted edges, stars and discs moved over a grid that puts corners
+// on each other's edges and lines, touching and crossing.
+TEST(EdgesCross, TheTransposedBandsGiveTheAnswersOfTheBands) {
+  const std::vector<Ring> rings{{{0, 0}, {40, 0}, {40, 3}, {3, 3}, {3, 30}, {0, 30}},
+                                {{0, 0}, {2, 0}, {2, 25}, {0, 25}},
+                                {{0, 0}, {30, 0}, {30, 1}},
+                                star_ring(14, 6),
+                                *polygon_points(*Polygon::circle(0, 0, 9))};
+  std::size_t crossing = 0, apart = 0;
+  for (const Ring& fixed : rings) {
+    const EdgeBands bands = EdgeBands::build(fixed);
+    const EdgeBands columns = EdgeBands::build_transposed(fixed);
+    for (const Ring& moving : rings)
+      for (double dx = -45; dx <= 45; dx += 1.5)
+        for (double dy = -35; dy <= 35; dy += 1.25) {
+          const bool want = edges_cross(moving, dx, dy, bands);
+          ASSERT_EQ(edges_cross(moving, dx, dy, bands, columns), want) << dx << ", " << dy;
+          ++(want ? crossing : apart);
+        }
+  }
+  EXPECT_GT(crossing, 3000u);
+  EXPECT_GT(apart, 3000u);
+}
+
 // The slide gap is where the fit test's answer changes along the slide: free
 // everywhere up to it (sampled, so a gap reaching past a spike or through a
 // part shows), blocked 0.01 mm beyond it; with nothing in the way, free down

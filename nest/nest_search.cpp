@@ -355,18 +355,10 @@ class PlanSlots {
   }
 
   // The first plan of the guess still open, now running; none once closed.
-  // With `among`, the first open one of those plans.
-  std::optional<Claim> claim(std::span<const PlannedPass> among = {}) {
-    std::lock_guard lock(mutex_);
-    if (closed_) return std::nullopt;
-    const auto next = std::find_if(open_.begin(), open_.end(), [&](std::size_t slot) {
-      return among.empty() || std::find(among.begin(), among.end(), slots_[slot].plan) != among.end();
-    });
-    if (next == open_.end()) return std::nullopt;
-    const std::size_t slot = *next;
-    open_.erase(next);
-    slots_[slot].state = State::running;
-    return Claim{slot, slots_[slot].plan};
+  std::optional<Claim> claim() { return claim_if([](const PlannedPass&) { return true; }); }
+  // The first open one of these plans.
+  std::optional<Claim> claim_among(std::span<const PlannedPass> among) {
+    return claim_if([&](const PlannedPass& plan) { return std::find(among.begin(), among.end(), plan) != among.end(); });
   }
 
   // Keeps the plan from claims when its slot is open: false where a claim
@@ -421,6 +413,18 @@ class PlanSlots {
   }
 
  private:
+  template <class Wanted>
+  std::optional<Claim> claim_if(const Wanted& wanted) {
+    std::lock_guard lock(mutex_);
+    if (closed_) return std::nullopt;
+    const auto next = std::find_if(open_.begin(), open_.end(), [&](std::size_t slot) { return wanted(slots_[slot].plan); });
+    if (next == open_.end()) return std::nullopt;
+    const std::size_t slot = *next;
+    open_.erase(next);
+    slots_[slot].state = State::running;
+    return Claim{slot, slots_[slot].plan};
+  }
+
   enum class State : std::uint8_t { open, running, done, taken };
   struct Slot {
     PlannedPass plan;
@@ -493,7 +497,10 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     for (std::size_t started = 0; started < open && runners.list.size() < most; ++started) {
       auto ended = std::make_shared<std::atomic<bool>>(false);
       auto task = std::make_unique<SideTask<bool>>(
-          [&slots, &plan_pass, ended] {
+          [&slots, &plan_pass, &parts, ended] {
+            // One crew for every plan the runner takes: no threads start
+            // and end for each.
+            const ScopedPlacementCrew crew(placement_crew_wanted(parts));
             while (std::optional<PlanSlots::Claim> claim = slots.claim()) {
               ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
               try {
@@ -519,6 +526,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     if (guessed.size() > ahead) guessed.resize(ahead);
     slots.guess(guessed);
     start_runners(most);
+    return guessed;
   };
 
   PassResult best;
@@ -604,9 +612,14 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
       // runners; where the pass is this thread's own, the runners alone do.
       const PassResult& so_far =
           arrays && *arrays && candidate_wins(**arrays, best, min_boards, along_x) ? **arrays : best;
-      guess_plans(so_far, kAhead, similar.on_worker() ? kPlanPassesWithoutGain - 1 : kPlanPassesWithoutGain);
+      const std::vector<PlannedPass> guessed =
+          guess_plans(so_far, kAhead, similar.on_worker() ? kPlanPassesWithoutGain - 1 : kPlanPassesWithoutGain);
+      // Of the first batch only: a plan after it may not be wanted, and
+      // would hold this thread past the blocks' end.
+      const std::span<const PlannedPass> first_batch(guessed.data(),
+                                                     std::min<std::size_t>(guessed.size(), kPlanPassesWithoutGain));
       while (similar.on_worker() && !blocks_ended.load(std::memory_order_acquire)) {
-        std::optional<PlanSlots::Claim> claim = slots.claim();
+        std::optional<PlanSlots::Claim> claim = slots.claim_among(first_batch);
         if (!claim) break;
         slots.finish(claim->slot, plan_pass(claim->plan, false));
       }
@@ -650,7 +663,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
         const std::span<const PlannedPass> rest(plans.data() + i + 1, batch - k - 1);
         const bool here_now = k == 0 && first_here;
         while (!here_now && slots.running(plans[i]))
-          if (std::optional<PlanSlots::Claim> claim = slots.claim(rest))
+          if (std::optional<PlanSlots::Claim> claim = slots.claim_among(rest))
             slots.finish(claim->slot, plan_pass(claim->plan, false));
           else
             break;

@@ -498,9 +498,10 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
       auto ended = std::make_shared<std::atomic<bool>>(false);
       auto task = std::make_unique<SideTask<bool>>(
           [&slots, &plan_pass, &parts, ended] {
-            // One crew for every plan the runner takes: no threads start
-            // and end for each.
-            const ScopedPlacementCrew crew(placement_crew_wanted(parts));
+            // One crew for every plan the runner takes, so that no threads
+            // start and end for each; of one worker, as plans side by side
+            // gain more from the budget's workers than wider crews.
+            const ScopedPlacementCrew crew(std::min<std::size_t>(1, placement_crew_wanted(parts)));
             while (std::optional<PlanSlots::Claim> claim = slots.claim()) {
               ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
               try {
@@ -518,6 +519,10 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
       runners.list.push_back({std::move(ended), std::move(task)});
     }
   };
+  // The runners the budget has room for beside this thread and its crew,
+  // each with its crew of one, once the other passes have ended.
+  const std::size_t runners_spare = (nest_processor_count() - 1 - std::min<std::size_t>(
+                                        nest_processor_count() - 1, placement_crew_wanted(parts))) / 2;
   // The plans the layouts so far would try first: the first batch, and once
   // the plain pass has ended the batch after it too.
   constexpr std::size_t kAhead = 2 * kPlanPassesWithoutGain;
@@ -648,7 +653,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     slots.guess({plans.begin() + static_cast<std::ptrdiff_t>(i),
                  plans.begin() + static_cast<std::ptrdiff_t>(std::min(plans.size(), i + std::max(batch, kAhead)))});
     const bool first_here = slots.keep_for_caller(plans[i]);
-    start_runners(batch - 1);
+    start_runners(std::max(batch - 1, runners_spare));
     for (std::size_t k = 0; k < batch; ++k, ++i) {
       // Each pass takes its part of the steps left as if the fewest passes
       // that may still run were to: the plans left, or, while none is

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <limits>
 #include <cmath>
@@ -349,6 +350,15 @@ class PlanSlots {
     }
   }
 
+  // The same, where nothing was guessed before.
+  void guess_first(const std::vector<PlannedPass>& plans) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!slots_.empty()) return;
+    }
+    guess(plans);
+  }
+
   std::size_t open_count() {
     std::lock_guard lock(mutex_);
     return closed_ ? 0 : open_.size();
@@ -537,6 +547,19 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
   PassResult best;
   ArrayOutcome arrays = std::optional<PassResult>{};
   ArrayOutcome blocks = std::optional<PassResult>{};
+  // The array pass's outcome, handed over by its worker, which then runs
+  // plans on: the first batch its own layout would try, until this thread
+  // guesses, and then those this thread guessed. It is stopped and joined
+  // before the runners.
+  std::promise<ArrayOutcome> arrays_handed;
+  std::future<ArrayOutcome> arrays_ready = arrays_handed.get_future();
+  std::optional<SideTask<ArrayOutcome>> second;
+  // No claims once the search ends, so that the array pass's worker stops
+  // at its plan under way.
+  struct CloseSlots {
+    PlanSlots& slots;
+    ~CloseSlots() { slots.close(); }
+  } close_slots{slots};
   {
     // The first array pass and the pass over blocks of similar parts beside
     // the plain one, without progress on their workers; with no worker to
@@ -545,11 +568,32 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     // are abandoned and never looked at, and the blocks' pass is looked at
     // only when the plain pass took more than one board (as when it ran after
     // it), so the layout does not depend on how far either got.
-    std::optional<SideTask<ArrayOutcome>> second;
     second.emplace(
-        [&, memory = installed_placement_memory()] {
+        [&, memory = installed_placement_memory()]() -> ArrayOutcome {
           const ScopedPlacementMemory same_memory(memory);
-          return run_array_pass(parts, pairs, settings, keep_outs, {});
+          if (std::this_thread::get_id() == here) return run_array_pass(parts, pairs, settings, keep_outs, {});
+          ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
+          try {
+            outcome = run_array_pass(parts, pairs, settings, keep_outs, {});
+          } catch (...) {
+            parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
+          }
+          std::vector<PlannedPass> guessed;
+          if (outcome && *outcome) guessed = planned_passes(retry_groups(parts, pairs, settings, **outcome));
+          arrays_handed.set_value(std::move(outcome));
+          if (guessed.size() > kPlanPassesWithoutGain) guessed.resize(kPlanPassesWithoutGain);
+          if (!guessed.empty()) slots.guess_first(guessed);
+          const ScopedPlacementCrew crew(std::min<std::size_t>(1, placement_crew_wanted(parts)));
+          while (std::optional<PlanSlots::Claim> claim = slots.claim()) {
+            ArrayOutcome planned = fail(NestError::from_message(kThreadPanicked));
+            try {
+              planned = plan_pass(claim->plan, false);
+            } catch (...) {
+              parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
+            }
+            slots.finish(claim->slot, std::move(planned));
+          }
+          return std::optional<PassResult>{};
         },
         fail(NestError::from_message(kThreadPanicked)));
     const bool arrays_beside = second->on_worker();
@@ -589,17 +633,17 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     // the parts' area allows by more than the tie-breaks of the comparison,
     // and those are not worth a second whole pass.
     if (best.unplaced.empty() && best.boards.size() <= min_boards) {
+      slots.close();
       second->abandon();
       similar.abandon();
       return best;
     }
     {
       ScopedProgressShare arrays_share(arrays_beside ? 0.0 : share(0.25), count);
-      arrays = second->result();
+      arrays = arrays_beside ? arrays_ready.get() : second->result();
     }
-    // The array pass's worker goes back for the plans the layouts so far
-    // would try first, as does the blocks' pass's once it has ended.
-    second.reset();
+    // The blocks' pass's worker goes back for the plans the layouts so far
+    // would try first once it has ended.
     const bool blocks_wanted = best.boards.size() > 1;
     bool blocks_taken = false;
     auto take_blocks = [&] {

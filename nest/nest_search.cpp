@@ -483,6 +483,22 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     return run_array_pass(parts, pairs, settings, keep_outs, {{planned.group, planned.plan}});
   };
   PlanSlots slots;
+  // On a worker: the plans open to claims, one after the other, until none
+  // is left. One crew serves every plan taken, so that no threads start and
+  // end for each; of one worker, as plans side by side gain more from the
+  // budget's workers than wider crews.
+  auto run_claims = [&slots, &plan_pass, &parts] {
+    const ScopedPlacementCrew crew(std::min<std::size_t>(1, placement_crew_wanted(parts)));
+    while (std::optional<PlanSlots::Claim> claim = slots.claim()) {
+      ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
+      try {
+        outcome = plan_pass(claim->plan, false);
+      } catch (...) {
+        parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
+      }
+      slots.finish(claim->slot, std::move(outcome));
+    }
+  };
   // The threads running plans ahead; they end once no plan is left to claim,
   // and are stopped and joined (before `slots` goes) when the search ends.
   struct Runner {
@@ -507,20 +523,8 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     for (std::size_t started = 0; started < open && runners.list.size() < most; ++started) {
       auto ended = std::make_shared<std::atomic<bool>>(false);
       auto task = std::make_unique<SideTask<bool>>(
-          [&slots, &plan_pass, &parts, ended] {
-            // One crew for every plan the runner takes, so that no threads
-            // start and end for each; of one worker, as plans side by side
-            // gain more from the budget's workers than wider crews.
-            const ScopedPlacementCrew crew(std::min<std::size_t>(1, placement_crew_wanted(parts)));
-            while (std::optional<PlanSlots::Claim> claim = slots.claim()) {
-              ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
-              try {
-                outcome = plan_pass(claim->plan, false);
-              } catch (...) {
-                parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
-              }
-              slots.finish(claim->slot, std::move(outcome));
-            }
+          [&run_claims, ended] {
+            run_claims();
             ended->store(true, std::memory_order_release);
             return true;
           },
@@ -578,21 +582,17 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
           } catch (...) {
             parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
           }
+          // The outcome is handed over whatever happens: the nest's thread waits for it.
           std::vector<PlannedPass> guessed;
-          if (outcome && *outcome) guessed = planned_passes(retry_groups(parts, pairs, settings, **outcome));
+          try {
+            if (outcome && *outcome) guessed = planned_passes(retry_groups(parts, pairs, settings, **outcome));
+          } catch (...) {
+            guessed.clear();
+          }
           arrays_handed.set_value(std::move(outcome));
           if (guessed.size() > kPlanPassesWithoutGain) guessed.resize(kPlanPassesWithoutGain);
           if (!guessed.empty()) slots.guess_first(guessed);
-          const ScopedPlacementCrew crew(std::min<std::size_t>(1, placement_crew_wanted(parts)));
-          while (std::optional<PlanSlots::Claim> claim = slots.claim()) {
-            ArrayOutcome planned = fail(NestError::from_message(kThreadPanicked));
-            try {
-              planned = plan_pass(claim->plan, false);
-            } catch (...) {
-              parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
-            }
-            slots.finish(claim->slot, std::move(planned));
-          }
+          run_claims();
           return std::optional<PassResult>{};
         },
         fail(NestError::from_message(kThreadPanicked)));

@@ -582,10 +582,14 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
           } catch (...) {
             parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
           }
-          // The outcome is handed over whatever happens: the nest's thread waits for it.
+          // The outcome is handed over whatever happens: the nest's thread
+          // waits for it. A layout on the fewest boards already leaves the
+          // plans little chance to run at all, and their passes would only
+          // slow the ones under way.
           std::vector<PlannedPass> guessed;
           try {
-            if (outcome && *outcome) guessed = planned_passes(retry_groups(parts, pairs, settings, **outcome));
+            if (outcome && *outcome && (**outcome).boards.size() > min_boards)
+              guessed = planned_passes(retry_groups(parts, pairs, settings, **outcome));
           } catch (...) {
             guessed.clear();
           }

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <mutex>
 #include <limits>
 #include <cmath>
 #include <optional>
 #include <random>
 #include <memory>
 #include <set>
+#include <span>
 #include <thread>
 #include <unordered_map>
 
@@ -318,6 +323,131 @@ class QuietProgress {
   NestProgressContext saved_;
 };
 
+// Plan passes run ahead of the loop that takes them, each by the one thread
+// that claims it: slots of plans in the order they are wanted, open (to be
+// claimed), running or done. Claims follow the latest guess of the order.
+class PlanSlots {
+ public:
+  struct Claim {
+    std::size_t slot;
+    PlannedPass plan;
+  };
+
+  // The plans wanted, in order: open slots of other plans are dropped, the
+  // ones claimed stay (their outcome may still be wanted), and new plans get
+  // open slots.
+  void guess(const std::vector<PlannedPass>& plans) {
+    std::lock_guard lock(mutex_);
+    open_.clear();
+    for (const PlannedPass& plan : plans) {
+      const auto found = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.plan == plan; });
+      if (found != slots_.end()) {
+        if (found->state == State::open) open_.push_back(static_cast<std::size_t>(found - slots_.begin()));
+        continue;
+      }
+      open_.push_back(slots_.size());
+      slots_.push_back({plan, State::open, std::nullopt});
+    }
+  }
+
+  // The same, where nothing was guessed before.
+  void guess_first(const std::vector<PlannedPass>& plans) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!slots_.empty()) return;
+    }
+    guess(plans);
+  }
+
+  std::size_t open_count() {
+    std::lock_guard lock(mutex_);
+    return closed_ ? 0 : open_.size();
+  }
+
+  // The first plan of the guess still open, now running; none once closed.
+  std::optional<Claim> claim() { return claim_if([](const PlannedPass&) { return true; }); }
+  // The first open one of these plans.
+  std::optional<Claim> claim_among(std::span<const PlannedPass> among) {
+    return claim_if([&](const PlannedPass& plan) { return std::find(among.begin(), among.end(), plan) != among.end(); });
+  }
+
+  // Keeps the plan from claims when its slot is open: false where a claim
+  // already runs it or has ended, so that its outcome is to be taken.
+  bool keep_for_caller(const PlannedPass& plan) {
+    std::lock_guard lock(mutex_);
+    const auto found = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.plan == plan; });
+    if (found == slots_.end() || found->state == State::taken) return true;
+    if (found->state != State::open) return false;
+    std::erase(open_, static_cast<std::size_t>(found - slots_.begin()));
+    found->state = State::taken;
+    return true;
+  }
+
+  // Whether the plan's slot is claimed and its outcome not yet there.
+  bool running(const PlannedPass& plan) {
+    std::lock_guard lock(mutex_);
+    return std::any_of(slots_.begin(), slots_.end(),
+                       [&](const Slot& s) { return s.plan == plan && s.state == State::running; });
+  }
+
+  void finish(std::size_t slot, ArrayOutcome outcome) {
+    {
+      std::lock_guard lock(mutex_);
+      slots_[slot].outcome = std::move(outcome);
+      slots_[slot].state = State::done;
+    }
+    ended_.notify_all();
+  }
+
+  // The plan's outcome once its claim has ended; none where it has no slot
+  // or its slot is still open (then closed to claims: the caller runs it).
+  std::optional<ArrayOutcome> take(const PlannedPass& plan) {
+    std::unique_lock lock(mutex_);
+    const auto found = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.plan == plan; });
+    if (found == slots_.end() || found->state == State::taken) return std::nullopt;
+    if (found->state == State::open) {
+      std::erase(open_, static_cast<std::size_t>(found - slots_.begin()));
+      found->state = State::taken;
+      return std::nullopt;
+    }
+    const std::size_t slot = static_cast<std::size_t>(found - slots_.begin());
+    ended_.wait(lock, [&] { return slots_[slot].state == State::done; });
+    slots_[slot].state = State::taken;
+    return std::move(slots_[slot].outcome);
+  }
+
+  // No more claims; the claims under way still finish.
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+
+ private:
+  template <class Wanted>
+  std::optional<Claim> claim_if(const Wanted& wanted) {
+    std::lock_guard lock(mutex_);
+    if (closed_) return std::nullopt;
+    const auto next = std::find_if(open_.begin(), open_.end(), [&](std::size_t slot) { return wanted(slots_[slot].plan); });
+    if (next == open_.end()) return std::nullopt;
+    const std::size_t slot = *next;
+    open_.erase(next);
+    slots_[slot].state = State::running;
+    return Claim{slot, slots_[slot].plan};
+  }
+
+  enum class State : std::uint8_t { open, running, done, taken };
+  struct Slot {
+    PlannedPass plan;
+    State state;
+    std::optional<ArrayOutcome> outcome;
+  };
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  std::deque<Slot> slots_;  // guarded by mutex_
+  std::vector<std::size_t> open_;  // guarded: the open slots in the order wanted
+  bool closed_ = false;  // guarded
+};
+
 // The passes before any order search: the plain pass, the array and block
 // passes and the plans, within `steps` of the progress count.
 Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_parts,
@@ -336,49 +466,104 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
   };
 
   // A plan's pass depends on its plan alone, not on the layouts before it,
-  // which only decide the plans' order. So the first batch of plans, as the
-  // layouts known so far would order it, starts early on workers the other
-  // passes leave spare (never on this thread), and the plan loop below takes
-  // an early outcome only for a plan its own batch names; the others are
-  // abandoned unseen. The answer is the one of the passes run one by one.
+  // which only decide the plans' order. So the plans the layouts known so far
+  // would try first are run ahead of the plan loop by whichever thread is
+  // free: workers the other passes leave spare (before the plain pass only
+  // those), and this thread while it would only wait for the blocks' pass.
+  // The plan loop below takes an outcome run ahead only for a plan it names
+  // itself, in its own order and up to its own stop; the others are dropped
+  // unseen. The answer is the one of the passes run one by one.
   const std::thread::id here = std::this_thread::get_id();
-  auto plan_pass = [&, here, memory = installed_placement_memory()](const PlannedPass& planned) -> ArrayOutcome {
+  auto plan_pass = [&, here, memory = installed_placement_memory()](const PlannedPass& planned,
+                                                                    bool counted) -> ArrayOutcome {
     const ScopedPlacementMemory same_memory(memory);
-    // A worker's pass is counted here once its outcome is taken.
+    // A pass run ahead is counted here once its outcome is taken.
     std::optional<QuietProgress> quiet;
-    if (std::this_thread::get_id() != here) quiet.emplace();
+    if (!counted || std::this_thread::get_id() != here) quiet.emplace();
     return run_array_pass(parts, pairs, settings, keep_outs, {{planned.group, planned.plan}});
   };
-  using PlanTask = SideTask<ArrayOutcome>;
-  std::vector<std::pair<PlannedPass, std::unique_ptr<PlanTask>>> early;
-  auto start_early_plans = [&](const PassResult& so_far) {
-    const std::vector<PlannedPass> guessed = planned_passes(retry_groups(parts, pairs, settings, so_far));
-    const std::size_t batch = std::min<std::size_t>(guessed.size(), kPlanPassesWithoutGain);
-    // Early plans this guess no longer names give their workers back.
-    std::erase_if(early, [&](const auto& e) {
-      return std::find(guessed.begin(), guessed.begin() + static_cast<std::ptrdiff_t>(batch), e.first) ==
-             guessed.begin() + static_cast<std::ptrdiff_t>(batch);
-    });
-    for (std::size_t k = 0; k < batch; ++k) {
-      if (std::any_of(early.begin(), early.end(), [&](const auto& e) { return e.first == guessed[k]; })) continue;
-      auto task = std::make_unique<PlanTask>([&plan_pass, planned = guessed[k]] { return plan_pass(planned); },
-                                             fail(NestError::from_message(kThreadPanicked)));
-      if (!task->on_worker()) return;  // no worker left: the task never runs
-      early.emplace_back(guessed[k], std::move(task));
+  PlanSlots slots;
+  // On a worker: the plans open to claims, one after the other, until none
+  // is left. One crew serves every plan taken, so that no threads start and
+  // end for each; of one worker, as plans side by side gain more from the
+  // budget's workers than wider crews.
+  auto run_claims = [&slots, &plan_pass, &parts] {
+    const ScopedPlacementCrew crew(std::min<std::size_t>(1, placement_crew_wanted(parts)));
+    while (std::optional<PlanSlots::Claim> claim = slots.claim()) {
+      ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
+      try {
+        outcome = plan_pass(claim->plan, false);
+      } catch (...) {
+        parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
+      }
+      slots.finish(claim->slot, std::move(outcome));
     }
   };
-  // The early outcome of the plan, if one was started.
-  auto take_early = [&](const PlannedPass& planned) -> std::unique_ptr<PlanTask> {
-    const auto found = std::find_if(early.begin(), early.end(), [&](const auto& e) { return e.first == planned; });
-    if (found == early.end()) return nullptr;
-    std::unique_ptr<PlanTask> task = std::move(found->second);
-    early.erase(found);
-    return task;
+  // The threads running plans ahead; they end once no plan is left to claim,
+  // and are stopped and joined (before `slots` goes) when the search ends.
+  struct Runner {
+    std::shared_ptr<std::atomic<bool>> ended;
+    std::unique_ptr<SideTask<bool>> task;
+  };
+  struct Runners {
+    PlanSlots& slots;
+    std::vector<Runner> list;
+    ~Runners() {
+      slots.close();
+      list.clear();
+    }
+  } runners{slots, {}};
+  // Runners while the budget has workers to spare, up to `most` at once and
+  // one for each plan not yet claimed: the workers left go to the runners'
+  // crews, as a batch's plans are wanted soonest.
+  auto start_runners = [&](std::size_t most) {
+    // Runners that found nothing left to claim give their workers back.
+    std::erase_if(runners.list, [](const Runner& r) { return r.ended->load(std::memory_order_acquire); });
+    const std::size_t open = slots.open_count();
+    for (std::size_t started = 0; started < open && runners.list.size() < most; ++started) {
+      auto ended = std::make_shared<std::atomic<bool>>(false);
+      auto task = std::make_unique<SideTask<bool>>(
+          [&run_claims, ended] {
+            run_claims();
+            ended->store(true, std::memory_order_release);
+            return true;
+          },
+          false);
+      if (!task->on_worker()) return;  // no worker left: the task never runs
+      runners.list.push_back({std::move(ended), std::move(task)});
+    }
+  };
+  // The runners the budget has room for beside this thread and its crew,
+  // each with its crew of one, once the other passes have ended.
+  const std::size_t runners_spare = (nest_processor_count() - 1 - std::min<std::size_t>(
+                                        nest_processor_count() - 1, placement_crew_wanted(parts))) / 2;
+  // The plans the layouts so far would try first: the first batch, and once
+  // the plain pass has ended the batch after it too.
+  constexpr std::size_t kAhead = 2 * kPlanPassesWithoutGain;
+  auto guess_plans = [&](const PassResult& so_far, std::size_t ahead, std::size_t most) {
+    std::vector<PlannedPass> guessed = planned_passes(retry_groups(parts, pairs, settings, so_far));
+    if (guessed.size() > ahead) guessed.resize(ahead);
+    slots.guess(guessed);
+    start_runners(most);
+    return guessed;
   };
 
   PassResult best;
   ArrayOutcome arrays = std::optional<PassResult>{};
   ArrayOutcome blocks = std::optional<PassResult>{};
+  // The array pass's outcome, handed over by its worker, which then runs
+  // plans on: the first batch its own layout would try, until this thread
+  // guesses, and then those this thread guessed. It is stopped and joined
+  // before the runners.
+  std::promise<ArrayOutcome> arrays_handed;
+  std::future<ArrayOutcome> arrays_ready = arrays_handed.get_future();
+  std::optional<SideTask<ArrayOutcome>> second;
+  // No claims once the search ends, so that the array pass's worker stops
+  // at its plan under way.
+  struct CloseSlots {
+    PlanSlots& slots;
+    ~CloseSlots() { slots.close(); }
+  } close_slots{slots};
   {
     // The first array pass and the pass over blocks of similar parts beside
     // the plain one, without progress on their workers; with no worker to
@@ -387,17 +572,43 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     // are abandoned and never looked at, and the blocks' pass is looked at
     // only when the plain pass took more than one board (as when it ran after
     // it), so the layout does not depend on how far either got.
-    std::optional<SideTask<ArrayOutcome>> second;
     second.emplace(
-        [&, memory = installed_placement_memory()] {
+        [&, memory = installed_placement_memory()]() -> ArrayOutcome {
           const ScopedPlacementMemory same_memory(memory);
-          return run_array_pass(parts, pairs, settings, keep_outs, {});
+          if (std::this_thread::get_id() == here) return run_array_pass(parts, pairs, settings, keep_outs, {});
+          ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
+          try {
+            outcome = run_array_pass(parts, pairs, settings, keep_outs, {});
+          } catch (...) {
+            parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
+          }
+          // The outcome is handed over whatever happens: the nest's thread
+          // waits for it. A layout on the fewest boards already leaves the
+          // plans little chance to run at all, and their passes would only
+          // slow the ones under way.
+          std::vector<PlannedPass> guessed;
+          try {
+            if (outcome && *outcome && (**outcome).boards.size() > min_boards)
+              guessed = planned_passes(retry_groups(parts, pairs, settings, **outcome));
+          } catch (...) {
+            guessed.clear();
+          }
+          arrays_handed.set_value(std::move(outcome));
+          if (guessed.size() > kPlanPassesWithoutGain) guessed.resize(kPlanPassesWithoutGain);
+          if (!guessed.empty()) slots.guess_first(guessed);
+          run_claims();
+          return std::optional<PassResult>{};
         },
         fail(NestError::from_message(kThreadPanicked)));
     const bool arrays_beside = second->on_worker();
+    std::atomic<bool> blocks_ended{false};
     SideTask<ArrayOutcome> similar(
         [&, memory = installed_placement_memory()]() -> ArrayOutcome {
           const ScopedPlacementMemory same_memory(memory);
+          struct Ended {
+            std::atomic<bool>& flag;
+            ~Ended() { flag.store(true, std::memory_order_release); }
+          } ended{blocks_ended};
           // The blocks' packing and pass often end after the plain pass: a
           // worker the budget still has searches their placements' second
           // orientation beside this thread (where it runs on this thread,
@@ -411,8 +622,10 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
         },
         fail(NestError::from_message(kThreadPanicked)));
     // Before the plain pass no layout tells which groups reach the last
-    // board, so the plans start before it only where one group has plans.
-    if (retry_groups(parts, pairs, settings, PassResult{}).size() == 1) start_early_plans(PassResult{});
+    // board, so the plans start before it only where one group has plans,
+    // and only on spare workers.
+    if (retry_groups(parts, pairs, settings, PassResult{}).size() == 1)
+      guess_plans(PassResult{}, kPlanPassesWithoutGain, kPlanPassesWithoutGain);
     Result<PassResult, NestError> plain = PassResult{};
     {
       ScopedProgressShare plain_share(share(arrays_beside ? 0.5 : 0.35), count);
@@ -424,26 +637,46 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     // the parts' area allows by more than the tie-breaks of the comparison,
     // and those are not worth a second whole pass.
     if (best.unplaced.empty() && best.boards.size() <= min_boards) {
+      slots.close();
       second->abandon();
       similar.abandon();
       return best;
     }
     {
       ScopedProgressShare arrays_share(arrays_beside ? 0.0 : share(0.25), count);
-      arrays = second->result();
+      arrays = arrays_beside ? arrays_ready.get() : second->result();
     }
-    // The array pass's worker goes back for the plans the layouts so far
-    // would try first, while the blocks' pass may still run.
-    second.reset();
-    if (arrays && *arrays && candidate_wins(**arrays, best, min_boards, along_x))
-      start_early_plans(**arrays);
-    else
-      start_early_plans(best);
-    if (best.boards.size() > 1) {
+    // The blocks' pass's worker goes back for the plans the layouts so far
+    // would try first once it has ended.
+    const bool blocks_wanted = best.boards.size() > 1;
+    bool blocks_taken = false;
+    auto take_blocks = [&] {
+      blocks_taken = true;
+      if (!blocks_wanted) {
+        similar.abandon();
+        return;
+      }
       ScopedProgressShare blocks_share(similar.on_worker() ? 0.0 : share(0.2), count);
       blocks = similar.result();
-    } else {
-      similar.abandon();
+    };
+    if (blocks_ended.load(std::memory_order_acquire) || !blocks_wanted) take_blocks();
+    if (!blocks_taken) {
+      // While the blocks' pass runs on, this thread runs plans beside the
+      // runners; where the pass is this thread's own, the runners alone do.
+      const PassResult& so_far =
+          arrays && *arrays && candidate_wins(**arrays, best, min_boards, along_x) ? **arrays : best;
+      const std::vector<PlannedPass> guessed =
+          guess_plans(so_far, kAhead, similar.on_worker() ? kPlanPassesWithoutGain - 1 : kPlanPassesWithoutGain);
+      // Of the first batch only: a plan after it may not be wanted, and
+      // would hold this thread past the blocks' end.
+      const std::span<const PlannedPass> first_batch(guessed.data(),
+                                                     std::min<std::size_t>(guessed.size(), kPlanPassesWithoutGain));
+      while (similar.on_worker() && !blocks_ended.load(std::memory_order_acquire)) {
+        std::optional<PlanSlots::Claim> claim = slots.claim_among(first_batch);
+        if (!claim) break;
+        slots.finish(claim->slot, plan_pass(claim->plan, false));
+      }
+      take_blocks();
     }
   }
   if (!blocks) return fail(blocks.error());
@@ -453,25 +686,22 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
   if (best.boards.size() <= min_boards) return best;
 
   // The plans' passes do not depend on one another: of each batch of those
-  // that may still run before the stop, a plan started early is taken from
-  // its worker; otherwise the first runs on this thread with its progress and
-  // the others beside it on spare workers (or after it, here, with theirs,
-  // when none is free), and the outcomes are then taken in the plans' order
-  // as if they had run one by one, so the layout is the same on any number of
-  // processors. A batch member after the stop is never looked at.
+  // that may still run before the stop, and of the batch after it, a plan
+  // claimed ahead is taken from whichever thread ran it; the others run here
+  // with their progress, or on spare workers beside, and the outcomes are
+  // then taken in the plans' order as if they had run one by one, so the
+  // layout is the same on any number of processors. A plan after the stop is
+  // never looked at.
   const std::vector<PlannedPass> plans = planned_passes(retry_groups(parts, pairs, settings, best));
   std::uint32_t without_gain = 0;
   for (std::size_t i = 0; i < plans.size();) {
     const std::size_t batch = std::min<std::size_t>(plans.size() - i, kPlanPassesWithoutGain - without_gain);
-    // The batch's early outcomes; the early tasks of other plans go (the
-    // first batch is the only one started early), so their workers serve this one.
-    std::vector<std::unique_ptr<PlanTask>> beside;
-    for (std::size_t k = 0; k < batch; ++k) beside.push_back(take_early(plans[i + k]));
-    early.clear();
-    for (std::size_t k = 1; k < batch; ++k)
-      if (!beside[k])
-        beside[k] = std::make_unique<PlanTask>([&plan_pass, &planned = plans[i + k]] { return plan_pass(planned); },
-                                               fail(NestError::from_message(kThreadPanicked)));
+    // The plans from here on that may come soon replace the guesses; the
+    // first, if still open, is this thread's own, and runners take the rest.
+    slots.guess({plans.begin() + static_cast<std::ptrdiff_t>(i),
+                 plans.begin() + static_cast<std::ptrdiff_t>(std::min(plans.size(), i + std::max(batch, kAhead)))});
+    const bool first_here = slots.keep_for_caller(plans[i]);
+    start_runners(std::max(batch - 1, runners_spare));
     for (std::size_t k = 0; k < batch; ++k, ++i) {
       // Each pass takes its part of the steps left as if the fewest passes
       // that may still run were to: the plans left, or, while none is
@@ -481,7 +711,17 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
       ArrayOutcome planned = std::optional<PassResult>{};
       {
         ScopedProgressShare plan_share(share(1.0 / static_cast<double>(at_most)), count);
-        planned = beside[k] ? beside[k]->result() : plan_pass(plans[i]);
+        // While the plan runs elsewhere, this thread runs the batch's plans
+        // still open after it, to be taken in their turn.
+        const std::span<const PlannedPass> rest(plans.data() + i + 1, batch - k - 1);
+        const bool here_now = k == 0 && first_here;
+        while (!here_now && slots.running(plans[i]))
+          if (std::optional<PlanSlots::Claim> claim = slots.claim_among(rest))
+            slots.finish(claim->slot, plan_pass(claim->plan, false));
+          else
+            break;
+        std::optional<ArrayOutcome> ahead = here_now ? std::nullopt : slots.take(plans[i]);
+        planned = ahead ? std::move(*ahead) : plan_pass(plans[i], true);
       }
       if (!planned) return fail(planned.error());
       if (auto reported = report_nest_progress(progress_context().done); !reported) return fail(reported.error());
@@ -693,47 +933,128 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
   // Items all of one shape give no move that changes the layout.
   if (std::all_of(shape_of.begin(), shape_of.end(), [&](std::size_t c) { return c == shape_of.front(); }))
     return best;
-  std::vector<std::size_t> place(n);  // indices into `order`, in the current trial order
-  for (std::size_t i = 0; i < n; ++i) place[i] = i;
-  std::mt19937_64 moves(0x6b6f6c766fULL + count);
+  // Where the walk stands: the trial to come, the current order (indices
+  // into `order`), the trials in a row without a better answer, the cost so
+  // far and the moves' generator. Copied, it tells which trials would come
+  // next were the trials under way all worse than the current layout.
+  struct WalkState {
+    std::uint32_t trial = 0;
+    std::vector<std::size_t> place;
+    std::uint32_t without_gain = 0;
+    double work = 0;  // trial_work summed over the trials so far
+    std::mt19937_64 moves;
+  };
+  WalkState state{0, std::vector<std::size_t>(n), 0, 0, std::mt19937_64(0x6b6f6c766fULL + count)};
+  for (std::size_t i = 0; i < n; ++i) state.place[i] = i;
   const std::uint32_t trials = order_trials(n);
   std::optional<PassResult> current;
-  std::uint32_t without_gain = 0;  // trials since the answer last changed
-  double work = 0;  // trial_work summed over the trials so far
   const double set_work = walk_work_override.load(std::memory_order_relaxed);
   const double walk_work = set_work < 0 ? kOrderWalkWork : set_work;
   const std::uint32_t without_gain_bound = strip ? kOrderTrialsWithoutGain : kBoardWalkTrialsWithoutGain;
-  for (std::uint32_t trial = 0; trial <= trials && without_gain < without_gain_bound; ++trial) {
-    std::vector<std::size_t> tried = place;
-    // The first trial is the plain pass's own order, whose layout is mostly
-    // in the placement cache already: the walk starts from it.
-    if (trial > 0 && !move_in_order(tried, shape_of, current ? &*current : nullptr, item_of, along_x, moves)) continue;
-    if (trial > 0) {
+  // The order of the next trial to run, the state moved on to it; none where
+  // the walk ends. The first trial is the plain pass's own order, whose layout
+  // is mostly in the placement cache already: the walk starts from it.
+  auto next_order = [&](WalkState& at) -> std::optional<std::vector<std::size_t>> {
+    for (; at.trial <= trials && at.without_gain < without_gain_bound; ++at.trial) {
+      std::vector<std::size_t> tried = at.place;
+      if (at.trial == 0) return tried;
+      if (!move_in_order(tried, shape_of, current ? &*current : nullptr, item_of, along_x, at.moves)) continue;
       std::size_t first_change = 0;
-      while (first_change < n && tried[first_change] == place[first_change]) ++first_change;
-      work += trial_work(first_change, n);
-      if (work > walk_work) break;
+      while (first_change < n && tried[first_change] == at.place[first_change]) ++first_change;
+      at.work += trial_work(first_change, n);
+      if (at.work > walk_work) return std::nullopt;
+      return tried;
     }
+    return std::nullopt;
+  };
+  auto items_in = [&](const std::vector<std::size_t>& tried) {
     std::vector<NestPart> items;
     items.reserve(n);
     for (std::size_t k : tried) items.push_back(order[k]);
+    return items;
+  };
+  // A trial's layout depends on its order alone, and most trials lose to the
+  // current layout, which then stays, and with it the moves that follow. So
+  // while a trial runs, the next few as they would come after losing trials
+  // run on workers the budget has spare (never on this thread: one without a
+  // worker is dropped), each taken only when the walk reaches it with the
+  // same order; a trial that wins drops those after it unseen. The answer is
+  // the one of the trials run one by one.
+  using TrialOutcome = Result<PassResult, NestError>;
+  struct Ahead {
+    std::vector<std::size_t> tried;
+    std::unique_ptr<SideTask<TrialOutcome>> task;
+  };
+  std::vector<Ahead> ahead;
+  // At most as many trials ahead as searches with crews like this thread's
+  // fit the workers the budget has beside it, and three: most trials lose,
+  // but rarely more than a few in a row before one that stays.
+  const unsigned per_trial = 1 + wanted;
+  const std::size_t most_ahead = std::min(3u, processors > per_trial ? (processors - per_trial) / per_trial : 0u);
+  auto start_ahead = [&](const WalkState& from) {
+    if (!current) return;
+    WalkState lost = from;
+    // The trials already ahead are those after `from`'s, each losing in turn.
+    for (std::size_t k = 0; k < most_ahead; ++k) {
+      ++lost.without_gain;
+      ++lost.trial;
+      std::optional<std::vector<std::size_t>> tried = next_order(lost);
+      if (!tried) return;
+      if (k < ahead.size()) continue;
+      auto task = std::make_unique<SideTask<TrialOutcome>>(
+          [&, items = items_in(*tried), memory = installed_placement_memory()] {
+            const ScopedPlacementMemory same_memory(memory);
+            return run_nest_pass_in_order(items, settings, keep_outs, pairs, {});
+          },
+          fail(NestError::from_message(kThreadPanicked)));
+      if (!task->on_worker()) return;  // no worker left: the task never runs
+      ahead.push_back({std::move(*tried), std::move(task)});
+    }
+  };
+  for (;;) {
+    std::optional<std::vector<std::size_t>> tried = next_order(state);
+    if (!tried) break;
     // Each trial takes its part of the steps left as if the fewest trials
     // that may still run were to, so the count reaches the end with the last.
-    const std::uint32_t at_most = std::min(trials + 1 - trial, without_gain_bound - without_gain);
+    const std::uint32_t at_most = std::min(trials + 1 - state.trial, without_gain_bound - state.without_gain);
     const double share_of_left = left / static_cast<double>(at_most);
     left -= share_of_left;
-    ScopedProgressShare trial_share(share_of_left, count);
-    KOLVO_TRY(PassResult candidate, run_nest_pass_in_order(items, settings, keep_outs, pairs, {}));
-    ++without_gain;
+    std::unique_ptr<SideTask<TrialOutcome>> taken;
+    if (!ahead.empty() && ahead.front().tried == *tried) {
+      taken = std::move(ahead.front().task);
+      ahead.erase(ahead.begin());
+    } else {
+      ahead.clear();
+    }
+    start_ahead(state);
+    TrialOutcome outcome = PassResult{};
+    {
+      ScopedProgressShare trial_share(share_of_left, count);
+      if (taken) {
+        // Counted here as if it had run here.
+        count_nest_pass();
+        outcome = taken->result();
+      } else {
+        outcome = run_nest_pass_in_order(items_in(*tried), settings, keep_outs, pairs, {});
+      }
+    }
+    if (!outcome) return fail(outcome.error());
+    if (taken)
+      if (auto reported = report_nest_progress(progress_context().done); !reported) return fail(reported.error());
+    PassResult candidate = std::move(*outcome);
+    ++state.without_gain;
+    ++state.trial;
     if (current && strip_key_better(*current, candidate, along_x)) continue;
+    // The current layout changes: the trials ahead assumed it would not.
+    ahead.clear();
     if (candidate_wins(candidate, best, min_boards, along_x)) {
       best = candidate;
-      without_gain = 0;
+      state.without_gain = 0;
       // Off a strip nothing beats the fewest boards by enough to walk on.
       if (!strip && best.boards.size() <= min_boards) break;
     }
     current = std::move(candidate);
-    place = std::move(tried);
+    state.place = std::move(*tried);
   }
   return best;
 }

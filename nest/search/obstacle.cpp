@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "nest/search/hull.h"
 #include "nest/search/order_keys.h"
@@ -17,6 +18,35 @@ double box_area(const NestPart& part) {
 
 }  // namespace
 
+std::vector<HalfPlane> ring_sides(const Ring& ring, double margin) {
+  std::vector<HalfPlane> out;
+  const std::size_t n = ring.size();
+  if (n < 3) return out;
+  double twice_area = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point p = ring[i], q = ring[(i + 1) % n];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return out;
+    twice_area += p.x * q.y - q.x * p.y;
+  }
+  // The outward side of an edge is on its right on a counter-clockwise ring.
+  const double sign = twice_area >= 0 ? 1.0 : -1.0;
+  const std::size_t count = std::min(n, kHullSides);
+  out.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t i = k * n / count;
+    const Point p = ring[i], q = ring[(i + 1) % n];
+    const double length = std::hypot(q.x - p.x, q.y - p.y);
+    if (!(length > 0)) continue;
+    const double nx = sign * (q.y - p.y) / length, ny = sign * (p.x - q.x) / length;
+    // The furthest point along the side, over all of them: no reliance on the
+    // ring being convex.
+    double furthest = -std::numeric_limits<double>::infinity();
+    for (const Point& v : ring) furthest = std::fmax(furthest, nx * v.x + ny * v.y);
+    out.push_back({nx, ny, furthest + margin});
+  }
+  return out;
+}
+
 Obstacle Obstacle::from_placed(const PlacedShape& shape) {
   Obstacle o;
   for (const Ring& ring : shape.holes) {
@@ -30,6 +60,14 @@ Obstacle Obstacle::from_placed(const PlacedShape& shape) {
   o.hull_convex = o.hull.size() >= 3;
   if (!o.hull_convex) o.hull = shape.outline;
   o.hull_bands = EdgeBands::build(o.hull);
+  {
+    // Far above the point test's rounding near the hull's edges, as for the
+    // contact score's box test (box_in_hull_not_hole).
+    const Bounds b = ring_bounds(o.hull);
+    const double scale = std::fmax(std::fmax(std::fabs(b.min_x), std::fabs(b.max_x)),
+                                   std::fmax(std::fabs(b.min_y), std::fabs(b.max_y)));
+    o.hull_sides = ring_sides(o.hull, 1e-6 + 1e-9 * scale);
+  }
   o.outline = shape.outline;
   o.bounds = ring_bounds(o.outline);
   o.bands = EdgeBands::build(o.outline);

@@ -5,6 +5,7 @@
 // Millimetres, y up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,17 @@ struct ObstacleHole {
   Bounds bounds;
 };
 
+// A side of a ring's region: every place of it, and every place the ring's
+// point tests take for inside, lies where nx * x + ny * y <= reach ((nx, ny)
+// is of unit length up to rounding; reach holds a margin above the furthest
+// point of the ring along it, far above that rounding). A place beyond it lies
+// outside by more than the margin.
+struct HalfPlane {
+  double nx = 0;
+  double ny = 0;
+  double reach = 0;
+};
+
 struct Obstacle {
   Ring outline;
   EdgeBands bands;
@@ -42,6 +54,7 @@ struct Obstacle {
   Ring hull;  // hull_or_points of the outline
   bool hull_convex = false;  // the hull is the outline's convex hull (not its points)
   EdgeBands hull_bands;  // of the hull, for the point tests against it
+  std::vector<HalfPlane> hull_sides;  // outward sides along up to kHullSides of the hull's edges
   Bounds core = kNoBox;  // a box wholly inside the outline; none for an outline with holes
   std::vector<ObstacleHole> holes;
   double widest_hole = 0;   // the largest hole width; 0 without holes
@@ -49,6 +62,15 @@ struct Obstacle {
 
   static Obstacle from_placed(const PlacedShape& shape);
 };
+
+// How many of a hull's edges give it a side at most.
+inline constexpr std::size_t kHullSides = 32;
+
+// The sides of the ring along its edges (every one for up to kHullSides
+// edges, else kHullSides spread over them), each reaching the furthest of
+// the ring's points plus `margin`; none for fewer than three points or a
+// coordinate that is not finite.
+std::vector<HalfPlane> ring_sides(const Ring& ring, double margin);
 
 std::vector<Obstacle> obstacles_of(const std::vector<PlacedShape>& shapes);
 

@@ -227,7 +227,12 @@ Result<Polygon, NestError> grow_outline(const Polygon& polygon, double distance)
   return best != nullptr ? best->clone() : polygon.clone();
 }
 
-std::vector<ContactSample> contact_samples(const Ring& points, double spacing) {
+namespace {
+
+// Calls reserve(count) with the number of samples when it is small enough to
+// reserve, then emit(sample) for each sample in order (contact_samples).
+template <class Reserve, class Emit>
+void each_contact_sample(const Ring& points, double spacing, Reserve reserve, Emit emit) {
   const Ring hull = hull_or_points(points);
   const double sign = geometry::shoelace_area(hull) >= 0 ? 1.0 : -1.0;
   const double d = spacing + 0.5;
@@ -239,9 +244,8 @@ std::vector<ContactSample> contact_samples(const Ring& points, double spacing) {
     lengths[i] = std::hypot(q.x - p.x, q.y - p.y);
     if (lengths[i] >= 1e-6) total += std::ceil(lengths[i] / 2);
   }
-  std::vector<ContactSample> out;
   constexpr double kReserveAtMost = 1 << 20;
-  if (total <= kReserveAtMost) out.reserve(static_cast<std::size_t>(total));
+  if (total <= kReserveAtMost) reserve(static_cast<std::size_t>(total));
   for (std::size_t i = 0; i < hull.size(); ++i) {
     const Point p = hull[i];
     const Point q = hull[(i + 1) % hull.size()];
@@ -253,38 +257,80 @@ std::vector<ContactSample> contact_samples(const Ring& points, double spacing) {
     const double weight = n / pieces;
     for (std::int32_t j = 0; j < pieces; ++j) {
       const double t = (j + 0.5) / pieces;
-      out.push_back({{p.x + k.x * t, p.y + k.y * t}, offset, weight});
+      emit(ContactSample{{p.x + k.x * t, p.y + k.y * t}, offset, weight});
     }
   }
+}
+
+}  // namespace
+
+std::vector<ContactSample> contact_samples(const Ring& points, double spacing) {
+  std::vector<ContactSample> out;
+  each_contact_sample(
+      points, spacing, [&](std::size_t count) { out.reserve(count); },
+      [&](const ContactSample& c) { out.push_back(c); });
   return out;
 }
 
 ContactSampling contact_sampling(const Ring& points, double spacing) {
-  ContactSampling out{contact_samples(points, spacing), {}};
-  const std::vector<ContactSample>& samples = out.samples;
-  out.groups.reserve((samples.size() + kContactGroupSize - 1) / kContactGroupSize);
-  for (std::size_t first = 0; first < samples.size(); first += kContactGroupSize) {
-    ContactGroup g{first, std::min(samples.size(), first + kContactGroupSize), kNoBox, kNoBox};
-    bool nan = false;
-    for (std::size_t i = g.first; i < g.last; ++i) {
-      const ContactSample& c = samples[i];
-      g.points = {c.point.x < g.points.min_x ? c.point.x : g.points.min_x,
-                  c.point.y < g.points.min_y ? c.point.y : g.points.min_y,
-                  c.point.x > g.points.max_x ? c.point.x : g.points.max_x,
-                  c.point.y > g.points.max_y ? c.point.y : g.points.max_y};
-      g.offsets = {c.offset.x < g.offsets.min_x ? c.offset.x : g.offsets.min_x,
-                   c.offset.y < g.offsets.min_y ? c.offset.y : g.offsets.min_y,
-                   c.offset.x > g.offsets.max_x ? c.offset.x : g.offsets.max_x,
-                   c.offset.y > g.offsets.max_y ? c.offset.y : g.offsets.max_y};
-      nan |= std::isnan(c.point.x + c.point.y + c.offset.x + c.offset.y);
-    }
+  ContactSampling out;
+  std::vector<ContactSample>& samples = out.samples;
+  // The groups are bounded as their samples are made, while they are at hand.
+  ContactGroup g{0, 0, kNoBox, kNoBox};
+  bool group_nan = false;
+  auto close_group = [&] {
     // A NaN coordinate makes the group's box NaN, so that it meets every box
     // and lies inside none.
-    if (nan) {
+    if (group_nan) {
       constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
       g.points = {kNaN, kNaN, kNaN, kNaN};
     }
+    g.last = samples.size();
     out.groups.push_back(g);
+    g = {samples.size(), samples.size(), kNoBox, kNoBox};
+    group_nan = false;
+  };
+  each_contact_sample(
+      points, spacing,
+      [&](std::size_t count) {
+        samples.reserve(count);
+        out.groups.reserve((count + kContactGroupSize - 1) / kContactGroupSize);
+      },
+      [&](const ContactSample& c) {
+        samples.push_back(c);
+        g.points = {c.point.x < g.points.min_x ? c.point.x : g.points.min_x,
+                    c.point.y < g.points.min_y ? c.point.y : g.points.min_y,
+                    c.point.x > g.points.max_x ? c.point.x : g.points.max_x,
+                    c.point.y > g.points.max_y ? c.point.y : g.points.max_y};
+        g.offsets = {c.offset.x < g.offsets.min_x ? c.offset.x : g.offsets.min_x,
+                     c.offset.y < g.offsets.min_y ? c.offset.y : g.offsets.min_y,
+                     c.offset.x > g.offsets.max_x ? c.offset.x : g.offsets.max_x,
+                     c.offset.y > g.offsets.max_y ? c.offset.y : g.offsets.max_y};
+        group_nan |= std::isnan(c.point.x + c.point.y + c.offset.x + c.offset.y);
+        if (samples.size() - g.first == kContactGroupSize) close_group();
+      });
+  if (samples.size() > g.first) close_group();
+  const std::vector<ContactGroup>& groups = out.groups;
+  out.blocks.reserve((groups.size() + kContactBlockSize - 1) / kContactBlockSize);
+  for (std::size_t first = 0; first < groups.size(); first += kContactBlockSize) {
+    ContactGroup b{first, std::min(groups.size(), first + kContactBlockSize), kNoBox, kNoBox};
+    bool nan = false;
+    auto widen = [](Bounds& to, const Bounds& by) {
+      to = {by.min_x < to.min_x ? by.min_x : to.min_x, by.min_y < to.min_y ? by.min_y : to.min_y,
+            by.max_x > to.max_x ? by.max_x : to.max_x, by.max_y > to.max_y ? by.max_y : to.max_y};
+    };
+    for (std::size_t i = b.first; i < b.last; ++i) {
+      widen(b.points, groups[i].points);
+      widen(b.offsets, groups[i].offsets);
+      nan |= std::isnan(groups[i].points.min_x + groups[i].points.min_y + groups[i].points.max_x +
+                        groups[i].points.max_y + groups[i].offsets.min_x + groups[i].offsets.min_y +
+                        groups[i].offsets.max_x + groups[i].offsets.max_y);
+    }
+    if (nan) {
+      constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+      b.points = {kNaN, kNaN, kNaN, kNaN};
+    }
+    out.blocks.push_back(b);
   }
   return out;
 }

@@ -88,15 +88,22 @@ struct ContactGroup {
 // How many consecutive samples a group holds at most.
 inline constexpr std::size_t kContactGroupSize = 16;
 
+// How many consecutive groups a block holds at most.
+inline constexpr std::size_t kContactBlockSize = 8;
+
 struct ContactSampling {
   std::vector<ContactSample> samples;
   std::vector<ContactGroup> groups;  // every sample in one, in order
+  // Runs of kContactBlockSize consecutive groups, first and last counting
+  // groups, with the least and greatest of their groups' bounds (NaN when any
+  // is): every group's place lies within the block's.
+  std::vector<ContactGroup> blocks;
 };
 
 // One sample per piece of at most 2 mm of each hull edge (edges shorter than
 // 1e-6 give none), at the piece's middle.
 std::vector<ContactSample> contact_samples(const Ring& points, double spacing);
-// contact_samples in groups of kContactGroupSize.
+// contact_samples in groups of kContactGroupSize, and those in blocks.
 ContactSampling contact_sampling(const Ring& points, double spacing);
 
 struct PartShape {

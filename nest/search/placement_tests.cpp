@@ -1,6 +1,8 @@
 #include "nest/search/placement_tests.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -77,7 +79,7 @@ bool overlaps_noting(const PartShape& shape, double dx, double dy, const Obstacl
         return true;
       }
     }
-    return edges_cross(ring, dx, dy, obstacle.bands);
+    return edges_cross(ring, dx, dy, obstacle.bands, obstacle.columns);
   }
   for (std::size_t i = 0; i < ring.size(); ++i)
     if (inside_bands(ring[i].x + dx, ring[i].y + dy, obstacle.bands)) {
@@ -89,7 +91,7 @@ bool overlaps_noting(const PartShape& shape, double dx, double dy, const Obstacl
       *hint = {&obstacle, i, true, true};
       return true;
     }
-  return edges_cross(ring, dx, dy, obstacle.bands);
+  return edges_cross(ring, dx, dy, obstacle.bands, obstacle.columns);
 }
 
 // The hint's corner still lies inside the other ring at this position, so the
@@ -219,11 +221,30 @@ double slide_gap(const PartShape& shape, double x, double y, const Obstacle& obs
 
 bool point_in_bands(double px, double py, const EdgeBands& bands) { return inside_bands(px, py, bands); }
 
-bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other) {
+namespace {
+
+struct NoEdgeKnown {
+  bool operator()(std::size_t) const { return false; }
+};
+
+// edges_cross over any list of corners (a box's four, in inner_box, on the
+// stack), passing over the edges `known_apart` names (from corner i to the
+// next). With `columns`, the other ring's bands built transposed, an edge
+// spanning fewer of those than of the bands is tested against the edges of
+// the columns it spans, exchanged back: every edge whose box meets the
+// edge's box lies in both runs of bands, and the rest are passed over by the
+// box test, so the edges tested against the crossing rule, each with its own
+// ends in its own order, are the same.
+template <class Corners, class Known = NoEdgeKnown>
+bool corners_edges_cross(const Corners& ring, double dx, double dy, const EdgeBands& other,
+                         const EdgeBands* columns = nullptr, Known known_apart = {}) {
   const std::size_t n = ring.size();
   if (other.bands.empty()) return false;
   const std::int64_t last = static_cast<std::int64_t>(other.bands.size()) - 1;
+  const bool by_columns = columns != nullptr && !columns->bands.empty();
+  const std::int64_t last_column = by_columns ? static_cast<std::int64_t>(columns->bands.size()) - 1 : 0;
   for (std::size_t i = 0; i < n; ++i) {
+    if (known_apart(i)) continue;
     // The corner after it without a division (the last edge closes the ring).
     const Point& next = ring[i + 1 < n ? i + 1 : 0];
     const Point p{ring[i].x + dx, ring[i].y + dy};
@@ -237,27 +258,47 @@ bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other)
         low_y > other.max_y + 1e-9) {
       continue;
     }
+    const Point d{q.x - p.x, q.y - p.y};
+    auto crosses = [&](const Point& a, const Point& b) {
+      // Edges whose boxes are apart cannot cross; the band holds edges
+      // across the whole width of the ring.
+      if ((a.x < low_x && b.x < low_x) || (a.x > high_x && b.x > high_x) || (a.y < low_y && b.y < low_y) ||
+          (a.y > high_y && b.y > high_y)) {
+        return false;
+      }
+      const bool s1 = (p.y - a.y) * (b.x - a.x) > (p.x - a.x) * (b.y - a.y);
+      const bool s2 = (q.y - a.y) * (b.x - a.x) > (q.x - a.x) * (b.y - a.y);
+      const bool t1 = d.y * (b.x - p.x) < d.x * (b.y - p.y);
+      const bool t2 = d.y * (a.x - p.x) < d.x * (a.y - p.y);
+      return s1 != s2 && t1 != t2;
+    };
     const std::int64_t lo = kolvo::clamp<std::int64_t>(raw_band(low_y, other), 0, last);
     const std::int64_t hi = kolvo::clamp<std::int64_t>(raw_band(high_y, other), 0, last);
-    const Point d{q.x - p.x, q.y - p.y};
-    for (std::int64_t k = lo; k <= hi; ++k) {
-      for (const Edge& e : other.bands[static_cast<std::size_t>(k)]) {
-        const Point a = e.from, b = e.to;
-        // Edges whose boxes are apart cannot cross; the band holds edges
-        // across the whole width of the ring.
-        if ((a.x < low_x && b.x < low_x) || (a.x > high_x && b.x > high_x) || (a.y < low_y && b.y < low_y) ||
-            (a.y > high_y && b.y > high_y)) {
-          continue;
-        }
-        const bool s1 = (p.y - a.y) * (b.x - a.x) > (p.x - a.x) * (b.y - a.y);
-        const bool s2 = (q.y - a.y) * (b.x - a.x) > (q.x - a.x) * (b.y - a.y);
-        const bool t1 = d.y * (b.x - p.x) < d.x * (b.y - p.y);
-        const bool t2 = d.y * (a.x - p.x) < d.x * (a.y - p.y);
-        if (s1 != s2 && t1 != t2) return true;
+    if (by_columns) {
+      const std::int64_t from = kolvo::clamp<std::int64_t>(raw_band(low_x, *columns), 0, last_column);
+      const std::int64_t to = kolvo::clamp<std::int64_t>(raw_band(high_x, *columns), 0, last_column);
+      if (to - from < hi - lo) {
+        for (std::int64_t k = from; k <= to; ++k)
+          for (const Edge& e : columns->bands[static_cast<std::size_t>(k)])
+            if (crosses({e.from.y, e.from.x}, {e.to.y, e.to.x})) return true;
+        continue;
       }
     }
+    for (std::int64_t k = lo; k <= hi; ++k)
+      for (const Edge& e : other.bands[static_cast<std::size_t>(k)])
+        if (crosses(e.from, e.to)) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other) {
+  return corners_edges_cross(ring, dx, dy, other);
+}
+
+bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other, const EdgeBands& other_columns) {
+  return corners_edges_cross(ring, dx, dy, other, &other_columns);
 }
 
 bool overlaps(const Ring& ring, const EdgeBands& ring_bands, double dx, double dy, const Obstacle& obstacle) {
@@ -267,7 +308,7 @@ bool overlaps(const Ring& ring, const EdgeBands& ring_bands, double dx, double d
   for (const Point& w : obstacle.outline) {
     if (inside_bands(w.x - dx, w.y - dy, ring_bands)) return true;
   }
-  return edges_cross(ring, dx, dy, obstacle.bands);
+  return edges_cross(ring, dx, dy, obstacle.bands, obstacle.columns);
 }
 
 bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, double dy) {
@@ -275,6 +316,87 @@ bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, dou
     if (!inside_bands(v.x + dx, v.y + dy, hole.bands)) return false;
   }
   return !edges_cross(ring, dx, dy, hole.bands);
+}
+
+BoxInRing::BoxInRing(const Ring& ring) : bands_(EdgeBands::build(ring)), columns_(EdgeBands::build_transposed(ring)) {
+  by_x_.reserve(ring.size());
+  // A corner with a NaN coordinate lies in no box, as every comparison fails.
+  for (const Point& v : ring)
+    if (!std::isnan(v.x) && !std::isnan(v.y)) by_x_.push_back(v);
+  by_y_ = by_x_;
+  std::sort(by_x_.begin(), by_x_.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
+  std::sort(by_y_.begin(), by_y_.end(), [](const Point& a, const Point& b) { return a.y < b.y; });
+}
+
+namespace {
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+std::array<Point, 4> box_corners(const Bounds& k) {
+  return {Point{k.min_x, k.min_y}, Point{k.max_x, k.min_y}, Point{k.max_x, k.max_y}, Point{k.min_x, k.max_y}};
+}
+
+}  // namespace
+
+bool BoxInRing::operator()(const Bounds& k) const { return test(k, nullptr); }
+
+bool BoxInRing::operator()(const Bounds& known, const Bounds& k) const { return test(k, &known); }
+
+bool BoxInRing::test(const Bounds& k, const Bounds* known) const {
+  if (!(k.max_x > k.min_x && k.max_y > k.min_y)) return false;
+  const std::array<Point, 4> box = box_corners(k);
+  // What the known box's tests found holds for its corners and sides that
+  // the box shares, to the bit: the tests are pure.
+  bool same_corner[4] = {false, false, false, false};
+  if (known != nullptr) {
+    const std::array<Point, 4> was = box_corners(*known);
+    for (std::size_t i = 0; i < 4; ++i) same_corner[i] = same_bits(box[i].x, was[i].x) && same_bits(box[i].y, was[i].y);
+  }
+  for (std::size_t i = 0; i < 4; ++i)
+    if (!same_corner[i] && !inside_bands(box[i].x, box[i].y, bands_)) return false;
+  if (corners_edges_cross(box, 0, 0, bands_, &columns_,
+                          [&](std::size_t i) { return same_corner[i] && same_corner[(i + 1) % 4]; })) {
+    return false;
+  }
+  // No corner of the ring lies strictly inside the known box, so when one
+  // side alone moved out only the strip it swept (its old line included) is
+  // looked at: along x in the corners by x, along y in those by y.
+  auto none_between_x = [&](double from, double to, bool to_included) {
+    const auto first = std::upper_bound(by_x_.begin(), by_x_.end(), from,
+                                        [](double x, const Point& v) { return x < v.x; });
+    for (auto it = first; it != by_x_.end() && (it->x < to || (to_included && it->x == to)); ++it)
+      if (it->y > k.min_y && it->y < k.max_y && it->x > k.min_x && it->x < k.max_x) return false;
+    return true;
+  };
+  auto none_between_y = [&](double from, double to, bool to_included) {
+    const auto first = std::upper_bound(by_y_.begin(), by_y_.end(), from,
+                                        [](double y, const Point& v) { return y < v.y; });
+    for (auto it = first; it != by_y_.end() && (it->y < to || (to_included && it->y == to)); ++it)
+      if (it->x > k.min_x && it->x < k.max_x && it->y > k.min_y && it->y < k.max_y) return false;
+    return true;
+  };
+  if (known != nullptr) {
+    const bool lx = same_bits(k.min_x, known->min_x), hx = same_bits(k.max_x, known->max_x);
+    const bool ly = same_bits(k.min_y, known->min_y), hy = same_bits(k.max_y, known->max_y);
+    if (!lx && hx && ly && hy && k.min_x < known->min_x) return none_between_x(k.min_x, known->min_x, true);
+    if (lx && !hx && ly && hy && k.max_x > known->max_x) {
+      // (known max, k max): the corners from the known box's right side on.
+      const auto first = std::lower_bound(by_x_.begin(), by_x_.end(), known->max_x,
+                                          [](const Point& v, double x) { return v.x < x; });
+      for (auto it = first; it != by_x_.end() && it->x < k.max_x; ++it)
+        if (it->y > k.min_y && it->y < k.max_y && it->x > k.min_x) return false;
+      return true;
+    }
+    if (lx && hx && !ly && hy && k.min_y < known->min_y) return none_between_y(k.min_y, known->min_y, true);
+    if (lx && hx && ly && !hy && k.max_y > known->max_y) {
+      const auto first = std::lower_bound(by_y_.begin(), by_y_.end(), known->max_y,
+                                          [](const Point& v, double y) { return v.y < y; });
+      for (auto it = first; it != by_y_.end() && it->y < k.max_y; ++it)
+        if (it->x > k.min_x && it->x < k.max_x && it->y > k.min_y) return false;
+      return true;
+    }
+  }
+  return none_between_x(k.min_x, k.max_x, false);
 }
 
 Bounds inner_box(const Ring& ring) {
@@ -298,39 +420,36 @@ Bounds inner_box(const Ring& ring) {
     const Bounds inset{b.min_x + kInset, b.min_y + kInset, b.max_x - kInset, b.max_y - kInset};
     return inset.max_x > inset.min_x && inset.max_y > inset.min_y ? inset : kNoBox;
   }
-  const EdgeBands bands = EdgeBands::build(ring);
-  auto inside = [&](const Bounds& k) {
-    if (!(k.max_x > k.min_x && k.max_y > k.min_y)) return false;
-    const Ring box{{k.min_x, k.min_y}, {k.max_x, k.min_y}, {k.max_x, k.max_y}, {k.min_x, k.max_y}};
-    for (const Point& corner : box)
-      if (!point_in_bands(corner.x, corner.y, bands)) return false;
-    for (const Point& v : ring)
-      if (v.x > k.min_x && v.x < k.max_x && v.y > k.min_y && v.y < k.max_y) return false;
-    return !edges_cross(box, 0, 0, bands);
-  };
+  const BoxInRing box_in_ring(ring);
+  const EdgeBands& bands = box_in_ring.bands();
   // From c: the largest square about c, then each side pushed out in turn as
   // far as a bisection finds, twice round. A box inside the ring keeps every
   // smaller one inside, so each bisection is sound.
   auto grown_from = [&](Point c) {
-    auto widest = [&](auto make, double reach) {
+    // `known`, when given, is a box found inside that every box tried holds.
+    auto widest = [&](auto make, double reach, const Bounds* known) {
       if (!(reach > 0)) return 0.0;
-      if (inside(make(reach))) return reach;
+      auto fits = [&](const Bounds& box) { return known != nullptr ? box_in_ring(*known, box) : box_in_ring(box); };
+      if (fits(make(reach))) return reach;
       double lo = 0, hi = reach;
       for (int i = 0; i < 12; ++i) {
         const double mid = (lo + hi) / 2;
-        (inside(make(mid)) ? lo : hi) = mid;
+        (fits(make(mid)) ? lo : hi) = mid;
       }
       return lo;
     };
     const double square = widest([&](double r) { return Bounds{c.x - r, c.y - r, c.x + r, c.y + r}; },
-                                 std::fmin(std::fmin(c.x - b.min_x, b.max_x - c.x), std::fmin(c.y - b.min_y, b.max_y - c.y)));
+                                 std::fmin(std::fmin(c.x - b.min_x, b.max_x - c.x), std::fmin(c.y - b.min_y, b.max_y - c.y)),
+                                 nullptr);
     if (!(square > 0)) return kNoBox;
+    // Found inside (square is a size a try found inside), as is every box it grows to.
     Bounds k{c.x - square, c.y - square, c.x + square, c.y + square};
     for (int round = 0; round < 2; ++round) {
-      k.min_x -= widest([&](double t) { return Bounds{k.min_x - t, k.min_y, k.max_x, k.max_y}; }, k.min_x - b.min_x);
-      k.max_x += widest([&](double t) { return Bounds{k.min_x, k.min_y, k.max_x + t, k.max_y}; }, b.max_x - k.max_x);
-      k.min_y -= widest([&](double t) { return Bounds{k.min_x, k.min_y - t, k.max_x, k.max_y}; }, k.min_y - b.min_y);
-      k.max_y += widest([&](double t) { return Bounds{k.min_x, k.min_y, k.max_x, k.max_y + t}; }, b.max_y - k.max_y);
+      const Bounds* known = &k;
+      k.min_x -= widest([&](double t) { return Bounds{k.min_x - t, k.min_y, k.max_x, k.max_y}; }, k.min_x - b.min_x, known);
+      k.max_x += widest([&](double t) { return Bounds{k.min_x, k.min_y, k.max_x + t, k.max_y}; }, b.max_x - k.max_x, known);
+      k.min_y -= widest([&](double t) { return Bounds{k.min_x, k.min_y - t, k.max_x, k.max_y}; }, k.min_y - b.min_y, known);
+      k.max_y += widest([&](double t) { return Bounds{k.min_x, k.min_y, k.max_x, k.max_y + t}; }, b.max_y - k.max_y, known);
     }
     return k;
   };

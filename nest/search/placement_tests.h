@@ -59,6 +59,10 @@ bool overlaps(const Ring& ring, const EdgeBands& ring_bands, double dx, double d
 bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, double dy);
 // An edge of the ring moved by (dx, dy) properly crosses an edge of the banded ring.
 bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other);
+// The same answer, each edge tested through whichever of the other ring's
+// bands and its transposed bands (other_columns, EdgeBands::build_transposed
+// of the same ring) it spans fewer of.
+bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other, const EdgeBands& other_columns);
 // A band index from a height, NaN giving 0; may be negative or beyond the bands.
 inline std::int64_t raw_band(double y, const EdgeBands& bands) {
   return saturating_cast<std::int32_t>((y - bands.min_y) * bands.bands_per_unit);
@@ -98,6 +102,31 @@ bool point_in_bands(double px, double py, const EdgeBands& bands);
 // place it gives with the fit test. NaN when the obstacle may hold the shape
 // in a hole, where its outline is no barrier.
 double slide_gap(const PartShape& shape, double x, double y, const Obstacle& obstacle, bool along_x);
+
+// Whether a box lies wholly inside the closed ring, as inner_box tries its
+// boxes: its sides of positive length, its corners inside the ring (the band
+// test), no edge of the ring properly crossing its sides and no corner of the
+// ring strictly inside it. The ring's bands and its corners sorted along x are
+// made once, for the many boxes tried against one ring; the ring must outlive it.
+class BoxInRing {
+ public:
+  explicit BoxInRing(const Ring& ring);
+  bool operator()(const Bounds& box) const;
+  // The same answer for a box grown from `known`, a box this test found
+  // inside: the corners and sides they share (to the bit) are not tested
+  // again, and when one side alone moved out, only the ring's corners in the
+  // strip it swept are looked at.
+  bool operator()(const Bounds& known, const Bounds& box) const;
+  const EdgeBands& bands() const { return bands_; }
+
+ private:
+  bool test(const Bounds& box, const Bounds* known) const;
+
+  EdgeBands bands_;
+  EdgeBands columns_;        // the ring's bands built transposed
+  std::vector<Point> by_x_;  // the ring's corners without NaN, by rising x
+  std::vector<Point> by_y_;  // the same by rising y
+};
 
 // A large axis-aligned box wholly inside the closed ring, kNoBox when none is
 // found: grown from points inside (the area centroid and a 3 x 3 grid over the

@@ -53,28 +53,53 @@ struct Search {
   double ref_y() const { return shape.bounds.min_y; }
 };
 
-// Obstacles whose extent along one axis meets [lo, hi] (touching counts).
-ObstacleRefs obstacles_meeting(const Search& s, double lo, double hi, bool along_x) {
-  ObstacleRefs out;
+// The obstacle lists of the column scans and the slides, kept for the
+// thread's next call, so that scanning a column or settling a start allocates
+// nothing once the lists have grown (neither runs inside the other).
+// A column scan's obstacle with its box's extent along y beside it, read
+// for every row the scan tests.
+struct ColumnObstacle {
+  double min_y;
+  double max_y;
+  const Obstacle* obstacle;
+};
+
+struct ScanLists {
+  ObstacleRefs column;   // a column scan's obstacles
+  std::vector<ColumnObstacle> column_spans;  // the same with their extents
+  ObstacleRefs row;      // those of them a row of the scan may meet
+  ObstacleRefs slide;    // a slide's obstacles, sorted
+  ObstacleRefs meeting;  // those a slide's fit test passes on
+};
+
+ScanLists& scan_lists() {
+  thread_local ScanLists lists;
+  return lists;
+}
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// Obstacles whose extent along one axis meets [lo, hi] (touching counts), into out.
+void obstacles_meeting(const Search& s, double lo, double hi, bool along_x, ObstacleRefs& out) {
+  out.clear();
   for (const Obstacle& o : s.obstacles) {
     const double o_min = along_x ? o.bounds.min_x : o.bounds.min_y;
     const double o_max = along_x ? o.bounds.max_x : o.bounds.max_y;
     if (lo > o_max || hi < o_min) continue;
     out.emplace_back(o);
   }
-  return out;
 }
 
 // Obstacles whose x extent meets the shape's collision x extent at x.
-ObstacleRefs obstacles_in_column(const Search& s, double x) {
-  return obstacles_meeting(s, x - s.ref_x() + s.shape.collision_bounds.min_x,
-                           x - s.ref_x() + s.shape.collision_bounds.max_x, true);
+void obstacles_in_column(const Search& s, double x, ObstacleRefs& out) {
+  obstacles_meeting(s, x - s.ref_x() + s.shape.collision_bounds.min_x, x - s.ref_x() + s.shape.collision_bounds.max_x,
+                    true, out);
 }
 
 // Obstacles whose y extent meets the shape's collision y extent at y.
-ObstacleRefs obstacles_in_row(const Search& s, double y) {
-  return obstacles_meeting(s, y - s.ref_y() + s.shape.collision_bounds.min_y,
-                           y - s.ref_y() + s.shape.collision_bounds.max_y, false);
+void obstacles_in_row(const Search& s, double y, ObstacleRefs& out) {
+  obstacles_meeting(s, y - s.ref_y() + s.shape.collision_bounds.min_y, y - s.ref_y() + s.shape.collision_bounds.max_y,
+                    false, out);
 }
 
 bool within_range(const Bounds& r, double x, double y) {
@@ -97,9 +122,40 @@ double cores_clear_at(const Search& s, double x, double y, const ObstacleRefs& n
   return clear;
 }
 
+// The column's obstacles whose boxes the collision box at row y meets along
+// y (touching counts), in the column's order, into out: the only ones the
+// fit test at a place of the row does not pass over as apart, and the only
+// ones whose cores the shape's core can meet there (a core lies in its box).
+void row_obstacles(const Search& s, double y, const std::vector<ColumnObstacle>& column, ObstacleRefs& out) {
+  const Bounds& cb = s.shape.collision_bounds;
+  const double dy = y - s.ref_y();
+  const double low = cb.min_y + dy, high = cb.max_y + dy;
+  out.clear();
+  for (const ColumnObstacle& o : column)
+    if (!(low > o.max_y || high < o.min_y)) out.emplace_back(*o.obstacle);
+}
+
+// The column's obstacles with their extents along y, into out.
+void column_spans(const ObstacleRefs& column, std::vector<ColumnObstacle>& out) {
+  out.clear();
+  for (const Obstacle& o : column) out.push_back({o.bounds.min_y, o.bounds.max_y, &o});
+}
+
+// The last row from i on, among the first `count`, that lies below `bound`
+// (i itself when row i + 1 does not): the rows rise, so those below are one run.
+std::size_t last_row_below(const std::vector<double>& rows, std::size_t i, std::size_t count, double bound) {
+  const std::size_t end = std::min(count, rows.size());
+  if (i + 1 >= end) return i;
+  const auto first = rows.begin() + static_cast<std::ptrdiff_t>(i) + 1;
+  const auto past = std::partition_point(first, rows.begin() + static_cast<std::ptrdiff_t>(end),
+                                         [bound](double r) { return r < bound; });
+  return static_cast<std::size_t>(past - rows.begin()) - 1;
+}
+
 // The lowest row of each free run of the column at x, from row `first` up.
 std::vector<Point> column_candidates(const Search& s, double x, std::size_t first = 0) {
-  const ObstacleRefs near = obstacles_in_column(s, x);
+  ObstacleRefs& near = scan_lists().column;
+  obstacles_in_column(s, x, near);
   std::vector<Point> out;
   if (first >= s.rows.size()) return out;
   if (near.empty()) {
@@ -113,20 +169,24 @@ std::vector<Point> column_candidates(const Search& s, double x, std::size_t firs
   for (const Obstacle& o : near) clear = std::fmax(clear, o.bounds.max_y + s.ref_y() - s.shape.collision_bounds.min_y);
   bool previous_fit = false;
   FitHint hint;
+  ObstacleRefs& row = scan_lists().row;
+  std::vector<ColumnObstacle>& spans = scan_lists().column_spans;
+  column_spans(near, spans);
   for (std::size_t i = first; i < s.rows.size(); ++i) {
     const double y = s.rows[i];
+    row_obstacles(s, y, spans, row);
     // Rows where the cores meet are skipped at once.
-    const double refused_below = cores_clear_at(s, x, y, near);
+    const double refused_below = cores_clear_at(s, x, y, row);
     if (refused_below > y) {
-      while (i + 1 < s.rows.size() && s.rows[i + 1] < refused_below) ++i;
+      i = last_row_below(s.rows, i, s.rows.size(), refused_below);
       previous_fit = false;
       continue;
     }
-    const bool fit = fits_among(s.shape, x, y, near, hint);
+    const bool fit = fits_among(s.shape, x, y, row, hint);
     if (!fit) {
       // The rows the same corner refuses are skipped at once.
       const double hint_below = hint_refused_below(s.shape, x, y, hint);
-      while (i + 1 < s.rows.size() && s.rows[i + 1] < hint_below) ++i;
+      i = last_row_below(s.rows, i, s.rows.size(), hint_below);
     }
     if (fit && !previous_fit) out.push_back({x, y});
     previous_fit = fit;
@@ -142,7 +202,8 @@ std::vector<Point> column_candidates(const Search& s, double x, std::size_t firs
 // first fitting row whose collision box lies above every obstacle of the
 // column, and keeps the rows up to it. The same candidates as column_candidates.
 std::vector<Point> column_candidates_known(const Search& s, double x, ColumnRows& state) {
-  const ObstacleRefs near = obstacles_in_column(s, x);
+  ObstacleRefs& near = scan_lists().column;
+  obstacles_in_column(s, x, near);
   std::vector<Point> out;
   if (near.empty()) {
     state.scanned = true;
@@ -158,6 +219,9 @@ std::vector<Point> column_candidates_known(const Search& s, double x, ColumnRows
   }
   bool previous_fit = false;
   FitHint hint;
+  ObstacleRefs& row = scan_lists().row;
+  std::vector<ColumnObstacle>& spans = scan_lists().column_spans;
+  column_spans(near, spans);
   for (std::size_t i = 0; i < s.rows.size(); ++i) {
     const double y = s.rows[i];
     if (i >= state.fit.size()) {
@@ -165,30 +229,47 @@ std::vector<Point> column_candidates_known(const Search& s, double x, ColumnRows
       break;
     }
     if (state.fit[i] < 0) {
+      row_obstacles(s, y, spans, row);
       // Rows where the cores meet are refused at once.
-      const double refused_below = cores_clear_at(s, x, y, near);
+      const double refused_below = cores_clear_at(s, x, y, row);
       if (refused_below > y) {
-        state.fit[i] = 0;
-        while (i + 1 < state.fit.size() && s.rows[i + 1] < refused_below) state.fit[++i] = 0;
+        const std::size_t last = last_row_below(s.rows, i, state.fit.size(), refused_below);
+        std::fill(state.fit.begin() + static_cast<std::ptrdiff_t>(i),
+                  state.fit.begin() + static_cast<std::ptrdiff_t>(last) + 1, std::int8_t{0});
+        i = last;
         previous_fit = false;
         continue;
       }
-      state.fit[i] = fits_among(s.shape, x, y, near, hint) ? 1 : 0;
+      state.fit[i] = fits_among(s.shape, x, y, row, hint) ? 1 : 0;
       if (state.fit[i] == 0) {
         // The unknown rows above that the same corner refuses are refused at once.
         const double hint_below = hint_refused_below(s.shape, x, y, hint);
-        while (i + 1 < state.fit.size() && state.fit[i + 1] < 0 && s.rows[i + 1] < hint_below) state.fit[++i] = 0;
+        const auto from = state.fit.begin() + static_cast<std::ptrdiff_t>(i) + 1;
+        const std::size_t last = last_row_below(s.rows, i, state.fit.size(), hint_below);
+        const auto below = state.fit.begin() + static_cast<std::ptrdiff_t>(last) + 1;
+        const auto known = std::find_if(from, below, [](std::int8_t f) { return f >= 0; });
+        std::fill(from, known, std::int8_t{0});
+        i = static_cast<std::size_t>(known - state.fit.begin()) - 1;
         previous_fit = false;
         continue;
       }
     }
-    const bool fit = state.fit[i] == 1;
-    if (fit && !previous_fit) out.push_back({x, y});
-    previous_fit = fit;
-    if (fit && y > clear) {
+    if (state.fit[i] == 0) {
+      // A known run of refused rows starts nothing.
+      const auto next = std::find_if(state.fit.begin() + static_cast<std::ptrdiff_t>(i) + 1, state.fit.end(),
+                                     [](std::int8_t f) { return f != 0; });
+      i = static_cast<std::size_t>(next - state.fit.begin()) - 1;
+      previous_fit = false;
+      continue;
+    }
+    if (!previous_fit) out.push_back({x, y});
+    previous_fit = true;
+    if (y > clear) {
       state.fit.resize(i + 1);  // every row above fits
       break;
     }
+    // The known fitting rows after it start nothing, up to the first above `clear`.
+    while (i + 1 < state.fit.size() && state.fit[i + 1] == 1 && !(s.rows[i + 1] > clear)) ++i;
   }
   return out;
 }
@@ -381,6 +462,17 @@ double slide(double v, double m, double e, Fits& fits) {
   }
 }
 
+// The last place a settle's fit tests found free: the settle's slides end
+// where a test found the shape free, and the next slide mostly tests that
+// place first (when it cannot move), whose answer is then known. The test
+// is pure and each slide's obstacle list gives the whole board's answer, so
+// the answer kept is the answer a test would give.
+struct LastFree {
+  bool known = false;
+  double x = 0;
+  double y = 0;
+};
+
 // The fit test of a slide along one axis from `start` towards smaller
 // values. The obstacles that could matter anywhere on the way (those not
 // wholly beyond the shape's far side at the start) are sorted by their near
@@ -389,8 +481,10 @@ double slide(double v, double m, double e, Fits& fits) {
 // makes, so the answers are those of the whole list at a fraction of the work.
 class SlideFits {
  public:
-  SlideFits(const Search& s, ObstacleRefs near, bool along_x, double start, double other)
-      : s_(s), along_x_(along_x), other_(other) {
+  // Sorts `near` in place and keeps it, as its own list.
+  SlideFits(const Search& s, ObstacleRefs& near, ObstacleRefs& meeting, LastFree& last_free, bool along_x,
+            double start, double other)
+      : s_(s), along_x_(along_x), other_(other), sorted_(near), meeting_(meeting), last_free_(last_free) {
     const Bounds& cb = s.shape.collision_bounds;
     lo_ = along_x ? cb.min_x : cb.min_y;
     hi_ = along_x ? cb.max_x : cb.max_y;
@@ -399,20 +493,22 @@ class SlideFits {
     std::erase_if(near, [&](const Obstacle& o) { return far_side < low_of(o); });
     std::sort(near.begin(), near.end(),
               [&](const Obstacle& a, const Obstacle& b) { return high_of(a) > high_of(b); });
-    sorted_ = std::move(near);
-    meeting_.reserve(sorted_.size());
   }
 
   const Search& search() const { return s_; }
 
   bool operator()(double v) {
+    const double x = along_x_ ? v : other_, y = along_x_ ? other_ : v;
+    if (last_free_.known && same_bits(x, last_free_.x) && same_bits(y, last_free_.y)) return true;
     const double near_side = lo_ + (v - ref_), far_side = hi_ + (v - ref_);
     meeting_.clear();
     for (const Obstacle& o : sorted_) {
       if (near_side > high_of(o)) break;  // this one and all after it lie behind
       if (!(far_side < low_of(o))) meeting_.emplace_back(o);
     }
-    return along_x_ ? fits_among(s_.shape, v, other_, meeting_) : fits_among(s_.shape, other_, v, meeting_);
+    const bool free = fits_among(s_.shape, x, y, meeting_);
+    if (free) last_free_ = {true, x, y};
+    return free;
   }
 
   // How far the shape at v may slide before it meets an obstacle (+inf when
@@ -439,8 +535,9 @@ class SlideFits {
   bool along_x_;
   double other_;
   double lo_ = 0, hi_ = 0, ref_ = 0;
-  ObstacleRefs sorted_;
-  ObstacleRefs meeting_;
+  ObstacleRefs& sorted_;
+  ObstacleRefs& meeting_;
+  LastFree& last_free_;
 };
 
 // From the free value v towards the minimum m: straight to the contact the
@@ -462,13 +559,17 @@ double slide_to_contact(double v, double m, double e, SlideFits& fits) {
   return slide(v, m, e, fits);
 }
 
-double slide_down(const Search& s, double x, double y) {
-  SlideFits fits(s, obstacles_in_column(s, x), false, y, x);
+double slide_down(const Search& s, double x, double y, LastFree& last_free) {
+  ScanLists& lists = scan_lists();
+  obstacles_in_column(s, x, lists.slide);
+  SlideFits fits(s, lists.slide, lists.meeting, last_free, false, y, x);
   return slide_to_contact(y, s.shape.position_range.min_y, s.slide_step, fits);
 }
 
-double slide_left(const Search& s, double x, double y) {
-  SlideFits fits(s, obstacles_in_row(s, y), true, x, y);
+double slide_left(const Search& s, double x, double y, LastFree& last_free) {
+  ScanLists& lists = scan_lists();
+  obstacles_in_row(s, y, lists.slide);
+  SlideFits fits(s, lists.slide, lists.meeting, last_free, true, x, y);
   return slide_to_contact(x, s.shape.position_range.min_x, s.slide_step, fits);
 }
 
@@ -476,9 +577,10 @@ bool differs(double a, double b) { return !(a == b); }
 
 Point settle(const Search& s, Point start) {
   Point p = start;
+  LastFree last_free;
   for (int round = 0; round < 3; ++round) {
-    const double y = slide_down(s, p.x, p.y);
-    const double x = slide_left(s, p.x, y);
+    const double y = slide_down(s, p.x, p.y, last_free);
+    const double x = slide_left(s, p.x, y, last_free);
     const bool changed = differs(x, p.x) || differs(y, p.y);
     p = {x, y};
     if (!changed) break;
@@ -600,6 +702,18 @@ bool box_in_hull_not_hole(const Bounds& box, const Bounds& bounds, const Obstacl
          inside_bands(box.min_x - m, box.max_y + m, o.hull_bands);
 }
 
+// Whether the box lies wholly beyond one of the sides, so that no place in it
+// is in the hull (nor in the core inside it): the box's corner least far
+// along the side lies beyond its reach. Written so that a NaN keeps the box.
+bool beyond_a_side(const Bounds& box, const std::vector<HalfPlane>& sides) {
+  for (const HalfPlane& h : sides) {
+    const double x = h.nx >= 0 ? box.min_x : box.max_x;
+    const double y = h.ny >= 0 ? box.min_y : box.max_y;
+    if (h.nx * x + h.ny * y > h.reach) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 double contact_score(const PartShape& shape, const std::vector<ContactSample>& samples,
@@ -632,38 +746,65 @@ double contact_score(const PartShape& shape, const ContactSampling& sampling, co
   const std::vector<ContactSample>& samples = sampling.samples;
   thread_local std::vector<std::size_t> meeting;
   double score = 0;
-  for (const ContactGroup& g : sampling.groups) {
-    // Every sample of the group lies in this box (see ContactGroup).
-    const Bounds box{g.points.min_x + dx + g.offsets.min_x, g.points.min_y + dy + g.offsets.min_y,
-                     g.points.max_x + dx + g.offsets.max_x, g.points.max_y + dy + g.offsets.max_y};
-    meeting.clear();
-    for (std::size_t i = 0; i < count; ++i) {
+  auto box_of = [&](const ContactGroup& g) {
+    return Bounds{g.points.min_x + dx + g.offsets.min_x, g.points.min_y + dy + g.offsets.min_y,
+                  g.points.max_x + dx + g.offsets.max_x, g.points.max_y + dy + g.offsets.max_y};
+  };
+  // The obstacles whose box the box meets and beyond none of whose sides it
+  // lies, into `out` in the list's order: the only ones a sample in the box
+  // may touch (a box within another meets, and lies beyond a side of, no
+  // more than the other, as the sums bounding them are rounded alike).
+  auto meeting_of = [&](const Bounds& box, const std::vector<std::size_t>& from, std::vector<std::size_t>& out) {
+    out.clear();
+    for (std::size_t i : from) {
       const Bounds& b = near.bounds[i];
       // Written to keep an obstacle whenever a bound is NaN.
-      if (!(b.max_x < box.min_x || b.min_x > box.max_x || b.max_y < box.min_y || b.min_y > box.max_y))
-        meeting.push_back(i);
-    }
-    // A group within the edge band's lines that meets no obstacle's box has
-    // no sample that touches; one whose box lies inside an obstacle's hull
-    // has every sample touching.
-    if (meeting.empty() && box.min_x >= low && box.min_y >= low && box.max_x <= high_x && box.max_y <= high_y)
-      continue;
-    bool all_touch = false;
-    for (std::size_t j = 0; !all_touch && j < meeting.size(); ++j)
-      all_touch = box_in_hull_not_hole(box, near.bounds[meeting[j]], *near.obstacles[meeting[j]]);
-    if (all_touch) {
-      for (std::size_t k = g.first; k < g.last; ++k) score += samples[k].weight;
-      continue;
-    }
-    for (std::size_t k = g.first; k < g.last; ++k) {
-      const ContactSample& sample = samples[k];
-      const Point q{sample.point.x + dx + sample.offset.x, sample.point.y + dy + sample.offset.y};
-      bool touches = q.x < low || q.y < low || q.x > high_x || q.y > high_y;
-      for (std::size_t j = 0; !touches && j < meeting.size(); ++j) {
-        const Obstacle& o = *near.obstacles[meeting[j]];
-        touches = within_box(near.bounds[meeting[j]], q) && (within_box(o.core, q) || in_hull_not_hole(o, q));
+      if (!(b.max_x < box.min_x || b.min_x > box.max_x || b.max_y < box.min_y || b.min_y > box.max_y) &&
+          !beyond_a_side(box, near.obstacles[i]->hull_sides)) {
+        out.push_back(i);
       }
-      if (touches) score += sample.weight;
+    }
+  };
+  auto within_lines = [&](const Bounds& box) {
+    return box.min_x >= low && box.min_y >= low && box.max_x <= high_x && box.max_y <= high_y;
+  };
+  thread_local std::vector<std::size_t> all, block_meeting;
+  all.resize(count);
+  for (std::size_t i = 0; i < count; ++i) all[i] = i;
+  const std::vector<ContactGroup>& groups = sampling.groups;
+  for (const ContactGroup& block : sampling.blocks) {
+    // A block within the edge band's lines none of whose places may touch an
+    // obstacle holds no group that scores.
+    const Bounds block_box = box_of(block);
+    meeting_of(block_box, all, block_meeting);
+    if (block_meeting.empty() && within_lines(block_box)) continue;
+    for (std::size_t at = block.first; at < block.last && at < groups.size(); ++at) {
+      const ContactGroup& g = groups[at];
+      // Every sample of the group lies in this box (see ContactGroup).
+      const Bounds box = box_of(g);
+      meeting_of(box, block_meeting, meeting);
+      // A group within the edge band's lines that meets no obstacle's box
+      // (or lies beyond a side of the hull of each it meets) has no sample
+      // that touches; one whose box lies inside an obstacle's hull has every
+      // sample touching.
+      if (meeting.empty() && within_lines(box)) continue;
+      bool all_touch = false;
+      for (std::size_t j = 0; !all_touch && j < meeting.size(); ++j)
+        all_touch = box_in_hull_not_hole(box, near.bounds[meeting[j]], *near.obstacles[meeting[j]]);
+      if (all_touch) {
+        for (std::size_t k = g.first; k < g.last; ++k) score += samples[k].weight;
+        continue;
+      }
+      for (std::size_t k = g.first; k < g.last; ++k) {
+        const ContactSample& sample = samples[k];
+        const Point q{sample.point.x + dx + sample.offset.x, sample.point.y + dy + sample.offset.y};
+        bool touches = q.x < low || q.y < low || q.x > high_x || q.y > high_y;
+        for (std::size_t j = 0; !touches && j < meeting.size(); ++j) {
+          const Obstacle& o = *near.obstacles[meeting[j]];
+          touches = within_box(near.bounds[meeting[j]], q) && (within_box(o.core, q) || in_hull_not_hole(o, q));
+        }
+        if (touches) score += sample.weight;
+      }
     }
   }
   return score;

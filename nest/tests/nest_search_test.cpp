@@ -377,14 +377,27 @@ TEST(NestSearch, PlansEndAfterThreeWithoutGainWithProgressThroughEach) {
   }
 }
 
+std::vector<NestPart> strip_test_parts() {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> size(10, 50);
+  std::vector<NestPart> parts;
+  for (int i = 0; i < 10; ++i) {
+    const double w = size(rng), h = size(rng);
+    parts.push_back(part(i, i % 2 == 0 ? test::ring({{0, 0}, {w, 0}, {0, h}})
+                                       : test::ring({{0, 0}, {w, 0}, {0.7 * w, h}, {0.2 * w, h}})));
+  }
+  return parts;
+}
+
 // The plan passes may start before the layouts that order them are known, on
-// workers the other passes leave spare, and the blocks' pass may take a
-// worker of its own: whatever ran where and whichever early plan was taken or
-// dropped, the answer is the one of every pass run in turn on one processor,
-// to the last bit. Rows: plans of one group (started before the plain pass),
-// several groups whose order the last board decides (started after it, with
-// the blocks' pass beside), two groups where a plan wins, array blocks among
-// random parts and keep-outs.
+// workers the other passes leave spare or on this thread while it waits, the
+// blocks' pass may take a worker of its own, and the order walk's next trials
+// run ahead of it: whatever ran where and whichever outcome run ahead was
+// taken or dropped, the answer is the one of every pass run in turn on one
+// processor, to the last bit. Rows: plans of one group (started before the
+// plain pass), several groups whose order the last board decides (started
+// after it, with the blocks' pass beside), the instances' boards, two groups
+// where a plan wins, array blocks among random parts and keep-outs.
 TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
   struct Row {
     std::string name;
@@ -399,9 +412,13 @@ TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
     for (int i = 0; i < 12; ++i) triangles.push_back(part(i, test::ring({{0, 0}, {92, 0}, {0, 92}})));
     rows.push_back({"one group", triangles, triangles, {}, SearchSettings{100, 100, 5, 2.5, 5, 5}, {}});
   }
-  for (const double scale : {1.0, 1.4}) {
-    const test::StripInstance instance = test::albano_instance();
-    const std::string name = "albano " + std::to_string(scale);
+  // ALBANO's plans start after the plain pass; SWIM's blocks' pass outlasts
+  // it, so this thread runs plans meanwhile, the batch after the first too.
+  const std::vector<std::pair<test::StripInstance (*)(), double>> instances{
+      {test::albano_instance, 1.0}, {test::albano_instance, 1.4}, {test::swim_instance, 1.0}};
+  for (const auto& [make, scale] : instances) {
+    const test::StripInstance instance = make();
+    const std::string name = std::string(instance.name) + " " + std::to_string(scale);
     const std::vector<NestPart> parts = test::strip_instance_parts(instance);
     NestOptions options;
     options.board_length = options.board_width = instance.fixed_width * scale;
@@ -428,6 +445,24 @@ TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
     const test::Request r = test::seeded_request(test::SetKind::Arrays, 3, 20);
     rows.push_back({"arrays", r.parts, r.parts, {}, test::request_settings(r), r.options.keep_outs});
   }
+  {
+    // A strip, whose walk finds better orders: trials ahead are dropped
+    // where one before them stays. The walk alone, without the packing of
+    // the strip's end and the compaction.
+    NestOptions options;
+    options.board_length = 600;
+    options.board_width = 60;
+    const std::vector<NestPart> parts = strip_test_parts();
+    rows.push_back({"strip", parts, parts, {}, test::settings_for(options), {}});
+  }
+  set_strip_end_work_override(0.0);
+  set_strip_compact_work_override(0.0);
+  struct PutBack {
+    ~PutBack() {
+      set_strip_end_work_override(std::nullopt);
+      set_strip_compact_work_override(std::nullopt);
+    }
+  } put_back;
   for (const Row& row : rows) {
     std::optional<PassResult> in_turn;
     for (unsigned processors : {1u, 6u, 12u}) {
@@ -490,17 +525,6 @@ TEST(NestSearch, APlainPassOnTheFewestBoardsIsTheAnswer) {
 }
 
 // Ten seeded trapezoids and triangles, 10 to 50 mm across.
-std::vector<NestPart> strip_test_parts() {
-  std::mt19937_64 rng(11);
-  std::uniform_real_distribution<double> size(10, 50);
-  std::vector<NestPart> parts;
-  for (int i = 0; i < 10; ++i) {
-    const double w = size(rng), h = size(rng);
-    parts.push_back(part(i, i % 2 == 0 ? test::ring({{0, 0}, {w, 0}, {0, h}})
-                                       : test::ring({{0, 0}, {w, 0}, {0.7 * w, h}, {0.2 * w, h}})));
-  }
-  return parts;
-}
 
 // Ten seeded parts on a strip 60 mm wide: after the plain pass the
 // search walks over changed orders. Its answer reaches no further along the

@@ -148,6 +148,66 @@ TEST(InnerBox, LiesInsideTheRingAndFillsMostOfSimpleShapes) {
   EXPECT_EQ(Obstacle::from_placed(frame).core, kNoBox);
 }
 
+// The box test inner_box grows its boxes with, written out plainly: corners
+// inside by the band test, no ring corner strictly inside, no proper crossing.
+bool plain_box_in_ring(const Ring& ring, const EdgeBands& bands, const Bounds& k) {
+  if (!(k.max_x > k.min_x && k.max_y > k.min_y)) return false;
+  const Ring box{{k.min_x, k.min_y}, {k.max_x, k.min_y}, {k.max_x, k.max_y}, {k.min_x, k.max_y}};
+  for (const Point& c : box)
+    if (!point_in_bands(c.x, c.y, bands)) return false;
+  for (const Point& v : ring)
+    if (v.x > k.min_x && v.x < k.max_x && v.y > k.min_y && v.y < k.max_y) return false;
+  return !edges_cross(box, 0, 0, bands);
+}
+
+// BoxInRing answers as the plain test for every box, and for every box grown
+// by one side from a box found inside. The notched square's notch dips from
+// its top side to a corner at (5, 5), met by the box [0, 10] x [0, 10] only
+// through that corner (its edges touch the box's side, crossing nothing), so
+// only the corner test refuses the box, also when grown from [0, 10] x [0, 5],
+// whose side holds the corner; turned four ways, it reaches each side's strip.
+TEST(BoxInRing, AnswersAsThePlainTestAlsoForBoxesGrownFromOneFoundInside) {
+  const Ring notched{{-5, -5}, {15, -5}, {15, 15}, {6, 15}, {6, 10}, {5, 5}, {4, 10}, {4, 15}, {-5, 15}};
+  std::vector<Ring> rings;
+  for (int turn = 0; turn < 4; ++turn) {
+    Ring r;
+    for (const Point& p : notched) r.push_back(turn == 0 ? p : turn == 1 ? Point{-p.y, p.x} : turn == 2 ? Point{-p.x, -p.y} : Point{p.y, -p.x});
+    rings.push_back(r);
+  }
+  rings.push_back(star_ring(12, 7));
+  rings.push_back(*polygon_points(*Polygon::circle(0, 0, 11)));
+  rings.push_back({{-10, -10}, {0, -10}, {10, -10}, {10, 0}, {0, 0}, {0, 10}, {-10, 10}});
+  const std::vector<double> sides{-16, -15, -11, -10, -6, -5, -4.5, -4, 0, 0.5, 4, 5, 5.5, 6, 10, 11, 15, 16};
+  std::size_t grown_inside = 0, grown_refused = 0;
+  for (const Ring& r : rings) {
+    const EdgeBands bands = EdgeBands::build(r);
+    const BoxInRing test(r);
+    for (double x0 : sides)
+      for (double x1 : sides)
+        for (double y0 : sides)
+          for (double y1 : sides) {
+            const Bounds k{x0, y0, x1, y1};
+            const bool inside = plain_box_in_ring(r, bands, k);
+            ASSERT_EQ(test(k), inside) << x0 << " " << y0 << " " << x1 << " " << y1;
+            if (!inside) continue;
+            // Every push of one side outward to another listed value.
+            for (double to : sides)
+              for (int side = 0; side < 4; ++side) {
+                Bounds g = k;
+                double& moved = side == 0 ? g.min_x : side == 1 ? g.max_x : side == 2 ? g.min_y : g.max_y;
+                if (side % 2 == 0 ? !(to < moved) : !(to > moved)) continue;
+                moved = to;
+                const bool want = plain_box_in_ring(r, bands, g);
+                ASSERT_EQ(test(k, g), want) << "grown from " << x0 << " " << y0 << " " << x1 << " " << y1
+                                            << " side " << side << " to " << to;
+                ++(want ? grown_inside : grown_refused);
+              }
+          }
+  }
+  EXPECT_GT(grown_inside, 100u);
+  EXPECT_GT(grown_refused, 1000u);
+}
+
 // The cores only shorten the test: over a grid of positions around placed
 // stars, discs, L shapes and rectangles, every orientation of every shape
 // gets the answer the exact test alone gives, at no spacing and at 3.4 mm.
@@ -308,6 +368,32 @@ TEST(EdgesCross, ProperCrossingsOnlyCollinearNever) {
   EXPECT_FALSE(edges_cross({{2, 0}, {8, 0}, {8, -5}}, 0, 0, bands));  // along the bottom side
   EXPECT_FALSE(edges_cross({{2, 2}, {8, 2}, {8, 8}}, 0, 0, bands));
   EXPECT_TRUE(edges_cross({{2, 2}, {8, 2}, {8, 8}}, 5, 0, bands));  // moved across the right side
+}
+
+// Testing each edge through the other ring's transposed bands where it spans
+// fewer of them gives the answers of the bands alone: rings of long upright,
+// flat and slanted edges, stars and discs moved over a grid that puts corners
+// on each other's edges and lines, touching and crossing.
+TEST(EdgesCross, TheTransposedBandsGiveTheAnswersOfTheBands) {
+  const std::vector<Ring> rings{{{0, 0}, {40, 0}, {40, 3}, {3, 3}, {3, 30}, {0, 30}},
+                                {{0, 0}, {2, 0}, {2, 25}, {0, 25}},
+                                {{0, 0}, {30, 0}, {30, 1}},
+                                star_ring(14, 6),
+                                *polygon_points(*Polygon::circle(0, 0, 9))};
+  std::size_t crossing = 0, apart = 0;
+  for (const Ring& fixed : rings) {
+    const EdgeBands bands = EdgeBands::build(fixed);
+    const EdgeBands columns = EdgeBands::build_transposed(fixed);
+    for (const Ring& moving : rings)
+      for (double dx = -45; dx <= 45; dx += 1.5)
+        for (double dy = -35; dy <= 35; dy += 1.25) {
+          const bool want = edges_cross(moving, dx, dy, bands);
+          ASSERT_EQ(edges_cross(moving, dx, dy, bands, columns), want) << dx << ", " << dy;
+          ++(want ? crossing : apart);
+        }
+  }
+  EXPECT_GT(crossing, 3000u);
+  EXPECT_GT(apart, 3000u);
 }
 
 // The slide gap is where the fit test's answer changes along the slide: free

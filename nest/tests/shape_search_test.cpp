@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -116,7 +117,17 @@ TEST(ContactScore, TheGroupedScoreIsThePlainScoreBitForBit) {
     for (const NestPart& p : parts)
       for (std::int32_t turns : {0, 3}) {
         const PartShape s = shape_of(p, settings, turns);
-        ASSERT_EQ(s.contact.samples.size(), contact_samples(s.points, spacing).size());
+        // The grouped sampling holds the plain samples to the bit.
+        const std::vector<ContactSample> plain_samples = contact_samples(s.points, spacing);
+        ASSERT_EQ(s.contact.samples.size(), plain_samples.size());
+        auto bits_of = [](const ContactSample& c) {
+          std::array<std::uint64_t, 5> out{};
+          const double values[] = {c.point.x, c.point.y, c.offset.x, c.offset.y, c.weight};
+          for (std::size_t k = 0; k < out.size(); ++k) out[k] = std::bit_cast<std::uint64_t>(values[k]);
+          return out;
+        };
+        for (std::size_t i = 0; i < plain_samples.size(); ++i)
+          ASSERT_EQ(bits_of(s.contact.samples[i]), bits_of(plain_samples[i])) << i;
         for (double px = 0; px < 400; px += 2.3)
           for (double py = 60; py < 240; py += 1.9) {
             const double plain = contact_score(s, s.contact.samples, board, settings, {px, py});

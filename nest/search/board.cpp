@@ -1,6 +1,7 @@
 #include "nest/search/board.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -273,8 +274,11 @@ Result<std::optional<std::size_t>, NestError> place_on_open_boards(const NestPar
 
 namespace {
 
-// The thread that frees released boards: started at the first release,
-// stopped and joined at the process's end after freeing what is left.
+// The thread that frees released boards: started at a release when none
+// runs, and ending once it has had nothing to free for kLinger, so no thread
+// of the nest lives on after the nests that used it (a program's stop finds
+// none left behind). A thread that has ended is joined at the next release,
+// and at the process's end after freeing what is left.
 class BoardReleaser {
  public:
   ~BoardReleaser() {
@@ -289,13 +293,23 @@ class BoardReleaser {
   // False when the boards were not taken: the queue is full, the thread
   // could not start, or the process is ending.
   bool take(std::vector<BoardWork>& boards) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (stopping_ || queue_.size() >= kMostWaiting) return false;
-    if (!thread_.joinable()) {
-      try {
-        thread_ = std::thread([this] { run(); });
-      } catch (...) {
-        return false;
+    if (!running_) {
+      // The last thread has left its loop (or none was started): join it
+      // outside the lock it may still be releasing, then start another.
+      std::thread ended = std::move(thread_);
+      lock.unlock();
+      if (ended.joinable()) ended.join();
+      lock.lock();
+      if (stopping_) return false;
+      if (!running_) {
+        try {
+          thread_ = std::thread([this] { run(); });
+        } catch (...) {
+          return false;
+        }
+        running_ = true;
       }
     }
     queue_.push_back(std::move(boards));
@@ -306,12 +320,18 @@ class BoardReleaser {
  private:
   // Passes released but not yet freed, beyond which the caller frees its own.
   static constexpr std::size_t kMostWaiting = 64;
+  // How long the thread waits for more before it ends: the passes of one
+  // nest follow each other within milliseconds.
+  static constexpr std::chrono::milliseconds kLinger{20};
 
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;
+      wake_.wait_for(lock, kLinger, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) {
+        running_ = false;
+        return;
+      }
       std::vector<BoardWork> boards = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
@@ -324,6 +344,7 @@ class BoardReleaser {
   std::condition_variable wake_;
   std::deque<std::vector<BoardWork>> queue_;
   bool stopping_ = false;
+  bool running_ = false;  // a thread is in run()'s loop
   std::thread thread_;
 };
 

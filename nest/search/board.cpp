@@ -295,22 +295,25 @@ class BoardReleaser {
   bool take(std::vector<BoardWork>& boards) {
     std::unique_lock lock(mutex_);
     if (stopping_ || queue_.size() >= kMostWaiting) return false;
-    if (!running_) {
-      // The last thread has left its loop (or none was started): join it
-      // outside the lock it may still be releasing, then start another.
-      std::thread ended = std::move(thread_);
-      lock.unlock();
-      if (ended.joinable()) ended.join();
-      lock.lock();
-      if (stopping_) return false;
-      if (!running_) {
-        try {
-          thread_ = std::thread([this] { run(); });
-        } catch (...) {
-          return false;
-        }
-        running_ = true;
+    // No thread in the loop: join the one that left it (outside the lock it
+    // may still be releasing) and start another. Another release may do the
+    // same meanwhile, so the state is looked at again after every join, and
+    // a thread is started only where none is left to join.
+    while (!running_) {
+      if (thread_.joinable()) {
+        std::thread ended = std::move(thread_);
+        lock.unlock();
+        ended.join();
+        lock.lock();
+        if (stopping_) return false;
+        continue;
       }
+      try {
+        thread_ = std::thread([this] { run(); });
+      } catch (...) {
+        return false;
+      }
+      running_ = true;
     }
     queue_.push_back(std::move(boards));
     wake_.notify_one();

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <optional>
+#include <random>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "base/cancellation.h"
 #include "nest/search/nest_caches.h"
@@ -434,6 +439,44 @@ TEST(TransformPartPolygon, HolesMoveWithTheOutlinesCorner) {
   EXPECT_EQ(moved_outline->bounds(), (geometry::Rect{77, 156, 97, 196}));
   // The hole, 10 and 5 from the outline's corner, turns with it.
   EXPECT_EQ(moved_hole->bounds(), (geometry::Rect{82, 181, 87, 186}));
+}
+
+
+// Passes end on many threads at once, each releasing its boards, and the
+// freeing thread ends whenever none comes for a while: releases that meet a
+// thread just ending must never start a second one over it (a crash), and
+// once the releases stop, no thread is left behind.
+TEST(ReleaseBoards, ReleasesFromManyThreadsAroundTheThreadsEndNeverClashAndLeaveNoThread) {
+  const auto task_count = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+  };
+  const std::size_t before = task_count();
+  std::vector<std::thread> passes;
+  for (int t = 0; t < 8; ++t)
+    passes.emplace_back([t] {
+      std::mt19937 random(static_cast<std::uint32_t>(t));
+      for (int k = 0; k < 12; ++k) {
+        std::vector<BoardWork> boards(2);
+        for (BoardWork& board : boards) {
+          board = open_board({});
+          commit_to_board(board, {rect_shape(10, 10, 20, 30, k)});
+          EXPECT_EQ(board.obstacles().size(), 1u);
+        }
+        release_boards(std::move(boards));
+        // Around the freeing thread's wait before it ends.
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 30)(random)));
+      }
+    });
+  for (std::thread& t : passes) t.join();
+  // The freeing thread ends on its own soon after the last release.
+  bool left = true;
+  for (int tries = 0; tries < 100 && left; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    left = task_count() > before;
+  }
+  EXPECT_FALSE(left) << "a thread outlived the releases";
 }
 
 }  // namespace

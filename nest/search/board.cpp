@@ -11,6 +11,7 @@
 
 #include "nest/search/placement_cache.h"
 #include "nest/search/placement_key.h"
+#include "nest/search/worker_pool.h"
 #include "product/part/polygon_moves.h"
 #include "product/part/polygon_parts.h"
 
@@ -359,7 +360,9 @@ BoardReleaser& board_releaser() {
 }  // namespace
 
 void release_boards(std::vector<BoardWork> boards) {
-  if (boards.empty()) return;
+  // On one processor a thread beside would only take turns with the nest,
+  // and the nest keeps to its one thread there.
+  if (boards.empty() || nest_processor_count() < 2) return;
   board_releaser().take(boards);  // left to be freed here when not taken
 }
 

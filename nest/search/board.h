@@ -116,10 +116,10 @@ Result<std::optional<std::size_t>, NestError> place_on_open_boards(const NestPar
 
 // Boards a pass is done with. Their search caches and obstacle copies are
 // many small blocks, and freeing them would hold up the pass's answer, so a
-// thread of the process frees them beside the nests (or the caller, when that
-// thread has fallen far behind or cannot start). The thread ends soon after
-// the last release, so none outlives the nests that used it; it is joined at
-// the next release or at the process's end.
+// thread of the process frees them beside the nests. The caller frees its
+// own on one processor, and when that thread has fallen far behind or cannot
+// start. The thread ends soon after the last release, so none outlives the
+// nests that used it; it is joined at the next release or at the process's end.
 void release_boards(std::vector<BoardWork> boards);
 
 // Tests and benchmarks: whether place_on_board hands the board's search caches

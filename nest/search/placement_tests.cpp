@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "base/numeric.h"
@@ -399,7 +400,113 @@ bool BoxInRing::test(const Bounds& k, const Bounds* known) const {
   return none_between_x(k.min_x, k.max_x, false);
 }
 
-Bounds inner_box(const Ring& ring) {
+namespace {
+
+// For pushing one side of `k`, a box the box test found inside the ring,
+// outward by t: below `sure_inside` every push keeps the box inside, beyond
+// `sure_outside` a corner of the ring lies strictly inside the pushed box or
+// an edge of the ring properly crosses one of its sides,
+// both with a margin far above the tests' rounding, so the box test need be
+// asked only between them. Side 0 to 3: min x, max x, min y, max y. In the
+// side's frame, `out` is the distance outward from the side's line and
+// `across` runs along it over [lo, hi]: the strip the side sweeps is free of
+// the ring while no corner near it and no edge near its two long lines lies
+// within it, and the known box's test saw none on the side itself.
+struct PushBounds {
+  double sure_inside = 0;
+  double sure_outside = std::numeric_limits<double>::infinity();
+};
+
+PushBounds push_bounds(const Ring& ring, const Bounds& k, int side, double margin) {
+  PushBounds r{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  const bool along_x = side < 2;
+  const double line = side == 0 ? k.min_x : side == 1 ? k.max_x : side == 2 ? k.min_y : k.max_y;
+  const double lo = along_x ? k.min_y : k.min_x, hi = along_x ? k.max_y : k.max_x;
+  auto out_of = [&](const Point& p) {
+    const double u = along_x ? p.x : p.y;
+    return side % 2 == 0 ? line - u : u - line;
+  };
+  auto across_of = [&](const Point& p) { return along_x ? p.y : p.x; };
+  const std::size_t n = ring.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& p = ring[i];
+    const Point& q = ring[i + 1 < n ? i + 1 : 0];
+    const double a = out_of(p), c = across_of(p);
+    if (!std::isfinite(a) || !std::isfinite(c)) return {};
+    // A corner strictly within the side's span, on or beyond its line.
+    if (a >= 0 && c > lo + margin && c < hi - margin) r.sure_outside = std::fmin(r.sure_outside, a);
+    if (c >= lo - margin && c <= hi + margin && a >= -margin) r.sure_inside = std::fmin(r.sure_inside, a);
+    // The edge's stretches within the margin of either long line.
+    const double aq = out_of(q), cq = across_of(q);
+    if (!std::isfinite(aq) || !std::isfinite(cq)) return {};
+    for (const double v : {lo, hi}) {
+      const double from = v - margin, to = v + margin;
+      const double c_low = std::fmin(c, cq), c_high = std::fmax(c, cq);
+      if (c_high < from || c_low > to) continue;
+      double a_least, a_most;
+      if (c_high - c_low <= 2 * margin) {
+        a_least = std::fmin(a, aq);
+        a_most = std::fmax(a, aq);
+      } else {
+        auto at = [&](double cc) { return a + (aq - a) * ((cc - c) / (cq - c)); };
+        const double a1 = at(std::fmax(from, c_low)), a2 = at(std::fmin(to, c_high));
+        a_least = std::fmin(a1, a2);
+        a_most = std::fmax(a1, a2);
+      }
+      if (a_most >= -margin) r.sure_inside = std::fmin(r.sure_inside, a_least);
+      // An edge crossing the line well clear of it at both ends, on or beyond
+      // the side's line: the pushed side crosses it once the side's new
+      // corner lies well off the edge's line.
+      if ((c < v - margin && cq > v + margin) || (cq < v - margin && c > v + margin)) {
+        const double a_cross = a + (aq - a) * ((v - c) / (cq - c));
+        if (a_cross >= 0)
+          r.sure_outside = std::fmin(r.sure_outside, a_cross + margin * std::hypot(aq - a, cq - c) / std::fabs(cq - c));
+      }
+    }
+  }
+  r.sure_inside -= margin;
+  r.sure_outside += margin;
+  return r;
+}
+
+// For squares about `c`, a point inside the ring by the point test: below
+// `sure_inside` a square's half side keeps it inside the ring (the disc of the
+// least distance to an edge holds no edge, and the square lies in it), beyond
+// `sure_outside` a corner of the ring lies strictly inside it, both with the
+// margin as for push_bounds.
+PushBounds square_bounds(const Ring& ring, Point c, double margin) {
+  PushBounds r{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  const std::size_t n = ring.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& p = ring[i];
+    const Point& q = ring[i + 1 < n ? i + 1 : 0];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) return {};
+    r.sure_outside = std::fmin(r.sure_outside, std::fmax(std::fabs(p.x - c.x), std::fabs(p.y - c.y)));
+    const double ex = q.x - p.x, ey = q.y - p.y, length2 = ex * ex + ey * ey;
+    double t = length2 > 0 ? ((c.x - p.x) * ex + (c.y - p.y) * ey) / length2 : 0;
+    t = t < 0 ? 0 : t > 1 ? 1 : t;
+    r.sure_inside = std::fmin(r.sure_inside, std::hypot(p.x + t * ex - c.x, p.y + t * ey - c.y));
+  }
+  r.sure_inside = r.sure_inside / std::numbers::sqrt2 - margin;
+  r.sure_outside += margin;
+  return r;
+}
+
+// inner_box, each try of a square or of a pushed side answered by
+// square_bounds or push_bounds where they are sure and put to the box test
+// where they are not (`by_bounds`), or every try put to the box test: the
+// same answers, so the same box.
+Bounds inner_box_with(const Ring& ring, bool by_bounds);
+
+}  // namespace
+
+Bounds inner_box(const Ring& ring) { return inner_box_with(ring, true); }
+
+Bounds inner_box_by_tests(const Ring& ring) { return inner_box_with(ring, false); }
+
+namespace {
+
+Bounds inner_box_with(const Ring& ring, bool by_bounds) {
   const std::size_t n = ring.size();
   if (n < 3) return kNoBox;
   const Bounds b = ring_bounds(ring);
@@ -422,34 +529,43 @@ Bounds inner_box(const Ring& ring) {
   }
   const BoxInRing box_in_ring(ring);
   const EdgeBands& bands = box_in_ring.bands();
+  // Far above the rounding of the box test's comparisons and divisions.
+  const double margin = 1e-7 * (1 + std::fmax(std::fmax(std::fabs(b.min_x), std::fabs(b.max_x)),
+                                              std::fmax(std::fabs(b.min_y), std::fabs(b.max_y))));
   // From c: the largest square about c, then each side pushed out in turn as
   // far as a bisection finds, twice round. A box inside the ring keeps every
   // smaller one inside, so each bisection is sound.
   auto grown_from = [&](Point c) {
     // `known`, when given, is a box found inside that every box tried holds.
-    auto widest = [&](auto make, double reach, const Bounds* known) {
+    auto widest = [&](auto make, double reach, const Bounds* known, int side) {
       if (!(reach > 0)) return 0.0;
-      auto fits = [&](const Bounds& box) { return known != nullptr ? box_in_ring(*known, box) : box_in_ring(box); };
-      if (fits(make(reach))) return reach;
+      PushBounds sure;
+      if (by_bounds) sure = known != nullptr ? push_bounds(ring, *known, side, margin) : square_bounds(ring, c, margin);
+      auto fits = [&](const Bounds& box, double t) {
+        if (t < sure.sure_inside) return true;
+        if (t > sure.sure_outside) return false;
+        return known != nullptr ? box_in_ring(*known, box) : box_in_ring(box);
+      };
+      if (fits(make(reach), reach)) return reach;
       double lo = 0, hi = reach;
       for (int i = 0; i < 12; ++i) {
         const double mid = (lo + hi) / 2;
-        (fits(make(mid)) ? lo : hi) = mid;
+        (fits(make(mid), mid) ? lo : hi) = mid;
       }
       return lo;
     };
     const double square = widest([&](double r) { return Bounds{c.x - r, c.y - r, c.x + r, c.y + r}; },
                                  std::fmin(std::fmin(c.x - b.min_x, b.max_x - c.x), std::fmin(c.y - b.min_y, b.max_y - c.y)),
-                                 nullptr);
+                                 nullptr, -1);
     if (!(square > 0)) return kNoBox;
     // Found inside (square is a size a try found inside), as is every box it grows to.
     Bounds k{c.x - square, c.y - square, c.x + square, c.y + square};
     for (int round = 0; round < 2; ++round) {
       const Bounds* known = &k;
-      k.min_x -= widest([&](double t) { return Bounds{k.min_x - t, k.min_y, k.max_x, k.max_y}; }, k.min_x - b.min_x, known);
-      k.max_x += widest([&](double t) { return Bounds{k.min_x, k.min_y, k.max_x + t, k.max_y}; }, b.max_x - k.max_x, known);
-      k.min_y -= widest([&](double t) { return Bounds{k.min_x, k.min_y - t, k.max_x, k.max_y}; }, k.min_y - b.min_y, known);
-      k.max_y += widest([&](double t) { return Bounds{k.min_x, k.min_y, k.max_x, k.max_y + t}; }, b.max_y - k.max_y, known);
+      k.min_x -= widest([&](double t) { return Bounds{k.min_x - t, k.min_y, k.max_x, k.max_y}; }, k.min_x - b.min_x, known, 0);
+      k.max_x += widest([&](double t) { return Bounds{k.min_x, k.min_y, k.max_x + t, k.max_y}; }, b.max_x - k.max_x, known, 1);
+      k.min_y -= widest([&](double t) { return Bounds{k.min_x, k.min_y - t, k.max_x, k.max_y}; }, k.min_y - b.min_y, known, 2);
+      k.max_y += widest([&](double t) { return Bounds{k.min_x, k.min_y, k.max_x, k.max_y + t}; }, b.max_y - k.max_y, known, 3);
     }
     return k;
   };
@@ -473,6 +589,8 @@ Bounds inner_box(const Ring& ring) {
   if (!(inset.max_x > inset.min_x && inset.max_y > inset.min_y)) return kNoBox;
   return inset;
 }
+
+}  // namespace
 
 double hint_refused_below(const PartShape& shape, double x, double y, const FitHint& hint) {
   if (!hint.holds || hint.obstacle == nullptr) return y;

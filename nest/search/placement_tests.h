@@ -136,5 +136,9 @@ class BoxInRing {
 // whose boxes overlap overlap themselves, which spares the exact test for
 // most positions deep inside another part.
 Bounds inner_box(const Ring& ring);
+// The same box with every try put to the box test, none settled beforehand
+// by how far the ring lies from a pushed side: the plain form inner_box is
+// checked against.
+Bounds inner_box_by_tests(const Ring& ring);
 
 }  // namespace kolvo::nest

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <random>
 
@@ -146,6 +148,53 @@ TEST(InnerBox, LiesInsideTheRingAndFillsMostOfSimpleShapes) {
   frame.outline = {{0, 0}, {40, 0}, {40, 40}, {0, 40}};
   frame.holes = {{{5, 5}, {5, 35}, {35, 35}, {35, 5}}};
   EXPECT_EQ(Obstacle::from_placed(frame).core, kNoBox);
+}
+
+// Settling a pushed side's tries by how far the ring lies from it gives the
+// box of every try put to the test, to the bit: over rings whose corners and
+// edges fall near the sides the growth stops at (notches reaching into the
+// box, spikes, long edges crossing a side's line past its end, corners on a
+// side's line), each turned four ways and moved far from the origin.
+TEST(InnerBox, SettledTriesGiveTheBoxOfEveryTryTested) {
+  std::vector<Ring> rings{
+      {{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}},
+      {{-5, -5}, {15, -5}, {15, 15}, {6, 15}, {6, 10}, {5, 5}, {4, 10}, {4, 15}, {-5, 15}},
+      {{0, 0}, {40, 0}, {40, 30}, {21, 30}, {20, 12}, {19, 30}, {0, 30}},
+      {{0, 0}, {50, -3}, {52, 20}, {30, 21}, {-40, 60}, {2, 18}},
+      {{0, 0}, {30, 0}, {30, 10}, {30, 20}, {10, 20}, {10, 10}, {0, 10}},
+      star_ring(50, 5),
+      star_ring(12, 7),
+      *polygon_points(*Polygon::circle(5, 5, 30)),
+      *polygon_points(*grow_outline(rect(0, 0, 40, 20), 3.4)),
+  };
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> radius(4, 30);
+  for (int k = 0; k < 12; ++k) {
+    Ring r;
+    const int corners = 5 + k * 3;
+    for (int i = 0; i < corners; ++i) {
+      const double a = 2 * M_PI * i / corners, d = radius(random);
+      r.push_back({d * std::cos(a), d * std::sin(a)});
+    }
+    rings.push_back(r);
+  }
+  std::size_t compared = 0;
+  for (const Ring& base : rings)
+    for (int turn = 0; turn < 4; ++turn)
+      for (const Point shift : {Point{0, 0}, Point{1234.5678, -876.125}}) {
+        Ring r;
+        for (const Point& p : base) {
+          const Point t = turn == 0 ? p : turn == 1 ? Point{-p.y, p.x} : turn == 2 ? Point{-p.x, -p.y} : Point{p.y, -p.x};
+          r.push_back({t.x + shift.x, t.y + shift.y});
+        }
+        const Bounds want = inner_box_by_tests(r), got = inner_box(r);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.min_x), std::bit_cast<std::uint64_t>(want.min_x));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.min_y), std::bit_cast<std::uint64_t>(want.min_y));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.max_x), std::bit_cast<std::uint64_t>(want.max_x));
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.max_y), std::bit_cast<std::uint64_t>(want.max_y));
+        compared += want.max_x > want.min_x ? 1 : 0;
+      }
+  EXPECT_EQ(compared, rings.size() * 8);
 }
 
 // The box test inner_box grows its boxes with, written out plainly: corners

@@ -84,6 +84,16 @@ double reference_use(const product::PartGeometry& part, double g, const std::vec
   return area;
 }
 
+// A 100 x 100 frame with two holes: 40 x 40 at (10, 10) and 20 x 20 at (60, 60).
+product::PartGeometry holed_frame() {
+  product::PartGeometry frame("frame", geometry::Polygon::rect(0, 0, 100, 100).value(), 5.0);
+  frame.holes = {geometry::Polygon::rect(10, 10, 40, 40).value(), geometry::Polygon::rect(60, 60, 20, 20).value()};
+  frame.holes_groups = {"", ""};
+  frame.block_tokens = {0, 0};
+  frame.glyph_tokens = {0, 0};
+  return frame;
+}
+
 TEST(SheetSummary, NoNestedStockGivesNoSummary) {
   product::OrderedMap<NestSlot> slots;
   EXPECT_FALSE(design_sheet_summary(slots));
@@ -150,11 +160,7 @@ TEST(SheetSummary, APieceTooBigForEveryBoardMakesTheDesignNotFit) {
 // A hand-made board: a 100 x 100 frame with two holes, a 20 x 20 piece in the
 // larger hole; one stock whose board fails to place is left out.
 TEST(SheetSummary, AHoleHoldingAPieceCountsAtFullSizeAndAFreeHoleShrinks) {
-  product::PartGeometry frame = product::PartGeometry("frame", geometry::Polygon::rect(0, 0, 100, 100).value(), 5.0);
-  frame.holes = {geometry::Polygon::rect(10, 10, 40, 40).value(), geometry::Polygon::rect(60, 60, 20, 20).value()};
-  frame.holes_groups = {"", ""};
-  frame.block_tokens = {0, 0};
-  frame.glyph_tokens = {0, 0};
+  const product::PartGeometry frame = holed_frame();
   const product::PartGeometry small("small", geometry::Polygon::rect(0, 0, 20, 20).value(), 5.0);
 
   job::JobNest nest;
@@ -201,11 +207,7 @@ TEST(SheetSummary, AHoleHoldingAPieceCountsAtFullSizeAndAFreeHoleShrinks) {
 // anything its use is measured from gets its own measure: each variant's
 // board use, with the first board kept, is the one measured afresh.
 TEST(SheetSummary, AKeptBoardAnswersOnlyForTheSameCutsAtTheSameCorners) {
-  product::PartGeometry frame = product::PartGeometry("frame", geometry::Polygon::rect(0, 0, 100, 100).value(), 5.0);
-  frame.holes = {geometry::Polygon::rect(10, 10, 40, 40).value(), geometry::Polygon::rect(60, 60, 20, 20).value()};
-  frame.holes_groups = {"", ""};
-  frame.block_tokens = {0, 0};
-  frame.glyph_tokens = {0, 0};
+  const product::PartGeometry frame = holed_frame();
   const product::PartGeometry small("small", geometry::Polygon::rect(0, 0, 20, 20).value(), 5.0);
   const auto nest_of = [&](const product::PartGeometry& outer, const product::PartGeometry& inner) {
     job::JobNest nest;

@@ -53,6 +53,9 @@ namespace {
 
 constexpr std::string_view kLogTarget = "lib_mirrow::serve";
 constexpr std::uint32_t kHeaderLimit = 65536;
+// How long a close after a refused body keeps reading what the client still
+// sends (see `linger`).
+constexpr std::chrono::seconds kLingerBound{3};
 
 tcp::endpoint to_endpoint(const SocketAddress& address) {
   if (address.family == SocketAddress::Family::V4) {
@@ -533,6 +536,10 @@ struct Server::Impl {
   // A connection's requests in turn: read one, answer it, write the answer,
   // until the peer or the server ends it or a request asks a close.
   asio::awaitable<void> serve_connection(std::shared_ptr<Connection> connection);
+  // After an answer that left the request's body unread: reads and drops
+  // what the client still sends, for at most `kLingerBound`, so the close
+  // does not reset the answer away.
+  asio::awaitable<void> linger(Connection& connection);
   // Reads a request's header and body (or discards a body its method does
   // not take) into `in`; false when the connection ends here, a malformed
   // header having been answered. `head` stays the caller's, for an upgrade.
@@ -725,6 +732,7 @@ asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection>
     if (!ec) peer = from_endpoint(remote);
   }
   beast::flat_buffer buffer;
+  bool unread_body = false;
   for (;;) {
     connection->idle = true;
     if (stopping) break;
@@ -749,9 +757,31 @@ asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection>
       }
       answer = error_response(failed_task_error("a route answered 101 without an upgrade"));
     }
-    if (!co_await write_response(connection->stream, in, answer)) break;
+    if (!co_await write_response(connection->stream, in, answer)) {
+      unread_body = in.close_after;
+      break;
+    }
   }
+  if (unread_body && !stopping) co_await linger(*connection);
   connection->close();
+}
+
+asio::awaitable<void> Server::Impl::linger(Connection& connection) {
+  // Closing a socket with unread bytes makes the kernel reset the connection,
+  // and a reset can throw away the answer still waiting in the client's
+  // receive buffer: a client that sends its whole body before it reads
+  // (curl without 100-continue) sees "Failed sending data" instead of the
+  // 413. So the write side is shut first, and what the client still sends is
+  // read and dropped until it closes or the bound is up.
+  boost::system::error_code ec;
+  connection.stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+  if (ec) co_return;
+  connection.idle = true;  // a stop closes it at once
+  connection.stream.expires_after(kLingerBound);
+  std::array<char, 65536> sink;
+  while (!ec && !stopping) {
+    co_await connection.stream.async_read_some(asio::buffer(sink), asio::redirect_error(asio::use_awaitable, ec));
+  }
 }
 
 asio::awaitable<void> Server::Impl::serve_stream(const std::shared_ptr<Connection>& connection,

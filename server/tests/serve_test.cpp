@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -60,6 +61,7 @@ class RawClient {
   ~RawClient() { ::close(fd_); }
   bool connected() const { return connected_; }
   bool send(std::string_view bytes) { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()); }
+  void finish_sending() { ::shutdown(fd_, SHUT_WR); }
   // Reads until `until` appears, the peer closes, or the time is up.
   std::string receive(std::string_view until, std::chrono::milliseconds limit = 10s) {
     std::string got;
@@ -258,6 +260,40 @@ TEST(Serve, MalformedRequestsAreRefusedAndClosed) {
     client.send(c.bytes);
     EXPECT_TRUE(client.receive("\r\n\r\n").starts_with(c.status_line));
     EXPECT_TRUE(client.closed_by_peer(5s));
+  }
+}
+
+// A client that sends its whole body before it reads still gets the refusal:
+// the server reads past what it refused instead of closing on unread bytes,
+// which would reset the connection under the client's send.
+TEST(Serve, ARefusedBodySentWholeStillGetsItsAnswer) {
+  TestServer server(echo_router());
+  const std::size_t over = 33554433;  // one byte over the limit
+  char chunk_size[32];
+  std::snprintf(chunk_size, sizeof chunk_size, "%zx\r\n", over);
+  struct Case {
+    const char* name;
+    std::string header;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"announced length",
+       "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(over) + "\r\n\r\n",
+       std::string(over, 'a')},
+      {"chunked", "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n",
+       chunk_size + std::string(over, 'a') + "\r\n0\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawClient client(server.port());
+    ASSERT_TRUE(client.connected());
+    ASSERT_TRUE(client.send(c.header));
+    EXPECT_TRUE(client.send(c.body)) << "the server stopped reading and reset the connection";
+    const std::string answer = client.receive("payload_too_large");
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << answer.substr(0, 200);
+    EXPECT_NE(answer.find("payload_too_large"), std::string::npos);
+    client.finish_sending();
+    EXPECT_TRUE(client.closed_by_peer(2s)) << "the server closes once the client has sent all";
   }
 }
 

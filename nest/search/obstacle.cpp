@@ -1,6 +1,7 @@
 #include "nest/search/obstacle.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -76,8 +77,37 @@ Obstacle Obstacle::from_placed(const PlacedShape& shape) {
   std::sort(o.falling.begin(), o.falling.end(), [](const Point& a, const Point& b) { return a.y > b.y; });
   o.falling_ordered = std::none_of(o.outline.begin(), o.outline.end(), [](const Point& p) { return std::isnan(p.y); });
   // A part may stand in a hole, so a holed outline has no core.
-  if (o.holes.empty()) o.core = inner_box(o.outline);
+  if (o.holes.empty()) {
+    if (const std::optional<Bounds> moved = moved_core(shape)) {
+      o.core = *moved;
+    } else {
+      o.core = inner_box(o.outline);
+    }
+  }
   return o;
+}
+
+std::optional<Bounds> moved_core(const PlacedShape& shape) {
+  const OutlineCore* source = shape.core_source.get();
+  if (source == nullptr || !shape.holes.empty()) return std::nullopt;
+  const Ring& from = source->points();
+  const Ring& to = shape.outline;
+  const double dx = shape.core_move.x, dy = shape.core_move.y;
+  // A core stands a micrometre inside its ring (inner_box); below this
+  // magnitude a move rounds the core and the ring by far less than that, so
+  // the moved core keeps inside the moved ring.
+  constexpr double kMostCoordinate = 1e9;
+  if (from.size() != to.size() || !(std::fabs(dx) < kMostCoordinate && std::fabs(dy) < kMostCoordinate))
+    return std::nullopt;
+  auto same_bits = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+  for (std::size_t i = 0; i < from.size(); ++i)
+    if (!same_bits(from[i].x + dx, to[i].x) || !same_bits(from[i].y + dy, to[i].y)) return std::nullopt;
+  const Bounds& c = source->core();
+  if (c == kNoBox) return kNoBox;
+  if (!(std::fabs(c.min_x) < kMostCoordinate && std::fabs(c.max_x) < kMostCoordinate &&
+        std::fabs(c.min_y) < kMostCoordinate && std::fabs(c.max_y) < kMostCoordinate))
+    return std::nullopt;
+  return Bounds{c.min_x + dx, c.min_y + dy, c.max_x + dx, c.max_y + dy};
 }
 
 std::vector<Obstacle> obstacles_of(const std::vector<PlacedShape>& shapes) {

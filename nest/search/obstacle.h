@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "nest/records.h"
@@ -23,6 +25,11 @@ struct PlacedShape {
   Point position;
   std::int32_t part = 0;
   std::int32_t turns = 0;
+  // Set by the search that placed it: the shape's outline and the move that
+  // made `outline` of it. Where the outline is that ring so moved to the bit,
+  // the obstacle's core is the ring's core moved, not found again.
+  std::shared_ptr<const OutlineCore> core_source;
+  Point core_move;
 
   PlacedShape clone() const { return *this; }
 };
@@ -73,6 +80,13 @@ inline constexpr std::size_t kHullSides = 32;
 std::vector<HalfPlane> ring_sides(const Ring& ring, double margin);
 
 std::vector<Obstacle> obstacles_of(const std::vector<PlacedShape>& shapes);
+
+// The core of the placed outline taken from its core_source: that ring's
+// core moved by core_move, when the outline is exactly that ring moved by it
+// (every coordinate the same sum to the bit) and the coordinates are small
+// enough for the core's inset to dwarf the rounding of the move. Nothing
+// otherwise, and for a shape with holes.
+std::optional<Bounds> moved_core(const PlacedShape& shape);
 
 // The parts in placement order: larger outline bounding-box area first (IEEE
 // total order), then smaller id; a stable sort of a copy sharing the polygons.

@@ -140,6 +140,11 @@ Bounds ring_bounds(const Ring& points) {
   return b;
 }
 
+const Bounds& OutlineCore::core() const {
+  if (!known_) std::call_once(found_, [this] { core_ = inner_box(points_); });
+  return core_;
+}
+
 std::size_t EdgeBands::band_of(double y) const {
   const double t = (y - min_y) * bands_per_unit;
   const std::int32_t i = saturating_cast<std::int32_t>(t);
@@ -274,42 +279,36 @@ std::vector<ContactSample> contact_samples(const Ring& points, double spacing) {
 
 ContactSampling contact_sampling(const Ring& points, double spacing) {
   ContactSampling out;
-  std::vector<ContactSample>& samples = out.samples;
-  // The groups are bounded as their samples are made, while they are at hand.
-  ContactGroup g{0, 0, kNoBox, kNoBox};
-  bool group_nan = false;
-  auto close_group = [&] {
+  out.samples = contact_samples(points, spacing);
+  const std::vector<ContactSample>& samples = out.samples;
+  // The groups are bounded in a pass of their own over the samples, each
+  // group's bounds folded in local variables, in the samples' order.
+  out.groups.reserve((samples.size() + kContactGroupSize - 1) / kContactGroupSize);
+  for (std::size_t first = 0; first < samples.size(); first += kContactGroupSize) {
+    const std::size_t last = std::min(samples.size(), first + kContactGroupSize);
+    double px0 = kInf, py0 = kInf, px1 = -kInf, py1 = -kInf;
+    double ox0 = kInf, oy0 = kInf, ox1 = -kInf, oy1 = -kInf;
+    bool nan = false;
+    for (std::size_t i = first; i < last; ++i) {
+      const ContactSample& c = samples[i];
+      px0 = c.point.x < px0 ? c.point.x : px0;
+      py0 = c.point.y < py0 ? c.point.y : py0;
+      px1 = c.point.x > px1 ? c.point.x : px1;
+      py1 = c.point.y > py1 ? c.point.y : py1;
+      ox0 = c.offset.x < ox0 ? c.offset.x : ox0;
+      oy0 = c.offset.y < oy0 ? c.offset.y : oy0;
+      ox1 = c.offset.x > ox1 ? c.offset.x : ox1;
+      oy1 = c.offset.y > oy1 ? c.offset.y : oy1;
+      nan |= std::isnan(c.point.x + c.point.y + c.offset.x + c.offset.y);
+    }
     // A NaN coordinate makes the group's box NaN, so that it meets every box
     // and lies inside none.
-    if (group_nan) {
+    if (nan) {
       constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-      g.points = {kNaN, kNaN, kNaN, kNaN};
+      px0 = py0 = px1 = py1 = kNaN;
     }
-    g.last = samples.size();
-    out.groups.push_back(g);
-    g = {samples.size(), samples.size(), kNoBox, kNoBox};
-    group_nan = false;
-  };
-  each_contact_sample(
-      points, spacing,
-      [&](std::size_t count) {
-        samples.reserve(count);
-        out.groups.reserve((count + kContactGroupSize - 1) / kContactGroupSize);
-      },
-      [&](const ContactSample& c) {
-        samples.push_back(c);
-        g.points = {c.point.x < g.points.min_x ? c.point.x : g.points.min_x,
-                    c.point.y < g.points.min_y ? c.point.y : g.points.min_y,
-                    c.point.x > g.points.max_x ? c.point.x : g.points.max_x,
-                    c.point.y > g.points.max_y ? c.point.y : g.points.max_y};
-        g.offsets = {c.offset.x < g.offsets.min_x ? c.offset.x : g.offsets.min_x,
-                     c.offset.y < g.offsets.min_y ? c.offset.y : g.offsets.min_y,
-                     c.offset.x > g.offsets.max_x ? c.offset.x : g.offsets.max_x,
-                     c.offset.y > g.offsets.max_y ? c.offset.y : g.offsets.max_y};
-        group_nan |= std::isnan(c.point.x + c.point.y + c.offset.x + c.offset.y);
-        if (samples.size() - g.first == kContactGroupSize) close_group();
-      });
-  if (samples.size() > g.first) close_group();
+    out.groups.push_back({first, last, {px0, py0, px1, py1}, {ox0, oy0, ox1, oy1}});
+  }
   const std::vector<ContactGroup>& groups = out.groups;
   out.blocks.reserve((groups.size() + kContactBlockSize - 1) / kContactBlockSize);
   for (std::size_t first = 0; first < groups.size(); first += kContactBlockSize) {
@@ -377,6 +376,13 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   shape.rising_ordered = std::none_of(shape.collision_points.begin(), shape.collision_points.end(),
                                       [](const Point& p) { return std::isnan(p.y); });
   shape.collision_core = inner_box(shape.collision_points);
+  if (shape.holes.empty()) {
+    // Without a gap the collision ring is the outline's own ring moved inside
+    // it by far less than a core's inset (gap_ring), so the collision core
+    // lies inside the outline too and serves as its core.
+    shape.outline_core = settings.spacing > 0 ? std::make_shared<const OutlineCore>(shape.points)
+                                              : std::make_shared<const OutlineCore>(shape.points, shape.collision_core);
+  }
   shape.in_hole_bounds = ring_bounds(shape.in_hole_points);
   shape.bounds = Bounds{box.min_x, box.min_y, box.max_x, box.max_y};
   shape.position_range = Bounds{settings.edge_clearance, settings.edge_clearance,

@@ -13,7 +13,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -106,6 +109,26 @@ std::vector<ContactSample> contact_samples(const Ring& points, double spacing);
 // contact_samples in groups of kContactGroupSize, and those in blocks.
 ContactSampling contact_sampling(const Ring& points, double spacing);
 
+// A shape's turned outline and its core (inner_box of the ring), the core
+// found on first use and then kept: every placed copy of the shape is that
+// ring moved, and its core that core moved, instead of being found again.
+class OutlineCore {
+ public:
+  explicit OutlineCore(Ring points) : points_(std::move(points)) {}
+  // With a box already known to lie inside the ring by inner_box's inset, to
+  // stand for its core.
+  OutlineCore(Ring points, const Bounds& known) : points_(std::move(points)), known_(true), core_(known) {}
+  const Ring& points() const { return points_; }
+  // The known box, else inner_box(points()), found by the first call of any thread.
+  const Bounds& core() const;
+
+ private:
+  Ring points_;
+  bool known_ = false;
+  mutable std::once_flag found_;
+  mutable Bounds core_ = kNoBox;
+};
+
 struct PartShape {
   Ring points;              // the turned outline, not grown
   Ring collision_points;    // grown by the spacing: must overlap no obstacle
@@ -118,6 +141,9 @@ struct PartShape {
   Ring in_hole_points;      // grown by the in-hole clearance: must lie inside a hole
   Bounds in_hole_bounds;
   std::vector<Ring> holes;  // the part's holes, turned, not grown
+  // Of `points`, shared with the shapes placed from this one; null for a part
+  // with holes, whose obstacles have no core.
+  std::shared_ptr<const OutlineCore> outline_core;
   NestPart part;            // shared, not copied
   Bounds bounds;            // the reference bounds: the turned outline before growing
   Bounds position_range;    // allowed positions of the reference corner

@@ -264,6 +264,8 @@ std::optional<PlacedShape> best_place(const NestPart& part, const std::vector<st
   placed.position = {best.x, best.y};
   placed.part = part.id;
   placed.turns = best_shape->turns;
+  placed.core_source = best_shape->outline_core;
+  placed.core_move = {dx, dy};
   return placed;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "nest/search/placement_tests.h"
 
@@ -108,6 +110,97 @@ TEST(SortedNestParts, LargerBoxFirstThenSmallerId) {
   EXPECT_EQ(sorted[1].id, 9);
   EXPECT_EQ(sorted[2].id, 7);
   EXPECT_EQ(sorted[0].outline.get(), parts[2].outline.get());
+}
+
+// The placed copy as the search makes it: its outline the shape's ring moved,
+// and the shape's core to move with it.
+PlacedShape placed_from_shape(const PartShape& shape, double x, double y) {
+  PlacedShape p = test::placed_at(shape, x, y, 1);
+  p.core_source = shape.outline_core;
+  p.core_move = {x - shape.bounds.min_x, y - shape.bounds.min_y};
+  return p;
+}
+
+// A core moved with its shape stands where the core found again for the
+// moved outline would: inside the outline, and the fit tests against the
+// obstacle give the answers they give with the core found again (a core only
+// spares exact tests). Spacing 0 takes the collision core as the outline's.
+TEST(MovedCore, GivesTheFitAnswersOfTheCoreFoundAgain) {
+  const std::vector<NestPart> parts{
+      test::part(1, test::rect(0, 0, 40, 25)),
+      test::part(2, test::ring({{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}})),
+      test::part(3, test::ring({{0, 0}, {50, 0}, {10, 30}})),
+      test::part(4, *geometry::Polygon::circle(0, 0, 18)),
+      test::part(5, test::ring({{0, 0}, {30, 0}, {30, 30}, {22, 30}, {22, 8}, {8, 8}, {8, 30}, {0, 30}}))};
+  const Point places[] = {{100.3, 80.7}, {123.456789, 201.1}, {300.0 / 7, 1.0 / 3 + 150}};
+  for (double spacing : {0.0, 2.5}) {
+    const SearchSettings settings{400, 300, spacing, 1, spacing, 0};
+    std::vector<PartShape> probes;
+    for (const NestPart& p : {test::part(9, test::rect(0, 0, 6, 6)), test::part(9, *geometry::Polygon::circle(0, 0, 4))})
+      probes.push_back(**build_part_shape(p, 0, settings));
+    std::size_t refused = 0;
+    for (const NestPart& p : parts)
+      for (std::int32_t turns : {0, 1, 2, 3}) {
+        auto built = build_part_shape(p, turns, settings);
+        ASSERT_TRUE(built && *built);
+        const PartShape& shape = **built;
+        ASSERT_NE(shape.outline_core, nullptr);
+        for (const Point& at : places) {
+          const PlacedShape placed = placed_from_shape(shape, at.x, at.y);
+          const std::optional<Bounds> moved = moved_core(placed);
+          ASSERT_TRUE(moved.has_value()) << p.id << " turned " << turns;
+          ASSERT_TRUE(moved->max_x > moved->min_x && moved->max_y > moved->min_y) << p.id << " turned " << turns;
+          EXPECT_TRUE(BoxInRing(placed.outline)(*moved)) << p.id << " turned " << turns << " spacing " << spacing;
+          const Obstacle fast = Obstacle::from_placed(placed);
+          EXPECT_EQ(fast.core, *moved);
+          PlacedShape plain_placed = placed;
+          plain_placed.core_source = nullptr;
+          const Obstacle plain = Obstacle::from_placed(plain_placed);
+          EXPECT_EQ(plain.core, inner_box(placed.outline));
+          for (const PartShape& probe : probes)
+            for (double px = plain.bounds.min_x - 8; px < plain.bounds.max_x + 2; px += 0.7)
+              for (double py = plain.bounds.min_y - 8; py < plain.bounds.max_y + 2; py += 0.9) {
+                const bool fits = fits_among(probe, px, py, {plain});
+                ASSERT_EQ(fits_among(probe, px, py, {fast}), fits)
+                    << p.id << " turned " << turns << " at " << px << ", " << py << " spacing " << spacing;
+                if (!fits) ++refused;
+              }
+        }
+      }
+    // Enough refusals deep inside that the cores had work to do.
+    EXPECT_GT(refused, 20000u) << spacing;
+  }
+}
+
+// Where the outline is not the shape's ring moved to the bit, or the part has
+// holes or the coordinates are too large, the core is found again.
+TEST(MovedCore, IsTakenOnlyForAnOutlineThatIsTheShapesRingMoved) {
+  const SearchSettings settings{400, 300, 0, 1, 0, 0};
+  const PartShape shape = **build_part_shape(test::part(1, test::rect(0, 0, 40, 25)), 0, settings);
+  struct Case {
+    const char* what;
+    void (*change)(PlacedShape&);
+  };
+  const Case cases[] = {
+      {"no source", [](PlacedShape& p) { p.core_source = nullptr; }},
+      {"a corner one unit in the last place off",
+       [](PlacedShape& p) { p.outline[2].x = std::nextafter(p.outline[2].x, 1e9); }},
+      {"a corner fewer", [](PlacedShape& p) { p.outline.pop_back(); }},
+      {"a move not the outline's", [](PlacedShape& p) { p.core_move.y += 1; }},
+      {"a hole", [](PlacedShape& p) { p.holes.push_back(box(110, 90, 5, 5)); }},
+      {"a NaN move", [](PlacedShape& p) { p.core_move.x = std::numeric_limits<double>::quiet_NaN(); }},
+  };
+  const PlacedShape base = placed_from_shape(shape, 100.3, 80.7);
+  ASSERT_TRUE(moved_core(base).has_value());
+  for (const Case& c : cases) {
+    PlacedShape p = base;
+    c.change(p);
+    EXPECT_FALSE(moved_core(p).has_value()) << c.what;
+    if (p.holes.empty()) EXPECT_EQ(Obstacle::from_placed(p).core, inner_box(p.outline)) << c.what;
+  }
+  // Far from the origin, the move's rounding is no longer negligible beside the inset.
+  const PlacedShape far = placed_from_shape(shape, 3e9, 80.7);
+  EXPECT_FALSE(moved_core(far).has_value());
 }
 
 }  // namespace

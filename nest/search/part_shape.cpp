@@ -140,6 +140,11 @@ Bounds ring_bounds(const Ring& points) {
   return b;
 }
 
+const ContactSampling& ContactSamplingOnce::sampling() const {
+  std::call_once(made_, [this] { sampling_ = contact_sampling(points_, spacing_); });
+  return sampling_;
+}
+
 const Bounds& OutlineCore::core() const {
   if (!known_) std::call_once(found_, [this] { core_ = inner_box(points_); });
   return core_;
@@ -389,7 +394,7 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
                                 settings.area_width - settings.edge_clearance - w,
                                 settings.area_height - settings.edge_clearance - h};
   shape.turns = turns;
-  shape.contact = contact_sampling(shape.points, settings.spacing);
+  shape.contact = std::make_shared<const ContactSamplingOnce>(shape.points, settings.spacing);
   shape.contact_spacing = settings.spacing;
   return std::optional<PartShape>(std::move(shape));
 }

@@ -109,6 +109,20 @@ std::vector<ContactSample> contact_samples(const Ring& points, double spacing);
 // contact_samples in groups of kContactGroupSize, and those in blocks.
 ContactSampling contact_sampling(const Ring& points, double spacing);
 
+// A ring's contact_sampling at one spacing, made by the first call of any
+// thread and then kept.
+class ContactSamplingOnce {
+ public:
+  ContactSamplingOnce(Ring points, double spacing) : points_(std::move(points)), spacing_(spacing) {}
+  const ContactSampling& sampling() const;
+
+ private:
+  Ring points_;
+  double spacing_;
+  mutable std::once_flag made_;
+  mutable ContactSampling sampling_;
+};
+
 // A shape's turned outline and its core (inner_box of the ring), the core
 // found on first use and then kept: every placed copy of the shape is that
 // ring moved, and its core that core moved, instead of being found again.
@@ -148,9 +162,11 @@ struct PartShape {
   Bounds bounds;            // the reference bounds: the turned outline before growing
   Bounds position_range;    // allowed positions of the reference corner
   std::int32_t turns = 0;
-  // contact_sampling(points, contact_spacing), made once with the shape; a
-  // search at another spacing (or NaN) makes its own.
-  ContactSampling contact;
+  // contact_sampling(points, contact_spacing), made on the shape's first
+  // search (a shape may be built and never searched: the second of two
+  // congruent orientations); a search at another spacing (or NaN) makes its
+  // own. Null for a shape not made by build_part_shape.
+  std::shared_ptr<const ContactSamplingOnce> contact;
   double contact_spacing = std::numeric_limits<double>::quiet_NaN();
 };
 

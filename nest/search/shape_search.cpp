@@ -45,11 +45,11 @@ struct Search {
   double nudge = kContactNudge;  // how far short of a contact a slide stops
 
   double ref_x() const { return shape.bounds.min_x; }
-  const ContactSampling& contact() const {
-    return std::bit_cast<std::uint64_t>(shape.contact_spacing) == std::bit_cast<std::uint64_t>(settings.spacing)
-               ? shape.contact
-               : own_contact;
+  bool own_spacing() const {
+    return shape.contact != nullptr &&
+           std::bit_cast<std::uint64_t>(shape.contact_spacing) == std::bit_cast<std::uint64_t>(settings.spacing);
   }
+  const ContactSampling& contact() const { return own_spacing() ? shape.contact->sampling() : own_contact; }
   double ref_y() const { return shape.bounds.min_y; }
 };
 
@@ -898,8 +898,7 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
   s.rows = grid_values(shape.position_range.min_y, shape.position_range.max_y, grid_step);
   const double extent = std::fmax(settings.area_width, settings.area_height);
   if (std::isfinite(extent) && extent > 0) s.nudge = kContactNudge + kContactNudgePerMm * extent;
-  if (std::bit_cast<std::uint64_t>(shape.contact_spacing) != std::bit_cast<std::uint64_t>(spacing))
-    s.own_contact = contact_sampling(shape.points, spacing);
+  if (!s.own_spacing()) s.own_contact = contact_sampling(shape.points, spacing);
 
   std::vector<Point> starts;
   const std::vector<double> columns = grid_values(shape.position_range.min_x, shape.position_range.max_x, grid_step);

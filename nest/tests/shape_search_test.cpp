@@ -119,7 +119,7 @@ TEST(ContactScore, TheGroupedScoreIsThePlainScoreBitForBit) {
         const PartShape s = shape_of(p, settings, turns);
         // The grouped sampling holds the plain samples to the bit.
         const std::vector<ContactSample> plain_samples = contact_samples(s.points, spacing);
-        ASSERT_EQ(s.contact.samples.size(), plain_samples.size());
+        ASSERT_EQ(s.contact->sampling().samples.size(), plain_samples.size());
         auto bits_of = [](const ContactSample& c) {
           std::array<std::uint64_t, 5> out{};
           const double values[] = {c.point.x, c.point.y, c.offset.x, c.offset.y, c.weight};
@@ -127,11 +127,11 @@ TEST(ContactScore, TheGroupedScoreIsThePlainScoreBitForBit) {
           return out;
         };
         for (std::size_t i = 0; i < plain_samples.size(); ++i)
-          ASSERT_EQ(bits_of(s.contact.samples[i]), bits_of(plain_samples[i])) << i;
+          ASSERT_EQ(bits_of(s.contact->sampling().samples[i]), bits_of(plain_samples[i])) << i;
         for (double px = 0; px < 400; px += 2.3)
           for (double py = 60; py < 240; py += 1.9) {
-            const double plain = contact_score(s, s.contact.samples, board, settings, {px, py});
-            const double grouped = contact_score(s, s.contact, board, settings, {px, py});
+            const double plain = contact_score(s, s.contact->sampling().samples, board, settings, {px, py});
+            const double grouped = contact_score(s, s.contact->sampling(), board, settings, {px, py});
             ASSERT_EQ(std::bit_cast<std::uint64_t>(grouped), std::bit_cast<std::uint64_t>(plain))
                 << p.id << " turned " << turns << " at " << px << ", " << py << " spacing " << spacing;
             if (plain > 0) ++touching;

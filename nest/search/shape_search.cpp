@@ -7,7 +7,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <set>
 #include <utility>
 
 #include "base/cancellation.h"
@@ -714,6 +713,65 @@ bool beyond_a_side(const Bounds& box, const std::vector<HalfPlane>& sides) {
   return false;
 }
 
+// The places a search has scored, by their hundredths (the search's own
+// rule for places alike): an open-addressing set kept by the thread for its
+// next search, so that a search makes no allocation per place.
+class SeenPlaces {
+ public:
+  // Empties the set, sized for `expected` places.
+  void reset(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < 2 * expected) size *= 2;
+    keys_.resize(size);
+    used_.assign(size, 0);
+    count_ = 0;
+  }
+  // Whether (a, b) was not in the set; it is afterwards.
+  bool insert(std::int64_t a, std::int64_t b) {
+    if (2 * (count_ + 1) > used_.size()) grow();
+    const std::size_t mask = used_.size() - 1;
+    for (std::size_t i = slot(a, b) & mask;; i = (i + 1) & mask) {
+      if (!used_[i]) {
+        used_[i] = 1;
+        keys_[i] = {a, b};
+        ++count_;
+        return true;
+      }
+      if (keys_[i].first == a && keys_[i].second == b) return false;
+    }
+  }
+
+ private:
+  static std::size_t slot(std::int64_t a, std::int64_t b) {
+    std::uint64_t h = static_cast<std::uint64_t>(a) * 0x9e3779b97f4a7c15ull;
+    h ^= static_cast<std::uint64_t>(b) + 0x632be59bd9b4e019ull + (h << 6) + (h >> 2);
+    h *= 0xbf58476d1ce4e5b9ull;
+    return static_cast<std::size_t>(h ^ (h >> 31));
+  }
+  void grow() {
+    std::vector<std::pair<std::int64_t, std::int64_t>> keys;
+    std::vector<std::uint8_t> used;
+    keys.swap(keys_);
+    used.swap(used_);
+    const std::size_t size = std::max<std::size_t>(16, 2 * used.size());
+    keys_.resize(size);
+    used_.assign(size, 0);
+    count_ = 0;
+    for (std::size_t i = 0; i < used.size(); ++i)
+      if (used[i]) insert(keys[i].first, keys[i].second);
+  }
+
+  std::vector<std::pair<std::int64_t, std::int64_t>> keys_;
+  std::vector<std::uint8_t> used_;
+  std::size_t count_ = 0;
+};
+
+SeenPlaces& seen_places(std::size_t expected) {
+  thread_local SeenPlaces seen;
+  seen.reset(expected);
+  return seen;
+}
+
 }  // namespace
 
 double contact_score(const PartShape& shape, const std::vector<ContactSample>& samples,
@@ -925,7 +983,7 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
   append_corner_candidates(s, starts, corners_cached ? cache : nullptr);
 
   std::vector<Candidate> out;
-  std::set<std::pair<std::int64_t, std::int64_t>> seen;
+  SeenPlaces& seen = seen_places(starts.size());
   for (const Point& start : starts) {
     if (current_token_cancelled()) return fail(NestError::cancelled());
     Point at;
@@ -943,7 +1001,7 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
     } else {
       at = settle(s, start);
     }
-    if (!seen.insert({hundredths(at.x), hundredths(at.y)}).second) continue;
+    if (!seen.insert(hundredths(at.x), hundredths(at.y))) continue;
     if (entry == nullptr) {
       out.push_back({at.x, at.y, contact_score(shape, s.contact(), obstacles, settings, at)});
       continue;

@@ -4,10 +4,13 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <random>
+#include <set>
+#include <utility>
 #include <thread>
 
 #include "base/cancellation.h"
@@ -140,6 +143,37 @@ TEST(ContactScore, TheGroupedScoreIsThePlainScoreBitForBit) {
     // Enough places where samples touch that the skips had work to do.
     EXPECT_GT(touching, 20000u) << spacing;
   }
+}
+
+// Many starts settle on one place; the search gives each place (by its
+// hundredths) once, the first it reached, whatever the number of places.
+TEST(SearchShape, GivesEachSettledPlaceOnce) {
+  const std::vector<NestPart> parts{part(1, *geometry::Polygon::circle(0, 0, 18)),
+                                    part(2, test::ring({{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}})),
+                                    part(3, rect(0, 0, 45, 12))};
+  const SearchSettings settings{400, 300, 2.5, 1, 2.5, 0};
+  std::vector<Obstacle> board;
+  double x = 20;
+  for (const NestPart& p : parts) {
+    board.push_back(Obstacle::from_placed(placed_at(shape_of(p, settings, 1), x, 120, p.id)));
+    x += 90;
+  }
+  std::size_t places = 0;
+  for (const NestPart& p : parts)
+    for (double step : {20.0, 5.0, 1.0}) {
+      const PartShape s = shape_of(p, settings, 0);
+      auto found = search_shape(s, board, settings, step, nullptr);
+      ASSERT_TRUE(found.has_value());
+      std::set<std::pair<std::int64_t, std::int64_t>> seen;
+      for (const Candidate& c : *found) {
+        const auto key = std::pair{static_cast<std::int64_t>(std::floor(100 * c.x + 0.5)),
+                                   static_cast<std::int64_t>(std::floor(100 * c.y + 0.5))};
+        EXPECT_TRUE(seen.insert(key).second) << p.id << " step " << step << " at " << c.x << ", " << c.y;
+      }
+      places += found->size();
+    }
+  // Enough places that the set grew past its first size.
+  EXPECT_GT(places, 200u);
 }
 
 TEST(SearchShape, ColumnsGiveTheLowestRowOfEachFreeStretch) {

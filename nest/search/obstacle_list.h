@@ -65,8 +65,9 @@ class ObstacleList {
   // The obstacles the addresses point at, in order; the addresses (and what
   // they point at) must outlive the list.
   explicit ObstacleList(std::span<const Obstacle* const> refs) : refs_(refs) {}
-  // The vector's obstacles, in order.
-  ObstacleList(const std::vector<Obstacle>& obstacles)  // NOLINT(google-explicit-constructor): a vector reads as a list
+  // The vector's obstacles, in order. Implicit, so that a vector of
+  // obstacles is passed wherever a list is read.
+  ObstacleList(const std::vector<Obstacle>& obstacles)
       : owned_(std::make_shared<std::vector<const Obstacle*>>()) {
     owned_->reserve(obstacles.size());
     for (const Obstacle& o : obstacles) owned_->push_back(&o);

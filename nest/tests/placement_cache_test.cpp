@@ -264,8 +264,9 @@ TEST(PlacementMemory, BoardsShareRememberedObstaclesAndSearchThemWhereTheMemoryK
   EXPECT_EQ(answered.shared_obstacles.size(), 1u);
 
   // A copy of a board, its original gone, reads its own list.
-  std::optional<BoardWork> original(searched);
-  (void)original->obstacles();
+  std::optional<BoardWork> original(open_board({{250, 150, 50, 50}}));
+  commit_to_board(*original, {first});
+  ASSERT_EQ(original->obstacles().size(), 2u);
   BoardWork copied = *original;
   original.reset();
   ASSERT_EQ(copied.obstacles().size(), copied.placed.size());

@@ -81,12 +81,15 @@ std::vector<PlacedShape> keep_out_shapes(const std::vector<KeepOut>& rectangles)
   return shapes;
 }
 
-const std::vector<Obstacle>& BoardWork::obstacles() {
-  if (copies_.size() < shared_obstacles.size()) {
-    copies_.reserve(shared_obstacles.size());
-    for (std::size_t k = copies_.size(); k < shared_obstacles.size(); ++k) copies_.push_back(*shared_obstacles[k]);
-  }
-  return copies_;
+const ObstacleList& BoardWork::obstacles() {
+  // Shapes are only ever added, so the addresses so far stay right; the list
+  // is set again each time, as a copied or moved board's would point at the
+  // other board's addresses.
+  addresses_.reserve(shared_obstacles.size());
+  for (std::size_t k = addresses_.size(); k < shared_obstacles.size(); ++k)
+    addresses_.push_back(shared_obstacles[k].get());
+  list_ = ObstacleList(addresses_);
+  return list_;
 }
 
 BoardWork open_board(const std::vector<KeepOut>& keep_outs) {
@@ -104,20 +107,34 @@ void invalidate_search_caches(ShapeCacheMap& caches, const Bounds& bounds) {
   for (auto& [key, cache] : caches) forget_near(cache, bounds);
 }
 
-void commit_to_board(BoardWork& board, const std::vector<PlacedShape>& shapes) {
+namespace {
+
+// The shapes committed, each copied into the board or (Shapes a non-const
+// vector) moved there.
+template <typename Shapes>
+void commit_shapes(BoardWork& board, Shapes& shapes) {
   for (const PlacedShape& shape : shapes)
     if (!shape.holes.empty()) {
       board.misfits.clear();
       break;
     }
-  for (const PlacedShape& shape : shapes) {
+  for (auto& shape : shapes) {
     const PlacementKey digest = shape_digest(shape);
     std::shared_ptr<const Obstacle> obstacle = shared_remembered_obstacle(shape, digest);
     invalidate_search_caches(board.search_caches, obstacle->bounds);
     board.shared_obstacles.push_back(std::move(obstacle));
-    board.placed.push_back(shape);
+    board.placed.push_back(std::move(shape));
     board.placed_key.add(digest);
   }
+}
+
+}  // namespace
+
+void commit_to_board(BoardWork& board, const std::vector<PlacedShape>& shapes) { commit_shapes(board, shapes); }
+
+void commit_to_board(BoardWork& board, std::vector<PlacedShape>&& shapes) {
+  commit_shapes(board, shapes);
+  shapes.clear();
 }
 
 Result<geometry::Polygon, NestError> transform_part_polygon(const geometry::Polygon& polygon,
@@ -188,10 +205,12 @@ Result<bool, NestError> take_outcome(const NestPart& item, std::optional<PlacedS
   const auto block = blocks.empty() ? blocks.end() : blocks.find(place->part);
   if (block != blocks.end())
     parts = expand_block(*place, block->second, pairs);
-  else
+  else if (pairs.contains(place->part))
     parts = expand_pair(*place, pairs);
+  else
+    parts->push_back(std::move(*place));  // the part itself: the place is this outcome's own, so it moves
   if (!parts) return fail(parts.error());
-  commit_to_board(board, *parts);
+  commit_to_board(board, std::move(*parts));
   return true;
 }
 

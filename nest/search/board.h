@@ -22,6 +22,7 @@
 #include "nest/nest_error.h"
 #include "nest/records.h"
 #include "nest/search/obstacle.h"
+#include "nest/search/obstacle_list.h"
 #include "nest/search/pairs.h"
 #include "nest/search/placement_key.h"
 #include "nest/search/placement_search.h"
@@ -29,10 +30,9 @@
 namespace kolvo::nest {
 
 // One open board. It owns everything in it but the obstacles, which it
-// shares with the placement memory (never written through): a board whose
-// placements all come from memory never copies one. The search reads a
-// contiguous list, so the obstacles are copied for it when a search first
-// needs them, and from then on as each shape is added.
+// shares with the placement memory (never written through): the search reads
+// them where the memory keeps them, through a list of their addresses, so a
+// board copies no obstacle, searched or not.
 struct BoardWork {
   std::vector<PlacedShape> placed;  // in the order added; keep-outs first (part id -1)
   std::vector<std::shared_ptr<const Obstacle>> shared_obstacles;  // one per entry of `placed`, same order, built once
@@ -41,14 +41,13 @@ struct BoardWork {
   PlacedKeyStream placed_key;       // the placement key's stream over `placed`, kept as shapes are added
 
   // The obstacles as the search reads them, one per entry of `placed`: the
-  // copies are brought up to date first. Not to be called while a search on
-  // the board runs.
-  const std::vector<Obstacle>& obstacles();
-  // How many obstacles the board has copied so far (tests and counts).
-  std::size_t copied_obstacles() const { return copies_.size(); }
+  // list of addresses is brought up to date first. Valid until the board next
+  // changes; not to be called while a search on the board runs.
+  const ObstacleList& obstacles();
 
  private:
-  std::vector<Obstacle> copies_;  // of the first copies_.size() shared obstacles
+  std::vector<const Obstacle*> addresses_;  // of the first addresses_.size() shared obstacles
+  ObstacleList list_;                       // over addresses_
 };
 
 // How a part is put in place through an enclosing rectangle (a block or pair):
@@ -73,6 +72,8 @@ BoardWork open_board(const std::vector<KeepOut>& keep_outs);
 // settled positions their bounds can touch; a shape with holes first empties
 // the misfit memo (a part refused before may fit in the new holes).
 void commit_to_board(BoardWork& board, const std::vector<PlacedShape>& shapes);
+// The same, the shapes moved into the board (the vector is left empty).
+void commit_to_board(BoardWork& board, std::vector<PlacedShape>&& shapes);
 
 // The column slots and settled positions of every search cache of the board
 // that a shape within the bounds can touch are discarded; touching extents

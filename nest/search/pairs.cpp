@@ -7,7 +7,6 @@
 
 #include "nest/search/obstacle.h"
 #include "nest/search/placement_tests.h"
-#include "base/siphash.h"
 #include "product/part/polygon_moves.h"
 #include "product/part/polygon_parts.h"
 
@@ -15,17 +14,34 @@ namespace kolvo::nest {
 namespace {
 
 constexpr std::uint64_t kCanonicalNaN = 0x7ff8000000000000ull;
-// A fixed hash key: the maps need no protection from chosen collisions, and a
-// fixed key keeps every run alike.
-constexpr std::uint64_t kMapKey0 = 0x0706050403020100ull;
-constexpr std::uint64_t kMapKey1 = 0x0f0e0d0c0b0a0908ull;
 
-void write_number(SipHasher13& h, double v) {
+// The maps' hash: a multiply-and-fold over the key's words. The maps compare
+// keys bit for bit, need no protection from chosen collisions and are never
+// iterated for a decision, so a hash this cheap serves as well as a keyed
+// one, and a fixed start keeps every run alike. Pieces are hashed once per
+// pass and per nest, which made a keyed hash a visible share of a re-nest.
+class MapHasher {
+ public:
+  void write_u64(std::uint64_t v) {
+    h_ = (h_ ^ v) * 0x9e3779b97f4a7c15ull;
+    h_ ^= h_ >> 29;
+  }
+  void write_u8(std::uint8_t v) { write_u64(v); }
+  std::uint64_t finish() const {
+    std::uint64_t h = h_ * 0xbf58476d1ce4e5b9ull;
+    return h ^ (h >> 31);
+  }
+
+ private:
+  std::uint64_t h_ = 0x0706050403020100ull;
+};
+
+void write_number(MapHasher& h, double v) {
   h.write_u64(std::isnan(v) ? kCanonicalNaN : std::bit_cast<std::uint64_t>(v));
 }
 
 // Every vertex has an edge entry in the key; one the polygon leaves out is straight.
-void write_polygon(SipHasher13& h, const geometry::Polygon& polygon) {
+void write_polygon(MapHasher& h, const geometry::Polygon& polygon) {
   const auto& vertices = polygon.vertices();
   h.write_u64(vertices.size());
   for (const Point& p : vertices) {
@@ -80,7 +96,7 @@ bool operator==(const ShapeKey& a, const ShapeKey& b) {
 }
 
 std::size_t ShapeKeyHash::operator()(const ShapeKey& key) const noexcept {
-  SipHasher13 h(kMapKey0, kMapKey1);
+  MapHasher h;
   write_polygon(h, *key.outline);
   const std::size_t holes = key.holes ? key.holes->size() : 0;
   h.write_u64(holes);
@@ -95,7 +111,7 @@ bool operator==(const PairKey& a, const PairKey& b) {
 }
 
 std::size_t PairKeyHash::operator()(const PairKey& key) const noexcept {
-  SipHasher13 h(kMapKey0, kMapKey1);
+  MapHasher h;
   write_polygon(h, *key.outline);
   h.write_u64(std::bit_cast<std::uint64_t>(key.spacing));
   return static_cast<std::size_t>(h.finish());

@@ -176,12 +176,18 @@ Result<std::optional<PlacedShape>, NestError> place_with_cache(const NestPart& p
     if (*stored) (*stored)->part = part.id;
     return std::move(*stored);
   }
-  // The shapes' obstacles from memory: a strip packed member by member
-  // would otherwise build every earlier member's obstacle again for each.
-  std::vector<Obstacle> obstacles;
-  obstacles.reserve(placed.size());
-  for (const PlacedShape& shape : placed) obstacles.push_back(remembered_obstacle(shape));
-  auto found = search_placement(part, obstacles, settings, nullptr, 0);
+  // The shapes' obstacles from memory, read where it keeps them: a strip
+  // packed member by member would otherwise build every earlier member's
+  // obstacle again for each.
+  std::vector<std::shared_ptr<const Obstacle>> held;
+  std::vector<const Obstacle*> addresses;
+  held.reserve(placed.size());
+  addresses.reserve(placed.size());
+  for (const PlacedShape& shape : placed) {
+    held.push_back(shared_remembered_obstacle(shape, shape_digest(shape)));
+    addresses.push_back(held.back().get());
+  }
+  auto found = search_placement(part, ObstacleList(addresses), settings, nullptr, 0);
   if (!found) return found;
   store_placement(key, *found);
   return found;

@@ -181,7 +181,7 @@ double shape_step(double spacing, const PartShape& shape) {
   return std::isfinite(scaled) ? std::fmax(column_step(spacing), scaled) : column_step(spacing);
 }
 
-double pile_end(const std::vector<Obstacle>& obstacles, const SearchSettings& settings) {
+double pile_end(const ObstacleList& obstacles, const SearchSettings& settings) {
   const bool along_x = !(settings.area_height > settings.area_width);
   double end = settings.edge_clearance;
   for (const Obstacle& o : obstacles) end = std::fmax(end, along_x ? o.bounds.max_x : o.bounds.max_y);
@@ -229,7 +229,7 @@ Result<std::vector<std::shared_ptr<const PartShape>>, NestError> part_orientatio
 
 // The best place among one board's candidate lists (one per orientation).
 std::optional<PlacedShape> best_place(const NestPart& part, const std::vector<std::shared_ptr<const PartShape>>& shapes,
-                                      const std::vector<Found>& lists, const std::vector<Obstacle>& obstacles,
+                                      const std::vector<Found>& lists, const ObstacleList& obstacles,
                                       const SearchSettings& settings, PlacementRule rule) {
   const double pile = pile_end(obstacles, settings);
   const bool along_x = !(settings.area_height > settings.area_width);
@@ -355,7 +355,7 @@ Result<std::vector<Result<std::optional<PlacedShape>, NestError>>, NestError> se
 }  // namespace
 
 Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& part,
-                                                               const std::vector<Obstacle>& obstacles,
+                                                               const ObstacleList& obstacles,
                                                                const SearchSettings& settings,
                                                                ShapeCacheMap* cache_map, std::uint64_t shape_key,
                                                                PlacementRule rule) {

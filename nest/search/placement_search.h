@@ -16,6 +16,7 @@
 #include "nest/nest_error.h"
 #include "nest/records.h"
 #include "nest/search/obstacle.h"
+#include "nest/search/obstacle_list.h"
 #include "nest/search/shape_search.h"
 
 namespace kolvo::nest {
@@ -47,7 +48,7 @@ double shape_step(double spacing, const PartShape& shape);
 // as a part put back into a pile to shorten it wants.
 enum class PlacementRule { Contact, Reach };
 Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& part,
-                                                               const std::vector<Obstacle>& obstacles,
+                                                               const ObstacleList& obstacles,
                                                                const SearchSettings& settings,
                                                                ShapeCacheMap* cache_map, std::uint64_t shape_key,
                                                                PlacementRule rule = PlacementRule::Contact);
@@ -55,7 +56,7 @@ Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& p
 // One board of a search over several: its obstacles and, optionally, its
 // search caches (as search_placement's cache map).
 struct BoardSearch {
-  const std::vector<Obstacle>* obstacles = nullptr;
+  const ObstacleList* obstacles = nullptr;
   ShapeCacheMap* cache_map = nullptr;
 };
 // The part's place on each board in turn, as search_placement (Contact) would
@@ -79,7 +80,7 @@ std::size_t prepared_shape_count();
 inline constexpr double kGrowthWeight = 4.0;
 // How far along the area's longer side (x when the extents are equal) the
 // obstacles reach; the edge clearance on an empty board.
-double pile_end(const std::vector<Obstacle>& obstacles, const SearchSettings& settings);
+double pile_end(const ObstacleList& obstacles, const SearchSettings& settings);
 // The score a candidate loses for the length by which the shape standing
 // there would reach past the pile's end: kGrowthWeight per millimetre.
 double growth_penalty(const Candidate& c, const PartShape& shape, const SearchSettings& settings, double pile);

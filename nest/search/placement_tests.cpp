@@ -633,7 +633,7 @@ double hint_refused_below(const PartShape& shape, double x, double y, const FitH
   return y + reach - kShort;
 }
 
-bool fits_at(const PartShape& shape, double x, double y, const std::vector<Obstacle>& obstacles) {
+bool fits_at(const PartShape& shape, double x, double y, const ObstacleList& obstacles) {
   return fits_in(shape, x, y, obstacles, [](const Obstacle& o) -> const Obstacle& { return o; });
 }
 

@@ -19,11 +19,12 @@
 #include "base/numeric.h"
 
 #include "nest/search/obstacle.h"
+#include "nest/search/obstacle_list.h"
 #include "nest/search/part_shape.h"
 
 namespace kolvo::nest {
 
-bool fits_at(const PartShape& shape, double x, double y, const std::vector<Obstacle>& obstacles);
+bool fits_at(const PartShape& shape, double x, double y, const ObstacleList& obstacles);
 // The same test against a subset of the board's obstacles chosen by the caller.
 bool fits_among(const PartShape& shape, double x, double y,
                 const std::vector<std::reference_wrapper<const Obstacle>>& obstacles);

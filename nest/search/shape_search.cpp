@@ -35,7 +35,7 @@ constexpr double kContactNudgePerMm = 4e-7;
 // The search's fixed inputs, shared by its steps.
 struct Search {
   const PartShape& shape;
-  const std::vector<Obstacle>& obstacles;
+  const ObstacleList& obstacles;
   const SearchSettings& settings;
   double grid_step;
   double slide_step;
@@ -654,7 +654,7 @@ struct NearObstacles {
 };
 
 // Kept for the thread's next call, as a search scores many places.
-NearObstacles& near_for_contact(const PartShape& shape, const std::vector<Obstacle>& obstacles,
+NearObstacles& near_for_contact(const PartShape& shape, const ObstacleList& obstacles,
                                 const SearchSettings& settings, Point at) {
   thread_local NearObstacles near;
   near.obstacles.clear();
@@ -775,7 +775,7 @@ SeenPlaces& seen_places(std::size_t expected) {
 }  // namespace
 
 double contact_score(const PartShape& shape, const std::vector<ContactSample>& samples,
-                     const std::vector<Obstacle>& obstacles, const SearchSettings& settings, Point at) {
+                     const ObstacleList& obstacles, const SearchSettings& settings, Point at) {
   const double low = settings.edge_clearance - settings.spacing;
   const double high_x = settings.area_width - settings.edge_clearance + settings.spacing;
   const double high_y = settings.area_height - settings.edge_clearance + settings.spacing;
@@ -793,7 +793,7 @@ double contact_score(const PartShape& shape, const std::vector<ContactSample>& s
   return score;
 }
 
-double contact_score(const PartShape& shape, const ContactSampling& sampling, const std::vector<Obstacle>& obstacles,
+double contact_score(const PartShape& shape, const ContactSampling& sampling, const ObstacleList& obstacles,
                      const SearchSettings& settings, Point at) {
   const double low = settings.edge_clearance - settings.spacing;
   const double high_x = settings.area_width - settings.edge_clearance + settings.spacing;
@@ -947,7 +947,7 @@ void forget_near(ShapeSearchCache& cache, const Bounds& bounds) {
   }
 }
 
-Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, const std::vector<Obstacle>& obstacles,
+Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, const ObstacleList& obstacles,
                                                        const SearchSettings& settings, double grid_step,
                                                        ShapeSearchCache* cache) {
   assert(grid_step > 0 && "the grid step of a search must be positive");

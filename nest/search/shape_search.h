@@ -29,6 +29,7 @@
 #include "nest/nest_error.h"
 #include "nest/records.h"
 #include "nest/search/obstacle.h"
+#include "nest/search/obstacle_list.h"
 #include "nest/search/part_shape.h"
 
 namespace kolvo::nest {
@@ -148,13 +149,13 @@ Bounds contact_reach(const PartShape& shape, const SearchSettings& settings, Poi
 // hull (its bounds inclusive, even-odd) and none of its holes. Each sample
 // counts once.
 double contact_score(const PartShape& shape, const std::vector<ContactSample>& samples,
-                     const std::vector<Obstacle>& obstacles, const SearchSettings& settings, Point at);
+                     const ObstacleList& obstacles, const SearchSettings& settings, Point at);
 // The same score, bit for bit, from the samples and their groups: a group
 // whose box at `at` is apart from an obstacle's box tests none of its samples
 // against that obstacle, and a sample inside an obstacle's core touches it
 // without the hull test (the core lies a micrometre inside the outline, which
 // the hull holds).
-double contact_score(const PartShape& shape, const ContactSampling& sampling, const std::vector<Obstacle>& obstacles,
+double contact_score(const PartShape& shape, const ContactSampling& sampling, const ObstacleList& obstacles,
                      const SearchSettings& settings, Point at);
 
 // The candidates in generation order: columns, the frontier's columns, holes,
@@ -164,7 +165,7 @@ double contact_score(const PartShape& shape, const ContactSampling& sampling, co
 // steps by min(grid step, spacing), or the grid step when the spacing is not
 // positive (or NaN), so the slides always end. With a cache, the obstacles
 // are the board's, in the order they were added. Fails only with Cancelled.
-Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, const std::vector<Obstacle>& obstacles,
+Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, const ObstacleList& obstacles,
                                                        const SearchSettings& settings, double grid_step,
                                                        ShapeSearchCache* cache);
 

@@ -72,6 +72,44 @@ TEST(KeepOutShapes, CornersPositionAndIdOfEachRectangle) {
   EXPECT_TRUE(board.misfits.empty());
 }
 
+// Shapes committed as copies or moved in make one board: the same shapes,
+// obstacles and placement key (each shape's digest taken before it moves),
+// and the misfit memo emptied alike by a holed shape.
+TEST(CommitToBoard, CopiedAndMovedShapesMakeTheSameBoard) {
+  const std::vector<std::vector<PlacedShape>> cases = {
+      {rect_shape(0, 0, 40, 30, 1)},
+      {rect_shape(0, 0, 40, 30, 1), rect_shape(50, 0, 20, 20, 2)},
+      {rect_shape(0, 0, 60, 60, 3, {{{10, 10}, {10, 50}, {50, 50}, {50, 10}}}), rect_shape(70, 0, 10, 10, 4)},
+  };
+  const NestPart probe = part(9, rect(0, 0, 5, 5));
+  const SearchSettings settings{200, 100, 1, 0, 1, 0};
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    BoardWork copied = open_board({{150, 80, 10, 10}});
+    BoardWork moved = open_board({{150, 80, 10, 10}});
+    copied.misfits.push_back(probe);
+    moved.misfits.push_back(probe);
+    const std::vector<PlacedShape>& shapes = cases[c];
+    commit_to_board(copied, shapes);
+    std::vector<PlacedShape> taken = cases[c];
+    commit_to_board(moved, std::move(taken));
+    EXPECT_TRUE(taken.empty()) << c;
+    ASSERT_EQ(moved.placed.size(), copied.placed.size()) << c;
+    for (std::size_t k = 0; k < moved.placed.size(); ++k) {
+      EXPECT_EQ(moved.placed[k].outline, copied.placed[k].outline) << c << " " << k;
+      EXPECT_EQ(moved.placed[k].footprint, copied.placed[k].footprint) << c << " " << k;
+      EXPECT_EQ(moved.placed[k].holes, copied.placed[k].holes) << c << " " << k;
+      EXPECT_EQ(moved.placed[k].part, copied.placed[k].part) << c << " " << k;
+      EXPECT_EQ(moved.obstacles()[k].bounds, copied.obstacles()[k].bounds) << c << " " << k;
+    }
+    EXPECT_EQ(stream_placement_key(probe, moved.placed_key, settings),
+              stream_placement_key(probe, copied.placed_key, settings))
+        << c;
+    EXPECT_EQ(stream_placement_key(probe, moved.placed_key, settings), placement_key(probe, moved.placed, settings))
+        << c;
+    EXPECT_EQ(moved.misfits.size(), copied.misfits.size()) << c;
+  }
+}
+
 TEST(InvalidateSearchCaches, DiscardsWhatTheNewBoundsCanTouch) {
   struct Case {
     const char* what;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <thread>
 
 #include "base/cancellation.h"
@@ -217,12 +218,13 @@ bool same_obstacle(const Obstacle& a, const Obstacle& b) {
   return true;
 }
 
-// Boards hold the memory's own obstacles and copy them only for a search:
-// a board answered from memory copies none, a searched board's copies follow
-// every shape added after, and neither the memory's obstacle nor another
-// board holding it changes; once the memory lets its obstacles go (or is
-// full) the boards still hold theirs, and the memory stays within its bound.
-TEST(PlacementMemory, BoardsShareRememberedObstaclesAndCopyThemOnlyForASearch) {
+// Boards hold the memory's own obstacles and the search reads them there:
+// a searched board's list is of the memory's obstacles and follows every
+// shape added after, a copied board's list is its own, and neither the
+// memory's obstacle nor another board holding it changes; once the memory
+// lets its obstacles go (or is full) the boards still hold theirs, and the
+// memory stays within its bound.
+TEST(PlacementMemory, BoardsShareRememberedObstaclesAndSearchThemWhereTheMemoryKeepsThem) {
   const auto memory = std::make_shared<PlacementMemory>();
   const ScopedPlacementMemory installed(memory);
   const PlacedShape first = wall();
@@ -235,8 +237,6 @@ TEST(PlacementMemory, BoardsShareRememberedObstaclesAndCopyThemOnlyForASearch) {
   const std::shared_ptr<const Obstacle> remembered = memory->shared_obstacle(first);
   EXPECT_EQ(answered.shared_obstacles.back(), remembered);
   EXPECT_EQ(searched.shared_obstacles.back(), remembered);
-  EXPECT_EQ(answered.copied_obstacles(), 0u);
-  EXPECT_EQ(searched.copied_obstacles(), 0u);
 
   // Three parts placed one after another on the searched board: each search
   // must see every shape added before it, so none overlaps another.
@@ -246,10 +246,13 @@ TEST(PlacementMemory, BoardsShareRememberedObstaclesAndCopyThemOnlyForASearch) {
     ASSERT_TRUE(*placed) << id;
   }
   ASSERT_EQ(searched.placed.size(), 5u);
-  const std::vector<Obstacle>& copies = searched.obstacles();
+  const ObstacleList& copies = searched.obstacles();
   ASSERT_EQ(copies.size(), searched.placed.size());
-  for (std::size_t k = 0; k < copies.size(); ++k)
+  for (std::size_t k = 0; k < copies.size(); ++k) {
+    EXPECT_EQ(&copies[k], searched.shared_obstacles[k].get()) << k;
     EXPECT_TRUE(same_obstacle(copies[k], Obstacle::from_placed(searched.placed[k]))) << k;
+  }
+  EXPECT_EQ(&copies[1], remembered.get());
   for (std::size_t k = 2; k < searched.placed.size(); ++k)
     for (std::size_t j = 0; j < k; ++j) {
       const Bounds& a = copies[k].bounds;
@@ -259,7 +262,16 @@ TEST(PlacementMemory, BoardsShareRememberedObstaclesAndCopyThemOnlyForASearch) {
   EXPECT_TRUE(same_obstacle(*remembered, built));
   ASSERT_EQ(answered.placed.size(), 1u);
   EXPECT_EQ(answered.shared_obstacles.size(), 1u);
-  EXPECT_EQ(answered.copied_obstacles(), 0u);
+
+  // A copy of a board, its original gone, reads its own list.
+  std::optional<BoardWork> original(open_board({{250, 150, 50, 50}}));
+  commit_to_board(*original, {first});
+  ASSERT_EQ(original->obstacles().size(), 2u);
+  BoardWork copied = *original;
+  original.reset();
+  ASSERT_EQ(copied.obstacles().size(), copied.placed.size());
+  for (std::size_t k = 0; k < copied.placed.size(); ++k)
+    EXPECT_TRUE(same_obstacle(copied.obstacles()[k], Obstacle::from_placed(copied.placed[k]))) << k;
 
   // The memory full of other obstacles, then emptied: the boards' stay whole.
   PlacedShape other = wall();

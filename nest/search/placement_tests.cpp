@@ -65,7 +65,7 @@ bool overlaps_noting(const PartShape& shape, double dx, double dy, const Obstacl
       const double py = it->y + dy;
       if (py > bands.max_y) break;
       if (inside_bands(it->x + dx, py, bands)) {
-        *hint = {&obstacle, static_cast<std::size_t>(it - rising.begin()), false, true, true};
+        *hint = {&obstacle, static_cast<std::size_t>(it - rising.begin()), false, true, true, true};
         return true;
       }
     }
@@ -76,7 +76,7 @@ bool overlaps_noting(const PartShape& shape, double dx, double dy, const Obstacl
       const double qy = it->y - dy;
       if (qy < ring_bands.min_y) break;
       if (inside_bands(it->x - dx, qy, ring_bands)) {
-        *hint = {&obstacle, static_cast<std::size_t>(it - falling.begin()), true, true, true};
+        *hint = {&obstacle, static_cast<std::size_t>(it - falling.begin()), true, true, true, true};
         return true;
       }
     }
@@ -132,7 +132,7 @@ double vertical_gap(double px, double py, const EdgeBands& columns, bool upward)
 
 template <class List, class Get>
 bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, Get get, FitHint* hint = nullptr) {
-  if (hint != nullptr) hint->holds = false;
+  if (hint != nullptr) hint->holds = hint->fresh = false;
   if (!in_range(shape, x, y)) return false;
   if (obstacles.empty()) return true;
   const double dx = x - shape.bounds.min_x;
@@ -592,7 +592,41 @@ Bounds inner_box_with(const Ring& ring, bool by_bounds) {
 
 }  // namespace
 
-double hint_refused_below(const PartShape& shape, double x, double y, const FitHint& hint) {
+namespace {
+
+// How far the point (px, py) may move along its vertical line, upward or
+// downward, before it leaves the banded ring, from one walk over the edges of
+// its column: inside when an odd number of the crossings lie ahead (the
+// vertical form of the even-odd rule, which puts the same points inside
+// but those within rounding of the boundary), the gap then the nearest of
+// them; 0 when the point lies outside or a crossing lies within the margin
+// behind it (as vertical_gap counts it), so that only a point clear inside
+// reaches anywhere. A point near the boundary the two rules may place
+// differently has a crossing within rounding of it on one side or the other
+// and so reaches no further than rounding.
+double exit_gap(double px, double py, const EdgeBands& columns, bool upward) {
+  constexpr double kBehind = 1e-6;
+  if (columns.bands.empty() || px < columns.min_y || px > columns.max_y) return 0;
+  double best = std::numeric_limits<double>::infinity();
+  bool inside = false;
+  const std::int64_t last = static_cast<std::int64_t>(columns.bands.size()) - 1;
+  for (const Edge& e : columns.bands[static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last))]) {
+    const double ax = e.from.y, ay = e.from.x, bx = e.to.y, by = e.to.x;
+    if ((px < ax) == (px < bx)) continue;
+    const double yc = by + (px - bx) * (ay - by) / (ax - bx);
+    const double d = upward ? yc - py : py - yc;
+    if (d > 0) inside = !inside;
+    if (d > -kBehind && d < best) best = d > 0 ? d : 0;
+  }
+  return inside && std::isfinite(best) ? best : 0;
+}
+
+// hint_refused_below, by_tests: every corner in the walks put to the point
+// test and, when inside, to vertical_gap; otherwise the walks start from a
+// hint just noted (the corners before it were found outside by the same
+// point tests) and each corner's place and gap come from one walk over its
+// column (exit_gap).
+double refused_below(const PartShape& shape, double x, double y, const FitHint& hint, bool by_tests) {
   if (!hint.holds || hint.obstacle == nullptr) return y;
   const Obstacle& o = *hint.obstacle;
   const double dx = x - shape.bounds.min_x;
@@ -610,27 +644,52 @@ double hint_refused_below(const PartShape& shape, double x, double y, const FitH
   // walks start past them (the moved heights rise with the corners' own,
   // as rounding keeps order).
   const Ring& rising = shape.collision_rising;
-  const auto first_in = std::partition_point(rising.begin(), rising.end(),
-                                             [&](const Point& v) { return v.y + dy < o.bands.min_y; });
+  const bool fresh = !by_tests && hint.fresh && hint.sorted;
+  auto first_in = std::partition_point(rising.begin(), rising.end(),
+                                       [&](const Point& v) { return v.y + dy < o.bands.min_y; });
+  if (fresh) {
+    first_in = hint.obstacle_corner ? rising.end()
+                                    : rising.begin() + static_cast<std::ptrdiff_t>(std::min(hint.corner, rising.size()));
+  }
   for (auto it = first_in; it != rising.end(); ++it) {
     const double px = it->x + dx, py = it->y + dy;
     if (!(o.bounds.max_y - py > reach)) break;
-    if (inside_bands(px, py, o.bands)) reach_to(vertical_gap(px, py, o.columns, true));
+    if (!by_tests) {
+      reach_to(exit_gap(px, py, o.columns, true));
+    } else if (inside_bands(px, py, o.bands)) {
+      reach_to(vertical_gap(px, py, o.columns, true));
+    }
   }
   // The obstacle's corners fall through the rising ring; those above the
   // ring's bands are outside it.
   const double ring_bottom = shape.collision_bounds.min_y;
   const EdgeBands& ring_bands = shape.collision_bands;
-  const auto first_below = std::partition_point(o.falling.begin(), o.falling.end(),
-                                                [&](const Point& w) { return w.y - dy > ring_bands.max_y; });
+  auto first_below = std::partition_point(o.falling.begin(), o.falling.end(),
+                                          [&](const Point& w) { return w.y - dy > ring_bands.max_y; });
+  if (fresh && hint.obstacle_corner)
+    first_below = o.falling.begin() + static_cast<std::ptrdiff_t>(std::min(hint.corner, o.falling.size()));
   for (auto it = first_below; it != o.falling.end(); ++it) {
     const double qx = it->x - dx, qy = it->y - dy;
     if (!(qy - ring_bottom > reach)) break;
-    if (inside_bands(qx, qy, ring_bands)) reach_to(vertical_gap(qx, qy, shape.collision_columns, false));
+    if (!by_tests) {
+      reach_to(exit_gap(qx, qy, shape.collision_columns, false));
+    } else if (inside_bands(qx, qy, ring_bands)) {
+      reach_to(vertical_gap(qx, qy, shape.collision_columns, false));
+    }
   }
   constexpr double kShort = 1e-6;
   if (!(reach > 2 * kShort)) return y;
   return y + reach - kShort;
+}
+
+}  // namespace
+
+double hint_refused_below(const PartShape& shape, double x, double y, const FitHint& hint) {
+  return refused_below(shape, x, y, hint, false);
+}
+
+double hint_refused_below_by_tests(const PartShape& shape, double x, double y, const FitHint& hint) {
+  return refused_below(shape, x, y, hint, true);
 }
 
 bool fits_at(const PartShape& shape, double x, double y, const ObstacleList& obstacles) {

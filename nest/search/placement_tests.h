@@ -42,6 +42,11 @@ struct FitHint {
   bool obstacle_corner = false;  // the obstacle's corner inside the shape's ring, not the reverse
   bool holds = false;            // the last test was refused by this corner
   bool sorted = false;           // the corner's index is in the corners sorted by height
+  // Noted by the corner walks over the sorted corners at the position last
+  // tested: every corner before it in its walk, and for an obstacle's corner
+  // every corner of the shape's walk, was found outside the other outline
+  // there, so hint_refused_below need not test them again.
+  bool fresh = false;
 };
 // fits_among, testing the hint first and noting the refusal it finds.
 bool fits_among(const PartShape& shape, double x, double y,
@@ -53,6 +58,10 @@ bool fits_among(const PartShape& shape, double x, double y,
 // such crossing, less a micrometre, so that rounding never decides); y itself
 // when the hint does not hold or the crossing is that close.
 double hint_refused_below(const PartShape& shape, double x, double y, const FitHint& hint);
+// The same bound with every corner the walks pass put to the point test and,
+// when inside, its gap found apart: the plain form hint_refused_below is
+// checked against.
+double hint_refused_below_by_tests(const PartShape& shape, double x, double y, const FitHint& hint);
 
 // The collision ring moved by (dx, dy) and the obstacle's outline overlap.
 bool overlaps(const Ring& ring, const EdgeBands& ring_bands, double dx, double dy, const Obstacle& obstacle);

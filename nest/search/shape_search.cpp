@@ -186,6 +186,10 @@ std::vector<Point> column_candidates(const Search& s, double x, std::size_t firs
       // The rows the same corner refuses are skipped at once.
       const double hint_below = hint_refused_below(s.shape, x, y, hint);
       i = last_row_below(s.rows, i, s.rows.size(), hint_below);
+      // Past the bound the corner the hint names has left the other outline,
+      // so the next test would find it outside (the answers never depend on
+      // the hint): the hint is dropped rather than tested again.
+      if (hint_below > y) hint = {};
     }
     if (fit && !previous_fit) out.push_back({x, y});
     previous_fit = fit;
@@ -243,6 +247,7 @@ std::vector<Point> column_candidates_known(const Search& s, double x, ColumnRows
       if (state.fit[i] == 0) {
         // The unknown rows above that the same corner refuses are refused at once.
         const double hint_below = hint_refused_below(s.shape, x, y, hint);
+        if (hint_below > y) hint = {};  // its corner has left by the next row tested, as above
         const auto from = state.fit.begin() + static_cast<std::ptrdiff_t>(i) + 1;
         const std::size_t last = last_row_below(s.rows, i, state.fit.size(), hint_below);
         const auto below = state.fit.begin() + static_cast<std::ptrdiff_t>(last) + 1;

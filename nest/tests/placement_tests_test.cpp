@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <numbers>
 #include <random>
 
 #include "nest/tests/test_shapes.h"
@@ -394,6 +395,65 @@ TEST(FitsAmong, TheHintedCornerWalksGiveTheAnswersOfThePlainWalks) {
       }
     // Enough positions wholly inside another outline that the walks had work to do.
     EXPECT_GT(inside, 3000u) << spacing;
+  }
+}
+
+// The bound a refusal gives from a hint just noted (the walks started at its
+// corner, each corner's place and gap from one walk over its column) is the
+// bound of the plain walks over every corner, to the bit: stepping up columns
+// around placed stars, discs, L shapes, slanted and random outlines and a
+// frame with a hole, every orientation of each, at two spacings.
+TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  auto random_ring = [&](int corners, double radius) {
+    std::vector<Point> points;
+    for (int i = 0; i < corners; ++i) {
+      const double a = 2 * std::numbers::pi * (i + 0.8 * unit(random)) / corners;
+      const double r = radius * (0.35 + 0.65 * unit(random));
+      points.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    return ring(points);
+  };
+  const std::vector<NestPart> parts{part(1, ring(star_ring(25, 5))), part(2, *Polygon::circle(0, 0, 18)),
+                                    part(3, ring({{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}})),
+                                    part(4, ring({{0, 0}, {40, 7}, {33, 31}, {4, 22}})),
+                                    part(5, rect(0, 0, 50, 50), {rect(8, 8, 34, 34)}), part(6, random_ring(23, 28)),
+                                    part(7, random_ring(40, 22))};
+  for (double spacing : {0.0, 2.3}) {
+    const SearchSettings settings{560, 400, spacing, 0, spacing, 0};
+    std::vector<Obstacle> board;
+    double x = 40;
+    for (const NestPart& p : parts) {
+      auto shape = build_part_shape(p, 1, settings);
+      ASSERT_TRUE(shape && *shape);
+      board.push_back(Obstacle::from_placed(placed_at(**shape, x, 150 + (x / 10 - 4) * 2.9, 0)));
+      x += 70;
+    }
+    const std::vector<std::reference_wrapper<const Obstacle>> near(board.begin(), board.end());
+    std::size_t by_shape_corner = 0, by_obstacle_corner = 0, reaching = 0;
+    for (const NestPart& p : parts)
+      for (std::int32_t turns : {0, 1, 2, 3}) {
+        auto built = build_part_shape(p, turns, settings);
+        ASSERT_TRUE(built && *built);
+        const PartShape& shape = **built;
+        for (double px = 20; px < 540; px += 2.9) {
+          FitHint hint;
+          for (double py = 80; py < 280; py += 0.9) {
+            if (fits_among(shape, px, py, near, hint) || !hint.holds) continue;
+            const double plain = hint_refused_below_by_tests(shape, px, py, hint);
+            const double noted = hint_refused_below(shape, px, py, hint);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(noted), std::bit_cast<std::uint64_t>(plain))
+                << p.id << " turned " << turns << " at " << px << ", " << py << ": " << noted << " for " << plain;
+            if (hint.fresh) ++(hint.obstacle_corner ? by_obstacle_corner : by_shape_corner);
+            if (plain > py) ++reaching;
+          }
+        }
+      }
+    // Enough refusals of each kind that both walks had work to do.
+    EXPECT_GT(by_shape_corner, 5000u) << spacing;
+    EXPECT_GT(by_obstacle_corner, 500u) << spacing;
+    EXPECT_GT(reaching, 5000u) << spacing;
   }
 }
 

@@ -1,8 +1,13 @@
 #include "nest/search/worker_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <string>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace kolvo::nest {
 
@@ -13,6 +18,16 @@ void set_nest_processor_count_override(std::optional<unsigned> count) { set_proc
 namespace {
 
 thread_local PlacementCrew* installed_crew = nullptr;
+
+// A hint to the processor that this thread only waits on a load, so that a
+// watch spends less power and leaves more to the core's other thread.
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 }  // namespace
 
@@ -66,13 +81,28 @@ void PlacementCrew::drain(const std::function<void(std::size_t)>& item, std::siz
   }
 }
 
+bool PlacementCrew::watch(std::uint64_t seen) const {
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  for (;;) {
+    for (int i = 0; i < 32; ++i) {
+      if (published_.load(std::memory_order_acquire) != seen) return true;
+      relax();
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+  }
+}
+
 void PlacementCrew::work() {
   std::uint64_t seen = 0;
   for (;;) {
-    // A placement follows the last within microseconds while a pass runs: a
-    // short watch catches it without the wake-up a sleep would cost.
-    for (int spin = 0; spin < kWatchSpins && published_.load(std::memory_order_acquire) == seen; ++spin)
-      std::this_thread::yield();
+    // A placement often follows the last within tens of microseconds while
+    // a pass runs: a short watch on the processor catches it without the
+    // wake-up a sleep would cost. It neither yields (on a loaded machine a
+    // yield gives the processor away for a whole time slice, so the job is
+    // seen late and the caller ends up waiting for the item this worker took)
+    // nor lasts longer than the gaps it is meant for, after which a sleep
+    // costs nothing.
+    watch(seen);
     const std::function<void(std::size_t)>* item = nullptr;
     std::size_t n = 0;
     std::optional<CancelToken> token;
@@ -89,7 +119,8 @@ void PlacementCrew::work() {
       token = token_;
     }
     run_with_token(token, [&] { drain(*item, n); });
-    inside_.fetch_sub(1, std::memory_order_release);
+    // The last one out wakes the caller, should it have gone to sleep.
+    if (inside_.fetch_sub(1, std::memory_order_acq_rel) == 1) inside_.notify_all();
   }
 }
 
@@ -132,7 +163,19 @@ bool PlacementCrew::run(std::size_t n, const std::function<void(std::size_t)>& i
     item_ = nullptr;  // the workers inside took their copies when they joined
     token_.reset();
   }
-  while (inside_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  // Most items end within microseconds of one another: a short watch, then
+  // a sleep until the last worker leaves (a yield here would, on a loaded
+  // machine, give the processor away past the workers' end).
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  for (int i = 0; inside_.load(std::memory_order_acquire) != 0; ++i) {
+    if (i % 32 != 31 || std::chrono::steady_clock::now() < until) {
+      relax();
+      continue;
+    }
+    for (std::size_t left = inside_.load(std::memory_order_acquire); left != 0;
+         left = inside_.load(std::memory_order_acquire))
+      inside_.wait(left, std::memory_order_acquire);
+  }
   return !threw_.load();
 }
 

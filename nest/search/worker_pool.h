@@ -24,6 +24,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +47,8 @@ void set_nest_processor_count_override(std::optional<unsigned> count);
 
 class PlacementCrew {
  public:
-  static constexpr int kWatchSpins = 200;
+  // How long a worker watches for the next job before it sleeps.
+  static constexpr std::chrono::microseconds kWatch{25};
   // Up to `wanted` workers, as many as the budget grants. They start when
   // the installing thread first asks for them (workers() or a run of two
   // items or more), so a pass answered wholly from memory starts none.
@@ -66,6 +68,8 @@ class PlacementCrew {
  private:
   void start();  // on the owner's thread, once
   void work();
+  // Watches for a job after `seen` for up to kWatch: whether one came.
+  bool watch(std::uint64_t seen) const;
   // Claims and runs items of the current job until none is left.
   void drain(const std::function<void(std::size_t)>& item, std::size_t n);
 

@@ -81,28 +81,13 @@ void PlacementCrew::drain(const std::function<void(std::size_t)>& item, std::siz
   }
 }
 
-bool PlacementCrew::watch(std::uint64_t seen) const {
-  const auto until = std::chrono::steady_clock::now() + kWatch;
-  for (;;) {
-    for (int i = 0; i < 32; ++i) {
-      if (published_.load(std::memory_order_acquire) != seen) return true;
-      relax();
-    }
-    if (std::chrono::steady_clock::now() >= until) return false;
-  }
-}
-
 void PlacementCrew::work() {
   std::uint64_t seen = 0;
   for (;;) {
-    // A placement often follows the last within tens of microseconds while
-    // a pass runs: a short watch on the processor catches it without the
-    // wake-up a sleep would cost. It neither yields (on a loaded machine a
-    // yield gives the processor away for a whole time slice, so the job is
-    // seen late and the caller ends up waiting for the item this worker took)
-    // nor lasts longer than the gaps it is meant for, after which a sleep
-    // costs nothing.
-    watch(seen);
+    // A placement follows the last within microseconds while a pass runs: a
+    // short watch catches it without the wake-up a sleep would cost.
+    for (int spin = 0; spin < kWatchSpins && published_.load(std::memory_order_acquire) == seen; ++spin)
+      std::this_thread::yield();
     const std::function<void(std::size_t)>* item = nullptr;
     std::size_t n = 0;
     std::optional<CancelToken> token;

@@ -47,7 +47,8 @@ void set_nest_processor_count_override(std::optional<unsigned> count);
 
 class PlacementCrew {
  public:
-  // How long a worker watches for the next job before it sleeps.
+  static constexpr int kWatchSpins = 200;
+  // How long the caller watches for its workers' items to end before it sleeps.
   static constexpr std::chrono::microseconds kWatch{25};
   // Up to `wanted` workers, as many as the budget grants. They start when
   // the installing thread first asks for them (workers() or a run of two
@@ -68,8 +69,6 @@ class PlacementCrew {
  private:
   void start();  // on the owner's thread, once
   void work();
-  // Watches for a job after `seen` for up to kWatch: whether one came.
-  bool watch(std::uint64_t seen) const;
   // Claims and runs items of the current job until none is left.
   void drain(const std::function<void(std::size_t)>& item, std::size_t n);
 

@@ -490,9 +490,11 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
   // On a worker: the plans open to claims, one after the other, until none
   // is left. One crew serves every plan taken, so that no threads start and
   // end for each; of one worker, as plans side by side gain more from the
-  // budget's workers than wider crews.
+  // budget's workers than wider crews. A worker that kept such a crew from
+  // its own pass keeps it.
   auto run_claims = [&slots, &plan_pass, &parts] {
-    const ScopedPlacementCrew crew(std::min<std::size_t>(1, placement_crew_wanted(parts)));
+    std::optional<ScopedPlacementCrew> crew;
+    if (installed_placement_crew() == nullptr) crew.emplace(std::min<std::size_t>(1, placement_crew_wanted(parts)));
     while (std::optional<PlanSlots::Claim> claim = slots.claim()) {
       ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
       try {
@@ -626,13 +628,14 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
             return std::optional<PassResult>{std::move(blocks_pass)};
           };
           if (std::this_thread::get_id() == here) return pass();
+          // The blocks' packing and pass often end after the plain pass: a
+          // worker the budget still has searches their placements' second
+          // orientation beside this thread (where it runs on this thread,
+          // the crew there is kept and this one adds nothing), and then
+          // serves the plans this worker goes on to.
+          const ScopedPlacementCrew crew(1);
           ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
           try {
-            // The blocks' packing and pass often end after the plain pass: a
-            // worker the budget still has searches their placements' second
-            // orientation beside this thread (where it runs on this thread,
-            // the crew there is kept and this one adds nothing).
-            const ScopedPlacementCrew crew(1);
             outcome = pass();
           } catch (...) {
             parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));

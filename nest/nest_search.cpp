@@ -573,8 +573,19 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
   enum : int { blocks_running, blocks_to_plans, blocks_dropped };
   std::atomic<int> blocks_after{blocks_running};
   std::atomic<bool> blocks_ended{false};
+  // Set as each side task's work ends, all of it, plans included: its
+  // worker then goes back to the budget for the plan loop's runners.
+  std::atomic<bool> arrays_worker_done{false}, blocks_worker_done{false};
+  struct SetOnExit {
+    std::atomic<bool>& flag;
+    ~SetOnExit() { flag.store(true, std::memory_order_release); }
+  };
   std::optional<SideTask<ArrayOutcome>> second;
   std::optional<SideTask<ArrayOutcome>> similar;
+  auto release_ended_side_tasks = [&] {
+    if (second && arrays_worker_done.load(std::memory_order_acquire)) second.reset();
+    if (similar && blocks_worker_done.load(std::memory_order_acquire)) similar.reset();
+  };
   // No claims once the search ends, so that the side workers stop at their
   // plans under way.
   struct CloseSlots {
@@ -591,6 +602,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     // it), so the layout does not depend on how far either got.
     second.emplace(
         [&, memory = installed_placement_memory()]() -> ArrayOutcome {
+          const SetOnExit done{arrays_worker_done};
           const ScopedPlacementMemory same_memory(memory);
           if (std::this_thread::get_id() == here) return run_array_pass(identical, pairs, settings, keep_outs, {});
           ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
@@ -620,6 +632,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     const bool arrays_beside = second->on_worker();
     similar.emplace(
         [&, memory = installed_placement_memory()]() -> ArrayOutcome {
+          const SetOnExit done{blocks_worker_done};
           const ScopedPlacementMemory same_memory(memory);
           auto pass = [&]() -> ArrayOutcome {
             KOLVO_TRY(SimilarBlocks made, make_similar_blocks(parts, settings));
@@ -734,6 +747,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     slots.guess({plans.begin() + static_cast<std::ptrdiff_t>(i),
                  plans.begin() + static_cast<std::ptrdiff_t>(std::min(plans.size(), i + std::max(batch, kAhead)))});
     const bool first_here = slots.keep_for_caller(plans[i]);
+    release_ended_side_tasks();
     start_runners(std::max(batch - 1, runners_spare));
     for (std::size_t k = 0; k < batch; ++k, ++i) {
       // Each pass takes its part of the steps left as if the fewest passes

@@ -86,28 +86,43 @@ double height_of(const geometry::Rect& b) { return b.max_y - b.min_y; }
 
 bool close(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(std::max(a, b), 1.0); }
 
-bool identical_parts(const NestPart& r, const NestPart& p) {
-  if ((r.id < 0) != (p.id < 0) || r.may_quarter_turn != p.may_quarter_turn) return false;
-  const geometry::Rect& rb = r.outline->bounds();
-  const geometry::Rect& pb = p.outline->bounds();
-  return close(width_of(rb), width_of(pb)) && close(height_of(rb), height_of(pb)) &&
-         close(std::fabs(r.outline->signed_area()), std::fabs(p.outline->signed_area()));
+// What identical_parts compares, read once for each part: the polygons'
+// caches and shared pointers stay untouched in the comparisons.
+struct PartMeasure {
+  bool negative = false;
+  bool may_quarter_turn = false;
+  double width = 0, height = 0, area = 0;
+};
+
+PartMeasure measure(const NestPart& p) {
+  const geometry::Rect& b = p.outline->bounds();
+  return {p.id < 0, p.may_quarter_turn, width_of(b), height_of(b), std::fabs(p.outline->signed_area())};
 }
 
+bool identical_parts(const PartMeasure& r, const PartMeasure& p) {
+  if (r.negative != p.negative || r.may_quarter_turn != p.may_quarter_turn) return false;
+  return close(r.width, p.width) && close(r.height, p.height) && close(r.area, p.area);
+}
+
+// A hole of some part, by its owner's id and its box's sides (widened by
+// the test's slack).
+struct HoleRoom {
+  std::int32_t owner = 0;
+  double width = 0, height = 0;
+};
+
 // How many holes of parts outside the group could take one of its members.
-std::size_t holes_for(const std::vector<NestPart>& group, const std::vector<NestPart>& parts, double clearance) {
-  const NestPart& r = group.front();
-  const double w = width_of(r.outline->bounds()) + 2 * clearance;
-  const double h = height_of(r.outline->bounds()) + 2 * clearance;
+std::size_t holes_for(const std::vector<NestPart>& group, const PartMeasure& r, const std::vector<HoleRoom>& holes,
+                      double clearance) {
+  if (holes.empty()) return 0;
+  const double w = r.width + 2 * clearance;
+  const double h = r.height + 2 * clearance;
   std::set<std::int32_t> member_ids;
   for (const NestPart& m : group) member_ids.insert(m.id);
   std::size_t count = 0;
-  for (const NestPart& q : parts) {
-    if (!q.holes || member_ids.contains(q.id)) continue;
-    for (const geometry::Polygon& hole : *q.holes) {
-      const double kw = width_of(hole.bounds()) + 1e-6, kh = height_of(hole.bounds()) + 1e-6;
-      if ((w <= kw && h <= kh) || (r.may_quarter_turn && h <= kw && w <= kh)) ++count;
-    }
+  for (const HoleRoom& hole : holes) {
+    if (member_ids.contains(hole.owner)) continue;
+    if ((w <= hole.width && h <= hole.height) || (r.may_quarter_turn && h <= hole.width && w <= hole.height)) ++count;
   }
   return count;
 }
@@ -117,17 +132,27 @@ std::size_t holes_for(const std::vector<NestPart>& group, const std::vector<Nest
 std::vector<std::vector<NestPart>> group_identical_parts(const std::vector<NestPart>& parts,
                                                          double hole_clearance) {
   std::vector<std::vector<NestPart>> gathered;
+  std::vector<PartMeasure> firsts;  // the measures of each gathered group's first part
   for (const NestPart& p : parts) {
-    auto group = std::find_if(gathered.begin(), gathered.end(),
-                              [&](const std::vector<NestPart>& g) { return identical_parts(g.front(), p); });
-    if (group != gathered.end())
-      group->push_back(p);
-    else
+    const PartMeasure m = measure(p);
+    const auto group = std::find_if(firsts.begin(), firsts.end(), [&](const PartMeasure& r) { return identical_parts(r, m); });
+    if (group != firsts.end()) {
+      gathered[static_cast<std::size_t>(group - firsts.begin())].push_back(p);
+    } else {
       gathered.push_back({p});
+      firsts.push_back(m);
+    }
+  }
+  std::vector<HoleRoom> holes;
+  for (const NestPart& q : parts) {
+    if (!q.holes) continue;
+    for (const geometry::Polygon& hole : *q.holes)
+      holes.push_back({q.id, width_of(hole.bounds()) + 1e-6, height_of(hole.bounds()) + 1e-6});
   }
   std::vector<std::vector<NestPart>> out;
-  for (std::vector<NestPart>& group : gathered) {
-    const std::size_t split = std::min(group.size(), holes_for(group, parts, hole_clearance));
+  for (std::size_t g = 0; g < gathered.size(); ++g) {
+    std::vector<NestPart>& group = gathered[g];
+    const std::size_t split = std::min(group.size(), holes_for(group, firsts[g], holes, hole_clearance));
     std::vector<NestPart> rest(group.end() - static_cast<std::ptrdiff_t>(split), group.end());
     group.resize(group.size() - split);
     if (!group.empty()) out.push_back(std::move(group));
@@ -164,6 +189,13 @@ Result<std::optional<PassResult>, NestError> run_array_pass(const std::vector<Ne
                                                             const PairTable& pairs, const SearchSettings& settings,
                                                             const std::vector<KeepOut>& keep_outs,
                                                             const PlanMap& plans) {
+  return run_array_pass(group_identical_parts(parts, settings.in_hole_clearance), pairs, settings, keep_outs, plans);
+}
+
+Result<std::optional<PassResult>, NestError> run_array_pass(const std::vector<std::vector<NestPart>>& groups,
+                                                            const PairTable& pairs, const SearchSettings& settings,
+                                                            const std::vector<KeepOut>& keep_outs,
+                                                            const PlanMap& plans) {
   BlockMap blocks;
   std::vector<NestPart> items;
   auto add_arrays = [&](const std::vector<NestPart>& members, const ArrayLayout& layout) -> Result<void, NestError> {
@@ -172,7 +204,7 @@ Result<std::optional<PassResult>, NestError> run_array_pass(const std::vector<Ne
     items.insert(items.end(), made->begin(), made->end());
     return {};
   };
-  for (const std::vector<NestPart>& group : group_identical_parts(parts, settings.in_hole_clearance)) {
+  for (const std::vector<NestPart>& group : groups) {
     if (group.size() < 3) {
       items.insert(items.end(), group.begin(), group.end());
       continue;

@@ -99,5 +99,12 @@ Result<std::optional<PassResult>, NestError> run_array_pass(const std::vector<Ne
                                                             const PairTable& pairs, const SearchSettings& settings,
                                                             const std::vector<KeepOut>& keep_outs,
                                                             const PlanMap& plans);
+// The same, with the parts' groups given (group_identical_parts of the parts
+// with the settings' in-hole clearance), where a search runs many array
+// passes over one list of parts.
+Result<std::optional<PassResult>, NestError> run_array_pass(const std::vector<std::vector<NestPart>>& groups,
+                                                            const PairTable& pairs, const SearchSettings& settings,
+                                                            const std::vector<KeepOut>& keep_outs,
+                                                            const PlanMap& plans);
 
 }  // namespace kolvo::nest

@@ -47,22 +47,23 @@ bool touches(const NestPart& item, const PairTable& pairs, const std::set<std::i
   return ids.contains(pair->second.first.id) || ids.contains(pair->second.second.id);
 }
 
-// The groups of three or more identical items, those with parts on the last
-// board first (in their order), the rest by size, largest first.
-std::vector<std::vector<NestPart>> retry_groups(const std::vector<NestPart>& parts, const PairTable& pairs,
-                                                const SearchSettings& settings, const PassResult& best) {
+// Of the parts' groups (group_identical_parts), those of three or more
+// identical items, those with parts on the last board first (in their
+// order), the rest by size, largest first.
+std::vector<const std::vector<NestPart>*> retry_groups(const std::vector<std::vector<NestPart>>& groups,
+                                                       const PairTable& pairs, const PassResult& best) {
   std::set<std::int32_t> last;
   if (!best.boards.empty())
     for (const PlacedShape& s : best.boards.back()) last.insert(s.part);
-  std::vector<std::vector<NestPart>> first, rest;
-  for (std::vector<NestPart>& group : group_identical_parts(parts, settings.in_hole_clearance)) {
+  std::vector<const std::vector<NestPart>*> first, rest;
+  for (const std::vector<NestPart>& group : groups) {
     if (group.size() < 3) continue;
     const bool on_last = std::any_of(group.begin(), group.end(),
                                      [&](const NestPart& m) { return touches(m, pairs, last); });
-    (on_last ? first : rest).push_back(std::move(group));
+    (on_last ? first : rest).push_back(&group);
   }
-  std::stable_sort(rest.begin(), rest.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-  for (auto& group : rest) first.push_back(std::move(group));
+  std::stable_sort(rest.begin(), rest.end(), [](const auto* a, const auto* b) { return a->size() > b->size(); });
+  first.insert(first.end(), rest.begin(), rest.end());
   return first;
 }
 
@@ -295,12 +296,12 @@ struct PlannedPass {
 };
 
 // The plan passes to try, in order: each group's plans while the budget lasts.
-std::vector<PlannedPass> planned_passes(const std::vector<std::vector<NestPart>>& groups) {
+std::vector<PlannedPass> planned_passes(const std::vector<const std::vector<NestPart>*>& groups) {
   std::vector<PlannedPass> out;
-  for (const std::vector<NestPart>& group : groups) {
+  for (const std::vector<NestPart>* group : groups) {
     const auto budget = static_cast<std::uint32_t>(kMaxPlanPasses - out.size());
-    for (const ArrayPlan& plan : array_plans(static_cast<std::uint32_t>(group.size()), budget))
-      out.push_back({group.front().id, plan});
+    for (const ArrayPlan& plan : array_plans(static_cast<std::uint32_t>(group->size()), budget))
+      out.push_back({group->front().id, plan});
     if (out.size() >= kMaxPlanPasses) break;
   }
   return out;
@@ -474,21 +475,26 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
   // itself, in its own order and up to its own stop; the others are dropped
   // unseen. The answer is the one of the passes run one by one.
   const std::thread::id here = std::this_thread::get_id();
+  // The parts' groups, which every array pass and every guess of the plans
+  // starts from: found once for the search.
+  const std::vector<std::vector<NestPart>> identical = group_identical_parts(parts, settings.in_hole_clearance);
   auto plan_pass = [&, here, memory = installed_placement_memory()](const PlannedPass& planned,
                                                                     bool counted) -> ArrayOutcome {
     const ScopedPlacementMemory same_memory(memory);
     // A pass run ahead is counted here once its outcome is taken.
     std::optional<QuietProgress> quiet;
     if (!counted || std::this_thread::get_id() != here) quiet.emplace();
-    return run_array_pass(parts, pairs, settings, keep_outs, {{planned.group, planned.plan}});
+    return run_array_pass(identical, pairs, settings, keep_outs, {{planned.group, planned.plan}});
   };
   PlanSlots slots;
   // On a worker: the plans open to claims, one after the other, until none
   // is left. One crew serves every plan taken, so that no threads start and
   // end for each; of one worker, as plans side by side gain more from the
-  // budget's workers than wider crews.
+  // budget's workers than wider crews. A worker that kept such a crew from
+  // its own pass keeps it.
   auto run_claims = [&slots, &plan_pass, &parts] {
-    const ScopedPlacementCrew crew(std::min<std::size_t>(1, placement_crew_wanted(parts)));
+    std::optional<ScopedPlacementCrew> crew;
+    if (installed_placement_crew() == nullptr) crew.emplace(std::min<std::size_t>(1, placement_crew_wanted(parts)));
     while (std::optional<PlanSlots::Claim> claim = slots.claim()) {
       ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
       try {
@@ -541,7 +547,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
   // the plain pass has ended the batch after it too.
   constexpr std::size_t kAhead = 2 * kPlanPassesWithoutGain;
   auto guess_plans = [&](const PassResult& so_far, std::size_t ahead, std::size_t most) {
-    std::vector<PlannedPass> guessed = planned_passes(retry_groups(parts, pairs, settings, so_far));
+    std::vector<PlannedPass> guessed = planned_passes(retry_groups(identical, pairs, so_far));
     if (guessed.size() > ahead) guessed.resize(ahead);
     slots.guess(guessed);
     start_runners(most);
@@ -557,9 +563,31 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
   // before the runners.
   std::promise<ArrayOutcome> arrays_handed;
   std::future<ArrayOutcome> arrays_ready = arrays_handed.get_future();
+  // The blocks' pass hands its outcome over the same way and then runs the
+  // plans this thread guessed, if any are still open: it guesses none of its
+  // own, as its layout seldom wins. Whichever comes first holds: its worker
+  // going on to plans, or this thread dropping a pass it will not look at,
+  // so that no plan a worker runs is stopped by the drop.
+  std::promise<ArrayOutcome> blocks_handed;
+  std::future<ArrayOutcome> blocks_ready = blocks_handed.get_future();
+  enum : int { blocks_running, blocks_to_plans, blocks_dropped };
+  std::atomic<int> blocks_after{blocks_running};
+  std::atomic<bool> blocks_ended{false};
+  // Set as each side task's work ends, all of it, plans included: its
+  // worker then goes back to the budget for the plan loop's runners.
+  std::atomic<bool> arrays_worker_done{false}, blocks_worker_done{false};
+  struct SetOnExit {
+    std::atomic<bool>& flag;
+    ~SetOnExit() { flag.store(true, std::memory_order_release); }
+  };
   std::optional<SideTask<ArrayOutcome>> second;
-  // No claims once the search ends, so that the array pass's worker stops
-  // at its plan under way.
+  std::optional<SideTask<ArrayOutcome>> similar;
+  auto release_ended_side_tasks = [&] {
+    if (second && arrays_worker_done.load(std::memory_order_acquire)) second.reset();
+    if (similar && blocks_worker_done.load(std::memory_order_acquire)) similar.reset();
+  };
+  // No claims once the search ends, so that the side workers stop at their
+  // plans under way.
   struct CloseSlots {
     PlanSlots& slots;
     ~CloseSlots() { slots.close(); }
@@ -574,11 +602,12 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     // it), so the layout does not depend on how far either got.
     second.emplace(
         [&, memory = installed_placement_memory()]() -> ArrayOutcome {
+          const SetOnExit done{arrays_worker_done};
           const ScopedPlacementMemory same_memory(memory);
-          if (std::this_thread::get_id() == here) return run_array_pass(parts, pairs, settings, keep_outs, {});
+          if (std::this_thread::get_id() == here) return run_array_pass(identical, pairs, settings, keep_outs, {});
           ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
           try {
-            outcome = run_array_pass(parts, pairs, settings, keep_outs, {});
+            outcome = run_array_pass(identical, pairs, settings, keep_outs, {});
           } catch (...) {
             parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
           }
@@ -589,7 +618,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
           std::vector<PlannedPass> guessed;
           try {
             if (outcome && *outcome && (**outcome).boards.size() > min_boards)
-              guessed = planned_passes(retry_groups(parts, pairs, settings, **outcome));
+              guessed = planned_passes(retry_groups(identical, pairs, **outcome));
           } catch (...) {
             guessed.clear();
           }
@@ -601,30 +630,42 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
         },
         fail(NestError::from_message(kThreadPanicked)));
     const bool arrays_beside = second->on_worker();
-    std::atomic<bool> blocks_ended{false};
-    SideTask<ArrayOutcome> similar(
+    similar.emplace(
         [&, memory = installed_placement_memory()]() -> ArrayOutcome {
+          const SetOnExit done{blocks_worker_done};
           const ScopedPlacementMemory same_memory(memory);
-          struct Ended {
-            std::atomic<bool>& flag;
-            ~Ended() { flag.store(true, std::memory_order_release); }
-          } ended{blocks_ended};
+          auto pass = [&]() -> ArrayOutcome {
+            KOLVO_TRY(SimilarBlocks made, make_similar_blocks(parts, settings));
+            if (made.blocks.empty()) return std::optional<PassResult>{};
+            KOLVO_TRY(PassResult blocks_pass, run_nest_pass(made.items, settings, keep_outs, pairs, made.blocks));
+            return std::optional<PassResult>{std::move(blocks_pass)};
+          };
+          if (std::this_thread::get_id() == here) return pass();
           // The blocks' packing and pass often end after the plain pass: a
           // worker the budget still has searches their placements' second
           // orientation beside this thread (where it runs on this thread,
-          // the crew there is kept and this one adds nothing).
-          std::optional<ScopedPlacementCrew> crew;
-          if (std::this_thread::get_id() != here) crew.emplace(1);
-          KOLVO_TRY(SimilarBlocks made, make_similar_blocks(parts, settings));
-          if (made.blocks.empty()) return std::optional<PassResult>{};
-          KOLVO_TRY(PassResult pass, run_nest_pass(made.items, settings, keep_outs, pairs, made.blocks));
-          return std::optional<PassResult>{std::move(pass)};
+          // the crew there is kept and this one adds nothing), and then
+          // serves the plans this worker goes on to.
+          const ScopedPlacementCrew crew(1);
+          ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
+          try {
+            outcome = pass();
+          } catch (...) {
+            parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
+          }
+          // Handed over whatever happens: the nest's thread may wait for it.
+          blocks_handed.set_value(std::move(outcome));
+          blocks_ended.store(true, std::memory_order_release);
+          int running = blocks_running;
+          if (blocks_after.compare_exchange_strong(running, blocks_to_plans)) run_claims();
+          return std::optional<PassResult>{};
         },
         fail(NestError::from_message(kThreadPanicked)));
+    const bool blocks_beside = similar->on_worker();
     // Before the plain pass no layout tells which groups reach the last
     // board, so the plans start before it only where one group has plans,
     // and only on spare workers.
-    if (retry_groups(parts, pairs, settings, PassResult{}).size() == 1)
+    if (retry_groups(identical, pairs, PassResult{}).size() == 1)
       guess_plans(PassResult{}, kPlanPassesWithoutGain, kPlanPassesWithoutGain);
     Result<PassResult, NestError> plain = PassResult{};
     {
@@ -639,7 +680,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     if (best.unplaced.empty() && best.boards.size() <= min_boards) {
       slots.close();
       second->abandon();
-      similar.abandon();
+      similar->abandon();
       return best;
     }
     {
@@ -653,11 +694,16 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     auto take_blocks = [&] {
       blocks_taken = true;
       if (!blocks_wanted) {
-        similar.abandon();
+        int running = blocks_running;
+        if (!blocks_beside || blocks_after.compare_exchange_strong(running, blocks_dropped)) similar->abandon();
         return;
       }
-      ScopedProgressShare blocks_share(similar.on_worker() ? 0.0 : share(0.2), count);
-      blocks = similar.result();
+      if (blocks_beside) {
+        blocks = blocks_ready.get();
+        return;
+      }
+      ScopedProgressShare blocks_share(share(0.2), count);
+      blocks = similar->result();
     };
     if (blocks_ended.load(std::memory_order_acquire) || !blocks_wanted) take_blocks();
     if (!blocks_taken) {
@@ -666,12 +712,12 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
       const PassResult& so_far =
           arrays && *arrays && candidate_wins(**arrays, best, min_boards, along_x) ? **arrays : best;
       const std::vector<PlannedPass> guessed =
-          guess_plans(so_far, kAhead, similar.on_worker() ? kPlanPassesWithoutGain - 1 : kPlanPassesWithoutGain);
+          guess_plans(so_far, kAhead, blocks_beside ? kPlanPassesWithoutGain - 1 : kPlanPassesWithoutGain);
       // Of the first batch only: a plan after it may not be wanted, and
       // would hold this thread past the blocks' end.
       const std::span<const PlannedPass> first_batch(guessed.data(),
                                                      std::min<std::size_t>(guessed.size(), kPlanPassesWithoutGain));
-      while (similar.on_worker() && !blocks_ended.load(std::memory_order_acquire)) {
+      while (blocks_beside && !blocks_ended.load(std::memory_order_acquire)) {
         std::optional<PlanSlots::Claim> claim = slots.claim_among(first_batch);
         if (!claim) break;
         slots.finish(claim->slot, plan_pass(claim->plan, false));
@@ -692,7 +738,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
   // then taken in the plans' order as if they had run one by one, so the
   // layout is the same on any number of processors. A plan after the stop is
   // never looked at.
-  const std::vector<PlannedPass> plans = planned_passes(retry_groups(parts, pairs, settings, best));
+  const std::vector<PlannedPass> plans = planned_passes(retry_groups(identical, pairs, best));
   std::uint32_t without_gain = 0;
   for (std::size_t i = 0; i < plans.size();) {
     const std::size_t batch = std::min<std::size_t>(plans.size() - i, kPlanPassesWithoutGain - without_gain);
@@ -701,6 +747,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     slots.guess({plans.begin() + static_cast<std::ptrdiff_t>(i),
                  plans.begin() + static_cast<std::ptrdiff_t>(std::min(plans.size(), i + std::max(batch, kAhead)))});
     const bool first_here = slots.keep_for_caller(plans[i]);
+    release_ended_side_tasks();
     start_runners(std::max(batch - 1, runners_spare));
     for (std::size_t k = 0; k < batch; ++k, ++i) {
       // Each pass takes its part of the steps left as if the fewest passes

@@ -1,8 +1,13 @@
 #include "nest/search/worker_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <string>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace kolvo::nest {
 
@@ -13,6 +18,16 @@ void set_nest_processor_count_override(std::optional<unsigned> count) { set_proc
 namespace {
 
 thread_local PlacementCrew* installed_crew = nullptr;
+
+// A hint to the processor that this thread only waits on a load, so that a
+// watch spends less power and leaves more to the core's other thread.
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
 
 }  // namespace
 
@@ -89,7 +104,8 @@ void PlacementCrew::work() {
       token = token_;
     }
     run_with_token(token, [&] { drain(*item, n); });
-    inside_.fetch_sub(1, std::memory_order_release);
+    // The last one out wakes the caller, should it have gone to sleep.
+    if (inside_.fetch_sub(1, std::memory_order_acq_rel) == 1) inside_.notify_all();
   }
 }
 
@@ -132,7 +148,19 @@ bool PlacementCrew::run(std::size_t n, const std::function<void(std::size_t)>& i
     item_ = nullptr;  // the workers inside took their copies when they joined
     token_.reset();
   }
-  while (inside_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  // Most items end within microseconds of one another: a short watch, then
+  // a sleep until the last worker leaves (a yield here would, on a loaded
+  // machine, give the processor away past the workers' end).
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  for (int i = 0; inside_.load(std::memory_order_acquire) != 0; ++i) {
+    if (i % 32 != 31 || std::chrono::steady_clock::now() < until) {
+      relax();
+      continue;
+    }
+    for (std::size_t left = inside_.load(std::memory_order_acquire); left != 0;
+         left = inside_.load(std::memory_order_acquire))
+      inside_.wait(left, std::memory_order_acquire);
+  }
   return !threw_.load();
 }
 

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,8 @@ void set_nest_processor_count_override(std::optional<unsigned> count);
 class PlacementCrew {
  public:
   static constexpr int kWatchSpins = 200;
+  // How long the caller watches for its workers' items to end before it sleeps.
+  static constexpr std::chrono::microseconds kWatch{25};
   // Up to `wanted` workers, as many as the budget grants. They start when
   // the installing thread first asks for them (workers() or a run of two
   // items or more), so a pass answered wholly from memory starts none.

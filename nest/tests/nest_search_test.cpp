@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "base/cancellation.h"
 #include "nest/nest_driver.h"
@@ -389,12 +392,27 @@ std::vector<NestPart> strip_test_parts() {
   return parts;
 }
 
+// The threads of this process once those already joined are gone: a join
+// returns as the thread exits, a moment before the system drops it from the
+// list, so a count above `at_most` is read again for up to two seconds.
+std::size_t running_threads(std::size_t at_most = 0) {
+  std::size_t n = 0;
+  for (int reads = 0; reads < 2000; ++reads) {
+    n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    if (n <= at_most || at_most == 0) return n;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return n;
+}
+
 // The plan passes may start before the layouts that order them are known, on
 // workers the other passes leave spare or on this thread while it waits, the
-// blocks' pass may take a worker of its own, and the order walk's next trials
-// run ahead of it: whatever ran where and whichever outcome run ahead was
-// taken or dropped, the answer is the one of every pass run in turn on one
-// processor, to the last bit. Rows: plans of one group (started before the
+// blocks' and the array pass's workers go on to plans, and the order walk's
+// next trials run ahead of it: whatever ran where and whichever outcome run
+// ahead was taken or dropped, the answer is the one of every pass run in turn
+// on one processor, to the last bit, and every thread the search started has
+// been joined when it returns. Rows: plans of one group (started before the
 // plain pass), several groups whose order the last board decides (started
 // after it, with the blocks' pass beside), the instances' boards, two groups
 // where a plan wins, array blocks among random parts and keep-outs.
@@ -469,7 +487,9 @@ TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
       SCOPED_TRACE(row.name + " on " + std::to_string(processors) + " processors");
       clear_nest_caches();
       set_nest_processor_count_override(processors);
+      const std::size_t threads_before = running_threads();
       auto found = nest_search(row.parts, row.items, row.pairs, row.settings, row.keep_outs);
+      EXPECT_EQ(running_threads(threads_before), threads_before);
       set_nest_processor_count_override(std::nullopt);
       ASSERT_TRUE(found);
       if (!in_turn) {

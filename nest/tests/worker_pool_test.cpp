@@ -54,6 +54,43 @@ TEST(PlacementCrew, EveryItemOfEveryJobRunsOnceOnTheCallerOrAWorker) {
   }
 }
 
+// A run returns only once every item has ended, with what the workers wrote
+// there seen by the caller: whether the workers' items outlast the caller's
+// by more than the watch (so the caller sleeps until the last one leaves) or
+// not, and whether the next job comes at once or after the workers went to
+// sleep (so they are woken for it).
+TEST(PlacementCrew, ARunEndsAfterTheLastItemWhetherTheWorkersWatchOrSleep) {
+  const Processors processors(6);
+  struct Case {
+    const char* what;
+    std::chrono::microseconds slow_item;  // the items after the first
+    std::chrono::microseconds between;    // the gap before each job
+  };
+  const std::vector<Case> cases{
+      {"short items, back to back", std::chrono::microseconds(0), std::chrono::microseconds(0)},
+      {"long items, back to back", std::chrono::microseconds(1500), std::chrono::microseconds(0)},
+      {"short items, workers asleep", std::chrono::microseconds(0), std::chrono::microseconds(400)},
+      {"long items, workers asleep", std::chrono::microseconds(1500), std::chrono::microseconds(400)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlacementCrew crew(3);
+    ASSERT_EQ(crew.workers(), 3u);
+    for (int job = 0; job < 12; ++job) {
+      std::this_thread::sleep_for(c.between);
+      // Written once by whichever thread runs the item, unguarded: the run's
+      // end must order every write before the caller's reads.
+      std::vector<int> written(4, -1);
+      const std::function<void(std::size_t)> item = [&](std::size_t i) {
+        if (i > 0) std::this_thread::sleep_for(c.slow_item);
+        written[i] = job;
+      };
+      ASSERT_TRUE(crew.run(4, item));
+      for (std::size_t i = 0; i < 4; ++i) ASSERT_EQ(written[i], job) << "item " << i << " of job " << job;
+    }
+  }
+}
+
 // The crew's workers are the budget's: a second crew beside the first gets
 // none of them, and they are back once the first is gone.
 TEST(PlacementCrew, WorkersComeFromTheBudgetAndGoBackAtTheEnd) {

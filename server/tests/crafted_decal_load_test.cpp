@@ -97,6 +97,19 @@ design::Decal plate_decal(std::string kind, std::string payload, double width = 
   return design::Decal::create("plate", std::move(kind), std::move(payload), 50, 30, width, height, 0, "art");
 }
 
+// How long `work` took: the lesser of the wall clock and this process's
+// processor time. A busy machine stretches the wall clock and work spread
+// over many cores adds up processor time, but work without a bound grows both.
+template <class Work>
+std::chrono::milliseconds time_taken(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpu_start = std::clock();
+  work();
+  const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const auto cpu = std::chrono::milliseconds((std::clock() - cpu_start) * 1000 / CLOCKS_PER_SEC);
+  return std::min(wall, cpu);
+}
+
 struct MeasuredLoad {
   HttpAnswer answer;
   std::chrono::milliseconds took{};
@@ -130,16 +143,8 @@ class CraftedDecalLoads : public testing::RouteFixture {
   MeasuredLoad load(const std::string& path) {
     test_support::reset_peak_resident();  // the peak starts again from what is resident now
     const long before = test_support::resident_kib();
-    const auto start = std::chrono::steady_clock::now();
-    const std::clock_t cpu_start = std::clock();
     MeasuredLoad measured;
-    measured.answer = call("POST", "/designs/load", json{{"design_path", path}}.dump());
-    const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    const auto cpu = std::chrono::milliseconds((std::clock() - cpu_start) * 1000 / CLOCKS_PER_SEC);
-    // The lesser of the two: a busy machine stretches the wall clock and a
-    // load spread over many cores adds up processor time, but work without a
-    // bound grows both.
-    measured.took = std::min(wall, cpu);
+    measured.took = time_taken([&] { measured.answer = call("POST", "/designs/load", json{{"design_path", path}}.dump()); });
     measured.grown_kib = test_support::peak_resident_kib() - before;
     return measured;
   }
@@ -313,13 +318,14 @@ TEST_F(CraftedDecalLoads, ASignTextIsBoundedByThePointsItDraws) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto start = std::chrono::steady_clock::now();
-    const HttpAnswer patched =
-        call("PATCH", "/designs/" + id_ + "/items/" + item, json{{"params", {{"TEXT", c.text}}}}.dump());
+    HttpAnswer patched;
+    const auto took = time_taken([&] {
+      patched = call("PATCH", "/designs/" + id_ + "/items/" + item, json{{"params", {{"TEXT", c.text}}}}.dump());
+    });
     ASSERT_EQ(patched.status, c.status) << patched.body.substr(0, 400);
     if (c.status == 400) {
       // The refusal is the bound's: it comes before the text is drawn in full.
-      EXPECT_LT(std::chrono::steady_clock::now() - start, kLoadTimeBudget);
+      EXPECT_LT(took, kLoadTimeBudget);
       EXPECT_NE(patched.body.find("the text draws more than 500000 points, the most one text may draw; shorten it"),
                 std::string::npos)
           << patched.body.substr(0, 400);
@@ -357,10 +363,11 @@ TEST_F(CraftedDecalLoads, EveryTextBlockIsBoundedByWhatItDraws) {
     const HttpAnswer added = call("POST", "/designs/" + id_ + "/items", json{{"product", c.product}}.dump());
     ASSERT_EQ(added.status, 201) << added.body.substr(0, 400);
     const std::string item = json::parse(added.body)["items"].back()["id"];
-    const auto start = std::chrono::steady_clock::now();
-    const HttpAnswer patched =
-        call("PATCH", "/designs/" + id_ + "/items/" + item, json{{"params", {{c.param, c.text}}}}.dump());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, kLoadTimeBudget);
+    HttpAnswer patched;
+    const auto took = time_taken([&] {
+      patched = call("PATCH", "/designs/" + id_ + "/items/" + item, json{{"params", {{c.param, c.text}}}}.dump());
+    });
+    EXPECT_LT(took, kLoadTimeBudget);
     EXPECT_EQ(patched.status, c.status) << patched.body.substr(0, 400);
     if (c.status == 400) {
       EXPECT_NE(patched.body.find("the text draws more than 500000 points, the most one text may draw; shorten it"),

@@ -150,13 +150,20 @@ const Bounds& OutlineCore::core() const {
   return core_;
 }
 
-std::size_t EdgeBands::band_of(double y) const {
+namespace {
+
+// The band of height y among `count` bands (see EdgeBands::band_of).
+std::size_t band_among(double y, double min_y, double bands_per_unit, std::size_t count) {
   const double t = (y - min_y) * bands_per_unit;
   const std::int32_t i = saturating_cast<std::int32_t>(t);
   if (std::isnan(t) || i < 1) return 0;
-  const std::size_t last = bands.size() - 1;
+  const std::size_t last = count - 1;
   return static_cast<std::size_t>(i) > last ? last : static_cast<std::size_t>(i);
 }
+
+}  // namespace
+
+std::size_t EdgeBands::band_of(double y) const { return band_among(y, min_y, bands_per_unit, count()); }
 
 EdgeBands EdgeBands::build(const Ring& points) {
   EdgeBands out;
@@ -167,17 +174,36 @@ EdgeBands EdgeBands::build(const Ring& points) {
   out.max_y = b.max_y;
   const std::size_t n = points.size();
   const std::size_t count = n < 2 ? 1 : (n < 128 ? n / 2 : 64);
-  out.bands.resize(count);
   const double height = b.max_y - b.min_y;
   out.bands_per_unit = height > 0 ? static_cast<double>(count) / height : 0.0;
+  // Each edge's run of bands, counted first so that every band gets its room
+  // in the one array, then the edges laid in, in ring order within each band.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs(n);
+  out.starts.assign(count + 1, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const Point& p = points[i];
     const Point& q = points[(i + 1) % n];
-    const double lo_y = std::fmin(p.y, q.y);
-    const double hi_y = std::fmax(p.y, q.y);
-    const std::size_t lo = out.band_of(lo_y);
-    const std::size_t hi = out.band_of(hi_y);
-    for (std::size_t k = lo; k <= hi; ++k) out.bands[k].push_back({p, q});
+    const std::size_t lo = band_among(std::fmin(p.y, q.y), out.min_y, out.bands_per_unit, count);
+    const std::size_t hi = band_among(std::fmax(p.y, q.y), out.min_y, out.bands_per_unit, count);
+    runs[i] = {static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi)};
+    for (std::size_t k = lo; k <= hi; ++k) ++out.starts[k + 1];
+  }
+  for (std::size_t k = 0; k < count; ++k) out.starts[k + 1] += out.starts[k];
+  out.edges.resize(out.starts[count]);
+  std::vector<std::uint32_t> fill(out.starts.begin(), out.starts.end() - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Edge e{points[i], points[(i + 1) % n]};
+    for (std::size_t k = runs[i].first; k <= runs[i].second; ++k) out.edges[fill[k]++] = e;
+  }
+  return out;
+}
+
+EdgeBands EdgeBands::from_bands(const std::vector<std::vector<Edge>>& bands) {
+  EdgeBands out;
+  out.starts.assign(1, 0);
+  for (const std::vector<Edge>& band : bands) {
+    out.edges.insert(out.edges.end(), band.begin(), band.end());
+    out.starts.push_back(static_cast<std::uint32_t>(out.edges.size()));
   }
   return out;
 }

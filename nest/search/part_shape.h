@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -49,8 +50,11 @@ struct Edge {
 // The edges of a closed ring indexed by horizontal bands: an edge is listed in
 // every band its height range touches, in ring order, the closing edge last.
 // Every edge a horizontal line at height y crosses is listed in the band of y.
+// The bands lie one after another in one array, so a test walking a band
+// reads contiguous memory rather than chasing a vector per band.
 struct EdgeBands {
-  std::vector<std::vector<Edge>> bands;  // 1 to 64 bands, band 0 at the bottom
+  std::vector<Edge> edges;            // band 0's edges, then band 1's, ...
+  std::vector<std::uint32_t> starts;  // band k is edges[starts[k], starts[k + 1]); count() + 1 entries
   double min_x = 0;
   double max_x = 0;
   double min_y = 0;
@@ -65,6 +69,13 @@ struct EdgeBands {
   // The band of height y: (y - min_y) * bands_per_unit truncated (saturating,
   // NaN giving 0), below 1 giving band 0 and beyond the last band the last.
   std::size_t band_of(double y) const;
+  // 1 to 64 bands, band 0 at the bottom (0 only for a default-made value).
+  std::size_t count() const { return starts.empty() ? 0 : starts.size() - 1; }
+  std::span<const Edge> band(std::size_t k) const {
+    return {edges.data() + starts[k], edges.data() + starts[k + 1]};
+  }
+  // Lays out the given bands, each edge kept in its band and order.
+  static EdgeBands from_bands(const std::vector<std::vector<Edge>>& bands);
 };
 
 // A box with nothing inside: apart from every box, overlapping none.

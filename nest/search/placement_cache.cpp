@@ -17,9 +17,7 @@ thread_local std::shared_ptr<PlacementMemory> installed;
 std::size_t ring_bytes(const Ring& ring) { return ring.capacity() * sizeof(Point) + sizeof(Ring); }
 
 std::size_t bands_bytes(const EdgeBands& bands) {
-  std::size_t bytes = bands.bands.capacity() * sizeof(std::vector<Edge>);
-  for (const std::vector<Edge>& band : bands.bands) bytes += band.capacity() * sizeof(Edge);
-  return bytes;
+  return bands.edges.capacity() * sizeof(Edge) + bands.starts.capacity() * sizeof(std::uint32_t);
 }
 
 }  // namespace

@@ -116,11 +116,11 @@ bool hint_refuses(const PartShape& shape, double dx, double dy, const FitHint& h
 // crossing within the margin behind the point counts as one at the point.
 double vertical_gap(double px, double py, const EdgeBands& columns, bool upward) {
   constexpr double kBehind = 1e-6;
-  if (columns.bands.empty() || px < columns.min_y || px > columns.max_y) return 0;
+  if (columns.count() == 0 || px < columns.min_y || px > columns.max_y) return 0;
   double best = std::numeric_limits<double>::infinity();
   // The transposed bands hold each edge with x and y exchanged.
-  const std::int64_t last = static_cast<std::int64_t>(columns.bands.size()) - 1;
-  for (const Edge& e : columns.bands[static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last))]) {
+  const std::int64_t last = static_cast<std::int64_t>(columns.count()) - 1;
+  for (const Edge& e : columns.band(static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last)))) {
     const double ax = e.from.y, ay = e.from.x, bx = e.to.y, by = e.to.x;
     if ((px < ax) == (px < bx)) continue;
     const double yc = by + (px - bx) * (ay - by) / (ax - bx);
@@ -178,8 +178,8 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
   // The nearest side of the ring's box lies further away than the best gap so far.
   if ((toward_smaller ? pu - bands.max_x : bands.min_x - pu) >= best) return best;
   const std::int64_t i = raw_band(pw, bands);
-  if (i < 0 || i >= static_cast<std::int64_t>(bands.bands.size())) return best;
-  for (const Edge& e : bands.bands[static_cast<std::size_t>(i)]) {
+  if (i < 0 || i >= static_cast<std::int64_t>(bands.count())) return best;
+  for (const Edge& e : bands.band(static_cast<std::size_t>(i))) {
     const double u1 = e.from.x, w1 = e.from.y, u2 = e.to.x, w2 = e.to.y;
     if ((pw < w1) == (pw < w2)) continue;
     // Both ends behind the point, or both at least `best` ahead of it.
@@ -240,10 +240,10 @@ template <class Corners, class Known = NoEdgeKnown>
 bool corners_edges_cross(const Corners& ring, double dx, double dy, const EdgeBands& other,
                          const EdgeBands* columns = nullptr, Known known_apart = {}) {
   const std::size_t n = ring.size();
-  if (other.bands.empty()) return false;
-  const std::int64_t last = static_cast<std::int64_t>(other.bands.size()) - 1;
-  const bool by_columns = columns != nullptr && !columns->bands.empty();
-  const std::int64_t last_column = by_columns ? static_cast<std::int64_t>(columns->bands.size()) - 1 : 0;
+  if (other.count() == 0) return false;
+  const std::int64_t last = static_cast<std::int64_t>(other.count()) - 1;
+  const bool by_columns = columns != nullptr && columns->count() != 0;
+  const std::int64_t last_column = by_columns ? static_cast<std::int64_t>(columns->count()) - 1 : 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (known_apart(i)) continue;
     // The corner after it without a division (the last edge closes the ring).
@@ -280,13 +280,13 @@ bool corners_edges_cross(const Corners& ring, double dx, double dy, const EdgeBa
       const std::int64_t to = kolvo::clamp<std::int64_t>(raw_band(high_x, *columns), 0, last_column);
       if (to - from < hi - lo) {
         for (std::int64_t k = from; k <= to; ++k)
-          for (const Edge& e : columns->bands[static_cast<std::size_t>(k)])
+          for (const Edge& e : columns->band(static_cast<std::size_t>(k)))
             if (crosses({e.from.y, e.from.x}, {e.to.y, e.to.x})) return true;
         continue;
       }
     }
     for (std::int64_t k = lo; k <= hi; ++k)
-      for (const Edge& e : other.bands[static_cast<std::size_t>(k)])
+      for (const Edge& e : other.band(static_cast<std::size_t>(k)))
         if (crosses(e.from, e.to)) return true;
   }
   return false;
@@ -606,11 +606,11 @@ namespace {
 // and so reaches no further than rounding.
 double exit_gap(double px, double py, const EdgeBands& columns, bool upward) {
   constexpr double kBehind = 1e-6;
-  if (columns.bands.empty() || px < columns.min_y || px > columns.max_y) return 0;
+  if (columns.count() == 0 || px < columns.min_y || px > columns.max_y) return 0;
   double best = std::numeric_limits<double>::infinity();
   bool inside = false;
-  const std::int64_t last = static_cast<std::int64_t>(columns.bands.size()) - 1;
-  for (const Edge& e : columns.bands[static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last))]) {
+  const std::int64_t last = static_cast<std::int64_t>(columns.count()) - 1;
+  for (const Edge& e : columns.band(static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last)))) {
     const double ax = e.from.y, ay = e.from.x, bx = e.to.y, by = e.to.x;
     if ((px < ax) == (px < bx)) continue;
     const double yc = by + (px - bx) * (ay - by) / (ax - bx);

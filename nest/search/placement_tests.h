@@ -83,9 +83,9 @@ inline std::int64_t raw_band(double y, const EdgeBands& bands) {
 [[gnu::always_inline]] inline bool inside_bands(double px, double py, const EdgeBands& bands) {
   if (px < bands.min_x || px > bands.max_x || py < bands.min_y || py > bands.max_y) return false;
   const std::int64_t i = raw_band(py, bands);
-  if (i < 0 || i >= static_cast<std::int64_t>(bands.bands.size())) return false;
+  if (i < 0 || i >= static_cast<std::int64_t>(bands.count())) return false;
   bool inside = false;
-  for (const Edge& e : bands.bands[static_cast<std::size_t>(i)]) {
+  for (const Edge& e : bands.band(static_cast<std::size_t>(i))) {
     const double x1 = e.from.x, y1 = e.from.y, x2 = e.to.x, y2 = e.to.y;
     if ((py < y1) != (py < y2)) {
       // Left of both ends the ray crosses the edge, right of both it does

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "nest/tests/test_shapes.h"
 
@@ -165,40 +169,94 @@ TEST(EdgeBands, BandCounts) {
     std::size_t bands;
   };
   for (const Case c : {Case{0, 1}, Case{1, 1}, Case{3, 1}, Case{10, 5}, Case{127, 63}, Case{128, 64}, Case{500, 64}}) {
-    EXPECT_EQ(EdgeBands::build(ring_of(c.points)).bands.size(), c.bands) << c.points;
+    EXPECT_EQ(EdgeBands::build(ring_of(c.points)).count(), c.bands) << c.points;
   }
-  EXPECT_TRUE(EdgeBands::build({}).bands[0].empty());
+  EXPECT_TRUE(EdgeBands::build({}).band(0).empty());
   const EdgeBands single = EdgeBands::build({{2, 3}});
-  ASSERT_EQ(single.bands[0].size(), 1u);
-  EXPECT_EQ(single.bands[0][0].from, single.bands[0][0].to);
+  ASSERT_EQ(single.band(0).size(), 1u);
+  EXPECT_EQ(single.band(0)[0].from, single.band(0)[0].to);
 }
 
 TEST(EdgeBands, WhichBandsAnEdgeLandsIn) {
   // Eight points, four bands of height 2.5 over 0..10.
   const Ring r{{0, 0}, {10, 0}, {10, 2}, {5, 2}, {5, 10}, {2, 10}, {2, 3}, {0, 3}};
   const EdgeBands b = EdgeBands::build(r);
-  ASSERT_EQ(b.bands.size(), 4u);
+  ASSERT_EQ(b.count(), 4u);
   EXPECT_DOUBLE_EQ(b.bands_per_unit, 0.4);
   auto count = [&](Point from, Point to) {
     std::size_t n = 0;
-    for (const auto& band : b.bands) {
-      for (const Edge& e : band) n += (e.from == from && e.to == to) ? 1 : 0;
+    for (std::size_t k = 0; k < b.count(); ++k) {
+      for (const Edge& e : b.band(k)) n += (e.from == from && e.to == to) ? 1 : 0;
     }
     return n;
   };
   EXPECT_EQ(count({0, 0}, {10, 0}), 1u);  // horizontal: one band
   EXPECT_EQ(count({5, 2}, {5, 10}), 4u);  // spanning (almost) the whole height
   EXPECT_EQ(count({0, 3}, {0, 0}), 2u);   // the closing edge is indexed too
-  EXPECT_EQ(b.bands[0].back().from, (Point{0, 3}));  // ... and comes last in its bands
+  EXPECT_EQ(b.band(0).back().from, (Point{0, 3}));  // ... and comes last in its bands
   EXPECT_EQ(b.band_of(10), 3u);
   EXPECT_EQ(b.band_of(-5), 0u);
   EXPECT_EQ(b.band_of(std::numeric_limits<double>::quiet_NaN()), 0u);
 
   const EdgeBands flat = EdgeBands::build({{0, 1}, {4, 1}, {9, 1}, {2, 1}});
   EXPECT_EQ(flat.bands_per_unit, 0);
-  EXPECT_EQ(flat.bands.size(), 2u);
-  EXPECT_EQ(flat.bands[0].size(), 4u);
-  EXPECT_TRUE(flat.bands[1].empty());
+  EXPECT_EQ(flat.count(), 2u);
+  EXPECT_EQ(flat.band(0).size(), 4u);
+  EXPECT_TRUE(flat.band(1).empty());
+}
+
+// The band layout against a plain reference: each band's edges listed one
+// vector per band, in ring order. The one array must hold the same edges in
+// the same bands and order (the point and crossing tests' answers, to the bit,
+// depend on the order an edge is met in), for rings of every band count,
+// transposed ones and rings with a NaN corner included.
+TEST(EdgeBands, FlatLayoutHoldsEveryBandsEdgesInRingOrder) {
+  auto reference = [](const Ring& points) {
+    const EdgeBands shape = EdgeBands::build(points);  // for the heights and band_of only
+    std::vector<std::vector<Edge>> bands(shape.count());
+    const std::size_t n = points.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const Point& p = points[i];
+      const Point& q = points[(i + 1) % n];
+      for (std::size_t k = shape.band_of(std::fmin(p.y, q.y)); k <= shape.band_of(std::fmax(p.y, q.y)); ++k)
+        bands[k].push_back({p, q});
+    }
+    return bands;
+  };
+  auto jagged = [](std::size_t n, std::uint32_t seed) {
+    Ring r;
+    for (std::size_t i = 0; i < n; ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      const double radius = 5 + static_cast<double>(seed >> 8) / static_cast<double>(1u << 24) * 20;
+      const double a = 6.283185307179586 * static_cast<double>(i) / static_cast<double>(n);
+      r.push_back({radius * std::cos(a), radius * std::sin(a)});
+    }
+    return r;
+  };
+  std::vector<Ring> rings{{}, {{2, 3}}, {{0, 0}, {4, 7}}, {{0, 1}, {4, 1}, {9, 1}, {2, 1}}};
+  for (std::size_t n : {3u, 10u, 63u, 127u, 128u, 300u}) rings.push_back(jagged(n, static_cast<std::uint32_t>(n)));
+  Ring with_nan = jagged(20, 7);
+  with_nan[5].y = std::numeric_limits<double>::quiet_NaN();
+  rings.push_back(with_nan);
+  for (std::size_t r = 0; r < rings.size(); ++r) {
+    Ring swapped;
+    for (const Point& p : rings[r]) swapped.push_back({p.y, p.x});
+    for (const bool transposed : {false, true}) {
+      const EdgeBands flat = transposed ? EdgeBands::build_transposed(rings[r]) : EdgeBands::build(rings[r]);
+      const std::vector<std::vector<Edge>> want = reference(transposed ? swapped : rings[r]);
+      ASSERT_EQ(flat.count(), want.size()) << r;
+      ASSERT_EQ(flat.starts.size(), want.size() + 1) << r;
+      ASSERT_EQ(flat.starts.back(), flat.edges.size()) << r;
+      for (std::size_t k = 0; k < want.size(); ++k) {
+        const std::span<const Edge> band = flat.band(k);
+        ASSERT_EQ(band.size(), want[k].size()) << r << " band " << k << (transposed ? " transposed" : "");
+        for (std::size_t j = 0; j < band.size(); ++j) {
+          // Bit by bit, so that a NaN corner compares too.
+          EXPECT_EQ(std::memcmp(&band[j], &want[k][j], sizeof(Edge)), 0) << r << " band " << k << " edge " << j;
+        }
+      }
+    }
+  }
 }
 
 TEST(RingBounds, SkipsNaNAndIsInvertedWhenEmpty) {

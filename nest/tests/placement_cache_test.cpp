@@ -148,13 +148,13 @@ TEST(PlacementMemory, AnInstalledMemoryIsAskedBeforeTheProcessWideOne) {
 }
 
 bool same_bands(const EdgeBands& a, const EdgeBands& b) {
-  if (a.bands.size() != b.bands.size() || a.min_x != b.min_x || a.max_x != b.max_x || a.min_y != b.min_y ||
+  if (a.count() != b.count() || a.min_x != b.min_x || a.max_x != b.max_x || a.min_y != b.min_y ||
       a.max_y != b.max_y || a.bands_per_unit != b.bands_per_unit)
     return false;
-  for (std::size_t i = 0; i < a.bands.size(); ++i) {
-    if (a.bands[i].size() != b.bands[i].size()) return false;
-    for (std::size_t j = 0; j < a.bands[i].size(); ++j)
-      if (!(a.bands[i][j].from == b.bands[i][j].from && a.bands[i][j].to == b.bands[i][j].to)) return false;
+  for (std::size_t i = 0; i < a.count(); ++i) {
+    if (a.band(i).size() != b.band(i).size()) return false;
+    for (std::size_t j = 0; j < a.band(i).size(); ++j)
+      if (!(a.band(i)[j].from == b.band(i)[j].from && a.band(i)[j].to == b.band(i)[j].to)) return false;
   }
   return true;
 }

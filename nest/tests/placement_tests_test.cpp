@@ -459,11 +459,13 @@ TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
 
 TEST(RingInsideHole, APointInABandWithoutEdgesIsOutside) {
   const Ring gap_ring{{0, 0}, {10, 0}, {10, 100}, {0, 100}};
-  EdgeBands sparse = EdgeBands::build(gap_ring);
-  sparse.bands.resize(4);
+  const EdgeBands built = EdgeBands::build(gap_ring);
+  EdgeBands sparse = EdgeBands::from_bands({{{{0, 0}, {10, 0}}, {{10, 0}, {10, 100}}, {{0, 100}, {0, 0}}}, {}, {}, {}});
+  sparse.min_x = built.min_x;
+  sparse.max_x = built.max_x;
+  sparse.min_y = built.min_y;
+  sparse.max_y = built.max_y;
   sparse.bands_per_unit = 0.04;
-  for (auto& band : sparse.bands) band.clear();
-  sparse.bands[0] = {{{0, 0}, {10, 0}}, {{10, 0}, {10, 100}}, {{0, 100}, {0, 0}}};
   const ObstacleHole with_empty_band{gap_ring, sparse, ring_bounds(gap_ring)};
   EXPECT_TRUE(point_in_bands(5, 10, sparse));
   EXPECT_FALSE(point_in_bands(5, 50, sparse));

@@ -414,6 +414,7 @@ Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Poin
       if (kept != nullptr) {
         HoleStarts& entry = (*kept)[j];
         entry.known = true;
+        cache->hole_starts_known = true;
         entry.reach = reach;
         entry.offsets.clear();
         for (const Point& p : found_here) entry.offsets.push_back({p.x - s.ref_x(), p.y - s.ref_y()});
@@ -923,13 +924,23 @@ void forget_near(ShapeSearchCache& cache, const Bounds& bounds) {
   };
   forget_columns(cache.columns, cache.column_slots, cache.column_rows);
   forget_columns(cache.frontier_columns, cache.frontier_slots, cache.frontier_rows);
-  for (std::vector<HoleStarts>& holes : cache.hole_starts)
-    for (HoleStarts& entry : holes) {
-      const Bounds& r = entry.reach;
-      // Written so that a NaN comparison forgets the starts.
-      const bool apart = r.min_x > bounds.max_x || r.max_x < bounds.min_x || r.min_y > bounds.max_y || r.max_y < bounds.min_y;
-      if (entry.known && !apart) entry = {};
-    }
+  if (cache.hole_starts_known) {
+    bool still_known = false;
+    for (std::vector<HoleStarts>& holes : cache.hole_starts)
+      for (HoleStarts& entry : holes) {
+        if (!entry.known) continue;
+        const Bounds& r = entry.reach;
+        // Written so that a NaN comparison forgets the starts.
+        const bool apart =
+            r.min_x > bounds.max_x || r.max_x < bounds.min_x || r.min_y > bounds.max_y || r.max_y < bounds.min_y;
+        if (apart) {
+          still_known = true;
+        } else {
+          entry = {};
+        }
+      }
+    cache.hole_starts_known = still_known;
+  }
   for (std::size_t i = 0; i < cache.corner_fit.size() && i < cache.corner_offsets.size(); ++i) {
     const Point m = cache.corner_offsets[i];
     // Written so that a NaN comparison forgets the fit.

@@ -113,6 +113,10 @@ struct ShapeSearchCache {
   std::vector<Point> corner_offsets;
   std::vector<std::int8_t> corner_fit;
   std::vector<std::vector<HoleStarts>> hole_starts;  // per obstacle, per hole
+  // Whether any hole start may be known: set as one is stored, cleared when
+  // forgetting finds none left. Holes too small for the shape are never
+  // known, and without this every placement would walk all of them.
+  bool hole_starts_known = false;
   std::unordered_map<StartKey, SettledStart, StartKeyHash> settled;
   Bounds collision_bounds;
 };

@@ -282,6 +282,49 @@ TEST(SearchShape, ACacheKeptAcrossPlacementsFindsWhatAPlainSearchFinds) {
   }
 }
 
+// A frame with a wide hole, searched through a kept cache while parts are
+// placed far from the hole, then inside it: the hole's starts stay known
+// while nothing meets their reach, and a part placed in the hole makes the
+// cache search the hole again, so what it finds is a plain search's.
+TEST(SearchShape, AKeptCacheForgetsAHolesStartsOnlyWhenAPartMeetsTheirReach) {
+  const SearchSettings settings{400, 300, 3, 0, 1, 0};
+  const PartShape s = shape_of(part(1, rect(0, 0, 10, 10)), settings);
+  const PartShape frame = shape_of(part(2, rect(0, 0, 200, 200), {rect(40, 40, 120, 120)}), settings);
+  const PartShape block = shape_of(part(3, rect(0, 0, 30, 30)), settings);
+  struct Step {
+    const char* what;
+    double x, y;
+    bool hole_known_after;  // whether the frame's hole start is still known
+  };
+  const Step steps[] = {
+      {"a part right of the frame", 300, 10, true},
+      {"a part above the frame", 300, 250, true},
+      {"a part in the hole's lower left corner", 45, 45, false},
+      {"a second part in the hole", 100, 100, false},
+  };
+  std::vector<Obstacle> board{Obstacle::from_placed(placed_at(frame, 0, 0, 2))};
+  ShapeSearchCache cache = make_search_cache(s, 5);
+  auto first = search_shape(s, board, settings, 5, &cache);
+  ASSERT_TRUE(first.has_value());
+  ASSERT_FALSE(cache.hole_starts.empty());
+  ASSERT_FALSE(cache.hole_starts[0].empty());
+  ASSERT_TRUE(cache.hole_starts[0][0].known);
+  std::int32_t id = 10;
+  for (const Step& step : steps) {
+    board.push_back(Obstacle::from_placed(placed_at(block, step.x, step.y, id++)));
+    forget_near(cache, board.back().bounds);
+    EXPECT_EQ(cache.hole_starts[0][0].known, step.hole_known_after) << step.what;
+    auto through_cache = search_shape(s, board, settings, 5, &cache);
+    auto plain = search_shape(s, board, settings, 5, nullptr);
+    ASSERT_TRUE(through_cache && plain);
+    EXPECT_EQ(*through_cache, *plain) << step.what;
+    // Inside the hole something is always found: the cache searched it again.
+    bool in_hole = false;
+    for (const Candidate& c : *plain) in_hole = in_hole || (c.x > 40 && c.x < 160 && c.y > 40 && c.y < 160);
+    EXPECT_TRUE(in_hole) << step.what;
+  }
+}
+
 TEST(SearchShape, ACancelledSearchAnswersCancelledAndCachesOnlyWholeWork) {
   const BusyBoard board;
   const PartShape s = shape_of(part(1, rect(0, 0, 12, 7)), board.settings);

@@ -196,7 +196,9 @@ TEST(MovedCore, IsTakenOnlyForAnOutlineThatIsTheShapesRingMoved) {
     PlacedShape p = base;
     c.change(p);
     EXPECT_FALSE(moved_core(p).has_value()) << c.what;
-    if (p.holes.empty()) EXPECT_EQ(Obstacle::from_placed(p).core, inner_box(p.outline)) << c.what;
+    if (p.holes.empty()) {
+      EXPECT_EQ(Obstacle::from_placed(p).core, inner_box(p.outline)) << c.what;
+    }
   }
   // Far from the origin, the move's rounding is no longer negligible beside the inset.
   const PlacedShape far = placed_from_shape(shape, 3e9, 80.7);

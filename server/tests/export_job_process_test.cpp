@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -116,9 +117,16 @@ TEST(ExportJobProcess, AKilledExportLeavesOneExportWhole) {
       const std::uint16_t port = program.port();
       ASSERT_NE(port, 0);
       const std::string id = open_design(port);
-      std::thread request([&] { (void)call(port, "POST", "/designs/" + id + "/export-job", new_request(folder)); });
+      std::atomic<bool> answered{false};
+      std::thread request([&] {
+        (void)call(port, "POST", "/designs/" + id + "/export-job", new_request(folder));
+        answered = true;
+      });
+      // An export that ends between two looks has passed the moment: the
+      // wait ends with it rather than at the time limit.
       const auto until = std::chrono::steady_clock::now() + 300s;
-      while (std::chrono::steady_clock::now() < until && !moment.reached()) std::this_thread::sleep_for(100us);
+      while (std::chrono::steady_clock::now() < until && !answered && !moment.reached())
+        std::this_thread::sleep_for(100us);
       program.kill();
       request.join();
     }

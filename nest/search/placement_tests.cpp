@@ -111,22 +111,37 @@ bool hint_refuses(const PartShape& shape, double dx, double dy, const FitHint& h
   return hint.corner < ring.size() && inside_bands(ring[hint.corner].x + dx, ring[hint.corner].y + dy, o.bands);
 }
 
-// The least distance from (px, py) along its vertical line, upward or
-// downward, to a crossing of the banded ring's edges; +inf when none. A
-// crossing within the margin behind the point counts as one at the point.
-double vertical_gap(double px, double py, const EdgeBands& columns, bool upward) {
-  constexpr double kBehind = 1e-6;
-  if (columns.count() == 0 || px < columns.min_y || px > columns.max_y) return 0;
-  double best = std::numeric_limits<double>::infinity();
-  // The transposed bands hold each edge with x and y exchanged.
+namespace {
+
+// Each crossing of the vertical line through (px, py) with the edges of the
+// band of px, given to `visit` as its distance from the point, upward or
+// downward (negative behind it). The transposed bands hold each edge with x
+// and y exchanged. The caller has checked that px lies within the bands.
+template <class Visit>
+void column_crossings(double px, double py, const EdgeBands& columns, bool upward, Visit&& visit) {
   const std::int64_t last = static_cast<std::int64_t>(columns.count()) - 1;
   for (const Edge& e : columns.band(static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last)))) {
     const double ax = e.from.y, ay = e.from.x, bx = e.to.y, by = e.to.x;
     if ((px < ax) == (px < bx)) continue;
     const double yc = by + (px - bx) * (ay - by) / (ax - bx);
-    const double d = upward ? yc - py : py - yc;
-    if (d > -kBehind && d < best) best = d > 0 ? d : 0;
+    visit(upward ? yc - py : py - yc);
   }
+}
+
+// A crossing within this margin behind the point counts as one at the point.
+constexpr double kCrossingBehind = 1e-6;
+
+}  // namespace
+
+// The least distance from (px, py) along its vertical line, upward or
+// downward, to a crossing of the banded ring's edges; +inf when none. A
+// crossing within the margin behind the point counts as one at the point.
+double vertical_gap(double px, double py, const EdgeBands& columns, bool upward) {
+  if (columns.count() == 0 || px < columns.min_y || px > columns.max_y) return 0;
+  double best = std::numeric_limits<double>::infinity();
+  column_crossings(px, py, columns, upward, [&](double d) {
+    if (d > -kCrossingBehind && d < best) best = d > 0 ? d : 0;
+  });
   return best;
 }
 
@@ -605,19 +620,13 @@ namespace {
 // differently has a crossing within rounding of it on one side or the other
 // and so reaches no further than rounding.
 double exit_gap(double px, double py, const EdgeBands& columns, bool upward) {
-  constexpr double kBehind = 1e-6;
   if (columns.count() == 0 || px < columns.min_y || px > columns.max_y) return 0;
   double best = std::numeric_limits<double>::infinity();
   bool inside = false;
-  const std::int64_t last = static_cast<std::int64_t>(columns.count()) - 1;
-  for (const Edge& e : columns.band(static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last)))) {
-    const double ax = e.from.y, ay = e.from.x, bx = e.to.y, by = e.to.x;
-    if ((px < ax) == (px < bx)) continue;
-    const double yc = by + (px - bx) * (ay - by) / (ax - bx);
-    const double d = upward ? yc - py : py - yc;
+  column_crossings(px, py, columns, upward, [&](double d) {
     if (d > 0) inside = !inside;
-    if (d > -kBehind && d < best) best = d > 0 ? d : 0;
-  }
+    if (d > -kCrossingBehind && d < best) best = d > 0 ? d : 0;
+  });
   return inside && std::isfinite(best) ? best : 0;
 }
 

@@ -28,6 +28,10 @@ std::size_t placement_entry_bytes(const std::optional<PlacedShape>& outcome) {
   if (!outcome) return bytes;
   bytes += ring_bytes(outcome->footprint) + ring_bytes(outcome->outline);
   for (const Ring& hole : outcome->holes) bytes += ring_bytes(hole);
+  // The ring the part was placed from, which the entry keeps alive: shared
+  // with its shape and other entries, but counted with each, so that the
+  // bound holds whatever outlives the shape.
+  if (outcome->core_source) bytes += sizeof(OutlineCore) + ring_bytes(outcome->core_source->points());
   return bytes;
 }
 

@@ -135,6 +135,8 @@ void start_owed_design_stream(AppModel& model) {
 
 void design_event_loop(service::ChannelReceiver<DesignStream::Item> events, std::weak_ptr<DesignStream> stream,
                        std::weak_ptr<AppModel> model, std::shared_ptr<const service::Executor> ui_executor) {
+  const auto design_lines = std::make_shared<ProgressFold>();
+  const auto export_lines = std::make_shared<ProgressFold>();
   const std::function<bool(client::DesignStreamEvent&)> deliver = [&](client::DesignStreamEvent& event) {
     if (auto* updated = std::get_if<client::DesignUpdated>(&event)) {
       post_ui(ui_executor, [model, id = updated->id, revision = updated->revision] {
@@ -143,13 +145,31 @@ void design_event_loop(service::ChannelReceiver<DesignStream::Item> events, std:
       return false;
     }
     if (auto* progress = std::get_if<client::DesignProgress>(&event)) {
-      post_ui(ui_executor, [model, id = progress->id, stage = progress->stage, done = progress->done,
-                            total = progress->total] { design_progress_handler(model, id, stage, done, total); });
+      // An export's lines and the design's own fold apart, so neither hides the other's.
+      const std::shared_ptr<ProgressFold>& fold = progress->stage == "export" ? export_lines : design_lines;
+      if (fold->offer({progress->id, progress->stage, progress->done, progress->total})) {
+        post_ui(ui_executor, [model, fold] {
+          if (std::optional<ProgressFold::Update> newest = fold->take())
+            design_progress_handler(model, newest->design_id, newest->stage, newest->done, newest->total);
+        });
+      }
       return false;
     }
     return true;  // closed on the server: nothing more comes for this design
   };
   run_event_loop<client::DesignStreamEvent>(events, stream, deliver);
+}
+
+bool ProgressFold::offer(Update update) {
+  std::lock_guard guard(lock_);
+  const bool pending = newest_.has_value();
+  newest_ = std::move(update);
+  return !pending;
+}
+
+std::optional<ProgressFold::Update> ProgressFold::take() {
+  std::lock_guard guard(lock_);
+  return std::exchange(newest_, std::nullopt);
 }
 
 std::string progress_stage_text(std::string_view stage) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,6 +107,26 @@ void design_subscription_started(const std::weak_ptr<AppModel>& model, const std
 // Qt thread, once an open failed: the shown design, owed its stream, has it
 // started again (nothing while another open is in flight).
 void start_owed_design_stream(AppModel& model);
+
+// Progress comes far faster than anyone reads it (a burst of edits sends
+// thousands of lines), and each line shown is a repaint on the Qt thread:
+// only the newest waits to be shown. `offer` keeps it and is true when a task
+// must be posted to show it, none being pending; that task `take`s the newest.
+class ProgressFold {
+ public:
+  struct Update {
+    std::string design_id;
+    std::string stage;
+    std::int32_t done = 0;
+    std::int32_t total = 0;
+  };
+  bool offer(Update update);
+  std::optional<Update> take();
+
+ private:
+  std::mutex lock_;
+  std::optional<Update> newest_;  // guarded by lock_
+};
 
 // The dispatch thread's body.
 void design_event_loop(service::ChannelReceiver<DesignStream::Item> events, std::weak_ptr<DesignStream> stream,

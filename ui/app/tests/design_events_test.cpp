@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "client/calls_design.h"
 #include "client/calls_sheet.h"
@@ -55,6 +56,37 @@ TEST(DesignProgress, StageTexts) {
                                                       {"pin rows", "Pin rows\u2026"},
                                                       {"Done", "Done\u2026"}};
   for (const auto& [stage, text] : cases) EXPECT_EQ(progress_stage_text(stage), text) << stage;
+}
+
+// A burst of progress lines asks the Qt thread for one task at a time, and
+// that task shows the newest line; a line after it asks for a task again.
+// Posting one task a line left the window working through thousands of stale
+// lines for seconds after a burst of edits had ended.
+TEST(DesignProgress, LinesFoldIntoOneTaskThatShowsTheNewest) {
+  ProgressFold fold;
+  EXPECT_FALSE(fold.take().has_value());
+  int posts = 0;
+  for (std::int32_t done = 1; done <= 1000; ++done) posts += fold.offer({"d", "assemble", done % 20, 20}) ? 1 : 0;
+  EXPECT_EQ(posts, 1);
+  const std::optional<ProgressFold::Update> newest = fold.take();
+  ASSERT_TRUE(newest.has_value());
+  EXPECT_EQ(newest->design_id, "d");
+  EXPECT_EQ(newest->stage, "assemble");
+  EXPECT_EQ(newest->done, 1000 % 20);
+  EXPECT_FALSE(fold.take().has_value()) << "taken once";
+  EXPECT_TRUE(fold.offer({"d", "nest", 5, 5})) << "a line after the take asks for a task again";
+  EXPECT_EQ(fold.take()->stage, "nest");
+
+  // Offered from many threads at once: one task is asked for until it takes.
+  std::atomic<int> racing_posts{0};
+  std::vector<std::thread> offerers;
+  for (int t = 0; t < 8; ++t)
+    offerers.emplace_back([&] {
+      for (std::int32_t i = 0; i < 500; ++i) racing_posts += fold.offer({"d", "nest", i, 500}) ? 1 : 0;
+    });
+  for (std::thread& offerer : offerers) offerer.join();
+  EXPECT_EQ(racing_posts.load(), 1);
+  EXPECT_TRUE(fold.take().has_value());
 }
 
 TEST(DesignProgress, ExportLines) {

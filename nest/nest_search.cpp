@@ -475,6 +475,13 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
   // itself, in its own order and up to its own stop; the others are dropped
   // unseen. The answer is the one of the passes run one by one.
   const std::thread::id here = std::this_thread::get_id();
+  // Every task this search starts beside it works under one token, a child
+  // of the caller's, installed here for the search: when the search ends,
+  // one cancel stops them all at once, so that the joins after it wait for
+  // the slowest of them, not for each in turn.
+  const CancelToken side_work = CancelToken::child_of(current_cancel_token());
+  const RestoreTokenOnUnwind restore_token(current_cancel_token());
+  set_current_token(side_work);
   // The parts' groups, which every array pass and every guess of the plans
   // starts from: found once for the search.
   const std::vector<std::vector<NestPart>> identical = group_identical_parts(parts, settings.in_hole_clearance);
@@ -592,6 +599,11 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     PlanSlots& slots;
     ~CloseSlots() { slots.close(); }
   } close_slots{slots};
+  // Destroyed before the tasks it stops, whose joins follow.
+  struct CancelOnExit {
+    const CancelToken& token;
+    ~CancelOnExit() { token.cancel(); }
+  } cancel_side_work{side_work};
   {
     // The first array pass and the pass over blocks of similar parts beside
     // the plain one, without progress on their workers; with no worker to

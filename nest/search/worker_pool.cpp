@@ -63,6 +63,9 @@ PlacementCrew::~PlacementCrew() {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
+  // A worker still watching for the next job sees the stop at once, not
+  // after its watch.
+  stopping_.store(true, std::memory_order_release);
   wake_.notify_all();
   for (std::thread& t : threads_) t.join();
   threads_.clear();
@@ -86,7 +89,9 @@ void PlacementCrew::work() {
   for (;;) {
     // A placement follows the last within microseconds while a pass runs: a
     // short watch catches it without the wake-up a sleep would cost.
-    for (int spin = 0; spin < kWatchSpins && published_.load(std::memory_order_acquire) == seen; ++spin)
+    for (int spin = 0; spin < kWatchSpins && published_.load(std::memory_order_acquire) == seen &&
+                       !stopping_.load(std::memory_order_acquire);
+         ++spin)
       std::this_thread::yield();
     const std::function<void(std::size_t)>* item = nullptr;
     std::size_t n = 0;

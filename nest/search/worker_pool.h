@@ -77,6 +77,7 @@ class PlacementCrew {
   std::uint64_t generation_ = 0;   // guarded by mutex_; one per job
   bool open_ = false;              // guarded: workers may still join the job
   bool stop_ = false;              // guarded
+  std::atomic<bool> stopping_{false};  // stop_, for the workers' watch
   std::atomic<std::size_t> inside_{0};  // workers working on the job; joined under mutex_
   std::atomic<std::uint64_t> published_{0};  // generation_, for the workers' watch
   const std::function<void(std::size_t)>* item_ = nullptr;  // the job, while open_

@@ -103,9 +103,7 @@ BoardWork open_board(const std::vector<KeepOut>& keep_outs) {
   return board;
 }
 
-void invalidate_search_caches(ShapeCacheMap& caches, const Bounds& bounds) {
-  for (auto& [key, cache] : caches) forget_near(cache, bounds);
-}
+void invalidate_search_caches(ShapeCacheMap& caches, const Bounds& bounds) { caches.placed.push_back(bounds); }
 
 namespace {
 

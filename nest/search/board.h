@@ -77,7 +77,8 @@ void commit_to_board(BoardWork& board, std::vector<PlacedShape>&& shapes);
 
 // The column slots and settled positions of every search cache of the board
 // that a shape within the bounds can touch are discarded; touching extents
-// count, and a NaN comparison discards.
+// count, and a NaN comparison discards. Each cache does so when it is next
+// taken for a search (ShapeCacheMap).
 void invalidate_search_caches(ShapeCacheMap& caches, const Bounds& bounds);
 
 // The polygon moved by the transform; `reference` (the part's outline) gives

@@ -25,6 +25,7 @@ struct WorkItem {
   const PartShape* shape = nullptr;
   ShapeSearchCache* cache = nullptr;  // none without a cache map
   std::mutex* lock = nullptr;
+  bool make_cache = false;  // the cache is new: made by the item's search
 };
 
 Ring moved(const Ring& ring, double dx, double dy) {
@@ -95,26 +96,31 @@ PreparedShapes& prepared_shapes() {
   return shapes;
 }
 
-PreparedKey prepared_key(const NestPart& part, std::int32_t turns, const SearchSettings& s) {
+// `content`: polygons_digest of the part's outline and holes.
+PreparedKey prepared_key(const NestPart& part, std::int32_t turns, const SearchSettings& s, std::uint64_t content) {
   return {part.outline,
           part.holes,
           turns,
           {std::bit_cast<std::uint64_t>(s.area_width), std::bit_cast<std::uint64_t>(s.area_height),
            std::bit_cast<std::uint64_t>(s.spacing), std::bit_cast<std::uint64_t>(s.edge_clearance),
            std::bit_cast<std::uint64_t>(s.in_hole_clearance)},
-          polygons_digest(part.outline.get(), part.holes.get())};
+          content};
 }
 
-// The part's shape in one orientation, built once and then shared; null when
-// it does not fit the area.
-Result<std::shared_ptr<const PartShape>, NestError> prepared_shape(const NestPart& part, std::int32_t turns,
-                                                                  const SearchSettings& settings) {
+// The shape kept under the key, if any (null: it does not fit the area).
+std::optional<std::shared_ptr<const PartShape>> kept_shape(const PreparedKey& key) {
   PreparedShapes& cache = prepared_shapes();
-  const PreparedKey key = prepared_key(part, turns, settings);
-  {
-    std::lock_guard lock(cache.mutex);
-    if (auto found = cache.map.find(key); found != cache.map.end()) return found->second;
-  }
+  std::lock_guard lock(cache.mutex);
+  if (auto found = cache.map.find(key); found != cache.map.end()) return found->second;
+  return std::nullopt;
+}
+
+// The part's shape in one orientation, built and kept under its key; null
+// when it does not fit the area.
+Result<std::shared_ptr<const PartShape>, NestError> build_kept_shape(const NestPart& part, std::int32_t turns,
+                                                                    const SearchSettings& settings,
+                                                                    const PreparedKey& key) {
+  PreparedShapes& cache = prepared_shapes();
   auto built = build_part_shape(part, turns, settings);
   if (!built) return fail(built.error());
   std::shared_ptr<const PartShape> shape = *built ? std::make_shared<const PartShape>(std::move(**built)) : nullptr;
@@ -213,10 +219,34 @@ Result<std::vector<std::shared_ptr<const PartShape>>, NestError> part_orientatio
                                                                                   const SearchSettings& settings) {
   const std::vector<std::int32_t> table =
       part.may_quarter_turn ? std::vector<std::int32_t>{0, 1, 2, 3} : std::vector<std::int32_t>{0, 2};
-  std::vector<std::shared_ptr<const PartShape>> shapes;
-  for (std::int32_t turns : table) {
+  // Each orientation is built once and then shared; those not built yet are
+  // built side by side on the installed crew's threads where there are two
+  // or more, as the first placement of each part waits for them.
+  const std::uint64_t content = polygons_digest(part.outline.get(), part.holes.get());
+  std::vector<Result<std::shared_ptr<const PartShape>, NestError>> made;
+  std::vector<std::size_t> to_build;
+  made.reserve(table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
     if (current_token_cancelled()) return fail(NestError::cancelled());
-    auto shape = prepared_shape(part, turns, settings);
+    std::optional<std::shared_ptr<const PartShape>> kept = kept_shape(prepared_key(part, table[i], settings, content));
+    if (!kept) to_build.push_back(i);
+    made.emplace_back(kept ? std::move(*kept) : nullptr);
+  }
+  auto build = [&](std::size_t k) {
+    const std::size_t i = to_build[k];
+    made[i] = build_kept_shape(part, table[i], settings, prepared_key(part, table[i], settings, content));
+  };
+  PlacementCrew* crew = installed_placement_crew();
+  if (crew != nullptr && to_build.size() >= 2) {
+    if (!crew->run(to_build.size(), build)) return fail(NestError::from_message(std::string(kThreadPanickedText)));
+  } else {
+    for (std::size_t k = 0; k < to_build.size(); ++k) {
+      if (k > 0 && current_token_cancelled()) return fail(NestError::cancelled());
+      build(k);
+    }
+  }
+  std::vector<std::shared_ptr<const PartShape>> shapes;
+  for (Result<std::shared_ptr<const PartShape>, NestError>& shape : made) {
     if (!shape) return fail(shape.error());
     if (!*shape) continue;
     const bool repeated = std::any_of(shapes.begin(), shapes.end(), [&](const auto& kept) {
@@ -277,18 +307,24 @@ Result<std::vector<Result<std::optional<PlacedShape>, NestError>>, NestError> se
     const NestPart& part, const std::vector<std::shared_ptr<const PartShape>>& shapes,
     std::span<const BoardSearch> boards, const SearchSettings& settings, std::uint64_t shape_key, PlacementRule rule) {
   const std::size_t per = shapes.size();
+  // The caches taken out of the maps, and those to make: each is made, or
+  // forgets near the obstacles placed since it was last searched, with its
+  // search, beside the others.
   std::vector<ShapeSearchCache> caches;
+  std::vector<bool> to_make;
   caches.reserve(per * boards.size());
   for (const BoardSearch& board : boards) {
     if (board.cache_map == nullptr) continue;
+    auto& map = board.cache_map->caches;
     for (const auto& shape : shapes) {
-      auto found = board.cache_map->find({shape_key, static_cast<std::uint32_t>(shape->turns)});
-      if (found != board.cache_map->end()) {
-        caches.push_back(std::move(found->second));
-        board.cache_map->erase(found);
-      } else {
-        caches.push_back(make_search_cache(*shape, shape_step(settings.spacing, *shape)));
+      auto found = map.find({shape_key, static_cast<std::uint32_t>(shape->turns)});
+      to_make.push_back(found == map.end());
+      if (found == map.end()) {
+        caches.emplace_back();
+        continue;
       }
+      caches.push_back(std::move(found->second));
+      map.erase(found);
     }
   }
   const std::unique_ptr<std::mutex[]> locks(new std::mutex[per * boards.size()]);
@@ -297,14 +333,22 @@ Result<std::vector<Result<std::optional<PlacedShape>, NestError>>, NestError> se
   items.reserve(per * boards.size());
   for (std::size_t b = 0, cached = 0; b < boards.size(); ++b)
     for (std::size_t i = 0; i < per; ++i) {
-      ShapeSearchCache* cache = boards[b].cache_map != nullptr ? &caches[cached++] : nullptr;
-      items.push_back({shapes[i].get(), cache, &locks[items.size()]});
+      const bool with_cache = boards[b].cache_map != nullptr;
+      items.push_back({shapes[i].get(), with_cache ? &caches[cached] : nullptr, &locks[items.size()],
+                       with_cache && to_make[cached]});
+      if (with_cache) ++cached;
       board_of.push_back(b);
     }
 
   auto search = [&](std::size_t k) {
     WorkItem& item = items[k];
     std::lock_guard lock(*item.lock);
+    if (item.make_cache) {
+      *item.cache = make_search_cache(*item.shape, shape_step(settings.spacing, *item.shape));
+      item.cache->placed_forgotten = boards[board_of[k]].cache_map->placed.size();
+    } else if (item.cache != nullptr) {
+      forget_placed(*item.cache, boards[board_of[k]].cache_map->placed);
+    }
     return search_shape(*item.shape, *boards[board_of[k]].obstacles, settings,
                         shape_step(settings.spacing, *item.shape), item.cache);
   };
@@ -332,8 +376,8 @@ Result<std::vector<Result<std::optional<PlacedShape>, NestError>>, NestError> se
   for (std::size_t b = 0, cached = 0; b < boards.size(); ++b) {
     if (boards[b].cache_map == nullptr) continue;
     for (std::size_t i = 0; i < per; ++i)
-      boards[b].cache_map->insert_or_assign({shape_key, static_cast<std::uint32_t>(shapes[i]->turns)},
-                                            std::move(caches[cached++]));
+      boards[b].cache_map->caches.insert_or_assign({shape_key, static_cast<std::uint32_t>(shapes[i]->turns)},
+                                                   std::move(caches[cached++]));
   }
 
   std::vector<Result<std::optional<PlacedShape>, NestError>> out;

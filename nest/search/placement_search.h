@@ -21,8 +21,15 @@
 
 namespace kolvo::nest {
 
-// A board's search caches by (shape key, quarter turns).
-using ShapeCacheMap = std::map<std::pair<std::uint64_t, std::uint32_t>, ShapeSearchCache>;
+// A board's search caches by (shape key, quarter turns), and the bounds of
+// the obstacles placed on the board, in order. A cache forgets near those
+// placed since it was last searched only when it is taken for a search
+// again (forget_placed): the caches of shapes not searched again cost
+// nothing as the board fills.
+struct ShapeCacheMap {
+  std::map<std::pair<std::uint64_t, std::uint32_t>, ShapeSearchCache> caches;
+  std::vector<Bounds> placed;
+};
 
 // The column step of a search: spacing / 2, kept between 1 and 5 mm.
 double column_step(double spacing);

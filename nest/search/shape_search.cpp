@@ -874,6 +874,11 @@ double contact_score(const PartShape& shape, const ContactSampling& sampling, co
   return score;
 }
 
+void forget_placed(ShapeSearchCache& cache, const std::vector<Bounds>& placed) {
+  for (std::size_t k = cache.placed_forgotten; k < placed.size(); ++k) forget_near(cache, placed[k]);
+  cache.placed_forgotten = std::max(cache.placed_forgotten, placed.size());
+}
+
 ShapeSearchCache make_search_cache(const PartShape& shape, double step) {
   ShapeSearchCache cache;
   for (double x : grid_values(shape.position_range.min_x, shape.position_range.max_x, step)) {

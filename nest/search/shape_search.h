@@ -119,6 +119,9 @@ struct ShapeSearchCache {
   bool hole_starts_known = false;
   std::unordered_map<StartKey, SettledStart, StartKeyHash> settled;
   Bounds collision_bounds;
+  // How many of its board's placed obstacles (forget_placed) it has
+  // forgotten near.
+  std::size_t placed_forgotten = 0;
 };
 
 // Forgets what an obstacle with these bounds, newly placed, may change in the
@@ -129,6 +132,12 @@ struct ShapeSearchCache {
 // settled starts whose swept boxes meet it and the contact scores of those
 // whose scored box meets it.
 void forget_near(ShapeSearchCache& cache, const Bounds& bounds);
+
+// forget_near for the bounds of each obstacle placed since the cache last
+// caught up (`placed`: every placed obstacle's bounds, in order), then notes
+// them all forgotten. Forgetting near them one by one as each is placed
+// leaves the cache the same, as nothing else changes it meanwhile.
+void forget_placed(ShapeSearchCache& cache, const std::vector<Bounds>& placed);
 
 // A new cache for the shape: its columns (range min x, + step, ... below the
 // range max x - 1e-6, then the max) and rows alike, every slot empty and every

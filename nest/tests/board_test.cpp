@@ -68,7 +68,7 @@ TEST(KeepOutShapes, CornersPositionAndIdOfEachRectangle) {
   BoardWork board = open_board({{10, 20, 5, 3}});
   ASSERT_EQ(board.obstacles().size(), 1u);
   EXPECT_EQ(board.obstacles()[0].bounds, (Bounds{10, 20, 15, 23}));
-  EXPECT_TRUE(board.search_caches.empty());
+  EXPECT_TRUE(board.search_caches.caches.empty());
   EXPECT_TRUE(board.misfits.empty());
 }
 
@@ -129,12 +129,13 @@ TEST(InvalidateSearchCaches, DiscardsWhatTheNewBoundsCanTouch) {
   };
   for (const Case& c : cases) {
     ShapeCacheMap caches;
-    ShapeSearchCache& cache = caches[{7, 0}];
+    ShapeSearchCache& cache = caches.caches[{7, 0}];
     cache.columns = {0, 10};
     cache.column_slots = {std::vector<Point>{{0, 0}}, std::vector<Point>{{10, 0}}};
     cache.collision_bounds = {0, 0, 5, 5};
     cache.settled[{1, 2}] = {{10, 3}, {10, 0, 15, 8}};
     invalidate_search_caches(caches, c.bounds);
+    forget_placed(cache, caches.placed);
     EXPECT_EQ(cache.column_slots[0].has_value(), c.column0_kept) << c.what;
     EXPECT_EQ(cache.column_slots[1].has_value(), c.column1_kept) << c.what;
     EXPECT_EQ(cache.settled.size(), c.settled_kept ? 1u : 0u) << c.what;
@@ -242,7 +243,7 @@ TEST_F(PlaceOnBoard, AStoredPlaceCarriesTheItemsIdAndIsCommitted) {
   ASSERT_EQ(twin.placed.size(), 2u);
   EXPECT_EQ(twin.placed[1].part, 9);
   EXPECT_EQ(twin.placed[1].outline, board.placed[1].outline);
-  EXPECT_TRUE(twin.search_caches.empty());  // answered from the cache, no search
+  EXPECT_TRUE(twin.search_caches.caches.empty());  // answered from the cache, no search
 }
 
 TEST_F(PlaceOnBoard, ACancelledSearchChangesNothingAndStoresNothing) {

@@ -140,12 +140,12 @@ TEST(SearchPlacement, TooLargeOrUnturnableGivesNoPlaceAndLeavesTheMapAlone) {
   auto huge = search_placement(part(2, rect(0, 0, 200, 200)), {}, settings, &map, 2);
   ASSERT_TRUE(huge);
   EXPECT_FALSE(*huge);
-  EXPECT_TRUE(map.empty());
+  EXPECT_TRUE(map.caches.empty());
   auto turned = search_placement(part(3, rect(0, 0, 20, 150)), {}, settings, &map, 3);
   ASSERT_TRUE(turned && *turned);
   EXPECT_EQ((*turned)->turns % 2, 1);
   // The two quarter-turned orientations fit, and are one region: one is searched.
-  EXPECT_EQ(map.size(), 1u);
+  EXPECT_EQ(map.caches.size(), 1u);
 }
 
 // Only the orientations that are distinct regions are searched: a half turn
@@ -167,7 +167,7 @@ TEST(SearchPlacement, AHalfTurnOfASymmetricPartIsNotSearchedAgain) {
     ShapeCacheMap map;
     auto found = search_placement(c.part, {}, settings, &map, 1);
     ASSERT_TRUE(found && *found) << c.what;
-    EXPECT_EQ(map.size(), c.searched) << c.what;
+    EXPECT_EQ(map.caches.size(), c.searched) << c.what;
   }
 }
 
@@ -180,7 +180,7 @@ TEST(SearchPlacement, ACancelledTokenOnEntryCancelsBeforeAnything) {
   });
   ASSERT_FALSE(found);
   EXPECT_TRUE(found.error().is_cancelled());
-  EXPECT_TRUE(map.empty());
+  EXPECT_TRUE(map.caches.empty());
 }
 
 // A crowded board and a part to place on it.
@@ -221,10 +221,10 @@ TEST(SearchPlacement, TheSameAnswerForEveryWorkerCountAndCacheState) {
     }
   }
   // The caches of the first call stay under (key, turns) for the later ones.
-  for (const auto& [key, cache] : map) EXPECT_EQ(key.first, 9u);
+  for (const auto& [key, cache] : map.caches) EXPECT_EQ(key.first, 9u);
   // One cache an orientation searched; a symmetric part's repeats are not.
-  EXPECT_GE(map.size(), 1u);
-  EXPECT_LE(map.size(), crowd.next.may_quarter_turn ? 4u : 2u);
+  EXPECT_GE(map.caches.size(), 1u);
+  EXPECT_LE(map.caches.size(), crowd.next.may_quarter_turn ? 4u : 2u);
 }
 
 TEST(SearchPlacement, ACancelDuringTheSearchGivesCancelledOrTheFullAnswerAndPutsTheCachesBack) {
@@ -277,7 +277,7 @@ NestResult nest_greedily(const std::vector<NestPart>& parts, const NestOptions& 
     }
     result.boards[0].placements.push_back({(*found)->position.x, (*found)->position.y, p.id, (*found)->turns});
     shapes.push_back(std::move(**found));
-    map.clear();  // the board changed: its caches no longer hold
+    map = {};  // the board changed: its caches no longer hold
   }
   return result;
 }

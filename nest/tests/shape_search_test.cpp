@@ -254,6 +254,8 @@ TEST(SearchShape, TheCacheChangesNothingAndIsReused) {
 // Parts placed one by one with each placement forgotten in a kept cache (as a
 // board does): the searches through the cache, which test only the rows a
 // placement made unknown, find what a plain search of the board then finds.
+// So does a second cache searched only every third placement, which catches
+// up on the placements since its last search only then (forget_placed).
 TEST(SearchShape, ACacheKeptAcrossPlacementsFindsWhatAPlainSearchFinds) {
   std::mt19937_64 rng(23);
   const SearchSettings settings{300, 200, 3, 2, 3, 0};
@@ -262,12 +264,21 @@ TEST(SearchShape, ACacheKeptAcrossPlacementsFindsWhatAPlainSearchFinds) {
     ASSERT_TRUE(shape && *shape);
     const PartShape& s = **shape;
     ShapeSearchCache cache = make_search_cache(s, 2.5);
+    ShapeSearchCache lazy = make_search_cache(s, 2.5);
+    std::vector<Bounds> placed_bounds;
     std::vector<Obstacle> board;
     for (int placed = 0; placed < 10; ++placed) {
       auto through_cache = search_shape(s, board, settings, 2.5, &cache);
       auto plain = search_shape(s, board, settings, 2.5, nullptr);
       ASSERT_TRUE(through_cache && plain);
       EXPECT_EQ(*through_cache, *plain) << "trial " << trial << " after " << placed << " placements";
+      if (placed % 3 == 0) {
+        forget_placed(lazy, placed_bounds);
+        EXPECT_EQ(lazy.placed_forgotten, placed_bounds.size());
+        auto caught_up = search_shape(s, board, settings, 2.5, &lazy);
+        ASSERT_TRUE(caught_up);
+        EXPECT_EQ(*caught_up, *plain) << "trial " << trial << " after " << placed << " placements, caught up";
+      }
       // The next part at the best place of its own plain search.
       auto next = build_part_shape(test::random_part(placed, rng), placed % 4, settings);
       ASSERT_TRUE(next);
@@ -278,6 +289,7 @@ TEST(SearchShape, ACacheKeptAcrossPlacementsFindsWhatAPlainSearchFinds) {
       const Candidate& c = (*places)[static_cast<std::size_t>(rng() % places->size())];
       board.push_back(Obstacle::from_placed(placed_at(**next, c.x, c.y, placed)));
       forget_near(cache, board.back().bounds);
+      placed_bounds.push_back(board.back().bounds);
     }
   }
 }

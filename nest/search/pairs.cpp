@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -14,6 +15,12 @@ namespace kolvo::nest {
 namespace {
 
 constexpr std::uint64_t kCanonicalNaN = 0x7ff8000000000000ull;
+
+// How far short of the first contact, in units of the shapes' size, a slide
+// step must lie to be passed over untested: far above the rounding of the
+// distance (a few units in the last place of the coordinates), far below a
+// step (a fortieth of the size or less).
+constexpr double kApartMargin = 1e-7;
 
 // The maps' hash: a multiply-and-fold over the key's words. The maps compare
 // keys bit for bit, need no protection from chosen collisions and are never
@@ -130,6 +137,7 @@ std::optional<PairCandidate> slide_partner(const PairSearch& search, double firs
                                            int direction) {
   const double w = search.width, h = search.height, s = search.spacing;
   const double limit = 2 * std::fmax(w, h) + 2 * s;
+  const double scale = 1 + std::fmax(w, h) + std::fabs(s);
   std::optional<PairCandidate> best;
   if (first > last || direction < 0 || direction > 3 || step > limit) return best;
   if (!(step > 0)) return best;  // a slide that does not move never ends
@@ -141,12 +149,26 @@ std::optional<PairCandidate> slide_partner(const PairSearch& search, double firs
       case 2: start = {w + s, a * h / w}, dir = {-1, 0}; break;
       default: start = {-w - s, a * h / w}, dir = {1, 0}; break;
     }
+    // Steps below this lie short of the first contact by more than the
+    // rounding of the distance to it: they overlap nothing.
+    double apart_below = -std::numeric_limits<double>::infinity();
+    bool gap_known = search.partner_columns.count() == 0;
     for (double t = step; t <= limit; t += step) {
+      if (t < apart_below) continue;
       const Point p{start.x + dir.x * t, start.y + dir.y * t};
       const Bounds moved{search.partner_bounds.min_x + p.x, search.partner_bounds.min_y + p.y,
                          search.partner_bounds.max_x + p.x, search.partner_bounds.max_y + p.y};
       if (!boxes_touch(moved, search.shape_obstacle.bounds)) continue;
-      if (!overlaps(search.partner, search.partner_bands, p.x, p.y, search.shape_obstacle)) continue;
+      if (!overlaps(search.partner, search.partner_bands, p.x, p.y, search.shape_obstacle)) {
+        // The first step found apart: how far on the partner meets the shape.
+        if (!gap_known) {
+          gap_known = true;
+          const double gap = ring_slide_gap(search.partner, search.partner_bands, search.partner_columns, p.x, p.y,
+                                            search.shape_obstacle, direction);
+          if (std::isfinite(gap)) apart_below = t + gap - kApartMargin * scale;
+        }
+        continue;
+      }
       const Point free{start.x + dir.x * (t - step), start.y + dir.y * (t - step)};
       PairCandidate c{free, std::fmax(w, w + free.x) - std::fmin(free.x, 0), std::fmax(h, h + free.y) - std::fmin(free.y, 0),
                       a, direction};
@@ -176,6 +198,7 @@ Result<PairLayout, NestError> find_pair_layout(const geometry::Polygon& outline,
   search.shape_obstacle = Obstacle::from_placed(placed);
   search.shape_obstacle.holes.clear();
   search.partner_bands = EdgeBands::build(search.partner);
+  search.partner_columns = EdgeBands::build_transposed(search.partner);
   search.partner_bounds = ring_bounds(search.partner);
   search.width = w;
   search.height = h;

@@ -80,6 +80,9 @@ struct PairSearch {
   Obstacle shape_obstacle;
   Ring partner;  // G, flattened
   EdgeBands partner_bands;
+  // G's transposed bands: with them a slide passes over the steps that lie
+  // short of the first contact; without, it tests every step.
+  EdgeBands partner_columns;
   Bounds partner_bounds;
   double width = 0;  // of A's bounding box
   double height = 0;

@@ -235,6 +235,23 @@ double slide_gap(const PartShape& shape, double x, double y, const Obstacle& obs
                                        obstacle.columns);
 }
 
+double ring_slide_gap(const Ring& ring, const EdgeBands& ring_bands, const EdgeBands& ring_columns, double dx,
+                      double dy, const Obstacle& obstacle, int direction) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  if (ring_bands.count() == 0 || ring_columns.count() == 0 || obstacle.bands.count() == 0 ||
+      obstacle.columns.count() == 0)
+    return kNaN;
+  // A slide towards larger x or y is the obstacle's slide towards smaller
+  // ones, seen from the ring.
+  switch (direction) {
+    case 0: return gap_in_frame<false>(ring, ring_columns, dy, dx, obstacle.outline, obstacle.columns);
+    case 1: return gap_in_frame<false>(obstacle.outline, obstacle.columns, -dy, -dx, ring, ring_columns);
+    case 2: return gap_in_frame<true>(ring, ring_bands, dx, dy, obstacle.outline, obstacle.bands);
+    case 3: return gap_in_frame<true>(obstacle.outline, obstacle.bands, -dx, -dy, ring, ring_bands);
+    default: return kNaN;
+  }
+}
+
 bool point_in_bands(double px, double py, const EdgeBands& bands) { return inside_bands(px, py, bands); }
 
 namespace {

@@ -113,6 +113,14 @@ bool point_in_bands(double px, double py, const EdgeBands& bands);
 // in a hole, where its outline is no barrier.
 double slide_gap(const PartShape& shape, double x, double y, const Obstacle& obstacle, bool along_x);
 
+// The same distance for a bare ring moved by (dx, dy), with its bands and
+// transposed bands, sliding along one axis: direction 0 towards smaller y,
+// 1 larger y, 2 smaller x, 3 larger x. The obstacle's outline alone counts,
+// not its holes; +inf when nothing lies in the way; NaN for another
+// direction or a ring or outline without bands.
+double ring_slide_gap(const Ring& ring, const EdgeBands& ring_bands, const EdgeBands& ring_columns, double dx,
+                      double dy, const Obstacle& obstacle, int direction);
+
 // Whether a box lies wholly inside the closed ring, as inner_box tries its
 // boxes: its sides of positive length, its corners inside the ring (the band
 // test), no edge of the ring properly crossing its sides and no corner of the

@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "nest/search/obstacle.h"
+#include "nest/search/part_shape.h"
 #include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest {
@@ -73,6 +80,80 @@ TEST(SlidePartner, NothingIsTriedForAnEmptyRangeABadDirectionOrATooLongStep) {
   EXPECT_FALSE(slide_partner(search, 0, 1, 1, 4));
   EXPECT_FALSE(slide_partner(search, 0, 1, 23, 0));
   EXPECT_FALSE(slide_partner(search, 0, 1, 0, 0));
+}
+
+// The search find_pair_layout makes for the outline, with the partner's
+// transposed bands or without them.
+PairSearch pair_search(const Polygon& outline, double spacing, bool with_columns) {
+  PairSearch search;
+  auto shape = turned_to_origin(outline, 0);
+  auto turned = turned_to_origin(outline, 2);
+  EXPECT_TRUE(shape && turned);
+  auto grown = grow_outline(*turned, spacing);
+  auto shape_points = polygon_points(*shape);
+  EXPECT_TRUE(grown && shape_points);
+  auto partner_points = polygon_points(*grown);
+  EXPECT_TRUE(partner_points);
+  search.shape = *shape_points;
+  search.partner = *partner_points;
+  PlacedShape placed;
+  placed.outline = search.shape;
+  search.shape_obstacle = Obstacle::from_placed(placed);
+  search.shape_obstacle.holes.clear();
+  search.partner_bands = EdgeBands::build(search.partner);
+  if (with_columns) search.partner_columns = EdgeBands::build_transposed(search.partner);
+  search.partner_bounds = ring_bounds(search.partner);
+  const geometry::Rect box = shape->bounds();
+  search.width = box.max_x - box.min_x;
+  search.height = box.max_y - box.min_y;
+  search.spacing = spacing;
+  return search;
+}
+
+// A slide passes over the steps short of the first contact that the
+// distance to it shows apart, and tests the rest as a slide testing every
+// step does: the same contact, bit for bit, for every side, offset and step,
+// on shapes that interlock, comb, stair-step along the slides' axes (edges
+// in line with the partner's), or are random.
+TEST(SlidePartner, PassingOverTheStepsShortOfContactFindsWhatTestingEveryStepFinds) {
+  std::vector<std::pair<const char*, Polygon>> shapes = {
+      {"a right trapezoid", kTrapezoid},
+      {"an L", ring({{0, 0}, {100, 0}, {100, 20}, {20, 20}, {20, 60}, {0, 60}})},
+      {"a comb", ring({{0, 0}, {90, 0}, {90, 60}, {75, 60}, {75, 15}, {60, 15}, {60, 60}, {45, 60}, {45, 15},
+                       {30, 15}, {30, 60}, {15, 60}, {15, 15}, {0, 15}})},
+      {"stairs", ring({{0, 0}, {80, 0}, {80, 10}, {60, 10}, {60, 20}, {40, 20}, {40, 30}, {20, 30}, {20, 40},
+                       {0, 40}})},
+      {"a T", ring({{0, 40}, {30, 40}, {30, 0}, {50, 0}, {50, 40}, {80, 40}, {80, 60}, {0, 60}})},
+      {"a slanted quadrilateral", ring({{0, 0}, {70, 10}, {90, 50}, {10, 35}})},
+  };
+  std::mt19937_64 rng(5);
+  for (int k = 0; k < 8; ++k) shapes.emplace_back("a random polygon", *test::random_part(k, rng).outline);
+  int compared = 0;
+  for (const auto& [what, outline] : shapes)
+    for (double spacing : {0.0, 3.0}) {
+      const PairSearch plain = pair_search(outline, spacing, false);
+      const PairSearch skipping = pair_search(outline, spacing, true);
+      ASSERT_EQ(plain.partner_columns.count(), 0u);
+      ASSERT_NE(skipping.partner_columns.count(), 0u);
+      const double w = plain.width, h = plain.height;
+      const double d = std::fmax(w, h) / 200;
+      for (int direction = 0; direction < 4; ++direction)
+        for (double step : {5 * d, d}) {
+          const auto a = slide_partner(plain, -w, w, step, direction);
+          const auto b = slide_partner(skipping, -w, w, step, direction);
+          ASSERT_EQ(a.has_value(), b.has_value()) << what << " s " << spacing << " side " << direction;
+          ++compared;
+          if (!a) continue;
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(a->position.x), std::bit_cast<std::uint64_t>(b->position.x))
+              << what << " s " << spacing << " side " << direction << " step " << step;
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(a->position.y), std::bit_cast<std::uint64_t>(b->position.y))
+              << what << " s " << spacing << " side " << direction << " step " << step;
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(a->width), std::bit_cast<std::uint64_t>(b->width)) << what;
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(a->height), std::bit_cast<std::uint64_t>(b->height)) << what;
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(a->offset), std::bit_cast<std::uint64_t>(b->offset)) << what;
+        }
+    }
+  EXPECT_EQ(compared, 224);
 }
 
 TEST(ShapeKey, BitEqualShapesWithoutIdsOrSpacingFlags) {

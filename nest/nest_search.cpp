@@ -599,10 +599,15 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     PlanSlots& slots;
     ~CloseSlots() { slots.close(); }
   } close_slots{slots};
-  // Destroyed before the tasks it stops, whose joins follow.
+  // Destroyed before the tasks it stops, whose joins follow. This thread's
+  // crew, idle from here on, lets its workers go too, so that their ends
+  // overlap those joins; a walk after the search starts new ones.
   struct CancelOnExit {
     const CancelToken& token;
-    ~CancelOnExit() { token.cancel(); }
+    ~CancelOnExit() {
+      token.cancel();
+      if (PlacementCrew* crew = installed_placement_crew()) crew->let_go();
+    }
   } cancel_side_work{side_work};
   {
     // The first array pass and the pass over blocks of similar parts beside

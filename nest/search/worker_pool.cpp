@@ -42,6 +42,13 @@ std::size_t PlacementCrew::workers() {
 void PlacementCrew::start() {
   if (started_) return;
   started_ = true;
+  // Workers let go before are joined first: they may still be leaving.
+  join_workers();
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = false;
+  }
+  stopping_.store(false, std::memory_order_release);
   grant_.emplace(wanted_);
   try {
     threads_.reserve(grant_->count());
@@ -67,9 +74,24 @@ PlacementCrew::~PlacementCrew() {
   // after its watch.
   stopping_.store(true, std::memory_order_release);
   wake_.notify_all();
+  join_workers();
+}
+
+void PlacementCrew::join_workers() {
   for (std::thread& t : threads_) t.join();
   threads_.clear();
   grant_.reset();  // the budget's workers go back after the joins
+}
+
+void PlacementCrew::let_go() {
+  if (std::this_thread::get_id() != owner_ || !started_) return;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  stopping_.store(true, std::memory_order_release);
+  wake_.notify_all();
+  started_ = false;
 }
 
 void PlacementCrew::drain(const std::function<void(std::size_t)>& item, std::size_t n) {

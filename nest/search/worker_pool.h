@@ -66,8 +66,15 @@ class PlacementCrew {
   // returns once all have ended: false when one threw (fact 4).
   bool run(std::size_t n, const std::function<void(std::size_t)>& item);
 
+  // On the installing thread, between runs: tells the workers to end
+  // without waiting for them, so that their ends overlap the caller's other
+  // waits. A later run starts new ones, once these are joined; the last are
+  // joined when the crew ends, as ever.
+  void let_go();
+
  private:
-  void start();  // on the owner's thread, once
+  void start();  // on the owner's thread, again after let_go
+  void join_workers();  // the owner's thread, workers told to stop
   void work();
   // Claims and runs items of the current job until none is left.
   void drain(const std::function<void(std::size_t)>& item, std::size_t n);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -103,6 +105,47 @@ TEST(PlacementCrew, WorkersComeFromTheBudgetAndGoBackAtTheEnd) {
   }
   PlacementCrew again(3);
   EXPECT_EQ(again.workers(), 3u);
+}
+
+// The threads of this process.
+std::size_t process_threads() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Workers let go end without the crew ending (their threads are gone soon
+// after, the system taking a moment past their end), and the next run
+// starts new ones from the budget: every item runs once, some beside the
+// caller, whether the workers let go were watching for a job or asleep.
+TEST(PlacementCrew, WorkersLetGoEndAndTheNextRunStartsNewOnes) {
+  const Processors processors(6);
+  const std::size_t before = process_threads();
+  PlacementCrew crew(3);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(crew.workers(), 3u);
+    std::set<std::thread::id> threads;
+    std::mutex threads_mutex;
+    std::vector<std::atomic<int>> runs(8);
+    const std::function<void(std::size_t)> item = [&](std::size_t i) {
+      runs[i].fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      std::lock_guard lock(threads_mutex);
+      threads.insert(std::this_thread::get_id());
+    };
+    ASSERT_TRUE(crew.run(runs.size(), item));
+    for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), 1) << "item " << i;
+    EXPECT_GT(threads.size(), 1u);
+    // Odd rounds let go of workers that have gone to sleep.
+    if (round % 2 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    crew.let_go();
+    // A budget worker is back only once its thread is joined, at the next start.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (process_threads() > before && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(process_threads(), before) << "the workers let go are still there";
+  }
 }
 
 // An item that throws fails the run after the others ran; the crew serves

@@ -489,7 +489,9 @@ TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
       set_nest_processor_count_override(processors);
       const std::size_t threads_before = running_threads();
       auto found = nest_search(row.parts, row.items, row.pairs, row.settings, row.keep_outs);
-      EXPECT_EQ(running_threads(threads_before), threads_before);
+      // At most as many as before: a thread that freed an earlier row's
+      // boards may end meanwhile.
+      EXPECT_LE(running_threads(threads_before), threads_before);
       set_nest_processor_count_override(std::nullopt);
       ASSERT_TRUE(found);
       if (!in_turn) {

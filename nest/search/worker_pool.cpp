@@ -175,9 +175,9 @@ bool PlacementCrew::run(std::size_t n, const std::function<void(std::size_t)>& i
     item_ = nullptr;  // the workers inside took their copies when they joined
     token_.reset();
   }
-  // Most items end within microseconds of one another: a short watch, then
-  // a sleep until the last worker leaves (a yield here would, on a loaded
-  // machine, give the processor away past the workers' end).
+  // Most items end within a tenth of a millisecond of one another: a watch
+  // that long, then a sleep until the last worker leaves (a yield here would,
+  // on a loaded machine, give the processor away past the workers' end).
   const auto until = std::chrono::steady_clock::now() + kWatch;
   for (int i = 0; inside_.load(std::memory_order_acquire) != 0; ++i) {
     if (i % 32 != 31 || std::chrono::steady_clock::now() < until) {

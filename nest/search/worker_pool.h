@@ -48,8 +48,11 @@ void set_nest_processor_count_override(std::optional<unsigned> count);
 class PlacementCrew {
  public:
   static constexpr int kWatchSpins = 200;
-  // How long the caller watches for its workers' items to end before it sleeps.
-  static constexpr std::chrono::microseconds kWatch{25};
+  // How long the caller watches for its workers' items to end before it
+  // sleeps: one orientation's search often outlasts the other's by a tenth of
+  // a millisecond, and waking from a sleep may take as long again (on a
+  // virtual machine above all). The caller's processor is the crew's own.
+  static constexpr std::chrono::microseconds kWatch{100};
   // Up to `wanted` workers, as many as the budget grants. They start when
   // the installing thread first asks for them (workers() or a run of two
   // items or more), so a pass answered wholly from memory starts none.

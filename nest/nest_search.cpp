@@ -695,6 +695,8 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     // the parts' area allows by more than the tie-breaks of the comparison,
     // and those are not worth a second whole pass.
     if (best.unplaced.empty() && best.boards.size() <= min_boards) {
+      // Both stopped at once, then joined.
+      side_work.cancel();
       slots.close();
       second->abandon();
       similar->abandon();

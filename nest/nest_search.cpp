@@ -622,6 +622,13 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
           const SetOnExit done{arrays_worker_done};
           const ScopedPlacementMemory same_memory(memory);
           if (std::this_thread::get_id() == here) return run_array_pass(identical, pairs, settings, keep_outs, {});
+          // One crew serves the pass and the plans after it, so that its
+          // worker does not start twice (a thread may take a millisecond to
+          // come up on a busy machine); where the pass's crew is wider than
+          // a plan's, the plans get their own.
+          const std::size_t pass_wanted = placement_crew_wanted(parts);
+          std::optional<ScopedPlacementCrew> crew;
+          crew.emplace(pass_wanted);
           ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
           try {
             outcome = run_array_pass(identical, pairs, settings, keep_outs, {});
@@ -642,6 +649,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
           arrays_handed.set_value(std::move(outcome));
           if (guessed.size() > kPlanPassesWithoutGain) guessed.resize(kPlanPassesWithoutGain);
           if (!guessed.empty()) slots.guess_first(guessed);
+          if (pass_wanted > 1) crew.reset();
           run_claims();
           return std::optional<PassResult>{};
         },

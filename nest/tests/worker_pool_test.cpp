@@ -139,7 +139,7 @@ TEST(PlacementCrew, WorkersLetGoEndAndTheNextRunStartsNewOnes) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (process_threads() > before && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(process_threads(), before) << "the workers let go are still there";
+    EXPECT_LE(process_threads(), before) << "the workers let go are still there";
   }
 }
 

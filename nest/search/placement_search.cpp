@@ -224,17 +224,20 @@ Result<std::vector<std::shared_ptr<const PartShape>>, NestError> part_orientatio
   // or more, as the first placement of each part waits for them.
   const std::uint64_t content = polygons_digest(part.outline.get(), part.holes.get());
   std::vector<Result<std::shared_ptr<const PartShape>, NestError>> made;
+  std::vector<PreparedKey> keys;
   std::vector<std::size_t> to_build;
   made.reserve(table.size());
+  keys.reserve(table.size());
   for (std::size_t i = 0; i < table.size(); ++i) {
     if (current_token_cancelled()) return fail(NestError::cancelled());
-    std::optional<std::shared_ptr<const PartShape>> kept = kept_shape(prepared_key(part, table[i], settings, content));
+    keys.push_back(prepared_key(part, table[i], settings, content));
+    std::optional<std::shared_ptr<const PartShape>> kept = kept_shape(keys.back());
     if (!kept) to_build.push_back(i);
     made.emplace_back(kept ? std::move(*kept) : nullptr);
   }
   auto build = [&](std::size_t k) {
     const std::size_t i = to_build[k];
-    made[i] = build_kept_shape(part, table[i], settings, prepared_key(part, table[i], settings, content));
+    made[i] = build_kept_shape(part, table[i], settings, keys[i]);
   };
   PlacementCrew* crew = installed_placement_crew();
   if (crew != nullptr && to_build.size() >= 2) {

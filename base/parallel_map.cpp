@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "base/log.h"
 
 namespace kolvo {
@@ -11,13 +15,29 @@ std::atomic<unsigned> processor_override{0};  // 0: none
 // Worker threads running for parallel_map calls, across the process.
 std::atomic<std::size_t> workers_running{0};
 
+// The processors this process may run on: a process pinned to a few of the
+// machine's (taskset, a container's cpuset) that sized its work by all of
+// them would run more threads than processors, and every wait for a worker
+// would then wait for a time slice.
+unsigned system_processor_count() {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    const int n = CPU_COUNT(&allowed);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+#endif
+  const unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : n;
+}
+
 }  // namespace
 
 unsigned processor_count() {
   const unsigned forced = processor_override.load(std::memory_order_relaxed);
   if (forced != 0) return forced;
-  const unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : n;
+  return system_processor_count();
 }
 
 void set_processor_count_override(std::optional<unsigned> count) {

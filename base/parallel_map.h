@@ -45,7 +45,8 @@ namespace kolvo {
 inline constexpr std::string_view kThreadPanickedText = "a scoped thread panicked";
 
 // The processor count parallel work is sized by: the override when one is set,
-// otherwise the system's count (0 counting as 1).
+// otherwise the processors this process may run on (its affinity mask, so a
+// process pinned to a few processors counts those; 0 counting as 1).
 unsigned processor_count();
 // Tests and benchmarks: a fixed count in place of the system's (0 counting as
 // 1); none restores the system's.

@@ -6,10 +6,61 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <string>
 #include <thread>
+
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace kolvo::bench {
 namespace {
+
+// Whether every thread of the process but this one is asleep or stopped: none
+// is running or waiting for a processor ('R' in its /proc stat line).
+bool others_asleep() {
+  const std::string self = std::to_string(static_cast<long>(syscall(SYS_gettid)));
+  DIR* dir = opendir("/proc/self/task");
+  if (dir == nullptr) return true;
+  bool asleep = true;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string tid = entry->d_name;
+    if (tid.empty() || tid[0] == '.' || tid == self) continue;
+    std::ifstream stat("/proc/self/task/" + tid + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The state follows the name, which is in parentheses and may hold spaces.
+    const std::size_t close = line.rfind(')');
+    if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'R') {
+      asleep = false;
+      break;
+    }
+  }
+  closedir(dir);
+  return asleep;
+}
+
+// The threads of the step before a timed run must not share its processors:
+// OpenMP's idle threads spin for several milliseconds after the peer's last
+// parallel region (libgomp's default wait policy), and a nest frees its
+// boards on a thread of its own after it returns. Pinned to as many
+// processors as workers, a nest timed right after the peer's shared them with
+// the spinners and took up to twice its time. So the peer starts, and returns,
+// once the process's other threads are all asleep (or after half a second).
+// This thread watches rather than sleeps, so that the step after it starts on
+// a processor as busy as the step before left it. (The process's processor
+// clock cannot tell: it counts the other threads' time only at the
+// scheduler's ticks.)
+void wait_for_idle_threads() {
+  using namespace std::chrono_literals;
+  const auto give_up = std::chrono::steady_clock::now() + 500ms;
+  while (!others_asleep() && std::chrono::steady_clock::now() < give_up) {
+    const auto until = std::chrono::steady_clock::now() + 100us;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+  }
+}
 
 using libnest2d::Coord;
 using libnest2d::Item;
@@ -66,11 +117,18 @@ PeerResult libnest2d_nest(const std::vector<PeerPart>& parts, double length, dou
   const int old_threads = omp_get_max_threads();
   omp_set_num_threads(threads == 0 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
                                    : static_cast<int>(threads));
+  wait_for_idle_threads();
+  // The team is woken before the clock starts, so that the peer's first
+  // parallel region finds its threads already spinning, as its later ones do.
+#pragma omp parallel
+  {
+  }
   const auto start = std::chrono::steady_clock::now();
   PeerResult result;
   result.boards = libnest2d::nest(items, bin, to_coord(spacing), config);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   omp_set_num_threads(old_threads);
+  wait_for_idle_threads();
   double first_min_x = INFINITY, first_max_x = -INFINITY;
   for (const Item& item : items) {
     if (item.binId() < 0) continue;

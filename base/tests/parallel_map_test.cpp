@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace kolvo {
 namespace parallel_map_test {
 
@@ -176,6 +180,33 @@ TEST_F(ParallelMapTest, OneProcessorRunsEverythingOnTheCaller) {
   EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
 }
 
+#if defined(__linux__)
+// A process pinned to some processors (taskset, a container's cpuset) counts
+// those, not the machine's: sized by the machine's, its workers would outnumber
+// its processors.
+TEST_F(ParallelMapTest, WithoutAnOverrideTheCountIsOfTheProcessorsThisProcessMayRunOn) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &before)) allowed.push_back(cpu);
+  ASSERT_FALSE(allowed.empty());
+  EXPECT_EQ(processor_count(), allowed.size());
+  for (const std::size_t keep : {std::size_t{1}, std::size_t{2}}) {
+    if (keep > allowed.size()) continue;
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    for (std::size_t i = 0; i < keep; ++i) CPU_SET(allowed[i], &pinned);
+    ASSERT_EQ(sched_setaffinity(0, sizeof pinned, &pinned), 0);
+    EXPECT_EQ(processor_count(), keep);
+    set_processor_count_override(5);
+    EXPECT_EQ(processor_count(), 5u);  // the override still holds
+    set_processor_count_override(std::nullopt);
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  }
+  EXPECT_EQ(processor_count(), allowed.size());
+}
+#endif
 
 TEST_F(ParallelMapTest, NoItemsCallNothingAndOneItemRunsOnTheCaller) {
   set_processor_count_override(8);

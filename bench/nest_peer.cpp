@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <dirent.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -60,6 +61,15 @@ void wait_for_idle_threads() {
     while (std::chrono::steady_clock::now() < until) {
     }
   }
+}
+
+// The processors this process may run on, as the nest counts them for "all".
+unsigned allowed_processors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&allowed));
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 using libnest2d::Coord;
@@ -115,8 +125,7 @@ PeerResult libnest2d_nest(const std::vector<PeerPart>& parts, double length, dou
   else
     config.placer_config.rotations = {0.0, libnest2d::Pi};
   const int old_threads = omp_get_max_threads();
-  omp_set_num_threads(threads == 0 ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
-                                   : static_cast<int>(threads));
+  omp_set_num_threads(static_cast<int>(threads == 0 ? allowed_processors() : threads));
   wait_for_idle_threads();
   // The team is woken before the clock starts, so that the peer's first
   // parallel region finds its threads already spinning, as its later ones do.

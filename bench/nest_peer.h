@@ -30,7 +30,8 @@ struct PeerResult {
 };
 
 // Nests the parts on boards of length x width with `spacing` between parts and
-// `margin` along the edges, on `threads` threads (0: every processor).
+// `margin` along the edges, on `threads` threads (0: every processor this
+// process may run on).
 PeerResult libnest2d_nest(const std::vector<PeerPart>& parts, double length, double width, double spacing,
                           double margin, unsigned threads);
 

@@ -485,13 +485,26 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
   // The parts' groups, which every array pass and every guess of the plans
   // starts from: found once for the search.
   const std::vector<std::vector<NestPart>> identical = group_identical_parts(parts, settings.in_hole_clearance);
+  // The layouts every plan's outcome will be compared with, or better ones:
+  // the plain pass's and the array pass's (both taken into the best before
+  // the plan loop) and the loop's best. A plan's pass stops once it can no
+  // longer beat them, and its outcome is then none, which the loop counts
+  // as a plan without gain, as it would the whole pass: so the layout is the
+  // same whenever, and on whichever thread, the bound was noted.
+  PassBound plan_bound;
+  auto note_bound = [&plan_bound](const PassResult& layout) {
+    if (layout.unplaced.empty()) plan_bound.note(layout.boards.size(), layout.grouped);
+  };
   auto plan_pass = [&, here, memory = installed_placement_memory()](const PlannedPass& planned,
                                                                     bool counted) -> ArrayOutcome {
     const ScopedPlacementMemory same_memory(memory);
     // A pass run ahead is counted here once its outcome is taken.
     std::optional<QuietProgress> quiet;
     if (!counted || std::this_thread::get_id() != here) quiet.emplace();
-    return run_array_pass(identical, pairs, settings, keep_outs, {{planned.group, planned.plan}});
+    const ScopedPassBound bound(plan_bound);
+    ArrayOutcome outcome = run_array_pass(identical, pairs, settings, keep_outs, {{planned.group, planned.plan}});
+    if (outcome && bound.stopped()) return std::optional<PassResult>{};
+    return outcome;
   };
   PlanSlots slots;
   // On a worker: the plans open to claims, one after the other, until none
@@ -621,7 +634,11 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
         [&, memory = installed_placement_memory()]() -> ArrayOutcome {
           const SetOnExit done{arrays_worker_done};
           const ScopedPlacementMemory same_memory(memory);
-          if (std::this_thread::get_id() == here) return run_array_pass(identical, pairs, settings, keep_outs, {});
+          if (std::this_thread::get_id() == here) {
+            ArrayOutcome outcome = run_array_pass(identical, pairs, settings, keep_outs, {});
+            if (outcome && *outcome) note_bound(**outcome);
+            return outcome;
+          }
           // One crew serves the pass and the plans after it, so that its
           // worker does not start twice (a thread may take a millisecond to
           // come up on a busy machine); where the pass's crew is wider than
@@ -632,6 +649,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
           ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
           try {
             outcome = run_array_pass(identical, pairs, settings, keep_outs, {});
+            if (outcome && *outcome) note_bound(**outcome);
           } catch (...) {
             parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
           }
@@ -699,6 +717,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
     }
     if (!plain) return fail(plain.error());
     best = std::move(*plain);
+    note_bound(best);
     // Nothing can beat a pass that placed every part on the fewest boards
     // the parts' area allows by more than the tie-breaks of the comparison,
     // and those are not worth a second whole pass.
@@ -765,6 +784,7 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
   // then taken in the plans' order as if they had run one by one, so the
   // layout is the same on any number of processors. A plan after the stop is
   // never looked at.
+  note_bound(best);
   const std::vector<PlannedPass> plans = planned_passes(retry_groups(identical, pairs, best));
   std::uint32_t without_gain = 0;
   for (std::size_t i = 0; i < plans.size();) {
@@ -800,7 +820,10 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
       if (!planned) return fail(planned.error());
       if (auto reported = report_nest_progress(progress_context().done); !reported) return fail(reported.error());
       const bool gains = *planned && candidate_wins(**planned, best, min_boards, along_x);
-      if (gains) best = std::move(**planned);
+      if (gains) {
+        best = std::move(**planned);
+        note_bound(best);
+      }
       if (best.boards.size() <= min_boards) return best;
       // Plans tried in a row without a better layout rarely lead to one.
       without_gain = gains ? 0 : without_gain + 1;

@@ -1,5 +1,6 @@
 #include "nest/pass.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -11,6 +12,11 @@
 namespace kolvo::nest {
 namespace {
 
+thread_local ScopedPassBound* installed_bound = nullptr;
+std::atomic<bool> pass_bounds_enabled{true};
+
+constexpr std::uint64_t kHalf = 0xffffffffu;
+
 std::uint64_t grouped_count(const BlockMap& blocks) {
   std::uint64_t n = 0;
   for (const auto& [id, block] : blocks) n += block.members.size();
@@ -18,6 +24,35 @@ std::uint64_t grouped_count(const BlockMap& blocks) {
 }
 
 }  // namespace
+
+void PassBound::note(std::size_t boards, std::uint64_t grouped) {
+  // Counts past the halves are not noted: the key could not order them.
+  if (boards >= kHalf) return;
+  const std::uint64_t key = (static_cast<std::uint64_t>(boards) << 32) | (kHalf - std::min(grouped, kHalf));
+  std::uint64_t seen = key_.load(std::memory_order_relaxed);
+  while (key < seen && !key_.compare_exchange_weak(seen, key, std::memory_order_relaxed)) {
+  }
+}
+
+bool PassBound::beaten(std::size_t boards, std::uint64_t grouped) const {
+  const std::uint64_t key = key_.load(std::memory_order_relaxed);
+  if (key == kNone) return false;
+  const std::uint64_t noted_boards = key >> 32;
+  // A count grouped at the half's end may stand for more; fewer than it is
+  // fewer than the true count too.
+  const std::uint64_t noted_grouped = kHalf - (key & kHalf);
+  return boards > noted_boards || (boards == noted_boards && grouped < noted_grouped);
+}
+
+void set_pass_bounds_enabled(bool enabled) { pass_bounds_enabled.store(enabled, std::memory_order_relaxed); }
+
+ScopedPassBound::ScopedPassBound(const PassBound& bound) : bound_(bound), before_(installed_bound) {
+  if (pass_bounds_enabled.load(std::memory_order_relaxed)) installed_bound = this;
+}
+
+ScopedPassBound::~ScopedPassBound() {
+  if (installed_bound == this) installed_bound = before_;
+}
 
 Result<void, NestError> count_progress(std::size_t parts) {
   const NestProgressContext context = progress_context();
@@ -53,6 +88,16 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
                                                      const std::vector<KeepOut>& keep_outs, const PairTable& pairs,
                                                      const BlockMap& blocks) {
   count_nest_pass();
+  // The bound is this pass's alone: a pass inside it runs to its end.
+  ScopedPassBound* const bound = installed_bound;
+  installed_bound = nullptr;
+  struct PutBack {
+    ScopedPassBound* bound;
+    ~PutBack() {
+      if (bound != nullptr) installed_bound = bound->before_;
+    }
+  } put_back{bound};
+  const std::uint64_t grouped = grouped_count(blocks);
   // A pass run beside another (on a side task's thread) keeps workers of its
   // own waiting for its placements' orientations, as the calling thread's
   // crew does for the passes it runs: starting threads for each placement
@@ -72,6 +117,12 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
     if (!taken) return fail(taken.error());
     const bool placed = taken->has_value();
     if (!placed) {
+      // The item takes a board more or stays unplaced: either way a
+      // candidate the bound has beaten cannot win from here.
+      if (bound != nullptr && bound->bound_.beaten(open.size() + 1, grouped)) {
+        bound->stopped_ = true;
+        break;
+      }
       BoardWork board = open_board(keep_outs);
       auto done = place_on_board(item, index, board, settings, pairs, blocks);
       if (!done) return fail(done.error());
@@ -85,7 +136,7 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
   result.boards.reserve(open.size());
   for (BoardWork& board : open) result.boards.push_back(std::move(board.placed));
   release_boards(std::move(open));
-  result.grouped = grouped_count(blocks);
+  result.grouped = grouped;
   return result;
 }
 

@@ -5,6 +5,7 @@
 // calling thread's progress context, where a cancellation is noticed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,57 @@ struct PassResult {
   std::vector<std::vector<PlacedShape>> boards;  // in opening order; keep-outs included (part id -1)
   std::vector<std::uint32_t> unplaced;           // request part ids, pairs and blocks expanded
   std::uint64_t grouped = 0;                     // parts gathered into the pass's blocks, placed or not
+};
+
+// What a search knows of the layouts a candidate pass's outcome will be
+// compared with: the best of those noted, each with no part unplaced and sure
+// to have been taken into the search's best before the comparison. The best
+// only gets better, and a layout beats the best only with no more unplaced
+// parts and no more boards, and on as many boards (above the fewest the parts
+// need) only with at least as many parts grouped. So a candidate with no part
+// unplaced that needs more boards than a noted layout, or as many while it
+// groups fewer parts, can no longer win, and the pass may stop. Noted from any
+// thread; read by the candidates' threads.
+class PassBound {
+ public:
+  // Notes a layout on `boards` boards that groups `grouped` parts.
+  void note(std::size_t boards, std::uint64_t grouped);
+  // Whether a candidate that groups `grouped` parts and already needs
+  // `boards` boards can no longer beat the layouts noted.
+  bool beaten(std::size_t boards, std::uint64_t grouped) const;
+
+ private:
+  static constexpr std::uint64_t kNone = ~std::uint64_t{0};
+  // The best noted: boards in the high half, the grouped parts' count below
+  // it subtracted from the half's largest value, so that the smaller key is
+  // the better layout; kNone before any.
+  std::atomic<std::uint64_t> key_{kNone};
+};
+
+// Tests: false makes ScopedPassBound install nothing, so that every
+// candidate pass runs whole; true (the default) puts the bounds back.
+void set_pass_bounds_enabled(bool enabled);
+
+// Installs a bound on this thread for the next nest pass it runs (the first
+// run_nest_pass_in_order; passes inside that one see none): the pass stops at
+// the first item that needs a board more once bound.beaten(...) holds. Whether
+// it stopped, and so whether its outcome is only a part of a layout that
+// cannot win, is stopped().
+class ScopedPassBound {
+ public:
+  explicit ScopedPassBound(const PassBound& bound);
+  ~ScopedPassBound();
+  ScopedPassBound(const ScopedPassBound&) = delete;
+  ScopedPassBound& operator=(const ScopedPassBound&) = delete;
+  bool stopped() const { return stopped_; }
+
+ private:
+  friend Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>&, const SearchSettings&,
+                                                              const std::vector<KeepOut>&, const PairTable&,
+                                                              const BlockMap&);
+  const PassBound& bound_;
+  ScopedPassBound* before_;
+  bool stopped_ = false;
 };
 
 // The ids of the pair's two parts when the table holds the id, else the id.

@@ -515,6 +515,104 @@ TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
   }
 }
 
+// A plan's pass stops once the layouts already known show it cannot win
+// (more boards, or as many with fewer parts grouped), and the loop takes
+// that as a plan without gain: the answer is, to the last bit, the one of
+// plans run whole, on one processor and on several. Rows: instances whose
+// plans end on as many boards as the best with fewer parts grouped (ALBANO
+// at 1.4, SHIRTS at 1.2) or on more boards (ALBANO at 1.0, TROUSERS at 1.2),
+// and groups where a plan wins on fewer boards, or on as many.
+TEST(NestSearch, PlansStoppedOnceTheyCannotWinGiveTheLayoutOfPlansRunWhole) {
+  struct Row {
+    std::string name;
+    std::vector<NestPart> parts, items;
+    PairTable pairs;
+    SearchSettings settings;
+  };
+  std::vector<Row> rows;
+  const std::vector<std::pair<test::StripInstance (*)(), double>> instances{{test::albano_instance, 1.4},
+                                                                            {test::albano_instance, 1.0},
+                                                                            {test::shirts_instance, 1.2},
+                                                                            {test::trousers_instance, 1.2}};
+  for (const auto& [make, scale] : instances) {
+    const test::StripInstance instance = make();
+    const std::vector<NestPart> parts = test::strip_instance_parts(instance);
+    NestOptions options;
+    options.board_length = options.board_width = instance.fixed_width * scale;
+    auto work = make_work_list(parts, options.spacing);
+    ASSERT_TRUE(work);
+    rows.push_back({std::string(instance.name) + " " + std::to_string(scale), parts, work->items, work->pairs,
+                    search_settings_of(options)});
+  }
+  {
+    std::mt19937_64 rng(15);
+    std::uniform_real_distribution<double> size(12, 45);
+    std::vector<NestPart> parts;
+    int id = 0;
+    for (int g = 0; g < 2; ++g) {
+      const double w = size(rng), h = size(rng);
+      const int n = 4 + static_cast<int>(rng() % 8);
+      for (int k = 0; k < n; ++k) parts.push_back(part(id++, rect(0, 0, w, h)));
+    }
+    for (int k = 0; k < 5; ++k) parts.push_back(part(id++, test::ring({{0, 0}, {size(rng), 0}, {0, size(rng)}})));
+    rows.push_back({"two groups", parts, parts, {}, SearchSettings{100, 100, 2, 1, 2, 2}});
+  }
+  // Groups of rectangles and a few triangles on a square board where a plan
+  // wins on as many boards as the best: seed 8 by grouping more parts, seed 5
+  // by a less full last board at the same grouping.
+  for (const std::uint64_t seed : {8u, 5u}) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> size(12, 45);
+    std::vector<NestPart> parts;
+    int id = 0;
+    const int groups = 2 + static_cast<int>(rng() % 3);
+    for (int g = 0; g < groups; ++g) {
+      const double w = size(rng), h = size(rng);
+      const int n = 3 + static_cast<int>(rng() % 9);
+      for (int k = 0; k < n; ++k) parts.push_back(part(id++, rect(0, 0, w, h)));
+    }
+    const int singles = static_cast<int>(rng() % 8);
+    for (int k = 0; k < singles; ++k) parts.push_back(part(id++, test::ring({{0, 0}, {size(rng), 0}, {0, size(rng)}})));
+    const double side = 80 + static_cast<double>(rng() % 60);
+    rows.push_back({"groups, seed " + std::to_string(seed), parts, parts, {}, SearchSettings{side, side, 2, 1, 2, 2}});
+  }
+  struct PutBack {
+    ~PutBack() {
+      set_pass_bounds_enabled(true);
+      set_nest_processor_count_override(std::nullopt);
+    }
+  } put_back;
+  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  for (const Row& row : rows) {
+    set_pass_bounds_enabled(false);
+    set_nest_processor_count_override(1u);
+    clear_nest_caches();
+    auto whole = nest_search(row.parts, row.items, row.pairs, row.settings, {});
+    ASSERT_TRUE(whole) << row.name;
+    set_pass_bounds_enabled(true);
+    for (unsigned processors : {1u, 6u}) {
+      SCOPED_TRACE(row.name + " on " + std::to_string(processors) + " processors");
+      set_nest_processor_count_override(processors);
+      clear_nest_caches();
+      auto bounded = nest_search(row.parts, row.items, row.pairs, row.settings, {});
+      ASSERT_TRUE(bounded);
+      EXPECT_EQ(bounded->unplaced, whole->unplaced);
+      EXPECT_EQ(bounded->grouped, whole->grouped);
+      ASSERT_EQ(bounded->boards.size(), whole->boards.size());
+      for (std::size_t b = 0; b < bounded->boards.size(); ++b) {
+        ASSERT_EQ(bounded->boards[b].size(), whole->boards[b].size());
+        for (std::size_t i = 0; i < bounded->boards[b].size(); ++i) {
+          const PlacedShape &a = bounded->boards[b][i], &e = whole->boards[b][i];
+          EXPECT_EQ(a.part, e.part);
+          EXPECT_EQ(a.turns, e.turns);
+          EXPECT_EQ(bits(a.position.x), bits(e.position.x));
+          EXPECT_EQ(bits(a.position.y), bits(e.position.y));
+        }
+      }
+    }
+  }
+}
+
 // Eight squares that the plain pass puts on the one board their area needs:
 // on one processor no second pass runs, and on all of them the array pass's
 // thread is stopped unseen, so both give the plain pass's layout.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <set>
 
 #include "base/cancellation.h"
@@ -96,6 +97,66 @@ TEST(RunNestPass, LargestFirstOnTheFirstBoardThatTakesIt) {
   EXPECT_EQ(ids(pass->boards[0]), (std::vector<std::int32_t>{0, 1}));
   EXPECT_EQ(ids(pass->boards[1]), (std::vector<std::int32_t>{2, 3}));
   EXPECT_EQ(pass->unplaced, (std::vector<std::uint32_t>{4}));
+}
+
+// A candidate can no longer win once it needs more boards than a layout
+// noted, or as many while it groups fewer parts; the best noted counts.
+TEST(PassBound, BeatenByMoreBoardsOrAsManyWithFewerGrouped) {
+  PassBound none;
+  EXPECT_FALSE(none.beaten(1000, 0));
+  PassBound bound;
+  bound.note(3, 5);
+  bound.note(4, 50);  // worse than the first: fewer boards win over grouping
+  bound.note(3, 2);   // as many boards with fewer grouped: worse too
+  struct Case {
+    std::size_t boards;
+    std::uint64_t grouped;
+    bool beaten;
+  };
+  for (const Case& c : {Case{2, 0, false}, Case{3, 5, false}, Case{3, 6, false}, Case{3, 4, true},
+                        Case{3, 0, true}, Case{4, 100, true}}) {
+    EXPECT_EQ(bound.beaten(c.boards, c.grouped), c.beaten) << c.boards << " boards, " << c.grouped << " grouped";
+  }
+  bound.note(2, 0);  // a better layout tightens the bound
+  EXPECT_TRUE(bound.beaten(3, 100));
+  EXPECT_FALSE(bound.beaten(2, 0));
+  EXPECT_TRUE(bound.beaten(std::numeric_limits<std::size_t>::max(), 0));
+  // Counts grouped past what the bound can hold stand for at least that many.
+  PassBound huge;
+  huge.note(2, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_TRUE(huge.beaten(2, 7));
+  EXPECT_FALSE(huge.beaten(2, std::numeric_limits<std::uint64_t>::max()));
+}
+
+// The pass under a bound stops at the first item that needs a board more
+// once the bound has beaten it, and only then; a pass inside it, or after it
+// on the same thread, runs whole.
+TEST(RunNestPass, APassUnderABoundStopsOnlyOnceItCannotWin) {
+  clear_nest_caches();
+  // Two 60 x 60 squares to a 130 x 62 board: four take two boards.
+  const SearchSettings settings{130, 62, 2, 0, 2, 0};
+  const std::vector<NestPart> items = {part(0, rect(0, 0, 60, 60)), part(1, rect(0, 0, 60, 60)),
+                                       part(2, rect(0, 0, 60, 60)), part(3, rect(0, 0, 60, 60))};
+  struct Case {
+    std::size_t noted_boards;
+    std::uint64_t noted_grouped;
+    bool stops;
+    std::size_t boards;  // of the outcome, whole or stopped
+  };
+  for (const Case& c : {Case{1, 0, true, 1}, Case{2, 1, true, 1}, Case{2, 0, false, 2}, Case{3, 9, false, 2}}) {
+    PassBound bound;
+    bound.note(c.noted_boards, c.noted_grouped);
+    const ScopedPassBound scope(bound);
+    auto pass = run_nest_pass(items, settings, {}, {}, {});
+    ASSERT_TRUE(pass);
+    EXPECT_EQ(scope.stopped(), c.stops) << c.noted_boards << " " << c.noted_grouped;
+    EXPECT_EQ(pass->boards.size(), c.boards) << c.noted_boards << " " << c.noted_grouped;
+    // The bound served its one pass: the next runs whole.
+    auto after = run_nest_pass(items, settings, {}, {}, {});
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->boards.size(), 2u);
+    EXPECT_EQ(scope.stopped(), c.stops);
+  }
 }
 
 TEST(RunNestPass, ABlockThatFitsNoBoardLeavesAllItsPartsUnplaced) {

@@ -406,6 +406,62 @@ std::size_t running_threads(std::size_t at_most = 0) {
   return n;
 }
 
+// A search's inputs, one row of a table of searches.
+struct SearchRow {
+  std::string name;
+  std::vector<NestPart> parts, items;
+  PairTable pairs;
+  SearchSettings settings;
+  std::vector<KeepOut> keep_outs;
+};
+
+// The instance's parts on a square board of `scale` times its strip's width,
+// as the driver hands them to the search.
+void add_instance_row(std::vector<SearchRow>& rows, test::StripInstance (*make)(), double scale) {
+  const test::StripInstance instance = make();
+  const std::vector<NestPart> parts = test::strip_instance_parts(instance);
+  NestOptions options;
+  options.board_length = options.board_width = instance.fixed_width * scale;
+  auto work = make_work_list(parts, options.spacing);
+  ASSERT_TRUE(work);
+  rows.push_back({std::string(instance.name) + " " + std::to_string(scale), parts, work->items, work->pairs,
+                  search_settings_of(options), {}});
+}
+
+// Two groups of rectangles and a few triangles, where a plan's pass wins on
+// a 100 x 100 board.
+std::vector<NestPart> two_groups_parts() {
+  std::mt19937_64 rng(15);
+  std::uniform_real_distribution<double> size(12, 45);
+  std::vector<NestPart> parts;
+  int id = 0;
+  for (int g = 0; g < 2; ++g) {
+    const double w = size(rng), h = size(rng);
+    const int n = 4 + static_cast<int>(rng() % 8);
+    for (int k = 0; k < n; ++k) parts.push_back(part(id++, rect(0, 0, w, h)));
+  }
+  for (int k = 0; k < 5; ++k) parts.push_back(part(id++, test::ring({{0, 0}, {size(rng), 0}, {0, size(rng)}})));
+  return parts;
+}
+
+// The same layout to the last bit: the same parts, turns and positions on
+// the same boards, the same unplaced and grouped parts.
+void expect_same_layout(const PassResult& found, const PassResult& expected) {
+  EXPECT_EQ(found.unplaced, expected.unplaced);
+  EXPECT_EQ(found.grouped, expected.grouped);
+  ASSERT_EQ(found.boards.size(), expected.boards.size());
+  for (std::size_t b = 0; b < found.boards.size(); ++b) {
+    ASSERT_EQ(found.boards[b].size(), expected.boards[b].size());
+    for (std::size_t i = 0; i < found.boards[b].size(); ++i) {
+      const PlacedShape &a = found.boards[b][i], &e = expected.boards[b][i];
+      EXPECT_EQ(a.part, e.part);
+      EXPECT_EQ(a.turns, e.turns);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(a.position.x), std::bit_cast<std::uint64_t>(e.position.x));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(a.position.y), std::bit_cast<std::uint64_t>(e.position.y));
+    }
+  }
+}
+
 // The plan passes may start before the layouts that order them are known, on
 // workers the other passes leave spare or on this thread while it waits, the
 // blocks' and the array pass's workers go on to plans, and the order walk's
@@ -417,14 +473,7 @@ std::size_t running_threads(std::size_t at_most = 0) {
 // after it, with the blocks' pass beside), the instances' boards, two groups
 // where a plan wins, array blocks among random parts and keep-outs.
 TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
-  struct Row {
-    std::string name;
-    std::vector<NestPart> parts, items;
-    PairTable pairs;
-    SearchSettings settings;
-    std::vector<KeepOut> keep_outs;
-  };
-  std::vector<Row> rows;
+  std::vector<SearchRow> rows;
   {
     std::vector<NestPart> triangles;
     for (int i = 0; i < 12; ++i) triangles.push_back(part(i, test::ring({{0, 0}, {92, 0}, {0, 92}})));
@@ -432,32 +481,11 @@ TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
   }
   // ALBANO's plans start after the plain pass; SWIM's blocks' pass outlasts
   // it, so this thread runs plans meanwhile, the batch after the first too.
-  const std::vector<std::pair<test::StripInstance (*)(), double>> instances{
-      {test::albano_instance, 1.0}, {test::albano_instance, 1.4}, {test::swim_instance, 1.0}};
-  for (const auto& [make, scale] : instances) {
-    const test::StripInstance instance = make();
-    const std::string name = std::string(instance.name) + " " + std::to_string(scale);
-    const std::vector<NestPart> parts = test::strip_instance_parts(instance);
-    NestOptions options;
-    options.board_length = options.board_width = instance.fixed_width * scale;
-    auto work = make_work_list(parts, options.spacing);
-    ASSERT_TRUE(work);
-    rows.push_back({name, parts, work->items, work->pairs, search_settings_of(options), {}});
-  }
-  {
-    // Two groups of rectangles and a few triangles, where a plan's pass wins.
-    std::mt19937_64 rng(15);
-    std::uniform_real_distribution<double> size(12, 45);
-    std::vector<NestPart> parts;
-    int id = 0;
-    for (int g = 0; g < 2; ++g) {
-      const double w = size(rng), h = size(rng);
-      const int n = 4 + static_cast<int>(rng() % 8);
-      for (int k = 0; k < n; ++k) parts.push_back(part(id++, rect(0, 0, w, h)));
-    }
-    for (int k = 0; k < 5; ++k) parts.push_back(part(id++, test::ring({{0, 0}, {size(rng), 0}, {0, size(rng)}})));
-    rows.push_back({"two groups", parts, parts, {}, SearchSettings{100, 100, 2, 1, 2, 2}, {}});
-  }
+  ASSERT_NO_FATAL_FAILURE(add_instance_row(rows, test::albano_instance, 1.0));
+  ASSERT_NO_FATAL_FAILURE(add_instance_row(rows, test::albano_instance, 1.4));
+  ASSERT_NO_FATAL_FAILURE(add_instance_row(rows, test::swim_instance, 1.0));
+  const std::vector<NestPart> groups = two_groups_parts();
+  rows.push_back({"two groups", groups, groups, {}, SearchSettings{100, 100, 2, 1, 2, 2}, {}});
   {
     // The parts alone: the search makes its own blocks.
     const test::Request r = test::seeded_request(test::SetKind::Arrays, 3, 20);
@@ -481,7 +509,7 @@ TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
       set_strip_compact_work_override(std::nullopt);
     }
   } put_back;
-  for (const Row& row : rows) {
+  for (const SearchRow& row : rows) {
     std::optional<PassResult> in_turn;
     for (unsigned processors : {1u, 6u, 12u}) {
       SCOPED_TRACE(row.name + " on " + std::to_string(processors) + " processors");
@@ -498,19 +526,7 @@ TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
         in_turn = std::move(*found);
         continue;
       }
-      EXPECT_EQ(found->unplaced, in_turn->unplaced);
-      EXPECT_EQ(found->grouped, in_turn->grouped);
-      ASSERT_EQ(found->boards.size(), in_turn->boards.size());
-      for (std::size_t b = 0; b < found->boards.size(); ++b) {
-        ASSERT_EQ(found->boards[b].size(), in_turn->boards[b].size());
-        for (std::size_t i = 0; i < found->boards[b].size(); ++i) {
-          const PlacedShape &a = found->boards[b][i], &e = in_turn->boards[b][i];
-          EXPECT_EQ(a.part, e.part);
-          EXPECT_EQ(a.turns, e.turns);
-          EXPECT_EQ(std::bit_cast<std::uint64_t>(a.position.x), std::bit_cast<std::uint64_t>(e.position.x));
-          EXPECT_EQ(std::bit_cast<std::uint64_t>(a.position.y), std::bit_cast<std::uint64_t>(e.position.y));
-        }
-      }
+      ASSERT_NO_FATAL_FAILURE(expect_same_layout(*found, *in_turn));
     }
   }
 }
@@ -523,40 +539,13 @@ TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
 // at 1.4, SHIRTS at 1.2) or on more boards (ALBANO at 1.0, TROUSERS at 1.2),
 // and groups where a plan wins on fewer boards, or on as many.
 TEST(NestSearch, PlansStoppedOnceTheyCannotWinGiveTheLayoutOfPlansRunWhole) {
-  struct Row {
-    std::string name;
-    std::vector<NestPart> parts, items;
-    PairTable pairs;
-    SearchSettings settings;
-  };
-  std::vector<Row> rows;
-  const std::vector<std::pair<test::StripInstance (*)(), double>> instances{{test::albano_instance, 1.4},
-                                                                            {test::albano_instance, 1.0},
-                                                                            {test::shirts_instance, 1.2},
-                                                                            {test::trousers_instance, 1.2}};
-  for (const auto& [make, scale] : instances) {
-    const test::StripInstance instance = make();
-    const std::vector<NestPart> parts = test::strip_instance_parts(instance);
-    NestOptions options;
-    options.board_length = options.board_width = instance.fixed_width * scale;
-    auto work = make_work_list(parts, options.spacing);
-    ASSERT_TRUE(work);
-    rows.push_back({std::string(instance.name) + " " + std::to_string(scale), parts, work->items, work->pairs,
-                    search_settings_of(options)});
-  }
-  {
-    std::mt19937_64 rng(15);
-    std::uniform_real_distribution<double> size(12, 45);
-    std::vector<NestPart> parts;
-    int id = 0;
-    for (int g = 0; g < 2; ++g) {
-      const double w = size(rng), h = size(rng);
-      const int n = 4 + static_cast<int>(rng() % 8);
-      for (int k = 0; k < n; ++k) parts.push_back(part(id++, rect(0, 0, w, h)));
-    }
-    for (int k = 0; k < 5; ++k) parts.push_back(part(id++, test::ring({{0, 0}, {size(rng), 0}, {0, size(rng)}})));
-    rows.push_back({"two groups", parts, parts, {}, SearchSettings{100, 100, 2, 1, 2, 2}});
-  }
+  std::vector<SearchRow> rows;
+  ASSERT_NO_FATAL_FAILURE(add_instance_row(rows, test::albano_instance, 1.4));
+  ASSERT_NO_FATAL_FAILURE(add_instance_row(rows, test::albano_instance, 1.0));
+  ASSERT_NO_FATAL_FAILURE(add_instance_row(rows, test::shirts_instance, 1.2));
+  ASSERT_NO_FATAL_FAILURE(add_instance_row(rows, test::trousers_instance, 1.2));
+  const std::vector<NestPart> groups = two_groups_parts();
+  rows.push_back({"two groups", groups, groups, {}, SearchSettings{100, 100, 2, 1, 2, 2}, {}});
   // Groups of rectangles and a few triangles on a square board where a plan
   // wins on as many boards as the best: seed 8 by grouping more parts, seed 5
   // by a less full last board at the same grouping.
@@ -574,7 +563,7 @@ TEST(NestSearch, PlansStoppedOnceTheyCannotWinGiveTheLayoutOfPlansRunWhole) {
     const int singles = static_cast<int>(rng() % 8);
     for (int k = 0; k < singles; ++k) parts.push_back(part(id++, test::ring({{0, 0}, {size(rng), 0}, {0, size(rng)}})));
     const double side = 80 + static_cast<double>(rng() % 60);
-    rows.push_back({"groups, seed " + std::to_string(seed), parts, parts, {}, SearchSettings{side, side, 2, 1, 2, 2}});
+    rows.push_back({"groups, seed " + std::to_string(seed), parts, parts, {}, SearchSettings{side, side, 2, 1, 2, 2}, {}});
   }
   struct PutBack {
     ~PutBack() {
@@ -582,33 +571,20 @@ TEST(NestSearch, PlansStoppedOnceTheyCannotWinGiveTheLayoutOfPlansRunWhole) {
       set_nest_processor_count_override(std::nullopt);
     }
   } put_back;
-  auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
-  for (const Row& row : rows) {
+  for (const SearchRow& row : rows) {
     set_pass_bounds_enabled(false);
     set_nest_processor_count_override(1u);
     clear_nest_caches();
-    auto whole = nest_search(row.parts, row.items, row.pairs, row.settings, {});
+    auto whole = nest_search(row.parts, row.items, row.pairs, row.settings, row.keep_outs);
     ASSERT_TRUE(whole) << row.name;
     set_pass_bounds_enabled(true);
     for (unsigned processors : {1u, 6u}) {
       SCOPED_TRACE(row.name + " on " + std::to_string(processors) + " processors");
       set_nest_processor_count_override(processors);
       clear_nest_caches();
-      auto bounded = nest_search(row.parts, row.items, row.pairs, row.settings, {});
+      auto bounded = nest_search(row.parts, row.items, row.pairs, row.settings, row.keep_outs);
       ASSERT_TRUE(bounded);
-      EXPECT_EQ(bounded->unplaced, whole->unplaced);
-      EXPECT_EQ(bounded->grouped, whole->grouped);
-      ASSERT_EQ(bounded->boards.size(), whole->boards.size());
-      for (std::size_t b = 0; b < bounded->boards.size(); ++b) {
-        ASSERT_EQ(bounded->boards[b].size(), whole->boards[b].size());
-        for (std::size_t i = 0; i < bounded->boards[b].size(); ++i) {
-          const PlacedShape &a = bounded->boards[b][i], &e = whole->boards[b][i];
-          EXPECT_EQ(a.part, e.part);
-          EXPECT_EQ(a.turns, e.turns);
-          EXPECT_EQ(bits(a.position.x), bits(e.position.x));
-          EXPECT_EQ(bits(a.position.y), bits(e.position.y));
-        }
-      }
+      ASSERT_NO_FATAL_FAILURE(expect_same_layout(*bounded, *whole));
     }
   }
 }

@@ -259,3 +259,15 @@ function(kolvo_write_link_graph file)
   kolvo_link_graph_lines(${CMAKE_SOURCE_DIR} lines)
   file(CONFIGURE OUTPUT ${file} CONTENT "${lines}" @ONLY)
 endfunction()
+
+# The libraries where the tests spend their processor time computing (the
+# nest's searches and compaction, ...) compile with KOLVO_HOT_CODE_OPTIONS in
+# the sanitizer build: their sweeps run several times faster optimised, which
+# saves the test run far more than the extra compile costs.
+function(kolvo_hot_options target)
+  if(NOT KOLVO_HOT_CODE_OPTIONS)
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE ${KOLVO_HOT_CODE_OPTIONS})
+  set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM kolvo_hot_pch)
+endfunction()

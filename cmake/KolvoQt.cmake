@@ -90,9 +90,13 @@ function(kolvo_gui_tests name)
   # The X display is one for the whole run, and a test that waits for its
   # window to become active loses the focus to another test's window: tests
   # on it take turns (offscreen tests still run beside them).
+  # They are started first (a high COST orders them ahead of the rest when no
+  # earlier run's timings exist, as in a clean clone), so that the chain of
+  # turns runs beside the other tests instead of alone at the end of the run
+  # while the other processors idle.
   set(display_lock)
   if(ARG_PLATFORM STREQUAL "xcb")
-    set(display_lock RESOURCE_LOCK kolvo_x_display)
+    set(display_lock RESOURCE_LOCK kolvo_x_display COST 100000)
   endif()
   # Later sanitizer options override earlier ones, so these go off whatever
   # else the caller's ASAN_OPTIONS says.

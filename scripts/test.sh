@@ -19,6 +19,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # One virtual X display for the whole run: the window tests draw on it (a
 # window test without a display fails, it never skips). -noreset: an X server
 # otherwise resets whenever its last client leaves, and refuses the test
-# processes that connect meanwhile.
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+# processes that connect meanwhile. -nocursor: what a test reads off the
+# screen never holds the pointer, wherever it sits and however the installed
+# cursor theme draws it.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -nocursor" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"

@@ -80,7 +80,7 @@ def start_display():
     for number in random.sample(range(100, 400), 40):
         if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
             continue
-        xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-noreset"],
+        xvfb = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1280x1024x24", "-noreset", "-nocursor"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if wait_for(lambda: xvfb.poll() is None and os.path.exists(f"/tmp/.X11-unix/X{number}"), 10):
             time.sleep(0.5)

@@ -23,7 +23,7 @@ cd "$(dirname "$log")"
 KOLVO_MONKEY_STEPS="$steps" KOLVO_MONKEY_SEED="$seed" QT_QPA_PLATFORM=xcb \
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:strict_string_checks=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset -nocursor" \
   "$build/ui/bridge/kolvo_ui_bridge_window_tests" --gtest_also_run_disabled_tests \
   --gtest_filter='WindowMonkey.DISABLED_RandomActionsKeepTheWindowSound' >"$log" 2>&1 || status=$?
 grep -h "FAULT\|Failure\|ERROR: \|runtime error\|^\[  \(PASSED\|FAILED\) \]" "$log" || true

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <chrono>
@@ -134,8 +135,10 @@ VirtualScreen::VirtualScreen(int width, int height) {
   const std::string log = folder_.path() + "/xvfb.log";
   const std::string ready_fd = std::to_string(ready[1]);
   const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  std::vector<std::string> args{"Xvfb", "-displayfd", ready_fd, "-screen", "0", size, "-fbdir",
-                                folder_.path(), "-nolisten", "tcp", "-noreset"};
+  // -nocursor: the pointer would otherwise be drawn into the screen's file,
+  // where it sits (the screen's middle) in the cursor theme's shape.
+  std::vector<std::string> args{"Xvfb",   "-displayfd",   ready_fd,    "-screen", "0",        size,
+                                "-fbdir", folder_.path(), "-nolisten", "tcp",     "-noreset", "-nocursor"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -154,7 +157,7 @@ VirtualScreen::VirtualScreen(int width, int height) {
     ADD_FAILURE() << "cannot start Xvfb (is the xvfb package installed?)";
     return;
   }
-  const std::string number = read_display_number(ready[0], std::chrono::seconds(10));
+  const std::string number = read_display_number(ready[0], std::chrono::seconds(60));
   ::close(ready[0]);
   if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
     std::ifstream said(log);
@@ -188,6 +191,20 @@ std::optional<ScreenPicture> VirtualScreen::picture(std::string* why) const {
   }
   if (why != nullptr) *why = reason;
   return picture;
+}
+
+ScreenPicture region(const ScreenPicture& picture, int x, int y, int width, int height) {
+  const int left = std::clamp(x, 0, picture.width);
+  const int top = std::clamp(y, 0, picture.height);
+  const int right = std::clamp(x + std::max(width, 0), left, picture.width);
+  const int bottom = std::clamp(y + std::max(height, 0), top, picture.height);
+  ScreenPicture part;
+  part.width = right - left;
+  part.height = bottom - top;
+  part.pixels.reserve(static_cast<std::size_t>(part.width) * static_cast<std::size_t>(part.height));
+  for (int row = top; row < bottom; ++row)
+    for (int column = left; column < right; ++column) part.pixels.push_back(picture.at(column, row));
+  return part;
 }
 
 std::size_t distinct_colours(const ScreenPicture& picture) {

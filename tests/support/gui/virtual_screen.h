@@ -33,8 +33,8 @@ struct ScreenPicture {
 class VirtualScreen {
  public:
   // Starts Xvfb on a free display number (1280 × 1024 unless told, 24 bits)
-  // and waits, at most ten seconds, until it accepts clients; a failure is a
-  // test failure and leaves display() empty.
+  // without drawing the pointer, and waits, at most a minute, until it
+  // accepts clients; a failure is a test failure and leaves display() empty.
   explicit VirtualScreen(int width = 1280, int height = 1024);
   // Ends the server (terminated, then killed past five seconds) and waits for it.
   ~VirtualScreen();
@@ -52,6 +52,10 @@ class VirtualScreen {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// The pixels of the rectangle from (x, y), width × height, within the
+// picture (a rectangle reaching past an edge is cut there).
+ScreenPicture region(const ScreenPicture& picture, int x, int y, int width, int height);
 
 // How many different colours the picture holds.
 std::size_t distinct_colours(const ScreenPicture& picture);

@@ -40,8 +40,9 @@ unsigned processor_count() {
   return system_processor_count();
 }
 
-void set_processor_count_override(std::optional<unsigned> count) {
-  processor_override.store(count ? std::max(1u, *count) : 0, std::memory_order_relaxed);
+std::optional<unsigned> set_processor_count_override(std::optional<unsigned> count) {
+  const unsigned before = processor_override.exchange(count ? std::max(1u, *count) : 0, std::memory_order_relaxed);
+  return before == 0 ? std::nullopt : std::optional<unsigned>(before);
 }
 
 namespace parallel_detail {

@@ -49,8 +49,9 @@ inline constexpr std::string_view kThreadPanickedText = "a scoped thread panicke
 // process pinned to a few processors counts those; 0 counting as 1).
 unsigned processor_count();
 // Tests and benchmarks: a fixed count in place of the system's (0 counting as
-// 1); none restores the system's.
-void set_processor_count_override(std::optional<unsigned> count);
+// 1); none restores the system's. Returns the override it replaced, for the
+// tests' scoped guard (tests/support/scoped_override.h).
+std::optional<unsigned> set_processor_count_override(std::optional<unsigned> count);
 
 namespace parallel_detail {
 

@@ -16,17 +16,19 @@
 #include "product/defined_product.h"
 #include "product/product_services.h"
 #include "product/tests/catalog_product.h"
+#include "tests/support/scoped_override.h"
 
 namespace {
 
 using namespace kolvo;
+using kolvo::test_support::ScopedOverride;
 
 using kolvo::product::catalog::catalog_product;
 
 void BM_GuideOfTwentyCopies(benchmark::State& state) {
   product::install_product_services();
   assembly::install_assembly_services();
-  set_processor_count_override(4);
+  ScopedOverride pinned(set_processor_count_override, 4);
   std::unique_ptr<product::Product> item = catalog_product("divider");
   if (!item) return state.SkipWithError("no divider");
   mark::Settings settings;
@@ -67,7 +69,6 @@ void BM_GuideOfTwentyCopies(benchmark::State& state) {
   state.counters["document_s"] = document_s / runs;
   state.counters["pictures_s"] = views_s / runs;
   state.counters["pdf_s"] = pdf_s / runs;
-  set_processor_count_override(std::nullopt);
 }
 
 }  // namespace

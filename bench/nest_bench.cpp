@@ -37,11 +37,13 @@
 #include "product/defined_pack.h"
 #include "product/part/job_part.h"
 #include "product/product_services.h"
+#include "tests/support/scoped_override.h"
 
 namespace {
 
 using namespace kolvo;
 using namespace kolvo::nest;
+using kolvo::test_support::ScopedOverride;
 using geometry::EdgeArc;
 using geometry::Polygon;
 
@@ -172,7 +174,8 @@ std::string layout_digest(const NestResult& result) {
 
 // Runs the nest under the benchmark's timing, then checks and counts it.
 void run_nest(benchmark::State& state, const std::vector<NestPart>& parts, const NestOptions& options) {
-  set_nest_processor_count_override(state.range(0) == 0 ? std::nullopt : std::optional<unsigned>(1));
+  ScopedOverride pinned(set_nest_processor_count_override,
+                        state.range(0) == 0 ? std::nullopt : std::optional<unsigned>(1));
   std::optional<NestResult> last;
   for (auto _ : state) {
     clear_nest_caches();
@@ -183,7 +186,7 @@ void run_nest(benchmark::State& state, const std::vector<NestPart>& parts, const
     }
     last = std::move(*nested);
   }
-  set_nest_processor_count_override(std::nullopt);
+  pinned.change(std::nullopt);
   if (!last) return;
   const auto problems = layout_check::check_layout(parts, options, *last);
   if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
@@ -240,7 +243,8 @@ struct Compared {
 
 Compared compare_with_peer(benchmark::State& state, const std::vector<NestPart>& parts, const NestOptions& options) {
   const unsigned threads = state.range(0) == 0 ? 0u : 1u;
-  set_nest_processor_count_override(threads == 0 ? std::nullopt : std::optional<unsigned>(1));
+  ScopedOverride pinned(set_nest_processor_count_override,
+                        threads == 0 ? std::nullopt : std::optional<unsigned>(1));
   std::optional<NestResult> last;
   double seconds = 0;
   for (auto _ : state) {
@@ -255,7 +259,7 @@ Compared compare_with_peer(benchmark::State& state, const std::vector<NestPart>&
     }
     last = std::move(*nested);
   }
-  set_nest_processor_count_override(std::nullopt);
+  pinned.change(std::nullopt);
   if (!last) return {};
   const auto problems = layout_check::check_layout(parts, options, *last);
   if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
@@ -393,7 +397,7 @@ void BM_CompareInstanceBoard(benchmark::State& state, test::StripInstance (*make
   options.board_length = side;
   options.board_width = side;
   const auto threads = static_cast<unsigned>(state.range(0));
-  set_nest_processor_count_override(threads);
+  ScopedOverride pinned(set_nest_processor_count_override, threads);
   std::optional<NestResult> last;
   double seconds = 0;
   for (auto _ : state) {
@@ -408,7 +412,7 @@ void BM_CompareInstanceBoard(benchmark::State& state, test::StripInstance (*make
     }
     last = std::move(*nested);
   }
-  set_nest_processor_count_override(std::nullopt);
+  pinned.change(std::nullopt);
   if (!last) return;
   const auto problems = layout_check::check_layout(parts, options, *last);
   if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
@@ -435,7 +439,7 @@ BENCHMARK_CAPTURE(BM_CompareInstanceBoard, trousers, test::trousers_instance)
 // summed time. range(0): the scale, as for BM_CompareStrip.
 void BM_StripDensitySeeds(benchmark::State& state) {
   const double scale = static_cast<double>(state.range(0));
-  set_nest_processor_count_override(std::optional<unsigned>(1));
+  ScopedOverride pinned(set_nest_processor_count_override, std::optional<unsigned>(1));
   double sum = 0, least = 1, most = 0, seconds = 0;
   int counted = 0;
   for (auto _ : state) {
@@ -472,7 +476,7 @@ void BM_StripDensitySeeds(benchmark::State& state) {
     }
     state.SetIterationTime(seconds);
   }
-  set_nest_processor_count_override(std::nullopt);
+  pinned.change(std::nullopt);
   if (counted == 0) return;
   state.counters["mean_density"] = sum / counted;
   state.counters["least_density"] = least;

@@ -15,11 +15,13 @@
 #include "nest/search/placement_key.h"
 #include "nest/search/placement_search.h"
 #include "nest/search/worker_pool.h"
+#include "tests/support/scoped_override.h"
 
 namespace {
 
 using namespace kolvo;
 using namespace kolvo::nest;
+using kolvo::test_support::ScopedOverride;
 
 const SearchSettings kBoard{2440, 1220, 3.4, 5, 3.4, 3.4};
 
@@ -42,13 +44,12 @@ std::vector<PlacedShape> board_of(int count, int vertices) {
 const NestPart kPart = nest_part_from_polygon(1, *geometry::Polygon::rect(0, 0, 150, 80), true);
 
 void BM_SearchPlacement(benchmark::State& state) {
-  set_nest_processor_count_override(static_cast<unsigned>(state.range(0)));
+  ScopedOverride pinned(set_nest_processor_count_override, static_cast<unsigned>(state.range(0)));
   const std::vector<Obstacle> obstacles = obstacles_of(board_of(static_cast<int>(state.range(1)), 8));
   for (auto _ : state) {
     auto found = search_placement(kPart, obstacles, kBoard, nullptr, 0);
     benchmark::DoNotOptimize(found);
   }
-  set_nest_processor_count_override(std::nullopt);
 }
 BENCHMARK(BM_SearchPlacement)->ArgsProduct({{1, 4}, {0, 20, 80}})->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -31,11 +31,13 @@
 #include "nest/strip_end.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/strip_instances.h"
+#include "tests/support/scoped_override.h"
 
 namespace {
 
 using namespace kolvo;
 using namespace kolvo::nest;
+using kolvo::test_support::ScopedOverride;
 
 constexpr int kBisections = 8;
 
@@ -76,11 +78,16 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
   const test::StripInstance instance = make();
   const std::vector<NestPart> parts = test::strip_instance_parts(instance);
   const double area = test::strip_parts_area(parts);
-  if (const char* work = std::getenv("KOLVO_STRIP_COMPACT_WORK"))
-    set_strip_compact_work_override(std::strtod(work, nullptr));
-  if (const char* work = std::getenv("KOLVO_STRIP_END_WORK")) set_strip_end_work_override(std::strtod(work, nullptr));
-  set_nest_processor_count_override(state.range(0) == 0 ? std::nullopt
-                                                        : std::optional<unsigned>(static_cast<unsigned>(state.range(0))));
+  // A work bound from the environment, or none (the library's own).
+  const auto work_from = [](const char* name) -> std::optional<double> {
+    if (const char* work = std::getenv(name)) return std::strtod(work, nullptr);
+    return std::nullopt;
+  };
+  ScopedOverride compact_work(set_strip_compact_work_override, work_from("KOLVO_STRIP_COMPACT_WORK"));
+  ScopedOverride end_work(set_strip_end_work_override, work_from("KOLVO_STRIP_END_WORK"));
+  ScopedOverride pinned(set_nest_processor_count_override,
+                        state.range(0) == 0 ? std::nullopt
+                                            : std::optional<unsigned>(static_cast<unsigned>(state.range(0))));
   double best_length = 0, longest_nest = 0, most_cpu = 0, total = 0;
   std::optional<NestResult> shortest;
   int nests = 0;
@@ -134,9 +141,9 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
     }
     state.SetIterationTime(total);
   }
-  set_nest_processor_count_override(std::nullopt);
-  set_strip_compact_work_override(std::nullopt);
-  set_strip_end_work_override(std::nullopt);
+  pinned.change(std::nullopt);
+  compact_work.change(std::nullopt);
+  end_work.change(std::nullopt);
   if (best_length <= 0) return;
   if (const char* folder = std::getenv("KOLVO_STRIP_SVG_DIR"); folder && shortest) {
     const double used = test::strip_used_length(instance, parts, *shortest);

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_command.h"
+
 namespace {
 
 struct ProbeTimes {
@@ -34,17 +36,17 @@ std::optional<ProbeTimes> run_probe(std::string& error) {
     error = "no temporary folder";
     return std::nullopt;
   }
-  const std::string command = "env HOME='" + pattern + "' KOLVO_LOG= KOLVO_LIBRARY= KOLVO_CONFIG= '" +
-                              std::string(KOLVO_OPEN_PROBE) + "' '" + KOLVO_EXAMPLE_DESIGN + "' '" + pattern +
-                              "' 2>&1";
-  std::string out;
-  if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-    std::array<char, 4096> buffer{};
-    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
-    const int status = ::pclose(pipe);
-    if (status != 0) error = "the probe failed: " + out;
-  } else {
+  // Each path one argument, whatever it holds (a checkout under a folder
+  // whose name has a space or a quote).
+  const kolvo::test_support::CommandRun run = kolvo::test_support::run_program(
+      {"env", "HOME=" + pattern, "KOLVO_LOG=", "KOLVO_LIBRARY=", "KOLVO_CONFIG=", KOLVO_OPEN_PROBE,
+       KOLVO_EXAMPLE_DESIGN, pattern},
+      kolvo::test_support::ErrorOutput::captured);
+  const std::string& out = run.output;
+  if (run.status == -1) {
     error = "cannot start the probe";
+  } else if (run.status != 0) {
+    error = "the probe failed: " + out;
   }
   std::error_code ignored;
   std::filesystem::remove_all(pattern, ignored);

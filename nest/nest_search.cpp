@@ -961,8 +961,9 @@ bool move_in_order(std::vector<std::size_t>& tried, const std::vector<std::size_
 
 }  // namespace
 
-void set_order_walk_work_override(std::optional<double> work) {
-  walk_work_override.store(work && *work >= 0 ? *work : -1.0, std::memory_order_relaxed);
+std::optional<double> set_order_walk_work_override(std::optional<double> work) {
+  const double before = walk_work_override.exchange(work && *work >= 0 ? *work : -1.0, std::memory_order_relaxed);
+  return before < 0 ? std::nullopt : std::optional<double>(before);
 }
 
 namespace {

@@ -61,8 +61,8 @@ inline constexpr double kStripEndShare = 0.4;
 inline constexpr double kOrderWalkWork = 8000;
 // Tests: a bound on the walk's cost in place of kOrderWalkWork, for tests of
 // other behaviour on strips that need not pay for the walk under sanitizers;
-// none restores it.
-void set_order_walk_work_override(std::optional<double> work);
+// none restores it. Returns the override it replaced.
+std::optional<double> set_order_walk_work_override(std::optional<double> work);
 
 // The fewest boards the request could need, 0 without parts and at least 1
 // otherwise (also when no part fits a board), saturated: the larger of

@@ -44,7 +44,7 @@ bool PassBound::beaten(std::size_t boards, std::uint64_t grouped) const {
   return boards > noted_boards || (boards == noted_boards && grouped < noted_grouped);
 }
 
-void set_pass_bounds_enabled(bool enabled) { pass_bounds_enabled.store(enabled, std::memory_order_relaxed); }
+bool set_pass_bounds_enabled(bool enabled) { return pass_bounds_enabled.exchange(enabled, std::memory_order_relaxed); }
 
 ScopedPassBound::ScopedPassBound(const PassBound& bound) : bound_(bound), before_(installed_bound) {
   if (pass_bounds_enabled.load(std::memory_order_relaxed)) installed_bound = this;

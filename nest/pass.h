@@ -52,7 +52,8 @@ class PassBound {
 
 // Tests: false makes ScopedPassBound install nothing, so that every
 // candidate pass runs whole; true (the default) puts the bounds back.
-void set_pass_bounds_enabled(bool enabled);
+// Returns the setting it replaced.
+bool set_pass_bounds_enabled(bool enabled);
 
 // Installs a bound on this thread for the next nest pass it runs (the first
 // run_nest_pass_in_order; passes inside that one see none): the pass stops at

@@ -1564,8 +1564,9 @@ Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile cle
 
 }  // namespace
 
-void set_strip_compact_work_override(std::optional<double> work) {
-  strip_compact_work_override.store(work && *work >= 0 ? *work : -1.0, std::memory_order_relaxed);
+std::optional<double> set_strip_compact_work_override(std::optional<double> work) {
+  const double before = strip_compact_work_override.exchange(work && *work >= 0 ? *work : -1.0, std::memory_order_relaxed);
+  return before < 0 ? std::nullopt : std::optional<double>(before);
 }
 
 Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<NestPart>& request_parts,

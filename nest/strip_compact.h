@@ -51,7 +51,7 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
                                             double steps);
 
 // Tests: a cost bound in place of kStripCompactWork, taken as it is whatever
-// the pile's size; none restores it.
-void set_strip_compact_work_override(std::optional<double> work);
+// the pile's size; none restores it. Returns the override it replaced.
+std::optional<double> set_strip_compact_work_override(std::optional<double> work);
 
 }  // namespace kolvo::nest

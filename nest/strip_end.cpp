@@ -154,8 +154,9 @@ Result<Outcome, NestError> run_trial(const Trial& trial, const std::vector<Place
 
 }  // namespace
 
-void set_strip_end_work_override(std::optional<double> work) {
-  strip_end_work_override.store(work && *work >= 0 ? *work : -1.0, std::memory_order_relaxed);
+std::optional<double> set_strip_end_work_override(std::optional<double> work) {
+  const double before = strip_end_work_override.exchange(work && *work >= 0 ? *work : -1.0, std::memory_order_relaxed);
+  return before < 0 ? std::nullopt : std::optional<double>(before);
 }
 
 Result<PassResult, NestError> pack_strip_end(PassResult best, const std::vector<NestPart>& request_parts,

@@ -38,7 +38,8 @@ Result<PassResult, NestError> pack_strip_end(PassResult best, const std::vector<
                                             const SearchSettings& settings, const std::vector<KeepOut>& keep_outs,
                                             double steps);
 
-// Tests: a cost bound in place of kStripEndWork; none restores it.
-void set_strip_end_work_override(std::optional<double> work);
+// Tests: a cost bound in place of kStripEndWork; none restores it. Returns
+// the override it replaced.
+std::optional<double> set_strip_end_work_override(std::optional<double> work);
 
 }  // namespace kolvo::nest

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::log {
@@ -64,8 +65,8 @@ TEST_F(LoggerTest, AcceptanceByLevelAndTarget) {
 
 TEST_F(LoggerTest, LineFormatAndFile) {
   std::FILE* err = std::tmpfile();
-  std::string path = ::testing::TempDir() + "kolvo_log_test.log";
-  std::remove(path.c_str());
+  const test_support::TempFolder scratch;
+  const std::string path = scratch.file("kolvo_log_test.log");
   {
     Logger logger("kolvo", path, err);
     ASSERT_TRUE(logger.has_log_file());

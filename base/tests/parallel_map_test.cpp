@@ -16,18 +16,19 @@
 #include <sched.h>
 #endif
 
+#include "tests/support/scoped_override.h"
+
 namespace kolvo {
 namespace parallel_map_test {
 
 using namespace std::chrono_literals;
+using test_support::ScopedOverride;
 
-// Each test sets the processor count it needs and leaves the system's behind.
+// Each test sets the processor count it needs through a guard, which puts
+// the system's back however the test ends.
 class ParallelMapTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    set_processor_count_override(std::nullopt);
-    set_current_token(std::nullopt);
-  }
+  void TearDown() override { set_current_token(std::nullopt); }
 };
 
 // Counts the threads inside the function at once and the most seen.
@@ -44,7 +45,7 @@ struct Concurrency {
 };
 
 TEST_F(ParallelMapTest, ResultsComeInItemOrderWithTheCallersToken) {
-  set_processor_count_override(8);
+  ScopedOverride pinned(set_processor_count_override, 8);
   CancelToken token;
   for (std::size_t count : {0u, 1u, 2u, 57u}) {
     std::vector<int> items(count);
@@ -68,7 +69,7 @@ TEST_F(ParallelMapTest, ResultsComeInItemOrderWithTheCallersToken) {
 }
 
 TEST_F(ParallelMapTest, ACancelledTokenIsHandedOnAndEveryItemStillRuns) {
-  set_processor_count_override(4);
+  ScopedOverride pinned(set_processor_count_override, 4);
   CancelToken token;
   token.cancel();
   std::vector<int> items(20, 0);
@@ -84,7 +85,7 @@ TEST_F(ParallelMapTest, ACancelledTokenIsHandedOnAndEveryItemStillRuns) {
 }
 
 TEST_F(ParallelMapTest, AThrowingItemFailsTheCallAfterEveryOtherItemRan) {
-  set_processor_count_override(4);
+  ScopedOverride pinned(set_processor_count_override, 4);
   for (std::size_t workers : {1u, 4u}) {
     std::vector<int> items{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     std::atomic<int> finished{0};
@@ -109,7 +110,7 @@ TEST_F(ParallelMapTest, AThrowingItemFailsTheCallAfterEveryOtherItemRan) {
 }
 
 TEST_F(ParallelMapTest, NestedAndConcurrentCallsShareOneBudgetOfThreads) {
-  set_processor_count_override(3);
+  ScopedOverride pinned(set_processor_count_override, 3);
   Concurrency busy;
   auto inner = [&](int& i) {
     busy.enter();
@@ -143,7 +144,7 @@ TEST_F(ParallelMapTest, NestedAndConcurrentCallsShareOneBudgetOfThreads) {
 }
 
 TEST_F(ParallelMapTest, TheBudgetComesBackWhenACallEnds) {
-  set_processor_count_override(2);
+  ScopedOverride pinned(set_processor_count_override, 2);
   // Each of two items waits (boundedly) for the other to start: only a call
   // that gets its one worker finishes both without a time-out. It must get it
   // every time, also after a call that failed.
@@ -167,7 +168,7 @@ TEST_F(ParallelMapTest, TheBudgetComesBackWhenACallEnds) {
 }
 
 TEST_F(ParallelMapTest, OneProcessorRunsEverythingOnTheCaller) {
-  set_processor_count_override(1);
+  ScopedOverride pinned(set_processor_count_override, 1);
   std::vector<int> items(16, 0);
   std::set<std::thread::id> threads;
   std::mutex lock;
@@ -199,9 +200,10 @@ TEST_F(ParallelMapTest, WithoutAnOverrideTheCountIsOfTheProcessorsThisProcessMay
     for (std::size_t i = 0; i < keep; ++i) CPU_SET(allowed[i], &pinned);
     ASSERT_EQ(sched_setaffinity(0, sizeof pinned, &pinned), 0);
     EXPECT_EQ(processor_count(), keep);
-    set_processor_count_override(5);
-    EXPECT_EQ(processor_count(), 5u);  // the override still holds
-    set_processor_count_override(std::nullopt);
+    {
+      ScopedOverride five(set_processor_count_override, 5);
+      EXPECT_EQ(processor_count(), 5u);  // the override still holds
+    }
     ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
   }
   EXPECT_EQ(processor_count(), allowed.size());
@@ -209,7 +211,7 @@ TEST_F(ParallelMapTest, WithoutAnOverrideTheCountIsOfTheProcessorsThisProcessMay
 #endif
 
 TEST_F(ParallelMapTest, NoItemsCallNothingAndOneItemRunsOnTheCaller) {
-  set_processor_count_override(8);
+  ScopedOverride pinned(set_processor_count_override, 8);
   std::vector<int> none;
   int calls = 0;
   auto empty = parallel_map(std::span<int>(none), [&](int&) { return ++calls; });
@@ -224,7 +226,7 @@ TEST_F(ParallelMapTest, NoItemsCallNothingAndOneItemRunsOnTheCaller) {
 }
 
 TEST_F(ParallelMapTest, TenItemsOnFourProcessorsRunOnFourThreadsEachItemOnce) {
-  set_processor_count_override(4);
+  ScopedOverride pinned(set_processor_count_override, 4);
   std::vector<int> items(10);
   for (int i = 0; i < 10; ++i) items[i] = i;
   std::vector<std::atomic<int>> runs(10);
@@ -260,7 +262,7 @@ TEST_F(ParallelMapTest, TenItemsOnFourProcessorsRunOnFourThreadsEachItemOnce) {
 }
 
 TEST_F(ParallelMapTest, FailedResultsKeepTheirPlaces) {
-  set_processor_count_override(4);
+  ScopedOverride pinned(set_processor_count_override, 4);
   std::vector<int> items{0, 1, 2, 3, 4, 5};
   auto out = parallel_map(std::span<int>(items), [](int& i) -> Result<int> {
     if (i == 3 || i == 1) return fail("item " + std::to_string(i) + " failed");
@@ -283,7 +285,7 @@ TEST_F(ParallelMapTest, FailedResultsKeepTheirPlaces) {
 // Views × bands: a map inside a map on 64 processors runs on at most 64
 // threads at once, not 64².
 TEST_F(ParallelMapTest, NestedMapsOnSixtyFourProcessorsStayWithinSixtyFourThreads) {
-  set_processor_count_override(64);
+  ScopedOverride pinned(set_processor_count_override, 64);
   Concurrency busy;
   thread_local int depth = 0;
   auto enter = [&] {
@@ -316,7 +318,7 @@ TEST_F(ParallelMapTest, NestedMapsOnSixtyFourProcessorsStayWithinSixtyFourThread
 // thread in result(); its own child token either way.
 TEST_F(ParallelMapTest, ASideTaskRunsOnASpareWorkerOrElseInResult) {
   for (unsigned processors : {1u, 4u}) {
-    set_processor_count_override(processors);
+    ScopedOverride pinned(set_processor_count_override, processors);
     CancelToken caller;
     run_with_token(&caller, [&] {
       std::thread::id ran_on;
@@ -342,7 +344,7 @@ TEST_F(ParallelMapTest, ASideTaskRunsOnASpareWorkerOrElseInResult) {
 }
 
 TEST_F(ParallelMapTest, ASideTaskTakesNoWorkerWhenNoneIsSpareAndGivesItsBack) {
-  set_processor_count_override(2);  // one worker in the budget
+  ScopedOverride pinned(set_processor_count_override, 2);  // one worker in the budget
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   {
@@ -364,7 +366,7 @@ TEST_F(ParallelMapTest, ASideTaskTakesNoWorkerWhenNoneIsSpareAndGivesItsBack) {
 }
 
 TEST_F(ParallelMapTest, ACancelReachesASideTaskAndAbandonStopsItAlone) {
-  set_processor_count_override(4);
+  ScopedOverride pinned(set_processor_count_override, 4);
   // The caller's cancel reaches the running task through its token: the
   // wait below ends without anyone watching the caller's token.
   CancelToken caller;
@@ -387,7 +389,7 @@ TEST_F(ParallelMapTest, ACancelReachesASideTaskAndAbandonStopsItAlone) {
   });
   EXPECT_FALSE(other.is_cancelled());
   // A task abandoned before it got a worker never runs.
-  set_processor_count_override(1);
+  pinned.change(1);
   bool ran = false;
   {
     SideTask<int> task([&] { return ran = true, 1; }, -1);
@@ -399,7 +401,7 @@ TEST_F(ParallelMapTest, ACancelReachesASideTaskAndAbandonStopsItAlone) {
 
 TEST_F(ParallelMapTest, AThrowingSideTaskGivesItsPanickedValueOnEitherThread) {
   for (unsigned processors : {1u, 4u}) {
-    set_processor_count_override(processors);
+    ScopedOverride pinned(set_processor_count_override, processors);
     SideTask<std::string> task([]() -> std::string { throw std::runtime_error("boom"); }, "panicked");
     EXPECT_EQ(task.result(), "panicked") << processors;
   }
@@ -407,7 +409,7 @@ TEST_F(ParallelMapTest, AThrowingSideTaskGivesItsPanickedValueOnEitherThread) {
 
 TEST_F(ParallelMapTest, ASideTaskWaitedForWithTicksTicksUntilItEnds) {
   for (unsigned processors : {1u, 4u}) {
-    set_processor_count_override(processors);
+    ScopedOverride pinned(set_processor_count_override, processors);
     std::atomic<int> ticks{0};
     SideTask<int> task(
         [] {

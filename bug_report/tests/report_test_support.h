@@ -92,7 +92,9 @@ using test_support::TempFolder;
 
 using test_support::write_whole_file;
 
+using test_support::ErrorOutput;
 using test_support::run_command;
+using test_support::run_program;
 using test_support::shell_quoted;
 
 // Points the system certificate store at a test CA for one scope.

@@ -135,9 +135,9 @@ TEST(SealReport, TheIndependentOpenerRecoversTheArchive) {
   const auto open_with_python = [&](const Bytes& bytes) {
     test_support::write_whole_file(folder.file("sealed.age"), bytes);
     std::filesystem::remove_all(folder.file("out"));
-    return testing::run_command("python3 " + testing::open_report_script() + " " + testing::kIntakePrivateHex + " " +
-                                testing::shell_quoted(folder.file("sealed.age")) + " " +
-                                testing::shell_quoted(folder.file("out")) + " --raw 2>/dev/null")
+    return testing::run_program({"python3", testing::open_report_script(), testing::kIntakePrivateHex,
+                                 folder.file("sealed.age"), folder.file("out"), "--raw"},
+                                testing::ErrorOutput::dropped)
         .status;
   };
   ASSERT_EQ(open_with_python(*container), 0);

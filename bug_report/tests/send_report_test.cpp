@@ -176,10 +176,8 @@ TEST(SendReport, EndToEndOverVerifiedTls) {
   TempFolder opened;
   const Bytes body(posts[0].body.begin(), posts[0].body.end());
   test_support::write_whole_file(opened.file("sealed.age"), body);
-  const auto run = testing::run_command("python3 " + testing::open_report_script() + " " +
-                                        testing::kIntakePrivateHex + " " +
-                                        testing::shell_quoted(opened.file("sealed.age")) + " " +
-                                        testing::shell_quoted(opened.file("out")));
+  const auto run = testing::run_program({"python3", testing::open_report_script(), testing::kIntakePrivateHex,
+                                         opened.file("sealed.age"), opened.file("out")});
   ASSERT_EQ(run.status, 0);
   ReportForm form;
   {

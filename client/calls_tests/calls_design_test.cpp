@@ -287,7 +287,7 @@ TEST_F(ServedDesign, AScriptOfEditsMatchesWhatCurlReads) {
   const auto saved = save_design(client_, id, file);
   ASSERT_TRUE(saved) << saved.error().text();
   const server::testing::CommandRun check =
-      server::testing::run_command("/usr/bin/sqlite3 'file:" + file + "?mode=ro' 'PRAGMA integrity_check;'");
+      test_support::run_program({"/usr/bin/sqlite3", "file:" + file + "?mode=ro", "PRAGMA integrity_check;"});
   EXPECT_EQ(check.status, 0) << check.output;
   EXPECT_EQ(check.output, "ok\n");
   const auto after_save = get_design(client_, id);

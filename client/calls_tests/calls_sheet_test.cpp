@@ -302,7 +302,8 @@ TEST_F(ServedSheet, SizingPlacementsAndSheetOfANestedDesign) {
   ASSERT_TRUE(svg) << svg.error().text();
   EXPECT_EQ(*svg, curl("GET", "/designs/" + id_ + "/sheet").body);
   server::testing::write_whole_file(folder_.path() + "/sheet.svg", *svg);
-  const auto lint = server::testing::run_command("/usr/bin/xmllint --noout '" + folder_.path() + "/sheet.svg' 2>&1");
+  const auto lint = test_support::run_program({"/usr/bin/xmllint", "--noout", folder_.path() + "/sheet.svg"},
+                                              test_support::ErrorOutput::captured);
   EXPECT_EQ(lint.status, 0) << lint.output;
   std::smatch box;
   ASSERT_TRUE(std::regex_search(*svg, box, std::regex(R"re(viewBox="([^"]+)")re"))) << svg->substr(0, 300);

@@ -17,6 +17,7 @@
 #include "design/store/save_design.h"
 #include "job/item_parts_probe.h"
 #include "job/tests/fixture_product.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::job {
 namespace item_parts_probe_test {
@@ -96,12 +97,8 @@ struct ProbeInstalled {
 };
 
 struct ScratchFile {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("kolvo-probe-" + std::to_string(::getpid()) + ".kolvo");
-  ~ScratchFile() {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-  }
+  test_support::TempFolder folder;
+  std::filesystem::path path = folder.file("probe.kolvo");
 };
 
 TEST(ItemPartsProbe, AnOpenedDesignKeepsWhatTheJobWouldRefuseAside) {

@@ -24,10 +24,12 @@
 #include "nest/search/worker_pool.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "product/part/polygon_parts.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::job {
 namespace order_nest_test {
 
+using test_support::ScopedOverride;
 using geometry::Polygon;
 using geometry::PolygonSet;
 using nest::NestBoard;
@@ -373,9 +375,9 @@ TEST(NestOrders, OneProcessorAndAllGiveOneResult) {
   std::optional<OrderNestResult> first;
   for (std::optional<unsigned> count : {std::optional<unsigned>{1}, std::optional<unsigned>{}}) {
     nest::clear_nest_caches();
-    nest::set_nest_processor_count_override(count);
+    ScopedOverride pinned(nest::set_nest_processor_count_override, count);
     auto r = nest_orders(job.parts, job.orders, o);
-    nest::set_nest_processor_count_override(std::nullopt);
+    pinned.change(std::nullopt);
     ASSERT_TRUE(r) << r.error().text();
     expect_valid_job(job.parts, job.orders, o, *r);
     if (!first) {
@@ -408,7 +410,7 @@ TEST(NestOrders, FillsShareABoundedPool) {
   const MixedJob job = mixed_job(6);
   const OrderNestOptions o = sheet(800, 600);
   nest::clear_nest_caches();
-  nest::set_nest_processor_count_override(1);
+  ScopedOverride pinned(nest::set_nest_processor_count_override, 1);
   const std::size_t before = running_threads();
   std::size_t most = before;
   {
@@ -418,7 +420,7 @@ TEST(NestOrders, FillsShareABoundedPool) {
     ASSERT_TRUE(r) << r.error().text();
     expect_valid_job(job.parts, job.orders, o, *r);
   }
-  nest::set_nest_processor_count_override(std::nullopt);
+  pinned.change(std::nullopt);
   EXPECT_LE(most, before + 1);
 }
 

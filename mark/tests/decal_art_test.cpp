@@ -20,6 +20,7 @@
 #include "mark/tests/openssl_base64.h"
 #include "product/part/part_geometry.h"
 #include "tests/support/whole_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::mark {
 namespace decal_art_test {
@@ -48,18 +49,17 @@ std::string half_black_png() {
   return out;
 }
 
+// A file in a folder of its own, removed with it.
 class ScratchFile {
  public:
-  ScratchFile(std::string_view name, const std::string& bytes)
-      : path_(std::filesystem::temp_directory_path() /
-              ("kolvo_decal_" + std::to_string(::getpid()) + "_" + std::string(name))) {
+  ScratchFile(std::string_view name, const std::string& bytes) : path_(folder_.file(name)) {
     test_support::write_whole_file(path_, bytes);
   }
-  ~ScratchFile() { std::filesystem::remove(path_); }
-  std::string path() const { return path_.string(); }
+  std::string path() const { return path_; }
 
  private:
-  std::filesystem::path path_;
+  test_support::TempFolder folder_;
+  std::string path_;
 };
 
 DecalArtRequest request(std::string_view kind, std::string_view payload) {
@@ -231,7 +231,8 @@ TEST(RenderDecalArt, FilledTextFontsAndTheirMessages) {
 
   ScratchFile text_file("notes.ttf", "just some words, not a font");
   ScratchFile broken_font("broken.ttf", std::string("\0\1\0\0", 4) + std::string(40, '\x7f'));
-  const std::string missing = std::filesystem::temp_directory_path() / "kolvo_decal_missing.ttf";
+  const test_support::TempFolder empty;
+  const std::string missing = empty.file("kolvo_decal_missing.ttf");
   const std::string otf = "data:font/otf;base64," + openssl_base64(bytes.substr(0, 30));
   struct Case {
     std::string font;

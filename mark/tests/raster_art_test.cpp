@@ -24,6 +24,7 @@
 #include "tests/support/ramp_png.h"
 #include "tests/support/resident_memory.h"
 #include "tests/support/whole_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::mark {
 namespace raster_art_test {
@@ -133,18 +134,16 @@ using test_support::ramp_png;
 using test_support::reset_peak_resident;
 using test_support::resident_kib;
 
-// A scratch file removed at the end of the test.
+// A scratch file in a folder of its own, removed with it at the end of the test.
 class ScratchFile {
  public:
-  explicit ScratchFile(std::string_view name)
-      : path_(std::filesystem::temp_directory_path() /
-              ("kolvo_raster_" + std::to_string(::getpid()) + "_" + std::string(name))) {}
-  ~ScratchFile() { std::filesystem::remove(path_); }
+  explicit ScratchFile(std::string_view name) : path_(folder_.file(name)) {}
   void write(const std::string& bytes) const { test_support::write_whole_file(path_, bytes); }
-  std::string path() const { return path_.string(); }
+  std::string path() const { return path_; }
 
  private:
-  std::filesystem::path path_;
+  test_support::TempFolder folder_;
+  std::string path_;
 };
 
 // ---------------------------------------------------------------- Base64

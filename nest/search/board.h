@@ -125,8 +125,9 @@ Result<std::optional<std::size_t>, NestError> place_on_open_boards(const NestPar
 void release_boards(std::vector<BoardWork> boards);
 
 // Tests and benchmarks: whether place_on_board hands the board's search caches
-// to the search (on by default). Results must not depend on it.
-void set_board_search_caches_enabled(bool enabled);
+// to the search (on by default). Results must not depend on it. Returns the
+// setting it replaced.
+bool set_board_search_caches_enabled(bool enabled);
 bool board_search_caches_enabled();
 
 }  // namespace kolvo::nest

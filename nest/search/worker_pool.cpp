@@ -13,7 +13,9 @@ namespace kolvo::nest {
 
 unsigned nest_processor_count() { return processor_count(); }
 
-void set_nest_processor_count_override(std::optional<unsigned> count) { set_processor_count_override(count); }
+std::optional<unsigned> set_nest_processor_count_override(std::optional<unsigned> count) {
+  return set_processor_count_override(count);
+}
 
 namespace {
 

@@ -42,8 +42,9 @@ namespace kolvo::nest {
 
 // processor_count(): the override when one is set, otherwise the system's count.
 unsigned nest_processor_count();
-// set_processor_count_override: a fixed count in place of the system's; none restores it.
-void set_nest_processor_count_override(std::optional<unsigned> count);
+// set_processor_count_override: a fixed count in place of the system's; none
+// restores it. Returns the override it replaced.
+std::optional<unsigned> set_nest_processor_count_override(std::optional<unsigned> count);
 
 class PlacementCrew {
  public:

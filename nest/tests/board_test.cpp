@@ -19,10 +19,12 @@
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
 #include "nest/tests/test_shapes.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::nest {
 namespace board_test {
 
+using test_support::ScopedOverride;
 using geometry::Polygon;
 using test::part;
 using test::rect;
@@ -412,8 +414,8 @@ TEST(PlaceOnOpenBoards, EachItemGoesWhereTryingTheBoardsInTurnPutsIt) {
     const std::vector<NestPart> items = sorted_nest_parts(r.items);
     const SearchSettings settings = test::request_settings(r);
     for (const Case& c : cases) {
-      set_nest_processor_count_override(c.processors);
-      set_board_search_caches_enabled(c.board_caches);
+      ScopedOverride pinned(set_nest_processor_count_override, c.processors);
+      ScopedOverride board_caches(set_board_search_caches_enabled, c.board_caches);
       clear_nest_caches();
       std::vector<BoardWork> in_turn, at_once;
       int later_boards = 0;
@@ -461,8 +463,6 @@ TEST(PlaceOnOpenBoards, EachItemGoesWhereTryingTheBoardsInTurnPutsIt) {
       EXPECT_GT(later_boards, 3) << test::set_name(kind) << ": too few items went past a board";
     }
   }
-  set_nest_processor_count_override(std::nullopt);
-  set_board_search_caches_enabled(true);
   clear_nest_caches();
 }
 

@@ -17,10 +17,12 @@
 #include "nest/strip_end.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::nest {
 namespace nest_driver_test {
 
+using test_support::ScopedOverride;
 using geometry::Polygon;
 using test::part;
 using test::rect;
@@ -245,18 +247,9 @@ TEST(NestPartsOnBoards, PartsThatFitOnlyAtTheSpacingShareABoard) {
 // passes before them are what is checked.
 TEST(NestPartsOnBoards, AStripIsFilledFromItsStartWithoutSpreading) {
   clear_nest_caches();
-  struct NoWalk {
-    NoWalk() {
-      set_order_walk_work_override(0.0);
-      set_strip_end_work_override(0.0);
-      set_strip_compact_work_override(0.0);
-    }
-    ~NoWalk() {
-      set_order_walk_work_override(std::nullopt);
-      set_strip_end_work_override(std::nullopt);
-      set_strip_compact_work_override(std::nullopt);
-    }
-  } no_walk;
+  ScopedOverride walk_work(set_order_walk_work_override, 0.0);
+  ScopedOverride end_work(set_strip_end_work_override, 0.0);
+  ScopedOverride compact_work(set_strip_compact_work_override, 0.0);
   std::mt19937_64 rng(5);
   std::vector<NestPart> parts;
   double area = 0;
@@ -303,11 +296,11 @@ TEST(NestPartsOnBoards, LargePartsMeetingAlongParallelEdgesShareNoArea) {
   options.spacing_b = 0;
   // The packing of the strip's end places parts too, and the compaction
   // moves them; a few of their trials are enough under the sanitizers.
-  set_strip_end_work_override(1e6);
-  set_strip_compact_work_override(5e6);
+  ScopedOverride end_work(set_strip_end_work_override, 1e6);
+  ScopedOverride compact_work(set_strip_compact_work_override, 5e6);
   auto nested = nest_parts_on_boards(parts, options);
-  set_strip_end_work_override(std::nullopt);
-  set_strip_compact_work_override(std::nullopt);
+  end_work.change(std::nullopt);
+  compact_work.change(std::nullopt);
   ASSERT_TRUE(nested) << nested.error().text();
   EXPECT_TRUE(nested->unplaced.empty());
   const auto problems = layout_check::check_layout(parts, options, *nested);
@@ -323,7 +316,8 @@ TEST(NestPartsOnBoards, SameResultForEveryProcessorCountAndCacheState) {
     std::optional<NestResult> reference;
     for (unsigned processors : {1u, 0u})
       for (bool warm : {false, true}) {
-        set_nest_processor_count_override(processors == 0 ? std::nullopt : std::optional<unsigned>(processors));
+        ScopedOverride pinned(set_nest_processor_count_override,
+                              processors == 0 ? std::nullopt : std::optional<unsigned>(processors));
         if (!warm) clear_nest_caches();
         auto nested = nest_parts_on_boards(r.parts, r.options);
         ASSERT_TRUE(nested);
@@ -335,7 +329,6 @@ TEST(NestPartsOnBoards, SameResultForEveryProcessorCountAndCacheState) {
         }
       }
   }
-  set_nest_processor_count_override(std::nullopt);
 }
 
 // A cancel during a larger nest returns Cancelled, every thread joined, and

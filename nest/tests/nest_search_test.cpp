@@ -25,10 +25,12 @@
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
 #include "nest/tests/strip_instances.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::nest {
 namespace nest_search_test {
 
+using test_support::ScopedOverride;
 using test::part;
 using test::rect;
 
@@ -317,10 +319,10 @@ TEST(NestSearch, PartsThatCannotShareABoardEndTheSearchAtThePlainPass) {
   for (int i = 0; i < 6; ++i) parts.push_back(part(i, rect(0, 0, 60, 60)));
   for (int i = 6; i < 12; ++i) parts.push_back(part(i, rect(0, 0, 60, 54)));
   const SearchSettings settings{100, 100, 5, 2.5, 5, 5};
-  set_nest_processor_count_override(1u);
+  ScopedOverride pinned(set_nest_processor_count_override, 1u);
   ScopedNestProgress progress([](std::uint64_t, std::uint64_t) {}, 12);
   auto found = nest_search(parts, parts, {}, settings, {});
-  set_nest_processor_count_override(std::nullopt);
+  pinned.change(std::nullopt);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->boards.size(), 12u);
   EXPECT_EQ(progress_context().passes, 1u);
@@ -342,12 +344,12 @@ TEST(NestSearch, PlansEndAfterThreeWithoutGainWithProgressThroughEach) {
   std::optional<PassResult> reference;
   for (unsigned processors : {1u, 8u}) {
     clear_nest_caches();
-    set_nest_processor_count_override(processors);
+    ScopedOverride pinned(set_nest_processor_count_override, processors);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;  // (value, passes run by then)
     ScopedNestProgress progress(
         [&](std::uint64_t done, std::uint64_t) { reports.push_back({done, progress_context().passes}); }, 1000);
     auto found = nest_search(parts, parts, {}, settings, {});
-    set_nest_processor_count_override(std::nullopt);
+    pinned.change(std::nullopt);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->boards.size(), 12u);
     const std::uint64_t passes = progress_context().passes;
@@ -501,26 +503,20 @@ TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
     const std::vector<NestPart> parts = strip_test_parts();
     rows.push_back({"strip", parts, parts, {}, test::settings_for(options), {}});
   }
-  set_strip_end_work_override(0.0);
-  set_strip_compact_work_override(0.0);
-  struct PutBack {
-    ~PutBack() {
-      set_strip_end_work_override(std::nullopt);
-      set_strip_compact_work_override(std::nullopt);
-    }
-  } put_back;
+  ScopedOverride end_work(set_strip_end_work_override, 0.0);
+  ScopedOverride compact_work(set_strip_compact_work_override, 0.0);
   for (const SearchRow& row : rows) {
     std::optional<PassResult> in_turn;
     for (unsigned processors : {1u, 6u, 12u}) {
       SCOPED_TRACE(row.name + " on " + std::to_string(processors) + " processors");
       clear_nest_caches();
-      set_nest_processor_count_override(processors);
+      ScopedOverride pinned(set_nest_processor_count_override, processors);
       const std::size_t threads_before = running_threads();
       auto found = nest_search(row.parts, row.items, row.pairs, row.settings, row.keep_outs);
       // At most as many as before: a thread that freed an earlier row's
       // boards may end meanwhile.
       EXPECT_LE(running_threads(threads_before), threads_before);
-      set_nest_processor_count_override(std::nullopt);
+      pinned.change(std::nullopt);
       ASSERT_TRUE(found);
       if (!in_turn) {
         in_turn = std::move(*found);
@@ -565,22 +561,16 @@ TEST(NestSearch, PlansStoppedOnceTheyCannotWinGiveTheLayoutOfPlansRunWhole) {
     const double side = 80 + static_cast<double>(rng() % 60);
     rows.push_back({"groups, seed " + std::to_string(seed), parts, parts, {}, SearchSettings{side, side, 2, 1, 2, 2}, {}});
   }
-  struct PutBack {
-    ~PutBack() {
-      set_pass_bounds_enabled(true);
-      set_nest_processor_count_override(std::nullopt);
-    }
-  } put_back;
   for (const SearchRow& row : rows) {
-    set_pass_bounds_enabled(false);
-    set_nest_processor_count_override(1u);
+    ScopedOverride pass_bounds(set_pass_bounds_enabled, false);
+    ScopedOverride pinned(set_nest_processor_count_override, 1u);
     clear_nest_caches();
     auto whole = nest_search(row.parts, row.items, row.pairs, row.settings, row.keep_outs);
     ASSERT_TRUE(whole) << row.name;
-    set_pass_bounds_enabled(true);
+    pass_bounds.change(true);
     for (unsigned processors : {1u, 6u}) {
       SCOPED_TRACE(row.name + " on " + std::to_string(processors) + " processors");
-      set_nest_processor_count_override(processors);
+      pinned.change(processors);
       clear_nest_caches();
       auto bounded = nest_search(row.parts, row.items, row.pairs, row.settings, row.keep_outs);
       ASSERT_TRUE(bounded);
@@ -599,10 +589,11 @@ TEST(NestSearch, APlainPassOnTheFewestBoardsIsTheAnswer) {
   std::optional<PassResult> reference;
   for (unsigned processors : {1u, 0u}) {
     clear_nest_caches();
-    set_nest_processor_count_override(processors == 0 ? std::nullopt : std::optional<unsigned>(processors));
+    ScopedOverride pinned(set_nest_processor_count_override,
+                          processors == 0 ? std::nullopt : std::optional<unsigned>(processors));
     ScopedNestProgress progress([](std::uint64_t, std::uint64_t) {}, 8);
     auto found = nest_search(parts, parts, {}, settings, {});
-    set_nest_processor_count_override(std::nullopt);
+    pinned.change(std::nullopt);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->boards.size(), 1u);
     EXPECT_TRUE(found->unplaced.empty());
@@ -640,14 +631,15 @@ TEST(NestSearch, OnAStripOrderTrialsKeepOnlyALayoutThatBeatsThePlainPass) {
   std::optional<PassResult> reference;
   // The compaction at the end moves parts too; a few of its moves are enough
   // under the sanitizers.
-  set_strip_compact_work_override(1e7);
+  ScopedOverride compact_work(set_strip_compact_work_override, 1e7);
   for (unsigned processors : {1u, 0u}) {
     clear_nest_caches();
-    set_nest_processor_count_override(processors == 0 ? std::nullopt : std::optional<unsigned>(processors));
+    ScopedOverride pinned(set_nest_processor_count_override,
+                          processors == 0 ? std::nullopt : std::optional<unsigned>(processors));
     std::vector<std::uint64_t> reports;
     ScopedNestProgress progress([&](std::uint64_t done, std::uint64_t) { reports.push_back(done); }, 1000);
     auto found = nest_search(parts, parts, {}, settings, {});
-    set_nest_processor_count_override(std::nullopt);
+    pinned.change(std::nullopt);
     ASSERT_TRUE(found);
     ASSERT_EQ(found->boards.size(), 1u);
     EXPECT_TRUE(found->unplaced.empty());
@@ -674,7 +666,6 @@ TEST(NestSearch, OnAStripOrderTrialsKeepOnlyALayoutThatBeatsThePlainPass) {
       EXPECT_EQ(found->boards[0][i].position, reference->boards[0][i].position);
     }
   }
-  set_strip_compact_work_override(std::nullopt);
 }
 
 // A strip of a hundred items in eight shapes: each trial places most of them
@@ -695,11 +686,11 @@ TEST(NestSearch, OnAStripOfManyItemsTheWalksCostBoundEndsIt) {
   ASSERT_EQ(plain->boards.size(), 1u);
   ScopedNestProgress progress([](std::uint64_t, std::uint64_t) {}, parts.size());
   // The walk alone: the packing and the compaction after it place no pass.
-  set_strip_end_work_override(0.0);
-  set_strip_compact_work_override(0.0);
+  ScopedOverride end_work(set_strip_end_work_override, 0.0);
+  ScopedOverride compact_work(set_strip_compact_work_override, 0.0);
   auto found = nest_search(parts, parts, {}, settings, {});
-  set_strip_end_work_override(std::nullopt);
-  set_strip_compact_work_override(std::nullopt);
+  end_work.change(std::nullopt);
+  compact_work.change(std::nullopt);
   ASSERT_TRUE(found);
   ASSERT_EQ(found->boards.size(), 1u);
   EXPECT_TRUE(found->unplaced.empty());

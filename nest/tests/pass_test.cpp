@@ -14,10 +14,12 @@
 #include "nest/search/worker_pool.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::nest {
 namespace pass_test {
 
+using test_support::ScopedOverride;
 using test::part;
 using test::rect;
 using test::Request;
@@ -32,14 +34,6 @@ std::string joined(const std::vector<std::string>& problems) {
 Result<PassResult, NestError> run(const Request& r) {
   return run_nest_pass(r.items, test::request_settings(r), r.options.keep_outs, r.pairs, r.blocks);
 }
-
-// Puts the processor count and the board-cache switch back after a test.
-struct Knobs {
-  ~Knobs() {
-    set_nest_processor_count_override(std::nullopt);
-    set_board_search_caches_enabled(true);
-  }
-};
 
 TEST(ExpandItemIds, BlocksThenPairsThenTheIdItself) {
   PairTable pairs;
@@ -218,7 +212,6 @@ TEST(RunNestPass, ProgressStaysBelowTheTotalAndACancelStopsThePass) {
 }
 
 TEST(RunNestPass, SeededSetsNestValidly) {
-  Knobs knobs;
   clear_nest_caches();
   for (SetKind kind : {SetKind::Rectangles, SetKind::Irregular, SetKind::Pairs, SetKind::HolesAndFillers,
                        SetKind::Arrays}) {
@@ -265,15 +258,14 @@ TEST(RunNestPass, HolesTakeSmallParts) {
 // The same request under every processor count, with the board caches on and
 // off, the process caches cold and warm: one answer.
 TEST(RunNestPass, SameResultForEveryProcessorCountAndCacheState) {
-  Knobs knobs;
   for (SetKind kind : {SetKind::Irregular, SetKind::HolesAndFillers, SetKind::Pairs}) {
     const Request r = test::seeded_request(kind, 1, 24);
     std::optional<NestResult> reference;
     for (unsigned processors : {1u, 2u, 4u})
       for (bool board_caches : {true, false})
         for (bool warm : {false, true}) {
-          set_nest_processor_count_override(processors);
-          set_board_search_caches_enabled(board_caches);
+          ScopedOverride pinned(set_nest_processor_count_override, processors);
+          ScopedOverride caches(set_board_search_caches_enabled, board_caches);
           if (!warm) clear_nest_caches();
           auto pass = run(r);
           ASSERT_TRUE(pass);

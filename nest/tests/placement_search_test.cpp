@@ -15,18 +15,14 @@
 #include "nest/search/worker_pool.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/test_shapes.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::nest {
 namespace placement_search_test {
 
+using test_support::ScopedOverride;
 using test::part;
 using test::rect;
-
-// Sets the processor count for one test.
-struct Processors {
-  explicit Processors(unsigned n) { set_nest_processor_count_override(n); }
-  ~Processors() { set_nest_processor_count_override(std::nullopt); }
-};
 
 TEST(BetterCandidate, TiesByScoreThenLowerYThenLowerX) {
   struct Case {
@@ -209,7 +205,7 @@ TEST(SearchPlacement, TheSameAnswerForEveryWorkerCountAndCacheState) {
   std::optional<PlacedShape> reference;
   ShapeCacheMap map;
   for (unsigned p : {1u, 2u, 4u, 3u, 1u}) {
-    Processors processors(p);
+    ScopedOverride pinned(set_nest_processor_count_override, p);
     for (ShapeCacheMap* m : {static_cast<ShapeCacheMap*>(nullptr), &map}) {
       auto found = search_placement(crowd.next, crowd.obstacles, crowd.settings, m, 9);
       ASSERT_TRUE(found);
@@ -229,7 +225,7 @@ TEST(SearchPlacement, TheSameAnswerForEveryWorkerCountAndCacheState) {
 
 TEST(SearchPlacement, ACancelDuringTheSearchGivesCancelledOrTheFullAnswerAndPutsTheCachesBack) {
   const Crowd crowd(40);
-  Processors processors(4);
+  ScopedOverride pinned(set_nest_processor_count_override, 4);
   auto reference = search_placement(crowd.next, crowd.obstacles, crowd.settings, nullptr, 0);
   ASSERT_TRUE(reference && *reference);
   int cancelled = 0;
@@ -298,7 +294,7 @@ TEST(SearchPlacement, SeededLayoutsPassTheLayoutCheckAndAgreeAcrossWorkersAndThe
     // Board caches at 1, 2 and 4 workers, then the placement cache cold and warm.
     const std::pair<unsigned, bool> runs[] = {{1, false}, {2, false}, {4, false}, {4, true}, {1, true}};
     for (auto [p, cached] : runs) {
-      Processors processors(p);
+      ScopedOverride pinned(set_nest_processor_count_override, p);
       {
         NestResult result = nest_greedily(parts, options, cached);
         EXPECT_EQ(layout_check::check_layout(parts, options, result), std::vector<std::string>{}) << seed;

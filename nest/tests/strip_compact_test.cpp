@@ -23,9 +23,12 @@
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
 #include "nest/tests/test_shapes.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::nest {
 namespace strip_compact_test {
+
+using test_support::ScopedOverride;
 
 // A strip 1000 along x and 100 across; without spacing, 50-squares at
 // (0, 0), (50, 0), (100, 0) and (0, 50).
@@ -119,9 +122,9 @@ double compact_alike(const Pile& f, std::initializer_list<unsigned> counts, cons
   std::optional<NestResult> first;
   double reach = 0;
   for (unsigned processors : counts) {
-    set_nest_processor_count_override(processors);
+    ScopedOverride pinned(set_nest_processor_count_override, processors);
     auto compacted = compact_strip(f.pile, f.parts, f.settings, {}, 10);
-    set_nest_processor_count_override(std::nullopt);
+    pinned.change(std::nullopt);
     EXPECT_TRUE(compacted) << label << (compacted ? "" : compacted.error().text());
     if (!compacted) return 0;
     EXPECT_EQ(compacted->boards.size(), 1u) << label;
@@ -143,26 +146,24 @@ double compact_alike(const Pile& f, std::initializer_list<unsigned> counts, cons
 // 100 along (or as the spacing allows), no two parts share area or come
 // closer than the spacing, and the answer is the same at one processor and six.
 TEST(CompactStrip, ThePileShortensWithoutOverlapAtAnyProcessorCount) {
-  set_strip_compact_work_override(1e7);
+  ScopedOverride compact_work(set_strip_compact_work_override, 1e7);
   for (double spacing : {0.0, 2.0}) {
     const double reach = compact_alike(Fixture(spacing), {1u, 6u}, "spacing " + std::to_string(spacing));
     EXPECT_GT(reach, 0);
     EXPECT_LT(reach, 101) << spacing;
   }
-  set_strip_compact_work_override(std::nullopt);
 }
 
 // Copies of one outline, with a bound that leaves many attempts to fail once
 // the pile is as short as it gets: the answer is still the short clean pile,
 // and the same at one processor and six.
 TEST(CompactStrip, CopiesOfOneOutlineShortenTheSameAfterFailedAttempts) {
-  set_strip_compact_work_override(3e7);
+  ScopedOverride compact_work(set_strip_compact_work_override, 3e7);
   const Fixture f(0, true);
   ASSERT_EQ(f.parts[0].outline.get(), f.parts[3].outline.get());
   const double reach = compact_alike(f, {1u, 6u}, "copies");
   EXPECT_GT(reach, 0);
   EXPECT_LT(reach, 101);
-  set_strip_compact_work_override(std::nullopt);
 }
 
 // Three discs of 80 corners and a 50-square in a row of three and one on top:
@@ -170,7 +171,7 @@ TEST(CompactStrip, CopiesOfOneOutlineShortenTheSameAfterFailedAttempts) {
 // sample points and the others by their no-fit polygons, in one pile; the
 // square on the end still goes into the free corner without overlap.
 TEST(CompactStrip, ManyCorneredOutlinesShortenByTheirSamplePoints) {
-  set_strip_compact_work_override(1e7);
+  ScopedOverride compact_work(set_strip_compact_work_override, 1e7);
   Fixture f;
   Ring disc;
   for (int k = 0; k < 80; ++k) {
@@ -185,7 +186,6 @@ TEST(CompactStrip, ManyCorneredOutlinesShortenByTheirSamplePoints) {
   const double reach = compact_alike(f, {1u, 6u}, "discs");
   EXPECT_GT(reach, 0);
   EXPECT_LT(reach, 101);
-  set_strip_compact_work_override(std::nullopt);
 }
 
 // The loose row closes up into a shorter pile with no two parts closer than
@@ -193,12 +193,11 @@ TEST(CompactStrip, ManyCorneredOutlinesShortenByTheirSamplePoints) {
 // unevenly), six and fifteen (rounds run ahead on the processors the chains
 // leave).
 TEST(CompactStrip, TheLooseRowClosesUpTheSameAtAnyProcessorCount) {
-  set_strip_compact_work_override(3e6);
+  ScopedOverride compact_work(set_strip_compact_work_override, 3e6);
   const LooseRow f;
   const double reach = compact_alike(f, {1u, 3u, 6u, 15u}, "loose row");
   EXPECT_GT(reach, 0);
   EXPECT_LT(reach, 0.9 * test::pile_reach(f.pile));
-  set_strip_compact_work_override(std::nullopt);
 }
 
 // The loose row under small bounds, where the first attempts at large cuts
@@ -212,12 +211,11 @@ TEST(CompactStrip, FailedAttemptsLeaveWorkForTheLaterOnes) {
     double bound, most;
   } cases[] = {{1e6, 157}, {3e6, 148}, {1e7, 124}};
   for (const auto& [bound, most] : cases) {
-    set_strip_compact_work_override(bound);
+    ScopedOverride compact_work(set_strip_compact_work_override, bound);
     const double reach = compact_alike(f, {1u, 6u}, "bound " + std::to_string(bound));
     EXPECT_GT(reach, 0) << bound;
     EXPECT_LT(reach, most) << bound;
   }
-  set_strip_compact_work_override(std::nullopt);
 }
 
 // Six steep wedge rows close up from 240 to about 170 (bands turned half
@@ -226,20 +224,19 @@ TEST(CompactStrip, FailedAttemptsLeaveWorkForTheLaterOnes) {
 // alone leave about 185 long. The answer is clean and the same at one
 // processor, three, six and fifteen.
 TEST(CompactStrip, AStalledPileIsKickedTheSameAtAnyProcessorCount) {
-  set_strip_compact_work_override(3e7);
+  ScopedOverride compact_work(set_strip_compact_work_override, 3e7);
   const WedgeRows f(6, 30);
   ASSERT_NEAR(test::pile_reach(f.pile), 240, 1e-9);
   const double reach = compact_alike(f, {1u, 3u, 6u, 15u}, "wedge rows");
   EXPECT_GT(reach, 0);
   EXPECT_LT(reach, 177);
-  set_strip_compact_work_override(std::nullopt);
 }
 
 // The loose row stood along y on a strip 100 across, with a keep-out in the
 // free room beside it: the pile closes up along y, keeps off the keep-out and
 // is the same at one processor and six.
 TEST(CompactStrip, ARowAlongYClosesUpBesideAKeepOut) {
-  set_strip_compact_work_override(3e6);
+  ScopedOverride compact_work(set_strip_compact_work_override, 3e6);
   const LooseRow row;
   SearchSettings settings{100, 1000, row.settings.spacing, 0, 0, 0};
   NestOptions options = row.options;
@@ -258,9 +255,9 @@ TEST(CompactStrip, ARowAlongYClosesUpBesideAKeepOut) {
   };
   std::optional<NestResult> first;
   for (unsigned processors : {1u, 6u}) {
-    set_nest_processor_count_override(processors);
+    ScopedOverride pinned(set_nest_processor_count_override, processors);
     auto compacted = compact_strip(pile, row.parts, settings, options.keep_outs, 10);
-    set_nest_processor_count_override(std::nullopt);
+    pinned.change(std::nullopt);
     ASSERT_TRUE(compacted) << compacted.error().text();
     ASSERT_EQ(compacted->boards.size(), 1u);
     EXPECT_LT(reach_along_y(*compacted), 0.9 * reach_along_y(pile)) << processors;
@@ -273,7 +270,6 @@ TEST(CompactStrip, ARowAlongYClosesUpBesideAKeepOut) {
       EXPECT_EQ(result.boards.front().placements, first->boards.front().placements);
     }
   }
-  set_strip_compact_work_override(std::nullopt);
 }
 
 // Under bounds so small that many attempts run out of work, the rounds run
@@ -285,12 +281,11 @@ TEST(CompactStrip, TightBoundsGiveTheSameAnswerAtAnyProcessorCount) {
   const LooseRow loose;
   const WedgeRows wedges(4);
   for (double bound : {3e5, 1e6, 8e6}) {
-    set_strip_compact_work_override(bound);
+    ScopedOverride compact_work(set_strip_compact_work_override, bound);
     const std::string label = "bound " + std::to_string(bound);
     EXPECT_GT(compact_alike(loose, {1u, 2u, 6u, 15u}, "loose row, " + label), 0);
     EXPECT_GT(compact_alike(wedges, {1u, 2u, 6u, 15u}, "wedge rows, " + label), 0);
   }
-  set_strip_compact_work_override(std::nullopt);
 }
 
 // Left as it is: two boards, a zero bound, and a pile that cannot shorten
@@ -304,18 +299,18 @@ TEST(CompactStrip, LeavesWhatItCannotShortenAlone) {
   EXPECT_EQ(kept->boards.size(), 2u);
   EXPECT_NEAR(test::pile_reach(*kept), 150, 1e-9);
 
-  set_strip_compact_work_override(0.0);
+  ScopedOverride compact_work(set_strip_compact_work_override, 0.0);
   auto unbounded = compact_strip(f.pile, f.parts, f.settings, {}, 10);
-  set_strip_compact_work_override(std::nullopt);
+  compact_work.change(std::nullopt);
   ASSERT_TRUE(unbounded);
   EXPECT_NEAR(test::pile_reach(*unbounded), 150, 1e-9);
 
   PassResult blocked = f.pile;
   const std::vector<KeepOut> keep_outs{{50, 50, 100, 50}};
   for (PlacedShape& s : keep_out_shapes(keep_outs)) blocked.boards.front().insert(blocked.boards.front().begin(), s);
-  set_strip_compact_work_override(2e6);
+  compact_work.change(2e6);
   auto full = compact_strip(blocked, f.parts, f.settings, keep_outs, 10);
-  set_strip_compact_work_override(std::nullopt);
+  compact_work.change(std::nullopt);
   ASSERT_TRUE(full);
   EXPECT_NEAR(test::pile_reach(*full), 150, 1e-9);
 }
@@ -346,10 +341,10 @@ TEST(CompactStrip, CountsItsStepsAndStopsOnACancel) {
 // enough left for many rounds) ends them all with Cancelled, on one
 // processor and on several.
 TEST(CompactStrip, ACancelWhileTheChainsRunEndsThemAll) {
-  set_strip_compact_work_override(1e9);
+  ScopedOverride compact_work(set_strip_compact_work_override, 1e9);
   const LooseRow f;
   for (unsigned processors : {1u, 6u}) {
-    set_nest_processor_count_override(processors);
+    ScopedOverride pinned(set_nest_processor_count_override, processors);
     CancelToken token;
     int reports = 0;
     ScopedNestProgress progress(
@@ -363,8 +358,6 @@ TEST(CompactStrip, ACancelWhileTheChainsRunEndsThemAll) {
     EXPECT_TRUE(compacted.error().is_cancelled()) << processors;
     EXPECT_EQ(reports, 1) << processors;
   }
-  set_nest_processor_count_override(std::nullopt);
-  set_strip_compact_work_override(std::nullopt);
 }
 
 // A cancel once the pile is as short as it gets and the rounds start from
@@ -372,11 +365,11 @@ TEST(CompactStrip, ACancelWhileTheChainsRunEndsThemAll) {
 // later every chain is kicked) ends the compaction with Cancelled on the
 // report it came on, on one processor and on several.
 TEST(CompactStrip, ACancelDuringTheKickedRoundsEndsThem) {
-  set_strip_compact_work_override(1e9);
+  ScopedOverride compact_work(set_strip_compact_work_override, 1e9);
   const Fixture f;
   for (unsigned processors : {1u, 6u}) {
     for (int at : {12, 30}) {
-      set_nest_processor_count_override(processors);
+      ScopedOverride pinned(set_nest_processor_count_override, processors);
       CancelToken token;
       int reports = 0;
       ScopedNestProgress progress(
@@ -391,8 +384,6 @@ TEST(CompactStrip, ACancelDuringTheKickedRoundsEndsThem) {
       EXPECT_EQ(reports, at) << processors;
     }
   }
-  set_nest_processor_count_override(std::nullopt);
-  set_strip_compact_work_override(std::nullopt);
 }
 
 // Two copies of one 60 x 30 plate, the first held to half turns, the second
@@ -400,7 +391,7 @@ TEST(CompactStrip, ACancelDuringTheKickedRoundsEndsThem) {
 // strip: the turned copy comes up beside the first (the pile about 90 long,
 // not 230), in the turn its own permission gives it.
 TEST(CompactStrip, CopiesOfOneOutlineKeepTheirOwnTurns) {
-  set_strip_compact_work_override(3e6);
+  ScopedOverride compact_work(set_strip_compact_work_override, 3e6);
   const Fixture base;
   std::vector<NestPart> parts;
   parts.push_back(nest_part_from_polygon(0, *geometry::Polygon::rect(0, 0, 60, 30), false));
@@ -413,7 +404,7 @@ TEST(CompactStrip, CopiesOfOneOutlineKeepTheirOwnTurns) {
   pile.boards.front().push_back(*place_through_transform(parts[1], {{200, 0}, {}, 1, 0}));
   ASSERT_NEAR(test::pile_reach(pile), 230, 1e-9);
   auto compacted = compact_strip(pile, parts, base.settings, {}, 10);
-  set_strip_compact_work_override(std::nullopt);
+  compact_work.change(std::nullopt);
   ASSERT_TRUE(compacted) << compacted.error().text();
   EXPECT_LT(test::pile_reach(*compacted), 95);
   const NestResult result = test::as_nest_result(*compacted, base.options);
@@ -487,11 +478,11 @@ TEST(StripSweep, SeededStripsCompactWithoutOverlap) {
       parts.push_back(std::move(p));
     }
     const std::string label = "seed " + std::to_string(seed);
-    set_strip_compact_work_override(0);
+    ScopedOverride compact_work(set_strip_compact_work_override, 0);
     auto loose = nest_parts_on_boards(parts, o);
-    set_strip_compact_work_override(bound);
+    compact_work.change(bound);
     auto nested = nest_parts_on_boards(parts, o);
-    set_strip_compact_work_override(std::nullopt);
+    compact_work.change(std::nullopt);
     ASSERT_TRUE(loose) << label << ": " << loose.error().text();
     ASSERT_TRUE(nested) << label << ": " << nested.error().text();
     ASSERT_EQ(loose->boards.size(), 1u) << label;

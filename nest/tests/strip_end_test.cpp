@@ -14,9 +14,12 @@
 #include "nest/search/worker_pool.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::nest {
 namespace strip_end_test {
+
+using test_support::ScopedOverride;
 
 // A strip 1000 along x and 100 across; three 50-squares fill its start but for
 // one corner, a fourth stands alone at x 300, a 20 x 100 bar beside them.
@@ -46,7 +49,7 @@ TEST(PackStripEnd, TheLoneSquareGoesIntoTheHoleItFits) {
   const Fixture f;
   std::optional<NestResult> first;
   for (unsigned processors : {1u, 6u}) {
-    set_nest_processor_count_override(processors);
+    ScopedOverride pinned(set_nest_processor_count_override, processors);
     clear_nest_caches();
     auto packed = pack_strip_end(f.pile, f.parts, f.settings, {}, 10);
     ASSERT_TRUE(packed) << packed.error().text();
@@ -62,7 +65,6 @@ TEST(PackStripEnd, TheLoneSquareGoesIntoTheHoleItFits) {
       EXPECT_EQ(result.boards.front().placements, first->boards.front().placements);
     }
   }
-  set_nest_processor_count_override(std::nullopt);
 }
 
 // Left as it is: a layout of two boards, and any layout once the cost bound
@@ -76,9 +78,9 @@ TEST(PackStripEnd, LeavesTwoBoardsAndAZeroBoundAlone) {
   EXPECT_EQ(kept->boards.size(), 2u);
   EXPECT_NEAR(test::pile_reach(*kept), 350, 1e-6);
 
-  set_strip_end_work_override(0.0);
+  ScopedOverride end_work(set_strip_end_work_override, 0.0);
   auto unbounded = pack_strip_end(f.pile, f.parts, f.settings, {}, 10);
-  set_strip_end_work_override(std::nullopt);
+  end_work.change(std::nullopt);
   ASSERT_TRUE(unbounded);
   EXPECT_NEAR(test::pile_reach(*unbounded), 350, 1e-6);
 }

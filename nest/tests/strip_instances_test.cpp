@@ -11,9 +11,12 @@
 #include "nest/strip_compact.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/strip_instances.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::nest {
 namespace strip_instances_test {
+
+using test_support::ScopedOverride;
 
 std::string joined(const std::vector<std::string>& problems) {
   std::string out;
@@ -30,9 +33,9 @@ TEST(StripInstances, TheJakobsBoardThatOnceOverlappedTakesEveryPartApart) {
   const std::vector<NestPart> parts = test::strip_instance_parts(jakobs);
   const NestOptions options = test::strip_instance_board(jakobs, jakobs.length);
   // The compaction at the end moves the parts too: a few of its moves.
-  set_strip_compact_work_override(1e7);
+  ScopedOverride compact_work(set_strip_compact_work_override, 1e7);
   for (unsigned processors : {1u, 6u}) {
-    set_nest_processor_count_override(processors);
+    ScopedOverride pinned(set_nest_processor_count_override, processors);
     clear_nest_caches();
     auto nested = nest_parts_on_boards(parts, options);
     ASSERT_TRUE(nested) << nested.error().text();
@@ -41,8 +44,6 @@ TEST(StripInstances, TheJakobsBoardThatOnceOverlappedTakesEveryPartApart) {
     const auto problems = layout_check::check_layout(parts, options, *nested);
     EXPECT_TRUE(problems.empty()) << processors << joined(problems);
   }
-  set_nest_processor_count_override(std::nullopt);
-  set_strip_compact_work_override(std::nullopt);
 }
 
 // ALBANO's parts on a board 10360 long, too short for a strip: every order
@@ -59,7 +60,7 @@ TEST(StripInstances, TheOrderWalkSavesABoardOffAStrip) {
   options.board_width = 10360;
   std::optional<NestResult> first;
   for (unsigned processors : {1u, 6u}) {
-    set_nest_processor_count_override(processors);
+    ScopedOverride pinned(set_nest_processor_count_override, processors);
     clear_nest_caches();
     auto nested = nest_parts_on_boards(parts, options);
     ASSERT_TRUE(nested) << nested.error().text();
@@ -75,7 +76,6 @@ TEST(StripInstances, TheOrderWalkSavesABoardOffAStrip) {
         EXPECT_EQ(nested->boards[b].placements, first->boards[b].placements) << b;
     }
   }
-  set_nest_processor_count_override(std::nullopt);
 }
 
 // The pair that overlapped, as the nest placed it: the octagon (part 22) and

@@ -18,22 +18,19 @@
 #include "nest/progress.h"
 #include "nest/search/nest_caches.h"
 #include "nest/tests/pass_fixtures.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::nest {
 namespace worker_pool_test {
 
-// Sets the processor count (and so the budget of workers) for one test.
-struct Processors {
-  explicit Processors(unsigned n) { set_nest_processor_count_override(n); }
-  ~Processors() { set_nest_processor_count_override(std::nullopt); }
-};
+using test_support::ScopedOverride;
 
 // Many jobs back to back, as a pass's placements come: every item of every
 // job runs exactly once, the caller's and the workers' alike, with crews of
 // none to more workers than items; with workers, some items run beside the
 // caller.
 TEST(PlacementCrew, EveryItemOfEveryJobRunsOnceOnTheCallerOrAWorker) {
-  const Processors processors(6);
+  const ScopedOverride pinned(set_nest_processor_count_override, 6);
   for (std::size_t wanted : {0u, 1u, 3u}) {
     PlacementCrew crew(wanted);
     EXPECT_EQ(crew.workers(), wanted);
@@ -62,7 +59,7 @@ TEST(PlacementCrew, EveryItemOfEveryJobRunsOnceOnTheCallerOrAWorker) {
 // not, and whether the next job comes at once or after the workers went to
 // sleep (so they are woken for it).
 TEST(PlacementCrew, ARunEndsAfterTheLastItemWhetherTheWorkersWatchOrSleep) {
-  const Processors processors(6);
+  const ScopedOverride pinned(set_nest_processor_count_override, 6);
   struct Case {
     const char* what;
     std::chrono::microseconds slow_item;  // the items after the first
@@ -96,7 +93,7 @@ TEST(PlacementCrew, ARunEndsAfterTheLastItemWhetherTheWorkersWatchOrSleep) {
 // The crew's workers are the budget's: a second crew beside the first gets
 // none of them, and they are back once the first is gone.
 TEST(PlacementCrew, WorkersComeFromTheBudgetAndGoBackAtTheEnd) {
-  const Processors processors(4);  // three workers beside the caller
+  const ScopedOverride pinned(set_nest_processor_count_override, 4);  // three workers beside the caller
   {
     PlacementCrew first(3);
     EXPECT_EQ(first.workers(), 3u);
@@ -119,7 +116,7 @@ std::size_t process_threads() {
 // starts new ones from the budget: every item runs once, whether the
 // workers let go were watching for a job or asleep.
 TEST(PlacementCrew, WorkersLetGoEndAndTheNextRunStartsNewOnes) {
-  const Processors processors(6);
+  const ScopedOverride pinned(set_nest_processor_count_override, 6);
   const std::size_t before = process_threads();
   PlacementCrew crew(3);
   for (int round = 0; round < 4; ++round) {
@@ -146,7 +143,7 @@ TEST(PlacementCrew, WorkersLetGoEndAndTheNextRunStartsNewOnes) {
 // An item that throws fails the run after the others ran; the crew serves
 // the next run as before. Items on the workers see the caller's token.
 TEST(PlacementCrew, AThrowFailsTheRunAndWorkersCarryTheCallersToken) {
-  const Processors processors(6);
+  const ScopedOverride pinned(set_nest_processor_count_override, 6);
   PlacementCrew crew(3);
   std::vector<std::atomic<int>> runs(4);
   const std::function<void(std::size_t)> throwing = [&](std::size_t i) {
@@ -170,7 +167,7 @@ TEST(PlacementCrew, AThrowFailsTheRunAndWorkersCarryTheCallersToken) {
 // A crew serves the thread that installed it; a run from another thread
 // (a side task's pass) does its items there, alone.
 TEST(PlacementCrew, InstalledOnOneThreadAndRunAloneFromAnother) {
-  const Processors processors(6);
+  const ScopedOverride pinned(set_nest_processor_count_override, 6);
   const ScopedPlacementCrew scoped(2);
   PlacementCrew* crew = installed_placement_crew();
   ASSERT_NE(crew, nullptr);
@@ -206,13 +203,13 @@ TEST(PlacementCrew, APassWithoutOneKeepsACrewForItsPlacementsAndGivesItBack) {
   std::size_t unused = 0;
   std::optional<NestResult> alone;
   {
-    const Processors processors(1);
+    const ScopedOverride pinned(set_nest_processor_count_override, 1);
     clear_nest_caches();
     auto result = pass(unused);
     ASSERT_TRUE(result);
     alone = test::as_nest_result(*result, r.options);
   }
-  const Processors processors(6);  // five workers beside the caller
+  const ScopedOverride pinned(set_nest_processor_count_override, 6);  // five workers beside the caller
   EXPECT_EQ(placement_crew_wanted(r.items), quarter_turns ? 3u : 1u);
   for (bool installed : {false, true}) {
     clear_nest_caches();

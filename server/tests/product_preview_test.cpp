@@ -41,6 +41,7 @@
 #include "server/tests/route_fixture.h"
 #include "server/tests/route_test_support.h"
 #include "server/tests/test_server.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::server {
 namespace product_preview_test {
@@ -208,13 +209,13 @@ TEST_F(ProductPreviews, ACatalogBoxIsPreviewedOnACompactBoard) {
   EXPECT_EQ(body["product"], kBox);
 
   const std::string svg = body["svg"].get<std::string>();
-  const std::string file = ::testing::TempDir() + "product_preview.svg";
+  const test_support::TempFolder scratch;
+  const std::string file = scratch.file("product_preview.svg");
   std::ofstream(file) << svg;
-  std::ofstream(::testing::TempDir() + "product_preview.json") << answer.body;
   const CommandRun lint = run_command("xmllint --noout " + testing::shell_quoted(file) + " 2>&1");
   EXPECT_EQ(lint.status, 0) << lint.output;
   const CommandRun drawn = run_command("rsvg-convert -w 800 -o " +
-                                       testing::shell_quoted(::testing::TempDir() + "product_preview.png") + " " +
+                                       testing::shell_quoted(scratch.file("product_preview.png")) + " " +
                                        testing::shell_quoted(file) + " 2>&1");
   EXPECT_EQ(drawn.status, 0) << drawn.output;
   // One board, smaller than the stock's 1200 x 600.

@@ -18,6 +18,7 @@
 #include "service/tests/record.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::service {
@@ -31,14 +32,7 @@ using testing::Record;
 // A fresh folder per test, removed afterwards.
 class InstanceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::path(::testing::TempDir()) /
-            ("kolvo_instance_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { root_ = scratch_.path(); }
 
   fs::path folder() const { return root_ / ".kolvo"; }
 
@@ -51,6 +45,7 @@ class InstanceTest : public ::testing::Test {
     return started ? std::move(started).value() : nullptr;
   }
 
+  test_support::TempFolder scratch_;
   fs::path root_;
 };
 

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdlib.h>
 #include <unistd.h>
 
 // OpenCASCADE keeps its type registry and reader settings in statics it never
@@ -54,21 +55,28 @@ StepSolidReadBack measure(const TopoDS_Shape& solid) {
 
 StepReadBack read_step_text(const std::string& text) {
   StepReadBack back;
-  // The reader takes a file name; a private file beside the test's own.
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("kolvo-step-" + std::to_string(::getpid()) + "-" +
-                                      std::to_string(reinterpret_cast<std::uintptr_t>(&text)) + ".step");
+  // The reader takes a file name: a file in a folder of this call's own
+  // (other runs and other users share the temporary folder).
+  std::string folder = (std::filesystem::temp_directory_path() / "kolvo-step-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    back.failure = "cannot make a temporary folder";
+    return back;
+  }
+  const std::filesystem::path path = std::filesystem::path(folder) / "read.step";
   {
     std::ofstream file(path, std::ios::binary);
     file << text;
     if (!file) {
       back.failure = "cannot write " + path.string();
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
       return back;
     }
   }
   STEPControl_Reader reader;
   const IFSelect_ReturnStatus status = reader.ReadFile(path.string().c_str());
-  std::filesystem::remove(path);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
   if (status != IFSelect_RetDone) {
     back.failure = "the STEP reader refused the text (status " + std::to_string(static_cast<int>(status)) + ")";
     return back;

@@ -10,10 +10,12 @@
 
 #include "base/parallel_map.h"
 #include "geometry/polygon.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::assembly {
 namespace view_image_test {
 
+using test_support::ScopedOverride;
 using product::PlacedPart;
 
 std::shared_ptr<const product::PartGeometry> box(double w, double h, double t) {
@@ -302,12 +304,7 @@ TEST(ViewImage, TrianglesThatAreNotFiniteLeaveTheRestOfThePicture) {
   EXPECT_EQ(a->pixels, b->pixels);
 }
 
-class ViewImageThreads : public ::testing::Test {
- protected:
-  void TearDown() override { set_processor_count_override(std::nullopt); }
-};
-
-TEST_F(ViewImageThreads, AHundredRowPictureIsSevenBandsAndTheSameOnAnyNumberOfThreads) {
+TEST(ViewImageThreads, AHundredRowPictureIsSevenBandsAndTheSameOnAnyNumberOfThreads) {
   std::vector<PlacedPart> parts;
   auto piece = box(30, 20, 8);
   for (int i = 0; i < 4; ++i) parts.push_back({"p", piece, at(i * 31.0, i * 5.0, i * 9.0)});
@@ -326,17 +323,17 @@ TEST_F(ViewImageThreads, AHundredRowPictureIsSevenBandsAndTheSameOnAnyNumberOfTh
   for (std::uint32_t p : by_bands) covered += p != 0;
   EXPECT_GT(covered, 1000u);
   for (unsigned processors : {1u, 4u, 64u}) {
-    set_processor_count_override(processors);
+    ScopedOverride pinned(set_processor_count_override, processors);
     EXPECT_EQ(rasterize_view(*triangles, ox, oy, scale, 150, 100).pixels, by_bands) << processors;
   }
 
   // Pictures drawn by the workers of an outer map, each drawing its own bands.
-  set_processor_count_override(64);
+  ScopedOverride pinned(set_processor_count_override, 64);
   std::vector<Point3> directions = {{1, 1, 1}, {0, 0, 1}, {-1, 2, 0.5}, {0.3, -1, 0.2}, {2, 0, -1}, {0, 0, 0}};
   auto draw = [&](const Point3& d) { return draw_view_image(parts, d, {{50, 20, 20}, 70, 100}).value().pixels; };
   auto together = parallel_map(std::span<const Point3>(directions), draw);
   ASSERT_TRUE(together);
-  set_processor_count_override(1);
+  pinned.change(1);
   for (std::size_t i = 0; i < directions.size(); ++i) EXPECT_EQ((*together)[i], draw(directions[i])) << i;
 }
 

@@ -12,6 +12,7 @@
 
 #include "geometry/polygon.h"
 #include "tests/support/run_command.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::assembly {
 namespace view_png_test {
@@ -116,7 +117,8 @@ TEST(ViewPng, AGuidePictureIsAPngThatPngcheckAccepts) {
   for (std::size_t i = 1; i + 1 < types.size(); ++i) EXPECT_EQ(types[i], "IDAT") << i;
   expect_round_trip(*image);
 
-  const std::string path = ::testing::TempDir() + "kolvo_view_shelves.png";
+  const test_support::TempFolder scratch;
+  const std::string path = scratch.file("kolvo_view_shelves.png");
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(file->data()), static_cast<std::streamsize>(file->size()));

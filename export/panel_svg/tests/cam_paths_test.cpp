@@ -9,6 +9,7 @@
 
 #include "export/panels/tests/tab_shapes.h"
 #include "tests/support/svg_checks.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::exporting {
 namespace cam_paths_test {
@@ -155,14 +156,14 @@ TEST(WriteCamPaths, PocketsOutlineAndHolesInOneCutGroup) {
   auto svg = writer.finish();
   ASSERT_TRUE(svg);
   if (test_support::have_tool("xmllint")) {
-    const std::string file = ::testing::TempDir() + "cam_paths.svg";
+    const test_support::TempFolder scratch;
+    const std::string file = scratch.file("cam_paths.svg");
     FILE* f = std::fopen(file.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs(svg->c_str(), f);
     std::fclose(f);
     const test_support::CommandRun lint = test_support::xmllint_check(file);
     EXPECT_EQ(lint.status, 0) << lint.output;
-    std::remove(file.c_str());
   }
 }
 

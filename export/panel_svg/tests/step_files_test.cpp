@@ -15,6 +15,7 @@
 #include "export/panels/tests/tab_shapes.h"
 #include "product/part/part_geometry.h"
 #include "tests/support/svg_checks.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::exporting {
 namespace step_files_test {
@@ -74,14 +75,14 @@ bool has(const std::string& svg, const std::string& text) { return svg.find(text
 
 void expect_well_formed(const std::string& svg, const std::string& name) {
   if (!test_support::have_tool("xmllint")) return;
-  const std::string file = ::testing::TempDir() + name;
+  const test_support::TempFolder scratch;
+  const std::string file = scratch.file(name);
   FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fputs(svg.c_str(), f);
   std::fclose(f);
   const test_support::CommandRun lint = test_support::xmllint_check(file);
   EXPECT_EQ(lint.status, 0) << name << ": " << lint.output;
-  std::remove(file.c_str());
 }
 
 TEST(WriteStepFile, EachStepSetDrawsItsPiecesAndMarks) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/run_command.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::guide::testing {
@@ -20,13 +21,13 @@ using test_support::CommandRun;
 using test_support::run_command;
 using test_support::shell_quoted;
 
-// A folder of this process's own: test cases run as processes side by side,
-// and a shared folder let one case's files be read or removed by another.
+// A folder of this process's own, made on first use and removed when the
+// process ends: test cases run as processes side by side, other users' runs
+// share the temporary folder, and a shared folder let one case's files be
+// read or removed by another.
 inline std::filesystem::path scratch_file(const std::string& name) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("kolvo_guide_pdf_tests-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir / name;
+  static const test_support::TempFolder folder;
+  return folder.file(name);
 }
 
 inline std::filesystem::path write_file(const std::string& name, const std::string& bytes) {

@@ -6,11 +6,14 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/folder_tree.h"
 #include "tests/support/golden_file.h"
+#include "tests/support/run_command.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/scoped_override.h"
 #include "tests/support/svg_checks.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
@@ -44,6 +47,58 @@ TEST(OutsideTools, TakePathsWithQuotesAndSpaces) {
   EXPECT_EQ(render.status, 0) << render.output;
   EXPECT_TRUE(fs::is_regular_file(png));
   EXPECT_NE(rsvg_to_png(broken, dir / "broken.png").status, 0);
+}
+
+// Arguments reach the program as they are, with no shell to split them at a
+// space or end them at a quote; its errors go where asked; a missing program
+// is 127; the status is the program's own.
+TEST(OutsideTools, RunProgramPassesEachArgumentWhole) {
+  const TempFolder temp;
+  const std::string odd = temp.file("it's a \"folder\" $HOME; true");
+  ASSERT_TRUE(write_whole_file(odd, "held"));
+  const CommandRun cat = run_program({"cat", odd});
+  EXPECT_EQ(cat.status, 0);
+  EXPECT_EQ(cat.output, "held");
+  const CommandRun args = run_program({"printf", "[%s]", "a b", "c'd", "", "$HOME"});
+  EXPECT_EQ(args.output, "[a b][c'd][][$HOME]");
+  EXPECT_EQ(run_program({"sh", "-c", "echo out; echo err >&2; exit 3"}, ErrorOutput::captured).output, "out\nerr\n");
+  const CommandRun dropped = run_program({"sh", "-c", "echo out; echo err >&2; exit 3"}, ErrorOutput::dropped);
+  EXPECT_EQ(dropped.output, "out\n");
+  EXPECT_EQ(dropped.status, 3);
+  EXPECT_EQ(run_program({"kolvo-no-such-tool"}, ErrorOutput::dropped).status, 127);
+  EXPECT_EQ(run_program({}).status, -1);
+}
+
+int fake_setting = 1;
+int set_fake_setting(int value) { return std::exchange(fake_setting, value); }
+
+// The guard puts back the value from before it, however its scope ends,
+// also after a change within the scope and under a nested guard.
+TEST(ScopedOverrideTest, PutsBackWhatWasThereOnEveryExit) {
+  fake_setting = 1;
+  const auto leave_early = [](bool early) {
+    ScopedOverride outer(set_fake_setting, 2);
+    EXPECT_EQ(fake_setting, 2);
+    if (early) return;
+    outer.change(3);
+    {
+      ScopedOverride inner(set_fake_setting, 4);
+      EXPECT_EQ(fake_setting, 4);
+    }
+    EXPECT_EQ(fake_setting, 3);
+  };
+  leave_early(true);
+  EXPECT_EQ(fake_setting, 1);
+  leave_early(false);
+  EXPECT_EQ(fake_setting, 1);
+  // A failed ASSERT returns from the function it is in: the guard still restores.
+  EXPECT_FATAL_FAILURE(
+      {
+        ScopedOverride failing(set_fake_setting, 5);
+        ASSERT_EQ(fake_setting, 6);
+      },
+      "fake_setting");
+  EXPECT_EQ(fake_setting, 1);
 }
 
 TEST(FolderTree, ListsEntriesAndNamesLinksWithoutFollowing) {

@@ -18,14 +18,16 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/run_command.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::server::testing {
 
 inline std::string python_disagreements(const nlohmann::ordered_json& cases) {
-  // Names of this process's own: ctest runs tests in parallel processes.
-  const std::string stem = ::testing::TempDir() + "regex_cases_" + std::to_string(getpid());
-  const std::string data = stem + ".json";
-  const std::string script = stem + ".py";
+  // A folder of the call's own: ctest runs tests in parallel processes, and
+  // other users' runs share the temporary folder.
+  const test_support::TempFolder scratch;
+  const std::string data = scratch.file("regex_cases.json");
+  const std::string script = scratch.file("regex_cases.py");
   std::ofstream(data) << cases.dump();
   std::ofstream(script) << R"py(import json, re, sys
 cases = json.load(open(sys.argv[1], encoding="utf-8"))
@@ -45,8 +47,6 @@ print("checked %d" % len(cases), file=sys.stderr)
 )py";
   const test_support::CommandRun run = test_support::run_command(
       "python3 " + test_support::shell_quoted(script) + " " + test_support::shell_quoted(data) + " 2>/dev/null");
-  std::remove(data.c_str());
-  std::remove(script.c_str());
   if (run.status != 0) return "python3 failed (" + std::to_string(run.status) + "): " + run.output;
   return run.output;
 }

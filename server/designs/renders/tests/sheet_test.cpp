@@ -23,6 +23,7 @@
 #include "tests/support/run_command.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/whole_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::server {
 namespace sheet_test {
@@ -80,7 +81,8 @@ using test_support::file_text;
 
 void expect_golden(const std::string& svg, const std::string& name) {
   test_support::expect_matches_golden(kGolden + name, svg);
-  const std::string scratch = (std::filesystem::temp_directory_path() / ("kolvo-golden-" + name)).string();
+  const test_support::TempFolder folder;
+  const std::string scratch = folder.file(name);
   test_support::write_whole_file(scratch, svg);
   using test_support::CommandRun;
   using test_support::run_command;
@@ -90,8 +92,6 @@ void expect_golden(const std::string& svg, const std::string& name) {
   const CommandRun render =
       run_command("rsvg-convert -o " + shell_quoted(scratch + ".png") + " " + shell_quoted(scratch) + " 2>&1");
   EXPECT_EQ(render.status, 0) << name << ": " << render.output;
-  std::filesystem::remove(scratch);
-  std::filesystem::remove(scratch + ".png");
 }
 
 TEST(SheetDrawing, FrontAndBackOfAThreeBoardJobMatchTheirGoldenFiles) {

@@ -4,6 +4,7 @@
 // folder inside the export folder, and each panel's steps are numbered
 // from 1 with the notes chaining them.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -84,8 +85,11 @@ void plan_catalog_job(bool pins, Counts& counts) {
   ASSERT_EQ(stocks->size(), 3u);
 
   const bool xmllint = test_support::have_tool("xmllint");
-  const fs::path dir = fs::temp_directory_path() / ("kolvo-catalog-plan-" + std::to_string(::getpid()) + (pins ? "-pins" : ""));
-  fs::create_directories(dir);
+  // A folder no other run or user holds (kept with KOLVO_KEEP_SHEETS set).
+  std::string pattern =
+      (fs::temp_directory_path() / (pins ? "kolvo-catalog-plan-pins-XXXXXX" : "kolvo-catalog-plan-XXXXXX")).string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
   const std::string folder = dir.string();
   std::size_t planned_panels = 0;
   std::vector<fs::path> files;

@@ -4,6 +4,7 @@
 // accepted by xmllint and rendered by rsvg-convert (skipped when either is
 // absent).
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -124,8 +125,10 @@ TEST(CatalogPanels, EveryPieceComesOffItsPanelAndEverySheetRenders) {
 
   // Every sheet in its panel's folder, well formed and drawable.
   const bool tools = have_tool("xmllint") && have_tool("rsvg-convert");
-  const fs::path dir = fs::temp_directory_path() / ("kolvo-catalog-panels-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  // A folder no other run or user holds (kept with KOLVO_KEEP_SHEETS set).
+  std::string pattern = (fs::temp_directory_path() / "kolvo-catalog-panels-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
   std::vector<fs::path> files;
   std::size_t sheets = 0;
   for (const PanelSummary& panel : job->panels) {

@@ -15,6 +15,7 @@
 #include "tests/support/run_command.h"
 #include "tests/support/step_reference.h"
 #include "tests/support/svg_checks.h"
+#include "tests/support/temp_folder.h"
 
 namespace kolvo::server::testing {
 
@@ -62,16 +63,14 @@ inline void expect_readable_export_file(const std::filesystem::path& path, const
 
 // Writes the bytes to a scratch file of that name and reads it back.
 inline void expect_readable_export_bytes(const std::string& name, const std::string& bytes) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("kolvo-writer-checks-" +
-                                                                              std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const test_support::TempFolder scratch;
+  const std::filesystem::path dir = scratch.path();
   std::string flat = name;
   for (char& c : flat)
     if (c == '/') c = '_';
   const std::filesystem::path path = dir / flat;
   std::ofstream(path, std::ios::binary) << bytes;
   expect_readable_export_file(path, bytes);
-  std::filesystem::remove(path);
 }
 
 }  // namespace kolvo::server::testing

@@ -1,9 +1,11 @@
 // Decal art as a job build meets it: a raster image turned into dots at a
 // fine laser pitch (a million cells) and on a router, a PNG decoded to
-// darkness, a repeated raster decal (one memo lookup), and the largest square
-// Data Matrix symbol encoded and read out.
+// darkness (also one behind text chunks that would inflate past the limit),
+// a repeated raster decal (one memo lookup), and the largest square Data
+// Matrix symbol encoded and read out.
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +15,7 @@
 
 #include "mark/code_art.h"
 #include "mark/raster_art.h"
+#include "tests/support/png_text_chunks.h"
 
 namespace {
 
@@ -73,9 +76,28 @@ void BM_DecodeDarknessGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeDarknessGrid)->Unit(benchmark::kMillisecond);
 
+// A tiny picture behind a hundred text chunks that would each inflate past
+// the decode limit: passed over unread, they cost what their bytes cost
+// (about 6 MB read). Goal: under 2 s a decode even in the sanitizer build;
+// inflating them would take minutes.
+void BM_DecodePngPastInflatingText(benchmark::State& state) {
+  const std::string heavy =
+      kolvo::test_support::png_with_text_chunks(ramp_png(2), 100, kolvo::mark::kPngDecodeLimitBytes + 1024);
+  if (heavy.empty()) return state.SkipWithError("zlib failed");
+  for (auto _ : state) {
+    auto grid = kolvo::mark::decode_darkness_grid(heavy);
+    if (!grid) return state.SkipWithError(grid.error().message.c_str());
+    benchmark::DoNotOptimize(grid);
+  }
+}
+BENCHMARK(BM_DecodePngPastInflatingText)->Unit(benchmark::kMillisecond);
+
 // The second and later renders of one decal: a key built and one lookup.
 void BM_RepeatedRasterDecal(benchmark::State& state) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "kolvo_decal_bench.png";
+  // A folder no other run or user holds.
+  std::string folder = (std::filesystem::temp_directory_path() / "kolvo-decal-bench-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) return state.SkipWithError("no temporary folder");
+  const std::filesystem::path file = std::filesystem::path(folder) / "ramp.png";
   std::ofstream(file, std::ios::binary) << ramp_png(64);
   const std::string path = file.string();
   auto first = kolvo::mark::render_raster_art(path, 50, 50, 0.5, 0.18, true);
@@ -84,7 +106,7 @@ void BM_RepeatedRasterDecal(benchmark::State& state) {
     auto art = kolvo::mark::render_raster_art(path, 50, 50, 0.5, 0.18, true);
     benchmark::DoNotOptimize(art);
   }
-  std::filesystem::remove(file);
+  std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_RepeatedRasterDecal)->Unit(benchmark::kMicrosecond);
 

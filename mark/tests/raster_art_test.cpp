@@ -21,10 +21,11 @@
 #include "mark/decal_art.h"
 #include "mark/memo_cache.h"
 #include "mark/tests/openssl_base64.h"
+#include "tests/support/png_text_chunks.h"
 #include "tests/support/ramp_png.h"
 #include "tests/support/resident_memory.h"
-#include "tests/support/whole_file.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::mark {
 namespace raster_art_test {
@@ -546,41 +547,15 @@ TEST(RenderRasterArt, UnderACancelledTokenNothingIsDrawnOrKept) {
   EXPECT_FALSE((*drawn)->geometry().areas.empty());
 }
 
-// `count` compressed text chunks, each inflating to `inflated` bytes, put in
-// after the header of `png`.
-std::string with_text_chunks(const std::string& png, int count, std::size_t inflated) {
-  const std::string zeros(inflated, '\0');
-  uLongf packed_size = compressBound(static_cast<uLong>(zeros.size()));
-  std::string packed(packed_size, '\0');
-  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
-                      reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uLong>(zeros.size()), 9),
-            Z_OK);
-  packed.resize(packed_size);
-  std::string body("zTXtComment\0\0", 14);
-  body += packed;
-  std::string chunk;
-  const auto be32 = [&](std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<char>((v >> shift) & 0xFF));
-  };
-  be32(static_cast<std::uint32_t>(body.size() - 4));
-  chunk += body;
-  be32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-  const std::size_t after_header = 8 + 25;  // the signature and IHDR
-  std::string out = png.substr(0, after_header);
-  for (int i = 0; i < count; ++i) out += chunk;
-  return out + png.substr(after_header);
-}
-
-// Text chunks that inflate past the decode limit are passed over unread, so
-// a hundred of them cost what their bytes cost; the stop reaches the read
-// while it is still among them.
+// Text chunks that inflate past the decode limit are passed over unread (a
+// hundred of them cost what their bytes cost: decal_bench's
+// BM_DecodePngPastInflatingText times it); the picture is read whole, and
+// the stop reaches the read while it is still among them.
 TEST(DecodeDarknessGrid, CompressedTextChunksArePassedOverAndTheStopReachesThem) {
   const std::string plain = grey_png(2, 1, {0.0, 1.0});
-  const std::string heavy = with_text_chunks(plain, 100, kPngDecodeLimitBytes + 1024);
+  const std::string heavy = test_support::png_with_text_chunks(plain, 100, kPngDecodeLimitBytes + 1024);
   ASSERT_GT(heavy.size(), std::size_t{4} << 20);
-  const auto start = std::chrono::steady_clock::now();
   auto grid = decode_darkness_grid(heavy);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   ASSERT_TRUE(grid.has_value()) << grid.error().message;
   EXPECT_EQ(grid->darkness, (std::vector<std::uint8_t>{0, 255}));
 

@@ -226,21 +226,21 @@ TEST_F(DesignSessions, LookupsNeverWaitForAnEditOrAnOpen) {
   // Another client opens a design while the edit holds the first one's lock:
   // the open is made current at once, and closing the held design waits.
   auto open = std::async(std::launch::async, [&] { return call("POST", "/designs"); });
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  // A lookup that waited for the held lock could answer only once the edit
+  // left the gate: each answer comes while the edit still waits there.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   std::optional<std::string> current;
   while (std::chrono::steady_clock::now() < deadline) {
-    const auto asked = std::chrono::steady_clock::now();
     current = parts_->registry->open_design_id();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 100ms);
+    ASSERT_FALSE(gate_->has_passed()) << "the lookup of the open design waited for the edit";
     if (current && *current != held) break;
     std::this_thread::sleep_for(5ms);
   }
   ASSERT_TRUE(current && *current != held);
   for (const char* path : {"/designs/current", "/health"}) {
     SCOPED_TRACE(path);
-    const auto asked = std::chrono::steady_clock::now();
     const HttpAnswer answer = call("GET", path);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 100ms);
+    EXPECT_FALSE(gate_->has_passed()) << "the lookup waited for the edit";
     EXPECT_EQ(answer.status, 200);
     if (std::string(path) == "/designs/current") {
       EXPECT_EQ(body_of(answer)["id"], *current);

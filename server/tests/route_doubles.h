@@ -95,17 +95,26 @@ class RecordingSink final : public service::OutboxSink {
   std::vector<std::string> frames_;
 };
 
-// A gate a server thread waits at (30 s at the most), opened by the test.
+// A gate a server thread waits at (two minutes at the most: a busy machine
+// may take long over what the test does meanwhile), opened by the test.
 struct Gate {
   std::mutex mutex;
   std::condition_variable changed;
   bool entered = false;
   bool open = false;
+  bool passed = false;
   void enter_and_wait() {
     std::unique_lock lock(mutex);
     entered = true;
     changed.notify_all();
-    changed.wait_for(lock, std::chrono::seconds(30), [&] { return open; });
+    changed.wait_for(lock, std::chrono::seconds(120), [&] { return open; });
+    passed = true;
+  }
+  // Whether the thread at the gate has gone on: what happened before this
+  // says false happened while it still waited (whatever the clock says).
+  bool has_passed() {
+    std::lock_guard lock(mutex);
+    return passed;
   }
   bool wait_entered() {
     std::unique_lock lock(mutex);

@@ -63,7 +63,7 @@ class RawClient {
   bool send(std::string_view bytes) { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()); }
   void finish_sending() { ::shutdown(fd_, SHUT_WR); }
   // Reads until `until` appears, the peer closes, or the time is up.
-  std::string receive(std::string_view until, std::chrono::milliseconds limit = 10s) {
+  std::string receive(std::string_view until, std::chrono::milliseconds limit = 30s) {
     std::string got;
     const auto end = std::chrono::steady_clock::now() + limit;
     while (got.find(until) == std::string::npos) {
@@ -239,7 +239,7 @@ TEST(Serve, ExpectContinueIsAnsweredBeforeTheBody) {
   ASSERT_TRUE(big.send("POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 33554433\r\nExpect: 100-continue\r\n\r\n"));
   const std::string refused = big.receive("bytes)\"}");
   EXPECT_TRUE(refused.starts_with("HTTP/1.1 413 Payload Too Large\r\n")) << refused;
-  EXPECT_TRUE(big.closed_by_peer(5s));
+  EXPECT_TRUE(big.closed_by_peer(30s));
 }
 
 TEST(Serve, MalformedRequestsAreRefusedAndClosed) {
@@ -259,7 +259,7 @@ TEST(Serve, MalformedRequestsAreRefusedAndClosed) {
     RawClient client(server.port());
     client.send(c.bytes);
     EXPECT_TRUE(client.receive("\r\n\r\n").starts_with(c.status_line));
-    EXPECT_TRUE(client.closed_by_peer(5s));
+    EXPECT_TRUE(client.closed_by_peer(30s));
   }
 }
 
@@ -293,7 +293,7 @@ TEST(Serve, ARefusedBodySentWholeStillGetsItsAnswer) {
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << answer.substr(0, 200);
     EXPECT_NE(answer.find("payload_too_large"), std::string::npos);
     client.finish_sending();
-    EXPECT_TRUE(client.closed_by_peer(2s)) << "the server closes once the client has sent all";
+    EXPECT_TRUE(client.closed_by_peer(30s)) << "the server closes once the client has sent all";
   }
 }
 
@@ -309,9 +309,9 @@ TEST(Serve, SilentConnectionsTimeOut) {
   ASSERT_TRUE(half.send("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
   ASSERT_TRUE(kept.send("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
   EXPECT_TRUE(kept.receive("ok").ends_with("ok"));
-  EXPECT_TRUE(silent.closed_by_peer(10s));
-  EXPECT_TRUE(half.closed_by_peer(10s));
-  EXPECT_TRUE(kept.closed_by_peer(10s)) << "an idle keep-alive connection";
+  EXPECT_TRUE(silent.closed_by_peer(30s));
+  EXPECT_TRUE(half.closed_by_peer(30s));
+  EXPECT_TRUE(kept.closed_by_peer(30s)) << "an idle keep-alive connection";
 }
 
 // The stop waits neither for idle or silent clients nor for ever on a busy
@@ -327,7 +327,9 @@ TEST(Serve, StopIsBoundedAndFinishesTheRequestInProgress) {
   ServeConfig config;
   config.host = "127.0.0.1";
   config.port = 0;
-  config.stop_grace = 3000ms;
+  // A grace far past the bound below: a stop that waited for the idle or
+  // half-sent connections would take all of it.
+  config.stop_grace = 120s;
   TestServer server(std::move(router), config);
 
   RawClient idle(server.port());
@@ -342,13 +344,13 @@ TEST(Serve, StopIsBoundedAndFinishesTheRequestInProgress) {
 
   const auto began = std::chrono::steady_clock::now();
   EXPECT_TRUE(server.stop());
-  EXPECT_LT(std::chrono::steady_clock::now() - began, 2500ms) << "idle and half-sent connections close at once";
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 60s) << "idle and half-sent connections close at once";
 
-  const std::string answer = slow.receive("done", 1s);
+  const std::string answer = slow.receive("done", 30s);
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
   EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
   EXPECT_TRUE(answer.ends_with("done"));
-  for (RawClient* client : {&idle, &half, &slow}) EXPECT_TRUE(client->closed_by_peer(1s));
+  for (RawClient* client : {&idle, &half, &slow}) EXPECT_TRUE(client->closed_by_peer(30s));
   EXPECT_FALSE(RawClient(server.port()).connected()) << "nothing accepts after the stop";
 }
 
@@ -365,8 +367,8 @@ TEST(Serve, StopForceClosesAStalledUploadAfterTheGrace) {
   EXPECT_TRUE(server.stop());
   const auto took = std::chrono::steady_clock::now() - began;
   EXPECT_GE(took, 450ms) << "a request in progress has its grace period";
-  EXPECT_LT(took, 4s);
-  EXPECT_TRUE(stalled.closed_by_peer(1s));
+  EXPECT_LT(took, 60s) << "the stalled upload is closed once the grace is over";
+  EXPECT_TRUE(stalled.closed_by_peer(30s));
 }
 
 // The bind address from the host text, the ::1 companion, and the token

@@ -133,7 +133,7 @@ TEST(PlacementCrew, WorkersLetGoEndAndTheNextRunStartsNewOnes) {
     if (round % 2 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     crew.let_go();
     // A budget worker is back only once its thread is joined, at the next start.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (process_threads() > before && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_LE(process_threads(), before) << "the workers let go are still there";

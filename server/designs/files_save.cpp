@@ -147,9 +147,9 @@ EditResult<DesignFileCopy> copy_design_file(DesignSession& session) {
   return DesignFileCopy{std::move(record), state.revision};
 }
 
-void set_save_pause_for_tests(std::function<void()> pause) {
+std::function<void()> set_save_pause_for_tests(std::function<void()> pause) {
   std::lock_guard guard(save_pause_lock());
-  save_pause() = std::move(pause);
+  return std::exchange(save_pause(), std::move(pause));
 }
 
 Result<void, ApiError> write_design_file(const std::string& path, const design::Catalog& catalog,

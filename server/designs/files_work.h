@@ -76,8 +76,9 @@ Result<void, ApiError> write_design_file(const std::string& path, const design::
 ApiError design_file_api_error(std::string_view prefix, std::string_view code, const EditFailure& failure);
 
 // Tests only: runs between the copy of the record and the write, on the saving
-// thread, with no lock held. Empty: nothing.
-void set_save_pause_for_tests(std::function<void()> pause);
+// thread, with no lock held. Empty: nothing. Returns the pause it replaced,
+// for the tests' scoped guard.
+std::function<void()> set_save_pause_for_tests(std::function<void()> pause);
 
 // The diagnostics copy: the design written into "report-{uuid}.kolvo" beside
 // the library file (its folder created), read back, removed, and given as

@@ -443,9 +443,9 @@ service::Response auto_fill_route(const AppState& state, service::Request& reque
 
 }  // namespace
 
-void set_fill_nest_hook(std::function<void(const CancelToken&)> hook) {
+std::function<void(const CancelToken&)> set_fill_nest_hook(std::function<void(const CancelToken&)> hook) {
   std::lock_guard lock(fill_hook_lock);
-  fill_hook = std::move(hook);
+  return std::exchange(fill_hook, std::move(hook));
 }
 
 EditResult<std::vector<job::ManualPlacement>*> require_manual(std::optional<std::vector<job::ManualPlacement>>& layout) {

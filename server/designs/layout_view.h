@@ -63,7 +63,8 @@ EditResult<std::vector<job::ManualPlacement>*> require_manual(
     std::optional<std::vector<job::ManualPlacement>>& layout);
 
 // For tests: run before each of the palette fill's nests with the fill's
-// token, on the fill's thread with no lock held (empty: nothing).
-void set_fill_nest_hook(std::function<void(const CancelToken&)> hook);
+// token, on the fill's thread with no lock held (empty: nothing). Returns
+// the hook it replaced, for the tests' scoped guard.
+std::function<void(const CancelToken&)> set_fill_nest_hook(std::function<void(const CancelToken&)> hook);
 
 }  // namespace kolvo::server

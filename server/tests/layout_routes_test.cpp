@@ -29,12 +29,14 @@
 #include "server/tests/route_doubles.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::server {
 namespace layout_routes_test {
 
 using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
+using test_support::ScopedOverride;
 using geometry::Polygon;
 using testing::http_call;
 using testing::HttpAnswer;
@@ -504,7 +506,7 @@ TEST_F(LayoutRoutes, AutoFillKeepsAPlacementMadeDuringItsNest) {
   view(call("POST", "/layout/unplace", json{{"piece_id", seeded[1].piece}}.dump()));
   const design::PiecePose moved{seeded[0].piece, 1, 12.5, 20.0, 90};
   std::atomic<int> nests = 0;
-  set_fill_nest_hook([&](const CancelToken&) {
+  ScopedOverride fill_hook(set_fill_nest_hook, [&](const CancelToken&) {
     if (nests++ > 0) return;
     EXPECT_EQ(place({{"piece_id", moved.piece}, {"board", moved.board}, {"x", moved.x}, {"y", moved.y},
                      {"rotation_deg", moved.rotation}})
@@ -513,7 +515,7 @@ TEST_F(LayoutRoutes, AutoFillKeepsAPlacementMadeDuringItsNest) {
   });
   const std::uint32_t before = revision();
   view(call("POST", "/layout/auto"));
-  set_fill_nest_hook({});
+  fill_hook.change({});
   EXPECT_EQ(nests, 2);  // one stock, tried twice
   EXPECT_EQ(revision(), before + 2);
   const std::vector<design::PiecePose> now = stored();
@@ -533,7 +535,7 @@ TEST_F(LayoutRoutes, AutoFillGivesUpOnAChangingLayoutAndStopsAtClose) {
   set_mode("manual");
   const std::string piece = stored().front().piece;
   std::atomic<int> nests = 0;
-  set_fill_nest_hook([&](const CancelToken&) {
+  ScopedOverride fill_hook(set_fill_nest_hook, [&](const CancelToken&) {
     ++nests;
     place({{"piece_id", piece}, {"board", 0}, {"x", 0.0}, {"y", 0.0}});
   });
@@ -542,12 +544,12 @@ TEST_F(LayoutRoutes, AutoFillGivesUpOnAChangingLayoutAndStopsAtClose) {
   EXPECT_EQ(nests, 3);
 
   std::atomic<bool> cancelled = false;
-  set_fill_nest_hook([&](const CancelToken& token) {
+  fill_hook.change([&](const CancelToken& token) {
     shut_down_design(*session_);
     cancelled = token.is_cancelled();
   });
   expect_error(call("POST", "/layout/auto"), 404, "not_found", "the design closed");
-  set_fill_nest_hook({});
+  fill_hook.change({});
   EXPECT_TRUE(cancelled);
   {
     std::lock_guard lock(session_->mutex);
@@ -559,9 +561,9 @@ TEST_F(LayoutRoutes, AutoFillGivesUpOnAChangingLayoutAndStopsAtClose) {
 // and joined with them, and the route answers the closed design.
 TEST_F(LayoutRoutes, AutoFillStopsWithTheServer) {
   set_mode("manual");
-  set_fill_nest_hook([&](const CancelToken&) { parts_->registry->nest_threads()->close(); });
+  const ScopedOverride fill_hook(set_fill_nest_hook,
+                                 [&](const CancelToken&) { parts_->registry->nest_threads()->close(); });
   expect_error(call("POST", "/layout/auto"), 404, "not_found", "the design closed");
-  set_fill_nest_hook({});
 }
 
 // Random scripts of place, unplace and fill: after each step every piece id

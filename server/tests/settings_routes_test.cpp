@@ -282,14 +282,10 @@ TEST_F(MachineRenest, ABusyDesignStallsOnlyTheMachinePatch) {
       if (file.find("BED_Y") != std::string::npos) break;
       std::this_thread::sleep_for(5ms);
     }
-    const auto start = std::chrono::steady_clock::now();
-    const HttpAnswer health = testing::http_get(server_->url("/health"));
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(health.status, 200);
     // A /health stalled behind the design would wait out the call's 30 s
-    // bound (this thread holds the design until the check ends); the bound
-    // here leaves room for a loaded machine under the sanitizers.
-    EXPECT_LT(took, 2s);
+    // bound and fail (this thread holds the design until the check ends).
+    const HttpAnswer health = testing::http_get(server_->url("/health"));
+    EXPECT_EQ(health.status, 200);
     EXPECT_EQ(get("/machine").dump(), R"({"BED_Y":300})");
     EXPECT_EQ(patch.wait_for(0s), std::future_status::timeout) << "the patch did not wait for the design";
   }

@@ -724,7 +724,9 @@ TEST_F(Views, StoppingTheServerAnswersAWaitingView) {
   std::this_thread::sleep_for(200ms);
   const auto stop_started = std::chrono::steady_clock::now();
   EXPECT_TRUE(server_->stop());
-  EXPECT_LT(std::chrono::steady_clock::now() - stop_started, 10s);
+  // A stop that waited for the view would wait for the gate, which holds
+  // for two minutes.
+  EXPECT_LT(std::chrono::steady_clock::now() - stop_started, 60s);
   expect_error(waiting.get(), 400, "invalid_request", "the server is stopping");
   events_->gate->release();
 }

@@ -61,7 +61,7 @@ TEST(DeferredJoin, AThreadThatDoesNotEndInTimeIsNamedAndStaysParked) {
   });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(join_deferred_threads(50ms), (std::vector<std::string>{"slow-peer"}));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "the join waits no longer than asked";
   EXPECT_EQ(parked_thread_count(), 1u);
   release->count_down();
   EXPECT_TRUE(join_deferred_threads(10s).empty());

@@ -21,6 +21,7 @@
 #include "server/tests/test_server.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/whole_file.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::app {
 namespace embedded_server_test {
@@ -235,7 +236,7 @@ TEST_F(Hosted, AServerTheClientCannotReachFailsWithinTheReadyTimeout) {
   EXPECT_EQ(started.error(),
             (client::ClientError{"server_not_started", "the server did not answer /health within 700 ms", 0}));
   EXPECT_GE(waited, std::chrono::milliseconds(700));
-  EXPECT_LT(waited, std::chrono::seconds(8));
+  EXPECT_LT(waited, std::chrono::seconds(60)) << "the wait for /health is bounded";
   // The server it started is gone: its address is free again.
   EXPECT_EQ(ScriptedPeer({}, "127.0.0.2", port).failure(), "");
   for (int i = 0; i < 200 && thread_count() != threads_before; ++i) {
@@ -286,7 +287,7 @@ TEST_F(Hosted, TheStopCancelsDesignWorkBeforeItWaitsForRequests) {
 
   std::promise<void> entered;
   std::atomic<bool> cancelled{false};
-  server::set_preview_work_hook([&](const CancelToken& token) {
+  test_support::ScopedOverride work_hook(server::set_preview_work_hook, [&](const CancelToken& token) {
     entered.set_value();
     for (int i = 0; i < 60000 && !token.is_cancelled(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     cancelled = token.is_cancelled();
@@ -297,7 +298,7 @@ TEST_F(Hosted, TheStopCancelsDesignWorkBeforeItWaitsForRequests) {
   entered.get_future().wait();
   hosted.stop();
   Result<server::testing::HttpAnswer> got = answer.get();
-  server::set_preview_work_hook({});
+  work_hook.change({});
   EXPECT_TRUE(cancelled);
   ASSERT_TRUE(got) << got.error().message;
   EXPECT_EQ(got->status, 404) << got->body;

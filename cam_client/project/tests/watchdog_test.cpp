@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "cam_client/project/replica.h"
@@ -66,6 +68,23 @@ struct Bench {
     if (!watchdog->deadline) return -1;
     return std::chrono::duration<double>(*watchdog->deadline - Clock::now()).count();
   }
+  std::optional<Clock::time_point> deadline() {
+    std::lock_guard<std::mutex> hold(watchdog->lock);
+    return watchdog->deadline;
+  }
+  // Whether `arm` set the deadline `delay` after a moment within the call
+  // (read on either side of it, so that no stall of a busy machine counts).
+  ::testing::AssertionResult arms(const std::function<void()>& arm, Clock::duration delay) {
+    const Clock::time_point before = Clock::now();
+    arm();
+    const Clock::time_point after = Clock::now();
+    const std::optional<Clock::time_point> due = deadline();
+    if (!due) return ::testing::AssertionFailure() << "not armed";
+    if (*due < before + delay || *due > after + delay)
+      return ::testing::AssertionFailure() << "due " << std::chrono::duration<double>(*due - after).count()
+                                           << " s after the call";
+    return ::testing::AssertionSuccess();
+  }
 };
 
 TEST(Watchdog, ArmingRules) {
@@ -77,12 +96,11 @@ TEST(Watchdog, ArmingRules) {
   Bench armed;
   rearm_watchdog(*armed.watchdog, std::nullopt);
   EXPECT_EQ(armed.due_in(), -1);
-  rearm_no_later(*armed.watchdog, 1s);
-  EXPECT_NEAR(armed.due_in(), 1.0, 0.2);
+  EXPECT_TRUE(armed.arms([&] { rearm_no_later(*armed.watchdog, 1s); }, 1s));
+  const std::optional<Clock::time_point> first = armed.deadline();
   rearm_no_later(*armed.watchdog, 5s);
-  EXPECT_NEAR(armed.due_in(), 1.0, 0.2) << "an earlier deadline stays";
-  rearm_watchdog(*armed.watchdog, 5s);
-  EXPECT_NEAR(armed.due_in(), 5.0, 0.2) << "rearm replaces it";
+  EXPECT_EQ(armed.deadline(), first) << "an earlier deadline stays";
+  EXPECT_TRUE(armed.arms([&] { rearm_watchdog(*armed.watchdog, 5s); }, 5s)) << "rearm replaces it";
   rearm_watchdog(*armed.watchdog, std::chrono::nanoseconds::max());
   EXPECT_EQ(armed.due_in(), -1) << "a sum beyond the clock is never due";
 }
@@ -102,21 +120,20 @@ TEST(Watchdog, AReconcilePassProbesFirstAndFetchesOnlyWhenBehind) {
     behind.server = 14;
     CamResult<void> waited;
     std::thread writer([&] { waited = behind.core->wait_for_revision(13); });
-    reconcile_now(*behind.watchdog, *behind.core);
+    EXPECT_TRUE(behind.arms([&] { reconcile_now(*behind.watchdog, *behind.core); }, 10s))
+        << "adopted: due one interval on";
     writer.join();
     EXPECT_TRUE(waited);
     EXPECT_EQ(behind.state_fetches, 1);
     EXPECT_EQ(behind.core->snapshot()->project.revision, 14);
-    EXPECT_NEAR(behind.due_in(), 10.0, 0.5) << "adopted: due one interval on";
   }
   {
     Bench blind;  // a failed probe fetches all the same; a failed fetch re-arms
     blind.probe_fails = true;
     blind.fetch_fails = true;
     blind.watchdog->recheck_soon.store(false);
-    reconcile_now(*blind.watchdog, *blind.core);
+    EXPECT_TRUE(blind.arms([&] { reconcile_now(*blind.watchdog, *blind.core); }, 10s));
     EXPECT_EQ(blind.state_fetches, 1);
-    EXPECT_NEAR(blind.due_in(), 10.0, 0.5);
     EXPECT_EQ(blind.core->snapshot()->project.revision, 12);
   }
   {
@@ -133,18 +150,17 @@ TEST(Watchdog, AReconcilePassProbesFirstAndFetchesOnlyWhenBehind) {
 TEST(Watchdog, OperationsRefreshAdoptsOnlyAtTheReplicasRevision) {
   Bench at_revision;
   at_revision.watchdog->interval = 500ms;
-  refresh_operations(*at_revision.watchdog, *at_revision.core);
+  EXPECT_TRUE(at_revision.arms([&] { refresh_operations(*at_revision.watchdog, *at_revision.core); }, 2s))
+      << "at least 2 s on";
   EXPECT_EQ(at_revision.core->snapshot()->operations.size(), 2u);
   EXPECT_EQ(at_revision.core->snapshot()->project.revision, 12);
   EXPECT_FALSE(at_revision.watchdog->recheck_soon.load());
-  EXPECT_NEAR(at_revision.due_in(), 2.0, 0.2) << "at least 2 s on";
 
   Bench ahead;  // the replica ahead of what was fetched: not adopted, asked again
   ahead.server = 11;
-  refresh_operations(*ahead.watchdog, *ahead.core);
+  EXPECT_TRUE(ahead.arms([&] { refresh_operations(*ahead.watchdog, *ahead.core); }, 10s));
   EXPECT_EQ(ahead.core->snapshot()->operations.size(), 1u);
   EXPECT_TRUE(ahead.watchdog->recheck_soon.load());
-  EXPECT_NEAR(ahead.due_in(), 10.0, 0.5);
 }
 
 TEST(ReplicaAdoption, OnlyNewerStatesAndOperationsOfTheSameRevision) {

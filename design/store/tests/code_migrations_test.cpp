@@ -84,7 +84,7 @@ TEST(DiceTowerSize, HostileBaffleCountIsCapped) {
   add_real(db, own_set(1), "BAFFLES", 1e15);
   auto start = std::chrono::steady_clock::now();
   migrate_through(db, 10);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));  // a hang guard only
   // 1000 baffles of 51 * 0.62 * tan 35 and 999 gaps of T + 2, above the rest.
   double h = std::stod(number(db, own_set(1), "H"));
   EXPECT_GT(h, 1000 * 51 * 0.62 * 0.7002075382097097 + 999 * 7);

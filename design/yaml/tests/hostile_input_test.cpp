@@ -111,7 +111,7 @@ TEST_F(HostileFiles, EachEndsInItsMessage) {
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error().message, c.message);
     // A guard against a hang, far above the fraction of a second each takes.
-    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_LT(took, std::chrono::seconds(60));
   }
 }
 

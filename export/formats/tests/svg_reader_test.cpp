@@ -568,7 +568,7 @@ TEST(SvgReader, ArcBoundsAreCheckedBeforeSampling) {
     const auto start = std::chrono::steady_clock::now();
     const std::string message = error_of(c.text);
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // a hang guard only
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));  // a hang guard only
   }
   // A near-straight arc of a huge radius between close points reads.
   SvgShapes flat = read_ok(doc("width='100mm' height='100mm' viewBox='0 0 100 100'",

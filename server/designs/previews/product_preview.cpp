@@ -254,9 +254,9 @@ Result<std::string> product_preview_json(const ProductPreview& preview) {
   return std::move(sink).take();
 }
 
-void set_preview_work_hook(std::function<void(const CancelToken&)> hook) {
+std::function<void(const CancelToken&)> set_preview_work_hook(std::function<void(const CancelToken&)> hook) {
   std::lock_guard lock(work_hook_lock);
-  work_hook = std::move(hook);
+  return std::exchange(work_hook, std::move(hook));
 }
 
 service::Response preview_product_route(const AppState& state, service::Request& request) {

@@ -81,8 +81,9 @@ EditResult<ProductPreview> build_product_preview(DesignSession& session,
 Result<std::string> product_preview_json(const ProductPreview& preview);
 
 // Tests only: run on the nest thread before each preview's or fit's work,
-// with the work's token.
-void set_preview_work_hook(std::function<void(const CancelToken&)> hook);
+// with the work's token. Returns the hook it replaced, for the tests' scoped
+// guard.
+std::function<void(const CancelToken&)> set_preview_work_hook(std::function<void(const CancelToken&)> hook);
 
 // GET /designs/{id}/products/{product}/preview.
 service::Response preview_product_route(const AppState& state, service::Request& request);

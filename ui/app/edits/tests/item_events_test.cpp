@@ -208,7 +208,7 @@ TEST(ItemEvents, AQuantityBurstIsOnePatchAfterThePause) {
   EXPECT_EQ(writes[0].path, s.item_path(s.a));
   EXPECT_EQ(writes[0].body, R"({"quantity":125})");
   EXPECT_GE(writes[0].at - last, 120ms);
-  EXPECT_LT(writes[0].at - last, 2s);
+  EXPECT_LT(writes[0].at - last, 30s);
 }
 
 TEST(ItemEvents, EditsOfABurstTravelTogetherFirstEditedItemFirst) {

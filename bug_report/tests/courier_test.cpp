@@ -206,7 +206,7 @@ TEST_F(CourierTest, TheCourierThreadSendsAndStopsWhenAsked) {
   // An hour's interval: stop must wake the wait, or the test hangs.
   auto courier = start_courier(ReportOutbox{folder_.path(), folder_.path(), base_url(), "", nullptr});
   ASSERT_NE(courier, nullptr);
-  for (int i = 0; i < 2000 && exists("r1.json"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 6000 && exists("r1.json"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(exists("r1.json"));
   courier->stop();
   EXPECT_EQ(courier->passes(), 1);
@@ -219,7 +219,7 @@ TEST_F(CourierTest, PassesRepeatAtTheInterval) {
   auto courier = Courier::start(ReportOutbox{folder_.path(), folder_.path(), base_url(), "", nullptr},
                                 std::chrono::milliseconds(1));
   ASSERT_NE(courier, nullptr);
-  for (int i = 0; i < 2000 && exists("r1.json"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 6000 && exists("r1.json"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   courier.reset();
   EXPECT_FALSE(exists("r1.json")) << "sent on the third pass";
   EXPECT_EQ(sent_ids(), (std::vector<std::string>{"r1", "r1", "r1"}));

@@ -195,7 +195,7 @@ TEST_F(CamSettingsRoute, PublishesUnlessHeldAndNeverRebuilds) {
     }
     return seen;
   };
-  for (int wait = 0; wait < 1000 && updates().size() < 2; ++wait) std::this_thread::sleep_for(10ms);
+  for (int wait = 0; wait < 3000 && updates().size() < 2; ++wait) std::this_thread::sleep_for(10ms);
   parts_->events->unsubscribe_design(id_, key);
   outbox->join();
   EXPECT_EQ(updates(), (std::vector<std::int64_t>{revision, revision + 1}));

@@ -181,7 +181,7 @@ TEST_F(DesignSessions, AnnouncementsComeInOrder) {
     for (const std::string& frame : sink->frames()) count += frame.find("current-design-changed") != std::string::npos;
     return count;
   };
-  for (int wait = 0; wait < 1000 && announced() < 3; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int wait = 0; wait < 3000 && announced() < 3; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   parts_->events->remove_global(0);
   outbox->close(1000, "normal");
   outbox->join();

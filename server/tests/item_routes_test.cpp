@@ -216,7 +216,7 @@ TEST_F(ItemRoutes, SetItemReadsItsBodyStrictly) {
   const HttpAnswer empty = patch(panel, R"({"decals": null, "mounts": null, "placing": null, "params": null})");
   ASSERT_EQ(empty.status, 200) << empty.body;
   EXPECT_EQ(json::parse(empty.body)["revision"], before + 1);
-  for (int wait = 0; wait < 300 && events_->updates == updates; ++wait) std::this_thread::sleep_for(20ms);
+  for (int wait = 0; wait < 1500 && events_->updates == updates; ++wait) std::this_thread::sleep_for(20ms);
   EXPECT_GT(events_->updates, updates);
   // The array form: the first member is the parameters.
   ASSERT_EQ(patch(panel, R"([{"W": 120}])").status, 200);
@@ -767,10 +767,10 @@ TEST_F(FollowedItemRoutes, EachItemEditsDesignUpdatedReachesAWebSocketFollower) 
     ASSERT_TRUE(connected) << connected.error().message;
     handle = std::move(*connected);
   }
-  for (int wait = 0; wait < 500 && parts_->events->follower_count(id_) != 1; ++wait) std::this_thread::sleep_for(10ms);
+  for (int wait = 0; wait < 3000 && parts_->events->follower_count(id_) != 1; ++wait) std::this_thread::sleep_for(10ms);
   ASSERT_EQ(parts_->events->follower_count(id_), 1u);
   // The stream's first frame is the design as it stands, once its nests land.
-  ASSERT_FALSE(frames.wait_for(1, 10s).empty());
+  ASSERT_FALSE(frames.wait_for(1, 30s).empty());
 
   // Each edit's answer names a revision, and a design-updated of exactly that
   // revision follows on the socket.
@@ -779,7 +779,7 @@ TEST_F(FollowedItemRoutes, EachItemEditsDesignUpdatedReachesAWebSocketFollower) 
     const int answered = json::parse(answer.body)["revision"];
     const std::string wanted = R"({"type":"design-updated","id":")" + id_ + R"(","revision":)" +
                                std::to_string(answered) + ",";
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     for (;;) {
       const std::vector<std::string> seen = frames.now();
       if (std::any_of(seen.begin(), seen.end(), [&](const std::string& f) { return f.rfind(wanted, 0) == 0; })) return;

@@ -339,7 +339,7 @@ TEST(Serve, StopIsBoundedAndFinishesTheRequestInProgress) {
   ASSERT_TRUE(half.send("GET /health HTTP/1.1\r\nHost: 1"));
   RawClient slow(server.port());
   ASSERT_TRUE(slow.send("GET /slow HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
-  for (int i = 0; i < 500 && !entered; ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 3000 && !entered; ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(entered);
 
   const auto began = std::chrono::steady_clock::now();

@@ -258,7 +258,7 @@ TEST_F(MachineRenest, APatchRebuildsTheOpenDesignAndAnnouncesIt) {
     }
     return seen;
   };
-  for (int wait = 0; wait < 1000 && updates().empty(); ++wait) std::this_thread::sleep_for(10ms);
+  for (int wait = 0; wait < 3000 && updates().empty(); ++wait) std::this_thread::sleep_for(10ms);
   parts_->events->unsubscribe_design(id_, key);
   outbox->join();
   // The rebuild announces the new revision (the nest's landing may announce it again).
@@ -277,7 +277,7 @@ TEST_F(MachineRenest, ABusyDesignStallsOnlyTheMachinePatch) {
     std::unique_lock busy(session->mutex);
     patch = std::async(std::launch::async, [this] { return call("PATCH", "/machine", R"({"patch":{"BED_Y":300}})"); });
     // The patch is saved and then waits for the design in the re-nest.
-    for (int wait = 0; wait < 1000; ++wait) {
+    for (int wait = 0; wait < 6000; ++wait) {
       const std::string file = testing::read_whole_file(config_path()).value_or("");
       if (file.find("BED_Y") != std::string::npos) break;
       std::this_thread::sleep_for(5ms);

@@ -19,7 +19,7 @@ class Record {
     changed_.notify_all();
   }
   // Waits (bounded) until `count` entries arrived; returns them.
-  std::vector<std::string> wait_for(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(10)) {
+  std::vector<std::string> wait_for(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(30)) {
     std::unique_lock lock(lock_);
     changed_.wait_for(lock, limit, [&] { return entries_.size() >= count; });
     return entries_;

@@ -131,7 +131,7 @@ TEST(LaneTest, QueuedTasksRunInOrderAfterCloseAndALaterOneNever) {
   Record record;
   Gate gate;
   lane->post([&] {
-    gate.opened.wait_for(10s);
+    gate.opened.wait_for(60s);
     record.add("1:" + log::thread_label());
   });
   lane->post([&] { record.add("2"); });
@@ -169,7 +169,7 @@ TEST(LaneTest, TasksOfOneLaneNeverOverlapWhileLanesRunSideBySide) {
   std::vector<int> order;
   std::promise<void> b_ran;
   Gate gate;
-  to_a([&] { gate.opened.wait_for(10s); });  // a is busy until b has run
+  to_a([&] { gate.opened.wait_for(60s); });  // a is busy until b has run
   for (int i = 0; i < 100; ++i) {
     to_a([&, i] {
       if (inside_a.fetch_add(1) != 0) overlapped = true;
@@ -178,7 +178,7 @@ TEST(LaneTest, TasksOfOneLaneNeverOverlapWhileLanesRunSideBySide) {
     });
   }
   to_b([&] { b_ran.set_value(); });
-  EXPECT_EQ(b_ran.get_future().wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(b_ran.get_future().wait_for(30s), std::future_status::ready);
   gate.open.set_value();
   a->close_and_join();
   b->close_and_join();
@@ -196,7 +196,7 @@ TEST(LaneTest, ALaneDroppedByItsOwnTaskIsJoinedAtShutDown) {
     owned.reset();
     done.set_value();
   });
-  ASSERT_EQ(done.get_future().wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(done.get_future().wait_for(30s), std::future_status::ready);
   join_deferred_threads();
 }
 

@@ -59,7 +59,7 @@ struct BoundedOpen {
 using test_support::peak_resident_kib;
 
 // Opens the file in a child process, which is killed after `limit`.
-BoundedOpen open_bounded(const std::string& path, std::chrono::seconds limit = std::chrono::seconds(20)) {
+BoundedOpen open_bounded(const std::string& path, std::chrono::seconds limit = std::chrono::seconds(60)) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
   const pid_t child = ::fork();

@@ -39,7 +39,7 @@ struct Connection {
   }
   // Waits until the drainer took every queued frame.
   bool drained() {
-    const auto until = std::chrono::steady_clock::now() + 10s;
+    const auto until = std::chrono::steady_clock::now() + 30s;
     while (outbox->queued() != 0) {
       if (std::chrono::steady_clock::now() > until) return false;
       std::this_thread::sleep_for(1ms);

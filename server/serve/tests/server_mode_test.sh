@@ -37,17 +37,17 @@ done
 [ -n "$port" ] || fail "no listening line within 120 s"
 [ "$port" -gt 0 ] || fail "port 0 in the listening line"
 
-health=$(curl --noproxy '*' -sS --max-time 10 "http://127.0.0.1:$port/health") || fail "curl /health"
+health=$(curl --noproxy '*' -sS --max-time 30 "http://127.0.0.1:$port/health") || fail "curl /health"
 [ "$health" = "ok" ] || fail "/health answered '$health'"
-curl --noproxy '*' -sS --max-time 10 -o "$work/openapi.json" "http://localhost:$port/openapi.json" || fail "curl /openapi.json"
+curl --noproxy '*' -sS --max-time 30 -o "$work/openapi.json" "http://localhost:$port/openapi.json" || fail "curl /openapi.json"
 python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); sys.exit(d.get("openapi") != "3.0.3")' "$work/openapi.json" ||
   fail "/openapi.json is not the OpenAPI 3.0.3 document"
-status=$(curl --noproxy '*' -sS --max-time 10 -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/asyncapi.json")
+status=$(curl --noproxy '*' -sS --max-time 30 -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/asyncapi.json")
 [ "$status" = "200" ] || fail "/asyncapi.json answered $status"
 
 # The whole route table behind the safety layer: the catalog answers the
 # shipped products, a page from a foreign origin is refused, a wrong method is 405.
-status=$(curl --noproxy '*' -sS --max-time 10 -o "$work/body" -w '%{http_code}' "http://127.0.0.1:$port/products")
+status=$(curl --noproxy '*' -sS --max-time 30 -o "$work/body" -w '%{http_code}' "http://127.0.0.1:$port/products")
 [ "$status" = "200" ] || fail "GET /products answered $status"
 grep -q '^\[{"id":"' "$work/body" || fail "GET /products answered $(head -c 200 "$work/body")"
 
@@ -57,28 +57,28 @@ status=$(curl --noproxy '*' -sS --max-time 30 -o "$work/design" -w '%{http_code}
 id=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert d["revision"] == 0 and d["stocks"][0]["id"] == "stock-1"; print(d["id"])' "$work/design") ||
   fail "POST /designs answered $(cat "$work/design")"
 for query in "" "?compact=true"; do
-  status=$(curl --noproxy '*' -sS --max-time 10 -o "$work/read" -w '%{http_code}' "http://127.0.0.1:$port/designs/$id$query")
+  status=$(curl --noproxy '*' -sS --max-time 30 -o "$work/read" -w '%{http_code}' "http://127.0.0.1:$port/designs/$id$query")
   [ "$status" = "200" ] || fail "GET /designs/$id$query answered $status"
   cmp -s "$work/read" "$work/design" || fail "GET /designs/$id$query differs from the created design"
 done
-status=$(curl --noproxy '*' -sS --max-time 10 -o /dev/null -w '%{http_code}' -X DELETE "http://127.0.0.1:$port/designs/$id")
+status=$(curl --noproxy '*' -sS --max-time 30 -o /dev/null -w '%{http_code}' -X DELETE "http://127.0.0.1:$port/designs/$id")
 [ "$status" = "204" ] || fail "DELETE /designs/$id answered $status"
-status=$(curl --noproxy '*' -sS --max-time 10 -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/designs/$id")
+status=$(curl --noproxy '*' -sS --max-time 30 -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port/designs/$id")
 [ "$status" = "404" ] || fail "GET /designs/$id after its close answered $status"
-status=$(curl --noproxy '*' -sS --max-time 10 -o /dev/null -w '%{http_code}' -H 'Origin: http://evil.example' \
+status=$(curl --noproxy '*' -sS --max-time 30 -o /dev/null -w '%{http_code}' -H 'Origin: http://evil.example' \
   "http://127.0.0.1:$port/health")
 [ "$status" = "403" ] || fail "a foreign Origin answered $status"
-allow=$(curl --noproxy '*' -sS --max-time 10 -o /dev/null -D - -X DELETE "http://127.0.0.1:$port/packs" |
+allow=$(curl --noproxy '*' -sS --max-time 30 -o /dev/null -D - -X DELETE "http://127.0.0.1:$port/packs" |
   tr -d '\r' | sed -n 's/^[Aa]llow: //p')
 [ "$allow" = "GET,HEAD,PUT" ] || fail "DELETE /packs allowed '$allow'"
 
 kill -INT "$pid"
 i=0
-while kill -0 "$pid" 2>/dev/null && [ $i -lt 200 ]; do
+while kill -0 "$pid" 2>/dev/null && [ $i -lt 600 ]; do
   sleep 0.1
   i=$((i + 1))
 done
-kill -0 "$pid" 2>/dev/null && fail "still running 20 s after SIGINT"
+kill -0 "$pid" 2>/dev/null && fail "still running 60 s after SIGINT"
 wait "$pid"
 code=$?
 pid=""

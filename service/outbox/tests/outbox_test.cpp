@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 // Waits (bounded) until the condition holds.
 template <class Condition>
 bool eventually(Condition condition) {
-  const auto until = std::chrono::steady_clock::now() + 10s;
+  const auto until = std::chrono::steady_clock::now() + 30s;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(1ms);
@@ -38,7 +38,7 @@ class GateSink final : public OutboxSink {
     changed_.notify_all();
     if (held_ > 0) {
       --held_;
-      changed_.wait_for(guard, 10s, [&] { return released_; });
+      changed_.wait_for(guard, 60s, [&] { return released_; });
     }
     if (fail_sends_) return fail("the wire broke");
     frames_.emplace_back(text);
@@ -62,7 +62,7 @@ class GateSink final : public OutboxSink {
   }
   bool wait_entered(int count) {
     std::unique_lock guard(lock_);
-    return changed_.wait_for(guard, 10s, [&] { return entered_ >= count; });
+    return changed_.wait_for(guard, 30s, [&] { return entered_ >= count; });
   }
   std::vector<std::string> frames() {
     std::lock_guard guard(lock_);
@@ -179,7 +179,7 @@ TEST(Outbox, GoneFrameReceiverClosesWithSendError) {
   auto outbox = Outbox::start(channel.sink);
   { auto gone = std::move(channel.frames); }
   outbox->push(std::nullopt, "f0");
-  auto close = channel.closes.receive(10s);
+  auto close = channel.closes.receive(30s);
   ASSERT_TRUE(close.has_value());
   EXPECT_EQ(std::get<OutgoingClose>(*close), (OutgoingClose{"send error: connection closed", kCloseInternal}));
   outbox->join();

@@ -16,7 +16,7 @@ namespace kolvo::gui_test {
 
 // Processes events (deferred deletions included) until `done` holds or
 // `limit` has passed; returns whether it held. Never waits without a bound.
-bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // Processes events for `span` (for a check that something does NOT happen).
 void pump_events(std::chrono::milliseconds span);

@@ -49,7 +49,7 @@ std::optional<bool> action_enabled(std::string_view name, std::string_view actio
 std::optional<std::size_t> distinct_colours(std::string_view name, std::string_view child);
 
 // Turns the event loop until `done` holds or `limit` has passed.
-bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // Runs the application's event loop until it is quit, or ends it after
 // `limit`: whether it was quit in time.

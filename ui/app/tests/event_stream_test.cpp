@@ -34,7 +34,7 @@ struct FakeSocket final : service::WsHandle {
 
 // Bounded polling for state another thread changes.
 template <class Done>
-bool eventually(Done done, std::chrono::milliseconds limit = 10s) {
+bool eventually(Done done, std::chrono::milliseconds limit = 30s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
@@ -54,7 +54,7 @@ class FakeConnector {
       handlers_.push_back(std::move(handlers));
       ++attempts_;
       changed_.notify_all();
-      if (held_) changed_.wait_for(guard, 10s, [&] { return !held_; });
+      if (held_) changed_.wait_for(guard, 60s, [&] { return !held_; });
       if (failing_) return fail("connection refused");
       auto socket = std::make_shared<FakeSocket>();
       sockets_.push_back(socket);

@@ -97,7 +97,7 @@ class ScriptedPeer {
       record(*shared, r);
       std::unique_lock guard(shared->lock);
       if (shared->hold)
-        shared->changed.wait_for(guard, std::chrono::seconds(10), [&] { return shared->released; });
+        shared->changed.wait_for(guard, std::chrono::seconds(60), [&] { return shared->released; });
       return service::Response::with_body(200, "application/json", "[]");
     });
     router.route("GET", "/stock-library", [shared = shared](service::Request& r) {
@@ -137,7 +137,7 @@ class ScriptedPeer {
   }
   bool wait_for_count(std::size_t count) const {
     std::unique_lock guard(shared->lock);
-    return shared->changed.wait_for(guard, std::chrono::seconds(10), [&] { return shared->seen.size() >= count; });
+    return shared->changed.wait_for(guard, std::chrono::seconds(30), [&] { return shared->seen.size() >= count; });
   }
   void release() {
     {

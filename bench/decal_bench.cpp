@@ -78,8 +78,8 @@ BENCHMARK(BM_DecodeDarknessGrid)->Unit(benchmark::kMillisecond);
 
 // A tiny picture behind a hundred text chunks that would each inflate past
 // the decode limit: passed over unread, they cost what their bytes cost
-// (about 6 MB read). Goal: under 2 s a decode even in the sanitizer build;
-// inflating them would take minutes.
+// (about 6 MB read). Goal: under 20 ms (2.4 ms measured); inflating them,
+// 6.4 GB in all, would take many seconds.
 void BM_DecodePngPastInflatingText(benchmark::State& state) {
   const std::string heavy =
       kolvo::test_support::png_with_text_chunks(ramp_png(2), 100, kolvo::mark::kPngDecodeLimitBytes + 1024);

@@ -22,6 +22,7 @@
 #include "ui/app/testing/test_model.h"
 #include "ui/app/version.h"
 #include "ui/app/tests/ui_test_server.h"
+#include "tests/support/run_command.h"
 
 namespace kolvo::ui {
 namespace bug_report_test {
@@ -93,7 +94,9 @@ TEST(StartBugReport, GathersTheUnsavedDesignAndTheScreenshotFromTheRealServer) {
     out.write(reinterpret_cast<const char*>(g.attachments[2].data.data()),
               static_cast<std::streamsize>(g.attachments[2].data.size()));
   }
-  EXPECT_EQ(std::system(("sqlite3 " + path + " 'PRAGMA integrity_check' >/dev/null").c_str()), 0);
+  const test_support::CommandRun checked = test_support::run_program({"sqlite3", path, "PRAGMA integrity_check"});
+  EXPECT_EQ(checked.status, 0);
+  EXPECT_EQ(checked.output, "ok\n");
 }
 
 TEST(StartBugReport, WithoutADesignTwoReportsGetTwoIdsAndNoRequest) {

@@ -19,8 +19,8 @@
 #include "mark/raster_art.h"
 #include "mark/tests/openssl_base64.h"
 #include "product/part/part_geometry.h"
-#include "tests/support/whole_file.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::mark {
 namespace decal_art_test {

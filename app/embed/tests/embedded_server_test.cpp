@@ -20,8 +20,8 @@
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
 #include "tests/support/scoped_env.h"
-#include "tests/support/whole_file.h"
 #include "tests/support/scoped_override.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::app {
 namespace embedded_server_test {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/files/file_replace.h"
+#include "tests/support/scoped_override.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 
@@ -39,10 +40,11 @@ std::size_t entries_in(const std::string& folder) {
 
 TEST(ReplaceFile, ModesOfTheFileAndTheFoldersItCreates) {
   TempFolder temp;
-  const mode_t old_mask = ::umask(022);
   const std::string path = temp.path() + "/a/b/server.token";
-  ASSERT_TRUE(replace_file(path, "0123", ReplaceOptions{.file_mode = 0600, .folder_mode = 0700}));
-  ::umask(old_mask);
+  {
+    const test_support::ScopedOverride mask(::umask, mode_t{022});
+    ASSERT_TRUE(replace_file(path, "0123", ReplaceOptions{.file_mode = 0600, .folder_mode = 0700}));
+  }
   EXPECT_EQ(file_text(path), "0123");
   EXPECT_EQ(mode_of(path) & 07777, 0600u);
   EXPECT_EQ(mode_of(temp.path() + "/a") & 07777, 0700u);

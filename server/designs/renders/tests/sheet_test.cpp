@@ -22,8 +22,8 @@
 #include "tests/support/golden_file.h"
 #include "tests/support/run_command.h"
 #include "tests/support/source_dir.h"
-#include "tests/support/whole_file.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace sheet_test {

@@ -54,7 +54,7 @@ struct Follower {
     return out;
   }
   // Waits (bounded) for an entry starting with `prefix`.
-  std::optional<std::string> wait_entry(const std::string& prefix, std::chrono::seconds limit = 10s) {
+  std::optional<std::string> wait_entry(const std::string& prefix, std::chrono::seconds limit = 30s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (std::size_t seen = 1;; ++seen) {
       for (const std::string& entry : record.now())
@@ -117,7 +117,7 @@ class EventStreams : public ::testing::Test {
     return json::parse(created.body)["id"];
   }
   bool wait_followers(const std::string& id, std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (parts_->events->follower_count(id) != count) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(5ms);

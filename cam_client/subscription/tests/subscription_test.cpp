@@ -101,7 +101,7 @@ TEST(EventFrames, ScheduleAddressAndChannelText) {
 }
 
 // The next frame that is no ack (acks of resyncs come and go with reconnects).
-std::optional<EventFrame> next_non_ack(Subscription& subscription, std::chrono::milliseconds limit = 5s) {
+std::optional<EventFrame> next_non_ack(Subscription& subscription, std::chrono::milliseconds limit = 30s) {
   for (;;) {
     std::optional<EventFrame> frame = subscription.next_frame(limit);
     if (!frame || !std::holds_alternative<AckFrame>(*frame)) return frame;

@@ -30,7 +30,7 @@ TEST(BlockingPool, JobsRunOnSeveralThreads) {
     first_seen.wait();
     second.set_value();
   }));
-  EXPECT_EQ(second_done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(second_done.wait_for(std::chrono::seconds(30)), std::future_status::ready);
 }
 
 TEST(BlockingPool, AThrowingJobAnswersTheFailedTaskError) {

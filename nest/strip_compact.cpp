@@ -1565,7 +1565,8 @@ Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile cle
 }  // namespace
 
 std::optional<double> set_strip_compact_work_override(std::optional<double> work) {
-  const double before = strip_compact_work_override.exchange(work && *work >= 0 ? *work : -1.0, std::memory_order_relaxed);
+  const double before =
+      strip_compact_work_override.exchange(work && *work >= 0 ? *work : -1.0, std::memory_order_relaxed);
   return before < 0 ? std::nullopt : std::optional<double>(before);
 }
 

@@ -383,7 +383,9 @@ void release_boards(std::vector<BoardWork> boards) {
   board_releaser().take(boards);  // left to be freed here when not taken
 }
 
-bool set_board_search_caches_enabled(bool enabled) { return board_caches_on.exchange(enabled, std::memory_order_relaxed); }
+bool set_board_search_caches_enabled(bool enabled) {
+  return board_caches_on.exchange(enabled, std::memory_order_relaxed);
+}
 bool board_search_caches_enabled() { return board_caches_on.load(std::memory_order_relaxed); }
 
 }  // namespace kolvo::nest

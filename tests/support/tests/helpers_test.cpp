@@ -1,6 +1,8 @@
 // The shared test helpers where a fault would hide others' faults: outside
-// tools given paths with quotes and spaces, the folder listing's links and
-// missing folders, and the golden-file check's verdicts and renewal.
+// tools given paths with quotes and spaces (through a shell line and as
+// arguments), the scoped override's restore on every exit, the folder
+// listing's links and missing folders, and the golden-file check's verdicts
+// and renewal.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 

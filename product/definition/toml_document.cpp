@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <locale>
 #include <sstream>
 #include <toml++/toml.h>
 
@@ -47,6 +48,7 @@ struct Converter {
   template <class T>
   static std::string text_of(const T& value) {
     std::ostringstream out;
+    out.imbue(std::locale::classic());  // a file's date, never the user's digit grouping
     out << value;
     return out.str();
   }

@@ -130,20 +130,34 @@ QString NumberField::textFromValue(double value) const {
   return text;
 }
 
-QValidator::State NumberField::validate(QString& text, int& pos) const {
-  return QDoubleSpinBox::validate(text, pos) == QValidator::Acceptable ? QValidator::Acceptable
-                                                                      : QValidator::Intermediate;
+Result<double, TypedNumberFault> NumberField::read_text(const QString& text) const {
+  const QLocale shown = locale();
+  ui::NumberSigns signs;
+  signs.decimal = shown.decimalPoint().toStdU32String();
+  signs.group = shown.groupSeparator().toStdU32String();
+  signs.minus = shown.negativeSign().toStdU32String();
+  if (const std::u32string zero = shown.zeroDigit().toStdU32String(); zero.size() == 1) signs.zero = zero.front();
+  return ui::read_typed_number(text.toStdString(), signs, decimals());
 }
+
+QValidator::State NumberField::validate(QString& text, int&) const {
+  if (!specialValueText().isEmpty() && text == specialValueText()) return QValidator::Acceptable;
+  const Result<double, TypedNumberFault> typed = read_text(text);
+  return typed && *typed >= minimum() && *typed <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+double NumberField::valueFromText(const QString& text) const {
+  if (!specialValueText().isEmpty() && text == specialValueText()) return minimum();
+  const Result<double, TypedNumberFault> typed = read_text(text);
+  return typed ? *typed : value();
+}
+
+void NumberField::fixup(QString&) const {}
 
 bool NumberField::takes_text() const {
   QString text = lineEdit()->displayText();
-  if (!specialValueText().isEmpty() && text == specialValueText()) return true;
   int pos = lineEdit()->cursorPosition();
-  if (QDoubleSpinBox::validate(text, pos) == QValidator::Acceptable) return true;
-  // The spin box's own clean-up (group separators, spaces) before it judges.
-  const QString typed = text;
-  fixup(text);
-  return text != typed && QDoubleSpinBox::validate(text, pos) == QValidator::Acceptable;
+  return validate(text, pos) == QValidator::Acceptable;
 }
 
 QString NumberField::refusal_text() const {
@@ -160,6 +174,14 @@ QString NumberField::refusal_text() const {
     if (unit.isEmpty()) return textFromValue(value);
     return textFromValue(value) + (unit == QStringLiteral("\u00B0") ? QString() : QStringLiteral(" ")) + unit;
   };
+  if (const Result<double, TypedNumberFault> typed = read_text(lineEdit()->displayText());
+      !typed && typed.error() == TypedNumberFault::group_separator) {
+    const QString point = locale().decimalPoint();
+    QString sentence = QStringLiteral("a number without thousands separators, its decimals after “.”");
+    if (point != QStringLiteral(".")) sentence += QStringLiteral(" or “") + point + QStringLiteral("”");
+    if (caption.isEmpty()) return sentence.left(1).toUpper() + sentence.mid(1);
+    return caption + QStringLiteral(": ") + sentence;
+  }
   const QString kind = decimals() == 0 ? QStringLiteral("a whole number") : QStringLiteral("a number");
   QString range;
   const bool low = minimum() > -kOpenBound;

@@ -130,14 +130,17 @@ QString NumberField::textFromValue(double value) const {
   return text;
 }
 
-Result<double, TypedNumberFault> NumberField::read_text(const QString& text) const {
-  const QLocale shown = locale();
+ui::NumberSigns number_signs(const QLocale& locale) {
   ui::NumberSigns signs;
-  signs.decimal = shown.decimalPoint().toStdU32String();
-  signs.group = shown.groupSeparator().toStdU32String();
-  signs.minus = shown.negativeSign().toStdU32String();
-  if (const std::u32string zero = shown.zeroDigit().toStdU32String(); zero.size() == 1) signs.zero = zero.front();
-  return ui::read_typed_number(text.toStdString(), signs, decimals());
+  signs.decimal = locale.decimalPoint().toStdU32String();
+  signs.group = locale.groupSeparator().toStdU32String();
+  signs.minus = locale.negativeSign().toStdU32String();
+  if (const std::u32string zero = locale.zeroDigit().toStdU32String(); zero.size() == 1) signs.zero = zero.front();
+  return signs;
+}
+
+Result<double, TypedNumberFault> NumberField::read_text(const QString& text) const {
+  return ui::read_typed_number(text.toStdString(), number_signs(locale()), decimals());
 }
 
 QValidator::State NumberField::validate(QString& text, int&) const {
@@ -250,5 +253,28 @@ void NumberField::hideEvent(QHideEvent* event) {
   if (isHidden() && refusal_ != nullptr) refusal_->hide();
   QDoubleSpinBox::hideEvent(event);
 }
+
+WholeNumberField::WholeNumberField(QWidget* parent) : QSpinBox(parent) {}
+
+Result<double, TypedNumberFault> WholeNumberField::read_text(const QString& text) const {
+  QString bare = text;
+  if (!prefix().isEmpty() && bare.startsWith(prefix())) bare.remove(0, prefix().size());
+  if (!suffix().isEmpty() && bare.endsWith(suffix())) bare.chop(suffix().size());
+  return ui::read_typed_number(bare.toStdString(), number_signs(locale()), 0);
+}
+
+QValidator::State WholeNumberField::validate(QString& text, int&) const {
+  if (!specialValueText().isEmpty() && text == specialValueText()) return QValidator::Acceptable;
+  const Result<double, TypedNumberFault> typed = read_text(text);
+  return typed && *typed >= minimum() && *typed <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+int WholeNumberField::valueFromText(const QString& text) const {
+  if (!specialValueText().isEmpty() && text == specialValueText()) return minimum();
+  const Result<double, TypedNumberFault> typed = read_text(text);
+  return typed && *typed >= minimum() && *typed <= maximum() ? static_cast<int>(*typed) : value();
+}
+
+void WholeNumberField::fixup(QString&) const {}
 
 }  // namespace kolvo::ui::widgets

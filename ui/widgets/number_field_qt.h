@@ -20,6 +20,8 @@
 #pragma once
 
 #include <QDoubleSpinBox>
+#include <QLocale>
+#include <QSpinBox>
 #include <QPointer>
 #include <QString>
 
@@ -80,5 +82,24 @@ class NumberField : public QDoubleSpinBox {
   QString caption_;
   QPointer<QLabel> refusal_;
 };
+
+// A count (a quantity, a turn, a percentage) in a spin box of whole numbers,
+// read by the same rule as NumberField: "1,5" or "1.5" is refused rather
+// than taken as 15 by a spin box that drops group separators. A refused
+// text goes back to the last good value when the edit is finished.
+class WholeNumberField : public QSpinBox {
+ public:
+  explicit WholeNumberField(QWidget* parent = nullptr);
+
+  QValidator::State validate(QString& text, int& pos) const override;
+  int valueFromText(const QString& text) const override;
+  void fixup(QString& text) const override;
+
+ private:
+  Result<double, TypedNumberFault> read_text(const QString& text) const;
+};
+
+// The number signs of `locale` for the typed-number rule.
+ui::NumberSigns number_signs(const QLocale& locale);
 
 }  // namespace kolvo::ui::widgets

@@ -239,6 +239,44 @@ TEST(NumberFieldTest, ThePointIsADecimalSignInEveryLocaleAndAGroupSeparatorIsRef
   }
 }
 
+// A count reads by the same rule: the spin box alone drops group separators
+// from a text in a range past 999, so "1,5" or "1.5" became 15.
+TEST(NumberFieldTest, ACountIsNeverReadWithoutItsDecimalSign) {
+  const QLocale c = QLocale::c();
+  const QLocale german(QLocale::German, QLocale::Germany);
+  const struct {
+    QLocale locale;
+    const char* typed;
+    int committed;  // 0: refused, the last good value stays
+  } cases[] = {
+      {german, "12", 12}, {german, "1.5", 0}, {german, "1,5", 0}, {german, "1.000", 0}, {german, "10000", 0},
+      {c, "12", 12},      {c, "1,5", 0},      {c, "1.5", 0},      {c, "1,000", 0},      {c, "2.0", 2},
+  };
+  for (const auto& k : cases) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new WholeNumberField(&window);
+    field->setLocale(k.locale);
+    field->setRange(1, 9999);
+    field->setKeyboardTracking(false);
+    field->setValue(3);
+    column->addWidget(field);
+    std::vector<int> commits;
+    QObject::connect(field, &QSpinBox::valueChanged, &window, [&](int value) { commits.push_back(value); });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_TRUE(gui_test::wait_until([&] { return field->hasFocus(); }));
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromUtf8(k.typed));
+    QTest::keyClick(field, Qt::Key_Return);
+    const std::string where = std::string(k.typed) + " in " + k.locale.name().toStdString();
+    EXPECT_EQ(commits, k.committed == 0 ? std::vector<int>{} : std::vector<int>{k.committed}) << where;
+    EXPECT_EQ(field->value(), k.committed == 0 ? 3 : k.committed) << where;
+  }
+}
+
 TEST(NumberFieldTest, TheRefusalNamesTheRangeTheUnitAndWholeNumbers) {
   const struct {
     const char* caption;

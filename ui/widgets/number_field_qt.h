@@ -21,8 +21,8 @@
 
 #include <QDoubleSpinBox>
 #include <QLocale>
-#include <QSpinBox>
 #include <QPointer>
+#include <QSpinBox>
 #include <QString>
 
 #include "base/result.h"

@@ -11,8 +11,8 @@
 #include "product/definition/toml_document.h"
 
 #include <algorithm>
-#include <optional>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <toml++/toml.h>
 

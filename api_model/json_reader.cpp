@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "base/float_text.h"
 #include "base/unicode.h"
 #include "base/utf8_error.h"
 
@@ -207,8 +208,7 @@ Result<double> JsonReader::read_number(std::string_view what) {
   auto [end, ec] = std::from_chars(text_.data() + token.start, text_.data() + token.end, value);
   if (ec == std::errc::result_out_of_range) {
     // Underflow to zero or a subnormal is a value; only overflow is refused.
-    const std::string copy(text_.substr(token.start, token.end - token.start));
-    value = std::strtod(copy.c_str(), nullptr);
+    value = read_out_of_range_decimal(text_.substr(token.start, token.end - token.start));
     if (std::isinf(value)) return fail_at_token("number out of range");
   } else if (ec != std::errc()) {
     return fail_at_token("invalid number");

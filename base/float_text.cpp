@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <locale.h>
 #include <system_error>
 
 namespace kolvo {
@@ -206,6 +208,12 @@ std::string format_one_decimal(double value) {
   std::string text = format_fixed_decimals(value, 1);
   if (text.ends_with(".0")) text.resize(text.size() - 2);
   return text;
+}
+
+double read_out_of_range_decimal(std::string_view text) {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  const std::string copy(text);
+  return strtod_l(copy.c_str(), nullptr, c_locale);
 }
 
 }  // namespace kolvo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace kolvo {
 
@@ -56,5 +57,13 @@ void append_json_number(std::string& out, double value);
 // trailing ".0" dropped: 406.4 gives "406.4", 12 gives "12", 9.96 gives "10",
 // -0.04 gives "-0"; "NaN", "Infinity", "-Infinity".
 std::string format_one_decimal(double value);
+
+// The double a decimal text names, correctly rounded, for a text that
+// std::from_chars has read as well formed but past the double's range
+// (from_chars then leaves its value unset): infinity for an overflow, zero
+// or a subnormal for an underflow, with the text's sign. The C library's
+// reader, always in the C locale, so a decimal comma never stops it at the
+// point. An optional leading '+' is taken.
+double read_out_of_range_decimal(std::string_view text);
 
 }  // namespace kolvo

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 
@@ -61,8 +60,10 @@ std::string_view level_name(Level level) {
 }
 
 std::optional<LevelFilter> parse_level_filter(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  // ASCII blanks only: the C library's classes follow the locale.
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   const std::string lower = ascii_lower(text);
   if (lower == "off") return LevelFilter::off;
   if (lower == "error") return LevelFilter::error;

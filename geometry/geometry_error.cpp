@@ -1,15 +1,11 @@
 #include "geometry/geometry_error.h"
 
-#include <cstdio>
+#include "base/float_text.h"
 
 namespace kolvo::geometry {
 
 namespace {
-std::string fixed6(double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.6f", value);
-  return buffer;
-}
+std::string fixed6(double value) { return format_fixed(value, 6); }
 }  // namespace
 
 std::string GeometryError::text() const {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "base/float_text.h"
 #include "geometry/measures.h"
 
 namespace kolvo::geometry {
@@ -79,8 +80,8 @@ std::optional<std::string> find_offset_ring_fault(const Polygon& input, const Ri
   for (std::size_t i = 0; i < v.size(); ++i) {
     const double away = distance_to_boundary(boundary, v[i]);
     if (away > reach)
-      return "offset vertex " + std::to_string(i) + " " + to_string(v[i]) + " lies " + std::to_string(away) +
-             " from the ring, beyond the " + std::to_string(reach) + " its joins reach";
+      return "offset vertex " + std::to_string(i) + " " + to_string(v[i]) + " lies " + format_fixed(away, 6) +
+             " from the ring, beyond the " + format_fixed(reach, 6) + " its joins reach";
   }
   return std::nullopt;
 }

@@ -32,6 +32,21 @@ if ! getent hosts localhost >/dev/null 2>&1; then
   printf '127.0.0.1\tlocalhost\n::1\tlocalhost ip6-localhost ip6-loopback\n' | $sudo tee -a /etc/hosts >/dev/null
 fi
 
+# The tests run parts of the program under de_DE.UTF-8, whose decimal sign is
+# a comma, to show that no locale changes a typed number or what a job cuts.
+# A fresh Debian root has the locale data (the locales package) but generates
+# no locale until asked. Named in /etc/locale.gen too, so that a later
+# locale-gen keeps it.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then
+  echo "setup: generating the de_DE.UTF-8 locale" >&2
+  if [ -f /etc/locale.gen ] && grep -q '^# *de_DE.UTF-8 UTF-8' /etc/locale.gen; then
+    $sudo sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    $sudo locale-gen >/dev/null
+  else
+    $sudo localedef -i de_DE -c -f UTF-8 -A /usr/share/locale/locale.alias de_DE.UTF-8
+  fi
+fi
+
 # The test-only validators of the API documents (tools/api-check), pinned by
 # their lock file and installed again only when it changes. Debian's npm only
 # where node came without one (a NodeSource nodejs brings its own and

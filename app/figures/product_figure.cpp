@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <locale>
 #include <sstream>
 #include <string>
 
@@ -134,6 +135,7 @@ void add_arc(Extent& extent, double x0, double y0, double r, bool large, bool sw
 // their numbers, Z; nothing when the data holds another command.
 std::optional<Extent> path_extent(std::string_view data) {
   std::istringstream in{std::string(data)};
+  in.imbue(std::locale::classic());  // the sheet's numbers have a decimal point whatever the user's locale
   Extent extent;
   double x = 0, y = 0;
   std::string command;

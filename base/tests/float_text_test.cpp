@@ -8,7 +8,11 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <utility>
+#include <vector>
+
+#include "tests/support/scoped_locale.h"
 
 namespace kolvo {
 namespace float_text_test {
@@ -168,6 +172,36 @@ TEST(FloatText, EveryFormReadsBackExactly) {
       ASSERT_EQ(back, v) << text;
     }
   }
+}
+
+// Under a locale with a decimal comma (the window's, once Qt has set the C
+// library to the user's), every form is the one the C locale gives, and a
+// text past the double's range still reads past its point.
+TEST(FloatText, NoFormFollowsTheLocale) {
+  const std::vector<double> values = {0.5, -1234567.25, 1e-7, 2.5e20, 1.5, 0.1};
+  const auto forms = [&] {
+    std::vector<std::string> out;
+    for (double v : values)
+      for (std::string text : {format_debug(v), format_display(v), format_fixed_decimals(v, 3), format_fixed(v, 2),
+                               format_json(v), format_one_decimal(v), shortest_repr(v), format_given(v)})
+        out.push_back(std::move(text));
+    return out;
+  };
+  const std::vector<std::string> in_c = forms();
+  test_support::ScopedLocale locale(test_support::kDecimalCommaLocale);
+  ASSERT_TRUE(locale.ok()) << test_support::ScopedLocale::missing(test_support::kDecimalCommaLocale);
+  EXPECT_EQ(forms(), in_c);
+  const struct {
+    const char* text;
+    double value;
+  } reads[] = {
+      {"1.5e400", std::numeric_limits<double>::infinity()},
+      {"-2.5e999", -std::numeric_limits<double>::infinity()},
+      {"+1.5e-400", 0.0},
+      {"2.5e-320", 2.5e-320},  // a subnormal, rounded
+  };
+  for (const auto& r : reads) EXPECT_EQ(read_out_of_range_decimal(r.text), r.value) << r.text;
+  EXPECT_TRUE(std::signbit(read_out_of_range_decimal("-1.5e-400")));
 }
 
 // The JSON number form of the server's answers: plain notation for a first

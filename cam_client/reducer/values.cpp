@@ -40,8 +40,8 @@ std::optional<double> parse_decimal(std::string_view text) {
   if (end != text.data() + text.size()) return std::nullopt;
   if (error == std::errc::result_out_of_range) {
     // Past the range of a double: the infinity or zero (or subnormal) that
-    // correct rounding gives, which strtod supplies once the syntax is known good.
-    value = std::strtod(std::string(text).c_str(), nullptr);
+    // correct rounding gives.
+    value = read_out_of_range_decimal(text);
   } else if (error != std::errc()) {
     return std::nullopt;
   }

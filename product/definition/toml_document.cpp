@@ -11,6 +11,7 @@
 #include "product/definition/toml_document.h"
 
 #include <algorithm>
+#include <locale>
 #include <optional>
 #include <sstream>
 #include <toml++/toml.h>
@@ -47,6 +48,7 @@ struct Converter {
   template <class T>
   static std::string text_of(const T& value) {
     std::ostringstream out;
+    out.imbue(std::locale::classic());  // a file's date, never the user's digit grouping
     out << value;
     return out.str();
   }

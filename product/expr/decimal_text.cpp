@@ -2,26 +2,16 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <locale.h>
-#include <string>
 
 #include "base/ascii.h"
+#include "base/float_text.h"
 
 namespace kolvo::product {
 
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// from_chars leaves the value alone when it is out of range; strtod_l in the
-// C locale gives the correctly rounded infinity, subnormal or zero instead.
-double read_out_of_range(std::string_view text) {
-  static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  const std::string copy(text);
-  return strtod_l(copy.c_str(), nullptr, c_locale);
-}
 
 }  // namespace
 
@@ -44,7 +34,7 @@ std::optional<double> read_unsigned_decimal(std::string_view text, bool allow_ex
   if (i != text.size()) return std::nullopt;
   double value = 0.0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) return read_out_of_range(text);
+  if (ec == std::errc::result_out_of_range) return read_out_of_range_decimal(text);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }

@@ -1,12 +1,11 @@
 #include "server/designs/spoilboard_pins.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <utility>
 
 #include "api_model/json_text.h"
+#include "base/float_text.h"
 #include "base/log.h"
 #include "base/unicode.h"
 #include "design/settings/machining_settings.h"
@@ -49,28 +48,13 @@ ApiError not_exported(const std::string& folder, const std::string& reason) {
 
 bool blank(const std::optional<std::string>& text) { return !text || unicode::trim_white_space(*text).empty(); }
 
-std::string three_decimals(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
-}
-
-std::string shortest(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  for (int digits = 1; digits <= 17; ++digits) {
-    char shorter[64];
-    std::snprintf(shorter, sizeof shorter, "%.*g", digits, value);
-    if (std::strtod(shorter, nullptr) == value) return shorter;
-  }
-  return text;
-}
+std::string three_decimals(double value) { return format_fixed(value, 3); }
 
 }  // namespace
 
 Result<exporting::SvgWriter> pin_row_svg(std::span<const geometry::Point> centres, double radius, double width,
                                          double height, double depth, std::string_view id_prefix) {
-  if (!(radius > 0.0)) return fail("radius must be > 0, got " + shortest(radius));
+  if (!(radius > 0.0)) return fail("radius must be > 0, got " + shortest_repr(radius));
   exporting::SvgWriter writer(width, height);
   exporting::GroupStyle style;
   style.fill = "pin";

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/log.h"
 #include "base/saturate.h"
 #include "base/unicode.h"
@@ -33,10 +34,7 @@ bool has_token(const std::string* value, std::string_view token) {
     while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
     while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
     if (part.size() != token.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < part.size() && same; ++i)
-      same = std::tolower(static_cast<unsigned char>(part[i])) == std::tolower(static_cast<unsigned char>(token[i]));
-    if (same) return true;
+    if (equals_ignoring_ascii_case(part, token)) return true;
   }
   return false;
 }
@@ -46,7 +44,9 @@ bool is_websocket_key(const std::string* key) {
   if (key == nullptr || key->size() != 24 || key->substr(22) != "==") return false;
   for (std::size_t i = 0; i < 22; ++i) {
     const char c = (*key)[i];
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '/') return false;
+    // ASCII only: the C library's classes follow the locale.
+    const bool base64 = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '/';
+    if (!base64) return false;
   }
   return true;
 }

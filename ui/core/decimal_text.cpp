@@ -1,13 +1,10 @@
 #include "ui/core/decimal_text.h"
 
 #include <charconv>
-#include <clocale>
-#include <cstdlib>
-#include <locale.h>
-#include <string>
 #include <system_error>
 
 #include "base/ascii.h"
+#include "base/float_text.h"
 
 namespace kolvo::ui {
 namespace {
@@ -21,10 +18,8 @@ double decimal_value(std::string_view digits) {
   const auto [end, error] = std::from_chars(unsigned_part.data(), unsigned_part.data() + unsigned_part.size(), value);
   if (error == std::errc() && end == unsigned_part.data() + unsigned_part.size()) return value;
   // Out of range (from_chars leaves the value unset) or a form it refuses:
-  // strtod in the C locale gives infinity or zero as the reader promises.
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  const std::string copy(digits);
-  return strtod_l(copy.c_str(), nullptr, c_locale);
+  // infinity or zero as the reader promises.
+  return read_out_of_range_decimal(digits);
 }
 
 std::optional<double> parse_decimal(std::string_view text) {

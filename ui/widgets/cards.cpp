@@ -116,7 +116,7 @@ ItemCard::ItemCard(CardEvents& events, const ItemPanel& panel, QWidget* parent)
   set_up_form(top_rows_);
   top_column->addLayout(top_rows_);
 
-  quantity_ = new QSpinBox(top);
+  quantity_ = new WholeNumberField(top);
   quantity_->setObjectName(QStringLiteral("quantity"));
   quantity_->setRange(1, 9999);
   top_rows_->addRow(QStringLiteral("Qty"), quantity_);
@@ -545,7 +545,7 @@ DecalCard::DecalCard(DecalEvents& events, QWidget* parent) : QWidget(parent), ev
   height_ = number_field(QStringLiteral("height"), 0.5, 10000, 0.5, nullptr);
   form->addRow(QStringLiteral("Size w, h"), side_by_side(width_, height_, this));
 
-  turns_ = new QSpinBox(this);
+  turns_ = new WholeNumberField(this);
   turns_->setObjectName(QStringLiteral("turns"));
   turns_->setRange(0, 3);
   turns_->setWrapping(true);

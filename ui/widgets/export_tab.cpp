@@ -182,12 +182,14 @@ ExportTab::LaserBlock ExportTab::laser_block(QWidget* parent, const char* captio
   auto* rows = new QVBoxLayout(laser.block);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->addWidget(new QLabel(QString::fromUtf8(caption), laser.block));
-  laser.power = new QSpinBox();
+  laser.power = new WholeNumberField();
   laser.power->setObjectName(QString::fromLatin1(key) + QStringLiteral("_power"));
   laser.power->setRange(0, 100);
   laser.power->setKeyboardTracking(false);
   laser.power->setToolTip(QStringLiteral("Laser power % for this pass; 0 = use the tool preset."));
-  laser.speed = new QDoubleSpinBox();
+  auto* speed_field = new NumberField(nullptr);
+  speed_field->set_caption(QStringLiteral("Speed (mm/min)"));
+  laser.speed = speed_field;
   laser.speed->setObjectName(QString::fromLatin1(key) + QStringLiteral("_speed"));
   laser.speed->setDecimals(0);
   laser.speed->setRange(0, 20000);

@@ -130,20 +130,37 @@ QString NumberField::textFromValue(double value) const {
   return text;
 }
 
-QValidator::State NumberField::validate(QString& text, int& pos) const {
-  return QDoubleSpinBox::validate(text, pos) == QValidator::Acceptable ? QValidator::Acceptable
-                                                                      : QValidator::Intermediate;
+ui::NumberSigns number_signs(const QLocale& locale) {
+  ui::NumberSigns signs;
+  signs.decimal = locale.decimalPoint().toStdU32String();
+  signs.group = locale.groupSeparator().toStdU32String();
+  signs.minus = locale.negativeSign().toStdU32String();
+  if (const std::u32string zero = locale.zeroDigit().toStdU32String(); zero.size() == 1) signs.zero = zero.front();
+  return signs;
 }
+
+Result<double, TypedNumberFault> NumberField::read_text(const QString& text) const {
+  return ui::read_typed_number(text.toStdString(), number_signs(locale()), decimals());
+}
+
+QValidator::State NumberField::validate(QString& text, int&) const {
+  if (!specialValueText().isEmpty() && text == specialValueText()) return QValidator::Acceptable;
+  const Result<double, TypedNumberFault> typed = read_text(text);
+  return typed && *typed >= minimum() && *typed <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+double NumberField::valueFromText(const QString& text) const {
+  if (!specialValueText().isEmpty() && text == specialValueText()) return minimum();
+  const Result<double, TypedNumberFault> typed = read_text(text);
+  return typed ? *typed : value();
+}
+
+void NumberField::fixup(QString&) const {}
 
 bool NumberField::takes_text() const {
   QString text = lineEdit()->displayText();
-  if (!specialValueText().isEmpty() && text == specialValueText()) return true;
   int pos = lineEdit()->cursorPosition();
-  if (QDoubleSpinBox::validate(text, pos) == QValidator::Acceptable) return true;
-  // The spin box's own clean-up (group separators, spaces) before it judges.
-  const QString typed = text;
-  fixup(text);
-  return text != typed && QDoubleSpinBox::validate(text, pos) == QValidator::Acceptable;
+  return validate(text, pos) == QValidator::Acceptable;
 }
 
 QString NumberField::refusal_text() const {
@@ -160,6 +177,14 @@ QString NumberField::refusal_text() const {
     if (unit.isEmpty()) return textFromValue(value);
     return textFromValue(value) + (unit == QStringLiteral("\u00B0") ? QString() : QStringLiteral(" ")) + unit;
   };
+  if (const Result<double, TypedNumberFault> typed = read_text(lineEdit()->displayText());
+      !typed && typed.error() == TypedNumberFault::group_separator) {
+    const QString point = locale().decimalPoint();
+    QString sentence = QStringLiteral("a number without thousands separators, its decimals after “.”");
+    if (point != QStringLiteral(".")) sentence += QStringLiteral(" or “") + point + QStringLiteral("”");
+    if (caption.isEmpty()) return sentence.left(1).toUpper() + sentence.mid(1);
+    return caption + QStringLiteral(": ") + sentence;
+  }
   const QString kind = decimals() == 0 ? QStringLiteral("a whole number") : QStringLiteral("a number");
   QString range;
   const bool low = minimum() > -kOpenBound;
@@ -228,5 +253,28 @@ void NumberField::hideEvent(QHideEvent* event) {
   if (isHidden() && refusal_ != nullptr) refusal_->hide();
   QDoubleSpinBox::hideEvent(event);
 }
+
+WholeNumberField::WholeNumberField(QWidget* parent) : QSpinBox(parent) {}
+
+Result<double, TypedNumberFault> WholeNumberField::read_text(const QString& text) const {
+  QString bare = text;
+  if (!prefix().isEmpty() && bare.startsWith(prefix())) bare.remove(0, prefix().size());
+  if (!suffix().isEmpty() && bare.endsWith(suffix())) bare.chop(suffix().size());
+  return ui::read_typed_number(bare.toStdString(), number_signs(locale()), 0);
+}
+
+QValidator::State WholeNumberField::validate(QString& text, int&) const {
+  if (!specialValueText().isEmpty() && text == specialValueText()) return QValidator::Acceptable;
+  const Result<double, TypedNumberFault> typed = read_text(text);
+  return typed && *typed >= minimum() && *typed <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+int WholeNumberField::valueFromText(const QString& text) const {
+  if (!specialValueText().isEmpty() && text == specialValueText()) return minimum();
+  const Result<double, TypedNumberFault> typed = read_text(text);
+  return typed && *typed >= minimum() && *typed <= maximum() ? static_cast<int>(*typed) : value();
+}
+
+void WholeNumberField::fixup(QString&) const {}
 
 }  // namespace kolvo::ui::widgets

@@ -12,11 +12,21 @@
 // commits nothing. The spin box's own validator would instead have dropped
 // the keystrokes it could not take and committed what was left ("130" of
 // "1e308").
+//
+// The number is shown in the user's locale and read by the window's one rule
+// for typed numbers (read_typed_number): a point and the locale's decimal
+// sign alike are the decimal sign, a group separator is refused, never
+// dropped ("0.2" under a decimal comma was once 2).
 #pragma once
 
 #include <QDoubleSpinBox>
+#include <QLocale>
 #include <QPointer>
+#include <QSpinBox>
 #include <QString>
+
+#include "base/result.h"
+#include "ui/core/typed_number.h"
 
 class QLabel;
 
@@ -35,8 +45,13 @@ class NumberField : public QDoubleSpinBox {
   bool has_uncommitted_text() const;
 
   QString textFromValue(double value) const override;
-  // Any text may stand while it is typed; only a finished edit is judged.
+  // Any text may stand while it is typed; only a finished edit is judged:
+  // Acceptable is a number the field takes.
   QValidator::State validate(QString& text, int& pos) const override;
+  double valueFromText(const QString& text) const override;
+  // Nothing: the spin box's own clean-up drops group separators and would
+  // commit the rest.
+  void fixup(QString& text) const override;
 
   // The sentence shown for a refused text: "Length: a number from 1 to
   // 1307 mm". The subject and the unit come from the caption that a form
@@ -54,9 +69,11 @@ class NumberField : public QDoubleSpinBox {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  // Whether the text in the line edit is one number the field can take
-  // (after the spin box's own clean-up), or the special text.
+  // Whether the text in the line edit is one number the field can take, or
+  // the special text.
   bool takes_text() const;
+  // The typed text read by the window's rule, in this field's locale.
+  Result<double, TypedNumberFault> read_text(const QString& text) const;
   // Judges the finished edit: a refused text puts the sentence up, a taken
   // one takes it down.
   void judge_finished_edit();
@@ -65,5 +82,24 @@ class NumberField : public QDoubleSpinBox {
   QString caption_;
   QPointer<QLabel> refusal_;
 };
+
+// A count (a quantity, a turn, a percentage) in a spin box of whole numbers,
+// read by the same rule as NumberField: "1,5" or "1.5" is refused rather
+// than taken as 15 by a spin box that drops group separators. A refused
+// text goes back to the last good value when the edit is finished.
+class WholeNumberField : public QSpinBox {
+ public:
+  explicit WholeNumberField(QWidget* parent = nullptr);
+
+  QValidator::State validate(QString& text, int& pos) const override;
+  int valueFromText(const QString& text) const override;
+  void fixup(QString& text) const override;
+
+ private:
+  Result<double, TypedNumberFault> read_text(const QString& text) const;
+};
+
+// The number signs of `locale` for the typed-number rule.
+ui::NumberSigns number_signs(const QLocale& locale);
 
 }  // namespace kolvo::ui::widgets

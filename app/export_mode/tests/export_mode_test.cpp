@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -16,8 +18,11 @@
 #include "client/calls_design.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
+#include "tests/support/folder_tree.h"
 #include "tests/support/run_command.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/scoped_locale.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::app {
@@ -219,6 +224,42 @@ TEST_F(HeadlessExport, NeverWritesOverAFileItDidNotWrite) {
   Result<std::string> again = run_export_mode({design, out, false}, std::nullopt);
   ASSERT_TRUE(again) << again.error().message;
   EXPECT_EQ(files_under(out), first);
+}
+
+// What a job cuts never follows the process's locale: the window runs the
+// server in a process whose C library Qt has set to the user's locale, the
+// command line in the C locale, and a user exports from both. The example
+// design holds engraved sizes, guides with their figures and every sheet.
+TEST_F(HeadlessExport, TheJobIsTheSameUnderALocaleWithADecimalComma) {
+  const std::string design = std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo";
+  const std::string plain = work_.path() + "/c";
+  const std::string comma = work_.path() + "/comma";
+  Result<std::string> in_c = run_export_mode({design, plain, false}, std::nullopt);
+  ASSERT_TRUE(in_c) << in_c.error().message;
+  {
+    test_support::ScopedLocale locale(test_support::kDecimalCommaLocale);
+    ASSERT_TRUE(locale.ok()) << test_support::ScopedLocale::missing(test_support::kDecimalCommaLocale);
+    // The locale really has a decimal comma, for the C library and for C++.
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 0.5);
+    ASSERT_STREQ(text, "0,5");
+    std::ostringstream stream;
+    stream << 0.5;
+    ASSERT_EQ(stream.str(), "0,5");
+    Result<std::string> in_comma = run_export_mode({design, comma, false}, std::nullopt);
+    ASSERT_TRUE(in_comma) << in_comma.error().message;
+  }
+  const test_support::FolderTree c_files = test_support::folder_tree(plain);
+  const test_support::FolderTree comma_files = test_support::folder_tree(comma);
+  ASSERT_FALSE(c_files.empty());
+  std::vector<std::string> differing;
+  for (const auto& [name, bytes] : c_files) {
+    const auto other = comma_files.find(name);
+    if (other == comma_files.end() || other->second != bytes) differing.push_back(name);
+  }
+  for (const auto& [name, bytes] : comma_files)
+    if (!c_files.contains(name)) differing.push_back(name + " (only under the comma)");
+  EXPECT_TRUE(differing.empty()) << "differ: " << ::testing::PrintToString(differing);
 }
 
 }  // namespace export_mode_test

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -285,10 +284,8 @@ Result<PartGeometry> engrave_bottom_branding(PartGeometry part, double full_w, d
 std::string half_litre_volume_text(double cavity_height, double inside_length, double inside_width) {
   double litres = cavity_height * inside_length * inside_width / 1000000.0;
   double floored = 0.5 * std::floor(2.0 * litres);
-  // A multiple of a half is exact in binary, so one decimal prints it exactly.
-  char text[64];
-  std::snprintf(text, sizeof text, "%.1f L", floored);
-  return text;
+  // A multiple of a half is exact in binary, so one decimal writes it exactly.
+  return format_fixed(floored, 1) + " L";
 }
 
 }  // namespace kolvo::product

@@ -6,6 +6,7 @@
 
 #include "product/definition/read_definition.h"
 #include "product/definition/toml_document.h"
+#include "tests/support/scoped_locale.h"
 
 namespace kolvo::product {
 namespace part_builder_test {
@@ -208,6 +209,10 @@ TEST(BuildPart, VolumeIsFlooredToHalfLitres) {
   EXPECT_EQ(half_litre_volume_text(150, 100, 100), "1.5 L");
   EXPECT_EQ(half_litre_volume_text(100, 300, 300), "9.0 L");
   EXPECT_EQ(half_litre_volume_text(0, 300, 300), "0.0 L");
+  // Engraved on the part, so the same whatever the process's locale.
+  test_support::ScopedLocale locale(test_support::kDecimalCommaLocale);
+  ASSERT_TRUE(locale.ok()) << test_support::ScopedLocale::missing(test_support::kDecimalCommaLocale);
+  EXPECT_EQ(half_litre_volume_text(150, 100, 100), "1.5 L");
 }
 
 TEST(BuildPart, OnlyTheFirstBuilderSectionIsTried) {

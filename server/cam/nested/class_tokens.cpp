@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/float_text.h"
 #include "base/unicode.h"
 
 namespace kolvo::server {
@@ -86,9 +87,8 @@ std::optional<double> parse_decimal(std::string_view text) {
   const auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value);
   if (end != body.data() + body.size()) return std::nullopt;
   if (error == std::errc::result_out_of_range) {
-    // Too large gives infinity, too small zero, as strtod rounds them.
-    const std::string copy(body);
-    value = std::strtod(copy.c_str(), nullptr);
+    // Too large gives infinity, too small zero.
+    value = read_out_of_range_decimal(body);
   } else if (error != std::errc()) {
     return std::nullopt;
   }

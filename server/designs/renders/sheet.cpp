@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/cancellation.h"
+#include "base/float_text.h"
 #include "base/unicode.h"
 #include "design/settings/machining_settings.h"
 #include "export/boards/board_layers.h"
@@ -43,8 +44,8 @@ std::optional<double> parse_board(std::string_view text) {
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (end != digits.data() + digits.size()) return std::nullopt;
   // Out of range still reads as a double (1e400 is infinity, 1e-400 zero);
-  // from_chars leaves the value alone then, strtod rounds it.
-  if (error == std::errc::result_out_of_range) return std::strtod(std::string(text).c_str(), nullptr);
+  // from_chars leaves the value alone then.
+  if (error == std::errc::result_out_of_range) return read_out_of_range_decimal(text);
   if (error != std::errc()) return std::nullopt;
   return value;
 }

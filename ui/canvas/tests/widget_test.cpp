@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/float_text.h"
 #include "tests/support/captured_log.h"
 #include "tests/support/run_command.h"
 #include "ui/canvas/canvas.h"
@@ -143,7 +144,7 @@ TEST(CanvasWidgetFrames, ShowingReportsTheSizeBeforeTheExposeAndBurstsCoalesce) 
   int paints = 0;
   CanvasCallbacks callbacks;
   callbacks.on_resize = [&](int w, int h, double ratio) {
-    order.push_back("size " + std::to_string(w) + "x" + std::to_string(h) + " " + std::to_string(ratio));
+    order.push_back("size " + std::to_string(w) + "x" + std::to_string(h) + " " + format_display(ratio));
   };
   callbacks.on_expose = [&](bool exposed) { order.push_back(exposed ? "shown" : "hidden"); };
   callbacks.on_paint = [&](Canvas& canvas) {
@@ -159,7 +160,7 @@ TEST(CanvasWidgetFrames, ShowingReportsTheSizeBeforeTheExposeAndBurstsCoalesce) 
   const auto shown = std::find(order.begin(), order.end(), "shown");
   ASSERT_NE(shown, order.end());
   ASSERT_NE(shown, order.begin());
-  EXPECT_EQ(*(shown - 1), "size 64x48 1.000000");
+  EXPECT_EQ(*(shown - 1), "size 64x48 1");
 
   gui_test::pump_events(std::chrono::milliseconds(100));
   const int before = paints;

@@ -179,6 +179,104 @@ TEST(NumberFieldTest, AJunkTextIsRefusedWithASentenceAndTheLastGoodValueStays) {
   EXPECT_TRUE(field->shown_refusal().isEmpty());
 }
 
+// A typed number is read the same under every locale: the point and the
+// locale's decimal sign alike are the decimal sign, and a text a thousands
+// separator may have made is refused, never read ten or a thousand times off
+// ("0.2" under a decimal comma was once 2).
+TEST(NumberFieldTest, ThePointIsADecimalSignInEveryLocaleAndAGroupSeparatorIsRefused) {
+  const QLocale c = QLocale::c();
+  const QLocale german(QLocale::German, QLocale::Germany);
+  const struct {
+    QLocale locale;
+    const char* typed;
+    double committed;   // 0: refused
+    const char* shown;  // after the finished edit
+    const char* refusal;
+  } cases[] = {
+      {german, "0.2", 0.2, "0,2", ""},
+      {german, "0,2", 0.2, "0,2", ""},
+      {german, "2.5", 2.5, "2,5", ""},
+      {german, " 12,75 ", 12.75, "12,75", ""},
+      {german, "2440", 2440, "2440", ""},
+      {german, "2.440", 0, "160", "Length: a number without thousands separators, its decimals after \u201C.\u201D or \u201C,\u201D"},
+      {german, "1.000,5", 0, "160", "Length: a number without thousands separators, its decimals after \u201C.\u201D or \u201C,\u201D"},
+      {german, "5.5.5", 0, "160", "Length: a number from 0,1 to 3000 mm"},
+      {german, "1e3", 0, "160", "Length: a number from 0,1 to 3000 mm"},
+      {german, "0,05", 0, "160", "Length: a number from 0,1 to 3000 mm"},
+      {c, "0.2", 0.2, "0.2", ""},
+      {c, "0.05", 0, "160", "Length: a number from 0.1 to 3000 mm"},
+      {c, "2.5", 2.5, "2.5", ""},
+      {c, "2,5", 0, "160", "Length: a number without thousands separators, its decimals after \u201C.\u201D"},
+      {c, "1,000", 0, "160", "Length: a number without thousands separators, its decimals after \u201C.\u201D"},
+  };
+  for (const auto& k : cases) {
+    QWidget window;
+    auto* form = new QFormLayout(&window);
+    auto* field = new NumberField(&window);
+    field->setObjectName(QStringLiteral("param_L"));
+    field->setLocale(k.locale);
+    field->setRange(0.1, 3000);
+    field->setValue(160);
+    form->addRow(QStringLiteral("Length (mm)"), field);
+    std::vector<double> commits;
+    QObject::connect(field, &QDoubleSpinBox::valueChanged, &window, [&](double value) { commits.push_back(value); });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_TRUE(gui_test::wait_until([&] { return field->hasFocus(); }));
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromUtf8(k.typed));
+    QTest::keyClick(field, Qt::Key_Return);
+    const std::string where = std::string(k.typed) + " in " + k.locale.name().toStdString();
+    if (k.committed != 0) {
+      EXPECT_EQ(commits, std::vector<double>{k.committed}) << where;
+    } else {
+      EXPECT_TRUE(commits.empty()) << where;
+    }
+    EXPECT_EQ(field->text().toStdString(), k.shown) << where;
+    EXPECT_EQ(field->shown_refusal().toStdString(), k.refusal) << where;
+  }
+}
+
+// A count reads by the same rule: the spin box alone drops group separators
+// from a text in a range past 999, so "1,5" or "1.5" became 15.
+TEST(NumberFieldTest, ACountIsNeverReadWithoutItsDecimalSign) {
+  const QLocale c = QLocale::c();
+  const QLocale german(QLocale::German, QLocale::Germany);
+  const struct {
+    QLocale locale;
+    const char* typed;
+    int committed;  // 0: refused, the last good value stays
+  } cases[] = {
+      {german, "12", 12}, {german, "1.5", 0}, {german, "1,5", 0}, {german, "1.000", 0}, {german, "10000", 0},
+      {c, "12", 12},      {c, "1,5", 0},      {c, "1.5", 0},      {c, "1,000", 0},      {c, "2.0", 2},
+  };
+  for (const auto& k : cases) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new WholeNumberField(&window);
+    field->setLocale(k.locale);
+    field->setRange(1, 9999);
+    field->setKeyboardTracking(false);
+    field->setValue(3);
+    column->addWidget(field);
+    std::vector<int> commits;
+    QObject::connect(field, &QSpinBox::valueChanged, &window, [&](int value) { commits.push_back(value); });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_TRUE(gui_test::wait_until([&] { return field->hasFocus(); }));
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromUtf8(k.typed));
+    QTest::keyClick(field, Qt::Key_Return);
+    const std::string where = std::string(k.typed) + " in " + k.locale.name().toStdString();
+    EXPECT_EQ(commits, k.committed == 0 ? std::vector<int>{} : std::vector<int>{k.committed}) << where;
+    EXPECT_EQ(field->value(), k.committed == 0 ? 3 : k.committed) << where;
+  }
+}
+
 TEST(NumberFieldTest, TheRefusalNamesTheRangeTheUnitAndWholeNumbers) {
   const struct {
     const char* caption;
@@ -194,6 +292,7 @@ TEST(NumberFieldTest, TheRefusalNamesTheRangeTheUnitAndWholeNumbers) {
   };
   for (const auto& c : cases) {
     NumberField field(nullptr);
+    field.setLocale(QLocale::c());
     field.setDecimals(c.decimals);
     field.setRange(c.minimum, c.maximum);
     field.set_caption(QString::fromUtf8(c.caption));
@@ -211,6 +310,7 @@ TEST(NumberFieldTest, ASteppedValueCommitsAtOnce) {
 
 TEST(NumberFieldTest, TheSpecialTextStandsForTheMinimumOnly) {
   NumberField field(nullptr);
+  field.setLocale(QLocale::c());
   field.setRange(0, 50);
   field.setSpecialValueText("From the bit");
   field.setValue(0);

@@ -295,7 +295,8 @@ TEST(ParamFormTest, NumberSetUpFollowsTheRow) {
     form.form->set_fields(std::vector{number});
     auto* n = form.field<NumberField>("n");
     ASSERT_NE(n, nullptr) << c.name;
-    EXPECT_EQ(n->text().toStdString(), c.shown) << c.name;
+    // Shown in the user's locale.
+    EXPECT_EQ(n->text(), QString::fromUtf8(c.shown).replace(QLatin1Char('.'), n->locale().decimalPoint())) << c.name;
     EXPECT_FALSE(n->keyboardTracking()) << c.name;
     EXPECT_EQ(n->decimals(), c.whole ? 0 : 6) << c.name;
   }

@@ -115,7 +115,12 @@ TEST(OpenDesignFile, CorruptOrHostileFilesFailWithTheirSentence) {
       {"header and garbage", [&] { return raw("garbage", full.substr(0, 16) + std::string(5000, 'x')); },
        folder.file("garbage") + " is not a Kolvo design: ", true},
       {"application id 0", [&] { return database("plain", LATEST_SCHEMA_VERSION, "PRAGMA application_id = 0"); },
-       folder.file("plain") + " is not a Kolvo design"},
+       folder.file("plain") + " is not a Kolvo design: the file carries no application id; a Kolvo design carries "
+                              "1263488086"},
+      {"another program's id",
+       [&] { return database("other", LATEST_SCHEMA_VERSION, "PRAGMA application_id = 1179012437"); },
+       folder.file("other") + " is not a Kolvo design: its application id is 1179012437, which is another "
+                              "program's; a Kolvo design carries 1263488086"},
       {"newer schema",
        [&] {
          return database("newer", LATEST_SCHEMA_VERSION,

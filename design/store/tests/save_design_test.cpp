@@ -327,7 +327,9 @@ TEST(SaveDesignFile, ASessionSavedOpensToItsDocument) {
   session.items.push_back(JobItem::create(sized_product(), mark::Settings(), 100000u).value());
   ASSERT_TRUE(save_design_file(folder.file("s.kolvo"), session, empty_catalog()));
   RepairReport notes;
-  Design opened = reopen(folder.file("s.kolvo"), notes).value();
+  auto reopened = reopen(folder.file("s.kolvo"), notes);
+  ASSERT_TRUE(reopened) << reopened.error().message;
+  Design opened = *reopened;
   EXPECT_EQ(opened, design_from_session(session).value());
   EXPECT_EQ(opened.items[0].quantity, 100000);
   // A count no job can cut is never written: the reader would refuse it.

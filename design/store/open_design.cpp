@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cancellation.h"
 #include "base/log.h"
 #include "base/not_built.h"
 #include "base/unicode.h"
@@ -314,7 +315,11 @@ Result<Design> open_sqlite(const std::string& path, const DesignFile& file, Repa
   // What SQLite says of a damaged file ("*** in database main *** On tree
   // page ...", "malformed database schema") goes to the log; the sentence
   // says what is wrong with the file in the program's words.
+  // A statement stopped by the open's token reads as a failure of its own;
+  // it says nothing of the file.
+  const std::string stopped = "the open of " + shown(path) + " was stopped before it ended";
   const auto damaged = [&](const Damage& damage) {
+    if (current_token_cancelled()) return fail(stopped);
     log::warn("kolvo::design_store", shown(path) + ": " + damage.sentence + ": " + damage.detail);
     return fail(not_kolvo + ": " + damage.sentence);
   };
@@ -322,6 +327,7 @@ Result<Design> open_sqlite(const std::string& path, const DesignFile& file, Repa
   // body damaged past the first pages can copy without error.
   const auto check = [&](Connection& db) -> Result<std::optional<Damage>> {
     if (Status plain = check_plain_schema(db); !plain) {
+      if (current_token_cancelled()) return fail(stopped);
       // The refusals of the check itself are sentences of ours already.
       if (plain.error().message.starts_with("the file")) return fail(not_kolvo + ": " + plain.error().message);
       return std::optional<Damage>(
@@ -373,9 +379,12 @@ Result<Design> open_sqlite(const std::string& path, const DesignFile& file, Repa
                 "); update Kolvo to open it");
   }
   Status migrated = run_migrations(copy, false);
+  if (!migrated && current_token_cancelled()) return fail(stopped);
   if (!migrated) return fail("cannot migrate " + shown(path) + ": " + migrated.error().message);
   KOLVO_TRY_STATUS(set_foreign_keys(copy, 1));
-  return read_design(copy, notes, budget);
+  Result<Design> read = read_design(copy, notes, budget);
+  if (!read && current_token_cancelled()) return fail(stopped);
+  return read;
 }
 
 Result<std::string> canonical_path(const std::string& path) {

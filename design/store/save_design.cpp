@@ -225,6 +225,10 @@ Status replace_file(Connection& memory, const FilePlace& place) {
     remove_quietly(journal);
     return fail(cannot + copied.error().message);
   }
+  // A journal another program left beside the old file belongs to it alone:
+  // beside the new one, the next program to open the file would play the old
+  // pages back into it. The file it belonged to is gone, so it goes too.
+  remove_quietly(place.absolute + "-journal");
   Status synced = sync_folder(place.folder);
   if (!synced) {
     return fail("the design was written to " + shown_path(place.given) +

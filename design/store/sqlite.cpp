@@ -118,7 +118,7 @@ Status Connection::limit_for_outside_file() {
 
 void Connection::follow_current_token() {
   sqlite3_progress_handler(
-      db_, 1000, [](void*) -> int { return current_token_cancelled() ? 1 : 0; }, nullptr);
+      db_, 100, [](void*) -> int { return current_token_cancelled() ? 1 : 0; }, nullptr);
 }
 
 Result<Connection> Connection::open_read_only(const std::string& path) {

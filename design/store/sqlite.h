@@ -73,7 +73,7 @@ class Connection {
 
   // From now on a statement of this connection stops with SQLite's
   // "interrupted" once the token in the running thread's slot is cancelled
-  // (checked every thousand or so virtual-machine steps), so a long check or
+  // (checked every hundred or so virtual-machine steps), so a long check or
   // migration of an outside file ends when its work is stopped.
   void follow_current_token();
 

@@ -1,3 +1,4 @@
+#include "base/cancellation.h"
 #include "design/store/open_design.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,21 @@ TEST(OpenDesignFile, FileTriggersAreRefusedBeforeAnyQuery) {
   auto design = open(path, notes);
   ASSERT_FALSE(design);
   EXPECT_EQ(design.error().message, path + " is not a Kolvo design: the file holds a trigger, which design files never have");
+}
+
+// The checks and migrations of an outside file stop with the open's work:
+// under a cancelled token the open fails instead of running to its end.
+TEST(OpenDesignFile, TheChecksAndMigrationsStopWithTheOpensToken) {
+  TempFolder folder;
+  Connection db = old_design(4);
+  const std::string path = write_file(db, folder, "old.kolvo");
+  RepairReport notes;
+  ASSERT_TRUE(open(path, notes));
+  CancelToken stop;
+  stop.cancel();
+  auto stopped = run_with_token(&stop, [&] { return open(path, notes); });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().message, "the open of " + path + " was stopped before it ended");
 }
 
 TEST(OpenDesignFile, YamlReaderSlot) {

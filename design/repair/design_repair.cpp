@@ -106,7 +106,7 @@ std::optional<std::vector<std::string>> product_item_setting_keys(const Catalog&
 
 ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& catalog, const mark::Settings& stock,
                        const ParamSet& maker, std::vector<std::string>& handed, RepairReport& report,
-                       store::OpenBudget* counts) {
+                       store::OpenBudget* counts, std::span<const Stock> further) {
   ItemPass pass;
   long open_budget = kOpenSearchTrials;
   store::OpenBudget own_counts;
@@ -115,7 +115,13 @@ ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& cat
     CutListItem item = with_maker_fields(each, catalog, maker, handed);
     const std::size_t first_issue = report.size();
     const auto position = static_cast<std::uint32_t>(pass.items.size());
-    ItemRepairContext context{catalog, stock, report, position, {}, &open_budget, &drawn};
+    const mark::Settings* own_stock = &stock;
+    if (each.stock) {
+      for (const Stock& other : further) {
+        if (other.id == *each.stock) own_stock = &other.params;
+      }
+    }
+    ItemRepairContext context{catalog, *own_stock, report, position, {}, &open_budget, &drawn};
     ItemRepairOutcome outcome = repair_item(context, std::move(item));
     if (auto* on = std::get_if<OnCutList>(&outcome)) {
       pass.position_map.push_back(static_cast<std::int64_t>(pass.items.size()));
@@ -215,7 +221,9 @@ Result<SessionDesign> repair_loaded_design(Design record, const Catalog& catalog
   mark::Settings job_settings = settings_of_values(job);
 
   std::vector<std::string> handed;
-  ItemPass pass = run_item_pass(record.items, catalog, job_settings, maker, handed, report, counts);
+  std::vector<Stock> further_stocks;
+  for (const FurtherStock& stock : further) further_stocks.push_back(stock.stock);
+  ItemPass pass = run_item_pass(record.items, catalog, job_settings, maker, handed, report, counts, further_stocks);
   // A maker field no item took a copy of would be lost at the next save: it
   // stays on the job stock's retained set.
   for (const auto& [key, value] : maker) {

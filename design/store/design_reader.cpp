@@ -747,8 +747,9 @@ std::optional<std::string> asset_content(const AssetTable& assets, std::string_v
   const AssetFile& file = found->second;
   if (file.type == "font") return std::string(mark::kFontDataUriPrefix) + kolvo::base64_encode(file.bytes);
   if (file.type == "png") return std::string(mark::kPngDataUriPrefix) + kolvo::base64_encode(file.bytes);
-  std::string_view raw(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
-  return unicode::lossy_utf8(raw);
+  // Markup as stored, byte for byte: artwork in another encoding than UTF-8
+  // is the repair's to keep aside, and a save writes it back unchanged.
+  return std::string(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
 }
 
 Result<AssetTable> read_assets(Connection& db) {

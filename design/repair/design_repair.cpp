@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/unicode.h"
 #include "design/catalog_shelves.h"
 #include "design/item_check.h"
 #include "design/settings/stock_settings.h"
@@ -71,6 +72,49 @@ CutListItem with_maker_fields(const CutListItem& saved, const Catalog& catalog, 
     if (!contains(handed, key)) handed.push_back(key);
   }
   return item;
+}
+
+// The texts of the design that every answer shows (product names, order
+// numbers, stock ids and names) must be UTF-8: one that is not has each byte
+// that cannot be read replaced by U+FFFD, with a finding naming the item or
+// stock, and the design opens. An id and every reference to it are replaced
+// alike, so they still meet.
+void clean_design_texts(Design& record, RepairReport& report) {
+  const auto clean = [](std::string& text) {
+    if (unicode::is_valid_utf8(text)) return false;
+    text = unicode::lossy_utf8(text);
+    return true;
+  };
+  const std::string replaced = " is not UTF-8 text; the bytes that cannot be read are shown as U+FFFD";
+  const auto clean_stock = [&](DesignStock& stock) {
+    const bool id = clean(stock.id);
+    if (id) store::push_repair_issue(report, IssueKind::MALFORMED_ROW, std::nullopt, "stock " + stock.id, "its id" + replaced);
+    if (clean(stock.name)) {
+      store::push_repair_issue(report, IssueKind::MALFORMED_ROW, std::nullopt, "stock " + stock.id, "its name" + replaced);
+    }
+  };
+  clean_stock(record.stock);
+  for (DesignStock& stock : record.stocks) clean_stock(stock);
+  for (std::size_t n = 0; n < record.items.size(); ++n) {
+    CutListItem& item = record.items[n];
+    const auto place = static_cast<std::uint32_t>(n);
+    if (clean(item.product)) {
+      store::push_repair_issue(report, IssueKind::MALFORMED_ROW, place, "product", "the product name" + replaced);
+    }
+    if (clean(item.order)) {
+      store::push_repair_issue(report, IssueKind::MALFORMED_ROW, place, "order", "the order number" + replaced);
+    }
+    if (item.stock) clean(*item.stock);  // as the stock's own id
+    std::map<std::string, std::string> roles;
+    for (const auto& [role, stock] : item.stock_roles) {
+      std::string name = role;
+      std::string id = stock;
+      clean(name);
+      clean(id);
+      roles.insert_or_assign(std::move(name), std::move(id));
+    }
+    item.stock_roles = std::move(roles);
+  }
 }
 
 struct FurtherStock {
@@ -207,6 +251,7 @@ Result<std::vector<PiecePose>> follow_layout(std::vector<PiecePose> layout, std:
 
 Result<SessionDesign> repair_loaded_design(Design record, const Catalog& catalog, RepairReport& report,
                                            store::OpenBudget* counts) {
+  clean_design_texts(record, report);
   ParamSet job = std::move(record.stock.params);
   ParamSet job_retained = std::move(record.stock.retained);
   const ParamSet maker = take_maker_fields(job);

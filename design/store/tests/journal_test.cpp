@@ -4,8 +4,6 @@
 // journal in a private copy and opens as recovered. The sqlite3 tool shows
 // what SQLite itself would make of each pair.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -32,25 +30,32 @@ std::string saved(const TempFolder& folder, std::string_view name, int quantity,
   return path;
 }
 
-// Another program's save cut short: a child changes the file in a
-// transaction whose changed pages spill into the file (a tiny cache), and
-// ends before the commit, leaving a hot journal of the pages as they were.
+// Another program's save cut short: changed pages spilled into the file
+// (a tiny cache) before the commit that never came, a hot journal of the
+// pages as they were beside it. Made without a second process: a transaction
+// of a copy is left open while the copy and its journal are taken as they
+// stand on disk, then rolled back.
 void cut_short_save(const std::string& path) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    sqlite3* writer = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, "unix") != SQLITE_OK) ::_exit(1);
-    const int wrote = sqlite3_exec(writer,
-                                   "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN; "
-                                   "UPDATE item SET quantity = quantity + 40; CREATE TABLE junk(x); "
-                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
-                                   "INSERT INTO junk SELECT zeroblob(3000) FROM n;",
-                                   nullptr, nullptr, nullptr);
-    ::_exit(wrote == SQLITE_OK ? 0 : 2);
+  const std::string work = path + ".work";
+  fs::copy_file(path, work, fs::copy_options::overwrite_existing);
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(work.c_str(), &writer, SQLITE_OPEN_READWRITE, "unix"), SQLITE_OK);
+  const int wrote = sqlite3_exec(writer,
+                                 "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN; "
+                                 "UPDATE item SET quantity = quantity + 40; CREATE TABLE junk(x); "
+                                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                                 "INSERT INTO junk SELECT zeroblob(3000) FROM n;",
+                                 nullptr, nullptr, nullptr);
+  std::error_code copied;
+  if (wrote == SQLITE_OK) fs::copy_file(work, path, fs::copy_options::overwrite_existing, copied);
+  if (wrote == SQLITE_OK && !copied) {
+    fs::copy_file(work + "-journal", path + "-journal", fs::copy_options::overwrite_existing, copied);
   }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  sqlite3_exec(writer, "ROLLBACK;", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+  fs::remove(work);
+  ASSERT_EQ(wrote, SQLITE_OK);
+  ASSERT_FALSE(copied) << copied.message();
   ASSERT_TRUE(fs::exists(path + "-journal"));
 }
 

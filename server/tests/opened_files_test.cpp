@@ -13,6 +13,8 @@
 #include <sqlite3.h>
 
 #include "base/unicode.h"
+#include "design/store/save_design.h"
+#include "server/designs/files_work.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/route_test_support.h"
 
@@ -183,6 +185,50 @@ TEST_F(OpenedFiles, CraftedFilesLoadWithoutAByteOfThemChanging) {
     EXPECT_TRUE(unicode::is_valid_utf8(exported.body));
     EXPECT_EQ(bytes_of(path), before);
   }
+}
+
+// SVG artwork in the encodings SVG allows besides UTF-8 cannot be drawn
+// here: each such decal is kept aside with a finding, keeps its bytes and
+// its place among the plate's decals, and a save writes every artwork back
+// byte for byte.
+TEST_F(OpenedFiles, ArtworkInOtherEncodingsKeepsItsBytesAndPlace) {
+  add_item(R"({"product": "plate"})");
+  EditResult<DesignFileCopy> copy = copy_design_file(*parts_->registry->current());
+  ASSERT_TRUE(copy);
+  const std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><path d="M0 0h10v10z"/></svg>)";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : svg) utf16 += std::string{c, '\0'};
+  std::string utf32 = std::string("\xFF\xFE\0\0", 4);
+  for (char c : svg) utf32 += std::string{c, '\0', '\0', '\0'};
+  const std::string latin1 = R"(<?xml version="1.0" encoding="ISO-8859-1"?>)"
+                             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><title>Caf)"
+                             "\xE9" R"(</title><path d="M0 0h10v10z"/></svg>)";
+  const std::vector<std::string> artworks = {svg, utf16, svg + " ", utf32, latin1};
+  std::vector<design::Decal> decals;
+  for (std::size_t k = 0; k < artworks.size(); ++k) {
+    decals.push_back(design::Decal::create("plate", "svg", artworks[k], 20 + 10.0 * k, 30, 8, 8, 0, "art"));
+  }
+  copy->record.items.at(0).decals = decals;
+  const std::string path = file("art.kolvo");
+  ASSERT_TRUE(design::store::save_design_file(path, copy->record, *parts_->catalog.catalog));
+  const std::string by_place =
+      "SELECT hex(a.data) FROM decal d JOIN asset a ON a.key = d.payload_asset ORDER BY d.position;";
+  const std::string saved = query(path, by_place);
+  const std::vector<std::string> before = bytes_of(path);
+
+  const HttpAnswer loaded = load(path);
+  ASSERT_EQ(loaded.status, 201) << loaded.body;
+  EXPECT_EQ(bytes_of(path), before);
+  const std::string id = json::parse(loaded.body, nullptr, false).value("id", "");
+  const std::vector<std::string> found = warnings(id);
+  int kept = 0;
+  for (const std::string& warning : found) kept += warning.find("is not UTF-8 text; kept aside") != std::string::npos;
+  EXPECT_EQ(kept, 3) << joined(found);
+  const std::string again = file("art-again.kolvo");
+  ASSERT_EQ(save(id, again).status, 204);
+  EXPECT_EQ(query(again, by_place), saved);
+  EXPECT_EQ(query(again, "SELECT count(*) FROM decal;"), "5\n");
 }
 
 // A tray on a thin second stock, fine there, comes back from a save as it

@@ -182,23 +182,24 @@ Status check_no_pending_wal(const std::string& path, const DesignFile& file) {
               "written into the file, then open it again");
 }
 
+// The eight bytes a rollback journal's header begins with (and, when it
+// names a super-journal, ends with).
+constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
 // A rollback journal that SQLite would play back: a regular file beside the
 // design that begins with the journal's magic number (a journal emptied or
 // zeroed by a finished save does not).
 bool has_hot_journal(const std::string& journal) {
-  static constexpr unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
   struct stat info{};
   if (::lstat(journal.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 28) return false;
   const int fd = ::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   unsigned char head[8] = {};
   const bool magic = ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
-                     std::memcmp(head, kMagic, sizeof kMagic) == 0;
+                     std::memcmp(head, kJournalMagic, sizeof kJournalMagic) == 0;
   ::close(fd);
   return magic;
 }
-
-constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
 
 // Copies `size` bytes of `from` (from its start) to the end of `to`.
 Status copy_bytes(int from, int to, std::size_t size) {

@@ -30,6 +30,10 @@ struct JobItem {
   ParamSet retained;      // keys the product does not declare, originals of repaired values
   std::vector<Decal> decals;
   std::vector<Decal> kept_decals;  // set aside: they cannot be drawn
+  // Each kept-aside decal's place in the item's list as the file held it
+  // (drawn and kept-aside decals together), so a save puts it back there;
+  // empty or short: the rest go after the drawn decals.
+  std::vector<std::size_t> kept_decal_places;
   std::vector<Mount> mounts;
   std::vector<Mount> kept_mounts;  // set aside: they cannot be cut
   std::string order;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/unicode.h"
 #include "design/catalog_shelves.h"
 #include "design/item_check.h"
 #include "design/settings/stock_settings.h"
@@ -73,6 +74,49 @@ CutListItem with_maker_fields(const CutListItem& saved, const Catalog& catalog, 
   return item;
 }
 
+// The texts of the design that every answer shows (product names, order
+// numbers, stock ids and names) must be UTF-8: one that is not has each byte
+// that cannot be read replaced by U+FFFD, with a finding naming the item or
+// stock, and the design opens. An id and every reference to it are replaced
+// alike, so they still meet.
+void clean_design_texts(Design& record, RepairReport& report) {
+  const auto clean = [](std::string& text) {
+    if (unicode::is_valid_utf8(text)) return false;
+    text = unicode::lossy_utf8(text);
+    return true;
+  };
+  const std::string replaced = " is not UTF-8 text; the bytes that cannot be read are shown as U+FFFD";
+  const auto clean_stock = [&](DesignStock& stock) {
+    const bool id = clean(stock.id);
+    if (id) store::push_repair_issue(report, IssueKind::MALFORMED_ROW, std::nullopt, "stock " + stock.id, "its id" + replaced);
+    if (clean(stock.name)) {
+      store::push_repair_issue(report, IssueKind::MALFORMED_ROW, std::nullopt, "stock " + stock.id, "its name" + replaced);
+    }
+  };
+  clean_stock(record.stock);
+  for (DesignStock& stock : record.stocks) clean_stock(stock);
+  for (std::size_t n = 0; n < record.items.size(); ++n) {
+    CutListItem& item = record.items[n];
+    const auto place = static_cast<std::uint32_t>(n);
+    if (clean(item.product)) {
+      store::push_repair_issue(report, IssueKind::MALFORMED_ROW, place, "product", "the product name" + replaced);
+    }
+    if (clean(item.order)) {
+      store::push_repair_issue(report, IssueKind::MALFORMED_ROW, place, "order", "the order number" + replaced);
+    }
+    if (item.stock) clean(*item.stock);  // as the stock's own id
+    std::map<std::string, std::string> roles;
+    for (const auto& [role, stock] : item.stock_roles) {
+      std::string name = role;
+      std::string id = stock;
+      clean(name);
+      clean(id);
+      roles.insert_or_assign(std::move(name), std::move(id));
+    }
+    item.stock_roles = std::move(roles);
+  }
+}
+
 struct FurtherStock {
   Stock stock;
   ParamSet retained;
@@ -106,7 +150,7 @@ std::optional<std::vector<std::string>> product_item_setting_keys(const Catalog&
 
 ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& catalog, const mark::Settings& stock,
                        const ParamSet& maker, std::vector<std::string>& handed, RepairReport& report,
-                       store::OpenBudget* counts) {
+                       store::OpenBudget* counts, std::span<const Stock> further) {
   ItemPass pass;
   long open_budget = kOpenSearchTrials;
   store::OpenBudget own_counts;
@@ -115,7 +159,13 @@ ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& cat
     CutListItem item = with_maker_fields(each, catalog, maker, handed);
     const std::size_t first_issue = report.size();
     const auto position = static_cast<std::uint32_t>(pass.items.size());
-    ItemRepairContext context{catalog, stock, report, position, {}, &open_budget, &drawn};
+    const mark::Settings* own_stock = &stock;
+    if (each.stock) {
+      for (const Stock& other : further) {
+        if (other.id == *each.stock) own_stock = &other.params;
+      }
+    }
+    ItemRepairContext context{catalog, *own_stock, report, position, {}, &open_budget, &drawn};
     ItemRepairOutcome outcome = repair_item(context, std::move(item));
     if (auto* on = std::get_if<OnCutList>(&outcome)) {
       pass.position_map.push_back(static_cast<std::int64_t>(pass.items.size()));
@@ -201,6 +251,7 @@ Result<std::vector<PiecePose>> follow_layout(std::vector<PiecePose> layout, std:
 
 Result<SessionDesign> repair_loaded_design(Design record, const Catalog& catalog, RepairReport& report,
                                            store::OpenBudget* counts) {
+  clean_design_texts(record, report);
   ParamSet job = std::move(record.stock.params);
   ParamSet job_retained = std::move(record.stock.retained);
   const ParamSet maker = take_maker_fields(job);
@@ -215,7 +266,9 @@ Result<SessionDesign> repair_loaded_design(Design record, const Catalog& catalog
   mark::Settings job_settings = settings_of_values(job);
 
   std::vector<std::string> handed;
-  ItemPass pass = run_item_pass(record.items, catalog, job_settings, maker, handed, report, counts);
+  std::vector<Stock> further_stocks;
+  for (const FurtherStock& stock : further) further_stocks.push_back(stock.stock);
+  ItemPass pass = run_item_pass(record.items, catalog, job_settings, maker, handed, report, counts, further_stocks);
   // A maker field no item took a copy of would be lost at the next save: it
   // stays on the job stock's retained set.
   for (const auto& [key, value] : maker) {

@@ -10,12 +10,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <span>
 #include <vector>
 
 #include "base/result.h"
 #include "design/catalog.h"
 #include "design/document/design_document.h"
 #include "design/repair/item_repair.h"
+#include "design/settings/stock.h"
 #include "design/session_design.h"
 
 namespace kolvo::design::repair {
@@ -48,9 +50,12 @@ struct ItemPass {
 // it sets none itself, through `repair_item`; the findings of an item kept
 // aside move onto it. `handed` collects the maker keys some item received.
 // `counts`, when given, is the open's budget the items' decals draw on.
+// Each item is checked in the settings of the stock it is cut from, as an
+// edit checks it: `further` holds the design's other stocks; an item naming
+// none of them is checked in `stock`, the default stock's.
 ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& catalog, const mark::Settings& stock,
                        const ParamSet& maker, std::vector<std::string>& handed, RepairReport& report,
-                       store::OpenBudget* counts = nullptr);
+                       store::OpenBudget* counts = nullptr, std::span<const Stock> further = {});
 
 // Rebuilds each cut-list item's fit, stock and stock roles from the item as
 // saved, dropping (and reporting) stocks and roles that no longer exist.

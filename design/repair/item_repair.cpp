@@ -111,6 +111,7 @@ ItemRepairOutcome repair_item(ItemRepairContext& context, CutListItem saved) {
   item.retained = std::move(context.retained);
   item.decals = std::move(marks->decals);
   item.kept_decals = std::move(marks->kept_decals);
+  item.kept_decal_places = std::move(marks->kept_decal_places);
   item.mounts = std::move(marks->mounts);
   item.kept_mounts = std::move(marks->kept_mounts);
   item.enabled = saved.enabled;

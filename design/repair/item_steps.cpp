@@ -99,6 +99,7 @@ void check_decals(ItemRepairContext& context, const TrialContext& trial, const J
                              "the " + unicode::lossy_utf8(decal.kind) + " decal cannot be drawn: " + *problem +
                                  "; kept aside");
     marks.kept_decals.push_back(decal);
+    marks.kept_decal_places.push_back(static_cast<std::size_t>(&decal - saved.decals.data()));
   }
 }
 

@@ -31,6 +31,7 @@ std::optional<ParamSet> values_that_build(ItemRepairContext& context, const Tria
 struct ItemMarks {
   std::vector<Decal> decals;
   std::vector<Decal> kept_decals;
+  std::vector<std::size_t> kept_decal_places;  // each one's place among the saved decals
   std::vector<Mount> mounts;
   std::vector<Mount> kept_mounts;
 };

@@ -747,8 +747,9 @@ std::optional<std::string> asset_content(const AssetTable& assets, std::string_v
   const AssetFile& file = found->second;
   if (file.type == "font") return std::string(mark::kFontDataUriPrefix) + kolvo::base64_encode(file.bytes);
   if (file.type == "png") return std::string(mark::kPngDataUriPrefix) + kolvo::base64_encode(file.bytes);
-  std::string_view raw(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
-  return unicode::lossy_utf8(raw);
+  // Markup as stored, byte for byte: artwork in another encoding than UTF-8
+  // is the repair's to keep aside, and a save writes it back unchanged.
+  return std::string(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
 }
 
 Result<AssetTable> read_assets(Connection& db) {
@@ -812,16 +813,23 @@ Result<Design> read_design(Connection& db, RepairReport& notes, OpenBudget* budg
   std::int64_t stock_set = 0;
   std::int64_t retained_stock_set = 0;
   {
-    // Any failure here, a missing row included, is the same sentence.
     auto query = db.prepare("SELECT stock_set, retained_stock_set FROM design WHERE id = 1");
     if (!query) return fail("the design row is missing");
     auto row = query->step();
     if (!row || !*row) return fail("the design row is missing");
-    auto first = query->integer(query->column_name(0));
-    auto second = query->integer(query->column_name(1));
-    if (!first || !second) return fail("the design row is missing");
-    stock_set = *first;
-    retained_stock_set = *second;
+    // Each set the row names, or the sentence saying what it holds instead.
+    const auto set_named = [&](int column, std::string_view what) -> Result<std::int64_t> {
+      const std::string name = query->column_name(column);
+      KOLVO_TRY(StorageClass held, query->storage(name));
+      if (held == StorageClass::Null) return fail("the design row names no " + std::string(what));
+      if (held != StorageClass::Integer) {
+        return fail("the design row's " + std::string(what) + " is " + std::string(storage_class_phrase(held)) +
+                    ", not a set's number");
+      }
+      return query->integer(name);
+    };
+    KOLVO_TRY(stock_set, set_named(0, "stock set"));
+    KOLVO_TRY(retained_stock_set, set_named(1, "set of kept-aside stock values"));
   }
   reader.refer_to_set(stock_set);
   reader.refer_to_set(retained_stock_set);

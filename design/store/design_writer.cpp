@@ -54,6 +54,7 @@ std::span<const std::uint8_t> text_bytes(std::string_view text) {
 
 // Markup begins with "<" once leading white space is passed over.
 bool is_markup(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // UTF-8's byte-order mark
   std::string_view trimmed = unicode::trim_white_space(text);
   return !trimmed.empty() && trimmed.front() == '<';
 }
@@ -188,14 +189,17 @@ Result<std::string> store_asset(AssetWriter& assets, std::string_view type, std:
 }
 
 Result<std::optional<std::string>> write_svg_asset(AssetWriter& assets, std::string_view text) {
+  // Artwork goes into the file byte for byte, whatever its encoding: SVG
+  // may be UTF-16 or UTF-32 with a byte-order mark, or declare Latin-1. A
+  // text that is not UTF-8 is such artwork as the file held it, never a name.
   std::string markup;
-  if (is_markup(text)) {
+  if (is_markup(text) || !unicode::is_valid_utf8(text)) {
     markup = std::string(text);
   } else {
     if (!assets.read_files) return std::optional<std::string>();
     auto file = exporting::read_checked_file(text, exporting::CheckedFileKind::Svg);
     if (!file) return std::optional<std::string>();  // the name stays as written
-    markup = unicode::lossy_utf8(*file);
+    markup = *file;
   }
   KOLVO_TRY(std::string key, store_asset(assets, "svg", markup, text_bytes(markup)));
   return std::optional<std::string>(std::move(key));

@@ -12,7 +12,9 @@
 #include <limits>
 #include <mutex>
 #include <utility>
+#include <vector>
 
+#include "base/cancellation.h"
 #include "base/log.h"
 #include "base/not_built.h"
 #include "base/unicode.h"
@@ -20,6 +22,7 @@
 #include "design/store/design_writer.h"
 #include "design/store/file_replace.h"
 #include "design/store/migrations.h"
+#include "design/store/schema_check.h"
 #include "design/store/sqlite.h"
 
 namespace kolvo::design::store {
@@ -101,51 +104,53 @@ Result<Form> sniff(const std::string& path, const DesignFile& file) {
   return Form::Yaml;
 }
 
-// Generated columns are computed whenever their row is read, whatever the
-// connection's trust settings; triggers and views are never part of a design
-// file. A schema holding any of them is refused before a row is read.
-Status check_plain_schema(Connection& copy) {
-  KOLVO_TRY(Statement entries, copy.prepare("SELECT type, name FROM sqlite_schema"));
-  std::vector<std::string> tables;
-  while (true) {
-    KOLVO_TRY(bool row, entries.step());
-    if (!row) break;
-    if (tables.size() >= 1000) return fail("the file's schema has more than 1000 entries");
-    KOLVO_TRY(std::string type, entries.text("type"));
-    KOLVO_TRY(std::optional<std::string> name, entries.optional_text("name"));
-    if (type == "trigger" || type == "view") return fail("the file holds a " + type + ", which design files never have");
-    if (type == "table" && name) tables.push_back(std::move(*name));
-  }
-  KOLVO_TRY(Statement columns, copy.prepare("SELECT name FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)"));
-  for (const std::string& table : tables) {
-    KOLVO_TRY_STATUS(columns.reset());
-    KOLVO_TRY_STATUS(columns.bind(1, std::string_view(table)));
-    KOLVO_TRY(bool generated, columns.step());
-    if (generated) return fail("the file holds a generated column, which design files never have");
-  }
-  return ok();
-}
+// SQLite's check of the whole copy: the shape of every table's and index's
+// b-tree, each page used once, the free list and NOT NULL columns; the full
+// check (`integrity_check`) also compares every index with its table, which
+// finds a page put in from another file. The quick form serves a file
+// alone; the full one a file found beside a journal, whose pages may come
+// from two states. The schema's CHECK constraints are left out of both:
+// evaluating them row by row costs six times the rest of the check on a
+// large design, and they guard nothing the reader lets pass, since the
+// reader checks each value it reads itself (a value of the wrong kind fails
+// the open with a sentence, an unknown name is a repair finding).
+struct Damage {
+  std::string sentence;  // in the program's words
+  std::string detail;    // SQLite's report, for the log
+};
 
-// SQLite's quick check of the whole copy: the shape of every table's and
-// index's b-tree, each page used once, the free list, and NOT NULL columns.
-// The schema's CHECK constraints are left out of it: evaluating them row by
-// row costs six times the rest of the check on a large design, and they
-// guard nothing the reader lets pass, since the reader checks each value it
-// reads itself (a value of the wrong kind fails the open with a sentence, an
-// unknown name is a repair finding).
-Status check_quick(Connection& copy) {
-  KOLVO_TRY_STATUS(copy.execute_batch("PRAGMA ignore_check_constraints = ON"));
-  Status whole = [&]() -> Status {
-    KOLVO_TRY(Statement check, copy.prepare("PRAGMA quick_check"));
-    KOLVO_TRY(bool row, check.step());
-    if (!row) return ok();
-    KOLVO_TRY(std::string first, check.text(check.column_name(0)));
-    if (first != "ok") return fail(first);
-    return ok();
+std::optional<Damage> check_whole(Connection& copy, bool full) {
+  const auto damage = [](std::string detail) {
+    // A NULL where the schema wants a value is named: "NULL value in item.quantity".
+    static constexpr std::string_view kNull = "NULL value in ";
+    std::string sentence = "the file is damaged: some of its pages do not fit together";
+    if (detail.starts_with(kNull)) {
+      const std::string_view place = std::string_view(detail).substr(kNull.size());
+      const std::size_t dot = place.find('.');
+      if (dot != std::string_view::npos && dot > 0 && dot + 1 < place.size()) {
+        sentence = "the file is damaged: a row of its table " + unicode::lossy_utf8(place.substr(0, dot)) +
+                   " has no " + unicode::lossy_utf8(place.substr(dot + 1)) + ", which every row must have";
+      }
+    }
+    return Damage{std::move(sentence), std::move(detail)};
+  };
+  if (Status off = copy.execute_batch("PRAGMA ignore_check_constraints = ON"); !off) return damage(off.error().message);
+  std::optional<Damage> found = [&]() -> std::optional<Damage> {
+    auto check = copy.prepare(full ? "PRAGMA integrity_check(20)" : "PRAGMA quick_check(20)");
+    if (!check) return damage(check.error().message);
+    auto row = check->step();
+    if (!row) return damage(row.error().message);
+    if (!*row) return std::nullopt;
+    auto first = check->text(check->column_name(0));
+    if (!first) return damage(first.error().message);
+    if (*first == "ok") return std::nullopt;
+    return damage(*first);
   }();
   // Migrations may write to the copy next, under the constraints.
-  KOLVO_TRY_STATUS(copy.execute_batch("PRAGMA ignore_check_constraints = OFF"));
-  return whole;
+  if (Status on = copy.execute_batch("PRAGMA ignore_check_constraints = OFF"); !on && !found) {
+    return damage(on.error().message);
+  }
+  return found;
 }
 
 Status check_application_id(Connection& copy) {
@@ -153,7 +158,11 @@ Status check_application_id(Connection& copy) {
   KOLVO_TRY(bool row, query.step());
   if (!row) return fail("the file has no application id");
   KOLVO_TRY(std::int64_t id, query.integer(query.column_name(0)));
-  if (id != 1263488086) return fail("the file belongs to another application");
+  if (id == 0) return fail("the file carries no application id; a Kolvo design carries 1263488086");
+  if (id != 1263488086) {
+    return fail("its application id is " + std::to_string(id) +
+                ", which is another program's; a Kolvo design carries 1263488086");
+  }
   return ok();
 }
 
@@ -173,85 +182,196 @@ Status check_no_pending_wal(const std::string& path, const DesignFile& file) {
               "written into the file, then open it again");
 }
 
+// The eight bytes a rollback journal's header begins with (and, when it
+// names a super-journal, ends with).
+constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
 // A rollback journal that SQLite would play back: a regular file beside the
 // design that begins with the journal's magic number (a journal emptied or
 // zeroed by a finished save does not).
 bool has_hot_journal(const std::string& journal) {
-  static constexpr unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
   struct stat info{};
   if (::lstat(journal.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 28) return false;
   const int fd = ::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   unsigned char head[8] = {};
   const bool magic = ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
-                     std::memcmp(head, kMagic, sizeof kMagic) == 0;
+                     std::memcmp(head, kJournalMagic, sizeof kJournalMagic) == 0;
   ::close(fd);
   return magic;
 }
 
-// A save cut short in another program's run leaves a hot journal beside the
-// file: the pages it was overwriting, the main file half old and half new.
-// The copy the open reads never consults the journal, so SQLite itself rolls
-// it back into the file first, as every program using the file would on its
-// next read. That takes writing the file and removing the journal; where the
-// file or its folder cannot be written, the open says so.
-Status roll_back_hot_journal(const std::string& path) {
-  const std::string journal = path + "-journal";
-  if (!has_hot_journal(journal)) return ok();
-  const std::string folder = std::filesystem::path(path).parent_path().string();
-  const bool writable = ::access(path.c_str(), W_OK) == 0 && ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
-  const std::string refusal = "cannot open " + shown(path) + ": a save cut short left " + shown(journal) +
-                              " beside it, which must be rolled back into the file first";
-  if (!writable) {
-    return fail(refusal + ", and the file or its folder cannot be written; copy both files into a folder you can "
-                          "write to and open the copy");
+// Copies `size` bytes of `from` (from its start) to the end of `to`.
+Status copy_bytes(int from, int to, std::size_t size) {
+  std::vector<char> buffer(std::size_t{1} << 20);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(from, buffer.data(), std::min(buffer.size(), size - done), static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(std::strerror(errno));
+    if (n == 0) return fail("the file ended early");
+    std::size_t written = 0;
+    while (written < static_cast<std::size_t>(n)) {
+      const ssize_t w = ::write(to, buffer.data() + written, static_cast<std::size_t>(n) - written);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return fail(std::strerror(errno));
+      written += static_cast<std::size_t>(w);
+    }
+    done += static_cast<std::size_t>(n);
   }
-  Status rolled = [&]() -> Status {
-    KOLVO_TRY(Connection db, Connection::open_existing(path));
-    // The first read takes the shared lock, and with it SQLite plays the
-    // journal back and removes it.
-    return db.execute_batch("PRAGMA user_version");
-  }();
-  if (!rolled || has_hot_journal(journal)) {
-    log::warn("kolvo::design_store", "rolling back " + shown(journal) + " failed: " +
-                                         (rolled ? std::string("the journal is still there") : rolled.error().message));
-    return fail(refusal + ", and rolling it back failed; open the design in the program that last wrote it, or "
-                          "remove the journal to open the file as it is");
-  }
-  log::info("kolvo::design_store", "rolled " + shown(journal) + " back into the design before opening it");
   return ok();
 }
 
+// A private folder of this process, removed with everything in it.
+class PrivateFolder {
+ public:
+  static Result<PrivateFolder> make() {
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) return fail("no folder for temporary files: " + error.message());
+    std::string pattern = (base / "kolvo-recovery-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return fail("cannot make a private folder: " + std::string(std::strerror(errno)));
+    return PrivateFolder(std::move(pattern));
+  }
+  PrivateFolder(PrivateFolder&& other) noexcept : path_(std::exchange(other.path_, std::string())) {}
+  PrivateFolder& operator=(PrivateFolder&&) = delete;
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  ~PrivateFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  explicit PrivateFolder(std::string path) : path_(std::move(path)) {}
+  std::string path_;
+};
+
+// Writes the first `size` bytes of `from` into a new file at `path`.
+Status write_private_file(const std::string& path, int from, std::size_t size) {
+  const int to = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (to < 0) return fail(std::strerror(errno));
+  Status copied = copy_bytes(from, to, size);
+  ::close(to);
+  return copied;
+}
+
+// A save cut short in another program leaves a hot journal beside the file:
+// the pages it was overwriting, the file half old and half new. SQLite
+// cannot tell whose journal it is, so it is never played into the user's
+// file: the file's bytes (as the open read them) and the journal's go into
+// a private folder, SQLite rolls the journal back there, and the result is
+// the open's copy. The user's file and journal stay as they are.
+Result<Connection> recover_from_journal(const DesignFile& file, const std::string& journal) {
+  const int fd = ::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return fail(std::string("it cannot be read: ") + std::strerror(errno));
+  DesignFile journal_file(fd, 0);
+  struct stat info{};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return fail("it is not a regular file");
+  if (info.st_size > 2 * MAX_DESIGN_FILE_BYTES) return fail("it is larger than any design's journal");
+  const auto journal_size = static_cast<std::size_t>(info.st_size);
+  // A journal that names a journal of several files ends with the magic
+  // number; SQLite would look for that other journal wherever it says.
+  unsigned char tail[8] = {};
+  if (journal_size >= 36 && ::pread(fd, tail, sizeof tail, static_cast<off_t>(journal_size - 8)) == 8 &&
+      std::memcmp(tail, kJournalMagic, sizeof tail) == 0) {
+    return fail("it belongs to a change of several files at once");
+  }
+  KOLVO_TRY(PrivateFolder folder, PrivateFolder::make());
+  const std::string copy = folder.file("design.kolvo");
+  if (Status wrote = write_private_file(copy, file.fd(), file.size()); !wrote) {
+    return fail("the private copy cannot be written: " + wrote.error().message);
+  }
+  if (Status wrote = write_private_file(copy + "-journal", fd, journal_size); !wrote) {
+    return fail("the private copy cannot be written: " + wrote.error().message);
+  }
+  {
+    KOLVO_TRY(Connection db, Connection::open_existing(copy));
+    db.follow_current_token();
+    // The first read takes the shared lock, and with it SQLite plays the
+    // journal back and removes it.
+    if (Status read = db.execute_batch("PRAGMA user_version"); !read) return fail(read.error().message);
+  }
+  if (std::filesystem::exists(copy + "-journal") && has_hot_journal(copy + "-journal")) {
+    return fail("SQLite did not play it back");
+  }
+  KOLVO_TRY(DesignFile recovered, open_checked(copy));
+  return Connection::open_file_copy(recovered.fd(), recovered.size());
+}
+
+// The name of a file beside the design, as a finding's subject.
+std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
 Result<Design> open_sqlite(const std::string& path, const DesignFile& file, RepairReport& notes,
-                           OpenBudget* budget) {
+                           OpenBudget* budget, OpenedFile* opened) {
   KOLVO_TRY_STATUS(check_no_pending_wal(path, file));
   const std::string not_kolvo = shown(path) + " is not a Kolvo design";
+  const std::string journal = path + "-journal";
+  const bool journal_beside = has_hot_journal(journal);
   auto copied = Connection::open_file_copy(file.fd(), file.size());
   if (!copied) return fail(not_kolvo + ": " + copied.error().message);
   Connection copy = std::move(copied).value();
   if (Status limited = copy.limit_for_outside_file(); !limited) return fail(limited.error());
-  // The schema first (nothing of it runs before this), then the pages: a
-  // body damaged past the first pages can copy without error.
   // What SQLite says of a damaged file ("*** in database main *** On tree
   // page ...", "malformed database schema") goes to the log; the sentence
   // says what is wrong with the file in the program's words.
-  const auto damaged = [&](std::string_view what, const std::string& detail) {
-    log::warn("kolvo::design_store", shown(path) + ": " + std::string(what) + ": " + detail);
-    return fail(not_kolvo + ": " + std::string(what));
+  // A statement stopped by the open's token reads as a failure of its own;
+  // it says nothing of the file.
+  const std::string stopped = "the open of " + shown(path) + " was stopped before it ended";
+  const auto damaged = [&](const Damage& damage) {
+    if (current_token_cancelled()) return fail(stopped);
+    log::warn("kolvo::design_store", shown(path) + ": " + damage.sentence + ": " + damage.detail);
+    return fail(not_kolvo + ": " + damage.sentence);
   };
-  if (Status plain = check_plain_schema(copy); !plain) {
-    // The refusals of the check itself are sentences of ours already.
-    if (plain.error().message.starts_with("the file")) return fail(not_kolvo + ": " + plain.error().message);
-    return damaged("the file is damaged: its list of tables cannot be read", plain.error().message);
+  // The schema first (nothing of it runs before this), then the pages: a
+  // body damaged past the first pages can copy without error.
+  const auto check = [&](Connection& db) -> Result<std::optional<Damage>> {
+    if (Status plain = check_plain_schema(db); !plain) {
+      if (current_token_cancelled()) return fail(stopped);
+      // The refusals of the check itself are sentences of ours already.
+      if (plain.error().message.starts_with("the file")) return fail(not_kolvo + ": " + plain.error().message);
+      return std::optional<Damage>(
+          Damage{"the file is damaged: its list of tables cannot be read", plain.error().message});
+    }
+    return check_whole(db, journal_beside);
+  };
+  KOLVO_TRY(std::optional<Damage> damage, check(copy));
+  if (damage && journal_beside) {
+    // Only a file that is not whole is mended, and only in a private copy.
+    auto recovered = recover_from_journal(file, journal);
+    if (!recovered) {
+      return damaged(Damage{damage->sentence + ", and " + base_name(journal) +
+                                " beside it cannot mend it: " + recovered.error().message,
+                            damage->detail});
+    }
+    copy = std::move(recovered).value();
+    if (Status limited = copy.limit_for_outside_file(); !limited) return fail(limited.error());
+    KOLVO_TRY(std::optional<Damage> still, check(copy));
+    if (still) {
+      return damaged(Damage{damage->sentence + ", and playing back " + base_name(journal) +
+                                " beside it does not mend it",
+                            still->detail});
+    }
+    log::info("kolvo::design_store", shown(path) + " recovered from " + shown(journal) + " in a private copy");
+    push_repair_issue(notes, IssueKind::MALFORMED_ROW, std::nullopt, base_name(journal),
+                      "the file was damaged, as a save cut short leaves it; the design was recovered by playing "
+                      "the journal beside it back into a private copy and is not saved: the file and its journal "
+                      "stay as they are until you save");
+    if (opened != nullptr) opened->recovered = true;
+  } else if (damage) {
+    return damaged(*damage);
+  } else if (journal_beside) {
+    log::info("kolvo::design_store", shown(path) + " is whole; " + shown(journal) + " beside it is left unapplied");
+    push_repair_issue(notes, IssueKind::MALFORMED_ROW, std::nullopt, base_name(journal),
+                      "a journal beside the file was left unapplied: the file is whole and the design opens as "
+                      "the file holds it; the journal stays as it is");
   }
-  if (Status whole = check_quick(copy); !whole) {
-    return damaged("the file is damaged: some of its pages do not fit together", whole.error().message);
-  }
-  if (Status ours = check_application_id(copy); !ours) return fail(not_kolvo);
+  if (Status ours = check_application_id(copy); !ours) return fail(not_kolvo + ": " + ours.error().message);
   auto applied = applied_migrations(copy);
   if (!applied) {
     if (applied.error().message.starts_with("the migration history")) return fail(not_kolvo + ": " + applied.error().message);
-    return damaged("its record of schema versions cannot be read", applied.error().message);
+    return damaged(Damage{"its record of schema versions cannot be read", applied.error().message});
   }
   std::uint32_t highest = 0;
   for (const AppliedMigration& row : *applied) highest = std::max(highest, row.version);
@@ -260,9 +380,12 @@ Result<Design> open_sqlite(const std::string& path, const DesignFile& file, Repa
                 "); update Kolvo to open it");
   }
   Status migrated = run_migrations(copy, false);
+  if (!migrated && current_token_cancelled()) return fail(stopped);
   if (!migrated) return fail("cannot migrate " + shown(path) + ": " + migrated.error().message);
   KOLVO_TRY_STATUS(set_foreign_keys(copy, 1));
-  return read_design(copy, notes, budget);
+  Result<Design> read = read_design(copy, notes, budget);
+  if (!read && current_token_cancelled()) return fail(stopped);
+  return read;
 }
 
 Result<std::string> canonical_path(const std::string& path) {
@@ -421,6 +544,7 @@ Design with_finite_numbers(const Design& design, RepairReport* notes) {
 Result<Connection> import_legacy_database(const Design& given, const Catalog& catalog, RepairReport* notes) {
   const Design design = with_finite_numbers(given, notes);
   KOLVO_TRY(Connection db, Connection::open_memory());
+  db.follow_current_token();
   KOLVO_TRY_STATUS(run_migrations(db, true));
   KOLVO_TRY_STATUS(write_first_schema_rows(db, design, catalog));
   // The rows were written "at V1" just now: however long the writing took,
@@ -444,11 +568,10 @@ bool yaml_design_reader_installed() {
 }
 
 Result<Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,
-                                const IncludeChain& include_chain) {
-  KOLVO_TRY_STATUS(roll_back_hot_journal(path));
+                                const IncludeChain& include_chain, OpenedFile* opened) {
   KOLVO_TRY(DesignFile file, open_checked(path));
   KOLVO_TRY(Form form, sniff(path, file));
-  if (form == Form::Sqlite) return open_sqlite(path, file, notes, include_chain.budget.get());
+  if (form == Form::Sqlite) return open_sqlite(path, file, notes, include_chain.budget.get(), opened);
   // A design file (".kolvo") is a SQLite file; one that is not is no design,
   // whatever a YAML reader would make of its text. YAML designs are named
   // ".kolvo.yaml" or ".yaml".

@@ -83,10 +83,23 @@ Result<Design> import_legacy_design(const Design& design, const Catalog& catalog
 Result<Connection> import_legacy_database(const Design& design, const Catalog& catalog,
                                           RepairReport* notes = nullptr);
 
+// What an open tells besides the design and its notes.
+struct OpenedFile {
+  // The file was not whole and was mended in a private copy from the journal
+  // beside it: the design differs from the file, which is unchanged, so it
+  // opens as not saved.
+  bool recovered = false;
+};
+
 // The design of the file at `path`, in the newest conventions; the notes of
 // the reading are appended to `notes`. `include_chain` holds the designs
-// including this one (empty for a user's open).
+// including this one (empty for a user's open). The file and everything
+// beside it are only read: a rollback journal beside a file that is whole is
+// left unapplied (with a note); one beside a file that is not is played back
+// into a private copy, which is checked whole and opened (`recovered`).
+// Statements on the file's copy stop once the calling thread's cancellation
+// token is cancelled.
 Result<Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,
-                                const IncludeChain& include_chain = {});
+                                const IncludeChain& include_chain = {}, OpenedFile* opened = nullptr);
 
 }  // namespace kolvo::design::store

@@ -1,5 +1,7 @@
 #include "design/store/repair_report.h"
 
+#include "base/unicode.h"
+
 namespace kolvo::design::store {
 
 std::string_view issue_kind_name(IssueKind kind) {
@@ -20,9 +22,12 @@ std::string_view issue_kind_name(IssueKind kind) {
   return "MALFORMED_ROW";
 }
 
+// Every finding passes here, and findings quote what a file held (a key, a
+// text value): a byte that is not UTF-8 becomes U+FFFD, so every answer and
+// log that carries a finding is text.
 void push_repair_issue(RepairReport& report, IssueKind kind, std::optional<std::uint32_t> item,
                        std::string_view subject, std::string_view message) {
-  report.push_back(RepairIssue{item, std::nullopt, std::string(subject), std::string(message), kind});
+  report.push_back(RepairIssue{item, std::nullopt, unicode::lossy_utf8(subject), unicode::lossy_utf8(message), kind});
 }
 
 }  // namespace kolvo::design::store

@@ -44,7 +44,8 @@ struct RepairIssue {
 
 using RepairReport = std::vector<RepairIssue>;
 
-// Appends one finding (no kept-aside place).
+// Appends one finding (no kept-aside place), its subject and message made
+// UTF-8 (a byte that is not becomes U+FFFD): the one way findings are made.
 void push_repair_issue(RepairReport& report, IssueKind kind, std::optional<std::uint32_t> item,
                        std::string_view subject, std::string_view message);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include <algorithm>
@@ -50,13 +51,30 @@ ParamSet item_params(const JobItem& item) {
   return set;
 }
 
+// The item's decals as the file lists them: each kept-aside decal back at its
+// place among them (by increasing place, at most at the end), the drawn ones
+// in order around them.
+std::vector<Decal> with_kept_decals(const JobItem& item) {
+  std::vector<Decal> decals = item.decals;
+  std::vector<std::pair<std::size_t, std::size_t>> order;  // place, kept index
+  for (std::size_t k = 0; k < item.kept_decals.size(); ++k) {
+    const std::size_t place = k < item.kept_decal_places.size() ? item.kept_decal_places[k] : SIZE_MAX;
+    order.emplace_back(place, k);
+  }
+  std::stable_sort(order.begin(), order.end());
+  for (const auto& [place, k] : order) {
+    const auto at = static_cast<std::ptrdiff_t>(std::min(place, decals.size()));
+    decals.insert(decals.begin() + at, item.kept_decals[k]);
+  }
+  return decals;
+}
+
 CutListItem document_item(const JobItem& item) {
   CutListItem out;
   out.product = std::string(item_product_id(item));
   out.params = item_params(item);
   out.retained = item.retained;
-  out.decals = item.decals;
-  out.decals.insert(out.decals.end(), item.kept_decals.begin(), item.kept_decals.end());
+  out.decals = with_kept_decals(item);
   out.mounts = item.mounts;
   out.mounts.insert(out.mounts.end(), item.kept_mounts.begin(), item.kept_mounts.end());
   out.quantity = static_cast<std::int32_t>(std::min<std::uint32_t>(item.quantity, 2147483647u));
@@ -225,6 +243,10 @@ Status replace_file(Connection& memory, const FilePlace& place) {
     remove_quietly(journal);
     return fail(cannot + copied.error().message);
   }
+  // A journal another program left beside the old file belongs to it alone:
+  // beside the new one, the next program to open the file would play the old
+  // pages back into it. The file it belonged to is gone, so it goes too.
+  remove_quietly(place.absolute + "-journal");
   Status synced = sync_folder(place.folder);
   if (!synced) {
     return fail("the design was written to " + shown_path(place.given) +

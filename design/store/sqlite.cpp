@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "base/cancellation.h"
+
 namespace kolvo::design::store {
 
 namespace {
@@ -110,7 +112,13 @@ Status Connection::limit_for_outside_file() {
   if (sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1) != 32 << 20) {
     return fail("The database library refused a safety limit");
   }
+  follow_current_token();
   return ok();
+}
+
+void Connection::follow_current_token() {
+  sqlite3_progress_handler(
+      db_, 100, [](void*) -> int { return current_token_cancelled() ? 1 : 0; }, nullptr);
 }
 
 Result<Connection> Connection::open_read_only(const std::string& path) {

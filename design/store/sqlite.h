@@ -67,8 +67,15 @@ class Connection {
 
   // Tightens SQLite's run-time limits for a database from outside: texts and
   // blobs up to 32 MiB, short SQL, few columns, shallow expressions, no
-  // attached databases.
+  // attached databases. Also makes the connection follow the calling
+  // thread's cancellation token (`follow_current_token`).
   Status limit_for_outside_file();
+
+  // From now on a statement of this connection stops with SQLite's
+  // "interrupted" once the token in the running thread's slot is cancelled
+  // (checked every hundred or so virtual-machine steps), so a long check or
+  // migration of an outside file ends when its work is stopped.
+  void follow_current_token();
 
   // True while a transaction is open (SQLite is out of autocommit mode).
   bool in_transaction() const;

@@ -61,6 +61,9 @@ Result<std::string> check_inside_roots(std::string path_text, std::string_view n
   }
   // Missing (it fails when read): the nearest existing folder decides. A
   // dangling or looping link is refused: where it leads cannot be told.
+  if (error == std::errc::too_many_symbolic_link_levels) {
+    return fail(std::string(name) + " is a loop of symbolic links", std::string(kLinkLoopCode));
+  }
   if (fs::is_symlink(fs::symlink_status(path, error))) return refuse();
   const fs::path existing = fs::weakly_canonical(path, error);
   if (error || !inside_any(existing, roots)) return refuse();
@@ -77,13 +80,14 @@ Result<std::string> resolve_design_path(std::string_view name, std::string_view 
 Result<std::vector<ValueTree>> read_yaml_file(const std::string& path, store::OpenBudget* budget) {
   Result<std::string> bytes = exporting::read_checked_file(path, exporting::CheckedFileKind::Text);
   if (!bytes) return fail("cannot read " + bytes.error().message);
-  if (budget == nullptr) return load_yaml_documents(*bytes, path);
+  // A design text that says one key twice would lose the first without a word.
+  if (budget == nullptr) return load_yaml_documents(*bytes, path, nullptr, DuplicateKeys::Refuse);
   const store::OpenLimits& limits = budget->limits();
   YamlAllowance allowance;
   allowance.values = limits.values - std::min(budget->values, limits.values);
   allowance.bytes = std::min(limits.bytes - std::min(budget->bytes, limits.bytes),
                              limits.yaml_text_bytes - std::min(budget->yaml_text_bytes, limits.yaml_text_bytes));
-  KOLVO_TRY(std::vector<ValueTree> documents, load_yaml_documents(*bytes, path, &allowance));
+  KOLVO_TRY(std::vector<ValueTree> documents, load_yaml_documents(*bytes, path, &allowance, DuplicateKeys::Refuse));
   KOLVO_TRY_STATUS(budget->take_values(allowance.used_values));
   KOLVO_TRY_STATUS(budget->take_bytes(allowance.used_bytes));
   KOLVO_TRY_STATUS(budget->take_yaml_text(allowance.used_bytes));

@@ -18,6 +18,10 @@ namespace kolvo::design::yaml {
 
 // The error code of a name refused for lying outside the roots.
 inline constexpr std::string_view kOutsideRootsCode = "outside_design_folder";
+// The error code of a name whose symbolic links lead round in a loop: where
+// it leads cannot be told, so it is refused with "{name} is a loop of
+// symbolic links".
+inline constexpr std::string_view kLinkLoopCode = "link_loop";
 
 // The path a name written in a design stands for: a leading "~" becomes $HOME
 // when it is set (undecodable bytes as U+FFFD); an absolute path stays, any

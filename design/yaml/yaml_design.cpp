@@ -50,6 +50,8 @@ Result<std::string> named_bytes(std::string_view name, std::string_view folder, 
   if (!resolved) {
     if (resolved.error().code == kOutsideRootsCode)
       return fail("it lies outside the design's folder", std::string(kOutsideRootsCode));
+    if (resolved.error().code == kLinkLoopCode)
+      return fail("it is a loop of symbolic links", std::string(kLinkLoopCode));
     return fail(resolved.error());
   }
   path = *resolved;
@@ -83,7 +85,7 @@ void read_design_libraries(const ValueTree* libraries, const std::string& folder
       if (toml && toml->is_table()) {
         table = std::move(*toml);
       } else {
-        KOLVO_TRY(std::vector<ValueTree> documents, load_yaml_documents(bytes, path));
+        KOLVO_TRY(std::vector<ValueTree> documents, load_yaml_documents(bytes, path, nullptr, DuplicateKeys::Refuse));
         if (documents.empty()) {
           table = product::TomlValue::table({});
         } else {
@@ -135,6 +137,8 @@ Status read_design_includes(const ValueTree* include, const std::string& folder,
     if (!resolved) {
       keep(resolved.error().code == kOutsideRootsCode
                ? "the included design cannot be opened (it lies outside the design's folder)"
+           : resolved.error().code == kLinkLoopCode
+               ? "the included design cannot be opened (" + name + " is a loop of symbolic links)"
                : "the included design cannot be read, so its items are not in the cut list");
       continue;
     }
@@ -260,13 +264,16 @@ std::vector<ValueTree> gather_item_rows(const ValueTree::Map& design_map, const 
       std::string data_path;
       Result<std::string> bytes = named_bytes(*name, folder, roots, false, data_path);
       Result<std::vector<ValueTree>> data_documents =
-          bytes ? load_yaml_documents(*bytes, data_path) : Result<std::vector<ValueTree>>(fail(bytes.error()));
+          bytes ? load_yaml_documents(*bytes, data_path, nullptr, DuplicateKeys::Refuse) : Result<std::vector<ValueTree>>(fail(bytes.error()));
       if (data_documents) {
         for (const ValueTree& document : *data_documents) collect_data_rows(document, *name, rows, report);
       } else {
         const bool outside = !bytes && bytes.error().code == kOutsideRootsCode;
+        const bool loop = !bytes && bytes.error().code == kLinkLoopCode;
         report.keep_unreadable(IssueKind::MISSING_REFERENCE, std::nullopt, *name,
                                outside ? "data file cannot be read (it lies outside the design's folder), so its items "
+                                         "are not in the cut list"
+                               : loop  ? "data file cannot be read (it is a loop of symbolic links), so its items "
                                          "are not in the cut list"
                                        : "data file cannot be read, so its items are not in the cut list",
                                wrap_in_map("data", ValueTree::text(*name)));

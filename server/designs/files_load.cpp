@@ -403,7 +403,8 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_session_under_stop(DesignR
   // One budget for the whole open: what the file holds and the decals it draws.
   design::store::IncludeChain chain;
   chain.budget = std::make_shared<design::store::IncludeBudget>();
-  Result<design::Design> read = design::store::open_design_file(path, catalog, notes, chain);
+  design::store::OpenedFile opened_file;
+  Result<design::Design> read = design::store::open_design_file(path, catalog, notes, chain, &opened_file);
   if (stopping()) return stopped();
   if (!read) return refused(invalid_from(read.error()));
   Result<design::SessionDesign> repaired =
@@ -422,7 +423,9 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_session_under_stop(DesignR
     std::lock_guard lock(session.get()->mutex);
     DesignState& state = session.get()->state;
     state.file_path = path;
-    state.saved_revision = state.revision;
+    // A design recovered from a journal differs from the file, which is
+    // unchanged: it stays unsaved until the user saves it.
+    state.saved_revision = opened_file.recovered ? state.revision - 1 : state.revision;
   }
   std::shared_ptr<DesignSession> loaded = session.release();
   replace_current_design(registry, loaded, drawn_since);

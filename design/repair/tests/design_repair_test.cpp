@@ -269,6 +269,36 @@ TEST(RepairLoadedDesign, ADesignThatFitsRecordsNothing) {
   EXPECT_TRUE(lost_values(saved, design).empty());
 }
 
+// An item is checked in the settings of the stock it is cut from, as an edit
+// checks it: a box as wide as a thick stock allows opens as saved on that
+// stock, and only the same box on the thin default stock is repaired.
+TEST(RepairLoadedDesign, EachItemIsCheckedOnItsOwnStock) {
+  FakeProductDef box = box_def();
+  box.check = [](const mark::Settings& settings) -> Status {
+    if (settings.number("W", 50) > 10 * settings.number("T", 3)) return fail("box: W is too wide for its stock");
+    return ok();
+  };
+  const Catalog catalog = test_catalog(box);
+  RepairReport report;
+  CutListItem on_oak = saved_item("box", {{"W", 90}});
+  on_oak.stock = "oak";
+  Design saved = design_of({on_oak, saved_item("box", {{"W", 55}})}, {{"T", 6}});
+  saved.stocks = {{"oak", "Oak", {{"T", 12}}, {}}};
+  SessionDesign design = opened(saved, catalog, report);
+  EXPECT_TRUE(report.empty()) << (report.empty() ? "" : report[0].message);
+  ASSERT_EQ(design.items.size(), 2u);
+  EXPECT_EQ(design.items[0].params.number("W", 0), 90);
+  EXPECT_EQ(design.items[0].stock, std::optional<std::string>("oak"));
+  EXPECT_EQ(design.items[1].params.number("W", 0), 55);
+
+  // The same wide box on the default stock does not fit it.
+  RepairReport thin;
+  Design moved = saved;
+  moved.items[0].stock.reset();
+  opened(moved, catalog, thin);
+  EXPECT_FALSE(thin.empty());
+}
+
 TEST(RepairLoadedDesign, StockValuesAreRepairedWithTheirOriginalsKept) {
   const Catalog catalog = test_catalog();
   RepairReport report = {issue(std::nullopt, std::nullopt, "asset", "read first", IssueKind::MISSING_REFERENCE)};

@@ -45,6 +45,16 @@ inline const std::vector<CraftedCase>& crafted_cases() {
       {"trigger", "CREATE TRIGGER t AFTER INSERT ON item BEGIN SELECT 1; END;",
        "the file holds a trigger, which design files never have"},
       {"view", "CREATE VIEW v AS SELECT * FROM item;", "the file holds a view, which design files never have"},
+      // Schema code the migrations and the check of the pages would run on
+      // every row: refused before any of it runs.
+      {"expression_index", "CREATE INDEX slow ON item (length(printf('%.*c', 3000, product)));",
+       "the file holds an index on an expression (slow), which design files never have"},
+      {"partial_index", "CREATE INDEX some ON item (quantity) WHERE length(printf('%.*c', 3000, product)) > 0;",
+       "the file holds an index with a condition (some), which design files never have"},
+      {"check_constraint", "ALTER TABLE item ADD COLUMN c INTEGER CHECK (c IS NULL OR length(printf('%.*c', 3000, c)) > 0);",
+       "the file holds a CHECK constraint on table item that design files never have"},
+      {"expression_default", "CREATE TABLE later (a TEXT DEFAULT (hex(randomblob(8))));",
+       "the file holds a column default computed by an expression on table later, which design files never have"},
       // One order id twice: every item would be read once per copy.
       {"repeated_order",
        "PRAGMA foreign_keys=OFF; CREATE TABLE o2 AS SELECT * FROM job_order; DROP TABLE job_order; "
@@ -93,6 +103,18 @@ inline const std::vector<CraftedCase>& crafted_cases() {
        "placement_margin, anchor, offset_x, offset_y) SELECT 1, k, 'lid', 'text', 'big', 0, 0, 1, 1, 0, 't', 0, "
        "'CENTER', 0, 0 FROM n;",
        "the design's decals hold more than 32 MiB of artwork and text, each decal counted"},
+      // A NULL where the schema wants a value, the schema's rule put back.
+      {"null_quantity",
+       "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, 'quantity INTEGER NOT NULL', "
+       "'quantity INTEGER') WHERE name = 'item'; PRAGMA writable_schema = RESET; UPDATE item SET quantity = NULL; "
+       "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, 'quantity INTEGER,', "
+       "'quantity INTEGER NOT NULL,') WHERE name = 'item'; PRAGMA writable_schema = RESET;",
+       "the file is damaged: a row of its table item has no quantity, which every row must have"},
+      {"null_stock_set",
+       "PRAGMA foreign_keys = OFF; PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, "
+       "'stock_set INTEGER NOT NULL', 'stock_set INTEGER') WHERE name = 'design'; PRAGMA writable_schema = RESET; "
+       "UPDATE design SET stock_set = NULL;",
+       "the design row names no stock set"},
       {"quantity", "UPDATE item SET quantity = 4294967295;",
        "item 1: quantity must be between 1 and 100000, got 4294967295"},
       {"unreadable_history", "UPDATE flyway_schema_history SET version = 'x1' WHERE version = '3';",

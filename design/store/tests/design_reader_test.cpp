@@ -92,7 +92,7 @@ TEST(ReadParamSet, ValuesByKindAndMissingFiles) {
                       {"R", ParamValue(2.5)},
                       {"EMPTY", ParamValue(ParamValue::List{})},
                       {"L", ParamValue(ParamValue::List{ParamValue(3.0), ParamValue("b"), ParamValue("no")})},
-                      {"ART", ParamValue("<s\xEF\xBF\xBD")},  // an invalid byte becomes U+FFFD
+                      {"ART", ParamValue("<s\xE9")},  // as stored: the repair keeps a text that is not UTF-8 aside
                       {"FONT", ParamValue("data:font/ttf;base64,AAEC")},
                       {"PIC", ParamValue("data:image/png;base64,iVBORw==")}}));
   ASSERT_EQ(notes.size(), 1u);

@@ -117,7 +117,9 @@ TEST(HostileDesignFile, CraftedFilesFailWithASentenceWithinTheBudget) {
     SCOPED_TRACE(c.name);
     const std::string path = saved_design(folder, std::string(c.name) + ".kolvo", c.params);
     craft(path, c.sql);
+    const std::string before = file_text(path);
     const BoundedOpen open = open_bounded(path);
+    EXPECT_EQ(file_text(path), before);  // refused or not, the file is only read
     ASSERT_TRUE(open.finished) << "the open did not finish in time";
     EXPECT_FALSE(open.opened);
     EXPECT_TRUE(open.message.ends_with(c.message)) << open.message;
@@ -170,46 +172,6 @@ TEST(HostileDesignFile, OpeningTouchesNothingBesideTheFile) {
   EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
   EXPECT_FALSE(std::filesystem::exists(path + "-shm"));
   EXPECT_EQ(std::filesystem::last_write_time(path), before);
-}
-
-// A save cut short in another program (its process gone mid-transaction,
-// pages already spilled into the file) leaves a hot journal beside the file:
-// SQLite rolls it back, and the design opens as it was before that save, with
-// the journal gone. Without the roll-back, the half-written file failed as
-// "not a Kolvo design".
-TEST(HostileDesignFile, AHotJournalIsRolledBackAndTheDesignOpensWhole) {
-  TempFolder folder;
-  const std::string path = saved_design(folder, "box.kolvo");
-  const std::string original = file_text(path);
-  RepairReport notes;
-  auto before = open_design_file(path, empty_catalog(), notes);
-  ASSERT_TRUE(before) << before.error().message;
-
-  const pid_t child = ::fork();
-  if (child == 0) {
-    sqlite3* writer = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE, "unix") != SQLITE_OK) ::_exit(1);
-    // A tiny cache makes SQLite spill the changed pages into the file before
-    // the commit that never comes.
-    const int wrote = sqlite3_exec(writer,
-                                   "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN; "
-                                   "UPDATE item SET quantity = quantity + 40; CREATE TABLE junk(x); "
-                                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
-                                   "INSERT INTO junk SELECT zeroblob(3000) FROM n;",
-                                   nullptr, nullptr, nullptr);
-    ::_exit(wrote == SQLITE_OK ? 0 : 2);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
-  ASSERT_NE(file_text(path), original);  // the file is half written
-
-  auto opened = open_design_file(path, empty_catalog(), notes);
-  ASSERT_TRUE(opened) << opened.error().message;
-  ASSERT_EQ(opened->items.size(), before->items.size());
-  EXPECT_EQ(opened->items.at(0).quantity, before->items.at(0).quantity);
-  EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
 }
 
 // A WAL-mode file whose last commit sits only in its -wal file (copied while

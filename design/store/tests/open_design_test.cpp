@@ -1,3 +1,4 @@
+#include "base/cancellation.h"
 #include "design/store/open_design.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,12 @@ TEST(OpenDesignFile, CorruptOrHostileFilesFailWithTheirSentence) {
       {"header and garbage", [&] { return raw("garbage", full.substr(0, 16) + std::string(5000, 'x')); },
        folder.file("garbage") + " is not a Kolvo design: ", true},
       {"application id 0", [&] { return database("plain", LATEST_SCHEMA_VERSION, "PRAGMA application_id = 0"); },
-       folder.file("plain") + " is not a Kolvo design"},
+       folder.file("plain") + " is not a Kolvo design: the file carries no application id; a Kolvo design carries "
+                              "1263488086"},
+      {"another program's id",
+       [&] { return database("other", LATEST_SCHEMA_VERSION, "PRAGMA application_id = 1179012437"); },
+       folder.file("other") + " is not a Kolvo design: its application id is 1179012437, which is another "
+                              "program's; a Kolvo design carries 1263488086"},
       {"newer schema",
        [&] {
          return database("newer", LATEST_SCHEMA_VERSION,
@@ -193,6 +199,21 @@ TEST(OpenDesignFile, FileTriggersAreRefusedBeforeAnyQuery) {
   auto design = open(path, notes);
   ASSERT_FALSE(design);
   EXPECT_EQ(design.error().message, path + " is not a Kolvo design: the file holds a trigger, which design files never have");
+}
+
+// The checks and migrations of an outside file stop with the open's work:
+// under a cancelled token the open fails instead of running to its end.
+TEST(OpenDesignFile, TheChecksAndMigrationsStopWithTheOpensToken) {
+  TempFolder folder;
+  Connection db = old_design(4);
+  const std::string path = write_file(db, folder, "old.kolvo");
+  RepairReport notes;
+  ASSERT_TRUE(open(path, notes));
+  CancelToken stop;
+  stop.cancel();
+  auto stopped = run_with_token(&stop, [&] { return open(path, notes); });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().message, "the open of " + path + " was stopped before it ended");
 }
 
 TEST(OpenDesignFile, YamlReaderSlot) {

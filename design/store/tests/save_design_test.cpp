@@ -320,6 +320,73 @@ TEST(DesignFromSession, StocksItemsAndKeptAsideItemsBecomeTheFileDocument) {
   EXPECT_EQ(design_from_session(bare).value().stock, (DesignStock{"stock-1", "", {}, {{"OLD", 1.0}}}));
 }
 
+// SVG in any encoding it may legally have goes into the file and comes out
+// of it byte for byte, through any number of saves; a kept-aside decal goes
+// back to its place in the item's list.
+TEST(SaveDesignFile, ArtworkInAnyEncodingRoundTripsByteForByte) {
+  ASSERT_TRUE(have_sqlite_cli());
+  const auto utf16 = [](std::string_view ascii, bool big) {
+    std::string out = big ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
+    for (char c : ascii) out += big ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+  };
+  std::string utf32 = std::string("\xFF\xFE\0\0", 4);
+  for (char c : SVG) utf32 += std::string{c, '\0', '\0', '\0'};
+  const std::vector<std::string> artworks = {
+      SVG,
+      "\xEF\xBB\xBF" + SVG,  // UTF-8 with its byte-order mark
+      utf16(SVG, false),
+      utf16(SVG, true),
+      utf32,
+      "<?xml version='1.0' encoding='ISO-8859-1'?><svg xmlns='http://www.w3.org/2000/svg'><text>Caf\xE9 "
+      "\xA9</text></svg>",
+  };
+  TempFolder folder;
+  SessionDesign session;
+  session.stocks.push_back({"stock-1", "", mark::Settings()});
+  JobItem item = JobItem::create(sized_product(), mark::Settings(), 1).value();
+  // Drawn, kept aside, drawn, kept aside ... as the repair leaves them.
+  for (std::size_t k = 0; k < artworks.size(); ++k) {
+    if (k % 2 == 0) {
+      item.decals.push_back(svg_decal(artworks[k]));
+    } else {
+      item.kept_decals.push_back(svg_decal(artworks[k]));
+      item.kept_decal_places.push_back(k);
+    }
+  }
+  session.items.push_back(item);
+  const std::string first = folder.file("first.kolvo");
+  ASSERT_TRUE(save_design_file(first, session, empty_catalog()));
+  RepairReport notes;
+  auto opened = reopen(first, notes);
+  ASSERT_TRUE(opened) << opened.error().message;
+  ASSERT_EQ(opened->items.size(), 1u);
+  ASSERT_EQ(opened->items[0].decals.size(), artworks.size());
+  for (std::size_t k = 0; k < artworks.size(); ++k) {
+    EXPECT_EQ(opened->items[0].decals[k].payload, artworks[k]) << k;
+  }
+  // Written again from what was read, and compared by the sqlite3 tool.
+  const std::string second = folder.file("second.kolvo");
+  ASSERT_TRUE(write_design_file(second, *opened, empty_catalog()));
+  const std::string blobs = "SELECT hex(data) FROM asset WHERE type = 'svg' ORDER BY hex(data);";
+  EXPECT_EQ(sqlite_cli(first, blobs), sqlite_cli(second, blobs));
+  std::string expected;
+  std::vector<std::string> hexes;
+  for (const std::string& art : artworks) {
+    std::string hex;
+    for (unsigned char c : art) {
+      static const char* digits = "0123456789ABCDEF";
+      hex += digits[c >> 4];
+      hex += digits[c & 15];
+    }
+    hexes.push_back(hex);
+  }
+  std::sort(hexes.begin(), hexes.end());
+  for (const std::string& hex : hexes) expected += hex + "\n";
+  EXPECT_EQ(sqlite_cli(second, blobs), expected);
+  EXPECT_EQ(sqlite_cli(second, "SELECT count(*) FROM decal WHERE payload_text IS NOT NULL;"), "0\n");
+}
+
 TEST(SaveDesignFile, ASessionSavedOpensToItsDocument) {
   TempFolder folder;
   SessionDesign session;
@@ -327,7 +394,9 @@ TEST(SaveDesignFile, ASessionSavedOpensToItsDocument) {
   session.items.push_back(JobItem::create(sized_product(), mark::Settings(), 100000u).value());
   ASSERT_TRUE(save_design_file(folder.file("s.kolvo"), session, empty_catalog()));
   RepairReport notes;
-  Design opened = reopen(folder.file("s.kolvo"), notes).value();
+  auto reopened = reopen(folder.file("s.kolvo"), notes);
+  ASSERT_TRUE(reopened) << reopened.error().message;
+  Design opened = *reopened;
   EXPECT_EQ(opened, design_from_session(session).value());
   EXPECT_EQ(opened.items[0].quantity, 100000);
   // A count no job can cut is never written: the reader would refuse it.

@@ -283,6 +283,11 @@ void DocBuilder::insert_node(ValueTree value, std::uint64_t anchor, const Weight
     frame.elements.push_back(std::move(value));
   } else if (!frame.pending_key) {
     std::string key = key_text(value);
+    if (refuse_duplicates_ && key != "<<" && frame.entries.contains(key)) {
+      stop_ = Stop::DuplicateKey;
+      duplicate_key_ = std::move(key);
+      return;
+    }
     if (!spend(Weight{0, key.size(), 0})) return;
     frame.weight.text_bytes += key.size();
     frame.pending_key = std::move(key);

@@ -2,8 +2,8 @@
 // the parser leaves open: the type of every plain scalar (YAML 1.1 habits kept:
 // yes/no/on/off, a leading 0 for base 8, 0b for base 2, underscores in
 // numbers), the text of every mapping key, the copies that aliases stand for,
-// duplicate keys (the later value wins in the earlier place) and the merge key
-// "<<".
+// duplicate keys (the later value wins in the earlier place, or, where the
+// caller asks, the builder stops at the second) and the merge key "<<".
 //
 // A text comes from anyone, so the builder stops, and ignores every later
 // event, once it has made more than kMaxYamlValues values or kMaxYamlTextBytes
@@ -48,13 +48,20 @@ std::string key_text(const ValueTree& value);
 
 class DocBuilder {
  public:
-  enum class Stop { None, TooManyValues, TooMuchText, TooDeep };
+  enum class Stop { None, TooManyValues, TooMuchText, TooDeep, DuplicateKey };
 
   DocBuilder() = default;
   explicit DocBuilder(std::size_t max_values, std::size_t max_text_bytes = kMaxYamlTextBytes)
       : max_values_(max_values), max_text_bytes_(max_text_bytes) {}
 
   void on_event(const YamlEvent& event);
+
+  // From now on a key that its mapping already holds stops the builder (a
+  // design text must never lose a pasted block without a word); the merge
+  // key "<<" may repeat, and merged keys are no duplicates.
+  void refuse_duplicate_keys() { refuse_duplicates_ = true; }
+  // The key that stopped the builder, when it stopped for one.
+  const std::string& duplicate_key() const { return duplicate_key_; }
 
   // Why the builder stopped taking events, if it did.
   Stop stopped() const { return stop_; }
@@ -99,6 +106,8 @@ class DocBuilder {
   std::size_t values_made_ = 0;
   std::size_t text_made_ = 0;
   Stop stop_ = Stop::None;
+  bool refuse_duplicates_ = false;
+  std::string duplicate_key_;
   std::vector<ValueTree> documents_;
   std::vector<Frame> frames_;
   std::unordered_map<std::uint64_t, Anchored> anchors_;

@@ -194,6 +194,9 @@ Result<std::vector<ValueTree>> parse_text(std::string_view text, std::string_vie
       case DocBuilder::Stop::TooMuchText:
         return fail(invalid + "more than " + std::to_string(builder.max_text_bytes()) +
                     " bytes of text (aliases included)");
+      case DocBuilder::Stop::DuplicateKey:
+        return fail(invalid + "the key \"" + builder.duplicate_key() + "\" appears twice in one mapping" +
+                    at_position(position_of_mark(text, event->start_mark)));
     }
   }
 }
@@ -201,7 +204,7 @@ Result<std::vector<ValueTree>> parse_text(std::string_view text, std::string_vie
 }  // namespace
 
 Result<std::vector<ValueTree>> load_yaml_documents(std::string_view bytes, std::string_view name,
-                                                   YamlAllowance* allowance) {
+                                                   YamlAllowance* allowance, DuplicateKeys duplicates) {
   const bool values_shared = allowance != nullptr && allowance->values < kMaxYamlValues;
   const bool bytes_shared = allowance != nullptr && allowance->bytes < kMaxInflatedBytes;
   const std::size_t max_values = values_shared ? allowance->values : kMaxYamlValues;
@@ -222,6 +225,7 @@ Result<std::vector<ValueTree>> load_yaml_documents(std::string_view bytes, std::
   }
   if (std::optional<std::string> bad = unicode::utf8_error(bytes)) return fail(invalid + *bad);
   DocBuilder builder(max_values, bytes_shared ? std::min(kMaxYamlTextBytes, max_bytes) : kMaxYamlTextBytes);
+  if (duplicates == DuplicateKeys::Refuse) builder.refuse_duplicate_keys();
   Result<std::vector<ValueTree>> documents = parse_text(bytes, name, invalid, builder);
   if (!documents) {
     if (values_shared && builder.stopped() == DocBuilder::Stop::TooManyValues) {

@@ -32,6 +32,13 @@ namespace kolvo::design::yaml {
 // passes what is left fails with "invalid YAML: {name}: more text (values)
 // than the design and its includes may hold", and what the text took (its
 // values, and its bytes as inflated or copied by aliases) is added to `used`.
+//   "invalid YAML: {name}: the key \"{key}\" appears twice in one mapping at
+//     byte ..." (the second's place), with `DuplicateKeys::Refuse`.
+//
+// With `DuplicateKeys::LaterWins` a key again in its mapping takes the later
+// value in the earlier place.
+enum class DuplicateKeys { LaterWins, Refuse };
+
 struct YamlAllowance {
   std::size_t values = kMaxYamlValues;
   std::size_t bytes = kMaxInflatedBytes;
@@ -39,6 +46,7 @@ struct YamlAllowance {
   std::size_t used_bytes = 0;
 };
 Result<std::vector<ValueTree>> load_yaml_documents(std::string_view bytes, std::string_view name,
-                                                   YamlAllowance* allowance = nullptr);
+                                                   YamlAllowance* allowance = nullptr,
+                                                   DuplicateKeys duplicates = DuplicateKeys::LaterWins);
 
 }  // namespace kolvo::design::yaml

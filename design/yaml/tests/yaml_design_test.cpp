@@ -152,6 +152,60 @@ TEST_F(YamlDesigns, NamedFilesOutsideTheFolderAreNeverRead) {
   }
 }
 
+// A key said twice in one mapping of a design text, at any level, refuses
+// the text with its file, line and key: a pasted block or a merge must never
+// lose items without a word. Merged keys are no duplicates.
+TEST_F(YamlDesigns, ADuplicateKeyIsRefusedWithItsFileLineAndKey) {
+  const struct {
+    const char* text;
+    const char* key;
+    int line;
+  } cases[] = {
+      {"items: [{product: tray}, {product: coaster}]\nstock: {}\nitems: [{product: plate}]\n", "items", 3},
+      {"items:\n  - product: tray\n    quantity: 2\n    product: plate\n", "product", 4},
+      {"items:\n  - product: tray\n    params: {W: 100, W: 200}\n", "W", 3},
+      {"stock:\n  T: 6\n  T: 3\nitems: []\n", "T", 3},
+      {"items:\n  - product: box\n    decals:\n      - {part: lid, kind: text, kind: svg}\n", "kind", 4},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    Result<Design> design = read("dup.yaml", text);
+    ASSERT_FALSE(design) << text;
+    const std::string path = (folder_ / "dup.yaml").string();
+    const std::string expected =
+        "invalid YAML: " + path + ": the key \"" + c.key + "\" appears twice in one mapping at byte ";
+    EXPECT_TRUE(design.error().message.starts_with(expected)) << design.error().message;
+    EXPECT_NE(design.error().message.find(" line " + std::to_string(c.line) + " column "), std::string::npos)
+        << design.error().message;
+  }
+  // In an included design too, named by its own file.
+  write("inc.yaml", "items: [{product: a}]\nitems: [{product: b}]\n");
+  Result<Design> including = read("main.yaml", "items: [{product: own}]\ninclude: inc.yaml\n");
+  ASSERT_TRUE(including) << including.error().message;
+  EXPECT_NE(issues().find("inc.yaml: the key \"items\" appears twice in one mapping at byte"), std::string::npos)
+      << issues();
+  // A merge brings keys in without a duplicate.
+  Result<Design> merged = read("m.yaml", "base: &b {product: tray, quantity: 2}\nitems:\n  - {<<: *b, quantity: 3}\n");
+  ASSERT_TRUE(merged) << merged.error().message;
+  ASSERT_EQ(merged->items.size(), 1u);
+  EXPECT_EQ(merged->items[0].quantity, 3);
+}
+
+// Links that lead round in a loop are named as such, not as lying outside.
+TEST_F(YamlDesigns, ALoopOfLinksIsNamedAsALoop) {
+  fs::create_symlink(folder_ / "loop-b.yaml", folder_ / "loop-a.yaml");
+  fs::create_symlink(folder_ / "loop-a.yaml", folder_ / "loop-b.yaml");
+  Result<Design> design = read("main.yaml", "items: [{product: own}]\ninclude: loop-a.yaml\ndata: loop-b.yaml\n");
+  ASSERT_TRUE(design) << design.error().message;
+  EXPECT_NE(issues().find("MISSING_REFERENCE loop-a.yaml: the included design cannot be opened (loop-a.yaml is a "
+                          "loop of symbolic links)"),
+            std::string::npos)
+      << issues();
+  EXPECT_NE(issues().find("MISSING_REFERENCE loop-b.yaml: data file cannot be read (it is a loop of symbolic links)"),
+            std::string::npos)
+      << issues();
+}
+
 TEST_F(YamlDesigns, ADataFileThatIsNoDesignIsNotCopied) {
   write("key.txt", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n");
   Result<Design> design = read("main.yaml", "data: key.txt\n");

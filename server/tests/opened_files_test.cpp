@@ -1,0 +1,262 @@
+// Opening a design over the real routes never changes its file: crafted
+// files (a journal beside them, texts that are not UTF-8, artwork in other
+// encodings) load or are refused with a sentence, their bytes the same before
+// and after the load and the export; every answer is UTF-8; and what a user
+// saved (items on a second stock) comes back as saved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include "base/unicode.h"
+#include "design/store/save_design.h"
+#include "server/designs/files_work.h"
+#include "server/tests/route_fixture.h"
+#include "server/tests/route_test_support.h"
+
+namespace kolvo::server {
+namespace opened_files_test {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+using testing::HttpAnswer;
+using testing::read_whole_file;
+using testing::run_command;
+using testing::shell_quoted;
+
+class OpenedFiles : public testing::RouteFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(build_parts("/config/library.toml"));
+    ASSERT_NO_FATAL_FAILURE(serve());
+    ASSERT_NO_FATAL_FAILURE(create_design());
+  }
+
+  std::string file(const std::string& name) const { return folder_.path() + "/" + name; }
+  static std::string path_body(const std::string& path) { return json{{"design_path", path}}.dump(); }
+  HttpAnswer load(const std::string& path) { return call("POST", "/designs/load", path_body(path)); }
+  HttpAnswer save(const std::string& id, const std::string& path) {
+    return call("POST", "/designs/" + id + "/save", path_body(path));
+  }
+  std::string add_item(const std::string& body) {
+    const HttpAnswer added = call("POST", "/designs/" + id_ + "/items", body);
+    EXPECT_EQ(added.status, 201) << body << ": " << added.body;
+    const json design = json::parse(added.body, nullptr, false);
+    if (!design.contains("items") || design["items"].empty()) return "";
+    return design["items"].back().value("id", "");
+  }
+  // The sqlite3 tool, read-write: empty when it took the SQL, else what it said.
+  static std::string craft(const std::string& path, const std::string& sql) {
+    const testing::CommandRun run =
+        run_command("sqlite3 -bail " + shell_quoted(path) + " " + shell_quoted(sql) + " 2>&1");
+    return run.status == 0 ? std::string() : run.output;
+  }
+  static std::string query(const std::string& path, const std::string& sql) {
+    return run_command("sqlite3 -readonly " + shell_quoted(path) + " " + shell_quoted(sql) + " 2>&1").output;
+  }
+  // The file and what lies beside it, byte for byte.
+  static std::vector<std::string> bytes_of(const std::string& path) {
+    std::vector<std::string> bytes;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+      const std::string each = path + suffix;
+      bytes.push_back(read_whole_file(each).value_or("(none)"));
+    }
+    return bytes;
+  }
+  std::vector<std::string> warnings(const std::string& id) {
+    const HttpAnswer answer = call("GET", "/designs/" + id + "/warnings");
+    EXPECT_TRUE(unicode::is_valid_utf8(answer.body)) << "the warnings answer is not UTF-8";
+    const json list = json::parse(answer.body, nullptr, false);
+    std::vector<std::string> out;
+    if (!list.is_array()) return out;
+    for (const json& warning : list) out.push_back(warning.value("message", ""));
+    return out;
+  }
+  static bool any_has(const std::vector<std::string>& texts, const std::string& words) {
+    for (const std::string& text : texts)
+      if (text.find(words) != std::string::npos) return true;
+    return false;
+  }
+  static std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& text : texts) out += text + " | ";
+    return out;
+  }
+};
+
+// Another program's save cut short: changed pages spilled into the file
+// before the commit that never came, a hot journal beside it. Made without
+// a second process: a transaction of a copy is left open while the copy and
+// its journal are taken as they stand on disk, then rolled back.
+void cut_short_save(const std::string& path) {
+  const std::string work = path + ".work";
+  fs::copy_file(path, work, fs::copy_options::overwrite_existing);
+  sqlite3* writer = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(work.c_str(), &writer, SQLITE_OPEN_READWRITE, "unix"), SQLITE_OK);
+  const int wrote = sqlite3_exec(writer,
+                                 "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN; "
+                                 "UPDATE item SET quantity = 1; CREATE TABLE junk(x); "
+                                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                                 "INSERT INTO junk SELECT zeroblob(3000) FROM n;",
+                                 nullptr, nullptr, nullptr);
+  std::error_code copied;
+  if (wrote == SQLITE_OK) fs::copy_file(work, path, fs::copy_options::overwrite_existing, copied);
+  if (wrote == SQLITE_OK && !copied) {
+    fs::copy_file(work + "-journal", path + "-journal", fs::copy_options::overwrite_existing, copied);
+  }
+  sqlite3_exec(writer, "ROLLBACK;", nullptr, nullptr, nullptr);
+  sqlite3_close(writer);
+  fs::remove(work);
+  ASSERT_EQ(wrote, SQLITE_OK);
+  ASSERT_FALSE(copied) << copied.message();
+  ASSERT_TRUE(fs::exists(path + "-journal"));
+}
+
+TEST_F(OpenedFiles, CraftedFilesLoadWithoutAByteOfThemChanging) {
+  ASSERT_EQ(call("PATCH", "/designs/" + id_ + "/items/" + add_item(R"({"product": "tray"})"), R"({"quantity": 7})")
+                .status,
+            200);
+  const std::string plain = file("plain.kolvo");
+  ASSERT_EQ(save(id_, plain).status, 204);
+  // An earlier transaction's journal of the same file: its pages say quantity 1.
+  const std::string earlier = file("earlier.kolvo");
+  fs::copy_file(plain, earlier);
+  ASSERT_NO_FATAL_FAILURE(cut_short_save(earlier));
+  const std::string set = "(SELECT param_set FROM item LIMIT 1)";
+  const struct Case {
+    const char* name;
+    std::string sql;              // crafted on a copy of the plain file
+    bool stale_journal = false;   // the earlier transaction's journal beside it
+    bool cut_short = false;       // a save cut short on the file itself
+    long status = 201;
+    std::string words;            // in a warning, or in the refusal
+  } cases[] = {
+      {"a journal of an earlier transaction", "", true, false, 201, "left unapplied"},
+      {"a save cut short beside its journal", "", false, true, 201, "recovered"},
+      {"a product name that is not UTF-8", "UPDATE item SET product = CAST(X'7472FF6179' AS TEXT);", false, false,
+       201, "item 1: MALFORMED_ROW product: the product name is not UTF-8 text"},
+      {"a stock name that is not UTF-8", "UPDATE stock SET name = CAST(X'4F61FF6B' AS TEXT);", false, false, 201,
+       "its name is not UTF-8 text"},
+      {"an order number that is not UTF-8", "UPDATE job_order SET number = CAST(X'41FF31' AS TEXT);", false, false,
+       201, "item 1: MALFORMED_ROW order: the order number is not UTF-8 text"},
+      {"a parameter key and text that are not UTF-8",
+       "INSERT INTO param (set_id, key, position, kind, text_value) VALUES (" + set +
+           ", CAST(X'4BFF' AS TEXT), 99, 'text', CAST(X'61FF62' AS TEXT));",
+       false, false, 201, "K\xEF\xBF\xBD"},
+      {"an expression index", "CREATE INDEX slow ON item (length(printf('%.*c', 3000, product)));", false, false, 422,
+       "the file holds an index on an expression (slow), which design files never have"},
+      {"a CHECK constraint", "ALTER TABLE item ADD COLUMN c INTEGER CHECK (c IS NULL OR c > 0);", false, false, 422,
+       "the file holds a CHECK constraint on table item that design files never have"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = file("case" + std::to_string(n++) + ".kolvo");
+    fs::copy_file(plain, path);
+    if (!c.sql.empty()) ASSERT_EQ(craft(path, c.sql), "");
+    if (c.stale_journal) fs::copy_file(earlier + "-journal", path + "-journal");
+    if (c.cut_short) ASSERT_NO_FATAL_FAILURE(cut_short_save(path));
+    const std::vector<std::string> before = bytes_of(path);
+    const HttpAnswer loaded = load(path);
+    EXPECT_TRUE(unicode::is_valid_utf8(loaded.body));
+    ASSERT_EQ(loaded.status, c.status) << loaded.body;
+    EXPECT_EQ(bytes_of(path), before);
+    if (c.status != 201) {
+      EXPECT_NE(loaded.body.find(c.words), std::string::npos) << loaded.body;
+      continue;
+    }
+    const json answer = json::parse(loaded.body, nullptr, false);
+    const std::string id = answer.value("id", "");
+    const std::vector<std::string> found = warnings(id);
+    EXPECT_TRUE(any_has(found, c.words)) << joined(found);
+    if (c.stale_journal || c.cut_short) {
+      // The file as it stands holds quantity 7, and so does what opens.
+      const json design = json::parse(call("GET", "/designs/" + id).body, nullptr, false);
+      ASSERT_EQ(design["items"].size(), 1u) << design.dump();
+      EXPECT_EQ(design["items"][0]["quantity"], 7);
+      EXPECT_EQ(design["saved"], !c.cut_short);
+    }
+    const HttpAnswer exported = call("POST", "/designs/" + id + "/export", "{}");
+    EXPECT_EQ(exported.status, 200) << exported.body.substr(0, 300);
+    EXPECT_TRUE(unicode::is_valid_utf8(exported.body));
+    EXPECT_EQ(bytes_of(path), before);
+  }
+}
+
+// SVG artwork in the encodings SVG allows besides UTF-8 cannot be drawn
+// here: each such decal is kept aside with a finding, keeps its bytes and
+// its place among the plate's decals, and a save writes every artwork back
+// byte for byte.
+TEST_F(OpenedFiles, ArtworkInOtherEncodingsKeepsItsBytesAndPlace) {
+  add_item(R"({"product": "plate"})");
+  EditResult<DesignFileCopy> copy = copy_design_file(*parts_->registry->current());
+  ASSERT_TRUE(copy);
+  const std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><path d="M0 0h10v10z"/></svg>)";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : svg) utf16 += std::string{c, '\0'};
+  std::string utf32 = std::string("\xFF\xFE\0\0", 4);
+  for (char c : svg) utf32 += std::string{c, '\0', '\0', '\0'};
+  const std::string latin1 = R"(<?xml version="1.0" encoding="ISO-8859-1"?>)"
+                             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><title>Caf)"
+                             "\xE9" R"(</title><path d="M0 0h10v10z"/></svg>)";
+  const std::vector<std::string> artworks = {svg, utf16, svg + " ", utf32, latin1};
+  std::vector<design::Decal> decals;
+  for (std::size_t k = 0; k < artworks.size(); ++k) {
+    decals.push_back(design::Decal::create("plate", "svg", artworks[k], 20 + 10.0 * k, 30, 8, 8, 0, "art"));
+  }
+  copy->record.items.at(0).decals = decals;
+  const std::string path = file("art.kolvo");
+  ASSERT_TRUE(design::store::save_design_file(path, copy->record, *parts_->catalog.catalog));
+  const std::string by_place =
+      "SELECT hex(a.data) FROM decal d JOIN asset a ON a.key = d.payload_asset ORDER BY d.position;";
+  const std::string saved = query(path, by_place);
+  const std::vector<std::string> before = bytes_of(path);
+
+  const HttpAnswer loaded = load(path);
+  ASSERT_EQ(loaded.status, 201) << loaded.body;
+  EXPECT_EQ(bytes_of(path), before);
+  const std::string id = json::parse(loaded.body, nullptr, false).value("id", "");
+  const std::vector<std::string> found = warnings(id);
+  int kept = 0;
+  for (const std::string& warning : found) kept += warning.find("is not UTF-8 text; kept aside") != std::string::npos;
+  EXPECT_EQ(kept, 3) << joined(found);
+  const std::string again = file("art-again.kolvo");
+  ASSERT_EQ(save(id, again).status, 204);
+  EXPECT_EQ(query(again, by_place), saved);
+  EXPECT_EQ(query(again, "SELECT count(*) FROM decal;"), "5\n");
+}
+
+// A tray on a thin second stock, fine there, comes back from a save as it
+// was: the open checks it in its own stock's settings, not the first's.
+TEST_F(OpenedFiles, AnItemOnASecondStockComesBackAsSaved) {
+  ASSERT_EQ(call("PATCH", "/designs/" + id_ + "/stock", R"({"patch":{"T":5}})").status, 200);
+  ASSERT_EQ(call("POST", "/designs/" + id_ + "/stocks", R"({"params":{"T":3}})").status, 201);
+  const std::string tray = add_item(R"({"product": "tray"})");
+  const HttpAnswer patched = call("PATCH", "/designs/" + id_ + "/items/" + tray,
+                                  R"({"stock": "stock-2", "params": {"SIZE": "custom", "L": 40, "W": 40, "H": 20, "LAYOUT": [1]}})");
+  ASSERT_EQ(patched.status, 200) << patched.body;
+  const json edited = json::parse(patched.body, nullptr, false);
+  ASSERT_TRUE(edited.contains("items")) << patched.body.substr(0, 300);
+  const json before = edited["items"].back();
+  ASSERT_EQ(before["params"]["L"], 40) << before.dump();
+  ASSERT_EQ(warnings(id_), std::vector<std::string>{});
+  const std::string path = file("two-stocks.kolvo");
+  ASSERT_EQ(save(id_, path).status, 204);
+  const HttpAnswer loaded = load(path);
+  ASSERT_EQ(loaded.status, 201) << loaded.body;
+  const std::string id = json::parse(loaded.body, nullptr, false).value("id", "");
+  EXPECT_EQ(warnings(id), std::vector<std::string>{});
+  const json design = json::parse(call("GET", "/designs/" + id).body, nullptr, false);
+  ASSERT_EQ(design["items"].size(), 1u);
+  const json& item = design["items"][0];
+  EXPECT_EQ(item["stock"], "stock-2");
+  EXPECT_EQ(item["params"], before["params"]) << item.dump();
+}
+
+}  // namespace opened_files_test
+}  // namespace kolvo::server

@@ -12,6 +12,7 @@
 
 #include "app/tests/subprocess.h"
 #include "app/version.h"
+#include "tests/support/run_command.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/whole_file.h"
 
@@ -212,6 +213,55 @@ TEST_F(Program, HeadlessExportOfTheExampleDesign) {
   EXPECT_LE(told, files);
   EXPECT_GE(told + 1, files);
   EXPECT_EQ(done.out, prefix + std::to_string(told) + " file(s) to " + out + "\n");
+}
+
+// `kolvo --export` only reads its design: a journal of an earlier
+// transaction beside a whole file (which SQLite itself would play back, to
+// quantity 1) is left unapplied, the job is cut from what the file holds, and
+// neither file changes by a byte.
+TEST_F(Program, AHeadlessExportLeavesTheDesignAndItsJournalAsTheyWere) {
+  ASSERT_TRUE(test_support::have_tool("sqlite3"));
+  TempFolder work;
+  const auto sql = [](const std::string& path, const std::string& script) {
+    return test_support::run_command("sqlite3 -bail " + test_support::shell_quoted(path) + " 2>&1 <<'EOF'\n" +
+                                     script + "\nEOF\n");
+  };
+  // One tray of the example design, at quantity 1 in an earlier state.
+  const std::string earlier = work.path() + "/earlier.kolvo";
+  std::filesystem::copy_file(std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", earlier);
+  const test_support::CommandRun trimmed =
+      sql(earlier, "PRAGMA foreign_keys=ON; DELETE FROM decal WHERE item_id <> 4; DELETE FROM mount WHERE item_id <> 4; "
+                   "DELETE FROM item_stock_role WHERE item_id <> 4; UPDATE item SET fits_in = NULL; "
+                   "DELETE FROM item WHERE id <> 4; UPDATE item SET position = 0, quantity = 1; VACUUM;");
+  ASSERT_EQ(trimmed.status, 0) << trimmed.output;
+  const std::string design = work.path() + "/tray.kolvo";
+  std::filesystem::copy_file(earlier, design);
+  ASSERT_EQ(sql(design, "UPDATE item SET quantity = 7;").status, 0);
+  // The earlier state's journal, taken while its transaction was open.
+  const test_support::CommandRun journal =
+      sql(earlier, "PRAGMA journal_mode=DELETE;\nPRAGMA cache_size=2;\nBEGIN;\nUPDATE item SET quantity = 7;\n"
+                   "CREATE TABLE junk(x);\nWITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                   "400) INSERT INTO junk SELECT zeroblob(3000) FROM n;\n.system cp " +
+                       test_support::shell_quoted(earlier + "-journal") + " " +
+                       test_support::shell_quoted(design + "-journal"));
+  ASSERT_EQ(journal.status, 0) << journal.output;
+  ASSERT_TRUE(std::filesystem::exists(design + "-journal"));
+  const std::string file_before = file_text(design);
+  const std::string journal_before = file_text(design + "-journal");
+
+  const std::string out = work.path() + "/job";
+  Launch launch;
+  launch.args = {"--export", design, "--out", out};
+  launch.env = {{"HOME", home_.path()}, {"USERPROFILE", std::nullopt}, {"KOLVO_LOG", std::nullopt},
+                {"KOLVO_HOST", std::nullopt}, {"KOLVO_LIBRARY", std::nullopt}, {"KOLVO_CONFIG", std::nullopt}};
+  launch.limit = std::chrono::minutes(4);
+  const Finished done = run_kolvo(launch);
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_NE(done.err.find("left unapplied"), std::string::npos) << done.err;
+  EXPECT_EQ(file_text(design), file_before);
+  EXPECT_EQ(file_text(design + "-journal"), journal_before);
+  // The job is cut from what the file holds: seven trays, not the journal's one.
+  EXPECT_NE(file_text(out + "/README.txt").find("Item 1: Tray \u00d77"), std::string::npos);
 }
 
 TEST_F(Program, ServerModeFailureIsItsSentence) {

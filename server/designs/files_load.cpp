@@ -280,7 +280,7 @@ EditResult<std::vector<std::string>> add_items_together(const std::shared_ptr<De
     std::optional<std::string> flagged;  // the message of an item that does not check
   };
   // A stopped open is abandoned whole by its caller: the rest is not tried.
-  const auto stopping_failure = [] { return EditFailure::invalid("the server is stopping"); };
+  const auto stopping_failure = [] { return EditFailure::server_stopping(); };
   if (current_token_cancelled()) return fail(stopping_failure());
   std::vector<EditResult<>> checks;
   {
@@ -398,7 +398,7 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_session_under_stop(DesignR
   const auto refused = [&](const EditFailure& failure) {
     return Unexpected<ApiError>{design_file_api_error(prefix, "not_loadable", failure)};
   };
-  const auto stopped = [&] { return refused(EditFailure::invalid("the server is stopping")); };
+  const auto stopped = [&] { return refused(EditFailure::server_stopping()); };
   design::store::RepairReport notes;
   // One budget for the whole open: what the file holds and the decals it draws.
   design::store::IncludeChain chain;

@@ -54,7 +54,7 @@ void run_save_pause() {
 }  // namespace
 
 ApiError design_file_api_error(std::string_view prefix, std::string_view code, const EditFailure& failure) {
-  if (failure.kind == EditFailure::Kind::Invalid)
+  if (failure.kind == EditFailure::Kind::Invalid && failure.cause != EditFailure::Cause::ServerStopping)
     return api_error(code, std::string(prefix) + ": " + failure.message);
   return api_error_from_edit("invalid_request", failure);
 }

@@ -23,6 +23,7 @@ constexpr std::array kCodes{
                  "the request comes from a foreign origin, or names a host other than the loopback address it "
                  "reached"},
     ApiErrorCode{"not_found", 404, "the resource does not exist"},
+    ApiErrorCode{"request_timeout", 408, "the request's body did not arrive within the server's time"},
     ApiErrorCode{"payload_too_large", 413, "the request body is longer than the server accepts"},
     ApiErrorCode{"unsupported_media_type", 415, "a request body is sent without a JSON media type"},
     ApiErrorCode{"invalid_placement", 422, "a piece cannot be placed or unplaced"},
@@ -40,6 +41,7 @@ constexpr std::array kCodes{
     ApiErrorCode{"not_added", 422, "a component cannot be added"},
     ApiErrorCode{"internal", 500, "the background task of the route failed"},
     ApiErrorCode{"cam_unavailable", 502, "the CAM application does not answer, or it failed partway"},
+    ApiErrorCode{"server_stopping", 503, "the server stopped while the request was in progress"},
 };
 
 }  // namespace

@@ -56,6 +56,10 @@ constexpr std::uint32_t kHeaderLimit = 65536;
 // How long a close after a refused body keeps reading what the client still
 // sends (see `linger`).
 constexpr std::chrono::seconds kLingerBound{3};
+// How long an event stream has, once the server stops, to take its Close
+// 1001 and answer it: the stop does not wait out the grace period for a
+// client that reads nothing.
+constexpr std::chrono::milliseconds kStreamStopBound{500};
 
 tcp::endpoint to_endpoint(const SocketAddress& address) {
   if (address.family == SocketAddress::Family::V4) {
@@ -100,6 +104,11 @@ Response payload_too_large(const service::Layer& limit_layer) {
   return limit_layer(unused, [](Request&) { return Response::empty(413); });
 }
 
+// A body that did not arrive within its bounds: 408, then the connection closes.
+Response request_timed_out() {
+  return error_response(api_error("request_timeout", "the request's body did not arrive in time"));
+}
+
 // Accept failures that pass: a full descriptor table or a peer that left
 // before its connection was taken. Serving goes on after a short pause.
 bool transient_accept_error(const boost::system::error_code& ec) {
@@ -108,75 +117,6 @@ bool transient_accept_error(const boost::system::error_code& ec) {
          ec == asio::error::connection_reset || ec == asio::error::interrupted;
 }
 
-
-// The send queue's sink of one event stream: it hands each frame to the
-// connection loop on the I/O thread (at most one waits; the drainer blocks
-// until the loop took it, at most 120 s) and its close request overtakes any
-// frame. A close or the loop's end wakes a blocked send, which then fails
-// "connection closed", so the drainer ends.
-class StreamSink final : public service::OutboxSink {
- public:
-  static constexpr std::chrono::milliseconds kSendLimit{120000};
-  explicit StreamSink(std::function<void()> wake) : wake_(std::move(wake)) {}
-
-  Status send(std::string_view text) override {
-    {
-      std::unique_lock guard(lock_);
-      const bool room = changed_.wait_for(guard, kSendLimit, [&] { return !frame_ || gone_ || close_; });
-      if (gone_ || close_) return fail("connection closed");
-      if (!room) {
-        close_ = service::OutgoingClose{"send error: the connection took no frame for 120 seconds",
-                                        service::kCloseInternal};
-        changed_.notify_all();
-        guard.unlock();
-        wake_();
-        return fail("the connection took no frame for 120 seconds");
-      }
-      frame_ = std::string(text);
-    }
-    wake_();
-    return ok();
-  }
-  void close(std::uint16_t code, std::string_view reason) override {
-    {
-      std::lock_guard guard(lock_);
-      if (close_ || gone_) return;
-      close_ = service::OutgoingClose{std::string(reason), code};
-      changed_.notify_all();
-    }
-    wake_();
-  }
-
-  // The loop's side, on the I/O thread.
-  std::optional<service::OutgoingClose> take_close() {
-    std::lock_guard guard(lock_);
-    if (!close_ || close_taken_) return std::nullopt;
-    close_taken_ = true;
-    return close_;
-  }
-  std::optional<std::string> take_frame() {
-    std::lock_guard guard(lock_);
-    if (close_) return std::nullopt;  // a waiting close goes before every frame; frames after it never go
-    std::optional<std::string> frame = std::move(frame_);
-    frame_.reset();
-    changed_.notify_all();
-    return frame;
-  }
-  void loop_ended() {
-    std::lock_guard guard(lock_);
-    gone_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::function<void()> wake_;
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::optional<std::string> frame_;           // guarded by lock_
-  std::optional<service::OutgoingClose> close_;  // guarded by lock_
-  bool close_taken_ = false;                   // guarded by lock_
-  bool gone_ = false;                          // guarded by lock_
-};
 
 // Whether a frame's "type" member is exactly `type`; a text that is not a
 // JSON object, or whose "type" is missing, repeated or not a string, is not.
@@ -204,6 +144,8 @@ bool frame_has_type(std::string_view text, std::string_view type) {
 // One upgraded event-stream connection, served by callbacks on the I/O
 // thread: one read always pending (messages dropped), at most one write at a
 // time (a frame, a Ping or the Close), each bounded by the write time-out.
+// The frames come from the stream's pulled outbox, taken one at a time as the
+// previous write ends, so a stream costs no thread of its own.
 struct EventStream : std::enable_shared_from_this<EventStream> {
   EventStream(beast::tcp_stream stream, std::shared_ptr<const service::StreamUpgrade> how,
               std::chrono::milliseconds write_limit)
@@ -211,29 +153,33 @@ struct EventStream : std::enable_shared_from_this<EventStream> {
         upgrade(std::move(how)),
         ping_timer(ws.get_executor()),
         write_timer(ws.get_executor()),
+        stop_timer(ws.get_executor()),
         write_timeout(write_limit) {}
 
   websocket::stream<beast::tcp_stream> ws;
-  std::shared_ptr<const service::StreamUpgrade> upgrade;
-  std::shared_ptr<StreamSink> sink;
-  std::shared_ptr<service::Outbox> outbox;
+  std::shared_ptr<const service::StreamUpgrade> upgrade;  // none for a refused stream
+  std::shared_ptr<service::Outbox> outbox;                // none for a refused stream
   asio::steady_timer ping_timer;
   asio::steady_timer write_timer;
+  asio::steady_timer stop_timer;
   std::chrono::milliseconds write_timeout;
   std::chrono::steady_clock::time_point next_ping;
   beast::flat_buffer read_buffer;
   std::string out;
   std::size_t pings_due = 0;
+  std::optional<service::OutgoingClose> refusal;  // a stream past the limit: closed with it at once
   bool writing = false;
   bool ended = false;
   bool frames_first = true;  // alternates frames and pings when both wait
   bool started = false;      // the route's start has run: the loop may write
+  bool going = false;        // the server stops: closed soon, whatever the client does
   std::function<void()> on_end;
 
   void run() {
     started = true;
-    next_ping = std::chrono::steady_clock::now() + upgrade->ping_every;
     read_next();
+    if (refusal) return write_close(refusal->code, refusal->reason);
+    next_ping = std::chrono::steady_clock::now() + upgrade->ping_every;
     schedule_ping();
     pump();
   }
@@ -258,12 +204,12 @@ struct EventStream : std::enable_shared_from_this<EventStream> {
   }
 
   void pump() {
-    if (ended || writing || !started) return;
-    if (std::optional<service::OutgoingClose> close = sink->take_close()) return write_close(close->code, close->reason);
+    if (ended || writing || !started || !outbox) return;
+    if (std::optional<service::OutgoingClose> close = outbox->take_close()) return write_close(close->code, close->reason);
     const bool ping_now = pings_due > 0 && !frames_first;
     frames_first = !frames_first;
     if (!ping_now) {
-      if (std::optional<std::string> frame = sink->take_frame()) return write_frame(std::move(*frame));
+      if (std::optional<std::string> frame = outbox->take_frame()) return write_frame(std::move(*frame));
     }
     if (pings_due > 0) {
       --pings_due;
@@ -320,9 +266,17 @@ struct EventStream : std::enable_shared_from_this<EventStream> {
     });
   }
 
-  // From the server's stop: Close 1001 unless the loop is closing already.
-  void going_away() {
-    if (sink) sink->close(1001, "the server is stopping");
+  // From the server's stop: Close 1001 unless the loop is closing already,
+  // and the connection closed by force `bound` later whatever the client
+  // does (a client that reads nothing takes no Close, and answers none).
+  void going_away(std::chrono::milliseconds bound) {
+    if (going || ended) return;
+    going = true;
+    if (outbox) outbox->close(1001, "the server is stopping");
+    stop_timer.expires_after(bound);
+    stop_timer.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+      if (!ec && !self->ended) self->force_close();
+    });
   }
   void force_close() {
     boost::system::error_code ignored;
@@ -336,16 +290,43 @@ struct EventStream : std::enable_shared_from_this<EventStream> {
     boost::system::error_code ignored;
     ping_timer.cancel(ignored);
     write_timer.cancel(ignored);
-    if (sink) sink->loop_ended();
+    stop_timer.cancel(ignored);
     force_close();
     if (on_end) std::exchange(on_end, nullptr)();
   }
 };
 
-struct Connection {
-  explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
+struct Connection : std::enable_shared_from_this<Connection> {
+  explicit Connection(tcp::socket socket) : stream(std::move(socket)), body_timer(stream.get_executor()) {}
   beast::tcp_stream stream;
   bool idle = true;  // waiting for the next request's header
+  // A body's read is bounded by this timer, not by the stream's own expiry:
+  // that one closes the socket, and a late body is still answered 408.
+  asio::steady_timer body_timer;
+  std::uint64_t body_reads = 0;  // tells a stale timer from the read it was set for
+  bool body_late = false;
+
+  // Reads some of a body into the parser; timeout when `until` passes first.
+  template <class Parser>
+  asio::awaitable<boost::system::error_code> read_body_some(beast::flat_buffer& buffer, Parser& parser,
+                                                            std::chrono::steady_clock::time_point until) {
+    const std::uint64_t read = ++body_reads;
+    stream.expires_never();
+    body_timer.expires_at(until);
+    body_timer.async_wait([weak = weak_from_this(), read](const boost::system::error_code& ec) {
+      const std::shared_ptr<Connection> self = weak.lock();
+      if (ec || self == nullptr || self->body_reads != read) return;
+      self->body_late = true;
+      boost::system::error_code ignored;
+      self->stream.socket().cancel(ignored);
+    });
+    boost::system::error_code ec;
+    co_await http::async_read_some(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+    ++body_reads;
+    body_timer.cancel();
+    if (body_late) ec = beast::error::timeout;
+    co_return ec;
+  }
 
   void close() {
     boost::system::error_code ignored;
@@ -354,9 +335,9 @@ struct Connection {
   }
 };
 
-// Where a deferred answer's wake is posted from other threads; emptied once
-// the serving loop has ended, so a late wake (a nest landing after the stop)
-// reaches nothing.
+// Where a deferred answer's wake and an event stream's "frame ready" are
+// posted from other threads; emptied once the serving loop has ended, so a
+// late wake (a nest landing after the stop) reaches nothing.
 struct WakeTarget {
   std::mutex lock;
   asio::io_context* io = nullptr;  // guarded by lock
@@ -378,6 +359,7 @@ struct Server::Impl {
   // Touched on the I/O thread only.
   std::set<std::shared_ptr<Connection>> connections;
   std::set<std::shared_ptr<EventStream>> streams;  // upgraded, until their loops and `finish` end
+  std::size_t followers = 0;  // the streams of `streams` that were not refused
   bool stopping = false;
   asio::steady_timer grace{io};
   std::set<std::shared_ptr<asio::steady_timer>> deferrals;  // answers waiting for their wake
@@ -432,7 +414,7 @@ struct Server::Impl {
     for (const auto& connection : connections) {
       if (connection->idle) connection->close();
     }
-    for (const auto& stream : streams) stream->going_away();
+    for (const auto& stream : streams) stream->going_away(kStreamStopBound);
     for (const auto& deferral : deferrals) deferral->cancel();
     if (connections.empty() && streams.empty()) return;
     grace.expires_after(config.stop_grace);
@@ -519,6 +501,12 @@ struct Server::Impl {
   // The deferred answer's next try, on the blocking pool.
   asio::awaitable<Result<Response, ApiError>> resume_on_pool(const std::shared_ptr<const service::DeferredAnswer>& deferred) {
     return on_pool<Response>("a deferred answer", deferred->resume);
+  }
+
+  // The end of the next read of a body: the idle time-out from now, but no
+  // later than the whole body's bound.
+  std::chrono::steady_clock::time_point body_deadline(std::chrono::steady_clock::time_point whole) const {
+    return std::min(whole, std::chrono::steady_clock::now() + config.idle_timeout);
   }
 
   // What one request brought in: the request, how it asked to be answered,
@@ -614,6 +602,10 @@ asio::awaitable<bool> Server::Impl::read_request(Connection& connection, beast::
     co_return false;
   }
 
+  // The body's bound: the whole of it within the body time-out, and no gap
+  // between its bytes longer than the idle time-out, so a body dripped a
+  // byte at a time cannot hold the connection (and a stop) for long.
+  const auto whole = std::chrono::steady_clock::now() + config.body_timeout;
   in.verb = head.get().method();
   in.asks_upgrade = in.verb == http::verb::get && websocket::is_upgrade(head.get());
   const bool takes_body = in.verb != http::verb::get && in.verb != http::verb::head;
@@ -649,10 +641,12 @@ asio::awaitable<bool> Server::Impl::read_request(Connection& connection, beast::
     }
     http::request_parser<http::string_body> full{std::move(head)};
     full.body_limit(config.body_limit);
-    stream.expires_after(config.body_timeout);
-    co_await http::async_read(stream, buffer, full, asio::redirect_error(asio::use_awaitable, ec));
+    while (!ec && !full.is_done()) ec = co_await connection.read_body_some(buffer, full, body_deadline(whole));
     if (ec == http::error::body_limit) {
       in.refusal = payload_too_large(limit_layer);
+      in.close_after = true;
+    } else if (ec == beast::error::timeout && !stopping) {
+      in.refusal = request_timed_out();
       in.close_after = true;
     } else if (ec) {
       co_return false;
@@ -673,11 +667,10 @@ asio::awaitable<bool> Server::Impl::read_request(Connection& connection, beast::
   discard.body_limit(std::numeric_limits<std::uint64_t>::max());
   std::uint64_t seen = 0;
   std::array<char, 16384> sink;
-  stream.expires_after(config.body_timeout);
   while (!discard.is_done()) {
     discard.get().body().data = sink.data();
     discard.get().body().size = sink.size();
-    co_await http::async_read(stream, buffer, discard, asio::redirect_error(asio::use_awaitable, ec));
+    ec = co_await connection.read_body_some(buffer, discard, body_deadline(whole));
     if (ec == http::error::need_buffer) ec = {};
     if (ec) co_return false;
     seen += sink.size() - discard.get().body().size;
@@ -695,7 +688,7 @@ asio::awaitable<Response> Server::Impl::answer_request(Request request) {
     const std::shared_ptr<const service::DeferredAnswer> deferred = std::move(routed->deferred);
     co_await wait_for_wake(deferred);
     if (stopping) {
-      routed = Unexpected<ApiError>{api_error("invalid_request", "the server is stopping")};
+      routed = Unexpected<ApiError>{api_error("server_stopping", "the server is stopping")};
       break;
     }
     routed = co_await resume_on_pool(deferred);
@@ -798,19 +791,33 @@ asio::awaitable<void> Server::Impl::serve_stream(const std::shared_ptr<Connectio
   co_await stream->ws.async_accept(head, asio::redirect_error(asio::use_awaitable, ec));
   if (ec) co_return;  // the client went away during the handshake: nothing was started
 
-  // From here `finish` always runs once `start` has.
   streams.insert(stream);
+  if (followers >= config.stream_limit) {
+    // Past the limit: closed at once with the code the API names, nothing
+    // of the route's run.
+    stream->refusal = service::OutgoingClose{
+        "the server follows at most " + std::to_string(config.stream_limit) + " event streams",
+        service::kCloseTryAgainLater};
+    stream->on_end = [this, stream] { asio::post(io, [this, stream] { stream_ended(stream); }); };
+    if (stopping) stream->going_away(kStreamStopBound);
+    stream->run();
+    co_return;
+  }
+  // From here `finish` always runs once `start` has.
+  ++followers;
   std::weak_ptr<EventStream> weak = stream;
-  stream->sink = std::make_shared<StreamSink>([this, weak] {
-    asio::post(io, [weak] {
+  stream->outbox = service::Outbox::start_pulled([target = wake_target, weak] {
+    // From the hub's threads: a wake of the loop, which takes the frame.
+    std::lock_guard guard(target->lock);
+    if (target->io == nullptr) return;
+    asio::post(*target->io, [weak] {
       if (auto live = weak.lock()) live->pump();
     });
   });
-  stream->outbox = service::Outbox::start(stream->sink);
   stream->on_end = [this, stream] {
+    --followers;
     // The route's end of the stream (unsubscribe, a deferred close) may wait
-    // for locks: on the pool. The queue is let go there too, so its drainer
-    // is never joined on this thread.
+    // for locks: on the pool.
     const bool queued = pool.post([upgrade = stream->upgrade, outbox = std::move(stream->outbox)]() mutable {
       if (upgrade->finish) upgrade->finish();
       if (outbox) outbox->close(service::kCloseNormal, "normal");
@@ -832,7 +839,7 @@ asio::awaitable<void> Server::Impl::serve_stream(const std::shared_ptr<Connectio
   // Whether it ran or the pool had stopped, the stream goes on to its end.
   auto started = on_pool<bool>(std::move(task), std::move(start));
   (void)co_await std::move(started);
-  if (stopping) stream->going_away();
+  if (stopping) stream->going_away(kStreamStopBound);
   stream->run();
 }
 

@@ -8,7 +8,10 @@
 // handler runs on the server's blocking pool, never on the serving thread.
 //
 // Every read is bounded: a connection that sends nothing for the idle
-// time-out (30 s), or does not finish its header within it, is closed. At
+// time-out (30 s), or does not finish its header within it, is closed; a
+// body must arrive whole within the body time-out (300 s) with no gap
+// longer than the idle time-out, else it is answered 408 "request_timeout"
+// and the connection closed. At
 // stop nothing more is accepted, connections waiting for a request are
 // closed, requests in progress finish and their connections then close, and
 // whatever is still open after the grace period (5 s) is closed by force.
@@ -16,10 +19,13 @@
 //
 // WebSocket event streams: a route that accepts an upgrade answers 101 with
 // a StreamUpgrade (service/router/http.h); only then is the handshake made.
-// The connection loop sends the queue's frames, a Ping every period, and the
-// queue's Close; a client's messages are read and dropped (1 MiB at most,
-// past it 1009). At stop every stream is sent Close 1001 "the server is
-// stopping" and closed by force once the grace period is over.
+// The connection loop, on the serving thread like every stream's, takes the
+// queue's frames itself (no thread per stream), sends a Ping every period,
+// and the queue's Close; a client's messages are read and dropped (1 MiB at
+// most, past it 1009). A stream past `stream_limit` is closed at once with
+// 1013 "the server follows at most {n} event streams". At stop every stream
+// is sent Close 1001 "the server is stopping" and closed by force half a
+// second later, whether or not the client read it.
 #pragma once
 
 #include <chrono>
@@ -43,12 +49,16 @@ struct ServeConfig {
   std::uint16_t port = kDefaultPort;  // 0: the system chooses
   std::string token_file;             // written only for a non-loopback address
   std::uint64_t body_limit = 33554432;
-  std::chrono::milliseconds idle_timeout{30000};  // header and keep-alive wait
-  std::chrono::milliseconds body_timeout{300000};  // reading one whole body
+  // The header and keep-alive wait, and the longest gap between a body's bytes.
+  std::chrono::milliseconds idle_timeout{30000};
+  // Reading one whole body; past it, or past a gap, 408 "request_timeout".
+  std::chrono::milliseconds body_timeout{300000};
   std::chrono::milliseconds stop_grace{5000};
   // The longest one write to an event-stream client may take: a client that
   // reads nothing has its connection closed then.
   std::chrono::milliseconds stream_write_timeout{30000};
+  // The event streams served at once; one more is closed with 1013.
+  std::size_t stream_limit = 1000;
   std::size_t blocking_threads = 0;  // 0: the pool's default
   bool watch_signals = false;        // SIGINT and SIGTERM request the stop
   // Runs outside the token check, for every request (the safety layer).

@@ -241,7 +241,7 @@ TEST_F(CraftedDecalLoads, ALoadUnderwayWhenTheServerStopsIsAbandonedWhole) {
   parts_->registry->nest_threads()->close();  // what the server's stop does first
   EXPECT_TRUE(parts_->registry->nest_threads()->stop_token().is_cancelled());
   const MeasuredLoad loaded = load(path);
-  EXPECT_EQ(loaded.answer.status, 422);
+  EXPECT_EQ(loaded.answer.status, 503);
   EXPECT_NE(loaded.answer.body.find("the server is stopping"), std::string::npos) << loaded.answer.body;
   EXPECT_EQ(parts_->registry->current()->id, before);
 }

@@ -6,11 +6,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +26,7 @@
 
 #include "server/router/router.h"
 #include "server/safety/safety.h"
+#include "server/specs/documents.h"
 #include "server/tests/test_server.h"
 #include "service/tests/record.h"
 #include "service/ws_client.h"
@@ -81,8 +86,10 @@ class EventStreams : public ::testing::Test {
     config.outermost = safety_check(table.index());
     config.stream_write_timeout = 1000ms;
     config.stop_grace = 3000ms;
+    configure(config);
     server_ = std::make_unique<testing::TestServer>(std::move(table).into_router(), std::move(config));
   }
+  virtual void configure(ServeConfig&) {}
   void TearDown() override { server_.reset(); }
 
   std::string ws_url(const std::string& path) const {
@@ -179,6 +186,97 @@ class SilentClient {
 
  private:
   int fd_ = -1;
+};
+
+// The names of this process's threads as the system has them (15 bytes at most).
+std::vector<std::string> thread_names() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name)) names.push_back(name);
+  }
+  return names;
+}
+
+std::size_t threads_named(std::string_view prefix) {
+  std::size_t count = 0;
+  for (const std::string& name : thread_names()) count += name.starts_with(prefix) ? 1 : 0;
+  return count;
+}
+
+// A WebSocket client on a plain blocking socket, with no thread of its own:
+// it makes the handshake and afterwards reads only when asked.
+class RawFollower {
+ public:
+  RawFollower(std::uint16_t port, const std::string& request) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval wait{30, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+    (void)::send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
+    while (received_.find("\r\n\r\n") == std::string::npos && receive()) {
+    }
+    const std::size_t end = received_.find("\r\n\r\n");
+    upgraded_ = end != std::string::npos && received_.starts_with("HTTP/1.1 101 ");
+    if (end != std::string::npos) received_.erase(0, end + 4);
+  }
+  ~RawFollower() { ::close(fd_); }
+  RawFollower(const RawFollower&) = delete;
+  RawFollower& operator=(const RawFollower&) = delete;
+
+  bool upgraded() const { return upgraded_; }
+  // The first frame's Close code and reason, when the first frame is a Close.
+  std::optional<std::pair<std::uint16_t, std::string>> close_frame() {
+    while (received_.size() < 2 && receive()) {
+    }
+    if (received_.size() < 2 || static_cast<unsigned char>(received_[0]) != 0x88) return std::nullopt;
+    const std::size_t length = static_cast<unsigned char>(received_[1]) & 0x7f;  // a Close holds at most 125 bytes
+    while (received_.size() < 2 + length && receive()) {
+    }
+    if (received_.size() < 2 + length || length < 2) return std::nullopt;
+    const auto code = static_cast<std::uint16_t>((static_cast<unsigned char>(received_[2]) << 8) |
+                                                 static_cast<unsigned char>(received_[3]));
+    return std::pair{code, received_.substr(4, length - 2)};
+  }
+
+ private:
+  bool receive() {
+    char chunk[4096];
+    const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    received_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+  int fd_ = -1;
+  bool upgraded_ = false;
+  std::string received_;
+};
+
+// Raises the soft limit of open descriptors to `wanted` (within the hard
+// limit) and puts it back on every exit.
+class ScopedDescriptorLimit {
+ public:
+  explicit ScopedDescriptorLimit(rlim_t wanted) {
+    ::getrlimit(RLIMIT_NOFILE, &old_);
+    rlimit raised = old_;
+    raised.rlim_cur = std::max(old_.rlim_cur, std::min(wanted, old_.rlim_max));
+    ::setrlimit(RLIMIT_NOFILE, &raised);
+  }
+  ~ScopedDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &old_); }
+  rlim_t current() const {
+    rlimit now{};
+    ::getrlimit(RLIMIT_NOFILE, &now);
+    return now.rlim_cur;
+  }
+
+ private:
+  rlimit old_{};
 };
 
 std::string upgrade_request(const std::string& path, std::uint16_t port, const std::vector<std::string>& headers) {
@@ -384,6 +482,64 @@ TEST_F(EventStreams, StopClosesEveryStreamGoingAway) {
     ASSERT_TRUE(closed);
     EXPECT_EQ(*closed, "close:1001:the server is stopping");
   }
+  EXPECT_EQ(parts_->events->follower_count(id), 0u);
+}
+
+// A thousand followers are served by the server's own threads, and the one
+// past the limit is upgraded and closed with the code the AsyncAPI document
+// names for it.
+TEST_F(EventStreams, AThousandFollowersShareTheServersThreadsAndOneMoreIsRefused) {
+  constexpr std::size_t kLimit = 1000;  // the server's default
+  ScopedDescriptorLimit descriptors(4 * kLimit + 256);
+  ASSERT_GE(descriptors.current(), 2 * kLimit + 128) << "two descriptors per follower: the client's and the server's";
+  const std::string id = create();
+  const std::size_t threads_before = thread_names().size();
+  const std::string request = upgrade_request("/designs/" + id + "/events", server_->port(), kGoodUpgrade);
+  std::vector<std::unique_ptr<RawFollower>> followers;
+  for (std::size_t i = 0; i < kLimit; ++i) {
+    followers.push_back(std::make_unique<RawFollower>(server_->port(), request));
+    ASSERT_TRUE(followers.back()->upgraded()) << "follower " << i;
+  }
+  ASSERT_TRUE(wait_followers(id, kLimit));
+  EXPECT_EQ(threads_named("outbox-drainer"), 0u);
+  EXPECT_LT(thread_names().size(), threads_before + 8) << "the followers share the server's threads";
+
+  RawFollower extra(server_->port(), request);
+  ASSERT_TRUE(extra.upgraded());
+  const auto closed = extra.close_frame();
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(closed->first, 1013);
+  EXPECT_EQ(closed->second, "the server follows at most 1000 event streams");
+  EXPECT_NE(asyncapi_document().find("closed at once with 1013"), std::string::npos);
+  EXPECT_EQ(parts_->events->follower_count(id), kLimit);
+}
+
+// A stop that would wait ten minutes for a stream's writes (the grace and the
+// write time-out) does not wait for a follower that reads nothing.
+class PatientEventStreams : public EventStreams {
+ protected:
+  void configure(ServeConfig& config) override {
+    config.stream_write_timeout = 10min;
+    config.stop_grace = 10min;
+  }
+};
+
+TEST_F(PatientEventStreams, AFollowerThatNeverReadsDoesNotHoldTheStop) {
+  const std::string id = create();
+  auto silent = std::make_optional<SilentClient>(
+      server_->port(), upgrade_request("/designs/" + id + "/events", server_->port(), kGoodUpgrade));
+  ASSERT_TRUE(wait_followers(id, 1));
+  api_model::SheetSummary summary;
+  summary.back_boards.assign(100'000, 1);  // frames of about 200 KB: the socket's buffers fill
+  for (int revision = 1; revision <= 50; ++revision) parts_->events->design_updated(id, revision, summary);
+  EXPECT_GT(threads_named("kolvo-serve"), 0u);
+  auto stopped = std::async(std::launch::async, [&] { return server_->stop(); });
+  const bool returned = stopped.wait_for(60s) == std::future_status::ready;
+  if (!returned) silent.reset();  // the write fails then, and the stop can end
+  ASSERT_TRUE(returned) << "the stop waits for a client that reads nothing";
+  EXPECT_TRUE(stopped.get());
+  EXPECT_EQ(threads_named("kolvo-serve"), 0u);
+  EXPECT_EQ(threads_named("kolvo-blocking"), 0u);
   EXPECT_EQ(parts_->events->follower_count(id), 0u);
 }
 

@@ -314,6 +314,53 @@ TEST(Serve, SilentConnectionsTimeOut) {
   EXPECT_TRUE(kept.closed_by_peer(30s)) << "an idle keep-alive connection";
 }
 
+// A body is bounded as a whole and in its gaps: one dripped a byte at a
+// time, or one that stops halfway, is answered 408 and its connection closed
+// (the bounds are small here, the waits for the answer generous).
+TEST(Serve, ABodyThatComesTooSlowlyIsCut) {
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds whole;
+    std::chrono::milliseconds gap;
+    std::chrono::milliseconds drip;  // between two bytes; 0: half the body at once, then nothing
+  };
+  const Case cases[] = {
+      {"a byte every 20 ms past the whole bound", 400ms, 30s, 20ms},
+      {"half the body, then silence past the gap bound", 10min, 300ms, 0ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServeConfig config;
+    config.host = "127.0.0.1";
+    config.port = 0;
+    config.body_timeout = c.whole;
+    config.idle_timeout = c.gap;
+    TestServer server(echo_router(), config);
+    RawClient client(server.port());
+    ASSERT_TRUE(client.send("POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
+                            "Content-Length: 100000\r\n\r\n"));
+    std::atomic<bool> answered{false};
+    std::thread dripper([&] {
+      if (c.drip.count() == 0) {
+        (void)client.send(std::string(50000, 'a'));
+        return;
+      }
+      for (int sent = 0; sent < 100000 && !answered; ++sent) {
+        if (!client.send("a")) return;
+        std::this_thread::sleep_for(c.drip);
+      }
+    });
+    const std::string answer = client.receive("}", 60s);
+    answered = true;
+    dripper.join();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 408 Request Timeout\r\n")) << answer;
+    EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
+    EXPECT_TRUE(answer.ends_with(R"({"code":"request_timeout","message":"the request's body did not arrive in time"})"))
+        << answer;
+    EXPECT_TRUE(client.closed_by_peer(30s));
+  }
+}
+
 // The stop waits neither for idle or silent clients nor for ever on a busy
 // one, and finishes the request in progress.
 TEST(Serve, StopIsBoundedAndFinishesTheRequestInProgress) {

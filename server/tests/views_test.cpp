@@ -727,7 +727,7 @@ TEST_F(Views, StoppingTheServerAnswersAWaitingView) {
   // A stop that waited for the view would wait for the gate, which holds
   // for two minutes.
   EXPECT_LT(std::chrono::steady_clock::now() - stop_started, 60s);
-  expect_error(waiting.get(), 400, "invalid_request", "the server is stopping");
+  expect_error(waiting.get(), 503, "server_stopping", "the server is stopping");
   events_->gate->release();
 }
 

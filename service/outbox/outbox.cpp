@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "base/log.h"
 
@@ -42,17 +43,26 @@ namespace detail {
 
 // Shared by the outbox and its drainer thread.
 struct OutboxCore {
-  std::shared_ptr<OutboxSink> sink;
+  std::shared_ptr<OutboxSink> sink;  // none for a pulled outbox
+  std::function<void()> ready;       // a pulled outbox's wake of its writer
   std::mutex lock;
   std::condition_variable wake;
   std::deque<OutboxEntry> queue;  // guarded by lock; oldest first
+  std::optional<OutgoingClose> close_request;  // a pulled outbox's, guarded by lock, until taken
   std::atomic<bool> closed{false};
 
   void close(std::uint16_t code, std::string_view reason) {
     if (closed.exchange(true)) return;
-    sink->close(code, reason);
-    std::lock_guard guard(lock);
-    wake.notify_all();
+    if (sink) sink->close(code, reason);
+    {
+      std::lock_guard guard(lock);
+      if (!sink) {
+        close_request = OutgoingClose{std::string(reason), code};
+        queue.clear();  // queued frames are never sent
+      }
+      wake.notify_all();
+    }
+    if (ready) ready();
   }
 
   // The drainer's body: one frame at a time, outside the lock, until a close
@@ -97,6 +107,26 @@ std::shared_ptr<Outbox> Outbox::start(std::shared_ptr<OutboxSink> sink, const Th
   return outbox;
 }
 
+std::shared_ptr<Outbox> Outbox::start_pulled(std::function<void()> ready) {
+  std::shared_ptr<Outbox> outbox(new Outbox());
+  outbox->core_ = std::make_shared<detail::OutboxCore>();
+  outbox->core_->ready = std::move(ready);
+  return outbox;
+}
+
+std::optional<OutgoingClose> Outbox::take_close() {
+  std::lock_guard guard(core_->lock);
+  return std::exchange(core_->close_request, std::nullopt);
+}
+
+std::optional<std::string> Outbox::take_frame() {
+  std::lock_guard guard(core_->lock);
+  if (core_->closed.load() || core_->queue.empty()) return std::nullopt;
+  std::string frame = std::move(core_->queue.front().frame);
+  core_->queue.pop_front();
+  return frame;
+}
+
 Outbox::~Outbox() {
   core_->close(kCloseNormal, "normal");
   join();
@@ -118,6 +148,8 @@ void Outbox::push(std::optional<std::string_view> replace_key, std::string frame
     core.queue.push_back(OutboxEntry{std::move(frame),
                                      replace_key ? std::optional<std::string>(*replace_key) : std::nullopt});
     core.wake.notify_one();
+    guard.unlock();
+    if (core.ready) core.ready();
     return;
   }
   guard.unlock();

@@ -1,7 +1,10 @@
 // The bounded queue of outgoing text frames of one WebSocket connection.
 // Producers (the event hub on edit, nest and run-time threads) push without
-// ever waiting for the client; one "outbox-drainer" thread per outbox hands
-// the frames, oldest first, to a sink. At most 256 frames wait; the push that
+// ever waiting for the client. Either one "outbox-drainer" thread per outbox
+// hands the frames, oldest first, to a sink (`start`), or the connection's own
+// writer takes them as it is ready for the next (`start_pulled`: no thread,
+// so any number of connections share the writer's threads). At most 256
+// frames wait; the push that
 // finds the queue full closes the outbox with 4001 "queue overflow". A frame
 // with a replace key replaces the queued, unsent frame of the same key and
 // goes to the back. An outbox closes once; the close request reaches the sink
@@ -30,6 +33,8 @@ inline constexpr std::size_t kOutboxCapacity = 256;
 
 inline constexpr std::uint16_t kCloseNormal = 1000;
 inline constexpr std::uint16_t kCloseInternal = 1011;
+// A connection past the server's limit of event streams: try again later.
+inline constexpr std::uint16_t kCloseTryAgainLater = 1013;
 inline constexpr std::uint16_t kCloseQueueOverflow = 4001;
 
 // Where an outbox's frames and its close request go.
@@ -90,6 +95,18 @@ class Outbox {
   // drainer thread", and drops every frame pushed to it.
   static std::shared_ptr<Outbox> start(std::shared_ptr<OutboxSink> sink);
   static std::shared_ptr<Outbox> start(std::shared_ptr<OutboxSink> sink, const ThreadLauncher& launch);
+  // An open, empty outbox without a drainer: the writer takes the close
+  // request and the frames itself (take_close, take_frame). `ready` is
+  // called after every push that queued a frame and after the close, on the
+  // pushing or closing thread, never under the outbox's lock; it must not
+  // block (it posts a wake to the writer).
+  static std::shared_ptr<Outbox> start_pulled(std::function<void()> ready);
+
+  // The pulled outbox's writer side. The close request, once: a close goes
+  // before every queued frame.
+  std::optional<OutgoingClose> take_close();
+  // The oldest queued frame; none when the queue is empty or the outbox closed.
+  std::optional<std::string> take_frame();
 
   // Closes with 1000 "normal" if still open, then joins the drainer.
   ~Outbox();

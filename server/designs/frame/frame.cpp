@@ -208,6 +208,7 @@ std::optional<ApiError> refuse_control_characters(std::string_view label, std::s
 }
 
 ApiError api_error_from_edit(std::string_view invalid_code, const EditFailure& failure) {
+  if (failure.cause == EditFailure::Cause::ServerStopping) return api_error("server_stopping", failure.message);
   switch (failure.kind) {
     case EditFailure::Kind::NotFound: return api_error("not_found", failure.message);
     case EditFailure::Kind::Invalid: return api_error(invalid_code, failure.message);

@@ -312,6 +312,7 @@ EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& sessio
       }
       take_job_parts();
       session->announce_landing();
+      if (threads == nullptr || threads->closed()) return fail(EditFailure::server_stopping());
       return fail(EditFailure::invalid(text));
     }
     started.push_back({slot, std::move(before), at});
@@ -358,7 +359,7 @@ std::optional<EditResult<NestedJob>> landed_stock_job(const DesignSession& sessi
   if (state.closed) return EditResult<NestedJob>(fail(EditFailure::design_closed()));
   const std::shared_ptr<NestThreads> threads = session.nests.lock();
   if (threads == nullptr || threads->closed())
-    return EditResult<NestedJob>(fail(EditFailure::invalid("the server is stopping")));
+    return EditResult<NestedJob>(fail(EditFailure::server_stopping()));
   return std::nullopt;
 }
 

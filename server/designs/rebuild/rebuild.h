@@ -81,7 +81,7 @@ inline constexpr std::chrono::minutes kNestWaitLimit{10};
 
 // The current nested job of the stock (none: the default stock), waiting for
 // it to land. Fails with the slot's failure, with NotFound "no stock {id}",
-// with DesignClosed, with Invalid "the server is stopping" once the nest
+// with DesignClosed, with EditFailure::server_stopping() once the nest
 // threads close, or with Invalid "the nest of stock {id} did not land within
 // {n} minutes" (or seconds) after `limit`. Blocks its thread: call it on a
 // blocking thread only, never with the session's mutex held.

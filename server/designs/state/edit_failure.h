@@ -15,8 +15,9 @@ namespace kolvo::server {
 struct EditFailure {
   enum class Kind : std::uint8_t { NotFound, Invalid, DesignClosed, LayoutIncomplete, InvalidPlacement };
   // What a caller tells apart within a kind, never by reading the sentence:
-  // WorkTimedOut is design work that outlasted its wait (run_design_work).
-  enum class Cause : std::uint8_t { Stated, WorkTimedOut };
+  // WorkTimedOut is design work that outlasted its wait (run_design_work);
+  // ServerStopping is work the server's stop ended (answered 503).
+  enum class Cause : std::uint8_t { Stated, WorkTimedOut, ServerStopping };
 
   Kind kind = Kind::Invalid;
   // Empty for DesignClosed; for LayoutIncomplete the pieces not placed, as
@@ -26,6 +27,9 @@ struct EditFailure {
 
   static EditFailure not_found(std::string text) { return {Kind::NotFound, std::move(text)}; }
   static EditFailure invalid(std::string text) { return {Kind::Invalid, std::move(text)}; }
+  // Of the invalid kind, so callers that fall back on other invalid edits
+  // see it as one; the routes answer it 503 "server_stopping".
+  static EditFailure server_stopping() { return {Kind::Invalid, "the server is stopping", Cause::ServerStopping}; }
   static EditFailure design_closed() { return {Kind::DesignClosed, {}}; }
   static EditFailure layout_incomplete(std::string not_placed = {}) {
     return {Kind::LayoutIncomplete, std::move(not_placed)};

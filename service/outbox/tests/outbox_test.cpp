@@ -263,5 +263,37 @@ TEST(Outbox, ReleasingTheLastOwnerClosesAndJoins) {
   EXPECT_EQ(sink->closes()[0], std::make_pair(kCloseNormal, std::string("normal")));
 }
 
+// A pulled outbox starts no thread: its writer takes the frames in order
+// (replace keys as for a drained one), is woken after each push, and meets
+// the close before any frame still queued, which is then never taken.
+TEST(Outbox, APulledOutboxIsTakenByItsWriter) {
+  std::atomic<int> wakes{0};
+  auto outbox = Outbox::start_pulled([&wakes] { ++wakes; });
+  EXPECT_FALSE(outbox->take_frame());
+  outbox->push(std::nullopt, "u1");
+  outbox->push(std::string("design-progress"), "p1");
+  outbox->push(std::nullopt, "u2");
+  outbox->push(std::string("design-progress"), "p2");
+  EXPECT_EQ(wakes.load(), 4);
+  EXPECT_EQ(outbox->take_frame(), "u1");
+  EXPECT_EQ(outbox->take_frame(), "u2");
+  EXPECT_EQ(outbox->take_frame(), "p2");
+  EXPECT_FALSE(outbox->take_frame());
+  EXPECT_FALSE(outbox->take_close());
+
+  for (std::size_t i = 0; i < kOutboxCapacity; ++i) outbox->push(std::nullopt, "q" + std::to_string(i));
+  EXPECT_FALSE(outbox->closed());
+  outbox->push(std::nullopt, "one too many");
+  EXPECT_TRUE(outbox->closed());
+  EXPECT_EQ(outbox->take_close(), (OutgoingClose{"queue overflow", kCloseQueueOverflow}));
+  EXPECT_FALSE(outbox->take_close()) << "one close request only";
+  EXPECT_FALSE(outbox->take_frame()) << "no frame is taken after the close";
+  const int before = wakes.load();
+  outbox->close(kCloseNormal, "normal");
+  outbox->push(std::nullopt, "late");
+  EXPECT_EQ(wakes.load(), before) << "a closed outbox wakes nobody";
+  EXPECT_FALSE(outbox->take_frame());
+}
+
 }  // namespace
 }  // namespace kolvo::service

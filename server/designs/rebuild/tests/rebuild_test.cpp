@@ -629,7 +629,7 @@ TEST(Rebuild, StoppingTheServerWakesAWaiter) {
   h.threads->close();
   waiter.join();
   ASSERT_TRUE(woken);
-  EXPECT_EQ(woken->error(), EditFailure::invalid("the server is stopping"));
+  EXPECT_EQ(woken->error(), EditFailure::server_stopping());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "api_model/json_reader.h"
 #include "api_model/json_record.h"
 #include "api_model/json_text.h"
+#include "base/log.h"
 #include "base/unicode.h"
 #include "api_model/json_value_reader.h"
 #include "design/session_design.h"
@@ -334,9 +335,9 @@ Result<void, ApiError> add_design_stock(const std::shared_ptr<DesignSession>& se
   }
   if (request.library) {
     // Only read, and before the design's lock is taken.
-    Result<std::vector<LibraryStock>, ApiError> library = load_stock_library(library_path);
+    Result<StockLibrary, ApiError> library = read_stock_library(library_path);
     if (!library) return Unexpected<ApiError>{std::move(library.error())};
-    const LibraryStock* kept = find_library_stock(*library, *request.library);
+    const LibraryStock* kept = find_library_stock(library->stocks, *request.library);
     if (kept == nullptr) return Unexpected<ApiError>{api_error("not_found", "no library stock " + *request.library)};
     return append_new_stock(session, request.name.value_or(kept->name), kept->params);
   }
@@ -412,10 +413,13 @@ service::Response add_stock(const AppState& state, service::Request& request) {
 }
 
 service::Response list_library_stocks(const AppState& state) {
-  Result<std::vector<LibraryStock>, ApiError> stocks = load_stock_library(stock_library_path_for(state.library));
-  if (!stocks) return error_response(std::move(stocks.error()));
+  Result<StockLibrary, ApiError> library = read_stock_library(stock_library_path_for(state.library));
+  if (!library) return error_response(std::move(library.error()));
+  // What cannot be read is named in the open design's warnings; the list
+  // holds the rest.
+  for (const std::string& unread : library->unread) log::warn("kolvo_server::stock_library", "The stock library is read without " + unread);
   json list = json::array();
-  for (const LibraryStock& stock : *stocks) list.push_back(json{{"name", stock.name}, {"params", stock.params}});
+  for (const LibraryStock& stock : library->stocks) list.push_back(json{{"name", stock.name}, {"params", stock.params}});
   Result<std::string> text = api_model::json_value_text(list);
   if (!text) return error_response(failed_task_error(text.error().message));
   return service::Response::with_body(200, JsonAnswer::content_type, std::move(*text));

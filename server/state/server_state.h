@@ -38,6 +38,7 @@ struct AppState {
   CatalogState catalog;
   std::shared_ptr<DesignRegistry> registry;
   std::shared_ptr<QuorvaneGateway> cam;
+  std::shared_ptr<SettingsStore> settings;  // the settings file; none: not told of
 };
 
 struct ServerParts {
@@ -51,7 +52,7 @@ struct ServerParts {
   std::shared_ptr<QuorvaneGateway> cam;
   std::uint64_t body_limit = kBodyLimit;
 
-  AppState app_state() const { return AppState{library, catalog, registry, cam}; }
+  AppState app_state() const { return AppState{library, catalog, registry, cam, maker.files}; }
 };
 
 // Whether the program runs as a development build: its own path's file stem

@@ -4,15 +4,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <utility>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "base/unicode.h"
+#include "base/xml/checked_file.h"
 #include "product/definition/toml_document.h"
+#include "product/definition/toml_salvage.h"
 #include "product/definition/toml_value.h"
 #include "product/definition/toml_writer.h"
 #include "service/files/replace_file.h"
@@ -65,24 +69,38 @@ json json_of(const TomlValue& value) {
   return nullptr;
 }
 
-Result<std::vector<LibraryStock>> read_library(const TomlValue& root) {
+// The entries of the library's root table. A `stock` that is not a list
+// fails the whole read; an element of it of the wrong kind is left out,
+// with the line and the reason in `unread`.
+Result<std::vector<LibraryStock>> read_library(const TomlValue& root, std::vector<product::TomlFinding>& unread) {
   std::vector<LibraryStock> stocks;
   const TomlValue* list = root.find("stock");
   if (list == nullptr) return stocks;
   if (!list->is_array()) return wrong_kind(*list, "a sequence", "stock");
   for (const TomlValue& element : list->as_array()) {
-    if (!element.is_table()) return wrong_kind(element, "struct LibraryStock", "an element of stock");
+    const auto left_out = [&](const TomlValue& at, const Error& why) {
+      unread.push_back({at.region().begin.line, "a stock left out: " + why.message});
+    };
+    if (!element.is_table()) {
+      left_out(element, wrong_kind(element, "struct LibraryStock", "an element of stock").error);
+      continue;
+    }
     LibraryStock stock{{}, json::object()};
+    bool whole = true;
     for (const product::TomlEntry& entry : element.as_table()) {
-      if (entry.key == "name") {
-        if (!entry.value.is_string()) return wrong_kind(entry.value, "a string", "name");
+      if (entry.key == "name" && !entry.value.is_string()) {
+        left_out(entry.value, wrong_kind(entry.value, "a string", "name").error);
+        whole = false;
+      } else if (entry.key == "name") {
         stock.name = entry.value.as_string();
+      } else if (entry.key == "params" && !entry.value.is_table()) {
+        left_out(entry.value, wrong_kind(entry.value, "a map", "params").error);
+        whole = false;
       } else if (entry.key == "params") {
-        if (!entry.value.is_table()) return wrong_kind(entry.value, "a map", "params");
         stock.params = json_of(entry.value);
       }
     }
-    stocks.push_back(std::move(stock));
+    if (whole) stocks.push_back(std::move(stock));
   }
   return stocks;
 }
@@ -95,18 +113,20 @@ std::string too_large(std::string_view key, std::string_view number) {
 }
 
 // The TOML reader holds signed 64-bit integers only and refuses a larger one
-// with a sentence that names neither the key nor the line. That refusal is
-// said again with both: the key is the one whose `=` comes last before the
-// number on its line.
-std::optional<std::string> integer_overflow(std::string_view text, const product::TomlSyntaxError& error) {
+// with a sentence that names neither the key nor the line. That refusal (a
+// line the salvaging read left out) is said again with the key: the one
+// whose `=` comes last before the number on its line.
+std::optional<std::string> integer_overflow(std::string_view text, const product::TomlFinding& finding) {
+  constexpr std::string_view kLeftOut = "left out: ";
   constexpr std::string_view kTail = "' is not representable in 64 bits";
-  const std::string_view message = error.message;
+  if (!finding.what.starts_with(kLeftOut)) return std::nullopt;
+  const std::string_view message = std::string_view(finding.what).substr(kLeftOut.size());
   if (!message.ends_with(kTail)) return std::nullopt;
   const std::size_t quote = message.rfind('\'', message.size() - kTail.size() - 1);
   if (quote == std::string_view::npos) return std::nullopt;
   const std::string_view digits = message.substr(quote + 1, message.size() - kTail.size() - quote - 1);
   std::string_view line = text;
-  for (std::uint32_t at = 1; at < error.region.begin.line; ++at) {
+  for (std::uint32_t at = 1; at < finding.line; ++at) {
     const std::size_t next = line.find('\n');
     if (next == std::string_view::npos) return std::nullopt;
     line.remove_prefix(next + 1);
@@ -123,7 +143,7 @@ std::optional<std::string> integer_overflow(std::string_view text, const product
   const std::string_view key = unicode::trim_white_space(line.substr(start == std::string_view::npos ? 0 : start + 1,
                                                    equals - (start == std::string_view::npos ? 0 : start + 1)));
   if (key.empty()) return std::nullopt;
-  return too_large(std::string(key) + " at line " + std::to_string(error.region.begin.line), number);
+  return too_large(key, number);
 }
 
 bool is_bare_key(std::string_view key) {
@@ -235,26 +255,41 @@ ApiError stock_library_error(std::string_view action, std::string_view cause) {
                    "failed to " + std::string(action) + " the stock library: " + std::string(cause));
 }
 
-Result<std::vector<LibraryStock>, ApiError> load_stock_library(const std::string& path) {
+Result<StockLibrary, ApiError> read_stock_library(const std::string& path) {
   const auto refused = [](std::string_view cause) { return Unexpected<ApiError>{stock_library_error("read", cause)}; };
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return std::vector<LibraryStock>{};
-    return refused(std::strerror(errno));
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return StockLibrary{};
+  std::error_code ec;
+  const std::string absolute = std::filesystem::absolute(path, ec).string();
+  // A regular file only, of bounded size: a FIFO or a device in its place
+  // is refused at once instead of blocking or filling the memory.
+  Result<std::string> text = exporting::read_checked_file(ec ? path : absolute, exporting::CheckedFileKind::Text);
+  if (!text) return refused(text.error().message);
+  product::SalvagedToml salvaged =
+      product::parse_toml_salvaging(*text, product::TomlParseOptions{.datetimes_as_text = false});
+  std::vector<product::TomlFinding> unread = std::move(salvaged.findings);
+  for (product::TomlFinding& finding : unread) {
+    if (std::optional<std::string> overflow = integer_overflow(*text, finding)) finding.what = std::move(*overflow);
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return refused(std::strerror(errno));
-  const std::string text = std::move(buffer).str();
-  if (!unicode::is_valid_utf8(text)) return refused("stream did not contain valid UTF-8");
-  auto root = product::parse_toml(text, product::TomlParseOptions{.datetimes_as_text = false});
-  if (!root) {
-    if (std::optional<std::string> overflow = integer_overflow(text, root.error())) return refused(*overflow);
-    return refused(root.error().message);
-  }
-  Result<std::vector<LibraryStock>> stocks = read_library(*root);
+  Result<std::vector<LibraryStock>> stocks = read_library(salvaged.root, unread);
   if (!stocks) return refused(stocks.error().message);
-  return std::move(*stocks);
+  std::stable_sort(unread.begin(), unread.end(),
+                   [](const product::TomlFinding& a, const product::TomlFinding& b) { return a.line < b.line; });
+  StockLibrary library{std::move(*stocks), {}};
+  for (const product::TomlFinding& finding : unread)
+    library.unread.push_back(path + ", line " + std::to_string(finding.line) + ": " + finding.what);
+  return library;
+}
+
+Result<std::vector<LibraryStock>, ApiError> load_stock_library(const std::string& path) {
+  Result<StockLibrary, ApiError> library = read_stock_library(path);
+  if (!library) return Unexpected<ApiError>{std::move(library.error())};
+  if (!library->unread.empty()) {
+    std::string cause = library->unread.front();
+    if (library->unread.size() > 1) cause += " (and " + std::to_string(library->unread.size() - 1) + " more)";
+    return Unexpected<ApiError>{stock_library_error("read", cause)};
+  }
+  return std::move(library->stocks);
 }
 
 Result<std::string, ApiError> stock_library_text(const std::vector<LibraryStock>& stocks) {

@@ -34,12 +34,28 @@ std::string stock_library_path_for(const std::string& library);
 // 422 "library_error" "failed to {action} the stock library: {cause}".
 ApiError stock_library_error(std::string_view action, std::string_view cause);
 
-// The entries in file order; a missing file is an empty library. A file that
-// cannot be read, is not TOML, or holds a value of the wrong kind fails with
+// What could be read of the library, and each line that could not be read
+// as "{path}, line {n}: {what}" ("holds bytes that are not UTF-8, read as
+// U+FFFD", "left out: {the parser's sentence}", "a stock left out: invalid
+// type: …", "KERF holds 9223372036854775808, outside the whole numbers a
+// stock library holds (…)").
+struct StockLibrary {
+  std::vector<LibraryStock> stocks;
+  std::vector<std::string> unread;
+};
+
+// The entries in file order, with what a broken file still holds (its faulty
+// lines and stocks left out, see parse_toml_salvaging); a missing file is an
+// empty library. Only a regular file of at most 16 MiB is read: anything
+// else (a FIFO, a device) and a `stock` that is not a list fail with
 // stock_library_error("read", …). TOML dates and times load as objects
-// {"$__toml_private_datetime": text}; nan and infinities as null. An integer
-// outside 64 signed bits fails as "{key} at line {n} holds {number}, outside
-// the whole numbers a stock library holds (…)".
+// {"$__toml_private_datetime": text}; nan and infinities as null.
+Result<StockLibrary, ApiError> read_stock_library(const std::string& path);
+
+// The entries for a change that writes the library back: read_stock_library,
+// failing with stock_library_error("read", "{first unread line}" and "(and n
+// more)") while anything of the file could not be read, so that a save never
+// drops what a person can still mend by hand.
 Result<std::vector<LibraryStock>, ApiError> load_stock_library(const std::string& path);
 
 // The file's text: "stock = []" for none, else one [[stock]] table per entry

@@ -6,7 +6,10 @@
 // server while the design is busy.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -179,25 +182,78 @@ TEST_F(SettingsRoutes, TheWholeMergedSectionIsChecked) {
   EXPECT_EQ(testing::toml_as_json(config_path())["machine"].dump(), R"({"RETIRED":"kept","BED_Y":5})");
 }
 
-TEST_F(SettingsRoutes, AnUnreadableFileIsNotSavedAndReadsAsNoValues) {
-  testing::write_whole_file(config_path(), "[machine\nBED_X = ");
-  const std::string before = *testing::read_whole_file(config_path());
-  const HttpAnswer answer = call("PATCH", "/machine", R"({"patch":{"BED_X":5}})");
-  EXPECT_EQ(answer.status, 422) << answer.body;
-  const json body = json::parse(answer.body, nullptr, false);
-  EXPECT_EQ(body.value("code", ""), "not_saved");
-  EXPECT_TRUE(body.value("message", "").starts_with("failed to save the machine settings: " + config_path() +
-                                                     " is not TOML: "))
-      << answer.body;
-  EXPECT_EQ(testing::read_whole_file(config_path()), before);
-  EXPECT_EQ(get("/machine").dump(), "{}");
-  EXPECT_EQ(get("/setup").dump(), R"({"saved":false,"stock":{}})");
+// A FIFO or a device as the settings file answers at once: no values, a
+// patch refused with the reason, the design's warnings naming the file.
+TEST_F(SettingsRoutes, FilesThatAreNotFilesAnswerAtOnceAndAreNotWrittenOver) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+  };
+  const std::string id = json::parse(call("POST", "/designs").body)["id"];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(config_path());
+    c.make(config_path());
+    EXPECT_EQ(get("/maker-profile").dump(), "{}");
+    EXPECT_EQ(get("/setup").dump(), R"({"saved":false,"stock":{}})");
+    const HttpAnswer answer = call("PATCH", "/machine", R"({"patch":{"BED_X":5}})");
+    EXPECT_EQ(answer.status, 422) << answer.body;
+    EXPECT_EQ(json::parse(answer.body, nullptr, false).value("message", ""),
+              "failed to save the machine settings: " + config_path() + ": not a regular file");
+    EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(config_path())));
+    const json warnings = get("/designs/" + id + "/warnings");
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back().dump(),
+              json({{"code", "settings_file_unread"},
+                    {"message", config_path() + ": not a regular file; the settings in it are not read"},
+                    {"pack", nullptr}})
+                  .dump());
+  }
+}
+
+// A broken line costs that line: the rest is read, a patch keeps the broken
+// lines as they are, and the design's warnings name the file and the lines.
+TEST_F(SettingsRoutes, ABrokenLineIsNamedAndKeptThroughAPatch) {
+  const std::string before = "# the maker\n[maker]\nMAKER_NAME = \"J\xf6rg\"\nMAKER_URL = = 3\n\n[machine]\nBED_X = 400\n";
+  testing::write_whole_file(config_path(), before);
+  EXPECT_EQ(get("/maker-profile").dump(), R"({"MAKER_NAME":"J)" "\xef\xbf\xbd" R"(rg"})");
+  EXPECT_EQ(get("/machine").dump(), R"({"BED_X":400})");
+  EXPECT_EQ(patched("/machine", R"({"BED_X":500})").dump(), R"({"BED_X":500})");
+  std::string after = before;
+  after.replace(after.find("BED_X = 400"), 11, "BED_X = 500");
+  EXPECT_EQ(testing::read_whole_file(config_path()), after);
+  const std::string id = json::parse(call("POST", "/designs").body)["id"];
+  std::vector<std::string> said;
+  for (const json& warning : get("/designs/" + id + "/warnings"))
+    if (warning["code"] == "settings_file_unread") said.push_back(warning["message"]);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0], config_path() + ", line 3: holds bytes that are not UTF-8, read as U+FFFD");
+  EXPECT_TRUE(said[1].starts_with(config_path() + ", line 4: left out: ")) << said[1];
 
   testing::write_whole_file(config_path(), "machine = 5\n");
   const HttpAnswer not_table = call("PATCH", "/machine", R"({"patch":{}})");
   EXPECT_EQ(not_table.status, 422);
   EXPECT_EQ(json::parse(not_table.body, nullptr, false).value("message", ""),
             "failed to save the machine settings: section machine of " + config_path() + " is not a table");
+}
+
+// A patch changes the lines of the keys it changes and nothing else: the
+// person's comments, blank lines and spacing stay.
+TEST_F(SettingsRoutes, APatchKeepsTheFilesCommentsAndLayout) {
+  const std::string before = "# Settings of my workshop\n\n[maker]  # engraved on every part\n"
+                             "MAKER_NAME   = \"Ada\"  # the name\n# MAKER_URL = \"later\"\n\n[setup]\nT = 6\n";
+  testing::write_whole_file(config_path(), before);
+  EXPECT_EQ(patched("/maker-profile", R"({"MAKER_NAME":"Ada Works","MAKER_LETTERMARK":"AW"})").dump(),
+            R"({"MAKER_NAME":"Ada Works","MAKER_LETTERMARK":"AW"})");
+  EXPECT_EQ(testing::read_whole_file(config_path()),
+            "# Settings of my workshop\n\n[maker]  # engraved on every part\n"
+            "MAKER_NAME   = \"Ada Works\"  # the name\nMAKER_LETTERMARK = \"AW\"\n# MAKER_URL = \"later\"\n\n[setup]\nT = 6\n");
+  EXPECT_EQ(testing::toml_as_json(config_path()).dump(),
+            R"({"maker":{"MAKER_NAME":"Ada Works","MAKER_LETTERMARK":"AW"},"setup":{"T":6}})");
 }
 
 TEST_F(SettingsRoutes, SchemasAreTheWritersTextAndValidValuesPassThem) {

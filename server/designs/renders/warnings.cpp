@@ -26,6 +26,8 @@
 #include "server/designs/stocks/design_stocks.h"
 #include "server/export/panels/panel_export.h"
 #include "server/export/panels/pin_checks.h"
+#include "server/settings/store/settings_file.h"
+#include "server/stock_library/stock_library.h"
 
 namespace kolvo::server {
 
@@ -357,8 +359,31 @@ using Clock = std::chrono::steady_clock;
 // The warnings once every stock's nest has landed: a stock still nesting is
 // awaited through the view frame (no thread held), then the rest looked at
 // again, all within one deadline.
+// What a person should know of the files kept beside the designs: the
+// lines of the settings file and of the stock library that could not be
+// read, or why either cannot be read at all. Each is read as every request
+// reads it (the settings from their cache).
+std::vector<CamWarning> kept_file_warnings(const AppState& state) {
+  std::vector<CamWarning> out;
+  if (state.settings) {
+    for (std::string& text : settings_file_warnings(*state.settings))
+      out.push_back(CamWarning{"settings_file_unread", std::move(text), std::nullopt});
+  }
+  if (!state.library.empty()) {
+    Result<StockLibrary, ApiError> library = read_stock_library(stock_library_path_for(state.library));
+    if (!library) {
+      out.push_back(CamWarning{"stock_library_unread", library.error().message, std::nullopt});
+    } else {
+      for (std::string& text : library->unread)
+        out.push_back(CamWarning{"stock_library_unread", std::move(text), std::nullopt});
+    }
+  }
+  return out;
+}
+
 service::Response answer_when_landed(std::shared_ptr<DesignSession> session,
-                                     std::shared_ptr<const design::Catalog> catalog, Clock::time_point deadline) {
+                                     std::shared_ptr<const design::Catalog> catalog, Clock::time_point deadline,
+                                     std::shared_ptr<const AppState> state) {
   std::optional<std::string> running;
   {
     std::lock_guard lock(session->mutex);
@@ -373,13 +398,14 @@ service::Response answer_when_landed(std::shared_ptr<DesignSession> session,
                                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
     return answer_stock_view(
         session, running,
-        [session, catalog, deadline](DesignSession&, const NestedJob&) -> Result<service::Response, ApiError> {
-          return answer_when_landed(session, catalog, deadline);
+        [session, catalog, deadline, state](DesignSession&, const NestedJob&) -> Result<service::Response, ApiError> {
+          return answer_when_landed(session, catalog, deadline, state);
         },
         left);
   }
   EditResult<std::vector<CamWarning>> warnings = collect_design_warnings(*session, *catalog);
   if (!warnings) return error_response(api_error_from_edit("invalid_request", warnings.error()));
+  for (CamWarning& warning : kept_file_warnings(*state)) warnings->push_back(std::move(warning));
   return response_with_content_type(cam_warnings_json(*warnings), "application/json");
 }
 
@@ -388,7 +414,8 @@ service::Response answer_when_landed(std::shared_ptr<DesignSession> session,
 service::Response design_warnings_route(const AppState& state, service::Request& request) {
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
   if (!session) return error_response(std::move(session.error()));
-  return answer_when_landed(std::move(*session), state.catalog.catalog, Clock::now() + kNestWaitLimit);
+  return answer_when_landed(std::move(*session), state.catalog.catalog, Clock::now() + kNestWaitLimit,
+                            std::make_shared<const AppState>(state));
 }
 
 }  // namespace kolvo::server

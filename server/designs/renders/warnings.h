@@ -47,7 +47,10 @@ EditResult<std::vector<api_model::CamWarning>> collect_design_warnings(DesignSes
 // absent), in order.
 std::string cam_warnings_json(const std::vector<api_model::CamWarning>& warnings);
 
-// GET /designs/{id}/warnings.
+// GET /designs/{id}/warnings: the design's warnings, then the lines of the
+// settings file and of the stock library that could not be read
+// ("settings_file_unread", "stock_library_unread": "{path}, line {n}: …"),
+// or the sentence why either cannot be read at all.
 service::Response design_warnings_route(const AppState& state, service::Request& request);
 
 }  // namespace kolvo::server

@@ -2,19 +2,20 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "base/log.h"
 #include "base/unicode.h"
+#include "base/xml/checked_file.h"
 #include "design/document/value_tree_text.h"
 #include "design/yaml/loader/yaml_load.h"
 #include "product/definition/toml_document.h"
+#include "product/definition/toml_salvage.h"
 #include "product/definition/toml_writer.h"
 #include "service/files/replace_file.h"
 
@@ -25,10 +26,16 @@ namespace {
 constexpr std::string_view kConfigTarget = "kolvo_server::settings::config";
 constexpr std::string_view kSectionTarget = "kolvo_server::settings::section";
 
-// What the store caches: the file's modification time and its document.
+// The settings file is a few dozen lines kept by hand: anything near this
+// is not one.
+constexpr std::size_t kSettingsFileMaxBytes = 1 << 20;
+
+// What the store caches: the file's modification time, its document and
+// the lines of it that could not be read.
 struct CachedDocument {
   struct timespec modified {};
   SettingsDocument document;
+  std::vector<std::string> unread;  // "{path}, line {n}: {what}"
 };
 
 std::optional<struct timespec> modification_time(const std::string& path) {
@@ -41,14 +48,20 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The whole file, or the system's reason.
+// The whole file through the one checked reader: a regular file of at most
+// 1 MiB, so that a FIFO or a device in its place is refused at once instead
+// of blocking every request or filling the memory. Fails with the reason
+// alone ("not a regular file", "No such file or directory").
 Result<std::string> read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return fail(std::strerror(errno));
-  return std::move(text).str();
+  std::error_code ec;
+  std::string absolute = std::filesystem::absolute(path, ec).string();
+  if (ec) absolute = path;
+  Result<std::string> text =
+      exporting::read_checked_file(absolute, exporting::CheckedFileKind::Text, kSettingsFileMaxBytes);
+  if (text) return text;
+  std::string reason = text.error().message;
+  if (reason.starts_with(absolute + ": ")) reason.erase(0, absolute.size() + 2);
+  return fail(std::move(reason));
 }
 
 design::ValueTree tree_of(const product::TomlValue& value) {
@@ -121,9 +134,9 @@ SettingsDocument without_nulls(const SettingsDocument& document) {
   return copy;
 }
 
-void cache_document(SettingsStore& store, const SettingsDocument& document) {
+void cache_document(SettingsStore& store, const SettingsDocument& document, std::vector<std::string> unread = {}) {
   if (std::optional<struct timespec> modified = modification_time(store.config))
-    store.cache = CachedDocument{*modified, document};
+    store.cache = CachedDocument{*modified, document, std::move(unread)};
   else
     store.cache.reset();
 }
@@ -165,6 +178,205 @@ mark::SettingValue setting_value_of(const design::ValueTree& value) {
   return std::visit(Visit{}, value.value);
 }
 
+// The settings file's text changed in place: only the lines of the keys that
+// change are touched, so the comments, blank lines and layout a person gave
+// the rest of the file stay. Done for plain `key = value` lines of [section]
+// tables, new keys (after a section's last key), keys removed (their lines)
+// and new sections (at the end); anything else (a section given inline or by
+// dotted keys, a table value, a section removed, a line with bytes that are
+// not UTF-8) is left to a whole rewrite.
+class InPlaceEdit {
+ public:
+  explicit InPlaceEdit(std::string_view text) : text_(text) {
+    line_starts_.push_back(0);
+    for (std::size_t at = 0; at < text.size(); ++at)
+      if (text[at] == '\n') line_starts_.push_back(at + 1);
+  }
+
+  // The edited text, or none when the change cannot be made in place.
+  std::optional<std::string> apply(const product::TomlValue& old_root, const SettingsDocument& wanted) {
+    for (const product::TomlEntry& section : old_root.as_table())
+      if (wanted.find(section.key) == nullptr) return std::nullopt;  // a section removed
+    std::string appended;
+    for (const auto& [name, table] : wanted) {
+      const product::TomlValue* old = old_root.find(name);
+      if (old == nullptr) {
+        const auto* members = std::get_if<design::ValueTree::Map>(&table.value);
+        if (members == nullptr) return std::nullopt;
+        appended += "\n[" + key_text(name) + "]\n";
+        for (const auto& [key, value] : *members) {
+          std::optional<std::string> line = entry_line(key, value);
+          if (!line) return std::nullopt;
+          appended += *line;
+        }
+        continue;
+      }
+      if (tree_of(*old) == table) continue;
+      if (!edit_section(*old, table)) return std::nullopt;
+    }
+    std::sort(edits_.begin(), edits_.end(), [](const Edit& a, const Edit& b) { return a.begin > b.begin; });
+    std::string text(text_);
+    std::size_t limit = text.size();
+    for (const Edit& edit : edits_) {
+      if (edit.end > limit) return std::nullopt;  // two edits overlap
+      text.replace(edit.begin, edit.end - edit.begin, edit.text);
+      limit = edit.begin;
+    }
+    if (!appended.empty()) {
+      if (!text.empty() && !text.ends_with('\n')) text += '\n';
+      text += appended;
+    }
+    return text;
+  }
+
+ private:
+  struct Edit {
+    std::size_t begin;
+    std::size_t end;
+    std::string text;
+  };
+
+  static std::string key_text(std::string_view key) {
+    const bool bare = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+    return bare ? std::string(key) : product::toml_value_text(product::TomlValue::string(std::string(key)));
+  }
+  static std::optional<std::string> value_text(const design::ValueTree& value) {
+    if (std::holds_alternative<design::ValueTree::Map>(value.value)) return std::nullopt;
+    std::optional<product::TomlValue> ready = toml_ready_value(value);
+    if (!ready) return std::nullopt;
+    return product::toml_value_text(*ready);
+  }
+  static std::optional<std::string> entry_line(std::string_view key, const design::ValueTree& value) {
+    std::optional<std::string> text = value_text(value);
+    if (!text) return std::nullopt;
+    return key_text(key) + " = " + *text + "\n";
+  }
+
+  std::string_view line(std::uint32_t number) const {
+    if (number == 0 || number > line_starts_.size()) return {};
+    const std::size_t begin = line_starts_[number - 1];
+    const std::size_t end = number < line_starts_.size() ? line_starts_[number] : text_.size();
+    return text_.substr(begin, end - begin);
+  }
+  // The byte offset of a position (columns count code points); none on a
+  // line that is not UTF-8 or past its end.
+  std::optional<std::size_t> offset(product::SourcePos at) const {
+    const std::string_view text = line(at.line);
+    if (at.line == 0 || !unicode::is_valid_utf8(text)) return std::nullopt;
+    std::size_t byte = 0;
+    for (std::uint32_t column = 1; column < at.column; ++column) {
+      if (byte >= text.size()) return std::nullopt;
+      const auto lead = static_cast<unsigned char>(text[byte]);
+      byte += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    }
+    return line_starts_[at.line - 1] + byte;
+  }
+  std::size_t line_end(std::uint32_t number) const {
+    return number < line_starts_.size() ? line_starts_[number] : text_.size();
+  }
+  static bool blank_or_comment(std::string_view rest) {
+    const std::string_view trimmed = unicode::trim_white_space(rest);
+    return trimmed.empty() || trimmed.front() == '#';
+  }
+
+  // The section must be a [name] table whose keys each stand on lines of
+  // their own (`key = value`, a comment after it at most). Its keys' lines
+  // are the section's slots, in order: the wanted keys fill them in their
+  // order (a key kept in place keeps its line, its value replaced when it
+  // changed), slots left over go, and keys beyond the slots follow the last.
+  // Comment and blank lines between the keys stay where they are.
+  bool edit_section(const product::TomlValue& old, const design::ValueTree& wanted) {
+    const auto* members = std::get_if<design::ValueTree::Map>(&wanted.value);
+    if (!old.is_table() || members == nullptr) return false;
+    const std::optional<std::size_t> head = offset(old.region().begin);
+    if (!head || text_.substr(*head, 1) != "[" || text_.substr(*head, 2) == "[[") return false;
+    struct Slot {
+      std::size_t begin;        // the start of the key's first line
+      std::size_t end;          // past the last line of its value
+      std::size_t value_begin;  // the value's text
+      std::size_t value_end;
+    };
+    std::vector<Slot> slots;
+    for (const product::TomlEntry& entry : old.as_table()) {
+      if (entry.value.is_table() || entry.key_region.begin.line != entry.value.region().begin.line) return false;
+      const std::optional<std::size_t> key_at = offset(entry.key_region.begin);
+      const std::optional<std::size_t> begin = offset(entry.value.region().begin);
+      const std::optional<std::size_t> end = offset(entry.value.region().end);
+      if (!key_at || !begin || !end || *end < *begin) return false;
+      const std::size_t line_begin = line_starts_[entry.key_region.begin.line - 1];
+      const std::size_t last_end = line_end(entry.value.region().end.line);
+      if (!unicode::trim_white_space(text_.substr(line_begin, *key_at - line_begin)).empty()) return false;
+      if (!blank_or_comment(text_.substr(*end, last_end - *end))) return false;
+      if (!slots.empty() && line_begin < slots.back().end) return false;  // two keys on one line
+      slots.push_back({line_begin, last_end, *begin, *end});
+    }
+    const auto old_text = [&](const product::TomlEntry& entry, const Slot& slot,
+                              const design::ValueTree& value) -> std::optional<std::string> {
+      std::string line(text_.substr(slot.begin, slot.end - slot.begin));
+      if (!(tree_of(entry.value) == value)) {
+        std::optional<std::string> replaced = value_text(value);
+        if (!replaced) return std::nullopt;
+        line.replace(slot.value_begin - slot.begin, slot.value_end - slot.value_begin, *replaced);
+      }
+      if (!line.ends_with('\n')) line += '\n';
+      return line;
+    };
+    std::vector<std::string> texts;
+    for (const auto& [key, value] : *members) {
+      std::optional<std::string> text;
+      const auto found = std::find_if(old.as_table().begin(), old.as_table().end(),
+                                      [&](const product::TomlEntry& e) { return e.key == key; });
+      if (found != old.as_table().end()) {
+        text = old_text(*found, slots[static_cast<std::size_t>(found - old.as_table().begin())], value);
+      } else {
+        text = entry_line(key, value);
+      }
+      if (!text) return false;
+      texts.push_back(std::move(*text));
+    }
+    for (std::size_t at = 0; at < slots.size(); ++at) {
+      const Slot& slot = slots[at];
+      std::string text = at < texts.size() ? texts[at] : std::string();
+      if (text_.substr(slot.begin, slot.end - slot.begin) != text) edits_.push_back({slot.begin, slot.end, std::move(text)});
+    }
+    std::string added;
+    for (std::size_t at = slots.size(); at < texts.size(); ++at) added += texts[at];
+    if (!added.empty()) {
+      const std::size_t at = slots.empty() ? line_end(old.region().begin.line) : slots.back().end;
+      if (at == text_.size() && !text_.empty() && !text_.ends_with('\n')) added.insert(0, "\n");
+      edits_.push_back({at, at, std::move(added)});
+    }
+    return true;
+  }
+
+  std::string_view text_;
+  std::vector<std::size_t> line_starts_;
+  std::vector<Edit> edits_;
+};
+
+// The settings text read: what can be read of it as a document, and the
+// lines that could not be read.
+struct ReadSettings {
+  product::TomlValue root = product::TomlValue::table({});
+  SettingsDocument document;
+  std::vector<std::string> unread;
+};
+
+Result<ReadSettings> parse_settings_text(const std::string& path, std::string_view text) {
+  product::SalvagedToml salvaged = product::parse_toml_salvaging(text, product::TomlParseOptions{.datetimes_as_text = true});
+  ReadSettings read;
+  for (const product::TomlFinding& finding : salvaged.findings)
+    read.unread.push_back(path + ", line " + std::to_string(finding.line) + ": " + finding.what);
+  design::ValueTree tree = tree_of(salvaged.root);
+  auto* map = std::get_if<design::ValueTree::Map>(&tree.value);
+  if (map == nullptr) return fail(path + " is not a table of sections");
+  read.document = std::move(*map);
+  read.root = std::move(salvaged.root);
+  return read;
+}
+
 }  // namespace
 
 Result<SettingsDocument> read_settings_document(SettingsStore& store) {
@@ -176,18 +388,44 @@ Result<SettingsDocument> read_settings_document(SettingsStore& store) {
   if (const auto* cached = std::any_cast<CachedDocument>(&store.cache);
       cached != nullptr && same_time(cached->modified, *modified))
     return cached->document;
-  KOLVO_TRY(const std::string text, read_text(store.config));
-  auto parsed = product::parse_toml(text, product::TomlParseOptions{.datetimes_as_text = true});
-  if (!parsed) return fail(store.config + " is not TOML: " + parsed.error().message);
-  design::ValueTree tree = tree_of(*parsed);
-  auto* map = std::get_if<design::ValueTree::Map>(&tree.value);
-  if (map == nullptr) return fail(store.config + " is not a table of sections");
-  store.cache = CachedDocument{*modified, *map};
-  return std::move(*map);
+  Result<std::string> text = read_text(store.config);
+  if (!text) return fail(store.config + ": " + text.error().message);
+  KOLVO_TRY(ReadSettings read, parse_settings_text(store.config, *text));
+  for (const std::string& unread : read.unread) log::warn(kConfigTarget, "The settings are read without " + unread);
+  store.cache = CachedDocument{*modified, read.document, std::move(read.unread)};
+  return std::move(read.document);
+}
+
+std::vector<std::string> settings_file_warnings(SettingsStore& store) {
+  std::lock_guard lock(store.cache_lock);
+  Result<SettingsDocument> document = read_settings_document(store);
+  if (!document) return {document.error().message + "; the settings in it are not read"};
+  if (const auto* cached = std::any_cast<CachedDocument>(&store.cache)) return cached->unread;
+  return {};
 }
 
 Status write_settings_document(SettingsStore& store, const SettingsDocument& document) {
   const SettingsDocument ready = without_nulls(document);
+  if (modification_time(store.config)) {
+    // The file as it stands, changed in place where it can be; otherwise
+    // written whole, which only a file read whole may be (the lines that
+    // could not be read would be lost).
+    Result<std::string> old_text = read_text(store.config);
+    if (!old_text) return fail(store.config + ": " + old_text.error().message);
+    KOLVO_TRY(ReadSettings old, parse_settings_text(store.config, *old_text));
+    if (std::optional<std::string> edited = InPlaceEdit(*old_text).apply(old.root, ready)) {
+      Result<ReadSettings> back = parse_settings_text(store.config, *edited);
+      if (back && back->document == ready) {
+        if (Status written = service::replace_file(store.config, *edited); !written)
+          return fail(store.config + ": " + written.error().message);
+        cache_document(store, back->document, std::move(back->unread));
+        return ok();
+      }
+    }
+    if (!old.unread.empty()) {
+      return fail(old.unread.front() + "; the file is changed only once that is mended, so that nothing in it is lost");
+    }
+  }
   std::optional<product::TomlValue> root = toml_ready_value(design::ValueTree::map(ready));
   auto text = product::write_toml_document(*root);
   if (!text) return fail(store.config + ": " + text.error().message);

@@ -4,8 +4,9 @@
 // metadata query while the file is unchanged; a file edited by hand is read
 // again at the next read. While the file does not exist the older YAML files
 // beside it (kolvo.yaml, maker.yaml, setup.yaml) are taken in once and written
-// into it. Writes replace the file whole (temporary file, synced, renamed,
-// folder synced), so a crash leaves the old file or the new one.
+// into it. Writes replace the file (temporary file, synced, renamed, folder
+// synced), so a crash leaves the old file or the new one; the new text is the
+// old one changed only where the values changed.
 //
 // The document keeps the file's key order; tables that are not sections, and
 // keys a section's schema does not know, survive every rewrite.
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "design/document/design_document.h"
@@ -27,15 +29,30 @@ namespace kolvo::server {
 using SettingsDocument = design::ValueTree::Map;
 
 // The document, from the cache while the file's modification time is
-// unchanged. Without a file: the legacy files taken in (and, when that gives
-// anything, written as the settings file). Fails with the system's reason, or
-// "{path} is not TOML: {reason}", or "{path} is not a table of sections", or
-// the write's failure. The caller holds `store.cache_lock`.
+// unchanged. Only a regular file of at most 1 MiB is read (a FIFO or a
+// device in its place fails at once). A file with faults is read without
+// them (see parse_toml_salvaging): each line left out is logged and kept for
+// settings_file_warnings. Without a file: the legacy files taken in (and,
+// when that gives anything, written as the settings file). Fails with
+// "{path}: {reason}" ("not a regular file", "the file is larger than 1048576
+// bytes", the system's reason), or the write's failure. The caller holds
+// `store.cache_lock`.
 Result<SettingsDocument> read_settings_document(SettingsStore& store);
 
+// What of the settings file a person should be told: each line that could
+// not be read, "{path}, line {n}: {what}", or the one sentence
+// "{path}: {reason}; the settings in it are not read" for a file that cannot
+// be read at all. Empty for a file read whole, or none. Takes the lock.
+std::vector<std::string> settings_file_warnings(SettingsStore& store);
+
 // Writes the document as the settings file (nulls left out at every depth)
-// and caches it. Fails with "{path}: {reason}", leaving the old file as it
-// was. The caller holds `store.cache_lock`.
+// and caches it. An existing file is changed in place, so its comments and
+// the layout of every line that does not change stay; where that cannot be
+// done (a section given inline, a table value, a section removed) it is
+// written whole, unless it holds lines that could not be read: then it fails
+// with "{path}, line {n}: {what}; the file is changed only once that is
+// mended, so that nothing in it is lost". Fails with "{path}: {reason}",
+// leaving the old file as it was. The caller holds `store.cache_lock`.
 Status write_settings_document(SettingsStore& store, const SettingsDocument& document);
 
 // One section's table under the store's lock: none when the document has no

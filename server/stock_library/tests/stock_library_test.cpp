@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -114,17 +116,17 @@ TEST_F(StockLibraryFile, IntegersBeyondSixtyFourBitsAreRefusedByName) {
   };
   const Case cases[] = {
       {"[[stock]]\nname = \"Oak\"\n[stock.params]\nT = 4\nKERF = 9223372036854775808\n",
-       "KERF at line 5 holds 9223372036854775808" + range},
+       ", line 5: KERF holds 9223372036854775808" + range},
       {"[[stock]]\nparams = { T = 4, \"N 2\" = 18446744073709551615 }\n",
-       "\"N 2\" at line 2 holds 18446744073709551615" + range},
-      {"[[stock]]\nparams = {T=-9223372036854775809}\n", "T at line 2 holds -9223372036854775809" + range},
+       ", line 2: \"N 2\" holds 18446744073709551615" + range},
+      {"[[stock]]\nparams = {T=-9223372036854775809}\n", ", line 2: T holds -9223372036854775809" + range},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     write(c.file);
     auto stocks = load_stock_library(path_);
     ASSERT_FALSE(stocks);
-    EXPECT_EQ(stocks.error().message, "failed to read the stock library: " + c.message);
+    EXPECT_EQ(stocks.error().message, "failed to read the stock library: " + path_ + c.message);
   }
   // The largest that is held reads and writes; one more is refused before
   // anything is written.
@@ -142,30 +144,77 @@ TEST_F(StockLibraryFile, IntegersBeyondSixtyFourBitsAreRefusedByName) {
   EXPECT_EQ(text(), before);
 }
 
-TEST_F(StockLibraryFile, BrokenFilesFailToReadAndAreNotWrittenOver) {
-  const char* const files[] = {
-      "[[stock]\nname = 1\n",
-      "stock = 5\n",
-      "stock = [1]\n",
-      "[[stock]]\nname = 1\n",
-      "[[stock]]\nparams = 2\n",
-      "[[stock]]\nname = \"a\"\nname = \"b\"\n",
-      "[[stock]]\nparams = { N = 99999999999999999999 }\n",
+// A broken file keeps what can be read, names each line it cannot read, and
+// is not written over by a change (the save would lose those lines).
+TEST_F(StockLibraryFile, BrokenFilesKeepWhatCanBeReadAndAreNotWrittenOver) {
+  struct Case {
+    std::string file;
+    std::vector<std::string> kept;    // the names read
+    std::vector<std::string> unread;  // each after "{path}, line "
   };
-  for (const char* file : files) {
-    SCOPED_TRACE(file);
-    write(file);
+  const Case cases[] = {
+      {"[[stock]]\nname = \"Oak\"\n[[stock]]\nname = \"K\xf6ln\"\n[[stock]]\nname = \"Ash\"\n",
+       {"Oak", "K\xef\xbf\xbdln", "Ash"}, {"4: holds bytes that are not UTF-8, read as U+FFFD"}},
+      {"[[stock]]\nname = \"Oak\"\n[stock.params]\nT = = 4\nW = 600\n[[stock]]\nname = \"Ash\"\n", {"Oak", "Ash"},
+       {"4: left out: "}},
+      {"[[stock]\nname = 1\n", {}, {"1: left out: "}},
+      {"stock = [1]\n", {}, {"1: a stock left out: invalid type: integer, expected struct LibraryStock"}},
+      {"[[stock]]\nname = 1\n[[stock]]\nname = \"b\"\n", {"b"},
+       {"2: a stock left out: invalid type: integer, expected a string for name"}},
+      {"[[stock]]\nparams = 2\n", {}, {"2: a stock left out: invalid type: integer, expected a map for params"}},
+      {"[[stock]]\nname = \"a\"\nname = \"b\"\n", {"a"}, {"3: left out: "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    write(c.file);
+    Result<StockLibrary, ApiError> library = read_stock_library(path_);
+    ASSERT_TRUE(library) << library.error().message;
+    std::vector<std::string> names;
+    for (const LibraryStock& stock : library->stocks) names.push_back(stock.name);
+    EXPECT_EQ(names, c.kept);
+    ASSERT_EQ(library->unread.size(), c.unread.size());
+    for (std::size_t i = 0; i < c.unread.size(); ++i)
+      EXPECT_TRUE(library->unread[i].starts_with(path_ + ", line " + c.unread[i])) << library->unread[i];
     auto stocks = load_stock_library(path_);
     ASSERT_FALSE(stocks);
     EXPECT_EQ(stocks.error().code, "library_error");
-    EXPECT_TRUE(stocks.error().message.starts_with("failed to read the stock library: ")) << stocks.error().message;
-    EXPECT_FALSE(remove_library_stock(path_, "a"));
-    EXPECT_EQ(text(), file);
+    EXPECT_EQ(stocks.error().message, "failed to read the stock library: " + library->unread.front());
+    EXPECT_FALSE(remove_library_stock(path_, "Oak"));
+    EXPECT_EQ(text(), c.file);
   }
+  write("stock = 5\n");
+  auto whole = read_stock_library(path_);
+  ASSERT_FALSE(whole);
+  EXPECT_EQ(whole.error().message, "failed to read the stock library: invalid type: integer, expected a sequence for stock");
   write("[[stock]]\nname = \"x\"\n");
   EXPECT_TRUE(load_stock_library(path_));
   EXPECT_EQ(stock_library_path_for("/home/u/kolvo/library.toml"), "/home/u/kolvo/stock-library.toml");
   EXPECT_EQ(stock_library_path_for("library.toml"), "stock-library.toml");
+}
+
+// A FIFO or a device in the library's place is refused before any read,
+// and no change writes over it.
+TEST_F(StockLibraryFile, FilesThatAreNotFilesAreRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(path_);
+    fs::create_directories(fs::path(path_).parent_path());
+    c.make(path_);
+    auto library = read_stock_library(path_);
+    ASSERT_FALSE(library);
+    EXPECT_EQ(library.error().status, 422);
+    EXPECT_EQ(library.error().message, "failed to read the stock library: " + path_ + ": not a regular file");
+    EXPECT_FALSE(remove_library_stock(path_, "Oak"));
+    EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(path_)));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -118,19 +119,147 @@ TEST(SettingsFile, SchemaValuesOnlyAndUnknownKeysSurvive) {
   EXPECT_NE(file_text(f.config()).find("OLD_PARAM"), std::string::npos);
 }
 
-TEST(SettingsFile, BrokenFilesGiveNoValuesAndSayWhy) {
-  Fixture f;
-  write_whole_file(f.config(), "[setup\nT = 6\n");
-  EXPECT_TRUE(load_section(f.sections.setup).empty());
-  auto section = read_settings_section(*f.store, "setup");
-  ASSERT_FALSE(section);
-  EXPECT_EQ(section.error().message.rfind(f.config() + " is not TOML: ", 0), 0u) << section.error().message;
+// A FIFO or a device in the settings file's place is refused before any
+// read (a FIFO would block every read, /dev/zero fill the memory), with a
+// sentence; nothing is written over it.
+TEST(SettingsFile, FilesThatAreNotFilesAreRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    void (*make)(const std::string& path);
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+      {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    c.make(f.config());
+    EXPECT_TRUE(load_section(f.sections.maker).empty());
+    auto section = read_settings_section(*f.store, "maker");
+    ASSERT_FALSE(section);
+    EXPECT_EQ(section.error().message, f.config() + ": not a regular file");
+    EXPECT_EQ(settings_file_warnings(*f.store),
+              std::vector<std::string>{f.config() + ": not a regular file; the settings in it are not read"});
+    SettingsDocument document;
+    document.insert_or_assign("maker", ValueTree::map({{"MAKER_NAME", ValueTree::text("Ann")}}));
+    std::lock_guard lock(f.store->cache_lock);
+    const Status written = write_settings_document(*f.store, document);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message, f.config() + ": not a regular file");
+    EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(f.config())));
+  }
+}
 
+// One bad byte or one broken line costs that line, not the file: the rest
+// is read, and the line is named with the file.
+TEST(SettingsFile, ABrokenLineIsNamedAndTheRestIsRead) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> unread;  // after "{path}, line "
+    const char* maker_name;           // MAKER_NAME as read, or "<absent>"
+    const char* material;             // the setup's MATERIAL
+  };
+  const Case cases[] = {
+      {"a byte that is not UTF-8",
+       "# mine\n[maker]\nMAKER_NAME = \"J\xf6rg\"\n\n[setup]\nMATERIAL = \"oak\"\n",
+       {"3: holds bytes that are not UTF-8, read as U+FFFD"}, "J\xef\xbf\xbdrg", "oak"},
+      {"a broken line in the maker profile",
+       "[maker]\nMAKER_NAME = \"Ann\"\nMAKER_URL = = 1\n[setup]\nMATERIAL = \"oak\"\n",
+       {"3: left out: "}, "Ann", "oak"},
+      {"a broken header",
+       "[maker\nMAKER_NAME = \"Ann\"\n[setup]\nMATERIAL = \"oak\"\n",
+       {"1: left out: "}, "<absent>", "oak"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    write_whole_file(f.config(), c.text);
+    EXPECT_EQ(text_of(load_section(f.sections.maker), "MAKER_NAME"), c.maker_name);
+    EXPECT_EQ(text_of(load_section(f.sections.setup), "MATERIAL"), c.material);
+    const std::vector<std::string> unread = settings_file_warnings(*f.store);
+    ASSERT_EQ(unread.size(), c.unread.size());
+    for (std::size_t i = 0; i < unread.size(); ++i)
+      EXPECT_TRUE(unread[i].starts_with(f.config() + ", line " + c.unread[i])) << unread[i];
+  }
+  Fixture f;
   write_whole_file(f.config(), "setup = 3\n");
-  section = read_settings_section(*f.store, "setup");
+  auto section = read_settings_section(*f.store, "setup");
   ASSERT_FALSE(section);
   EXPECT_EQ(section.error().message, "section setup of " + f.config() + " is not a table");
   EXPECT_TRUE(read_settings_section(*f.store, "maker").value() == std::nullopt);
+  EXPECT_TRUE(settings_file_warnings(*f.store).empty());
+}
+
+// A change rewrites only the lines of the keys that change: comments, blank
+// lines, spacing and the order of the rest stay as the person wrote them.
+TEST(SettingsFile, AChangeKeepsTheFilesCommentsAndLayout) {
+  const std::string hand = "# My workshop\n\n[maker]   # who makes it\nMAKER_NAME  =  \"Ann\"   # the engraved name\n"
+                           "MAKER_URL = \"a.example\"\n# the logo comes later\n\n[setup]\nMATERIAL = \"oak\"\n"
+                           "T = 6.5 # mm\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    void (*change)(SettingsDocument& document);
+    std::string after;  // none: refused
+  };
+  const Case cases[] = {
+      {"a value changed", hand,
+       [](SettingsDocument& d) {
+         std::get<ValueTree::Map>(d.find("maker")->value).insert_or_assign("MAKER_NAME", ValueTree::text("Bo \"B\""));
+       },
+       "# My workshop\n\n[maker]   # who makes it\nMAKER_NAME  =  \"Bo \\\"B\\\"\"   # the engraved name\n"
+       "MAKER_URL = \"a.example\"\n# the logo comes later\n\n[setup]\nMATERIAL = \"oak\"\nT = 6.5 # mm\n"},
+      {"a key added, a key removed", hand,
+       [](SettingsDocument& d) {
+         auto& setup = std::get<ValueTree::Map>(d.find("setup")->value);
+         SettingsDocument kept;
+         for (auto& [key, value] : setup)
+           if (key != "MATERIAL") kept.insert_or_assign(key, value);
+         kept.insert_or_assign("KERF", ValueTree::real(0.2));
+         setup = kept;
+         std::get<ValueTree::Map>(d.find("maker")->value).insert_or_assign("MAKER_LOGO", ValueTree::text("l.svg"));
+       },
+       "# My workshop\n\n[maker]   # who makes it\nMAKER_NAME  =  \"Ann\"   # the engraved name\n"
+       "MAKER_URL = \"a.example\"\nMAKER_LOGO = \"l.svg\"\n# the logo comes later\n\n[setup]\nT = 6.5 # mm\n"
+       "KERF = 0.2\n"},
+      {"a section added", hand,
+       [](SettingsDocument& d) { d.insert_or_assign("machine", ValueTree::map({{"BED_X", ValueTree::integer(900)}})); },
+       hand + "\n[machine]\nBED_X = 900\n"},
+      {"a bad byte on another line stays as it is", "[maker]\nMAKER_NAME = \"J\xf6rg\"\n[setup]\nT = 6\n",
+       [](SettingsDocument& d) {
+         std::get<ValueTree::Map>(d.find("setup")->value).insert_or_assign("T", ValueTree::integer(9));
+       },
+       "[maker]\nMAKER_NAME = \"J\xf6rg\"\n[setup]\nT = 9\n"},
+      {"an inline section with a broken line elsewhere is not written over",
+       "maker = { MAKER_NAME = \"Ann\" }\nbroken = = 1\n",
+       [](SettingsDocument& d) {
+         std::get<ValueTree::Map>(d.find("maker")->value).insert_or_assign("MAKER_NAME", ValueTree::text("Bo"));
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    write_whole_file(f.config(), c.before);
+    std::lock_guard lock(f.store->cache_lock);
+    SettingsDocument document = read_settings_document(*f.store).value();
+    c.change(document);
+    const Status written = write_settings_document(*f.store, document);
+    if (c.after.empty()) {
+      ASSERT_FALSE(written);
+      EXPECT_TRUE(written.error().message.starts_with(f.config() + ", line 2: left out: ")) << written.error().message;
+      EXPECT_NE(written.error().message.find("the file is changed only once that is mended"), std::string::npos);
+      EXPECT_EQ(file_text(f.config()), c.before);
+      continue;
+    }
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_EQ(file_text(f.config()), c.after);
+    f.store->cache.reset();
+    EXPECT_TRUE(read_settings_document(*f.store).value() == document);
+  }
 }
 
 TEST(SettingsFile, AHandEditIsReadAtTheNextRead) {

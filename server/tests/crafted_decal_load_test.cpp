@@ -13,6 +13,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,27 @@ TEST_F(CraftedDecalLoads, ALoadUnderwayWhenTheServerStopsIsAbandonedWhole) {
   const MeasuredLoad loaded = load(path);
   EXPECT_EQ(loaded.answer.status, 503);
   EXPECT_NE(loaded.answer.body.find("the server is stopping"), std::string::npos) << loaded.answer.body;
+  EXPECT_EQ(parts_->registry->current()->id, before);
+}
+
+// The stop reaches a load of thousands of items in whichever step it is: the
+// load answers 503 and nothing of it stays, and the stop returns.
+TEST_F(CraftedDecalLoads, AStopDuringALargeLoadAnswers503) {
+  design::SessionDesign record = plain_;
+  record.items.assign(2000, plain_.items.at(0));
+  for (std::size_t at = 0; at < record.items.size(); ++at)
+    record.items[at].decals = {plate_decal("text", "Plate " + std::to_string(at + 1))};
+  const std::string path = folder_.path() + "/large.kolvo";
+  ASSERT_TRUE(design::store::save_design_file(path, record, *parts_->catalog.catalog));
+  const std::string before = parts_->registry->current()->id;
+  auto loading = std::async(std::launch::async, [&] { return load(path); });
+  // Under way: the answer cannot come this soon for two thousand items.
+  ASSERT_EQ(loading.wait_for(300ms), std::future_status::timeout) << "the load ended before the stop";
+  parts_->registry->nest_threads()->close();  // what the server's stop does first
+  EXPECT_TRUE(server_->stop());
+  const MeasuredLoad loaded = loading.get();
+  EXPECT_EQ(loaded.answer.status, 503) << loaded.answer.body.substr(0, 400);
+  EXPECT_EQ(loaded.answer.body, R"({"code":"server_stopping","message":"the server is stopping"})");
   EXPECT_EQ(parts_->registry->current()->id, before);
 }
 

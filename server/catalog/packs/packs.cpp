@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
 #include <mutex>
-#include <sstream>
 
 #include "base/log.h"
 #include "base/unicode.h"
+#include "base/xml/checked_file.h"
 #include "design/yaml/loader/yaml_load.h"
 #include "product/definition/toml_document.h"
 #include "service/files/paths.h"
@@ -36,17 +36,19 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Through the one checked reader: a regular file of at most 1 MiB, opened
+// so that a FIFO put in its place since the type check cannot block.
 Result<std::string> read_text_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("cannot open the file");
-  std::string text;
-  char buffer[8192];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxChoiceFileBytes) return fail("the file is larger than 1 MiB");
+  std::error_code ec;
+  std::string absolute = std::filesystem::absolute(path, ec).string();
+  if (ec) absolute = path;
+  Result<std::string> text = exporting::read_checked_file(absolute, exporting::CheckedFileKind::Text, kMaxChoiceFileBytes);
+  if (!text) {
+    std::string reason = text.error().message;
+    if (reason.starts_with(absolute + ": ")) reason.erase(0, absolute.size() + 2);
+    return fail(std::move(reason));
   }
-  if (in.bad()) return fail("the file could not be read");
-  if (!unicode::is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
+  if (!unicode::is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
   return text;
 }
 

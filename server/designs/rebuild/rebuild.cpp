@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "base/cancellation.h"
 #include "base/log.h"
 #include "base/saturate.h"
 #include "design/store/layout_pieces.h"
@@ -151,6 +152,8 @@ Result<std::vector<StockJob>, nest::NestError> build_jobs_with_probe(const std::
   auto jobs = build_stock_jobs(stocks, clone_items_for_rebuild(state.unbuildable_items, state.items), progress);
   if (jobs || !probe) return jobs;
   for (std::size_t i = 0; i < state.items.size(); ++i) {
+    // One build per item: a stop (or a newer edit's cancel) ends the probe.
+    if (current_token_cancelled()) return nest::fail(nest::NestError::cancelled());
     const StoredItem& item = state.items[i];
     if (state.unbuildable_items.contains(item.id)) continue;
     std::vector<design::JobItem> alone = clone_items_for_rebuild({}, state.items);

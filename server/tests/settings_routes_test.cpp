@@ -6,8 +6,6 @@
 // server while the design is busy.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -27,6 +25,7 @@
 #include "server/tests/route_test_support.h"
 #include "server/tests/test_server.h"
 #include "service/outbox/outbox.h"
+#include "tests/support/not_a_file.h"
 
 namespace kolvo::server {
 namespace settings_routes_test {
@@ -185,16 +184,8 @@ TEST_F(SettingsRoutes, TheWholeMergedSectionIsChecked) {
 // A FIFO or a device as the settings file answers at once: no values, a
 // patch refused with the reason, the design's warnings naming the file.
 TEST_F(SettingsRoutes, FilesThatAreNotFilesAnswerAtOnceAndAreNotWrittenOver) {
-  struct Case {
-    const char* name;
-    void (*make)(const std::string& path);
-  };
-  const Case cases[] = {
-      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-      {"a link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
-  };
   const std::string id = json::parse(call("POST", "/designs").body)["id"];
-  for (const Case& c : cases) {
+  for (const test_support::NotAFile& c : test_support::not_a_file_shapes()) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(config_path());
     c.make(config_path());

@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 
+#include "tests/support/not_a_file.h"
 #include "tests/support/run_command.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_folder.h"
@@ -195,15 +194,7 @@ TEST_F(StockLibraryFile, BrokenFilesKeepWhatCanBeReadAndAreNotWrittenOver) {
 // A FIFO or a device in the library's place is refused before any read,
 // and no change writes over it.
 TEST_F(StockLibraryFile, FilesThatAreNotFilesAreRefusedAtOnce) {
-  struct Case {
-    const char* name;
-    void (*make)(const std::string& path);
-  };
-  const Case cases[] = {
-      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-      {"a link to /dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
-  };
-  for (const Case& c : cases) {
+  for (const test_support::NotAFile& c : test_support::not_a_file_shapes()) {
     SCOPED_TRACE(c.name);
     fs::remove(path_);
     fs::create_directories(fs::path(path_).parent_path());

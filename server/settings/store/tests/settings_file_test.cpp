@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,8 +14,10 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "design/store/file_replace.h"
+#include "tests/support/not_a_file.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
@@ -123,16 +124,10 @@ TEST(SettingsFile, SchemaValuesOnlyAndUnknownKeysSurvive) {
 // read (a FIFO would block every read, /dev/zero fill the memory), with a
 // sentence; nothing is written over it.
 TEST(SettingsFile, FilesThatAreNotFilesAreRefusedAtOnce) {
-  struct Case {
-    const char* name;
-    void (*make)(const std::string& path);
-  };
-  const Case cases[] = {
-      {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-      {"a link to /dev/zero", [](const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); }},
-      {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }},
-  };
-  for (const Case& c : cases) {
+  std::vector<test_support::NotAFile> cases(test_support::not_a_file_shapes().begin(),
+                                            test_support::not_a_file_shapes().end());
+  cases.push_back({"a folder", [](const std::string& path) { std::filesystem::create_directory(path); }});
+  for (const test_support::NotAFile& c : cases) {
     SCOPED_TRACE(c.name);
     Fixture f;
     c.make(f.config());

@@ -39,7 +39,7 @@ struct ProbeTimes {
 
 // Runs the probe in a new process with HOME in a folder of its own; none
 // when it fails.
-std::optional<ProbeTimes> run_probe(const std::string& design, std::string& error) {
+std::optional<ProbeTimes> run_probe(const std::string& design, std::string& error, bool refused_ok = false) {
   std::string pattern = (std::filesystem::temp_directory_path() / "kolvo-open-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     error = "no temporary folder";
@@ -47,10 +47,11 @@ std::optional<ProbeTimes> run_probe(const std::string& design, std::string& erro
   }
   // Each path one argument, whatever it holds (a checkout under a folder
   // whose name has a space or a quote).
-  const kolvo::test_support::CommandRun run = kolvo::test_support::run_program(
-      {"env", "HOME=" + pattern, "KOLVO_LOG=", "KOLVO_LIBRARY=", "KOLVO_CONFIG=", KOLVO_OPEN_PROBE,
-       design, pattern},
-      kolvo::test_support::ErrorOutput::captured);
+  std::vector<std::string> argv = {"env", "HOME=" + pattern, "KOLVO_LOG=", "KOLVO_LIBRARY=", "KOLVO_CONFIG=",
+                                   KOLVO_OPEN_PROBE, design, pattern};
+  if (refused_ok) argv.push_back("refused-ok");
+  const kolvo::test_support::CommandRun run =
+      kolvo::test_support::run_program(argv, kolvo::test_support::ErrorOutput::captured);
   const std::string& out = run.output;
   if (run.status == -1) {
     error = "cannot start the probe";
@@ -116,13 +117,13 @@ double children_peak_mib() {
 }
 
 // The manual time is the first open's (to its sizing, the first nest landed).
-void BM_LargeDesignOpen(benchmark::State& state, const char* name) {
+void BM_LargeDesignOpen(benchmark::State& state, const char* name, bool refused_ok = false) {
   std::string error;
   const std::string& folder = large_designs(error);
   if (folder.empty()) return state.SkipWithError(error.c_str());
   std::vector<double> load;
   for (auto _ : state) {
-    const std::optional<ProbeTimes> times = run_probe(folder + "/" + name, error);
+    const std::optional<ProbeTimes> times = run_probe(folder + "/" + name, error, refused_ok);
     if (!times) return state.SkipWithError(error.c_str());
     state.SetIterationTime(times->first_ms / 1000);
     load.push_back(times->load_ms);
@@ -139,7 +140,9 @@ BENCHMARK_CAPTURE(BM_LargeDesignOpen, texts_1000_on_one_part, "texts-1000.kolvo"
 BENCHMARK_CAPTURE(BM_LargeDesignOpen, qr_1000_on_one_part, "qr-1000.kolvo")
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Last: the peak counter is of every probe so far, and this one is the largest.
-BENCHMARK_CAPTURE(BM_LargeDesignOpen, items_10000, "items-10000.kolvo")
+// Its 57,000 pieces are past what one nest places: the open ends with the
+// nest refused in a sentence.
+BENCHMARK_CAPTURE(BM_LargeDesignOpen, items_10000, "items-10000.kolvo", true)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -150,15 +150,21 @@ std::optional<std::vector<std::vector<Polygon>>> fill_regions(std::span<const Po
   // text's glyphs) cost one box test each, not one test of every other ring.
   const geometry::BoxGrid grid = geometry::BoxGrid::build(polygons);
   // Every ring holding ring i, by index; the visit order is the grid's.
+  std::uint64_t tests = 0;
   const auto for_each_holder = [&](std::size_t i, auto&& visit) {
     if (polygons[i].vertices().empty()) return;
     const geometry::Point p = polygons[i].vertices().front();
     grid.for_each_candidate(p.x, p.y, n, [&](std::uint32_t j) {
       if (j == i) return;
-      ring_containment_tests.fetch_add(1, std::memory_order_relaxed);
+      ++tests;
       if (inside(polygons[i], polygons[j])) visit(j);
     });
   };
+  // Counted once per call, so that boards drawn side by side share no counter in the loop.
+  struct CountTests {
+    std::uint64_t& tests;
+    ~CountTests() { ring_containment_tests.fetch_add(tests, std::memory_order_relaxed); }
+  } count{tests};
   std::vector<std::size_t> depth(n, 0);
   std::vector<std::size_t> top(n);
   for (std::size_t i = 0; i < n; ++i) {

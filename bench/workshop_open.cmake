@@ -6,4 +6,5 @@ kolvo_bench(workshop_open_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/workshop_ope
 add_dependencies(workshop_open_bench workshop_open_probe)
 target_compile_definitions(workshop_open_bench PRIVATE
                            KOLVO_EXAMPLE_DESIGN="${CMAKE_SOURCE_DIR}/examples/workshop.kolvo"
+                           KOLVO_LARGE_DESIGNS="${CMAKE_SOURCE_DIR}/bench/large_designs.py"
                            KOLVO_OPEN_PROBE="$<TARGET_FILE:workshop_open_probe>")

@@ -4,9 +4,18 @@
 // the first open in the process (goal: under 0.8 s) and on a later open of
 // the same file in the same process (goal: under 0.5 s). Counters: the load
 // request alone and the median and worst of each.
+//
+// The large designs (bench/large_designs.py writes them from the example):
+// 1,000 and 2,000 plates with a text each (goal: 1,000 under 0.5 s), the
+// example's items 500 times over (10,000 items: goal under 512 MB resident,
+// its nest refused in a sentence past the pieces one nest may hold), one
+// plate with 1,000 texts of 150 characters (goal: under 1 s) and one with
+// 1,000 QR codes. Each opened once per repetition; counters: the load alone
+// and the probe's peak resident size.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <optional>
 
@@ -30,7 +39,7 @@ struct ProbeTimes {
 
 // Runs the probe in a new process with HOME in a folder of its own; none
 // when it fails.
-std::optional<ProbeTimes> run_probe(std::string& error) {
+std::optional<ProbeTimes> run_probe(const std::string& design, std::string& error, bool refused_ok = false) {
   std::string pattern = (std::filesystem::temp_directory_path() / "kolvo-open-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     error = "no temporary folder";
@@ -38,10 +47,11 @@ std::optional<ProbeTimes> run_probe(std::string& error) {
   }
   // Each path one argument, whatever it holds (a checkout under a folder
   // whose name has a space or a quote).
-  const kolvo::test_support::CommandRun run = kolvo::test_support::run_program(
-      {"env", "HOME=" + pattern, "KOLVO_LOG=", "KOLVO_LIBRARY=", "KOLVO_CONFIG=", KOLVO_OPEN_PROBE,
-       KOLVO_EXAMPLE_DESIGN, pattern},
-      kolvo::test_support::ErrorOutput::captured);
+  std::vector<std::string> argv = {"env", "HOME=" + pattern, "KOLVO_LOG=", "KOLVO_LIBRARY=", "KOLVO_CONFIG=",
+                                   KOLVO_OPEN_PROBE, design, pattern};
+  if (refused_ok) argv.push_back("refused-ok");
+  const kolvo::test_support::CommandRun run =
+      kolvo::test_support::run_program(argv, kolvo::test_support::ErrorOutput::captured);
   const std::string& out = run.output;
   if (run.status == -1) {
     error = "cannot start the probe";
@@ -73,7 +83,7 @@ void BM_WorkshopColdOpen(benchmark::State& state) {
   std::vector<double> later;
   for (auto _ : state) {
     std::string error;
-    const std::optional<ProbeTimes> times = run_probe(error);
+    const std::optional<ProbeTimes> times = run_probe(KOLVO_EXAMPLE_DESIGN, error);
     if (!times) return state.SkipWithError(error.c_str());
     state.SetIterationTime(times->first_ms / 1000);
     load.push_back(times->load_ms);
@@ -85,6 +95,55 @@ void BM_WorkshopColdOpen(benchmark::State& state) {
   put_times(state, "later", std::move(later));
 }
 BENCHMARK(BM_WorkshopColdOpen)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The folder of the large designs, written once per run of the benchmark.
+const std::string& large_designs(std::string& error) {
+  static const std::string folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kolvo-large-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return std::string();
+    const kolvo::test_support::CommandRun run =
+        kolvo::test_support::run_program({"python3", KOLVO_LARGE_DESIGNS, KOLVO_EXAMPLE_DESIGN, pattern});
+    return run.status == 0 ? pattern : std::string();
+  }();
+  if (folder.empty()) error = "bench/large_designs.py failed";
+  return folder;
+}
+
+// The largest resident size of any probe waited for so far, in MiB.
+double children_peak_mib() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The manual time is the first open's (to its sizing, the first nest landed).
+void BM_LargeDesignOpen(benchmark::State& state, const char* name, bool refused_ok = false) {
+  std::string error;
+  const std::string& folder = large_designs(error);
+  if (folder.empty()) return state.SkipWithError(error.c_str());
+  std::vector<double> load;
+  for (auto _ : state) {
+    const std::optional<ProbeTimes> times = run_probe(folder + "/" + name, error, refused_ok);
+    if (!times) return state.SkipWithError(error.c_str());
+    state.SetIterationTime(times->first_ms / 1000);
+    load.push_back(times->load_ms);
+  }
+  put_times(state, "load", std::move(load));
+  state.counters["children_peak_mib"] = children_peak_mib();
+}
+BENCHMARK_CAPTURE(BM_LargeDesignOpen, plates_1000, "plates-1000.kolvo")
+    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargeDesignOpen, plates_2000, "plates-2000.kolvo")
+    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargeDesignOpen, texts_1000_on_one_part, "texts-1000.kolvo")
+    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargeDesignOpen, qr_1000_on_one_part, "qr-1000.kolvo")
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Last: the peak counter is of every probe so far, and this one is the largest.
+// Its 57,000 pieces are past what one nest places: the open ends with the
+// nest refused in a sentence.
+BENCHMARK_CAPTURE(BM_LargeDesignOpen, items_10000, "items-10000.kolvo", true)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

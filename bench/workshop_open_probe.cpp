@@ -4,7 +4,8 @@
 // opens the design named on its command line as soon as /health answers, and
 // opens it again; each time it waits for the sizing, the first nest landed.
 // Prints one line: "load_ms first_ms later_ms" (the first load request alone,
-// the first open to its sizing, the later open to its sizing).
+// the first open to its sizing, the later open to its sizing). A third
+// argument "refused-ok" takes a sizing refused in a sentence as the answer.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -33,7 +34,11 @@ int failed(const std::string& text) {
 
 int main(int argc, char** argv) {
   using namespace kolvo;
-  if (argc != 3) return failed("usage: workshop_open_probe <design.kolvo> <work folder>");
+  // With "refused-ok", a sizing answered with a refusal (a design past what
+  // one nest places) ends the open as a sizing would.
+  if (argc != 3 && !(argc == 4 && std::string(argv[3]) == "refused-ok"))
+    return failed("usage: workshop_open_probe <design.kolvo> <work folder> [refused-ok]");
+  const bool refused_ok = argc == 4;
   client::init_http_client();
   app::install_program_services();
   auto state = app::build_server_state(std::nullopt);
@@ -55,7 +60,8 @@ int main(int argc, char** argv) {
     const std::string id = nlohmann::json::parse(loaded->body, nullptr, false).value("id", "");
     if (id.empty()) return failed("the load answered no id");
     auto sized = http.get_text("/designs/" + id + "/sizing");
-    if (!sized) return failed("the sizing failed: " + sized.error().message);
+    if (!sized && !(refused_ok && sized.error().status >= 400 && sized.error().status < 500))
+      return failed("the sizing failed: " + sized.error().message);
     times[1 + open] = ms_since(asked);
   }
   std::printf("%.3f %.3f %.3f\n", times[0], times[1], times[2]);

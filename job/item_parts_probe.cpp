@@ -28,10 +28,20 @@ class TrialParts final : public ItemParts {
     return names;
   }
 
+  // Drawn onto a copy of the one part it names, as built: decals do not meet
+  // one another, so what earlier decals drew is never copied again, and
+  // checking n decals costs n drawings, not n times what is drawn so far.
   Status draw_decal(const design::Decal& decal, const product::Product& product,
                     const mark::Settings& settings) override {
     KOLVO_TRY(std::vector<design::Decal> filled, product::fill_decal_payloads({decal}, product, settings));
-    KOLVO_TRY(parts_, product::apply_decals(parts_, filled, product::curve_fit_settings(settings)));
+    std::vector<CutListEntry> canvas;
+    for (const CutListEntry& part : parts_) {
+      if (part.geometry.name == decal.part) {
+        canvas.push_back(part);
+        break;
+      }
+    }
+    KOLVO_TRY_STATUS(product::apply_decals(std::move(canvas), filled, product::curve_fit_settings(settings)));
     return ok();
   }
 

@@ -75,8 +75,15 @@ Result<std::vector<std::string>, nest::NestError> leading_warnings(std::optional
 
 }  // namespace
 
+nest::NestError too_many_to_nest(std::size_t count) {
+  return nest::NestError::input("the " + std::to_string(count) + " pieces of this stock are more than the " +
+                                std::to_string(MAX_NEST_PIECES) +
+                                " one automatic nest places; split the items across stocks or lower their quantities");
+}
+
 Result<JobNest, nest::NestError> nest_job(const BuiltJob& job, std::shared_ptr<ProgressSink> progress,
                                           const JobNest* previous) {
+  if (job.pieces.size() > MAX_NEST_PIECES) return fail(too_many_to_nest(job.pieces.size()));
   std::vector<PartOrder> orders = piece_labels(job.pieces, job.items);
   SheetSetup setup = sheet_setup(job.settings, orders);
   setup.counter_bound = job.design_pieces;

@@ -3,6 +3,7 @@
 // the previous layout while nothing it depends on changed.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "base/result.h"
@@ -12,7 +13,21 @@
 
 namespace kolvo::job {
 
-// The nested job, or the first failure unchanged: the board plan's (no nest
+// The most pieces one automatic nest places. Its memory grows with the pieces
+// times the boards they fill (each open board keeps search caches and the
+// shapes it refused): about 0.2 MB a piece for the shipped products, so a
+// nest of this many stays within a few hundred megabytes. A job past it is
+// refused before any board is planned; it can still be laid out by hand or
+// split across stocks.
+inline constexpr std::size_t MAX_NEST_PIECES = 2000;
+
+// "the {count} pieces of this stock are more than the 2000 one automatic
+// nest places; split the items across stocks or lower their quantities"
+// (an input failure).
+nest::NestError too_many_to_nest(std::size_t count);
+
+// The nested job, or the first failure unchanged: too_many_to_nest past
+// MAX_NEST_PIECES, the board plan's (no nest
 // is run and nothing reported), an item's warnings', or the nest run's
 // (Cancelled among them). `job` and `previous` (the stock's last result, or
 // null) are read only; progress goes to `progress` (null: none). Runs on the

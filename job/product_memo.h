@@ -74,7 +74,12 @@ class ProductMemo {
             std::string_view extra, Value value, std::size_t bytes) {
     const std::size_t hash = product_memo_hash(product.get(), settings, extra);
     std::lock_guard lock(mutex_);
-    drop_expired();
+    // The sweep walks every entry: once per half the store's size in keeps,
+    // so that filling the store costs each keep a constant share of it.
+    if (++keeps_since_sweep_ > order_.size() / 2) {
+      drop_expired();
+      keeps_since_sweep_ = 0;
+    }
     if (bytes > max_bytes_ || lookup(hash, product.get(), settings, extra) != order_.end()) return;
     order_.push_front(Entry{hash, product.get(), product, settings, std::string(extra), std::move(value), bytes});
     index_.emplace(hash, order_.begin());
@@ -147,6 +152,7 @@ class ProductMemo {
   std::list<Entry> order_;  // most recently used first
   std::unordered_multimap<std::size_t, Position> index_;
   std::size_t bytes_ = 0;
+  std::size_t keeps_since_sweep_ = 0;
   std::uint64_t hits_ = 0;
   std::uint64_t misses_ = 0;
 };

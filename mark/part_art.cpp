@@ -11,16 +11,17 @@ using product::PartGeometry;
 
 namespace {
 
+// No reserve of the exact new size: a part that takes many decals one after
+// another would move all it holds at each, where the vector's own growth
+// moves it a few times in all.
 template <class T>
 void append_moved(std::vector<T>& to, std::vector<T>& from) {
-  to.reserve(to.size() + from.size());
-  std::move(from.begin(), from.end(), std::back_inserter(to));
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
   from.clear();
   from.shrink_to_fit();
 }
 
 void append_tokens(std::vector<std::uint32_t>& to, const std::vector<std::int32_t>& tokens) {
-  to.reserve(to.size() + tokens.size());
   for (std::int32_t token : tokens) to.push_back(static_cast<std::uint32_t>(token));
 }
 

@@ -1,6 +1,7 @@
 #include "nest/nest_search.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -21,6 +22,7 @@
 #include "base/numeric.h"
 #include "geometry/measures.h"
 #include "nest/progress.h"
+#include "nest/search/pairs.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/obstacle.h"
 #include "nest/search/shape_search.h"
@@ -28,7 +30,6 @@
 #include "nest/similar_blocks.h"
 #include "nest/strip_compact.h"
 #include "nest/strip_end.h"
-#include "product/part/polygon_parts.h"
 
 namespace kolvo::nest {
 namespace {
@@ -891,25 +892,19 @@ bool strip_key_better(const PassResult& a, const PassResult& b, bool along_x) {
 }
 
 // For each item, the index of the first item of the same shape (the same
-// turn flag, bit-equal outline and holes).
+// turn flag, bit-equal outline and holes, and alike in being a block or a
+// part). Looked up by the shape's hash: a job of many items in many shapes
+// costs one lookup per item, not a comparison with every shape before it.
 std::vector<std::size_t> shape_classes(const std::vector<NestPart>& order) {
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::unordered_map<ShapeKey, std::array<std::size_t, 2>, ShapeKeyHash> first_of;
+  first_of.reserve(order.size());
   std::vector<std::size_t> out(order.size());
-  auto same = [](const NestPart& a, const NestPart& b) {
-    if (a.may_quarter_turn != b.may_quarter_turn || (a.id < 0) != (b.id < 0)) return false;
-    if (a.outline != b.outline && !product::bit_equal(*a.outline, *b.outline)) return false;
-    const std::size_t holes_a = a.holes ? a.holes->size() : 0, holes_b = b.holes ? b.holes->size() : 0;
-    if (holes_a != holes_b) return false;
-    for (std::size_t h = 0; h < holes_a; ++h)
-      if (!product::bit_equal((*a.holes)[h], (*b.holes)[h])) return false;
-    return true;
-  };
   for (std::size_t i = 0; i < order.size(); ++i) {
-    out[i] = i;
-    for (std::size_t j = 0; j < i; ++j)
-      if (out[j] == j && same(order[j], order[i])) {
-        out[i] = j;
-        break;
-      }
+    auto [found, added] = first_of.try_emplace(ShapeKey::of(order[i]), std::array<std::size_t, 2>{kNone, kNone});
+    std::size_t& first = found->second[order[i].id < 0 ? 1 : 0];
+    if (first == kNone) first = i;
+    out[i] = first;
   }
   return out;
 }

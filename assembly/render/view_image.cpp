@@ -65,6 +65,38 @@ struct BandSamples {
   bool kept(std::int64_t i, std::int64_t j) const { return i >= 0 && i < columns && j >= first_row && j < end_row; }
 };
 
+// The sample rows a band of pixel rows s .. min(H, s + kBandRows) − 1 draws:
+// its own and two more above and below, inside the grid; [first, end).
+std::pair<std::int64_t, std::int64_t> band_sample_rows(std::int64_t s, std::int64_t H) {
+  const std::int64_t e = std::min(H, s + static_cast<std::int64_t>(kBandRows));
+  return {std::max<std::int64_t>(2 * s - 2, 0), std::min(2 * H, 2 * e + 2)};
+}
+
+// For each band, the drawables whose sample rows meet the band's, in order:
+// a band visits those only, so a picture of many small faces costs about one
+// visit a face, not one for every band.
+std::vector<std::vector<std::uint32_t>> drawables_by_band(const std::vector<ViewRaster::Drawable>& drawables,
+                                                          std::uint64_t height) {
+  if (drawables.size() >= std::numeric_limits<std::uint32_t>::max()) return {};
+  const auto H = static_cast<std::int64_t>(height);
+  const auto rows = static_cast<std::int64_t>(kBandRows);
+  const std::int64_t bands = (H + rows - 1) / rows;
+  std::vector<std::vector<std::uint32_t>> by_band(static_cast<std::size_t>(bands));
+  for (std::size_t index = 0; index < drawables.size(); ++index) {
+    const ViewRaster::Drawable& t = drawables[index];
+    // Bands reach one sample row past their own on each side: those from one
+    // band before the first row's to one after the last row's are tested.
+    const std::int64_t from = std::max<std::int64_t>(t.first_row / (2 * rows) - 1, 0);
+    const std::int64_t to = std::min(t.last_row / (2 * rows) + 1, bands - 1);
+    for (std::int64_t b = from; b <= to; ++b) {
+      const auto [first, end] = band_sample_rows(b * rows, H);
+      if (t.first_row <= end - 1 && t.last_row >= first) by_band[static_cast<std::size_t>(b)].push_back(
+          static_cast<std::uint32_t>(index));
+    }
+  }
+  return by_band;
+}
+
 // The span of sample row centre y across the triangle, widened to whole
 // samples by the caller; false when no edge reaches the row.
 bool row_span(const ViewRaster::Drawable& t, double y, double& low, double& high) {
@@ -228,6 +260,7 @@ ViewRaster prepare_view_raster(std::span<const ViewTriangle> triangles, double o
     t.last_row = static_cast<std::int64_t>(r1);
     raster.drawables.push_back(t);
   }
+  raster.band_drawables = drawables_by_band(raster.drawables, height);
   return raster;
 }
 
@@ -237,8 +270,14 @@ std::vector<std::uint32_t> render_band(const ViewRaster& raster, std::uint64_t f
   const auto s = static_cast<std::int64_t>(first_row);
   const std::int64_t e = std::min(H, s + static_cast<std::int64_t>(kBandRows));
   if (s >= e) return {};
-  BandSamples band(std::max<std::int64_t>(2 * s - 2, 0), std::min(2 * H, 2 * e + 2), 2 * W);
-  for (const ViewRaster::Drawable& t : raster.drawables) draw_triangle(t, band);
+  const auto [first_sample, end_sample] = band_sample_rows(s, H);
+  BandSamples band(first_sample, end_sample, 2 * W);
+  const std::size_t index = first_row / kBandRows;
+  if (first_row % kBandRows == 0 && index < raster.band_drawables.size()) {
+    for (const std::uint32_t t : raster.band_drawables[index]) draw_triangle(raster.drawables[t], band);
+  } else {
+    for (const ViewRaster::Drawable& t : raster.drawables) draw_triangle(t, band);
+  }
 
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>((e - s) * W), 0);
   for (std::int64_t y = s; y < e; ++y) {

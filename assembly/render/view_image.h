@@ -100,6 +100,10 @@ struct ViewRaster {
   };
   std::vector<Face> faces;
   std::vector<Drawable> drawables;  // in the given order
+  // Per band of kBandRows rows from row 0: the indices of the drawables that
+  // reach its samples, in order (empty for a raster made by hand: every
+  // drawable is then visited).
+  std::vector<std::vector<std::uint32_t>> band_drawables;
   std::uint64_t width = 0;
   std::uint64_t height = 0;
 };

@@ -1,9 +1,12 @@
 #include "export/boards/board_layers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
+#include "base/cancellation.h"
 #include "export/boards/veneer_score.h"
+#include "geometry/box_grid.h"
 #include "geometry/point_location.h"
 #include "mark/part_art.h"
 #include "product/part/part_faces.h"
@@ -45,6 +48,11 @@ bool breaks_token(unsigned char c) { return c <= 0x20 || c == 0x7f; }
 std::optional<std::int64_t> glyph_of(std::uint32_t token) {
   return static_cast<std::int64_t>(static_cast<std::int32_t>(token));
 }
+
+// How often a cancelled export is looked for while rings are nested.
+constexpr std::size_t kRingsPerStopCheck = 256;
+
+std::atomic<std::uint64_t> ring_containment_tests{0};
 
 bool inside(const Polygon& ring, const Polygon& other) {
   if (ring.vertices().empty()) return false;
@@ -135,25 +143,44 @@ Result<product::PartGeometry, NestError> mirrored_back_face(const product::PartG
   return out;
 }
 
-std::vector<std::vector<Polygon>> fill_regions(std::span<const Polygon> polygons) {
+std::optional<std::vector<std::vector<Polygon>>> fill_regions(std::span<const Polygon> polygons) {
   const std::size_t n = polygons.size();
+  // Only a ring whose box holds a ring's first vertex can hold that ring: the
+  // grid hands out those, so rings side by side (a QR code's modules, a
+  // text's glyphs) cost one box test each, not one test of every other ring.
+  const geometry::BoxGrid grid = geometry::BoxGrid::build(polygons);
+  // Every ring holding ring i, by index; the visit order is the grid's.
+  std::uint64_t tests = 0;
+  const auto for_each_holder = [&](std::size_t i, auto&& visit) {
+    if (polygons[i].vertices().empty()) return;
+    const geometry::Point p = polygons[i].vertices().front();
+    grid.for_each_candidate(p.x, p.y, n, [&](std::uint32_t j) {
+      if (j == i) return;
+      ++tests;
+      if (inside(polygons[i], polygons[j])) visit(j);
+    });
+  };
+  // Counted once per call, so that boards drawn side by side share no counter in the loop.
+  struct CountTests {
+    std::uint64_t& tests;
+    ~CountTests() { ring_containment_tests.fetch_add(tests, std::memory_order_relaxed); }
+  } count{tests};
   std::vector<std::size_t> depth(n, 0);
   std::vector<std::size_t> top(n);
   for (std::size_t i = 0; i < n; ++i) {
+    if (i % kRingsPerStopCheck == 0 && current_token_cancelled()) return std::nullopt;
     top[i] = i;
-    for (std::size_t j = 0; j < n; ++j) {
-      if (i == j || !inside(polygons[i], polygons[j])) continue;
-      ++depth[i];
-    }
+    for_each_holder(i, [&](std::size_t) { ++depth[i]; });
   }
-  // A ring's region is that of the ring of depth 0 holding it.
+  // A ring's region is that of the first ring of depth 0 holding it.
   for (std::size_t i = 0; i < n; ++i) {
     if (depth[i] == 0) continue;
-    for (std::size_t j = 0; j < n; ++j)
-      if (j != i && depth[j] == 0 && inside(polygons[i], polygons[j])) {
-        top[i] = j;
-        break;
-      }
+    if (i % kRingsPerStopCheck == 0 && current_token_cancelled()) return std::nullopt;
+    std::size_t first = n;
+    for_each_holder(i, [&](std::size_t j) {
+      if (depth[j] == 0 && j < first) first = j;
+    });
+    if (first < n) top[i] = first;
   }
   std::vector<std::vector<Polygon>> regions;
   std::vector<std::size_t> region_of(n, n);
@@ -171,6 +198,8 @@ std::vector<std::vector<Polygon>> fill_regions(std::span<const Polygon> polygons
   return regions;
 }
 
+std::uint64_t fill_ring_containment_tests() { return ring_containment_tests.load(std::memory_order_relaxed); }
+
 Result<void, NestError> write_engrave_layer(SvgWriter& writer, const product::PartGeometry& placed,
                                             const LayerContext& context, const BlockIds* block_ids) {
   if (placed.fill_areas.empty() && placed.engrave_contours.empty() && placed.score_paths.empty()) return {};
@@ -186,14 +215,19 @@ Result<void, NestError> write_engrave_layer(SvgWriter& writer, const product::Pa
     std::vector<Entry> entries;
   };
   std::vector<Group> groups;
+  // Where each name and each (name, token) went: a text of many glyphs has
+  // as many tokens, and a scan of the entries for each area would square them.
+  std::map<std::string, std::size_t, std::less<>> group_of;
+  std::map<std::pair<std::size_t, std::uint32_t>, std::size_t> entry_of;
   for (std::size_t i = 0; i < placed.fill_areas.size(); ++i) {
     const std::string name = i < placed.fill_groups.size() ? placed.fill_groups[i] : std::string();
     const std::uint32_t token = i < placed.fill_tokens.size() ? placed.fill_tokens[i] : kNoGlyph;
-    auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) { return x.name == name; });
-    if (g == groups.end()) g = groups.insert(groups.end(), Group{name, {}});
-    auto e = std::find_if(g->entries.begin(), g->entries.end(), [&](const Entry& x) { return x.token == token; });
-    if (e == g->entries.end()) e = g->entries.insert(g->entries.end(), Entry{token, {}});
-    e->polygons.push_back(placed.fill_areas[i].clone());
+    const auto [g, new_group] = group_of.try_emplace(name, groups.size());
+    if (new_group) groups.push_back(Group{name, {}});
+    std::vector<Entry>& entries = groups[g->second].entries;
+    const auto [e, new_entry] = entry_of.try_emplace({g->second, token}, entries.size());
+    if (new_entry) entries.push_back(Entry{token, {}});
+    entries[e->second].polygons.push_back(placed.fill_areas[i].clone());
   }
   std::size_t k = 0;
   for (const Group& g : groups) {
@@ -205,7 +239,9 @@ Result<void, NestError> write_engrave_layer(SvgWriter& writer, const product::Pa
     for (const Entry& e : g.entries) {
       const std::string cls =
           element_class("engrave", style_word(style), block, glyph_of(e.token), context.scope, placed.name);
-      for (const std::vector<Polygon>& region : fill_regions(e.polygons)) {
+      std::optional<std::vector<std::vector<Polygon>>> regions = fill_regions(e.polygons);
+      if (!regions) return fail(NestError::cancelled());
+      for (const std::vector<Polygon>& region : *regions) {
         std::vector<Path> rings;
         rings.reserve(region.size());
         for (const Polygon& ring : region) rings.push_back(closed_page_path(ring, context.height));

@@ -91,8 +91,16 @@ Result<void, nest::NestError> write_engrave_layer(SvgWriter& writer, const produ
 
 // One region per ring inside no other: that ring and every ring inside it,
 // those at odd depth run clockwise and the others anticlockwise; regions in
-// order of their outer rings, a region's rings in list order.
-std::vector<std::vector<geometry::Polygon>> fill_regions(std::span<const geometry::Polygon> polygons);
+// order of their outer rings, a region's rings in list order. A ring holds
+// another when the other's first vertex lies strictly inside it. Only rings
+// whose boxes hold that vertex are tested, so rings side by side cost about
+// one test each and nested ones one per ring around them. None once the
+// calling thread's token is cancelled (looked for every few hundred rings).
+std::optional<std::vector<std::vector<geometry::Polygon>>> fill_regions(
+    std::span<const geometry::Polygon> polygons);
+
+// How many ring-in-ring tests fill_regions has made in this process, for tests.
+std::uint64_t fill_ring_containment_tests();
 
 using MarkRoles = std::set<std::string, std::less<>>;
 MarkRoles mark_role_set(std::string_view first, std::string_view second);

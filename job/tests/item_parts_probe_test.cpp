@@ -17,6 +17,7 @@
 #include "design/store/save_design.h"
 #include "job/item_parts_probe.h"
 #include "job/tests/fixture_product.h"
+#include "product/part/part_copy_count.h"
 #include "tests/support/temp_folder.h"
 
 namespace kolvo::job {
@@ -101,13 +102,18 @@ struct ScratchFile {
   std::filesystem::path path = folder.file("probe.kolvo");
 };
 
-TEST(ItemPartsProbe, AnOpenedDesignKeepsWhatTheJobWouldRefuseAside) {
-  ProbeInstalled probe;
+design::Catalog fixture_catalog() {
   design::Catalog catalog;
   catalog.products.emplace(
       "fixture-box",
       design::CatalogProduct{{"misc", "Misc", std::nullopt, false}, std::make_shared<FixtureSource>(), 0});
   catalog.packs.push_back(std::make_unique<FixturePack>());
+  return catalog;
+}
+
+TEST(ItemPartsProbe, AnOpenedDesignKeepsWhatTheJobWouldRefuseAside) {
+  ProbeInstalled probe;
+  const design::Catalog catalog = fixture_catalog();
 
   design::Design saved;
   saved.stock.id = "stock-1";
@@ -141,6 +147,42 @@ TEST(ItemPartsProbe, AnOpenedDesignKeepsWhatTheJobWouldRefuseAside) {
                           "the hologram decal cannot be drawn: unknown decal kind: hologram; kept aside",
                           "the mount cannot be cut: the 6.0 mm mount on front at (5.0, 40.0) comes within 4.0 mm of "
                           "the edge; move it or make it smaller; kept aside"}));
+}
+
+TEST(ItemPartsProbe, CheckingManyDecalsOnOnePartCopiesNothingTheyDrew) {
+  // Texts on both faces of one part, as many as an item may carry: each is
+  // drawn onto the part as built, so the strokes of the decals before it are
+  // never copied again (copying them made the check of n decals cost n²).
+  ProbeInstalled probe;
+  const design::Catalog catalog = fixture_catalog();
+  design::Design saved;
+  saved.stock.id = "stock-1";
+  design::CutListItem item;
+  item.product = "fixture-box";
+  constexpr std::size_t kDecals = 200;
+  for (std::size_t i = 0; i < kDecals; ++i) {
+    design::Decal text = design::Decal::create("front", "text", "KOLVO BOX " + std::to_string(i), 50, 25, 60, 8, 0, "");
+    if (i % 2 == 1) text.face = design::Face::Back;
+    item.decals.push_back(std::move(text));
+  }
+  saved.items = {item};
+  ScratchFile file;
+  ASSERT_TRUE(design::store::write_design_file(file.path.string(), saved, catalog));
+  design::store::RepairReport notes;
+  auto opened = design::store::open_design_file(file.path.string(), catalog, notes);
+  ASSERT_TRUE(opened) << opened.error().message;
+
+  design::store::RepairReport report;
+  const std::uint64_t before = product::part_geometry_marks_copied();
+  auto session = design::repair::repair_loaded_design(std::move(*opened), catalog, report);
+  const std::uint64_t copied = product::part_geometry_marks_copied() - before;
+  ASSERT_TRUE(session) << session.error().message;
+  ASSERT_EQ(session->items.size(), 1u);
+  EXPECT_EQ(session->items[0].decals.size(), kDecals);
+  EXPECT_TRUE(session->items[0].kept_decals.empty());
+  // The part's own back engraving, once per decal, and a few copies besides;
+  // each decal's text alone has dozens of strokes.
+  EXPECT_LE(copied, 4 * kDecals) << copied;
 }
 
 }  // namespace

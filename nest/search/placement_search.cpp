@@ -179,6 +179,18 @@ std::size_t prepared_shape_count() {
   return cache.map.size();
 }
 
+void ShapeCacheMap::put_back(const Key& key, ShapeSearchCache cache) {
+  caches.insert_or_assign(key, std::move(cache));
+  last_searched.insert_or_assign(key, ++searches);
+  while (caches.size() > kShapeCachesPerBoard && !last_searched.empty()) {
+    auto oldest = last_searched.begin();
+    for (auto it = last_searched.begin(); it != last_searched.end(); ++it)
+      if (it->second < oldest->second) oldest = it;
+    caches.erase(oldest->first);
+    last_searched.erase(oldest);
+  }
+}
+
 double column_step(double spacing) { return std::max(std::min(spacing * 0.5, 5.0), 1.0); }
 
 double shape_step(double spacing, const PartShape& shape) {
@@ -379,8 +391,8 @@ Result<std::vector<Result<std::optional<PlacedShape>, NestError>>, NestError> se
   for (std::size_t b = 0, cached = 0; b < boards.size(); ++b) {
     if (boards[b].cache_map == nullptr) continue;
     for (std::size_t i = 0; i < per; ++i)
-      boards[b].cache_map->caches.insert_or_assign({shape_key, static_cast<std::uint32_t>(shapes[i]->turns)},
-                                                   std::move(caches[cached++]));
+      boards[b].cache_map->put_back({shape_key, static_cast<std::uint32_t>(shapes[i]->turns)},
+                                    std::move(caches[cached++]));
   }
 
   std::vector<Result<std::optional<PlacedShape>, NestError>> out;

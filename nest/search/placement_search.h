@@ -26,9 +26,23 @@ namespace kolvo::nest {
 // placed since it was last searched only when it is taken for a search
 // again (forget_placed): the caches of shapes not searched again cost
 // nothing as the board fills.
+//
+// A board keeps at most kShapeCachesPerBoard caches, those searched most
+// recently: a job of many distinct shapes would otherwise keep one cache per
+// shape on every open board, memory growing with boards times shapes. A
+// dropped cache is made again when its shape is searched there again; the
+// search's results do not depend on its caches.
+inline constexpr std::size_t kShapeCachesPerBoard = 16;
 struct ShapeCacheMap {
-  std::map<std::pair<std::uint64_t, std::uint32_t>, ShapeSearchCache> caches;
+  using Key = std::pair<std::uint64_t, std::uint32_t>;
+  std::map<Key, ShapeSearchCache> caches;
   std::vector<Bounds> placed;
+  std::map<Key, std::uint64_t> last_searched;  // by the map's own count of searches
+  std::uint64_t searches = 0;
+
+  // Puts a cache back after its search, then drops the least recently
+  // searched while more than kShapeCachesPerBoard are kept.
+  void put_back(const Key& key, ShapeSearchCache cache);
 };
 
 // The column step of a search: spacing / 2, kept between 1 and 5 mm.

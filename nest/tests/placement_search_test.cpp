@@ -167,6 +167,32 @@ TEST(SearchPlacement, AHalfTurnOfASymmetricPartIsNotSearchedAgain) {
   }
 }
 
+TEST(ShapeCacheMap, ABoardKeepsTheCachesOfItsMostRecentlySearchedShapesOnly) {
+  // Many distinct shapes searched on one board: it keeps a bounded number of
+  // caches, the latest ones, whatever the number of shapes.
+  ShapeCacheMap map;
+  for (std::uint64_t shape = 0; shape < 3 * kShapeCachesPerBoard; ++shape) {
+    map.put_back({shape, 0}, ShapeSearchCache{});
+    EXPECT_LE(map.caches.size(), kShapeCachesPerBoard);
+  }
+  map.put_back({2 * kShapeCachesPerBoard + 1, 0}, ShapeSearchCache{});  // searched again: the newest
+  map.put_back({1000, 1}, ShapeSearchCache{});
+  ASSERT_EQ(map.caches.size(), kShapeCachesPerBoard);
+  EXPECT_TRUE(map.caches.contains({2 * kShapeCachesPerBoard + 1, 0}));
+  EXPECT_TRUE(map.caches.contains({1000, 1}));
+  EXPECT_FALSE(map.caches.contains({2 * kShapeCachesPerBoard, 0}));  // the oldest went
+  EXPECT_TRUE(map.caches.contains({3 * kShapeCachesPerBoard - 1, 0}));
+
+  // Through the search itself: 40 shapes on one empty board.
+  ShapeCacheMap searched;
+  for (std::int32_t id = 0; id < 40; ++id) {
+    auto found = search_placement(part(id, rect(0, 0, 10 + id, 10)), {}, {200, 100, 3, 5, 3, 0}, &searched,
+                                  static_cast<std::uint64_t>(id));
+    ASSERT_TRUE(found && *found);
+  }
+  EXPECT_LE(searched.caches.size(), kShapeCachesPerBoard);
+}
+
 TEST(SearchPlacement, ACancelledTokenOnEntryCancelsBeforeAnything) {
   CancelToken token;
   token.cancel();

@@ -1,14 +1,18 @@
 #include "product/part/part_geometry.h"
 
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <utility>
 
 #include "mark/base/plain_number.h"
+#include "product/part/part_copy_count.h"
 #include "product/part/polygon_moves.h"
 
 namespace kolvo::product {
 namespace {
+
+std::atomic<std::uint64_t> marks_copied{0};
 
 using geometry::Path;
 using geometry::Point;
@@ -59,7 +63,11 @@ PartGeometry::PartGeometry(const PartGeometry& other)
       back(other.back ? std::make_unique<PartGeometry>(*other.back) : nullptr),
       press(other.press),
       cut(other.cut),
-      orientation(other.orientation) {}
+      orientation(other.orientation) {
+  marks_copied.fetch_add(engrave_contours.size() + fill_areas.size() + score_paths.size(), std::memory_order_relaxed);
+}
+
+std::uint64_t part_geometry_marks_copied() { return marks_copied.load(std::memory_order_relaxed); }
 
 PartGeometry& PartGeometry::operator=(const PartGeometry& other) {
   if (this != &other) {

@@ -304,6 +304,27 @@ TEST(ViewImage, TrianglesThatAreNotFiniteLeaveTheRestOfThePicture) {
   EXPECT_EQ(a->pixels, b->pixels);
 }
 
+TEST(ViewRaster, EachBandVisitsOnlyTheFacesReachingItAndDrawsAsIfItVisitedAll) {
+  // A tall picture of many small boxes: every band lists the faces whose
+  // samples it draws, about one band per face, and draws exactly the pixels
+  // it would after visiting every face.
+  std::vector<PlacedPart> parts;
+  auto piece = box(6, 4, 3);
+  for (int i = 0; i < 40; ++i) parts.push_back({"p", piece, at((i % 5) * 9.0, (i / 5) * 14.0, 0)});
+  auto triangles = project_view_triangles(parts, view_basis({0.4, -1, 0.9}));
+  ASSERT_TRUE(triangles);
+  const ViewRaster raster = prepare_view_raster(*triangles, -20, -140, 2.0, 120, 320);
+  ASSERT_EQ(raster.band_drawables.size(), 20u);
+  std::size_t listed = 0;
+  for (const auto& band : raster.band_drawables) listed += band.size();
+  EXPECT_GE(listed, raster.drawables.size());
+  EXPECT_LE(listed, 3 * raster.drawables.size());
+  ViewRaster unbanded = raster;
+  unbanded.band_drawables.clear();
+  for (std::uint64_t start = 0; start < 320; start += 16)
+    EXPECT_EQ(render_band(raster, start), render_band(unbanded, start)) << start;
+}
+
 TEST(ViewImageThreads, AHundredRowPictureIsSevenBandsAndTheSameOnAnyNumberOfThreads) {
   std::vector<PlacedPart> parts;
   auto piece = box(30, 20, 8);

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "base/cancellation.h"
 #include "export/formats/svg_reader.h"
+#include "geometry/point_location.h"
 #include "job/tests/job_test_pieces.h"
 
 namespace kolvo::exporting {
@@ -73,7 +76,9 @@ TEST(FillRegions, OuterRingsWithEverythingInsideThemAlternating) {
   // either direction.
   const std::vector<Polygon> rings = {rect(0, 0, 100, 100), rect(10, 10, 80, 80), rect(20, 20, 10, 10).reversed(),
                                       rect(200, 0, 10, 10).reversed()};
-  const auto regions = fill_regions(rings);
+  const auto found = fill_regions(rings);
+  ASSERT_TRUE(found);
+  const auto& regions = *found;
   ASSERT_EQ(regions.size(), 2u);
   ASSERT_EQ(regions[0].size(), 3u);
   EXPECT_GT(regions[0][0].signed_area(), 0);
@@ -81,6 +86,110 @@ TEST(FillRegions, OuterRingsWithEverythingInsideThemAlternating) {
   EXPECT_GT(regions[0][2].signed_area(), 0);
   ASSERT_EQ(regions[1].size(), 1u);
   EXPECT_GT(regions[1][0].signed_area(), 0);
+}
+
+// The regions by testing every ring against every other: the slow, plainly
+// right reference the box index must agree with.
+std::vector<std::vector<Polygon>> brute_force_regions(const std::vector<Polygon>& polygons) {
+  const auto inside = [](const Polygon& ring, const Polygon& other) {
+    if (ring.vertices().empty()) return false;
+    const Point p = ring.vertices().front();
+    return geometry::locate_point(other, p.x, p.y) == geometry::Location::Inside;
+  };
+  const std::size_t n = polygons.size();
+  std::vector<std::size_t> depth(n, 0), top(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    top[i] = i;
+    for (std::size_t j = 0; j < n; ++j)
+      if (i != j && inside(polygons[i], polygons[j])) ++depth[i];
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (depth[i] == 0) continue;
+    for (std::size_t j = 0; j < n; ++j)
+      if (j != i && depth[j] == 0 && inside(polygons[i], polygons[j])) {
+        top[i] = j;
+        break;
+      }
+  }
+  std::vector<std::vector<Polygon>> regions;
+  std::vector<std::size_t> region_of(n, n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (depth[i] == 0 || top[i] == i) {
+      region_of[i] = regions.size();
+      regions.emplace_back();
+    }
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool clockwise = depth[i] % 2 == 1;
+    const bool is_clockwise = polygons[i].signed_area() < 0;
+    regions[region_of[top[i]]].push_back(clockwise == is_clockwise ? polygons[i].clone() : polygons[i].reversed());
+  }
+  return regions;
+}
+
+// Rectangles, some inside others, some overlapping, some sharing edges, in
+// both directions: what art of letters, codes and frames makes, and worse.
+std::vector<Polygon> random_rings(std::mt19937& random, std::size_t count) {
+  std::uniform_int_distribution<int> coordinate(0, 40);
+  std::uniform_int_distribution<int> size(1, 30);
+  std::vector<Polygon> rings;
+  for (std::size_t i = 0; i < count; ++i) {
+    Polygon ring = rect(coordinate(random), coordinate(random), size(random), size(random));
+    rings.push_back(random() % 2 == 0 ? std::move(ring) : ring.reversed());
+  }
+  return rings;
+}
+
+TEST(FillRegions, AgreesWithTestingEveryRingAgainstEveryOther) {
+  std::mt19937 random(181);
+  for (int round = 0; round < 300; ++round) {
+    const std::vector<Polygon> rings = random_rings(random, 1 + round % 40);
+    const auto found = fill_regions(rings);
+    ASSERT_TRUE(found);
+    const auto want = brute_force_regions(rings);
+    ASSERT_EQ(found->size(), want.size()) << "round " << round;
+    for (std::size_t r = 0; r < want.size(); ++r) {
+      ASSERT_EQ((*found)[r].size(), want[r].size()) << "round " << round << " region " << r;
+      for (std::size_t k = 0; k < want[r].size(); ++k)
+        EXPECT_EQ((*found)[r][k].vertices(), want[r][k].vertices()) << "round " << round << " region " << r;
+    }
+  }
+}
+
+TEST(FillRegions, RingsSideBySideCostAboutOneTestEach) {
+  // A large QR code or an artwork of many dots: 100,000 rings on a grid and
+  // one frame around them. Every ring is tested against the frame and at most
+  // a few neighbours, not against the 99,999 others.
+  std::vector<Polygon> rings{rect(-1, -1, 1002, 1002)};
+  for (int row = 0; row < 250; ++row)
+    for (int col = 0; col < 400; ++col) rings.push_back(rect(col * 2.5, row * 4.0, 1.5, 1.5).reversed());
+  const std::uint64_t before = fill_ring_containment_tests();
+  const auto found = fill_regions(rings);
+  const std::uint64_t tests = fill_ring_containment_tests() - before;
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ(found->front().size(), rings.size());
+  EXPECT_LE(tests, 4 * rings.size());
+  EXPECT_GE(tests, rings.size() - 1);
+}
+
+TEST(FillRegions, AStoppedExportLeavesTheRingsUnnested) {
+  std::vector<Polygon> rings;
+  for (int i = 0; i < 5000; ++i) rings.push_back(rect(i * 3.0, 0, 2, 2));
+  CancelToken token;
+  token.cancel();
+  const std::uint64_t before = fill_ring_containment_tests();
+  run_with_token(&token, [&] { EXPECT_FALSE(fill_regions(rings)); });
+  EXPECT_EQ(fill_ring_containment_tests(), before);
+
+  product::PartGeometry part("lid", rect(0, 0, 15000, 10), 6);
+  part.fill_areas = std::move(rings);
+  SvgWriter writer(15000, 10);
+  const LayerContext context{"lid.0", "", nullptr, 10};
+  run_with_token(&token, [&] {
+    const auto written = write_engrave_layer(writer, part, context, nullptr);
+    ASSERT_FALSE(written);
+    EXPECT_TRUE(written.error().is_cancelled());
+  });
 }
 
 product::PartGeometry engraved_part() {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <limits>
 #include <shared_mutex>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "api_model/cam_settings_writer.h"
@@ -54,10 +56,20 @@ mark::Settings item_stock_map(const DesignState& state, const StoredItem& item) 
 }
 
 // The warning of a box whose stacked trays stand taller than its room.
-std::optional<std::string> room_warning(const DesignState& state, std::size_t position, const mark::Settings& stock) {
-  const bool hosts = std::any_of(state.items.begin(), state.items.end(),
-                                 [&](const StoredItem& other) { return other.fits_in == state.items[position].id; });
-  if (!hosts) return std::nullopt;
+// The ids of the items something is fitted into, found once per answer: asked
+// of every item in turn, a search of all items would square their number.
+using HostIds = std::unordered_set<std::string_view>;
+
+HostIds host_ids(const DesignState& state) {
+  HostIds hosts;
+  for (const StoredItem& item : state.items)
+    if (item.fits_in) hosts.insert(*item.fits_in);
+  return hosts;
+}
+
+std::optional<std::string> room_warning(const DesignState& state, std::size_t position, const mark::Settings& stock,
+                                        const HostIds& hosts) {
+  if (!hosts.contains(state.items[position].id)) return std::nullopt;
   EditResult<BoxRoom> room = box_room(state.items[position], stock);
   if (!room) return std::nullopt;
   const double stack = stack_height(state.items, state.items[position].id);
@@ -112,7 +124,7 @@ ProductFacts product_facts(const std::shared_ptr<const product::Product>& produc
   return facts;
 }
 
-DesignItem item_view(const DesignState& state, std::size_t position) {
+DesignItem item_view(const DesignState& state, std::size_t position, const HostIds& hosts) {
   const StoredItem& item = state.items[position];
   const design::JobItem& body = item.body;
   const mark::Settings stock = item_stock_map(state, item);
@@ -137,7 +149,7 @@ DesignItem item_view(const DesignState& state, std::size_t position) {
   if (unbuildable == state.unbuildable_items.end() && facts) {
     view.readouts = facts->readouts;
     view.warnings = facts->warnings;
-    if (std::optional<std::string> warning = room_warning(state, position, stock)) view.warnings.push_back(*warning);
+    if (std::optional<std::string> warning = room_warning(state, position, stock, hosts)) view.warnings.push_back(*warning);
   }
   // The note the item was added with ("Added without the maker profile's QR code: ...") comes first.
   if (item.maker_qr) view.warnings.insert(view.warnings.begin(), *item.maker_qr);
@@ -219,7 +231,8 @@ DesignView design_view_of(const std::string& id, const DesignState& state) {
   view.stock = param_set_to_json(state.stocks.default_params);
   view.stocks = stock_views(state.stocks);
   view.items.reserve(state.items.size());
-  for (std::size_t at = 0; at < state.items.size(); ++at) view.items.push_back(item_view(state, at));
+  const HostIds hosts = host_ids(state);
+  for (std::size_t at = 0; at < state.items.size(); ++at) view.items.push_back(item_view(state, at, hosts));
   view.cam = effective_cam_settings(state);
   view.kept_aside = kept_aside_entries(state);
   if (state.file_path) view.file = unicode::lossy_utf8(*state.file_path);

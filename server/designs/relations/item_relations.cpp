@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "design/session_design.h"
@@ -61,14 +63,18 @@ double stack_height(const std::vector<StoredItem>& items, std::string_view host_
 }
 
 EditResult<> resolve_item_relations(std::vector<StoredItem>& items, std::span<const mark::Settings> stock_params) {
+  // Hosts by id, looked up once for each fitted item rather than searched
+  // for among all items. The first item of an id, as a search would find.
+  std::unordered_map<std::string_view, std::size_t> index_of;
+  for (std::size_t at = 0; at < items.size(); ++at) index_of.try_emplace(items[at].id, at);
   for (StoredItem& item : items) {
     if (!item.fits_in) continue;
     const std::string& host_id = *item.fits_in;
-    const auto found = std::find_if(items.begin(), items.end(), [&](const StoredItem& other) { return other.id == host_id; });
-    const auto host_index = static_cast<std::size_t>(found - items.begin());
-    if (found == items.end() || host_index >= stock_params.size())
+    const auto found = index_of.find(host_id);
+    const std::size_t host_index = found == index_of.end() ? items.size() : found->second;
+    if (host_index >= items.size() || host_index >= stock_params.size())
       return fail(EditFailure::invalid("no item " + host_id + " to fit in"));
-    const StoredItem& host = *found;
+    const StoredItem& host = items[host_index];
     KOLVO_TRY(const BoxRoom room, box_room(host, stock_params[host_index]));
 
     mark::Settings params = item.body.params;

@@ -195,9 +195,12 @@ TEST_F(DesignFiles, SaveReadsItsBodyBeforeTheLookup) {
   EXPECT_EQ(plain.status, 415);
   EXPECT_FALSE(std::filesystem::exists(file("x.kolvo")));
 
-  // The array form, and a path kept exactly as sent, leading space included.
+  // A path kept exactly as sent, leading space included; the members as a
+  // list are no object the document takes.
   const std::string spaced = folder_.path() + "/ spaced.kolvo";
-  ASSERT_EQ(call("POST", "/designs/" + id_ + "/save", json::array({spaced}).dump()).status, 204);
+  expect_error(call("POST", "/designs/" + id_ + "/save", json::array({spaced}).dump()), 400, "invalid_request",
+               "the body must be an object, not a list");
+  ASSERT_EQ(call("POST", "/designs/" + id_ + "/save", json{{"design_path", spaced}}.dump()).status, 204);
   EXPECT_TRUE(std::filesystem::exists(spaced));
   EXPECT_EQ(design(id_)["file"], spaced);
 }
@@ -416,11 +419,21 @@ TEST_F(DesignFiles, KeptAsideItemsComeBackAndAreDroppedOneByOne) {
   const std::vector<std::uint32_t> links_before = linked_notes();
   ASSERT_EQ(std::count(links_before.begin(), links_before.end(), 1u), 1) << links_before.size();
 
-  for (const char* index : {"3", "-0", "1.0", "one", "+", "", "99999999999999999999999", "-1"}) {
+  // A whole number of no kept-aside item is not found; anything else is no
+  // place at all, refused as the document's index parameter says.
+  for (const char* index : {"3", "-0", "1.0", "", "99999999999999999999999"}) {
     SCOPED_TRACE(index);
     const HttpAnswer answer = call("DELETE", "/designs/" + id + "/kept-aside/" + index);
     if (*index == '\0') continue;  // no such route
     expect_error(answer, 404, "not_found", std::string("no kept-aside item ") + index);
+  }
+  for (const auto& [index, message] : std::vector<std::pair<std::string, std::string>>{
+           {"one", "index = 'one' is not a whole number; index takes a whole number of at least 0"},
+           {"x", "index = 'x' is not a whole number; index takes a whole number of at least 0"},
+           {"+", "index = '+' is not a whole number; index takes a whole number of at least 0"},
+           {"-1", "index = -1 is below 0"}}) {
+    SCOPED_TRACE(index);
+    expect_error(call("DELETE", "/designs/" + id + "/kept-aside/" + index), 400, "invalid_request", message);
   }
   expect_error(call("DELETE", "/designs/nobody/kept-aside/0"), 404, "not_found", "unknown design: nobody");
 

@@ -1,9 +1,11 @@
 #include "api_model/schema_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -183,7 +185,7 @@ class Walker {
   Walker(std::string_view text, const ordered_json& document) : in_(text), document_(document) {}
 
   Status value(const ordered_json& schema_node, const std::string& path) {
-    const ordered_json schema = resolved(schema_node, document_);
+    const ordered_json& schema = resolve(schema_node);
     KOLVO_TRY(JsonKind kind, in_.peek());
     const std::string type = type_of(schema);
     if (kind == JsonKind::Null && (type.empty() || schema.value("nullable", false))) return in_.read_null();
@@ -270,7 +272,13 @@ class Walker {
     }
     if (const auto choices = schema.find("enum"); choices != schema.end() && choices->is_array()) {
       if (std::find(choices->begin(), choices->end(), ordered_json(*read)) == choices->end()) {
-        std::string shown = read->size() > kQuotedChars ? read->substr(0, kQuotedChars) + "…" : *read;
+        std::string shown = *read;
+        if (shown.size() > kQuotedChars) {
+          // Cut before a character, never inside one.
+          std::size_t cut = kQuotedChars;
+          while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;
+          shown = shown.substr(0, cut) + "…";
+        }
         return refuse(name_of(path) + " = '" + shown + "' is not one of " + choices_text(*choices), "invalid_request");
       }
     }
@@ -365,8 +373,28 @@ class Walker {
     return ok();
   }
 
+  // The schema as `resolved` gives it, without a copy when it needs none and
+  // made once per schema node otherwise: a list of a million elements walks
+  // its item schema a million times.
+  const ordered_json& resolve(const ordered_json& node) {
+    const ordered_json* at = &node;
+    for (int depth = 0; at->is_object() && depth <= kMaxReferenceDepth; ++depth) {
+      const auto ref = at->find("$ref");
+      if (ref == at->end() || !ref->is_string()) break;
+      const ordered_json* target = referenced(document_, ref->get_ref<const std::string&>());
+      if (target == nullptr) return empty_;
+      at = target;
+    }
+    if (!at->is_object() || !at->contains("allOf")) return *at;
+    auto [made, fresh] = merged_.try_emplace(at);
+    if (fresh) made->second = resolved(*at, document_);
+    return made->second;
+  }
+
   JsonReader in_;
   const ordered_json& document_;
+  const ordered_json empty_ = ordered_json::object();
+  std::unordered_map<const ordered_json*, ordered_json> merged_;
 };
 
 const std::unordered_set<std::string_view>& known_keywords() {

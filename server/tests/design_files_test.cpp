@@ -330,6 +330,18 @@ TEST_F(DesignFiles, StoredCamSettingsAreReadNormalisedAndWarned) {
   }
   EXPECT_EQ(stored_cam_settings({}).value(), api_model::normalize_cam_settings(new_design_cam_settings()));
 
+  // Values a request may no longer give, as an older file holds them: the
+  // file still opens, negatives taking their defaults as they always did.
+  const design::OrderedMap<design::ValueTree> older{
+      {"cam", json_to_extra_value(json::parse(R"({"cut_laser":{"power_percent":150},"fill_depth_mm":-1,
+          "pocket_area_threshold_mm2":-5,"cut_depth_per_pass_mm":1e-300,"tabs":[],"not_a_member":{"x":1}})"))}};
+  EditResult<api_model::CamSettings> old_cam = stored_cam_settings(older);
+  ASSERT_TRUE(old_cam) << old_cam.error().message;
+  EXPECT_EQ(old_cam->cut_laser.power_percent, std::optional<std::int32_t>(150));
+  EXPECT_EQ(old_cam->fill_depth_mm, 0.3);
+  EXPECT_EQ(old_cam->pocket_area_threshold_mm2, 150.0);
+  EXPECT_EQ(old_cam->cut_depth_per_pass_mm, 1e-300);
+
   // The engrave machine against the stock's MACHINING.
   const auto stock = [](std::optional<std::string> machining) {
     design::ParamSet params;

@@ -27,7 +27,7 @@ constexpr int kMaxReferenceDepth = 32;
 // How much of a text a refusal quotes.
 constexpr std::size_t kQuotedChars = 60;
 
-const ordered_json* referenced(const ordered_json& document, std::string_view ref) {
+const ordered_json* referenced_node(const ordered_json& document, std::string_view ref) {
   if (!ref.starts_with("#/")) return nullptr;
   const ordered_json* node = &document;
   ref.remove_prefix(2);
@@ -50,7 +50,7 @@ const ordered_json* referenced(const ordered_json& document, std::string_view re
 ordered_json resolved(const ordered_json& schema, const ordered_json& document, int depth = 0) {
   if (!schema.is_object() || depth > kMaxReferenceDepth) return schema;
   if (const auto ref = schema.find("$ref"); ref != schema.end() && ref->is_string()) {
-    const ordered_json* target = referenced(document, ref->get_ref<const std::string&>());
+    const ordered_json* target = referenced_node(document, ref->get_ref<const std::string&>());
     return target ? resolved(*target, document, depth + 1) : ordered_json::object();
   }
   const auto all = schema.find("allOf");
@@ -381,7 +381,7 @@ class Walker {
     for (int depth = 0; at->is_object() && depth <= kMaxReferenceDepth; ++depth) {
       const auto ref = at->find("$ref");
       if (ref == at->end() || !ref->is_string()) break;
-      const ordered_json* target = referenced(document_, ref->get_ref<const std::string&>());
+      const ordered_json* target = referenced_node(document_, ref->get_ref<const std::string&>());
       if (target == nullptr) return empty_;
       at = target;
     }
@@ -419,7 +419,7 @@ void collect_unknown(const ordered_json& schema, const ordered_json& document, s
   if (const auto format = schema.find("format"); format != schema.end())
     if (type_of(schema) == "integer" && *format != "int32") note("format " + format->get<std::string>());
   if (const auto ref = schema.find("$ref"); ref != schema.end() && ref->is_string()) {
-    const ordered_json* target = referenced(document, ref->get_ref<const std::string&>());
+    const ordered_json* target = referenced_node(document, ref->get_ref<const std::string&>());
     if (!target) note("$ref " + ref->get<std::string>());
     else collect_unknown(*target, document, out, visited, depth + 1);
   }
@@ -432,6 +432,10 @@ void collect_unknown(const ordered_json& schema, const ordered_json& document, s
 }
 
 }  // namespace
+
+const ordered_json* json_reference(const ordered_json& document, std::string_view ref) {
+  return referenced_node(document, ref);
+}
 
 SchemaCheck check_json_against_schema(std::string_view text, const ordered_json& schema,
                                       const ordered_json& document, std::string_view path) {

@@ -56,6 +56,10 @@ SchemaCheck check_json_against_schema(std::string_view text, const nlohmann::ord
 // caller's to judge; annotations ("x-…") say nothing to the check.
 Status check_form_values(const nlohmann::ordered_json& values, const nlohmann::ordered_json& form);
 
+// The node a local reference ("#/components/schemas/Name", any "#/…" path)
+// names in `document`, or none.
+const nlohmann::ordered_json* json_reference(const nlohmann::ordered_json& document, std::string_view ref);
+
 // The keywords of `schema` and of every schema it reaches that the check
 // does not know, each once, in the order met; empty when it knows them all.
 std::vector<std::string> unknown_schema_keywords(const nlohmann::ordered_json& schema,

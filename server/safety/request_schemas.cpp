@@ -17,19 +17,11 @@ namespace {
 
 using nlohmann::ordered_json;
 
+// The node itself, or the one its "$ref" names.
 const ordered_json* referenced(const ordered_json& document, const ordered_json& node) {
   const auto ref = node.find("$ref");
   if (ref == node.end() || !ref->is_string()) return &node;
-  const std::string& text = ref->get_ref<const std::string&>();
-  constexpr std::string_view prefix = "#/components/";
-  if (!text.starts_with(prefix)) return nullptr;
-  const std::string rest = text.substr(prefix.size());
-  const std::size_t slash = rest.find('/');
-  if (slash == std::string::npos) return nullptr;
-  const auto group = document["components"].find(rest.substr(0, slash));
-  if (group == document["components"].end()) return nullptr;
-  const auto found = group->find(rest.substr(slash + 1));
-  return found == group->end() ? nullptr : &*found;
+  return api_model::json_reference(document, ref->get_ref<const std::string&>());
 }
 
 std::string upper(std::string text) {

@@ -91,7 +91,8 @@ std::string format_display(double value) {
 }
 
 std::string format_given(double value) {
-  return std::fabs(value) >= 1e15 ? format_debug(value) : format_display(value);
+  const double size = std::fabs(value);
+  return size >= 1e15 || (size != 0 && size < 1e-6) ? format_debug(value) : format_display(value);
 }
 
 std::string format_fixed_decimals(double value, int decimals) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/float_text.h"
+#include "base/given_number.h"
 #include "job/outline_overlap.h"
 #include "nest/search/part_shape.h"
 #include "product/part/part_geometry.h"
@@ -95,10 +96,16 @@ std::set<std::string> overlapping_ids(const std::vector<PlacedOutline>& placed) 
   return ids;
 }
 
+// A bound with two decimals, or, past any board by far, in the exponent form
+// a refusal quotes such numbers in (1e308 is no 309-digit text).
+std::string bound_text(double value) {
+  return std::fabs(value) >= 1e15 ? format_given(value) : format_fixed(value, 2);
+}
+
 std::string outside_message(std::string_view label, std::size_t panel, double width, double length, const Rect& b) {
   return std::string(label) + " on panel " + std::to_string(panel) + " extends outside the " + format_fixed(width, 0) +
-         " × " + format_fixed(length, 0) + " mm board (bounds x[" + format_fixed(b.min_x, 2) + ", " +
-         format_fixed(b.max_x, 2) + "] y[" + format_fixed(b.min_y, 2) + ", " + format_fixed(b.max_y, 2) + "])";
+         " × " + format_fixed(length, 0) + " mm board (bounds x[" + bound_text(b.min_x) + ", " + bound_text(b.max_x) +
+         "] y[" + bound_text(b.min_y) + ", " + bound_text(b.max_y) + "])";
 }
 
 bool outside_board(const Rect& b, double width, double length) {

@@ -58,6 +58,10 @@ TEST(FloatText, GivenNumbersStayShort) {
   EXPECT_EQ(format_given(999999999999999), "999999999999999");
   EXPECT_EQ(format_given(-1e300), "-1e300");
   EXPECT_EQ(format_given(std::numeric_limits<double>::max()), "1.7976931348623157e308");
+  EXPECT_EQ(format_given(5e-324), "5e-324");
+  EXPECT_EQ(format_given(-1e-300), "-1e-300");
+  EXPECT_EQ(format_given(0.000001), "0.000001");
+  EXPECT_EQ(format_given(-0.0), "-0");
   EXPECT_EQ(format_given(std::nan("")), "NaN");
 }
 

@@ -14,6 +14,7 @@
 #include "api_model/json_reader.h"
 #include "api_model/json_value_reader.h"
 #include "api_model/merge_patch.h"
+#include "base/given_number.h"
 #include "base/unicode.h"
 #include "server/designs/answers/design_view.h"
 #include "server/designs/frame/frame.h"
@@ -24,6 +25,9 @@ namespace kolvo::server {
 namespace {
 
 using nlohmann::ordered_json;
+
+// The shallowest cut per pass the settings take besides 0 (mm).
+constexpr double kLeastDepthPerPassMm = 0.01;
 
 // The first text of the patch longer than a request's string may be, as the
 // refusal naming its member ("tools.rough.name holds ..."); none when every
@@ -77,6 +81,15 @@ Result<api_model::CamSettings> patched_settings(const api_model::CamSettings& cu
     if (const auto size = tabs->find("size"); size != tabs->end() && size->is_number() && !(size->get<double>() > 0)) {
       return fail("tabs.size must be a length above 0 mm, not " + api_model::format_mm_short(size->get<double>()));
     }
+  }
+  // A depth per pass is the whole depth at once (0) or a cut the CAM
+  // application can make; a thousandth of a micron would send it millions of
+  // passes.
+  if (const auto depth = patch.find("cut_depth_per_pass_mm"); depth != patch.end() && depth->is_number()) {
+    const double mm = depth->get<double>();
+    if (mm != 0 && !(mm >= kLeastDepthPerPassMm))
+      return fail("cut_depth_per_pass_mm must be 0 (the whole depth in one pass) or from " +
+                  api_model::format_mm_short(kLeastDepthPerPassMm) + " to 100 mm, not " + format_given(mm));
   }
   const ordered_json written = cam_settings_to_value(current);
   const ordered_json merged = api_model::apply_merge_patch(&written, patch);

@@ -16,6 +16,8 @@
 #include "base/log.h"
 #include "base/unicode.h"
 #include "api_model/json_value_reader.h"
+#include "api_model/schema_check.h"
+#include "design/settings/settings_json.h"
 #include "design/session_design.h"
 #include "design/settings/settings_validation.h"
 #include "design/settings/stock_settings.h"
@@ -185,13 +187,24 @@ std::string items_message(const std::vector<std::string>& labels, const design::
   return text + " on another stock first";
 }
 
+// The stock form as the JSON schema it is served as, read once.
+const json& stock_form(const design::SettingsSchema& schema) {
+  static const json form = json::parse(design::to_json_schema(schema));
+  return form;
+}
+
 // Stock settings a request gives, against the stock form: every value a
-// setting of the form takes of its entry's kind, bounds and length (a text
-// that reads as a number is that number, as the stock's readers take it).
-// Keys the form does not name are the user's own and kept as given; a null
-// member removes its key.
+// setting of the form takes of its entry's kind, bounds and length, as the
+// form's schema says (a numeric text is no number, `true` no text). A key the
+// form does not name is refused: a stock holds its form's settings only (a
+// design file holding others still opens with them); a null member removes
+// its key.
 Status check_given_stock_values(const design::SettingsSchema& schema, const json& given) {
   if (!given.is_object()) return {};
+  const json& form = stock_form(schema);
+  for (const auto& [key, value] : given.items())
+    if (!form["properties"].contains(key)) return fail("a stock has no setting \"" + key + "\"");
+  KOLVO_TRY_STATUS(api_model::check_form_values(given, form));
   const mark::Settings values = json_params_to_map(given);
   KOLVO_TRY_STATUS(design::check_given_texts(schema.entries, values));
   return design::check_given_settings(schema.entries, values);
@@ -241,7 +254,7 @@ Result<void, ApiError> edit_design_stock(const std::shared_ptr<DesignSession>& s
   // as it is then, so a patch committed in between is not lost.
   const auto patched = [&](const std::vector<design::Stock>& stocks) -> EditResult<design::Stock> {
     const design::Stock* stock = find_stock(stocks, stock_id);
-    if (stock == nullptr) return fail(EditFailure::invalid("no stock " + stock_id));
+    if (stock == nullptr) return fail(EditFailure::not_found("no stock " + stock_id));
     design::Stock edited = *stock;
     if (patch) {
       KOLVO_TRY(edited.params, patch_stock_params(param_map_to_json(stock->params), *patch));
@@ -274,7 +287,7 @@ Result<void, ApiError> remove_design_stock(const std::shared_ptr<DesignSession>&
         KOLVO_TRY(design::SessionDesign record, stock_record(design));
         const auto found = std::find_if(record.stocks.begin(), record.stocks.end(),
                                         [&](const design::Stock& s) { return s.id == stock_id; });
-        if (found == record.stocks.end()) return fail(EditFailure::invalid("no stock " + stock_id));
+        if (found == record.stocks.end()) return fail(EditFailure::not_found("no stock " + stock_id));
         if (record.stocks.size() == 1)
           return fail(EditFailure::invalid(design::stock_label(*found) + " is the design's only stock"));
         const std::vector<std::string> labels = design::items_using_stock(record, stock_id);
@@ -384,7 +397,7 @@ service::Response move_stock(const AppState& state, service::Request& request) {
         std::vector<design::Stock> stocks = record.stocks;
         const auto found = std::find_if(stocks.begin(), stocks.end(),
                                         [&](const design::Stock& s) { return s.id == stock_id; });
-        if (found == stocks.end()) return fail(EditFailure::invalid("no stock " + stock_id));
+        if (found == stocks.end()) return fail(EditFailure::not_found("no stock " + stock_id));
         if (to >= stocks.size())
           return fail(EditFailure::invalid("no place " + std::to_string(to) + " among " +
                                            std::to_string(stocks.size()) + " stocks"));

@@ -4,6 +4,7 @@
 
 #include "base/unicode.h"
 #include "server/error/api_error.h"
+#include "server/safety/request_schemas.h"
 
 namespace kolvo::server {
 
@@ -76,8 +77,11 @@ const RouteInfo* RouteIndex::find(std::string_view method, std::string_view path
 RouteTable& RouteTable::add(std::string_view method, std::string_view pattern, std::string_view operation,
                             BodyKind body, service::Handler handler) {
   // Captures reach the handler percent-decoded, once; one that does not
-  // decode to UTF-8 text is a malformed request.
-  router_.route(method, pattern, [handler = std::move(handler)](service::Request& request) {
+  // decode to UTF-8 text is a malformed request. Then the body and the query
+  // are checked against what the API document says the operation takes.
+  const OperationRules* rules = operation_rules(operation);
+  if (rules && !rules->body && rules->parameters.empty()) rules = nullptr;
+  router_.route(method, pattern, [handler = std::move(handler), rules](service::Request& request) {
     for (auto& [name, value] : request.captures) {
       std::optional<std::string> decoded = service::percent_decode(value);
       if (!decoded || !unicode::is_valid_utf8(*decoded)) {
@@ -87,6 +91,12 @@ RouteTable& RouteTable::add(std::string_view method, std::string_view pattern, s
         return service::Response::with_body(answer.status, JsonAnswer::content_type, std::move(answer.body));
       }
       value = std::move(*decoded);
+    }
+    if (rules) {
+      if (std::optional<ApiError> refused = request_refusal(*rules, request)) {
+        JsonAnswer answer = std::move(*refused).into_response();
+        return service::Response::with_body(answer.status, JsonAnswer::content_type, std::move(answer.body));
+      }
     }
     return handler(request);
   });

@@ -1,6 +1,8 @@
 // A router that also keeps, for every route, its operationId and what its
 // body is, so the table can be listed and the safety layer can tell which
-// requests must carry a JSON media type.
+// requests must carry a JSON media type. Every route whose operation the API
+// document gives a body schema or checked query parameters refuses, before
+// its handler runs, a request they do not take (request_schemas.h).
 #pragma once
 
 #include <cstdint>

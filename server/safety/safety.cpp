@@ -145,7 +145,14 @@ std::optional<Response> safety_refusal(const Request& request, const RouteIndex&
   if (!is_blank(request.body)) {
     const RouteInfo* route = routes.find(request.method, request.path);
     if (route && route->body == BodyKind::record) {
-      const std::string* type = request.header("Content-Type");
+      // Two media types leave what the body is open to whichever copy a
+      // reader takes: refused as not saying JSON.
+      bool type_repeated = false;
+      const std::string* type = single_header(request, "Content-Type", type_repeated);
+      if (type_repeated) {
+        return refusal("unsupported_media_type",
+                       "the request body must be sent as application/json, with one Content-Type header");
+      }
       if (!type || !is_json_media_type(*type)) {
         return refusal("unsupported_media_type",
                        type ? "the request body must be sent as application/json, not " +

@@ -9,7 +9,8 @@
 //   page that rebound its own name to 127.0.0.1) is refused 403 "forbidden";
 // - on a route whose body is a JSON record, a body that is not blank sent
 //   without the media type `application/json` (parameters allowed) is
-//   refused 415 "unsupported_media_type"; a blank body reaches its handler.
+//   refused 415 "unsupported_media_type", as is one sent with two
+//   `Content-Type` headers; a blank body reaches its handler.
 //
 // No cross-origin headers are ever sent.
 #pragma once

@@ -125,7 +125,7 @@ TEST_F(CamLibraryRoutes, MachineFilter) {
 TEST_F(CamLibraryRoutes, BadFilterIsRefusedBeforeTheCamApplicationIsAsked) {
   const std::size_t before = cam_->log().size();
   expect_exact_error(get("/cam/tools?machine=%20LASER%20"), 400, "invalid_request",
-               "machine must be 'laser' or 'router', got: LASER");
+               "machine = 'LASER' is not one of [laser, router]");
   expect_exact_error(get("/cam/tools?machine=laser&machine=plasma"), 400, "invalid_request",
                "machine must be 'laser' or 'router', got: plasma");
   EXPECT_EQ(cam_->log().size(), before);
@@ -134,7 +134,7 @@ TEST_F(CamLibraryRoutes, BadFilterIsRefusedBeforeTheCamApplicationIsAsked) {
   cam_->stop();
   start_server(url);
   expect_exact_error(get("/cam/tools?machine=LASER"), 400, "invalid_request",
-               "machine must be 'laser' or 'router', got: LASER");
+               "machine = 'LASER' is not one of [laser, router]");
 }
 
 TEST_F(CamLibraryRoutes, Machines) {

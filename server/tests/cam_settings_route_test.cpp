@@ -72,15 +72,16 @@ TEST_F(CamSettingsRoute, MergesMemberByMemberAndAnswersTheNextRevision) {
       {R"({"engrave_laser":{"power_percent":10}})", "engrave_laser",
        R"({"power_percent":10,"speed_mm":900.0,"empty":false})"},
       {R"({"engrave_laser":null})", "engrave_laser", R"({"power_percent":null,"speed_mm":null,"empty":true})"},
-      {R"({"cut_laser":{"power_percent":-5}})", "cut_laser", R"({"power_percent":-5,"speed_mm":null,"empty":false})"},
       {R"({"machine":"quorvane-7"})", "machine", R"("quorvane-7")"},
       {R"({"machine":null})", "machine", "absent"},
       {R"({"ramp_angle_deg":90})", "ramp_angle_deg", "90.0"},
       {R"({"ramp_angle_deg":null})", "ramp_angle_deg", "45.0"},
       {R"({"entry_mode":"helix"})", "entry_mode", R"("helix")"},
-      {R"({"entry_mode":"sideways"})", "entry_mode", "absent"},
-      {R"({"fill_mode":"VCARVE"})", "fill_mode", R"("pocket")"},
-      {R"({"fill_depth_mm":-1,"not_a_member":{"x":1}})", "fill_depth_mm", "0.3"},
+      {R"({"entry_mode":"auto"})", "entry_mode", "absent"},
+      {R"({"fill_mode":"vcarve"})", "fill_mode", R"("vcarve")"},
+      {R"({"fill_depth_mm":0})", "fill_depth_mm", "0.3"},
+      {R"({"fill_mode":null,"cut_laser":{"power_percent":100,"empty":false}})", "cut_laser",
+       R"({"power_percent":100,"speed_mm":null,"empty":false})"},
       {R"({"engrave_tool":""})", "engrave_tool", R"("")"},
       {"", "engrave_tool", R"("")"},
       {" \n\t ", "engrave_tool", R"("")"},
@@ -109,29 +110,49 @@ TEST_F(CamSettingsRoute, MergesMemberByMemberAndAnswersTheNextRevision) {
 TEST_F(CamSettingsRoute, RefusalsLeaveTheDesignAsItWas) {
   ASSERT_EQ(patch(R"({"cut_tool":"bit-3","tabs":{"enabled":true,"size":4}})").status, 200);
   const std::string before = call("GET", "/designs/" + id_).body;
-  const std::string ramp = "invalid CAM settings: ramp_angle_deg must be above 0 and at most 90 degrees (90 plunges), not ";
+  // The document's schema of the patch refuses what it does not take before
+  // the settings are read, naming the member.
   struct Case {
     std::string body;
     std::string message;  // exact, or the beginning when it ends in "…"
   };
   const Case cases[] = {
-      {R"({"ramp_angle_deg":0})", ramp + "0"},
-      {R"({"ramp_angle_deg":-2})", ramp + "-2"},
-      {R"({"ramp_angle_deg":90.5})", ramp + "90.5"},
-      {R"({"tabs":{"enabled":true,"size":-4}})", "invalid CAM settings: tabs.size must be a length above 0 mm, not -4"},
-      {R"({"tabs":{"size":0}})", "invalid CAM settings: tabs.size must be a length above 0 mm, not 0"},
+      {R"({"ramp_angle_deg":0})", "ramp_angle_deg = 0 is outside (0, 90]"},
+      {R"({"ramp_angle_deg":-2})", "ramp_angle_deg = -2 is outside (0, 90]"},
+      {R"({"ramp_angle_deg":90.5})", "ramp_angle_deg = 90.5 is outside (0, 90]"},
+      {R"({"tabs":{"enabled":true,"size":-4}})",
+       "tabs.size = -4 is outside (0, 100]"},
+      {R"({"tabs":{"size":0}})", "tabs.size = 0 is outside (0, 100]"},
       {R"({"cut_tool":"x","score_outlines":"yes"})",
-       "invalid CAM settings: invalid type: string \"yes\", expected a boolean"},
+       "score_outlines = 'yes' is not true or false; score_outlines takes true or false, or null"},
       {R"({"engrave_laser":{"power_percent":2147483648}})",
-       "invalid CAM settings: invalid value: integer `2147483648`, expected i32"},
-      {R"({"tabs":[true,4,1]})", "invalid CAM settings: invalid length 3, expected fewer elements in array"},
-      {"[]", "a CAM settings patch must be a JSON object"},
-      {R"("tabs")", "a CAM settings patch must be a JSON object"},
-      {"5", "a CAM settings patch must be a JSON object"},
-      {"null", "a CAM settings patch must be a JSON object"},
+       "engrave_laser.power_percent = 2147483648 is outside [0, 100]"},
+      {R"({"cut_laser":{"power_percent":-5}})",
+       "cut_laser.power_percent = -5 is outside [0, 100]"},
+      {R"({"tabs":[true,4,1]})", "tabs = a list is not an object; tabs takes an object or null"},
+      {R"({"tabs":[]})", "tabs = a list is not an object; tabs takes an object or null"},
+      {R"({"veneer_laser":[]})", "veneer_laser = a list is not an object; veneer_laser takes an object or null"},
+      {R"({"entry_mode":"sideways"})", "entry_mode = 'sideways' is not one of [auto, ramp, helix]"},
+      {R"({"fill_mode":"VCARVE"})", "fill_mode = 'VCARVE' is not one of [pocket, vcarve]"},
+      {R"({"fill_depth_mm":-1})", "fill_depth_mm = -1 is outside [0, 100]"},
+      {R"({"pocket_area_threshold_mm2":-1})", "pocket_area_threshold_mm2 = -1 is outside [0, 10000000]"},
+      {R"({"cut_depth_per_pass_mm":1e-300})",
+       "invalid CAM settings: cut_depth_per_pass_mm must be 0 (the whole depth in one pass) or from 0.01 to 100 mm, "
+       "not 1e-300"},
+      {R"({"cut_depth_per_pass_mm":1e308})", "cut_depth_per_pass_mm = 1e308 is outside [0, 100]"},
+      {R"({"fill_depth_mm":"0.3"})", "fill_depth_mm = '0.3' is not a number; fill_depth_mm takes a number in [0, "
+                                     "100] or null"},
+      {R"({"material":true})", "material = true is not a text; material takes a text of at most 4096 characters or "
+                               "null"},
+      {R"({"engrave_depth_mm":0.2,"not_a_member":{"x":1}})", "unknown field `not_a_member`; the body takes only …"},
+      {R"({"tabs":{"enabled":true,"width":4}})", "unknown field `tabs.width`; tabs takes only enabled and size"},
+      {"[]", "the body must be an object, not a list"},
+      {R"("tabs")", "the body must be an object, not 'tabs'"},
+      {"5", "the body must be an object, not 5"},
+      {"null", "the body must be an object, not null"},
       {"{", "malformed JSON: …"},
       {"{} {}", "malformed JSON: trailing characters at line 1 column 4"},
-      {R"({"a":1,"a":2})", "malformed JSON: duplicate field `a` at line 1 column 8"},
+      {R"({"material":"a","material":"b"})", "malformed JSON: duplicate field `material` at line 1 column 17"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -143,7 +164,7 @@ TEST_F(CamSettingsRoute, RefusalsLeaveTheDesignAsItWas) {
     if (c.message.ends_with("…")) {
       const std::string start = c.message.substr(0, c.message.size() - std::string("…").size());
       EXPECT_TRUE(message.starts_with(start)) << message;
-      EXPECT_NE(message.find(" at line 1 column "), std::string::npos) << message;
+      if (start.starts_with("malformed")) EXPECT_NE(message.find(" at line 1 column "), std::string::npos) << message;
     } else {
       EXPECT_EQ(message, c.message);
     }
@@ -152,7 +173,7 @@ TEST_F(CamSettingsRoute, RefusalsLeaveTheDesignAsItWas) {
 
   // The body is checked before the design is looked up.
   const HttpAnswer bad_elsewhere = call("PATCH", "/designs/nope/cam", "[1]");
-  expect_error(bad_elsewhere, 400, "invalid_request", "a CAM settings patch must be a JSON object");
+  expect_error(bad_elsewhere, 400, "invalid_request", "the body must be an object, not a list");
   expect_error(call("PATCH", "/designs/nope/cam", "{}"), 404, "not_found", "unknown design: nope");
   // The media type is the safety layer's, before anything else.
   const HttpAnswer plain = call("PATCH", "/designs/" + id_ + "/cam", "{}", {"Content-Type: text/plain"});

@@ -129,8 +129,8 @@ TEST_F(CatalogRoutes, TheChoiceEnablesExactlyTheListedPacksAndIsKept) {
   EXPECT_EQ(unknown.status, 404);
   EXPECT_EQ(unknown.body, R"({"code":"not_found","message":"unknown product: )" + some_product + R"("})");
 
-  // One id listed twice, other members ignored: that pack only.
-  const json one = put_packs(R"({"note":1,"enabled":[")" + ids[1] + R"(",")" + ids[1] + R"("]})");
+  // One id listed twice: that pack only.
+  const json one = put_packs(R"({"enabled":[")" + ids[1] + R"(",")" + ids[1] + R"("]})");
   EXPECT_EQ(enabled_of(one), std::vector<std::string>{ids[1]});
   EXPECT_EQ(get("/packs"), one);
   EXPECT_EQ(disabled_in_file().size(), ids.size() - 1);
@@ -158,14 +158,16 @@ TEST_F(CatalogRoutes, RefusedChoicesChangeNothing) {
     std::string message;
   };
   const std::vector<Refusal> refusals = {
-      {R"({"enabled":")" + ids[1] + R"("})", "invalid_request", "missing enabled"},
-      {R"([")" + ids[1] + R"("])", "invalid_request", "missing enabled"},
+      {R"({"enabled":")" + ids[1] + R"("})", "invalid_request",
+       "enabled = '" + ids[1] + "' is not a list; enabled takes a list or null"},
+      {R"([")" + ids[1] + R"("])", "invalid_request", "the body must be an object, not a list"},
       {"", "invalid_request", "missing enabled"},
       {"enable them all", "invalid_request", "missing enabled"},
       {R"({"enabled":[]} [])", "invalid_request", "missing enabled"},
-      {R"({"other":[]})", "invalid_request", "missing enabled"},
-      {R"({"enabled":[5]})", "unknown_pack", "no loaded pack has the id 5"},
-      {R"({"enabled":[true]})", "unknown_pack", "no loaded pack has the id true"},
+      {R"({"other":[]})", "invalid_request", "unknown field `other`; the body takes only enabled"},
+      {R"({"enabled":null})", "invalid_request", "missing enabled"},
+      {R"({"enabled":[5]})", "invalid_request", "enabled[0] = 5 is not a text; enabled[0] takes a text"},
+      {R"({"enabled":[true]})", "invalid_request", "enabled[0] = true is not a text; enabled[0] takes a text"},
       {R"({"enabled":[")" + ids[1] + R"(","no-such-pack"]})", "unknown_pack", "no loaded pack has the id no-such-pack"},
   };
   for (const Refusal& refusal : refusals) {

@@ -227,10 +227,13 @@ TEST_F(ComponentRoutes, ListingAndRemovingKeepTheFilesOrderAndExactNames) {
 }
 
 TEST_F(ComponentRoutes, SavingWritesItemsAndBundlesTomllibReadsBack) {
-  for (const char* body : {"", "{}", R"({"name":"  "})", R"({"name":null})", "[]"}) {
+  for (const char* body : {"", "{}", R"({"name":"  "})", R"({"name":null})"}) {
     SCOPED_TRACE(body);
     expect_error(call("POST", "/designs/nope/save-component", body), 400, "invalid_request", "missing name");
   }
+  // The document's record is an object, never the members in a list.
+  expect_error(call("POST", "/designs/nope/save-component", "[]"), 400, "invalid_request",
+               "the body must be an object, not a list");
   expect_error(call("POST", "/designs/nope/save-component", R"({"name":"x"})"), 404, "not_found",
                "unknown design: nope");
   expect_error(save(R"({"name":"x"})"), 400, "invalid_request", "design has no items to save as a bundle");
@@ -255,7 +258,7 @@ TEST_F(ComponentRoutes, SavingWritesItemsAndBundlesTomllibReadsBack) {
   const HttpAnswer item = save(R"({"name":" one ","item_id":")" + plain + "\"}");
   ASSERT_EQ(item.status, 201) << item.body;
   EXPECT_EQ(item.body, R"({"name":" one "})");
-  ASSERT_EQ(save(R"(["bundle",null])").status, 201);
+  ASSERT_EQ(save(R"({"name":"bundle","item_id":null})").status, 201);
   ASSERT_EQ(save(R"({"name":"spaces","item_id":"  "})").status, 201);
   expect_error(save(R"({"name":"x","item_id":")" + plain + " \"}"), 404, "not_found", "unknown item: " + plain + " ");
   ASSERT_EQ(save(R"({"name":" one ","item_id":")" + off + "\"}").status, 201);  // replaced in place
@@ -318,7 +321,8 @@ TEST_F(ComponentRoutes, AddingLaysOverridesOnOneItemAndNotOnBundles) {
   EXPECT_TRUE(items[1]["mounts"].empty());
   EXPECT_EQ(items[1]["order"], "A-1");  // the last item's order
 
-  const HttpAnswer pair = add(R"(["pair",0,{"W":999}])");
+  expect_error(add(R"(["pair",0,{"W":999}])"), 400, "invalid_request", "the body must be an object, not a list");
+  const HttpAnswer pair = add(R"({"name":"pair","quantity":null,"params":{"W":999}})");
   ASSERT_EQ(pair.status, 201) << pair.body;
   items = json::parse(pair.body)["items"];
   ASSERT_EQ(items.size(), 4u);
@@ -327,7 +331,7 @@ TEST_F(ComponentRoutes, AddingLaysOverridesOnOneItemAndNotOnBundles) {
   EXPECT_EQ(items[3]["params"]["W"], 90);
   EXPECT_NE(items[2]["id"], items[3]["id"]);
 
-  const HttpAnswer one = add(R"(["one",5])");
+  const HttpAnswer one = add(R"({"name":"one","quantity":5})");
   ASSERT_EQ(one.status, 201) << one.body;
   EXPECT_EQ(json::parse(one.body)["items"][4]["quantity"], 5);
   const HttpAnswer empty = add(R"({"name":"empty"})");
@@ -336,8 +340,8 @@ TEST_F(ComponentRoutes, AddingLaysOverridesOnOneItemAndNotOnBundles) {
   EXPECT_EQ(json::parse(empty.body)["revision"], revision);
 
   for (const char* quantity : {"0", "3000000000"})
-    expect_error(add(std::string(R"({"name":"shelf","quantity":)") + quantity + "}"), 422, "not_added",
-                 "quantity must be >= 1, got 0");
+    expect_error(add(std::string(R"({"name":"shelf","quantity":)") + quantity + "}"), 400, "invalid_request",
+                 std::string("quantity = ") + quantity + " is outside [1, 2147483647]");
   expect_error(add(R"({"name":"shelf "})"), 422, "not_added", "unknown component: shelf ");
   expect_error(add(R"({"name":"Shelf"})"), 422, "not_added", "unknown component: Shelf");
   expect_error(add(R"({"name":"loop"})"), 422, "not_added", "component reference cycle through: loop");

@@ -65,6 +65,11 @@ bool is_fresh_v4(const std::string& id) {
   return std::regex_match(id, form);
 }
 
+// The members the document's decal schema lists, as a refusal names them.
+const std::string kDecalFields =
+    "id, part, kind, payload, x, y, width, height, quarter_turns, block, font, placement, placement_margin, anchor, "
+    "offset_x, offset_y, qr_level, qr_encoding, face, fill_finish and payload_path";
+
 const std::string kDecal = R"("part":"front","kind":"rect","payload":"","width":10,"height":5,"block":"logo")";
 
 class DecalRoutes : public testing::RouteFixture {
@@ -128,9 +133,9 @@ TEST_F(DecalRoutes, AddingChoosesOrDrawsTheIdAndRefusesARepeat) {
 
 TEST_F(DecalRoutes, TheBodyIsJudgedBeforeTheDesignAndTheItemBuildLast) {
   expect_error(call("POST", "/designs/nope/items/x/decals", "{" + kDecal + R"(,"color":1,"size":2})"), 400,
-               "invalid_request", "not a decal field: color, size; a decal's fields go at the top level of the body");
+               "invalid_request", "unknown field `color`; the body takes only " + kDecalFields);
   expect_error(call("PATCH", "/designs/nope/items/x/decals/d", R"({"patch":{"x":12}})"), 400, "invalid_request",
-               "not a decal field: patch; a decal's fields go at the top level of the body");
+               "unknown field `patch`; the body takes only " + kDecalFields);
   const HttpAnswer empty = call("POST", decals_path(), "");
   EXPECT_EQ(empty.status, 400);
   EXPECT_EQ(json::parse(empty.body)["message"].get<std::string>().rfind("malformed JSON: ", 0), 0u) << empty.body;
@@ -225,7 +230,8 @@ TEST_F(DecalRoutes, APatchChangesOnlyItsFieldsAndKeepsWhatTheApiDoesNotCarry) {
   for (const char* wrong : {R"({"x":"12"})", R"({"quarter_turns":1.5})"}) {
     const HttpAnswer answer = patch("a", wrong);
     EXPECT_EQ(answer.status, 400);
-    EXPECT_EQ(json::parse(answer.body)["message"].get<std::string>().rfind("invalid decal: ", 0), 0u) << answer.body;
+    EXPECT_NE(json::parse(answer.body)["message"].get<std::string>().find(" is not a "), std::string::npos)
+        << answer.body;
   }
   expect_error(patch("a", R"({"part":"lid"})"), 400, "invalid_request",
                "a decal targets part 'lid', which a panel with these parameters doesn't have");

@@ -195,9 +195,12 @@ TEST_F(DesignFiles, SaveReadsItsBodyBeforeTheLookup) {
   EXPECT_EQ(plain.status, 415);
   EXPECT_FALSE(std::filesystem::exists(file("x.kolvo")));
 
-  // The array form, and a path kept exactly as sent, leading space included.
+  // A path kept exactly as sent, leading space included; the members as a
+  // list are no object the document takes.
   const std::string spaced = folder_.path() + "/ spaced.kolvo";
-  ASSERT_EQ(call("POST", "/designs/" + id_ + "/save", json::array({spaced}).dump()).status, 204);
+  expect_error(call("POST", "/designs/" + id_ + "/save", json::array({spaced}).dump()), 400, "invalid_request",
+               "the body must be an object, not a list");
+  ASSERT_EQ(call("POST", "/designs/" + id_ + "/save", json{{"design_path", spaced}}.dump()).status, 204);
   EXPECT_TRUE(std::filesystem::exists(spaced));
   EXPECT_EQ(design(id_)["file"], spaced);
 }
@@ -327,6 +330,18 @@ TEST_F(DesignFiles, StoredCamSettingsAreReadNormalisedAndWarned) {
   }
   EXPECT_EQ(stored_cam_settings({}).value(), api_model::normalize_cam_settings(new_design_cam_settings()));
 
+  // Values a request may no longer give, as an older file holds them: the
+  // file still opens, negatives taking their defaults as they always did.
+  const design::OrderedMap<design::ValueTree> older{
+      {"cam", json_to_extra_value(json::parse(R"({"cut_laser":{"power_percent":150},"fill_depth_mm":-1,
+          "pocket_area_threshold_mm2":-5,"cut_depth_per_pass_mm":1e-300,"tabs":[],"not_a_member":{"x":1}})"))}};
+  EditResult<api_model::CamSettings> old_cam = stored_cam_settings(older);
+  ASSERT_TRUE(old_cam) << old_cam.error().message;
+  EXPECT_EQ(old_cam->cut_laser.power_percent, std::optional<std::int32_t>(150));
+  EXPECT_EQ(old_cam->fill_depth_mm, 0.3);
+  EXPECT_EQ(old_cam->pocket_area_threshold_mm2, 150.0);
+  EXPECT_EQ(old_cam->cut_depth_per_pass_mm, 1e-300);
+
   // The engrave machine against the stock's MACHINING.
   const auto stock = [](std::optional<std::string> machining) {
     design::ParamSet params;
@@ -416,11 +431,21 @@ TEST_F(DesignFiles, KeptAsideItemsComeBackAndAreDroppedOneByOne) {
   const std::vector<std::uint32_t> links_before = linked_notes();
   ASSERT_EQ(std::count(links_before.begin(), links_before.end(), 1u), 1) << links_before.size();
 
-  for (const char* index : {"3", "-0", "1.0", "one", "+", "", "99999999999999999999999", "-1"}) {
+  // A whole number of no kept-aside item is not found; anything else is no
+  // place at all, refused as the document's index parameter says.
+  for (const char* index : {"3", "-0", "1.0", "", "99999999999999999999999"}) {
     SCOPED_TRACE(index);
     const HttpAnswer answer = call("DELETE", "/designs/" + id + "/kept-aside/" + index);
     if (*index == '\0') continue;  // no such route
     expect_error(answer, 404, "not_found", std::string("no kept-aside item ") + index);
+  }
+  for (const auto& [index, message] : std::vector<std::pair<std::string, std::string>>{
+           {"one", "index = 'one' is not a whole number; index takes a whole number of at least 0"},
+           {"x", "index = 'x' is not a whole number; index takes a whole number of at least 0"},
+           {"+", "index = '+' is not a whole number; index takes a whole number of at least 0"},
+           {"-1", "index = -1 is below 0"}}) {
+    SCOPED_TRACE(index);
+    expect_error(call("DELETE", "/designs/" + id + "/kept-aside/" + index), 400, "invalid_request", message);
   }
   expect_error(call("DELETE", "/designs/nobody/kept-aside/0"), 404, "not_found", "unknown design: nobody");
 

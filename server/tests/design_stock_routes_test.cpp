@@ -96,9 +96,10 @@ TEST_F(DesignStockRoutes, TheSharedStockPatchMergesChecksAndRebuilds) {
       {" \n ", "missing patch"},
       {"{}", "missing patch"},
       {R"({"patch":null})", "missing patch"},
-      {"[]", "missing patch"},
-      {R"({"patch":5})", "invalid type: integer `5`, expected a map..."},
-      {R"("patch")", "invalid type: string \"patch\", expected struct PatchRequest..."},
+      {"[]", "the body must be an object, not a list"},
+      {R"({"patch":5})", "patch = 5 is not an object; patch takes an object or null"},
+      {R"("patch")", "the body must be an object, not 'patch'"},
+      {R"({"other":[1],"patch":{"KERF":0.3}})", "unknown field `other`; the body takes only patch"},
       {R"({"patch":{}} x)", "trailing characters..."},
       {R"({"patch":{},"patch":{}})", "duplicate field `patch`..."},
   };
@@ -116,9 +117,10 @@ TEST_F(DesignStockRoutes, TheSharedStockPatchMergesChecksAndRebuilds) {
   const json same = edited("PATCH", "/stock", R"({"patch":{}})");
   EXPECT_EQ(same["revision"], before["revision"].get<int>() + 1);
   EXPECT_EQ(same["stock"], before["stock"]);
-  const json kerf = edited("PATCH", "/stock", R"({"other":[1],"patch":{"KERF":0.3}})");
+  const json kerf = edited("PATCH", "/stock", R"({"patch":{"KERF":0.3}})");
   EXPECT_EQ(kerf["stock"]["KERF"], 0.3);
-  EXPECT_EQ(edited("PATCH", "/stock", R"([{"KERF":0.25}])")["stock"]["KERF"], 0.25);
+  expect_refused("PATCH", "/stock", R"({"patch":{"KERF":"0.25"}})", 400, "invalid_params",
+                 "KERF = '0.25' is not a number; KERF takes a number in [...");
 }
 
 std::vector<std::string> keys_of(const json& object) {
@@ -128,18 +130,16 @@ std::vector<std::string> keys_of(const json& object) {
 }
 
 TEST_F(DesignStockRoutes, ASettingSetToNullAndGivenAgainKeepsItsPlace) {
-  // The shared stock: a key the schema does not know lands after the
-  // settings and keeps its place too.
-  edited("PATCH", "/stock", R"({"patch":{"NOTE_A":"a","NOTE_B":"b"}})");
+  // The shared stock. A key the stock form does not name is no stock
+  // setting: refused, so a patch cannot pile keys onto every design answer.
+  expect_refused("PATCH", "/stock", R"({"patch":{"NOTE_A":"a","NOTE_B":"b"}})", 400, "invalid_params",
+                 "a stock has no setting \"NOTE_A\"");
   const std::vector<std::string> order = keys_of(design()["stock"]);
   ASSERT_NE(std::find(order.begin(), order.end(), "KERF"), order.end());
-  ASSERT_EQ(order.back(), "NOTE_B");
   const json unset = edited("PATCH", "/stock", R"({"patch":{"KERF":null}})");
   EXPECT_FALSE(unset["stock"].contains("KERF")) << unset["stock"].dump();
-  const json again = edited("PATCH", "/stock", R"({"patch":{"NOTE_C":"c","KERF":0.2}})");
-  std::vector<std::string> expected = order;
-  expected.push_back("NOTE_C");
-  EXPECT_EQ(keys_of(again["stock"]), expected);
+  const json again = edited("PATCH", "/stock", R"({"patch":{"KERF":0.2}})");
+  EXPECT_EQ(keys_of(again["stock"]), order);
   EXPECT_EQ(again["stock"]["KERF"], 0.2);
   // Another stock of the design.
   add_stock(R"({"name":"Thin","params":{"T":3}})");
@@ -160,7 +160,8 @@ TEST_F(DesignStockRoutes, NewAndCopiedStocksLandWhereTheyShould) {
   EXPECT_EQ(stock_of(add_stock(R"({"name":"   "})"), "stock-4")["given_name"], "");
   expect_refused("POST", "/stocks", R"({"params":{"T":-4}})", 400, "invalid_params", "T = -4 is outside [...");
   expect_refused("POST", "/stocks", R"({"copy":"stock-9"})", 400, "invalid_params", "no stock stock-9");
-  expect_refused("POST", "/stocks", R"({"name":5})", 400, "invalid_request", "invalid type: integer `5`...");
+  expect_refused("POST", "/stocks", R"({"name":5})", 400, "invalid_request",
+                 "name = 5 is not a text; name takes a text of at most 4096 characters or null");
 
   // Copying place 2 of four puts the copy at place 3; params are ignored, and
   // so is the library.
@@ -213,16 +214,18 @@ TEST_F(DesignStockRoutes, AStockIsRenamedAndRepatchedInPlace) {
   const json blank = edited("PATCH", "/stocks/stock-2", R"({"name":" "})");
   EXPECT_EQ(stock_of(blank, "stock-2")["given_name"], "");
   EXPECT_EQ(stock_of(blank, "stock-2")["name"], "Walnut 6 mm");
-  const json patched = edited("PATCH", "/stocks/stock-2", R"({"patch":{"T":null,"GRAIN_NOTE":"along"}})");
+  expect_refused("PATCH", "/stocks/stock-2", R"({"patch":{"T":null,"GRAIN_NOTE":"along"}})", 400, "invalid_params",
+                 "a stock has no setting \"GRAIN_NOTE\"");
+  const json patched = edited("PATCH", "/stocks/stock-2", R"({"patch":{"T":null}})");
   EXPECT_FALSE(stock_of(patched, "stock-2")["params"].contains("T"));
-  EXPECT_EQ(stock_of(patched, "stock-2")["params"]["GRAIN_NOTE"], "along");
   EXPECT_EQ(stock_of(patched, "stock-2")["name"], "Walnut 5 mm");
 
   expect_refused("PATCH", "/stocks/stock-2", R"({"name":"Ash","patch":{"KERF":-1}})", 400, "invalid_params",
                  "KERF = -1 is outside [...");
-  expect_refused("PATCH", "/stocks/Stock-2", R"({"name":"Ash"})", 400, "invalid_params", "no stock Stock-2");
+  expect_refused("PATCH", "/stocks/Stock-2", R"({"name":"Ash"})", 404, "not_found", "no stock Stock-2");
+  expect_refused("PATCH", "/stocks/stock-99", R"({"name":"Ash"})", 404, "not_found", "no stock stock-99");
   expect_refused("PATCH", "/stocks/stock-2", R"({"name":["Ash"]})", 400, "invalid_request",
-                 "invalid type: sequence, expected a string...");
+                 "name = a list is not a text; name takes a text of at most 4096 characters or null");
 }
 
 TEST_F(DesignStockRoutes, TwoClientsPatchingOneStockBothKeepTheirKeys) {
@@ -257,7 +260,7 @@ TEST_F(DesignStockRoutes, AStockInUseOrAloneIsNotRemoved) {
                  "item 1 (tray) is cut from " + only + ", the default stock; put it on another stock first");
   expect_refused("DELETE", "/stocks/stock-3", "", 400, "invalid_request",
                  "item 2 (tray), item 3 (tray) are cut from Ash; put them on another stock first");
-  expect_refused("DELETE", "/stocks/stock-9", "", 400, "invalid_request", "no stock stock-9");
+  expect_refused("DELETE", "/stocks/stock-9", "", 404, "not_found", "no stock stock-9");
 
   const json removed = edited("DELETE", "/stocks/stock-2", "");
   EXPECT_EQ(stock_ids(removed), (std::vector<std::string>{"stock-1", "stock-3"}));
@@ -274,20 +277,25 @@ TEST_F(DesignStockRoutes, RemovingTheDefaultMakesTheNextOneDefault) {
 TEST_F(DesignStockRoutes, MovingAStockReordersAndPicksTheDefault) {
   add_stock(R"({"name":"B","params":{"T":8}})");
   add_stock(R"({"name":"C","params":{"T":9}})");
-  const json moved = edited("POST", "/stocks/stock-3/move", R"({"to":0,"x":true})");
+  expect_refused("POST", "/stocks/stock-3/move", R"({"to":0,"x":true})", 400, "invalid_request",
+                 "unknown field `x`; the body takes only to");
+  const json moved = edited("POST", "/stocks/stock-3/move", R"({"to":0})");
   EXPECT_EQ(stock_ids(moved), (std::vector<std::string>{"stock-3", "stock-1", "stock-2"}));
   EXPECT_EQ(moved["stock"]["T"], 9);
-  EXPECT_EQ(stock_ids(edited("POST", "/stocks/stock-3/move", "[2]")),
+  EXPECT_EQ(stock_ids(edited("POST", "/stocks/stock-3/move", R"({"to":2})")),
             (std::vector<std::string>{"stock-1", "stock-2", "stock-3"}));
   const int revision = design()["revision"];
   EXPECT_EQ(edited("POST", "/stocks/stock-2/move", R"({"to":1})")["revision"], revision + 1);
 
   expect_refused("POST", "/stocks/stock-2/move", R"({"to":3})", 400, "invalid_request", "no place 3 among 3 stocks");
-  expect_refused("POST", "/stocks/Stock-2/move", R"({"to":0})", 400, "invalid_request", "no stock Stock-2");
-  for (const char* body : {"", " ", "{}", R"({"to":null})", "[]"})
+  expect_refused("POST", "/stocks/Stock-2/move", R"({"to":0})", 404, "not_found", "no stock Stock-2");
+  for (const char* body : {"", " ", "{}", R"({"to":null})"})
     expect_refused("POST", "/stocks/stock-2/move", body, 400, "invalid_request", "missing to");
-  for (const char* body : {R"({"to":-1})", R"({"to":"1"})", R"({"to":1.5})"})
-    expect_refused("POST", "/stocks/stock-2/move", body, 400, "invalid_request", "invalid ...");
+  expect_refused("POST", "/stocks/stock-2/move", "[]", 400, "invalid_request", "the body must be an object, not a list");
+  expect_refused("POST", "/stocks/stock-2/move", R"({"to":-1})", 400, "invalid_request",
+                 "to = -1 is outside [0, 2147483647]");
+  for (const char* body : {R"({"to":"1"})", R"({"to":1.5})"})
+    expect_refused("POST", "/stocks/stock-2/move", body, 400, "invalid_request", "to = ...");
 }
 
 
@@ -328,13 +336,12 @@ TEST_F(DesignStockRoutes, TheLibraryKeepsStocksAcrossDesigns) {
       {"%20%20", "not json", 400, "invalid_request", "missing name"},
       {std::string(5'000, 'n'), "", 400, "invalid_request",
        "a library stock's name holds 5000 characters, more than the 4096 a name may hold"},
-      {"Ash", "null", 400, "invalid_request", "invalid type: null, expected struct SaveLibraryStockRequest..."},
+      {"Ash", "null", 400, "invalid_request", "the body must be an object, not null"},
       {"Ash", R"({"design":"nope","stock":"stock-1"})", 404, "not_found", "unknown design: nope"},
       {"Ash", R"({"design":")" + id_ + R"(","stock":"stock-9"})", 404, "not_found", "unknown stock: stock-9"},
       {"Ash", R"({"params":{"T":null}})", 422, "library_error", "failed to write the stock library: ..."},
-      {"Ash", R"({"params":{"N":18446744073709551615}})", 422, "library_error",
-       "failed to write the stock library: stock.params.N holds 18446744073709551615, outside the whole numbers a "
-       "stock library holds (-9223372036854775808 to 9223372036854775807)"},
+      // A key the stock form does not name is no stock setting.
+      {"Ash", R"({"params":{"N":18446744073709551615}})", 400, "invalid_params", "a stock has no setting \"N\""},
   };
   const std::string before = *testing::read_whole_file(file);
   for (const Refusal& refusal : refusals) {

@@ -183,16 +183,17 @@ TEST_F(ExportJob, TheRequestIsReadBeforeTheDesignIsLookedUp) {
       {"", 422, "not_sendable", "the design has no panels to send"},
       {"  \n\t ", 422, "not_sendable", "the design has no panels to send"},
       {R"({"folder":"x","folder":"y"})", 400, "invalid_request", "duplicate field `folder`"},
-      {R"({"gcode":null})", 400, "invalid_request", "invalid type: null"},
-      {R"({"models":"yes"})", 400, "invalid_request", "invalid type"},
-      {R"({"panel":2147483648})", 400, "invalid_request", "invalid value"},
-      {R"({"panel":1.5})", 400, "invalid_request", "invalid type"},
+      {R"({"gcode":null})", 400, "invalid_request", "gcode = null is not true or false; gcode takes true or false"},
+      {R"({"models":"yes"})", 400, "invalid_request", "models = 'yes' is not true or false"},
+      {R"({"panel":2147483648})", 400, "invalid_request", "panel = 2147483648 is outside [1, 2147483647]"},
+      {R"({"panel":1.5})", 400, "invalid_request", "panel = 1.5 is not a whole number"},
+      {R"({"panel":-1})", 400, "invalid_request", "panel = -1 is outside [1, 2147483647]"},
+      {R"({"gcode":false,"zip":true})", 400, "invalid_request", "unknown field `zip`"},
       {R"({"gcode":false} x)", 400, "invalid_request", "trailing characters"},
       {R"({"gcode":false,"folder":null})", 422, "not_exported",
        "failed to export into : cannot make an empty path absolute"},
       {R"({"gcode":false})", 422, "not_exported", "failed to export into : cannot make an empty path absolute"},
-      {R"(["", null, false])", 422, "not_exported", "failed to export into : cannot make an empty path absolute"},
-      {R"(["a", 1, false, true, true, true, 7])", 400, "invalid_request", "trailing characters"},
+      {R"(["", null, false])", 400, "invalid_request", "the body must be an object, not a list"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -203,7 +204,7 @@ TEST_F(ExportJob, TheRequestIsReadBeforeTheDesignIsLookedUp) {
     EXPECT_EQ(body["message"].get<std::string>().rfind(c.message_start, 0), 0u) << answer.body;
   }
   // A reader fault names its place.
-  EXPECT_NE(json::parse(export_job(R"({"gcode":null})").body)["message"].get<std::string>().find(" at line 1 column "),
+  EXPECT_NE(json::parse(export_job(R"({"gcode":false)").body)["message"].get<std::string>().find(" at line 1 column "),
             std::string::npos);
   // The body is judged before the design, and the media type before the body.
   EXPECT_EQ(call("POST", "/designs/nope/export-job", R"({"gcode":"x"})").status, 400);
@@ -431,8 +432,14 @@ TEST_F(ExportJob, APanelPastTheBoards) {
   for (const int panel : {0, -1, 2}) {
     SCOPED_TRACE(panel);
     const std::string f = out("panel" + std::to_string(panel));
-    expect_error(export_job(json{{"folder", f}, {"panel", panel}}.dump()), 422, "not_sendable",
-                 "panel " + std::to_string(panel) + " is out of range; the design has 1 panel(s)");
+    // No board is numbered below 1: the document's bound refuses those first.
+    if (panel < 1) {
+      expect_error(export_job(json{{"folder", f}, {"panel", panel}}.dump()), 400, "invalid_request",
+                   "panel = " + std::to_string(panel) + " is outside [1, 2147483647]");
+    } else {
+      expect_error(export_job(json{{"folder", f}, {"panel", panel}}.dump()), 422, "not_sendable",
+                   "panel " + std::to_string(panel) + " is out of range; the design has 1 panel(s)");
+    }
     EXPECT_FALSE(fs::exists(f));
   }
   // G-code asked and no folder: the plan refuses it.
@@ -445,19 +452,17 @@ TEST_F(ExportJob, APanelPastTheBoards) {
   EXPECT_TRUE(fs::exists(f + "/item-1-tag.step"));
   EXPECT_EQ(file_text(f + "/README.txt").find("panel-1/"), std::string::npos);
 
-  // The same request positionally (folder, panel, gcode; the rest default),
-  // and as an object with a member the record does not have.
+  // The same request's members as a list, or with a member the record does
+  // not have, are no request the document takes: refused, nothing written.
   const std::string array = out("array");
-  expect_whole_export(export_job(json::array({array, 2, false}).dump()), array);
-  EXPECT_FALSE(fs::exists(array + "/panel-1"));
-  EXPECT_TRUE(fs::exists(array + "/item-1-tag.step"));
+  expect_error(export_job(json::array({array, 2, false}).dump()), 400, "invalid_request",
+               "the body must be an object, not a list");
+  EXPECT_FALSE(fs::exists(array));
   const std::string skipped = out("skipped");
-  expect_whole_export(
-      export_job(json{{"folder", skipped}, {"tool", {{"id", "tp1"}, {"more", json::array({1, 2})}}}, {"gcode", false},
-                      {"models", false}, {"printed", false}, {"guides", false}}
-                     .dump()),
-      skipped);
-  EXPECT_TRUE(fs::exists(skipped + "/panel-1"));
+  expect_error(export_job(json{{"folder", skipped}, {"tool", {{"id", "tp1"}}}, {"gcode", false}}.dump()), 400,
+               "invalid_request", "unknown field `tool`; the body takes only folder, panel, gcode, models, printed and "
+                                  "guides");
+  EXPECT_FALSE(fs::exists(skipped));
 }
 
 // An export waiting on the CAM application's toolpaths is cancelled by the

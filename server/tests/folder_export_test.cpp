@@ -7,6 +7,7 @@
 // that cannot be written (what was written undone) or a link planted in the
 // folder (nothing outside it changes).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -85,12 +86,12 @@ class FolderExport : public testing::RouteFixture {
 
 TEST_F(FolderExport, BodiesAreRefusedBeforeTheDesignIsLookedUp) {
   const std::string path = "/designs/" + id_ + "/export/files";
-  for (const char* body : {"{}", R"({"dir":null})", R"({"dir":"   "})", R"({"dir":"\u2003\t"})", "", "[]"})
+  for (const char* body : {"{}", R"({"dir":null})", R"({"dir":"   "})", R"({"dir":"\u2003\t"})", ""})
     expect_error(call("POST", path, std::string(body)), 400, "invalid_request", "missing dir");
-  const HttpAnswer number = call("POST", "/designs/nope/export/files", R"({"dir": 5})");
-  EXPECT_EQ(number.status, 400) << number.body;  // malformed beats unknown design
-  EXPECT_NE(json::parse(number.body)["message"].get<std::string>().find("line 1 column"), std::string::npos)
-      << number.body;
+  expect_error(call("POST", path, "[]"), 400, "invalid_request", "the body must be an object, not a list");
+  // A wrong kind beats an unknown design.
+  expect_error(call("POST", "/designs/nope/export/files", R"({"dir": 5})"), 400, "invalid_request",
+               "dir = 5 is not a text; dir takes a text of at most 4096 characters or null");
   for (const char* body : {R"({"dir":"a","dir":"b"})", R"({"dir":"a","include_step":"yes"})", R"({"dir":"a"} x)"})
     EXPECT_EQ(call("POST", path, std::string(body)).status, 400) << body;
   expect_error(call("POST", "/designs/nope/export/files", R"({"dir":"x"})"), 404, "not_found",
@@ -227,6 +228,23 @@ TEST_F(FolderExport, AFileThatCannotBeWrittenOrALinkAnswers422) {
   std::set<std::string> left;
   for (const auto& entry : fs::directory_iterator(outside)) left.insert(entry.path().filename().string());
   EXPECT_EQ(left, std::set<std::string>{"keep.svg"});
+
+  // A folder holding only a FIFO or a socket is no empty folder: refused,
+  // nothing written beside it.
+  const std::string piped = out_.path() + "/piped";
+  fs::create_directories(piped + "/panel-1");
+  ASSERT_EQ(::mkfifo((piped + "/panel-1/queue").c_str(), 0600), 0);
+  // (Listed by name only: reading the FIFO would wait for a writer.)
+  const auto names_below = [](const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      names.insert(entry.path().lexically_relative(folder).string());
+    return names;
+  };
+  expect_error(export_into(piped), 422, "folder_not_empty",
+               piped + " holds files that are not a Kolvo export (" + piped + "/panel-1/queue); choose an empty folder");
+  EXPECT_EQ(names_below(piped), (std::set<std::string>{"panel-1", "panel-1/queue"}));
+  EXPECT_TRUE(fs::is_fifo(piped + "/panel-1/queue"));
 }
 
 

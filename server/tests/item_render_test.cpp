@@ -181,8 +181,10 @@ TEST_F(ItemRender, BadSizesAreRefusedFirst) {
     const HttpAnswer answer = get(render_path("item-a", "?size=" + size));
     EXPECT_EQ(answer.status, 400);
     EXPECT_EQ(code_of(answer), "invalid_request");
-    EXPECT_EQ(message_of(answer), "size must be 16..4000");
+    // The document's bounds refuse most before the route reads the size; either names it.
+    EXPECT_TRUE(message_of(answer).starts_with("size ")) << message_of(answer);
   }
+  EXPECT_EQ(message_of(get(render_path("item-a", "?size=15"))), "size = 15 is outside [16, 4000]");
   const HttpAnswer closed = get("/designs/no-such-design/items/item-a/render?size=abc");
   EXPECT_EQ(closed.status, 400);
   EXPECT_EQ(get("/designs/no-such-design/items/item-a/render").status, 404);

@@ -195,14 +195,18 @@ TEST_F(ItemRoutes, SetItemReadsItsBodyStrictly) {
   const std::vector<Case> refused = {
       {" \n", "missing body"},
       {R"({"quantity": 2.0})", "invalid type: floating point `2.0`, expected i32"},
-      {R"({"quantity": 3000000000})", "invalid value: integer `3000000000`, expected i32"},
+      {R"({"quantity": 3000000000})", "quantity = 3000000000 is outside [1, 2147483647]"},
       {R"({"decals": [], "decals": []})", "duplicate field `decals`"},
-      {R"({"placing": {"mode": null}})", "invalid type: null, expected a string"},
-      {R"({"mounts": [{"x": null}]})", "invalid type: null, expected f64"},
-      {R"({"stock_roles": {"walls": null}})", "invalid type: null, expected a string"},
+      {R"({"placing": {"mode": null}})", "placing.mode = null is not one of [auto, fixed, distribute]"},
+      {R"({"mounts": [{"part": "front", "x": null}]})", "mounts[0].x = null is not a number"},
+      {R"({"mounts": [{"x": 1}]})", "missing mounts[0].part"},
+      {R"({"stock_roles": {"walls": null}})", "stock_roles.walls = null is not a text"},
+      {R"({"placing": []})", "placing = a list is not an object; placing takes an object or null"},
       {R"({} x)", "trailing characters"},
-      {R"({"enabled": "yes"})", "invalid type: string \"yes\", expected a boolean"},
-      {"7", "invalid type: integer `7`, expected struct SetItemRequest"},
+      {R"({"enabled": "yes"})", "enabled = 'yes' is not true or false"},
+      {"7", "the body must be an object, not 7"},
+      {R"([{"W": 120}])", "the body must be an object, not a list"},
+      {R"({"colour": "red"})", "unknown field `colour`; the body takes only "},
   };
   const std::uint32_t before = revision();
   for (const Case& c : refused) {
@@ -218,11 +222,8 @@ TEST_F(ItemRoutes, SetItemReadsItsBodyStrictly) {
   EXPECT_EQ(json::parse(empty.body)["revision"], before + 1);
   for (int wait = 0; wait < 1500 && events_->updates == updates; ++wait) std::this_thread::sleep_for(20ms);
   EXPECT_GT(events_->updates, updates);
-  // The array form: the first member is the parameters.
-  ASSERT_EQ(patch(panel, R"([{"W": 120}])").status, 200);
-  EXPECT_EQ(item(panel)["params"]["W"], 120);
-  // A quantity of -3 is read and refused by the edit, not the reader.
-  expect_error(patch(panel, R"({"quantity": -3})"), 400, "invalid_params", "quantity must be >= 1, got -3");
+  // A quantity of -3 is refused by the document's bounds, before the edit.
+  expect_error(patch(panel, R"({"quantity": -3})"), 400, "invalid_request", "quantity = -3 is outside [1, 2147483647]");
 }
 
 TEST_F(ItemRoutes, SetItemChangesPropertiesAndRefusesBadValues) {
@@ -235,11 +236,13 @@ TEST_F(ItemRoutes, SetItemChangesPropertiesAndRefusesBadValues) {
     std::string message;
   };
   const std::vector<Case> refused = {
-      {R"({"quantity": 0})", 400, "invalid_params", "quantity must be >= 1, got 0"},
-      {R"({"quantity": -1})", 400, "invalid_params", "quantity must be >= 1, got -1"},
-      {R"({"fill_finish": "Fill"})", 400, "invalid_params", "fill_finish Fill is not one of inherit, fill, outline"},
-      {R"({"fill_finish": "outline "})", 400, "invalid_params",
-       "fill_finish outline  is not one of inherit, fill, outline"},
+      {R"({"quantity": 0})", 400, "invalid_request", "quantity = 0 is outside [1, 2147483647]"},
+      {R"({"quantity": -1})", 400, "invalid_request", "quantity = -1 is outside [1, 2147483647]"},
+      {R"({"fill_finish": "Fill"})", 400, "invalid_request", "fill_finish = 'Fill' is not one of [inherit, fill, outline]"},
+      {R"({"fill_finish": "outline "})", 400, "invalid_request",
+       "fill_finish = 'outline ' is not one of [inherit, fill, outline]"},
+      {R"({"placing": {"mode": "fixed", "width": 1e308, "length": 10}})", 400, "invalid_request",
+       "placing.width = 1e308 is above 3000"},
       {R"({"stock": "stock-9"})", 400, "invalid_params", "no stock stock-9"},
       {R"({"placing": {"mode": "fixed", "width": 300, "length": 0}})", 400, "invalid_params",
        "a fixed order needs a width and a length over 0 mm, not 300 \u00d7 0"},
@@ -247,8 +250,8 @@ TEST_F(ItemRoutes, SetItemChangesPropertiesAndRefusesBadValues) {
        "a fixed order needs a width and a length over 0 mm, not -1e300 \u00d7 10"},
       {R"({"mounts": [{"part": "front", "diameter": 3, "length": -1e300}]})", 400, "invalid_params",
        "a mount needs a diameter over 0 mm and a length of 0 mm or more, not 3 and -1e300"},
-      {R"({"placing": {"mode": "Fixed", "width": 300, "length": 10}})", 400, "invalid_params",
-       "placing Fixed is not one of auto, fixed or distribute"},
+      {R"({"placing": {"mode": "Fixed", "width": 300, "length": 10}})", 400, "invalid_request",
+       "placing.mode = 'Fixed' is not one of [auto, fixed, distribute]"},
       {R"({"mounts": [{"part": " ", "diameter": 3}]})", 400, "invalid_params", "a mount needs a part"},
       {R"({"mounts": [{"part": "front", "diameter": 0}]})", 400, "invalid_params",
        "a mount needs a diameter over 0 mm and a length of 0 mm or more, not 0 and 0"},
@@ -257,6 +260,8 @@ TEST_F(ItemRoutes, SetItemChangesPropertiesAndRefusesBadValues) {
       {R"({"mounts": [{"part": "front", "diameter": 3, "placement": "top_left"}]})", 400, "invalid_params",
        "unknown mount anchor: "},
       {R"({"decals": [{"kind": "text"}], "placing": {"mode": "bad"}})", 400, "invalid_request",
+       "placing.mode = 'bad' is not one of [auto, fixed, distribute]"},
+      {R"({"decals": [{"kind": "text"}], "placing": {"mode": "auto"}})", 400, "invalid_request",
        "a decal needs a part"},
       {R"({"params": {"W": 999}})", 400, "invalid_params", "a 999 mm panel cannot be built"},
       {R"({"params": {"LID_TEXT": "hello"}})", 400, "invalid_params",
@@ -443,8 +448,7 @@ TEST_F(ItemRoutes, ParamFilesAreReadCheckedAndBounded) {
 
 TEST_F(ItemRoutes, AddItemBuildsFromTheCatalog) {
   expect_error(call("POST", items_path(), ""), 400, "invalid_request", "missing product");
-  expect_error(call("POST", items_path(), R"({"product": null, "params": {"W": 5}})"), 400, "invalid_request",
-               "missing product");
+  expect_error(call("POST", items_path(), R"({"product": null})"), 400, "invalid_request", "missing product");
   expect_error(call("POST", items_path(), R"({"product": "Panel"})"), 404, "not_found", "unknown product: Panel");
   expect_error(call("POST", "/designs/other/items", R"({"product": "panel"})"), 404, "not_found",
                "unknown design: other");
@@ -453,8 +457,10 @@ TEST_F(ItemRoutes, AddItemBuildsFromTheCatalog) {
     std::string message;
   };
   const std::vector<Case> refused = {
-      {R"({"product": "panel", "quantity": 0})", "quantity must be >= 1, got 0"},
-      {R"({"product": "panel", "quantity": -3})", "quantity must be >= 1, got -3"},
+      {R"({"product": "panel", "quantity": 0})", "quantity = 0 is outside [1, 2147483647]"},
+      {R"({"product": "panel", "quantity": -3})", "quantity = -3 is outside [1, 2147483647]"},
+      {R"({"product": "panel", "params": {"W": 15}})",
+       "unknown field `params`; the body takes only product, quantity, decals, order, stock and stock_roles"},
       {R"({"product": "panel", "decals": [{"part": "front"}]})", "a decal needs a kind"},
       {R"({"product": "panel", "stock": "stock-7"})", "no stock stock-7"},
   };
@@ -463,12 +469,11 @@ TEST_F(ItemRoutes, AddItemBuildsFromTheCatalog) {
     expect_error(call("POST", items_path(), c.body), 400, "invalid_request", c.message);
   }
   expect_error_start(call("POST", items_path(), R"({"product": "panel", "quantity": 2147483648})"), 400,
-                     "invalid_request", "invalid value: integer `2147483648`, expected i32");
+                     "invalid_request", "quantity = 2147483648 is outside [1, 2147483647]");
   EXPECT_EQ(revision(), 0u);
 
-  // The params of an add are an unknown key, skipped; the order follows the last item's.
-  const HttpAnswer first = call("POST", items_path(), R"({"product": "panel", "order": " 7 ", "quantity": 2,
-                                                          "params": {"W": 15}})");
+  // The order follows the last item's.
+  const HttpAnswer first = call("POST", items_path(), R"({"product": "panel", "order": " 7 ", "quantity": 2})");
   ASSERT_EQ(first.status, 201) << first.body;
   const json added = json::parse(first.body)["items"][0];
   EXPECT_EQ(added["order"], "7");
@@ -558,7 +563,7 @@ TEST_F(ItemRoutes, RemoveAndMoveKeepFitsAndHandPlacementsOnTheirItems) {
   expect_error(call("POST", items_path() + "/" + panel + "/move", R"({"index": 5})"), 400, "invalid_request",
                "index 5 is outside the cut list of 5 items");
   expect_error(call("POST", items_path() + "/" + panel + "/move", R"({"index": -1})"), 400, "invalid_request",
-               "index -1 is outside the cut list of 5 items");
+               "index = -1 is outside [0, 2147483647]");
 
   // The box moves to the end: everything after it moves up one place.
   ASSERT_EQ(call("POST", items_path() + "/" + box + "/move", R"({"index": 4})").status, 200);

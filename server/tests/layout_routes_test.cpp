@@ -276,7 +276,10 @@ TEST_F(LayoutRoutes, ModeSwitchSeedsAndDropsTheLayout) {
   const json autoview = view(call("GET", "/layout"));
   const std::uint32_t before = revision();
 
-  const json manual = set_mode(" MANUAL ");
+  // The mode is one of the document's two words, as written.
+  expect_error(call("POST", "/layout/mode", R"({"mode":" MANUAL "})"), 400, "invalid_request",
+               "mode = ' MANUAL ' is not one of [auto, manual]");
+  const json manual = set_mode("manual");
   EXPECT_EQ(manual["mode"], "manual");
   EXPECT_EQ(manual["placements"], autoview["placements"]);
   EXPECT_TRUE(manual["unplaced"].empty());
@@ -297,10 +300,10 @@ TEST_F(LayoutRoutes, ModeSwitchSeedsAndDropsTheLayout) {
       {"   ", "missing mode"},
       {"{}", "missing mode"},
       {R"({"mode":null})", "missing mode"},
-      {"[]", "missing mode"},
-      {R"({"Mode":"auto"})", "missing mode"},
-      {R"({"mode":" Sideways "})", "mode must be auto or manual, got:  Sideways "},
-      {R"({"mode":""})", "mode must be auto or manual, got: "},
+      {"[]", "the body must be an object, not a list"},
+      {R"({"Mode":"auto"})", "unknown field `Mode`; the body takes only mode"},
+      {R"({"mode":" Sideways "})", "mode = ' Sideways ' is not one of [auto, manual]"},
+      {R"({"mode":""})", "mode = '' is not one of [auto, manual]"},
       {R"({"mode":"auto","mode":"auto"})", ""},
       {R"({"mode":3})", ""},
   };
@@ -316,7 +319,7 @@ TEST_F(LayoutRoutes, ModeSwitchSeedsAndDropsTheLayout) {
   }
   EXPECT_EQ(revision(), before + 1);
 
-  const json back = view(call("POST", "/layout/mode", R"(["Auto"])"));
+  const json back = view(call("POST", "/layout/mode", R"({"mode":"auto"})"));
   EXPECT_EQ(back["mode"], "auto");
   EXPECT_EQ(revision(), before + 2);
   EXPECT_TRUE(announced(before + 2));
@@ -325,7 +328,7 @@ TEST_F(LayoutRoutes, ModeSwitchSeedsAndDropsTheLayout) {
     EXPECT_FALSE(session_->state.manual_layout.has_value());
   }
   // The switch stands though the answer's stock is unknown.
-  expect_error(call("POST", "/layout/mode?stock=nope", R"({"mode":"manual","x":[1]})"), 404, "not_found",
+  expect_error(call("POST", "/layout/mode?stock=nope", R"({"mode":"manual"})"), 404, "not_found",
                "no stock nope");
   EXPECT_EQ(view(call("GET", "/layout"))["mode"], "manual");
 }
@@ -345,14 +348,17 @@ TEST_F(LayoutRoutes, PlaceStoresEveryPoseAndTheViewJudgesIt) {
   };
   const std::vector<Refusal> refusals = {
       {"", 400, "invalid_request", "missing piece_id, board, x or y"},
-      {R"({"piece_id":"2/p0#0","board":0,"x":1})", 400, "invalid_request", "missing piece_id, board, x or y"},
+      {R"({"piece_id":"2/p0#0","board":0,"x":1})", 400, "invalid_request", "missing y"},
       {R"({"piece_id":"2/p0#0","board":null,"x":1,"y":1})", 400, "invalid_request",
        "missing piece_id, board, x or y"},
       {R"({"piece_id":"2/p0#0","board":0,"x":1e400,"y":1})", 400, "invalid_request", ""},
       {R"({"piece_id":"2/p0#0","board":0.0,"x":1,"y":1})", 400, "invalid_request", ""},
       {R"({"piece_id":"2/p0#0","board":0,"x":1,"y":1,"rotation_deg":90.0})", 400, "invalid_request", ""},
-      {R"({"piece_id":"2/p0#0","board":-1,"x":1,"y":1,"rotation_deg":45})", 422, "invalid_placement",
-       "no board -1"},
+      {R"({"piece_id":"2/p0#0","board":-1,"x":1,"y":1,"rotation_deg":45})", 400, "invalid_request",
+       "board = -1 is outside [0, 2147483647]"},
+      {R"({"piece_id":"2/p0#0","board":0,"x":1e308,"y":1})", 400, "invalid_request", "x = 1e308 is outside [-3000, 6000]"},
+      {R"({"piece_id":"2/p0#0","board":0,"x":1,"y":-1e308})", 400, "invalid_request",
+       "y = -1e308 is outside [-3000, 6000]"},
       {R"({"piece_id":"2/p0#0","board":10000,"x":1,"y":1})", 422, "invalid_placement",
        "no board 10000; a layout has at most 10000 boards"},
       {R"({"piece_id":"2/p0#0","board":1000000000,"x":1,"y":1})", 422, "invalid_placement",
@@ -362,7 +368,7 @@ TEST_F(LayoutRoutes, PlaceStoresEveryPoseAndTheViewJudgesIt) {
       {R"({"piece_id":"2/p0#0","board":0,"x":1,"y":1,"rotation_deg":-45})", 422, "invalid_placement",
        "rotationDeg must be a multiple of 90, got -45"},
       {R"({"piece_id":"9/p0#0","board":0,"x":1,"y":1})", 422, "invalid_placement", "unknown piece: 9/p0#0"},
-      {R"(["2/p0#0",0,1])", 400, "invalid_request", "missing piece_id, board, x or y"},
+      {R"(["2/p0#0",0,1])", 400, "invalid_request", "the body must be an object, not a list"},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.body);
@@ -424,8 +430,9 @@ TEST_F(LayoutRoutes, UnplaceReturnsThePieceToThePalette) {
   const std::vector<design::PiecePose> seeded = stored();
   ASSERT_GE(seeded.size(), 3u);
   const std::uint32_t before = revision();
-  for (const std::string body : {"", "{}", R"({"piece_id":null})", "[]"})
+  for (const std::string body : {"", "{}", R"({"piece_id":null})"})
     expect_error(call("POST", "/layout/unplace", body), 400, "invalid_request", "missing piece_id");
+  expect_error(call("POST", "/layout/unplace", "[]"), 400, "invalid_request", "the body must be an object, not a list");
   EXPECT_EQ(call("POST", "/layout/unplace", R"({"piece_id":7})").status, 400);
 
   const std::string gone = seeded[1].piece;
@@ -446,8 +453,10 @@ TEST_F(LayoutRoutes, UnplaceReturnsThePieceToThePalette) {
   ASSERT_EQ(call("POST", "/layout/unplace", json{{"piece_id", gone}}.dump()).status, 200);
   EXPECT_EQ(stored(), want);
   EXPECT_EQ(revision(), before + 2);
-  expect_error(call("POST", "/layout/unplace", R"(["no/such#0"])"), 404, "not_found", "unknown piece: no/such#0");
-  expect_error(call("POST", "/layout/unplace?stock=nope", R"(["no/such#0"])"), 404, "not_found", "no stock nope");
+  expect_error(call("POST", "/layout/unplace", R"({"piece_id":"no/such#0"})"), 404, "not_found",
+               "unknown piece: no/such#0");
+  expect_error(call("POST", "/layout/unplace?stock=nope", R"({"piece_id":"no/such#0"})"), 404, "not_found",
+               "no stock nope");
   EXPECT_EQ(stored(), want);
   EXPECT_EQ(revision(), before + 2);
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/tests/test_server.h"
@@ -161,6 +162,24 @@ TEST(SafetyLayer, RecordBodiesNeedTheJsonMediaType) {
       EXPECT_EQ(refused->status, c.status);
       EXPECT_EQ(code_of(*refused), "unsupported_media_type");
     }
+  }
+}
+
+// A second Content-Type leaves the body's type to whichever copy a reader
+// takes, whichever order they come in.
+TEST(SafetyLayer, TwoMediaTypesAreRefused) {
+  const auto routes = sample_routes();
+  for (const auto& [first, second] : {std::pair{"application/json", "text/plain"},
+                                      std::pair{"text/plain", "application/json"},
+                                      std::pair{"application/json", "application/json"}}) {
+    SCOPED_TRACE(std::string(first) + ", " + second);
+    const std::optional<Response> refused = safety_refusal(
+        request("PUT", "/packs", {{"Host", "127.0.0.1:8788"}, {"Content-Type", first}, {"content-type", second}},
+                R"({"enabled":[]})"),
+        *routes);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 415);
+    EXPECT_EQ(code_of(*refused), "unsupported_media_type");
   }
 }
 

@@ -132,7 +132,8 @@ TEST_F(SpoilboardPins, RefusalsInTheirOrder) {
   machine(R"({"PIN_ROW_Y":20})");
 
   expect_exact_error(send(R"({"tool":" ","folder":"x"})"), 422, "not_sendable", no_tool);
-  expect_exact_error(send(R"(["tp1",null])"), 422, "not_sendable", "no folder is chosen to save the pin row's project in");
+  expect_exact_error(send(R"({"tool":"tp1","folder":null})"), 422, "not_sendable",
+                     "no folder is chosen to save the pin row's project in");
   EXPECT_TRUE(cam_->log().empty());
 
   // The CAM application not running: 502, the folder made, nothing written in it.

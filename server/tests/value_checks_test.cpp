@@ -71,11 +71,12 @@ TEST_F(ValueChecks, ItemParametersOutsideTheirProductsFormAreRefused) {
       {rack, {{"U", 9}}, "U = 9 is outside [1, 8]"},
       {rack, {{"U", 0}}, "U = 0 is outside [1, 8]"},
       {rack, {{"U", 1.5}}, "U = 1.5 is not a whole number; U takes a whole number in [1, 8]"},
-      {rack, {{"U", true}}, "U = 'true' is not a number; U takes a whole number in [1, 8]"},
+      {rack, {{"U", true}}, "U = true is not a whole number; U takes a whole number in [1, 8]"},
+      {rack, {{"U", "3"}}, "U = '3' is not a whole number; U takes a whole number in [1, 8]"},
       {rack, {{"NO_SUCH_PARAM", 1}}, "rack_blank item sets an unknown parameter \"NO_SUCH_PARAM\""},
-      {tray, {{"LAYOUT", {2, 0}}}, "LAYOUT element 0 is outside [1, 20]"},
-      {tray, {{"LAYOUT", "2x2"}}, "LAYOUT = '2x2' is not a list"},
-      {tray, {{"MAKER_NAME", 5}}, "MAKER_NAME = 5 is not a text"},
+      {tray, {{"LAYOUT", {2, 0}}}, "LAYOUT[1] = 0 is outside [1, 20]"},
+      {tray, {{"LAYOUT", "2x2"}}, "LAYOUT = '2x2' is not a list; LAYOUT takes a list"},
+      {tray, {{"MAKER_NAME", 5}}, "MAKER_NAME = 5 is not a text; MAKER_NAME takes a text"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.params.dump());
@@ -86,9 +87,9 @@ TEST_F(ValueChecks, ItemParametersOutsideTheirProductsFormAreRefused) {
     EXPECT_EQ(item(c.item)["params"], before);
     EXPECT_EQ(revision(), at);
   }
-  // A value within the form still lands, a number given as text included.
-  ASSERT_EQ(call("PATCH", design_path() + "/items/" + rack, R"({"params": {"U": "3"}})").status, 200);
-  EXPECT_EQ(item(rack)["params"]["U"], "3");
+  // A value within the form still lands.
+  ASSERT_EQ(call("PATCH", design_path() + "/items/" + rack, R"({"params": {"U": 3}})").status, 200);
+  EXPECT_EQ(item(rack)["params"]["U"], 3);
 }
 
 // A component's parameters are laid over the saved item's and checked the same
@@ -166,12 +167,15 @@ TEST_F(ValueChecks, DecalFieldsOutsideTheDecalSchemaAreRefused) {
   const std::string decal_id = item(tray)["decals"][0]["id"];
   struct Case {
     json fields;
-    std::string message;
+    std::string message;  // the item route names the decal by its place
   };
   const std::vector<Case> refused = {
-      {{{"qr_level", "Z"}}, "unknown decal qr_level: Z (L, M, Q or H)"},
-      {{{"qr_level", "l"}}, "unknown decal qr_level: l (L, M, Q or H)"},
-      {{{"qr_encoding", "base64"}}, "unknown decal qr_encoding: base64 (compact or verbatim)"},
+      {{{"qr_level", "Z"}}, "qr_level = 'Z' is not one of [L, M, Q, H]"},
+      {{{"qr_level", "l"}}, "qr_level = 'l' is not one of [L, M, Q, H]"},
+      {{{"qr_encoding", "base64"}}, "qr_encoding = 'base64' is not one of [compact, verbatim]"},
+      {{{"width", -1e308}}, "width = -1e308 is outside [0, 3000]"},
+      {{{"width", 1e308}}, "width = 1e308 is outside [0, 3000]"},
+      {{{"height", "20"}}, "height = '20' is not a number; height takes a number in [0, 3000] or null"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.fields.dump());
@@ -180,8 +184,8 @@ TEST_F(ValueChecks, DecalFieldsOutsideTheDecalSchemaAreRefused) {
     whole.update(c.fields);
     testing::expect_error(call("POST", decals, whole.dump()), 400, "invalid_request", c.message);
     testing::expect_error(call("PATCH", decals + "/" + decal_id, c.fields.dump()), 400, "invalid_request", c.message);
-    testing::expect_error(call("PATCH", design_path() + "/items/" + tray, json{{"decals", {whole}}}.dump()), 400,
-                          "invalid_params", c.message);
+    testing::expect_error_start(call("PATCH", design_path() + "/items/" + tray, json{{"decals", {whole}}}.dump()),
+                                400, "invalid_request", "decals[0]." + c.message.substr(0, c.message.find(" = ")));
     EXPECT_EQ(item(tray)["decals"], before);
   }
 }
@@ -223,10 +227,11 @@ TEST_F(ValueChecks, TextsPastTheCapAndValuesOffTheStockFormAreRefusedOnEveryRout
       {"PATCH /setup", {{"patch", {{"MATERIAL", over}}}}, 400,
        "MATERIAL holds 4097 characters, more than the 4096 a text may hold"},
       {"PATCH " + design_path() + "/cam", {{"engrave_tool", fits}}, 200, ""},
+      // The CAM settings' texts by the document's schema of the patch.
       {"PATCH " + design_path() + "/cam", {{"engrave_tool", over}}, 400,
-       "engrave_tool holds 4097 characters, more than the 4096 a text may hold"},
+       "engrave_tool holds 4097 characters, more than the 4096 it may hold"},
       {"PATCH " + design_path() + "/cam", {{"engrave_laser", {{"name", over}}}}, 400,
-       "engrave_laser.name holds 4097 characters, more than the 4096 a text may hold"},
+       "unknown field `engrave_laser.name`; engrave_laser takes only power_percent, speed_mm and empty"},
       {"stock", {{"MATERIAL", fits}}, 0, ""},
       {"stock", {{"MATERIAL", over}}, 400, "MATERIAL holds 4097 characters, more than the 4096 a text may hold"},
       {"stock", {{"SHEET_W", "wide"}}, 400,
@@ -247,7 +252,7 @@ TEST_F(ValueChecks, TextsPastTheCapAndValuesOffTheStockFormAreRefusedOnEveryRout
       const json stocks = design()["stocks"];
       const HttpAnswer answer = call(method, path, body);
       if (c.status == 400) {
-        testing::expect_error(answer, 400, "invalid_params", c.message);
+        testing::expect_error(answer, 400, path.ends_with("/cam") ? "invalid_request" : "invalid_params", c.message);
         EXPECT_EQ(design()["stocks"], stocks);
       } else {
         EXPECT_LT(answer.status, 300) << answer.body.substr(0, 300);
@@ -262,9 +267,9 @@ TEST_F(ValueChecks, TextsPastTheCapAndValuesOffTheStockFormAreRefusedOnEveryRout
   const json decal = {{"part", "bottom"}, {"kind", "qr"},  {"payload", "kolvo"},  {"block", "logo"},
                       {"width", 20},      {"height", 20},  {"fill_finish", "hatch"}};
   testing::expect_error(call("POST", design_path() + "/items/" + tray + "/decals", decal.dump()), 400,
-                        "invalid_request", "unknown decal fill_finish: hatch (inherit, fill, outline)");
+                        "invalid_request", "fill_finish = 'hatch' is not one of [inherit, fill, outline]");
   testing::expect_error(call("PATCH", design_path() + "/items/" + tray, json{{"fill_finish", "hatch"}}.dump()), 400,
-                        "invalid_params", "fill_finish hatch is not one of inherit, fill, outline");
+                        "invalid_request", "fill_finish = 'hatch' is not one of [inherit, fill, outline]");
 }
 
 // A path is used as the system reads it: one with a control character would be

@@ -74,7 +74,10 @@ enum class BlankBody : std::uint8_t {
 // strict reader (duplicate keys, unknown keys skipped, the array form, the
 // depth limit, nothing but JSON white space after the value, strings of at
 // most kRequestTextChars characters unless a member reads long text); its
-// refusal is 400 "invalid_request" with the reader's sentence and place.
+// refusal is 400 "invalid_request" with the reader's sentence and place. A
+// route of the table has had its body checked against the API document's
+// schema before (server/safety/request_schemas.h), which refuses unknown
+// members and the array form; the reader's own leniency serves other callers.
 template <class R>
 FrameResult<R> read_request_record(const service::Request& request, const api_model::JsonRecordSpec<R>& spec,
                                    BlankBody blank = BlankBody::EmptyRecord, std::string_view blank_message = {}) {

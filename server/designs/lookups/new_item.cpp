@@ -6,10 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "api_model/json_text.h"
+#include "api_model/schema_check.h"
 #include "api_model/when.h"
 #include "base/unicode.h"
 #include "design/document/item_quantity.h"
 #include "design/item_check.h"
+#include "design/settings/settings_json.h"
 #include "design/settings/settings_validation.h"
 #include "job/item_parts.h"
 #include "server/designs/answers/param_json.h"
@@ -52,6 +54,11 @@ mark::Settings without_key(const mark::Settings& params, std::string_view key) {
   return mark::Settings(std::move(values), params.read_keys());
 }
 
+// A product's form as the JSON schema it is served as.
+ordered_json json_form_of(const product::SettingsSchema& schema) {
+  return ordered_json::parse(design::to_json_schema(schema));
+}
+
 const ordered_json* given_member(const ordered_json* given, const std::string& key) {
   if (given == nullptr || !given->is_object()) return nullptr;
   const auto found = given->find(key);
@@ -76,6 +83,10 @@ EditResult<> check_given_params(const product::Product& product, const mark::Set
   if (given == nullptr || !given->is_object()) return {};
   Result<std::shared_ptr<const product::SettingsSchema>> schema = product.item_settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
+  // The values as sent, against the product's form as it is served: a
+  // numeric text is no number, `true` no text, a list's members each of its kind.
+  if (Status given_kinds = api_model::check_form_values(*given, json_form_of(**schema)); !given_kinds)
+    return fail(invalid_from(given_kinds.error()));
   mark::Settings::Map named;
   for (const auto& [key, value] : given->items()) {
     if (const mark::SettingValue* held = params.find(key)) named.insert_or_assign(key, *held);

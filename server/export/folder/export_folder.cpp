@@ -200,8 +200,8 @@ Status walk_at(int dir, const std::string& prefix, const RelVisitor& visitor, in
       Fd sub(steps.openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
       if (sub.get() < 0) return fail(reason(errno));
       KOLVO_TRY_STATUS(walk_at(sub.get(), rel, visitor, depth + 1));
-    } else if (S_ISREG(info.st_mode)) {
-      visitor(rel, WalkEntry::File);
+    } else {
+      visitor(rel, S_ISREG(info.st_mode) ? WalkEntry::File : WalkEntry::Other);
     }
   }
   return ok();

@@ -106,12 +106,15 @@ std::string relative_text(std::string_view folder, std::string_view path);
 // in that order, mapped to its project. Touches no file.
 std::vector<std::pair<std::string, std::string>> project_sidecars(const std::vector<std::string>& paths);
 
-enum class WalkEntry : std::uint8_t { File, Link };
+// What an entry below a folder is: a regular file, a symbolic link, or
+// anything else that is no directory (a FIFO, a socket, a device node).
+enum class WalkEntry : std::uint8_t { File, Link, Other };
 
-// Calls the visitor with every regular file and every symbolic link below the
+// Calls the visitor with every entry below the directory that is not itself a
 // directory (its path: the directory's text, "/", the path below it), a
 // sub-directory's entries before the next entry's; links are reported, never
-// followed, and other entries (devices, sockets) are passed over. The
+// followed, and FIFOs, sockets and devices are reported as Other, so that a
+// folder holding only one is not taken for empty. The
 // directory itself must not be a link. The first listing or metadata failure
 // ends the walk and is returned; a tree deeper than 256 levels fails.
 Status walk_files(const std::string& directory,

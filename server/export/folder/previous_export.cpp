@@ -174,7 +174,8 @@ Result<PathSet> read_export_manifest(const std::string& folder, const std::strin
 
 void collect_stray_file(const StrayContext& context, const std::string& path, WalkEntry entry) {
   const std::optional<std::string> rel = below(context.folder, path);
-  if (entry == WalkEntry::Link) {
+  // A link, FIFO, socket or device is never what an export wrote.
+  if (entry != WalkEntry::File) {
     context.strays->push_back(path);
     return;
   }

@@ -14,6 +14,7 @@
 #include "api_model/json_record.h"
 #include "api_model/json_text.h"
 #include "api_model/json_value_reader.h"
+#include "api_model/schema_check.h"
 #include "base/log.h"
 #include "base/unicode.h"
 #include "design/settings/settings_json.h"
@@ -164,7 +165,8 @@ Result<json, service::Response> read_patch(const service::Request& request) {
 
 SectionRoute section_route(SettingsSection section, AfterSave after_save, bool setup_form) {
   auto schema_text = std::make_shared<const std::string>(design::to_json_schema(*section.schema));
-  return SectionRoute{std::move(section), std::move(schema_text), std::move(after_save), setup_form};
+  auto form = std::make_shared<const json>(json::parse(*schema_text));
+  return SectionRoute{std::move(section), std::move(schema_text), std::move(form), std::move(after_save), setup_form};
 }
 
 service::Response section_answer(const SectionRoute& route) {
@@ -192,8 +194,11 @@ service::Response patch_section(const SectionRoute& route, const service::Reques
     if (!schema_has(*section.schema, key))
       return refusal("invalid_params", section.title + " sets an unknown parameter \"" + key + "\"");
   }
-  // Each value given of its entry's kind: a text where a number belongs would
-  // be stored as sent and read back as the default.
+  // Each value given of its entry's kind, as the section's served schema
+  // says: a text where a number belongs would be stored as sent and read
+  // back as the default, `true` where a text belongs stored as the value.
+  if (Status given = api_model::check_form_values(*patch, *route.form); !given)
+    return refusal("invalid_params", given.error().message);
   {
     const mark::Settings given_values = settings_of(keep_schema_values(*section.schema, merged_table({}, *patch)));
     Status given = design::check_given_texts(section.schema->entries, given_values);

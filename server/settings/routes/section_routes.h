@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "server/settings/sections/sections.h"
 #include "service/router/http.h"
 
@@ -23,6 +25,8 @@ using AfterSave = std::function<void()>;
 struct SectionRoute {
   SettingsSection section;
   std::shared_ptr<const std::string> schema_text;  // the section's JSON Schema, rendered once
+  // The same schema read, which every patch's values are checked against.
+  std::shared_ptr<const nlohmann::ordered_json> form;
   AfterSave after_save;                             // may be empty: nothing to do
   bool setup_form = false;                          // answers {"saved": …, "stock": {…}}
 };

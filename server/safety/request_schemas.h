@@ -1,0 +1,51 @@
+// What the OpenAPI document the server serves says each operation takes: its
+// body's schema and its query parameters' schemas, read from the document
+// compiled into the program, so the routes check exactly what the document
+// says. RouteTable runs the check before every handler whose operation the
+// document gives a body or a query or path parameter.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "server/error/api_error.h"
+#include "service/router/http.h"
+
+namespace kolvo::server {
+
+// A query or path parameter of the document.
+struct ParameterRule {
+  std::string name;
+  bool in_path = false;                            // a capture of the path; else a query key
+  const nlohmann::ordered_json* schema = nullptr;  // a node of the document
+};
+
+struct OperationRules {
+  std::string method;   // upper case
+  std::string pattern;  // the document's path, "/designs/{id}"
+  const nlohmann::ordered_json* body = nullptr;  // the JSON body's schema; none: the operation reads none
+  std::vector<ParameterRule> parameters;
+};
+
+// The document, parsed once and kept for the process.
+const nlohmann::ordered_json& openapi_tree();
+
+// The rules of the operation with that operationId, or none when the
+// document has no such operation.
+const OperationRules* operation_rules(std::string_view operation_id);
+// Every operation's rules, in the document's order.
+const std::vector<OperationRules>& all_operation_rules();
+
+// The refusal of a request the rules do not take, or none: a body that is not
+// blank and is well-formed JSON outside its schema (a malformed body is left
+// to the route's own reader and its sentence), or a query value of a number
+// or choice parameter outside its schema, in the query or the path (a value
+// the query cannot decode, or a key it repeats, is left to the route's reader
+// too). 400 "invalid_request", naming the member or parameter.
+std::optional<ApiError> request_refusal(const OperationRules& rules, const service::Request& request);
+
+}  // namespace kolvo::server

@@ -63,7 +63,8 @@ Result<std::vector<std::uint8_t>> drawn_png(std::span<const PlacedPart> parts, c
                                             const assembly::ViewFrame& frame) {
   auto image = assembly::draw_view_image(parts, direction, frame);
   if (!image) return fail(image.error().text());
-  auto png = assembly::encode_view_png(*image);
+  // Only the guide's PDF writer reads these, decoding them at once.
+  auto png = assembly::encode_view_png(*image, assembly::PngPacking::Quick);
   if (!png) return fail(png.error().text());
   return std::move(*png);
 }

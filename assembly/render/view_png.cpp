@@ -53,7 +53,7 @@ void write_png_bytes(png_structp png, png_bytep data, png_size_t length) {
 void flush_png(png_structp) {}
 
 bool write_png(PngSink* sink, const std::uint32_t* pixels, std::size_t pixel_count, png_uint_32 width,
-               png_uint_32 height) {
+               png_uint_32 height, PngPacking packing) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, sink, on_png_error, on_png_warning);
   if (png == nullptr) {
     std::snprintf(sink->message, sizeof sink->message, "the PNG codec could not start");
@@ -70,8 +70,13 @@ bool write_png(PngSink* sink, const std::uint32_t* pixels, std::size_t pixel_cou
     return false;
   }
   png_set_write_fn(png, sink, write_png_bytes, flush_png);
-  png_set_compression_level(png, 6);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  if (packing == PngPacking::Quick) {
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  } else {
+    png_set_compression_level(png, 6);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  }
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
   // The header is valid now, so width × height is a small product.
@@ -103,7 +108,7 @@ bool write_png(PngSink* sink, const std::uint32_t* pixels, std::size_t pixel_cou
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>, nest::NestError> encode_view_png(const ViewImage& image) {
+Result<std::vector<std::uint8_t>, nest::NestError> encode_view_png(const ViewImage& image, PngPacking packing) {
   constexpr std::uint64_t kSideLimit = std::uint64_t{1} << 32;
   if (image.width >= kSideLimit || image.height >= kSideLimit) {
     return nest::fail(nest::NestError::from_message(std::string(kImageSideTooLong)));
@@ -111,7 +116,7 @@ Result<std::vector<std::uint8_t>, nest::NestError> encode_view_png(const ViewIma
   std::vector<std::uint8_t> out;
   PngSink sink{&out, nullptr, {}, {}};
   const bool written = write_png(&sink, image.pixels.data(), image.pixels.size(),
-                                 static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height));
+                                 static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), packing);
   if (sink.row != nullptr) std::free(sink.row);
   if (!written) return nest::fail(nest::NestError::from_message(sink.message));
   return out;

@@ -1,7 +1,11 @@
 // A ViewImage as the bytes of an 8-bit RGBA PNG file: the guides keep their
-// pictures so and the server answers with them. libpng does the filtering
-// (adaptive, the least sum of magnitudes per scanline) and zlib deflate at
-// level 6; the file holds IHDR, IDAT and IEND only.
+// pictures so and the server answers with them. For a file that is kept or
+// sent, libpng does the filtering (adaptive, the least sum of magnitudes per
+// scanline) and zlib deflate at level 6; a picture the guide's PDF writer
+// decodes again at once is written unfiltered at deflate's fastest level, as
+// the PDF deflates the decoded samples itself and the careful packing would
+// be undone unseen (it was a quarter of a job export's time). The pixels are
+// the same either way, and the file holds IHDR, IDAT and IEND only.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +25,12 @@ inline constexpr std::string_view kImageSideTooLong = "an image side is too long
 // "an image side is too long" for a side of 2^32 or more, and with the codec's
 // message for anything the codec refuses (a side of 0, a pixel list that is
 // not width × height words); nothing partial is returned. Keeps no state.
-Result<std::vector<std::uint8_t>, nest::NestError> encode_view_png(const ViewImage& image);
+enum class PngPacking {
+  Compressed,  // a file kept or sent: filtered and deflated
+  Quick,       // a file decoded again in this process: no filter, deflate's fastest level
+};
+
+Result<std::vector<std::uint8_t>, nest::NestError> encode_view_png(const ViewImage& image,
+                                                                  PngPacking packing = PngPacking::Compressed);
 
 }  // namespace kolvo::assembly

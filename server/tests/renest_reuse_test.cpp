@@ -3,7 +3,9 @@
 // sequence of edits, every nest awaited on the way so that the stock's memory
 // holds the designs between, the design's placements equal those of the same
 // design saved and opened fresh with the nest engine's process-wide memories
-// emptied.
+// emptied. (The re-nest that places only an edit's changed pieces again keeps
+// the others where the history put them, on purpose: it is switched off
+// here, and its own tests are those of the job nest and the open memories.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "job/job_nest_moved.h"
 #include "nest/search/nest_caches.h"
 #include "server/tests/route_fixture.h"
 
@@ -21,6 +24,9 @@ using json = nlohmann::ordered_json;
 
 class RenestReuse : public testing::RouteFixture {
  protected:
+  RenestReuse() { job::set_moved_pieces_renest_enabled(false); }
+  ~RenestReuse() override { job::set_moved_pieces_renest_enabled(true); }
+
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(build_parts());
     ASSERT_NO_FATAL_FAILURE(serve());

@@ -52,19 +52,34 @@ std::vector<std::size_t> changed_pieces(const NestKey& now, const NestKey& befor
 }
 
 // A board of the previous layout as the search sees it: the keep-outs and
-// the placed shapes of the pieces that stay, with their placements.
+// the placed shapes of the pieces that stay, with their placements, and the
+// board's area less the pieces' own (a piece needs at least its own area of
+// it, so a larger one is not searched for there).
 struct KeptBoard {
   std::vector<PlacedShape> shapes;
   std::vector<Placement> placements;
+  double free_area = 0;
 };
+
+// The piece's area: its outline's less its holes'.
+double piece_area(const NestPart& part) {
+  double area = std::fabs(part.outline->signed_area());
+  if (part.holes)
+    for (const geometry::Polygon& hole : *part.holes) area -= std::fabs(hole.signed_area());
+  return area;
+}
+
+KeptBoard empty_board(const OrderNestOptions& options) {
+  return {nest::keep_out_shapes(options.keep_outs), {}, options.board_length * options.board_width};
+}
 
 Result<std::vector<KeptBoard>, NestError> kept_boards(const std::vector<NestBoard>& boards,
                                                       const std::vector<NestPart>& parts,
                                                       const std::vector<bool>& changed,
-                                                      const std::vector<nest::KeepOut>& keep_outs) {
+                                                      const OrderNestOptions& options) {
   std::vector<KeptBoard> out;
   for (const NestBoard& board : boards) {
-    KeptBoard kept{nest::keep_out_shapes(keep_outs), {}};
+    KeptBoard kept = empty_board(options);
     for (const Placement& p : board.placements) {
       if (p.part < 0 || static_cast<std::size_t>(p.part) >= parts.size())
         return fail(NestError::input("no piece " + std::to_string(p.part) + " in the previous layout"));
@@ -72,6 +87,7 @@ Result<std::vector<KeptBoard>, NestError> kept_boards(const std::vector<NestBoar
       KOLVO_TRY(PlacedShape shape, placed_shape_of(parts[static_cast<std::size_t>(p.part)], p));
       kept.shapes.push_back(std::move(shape));
       kept.placements.push_back(p);
+      kept.free_area -= piece_area(parts[static_cast<std::size_t>(p.part)]);
     }
     // A board the edit emptied goes: the changed pieces may need it again,
     // and then open a new one.
@@ -93,13 +109,17 @@ std::vector<std::size_t> largest_first(std::vector<std::size_t> pieces, const st
 // Places the piece on the first board with room, else on a new one; false
 // when it fits no board, not even an empty one.
 Result<bool, NestError> place_piece(const NestPart& part, std::vector<KeptBoard>& boards,
-                                    const nest::SearchSettings& settings, const std::vector<nest::KeepOut>& keep_outs) {
+                                    const nest::SearchSettings& settings, const OrderNestOptions& options) {
+  const double area = piece_area(part);
   for (std::size_t b = 0; b <= boards.size(); ++b) {
-    if (b == boards.size()) boards.push_back({nest::keep_out_shapes(keep_outs), {}});
-    KOLVO_TRY(std::optional<PlacedShape> found, nest::place_with_cache(part, boards[b].shapes, settings));
+    if (b == boards.size()) boards.push_back(empty_board(options));
+    KeptBoard& board = boards[b];
+    if (area > board.free_area && b + 1 < boards.size()) continue;
+    KOLVO_TRY(std::optional<PlacedShape> found, nest::place_with_cache(part, board.shapes, settings));
     if (!found) continue;
-    boards[b].placements.push_back({found->position.x, found->position.y, part.id, found->turns});
-    boards[b].shapes.push_back(std::move(*found));
+    board.placements.push_back({found->position.x, found->position.y, part.id, found->turns});
+    board.shapes.push_back(std::move(*found));
+    board.free_area -= area;
     return true;
   }
   return false;
@@ -125,11 +145,11 @@ std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const Nest
   std::vector<bool> is_changed(now.parts.size(), false);
   for (std::size_t i : changed) is_changed[i] = true;
   auto run = [&]() -> Result<std::optional<OrderNestResult>, NestError> {
-    KOLVO_TRY(std::vector<KeptBoard> boards, kept_boards(previous.boards, before->parts, is_changed, options.keep_outs));
+    KOLVO_TRY(std::vector<KeptBoard> boards, kept_boards(previous.boards, before->parts, is_changed, options));
     const nest::SearchSettings settings =
         nest::search_settings_of(nest_options_of(options, options.board_length, options.board_width));
     for (std::size_t i : largest_first(changed, now.parts)) {
-      KOLVO_TRY(bool placed, place_piece(now.parts[i], boards, settings, options.keep_outs));
+      KOLVO_TRY(bool placed, place_piece(now.parts[i], boards, settings, options));
       if (!placed || boards.size() > previous.boards.size()) return std::optional<OrderNestResult>{};
     }
     OrderNestResult out;

@@ -4,14 +4,17 @@
 #include <atomic>
 #include <cmath>
 #include <numeric>
+#include <span>
 #include <vector>
 
+#include "base/parallel_map.h"
 #include "job/job_nest.h"
 #include "job/order_nest.h"
 #include "job/place_one_part.h"
 #include "nest/nest_driver.h"
 #include "nest/search/board.h"
 #include "nest/search/placement_cache.h"
+#include "nest/search/worker_pool.h"
 
 namespace kolvo::job {
 
@@ -107,22 +110,44 @@ std::vector<std::size_t> largest_first(std::vector<std::size_t> pieces, const st
 }
 
 // Places the piece on the first board with room, else on a new one; false
-// when it fits no board, not even an empty one.
+// when it fits no board, not even an empty one. The boards with the area the
+// piece needs are searched side by side (each search stands alone, so the
+// first board that fits is the one a search board after board finds).
 Result<bool, NestError> place_piece(const NestPart& part, std::vector<KeptBoard>& boards,
                                     const nest::SearchSettings& settings, const OrderNestOptions& options) {
   const double area = piece_area(part);
-  for (std::size_t b = 0; b <= boards.size(); ++b) {
-    if (b == boards.size()) boards.push_back(empty_board(options));
-    KeptBoard& board = boards[b];
-    if (area > board.free_area && b + 1 < boards.size()) continue;
-    KOLVO_TRY(std::optional<PlacedShape> found, nest::place_with_cache(part, board.shapes, settings));
-    if (!found) continue;
-    board.placements.push_back({found->position.x, found->position.y, part.id, found->turns});
-    board.shapes.push_back(std::move(*found));
-    board.free_area -= area;
-    return true;
+  std::vector<std::size_t> roomy;
+  for (std::size_t b = 0; b < boards.size(); ++b)
+    if (!(area > boards[b].free_area)) roomy.push_back(b);
+  using Found = Result<std::optional<PlacedShape>, NestError>;
+  auto found = parallel_map(std::span<std::size_t>(roomy), nest::nest_processor_count(),
+                            [&, memory = nest::installed_placement_memory()](std::size_t& b) -> Found {
+                              const nest::ScopedPlacementMemory same_memory(memory);
+                              return nest::place_with_cache(part, boards[b].shapes, settings);
+                            });
+  if (!found) return fail(NestError::from_message(found.error().message));
+  std::optional<std::size_t> taken;
+  std::optional<PlacedShape> place;
+  for (std::size_t k = 0; k < roomy.size() && !taken; ++k) {
+    Found& outcome = (*found)[k];
+    if (!outcome) return fail(outcome.error());
+    if (*outcome) {
+      taken = roomy[k];
+      place = std::move(**outcome);
+    }
   }
-  return false;
+  if (!taken) {
+    KeptBoard fresh = empty_board(options);
+    KOLVO_TRY(place, nest::place_with_cache(part, fresh.shapes, settings));
+    if (!place) return false;
+    boards.push_back(std::move(fresh));
+    taken = boards.size() - 1;
+  }
+  KeptBoard& board = boards[*taken];
+  board.placements.push_back({place->position.x, place->position.y, part.id, place->turns});
+  board.shapes.push_back(std::move(*place));
+  board.free_area -= area;
+  return true;
 }
 
 }  // namespace

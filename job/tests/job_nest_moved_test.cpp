@@ -11,6 +11,9 @@
 
 #include "job/job_nest.h"
 #include "job/tests/job_test_pieces.h"
+#include "mark/base/settings.h"
+#include "product/product_services.h"
+#include "product/tests/catalog_product.h"
 #include "nest/tests/layout_check/layout_check.h"
 
 namespace kolvo::job {
@@ -112,6 +115,46 @@ TEST(RenestMovedPieces, OnlyTheChangedPieceIsPlacedAgain) {
     auto repeat = run_job_nest(edited, sheet, &*first, {});
     ASSERT_TRUE(repeat);
     EXPECT_EQ(repeat->boards, again->boards);
+  }
+}
+
+// Among the catalog's pieces (curved, holed and tabbed outlines, whose holes
+// the changed piece may go into): a base of three sizes placed again keeps
+// the layout valid, the other pieces where they were, and the boards no more.
+TEST(RenestMovedPieces, AmongCatalogPiecesTheLayoutStaysValid) {
+  product::install_product_services();
+  const auto pieces_with = [](double base_w) {
+    std::vector<std::vector<std::pair<product::PartGeometry, std::uint32_t>>> items;
+    for (const auto& [id, copies] : {std::pair{"tray", 2u}, {"plate", 6u}, {"tag", 10u}, {"stackable_bin", 1u}}) {
+      auto item = product::catalog::catalog_product(id);
+      if (item == nullptr) continue;
+      auto entries = item->cut_pieces(mark::Settings({}, std::make_shared<mark::ReadKeyRecord>()));
+      if (!entries) continue;
+      std::vector<std::pair<product::PartGeometry, std::uint32_t>> parts;
+      for (const product::CutListEntry& e : *entries) parts.emplace_back(e.geometry, e.quantity * copies);
+      items.push_back(std::move(parts));
+    }
+    items.push_back({{piece("base", rect(0, 0, base_w, 90)), 1}});
+    return job_pieces(items);
+  };
+  const SheetLayout sheet = sheet_of(1220, 610);
+  const std::vector<product::JobPart> start = pieces_with(200);
+  ASSERT_GE(start.size(), 20u);
+  auto first = run_job_nest(input_of(start, nullptr), sheet, nullptr, {});
+  ASSERT_TRUE(first) << first.error().text();
+  expect_valid(*first);
+  for (const double base_w : {60.0, 230.0, 320.0}) {
+    SCOPED_TRACE(::testing::Message() << "base " << base_w);
+    auto sink = std::make_shared<Recorder>();
+    const JobNestInput edited = input_of(pieces_with(base_w), sink);
+    auto again = run_job_nest(edited, sheet, &*first, {});
+    ASSERT_TRUE(again) << again.error().text();
+    expect_valid(*again);
+    EXPECT_LE(again->boards.size(), first->boards.size());
+    EXPECT_EQ(sink->reports.size(), 1u);
+    const auto before = placements_of(*first), after = placements_of(*again);
+    for (const auto& [part, at] : before)
+      if (edited.parts[static_cast<std::size_t>(part)].geometry->name != "base") EXPECT_EQ(after.at(part), at);
   }
 }
 

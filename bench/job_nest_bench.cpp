@@ -329,17 +329,22 @@ void report_times(benchmark::State& state, std::vector<double> ms) {
   state.counters["worst_ms"] = ms.back();
 }
 
+// How the timed widths go: wider or narrower, each a width never nested
+// before in the process, as a user typing new values gives (narrower ones by
+// larger steps: a narrower box on more boards than the fewest is nested from
+// scratch, which may save one); or back and forth between two values, both
+// nested before the timing, as an undo and redo give.
+enum class WidthSteps { wider, narrower, back };
+
 // From the PATCH of the project box's width to its sizing answered: the
-// rebuild of the item and the re-nest of the stock. `back` false: each
-// iteration is a width never nested before in the process, as a user typing
-// new values gives; true: the width goes back and forth between two values,
-// both nested before the timing, as an undo and redo give. For new widths,
+// rebuild of the item and the re-nest of the stock. For new widths,
 // outside the timing, the same widths are then nested from scratch on a
 // second copy of the design (the re-nest of changed pieces alone switched
 // off): `boards` is the most boards a timed re-nest took, and
 // `boards_over_scratch` the most by which a re-nest's boards (or unplaced
 // pieces) exceeded the nest from scratch of the same width (goal 0).
-void BM_WorkshopRenestAfterWidth(benchmark::State& state, bool back) {
+void BM_WorkshopRenestAfterWidth(benchmark::State& state, WidthSteps steps) {
+  const bool back = steps == WidthSteps::back;
   Workshop shop;
   if (auto failed = shop.start(); failed) return state.SkipWithError(failed->c_str());
   if (auto failed = shop.open(); failed) return state.SkipWithError(failed->c_str());
@@ -352,16 +357,19 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, bool back) {
   // New widths go on from where the last repetition stopped: the placement
   // memory is the process's, so a width met in an earlier repetition would
   // be answered from memory.
-  static double widened = 0;
+  static double widened = 0, narrowed = 0;
   double width = first;
   std::vector<double> widths;
   std::vector<std::pair<std::size_t, std::int64_t>> outcomes;  // boards, unplaced
   for (auto _ : state) {
     if (back) {
       width = width == first ? first + 20 : first;
-    } else {
+    } else if (steps == WidthSteps::wider) {
       widened += 0.5;
       width = first + widened;
+    } else {
+      narrowed += 3;
+      width = first - narrowed;
     }
     const auto start = std::chrono::steady_clock::now();
     if (auto failed = shop.set_box_width(width); failed) return state.SkipWithError(failed->c_str());
@@ -397,11 +405,15 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, bool back) {
   std::snprintf(label, sizeof label, "placements %016llx", static_cast<unsigned long long>(digest));
   state.SetLabel(label);
 }
-BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, new_widths, false)
+BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, new_widths, WidthSteps::wider)
     ->Iterations(12)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, width_back, true)
+BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, new_narrower_widths, WidthSteps::narrower)
+    ->Iterations(12)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, width_back, WidthSteps::back)
     ->Iterations(15)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

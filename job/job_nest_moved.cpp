@@ -12,6 +12,7 @@
 #include "job/order_nest.h"
 #include "job/place_one_part.h"
 #include "nest/nest_driver.h"
+#include "nest/nest_search.h"
 #include "nest/search/board.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
@@ -150,6 +151,20 @@ Result<bool, NestError> place_piece(const NestPart& part, std::vector<KeptBoard>
   return true;
 }
 
+// Whether the changed pieces take less area than before: then a nest from
+// scratch may save a board that keeping the others where they stand cannot,
+// so unless the layout already takes the fewest boards the parts could need,
+// it is not kept.
+bool shrank(const std::vector<std::size_t>& changed, const std::vector<NestPart>& now,
+            const std::vector<NestPart>& before) {
+  double area_now = 0, area_before = 0;
+  for (std::size_t i : changed) {
+    area_now += piece_area(now[i]);
+    area_before += piece_area(before[i]);
+  }
+  return area_now < area_before;
+}
+
 }  // namespace
 
 void set_moved_pieces_renest_enabled(bool enabled) { moved_renest_enabled.store(enabled, std::memory_order_relaxed); }
@@ -177,6 +192,9 @@ std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const Nest
       KOLVO_TRY(bool placed, place_piece(now.parts[i], boards, settings, options));
       if (!placed || boards.size() > previous.boards.size()) return std::optional<OrderNestResult>{};
     }
+    if (!(boards.size() <= nest::min_boards_for(now.parts, settings, options.keep_outs)) &&
+        shrank(changed, now.parts, before->parts))
+      return std::optional<OrderNestResult>{};
     OrderNestResult out;
     for (KeptBoard& board : boards) {
       NestBoard placed;

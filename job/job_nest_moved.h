@@ -6,8 +6,11 @@
 // placement after the first changed piece again, as each then meets another
 // board; this searches a handful. The layout is taken only when it needs no
 // more boards than the previous one, which a nest from scratch made (or a
-// layout as good): otherwise, and wherever the edit changed more than the
-// pieces' shapes, the caller nests from scratch.
+// layout as good), and, where the changed pieces shrank (a nest from scratch
+// might then save a board that keeping the rest in place cannot), only when
+// it needs no more than the fewest boards the parts could need: otherwise,
+// and wherever the edit changed more than the pieces' shapes, the caller
+// nests from scratch.
 #pragma once
 
 #include <optional>
@@ -20,7 +23,7 @@
 namespace kolvo::job {
 
 // The layout with the changed pieces placed again, or none where it does not
-// apply or takes more boards than `previous`: `previous` was nested with
+// apply or is not taken (above): `previous` was nested with
 // another key, the sheet's numbers, keep-outs and orders are the same, the
 // pieces as many and in the same places of the list, the parts go to the
 // plain nest (no kept-together or fixed order, no pin row), the previous

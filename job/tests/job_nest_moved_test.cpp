@@ -87,14 +87,14 @@ std::map<std::int32_t, std::pair<std::size_t, nest::Placement>> placements_of(co
   return out;
 }
 
-// A wider or narrower base, on a sheet that holds everything on one board
-// and on one where the pieces need several: only the base is placed again
+// A wider base, on a sheet that holds everything on one board and on one
+// where the pieces need several, and a narrower one where the layout takes
+// the fewest boards the parts could need: only the base is placed again
 // (no nest run: one report, n of n), every other piece keeps its board and
 // place, the layout is valid and takes no more boards than before; the same
 // edit again gives the same layout.
 TEST(RenestMovedPieces, OnlyTheChangedPieceIsPlacedAgain) {
-  for (const auto& [W, L, base_w] : {std::tuple{600.0, 400.0, 215.0}, {600.0, 400.0, 170.0}, {420.0, 300.0, 205.0},
-                                     {420.0, 300.0, 140.0}}) {
+  for (const auto& [W, L, base_w] : {std::tuple{600.0, 400.0, 215.0}, {600.0, 400.0, 170.0}, {420.0, 300.0, 205.0}}) {
     SCOPED_TRACE(::testing::Message() << W << " x " << L << ", base " << base_w);
     const SheetLayout sheet = sheet_of(W, L);
     auto first = run_job_nest(input_of(shop_pieces(200), nullptr), sheet, nullptr, {});
@@ -160,8 +160,9 @@ TEST(RenestMovedPieces, AmongCatalogPiecesTheLayoutStaysValid) {
 
 // Where only the changed pieces cannot be placed again the nest runs from
 // scratch (more than one report): a base that fits no board beside the
-// others, more changed pieces than a quarter, another count of pieces, a
-// pin row, or the switch off. Each layout is valid.
+// others, a narrower base on more boards than the fewest (a nest from
+// scratch might save one), more changed pieces than a quarter, another count
+// of pieces, a pin row, or the switch off. Each layout is valid.
 TEST(RenestMovedPieces, ANestFromScratchWhereReplacingDoesNotApply) {
   const SheetLayout sheet = sheet_of(420, 300);
   SheetLayout pinned = sheet;
@@ -179,6 +180,7 @@ TEST(RenestMovedPieces, ANestFromScratchWhereReplacingDoesNotApply) {
   };
   const std::vector<Case> cases = {
       {"a base that takes a board of its own", shop_pieces(400, 280), &sheet, false},
+      {"a narrower base on two boards", shop_pieces(140), &sheet, false},
       {"five shelves changed", job_pieces({{{piece("side", rect(0, 0, 120, 80)), 2},
                                             {piece("base", rect(0, 0, 200, 90)), 1}},
                                            {{piece("disc", geometry::Polygon::circle(0, 0, 40).value()), 3}},

@@ -164,10 +164,12 @@ std::size_t boards_of(const std::string& sizing) {
   return answer.is_object() && answer.contains("board_use") ? answer["board_use"].size() : 0;
 }
 
-// A new width of the box, then the width back (on the design opened fresh
-// after the first): only the box's pieces are placed again, every other piece
-// keeps its board and place (its affine), every piece is placed, and the
-// layout needs no more boards than the edited design opened fresh.
+// The box widened, then widened again (on the design opened fresh after the
+// first): only the box's pieces are placed again, every other piece keeps
+// its board and place (its affine), every piece is placed, and the layout
+// needs no more boards than the edited design opened fresh. (A narrower box
+// on more boards than the fewest is nested from scratch, which might save
+// one.)
 TEST_F(OpenMemories, AWidthEditKeepsTheOtherPiecesOnNoMoreBoardsThanAFreshOpen) {
   const std::string example = folder_.path() + "/example.kolvo";
   std::filesystem::copy_file(std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", example);
@@ -177,7 +179,7 @@ TEST_F(OpenMemories, AWidthEditKeepsTheOtherPiecesOnNoMoreBoardsThanAFreshOpen) 
   ASSERT_FALSE(first.box.empty());
   const double width = first.box_width;
   Answers before = answers_of(id);
-  for (const double w : {width + 20, width}) {
+  for (const double w : {width + 20, width + 35}) {
     SCOPED_TRACE("width " + std::to_string(w));
     const testing::HttpAnswer patched =
         call("PATCH", "/designs/" + id + "/items/" + first.box, json{{"params", {{"W", w}}}}.dump());

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <numeric>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/parallel_map.h"

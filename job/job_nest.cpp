@@ -8,8 +8,8 @@
 
 #include "base/float_text.h"
 #include "job/board_layout_marks.h"
-#include "job/job_nest_moved.h"
 #include "job/half_turn.h"
+#include "job/job_nest_moved.h"
 #include "job/order_nest.h"
 #include "product/part/polygon_parts.h"
 #include "product/part/tab_edges.h"

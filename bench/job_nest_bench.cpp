@@ -27,6 +27,7 @@
 #include "base/cancellation.h"
 #include "job/job_nest.h"
 #include "job/job_nest_moved.h"
+#include "tests/support/scoped_override.h"
 #include "job/nest_parts.h"
 #include "mark/base/settings.h"
 #include "nest/search/nest_caches.h"
@@ -384,7 +385,7 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, WidthSteps steps) {
   report_times(state, std::move(ms));
   if (!back) {
     Workshop scratch;
-    job::set_moved_pieces_renest_enabled(false);
+    test_support::ScopedOverride from_scratch(job::set_moved_pieces_renest_enabled, false);
     std::optional<std::string> failed = scratch.start();
     if (!failed) failed = scratch.open();
     std::int64_t over = 0;
@@ -396,7 +397,7 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, WidthSteps steps) {
       over = std::max({over, static_cast<std::int64_t>(outcomes[i].first) - static_cast<std::int64_t>(scratch.boards),
                        outcomes[i].second - scratch.unplaced});
     }
-    job::set_moved_pieces_renest_enabled(true);
+    from_scratch.change(true);
     if (failed) return state.SkipWithError(failed->c_str());
     state.counters["boards"] = static_cast<double>(most);
     state.counters["boards_over_scratch"] = static_cast<double>(over);

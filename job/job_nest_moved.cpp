@@ -168,7 +168,9 @@ bool shrank(const std::vector<std::size_t>& changed, const std::vector<NestPart>
 
 }  // namespace
 
-void set_moved_pieces_renest_enabled(bool enabled) { moved_renest_enabled.store(enabled, std::memory_order_relaxed); }
+bool set_moved_pieces_renest_enabled(bool enabled) {
+  return moved_renest_enabled.exchange(enabled, std::memory_order_relaxed);
+}
 
 std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const NestKey& now, const JobNest& previous,
                                                                       const OrderNestOptions& options) {

@@ -39,7 +39,8 @@ std::optional<Result<OrderNestResult, nest::NestError>> renest_moved_pieces(cons
 inline constexpr std::size_t kMostMovedPieces = 24;
 
 // Tests and benchmarks: false sends every re-nest to a nest from scratch (to
-// compare the boards of both); true restores the default.
-void set_moved_pieces_renest_enabled(bool enabled);
+// compare the boards of both); true restores the default. Returns the setting
+// it replaced.
+bool set_moved_pieces_renest_enabled(bool enabled);
 
 }  // namespace kolvo::job

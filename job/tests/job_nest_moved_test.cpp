@@ -15,6 +15,7 @@
 #include "product/product_services.h"
 #include "product/tests/catalog_product.h"
 #include "nest/tests/layout_check/layout_check.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::job {
 namespace job_nest_moved_test {
@@ -70,14 +71,6 @@ void expect_valid(const JobNest& nested) {
   EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
   EXPECT_EQ(nested.unplaced.size(), 0u);
 }
-
-// The re-nest of changed pieces switched for a scope, on again however it ends.
-struct MovedRenestSwitch {
-  explicit MovedRenestSwitch(bool on) { set_moved_pieces_renest_enabled(on); }
-  ~MovedRenestSwitch() { set_moved_pieces_renest_enabled(true); }
-  MovedRenestSwitch(const MovedRenestSwitch&) = delete;
-  MovedRenestSwitch& operator=(const MovedRenestSwitch&) = delete;
-};
 
 // Each piece's placement by its index, with its board.
 std::map<std::int32_t, std::pair<std::size_t, nest::Placement>> placements_of(const JobNest& nested) {
@@ -198,7 +191,7 @@ TEST(RenestMovedPieces, ANestFromScratchWhereReplacingDoesNotApply) {
     auto sink = std::make_shared<Recorder>();
     std::optional<Result<JobNest, nest::NestError>> again;
     {
-      const MovedRenestSwitch set(!c.switched_off);
+      const test_support::ScopedOverride switched(set_moved_pieces_renest_enabled, !c.switched_off);
       again = run_job_nest(input_of(c.pieces, sink), *c.layout, &*first, {});
     }
     ASSERT_TRUE(*again) << again->error().text();

@@ -19,6 +19,7 @@
 #include "job/piece_cache.h"
 #include "nest/search/nest_caches.h"
 #include "server/tests/route_fixture.h"
+#include "tests/support/scoped_override.h"
 #include "tests/support/source_dir.h"
 
 namespace kolvo::server {
@@ -133,15 +134,6 @@ TEST_F(OpenMemories, TheExampleNestsTheSameColdWarmAndInAnotherServer) {
 // summary is measured as the nest lands and its warnings are asked beside the
 // nest: all must answer what a fresh open of the edited design answers. A new
 // width, then the width back.
-// The re-nest of changed pieces alone switched off for a scope (a test's
-// body), on again however it ends.
-struct MovedRenestOff {
-  MovedRenestOff() { job::set_moved_pieces_renest_enabled(false); }
-  ~MovedRenestOff() { job::set_moved_pieces_renest_enabled(true); }
-  MovedRenestOff(const MovedRenestOff&) = delete;
-  MovedRenestOff& operator=(const MovedRenestOff&) = delete;
-};
-
 // The placements of the answer by piece (scope and index), without the
 // pieces of the product's items.
 std::map<std::pair<std::string, std::int64_t>, json> placements_except(const std::string& answer,
@@ -208,7 +200,7 @@ TEST_F(OpenMemories, AWidthEditKeepsTheOtherPiecesOnNoMoreBoardsThanAFreshOpen) 
 // With the re-nest of changed pieces off, so that every edit is nested from
 // scratch: the memories an edit reads from never show.
 TEST_F(OpenMemories, AnEditsAnswersAreThoseOfTheEditedDesignOpenedFresh) {
-  const MovedRenestOff from_scratch;
+  const test_support::ScopedOverride from_scratch(job::set_moved_pieces_renest_enabled, false);
   const std::string example = folder_.path() + "/example.kolvo";
   std::filesystem::copy_file(std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", example);
   Answers first;

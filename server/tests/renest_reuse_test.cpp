@@ -16,6 +16,7 @@
 #include "job/job_nest_moved.h"
 #include "nest/search/nest_caches.h"
 #include "server/tests/route_fixture.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::server {
 namespace renest_reuse_test {
@@ -24,9 +25,6 @@ using json = nlohmann::ordered_json;
 
 class RenestReuse : public testing::RouteFixture {
  protected:
-  RenestReuse() { job::set_moved_pieces_renest_enabled(false); }
-  ~RenestReuse() override { job::set_moved_pieces_renest_enabled(true); }
-
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(build_parts());
     ASSERT_NO_FATAL_FAILURE(serve());
@@ -95,6 +93,7 @@ class RenestReuse : public testing::RouteFixture {
 
   std::string plate_;
   std::string tags_;
+  const test_support::ScopedOverride<bool> from_scratch_{job::set_moved_pieces_renest_enabled, false};
 };
 
 struct Edit {

@@ -146,8 +146,10 @@ TEST(RenestMovedPieces, AmongCatalogPiecesTheLayoutStaysValid) {
     EXPECT_LE(again->boards.size(), first->boards.size());
     EXPECT_EQ(sink->reports.size(), 1u);
     const auto before = placements_of(*first), after = placements_of(*again);
-    for (const auto& [part, at] : before)
-      if (edited.parts[static_cast<std::size_t>(part)].geometry->name != "base") EXPECT_EQ(after.at(part), at);
+    for (const auto& [part, at] : before) {
+      if (edited.parts[static_cast<std::size_t>(part)].geometry->name == "base") continue;
+      EXPECT_EQ(after.at(part), at) << "piece " << part;
+    }
   }
 }
 

@@ -6,7 +6,7 @@
 // whose product does not build its pieces yet is skipped with its sentence.
 // Every layout passes the independent layout check once, outside the timing.
 // And the example design over the real server: the re-nest after one item's
-// width changed (goal: median under 100 ms) and the nest of the design opened
+// width changed (goal: median under 60 ms for widths never nested before) and the nest of the design opened
 // fresh, the first thing every open pays.
 #include <benchmark/benchmark.h>
 
@@ -26,6 +26,8 @@
 
 #include "base/cancellation.h"
 #include "job/job_nest.h"
+#include "job/job_nest_moved.h"
+#include "tests/support/scoped_override.h"
 #include "job/nest_parts.h"
 #include "mark/base/settings.h"
 #include "nest/search/nest_caches.h"
@@ -289,9 +291,17 @@ struct Workshop {
     return sizing();
   }
 
+  // The last sizing's boards and unplaced pieces.
+  std::size_t boards = 0;
+  std::int64_t unplaced = 0;
+
   std::optional<std::string> sizing() {
     const auto sized = http->request(boost::beast::http::verb::get, "/designs/" + id + "/sizing");
     if (sized.status != 200) return "the sizing answered " + std::to_string(sized.status) + ": " + sized.body;
+    const auto answer = nlohmann::json::parse(sized.body, nullptr, false);
+    if (!answer.is_object() || !answer.contains("board_use")) return "the sizing has no board_use: " + sized.body;
+    boards = answer["board_use"].size();
+    unplaced = answer.value("unplaced", std::int64_t{0});
     return std::nullopt;
   }
 
@@ -320,12 +330,22 @@ void report_times(benchmark::State& state, std::vector<double> ms) {
   state.counters["worst_ms"] = ms.back();
 }
 
+// How the timed widths go: wider or narrower, each a width never nested
+// before in the process, as a user typing new values gives (narrower ones by
+// larger steps: a narrower box on more boards than the fewest is nested from
+// scratch, which may save one); or back and forth between two values, both
+// nested before the timing, as an undo and redo give.
+enum class WidthSteps { wider, narrower, back };
+
 // From the PATCH of the project box's width to its sizing answered: the
-// rebuild of the item and the re-nest of the stock. `back` false: each
-// iteration is a width never nested before in the process, as a user typing
-// new values gives; true: the width goes back and forth between two values,
-// both nested before the timing, as an undo and redo give.
-void BM_WorkshopRenestAfterWidth(benchmark::State& state, bool back) {
+// rebuild of the item and the re-nest of the stock. For new widths,
+// outside the timing, the same widths are then nested from scratch on a
+// second copy of the design (the re-nest of changed pieces alone switched
+// off): `boards` is the most boards a timed re-nest took, and
+// `boards_over_scratch` the most by which a re-nest's boards (or unplaced
+// pieces) exceeded the nest from scratch of the same width (goal 0).
+void BM_WorkshopRenestAfterWidth(benchmark::State& state, WidthSteps steps) {
+  const bool back = steps == WidthSteps::back;
   Workshop shop;
   if (auto failed = shop.start(); failed) return state.SkipWithError(failed->c_str());
   if (auto failed = shop.open(); failed) return state.SkipWithError(failed->c_str());
@@ -338,33 +358,63 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, bool back) {
   // New widths go on from where the last repetition stopped: the placement
   // memory is the process's, so a width met in an earlier repetition would
   // be answered from memory.
-  static double widened = 0;
+  static double widened = 0, narrowed = 0;
   double width = first;
+  std::vector<double> widths;
+  std::vector<std::pair<std::size_t, std::int64_t>> outcomes;  // boards, unplaced
   for (auto _ : state) {
     if (back) {
       width = width == first ? first + 20 : first;
-    } else {
+    } else if (steps == WidthSteps::wider) {
       widened += 0.5;
       width = first + widened;
+    } else {
+      narrowed += 3;
+      width = first - narrowed;
     }
     const auto start = std::chrono::steady_clock::now();
     if (auto failed = shop.set_box_width(width); failed) return state.SkipWithError(failed->c_str());
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(took);
     ms.push_back(took * 1000);
+    widths.push_back(width);
+    outcomes.emplace_back(shop.boards, shop.unplaced);
     // Outside the timed span: the iteration time is set by hand above.
     if (const auto folded = shop.fold_placements(digest); folded) return state.SkipWithError(folded->c_str());
   }
   report_times(state, std::move(ms));
+  if (!back) {
+    Workshop scratch;
+    test_support::ScopedOverride from_scratch(job::set_moved_pieces_renest_enabled, false);
+    std::optional<std::string> failed = scratch.start();
+    if (!failed) failed = scratch.open();
+    std::int64_t over = 0;
+    std::size_t most = 0;
+    for (std::size_t i = 0; !failed && i < widths.size(); ++i) {
+      failed = scratch.set_box_width(widths[i]);
+      if (failed) break;
+      most = std::max(most, outcomes[i].first);
+      over = std::max({over, static_cast<std::int64_t>(outcomes[i].first) - static_cast<std::int64_t>(scratch.boards),
+                       outcomes[i].second - scratch.unplaced});
+    }
+    from_scratch.change(true);
+    if (failed) return state.SkipWithError(failed->c_str());
+    state.counters["boards"] = static_cast<double>(most);
+    state.counters["boards_over_scratch"] = static_cast<double>(over);
+  }
   char label[32];
   std::snprintf(label, sizeof label, "placements %016llx", static_cast<unsigned long long>(digest));
   state.SetLabel(label);
 }
-BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, new_widths, false)
-    ->Iterations(15)
+BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, new_widths, WidthSteps::wider)
+    ->Iterations(12)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, width_back, true)
+BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, new_narrower_widths, WidthSteps::narrower)
+    ->Iterations(12)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, width_back, WidthSteps::back)
     ->Iterations(15)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -294,6 +294,107 @@ BENCHMARK(BM_CompareRectangles)
 BENCHMARK(BM_ComparePolygons)
     ->ArgsProduct({{0, 1}, {50, 100, 200, 400}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// Board sets of the shapes routed furniture gives, beside libnest2d (its
+// parts are the outlines, so a hole is room it never fills): curved band
+// segments (an annulus's sector, its arcs as chords, `arc_points` corners on
+// each arc), frames with a rectangular opening and slotted frames with two
+// slot holes, and L-shaped and plain parts without holes. Each set is drawn
+// from a fixed seed.
+Polygon band(double inner, double width, double span, int arc_points) {
+  std::vector<geometry::Point> v;
+  const double outer = inner + width;
+  for (int i = 0; i < arc_points; ++i) {
+    const double a = span * i / (arc_points - 1);
+    v.push_back({outer * std::cos(a), outer * std::sin(a)});
+  }
+  for (int i = arc_points - 1; i >= 0; --i) {
+    const double a = span * i / (arc_points - 1);
+    v.push_back({inner * std::cos(a), inner * std::sin(a)});
+  }
+  return ring(std::move(v));
+}
+
+void add_bands(std::vector<NestPart>& parts, int count, int arc_points, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> inner(300, 700), width(80, 160), span(0.8, 1.6);
+  for (int i = 0; i < count; ++i)
+    parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), band(inner(rng), width(rng), span(rng), arc_points)));
+}
+
+void add_frames(std::vector<NestPart>& parts, int count, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> side(180, 520);
+  for (int i = 0; i < count; ++i) {
+    const double w = std::round(side(rng)), h = std::round(side(rng) * 0.7);
+    const auto id = static_cast<std::int32_t>(parts.size());
+    if (i % 2 == 0) {
+      parts.push_back(make_part(id, rect(0, 0, w, h), {rect(40, 40, w - 80, h - 80)}));
+    } else {
+      const double r = std::fmin(12.0, h / 10);
+      std::vector<Polygon> slots;
+      for (const double y : {h * 0.3, h * 0.7}) {
+        // A slot w * 0.6 long along x, its middle at height y.
+        const double x0 = w * 0.2 + r, x1 = w * 0.8 - r;
+        slots.push_back(*Polygon::with_arcs({{x0, y - r}, {x1, y - r}, {x1, y + r}, {x0, y + r}},
+                                            {EdgeArc::straight(), EdgeArc::arc({x1, y}, false), EdgeArc::straight(),
+                                             EdgeArc::arc({x0, y}, false)}));
+      }
+      parts.push_back(make_part(id, rect(0, 0, w, h), std::move(slots)));
+    }
+  }
+}
+
+void add_l_shapes(std::vector<NestPart>& parts, int count, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> side(100, 640);
+  while (count > 0) {
+    const double w = std::round(side(rng)), h = std::round(side(rng) * 0.8 + 20);
+    const int copies = std::min(count, 1 + static_cast<int>(rng() % 4));
+    const bool l_shape = rng() % 3 != 0;
+    for (int c = 0; c < copies; ++c) {
+      const double t = std::fmin(w, h) / 3;
+      parts.push_back(make_part(static_cast<std::int32_t>(parts.size()),
+                                l_shape ? ring({{0, 0}, {w, 0}, {w, t}, {t, t}, {t, h}, {0, h}}) : rect(0, 0, w, h * 0.5)));
+    }
+    count -= copies;
+  }
+}
+
+enum class BoardSet { bands, bands_half, frames_and_bands, frames, l_shapes, l_shapes_and_bands };
+
+std::vector<NestPart> board_set(BoardSet set) {
+  std::mt19937_64 rng(2440);
+  std::vector<NestPart> parts;
+  switch (set) {
+    case BoardSet::bands: add_bands(parts, 25, 160, rng); break;
+    case BoardSet::bands_half: add_bands(parts, 25, 80, rng); break;
+    case BoardSet::frames_and_bands:
+      add_frames(parts, 34, rng);
+      add_bands(parts, 16, 160, rng);
+      break;
+    case BoardSet::frames: add_frames(parts, 34, rng); break;
+    case BoardSet::l_shapes: add_l_shapes(parts, 150, rng); break;
+    case BoardSet::l_shapes_and_bands:
+      add_l_shapes(parts, 134, rng);
+      add_bands(parts, 16, 160, rng);
+      break;
+  }
+  return parts;
+}
+
+// range(0): 0 = all processors, 1 = one (the goal: never slower than the
+// peer on one, and never more boards).
+void BM_CompareBoardSet(benchmark::State& state, BoardSet set) { compare_with_peer(state, board_set(set), board(3.4)); }
+BENCHMARK_CAPTURE(BM_CompareBoardSet, bands_25, BoardSet::bands)
+    ->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_CompareBoardSet, bands_25_half_vertices, BoardSet::bands_half)
+    ->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_CompareBoardSet, frames_34_bands_16, BoardSet::frames_and_bands)
+    ->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_CompareBoardSet, frames_34, BoardSet::frames)
+    ->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_CompareBoardSet, l_shapes_150, BoardSet::l_shapes)
+    ->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_CompareBoardSet, l_shapes_134_bands_16, BoardSet::l_shapes_and_bands)
+    ->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 // A catalog product's pieces at its defaults, `copies` times over.
 std::vector<NestPart> catalog_parts(std::string_view id, std::uint64_t copies) {
   product::install_product_services();

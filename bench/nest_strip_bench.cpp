@@ -13,7 +13,8 @@
 // written there as <instance>-<processors>.svg, to be looked at. With
 // KOLVO_STRIP_COMPACT_WORK set, the compaction's work bound is that number,
 // with KOLVO_STRIP_END_WORK the strip end's packing's (for sweeps of the
-// bounds outside CI).
+// bounds outside CI). With KOLVO_STRIP_SEED set, the compaction draws from
+// that seed instead of the shipped one (to judge the search over seeds).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -85,6 +86,9 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
   };
   ScopedOverride compact_work(set_strip_compact_work_override, work_from("KOLVO_STRIP_COMPACT_WORK"));
   ScopedOverride end_work(set_strip_end_work_override, work_from("KOLVO_STRIP_END_WORK"));
+  const char* seed = std::getenv("KOLVO_STRIP_SEED");
+  ScopedOverride compact_seed(set_strip_compact_seed_override,
+                              seed ? std::optional<std::uint64_t>(std::strtoull(seed, nullptr, 10)) : std::nullopt);
   ScopedOverride pinned(set_nest_processor_count_override,
                         state.range(0) == 0 ? std::nullopt
                                             : std::optional<unsigned>(static_cast<unsigned>(state.range(0))));
@@ -144,6 +148,7 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
   pinned.change(std::nullopt);
   compact_work.change(std::nullopt);
   end_work.change(std::nullopt);
+  compact_seed.change(std::nullopt);
   if (best_length <= 0) return;
   if (const char* folder = std::getenv("KOLVO_STRIP_SVG_DIR"); folder && shortest) {
     const double used = test::strip_used_length(instance, parts, *shortest);

@@ -9,6 +9,7 @@
 #include "base/float_text.h"
 #include "job/board_layout_marks.h"
 #include "job/half_turn.h"
+#include "job/job_nest_moved.h"
 #include "job/order_nest.h"
 #include "product/part/polygon_parts.h"
 #include "product/part/tab_edges.h"
@@ -245,11 +246,18 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
 
   NestKey key = make_key(*parts, input.part_orders, sheet);
   const bool reuse = key_holds(key, previous);
+  // Without a nest run of its own (reused, or only the changed pieces placed
+  // again), the run still reports its stage as done.
+  bool without_nest_run = reuse;
   OrderNestResult layout;
   if (reuse) {
     layout.boards = previous->boards;
     layout.unplaced = previous->unplaced;
     layout.order_blocks = previous->order_blocks;
+  } else if (auto moved = previous ? renest_moved_pieces(key, *previous, order_nest_options(sheet)) : std::nullopt) {
+    if (!*moved) return nest::fail(moved->error());
+    layout = std::move(**moved);
+    without_nest_run = true;
   } else {
     auto nested = nest_with_progress(input, *parts, sheet);
     if (!nested) return nest::fail(nested.error());
@@ -260,7 +268,7 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
   auto marks = board_layout_marks(sheet, layout, input.sheet_furniture, input.parts, input.part_orders, labels);
   if (!marks) return nest::fail(marks.error());
 
-  if ((reuse || input.parts.empty()) && input.progress) {
+  if ((without_nest_run || input.parts.empty()) && input.progress) {
     const std::uint64_t n = std::max<std::uint64_t>(input.parts.size(), 1);
     input.progress->report(kStage, n, n);
   }

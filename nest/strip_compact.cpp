@@ -39,6 +39,9 @@ namespace {
 
 // The cost bound; negative: kStripCompactWork.
 std::atomic<double> strip_compact_work_override{-1.0};
+// The seed of the chains' draws.
+constexpr std::uint64_t kChainSeed = 0x636f6d70ULL;
+std::atomic<std::uint64_t> strip_compact_seed{kChainSeed};
 
 // Piles larger than this are left alone: the pair weights are a square table.
 constexpr std::size_t kMostParts = 400;
@@ -1124,7 +1127,7 @@ struct CleanPile {
 
 // The draws of one chain in one round, a stream of their own.
 std::uint64_t chain_seed(std::size_t chain, std::size_t round) {
-  std::seed_seq seq{std::uint64_t{0x636f6d70ULL}, std::uint64_t{chain}, std::uint64_t{round}};
+  std::seed_seq seq{strip_compact_seed.load(std::memory_order_relaxed), std::uint64_t{chain}, std::uint64_t{round}};
   std::uint32_t out[2];
   seq.generate(out, out + 2);
   return (std::uint64_t{out[0]} << 32) | out[1];
@@ -1563,6 +1566,11 @@ Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile cle
 }
 
 }  // namespace
+
+std::optional<std::uint64_t> set_strip_compact_seed_override(std::optional<std::uint64_t> seed) {
+  const std::uint64_t before = strip_compact_seed.exchange(seed ? *seed : kChainSeed, std::memory_order_relaxed);
+  return before == kChainSeed ? std::nullopt : std::optional<std::uint64_t>(before);
+}
 
 std::optional<double> set_strip_compact_work_override(std::optional<double> work) {
   const double before =

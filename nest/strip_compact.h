@@ -19,6 +19,7 @@
 // so the answer is the same on every run and processor count.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -53,5 +54,10 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
 // Tests: a cost bound in place of kStripCompactWork, taken as it is whatever
 // the pile's size; none restores it. Returns the override it replaced.
 std::optional<double> set_strip_compact_work_override(std::optional<double> work);
+
+// Tests and benchmarks: the compaction's draws taken from another seed, so
+// that its strength is judged over several seeds rather than the one shipped;
+// none restores the shipped seed. Returns the override it replaced.
+std::optional<std::uint64_t> set_strip_compact_seed_override(std::optional<std::uint64_t> seed);
 
 }  // namespace kolvo::nest

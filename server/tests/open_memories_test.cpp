@@ -3,17 +3,23 @@
 // the same file again with those memories full, and an open by another
 // server over new parts with the memories emptied again all give the same
 // placements and the same sheet. An edit's answers (sizing, placements,
-// sheet, warnings) are those of the edited design opened fresh.
+// sheet, warnings) are those of the edited design opened fresh when the edit
+// is nested from scratch; where it places only the changed pieces again, the
+// other pieces keep their places and the boards are no more than a fresh
+// open's.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "job/job_nest_moved.h"
 #include "job/piece_cache.h"
 #include "nest/search/nest_caches.h"
 #include "server/tests/route_fixture.h"
+#include "tests/support/scoped_override.h"
 #include "tests/support/source_dir.h"
 
 namespace kolvo::server {
@@ -128,7 +134,73 @@ TEST_F(OpenMemories, TheExampleNestsTheSameColdWarmAndInAnotherServer) {
 // summary is measured as the nest lands and its warnings are asked beside the
 // nest: all must answer what a fresh open of the edited design answers. A new
 // width, then the width back.
+// The placements of the answer by piece (scope and index), without the
+// pieces of the product's items.
+std::map<std::pair<std::string, std::int64_t>, json> placements_except(const std::string& answer,
+                                                                       const std::string& product) {
+  std::map<std::pair<std::string, std::int64_t>, json> out;
+  const json all = json::parse(answer, nullptr, false);
+  if (!all.is_array()) return out;
+  const std::string suffix = " product-" + product;
+  for (const json& p : all) {
+    const std::string scope = p.value("scope", "");
+    if (scope.size() >= suffix.size() && scope.compare(scope.size() - suffix.size(), suffix.size(), suffix) == 0)
+      continue;
+    out[{scope, p.value("index", std::int64_t{-1})}] = p;
+  }
+  return out;
+}
+
+std::size_t boards_of(const std::string& sizing) {
+  const json answer = json::parse(sizing, nullptr, false);
+  return answer.is_object() && answer.contains("board_use") ? answer["board_use"].size() : 0;
+}
+
+// The box widened, then widened again (on the design opened fresh after the
+// first): only the box's pieces are placed again, every other piece keeps
+// its board and place (its affine), every piece is placed, and the layout
+// needs no more boards than the edited design opened fresh. (A narrower box
+// on more boards than the fewest is nested from scratch, which might save
+// one.)
+TEST_F(OpenMemories, AWidthEditKeepsTheOtherPiecesOnNoMoreBoardsThanAFreshOpen) {
+  const std::string example = folder_.path() + "/example.kolvo";
+  std::filesystem::copy_file(std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", example);
+  Answers first;
+  std::string id = open_fresh(example, first);
+  ASSERT_FALSE(id.empty());
+  ASSERT_FALSE(first.box.empty());
+  const double width = first.box_width;
+  Answers before = answers_of(id);
+  for (const double w : {width + 20, width + 35}) {
+    SCOPED_TRACE("width " + std::to_string(w));
+    const testing::HttpAnswer patched =
+        call("PATCH", "/designs/" + id + "/items/" + first.box, json{{"params", {{"W", w}}}}.dump());
+    ASSERT_EQ(patched.status, 200) << patched.body.substr(0, 400);
+    const Answers edited = answers_of(id);
+    const auto kept = placements_except(edited.placements, "project_box");
+    EXPECT_GT(kept.size(), 100u);
+    EXPECT_EQ(kept, placements_except(before.placements, "project_box"));
+    EXPECT_EQ(json::parse(edited.sizing).value("unplaced", -1), 0);
+    const std::string saved = folder_.path() + "/kept_" + std::to_string(static_cast<int>(w)) + ".kolvo";
+    const testing::HttpAnswer written =
+        call("POST", "/designs/" + id + "/save", json{{"design_path", saved}, {"replace", true}}.dump());
+    ASSERT_EQ(written.status, 204) << written.body.substr(0, 400);
+    Answers box;
+    const std::string fresh_id = open_fresh(saved, box);
+    ASSERT_FALSE(fresh_id.empty());
+    const Answers fresh = answers_of(fresh_id);
+    EXPECT_GE(boards_of(edited.sizing), 1u);
+    EXPECT_LE(boards_of(edited.sizing), boards_of(fresh.sizing));
+    id = fresh_id;
+    first.box = box.box;
+    before = fresh;
+  }
+}
+
+// With the re-nest of changed pieces off, so that every edit is nested from
+// scratch: the memories an edit reads from never show.
 TEST_F(OpenMemories, AnEditsAnswersAreThoseOfTheEditedDesignOpenedFresh) {
+  const test_support::ScopedOverride from_scratch(job::set_moved_pieces_renest_enabled, false);
   const std::string example = folder_.path() + "/example.kolvo";
   std::filesystem::copy_file(std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", example);
   Answers first;

@@ -3,7 +3,9 @@
 // sequence of edits, every nest awaited on the way so that the stock's memory
 // holds the designs between, the design's placements equal those of the same
 // design saved and opened fresh with the nest engine's process-wide memories
-// emptied.
+// emptied. (The re-nest that places only an edit's changed pieces again keeps
+// the others where the history put them, on purpose: it is switched off
+// here, and its own tests are those of the job nest and the open memories.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,8 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "job/job_nest_moved.h"
 #include "nest/search/nest_caches.h"
 #include "server/tests/route_fixture.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::server {
 namespace renest_reuse_test {
@@ -89,6 +93,7 @@ class RenestReuse : public testing::RouteFixture {
 
   std::string plate_;
   std::string tags_;
+  const test_support::ScopedOverride<bool> from_scratch_{job::set_moved_pieces_renest_enabled, false};
 };
 
 struct Edit {

@@ -1,0 +1,217 @@
+#include "job/job_nest_moved.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/parallel_map.h"
+#include "job/job_nest.h"
+#include "job/order_nest.h"
+#include "job/place_one_part.h"
+#include "nest/nest_driver.h"
+#include "nest/nest_search.h"
+#include "nest/search/board.h"
+#include "nest/search/placement_cache.h"
+#include "nest/search/worker_pool.h"
+
+namespace kolvo::job {
+
+using nest::NestBoard;
+using nest::NestError;
+using nest::NestPart;
+using nest::PlacedShape;
+using nest::Placement;
+
+namespace {
+
+std::atomic<bool> moved_renest_enabled{true};
+
+// Whether both keys lay out on the same sheet: every number, the keep-outs
+// and the orders equal, the pieces as many.
+bool same_sheet(const NestKey& a, const NestKey& b) {
+  return a.width == b.width && a.length == b.length && a.keep_stock == b.keep_stock &&
+         a.cut_plus_edge == b.cut_plus_edge && a.cut_width == b.cut_width && a.part_gap == b.part_gap &&
+         a.array_gap == b.array_gap && a.has_pin_row == b.has_pin_row && a.parts.size() == b.parts.size() &&
+         same_keep_outs(a.keep_outs, b.keep_outs) && same_part_orders(a.part_orders, b.part_orders);
+}
+
+// Whether the order nest gives these orders to the plain nest of every part:
+// no order kept together or confined to a fixed rectangle.
+bool plain_orders(const std::vector<PartOrder>& part_orders) {
+  return std::all_of(part_orders.begin(), part_orders.end(), [](const PartOrder& o) {
+    return o.placing.mode == OrderPlacing::Mode::Distribute;
+  }) || (distinct_orders(part_orders).size() < 2 && !part_orders.empty() &&
+         part_orders.front().placing.mode != OrderPlacing::Mode::Fixed);
+}
+
+// The indices of the pieces whose nest part differs between the keys.
+std::vector<std::size_t> changed_pieces(const NestKey& now, const NestKey& before) {
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < now.parts.size(); ++i)
+    if (!same_nest_parts({now.parts[i]}, {before.parts[i]})) changed.push_back(i);
+  return changed;
+}
+
+// A board of the previous layout as the search sees it: the keep-outs and
+// the placed shapes of the pieces that stay, with their placements, and the
+// board's area less the pieces' own (a piece needs at least its own area of
+// it, so a larger one is not searched for there).
+struct KeptBoard {
+  std::vector<PlacedShape> shapes;
+  std::vector<Placement> placements;
+  double free_area = 0;
+};
+
+// The piece's area: its outline's less its holes'.
+double piece_area(const NestPart& part) {
+  double area = std::fabs(part.outline->signed_area());
+  if (part.holes)
+    for (const geometry::Polygon& hole : *part.holes) area -= std::fabs(hole.signed_area());
+  return area;
+}
+
+KeptBoard empty_board(const OrderNestOptions& options) {
+  return {nest::keep_out_shapes(options.keep_outs), {}, options.board_length * options.board_width};
+}
+
+Result<std::vector<KeptBoard>, NestError> kept_boards(const std::vector<NestBoard>& boards,
+                                                      const std::vector<NestPart>& parts,
+                                                      const std::vector<bool>& changed,
+                                                      const OrderNestOptions& options) {
+  std::vector<KeptBoard> out;
+  for (const NestBoard& board : boards) {
+    KeptBoard kept = empty_board(options);
+    for (const Placement& p : board.placements) {
+      if (p.part < 0 || static_cast<std::size_t>(p.part) >= parts.size())
+        return fail(NestError::input("no piece " + std::to_string(p.part) + " in the previous layout"));
+      if (changed[static_cast<std::size_t>(p.part)]) continue;
+      KOLVO_TRY(PlacedShape shape, placed_shape_of(parts[static_cast<std::size_t>(p.part)], p));
+      kept.shapes.push_back(std::move(shape));
+      kept.placements.push_back(p);
+      kept.free_area -= piece_area(parts[static_cast<std::size_t>(p.part)]);
+    }
+    // A board the edit emptied goes: the changed pieces may need it again,
+    // and then open a new one.
+    if (!kept.placements.empty()) out.push_back(std::move(kept));
+  }
+  return out;
+}
+
+// The changed pieces, largest first (by their bounds), ties in list order.
+std::vector<std::size_t> largest_first(std::vector<std::size_t> pieces, const std::vector<NestPart>& parts) {
+  const auto size = [&](std::size_t i) {
+    const geometry::Rect& b = parts[i].outline->bounds();
+    return (b.max_x - b.min_x) * (b.max_y - b.min_y);
+  };
+  std::stable_sort(pieces.begin(), pieces.end(), [&](std::size_t a, std::size_t b) { return size(a) > size(b); });
+  return pieces;
+}
+
+// Places the piece on the first board with room, else on a new one; false
+// when it fits no board, not even an empty one. The boards with the area the
+// piece needs are searched side by side (each search stands alone, so the
+// first board that fits is the one a search board after board finds).
+Result<bool, NestError> place_piece(const NestPart& part, std::vector<KeptBoard>& boards,
+                                    const nest::SearchSettings& settings, const OrderNestOptions& options) {
+  const double area = piece_area(part);
+  std::vector<std::size_t> roomy;
+  for (std::size_t b = 0; b < boards.size(); ++b)
+    if (!(area > boards[b].free_area)) roomy.push_back(b);
+  using Found = Result<std::optional<PlacedShape>, NestError>;
+  auto found = parallel_map(std::span<std::size_t>(roomy), nest::nest_processor_count(),
+                            [&, memory = nest::installed_placement_memory()](std::size_t& b) -> Found {
+                              const nest::ScopedPlacementMemory same_memory(memory);
+                              return nest::place_with_cache(part, boards[b].shapes, settings);
+                            });
+  if (!found) return fail(NestError::from_message(found.error().message));
+  std::optional<std::size_t> taken;
+  std::optional<PlacedShape> place;
+  for (std::size_t k = 0; k < roomy.size() && !taken; ++k) {
+    Found& outcome = (*found)[k];
+    if (!outcome) return fail(outcome.error());
+    if (*outcome) {
+      taken = roomy[k];
+      place = std::move(**outcome);
+    }
+  }
+  if (!taken) {
+    KeptBoard fresh = empty_board(options);
+    KOLVO_TRY(place, nest::place_with_cache(part, fresh.shapes, settings));
+    if (!place) return false;
+    boards.push_back(std::move(fresh));
+    taken = boards.size() - 1;
+  }
+  KeptBoard& board = boards[*taken];
+  board.placements.push_back({place->position.x, place->position.y, part.id, place->turns});
+  board.shapes.push_back(std::move(*place));
+  board.free_area -= area;
+  return true;
+}
+
+// Whether the changed pieces take less area than before: then a nest from
+// scratch may save a board that keeping the others where they stand cannot,
+// so unless the layout already takes the fewest boards the parts could need,
+// it is not kept.
+bool shrank(const std::vector<std::size_t>& changed, const std::vector<NestPart>& now,
+            const std::vector<NestPart>& before) {
+  double area_now = 0, area_before = 0;
+  for (std::size_t i : changed) {
+    area_now += piece_area(now[i]);
+    area_before += piece_area(before[i]);
+  }
+  return area_now < area_before;
+}
+
+}  // namespace
+
+bool set_moved_pieces_renest_enabled(bool enabled) {
+  return moved_renest_enabled.exchange(enabled, std::memory_order_relaxed);
+}
+
+std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const NestKey& now, const JobNest& previous,
+                                                                      const OrderNestOptions& options) {
+  if (!moved_renest_enabled.load(std::memory_order_relaxed)) return std::nullopt;
+  const NestKey* before = std::get_if<NestKey>(&previous.key);
+  if (before == nullptr || now.has_pin_row || !same_sheet(now, *before) || !plain_orders(now.part_orders) ||
+      !previous.unplaced.empty() || previous.boards.empty())
+    return std::nullopt;
+  const std::vector<std::size_t> changed = changed_pieces(now, *before);
+  if (changed.empty() || changed.size() > kMostMovedPieces || 4 * changed.size() > now.parts.size())
+    return std::nullopt;
+  for (std::size_t i = 0; i < now.parts.size(); ++i)
+    if (now.parts[i].id != static_cast<std::int32_t>(i) || !now.parts[i].outline) return std::nullopt;
+
+  std::vector<bool> is_changed(now.parts.size(), false);
+  for (std::size_t i : changed) is_changed[i] = true;
+  auto run = [&]() -> Result<std::optional<OrderNestResult>, NestError> {
+    KOLVO_TRY(std::vector<KeptBoard> boards, kept_boards(previous.boards, before->parts, is_changed, options));
+    const nest::SearchSettings settings =
+        nest::search_settings_of(nest_options_of(options, options.board_length, options.board_width));
+    for (std::size_t i : largest_first(changed, now.parts)) {
+      KOLVO_TRY(bool placed, place_piece(now.parts[i], boards, settings, options));
+      if (!placed || boards.size() > previous.boards.size()) return std::optional<OrderNestResult>{};
+    }
+    if (!(boards.size() <= nest::min_boards_for(now.parts, settings, options.keep_outs)) &&
+        shrank(changed, now.parts, before->parts))
+      return std::optional<OrderNestResult>{};
+    OrderNestResult out;
+    for (KeptBoard& board : boards) {
+      NestBoard placed;
+      placed.size = {options.board_length, options.board_width};
+      placed.placements = std::move(board.placements);
+      out.boards.push_back(std::move(placed));
+    }
+    out.order_blocks.resize(out.boards.size());
+    return std::optional<OrderNestResult>{std::move(out)};
+  };
+  auto ran = run();
+  if (!ran) return Result<OrderNestResult, NestError>(fail(ran.error()));
+  if (!*ran) return std::nullopt;
+  return Result<OrderNestResult, NestError>(std::move(**ran));
+}
+
+}  // namespace kolvo::job

@@ -1,0 +1,46 @@
+// The re-nest after an edit that changed some pieces and left the rest as
+// they were: the previous layout's placements of the pieces the edit did not
+// touch stay where they were, and only the changed pieces are placed again,
+// largest first, each on the first board where the placement search finds
+// room for it (a new board when none has). A nest from scratch searches every
+// placement after the first changed piece again, as each then meets another
+// board; this searches a handful. The layout is taken only when it needs no
+// more boards than the previous one, which a nest from scratch made (or a
+// layout as good), and, where the changed pieces shrank (a nest from scratch
+// might then save a board that keeping the rest in place cannot), only when
+// it needs no more than the fewest boards the parts could need: otherwise,
+// and wherever the edit changed more than the pieces' shapes, the caller
+// nests from scratch.
+#pragma once
+
+#include <optional>
+
+#include "base/result.h"
+#include "job/job_nest_records.h"
+#include "job/order_records.h"
+#include "nest/nest_error.h"
+
+namespace kolvo::job {
+
+// The layout with the changed pieces placed again, or none where it does not
+// apply or is not taken (above): `previous` was nested with
+// another key, the sheet's numbers, keep-outs and orders are the same, the
+// pieces as many and in the same places of the list, the parts go to the
+// plain nest (no kept-together or fixed order, no pin row), the previous
+// layout left no piece unplaced, and at most a quarter of the pieces (at
+// least one, at most kMostMovedPieces) changed. A search's failure
+// (Cancelled included) is the result's.
+std::optional<Result<OrderNestResult, nest::NestError>> renest_moved_pieces(const NestKey& now,
+                                                                            const JobNest& previous,
+                                                                            const OrderNestOptions& options);
+
+// The most changed pieces placed again one by one; an edit that changes more
+// goes to a nest from scratch, which places them better together.
+inline constexpr std::size_t kMostMovedPieces = 24;
+
+// Tests and benchmarks: false sends every re-nest to a nest from scratch (to
+// compare the boards of both); true restores the default. Returns the setting
+// it replaced.
+bool set_moved_pieces_renest_enabled(bool enabled);
+
+}  // namespace kolvo::job

@@ -1,0 +1,206 @@
+#include "job/job_nest_moved.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "job/job_nest.h"
+#include "job/tests/job_test_pieces.h"
+#include "mark/base/settings.h"
+#include "product/product_services.h"
+#include "product/tests/catalog_product.h"
+#include "nest/tests/layout_check/layout_check.h"
+#include "tests/support/scoped_override.h"
+
+namespace kolvo::job {
+namespace job_nest_moved_test {
+
+using testing::job_pieces;
+using testing::piece;
+using testing::rect;
+
+struct Recorder final : ProgressSink {
+  std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> reports;
+  void report(std::string_view stage, std::uint64_t done, std::uint64_t total) override {
+    reports.emplace_back(std::string(stage), done, total);
+  }
+};
+
+SheetLayout sheet_of(double W = 600, double L = 400) {
+  SheetLayout sheet;
+  sheet.keep_outs = datum_label_keep_outs(true, 4, "");
+  sheet.width = W;
+  sheet.length = L;
+  sheet.keep_stock = 3.4;
+  sheet.cut_width = 0.2;
+  sheet.edge_stock = 5;
+  sheet.cut_plus_edge = 5.2;
+  sheet.part_gap = 3.4;
+  sheet.array_gap = 3.4;
+  return sheet;
+}
+
+// Sixteen pieces of four items; the box's base (one piece) is `base_w` wide
+// and `base_h` deep, and `shelves` shelves of the third item come as they are.
+std::vector<product::JobPart> shop_pieces(double base_w, double base_h = 90, std::uint32_t shelves = 4) {
+  return job_pieces({{{piece("side", rect(0, 0, 120, 80)), 2}, {piece("base", rect(0, 0, base_w, base_h)), 1}},
+                     {{piece("disc", geometry::Polygon::circle(0, 0, 40).value()), 3}},
+                     {{piece("shelf", rect(0, 0, 150, 60)), shelves}},
+                     {{piece("tag", rect(0, 0, 60, 30)), 6}}});
+}
+
+JobNestInput input_of(std::vector<product::JobPart> parts, std::shared_ptr<ProgressSink> sink) {
+  JobNestInput input;
+  input.part_orders.assign(parts.size(), PartOrder{});
+  input.parts = std::move(parts);
+  input.progress = std::move(sink);
+  return input;
+}
+
+void expect_valid(const JobNest& nested) {
+  auto parts = to_nest_parts(nested.parts);
+  ASSERT_TRUE(parts);
+  const OrderNestOptions options = order_nest_options(nested.sheet);
+  const auto problems = nest::layout_check::check_layout(
+      *parts, nest_options_of(options, options.board_length, options.board_width), {nested.boards, nested.unplaced});
+  EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+  EXPECT_EQ(nested.unplaced.size(), 0u);
+}
+
+// Each piece's placement by its index, with its board.
+std::map<std::int32_t, std::pair<std::size_t, nest::Placement>> placements_of(const JobNest& nested) {
+  std::map<std::int32_t, std::pair<std::size_t, nest::Placement>> out;
+  for (std::size_t b = 0; b < nested.boards.size(); ++b)
+    for (const nest::Placement& p : nested.boards[b].placements) out[p.part] = {b, p};
+  return out;
+}
+
+// A wider base, on a sheet that holds everything on one board and on one
+// where the pieces need several, and a narrower one where the layout takes
+// the fewest boards the parts could need: only the base is placed again
+// (no nest run: one report, n of n), every other piece keeps its board and
+// place, the layout is valid and takes no more boards than before; the same
+// edit again gives the same layout.
+TEST(RenestMovedPieces, OnlyTheChangedPieceIsPlacedAgain) {
+  for (const auto& [W, L, base_w] : {std::tuple{600.0, 400.0, 215.0}, {600.0, 400.0, 170.0}, {420.0, 300.0, 205.0}}) {
+    SCOPED_TRACE(::testing::Message() << W << " x " << L << ", base " << base_w);
+    const SheetLayout sheet = sheet_of(W, L);
+    auto first = run_job_nest(input_of(shop_pieces(200), nullptr), sheet, nullptr, {});
+    ASSERT_TRUE(first) << first.error().text();
+    auto sink = std::make_shared<Recorder>();
+    const JobNestInput edited = input_of(shop_pieces(base_w), sink);
+    auto again = run_job_nest(edited, sheet, &*first, {});
+    ASSERT_TRUE(again) << again.error().text();
+    expect_valid(*again);
+    EXPECT_LE(again->boards.size(), first->boards.size());
+    EXPECT_EQ(sink->reports, (decltype(sink->reports){{"nest", 16, 16}}));
+    const auto before = placements_of(*first), after = placements_of(*again);
+    ASSERT_EQ(after.size(), 16u);
+    for (const auto& [part, at] : before) {
+      if (edited.parts[static_cast<std::size_t>(part)].geometry->name == "base") continue;
+      EXPECT_EQ(after.at(part), at) << "piece " << part;
+    }
+    auto repeat = run_job_nest(edited, sheet, &*first, {});
+    ASSERT_TRUE(repeat);
+    EXPECT_EQ(repeat->boards, again->boards);
+  }
+}
+
+// Among the catalog's pieces (curved, holed and tabbed outlines, whose holes
+// the changed piece may go into): a base of three sizes placed again keeps
+// the layout valid, the other pieces where they were, and the boards no more.
+TEST(RenestMovedPieces, AmongCatalogPiecesTheLayoutStaysValid) {
+  product::install_product_services();
+  const auto pieces_with = [](double base_w) {
+    std::vector<std::vector<std::pair<product::PartGeometry, std::uint32_t>>> items;
+    for (const auto& [id, copies] : {std::pair{"tray", 2u}, {"plate", 6u}, {"tag", 10u}, {"stackable_bin", 1u}}) {
+      auto item = product::catalog::catalog_product(id);
+      if (item == nullptr) continue;
+      auto entries = item->cut_pieces(mark::Settings({}, std::make_shared<mark::ReadKeyRecord>()));
+      if (!entries) continue;
+      std::vector<std::pair<product::PartGeometry, std::uint32_t>> parts;
+      for (const product::CutListEntry& e : *entries) parts.emplace_back(e.geometry, e.quantity * copies);
+      items.push_back(std::move(parts));
+    }
+    items.push_back({{piece("base", rect(0, 0, base_w, 90)), 1}});
+    return job_pieces(items);
+  };
+  const SheetLayout sheet = sheet_of(1220, 610);
+  const std::vector<product::JobPart> start = pieces_with(200);
+  ASSERT_GE(start.size(), 20u);
+  auto first = run_job_nest(input_of(start, nullptr), sheet, nullptr, {});
+  ASSERT_TRUE(first) << first.error().text();
+  expect_valid(*first);
+  for (const double base_w : {60.0, 230.0, 320.0}) {
+    SCOPED_TRACE(::testing::Message() << "base " << base_w);
+    auto sink = std::make_shared<Recorder>();
+    const JobNestInput edited = input_of(pieces_with(base_w), sink);
+    auto again = run_job_nest(edited, sheet, &*first, {});
+    ASSERT_TRUE(again) << again.error().text();
+    expect_valid(*again);
+    EXPECT_LE(again->boards.size(), first->boards.size());
+    EXPECT_EQ(sink->reports.size(), 1u);
+    const auto before = placements_of(*first), after = placements_of(*again);
+    for (const auto& [part, at] : before) {
+      if (edited.parts[static_cast<std::size_t>(part)].geometry->name == "base") continue;
+      EXPECT_EQ(after.at(part), at) << "piece " << part;
+    }
+  }
+}
+
+// Where only the changed pieces cannot be placed again the nest runs from
+// scratch (more than one report): a base that fits no board beside the
+// others, a narrower base on more boards than the fewest (a nest from
+// scratch might save one), more changed pieces than a quarter, another count
+// of pieces, a pin row, or the switch off. Each layout is valid.
+TEST(RenestMovedPieces, ANestFromScratchWhereReplacingDoesNotApply) {
+  const SheetLayout sheet = sheet_of(420, 300);
+  SheetLayout pinned = sheet;
+  pinned.pin_row = SheetPinRow{};
+  pinned.pin_row->row.edge = 20;
+  pinned.pin_row->row.d = 6;
+  pinned.pin_row->board_width = 420;
+  pinned.pin_row->half_spacing = 150;
+  pinned.pin_row->scored_both_faces = true;
+  struct Case {
+    const char* name;
+    std::vector<product::JobPart> pieces;
+    const SheetLayout* layout;
+    bool switched_off;
+  };
+  const std::vector<Case> cases = {
+      {"a base that takes a board of its own", shop_pieces(400, 280), &sheet, false},
+      {"a narrower base on two boards", shop_pieces(140), &sheet, false},
+      {"five shelves changed", job_pieces({{{piece("side", rect(0, 0, 120, 80)), 2},
+                                            {piece("base", rect(0, 0, 200, 90)), 1}},
+                                           {{piece("disc", geometry::Polygon::circle(0, 0, 40).value()), 3}},
+                                           {{piece("shelf", rect(0, 0, 140, 60)), 4}},
+                                           {{piece("tag", rect(0, 0, 60, 31)), 6}}}),
+       &sheet, false},
+      {"a shelf more", shop_pieces(200, 90, 5), &sheet, false},
+      {"a pin row", shop_pieces(180), &pinned, false},
+      {"switched off", shop_pieces(180), &sheet, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto first = run_job_nest(input_of(shop_pieces(200), nullptr), *c.layout, nullptr, {});
+    ASSERT_TRUE(first) << first.error().text();
+    auto sink = std::make_shared<Recorder>();
+    std::optional<Result<JobNest, nest::NestError>> again;
+    {
+      const test_support::ScopedOverride switched(set_moved_pieces_renest_enabled, !c.switched_off);
+      again = run_job_nest(input_of(c.pieces, sink), *c.layout, &*first, {});
+    }
+    ASSERT_TRUE(*again) << again->error().text();
+    expect_valid(**again);
+    EXPECT_GT(sink->reports.size(), 1u);
+  }
+}
+
+}  // namespace job_nest_moved_test
+}  // namespace kolvo::job

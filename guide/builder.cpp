@@ -43,7 +43,7 @@ Status finish(GuideDocument& doc, const GuideContext& context, const product::Se
   doc.footer = guide_footer(context, settings);
   doc.copies = std::max<std::uint32_t>(context.copies, 1);
   doc.item_line.reset();
-  if (!context.item_label.empty()) doc.item_line = context.item_label + " \u00b7 build " + std::to_string(doc.copies);
+  if (!context.item_label.empty()) doc.item_line = context.item_label + " \u00d7" + std::to_string(doc.copies);
   doc.notes.reset();
   if (context.notes) {
     std::string notes(unicode::trim_white_space(*context.notes));

@@ -201,9 +201,11 @@ std::string describe_parts(const PartNaming& naming, std::span<const std::string
       ++at->count;
     }
   }
+  std::vector<std::string> item_parts;
+  for (const auto& [copy, part] : naming.part_of) item_parts.push_back(part);
   std::vector<std::string> phrases;
   for (const Group& g : groups) {
-    const std::string word = shown_part_name(g.noun);
+    const std::string word = product::shown_part_name_among(g.noun, item_parts);
     std::size_t copies = 0;
     for (const auto& [copy, part] : naming.part_of) copies += part == g.noun ? 1 : 0;
     std::string phrase;

@@ -24,9 +24,9 @@ constexpr std::string_view kSheetPins =
 constexpr std::string_view kSheetDatum = "the grey square marks the datum corner and is never machined.\n";
 constexpr std::string_view kNumbering =
     "Items are numbered from 1 in every text, file name and part title (hover a part in a viewer); a part an item "
-    "has several of carries a second number after a dash, counting those pieces from 1 over all the item's copies, "
-    "so 1-3 is the third of item 1's; only the class words the CAM import reads (item-N) count items from 0, so "
-    "item-3 is Item 4.\n";
+    "has several of carries a second number after a dash, saying which of them it is, counted from 1 over all the "
+    "item's copies (1-3 is item 1's third such part); only the class words the CAM import reads (item-N) count "
+    "items from 0, so item-3 is Item 4.\n";
 
 // The holding tabs' scale-edge warnings, explained once under the list.
 constexpr std::string_view kScaleEdgeMark = ": tabbed on a scale edge";

@@ -176,7 +176,7 @@ TEST(JobTexts, TheReadmeSaysWhatTheFolderHolds) {
   EXPECT_EQ(plain.find("pin holes"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("-pins.svg"), std::string::npos) << plain;
   EXPECT_EQ(plain.find("A scale edge is"), std::string::npos) << plain;
-  EXPECT_NE(plain.find("1-3 is the third of item 1's"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("(1-3 is item 1's third such part)"), std::string::npos) << plain;
 
   job.spoilboard_pins = BundleFile{std::string(kSpoilboardPinsFile), "<svg/>"};
   job.warnings = {"panel 1, item 7, bottom (7-1): tabbed on a scale edge, having no other; sand the nib flush after cutting",

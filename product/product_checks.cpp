@@ -25,6 +25,7 @@
 #include "product/expr/definition_values.h"
 #include "product/expr/eval.h"
 #include "product/expr/part_sections.h"
+#include "product/part/piece_name.h"
 #include "product/readouts.h"
 
 namespace kolvo::product {
@@ -410,7 +411,7 @@ std::vector<std::string> board_fit_warnings(const std::vector<CutListEntry>& pie
     const double a = box.max_x - box.min_x;
     const double b = box.max_y - box.min_y;
     if (std::max(a, b) <= room_long + 1e-9 && std::min(a, b) <= room_short + 1e-9) continue;
-    texts.push_back("The part \"" + entry.geometry.name + "\" (" + mm(a) + " × " + mm(b) + " mm) is larger than the " +
+    texts.push_back("The part \"" + shown_part_name(entry.geometry.name) + "\" (" + mm(a) + " × " + mm(b) + " mm) is larger than the " +
                     mm(room_long) + " × " + mm(room_short) + " mm a " + mm(board_w) + " × " + mm(board_l) +
                     " mm board leaves inside its " + mm(border) +
                     " mm clamping border: it will not nest on this stock.");

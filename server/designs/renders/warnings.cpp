@@ -62,7 +62,8 @@ CamWarning repair_warning(const RepairIssue& issue, const design::Catalog& catal
   bool named = issue.subject.empty() || issue.message.find(issue.subject) != std::string::npos;
   if (issue.kept_aside && *issue.kept_aside < kept.size()) {
     const design::KeptAsideItem& item = kept[*issue.kept_aside];
-    place = "Kept aside, " + item.product + " \u00d7" + std::to_string(item.quantity);
+    // The product id as saved, which need not be UTF-8 in a crafted file.
+    place = "Kept aside, " + unicode::lossy_utf8(item.product) + " \u00d7" + std::to_string(item.quantity);
     named = named || issue.subject == item.product;
   } else if (issue.kept_aside) {
     place = "Kept aside";

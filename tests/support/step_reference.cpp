@@ -18,6 +18,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +117,14 @@ std::vector<StepOverlap> read_step_overlaps(const std::string& text, double leas
   for (std::size_t i = 0; i < solids.size(); ++i) {
     for (std::size_t j = i + 1; j < solids.size(); ++j) {
       if (boxes[i].IsOut(boxes[j])) continue;
+      // The common part lies inside both boxes: where their overlap holds no
+      // more than `least`, the Boolean cannot find more.
+      double a[6], b[6];
+      boxes[i].Get(a[0], a[1], a[2], a[3], a[4], a[5]);
+      boxes[j].Get(b[0], b[1], b[2], b[3], b[4], b[5]);
+      double box_overlap = 1.0;
+      for (int k = 0; k < 3; ++k) box_overlap *= std::max(0.0, std::min(a[k + 3], b[k + 3]) - std::max(a[k], b[k]));
+      if (box_overlap <= least) continue;
       BRepAlgoAPI_Common common(solids[i], solids[j]);
       if (!common.IsDone()) {
         overlaps.push_back({i, j, -1.0});  // undecided: the caller sees it

@@ -98,21 +98,6 @@ Result<ordered_json, ApiError> read_decal_body(std::string_view body, bool allow
   return std::move(*value);
 }
 
-// The field a too-long text came in, named for the user: the reader's own
-// sentence gives only a place in the body's text. The payload takes longer
-// texts and is never the one.
-std::optional<std::string> overlong_field(const ordered_json& object, std::string_view failure) {
-  if (!object.is_object() || !failure.starts_with("invalid length: more than ")) return std::nullopt;
-  for (const auto& [key, value] : object.items()) {
-    if (!value.is_string() || key == "payload") continue;
-    const std::string& text = value.get_ref<const std::string&>();
-    std::size_t count = 0;
-    for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    if (count > api_model::kRequestTextChars) return key;
-  }
-  return std::nullopt;
-}
-
 EditResult<api_model::RawDecal> decal_record_from_json(const ordered_json& object) {
   Result<std::string> text = api_model::json_value_text(object);
   if (!text) return fail(EditFailure::invalid("invalid decal: " + text.error().message));
@@ -120,15 +105,7 @@ EditResult<api_model::RawDecal> decal_record_from_json(const ordered_json& objec
   in.set_string_limit(api_model::kRequestTextChars);
   Result<api_model::RawDecal> record = api_model::read_json_record(api_model::raw_decal_spec(), in);
   Status finished = record ? in.finish() : Status(fail(record.error()));
-  if (!finished) {
-    if (const std::optional<std::string> field = overlong_field(object, finished.error().message)) {
-      std::string why = "invalid decal: `" + *field + "` is more than " + std::to_string(api_model::kRequestTextChars) +
-                        " characters long";
-      if (*field == "font") why += "; a decal's font is given by its name, not as the font file's data";
-      return fail(EditFailure::invalid(std::move(why)));
-    }
-    return fail(EditFailure::invalid("invalid decal: " + finished.error().message));
-  }
+  if (!finished) return fail(EditFailure::invalid("invalid decal: " + finished.error().message));
   return api_model::normalize_decal(std::move(*record));
 }
 

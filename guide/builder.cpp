@@ -43,7 +43,7 @@ Status finish(GuideDocument& doc, const GuideContext& context, const product::Se
   doc.footer = guide_footer(context, settings);
   doc.copies = std::max<std::uint32_t>(context.copies, 1);
   doc.item_line.reset();
-  if (!context.item_label.empty()) doc.item_line = context.item_label + " \u00b7 build " + std::to_string(doc.copies);
+  if (!context.item_label.empty()) doc.item_line = context.item_label + " \u00d7" + std::to_string(doc.copies);
   doc.notes.reset();
   if (context.notes) {
     std::string notes(unicode::trim_white_space(*context.notes));
@@ -113,9 +113,11 @@ Result<GuideDocument> fitting_guide(const product::Product& product, const produ
   extras(ExtraStepPlace::AfterLast, 0);
   {
     KOLVO_TRY(const std::vector<product::CutListEntry> pieces, product.cut_pieces(settings));
+    std::vector<std::string> names;
+    for (const product::CutListEntry& entry : pieces) names.push_back(entry.geometry.name);
     for (const product::CutListEntry& entry : pieces) {
-      doc.parts.push_back(GuidePart{shown_part_name(entry.geometry.name), entry.geometry.name, std::nullopt,
-                                    std::nullopt, entry.quantity});
+      doc.parts.push_back(GuidePart{product::shown_part_name_among(entry.geometry.name, names), entry.geometry.name,
+                                    std::nullopt, std::nullopt, entry.quantity});
     }
     KOLVO_TRY(const std::vector<std::shared_ptr<const product::PrintedModel>> printed,
               product.printed_models(settings));

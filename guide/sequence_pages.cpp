@@ -78,9 +78,11 @@ Result<GuideDocument> build_sequence_document(SequenceInput input) {
 
   KOLVO_TRY(const std::vector<product::CutListEntry> pieces, input.product->cut_pieces(*input.settings));
   std::map<std::string, std::uint64_t> seen;
+  std::vector<std::string> names;
+  for (const product::CutListEntry& entry : pieces) names.push_back(entry.geometry.name);
   for (const product::CutListEntry& entry : pieces) {
     const std::string& name = entry.geometry.name;
-    GuidePart part{shown_part_name(name), name, std::nullopt, std::nullopt, entry.quantity};
+    GuidePart part{product::shown_part_name_among(name, names), name, std::nullopt, std::nullopt, entry.quantity};
     const std::uint64_t before = seen[name]++;
     if (auto n = input.part_numbers.find(name); n != input.part_numbers.end()) {
       part.number = n->second;

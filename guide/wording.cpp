@@ -22,9 +22,10 @@ std::vector<StepContact> contacts_of(const assembly::SequenceStep& step) {
   return out;
 }
 
-std::string phrase_or_parts(const PartNaming& naming, std::span<const std::string> names) {
+std::string phrase_or_parts(const PartNaming& naming, std::span<const std::string> names,
+                            std::span<const std::string> placed = {}) {
   if (auto group = group_phrase(naming, names)) return *group;
-  return describe_parts(naming, names);
+  return describe_parts(naming, names, placed);
 }
 
 // Whether the step's parts come down onto what is built: between its first
@@ -64,7 +65,7 @@ std::string instruction(const assembly::SequenceStep& step, std::span<const Asse
       outer.push_back(c);
     }
   }
-  const std::string pieces_text = phrase_or_parts(naming, parts);
+  const std::string pieces_text = phrase_or_parts(naming, parts, step.placed_before);
   std::string partners_text;
   if (auto group = group_phrase(naming, step.placed_before)) {
     partners_text = *group;
@@ -151,7 +152,8 @@ StepContact step_contact(const assembly::PlacedJoint& joint) {
                      {joint.mate.further[2], joint.mate.further[3]},
                      joint.mate.further[4],
                      joint.mate.further[5],
-                     joint.mate.guide_text};
+                     joint.mate.guide_text,
+                     joint.mate.guide_phrase};
 }
 
 PartNaming part_naming(std::span<const assembly::SequenceStep> steps, std::span<const AssemblyPose> poses,
@@ -174,7 +176,8 @@ PartNaming part_naming(std::span<const assembly::SequenceStep> steps, std::span<
   return naming;
 }
 
-std::string describe_parts(const PartNaming& naming, std::span<const std::string> names) {
+std::string describe_parts(const PartNaming& naming, std::span<const std::string> names,
+                           std::span<const std::string> placed) {
   struct Group {
     std::string noun;
     std::optional<std::int32_t> number;
@@ -198,13 +201,22 @@ std::string describe_parts(const PartNaming& naming, std::span<const std::string
       ++at->count;
     }
   }
+  std::vector<std::string> item_parts;
+  for (const auto& [copy, part] : naming.part_of) item_parts.push_back(part);
   std::vector<std::string> phrases;
   for (const Group& g : groups) {
-    const std::string word = shown_part_name(g.noun);
+    const std::string word = product::shown_part_name_among(g.noun, item_parts);
     std::size_t copies = 0;
     for (const auto& [copy, part] : naming.part_of) copies += part == g.noun ? 1 : 0;
     std::string phrase;
-    if (g.count == 1) {
+    std::size_t in_place = 0;
+    for (const std::string& name : placed) {
+      const auto of = naming.part_of.find(name);
+      in_place += of != naming.part_of.end() && of->second == g.noun && !contains(names, name) ? 1 : 0;
+    }
+    if (g.count == 1 && copies >= 2 && in_place > 0) {
+      phrase = in_place + 1 < copies ? "another " + word : (copies == 2 ? "the other " : "the last ") + word;
+    } else if (g.count == 1) {
       phrase = (!naming.part_of.empty() && copies >= 2 ? "one " : "the ") + word;
     } else if (g.count != copies) {
       phrase = std::to_string(g.count) + " " + word + "s";
@@ -234,7 +246,8 @@ std::optional<std::string> group_phrase(const PartNaming& naming, std::span<cons
 std::string contact_phrases(std::span<const StepContact> contacts) {
   std::vector<std::string> phrases;
   for (const StepContact& c : contacts) {
-    std::string phrase = product::mate_kind_wording(static_cast<product::MateKind>(c.kind));
+    std::string phrase =
+        c.guide_phrase.empty() ? product::mate_kind_wording(static_cast<product::MateKind>(c.kind)) : c.guide_phrase;
     if (std::find(phrases.begin(), phrases.end(), phrase) == phrases.end()) phrases.push_back(std::move(phrase));
   }
   std::string out;

@@ -37,6 +37,7 @@ struct StepContact {
   double turn = 0.0;
   double swing = 0.0;
   std::string guide_text{};  // the joint's own instruction, if it has one
+  std::string guide_phrase{};  // how the joint engages, where its kind's words would not say
 };
 
 StepContact step_contact(const assembly::PlacedJoint& joint);
@@ -48,11 +49,15 @@ PartNaming part_naming(std::span<const assembly::SequenceStep> steps, std::span<
                        std::map<std::string, std::int32_t> numbers);
 
 // "the lid", "one side", "both sides", "2 sides", "the 4 sides", with " (no. {})"
-// where a number is known, joined "a, b and c".
-std::string describe_parts(const PartNaming& naming, std::span<const std::string> names);
+// where a number is known, joined "a, b and c". A single copy whose part has
+// copies among `placed` (those already in place) is "the other side" (the
+// last of two), "the last side" (the last of more) or "another side".
+std::string describe_parts(const PartNaming& naming, std::span<const std::string> names,
+                           std::span<const std::string> placed = {});
 // "the {group}" when the names are exactly one group's parts.
 std::optional<std::string> group_phrase(const PartNaming& naming, std::span<const std::string> names);
-// How the contacts engage, each kind's phrase once, joined by " and ".
+// How the contacts engage, each phrase once (a joint's own, else its kind's),
+// joined by " and ".
 std::string contact_phrases(std::span<const StepContact> contacts);
 
 // Every line of step `index`: the instruction, the turn-over line, the tape

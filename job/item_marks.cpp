@@ -17,6 +17,7 @@
 #include "mark/base/line_font.h"
 #include "product/part/board_pieces.h"
 #include "product/part/part_geometry.h"
+#include "product/part/piece_name.h"
 #include "product/part/polygon_moves.h"
 
 namespace kolvo::job {
@@ -291,7 +292,7 @@ Result<void, NestError> mark_board(std::size_t board_index, const nest::NestBoar
     if (!found) {
       if (known)
         unmarked.push_back("panel " + std::to_string(B) + ", item " + std::to_string(item) + ", " +
-                           parts[static_cast<std::size_t>(id)].geometry->name);
+                           product::shown_part_name(parts[static_cast<std::size_t>(id)].geometry->name));
       else
         unmarked.push_back("panel " + std::to_string(B) + ", placement " + std::to_string(k + 1));
       continue;

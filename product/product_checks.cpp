@@ -25,6 +25,7 @@
 #include "product/expr/definition_values.h"
 #include "product/expr/eval.h"
 #include "product/expr/part_sections.h"
+#include "product/part/piece_name.h"
 #include "product/readouts.h"
 
 namespace kolvo::product {
@@ -305,10 +306,13 @@ Status check_wall_handle_and_crown(EvalScope& scope, std::string_view wall) {
   }
   const double crown_needs = crown + 2 * t;
   const double handle = clamp(0.44 * length, 100.0, 140.0);
+  // Only a handle that a setting turns on can be turned off: the advice is
+  // given where the product has one.
+  const std::string or_off = !handles.empty() && handles.front().when ? " (or turn the handle off)" : "";
   auto too_narrow = [&](double value, std::string_view word, double needed) -> Status {
     return fail(wall_size_label(scope, wall) + " (" + fixed(length, 0) + " mm) is too narrow for the " +
-                fixed(value, 0) + " mm " + std::string(word) + "; use at least " + whole_mm_needed(needed) +
-                " mm (or turn the handle off)");
+                fixed(value, 0) + " mm " + std::string(word) + "; use at least " + whole_mm_needed(needed) + " mm" +
+                or_off);
   };
   if (handles.empty()) {
     const double needed = std::max(crown_needs, 0.0);
@@ -332,8 +336,7 @@ Status check_wall_handle_and_crown(EvalScope& scope, std::string_view wall) {
   const double handle_height = std::min(0.3 * handle, 40.0);
   if (handle_height + 10 > height - below_cavity) {
     return fail("H (" + fixed(height, 0) + " mm) is too short for the " + fixed(handle_height, 0) +
-                " mm handle; use at least " + whole_mm_needed(handle_height + 10 + below_cavity) +
-                " mm (or turn the handle off)");
+                " mm handle; use at least " + whole_mm_needed(handle_height + 10 + below_cavity) + " mm" + or_off);
   }
   return ok();
 }
@@ -408,7 +411,7 @@ std::vector<std::string> board_fit_warnings(const std::vector<CutListEntry>& pie
     const double a = box.max_x - box.min_x;
     const double b = box.max_y - box.min_y;
     if (std::max(a, b) <= room_long + 1e-9 && std::min(a, b) <= room_short + 1e-9) continue;
-    texts.push_back("The part \"" + entry.geometry.name + "\" (" + mm(a) + " × " + mm(b) + " mm) is larger than the " +
+    texts.push_back("The part \"" + shown_part_name(entry.geometry.name) + "\" (" + mm(a) + " × " + mm(b) + " mm) is larger than the " +
                     mm(room_long) + " × " + mm(room_short) + " mm a " + mm(board_w) + " × " + mm(board_l) +
                     " mm board leaves inside its " + mm(border) +
                     " mm clamping border: it will not nest on this stock.");

@@ -1,8 +1,10 @@
 #include "assembly/solids/item_step.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "assembly/solids/panel_solid.h"
 #include "export/formats/step_model.h"
 #include "geometry/boolean_ops.h"
 #include "product/part/part_faces.h"
@@ -50,6 +52,32 @@ StepResult<Profile> part_profile(const std::string& name, Polygon outline, std::
   return exporting::fail(StepError::invalid_argument(name + ": " + profile.error().message));
 }
 
+// A pocket that something seats in (a rebate, a dado, a recess), as opposed to
+// a countersink, which only a screw head meets.
+bool is_recess(const product::Pocket& pocket) { return !pocket.countersink; }
+
+bool has_recess(const product::PartGeometry& g) {
+  return std::any_of(g.pockets.begin(), g.pockets.end(), is_recess);
+}
+
+// A part with recesses as a faceted solid: the panel mesh, with the recesses
+// cut to their depth, placed by the part's frame. An extrusion cannot hold a
+// recess, and a part that seats another in a recess must leave it room.
+// Countersinks stay out, as they do from the extrusions.
+StepResult<exporting::Solid> recessed_part_solid(const product::PlacedPart& part) {
+  product::PartGeometry g = *part.part;
+  std::erase_if(g.pockets, [](const product::Pocket& pocket) { return !is_recess(pocket); });
+  auto mesh = build_panel_solid(g, false);
+  if (!mesh) return exporting::fail(StepError::invalid_argument(part.name + ": " + mesh.error().message));
+  std::vector<exporting::Face> faces;
+  faces.reserve(mesh->size());
+  for (const SolidTriangle& t : place_solid_triangles(part, 0, *mesh)) faces.push_back({t.a, t.b, t.c});
+  auto solid = exporting::Solid::from_faces(std::move(faces));
+  if (!solid) return solid;
+  solid->name = part.name;
+  return solid;
+}
+
 }  // namespace
 
 std::string solid_error_message(const StepError& error) { return error.text(); }
@@ -57,6 +85,7 @@ std::string solid_error_message(const StepError& error) { return error.text(); }
 StepResult<exporting::Solid> placed_part_solid(const product::PlacedPart& part) {
   if (!part.part) return exporting::fail(StepError::invalid_argument(part.name + " has no piece"));
   const product::PartGeometry& g = *part.part;
+  if (has_recess(g)) return recessed_part_solid(part);
   const exporting::Vec3 x = vec(part.frame.u), y = vec(part.frame.v), z = vec(part.frame.w);
   const double det = exporting::dot(exporting::cross(x, y), z);
   Polygon outline = g.outline;

@@ -1,6 +1,7 @@
-// The STEP model of an assembled item: one extruded solid per placed part,
-// profiles with their arcs, the arrangement mirrored in x about the middle of
-// its bounds, handed to the STEP writer. The job export writes one for the
+// The STEP model of an assembled item: one solid per placed part (an
+// extrusion of its profile with its arcs, or its mesh where it has recesses),
+// the arrangement mirrored in x about the middle of its bounds, handed to the
+// STEP writer. The job export writes one for the
 // parts as assembled and one for the parts moved apart.
 #pragma once
 
@@ -17,7 +18,11 @@ namespace kolvo::assembly {
 // The writer's error as the user reads it: "invalid argument: " and its text.
 std::string solid_error_message(const exporting::StepError& error);
 
-// The part's extrusion, named after it: its outline and holes as the profile
+// A part with pockets other than countersinks is a faceted solid instead: its
+// panel mesh with those pockets cut to their depth (arcs as chords), so that
+// what seats in a rebate or a dado sits in free space; a mesh the writer
+// refuses fails with its sentence.
+// Otherwise the part's extrusion, named after it: its outline and holes as the profile
 // (mirrored in y for a left-handed frame), laid in the plane of the frame's
 // origin and x axis (made orthogonal to z) and swept along z by the piece's
 // thickness. Holes that touch or overlap each other or the outline are

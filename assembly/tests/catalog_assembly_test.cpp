@@ -17,6 +17,7 @@
 #include "assembly/assembled_view.h"
 #include "assembly/model.h"
 #include "assembly/solids/item_step.h"
+#include "assembly/solids/panel_solid.h"
 #include "export/formats/step_model.h"
 #include "geometry/boolean_ops.h"
 #include "product/defined_pack.h"
@@ -55,6 +56,20 @@ double profile_volume(const product::PartGeometry& g) {
                                    geometry::polygon_union(g.holes, {}).value().polygons())
           .value();
   return geometry::polygons_area(face.polygons()) * g.thickness;
+}
+
+// A part's volume as its STEP solid holds it: the profile's, less the
+// recesses its mesh cuts where it has any (countersinks stay in the solid).
+double solid_volume(const product::PartGeometry& g) {
+  const bool recessed =
+      std::any_of(g.pockets.begin(), g.pockets.end(), [](const product::Pocket& p) { return !p.countersink; });
+  if (!recessed) return profile_volume(g);
+  product::PartGeometry uncountersunk = g;
+  std::erase_if(uncountersunk.pockets, [](const product::Pocket& p) { return p.countersink.has_value(); });
+  const std::vector<SolidTriangle> mesh = build_panel_solid(uncountersunk, false).value();
+  double sum = 0;
+  for (const SolidTriangle& t : mesh) sum += exporting::dot(t.a, exporting::cross(t.b, t.c));
+  return sum / 6.0;
 }
 
 // Products whose pieces or mates do not yet close the fold, each for a fault
@@ -148,7 +163,7 @@ TEST(CatalogAssembly, EveryProductOfSeveralPiecesAssemblesClosed) {
         ASSERT_EQ(back.solids.size(), list.size());
         for (std::size_t i = 0; i < list.size(); ++i) {
           EXPECT_TRUE(back.solids[i].closed) << list[i].name;
-          const double want = profile_volume(*list[i].part);
+          const double want = solid_volume(*list[i].part);
           EXPECT_NEAR(back.solids[i].volume, want, 1e-3 * want) << list[i].name;
         }
       }

@@ -51,6 +51,28 @@ std::optional<bool> search_builds(const TrialContext& trial, TrialBudget& budget
   return !trial_build(trial, values).has_value();
 }
 
+// The failure as a sentence of its own, the repair's sentence to follow it.
+std::string as_sentence(const std::string& failure) {
+  if (failure.empty() || failure.back() == '.' || failure.back() == '!' || failure.back() == '?') return failure;
+  return failure + ".";
+}
+
+// The default the product gives a setting, as a person reads a value; none
+// for a kind whose default is no single value.
+std::optional<std::string> default_text(const TrialContext& trial, const std::string& key) {
+  Result<std::shared_ptr<const SettingsSchema>> schema = trial.product->item_settings_schema();
+  if (!schema || !*schema) return std::nullopt;
+  for (const SettingEntry& entry : (*schema)->entries) {
+    if (entry.key() != key) continue;
+    if (const NumberSetting* number = entry.number()) return param_value_text(ParamValue(number->default_value));
+    if (const ChoiceSetting* choice = entry.choice()) return choice->default_value;
+    if (const TextSetting* text = entry.text()) return text->default_value.empty() ? std::nullopt
+                                                                                    : std::optional(text->default_value);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 ParamSet with_number(const ParamSet& values, const std::string& key, double number) {
   ParamSet changed = values;
   changed.insert_or_assign(key, ParamValue(number));
@@ -101,8 +123,9 @@ std::optional<ParamSet> nearest_accepted_value(const TrialContext& trial, const 
       if (!builds) return std::nullopt;
       if (!*builds) continue;
       store::push_repair_issue(report, IssueKind::INVALID_ITEM, place, entry.key(),
-                               failure + "; " + entry.key() + " moved to " + param_value_text(candidate) +
-                                   ", the nearest it accepts, " + param_value_text(c) + " kept aside");
+                               as_sentence(failure) + " " + entry.key() + " is moved to " +
+                                   param_value_text(candidate) + ", the nearest value it accepts; the saved value, " +
+                                   param_value_text(c) + ", is kept aside.");
       return changed;
     }
   }
@@ -116,9 +139,11 @@ std::optional<ParamSet> reset_one_param(const TrialContext& trial, const ParamSe
     if (!keys.contains(key)) continue;
     ParamSet reduced = without_key(values, key);
     if (trial_build(trial, reduced)) continue;
+    const std::optional<std::string> fallback = default_text(trial, key);
     store::push_repair_issue(report, IssueKind::INVALID_ITEM, place, key,
-                             failure + "; " + key + " reset to its default, " + param_value_text(value) +
-                                 " kept aside");
+                             as_sentence(failure) + " " + key + " is reset to its default" +
+                                 (fallback ? ", " + *fallback : std::string()) + "; the saved value, " +
+                                 param_value_text(value) + ", is kept aside.");
     return reduced;
   }
   return std::nullopt;
@@ -133,7 +158,8 @@ std::optional<ParamSet> reset_all_params(const TrialContext& trial, const ParamS
   }
   if (trial_build(trial, reduced)) return std::nullopt;
   store::push_repair_issue(report, IssueKind::INVALID_ITEM, place, std::string(trial.product->id()),
-                           failure + "; every parameter reset to its default, the originals kept aside");
+                           as_sentence(failure) +
+                               " Every setting is reset to its default; the saved values are kept aside.");
   return reduced;
 }
 

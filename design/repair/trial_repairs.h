@@ -30,19 +30,22 @@ using TrialRepair = std::optional<ParamSet> (*)(const TrialContext& trial, const
 std::vector<SettingEntry> named_number_params(std::span<const SettingEntry> entries, const ParamSet& values,
                                               const std::string& failure);
 
-// "{failure}; {key} moved to {new}, the nearest it accepts, {old} kept aside".
+// "{failure}. {key} is moved to {new}, the nearest value it accepts; the
+// saved value, {old}, is kept aside." (the failure given a full stop).
 // The search of each entry runs in tenths from the current number toward the
 // default, past it up to the bound when the default does not build; it draws
 // on the trial budget and gives nothing once that is spent.
 std::optional<ParamSet> nearest_accepted_value(const TrialContext& trial, const ParamSet& values,
                                                const std::string& failure, RepairReport& report, std::uint32_t place);
 
-// "{failure}; {key} reset to its default, {value} kept aside": the first value
+// "{failure}. {key} is reset to its default, {default}; the saved value,
+// {value}, is kept aside." (the default named where it is one value): the first value
 // the product declares whose removal builds.
 std::optional<ParamSet> reset_one_param(const TrialContext& trial, const ParamSet& values, const std::string& failure,
                                         RepairReport& report, std::uint32_t place);
 
-// "{failure}; every parameter reset to its default, the originals kept aside"
+// "{failure}. Every setting is reset to its default; the saved values are
+// kept aside."
 // (subject the product id): every declared value removed, the others kept.
 std::optional<ParamSet> reset_all_params(const TrialContext& trial, const ParamSet& values,
                                          const std::string& failure, RepairReport& report, std::uint32_t place);

@@ -166,7 +166,8 @@ std::string write_setup_sheet(const SheetContext& context, const BoardExportCont
 
   s.line("Stock: " + design::stock_material(settings) + ", " + f(settings.number("T", 5), 1) + " mm, board " +
          f(settings.number("SHEET_W", 800), 0) + " x " + f(settings.number("SHEET_L", 1200), 0) + " mm");
-  s.line("Cutter: " + f(settings.number("TOOL", 3.175), 3) + " mm");
+  // A laser has no cutter to fit: only a stock the router works names one.
+  if (!plan.laser_only) s.line("Cutter: " + f(settings.number("TOOL", 3.175), 3) + " mm");
   s.blank();
 
   if (context.score != 0) {

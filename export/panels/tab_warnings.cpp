@@ -15,11 +15,16 @@ namespace {
 using geometry::Point;
 
 // "panel {N}, item {M}, {name}": M is the item's place in the cut list plus
-// one, read from the piece's name, 1 when the name does not read.
-std::string piece_label(const product::JobPart& part, std::size_t panel_number) {
+// one, read from the piece's name, 1 when the name does not read; the name as
+// people read it, and which copy of it when the item has several.
+std::string piece_label(const product::JobPart& part, std::size_t panel_number, const RepeatedParts& repeated) {
   const std::optional<product::PieceName> name = product::parse_piece_id(part.label);
   const std::uint64_t item = name ? static_cast<std::uint64_t>(name->item) + 1 : 1;
-  return "panel " + std::to_string(panel_number) + ", item " + std::to_string(item) + ", " + part.geometry->name;
+  std::string label = "panel " + std::to_string(panel_number) + ", item " + std::to_string(item) + ", " +
+                      product::shown_part_name(part.geometry->name);
+  if (name && repeated.contains(std::pair<std::int64_t, std::string>{name->item, name->part}))
+    label += " (" + std::to_string(item) + "-" + std::to_string(std::uint64_t{name->copy} + 1) + ")";
+  return label;
 }
 
 // Whether the edge of the part's own outline that holds the spot lies on a scale line.
@@ -35,10 +40,28 @@ bool on_scale_edge(const product::PartGeometry& part, const OutlineSpot& spot) {
 
 }  // namespace
 
+RepeatedParts repeated_parts(const job::JobNest& job) {
+  RepeatedParts seen;
+  RepeatedParts repeated;
+  for (const product::JobPart& part : job.parts) {
+    const std::optional<product::PieceName> name = product::parse_piece_id(part.label);
+    if (!name) continue;
+    std::pair<std::int64_t, std::string> key{name->item, name->part};
+    if (!seen.insert(key).second) repeated.insert(std::move(key));
+  }
+  return repeated;
+}
+
 Result<TabReports, nest::NestError> tabs_on_flagged_edges(const job::JobNest& job, std::span<const TabbedPanel> panels,
-                                                          std::size_t board, std::size_t offset) {
+                                                          std::size_t board, std::size_t offset,
+                                                          const RepeatedParts* repeated) {
   TabReports reports;
   if (board >= panels.size() || board >= job.boards.size()) return reports;
+  RepeatedParts found;
+  if (repeated == nullptr) {
+    found = repeated_parts(job);
+    repeated = &found;
+  }
   const std::vector<nest::Placement>& placements = job.boards[board].placements;
   const std::vector<PieceTabs>& holders = panels[board].holders;
   const std::size_t count = std::min(placements.size(), holders.size());
@@ -48,7 +71,7 @@ Result<TabReports, nest::NestError> tabs_on_flagged_edges(const job::JobNest& jo
       return nest::fail(nest::NestError::input("no part " + std::to_string(p)));
     }
     const product::JobPart& part = job.parts[static_cast<std::size_t>(p)];
-    const std::string label = piece_label(part, board + offset + 1);
+    const std::string label = piece_label(part, board + offset + 1, *repeated);
     const PieceTabs& h = holders[i];
     if (!h.well_held) reports.notes.push_back(label + ": " + h.note);
     if (std::any_of(h.tabs.begin(), h.tabs.end(),
@@ -59,10 +82,21 @@ Result<TabReports, nest::NestError> tabs_on_flagged_edges(const job::JobNest& jo
   return reports;
 }
 
+std::string with_panel_offset(std::string text, std::size_t offset) {
+  constexpr std::string_view kPanel = "panel ";
+  if (offset == 0 || !text.starts_with(kPanel)) return text;
+  std::size_t end = kPanel.size();
+  std::uint64_t number = 0;
+  while (end < text.size() && end - kPanel.size() < 18 && text[end] >= '0' && text[end] <= '9')
+    number = number * 10 + static_cast<std::uint64_t>(text[end++] - '0');
+  if (end == kPanel.size() || (end < text.size() && text[end] != ':' && text[end] != ',')) return text;
+  return std::string(kPanel) + std::to_string(number + offset) + text.substr(end);
+}
+
 std::vector<std::string> tab_warnings(const TabReports& reports) {
   std::vector<std::string> warnings = reports.notes;
   for (const std::string& label : reports.scale_edge_pieces) {
-    warnings.push_back(label + ": tabbed on a scale edge, having no other; sand the nib flush after cutting");
+    warnings.push_back(label + std::string(kScaleEdgeWarning));
   }
   return warnings;
 }

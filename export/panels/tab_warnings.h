@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -24,16 +26,31 @@ struct TabReports {
   friend bool operator==(const TabReports&, const TabReports&) = default;
 };
 
+// The item and part names of the job's parts cut more than once for one item,
+// whose labels say which copy they are. One pass over the job's parts.
+using RepeatedParts = std::set<std::pair<std::int64_t, std::string>, std::less<>>;
+RepeatedParts repeated_parts(const job::JobNest& job);
+
 // The reports of board `board` of the job, its panel numbered board + offset
-// + 1 in the labels ("panel {}, item {}, {part name}"). A board index past the
+// + 1 in the labels ("panel {}, item {}, {part name as people read it}", and
+// " ({item}-{copy})" after a part the item has several of, as the panels'
+// instructions number them; `repeated` is repeated_parts of the job, found
+// here when absent, which a caller going over many boards saves). A board index past the
 // panels or the job's boards gives two empty lists; placement i goes with
 // holder i, as far as both lists reach. Fails with "no part {}" (an input
 // failure) for a placement naming no piece of the job, or one without geometry.
 Result<TabReports, nest::NestError> tabs_on_flagged_edges(const job::JobNest& job, std::span<const TabbedPanel> panels,
-                                                          std::size_t board, std::size_t offset);
+                                                          std::size_t board, std::size_t offset,
+                                                          const RepeatedParts* repeated = nullptr);
+
+// A note of the job's own that opens with its board ("panel {N}: …",
+// "panel {N}, item …"), numbered as that stock's boards are numbered across a
+// job of several: N + offset. Any other text comes back as it is.
+std::string with_panel_offset(std::string text, std::size_t offset);
 
 // The notes, then one "…: tabbed on a scale edge, having no other; sand the nib
 // flush after cutting" per scale-edge piece.
+inline constexpr std::string_view kScaleEdgeWarning = ": tabbed on a scale edge, having no other; sand the nib flush after cutting";
 std::vector<std::string> tab_warnings(const TabReports& reports);
 
 // The sum of the edge lengths in edge order, an arc edge counted as radius x

@@ -100,7 +100,7 @@ TEST(ComposeGuide, PrintsTheCoverTablesNotesAndSteps) {
 // parts table counts the parts of every copy, as its panels are theirs.
 TEST(ComposeGuide, TheCoverNamesTheItemAndTheTableCountsEveryCopy) {
   GuideDocument doc = sample();
-  doc.item_line = "Item 4 \u00b7 build 3";
+  doc.item_line = "Item 4 \u00d73";
   doc.copies = 3;
   auto bytes = compose_guide_pdf(doc, images_for(doc));
   ASSERT_TRUE(bytes) << bytes.error().message;
@@ -109,7 +109,7 @@ TEST(ComposeGuide, TheCoverNamesTheItemAndTheTableCountsEveryCopy) {
   const std::string text = testing::pdf_text(pdf);
   const std::size_t title = text.find("Test Box");
   ASSERT_NE(title, std::string::npos) << text;
-  EXPECT_NE(text.find("Item 4 \u00b7 build 3", title), std::string::npos) << text;
+  EXPECT_NE(text.find("Item 4 \u00d73", title), std::string::npos) << text;
   // The text reads the table by columns: two long walls and one lid a copy.
   EXPECT_NE(text.find("Count for 3\n6\n3\n"), std::string::npos) << text;
   testing::remove_renders(pdf);

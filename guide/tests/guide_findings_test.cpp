@@ -115,15 +115,48 @@ TEST(GuideFindings, DividerStepsNameTheCombsNotches) {
   product::install_product_services();
   assembly::install_assembly_services();
   const std::string text = guide_text("divider_tray", "DIVIDERS=4");
-  const std::string drop =
-      "Drop one divider into a facing pair of notches in the two combs, its stepped ends resting on the notches' "
-      "floors.\n";
-  std::size_t steps = 0;
-  for (std::size_t at = text.find(drop); at != std::string::npos; at = text.find(drop, at + 1)) ++steps;
-  EXPECT_EQ(steps, 4u) << text;
+  auto drops = [&](const std::string& which) {
+    const std::string drop = "Drop " + which +
+                             " divider into a facing pair of notches in the two combs, its stepped ends resting on "
+                             "the notches' floors.\n";
+    std::size_t steps = 0;
+    for (std::size_t at = text.find(drop); at != std::string::npos; at = text.find(drop, at + 1)) ++steps;
+    return steps;
+  };
+  // Each step says which of the four it takes: the first, two more, the last.
+  EXPECT_EQ(drops("one"), 1u) << text;
+  EXPECT_EQ(drops("another"), 2u) << text;
+  EXPECT_EQ(drops("the last"), 1u) << text;
   EXPECT_EQ(text.find("divider to the front"), std::string::npos) << text;
-  // The combs themselves are still worded from their joints.
+  // The combs themselves are still worded from their joints, the second as
+  // the other one.
   EXPECT_NE(text.find("Fit one comb to the bottom: tabs into slots."), std::string::npos) << text;
+  EXPECT_NE(text.find("Fit the other comb to the bottom: tabs into slots."), std::string::npos) << text;
+  EXPECT_EQ(text.find("Fit one comb to the bottom: tabs into slots.", text.find("Fit one comb") + 1),
+            std::string::npos)
+      << text;
+}
+
+// A drawer's bottom lies in a rebate round the walls and its ribs stand in
+// dados up the front and back: the steps name the groove each part goes
+// into, not the butt joints that place them.
+TEST(GuideFindings, DrawerStepsNameTheRebateAndTheDados) {
+  product::install_product_services();
+  assembly::install_assembly_services();
+  const std::string text = guide_text("drawer", "");
+  EXPECT_EQ(text.find("edge against face"), std::string::npos) << text;
+  EXPECT_NE(text.find("Fit one front back to the bottom: the bottom's edge into the rebate along the front back's "
+                      "lower inside edge."),
+            std::string::npos)
+      << text;
+  // The sides' fingers are still named beside the rebate.
+  EXPECT_NE(text.find("the bottom's edge into the rebate along the side's lower inside edge and fingers between "
+                      "fingers."),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Fit the other rib to both front backs: the rib's ends into the dados up the front backs."),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace guide_findings_test

@@ -55,6 +55,19 @@ std::string shown_part_name(std::string_view name) {
   return out;
 }
 
+std::string shown_part_name_among(std::string_view name, std::span<const std::string> item_parts) {
+  const auto has = [&](const std::string& key) {
+    return std::find(item_parts.begin(), item_parts.end(), key) != item_parts.end();
+  };
+  const std::string key(name);
+  if (!key.starts_with("left_") && !key.starts_with("right_")) {
+    const bool right = has("right_" + key);
+    const bool left = has("left_" + key);
+    if (right != left) return std::string(right ? "left " : "right ") + shown_part_name(name);
+  }
+  return shown_part_name(name);
+}
+
 std::string format_piece_name(std::uint64_t item, std::string_view part, std::uint64_t copy) {
   std::string out = std::to_string(item);
   out += '/';

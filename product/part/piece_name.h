@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,5 +37,10 @@ std::optional<PieceName> parse_piece_id(std::string_view name);
 // 1-2", "left_side" is "left side". The key itself stays what layouts and
 // files carry.
 std::string shown_part_name(std::string_view name);
+
+// shown_part_name, read among the other parts of one item: a bare key whose
+// mirrored twin is keyed "right_{key}" (or "left_{key}") is the other hand,
+// so a pocket stand's "cheek" beside its "right_cheek" is "left cheek".
+std::string shown_part_name_among(std::string_view name, std::span<const std::string> item_parts);
 
 }  // namespace kolvo::product

@@ -53,6 +53,10 @@ struct TabSlotMate {
   // act ("{parts}" stands for the parts being fitted); empty: worded from
   // the kind and the parts it joins.
   std::string guide_text{};
+  // How the joint engages, in the guide's words, in place of its kind's
+  // ("the bottom's edge into the rebate …" where a butt joint stands for a
+  // rebate); empty: the kind's words.
+  std::string guide_phrase{};
 
   friend bool operator==(const TabSlotMate&, const TabSlotMate&) = default;
 };

@@ -97,6 +97,9 @@ TEST(CatalogChecks, BoxesOneStepPastEachThreshold) {
       // 190 mm inside: six bays of 31.7 mm, seven of 27.1.
       {"tray", {}, "LAYOUT", text("1,1,1,1,1,1"), text("1,1,1,1,1,1,1"),
        "too many bays: each is only 27 mm along the length"},
+      // One bay is never too many: 30 mm inside is too short a tray.
+      {"tray", {{"SIZE", text("custom")}, {"LAYOUT", text("1")}}, "L", 41.0, 40.0,
+       "the tray is too short: its one bay is only 30 mm along the length"},
       // 70 mm across: a middle bay's cross dividers take ten rows' notches
       // no more, which the build trial finds; 14 rows of 5.0 mm cannot even
       // hold the 5.2 mm floor slots.
@@ -125,11 +128,11 @@ TEST(CatalogChecks, ProduceBoxHandlesAgainstItsEndWalls) {
   const std::vector<Threshold> cases{
       // The 100 mm handle needs 100 + 2 × (5 + 3.175) = 116.35 mm of end wall.
       {"produce_box", {{"SIZE", text("custom")}}, "W", 117.0, 116.0,
-       "W (116 mm) is too narrow for the 100 mm handle; use at least 117 mm (or turn the handle off)"},
+       "W (116 mm) is too narrow for the 100 mm handle; use at least 117 mm"},
       // A 250 mm end wall's 110 mm handle has a 33 mm hole, which needs 10 mm
       // above it and the wall below the bottom's cavity.
       {"produce_box", {{"SIZE", text("custom")}}, "H", 55.0, 54.0,
-       "H (54 mm) is too short for the 33 mm handle; use at least 55 mm (or turn the handle off)"},
+       "H (54 mm) is too short for the 33 mm handle; use at least 55 mm"},
   };
   for (const Threshold& t : cases) expect_threshold(t);
 }

@@ -581,6 +581,8 @@ TEST(Catalog, WarningsOverTheHeldBuildAreTheProductsOwn) {
         return text.find("will not nest on this stock") != std::string::npos;
       });
       EXPECT_EQ(too_small, board < 100) << board;
+      // Parts are named as people read them, never by their keys.
+      for (const std::string& text : *own) EXPECT_EQ(text.find('_'), std::string::npos) << text;
     }
   }
 }

@@ -301,7 +301,7 @@ namespace product_checks_test {
 // A rect box whose long walls (L) carry a crown C wide and whose end walls (W)
 // carry a handle; with `captured`, a rabbeted bottom of the stock's 5 mm sits
 // in the walls' lower edge.
-DefinedProduct crowned_box(bool captured) {
+DefinedProduct crowned_box(bool captured, bool switchable = false) {
   std::string text = R"(
 id = "crowned"
 category = "misc"
@@ -324,6 +324,7 @@ features = [{ crown = { edge = "top", width = "C", height = 3 } }]
 [parts.end_wall]
 features = [{ handle = {} }]
 )";
+  if (switchable) text.replace(text.find("{ handle = {} }"), 15, "{ when = \"W > 0\", handle = {} }");
   if (captured) text += "[joints.bottom]\ncaptured_bottom = { style = \"'rabbet'\" }\n";
   return product_of(text);
 }
@@ -340,32 +341,32 @@ TEST(WallHandleAndCrown, LengthAndHeightAgainstCrownAndHandle) {
       // The crown needs its width plus a wall thickness each side: 90 + 10.
       {"long_wall", 100, 200, 100, 90, false, "pass"},
       {"long_wall", 99, 200, 100, 90, false,
-       "L (99 mm) is too narrow for the 90 mm stacking crown; use at least 100 mm (or turn the handle off)"},
+       "L (99 mm) is too narrow for the 90 mm stacking crown; use at least 100 mm"},
       // Handle length 0.44 × 200 = 88 clamped up to 100; it needs 100 + 2 (t + web),
       // 116.35 mm, named in whole millimetres rounded up.
       {"end_wall", 300, 200, 100, 90, false, "pass"},
       {"end_wall", 300, 110, 100, 90, false,
-       "W (110 mm) is too narrow for the 100 mm handle; use at least 117 mm (or turn the handle off)"},
+       "W (110 mm) is too narrow for the 100 mm handle; use at least 117 mm"},
       {"end_wall", 300, 116, 100, 90, false,
-       "W (116 mm) is too narrow for the 100 mm handle; use at least 117 mm (or turn the handle off)"},
+       "W (116 mm) is too narrow for the 100 mm handle; use at least 117 mm"},
       {"end_wall", 300, 117, 100, 90, false, "pass"},
       // Handle height min(0.3 × 100, 40) = 30 needs 40 mm of wall.
       {"end_wall", 300, 200, 39, 90, false,
-       "H (39 mm) is too short for the 30 mm handle; use at least 40 mm (or turn the handle off)"},
+       "H (39 mm) is too short for the 30 mm handle; use at least 40 mm"},
       // The 5 mm below a captured bottom's cavity adds to what the wall needs.
       {"end_wall", 300, 200, 44, 90, true,
-       "H (44 mm) is too short for the 30 mm handle; use at least 45 mm (or turn the handle off)"},
+       "H (44 mm) is too short for the 30 mm handle; use at least 45 mm"},
       {"end_wall", 300, 200, 45, 90, true, "pass"},
       // At t = 6 and a 3 mm web: 0.44 × 180 = 79.2 is raised to 100, which
       // needs 100 + 2 × 9 = 118 mm; a 110 mm wall is short of it.
       {"end_wall", 300, 180, 100, 90, false, "pass", 6, 3},
       {"end_wall", 300, 118, 100, 90, false, "pass", 6, 3},
       {"end_wall", 300, 110, 100, 90, false,
-       "W (110 mm) is too narrow for the 100 mm handle; use at least 118 mm (or turn the handle off)", 6, 3},
+       "W (110 mm) is too narrow for the 100 mm handle; use at least 118 mm", 6, 3},
       // A 320 mm wall takes the longest handle, 140 mm (0.44 × 320 = 140.8),
       // whose hole is at most 40 mm high (0.3 × 140 = 42).
       {"end_wall", 300, 320, 49, 90, false,
-       "H (49 mm) is too short for the 40 mm handle; use at least 50 mm (or turn the handle off)"},
+       "H (49 mm) is too short for the 40 mm handle; use at least 50 mm"},
       {"end_wall", 300, 320, 50, 90, false, "pass"},
   };
   for (const Case& c : cases) {
@@ -375,6 +376,19 @@ TEST(WallHandleAndCrown, LengthAndHeightAgainstCrownAndHandle) {
     ASSERT_TRUE(scope) << scope.error().message;
     EXPECT_EQ(failure_of(check_wall_handle_and_crown(*scope, c.wall)), c.failure)
         << c.wall << " " << c.length << " × " << c.width << " × " << c.height;
+  }
+}
+
+// Only a handle some setting turns on is offered to be turned off; a box
+// whose handle is always cut is told only the size it needs.
+TEST(WallHandleAndCrown, TheHandleIsOfferedOffOnlyWhereASettingTurnsItOn) {
+  for (const bool switchable : {false, true}) {
+    DefinedProduct product = crowned_box(false, switchable);
+    auto scope = product.scope(Settings({{"T", 5.0}, {"TOOL", 3.175}, {"L", 300.0}, {"W", 110.0}, {"H", 100.0}, {"C", 90.0}}));
+    ASSERT_TRUE(scope) << scope.error().message;
+    EXPECT_EQ(failure_of(check_wall_handle_and_crown(*scope, "end_wall")),
+              std::string("W (110 mm) is too narrow for the 100 mm handle; use at least 117 mm") +
+                  (switchable ? " (or turn the handle off)" : ""));
   }
 }
 

@@ -137,9 +137,11 @@ service::Response export_to_folder_route(const AppState& state, service::Request
         std::function<Outcome()>([session = *session, dir = *body->dir, step = body->include_step.value_or(false),
                                   gateway, catalog = state.catalog.catalog] {
           // The README lists the design's warnings as the warnings route
-          // gives them; should they not be had, it keeps the job's own.
+          // gives them, the boards numbered as the panel folders are; should
+          // they not be had, it keeps the job's own.
           std::optional<std::vector<std::string>> warnings;
-          if (EditResult<std::vector<api_model::CamWarning>> found = collect_design_warnings(*session, *catalog)) {
+          if (EditResult<std::vector<api_model::CamWarning>> found =
+                  collect_design_warnings(*session, *catalog, BoardNumbering::AcrossStocks)) {
             warnings.emplace();
             for (const api_model::CamWarning& warning : *found) warnings->push_back(warning.message);
           } else {

@@ -149,6 +149,11 @@ TEST_F(DecalRoutes, TheBodyIsJudgedBeforeTheDesignAndTheItemBuildLast) {
             "list; the item at place 1 is " + items_[1]);
   // Without a JSON media type the safety layer answers first.
   EXPECT_EQ(call("POST", decals_path(), "{" + kDecal + "}", {"Content-Type: text/plain"}).status, 415);
+  // A font handed over as its data (a data URI) is too long a text: the
+  // answer names the field, not a column of the body.
+  expect_error(call("POST", decals_path(),
+                    "{" + kDecal + R"(,"font":"data:font/ttf;base64,)" + std::string(5000, 'A') + "\"}"),
+               400, "invalid_request", "font holds 5021 characters, more than the 4096 it may hold");
 
   const std::int64_t revision = design()["revision"];
   expect_error(call("POST", decals_path(), R"({"part":"lid","kind":"rect","payload":"","block":"b"})"), 400,

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -26,6 +28,7 @@
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 #include "tests/support/folder_tree.h"
+#include "tests/support/run_command.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::server {
@@ -56,8 +59,9 @@ class FolderExport : public testing::RouteFixture {
   }
 
   void add(const std::string& product, std::string order = "", std::uint32_t quantity = 1,
-           mark::Settings::Map params = {}) {
+           mark::Settings::Map params = {}, std::optional<std::string> stock = std::nullopt) {
     design::JobItem item;
+    item.stock = std::move(stock);
     item.product = parts_->catalog.catalog->find_product(product);
     ASSERT_NE(item.product, nullptr) << product;
     item.params = mark::Settings(std::move(params));
@@ -158,6 +162,99 @@ TEST_F(FolderExport, TheWholeTreeIsWrittenAndEveryFileReadsBack) {
   EXPECT_EQ(groups, (std::set<int>{1, 2, 3, 4, 6, 7}));
   EXPECT_TRUE(fs::exists(folder + "/order-A-installation.pdf"));
   EXPECT_TRUE(fs::exists(folder + "/item-1-tray.pdf"));
+}
+
+// Every number a text gives a board ("panel N", "Board N", "panel-N"),
+// found by a plain pattern.
+std::vector<int> board_numbers(const std::string& line) {
+  static const std::regex pattern(R"((?:[Pp]anel[ -]|Boards? )(\d+))");
+  std::vector<int> numbers;
+  for (auto at = std::sregex_iterator(line.begin(), line.end(), pattern); at != std::sregex_iterator(); ++at)
+    numbers.push_back(std::stoi((*at)[1]));
+  return numbers;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// A job of two stocks, the second's boards after the first's: the README's
+// warnings, the instructions and the guides name each board by the number of
+// its panel folder, and a warning of the second stock names only its boards.
+// (A plain birch first stock with three bins, whose bottoms are tabbed on
+// their scale edges; a laser-only acrylic second stock with a drawer, whose
+// pockets a laser cannot clear.)
+TEST_F(FolderExport, TwoStocksNameEveryBoardByItsFolder) {
+  ASSERT_TRUE(test_support::have_tool("pdftotext"));
+  const HttpAnswer stock = call("POST", "/designs/" + id_ + "/stocks",
+                                R"({"name":"Acrylic","params":{"T":3,"MACHINING":"laser"}})");
+  ASSERT_EQ(stock.status, 201) << stock.body;
+  add("stackable_bin", "", 3);
+  add("drawer", "", 1, {}, "stock-2");
+  const std::string folder = out_.path() + "/two";
+  const HttpAnswer answer = export_into(folder);
+  ASSERT_EQ(answer.status, 200) << answer.body;
+
+  // Which stock each panel folder is cut from, by its instructions' stock line.
+  std::map<int, bool> acrylic;
+  for (int n = 1; fs::exists(folder + "/panel-" + std::to_string(n)); ++n) {
+    const std::string text = file_text(folder + "/panel-" + std::to_string(n) + "/instructions.txt");
+    EXPECT_TRUE(text.starts_with("Panel " + std::to_string(n) + "\n")) << text;
+    acrylic[n] = text.find("Stock: Acrylic") != std::string::npos;
+    for (const std::string& line : lines_of(text))
+      for (const int k : board_numbers(line)) EXPECT_EQ(k, n) << "panel-" << n << ": " << line;
+  }
+  ASSERT_GE(acrylic.size(), 2u);
+  std::set<int> acrylic_panels;
+  for (const auto& [n, on] : acrylic)
+    if (on) acrylic_panels.insert(n);
+  ASSERT_FALSE(acrylic_panels.empty());
+  ASSERT_NE(acrylic_panels.size(), acrylic.size());
+  EXPECT_GT(*acrylic_panels.begin(), 1);  // the second stock's boards come after the first's
+
+  const std::string readme = file_text(folder + "/README.txt");
+  bool in_warnings = false;
+  std::size_t acrylic_warnings = 0;
+  std::set<std::string> said;
+  for (const std::string& line : lines_of(readme)) {
+    if (line == "Warnings") in_warnings = true;
+    if (line == "Reading the sheets") in_warnings = false;
+    for (const int k : board_numbers(line)) EXPECT_TRUE(acrylic.contains(k)) << line;
+    if (!in_warnings || line.empty() || line.starts_with("-")) continue;
+    EXPECT_TRUE(said.insert(line).second) << "said twice: " << line;
+    if (line.find("Acrylic") == std::string::npos) continue;
+    const std::vector<int> numbers = board_numbers(line);
+    acrylic_warnings += numbers.empty() ? 0 : 1;
+    for (const int k : numbers) EXPECT_TRUE(acrylic_panels.contains(k)) << line;
+  }
+  EXPECT_GT(acrylic_warnings, 0u) << readme;
+  // The bins' three bottoms, each its own copy.
+  for (const char* copy : {"bottom (1-1)", "bottom (1-2)", "bottom (1-3)"})
+    EXPECT_NE(readme.find(copy), std::string::npos) << copy << "\n" << readme;
+  // A laser-only stock's boards name no cutter.
+  for (const int n : acrylic_panels)
+    EXPECT_EQ(file_text(folder + "/panel-" + std::to_string(n) + "/instructions.txt").find("Cutter:"),
+              std::string::npos);
+
+  // The drawer's guide says where its parts are cut: the acrylic's panels.
+  const test_support::CommandRun guide =
+      test_support::run_command("pdftotext -layout " + test_support::shell_quoted(folder + "/item-2-drawer.pdf") + " -");
+  ASSERT_EQ(guide.status, 0) << guide.output;
+  std::size_t cut_from = 0;
+  for (const std::string& line : lines_of(guide.output)) {
+    for (const int k : board_numbers(line)) {
+      EXPECT_TRUE(acrylic_panels.contains(k)) << line;
+      ++cut_from;
+    }
+  }
+  EXPECT_GT(cut_from, 0u) << guide.output;
 }
 
 // The models come after the guides and before the instructions. (A pegboard

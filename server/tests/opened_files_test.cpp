@@ -138,11 +138,11 @@ TEST_F(OpenedFiles, CraftedFilesLoadWithoutAByteOfThemChanging) {
       {"a journal of an earlier transaction", "", true, false, 201, "left unapplied"},
       {"a save cut short beside its journal", "", false, true, 201, "recovered"},
       {"a product name that is not UTF-8", "UPDATE item SET product = CAST(X'7472FF6179' AS TEXT);", false, false,
-       201, "item 1: MALFORMED_ROW product: the product name is not UTF-8 text"},
+       201, "Item 1: the product name is not UTF-8 text"},
       {"a stock name that is not UTF-8", "UPDATE stock SET name = CAST(X'4F61FF6B' AS TEXT);", false, false, 201,
        "its name is not UTF-8 text"},
       {"an order number that is not UTF-8", "UPDATE job_order SET number = CAST(X'41FF31' AS TEXT);", false, false,
-       201, "item 1: MALFORMED_ROW order: the order number is not UTF-8 text"},
+       201, "Item 1: the order number is not UTF-8 text"},
       {"a parameter key and text that are not UTF-8",
        "INSERT INTO param (set_id, key, position, kind, text_value) VALUES (" + set +
            ", CAST(X'4BFF' AS TEXT), 99, 'text', CAST(X'61FF62' AS TEXT));",

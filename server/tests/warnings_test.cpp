@@ -240,6 +240,10 @@ TEST_F(DesignWarnings, RepairsKeptWarningsUnbuildableItemsAndVeneerInOrder) {
         RepairIssue{2, std::nullopt, "no-such-product", "no pack ships it; kept aside", IssueKind::MISSING_PACK},
         RepairIssue{std::nullopt, std::nullopt, "T", "was -3; set to 5", IssueKind::INVALID_VALUE},
     };
+    design::KeptAsideItem tray;
+    tray.product = "tray";
+    tray.quantity = 2;
+    design.file.kept_aside.push_back(std::move(tray));
     design.warnings.push_back(tab_size_raised_warning(2));
     const auto product = std::make_shared<PlateProduct>();
     for (const char* id : {"item-a", "item-b", "item-c"}) {
@@ -258,12 +262,12 @@ TEST_F(DesignWarnings, RepairsKeptWarningsUnbuildableItemsAndVeneerInOrder) {
   ASSERT_EQ(answer.status, 200) << answer.body;
   const json expected = json::array({
       {{"code", "locked_pack"},
-       {"message", "kept-aside item 1: LOCKED_PACK tray: its pack is not chosen; kept aside"},
+       {"message", "Kept aside, tray \u00d72: its pack is not chosen; kept aside"},
        {"pack", tray_pack->first}},
       {{"code", "missing_pack"},
-       {"message", "item 3: MISSING_PACK no-such-product: no pack ships it; kept aside"},
+       {"message", "Item 3: no-such-product: no pack ships it; kept aside"},
        {"pack", nullptr}},
-      {{"code", "invalid_value"}, {"message", "design: INVALID_VALUE T: was -3; set to 5"}, {"pack", nullptr}},
+      {{"code", "invalid_value"}, {"message", "Design: T: was -3; set to 5"}, {"pack", nullptr}},
       {{"code", "tab_size_raised"}, {"message", tab_size_raised_warning(2).message}, {"pack", nullptr}},
       // The job's own note on two-sided boards with no pin row.
       {{"code", "product_warning"},

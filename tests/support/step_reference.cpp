@@ -1,5 +1,6 @@
 #include "tests/support/step_reference.h"
 
+#include <BRepAlgoAPI_Common.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
@@ -17,6 +18,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -51,36 +53,37 @@ StepSolidReadBack measure(const TopoDS_Shape& solid) {
   return out;
 }
 
-}  // namespace
-
-StepReadBack read_step_text(const std::string& text) {
-  StepReadBack back;
-  // The reader takes a file name: a file in a folder of this call's own
-  // (other runs and other users share the temporary folder).
+// Reads the text into `reader`; empty, or why not. The reader takes a file
+// name: a file in a folder of this call's own (other runs and other users
+// share the temporary folder).
+std::string read_into(STEPControl_Reader& reader, const std::string& text) {
   std::string folder = (std::filesystem::temp_directory_path() / "kolvo-step-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) {
-    back.failure = "cannot make a temporary folder";
-    return back;
-  }
+  if (::mkdtemp(folder.data()) == nullptr) return "cannot make a temporary folder";
   const std::filesystem::path path = std::filesystem::path(folder) / "read.step";
   {
     std::ofstream file(path, std::ios::binary);
     file << text;
     if (!file) {
-      back.failure = "cannot write " + path.string();
       std::error_code ignored;
       std::filesystem::remove_all(folder, ignored);
-      return back;
+      return "cannot write " + path.string();
     }
   }
-  STEPControl_Reader reader;
   const IFSelect_ReturnStatus status = reader.ReadFile(path.string().c_str());
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
-  if (status != IFSelect_RetDone) {
-    back.failure = "the STEP reader refused the text (status " + std::to_string(static_cast<int>(status)) + ")";
-    return back;
-  }
+  if (status != IFSelect_RetDone)
+    return "the STEP reader refused the text (status " + std::to_string(static_cast<int>(status)) + ")";
+  return {};
+}
+
+}  // namespace
+
+StepReadBack read_step_text(const std::string& text) {
+  StepReadBack back;
+  STEPControl_Reader reader;
+  back.failure = read_into(reader, text);
+  if (!back.failure.empty()) return back;
   Handle(StepData_StepModel) model = reader.StepModel();
   for (Standard_Integer i = 1; i <= model->NbEntities(); ++i) {
     Handle(StepBasic_Product) product = Handle(StepBasic_Product)::DownCast(model->Value(i));
@@ -94,6 +97,45 @@ StepReadBack read_step_text(const std::string& text) {
   }
   back.read = true;
   return back;
+}
+
+std::vector<StepOverlap> read_step_overlaps(const std::string& text, double least) {
+  std::vector<StepOverlap> overlaps;
+  STEPControl_Reader reader;
+  if (!read_into(reader, text).empty()) return overlaps;
+  reader.TransferRoots();
+  std::vector<TopoDS_Shape> solids;
+  std::vector<Bnd_Box> boxes;
+  for (Standard_Integer i = 1; i <= reader.NbShapes(); ++i) {
+    for (TopExp_Explorer solid(reader.Shape(i), TopAbs_SOLID); solid.More(); solid.Next()) {
+      solids.push_back(solid.Current());
+      Bnd_Box box;
+      BRepBndLib::AddOptimal(solid.Current(), box, false, false);
+      boxes.push_back(box);
+    }
+  }
+  for (std::size_t i = 0; i < solids.size(); ++i) {
+    for (std::size_t j = i + 1; j < solids.size(); ++j) {
+      if (boxes[i].IsOut(boxes[j])) continue;
+      // The common part lies inside both boxes: where their overlap holds no
+      // more than `least`, the Boolean cannot find more.
+      double a[6], b[6];
+      boxes[i].Get(a[0], a[1], a[2], a[3], a[4], a[5]);
+      boxes[j].Get(b[0], b[1], b[2], b[3], b[4], b[5]);
+      double box_overlap = 1.0;
+      for (int k = 0; k < 3; ++k) box_overlap *= std::max(0.0, std::min(a[k + 3], b[k + 3]) - std::max(a[k], b[k]));
+      if (box_overlap <= least) continue;
+      BRepAlgoAPI_Common common(solids[i], solids[j]);
+      if (!common.IsDone()) {
+        overlaps.push_back({i, j, -1.0});  // undecided: the caller sees it
+        continue;
+      }
+      GProp_GProps props;
+      BRepGProp::VolumeProperties(common.Shape(), props);
+      if (props.Mass() > least) overlaps.push_back({i, j, props.Mass()});
+    }
+  }
+  return overlaps;
 }
 
 }  // namespace kolvo::testing

@@ -26,4 +26,20 @@ struct StepReadBack {
 
 StepReadBack read_step_text(const std::string& text);
 
+// Two solids of one file that share material, as OCCT's Boolean common of
+// the two measures it (mm³); solids are counted from 0 in the order of
+// read_step_text's.
+struct StepOverlap {
+  std::size_t first = 0;
+  std::size_t second = 0;
+  double volume = 0.0;
+};
+
+// Every pair of solids whose bounding boxes meet and whose common part is
+// larger than `least` mm³, in pair order; a text the reader refuses gives
+// none (read_step_text says why). The Boolean takes its time: meant for the
+// tens of solids of one item. A pair the Boolean cannot decide is listed
+// with volume -1.
+std::vector<StepOverlap> read_step_overlaps(const std::string& text, double least);
+
 }  // namespace kolvo::testing

@@ -168,9 +168,9 @@ TEST_F(HeadlessExport, EachDecalItCouldNotDrawIsWarnedAndCountedInTheLastLine) {
   std::size_t dropped = 0;
   std::size_t back_face = 0;
   for (const std::string& text : warned) {
-    if (text.find("INVALID_DECAL") != std::string::npos) {
+    if (text.find("the text decal cannot be drawn") != std::string::npos) {
       ++dropped;
-      EXPECT_TRUE(text.starts_with("Warning: item 1: INVALID_DECAL nowhere: the text decal cannot be drawn: ")) << text;
+      EXPECT_TRUE(text.starts_with("Warning: Item 1: the text decal cannot be drawn: ")) << text;
       EXPECT_TRUE(text.ends_with("has no part 'nowhere'; kept aside")) << text;
     }
     if (text.find("is on the back face, but the stock has one side") != std::string::npos) ++back_face;

@@ -182,10 +182,10 @@ TEST(ValuesThatBuild, RepairsAnItemTheProductRefusesOrKeepsItAside) {
        mark::Settings::Map{{"H", 30}, {"W", 90}}, {}, {}},
       {"one dimension moved", [](const mark::Settings& s) { return s.number("W", 50) <= 120; },
        {{"W", 150}, {"H", 30}}, mark::Settings::Map{{"H", 30}, {"W", 120}}, {{"W", 150}},
-       {"W: box: W and H do not fit the board; W moved to 120, the nearest it accepts, 150 kept aside"}},
+       {"W: box: W and H do not fit the board. W is moved to 120, the nearest value it accepts; the saved value, 150, is kept aside."}},
       {"every value reset", [](const mark::Settings& s) { return s.find("W") == nullptr && s.find("H") == nullptr; },
        {{"W", 150}, {"H", 30}}, mark::Settings::Map{}, {{"W", 150}, {"H", 30}},
-       {"box: box: W and H do not fit the board; every parameter reset to its default, the originals kept aside"}},
+       {"box: box: W and H do not fit the board. Every setting is reset to its default; the saved values are kept aside."}},
       {"nothing builds", [](const mark::Settings&) { return false; }, {{"W", 500}, {"H", 30}}, std::nullopt, {},
        {"W: 500 is above 200; clamped; the original kept aside",
         "box: box: W and H do not fit the board; not valid even at its defaults on this stock; the item is kept "

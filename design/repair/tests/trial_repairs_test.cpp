@@ -71,7 +71,7 @@ TEST(NearestAcceptedValue, MovesTowardTheDefaultToTheNearestTenthThatBuilds) {
   Fixture fixture({number_entry("W", 10, 0, 20)}, [](const mark::Settings& s) { return w_of(s) >= 7.3 - 1e-12; });
   nearest_accepted_value(fixture.trial(), {{"W", 5}}, "box: W is out of reach", fixture.report, 0);
   ASSERT_EQ(fixture.report.size(), 1u);
-  EXPECT_EQ(fixture.report[0].message, "box: W is out of reach; W moved to 7.3, the nearest it accepts, 5 kept aside");
+  EXPECT_EQ(fixture.report[0].message, "box: W is out of reach. W is moved to 7.3, the nearest value it accepts; the saved value, 5, is kept aside.");
 }
 
 TEST(NearestAcceptedValue, AKeyQualifiesOnlyAsAWholeWord) {
@@ -128,7 +128,7 @@ TEST(ResetRepairs, OneValueThenAll) {
   std::optional<ParamSet> one = reset_one_param(fixture.trial(), values, "F", fixture.report, 2);
   ASSERT_TRUE(one);
   EXPECT_EQ(*one, (ParamSet{{"OLD", 1}, {"W", 5}}));
-  EXPECT_EQ(fixture.report, (RepairReport{{2, std::nullopt, "H", "F; H reset to its default, 3 kept aside",
+  EXPECT_EQ(fixture.report, (RepairReport{{2, std::nullopt, "H", "F. H is reset to its default, 10; the saved value, 3, is kept aside.",
                                            IssueKind::INVALID_ITEM}}));
 
   Fixture all({number_entry("W", 10, 0, 20), number_entry("H", 10, 0, 20)},
@@ -139,7 +139,7 @@ TEST(ResetRepairs, OneValueThenAll) {
   ASSERT_TRUE(every);
   EXPECT_EQ(*every, (ParamSet{{"OLD", 1}}));
   EXPECT_EQ(all.report, (RepairReport{{2, std::nullopt, "box",
-                                       "F; every parameter reset to its default, the originals kept aside",
+                                       "F. Every setting is reset to its default; the saved values are kept aside.",
                                        IssueKind::INVALID_ITEM}}));
 
   Fixture never({number_entry("W", 10, 0, 20)}, [](const mark::Settings&) { return false; });

@@ -157,6 +157,8 @@ TEST(WriteSetupSheet, PocketsRunBeforeTheCutAndALaserCannotClearThem) {
                                             kSkeleton + "\nPockets\n-------\n  item 1, lid: pocket 2.50 mm deep, "
                                             "from the front\n\n" + kHeld)
         << laser;
+    // A laser has no cutter: only a board the router works names one.
+    EXPECT_EQ(sheet.find("Cutter:") != std::string::npos, !laser) << sheet;
   }
 }
 

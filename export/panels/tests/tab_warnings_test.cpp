@@ -69,7 +69,7 @@ PieceTabs holder(std::vector<OutlineSpot> tabs, bool well_held, std::string note
 
 TEST(TabsOnFlaggedEdges, NotesAndScaleEdgePieces) {
   const std::vector<product::JobPart> parts{
-      {"i", "0/side#0", scaled_part("side"), nullptr},
+      {"i", "0/left_side#0", scaled_part("left_side"), nullptr},
       {"i", "2/lid#1", scaled_part("lid"), nullptr},
       {"i", "not a piece id", scaled_part("base"), nullptr},
       {"i", "3/shelf#0", scaled_part("shelf", 1e-4), nullptr},
@@ -80,17 +80,35 @@ TEST(TabsOnFlaggedEdges, NotesAndScaleEdgePieces) {
                             holder({{0, 0.5}}, false, "loose"), holder({{0, 0.5}}, true), holder({{0, 0.5}}, true)});
   const auto reports = tabs_on_flagged_edges(b.job, b.panels, 0, 4);
   ASSERT_TRUE(reports.has_value()) << reports.error().message;
-  // Only five holders for six placements; the panel is numbered 0 + 4 + 1.
+  // Only five holders for six placements; the panel is numbered 0 + 4 + 1;
+  // parts named as people read them, and the item's two shelves told apart
+  // as the panel's instructions number them (the one lid is just the lid).
   EXPECT_EQ(reports->notes, (std::vector<std::string>{"panel 5, item 3, lid: weak", "panel 5, item 1, base: loose"}));
   EXPECT_EQ(reports->scale_edge_pieces,
-            (std::vector<std::string>{"panel 5, item 1, side", "panel 5, item 1, base", "panel 5, item 4, shelf"}));
+            (std::vector<std::string>{"panel 5, item 1, left side", "panel 5, item 1, base", "panel 5, item 4, shelf (4-1)"}));
   EXPECT_EQ(tab_warnings(*reports),
             (std::vector<std::string>{
                 "panel 5, item 3, lid: weak", "panel 5, item 1, base: loose",
-                "panel 5, item 1, side: tabbed on a scale edge, having no other; sand the nib flush after cutting",
+                "panel 5, item 1, left side: tabbed on a scale edge, having no other; sand the nib flush after cutting",
                 "panel 5, item 1, base: tabbed on a scale edge, having no other; sand the nib flush after cutting",
-                "panel 5, item 4, shelf: tabbed on a scale edge, having no other; sand the nib flush after cutting"}));
+                "panel 5, item 4, shelf (4-1): tabbed on a scale edge, having no other; sand the nib flush after cutting"}));
   EXPECT_TRUE(tab_warnings(TabReports{}).empty());
+}
+
+// A stock's own notes that open with their board number on after the boards
+// of the stocks before it; other texts, and a "panel" that is no board's
+// number, are left as they are.
+TEST(TabsOnFlaggedEdges, TheJobsNotesNumberTheirBoardsOn) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"panel 1: order 7 has no room for its number", "panel 5: order 7 has no room for its number"},
+      {"panel 12, item 3, side: no room on the skeleton", "panel 16, item 3, side: no room on the skeleton"},
+      {"panels 1 and 2 are thin", "panels 1 and 2 are thin"},
+      {"panel 2x: odd", "panel 2x: odd"},
+      {"panel : none", "panel : none"},
+      {"two-sided job with no alignment pin row", "two-sided job with no alignment pin row"},
+  };
+  for (const auto& [text, numbered] : cases) EXPECT_EQ(with_panel_offset(text, 4), numbered) << text;
+  EXPECT_EQ(with_panel_offset("panel 3: x", 0), "panel 3: x");
 }
 
 TEST(TabsOnFlaggedEdges, BoardsPastTheEndAndMissingParts) {

@@ -94,7 +94,10 @@ CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark::Set
   KOLVO_TRY_STATUS(check_bottom_maker_mark(inner_l, inner_w, settings));
   const std::size_t bays = layout.counts.size();
   const double bay_l = inner_l / static_cast<double>(std::max<std::size_t>(bays, 1));
-  if (bay_l <= 30) return fail("too many bays: each is only " + fixed(bay_l, 0) + " mm along the length");
+  if (bay_l <= 30) {
+    if (bays <= 1) return fail("the tray is too short: its one bay is only " + fixed(bay_l, 0) + " mm along the length");
+    return fail("too many bays: each is only " + fixed(bay_l, 0) + " mm along the length");
+  }
   for (std::uint32_t n : layout.counts) {
     if (n > 1 && layout.slot_w >= inner_w / n) {
       return fail("a bay split into " + std::to_string(n) + " is too fine: the " + fixed(layout.slot_w, 1) +

@@ -337,7 +337,10 @@ Result<Mates> grid_mates(EvalScope& scope, const std::string& part) {
   const double long_length = layout.internal_length;
   const double cross_length = layout.internal_width;
   const Segment long_edge{{{0, layout.internal_height}, {long_length, layout.internal_height}}};
-  const Segment cross_edge{{{0, 0}, {cross_length, 0}}};
+  // Both boards are notched from their top edge, the cross boards going in
+  // turned over: the joint pairs the two notched edges, so that the notches'
+  // depths add up to the boards' height and the grid stands flush.
+  const Segment cross_edge{{{0, layout.internal_height}, {cross_length, layout.internal_height}}};
   Mates mates;
   for (std::uint32_t i = 1; i < layout.y; ++i) {
     for (std::uint32_t j = 1; j < layout.x; ++j) {

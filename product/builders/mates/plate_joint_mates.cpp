@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "geometry/point.h"
+#include "product/part/piece_name.h"
 #include "product/builders/elements/captured_bottom.h"
 #include "product/builders/joinery/box_wall.h"
 #include "product/builders/joinery/tab_slot_mates.h"
@@ -63,6 +64,10 @@ Result<Mates> rabbet_mates(EvalScope& scope, std::string_view joint_name, const 
     const MateSegment tab{edge_point(edges[j], len, relief, tongue), edge_point(edges[j], len, len - relief, tongue)};
     const MateSegment slot{{{t + relief, plate_t}, {t + len - relief, plate_t}}};
     KOLVO_TRY(TabSlotMate mate, make_tab_slot_mate(MateKind::Butt, plate, tab, side_name(sides, j), slot, fit, plate_t));
+    // The mate butts the plate's edge against the wall; what the maker sees
+    // is the edge going into the rebate machined along the wall.
+    mate.guide_phrase = "the " + shown_part_name(plate) + "'s edge into the rebate along the " +
+                        shown_part_name(side_name(sides, j)) + "'s lower inside edge";
     if (copies && repeats(sides, j)) {
       KOLVO_TRY(mate, on_side_copy(mate, j));
     }
@@ -167,6 +172,13 @@ Result<Mates> rib_mates(EvalScope& scope, std::string_view joint_name, const Spe
               make_tab_slot_mate(MateKind::Butt, rib, {{{rib_length, rib_height}, {rib_length, 0}}}, sides[2],
                                  {{{far_x, plate_t + rib_height}, {far_x, plate_t}}}, -tongue, t));
     KOLVO_TRY(right, with_copies(right, copy, same ? 1 : 0));
+    // The ribs' ends butt the walls; what the maker sees is each end going
+    // into the dado machined up the inside of its wall.
+    const std::string walls = same ? shown_part_name(sides[0]) + "s"
+                                   : shown_part_name(sides[0]) + " and the " + shown_part_name(sides[2]);
+    const std::string dados = "the " + shown_part_name(rib) + "'s ends into the dados up the " + walls;
+    left.guide_phrase = dados;
+    right.guide_phrase = dados;
     mates.push_back(std::move(left));
     mates.push_back(std::move(right));
   }

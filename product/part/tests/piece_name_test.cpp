@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace kolvo::product {
 namespace piece_name_test {
@@ -58,6 +60,20 @@ TEST(PieceName, ShownPartNamesCountRowDividerBaysFromOne) {
       {"", ""},
   };
   for (const auto& [key, shown] : cases) EXPECT_EQ(shown_part_name(key), shown) << key;
+}
+
+// A bare key beside its mirrored twin names the other hand; alone, or beside
+// both hands, it is shown as written.
+TEST(ShownPartName, ABareKeyBesideItsTwinIsTheOtherHand) {
+  const std::vector<std::string> stand{"cheek", "right_cheek", "back", "front", "floor"};
+  EXPECT_EQ(shown_part_name_among("cheek", stand), "left cheek");
+  EXPECT_EQ(shown_part_name_among("right_cheek", stand), "right cheek");
+  EXPECT_EQ(shown_part_name_among("back", stand), "back");
+  const std::vector<std::string> bin{"left_side", "side"};
+  EXPECT_EQ(shown_part_name_among("side", bin), "right side");
+  const std::vector<std::string> both{"left_side", "side", "right_side"};
+  EXPECT_EQ(shown_part_name_among("side", both), "side");
+  EXPECT_EQ(shown_part_name_among("cheek", std::vector<std::string>{"cheek"}), "cheek");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <set>
+#include <span>
 #include <utility>
 
 #include "api_model/json_text.h"
@@ -44,17 +46,33 @@ std::string lower_ascii(std::string_view text) {
   return out;
 }
 
-CamWarning repair_warning(const RepairIssue& issue, const design::Catalog& catalog) {
+// A finding as the user reads it: where (the item by its place on the cut
+// list, counted from 1; an item kept aside by its product and quantity, as it
+// has no place on the list to share with a kept one), what it is about where
+// the sentence does not name it, and the sentence. The kind's code is the
+// warning's code, not part of its text.
+CamWarning repair_warning(const RepairIssue& issue, const design::Catalog& catalog,
+                          std::span<const design::KeptAsideItem> kept) {
   const std::string_view name = design::store::issue_kind_name(issue.kind);
   std::optional<std::string> pack;
   if (issue.kind == IssueKind::MISSING_PACK || issue.kind == IssueKind::LOCKED_PACK) {
     if (auto found = design::pack_of_product(catalog, issue.subject)) pack = found->first;
   }
-  // The report records places from 0; every text a person reads counts items from 1.
-  std::string place = issue.kept_aside ? "kept-aside item " + std::to_string(std::uint64_t{*issue.kept_aside} + 1)
-                      : issue.item     ? "item " + std::to_string(std::uint64_t{*issue.item} + 1)
-                                       : std::string("design");
-  return CamWarning{lower_ascii(name), place + ": " + std::string(name) + " " + issue.subject + ": " + issue.message,
+  std::string place;
+  bool named = issue.subject.empty() || issue.message.find(issue.subject) != std::string::npos;
+  if (issue.kept_aside && *issue.kept_aside < kept.size()) {
+    const design::KeptAsideItem& item = kept[*issue.kept_aside];
+    // The product id as saved, which need not be UTF-8 in a crafted file.
+    place = "Kept aside, " + unicode::lossy_utf8(item.product) + " \u00d7" + std::to_string(item.quantity);
+    named = named || issue.subject == item.product;
+  } else if (issue.kept_aside) {
+    place = "Kept aside";
+  } else if (issue.item) {
+    place = "Item " + std::to_string(std::uint64_t{*issue.item} + 1);
+  } else {
+    place = "Design";
+  }
+  return CamWarning{lower_ascii(name), place + ": " + (named ? "" : issue.subject + ": ") + issue.message,
                     std::move(pack)};
 }
 
@@ -174,7 +192,7 @@ EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock&
   if (pin_align_value(machine)) {
     for (const std::uint32_t board : unpinned_two_sided_boards(job, merged))
       out.push_back({"board_not_pinned",
-                     "Board " + std::to_string(board) +
+                     "Board " + std::to_string(board + stock.board_offset) +
                          " is worked on both faces but is too short for any pair of the spoilboard's pins, so its "
                          "back cannot be lined up; use longer boards, or turn alignment pins off.",
                      std::nullopt});
@@ -196,7 +214,7 @@ EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock&
       const double x_end = (seat->first + seat->second) / 2 + w / 2;
       if ((bed_x > 0.0 && x_end > bed_x) || (bed_y > 0.0 && y_end > bed_y))
         out.push_back({"board_off_bed",
-                       "Board " + std::to_string(b + 1) + ", seated on its alignment pins, reaches X " +
+                       "Board " + std::to_string(b + 1 + stock.board_offset) + ", seated on its alignment pins, reaches X " +
                            format_fixed(x_end, 1) + " and Y " + format_fixed(y_end, 1) + " on the machine, past the bed (X " +
                            format_fixed(bed_x, 1) + ", Y " + format_fixed(bed_y, 1) + ").",
                        std::nullopt});
@@ -207,7 +225,8 @@ EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock&
   return out;
 }
 
-EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& session, const design::Catalog& catalog) {
+EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& session, const design::Catalog& catalog,
+                                                            BoardNumbering numbering) {
   std::vector<CamWarning> out;
   std::vector<std::string> unbuildable;
   std::vector<std::string> item_ids;
@@ -216,7 +235,7 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
   {
     std::lock_guard lock(session.mutex);
     const DesignState& state = session.state;
-    for (const RepairIssue& issue : state.notes) out.push_back(repair_warning(issue, catalog));
+    for (const RepairIssue& issue : state.notes) out.push_back(repair_warning(issue, catalog, state.file.kept_aside));
     out.insert(out.end(), state.warnings.begin(), state.warnings.end());
   }
   {
@@ -236,13 +255,16 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
   EditResult<std::vector<design::Stock>> stocks = session_stock_list(session);
   if (!stocks) return fail(std::move(stocks.error()));
   std::vector<WarningStock> jobs;
+  std::size_t boards_before = 0;
   for (const design::Stock& stock : *stocks) {
     WarningStock entry;
     entry.id = stock.id;
+    entry.board_offset = numbering == BoardNumbering::AcrossStocks ? boards_before : 0;
     if (stocks->size() > 1) entry.label = design::stock_label(stock);
     EditResult<NestedJob> job = await_stock_job(session, stock.id);
     if (!job) return fail(std::move(job.error()));
     entry.job = std::move(*job);
+    boards_before += entry.job->boards.size();
     EditResult<design::ParamSet> params = session_stock_params(session, stock.id);
     if (!params) return fail(std::move(params.error()));
     entry.params = params_to_map(*params);
@@ -250,7 +272,9 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
   }
 
   for (const WarningStock& stock : jobs)
-    for (const std::string& text : stock.job->warnings) out.push_back({"product_warning", with_label(stock.label, text), {}});
+    for (const std::string& text : stock.job->warnings)
+      out.push_back(
+          {"product_warning", with_label(stock.label, panels::with_panel_offset(text, stock.board_offset)), {}});
 
   for (const WarningStock& stock : jobs) {
     EditResult<double> tool = stock_tool_diameter(session, stock.id);
@@ -259,8 +283,10 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
     if (!tabbed) return fail(nest_error_to_message(tabbed.error()));
     panels::TabReports gathered;
     const std::size_t boards = std::min(stock.job->boards.size(), tabbed->size());
+    const panels::RepeatedParts repeated = panels::repeated_parts(*stock.job);
     for (std::size_t b = 0; b < boards; ++b) {
-      Result<panels::TabReports, nest::NestError> reports = panels::tabs_on_flagged_edges(*stock.job, *tabbed, b, 0);
+      Result<panels::TabReports, nest::NestError> reports =
+          panels::tabs_on_flagged_edges(*stock.job, *tabbed, b, stock.board_offset, &repeated);
       if (!reports) return fail(nest_error_to_message(reports.error()));
       gathered.notes.insert(gathered.notes.end(), reports->notes.begin(), reports->notes.end());
       gathered.scale_edge_pieces.insert(gathered.scale_edge_pieces.end(), reports->scale_edge_pieces.begin(),
@@ -306,7 +332,7 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
     std::size_t count = 0;
     for (std::size_t b = 0; b < stock.job->boards.size(); ++b) {
       if (exporting::board_pockets(stock.job->parts, stock.job->boards[b].placements).empty()) continue;
-      boards += (boards.empty() ? "" : ", ") + std::to_string(b + 1);
+      boards += (boards.empty() ? "" : ", ") + std::to_string(b + 1 + stock.board_offset);
       ++count;
     }
     if (count == 0) continue;
@@ -333,6 +359,13 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
       out.push_back(std::move(warning));
     }
   }
+  // The nest's notes on the pieces: two copies of one part that fit no board
+  // say the same, and once is enough. (The repair's findings stay one per
+  // thing found, alike or not: they are counted.)
+  std::set<std::string> said;
+  std::erase_if(out, [&](const CamWarning& warning) {
+    return warning.code == "product_warning" && !said.insert(warning.message).second;
+  });
   return out;
 }
 

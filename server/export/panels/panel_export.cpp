@@ -136,17 +136,32 @@ EditResult<std::vector<ItemPanels>> item_panel_parts(DesignSession& session, std
 EditResult<std::vector<ItemLine>> items_to_build(DesignSession& session, std::optional<std::int64_t> only_panel) {
   const std::vector<StoredItem> items = lock_items_copy(session);
   KOLVO_TRY(const std::vector<ItemPanels> placed, item_panel_parts(session, only_panel));
+  // Every item of the whole job has its line, those no board holds too (their
+  // guides and models are in the folder all the same); one panel's export
+  // lists the items cut on it.
+  std::vector<const ItemPanels*> by_item(items.size(), nullptr);
+  for (const ItemPanels& entry : placed)
+    if (entry.item < items.size()) by_item[entry.item] = &entry;
+  std::vector<std::uint64_t> uncut(items.size(), 0);
+  KOLVO_TRY(const std::vector<design::Stock> stocks, session_stock_list(session));
+  for (const design::Stock& stock : stocks) {
+    KOLVO_TRY(const NestedJob nested, await_stock_job(session, stock.id));
+    for (const std::uint32_t p : nested->unplaced) {
+      if (p >= nested->parts.size()) continue;
+      const auto name = product::parse_piece_id(nested->parts[p].label);
+      if (name && name->item < items.size()) ++uncut[name->item];
+    }
+  }
   std::vector<ItemLine> lines;
-  for (const ItemPanels& entry : placed) {
-    if (entry.item >= items.size()) continue;
-    const design::JobItem& item = items[entry.item].body;
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    if (by_item[k] == nullptr && (only_panel || uncut[k] == 0)) continue;
+    const design::JobItem& item = items[k].body;
     const std::string id = item.product ? std::string(item.product->id()) : std::string();
-    ItemLine line{item_file_stem(entry.item + 1, id),
-                  item_line_text(entry.item + 1, product_title(items, entry.item), item.quantity, item.order),
-                  {},
-                  {}};
-    for (const ItemPanel& panel : entry.panels)
-      line.panels.push_back(std::string(kPanelPrefix) + std::to_string(std::int64_t{panel.panel} + 1));
+    ItemLine line{item_file_stem(k + 1, id), item_line_text(k + 1, product_title(items, k), item.quantity, item.order),
+                  {}, {}, uncut[k]};
+    if (by_item[k] != nullptr)
+      for (const ItemPanel& panel : by_item[k]->panels)
+        line.panels.push_back(std::string(kPanelPrefix) + std::to_string(std::int64_t{panel.panel} + 1));
     lines.push_back(std::move(line));
   }
   return lines;
@@ -162,10 +177,14 @@ EditResult<JobSummary> build_panel_export(DesignSession& session, std::optional<
   std::map<std::int32_t, std::vector<std::string>> lines;
   for (const ItemPanels& entry : placed) {
     const std::string title = product_title(items, entry.item);
+    std::vector<std::string> item_parts;
+    for (const ItemPanel& panel : entry.panels)
+      for (const PanelPart& part : panel.parts) item_parts.push_back(part.name);
     for (const ItemPanel& panel : entry.panels) {
       std::string joined;
       for (const PanelPart& part : panel.parts)
-        joined += (joined.empty() ? "" : "; ") + comes_off_line(product::shown_part_name(part.name), part.labels);
+        joined += (joined.empty() ? "" : "; ") +
+                  comes_off_line(product::shown_part_name_among(part.name, item_parts), part.labels);
       lines[panel.panel].push_back("Item " + std::to_string(entry.item + 1) + " (" + title + "): " + joined);
     }
   }

@@ -236,9 +236,11 @@ EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::o
 
   // The setup sheets read what every board's files recorded in the context.
   const exporting::SheetContext sheet{&settings, panel_offset, furniture.score_edges};
+  const panels::RepeatedParts repeated = panels::repeated_parts(job);
   for (std::size_t b = 0; b < job.boards.size(); ++b) {
     if (current_token_cancelled()) return fail(cancelled());
-    KOLVO_TRY(const panels::TabReports report, from_nest(panels::tabs_on_flagged_edges(job, tabbed, b, panel_offset)));
+    KOLVO_TRY(const panels::TabReports report,
+              from_nest(panels::tabs_on_flagged_edges(job, tabbed, b, panel_offset, &repeated)));
     const std::vector<exporting::PocketLine> pockets =
         exporting::board_pockets(job.parts, job.boards[b].placements);
     out.setup_texts.push_back(exporting::write_setup_sheet(sheet, furniture, b, report, pockets));

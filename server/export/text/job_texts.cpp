@@ -11,15 +11,28 @@ namespace {
 constexpr std::string_view kStockPrefix = "Stock: ";
 
 // Said once for the whole job: what each colour of a sheet asks of the
-// machine, and which numbering the files' class words use.
-constexpr std::string_view kSheetKey =
+// machine (the pin holes only where the job has pinned boards), and which
+// numbering the texts and the files' class words use.
+constexpr std::string_view kSheetColours =
     "Black lines are cut through; blue areas are pockets, cleared only to the depth the panel's instructions.txt "
     "gives, from their own -pocket.svg file (the -cut.svg file holds none); red is engraving; green is veneer "
-    "scoring; magenta circles are a two-sided board's pin holes, bored through it and on into the spoilboard from "
-    "the panel's -pins.svg file, for the dowels that line its back up; the grey square marks the datum corner and "
-    "is never machined.\n"
-    "Items are numbered from 1 in every text, file name and part title (hover a part in a viewer); "
-    "only the class words the CAM import reads (item-N) count them from 0, so item-3 is Item 4.\n";
+    "scoring; ";
+constexpr std::string_view kSheetPins =
+    "magenta circles are a two-sided board's pin holes, cut through it from the panel's -pins.svg file, for the "
+    "dowels that seat it on the spoilboard's pin row (drilled once from spoilboard-pins.svg) so that its back lines "
+    "up; ";
+constexpr std::string_view kSheetDatum = "the grey square marks the datum corner and is never machined.\n";
+constexpr std::string_view kNumbering =
+    "Items are numbered from 1 in every text, file name and part title (hover a part in a viewer); a part an item "
+    "has several of carries a second number after a dash, saying which of them it is, counted from 1 over all the "
+    "item's copies (1-3 is item 1's third such part); only the class words the CAM import reads (item-N) count "
+    "items from 0, so item-3 is Item 4.\n";
+
+// The holding tabs' scale-edge warnings, explained once under the list.
+constexpr std::string_view kScaleEdgeMark = ": tabbed on a scale edge";
+constexpr std::string_view kScaleEdgeKey =
+    "A scale edge is an edge a joint seats against or a scale is read from: the nib a holding tab leaves on it "
+    "would spoil the fit or the reading, so it is sanded flush.\n";
 
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -140,8 +153,14 @@ void item_block(const ItemLine& item, const JobSummary& job, std::string& out) {
     for (std::size_t i = 0; i < item.panels.size(); ++i) out += (i ? ", " : "") + item.panels[i];
     out += "\n";
   }
+  if (item.uncut > 0) {
+    out += item.panels.empty() ? std::string("   not cut: none of its parts fits a board")
+                               : "   " + std::to_string(item.uncut) + (item.uncut == 1 ? " piece fits" : " pieces fit") +
+                                     " no board and is not cut";
+    out += "; the warnings above say why\n";
+  }
   for (const std::string& name : item.files) out += "   " + name + "  " + item_file_role(item.stem, name) + "\n";
-  if (job.guides && !has_file(item, ".pdf"))
+  if (job.guides && !has_file(item, ".pdf") && !item.panels.empty())
     out += "   no build guide: there is nothing to assemble; its parts are used as they come off the board\n";
   if (job.models && !has_file(item, ".step")) out += "   no model: it has no assembled form, only loose parts\n";
 }
@@ -236,10 +255,16 @@ std::string compose_readme(const JobSummary& job, std::optional<std::int64_t> on
     out += "\n";
     heading("Warnings", '-', out);
     for (const std::string& warning : job.warnings) out += "  " + warning + "\n";
+    if (std::any_of(job.warnings.begin(), job.warnings.end(),
+                    [](const std::string& warning) { return warning.find(kScaleEdgeMark) != std::string::npos; }))
+      out += "\n" + std::string(kScaleEdgeKey);
   }
   out += "\n";
   heading("Reading the sheets", '-', out);
-  out += kSheetKey;
+  out += kSheetColours;
+  if (job.spoilboard_pins) out += kSheetPins;
+  out += kSheetDatum;
+  out += kNumbering;
   if (!job.items.empty()) {
     out += "\n";
     heading("Items to build", '-', out);

@@ -37,6 +37,7 @@ struct ItemLine {
   std::string text;
   std::vector<std::string> panels;
   std::vector<std::string> files;
+  std::uint64_t uncut = 0;  // its pieces that found no place on any board
   friend bool operator==(const ItemLine&, const ItemLine&) = default;
 };
 

@@ -109,6 +109,8 @@ TEST(TrayCheck, WorkedThresholds) {
       // Three bays of 29.3 mm, then 31.3 mm.
       {{.l = 100, .w = 100, .layout = counts({1, 1, 1})}, "too many bays: each is only 29 mm along the length"},
       {{.l = 106, .w = 100, .layout = counts({1, 1, 1})}, "no objection"},
+      // One bay is never too many: the tray is too short for it.
+      {{.l = 40, .w = 100, .layout = counts({1})}, "the tray is too short: its one bay is only 28 mm along the length"},
       {{.l = 200, .w = 60, .h = 12, .layout = counts({11}), .t = 5},
        "a bay split into 11 is too fine: the 5.2 mm slots overrun the 4.5 mm row pitch"},
       {{.l = 200, .w = 60, .h = 12, .layout = counts({9}), .t = 5}, "no objection"},

@@ -65,12 +65,14 @@ TEST(ItemMates, DividerGridCrossings) {
   auto mates = item_mates(*fixture);
   ASSERT_TRUE(mates) << mates.error().message;
   // One long board (copy 0) crossed by both cross boards at a third and two
-  // thirds of its length, each at the middle of the cross board.
+  // thirds of its length, each at the middle of the cross board: notched top
+  // edge to notched top edge (the cross boards turned over), so the grid
+  // stands flush.
   std::vector<TabSlotMate> want;
   for (std::int32_t j = 0; j < 2; ++j) {
     const double at = ll * (j + 1) / 3;
     want.push_back(expected_mate(MateKind::HalfLap, "divider_long", {at - 5, H, at + 5, H}, "divider_cross",
-                                 {cl / 2 - 5, 0, cl / 2 + 5, 0}, 0.2, 5, 0, j));
+                                 {cl / 2 - 5, H, cl / 2 + 5, H}, 0.2, 5, 0, j));
   }
   testing::expect_mates_near(*mates, want);
 }

@@ -166,6 +166,42 @@ TEST(JobTexts, PanelChoiceNarrowsTheReadmeAndTheTextFiles) {
   EXPECT_EQ(files[2].content, compose_readme(job, std::nullopt, GcodeNotAsked{}));
 }
 
+// What the README says depends on what the folder holds: the pin holes only
+// where pinned boards send the operator to the spoilboard's file, what a
+// scale edge is once under its warnings, and an item no board holds listed
+// all the same, saying it is not cut.
+TEST(JobTexts, TheReadmeSaysWhatTheFolderHolds) {
+  JobSummary job = one_stock_job();
+  const std::string plain = compose_readme(job, std::nullopt, GcodeNotAsked{});
+  EXPECT_EQ(plain.find("pin holes"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("-pins.svg"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("A scale edge is"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("(1-3 is item 1's third such part)"), std::string::npos) << plain;
+
+  job.spoilboard_pins = BundleFile{std::string(kSpoilboardPinsFile), "<svg/>"};
+  job.warnings = {"panel 1, item 7, bottom (7-1): tabbed on a scale edge, having no other; sand the nib flush after cutting",
+                  "panel 1, item 7, bottom (7-2): tabbed on a scale edge, having no other; sand the nib flush after cutting"};
+  job.items.push_back({"item-13-tray", "Item 13: Tray \u00d71", {}, {}, 2});
+  job.items.push_back({"item-14-tray", "Item 14: Tray \u00d71", {"panel-2"}, {}, 1});
+  const std::string pinned = compose_readme(job, std::nullopt, GcodeNotAsked{});
+  EXPECT_NE(pinned.find("pin holes, cut through it from the panel's -pins.svg file, for the dowels that seat it on the "
+                        "spoilboard's pin row (drilled once from spoilboard-pins.svg)"),
+            std::string::npos)
+      << pinned;
+  EXPECT_EQ(pinned.find("on into the spoilboard"), std::string::npos) << pinned;
+  const std::size_t key = pinned.find("A scale edge is an edge a joint seats against or a scale is read from");
+  ASSERT_NE(key, std::string::npos) << pinned;
+  EXPECT_EQ(pinned.find("A scale edge is", key + 1), std::string::npos) << pinned;
+  EXPECT_LT(pinned.find("(7-2): tabbed on a scale edge"), key);
+  EXPECT_NE(pinned.find("item-13-tray  Item 13: Tray \u00d71\n   not cut: none of its parts fits a board; the "
+                        "warnings above say why\n"),
+            std::string::npos)
+      << pinned;
+  EXPECT_NE(pinned.find("   cut on panel-2\n   1 piece fits no board and is not cut; the warnings above say why\n"),
+            std::string::npos)
+      << pinned;
+}
+
 TEST(JobTexts, ItemStemsEntriesAndLines) {
   struct Stem {
     std::uint64_t n;

@@ -40,6 +40,8 @@ struct SheetWindow {
   int paints = 0;
   int frames_drawn = 0;
   int mesh_builds = 0;
+  std::uint64_t model_serial = 0;  // raised by every new model shown
+  std::uint64_t drawn_serial = 0;  // the model serial of the last frame drawn
   std::array<std::uint32_t, 2> last_target{};  // device pixels of the last frame drawn
 };
 
@@ -56,7 +58,10 @@ void sheet_exposed(bool exposed);
 void record_sheet_size(double width, double height, double pixel_ratio);
 
 // The window view's sheet rows: a new model or list of pieces drops the
-// meshes; a new transform keeps them. Each asks for a paint.
+// meshes; a new transform keeps them. Each asks for a paint when it changes
+// what is shown; the same model, pieces or transform again keeps the meshes
+// and asks for none (on a software renderer a frame of a large sheet holds
+// the Qt thread for tens of milliseconds, delaying the next sheet's arrival).
 void show_sheet_model(SheetModel model);
 void show_sheet_pieces(std::vector<PlacedOverlay> pieces);
 void show_sheet_transform(const SheetTransform& transform);

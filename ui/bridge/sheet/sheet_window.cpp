@@ -68,7 +68,6 @@ void record_sheet_size(double width, double height, double pixel_ratio) {
 
 void show_sheet_model(SheetModel model) {
   with_sheet_window([&](SheetWindow& sheet) {
-    if (sheet.model == model) return;
     sheet.model = std::move(model);
     ++sheet.model_serial;
     sheet.meshes.reset();
@@ -78,7 +77,6 @@ void show_sheet_model(SheetModel model) {
 
 void show_sheet_pieces(std::vector<PlacedOverlay> pieces) {
   with_sheet_window([&](SheetWindow& sheet) {
-    if (sheet.pieces == pieces) return;
     sheet.pieces = std::move(pieces);
     sheet.meshes.reset();
     request_paint(sheet);
@@ -87,7 +85,6 @@ void show_sheet_pieces(std::vector<PlacedOverlay> pieces) {
 
 void show_sheet_transform(const SheetTransform& transform) {
   with_sheet_window([&](SheetWindow& sheet) {
-    if (sheet.transform == transform) return;
     sheet.transform = transform;
     request_paint(sheet);
   });

@@ -58,10 +58,7 @@ void sheet_exposed(bool exposed);
 void record_sheet_size(double width, double height, double pixel_ratio);
 
 // The window view's sheet rows: a new model or list of pieces drops the
-// meshes; a new transform keeps them. Each asks for a paint when it changes
-// what is shown; the same model, pieces or transform again keeps the meshes
-// and asks for none (on a software renderer a frame of a large sheet holds
-// the Qt thread for tens of milliseconds, delaying the next sheet's arrival).
+// meshes; a new transform keeps them. Each asks for a paint.
 void show_sheet_model(SheetModel model);
 void show_sheet_pieces(std::vector<PlacedOverlay> pieces);
 void show_sheet_transform(const SheetTransform& transform);

@@ -186,22 +186,12 @@ TEST_F(SheetWindowTest, TheExampleDrawsZoomsAndPans) {
   EXPECT_EQ(after.mesh_builds, before.mesh_builds) << "a pan uploads nothing";
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_sheet_window_panned"));
 
-  // The same model, pieces and transform handed over again ask for no paint
-  // and keep the meshes.
-  pump(200);
-  before = sheet_state();
-  ASSERT_FALSE(before.paint_pending);
-  show_sheet_model(before.model);
-  show_sheet_pieces({});
-  show_sheet_transform(before.transform);
-  pump(200);
-  after = sheet_state();
-  EXPECT_EQ(after.paints, before.paints) << "an unchanged sheet was painted again";
-  EXPECT_EQ(after.mesh_builds, before.mesh_builds);
-
   // After the pan, an edit's new sheet (its boards moved off to the right,
   // out of view) is drawn at the panned view: no board shows any more, and a
-  // drag back brings the moved boards in at the new place.
+  // pan after them brings the moved boards in at the new place.
+  pump(200);
+  before = sheet_state();
+  after = before;
   const double share_panned = board_share();
   ASSERT_GT(share_panned, 0.05);
   SheetModel edited = before.model;

@@ -405,6 +405,10 @@ void BM_WindowPanFrameOf200Pieces(benchmark::State& state) {
   state.counters["pieces"] = double(sheet.pieces);
   state.counters["segments"] = double(segment_count(window.list.items));
   state.counters["canvas_width"] = double(window.canvas_widget->width());
+  // The picture panned, to compare builds by eye.
+  if (const char* picture = std::getenv("KOLVO_BENCH_PICTURE"); picture != nullptr && *picture != '\0') {
+    window.canvas_widget->grabFramebuffer().save(QString::fromUtf8(picture));
+  }
 }
 BENCHMARK(BM_WindowPanFrameOf200Pieces)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -140,25 +140,25 @@ struct Stage {
         [&](ui::bridge::SheetWindow& sheet) { painted = sheet.meshes.has_value() && !sheet.paint_pending; });
     return painted && model->gate->pending_count() == 0;
   }
-  int frames_drawn() {
-    int frames = 0;
-    ui::bridge::with_sheet_window([&](ui::bridge::SheetWindow& sheet) { frames = sheet.frames_drawn; });
-    return frames;
-  }
   ui::SheetModel shown_model() {
     ui::SheetModel shown;
     ui::bridge::with_sheet_window([&](ui::bridge::SheetWindow& sheet) { shown = sheet.model; });
     return shown;
   }
-  // The sheet window drew a model other than `before`: the canvas has
-  // painted since it was handed over (a new model drops the meshes, and
-  // only a paint builds them again).
-  bool painted_other_than(const ui::SheetModel& before) {
-    bool painted = false;
+  // The serial of the model shown, once it is not `before`; nothing while
+  // it still is.
+  std::optional<std::uint64_t> other_model_serial(const ui::SheetModel& before) {
+    std::optional<std::uint64_t> serial;
     ui::bridge::with_sheet_window([&](ui::bridge::SheetWindow& sheet) {
-      painted = sheet.meshes.has_value() && !sheet.paint_pending && sheet.model != before;
+      if (sheet.model != before) serial = sheet.model_serial;
     });
-    return painted;
+    return serial;
+  }
+  // Whether a frame was drawn of the model with `serial` or a later one.
+  bool drawn_since(std::uint64_t serial) {
+    bool drawn = false;
+    ui::bridge::with_sheet_window([&](ui::bridge::SheetWindow& sheet) { drawn = sheet.drawn_serial >= serial; });
+    return drawn;
   }
 };
 
@@ -169,17 +169,17 @@ void BM_WidthEditToSheetPaint(benchmark::State& state) {
   for (auto _ : state) {
     width = width == 110.0 ? 130.0 : 110.0;
     const ui::SheetModel before = stage->shown_model();
-    int frames = stage->frames_drawn();
     const auto committed = Clock::now();
     stage->events->cards->item_param_number("W", width);
-    // Every frame drawn since is looked at once: the first whose model is
-    // not the one before the edit ends the wait.
+    // The first model handed over that is not the one before the edit, and
+    // then the first frame drawn of it (or of a later one) ends the wait;
+    // a frame is told by the serial it drew, so that a change coming right
+    // after it cannot hide it.
+    std::optional<std::uint64_t> wanted;
     const bool drawn = run_until(
         [&] {
-          const int now = stage->frames_drawn();
-          if (now == frames) return false;
-          frames = now;
-          return stage->painted_other_than(before);
+          if (!wanted) wanted = stage->other_model_serial(before);
+          return wanted && stage->drawn_since(*wanted);
         },
         kEditLimit);
     const auto painted = Clock::now();

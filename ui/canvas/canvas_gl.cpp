@@ -185,7 +185,7 @@ std::string version_text(int major, int minor) {
   return "version " + std::to_string(major) + "." + std::to_string(minor);
 }
 
-enum class Pipeline { overlay, lines, fill_stencil, fill_cover, image, glyphs, buffer_lines };
+enum class Pipeline { overlay, lines, fill_stencil, fill_cover, image, glyphs, buffer_lines, fill_direct };
 
 struct Targets {
   GLuint framebuffer = 0;
@@ -495,7 +495,7 @@ struct CanvasState {
   // Sets a pipeline's program, stencil and colour-write state; false when
   // its program did not build.
   bool use(Pipeline p) {
-    static constexpr int kProgramOf[] = {0, 1, 2, 2, 3, 4, 5};
+    static constexpr int kProgramOf[] = {0, 1, 2, 2, 3, 4, 5, 2};
     const int index = kProgramOf[static_cast<int>(p)];
     if (programs[index] == 0) return false;
     // Stencil and cover of one area share their program and vertex array:
@@ -584,10 +584,15 @@ struct CanvasState {
           range.cover_start > range.cover_end || range.cover_end > count) {
         continue;
       }
-      if (!use(Pipeline::fill_stencil)) return;
+      if (!use(range.direct ? Pipeline::fill_direct : Pipeline::fill_stencil)) return;
       if (!bound) {
         bind_vertices(buffer, 12, {{0, 2, GL_FLOAT, false, 0}, {1, 4, GL_UNSIGNED_BYTE, true, 8}});
         bound = true;
+      }
+      if (range.direct) {
+        gl->glDrawArrays(GL_TRIANGLES, static_cast<GLint>(range.cover_start),
+                         static_cast<GLsizei>(range.cover_end - range.cover_start));
+        continue;
       }
       gl->glDrawArrays(GL_TRIANGLES, static_cast<GLint>(range.stencil_start),
                        static_cast<GLsizei>(range.stencil_end - range.stencil_start));

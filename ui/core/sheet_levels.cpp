@@ -18,6 +18,55 @@ double level_tolerance(std::int32_t level) {
   return 0.2 / std::ldexp(1.0, level + 1);
 }
 
+PathPolyline simplified_polyline(const PathPolyline& line, double tolerance) {
+  const std::size_t n = line.size() / 2;
+  if (n < 3) return PathPolyline(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(2 * n));
+  std::vector<bool> keep(n, false);
+  keep[0] = keep[n - 1] = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::isnan(line[2 * i]) || std::isnan(line[2 * i + 1])) keep[i] = true;
+  }
+  const double limit = tolerance * tolerance;
+  // Spans [first, last] between kept points, worked through without recursion.
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  for (std::size_t first = 0, i = 1; i < n; ++i) {
+    if (!keep[i]) continue;
+    if (i > first + 1) spans.emplace_back(first, i);
+    first = i;
+  }
+  while (!spans.empty()) {
+    const auto [first, last] = spans.back();
+    spans.pop_back();
+    const double ax = line[2 * first], ay = line[2 * first + 1];
+    const double dx = line[2 * last] - ax, dy = line[2 * last + 1] - ay;
+    const double length2 = dx * dx + dy * dy;
+    double worst = -1;
+    std::size_t worst_at = first;
+    for (std::size_t i = first + 1; i < last; ++i) {
+      const double px = line[2 * i] - ax, py = line[2 * i + 1] - ay;
+      // Squared distance to the segment (to the end itself where the chord
+      // has no length or the point lies beyond an end).
+      const double along = length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
+      const double ex = px - along * dx, ey = py - along * dy;
+      const double d2 = ex * ex + ey * ey;
+      if (d2 > worst) worst = d2, worst_at = i;
+    }
+    if (worst > limit) {
+      keep[worst_at] = true;
+      if (worst_at > first + 1) spans.emplace_back(first, worst_at);
+      if (last > worst_at + 1) spans.emplace_back(worst_at, last);
+    }
+  }
+  PathPolyline out;
+  out.reserve(2 * static_cast<std::size_t>(std::count(keep.begin(), keep.end(), true)));
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!keep[i]) continue;
+    out.push_back(line[2 * i]);
+    out.push_back(line[2 * i + 1]);
+  }
+  return out;
+}
+
 FlattenedSheet flatten_sheet_paths(const std::vector<DrawnPath>& paths, std::int32_t level) {
   const double t = level_tolerance(level);
   constexpr double kLargest = std::numeric_limits<double>::max();
@@ -25,8 +74,10 @@ FlattenedSheet flatten_sheet_paths(const std::vector<DrawnPath>& paths, std::int
   out.polylines.reserve(paths.size());
   out.boxes.reserve(paths.size());
   for (const DrawnPath& path : paths) {
-    auto read = parse_path_data(path.d, t);
+    // Half the tolerance for the arcs' chords and half for dropping points.
+    auto read = parse_path_data(path.d, t / 2);
     std::vector<PathPolyline> polylines = read ? std::move(*read) : std::vector<PathPolyline>{};
+    for (PathPolyline& line : polylines) line = simplified_polyline(line, t / 2);
     double min_x = kLargest, min_y = kLargest, max_x = -kLargest, max_y = -kLargest;
     for (const PathPolyline& line : polylines) {
       for (std::size_t i = 0; i + 1 < line.size(); i += 2) {

@@ -21,9 +21,17 @@ std::int32_t detail_level(double zoom);
 // lies in [0.1, 0.2) pixels.
 double level_tolerance(std::int32_t level);
 
+// The polyline without the points that lie within `tolerance` of the chord
+// between the points kept about them (Douglas–Peucker): the server's outlines
+// carry curves already cut finely, far finer than a level shows, and every
+// point kept is drawn work on every frame. The ends stay, and so does every
+// point with a coordinate that is not a number. An odd last number is dropped.
+PathPolyline simplified_polyline(const PathPolyline& line, double tolerance);
+
 struct FlattenedSheet {
   // Per drawn path, in order: its polylines in its own coordinates (offset
-  // not applied), and its box (min x, min y, max x, max y) on the sheet,
+  // not applied; arcs cut and runs of points simplified within half the
+  // level's tolerance each, so the drawing stays within the tolerance), and its box (min x, min y, max x, max y) on the sheet,
   // offset applied and grown by the tolerance. A path with no points keeps
   // an empty box (min above max).
   std::vector<std::vector<PathPolyline>> polylines;

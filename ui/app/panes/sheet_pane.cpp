@@ -1,7 +1,10 @@
 #include "ui/app/panes/sheet_pane.h"
 
 #include <cmath>
+#include <future>
+#include <optional>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include "api_model/json_reader.h"
@@ -169,6 +172,17 @@ bool manual_layout_shown(const SheetPane& sheet) {
   return layout->layout && layout->layout->mode == "manual";
 }
 
+// `call` on a thread of its own; no future (the caller then calls it itself)
+// when no thread can be started.
+template <class Call>
+auto alongside(Call call) -> std::future<decltype(call())> {
+  try {
+    return std::async(std::launch::async, std::move(call));
+  } catch (const std::system_error&) {
+    return {};
+  }
+}
+
 }  // namespace
 
 Result<std::vector<SheetPoint>> decode_tab_points(std::string_view body) {
@@ -187,11 +201,30 @@ Result<std::vector<SheetPoint>> decode_tab_points(std::string_view body) {
 
 client::ClientResult<FetchedSheet> fetch_sheet(const client::Client& client, const std::string& design_id, bool tabs,
                                                bool back) {
-  KOLVO_TRY(client::SizingReport sizing, client::sizing(client, design_id));
+  // The front face (and its tabs) is asked for alongside the sizing: each
+  // answer waits for the same nest on the server, so asking one after the
+  // other only adds their exchanges up. The back face is known to exist only
+  // from the sizing.
+  const std::string tabs_path = client::stock_scoped_path(client, design_id, "/tabs");
+  std::future<client::ClientResult<std::string>> front;
+  std::future<client::ClientResult<client::Answer>> tab_answer;
+  if (!back) {
+    front = alongside([&client, &design_id] { return client::sheet_svg(client, design_id); });
+    if (tabs) tab_answer = alongside([&client, &tabs_path] { return client.request("GET", tabs_path); });
+  }
+  // Waits for both before any return: they use the client and the names.
+  client::ClientResult<client::SizingReport> sized = client::sizing(client, design_id);
+  std::optional<client::ClientResult<std::string>> front_text;
+  if (front.valid()) front_text.emplace(front.get());
+  std::optional<client::ClientResult<client::Answer>> tabs_read;
+  if (tab_answer.valid()) tabs_read.emplace(tab_answer.get());
+  if (!sized) return client::client_failure(std::move(sized.error()));
+  client::SizingReport sizing = std::move(*sized);
   FetchedSheet fetched;
   fetched.back = back && !sizing.back_boards.empty();
   client::ClientResult<std::string> text =
       fetched.back ? client.get_text(client::stock_scoped_path(client, design_id, "/sheet?face=back"))
+      : front_text ? std::move(*front_text)
                    : client::sheet_svg(client, design_id);
   if (!text) return client::client_failure(std::move(text.error()));
   Result<SvgSheet> sheet = parse_svg_sheet(*text);
@@ -200,10 +233,10 @@ client::ClientResult<FetchedSheet> fetch_sheet(const client::Client& client, con
   fetched.sheet = std::move(*sheet);
   fetched.sizing = std::move(sizing);
   if (!fetched.back && tabs) {
-    const std::string path = client::stock_scoped_path(client, design_id, "/tabs");
-    KOLVO_TRY(client::Answer answer, client.request("GET", path));
+    client::ClientResult<client::Answer> read = tabs_read ? std::move(*tabs_read) : client.request("GET", tabs_path);
+    KOLVO_TRY(client::Answer answer, std::move(read));
     Result<std::vector<SheetPoint>> points = decode_tab_points(answer.body);
-    if (!points) return client::client_failure(client::not_decoded(path, answer.status, points.error().message));
+    if (!points) return client::client_failure(client::not_decoded(tabs_path, answer.status, points.error().message));
     fetched.tabs = std::move(*points);
   }
   return fetched;

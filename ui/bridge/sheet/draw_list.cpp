@@ -70,6 +70,38 @@ void add_fan(std::vector<canvas::FillVertex>& out, const PathPolyline& path, Rgb
   }
 }
 
+// Whether the polyline (its closing point may repeat the first) bounds a
+// convex area that its fan from the first point covers once: every turn one
+// way, one turn in all. Not numbers, or fewer than three distinct points, are
+// not convex.
+bool convex(const PathPolyline& path) {
+  std::vector<std::pair<double, double>> points;
+  points.reserve(path.size() / 2);
+  for (std::size_t i = 0; i + 1 < path.size(); i += 2) {
+    if (!std::isfinite(path[i]) || !std::isfinite(path[i + 1])) return false;
+    if (points.empty() || points.back() != std::pair{path[i], path[i + 1]}) points.emplace_back(path[i], path[i + 1]);
+  }
+  while (points.size() > 1 && points.back() == points.front()) points.pop_back();
+  const std::size_t n = points.size();
+  if (n < 3) return false;
+  int sign = 0;
+  double turned = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto [ax, ay] = points[i];
+    const auto [bx, by] = points[(i + 1) % n];
+    const auto [cx, cy] = points[(i + 2) % n];
+    const double ux = bx - ax, uy = by - ay, vx = cx - bx, vy = cy - by;
+    const double cross = ux * vy - uy * vx;
+    if (cross != 0) {
+      const int s = cross > 0 ? 1 : -1;
+      if (sign != 0 && s != sign) return false;
+      sign = s;
+    }
+    turned += std::atan2(cross, ux * vx + uy * vy);
+  }
+  return sign != 0 && std::abs(std::abs(turned) - 2 * std::numbers::pi) < 1e-6;
+}
+
 }  // namespace
 
 void push_fill_item(SheetDrawList& list, std::vector<PathPolyline> paths, Rgba colour) {
@@ -148,6 +180,15 @@ FillMeshData fill_mesh_data(const FillItems& batch) {
   for (const FillItem& item : batch.items) {
     canvas::FillRange range;
     range.stencil_start = static_cast<std::uint32_t>(mesh.vertices.size());
+    if (item.paths.size() == 1 && convex(item.paths[0])) {
+      // The fan alone covers the area once: drawn directly, no stencil.
+      range.stencil_end = range.cover_start = range.stencil_start;
+      add_fan(mesh.vertices, item.paths[0], item.colour);
+      range.cover_end = static_cast<std::uint32_t>(mesh.vertices.size());
+      range.direct = true;
+      mesh.ranges.push_back(std::move(range));
+      continue;
+    }
     for (const PathPolyline& path : item.paths) add_fan(mesh.vertices, path, item.colour);
     range.stencil_end = range.cover_start = static_cast<std::uint32_t>(mesh.vertices.size());
     const auto x0 = static_cast<float>(item.min_x), y0 = static_cast<float>(item.min_y);

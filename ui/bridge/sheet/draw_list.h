@@ -68,7 +68,8 @@ void push_stroke(SheetDrawList& list, std::span<const double> points, Rgba colou
 SheetDrawList build_sheet_draw_list(const SheetModel& model, const std::vector<PlacedOverlay>& pieces);
 
 // A fill batch's vertices: per item the triangle fans of its paths (paths of
-// fewer than three points add none), then the cover quad over its bounds.
+// fewer than three points add none), then the cover quad over its bounds;
+// an item of one convex path is its fan alone, drawn directly.
 struct FillMeshData {
   std::vector<canvas::FillVertex> vertices;
   std::vector<canvas::FillRange> ranges;

@@ -69,6 +69,7 @@ void record_sheet_size(double width, double height, double pixel_ratio) {
 void show_sheet_model(SheetModel model) {
   with_sheet_window([&](SheetWindow& sheet) {
     sheet.model = std::move(model);
+    ++sheet.model_serial;
     sheet.meshes.reset();
     request_paint(sheet);
   });
@@ -112,6 +113,7 @@ void paint_sheet_window(canvas::Canvas& canvas) {
     frame.show_marked = true;
     canvas.draw_frame(frame, kSheetClear);
     ++sheet.frames_drawn;
+    sheet.drawn_serial = sheet.model_serial;
     sheet.last_target = frame.surface_size;
   });
 }

@@ -40,6 +40,8 @@ struct SheetWindow {
   int paints = 0;
   int frames_drawn = 0;
   int mesh_builds = 0;
+  std::uint64_t model_serial = 0;  // raised by every new model shown
+  std::uint64_t drawn_serial = 0;  // the model serial of the last frame drawn
   std::array<std::uint32_t, 2> last_target{};  // device pixels of the last frame drawn
 };
 

@@ -185,6 +185,36 @@ TEST_F(SheetWindowTest, TheExampleDrawsZoomsAndPans) {
   EXPECT_NEAR(after.transform.offset_y, before.transform.offset_y - 30, 1e-9);
   EXPECT_EQ(after.mesh_builds, before.mesh_builds) << "a pan uploads nothing";
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_sheet_window_panned"));
+
+  // After the pan, an edit's new sheet (its boards moved off to the right,
+  // out of view) is drawn at the panned view: no board shows any more, and a
+  // pan after them brings the moved boards in at the new place.
+  pump(200);
+  before = sheet_state();
+  after = before;
+  const double share_panned = board_share();
+  ASSERT_GT(share_panned, 0.05);
+  SheetModel edited = before.model;
+  const double shift = 4 * before.width / before.transform.scale;
+  for (DrawnBoard& board : edited.boards) board.x += shift;
+  for (SheetItem& item : edited.items) {
+    for (PathPolyline& line : item.polylines) {
+      for (std::size_t i = 0; i + 1 < line.size(); i += 2) line[i] += shift;
+    }
+  }
+  for (auto& [x, y] : edited.tabs) x += shift;
+  show_sheet_model(edited);
+  ASSERT_TRUE(gui_test::wait_for([&] {
+    const SheetWindow s = sheet_state();
+    return s.model == edited && s.mesh_builds > before.mesh_builds && !s.paint_pending;
+  }));
+  pump(200);
+  EXPECT_LT(board_share(), 0.001) << "the panned view still shows the sheet before the edit";
+  show_sheet_transform({before.transform.scale, before.transform.offset_x - 4 * before.width, before.transform.offset_y});
+  ASSERT_TRUE(gui_test::wait_for([&] { return sheet_state().frames_drawn > after.frames_drawn + 1; }));
+  pump(200);
+  EXPECT_NEAR(board_share(), share_panned, 0.01) << "the pan to the moved boards does not show them";
+  EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_sheet_window_edited_after_pan"));
 }
 
 // Every drawn board lies inside the sheet's view, in logical pixels.

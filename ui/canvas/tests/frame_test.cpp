@@ -136,6 +136,43 @@ TEST(CanvasFrame, FillsAreEvenOddAndLeaveTheStencilClear) {
   EXPECT_TRUE(near(hidden.pixelColor(80, 50), 0, 0, 255));
 }
 
+// A convex area drawn directly (its fan, no stencil) shows exactly as the
+// same area through the stencil: blended once where half transparent, and
+// the stencil left clear for the even-odd area after it.
+TEST(CanvasFrame, DirectConvexFillsMatchTheStencilledOnes) {
+  Harness h(kSize, kSize);
+  const auto half_red = rgba(255, 0, 0, 128), blue = rgba(0, 0, 255);
+  const auto draw = [&](bool direct) {
+    return h.frame([&](Canvas& canvas) {
+      DrawList list = sheet_list(kSize, kSize);
+      DrawItem item = fills(canvas, {{"", {{{10, 10}, {70, 10}, {80, 50}, {40, 80}, {10, 60}}}, half_red},
+                                     {"", {square(30, 30, 90, 90), square(50, 50, 70, 70)}, blue}});
+      if (direct) {
+        // The first area's fan as its cover range, its stencil range empty.
+        FillRange& range = std::get<FillsItem>(item).batch.ranges[0];
+        range.cover_start = range.stencil_start;
+        range.cover_end = range.stencil_end;
+        range.stencil_end = range.stencil_start;
+        range.direct = true;
+      }
+      list.items.push_back(std::move(item));
+      canvas.draw_frame(list, kSheetClear);
+    });
+  };
+  const QImage stencilled = draw(false), direct = draw(true);
+  ASSERT_EQ(stencilled.size(), direct.size());
+  // Half red over the clear colour, once: (255 + 253) / 2 red, 253 / 2 green.
+  // (World y is up: the world's (x, y) is the picture's (x, kSize - y).)
+  EXPECT_TRUE(near(direct.pixelColor(20, kSize - 20), 254, 127, 127)) << "the direct area was blended more than once";
+  EXPECT_TRUE(near(direct.pixelColor(60, kSize - 60), 254, 127, 127)) << "the hole after the direct area was filled";
+  EXPECT_TRUE(near(direct.pixelColor(80, kSize - 80), 0, 0, 255));
+  int differing = 0;
+  for (int y = 0; y < direct.height(); ++y) {
+    for (int x = 0; x < direct.width(); ++x) differing += direct.pixel(x, y) != stencilled.pixel(x, y) ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
 TEST(CanvasFrame, RecordsBeyondTheirBatchAreSkipped) {
   Harness h(kSize, kSize);
   for (const bool lines_too_many : {false, true}) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <string>
 #include <vector>
 
 namespace kolvo::ui {
@@ -50,6 +52,51 @@ TEST(SheetLevels, FlatteningKeepsOwnCoordinatesAndBoxesTheOffset) {
   DrawnPath arc;
   arc.d = "M0 0 A50 50 0 0 1 100 0";
   EXPECT_GT(flatten_sheet_paths({arc}, 4).polylines[0][0].size(), flatten_sheet_paths({arc}, 0).polylines[0][0].size());
+}
+
+TEST(SheetLevels, SimplifyingDropsOnlyPointsWithinTheTolerance) {
+  struct Case {
+    const char* what;
+    PathPolyline line;
+    PathPolyline want;
+  };
+  const double nan = std::nan("");
+  const std::vector<Case> cases{
+      {"a straight run", {0, 0, 1, 0.01, 2, -0.01, 3, 0}, {0, 0, 3, 0}},
+      {"a corner kept", {0, 0, 1, 0, 2, 0, 2, 1, 2, 2}, {0, 0, 2, 0, 2, 2}},
+      {"a point just beyond the tolerance", {0, 0, 1, 0.11, 2, 0}, {0, 0, 1, 0.11, 2, 0}},
+      {"a closed square keeps its corners and its end", {0, 0, 1, 0, 2, 0, 2, 2, 0, 2, 0, 0}, {0, 0, 2, 0, 2, 2, 0, 2, 0, 0}},
+      {"a spike back along the chord", {0, 0, 5, 0, 1, 0}, {0, 0, 5, 0, 1, 0}},
+      {"two points and an odd number", {0, 0, 1, 1, 7}, {0, 0, 1, 1}},
+      {"a point that is not a number stays", {0, 0, 1, nan, 2, 0, 3, 0}, {0, 0, 1, nan, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    const PathPolyline got = simplified_polyline(c.line, 0.1);
+    ASSERT_EQ(got.size(), c.want.size()) << c.what;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      if (std::isnan(c.want[i])) {
+        EXPECT_TRUE(std::isnan(got[i])) << c.what;
+      } else {
+        EXPECT_EQ(got[i], c.want[i]) << c.what << " at " << i;
+      }
+    }
+  }
+  // A fine arc, cut far finer than the level needs, stays within the level's
+  // tolerance of the true circle with far fewer points.
+  DrawnPath arc;
+  std::string d = "M100 0";
+  for (int k = 1; k <= 2000; ++k) {
+    const double a = k * std::numbers::pi / 2000;
+    d += " L" + std::to_string(100 * std::cos(a)) + " " + std::to_string(100 * std::sin(a));
+  }
+  arc.d = d;
+  const PathPolyline flat = flatten_sheet_paths({arc}, 0).polylines.at(0).at(0);
+  EXPECT_LT(flat.size(), 2u * 200);
+  for (std::size_t i = 0; i + 3 < flat.size(); i += 2) {
+    // The chord's middle lies within the tolerance of the circle.
+    const double mx = (flat[i] + flat[i + 2]) / 2, my = (flat[i + 1] + flat[i + 3]) / 2;
+    EXPECT_LT(100 - std::hypot(mx, my), level_tolerance(0) + 1e-6);
+  }
 }
 
 TEST(SheetLevels, LevelsToPrepareSkipCachedAndPending) {

@@ -135,23 +135,56 @@ TEST(SheetDrawList, BoundsSkipNonNumbersAndAnEmptyItemHasInvertedBounds) {
 TEST(SheetDrawList, FillMeshHasFansThenCoverPerItem) {
   SheetDrawList list;
   push_fill_item(list, {{0, 0, 4, 0, 4, 4, 0, 4}, {1, 1}}, kBoardFill);  // a square and a 1-point path
-  push_fill_item(list, {{0, 0, 1, 0, 1, 1}}, kTabFill);
+  push_fill_item(list, {{0, 0, 4, 0, 4, 4, 2, 1, 0, 4}}, kTabFill);  // a notched square: concave
   const FillMeshData mesh = fill_mesh_data(std::get<FillItems>(list.batches[0]));
   ASSERT_EQ(mesh.ranges.size(), 2U);
+  EXPECT_FALSE(mesh.ranges[0].direct);
   EXPECT_EQ(mesh.ranges[0].stencil_start, 0U);
   EXPECT_EQ(mesh.ranges[0].stencil_end, 6U);  // two triangles of the square's fan
   EXPECT_EQ(mesh.ranges[0].cover_start, 6U);
   EXPECT_EQ(mesh.ranges[0].cover_end, 12U);
+  EXPECT_FALSE(mesh.ranges[1].direct);
   EXPECT_EQ(mesh.ranges[1].stencil_start, 12U);
-  EXPECT_EQ(mesh.ranges[1].stencil_end, 15U);
-  EXPECT_EQ(mesh.ranges[1].cover_end, 21U);
-  EXPECT_EQ(mesh.vertices.size(), 21U);
+  EXPECT_EQ(mesh.ranges[1].stencil_end, 21U);
+  EXPECT_EQ(mesh.ranges[1].cover_end, 27U);
+  EXPECT_EQ(mesh.vertices.size(), 27U);
   // The cover spans the bounds (y negated): (0, -4) to (4, 0).
   EXPECT_FLOAT_EQ(mesh.vertices[6].x, 0);
   EXPECT_FLOAT_EQ(mesh.vertices[6].y, -4);
   EXPECT_FLOAT_EQ(mesh.vertices[8].x, 4);
   EXPECT_FLOAT_EQ(mesh.vertices[8].y, 0);
   EXPECT_EQ(mesh.vertices[13].rgba, kTabFill);
+}
+
+TEST(SheetDrawList, OnlyAnItemOfOneConvexPathIsDrawnWithoutTheStencil) {
+  struct Case {
+    const char* what;
+    std::vector<PathPolyline> paths;
+    bool direct;
+  };
+  const std::vector<Case> cases{
+      {"a closed square", {{0, 0, 4, 0, 4, 4, 0, 4, 0, 0}}, true},
+      {"a triangle drawn the other way round", {{0, 0, 0, 3, 3, 0}}, true},
+      {"a square with a repeated point and a straight run", {{0, 0, 2, 0, 2, 0, 4, 0, 4, 4, 0, 4}}, true},
+      {"a notched square", {{0, 0, 4, 0, 4, 4, 2, 1, 0, 4}}, false},
+      {"a bow tie", {{0, 0, 4, 4, 4, 0, 0, 4}}, false},
+      {"a pentagram, turning twice", {{0, 10, 6, -8, -9.5, 3, 9.5, 3, -6, -8}}, false},
+      {"a square with a hole", {{0, 0, 4, 0, 4, 4, 0, 4}, {1, 1, 2, 1, 2, 2}}, false},
+      {"a line", {{0, 0, 1, 1, 2, 2}}, false},
+      {"a point that is not a number", {{0, 0, 4, 0, std::nan(""), 4}}, false},
+  };
+  for (const Case& c : cases) {
+    SheetDrawList list;
+    push_fill_item(list, c.paths, kBoardFill);
+    const FillMeshData mesh = fill_mesh_data(std::get<FillItems>(list.batches[0]));
+    ASSERT_EQ(mesh.ranges.size(), 1U) << c.what;
+    EXPECT_EQ(mesh.ranges[0].direct, c.direct) << c.what;
+    if (c.direct) {
+      // No stencil triangles; the cover is the fan, one triangle a point past the second.
+      EXPECT_EQ(mesh.ranges[0].stencil_start, mesh.ranges[0].stencil_end) << c.what;
+      EXPECT_EQ(mesh.ranges[0].cover_end - mesh.ranges[0].cover_start, 3 * (c.paths[0].size() / 2 - 2)) << c.what;
+    }
+  }
 }
 
 }  // namespace draw_list_test

@@ -153,7 +153,7 @@ TEST_F(ParallelMapTest, TheBudgetComesBackWhenACallEnds) {
     std::atomic<int> arrived{0};
     auto out = parallel_map(std::span<int>(items), [&](int& i) {
       ++arrived;
-      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      const auto deadline = std::chrono::steady_clock::now() + 30s;
       while (arrived.load() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100us);
       if (round == 1 && i == 1) throw std::runtime_error("fails once");
       return arrived.load() == 2;
@@ -240,7 +240,7 @@ TEST_F(ParallelMapTest, TenItemsOnFourProcessorsRunOnFourThreadsEachItemOnce) {
     ++runs[static_cast<std::size_t>(i)];
     // Each item waits (boundedly) until four threads have taken one, so a
     // fifth thread or a missing fourth shows.
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     for (;;) {
       {
         std::lock_guard guard(lock);

@@ -11,8 +11,6 @@
 #include "base/cancellation.h"
 #include "nest/nest_driver.h"
 #include "nest/search/nest_caches.h"
-#include "nest/search/worker_pool.h"
-#include "tests/support/scoped_override.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
 #include "nest/tests/layout_check/layout_check.h"
@@ -98,7 +96,7 @@ TEST(PreparedShapes, PartsAlikeInValueShareOneShapeAndNestAsPartsSharingTheirPol
   // One worker: side by side, an orientation may be prepared ahead for a
   // search that ends before it needs it, and how many are depends on the
   // machine's load, not on the shapes.
-  const test_support::ScopedOverride one_worker(set_nest_processor_count_override, 1u);
+  const ScopedOverride one_worker(set_nest_processor_count_override, 1u);
   clear_nest_caches();
   auto by_own = nest_parts_on_boards(own, options);
   ASSERT_TRUE(by_own) << by_own.error().text();

@@ -27,7 +27,8 @@ namespace kolvo::test_support {
 struct CommandRun {
   // The exit status, as the shell gives it (128 + N when signal N ended the
   // command); -1 when it could not be started (127 from run_program when the
-  // program is not on the PATH).
+  // program is not on the PATH, 126 when it cannot be run, as the timeout
+  // tool reports them).
   int status = -1;
   std::string output;
 };

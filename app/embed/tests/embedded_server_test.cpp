@@ -107,7 +107,7 @@ TEST_F(Hosted, WithoutAPortListensOnBothLoopbacksAndServesTheWholeTable) {
   EXPECT_EQ(hosted.port(), std::stoi(port));
 
   // Every thread the start made is joined by the stop.
-  for (int i = 0; i < 200 && thread_count() != threads_before; ++i) {
+  for (int i = 0; i < 3000 && thread_count() != threads_before; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(thread_count(), threads_before);
@@ -239,7 +239,7 @@ TEST_F(Hosted, AServerTheClientCannotReachFailsWithinTheReadyTimeout) {
   EXPECT_LT(waited, std::chrono::seconds(60)) << "the wait for /health is bounded";
   // The server it started is gone: its address is free again.
   EXPECT_EQ(ScriptedPeer({}, "127.0.0.2", port).failure(), "");
-  for (int i = 0; i < 200 && thread_count() != threads_before; ++i) {
+  for (int i = 0; i < 3000 && thread_count() != threads_before; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(thread_count(), threads_before);

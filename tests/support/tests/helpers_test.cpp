@@ -53,7 +53,8 @@ TEST(OutsideTools, TakePathsWithQuotesAndSpaces) {
 
 // Arguments reach the program as they are, with no shell to split them at a
 // space or end them at a quote; its errors go where asked; a missing program
-// is 127; the status is the program's own.
+// is 127 (126 when a folder on the PATH cannot be searched, as another
+// user's PATH may hold); the status is the program's own.
 TEST(OutsideTools, RunProgramPassesEachArgumentWhole) {
   const TempFolder temp;
   const std::string odd = temp.file("it's a \"folder\" $HOME; true");
@@ -67,7 +68,8 @@ TEST(OutsideTools, RunProgramPassesEachArgumentWhole) {
   const CommandRun dropped = run_program({"sh", "-c", "echo out; echo err >&2; exit 3"}, ErrorOutput::dropped);
   EXPECT_EQ(dropped.output, "out\n");
   EXPECT_EQ(dropped.status, 3);
-  EXPECT_EQ(run_program({"kolvo-no-such-tool"}, ErrorOutput::dropped).status, 127);
+  const int missing = run_program({"kolvo-no-such-tool"}, ErrorOutput::dropped).status;
+  EXPECT_TRUE(missing == 127 || missing == 126) << missing;
   EXPECT_EQ(run_program({}).status, -1);
 }
 

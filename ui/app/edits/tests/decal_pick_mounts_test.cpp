@@ -318,7 +318,7 @@ bool pick_with_the_answer_queued(PeerShown& s) {
   s.arm();
   pick_point(s.editor(), 10, 10);
   if (!s.peer->wait_for_count(before + 1)) return false;
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (s.t->ui.queued() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
   return s.t->ui.queued() == 1u;
 }

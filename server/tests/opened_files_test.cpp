@@ -14,6 +14,7 @@
 
 #include "base/unicode.h"
 #include "design/store/save_design.h"
+#include "design/store/tests/cut_short_save.h"
 #include "server/designs/files_work.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/route_test_support.h"
@@ -22,6 +23,9 @@ namespace kolvo::server {
 namespace opened_files_test {
 
 namespace fs = std::filesystem;
+
+// The change of a save that was cut short.
+constexpr std::string_view kSetOne = "UPDATE item SET quantity = 1;";
 using json = nlohmann::ordered_json;
 using testing::HttpAnswer;
 using testing::read_whole_file;
@@ -88,34 +92,6 @@ class OpenedFiles : public testing::RouteFixture {
   }
 };
 
-// Another program's save cut short: changed pages spilled into the file
-// before the commit that never came, a hot journal beside it. Made without
-// a second process: a transaction of a copy is left open while the copy and
-// its journal are taken as they stand on disk, then rolled back.
-void cut_short_save(const std::string& path) {
-  const std::string work = path + ".work";
-  fs::copy_file(path, work, fs::copy_options::overwrite_existing);
-  sqlite3* writer = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(work.c_str(), &writer, SQLITE_OPEN_READWRITE, "unix"), SQLITE_OK);
-  const int wrote = sqlite3_exec(writer,
-                                 "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN; "
-                                 "UPDATE item SET quantity = 1; CREATE TABLE junk(x); "
-                                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
-                                 "INSERT INTO junk SELECT zeroblob(3000) FROM n;",
-                                 nullptr, nullptr, nullptr);
-  std::error_code copied;
-  if (wrote == SQLITE_OK) fs::copy_file(work, path, fs::copy_options::overwrite_existing, copied);
-  if (wrote == SQLITE_OK && !copied) {
-    fs::copy_file(work + "-journal", path + "-journal", fs::copy_options::overwrite_existing, copied);
-  }
-  sqlite3_exec(writer, "ROLLBACK;", nullptr, nullptr, nullptr);
-  sqlite3_close(writer);
-  fs::remove(work);
-  ASSERT_EQ(wrote, SQLITE_OK);
-  ASSERT_FALSE(copied) << copied.message();
-  ASSERT_TRUE(fs::exists(path + "-journal"));
-}
-
 TEST_F(OpenedFiles, CraftedFilesLoadWithoutAByteOfThemChanging) {
   ASSERT_EQ(call("PATCH", "/designs/" + id_ + "/items/" + add_item(R"({"product": "tray"})"), R"({"quantity": 7})")
                 .status,
@@ -125,7 +101,7 @@ TEST_F(OpenedFiles, CraftedFilesLoadWithoutAByteOfThemChanging) {
   // An earlier transaction's journal of the same file: its pages say quantity 1.
   const std::string earlier = file("earlier.kolvo");
   fs::copy_file(plain, earlier);
-  ASSERT_NO_FATAL_FAILURE(cut_short_save(earlier));
+  ASSERT_NO_FATAL_FAILURE(design::store::crafted::cut_short_save(earlier, kSetOne));
   const std::string set = "(SELECT param_set FROM item LIMIT 1)";
   const struct Case {
     const char* name;
@@ -159,7 +135,7 @@ TEST_F(OpenedFiles, CraftedFilesLoadWithoutAByteOfThemChanging) {
     fs::copy_file(plain, path);
     if (!c.sql.empty()) ASSERT_EQ(craft(path, c.sql), "");
     if (c.stale_journal) fs::copy_file(earlier + "-journal", path + "-journal");
-    if (c.cut_short) ASSERT_NO_FATAL_FAILURE(cut_short_save(path));
+    if (c.cut_short) ASSERT_NO_FATAL_FAILURE(design::store::crafted::cut_short_save(path, kSetOne));
     const std::vector<std::string> before = bytes_of(path);
     const HttpAnswer loaded = load(path);
     EXPECT_TRUE(unicode::is_valid_utf8(loaded.body));

@@ -13,6 +13,7 @@
 #include "design/store/open_design.h"
 #include "design/store/save_design.h"
 #include "design/store/tests/crafted_files.h"
+#include "design/store/tests/cut_short_save.h"
 #include "design/store/tests/migration_fixture.h"
 #include "tests/support/whole_file.h"
 
@@ -22,41 +23,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 
+// The change of the save that was cut short.
+constexpr std::string_view kAddForty = "UPDATE item SET quantity = quantity + 40;";
+
 std::string saved(const TempFolder& folder, std::string_view name, int quantity, int params = 3) {
   const std::string path = folder.file(name);
   Status wrote = crafted::save_small_design(path, params);
   EXPECT_TRUE(wrote) << wrote.error().message;
   EXPECT_EQ(crafted::run_sqlite3(path, "UPDATE item SET quantity = " + std::to_string(quantity) + ";"), "");
   return path;
-}
-
-// Another program's save cut short: changed pages spilled into the file
-// (a tiny cache) before the commit that never came, a hot journal of the
-// pages as they were beside it. Made without a second process: a transaction
-// of a copy is left open while the copy and its journal are taken as they
-// stand on disk, then rolled back.
-void cut_short_save(const std::string& path) {
-  const std::string work = path + ".work";
-  fs::copy_file(path, work, fs::copy_options::overwrite_existing);
-  sqlite3* writer = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(work.c_str(), &writer, SQLITE_OPEN_READWRITE, "unix"), SQLITE_OK);
-  const int wrote = sqlite3_exec(writer,
-                                 "PRAGMA journal_mode=DELETE; PRAGMA cache_size=2; BEGIN; "
-                                 "UPDATE item SET quantity = quantity + 40; CREATE TABLE junk(x); "
-                                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
-                                 "INSERT INTO junk SELECT zeroblob(3000) FROM n;",
-                                 nullptr, nullptr, nullptr);
-  std::error_code copied;
-  if (wrote == SQLITE_OK) fs::copy_file(work, path, fs::copy_options::overwrite_existing, copied);
-  if (wrote == SQLITE_OK && !copied) {
-    fs::copy_file(work + "-journal", path + "-journal", fs::copy_options::overwrite_existing, copied);
-  }
-  sqlite3_exec(writer, "ROLLBACK;", nullptr, nullptr, nullptr);
-  sqlite3_close(writer);
-  fs::remove(work);
-  ASSERT_EQ(wrote, SQLITE_OK);
-  ASSERT_FALSE(copied) << copied.message();
-  ASSERT_TRUE(fs::exists(path + "-journal"));
 }
 
 // What the sqlite3 tool reads from a copy of the pair (it plays the journal
@@ -105,8 +80,8 @@ TEST(JournalBesideDesign, AWholeFileOpensAsItIsAndItsJournalIsLeftUnapplied) {
   // and the journal of another design's cut-short save.
   const std::string earlier = saved(folder, "earlier.kolvo", 1);
   const std::string other = saved(folder, "other.kolvo", 3, 5);
-  cut_short_save(earlier);
-  cut_short_save(other);
+  crafted::cut_short_save(earlier, kAddForty);
+  crafted::cut_short_save(other, kAddForty);
   const struct {
     const char* name;
     std::string journal_from;
@@ -141,7 +116,7 @@ TEST(JournalBesideDesign, AFileNotWholeIsRecoveredInAPrivateCopy) {
   ASSERT_TRUE(have_sqlite_cli());
   TempFolder folder;
   const std::string path = saved(folder, "box.kolvo", 7);
-  cut_short_save(path);
+  crafted::cut_short_save(path, kAddForty);
   // The file alone is half written; with its journal played back it is the
   // design of before the cut-short save.
   ASSERT_NE(as_it_stands(folder, path, "PRAGMA integrity_check;"), "ok\n");
@@ -171,14 +146,14 @@ TEST(JournalBesideDesign, AFileNotWholeIsRecoveredInAPrivateCopy) {
     ASSERT_TRUE(write_design_file(path, *design, empty_catalog()));
     EXPECT_EQ(listing(folder.file("")), std::vector<std::string>{"box.kolvo"});
     EXPECT_EQ(sqlite_cli(path, "PRAGMA integrity_check; SELECT quantity FROM item;"), "ok\n7\n");
-    cut_short_save(path);
+    crafted::cut_short_save(path, kAddForty);
   }
 
   // The same half-written file beside another design's journal: SQLite
   // cannot tell whose journal it is, so whatever the private copy makes of
   // it (a design recovered, or a sentence), the pair is left as it was.
   const std::string other = saved(folder, "other.kolvo", 3, 5);
-  cut_short_save(other);
+  crafted::cut_short_save(other, kAddForty);
   fs::copy_file(other + "-journal", path + "-journal", fs::copy_options::overwrite_existing);
   const Pair mismatched = bytes_of(path);
   RepairReport notes;
@@ -199,7 +174,7 @@ TEST(JournalBesideDesign, AJournalThatDoesNotMendTheFileIsNamed) {
   TempFolder folder;
   const std::string path = saved(folder, "box.kolvo", 7);
   const std::string other = saved(folder, "other.kolvo", 3, 5);
-  cut_short_save(other);
+  crafted::cut_short_save(other, kAddForty);
   // Damage a b-tree page of the design: its type byte says no kind of page.
   std::string bytes = file_text(path);
   const std::size_t page = 4096;

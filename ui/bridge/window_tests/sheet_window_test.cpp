@@ -84,6 +84,11 @@ TEST_F(SheetWindowTest, TheExampleDrawsZoomsAndPans) {
   ASSERT_TRUE(started) << started.error().message;
   model_ = *started;
   ASSERT_FALSE(sheet_state().canvas_failed) << "the sheet needs a GL canvas under Xvfb";
+  // The start shows a design of its own first; the example, loaded behind
+  // the window's back, must come after it, or the start's design replaces
+  // it (and closes it) when its answer lands late on a busy machine.
+  ASSERT_TRUE(gui_test::wait_for([&] { return model_->context->current_design_id().has_value(); },
+                                 std::chrono::seconds(60)));
 
   const std::filesystem::path design = std::filesystem::path(home_.path()) / "workshop.kolvo";
   std::filesystem::copy_file(std::filesystem::path(KOLVO_SOURCE_DIR) / "examples" / "workshop.kolvo", design);

@@ -58,7 +58,8 @@ std::shared_ptr<const design::SettingsSchema> item_form() {
   schema->entries.push_back(design::choice_setting_def(def("LID"), {"no", "yes"}, {"No", "Yes"}, "no").value());
   schema->entries.push_back(design::text_setting(def("LID_TEXT", "LID == 'yes'"), "", "text"));
   schema->entries.push_back(design::text_setting(def("MAKER_NAME"), "", "text"));
-  schema->entries.push_back(design::text_setting(def("MAKER_LOGO"), "", "text"));
+  schema->entries.push_back(design::text_setting(def("MAKER_URL"), "", "text"));
+  schema->entries.push_back(design::text_setting(def("MAKER_LOGO"), "", "file"));
   schema->entries.push_back(design::text_setting(def("MAKER_QR"), "no", "text"));
   return schema;
 }
@@ -417,13 +418,29 @@ TEST_F(ItemRoutes, ParamFilesAreReadCheckedAndBounded) {
 
   ASSERT_EQ(patch(panel, R"({"param_files": {"MAKER_LOGO": ")" + folder + R"(/logo.svg"}})").status, 200);
   EXPECT_EQ(item(panel)["params"]["MAKER_LOGO"], "<svg/>");
-  const HttpAnswer exact = patch(panel, R"({"param_files": {"MAKER_NAME": ")" + folder + R"(/exact"}})");
-  ASSERT_EQ(exact.status, 200);
-  EXPECT_EQ(item(panel)["params"]["MAKER_NAME"].get<std::string>().size(), 8388608u);
+  // A file picker's text is bounded by the reader alone.
+  const HttpAnswer exact = patch(panel, R"({"param_files": {"MAKER_LOGO": ")" + folder + R"(/exact"}})");
+  ASSERT_EQ(exact.status, 200) << exact.body;
+  EXPECT_EQ(item(panel)["params"]["MAKER_LOGO"].get<std::string>().size(), 8388608u);
 
   const std::uint32_t before = revision();
-  expect_error(patch(panel, R"({"param_files": {"MAKER_NAME": ")" + folder + R"(/over"}})"), 400, "invalid_request",
-               "param_files.MAKER_NAME " + folder + "/over is 8388609 bytes, over the 8388608-byte limit");
+  expect_error(patch(panel, R"({"param_files": {"MAKER_LOGO": ")" + folder + R"(/over"}})"), 400, "invalid_request",
+               "param_files.MAKER_LOGO " + folder + "/over is 8388609 bytes, over the 8388608-byte limit");
+  // A plain text is held to a text's length, whether sent or read from a file.
+  std::ofstream(folder + "/long-name", std::ios::binary) << std::string(4097, 'n');
+  expect_error(patch(panel, R"({"param_files": {"MAKER_NAME": ")" + folder + R"(/long-name"}})"), 400,
+               "invalid_params", "MAKER_NAME holds 4097 characters, more than the 4096 a text may hold");
+  for (const std::string key : {"MAKER_NAME", "MAKER_URL"}) {
+    expect_error(patch(panel, R"({"params": {")" + key + R"(": ")" + std::string(1 << 20, 'n') + R"("}})"), 400,
+                 "invalid_params", key + " holds 1048576 characters, more than the 4096 a text may hold");
+  }
+  // Characters, not bytes: 4,096 three-byte characters are a name.
+  std::string wide;
+  for (int i = 0; i < 4096; ++i) wide += "\u20ac";
+  ASSERT_EQ(patch(panel, R"({"params": {"MAKER_NAME": ")" + wide + R"("}})").status, 200);
+  EXPECT_EQ(item(panel)["params"]["MAKER_NAME"].get<std::string>().size(), 3u * 4096u);
+  const std::uint32_t named = revision();
+  ASSERT_GT(named, before);
   // A FIFO and a device are refused at once, never read (the test would hang).
   for (const std::string& path : {folder + "/fifo", std::string("/dev/zero")}) {
     SCOPED_TRACE(path);
@@ -443,7 +460,7 @@ TEST_F(ItemRoutes, ParamFilesAreReadCheckedAndBounded) {
   std::string many = R"({"param_files": {)";
   for (int i = 0; i < 5; ++i) many += std::string(i ? "," : "") + "\"K" + std::to_string(i) + "\": \"" + folder + "/exact\"";
   expect_error_start(patch(panel, many + "}}"), 400, "invalid_request", "the param_files come to more than 33554432");
-  EXPECT_EQ(revision(), before);
+  EXPECT_EQ(revision(), named);
 }
 
 TEST_F(ItemRoutes, AddItemBuildsFromTheCatalog) {

@@ -1047,6 +1047,18 @@ std::optional<double> set_order_walk_work_override(std::optional<double> work) {
 
 namespace {
 
+// The items' mean count of corners, outlines and holes together.
+double mean_corners(const std::vector<NestPart>& items) {
+  if (items.empty()) return 0;
+  double corners = 0;
+  for (const NestPart& item : items) {
+    corners += static_cast<double>(item.outline->size());
+    if (item.holes)
+      for (const geometry::Polygon& hole : *item.holes) corners += static_cast<double>(hole.size());
+  }
+  return corners / static_cast<double>(items.size());
+}
+
 // On a strip the used length is what the nest is judged by, and the plain
 // pass's largest-first order leaves room behind; on a board set the parts
 // of the last board may have fitted on the others, had they come sooner:
@@ -1093,7 +1105,8 @@ class OrderWalk {
         shape_of_(shape_classes(order_)),
         trials_(order_trials(n_)),
         without_gain_bound_(setting.strip ? kOrderTrialsWithoutGain : kBoardWalkTrialsWithoutGain),
-        left_(setting.steps) {
+        left_(setting.steps),
+        work_scale_(setting.strip ? 1.0 : std::fmax(1.0, mean_corners(order_) / kBoardWalkCorners)) {
     const double set_work = walk_work_override.load(std::memory_order_relaxed);
     walk_work_ = set_work < 0 ? kOrderWalkWork : set_work;
     // At most as many trials ahead as searches with crews like this thread's
@@ -1141,7 +1154,7 @@ class OrderWalk {
     std::uint32_t trial = 0;
     std::vector<std::size_t> place;
     std::uint32_t without_gain = 0;
-    double work = 0;  // trial_work summed over the trials so far
+    double work = 0;  // trial_work, times the work scale, summed over the trials so far
     std::mt19937_64 moves;
   };
   using TrialOutcome = Result<PassResult, NestError>;
@@ -1161,7 +1174,7 @@ class OrderWalk {
         continue;
       std::size_t first_change = 0;
       while (first_change < n_ && tried[first_change] == at.place[first_change]) ++first_change;
-      at.work += trial_work(first_change, n_);
+      at.work += trial_work(first_change, n_) * work_scale_;
       if (at.work > walk_work_) return std::nullopt;
       return tried;
     }
@@ -1241,6 +1254,7 @@ class OrderWalk {
   const std::uint32_t trials_;
   const std::uint32_t without_gain_bound_;
   double left_;
+  const double work_scale_;
   double walk_work_ = 0;
   std::size_t most_ahead_ = 0;
   std::optional<PassResult> current_;

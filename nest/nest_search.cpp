@@ -450,84 +450,77 @@ class PlanSlots {
   bool closed_ = false;  // guarded
 };
 
-// The passes before any order search: the plain pass, the array and block
-// passes and the plans, within `steps` of the progress count.
-Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_parts,
-                                          const std::vector<NestPart>& parts, const PairTable& pairs,
-                                          const SearchSettings& settings, const std::vector<KeepOut>& keep_outs,
-                                          std::uint32_t min_boards, double steps) {
-  const bool along_x = !(settings.area_height > settings.area_width);
-  // Every pass counts each part once; the caller counts the search as one
-  // step a part, so each pass gets its share of those steps.
-  const std::uint64_t count = request_parts.size();
-  double left = steps;
-  auto share = [&](double fraction) {
-    const double s = left * fraction;
-    left -= s;
-    return s;
-  };
+// Installs a token on this thread for an object's life; the thread's token
+// before it comes back when the object goes, on every way out.
+class TokenForScope {
+ public:
+  explicit TokenForScope(const CancelToken& token) : restore_(current_cancel_token()) { set_current_token(token); }
 
-  // A plan's pass depends on its plan alone, not on the layouts before it,
-  // which only decide the plans' order. So the plans the layouts known so far
-  // would try first are run ahead of the plan loop by whichever thread is
-  // free: workers the other passes leave spare (before the plain pass only
-  // those), and this thread while it would only wait for the blocks' pass.
-  // The plan loop below takes an outcome run ahead only for a plan it names
-  // itself, in its own order and up to its own stop; the others are dropped
-  // unseen. The answer is the one of the passes run one by one.
-  const std::thread::id here = std::this_thread::get_id();
-  // Every task this search starts beside it works under one token, a child
-  // of the caller's, installed here for the search: when the search ends,
-  // one cancel stops them all at once, so that the joins after it wait for
-  // the slowest of them, not for each in turn.
-  const CancelToken side_work = CancelToken::child_of(current_cancel_token());
-  const RestoreTokenOnUnwind restore_token(current_cancel_token());
-  set_current_token(side_work);
-  // The parts' groups, which every array pass and every guess of the plans
-  // starts from: found once for the search.
-  const std::vector<std::vector<NestPart>> identical = group_identical_parts(parts, settings.in_hole_clearance);
-  // The layouts every plan's outcome will be compared with, or better ones:
-  // the plain pass's and the array pass's (both taken into the best before
-  // the plan loop) and the loop's best. A plan's pass stops once it can no
-  // longer beat them, and its outcome is then none, which the loop counts
-  // as a plan without gain, as it would the whole pass: so the layout is the
-  // same whenever, and on whichever thread, the bound was noted.
-  PassBound plan_bound;
-  auto note_bound = [&plan_bound](const PassResult& layout) {
-    if (layout.unplaced.empty()) plan_bound.note(layout.boards.size(), layout.grouped);
-  };
-  auto plan_pass = [&, here, memory = installed_placement_memory()](const PlannedPass& planned,
-                                                                    bool counted) -> ArrayOutcome {
-    const ScopedPlacementMemory same_memory(memory);
-    // A pass run ahead is counted here once its outcome is taken.
-    std::optional<QuietProgress> quiet;
-    if (!counted || std::this_thread::get_id() != here) quiet.emplace();
-    const ScopedPassBound bound(plan_bound);
-    ArrayOutcome outcome = run_array_pass(identical, pairs, settings, keep_outs, {{planned.group, planned.plan}});
-    if (outcome && bound.stopped()) return std::optional<PassResult>{};
-    return outcome;
-  };
-  PlanSlots slots;
-  // On a worker: the plans open to claims, one after the other, until none
-  // is left. One crew serves every plan taken, so that no threads start and
-  // end for each; of one worker, as plans side by side gain more from the
-  // budget's workers than wider crews. A worker that kept such a crew from
-  // its own pass keeps it.
-  auto run_claims = [&slots, &plan_pass, &parts] {
-    std::optional<ScopedPlacementCrew> crew;
-    if (installed_placement_crew() == nullptr) crew.emplace(std::min<std::size_t>(1, placement_crew_wanted(parts)));
-    while (std::optional<PlanSlots::Claim> claim = slots.claim()) {
-      ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
-      try {
-        outcome = plan_pass(claim->plan, false);
-      } catch (...) {
-        parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
-      }
-      slots.finish(claim->slot, std::move(outcome));
-    }
-  };
+ private:
+  RestoreTokenOnUnwind restore_;
+};
+
+// The passes before any order search, in four steps: the array pass and the
+// pass over blocks of similar parts start beside this thread; the plain pass
+// runs here; the two side passes' layouts are taken, with plans run here while
+// the blocks' pass is still under way; and the plans' loop runs to its stop.
+//
+// A plan's pass depends on its plan alone, not on the layouts before it,
+// which only decide the plans' order. So the plans the layouts known so far
+// would try first are run ahead of the plan loop by whichever thread is
+// free: workers the other passes leave spare (before the plain pass only
+// those), and this thread while it would only wait for the blocks' pass.
+// The plan loop takes an outcome run ahead only for a plan it names itself,
+// in its own order and up to its own stop; the others are dropped unseen.
+// The answer is the one of the passes run one by one.
+//
+// The members are declared in the order they must go: the side tasks are
+// stopped (every task this search starts works under one token, a child of
+// the caller's, so that one cancel stops them all at once and the joins wait
+// for the slowest, not for each in turn), then joined, then the runners, and
+// only then the slots and layouts they use.
+class PassSearch {
+ public:
+  PassSearch(const std::vector<NestPart>& request_parts, const std::vector<NestPart>& parts, const PairTable& pairs,
+             const SearchSettings& settings, const std::vector<KeepOut>& keep_outs, std::uint32_t min_boards,
+             double steps)
+      : parts_(parts),
+        pairs_(pairs),
+        settings_(settings),
+        keep_outs_(keep_outs),
+        min_boards_(min_boards),
+        along_x_(!(settings.area_height > settings.area_width)),
+        count_(request_parts.size()),
+        left_(steps),
+        memory_(installed_placement_memory()),
+        token_(side_work_),
+        identical_(group_identical_parts(parts, settings.in_hole_clearance)),
+        runners_spare_((nest_processor_count() - 1 -
+                        std::min<std::size_t>(nest_processor_count() - 1, placement_crew_wanted(parts))) /
+                       2) {}
+
+  Result<PassResult, NestError> run() {
+    start_side_passes();
+    KOLVO_TRY(const bool settled, run_plain_pass());
+    if (settled) return std::move(best_);
+    take_side_passes();
+    if (!blocks_) return fail(blocks_.error());
+    if (*blocks_) best_ = better_result(std::move(**blocks_), std::move(best_), min_boards_, along_x_);
+    if (!arrays_) return fail(arrays_.error());
+    if (*arrays_) best_ = better_result(std::move(**arrays_), std::move(best_), min_boards_, along_x_);
+    if (best_.boards.size() <= min_boards_) return std::move(best_);
+    return run_plan_loop();
+  }
+
+ private:
+  // What becomes of the blocks' pass's worker once the pass has ended:
+  // whichever comes first holds, its worker going on to plans, or this
+  // thread dropping a pass it will not look at, so that no plan a worker
+  // runs is stopped by the drop.
+  enum : int { blocks_running, blocks_to_plans, blocks_dropped };
+
   // The threads running plans ahead; they end once no plan is left to claim,
-  // and are stopped and joined (before `slots` goes) when the search ends.
+  // and are stopped and joined (before the slots go) when the search ends.
   struct Runner {
     std::shared_ptr<std::atomic<bool>> ended;
     std::unique_ptr<SideTask<bool>> task;
@@ -539,299 +532,390 @@ Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_p
       slots.close();
       list.clear();
     }
-  } runners{slots, {}};
-  // Runners while the budget has workers to spare, up to `most` at once and
-  // one for each plan not yet claimed: the workers left go to the runners'
-  // crews, as a batch's plans are wanted soonest.
-  auto start_runners = [&](std::size_t most) {
-    // Runners that found nothing left to claim give their workers back.
-    std::erase_if(runners.list, [](const Runner& r) { return r.ended->load(std::memory_order_acquire); });
-    const std::size_t open = slots.open_count();
-    for (std::size_t started = 0; started < open && runners.list.size() < most; ++started) {
-      auto ended = std::make_shared<std::atomic<bool>>(false);
-      auto task = std::make_unique<SideTask<bool>>(
-          [&run_claims, ended] {
-            run_claims();
-            ended->store(true, std::memory_order_release);
-            return true;
-          },
-          false);
-      if (!task->on_worker()) return;  // no worker left: the task never runs
-      runners.list.push_back({std::move(ended), std::move(task)});
-    }
   };
-  // The runners the budget has room for beside this thread and its crew,
-  // each with its crew of one, once the other passes have ended.
-  const std::size_t runners_spare = (nest_processor_count() - 1 - std::min<std::size_t>(
-                                        nest_processor_count() - 1, placement_crew_wanted(parts))) / 2;
-  // The plans the layouts so far would try first: the first batch, and once
-  // the plain pass has ended the batch after it too.
-  constexpr std::size_t kAhead = 2 * kPlanPassesWithoutGain;
-  auto guess_plans = [&](const PassResult& so_far, std::size_t ahead, std::size_t most) {
-    std::vector<PlannedPass> guessed = planned_passes(retry_groups(identical, pairs, so_far));
-    if (guessed.size() > ahead) guessed.resize(ahead);
-    slots.guess(guessed);
-    start_runners(most);
-    return guessed;
-  };
-
-  PassResult best;
-  ArrayOutcome arrays = std::optional<PassResult>{};
-  ArrayOutcome blocks = std::optional<PassResult>{};
-  // The array pass's outcome, handed over by its worker, which then runs
-  // plans on: the first batch its own layout would try, until this thread
-  // guesses, and then those this thread guessed. It is stopped and joined
-  // before the runners.
-  std::promise<ArrayOutcome> arrays_handed;
-  std::future<ArrayOutcome> arrays_ready = arrays_handed.get_future();
-  // The blocks' pass hands its outcome over the same way and then runs the
-  // plans this thread guessed, if any are still open: it guesses none of its
-  // own, as its layout seldom wins. Whichever comes first holds: its worker
-  // going on to plans, or this thread dropping a pass it will not look at,
-  // so that no plan a worker runs is stopped by the drop.
-  std::promise<ArrayOutcome> blocks_handed;
-  std::future<ArrayOutcome> blocks_ready = blocks_handed.get_future();
-  enum : int { blocks_running, blocks_to_plans, blocks_dropped };
-  std::atomic<int> blocks_after{blocks_running};
-  std::atomic<bool> blocks_ended{false};
-  // Set as each side task's work ends, all of it, plans included: its
-  // worker then goes back to the budget for the plan loop's runners.
-  std::atomic<bool> arrays_worker_done{false}, blocks_worker_done{false};
   struct SetOnExit {
     std::atomic<bool>& flag;
     ~SetOnExit() { flag.store(true, std::memory_order_release); }
-  };
-  std::optional<SideTask<ArrayOutcome>> second;
-  std::optional<SideTask<ArrayOutcome>> similar;
-  auto release_ended_side_tasks = [&] {
-    if (second && arrays_worker_done.load(std::memory_order_acquire)) second.reset();
-    if (similar && blocks_worker_done.load(std::memory_order_acquire)) similar.reset();
   };
   // No claims once the search ends, so that the side workers stop at their
   // plans under way.
   struct CloseSlots {
     PlanSlots& slots;
     ~CloseSlots() { slots.close(); }
-  } close_slots{slots};
-  // Destroyed before the tasks it stops, whose joins follow. This thread's
-  // crew, idle from here on, lets its workers go too, so that their ends
-  // overlap those joins; a walk after the search starts new ones.
+  };
+  // Goes before the tasks it stops, whose joins follow. This thread's crew,
+  // idle from here on, lets its workers go too, so that their ends overlap
+  // those joins; a walk after the search starts new ones.
   struct CancelOnExit {
     const CancelToken& token;
     ~CancelOnExit() {
       token.cancel();
       if (PlacementCrew* crew = installed_placement_crew()) crew->let_go();
     }
-  } cancel_side_work{side_work};
-  {
-    // The first array pass and the pass over blocks of similar parts beside
-    // the plain one, without progress on their workers; with no worker to
-    // spare a task runs after the plain pass, on this thread, and counts its
-    // progress here. When the plain pass alone reached the fewest boards, both
-    // are abandoned and never looked at, and the blocks' pass is looked at
-    // only when the plain pass took more than one board (as when it ran after
-    // it), so the layout does not depend on how far either got.
-    second.emplace(
-        [&, memory = installed_placement_memory()]() -> ArrayOutcome {
-          const SetOnExit done{arrays_worker_done};
-          const ScopedPlacementMemory same_memory(memory);
-          if (std::this_thread::get_id() == here) {
-            ArrayOutcome outcome = run_array_pass(identical, pairs, settings, keep_outs, {});
-            if (outcome && *outcome) note_bound(**outcome);
-            return outcome;
-          }
-          // One crew serves the pass and the plans after it, so that its
-          // worker does not start twice (a thread may take a millisecond to
-          // come up on a busy machine); where the pass's crew is wider than
-          // a plan's, the plans get their own.
-          const std::size_t pass_wanted = placement_crew_wanted(parts);
-          std::optional<ScopedPlacementCrew> crew;
-          crew.emplace(pass_wanted);
-          ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
-          try {
-            outcome = run_array_pass(identical, pairs, settings, keep_outs, {});
-            if (outcome && *outcome) note_bound(**outcome);
-          } catch (...) {
-            parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
-          }
-          // The outcome is handed over whatever happens: the nest's thread
-          // waits for it. A layout on the fewest boards already leaves the
-          // plans little chance to run at all, and their passes would only
-          // slow the ones under way.
-          std::vector<PlannedPass> guessed;
-          try {
-            if (outcome && *outcome && (**outcome).boards.size() > min_boards)
-              guessed = planned_passes(retry_groups(identical, pairs, **outcome));
-          } catch (...) {
-            guessed.clear();
-          }
-          arrays_handed.set_value(std::move(outcome));
-          if (guessed.size() > kPlanPassesWithoutGain) guessed.resize(kPlanPassesWithoutGain);
-          if (!guessed.empty()) slots.guess_first(guessed);
-          if (pass_wanted > 1) crew.reset();
-          run_claims();
-          return std::optional<PassResult>{};
-        },
-        fail(NestError::from_message(kThreadPanicked)));
-    const bool arrays_beside = second->on_worker();
-    similar.emplace(
-        [&, memory = installed_placement_memory()]() -> ArrayOutcome {
-          const SetOnExit done{blocks_worker_done};
-          const ScopedPlacementMemory same_memory(memory);
-          auto pass = [&]() -> ArrayOutcome {
-            KOLVO_TRY(SimilarBlocks made, make_similar_blocks(parts, settings));
-            if (made.blocks.empty()) return std::optional<PassResult>{};
-            KOLVO_TRY(PassResult blocks_pass, run_nest_pass(made.items, settings, keep_outs, pairs, made.blocks));
-            return std::optional<PassResult>{std::move(blocks_pass)};
-          };
-          if (std::this_thread::get_id() == here) return pass();
-          // The blocks' packing and pass often end after the plain pass: a
-          // worker the budget still has searches their placements' second
-          // orientation beside this thread (where it runs on this thread,
-          // the crew there is kept and this one adds nothing), and then
-          // serves the plans this worker goes on to.
-          const ScopedPlacementCrew crew(1);
-          ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
-          try {
-            outcome = pass();
-          } catch (...) {
-            parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
-          }
-          // Handed over whatever happens: the nest's thread may wait for it.
-          blocks_handed.set_value(std::move(outcome));
-          blocks_ended.store(true, std::memory_order_release);
-          int running = blocks_running;
-          if (blocks_after.compare_exchange_strong(running, blocks_to_plans)) run_claims();
-          return std::optional<PassResult>{};
-        },
-        fail(NestError::from_message(kThreadPanicked)));
-    const bool blocks_beside = similar->on_worker();
+  };
+
+  // The plans the layouts so far would try first: the first batch, and once
+  // the plain pass has ended the batch after it too.
+  static constexpr std::size_t kAhead = 2 * kPlanPassesWithoutGain;
+
+  // Every pass counts each part once; the caller counts the search as one
+  // step a part, so each pass gets its share of those steps.
+  double share(double fraction) {
+    const double s = left_ * fraction;
+    left_ -= s;
+    return s;
+  }
+
+  // The layouts every plan's outcome will be compared with, or better ones:
+  // the plain pass's and the array pass's (both taken into the best before
+  // the plan loop) and the loop's best. A plan's pass stops once it can no
+  // longer beat them, and its outcome is then none, which the loop counts
+  // as a plan without gain, as it would the whole pass: so the layout is the
+  // same whenever, and on whichever thread, the bound was noted.
+  void note_bound(const PassResult& layout) {
+    if (layout.unplaced.empty()) plan_bound_.note(layout.boards.size(), layout.grouped);
+  }
+
+  ArrayOutcome plan_pass(const PlannedPass& planned, bool counted) {
+    const ScopedPlacementMemory same_memory(memory_);
+    // A pass run ahead is counted here once its outcome is taken.
+    std::optional<QuietProgress> quiet;
+    if (!counted || std::this_thread::get_id() != here_) quiet.emplace();
+    const ScopedPassBound bound(plan_bound_);
+    ArrayOutcome outcome = run_array_pass(identical_, pairs_, settings_, keep_outs_, {{planned.group, planned.plan}});
+    if (outcome && bound.stopped()) return std::optional<PassResult>{};
+    return outcome;
+  }
+
+  // On a worker: the plans open to claims, one after the other, until none
+  // is left. One crew serves every plan taken, so that no threads start and
+  // end for each; of one worker, as plans side by side gain more from the
+  // budget's workers than wider crews. A worker that kept such a crew from
+  // its own pass keeps it.
+  void run_claims() {
+    std::optional<ScopedPlacementCrew> crew;
+    if (installed_placement_crew() == nullptr) crew.emplace(std::min<std::size_t>(1, placement_crew_wanted(parts_)));
+    while (std::optional<PlanSlots::Claim> claim = slots_.claim()) {
+      ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
+      try {
+        outcome = plan_pass(claim->plan, false);
+      } catch (...) {
+        parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
+      }
+      slots_.finish(claim->slot, std::move(outcome));
+    }
+  }
+
+  // Runners while the budget has workers to spare, up to `most` at once and
+  // one for each plan not yet claimed: the workers left go to the runners'
+  // crews, as a batch's plans are wanted soonest.
+  void start_runners(std::size_t most) {
+    // Runners that found nothing left to claim give their workers back.
+    std::erase_if(runners_.list, [](const Runner& r) { return r.ended->load(std::memory_order_acquire); });
+    const std::size_t open = slots_.open_count();
+    for (std::size_t started = 0; started < open && runners_.list.size() < most; ++started) {
+      auto ended = std::make_shared<std::atomic<bool>>(false);
+      auto task = std::make_unique<SideTask<bool>>(
+          [this, ended] {
+            run_claims();
+            ended->store(true, std::memory_order_release);
+            return true;
+          },
+          false);
+      if (!task->on_worker()) return;  // no worker left: the task never runs
+      runners_.list.push_back({std::move(ended), std::move(task)});
+    }
+  }
+
+  std::vector<PlannedPass> guess_plans(const PassResult& so_far, std::size_t ahead, std::size_t most) {
+    std::vector<PlannedPass> guessed = planned_passes(retry_groups(identical_, pairs_, so_far));
+    if (guessed.size() > ahead) guessed.resize(ahead);
+    slots_.guess(guessed);
+    start_runners(most);
+    return guessed;
+  }
+
+  // Side tasks whose work has ended, plans included, give their workers back
+  // to the budget for the plan loop's runners.
+  void release_ended_side_tasks() {
+    if (second_ && arrays_worker_done_.load(std::memory_order_acquire)) second_.reset();
+    if (similar_ && blocks_worker_done_.load(std::memory_order_acquire)) similar_.reset();
+  }
+
+  // The first array pass, on a worker: its outcome is handed over, and the
+  // worker then runs plans: the first batch its own layout would try, until
+  // this thread guesses, and then those this thread guessed.
+  ArrayOutcome array_pass_task() {
+    const SetOnExit done{arrays_worker_done_};
+    const ScopedPlacementMemory same_memory(memory_);
+    if (std::this_thread::get_id() == here_) {
+      ArrayOutcome outcome = run_array_pass(identical_, pairs_, settings_, keep_outs_, {});
+      if (outcome && *outcome) note_bound(**outcome);
+      return outcome;
+    }
+    // One crew serves the pass and the plans after it, so that its worker
+    // does not start twice (a thread may take a millisecond to come up on a
+    // busy machine); where the pass's crew is wider than a plan's, the plans
+    // get their own.
+    const std::size_t pass_wanted = placement_crew_wanted(parts_);
+    std::optional<ScopedPlacementCrew> crew;
+    crew.emplace(pass_wanted);
+    ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
+    try {
+      outcome = run_array_pass(identical_, pairs_, settings_, keep_outs_, {});
+      if (outcome && *outcome) note_bound(**outcome);
+    } catch (...) {
+      parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
+    }
+    // The outcome is handed over whatever happens: the nest's thread waits
+    // for it. A layout on the fewest boards already leaves the plans little
+    // chance to run at all, and their passes would only slow the ones under
+    // way.
+    std::vector<PlannedPass> guessed;
+    try {
+      if (outcome && *outcome && (**outcome).boards.size() > min_boards_)
+        guessed = planned_passes(retry_groups(identical_, pairs_, **outcome));
+    } catch (...) {
+      guessed.clear();
+    }
+    arrays_handed_.set_value(std::move(outcome));
+    if (guessed.size() > kPlanPassesWithoutGain) guessed.resize(kPlanPassesWithoutGain);
+    if (!guessed.empty()) slots_.guess_first(guessed);
+    if (pass_wanted > 1) crew.reset();
+    run_claims();
+    return std::optional<PassResult>{};
+  }
+
+  // The blocks' pass, on a worker: its outcome is handed over the same way,
+  // and the worker then runs the plans this thread guessed, if any are still
+  // open: it guesses none of its own, as its layout seldom wins.
+  ArrayOutcome blocks_pass_task() {
+    const SetOnExit done{blocks_worker_done_};
+    const ScopedPlacementMemory same_memory(memory_);
+    auto pass = [&]() -> ArrayOutcome {
+      KOLVO_TRY(SimilarBlocks made, make_similar_blocks(parts_, settings_));
+      if (made.blocks.empty()) return std::optional<PassResult>{};
+      KOLVO_TRY(PassResult blocks_pass, run_nest_pass(made.items, settings_, keep_outs_, pairs_, made.blocks));
+      return std::optional<PassResult>{std::move(blocks_pass)};
+    };
+    if (std::this_thread::get_id() == here_) return pass();
+    // The blocks' packing and pass often end after the plain pass: a worker
+    // the budget still has searches their placements' second orientation
+    // beside this thread (where it runs on this thread, the crew there is
+    // kept and this one adds nothing), and then serves the plans this worker
+    // goes on to.
+    const ScopedPlacementCrew crew(1);
+    ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
+    try {
+      outcome = pass();
+    } catch (...) {
+      parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
+    }
+    // Handed over whatever happens: the nest's thread may wait for it.
+    blocks_handed_.set_value(std::move(outcome));
+    blocks_ended_.store(true, std::memory_order_release);
+    int running = blocks_running;
+    if (blocks_after_.compare_exchange_strong(running, blocks_to_plans)) run_claims();
+    return std::optional<PassResult>{};
+  }
+
+  // Step one: the first array pass and the pass over blocks of similar parts
+  // beside the plain one, without progress on their workers; with no worker
+  // to spare a task runs after the plain pass, on this thread, and counts its
+  // progress here.
+  void start_side_passes() {
+    second_.emplace([this] { return array_pass_task(); }, fail(NestError::from_message(kThreadPanicked)));
+    arrays_beside_ = second_->on_worker();
+    similar_.emplace([this] { return blocks_pass_task(); }, fail(NestError::from_message(kThreadPanicked)));
+    blocks_beside_ = similar_->on_worker();
     // Before the plain pass no layout tells which groups reach the last
     // board, so the plans start before it only where one group has plans,
     // and only on spare workers.
-    if (retry_groups(identical, pairs, PassResult{}).size() == 1)
+    if (retry_groups(identical_, pairs_, PassResult{}).size() == 1)
       guess_plans(PassResult{}, kPlanPassesWithoutGain, kPlanPassesWithoutGain);
+  }
+
+  // Step two: the plain pass; true where it settles the search. When the
+  // plain pass alone reached the fewest boards, both side passes are
+  // abandoned and never looked at, so the layout does not depend on how far
+  // either got.
+  Result<bool, NestError> run_plain_pass() {
     Result<PassResult, NestError> plain = PassResult{};
     {
-      ScopedProgressShare plain_share(share(arrays_beside ? 0.5 : 0.35), count);
-      plain = run_nest_pass(parts, settings, keep_outs, pairs, {});
+      ScopedProgressShare plain_share(share(arrays_beside_ ? 0.5 : 0.35), count_);
+      plain = run_nest_pass(parts_, settings_, keep_outs_, pairs_, {});
     }
     if (!plain) return fail(plain.error());
-    best = std::move(*plain);
-    note_bound(best);
+    best_ = std::move(*plain);
+    note_bound(best_);
     // Nothing can beat a pass that placed every part on the fewest boards
     // the parts' area allows by more than the tie-breaks of the comparison,
     // and those are not worth a second whole pass.
-    if (best.unplaced.empty() && best.boards.size() <= min_boards) {
-      // Both stopped at once, then joined.
-      side_work.cancel();
-      slots.close();
-      second->abandon();
-      similar->abandon();
-      return best;
-    }
-    {
-      ScopedProgressShare arrays_share(arrays_beside ? 0.0 : share(0.25), count);
-      arrays = arrays_beside ? arrays_ready.get() : second->result();
-    }
-    // The blocks' pass's worker goes back for the plans the layouts so far
-    // would try first once it has ended.
-    const bool blocks_wanted = best.boards.size() > 1;
-    bool blocks_taken = false;
-    auto take_blocks = [&] {
-      blocks_taken = true;
-      if (!blocks_wanted) {
-        int running = blocks_running;
-        if (!blocks_beside || blocks_after.compare_exchange_strong(running, blocks_dropped)) similar->abandon();
-        return;
-      }
-      if (blocks_beside) {
-        blocks = blocks_ready.get();
-        return;
-      }
-      ScopedProgressShare blocks_share(share(0.2), count);
-      blocks = similar->result();
-    };
-    if (blocks_ended.load(std::memory_order_acquire) || !blocks_wanted) take_blocks();
-    if (!blocks_taken) {
-      // While the blocks' pass runs on, this thread runs plans beside the
-      // runners; where the pass is this thread's own, the runners alone do.
-      const PassResult& so_far =
-          arrays && *arrays && candidate_wins(**arrays, best, min_boards, along_x) ? **arrays : best;
-      const std::vector<PlannedPass> guessed =
-          guess_plans(so_far, kAhead, blocks_beside ? kPlanPassesWithoutGain - 1 : kPlanPassesWithoutGain);
-      // Of the first batch only: a plan after it may not be wanted, and
-      // would hold this thread past the blocks' end.
-      const std::span<const PlannedPass> first_batch(guessed.data(),
-                                                     std::min<std::size_t>(guessed.size(), kPlanPassesWithoutGain));
-      while (blocks_beside && !blocks_ended.load(std::memory_order_acquire)) {
-        std::optional<PlanSlots::Claim> claim = slots.claim_among(first_batch);
-        if (!claim) break;
-        slots.finish(claim->slot, plan_pass(claim->plan, false));
-      }
-      take_blocks();
-    }
+    if (!(best_.unplaced.empty() && best_.boards.size() <= min_boards_)) return false;
+    // Both stopped at once, then joined.
+    side_work_.cancel();
+    slots_.close();
+    second_->abandon();
+    similar_->abandon();
+    return true;
   }
-  if (!blocks) return fail(blocks.error());
-  if (*blocks) best = better_result(std::move(**blocks), std::move(best), min_boards, along_x);
-  if (!arrays) return fail(arrays.error());
-  if (*arrays) best = better_result(std::move(**arrays), std::move(best), min_boards, along_x);
-  if (best.boards.size() <= min_boards) return best;
 
-  // The plans' passes do not depend on one another: of each batch of those
-  // that may still run before the stop, and of the batch after it, a plan
-  // claimed ahead is taken from whichever thread ran it; the others run here
-  // with their progress, or on spare workers beside, and the outcomes are
-  // then taken in the plans' order as if they had run one by one, so the
-  // layout is the same on any number of processors. A plan after the stop is
-  // never looked at.
-  note_bound(best);
-  const std::vector<PlannedPass> plans = planned_passes(retry_groups(identical, pairs, best));
-  std::uint32_t without_gain = 0;
-  for (std::size_t i = 0; i < plans.size();) {
-    const std::size_t batch = std::min<std::size_t>(plans.size() - i, kPlanPassesWithoutGain - without_gain);
-    // The plans from here on that may come soon replace the guesses; the
-    // first, if still open, is this thread's own, and runners take the rest.
-    slots.guess({plans.begin() + static_cast<std::ptrdiff_t>(i),
-                 plans.begin() + static_cast<std::ptrdiff_t>(std::min(plans.size(), i + std::max(batch, kAhead)))});
-    const bool first_here = slots.keep_for_caller(plans[i]);
-    release_ended_side_tasks();
-    start_runners(std::max(batch - 1, runners_spare));
-    for (std::size_t k = 0; k < batch; ++k, ++i) {
-      // Each pass takes its part of the steps left as if the fewest passes
-      // that may still run were to: the plans left, or, while none is
-      // better, those up to the stop; so the count reaches the end with the
-      // last pass.
-      const std::size_t at_most = std::min<std::size_t>(plans.size() - i, kPlanPassesWithoutGain - without_gain);
-      ArrayOutcome planned = std::optional<PassResult>{};
-      {
-        ScopedProgressShare plan_share(share(1.0 / static_cast<double>(at_most)), count);
-        // While the plan runs elsewhere, this thread runs the batch's plans
-        // still open after it, to be taken in their turn.
-        const std::span<const PlannedPass> rest(plans.data() + i + 1, batch - k - 1);
-        const bool here_now = k == 0 && first_here;
-        while (!here_now && slots.running(plans[i]))
-          if (std::optional<PlanSlots::Claim> claim = slots.claim_among(rest))
-            slots.finish(claim->slot, plan_pass(claim->plan, false));
-          else
-            break;
-        std::optional<ArrayOutcome> ahead = here_now ? std::nullopt : slots.take(plans[i]);
-        planned = ahead ? std::move(*ahead) : plan_pass(plans[i], true);
-      }
-      if (!planned) return fail(planned.error());
-      if (auto reported = report_nest_progress(progress_context().done); !reported) return fail(reported.error());
-      const bool gains = *planned && candidate_wins(**planned, best, min_boards, along_x);
-      if (gains) {
-        best = std::move(**planned);
-        note_bound(best);
-      }
-      if (best.boards.size() <= min_boards) return best;
-      // Plans tried in a row without a better layout rarely lead to one.
-      without_gain = gains ? 0 : without_gain + 1;
-      if (without_gain >= kPlanPassesWithoutGain) return best;
+  // Step three: the array pass's layout, then the blocks' pass's, which is
+  // looked at only when the plain pass took more than one board (as when it
+  // ran after it). While the blocks' pass runs on, this thread runs plans
+  // beside the runners; where the pass is this thread's own, the runners
+  // alone do.
+  void take_side_passes() {
+    {
+      ScopedProgressShare arrays_share(arrays_beside_ ? 0.0 : share(0.25), count_);
+      arrays_ = arrays_beside_ ? arrays_ready_.get() : second_->result();
     }
+    const bool blocks_wanted = best_.boards.size() > 1;
+    if (blocks_ended_.load(std::memory_order_acquire) || !blocks_wanted) return take_blocks(blocks_wanted);
+    const PassResult& so_far =
+        arrays_ && *arrays_ && candidate_wins(**arrays_, best_, min_boards_, along_x_) ? **arrays_ : best_;
+    const std::vector<PlannedPass> guessed =
+        guess_plans(so_far, kAhead, blocks_beside_ ? kPlanPassesWithoutGain - 1 : kPlanPassesWithoutGain);
+    // Of the first batch only: a plan after it may not be wanted, and would
+    // hold this thread past the blocks' end.
+    const std::span<const PlannedPass> first_batch(guessed.data(),
+                                                   std::min<std::size_t>(guessed.size(), kPlanPassesWithoutGain));
+    while (blocks_beside_ && !blocks_ended_.load(std::memory_order_acquire)) {
+      std::optional<PlanSlots::Claim> claim = slots_.claim_among(first_batch);
+      if (!claim) break;
+      slots_.finish(claim->slot, plan_pass(claim->plan, false));
+    }
+    take_blocks(blocks_wanted);
   }
-  return best;
+
+  // The blocks' pass's outcome, or the pass dropped where it is not wanted.
+  void take_blocks(bool wanted) {
+    if (!wanted) {
+      int running = blocks_running;
+      if (!blocks_beside_ || blocks_after_.compare_exchange_strong(running, blocks_dropped)) similar_->abandon();
+      return;
+    }
+    if (blocks_beside_) {
+      blocks_ = blocks_ready_.get();
+      return;
+    }
+    ScopedProgressShare blocks_share(share(0.2), count_);
+    blocks_ = similar_->result();
+  }
+
+  // Step four. The plans' passes do not depend on one another: of each batch
+  // of those that may still run before the stop, and of the batch after it,
+  // a plan claimed ahead is taken from whichever thread ran it; the others
+  // run here with their progress, or on spare workers beside, and the
+  // outcomes are then taken in the plans' order as if they had run one by
+  // one, so the layout is the same on any number of processors. A plan after
+  // the stop is never looked at.
+  Result<PassResult, NestError> run_plan_loop() {
+    note_bound(best_);
+    const std::vector<PlannedPass> plans = planned_passes(retry_groups(identical_, pairs_, best_));
+    std::uint32_t without_gain = 0;
+    for (std::size_t i = 0; i < plans.size();) {
+      const std::size_t batch = std::min<std::size_t>(plans.size() - i, kPlanPassesWithoutGain - without_gain);
+      // The plans from here on that may come soon replace the guesses; the
+      // first, if still open, is this thread's own, and runners take the rest.
+      slots_.guess({plans.begin() + static_cast<std::ptrdiff_t>(i),
+                    plans.begin() + static_cast<std::ptrdiff_t>(std::min(plans.size(), i + std::max(batch, kAhead)))});
+      const bool first_here = slots_.keep_for_caller(plans[i]);
+      release_ended_side_tasks();
+      start_runners(std::max(batch - 1, runners_spare_));
+      for (std::size_t k = 0; k < batch; ++k, ++i) {
+        KOLVO_TRY(std::optional<PassResult> planned,
+                  take_plan(plans, i, batch - k - 1, k == 0 && first_here, without_gain));
+        const bool gains = planned && candidate_wins(*planned, best_, min_boards_, along_x_);
+        if (gains) {
+          best_ = std::move(*planned);
+          note_bound(best_);
+        }
+        if (best_.boards.size() <= min_boards_) return std::move(best_);
+        // Plans tried in a row without a better layout rarely lead to one.
+        without_gain = gains ? 0 : without_gain + 1;
+        if (without_gain >= kPlanPassesWithoutGain) return std::move(best_);
+      }
+    }
+    return std::move(best_);
+  }
+
+  // The outcome of plan `i`, with `rest` plans of its batch after it: run
+  // here when `here_now`, else taken from the thread that claimed it (this
+  // thread running the batch's plans still open after it meanwhile, to be
+  // taken in their turn), or run here where nobody claimed it.
+  ArrayOutcome take_plan(const std::vector<PlannedPass>& plans, std::size_t i, std::size_t rest,
+                         bool here_now, std::uint32_t without_gain) {
+    // Each pass takes its part of the steps left as if the fewest passes
+    // that may still run were to: the plans left, or, while none is better,
+    // those up to the stop; so the count reaches the end with the last pass.
+    const std::size_t at_most = std::min<std::size_t>(plans.size() - i, kPlanPassesWithoutGain - without_gain);
+    ArrayOutcome planned = std::optional<PassResult>{};
+    {
+      ScopedProgressShare plan_share(share(1.0 / static_cast<double>(at_most)), count_);
+      const std::span<const PlannedPass> after(plans.data() + i + 1, rest);
+      while (!here_now && slots_.running(plans[i]))
+        if (std::optional<PlanSlots::Claim> claim = slots_.claim_among(after))
+          slots_.finish(claim->slot, plan_pass(claim->plan, false));
+        else
+          break;
+      std::optional<ArrayOutcome> ahead = here_now ? std::nullopt : slots_.take(plans[i]);
+      planned = ahead ? std::move(*ahead) : plan_pass(plans[i], true);
+    }
+    if (!planned) return fail(planned.error());
+    if (auto reported = report_nest_progress(progress_context().done); !reported) return fail(reported.error());
+    return planned;
+  }
+
+  const std::vector<NestPart>& parts_;
+  const PairTable& pairs_;
+  const SearchSettings& settings_;
+  const std::vector<KeepOut>& keep_outs_;
+  const std::uint32_t min_boards_;
+  const bool along_x_;
+  const std::uint64_t count_;
+  double left_;
+  const std::thread::id here_ = std::this_thread::get_id();
+  const std::shared_ptr<PlacementMemory> memory_;
+  const CancelToken side_work_ = CancelToken::child_of(current_cancel_token());
+  const TokenForScope token_;
+  // The parts' groups, which every array pass and every guess of the plans
+  // starts from: found once for the search.
+  const std::vector<std::vector<NestPart>> identical_;
+  PassBound plan_bound_;
+  PlanSlots slots_;
+  Runners runners_{slots_, {}};
+  // The runners the budget has room for beside this thread and its crew,
+  // each with its crew of one, once the other passes have ended.
+  const std::size_t runners_spare_;
+  PassResult best_;
+  ArrayOutcome arrays_ = std::optional<PassResult>{};
+  ArrayOutcome blocks_ = std::optional<PassResult>{};
+  std::promise<ArrayOutcome> arrays_handed_;
+  std::future<ArrayOutcome> arrays_ready_ = arrays_handed_.get_future();
+  std::promise<ArrayOutcome> blocks_handed_;
+  std::future<ArrayOutcome> blocks_ready_ = blocks_handed_.get_future();
+  std::atomic<int> blocks_after_{blocks_running};
+  std::atomic<bool> blocks_ended_{false};
+  // Set as each side task's work ends, all of it, plans included: its
+  // worker then goes back to the budget for the plan loop's runners.
+  std::atomic<bool> arrays_worker_done_{false}, blocks_worker_done_{false};
+  bool arrays_beside_ = false;
+  bool blocks_beside_ = false;
+  std::optional<SideTask<ArrayOutcome>> second_;
+  std::optional<SideTask<ArrayOutcome>> similar_;
+  CloseSlots close_slots_{slots_};
+  CancelOnExit cancel_side_work_{side_work_};
+};
+
+// The passes before any order search: the plain pass, the array and block
+// passes and the plans, within `steps` of the progress count.
+Result<PassResult, NestError> pass_search(const std::vector<NestPart>& request_parts,
+                                          const std::vector<NestPart>& parts, const PairTable& pairs,
+                                          const SearchSettings& settings, const std::vector<KeepOut>& keep_outs,
+                                          std::uint32_t min_boards, double steps) {
+  PassSearch search(request_parts, parts, pairs, settings, keep_outs, min_boards, steps);
+  return search.run();
 }
 
 using ItemsOfParts = std::unordered_map<std::int32_t, std::size_t>;
@@ -963,6 +1047,221 @@ std::optional<double> set_order_walk_work_override(std::optional<double> work) {
 
 namespace {
 
+// The items' mean count of corners, outlines and holes together.
+double mean_corners(const std::vector<NestPart>& items) {
+  if (items.empty()) return 0;
+  double corners = 0;
+  for (const NestPart& item : items) {
+    corners += static_cast<double>(item.outline->size());
+    if (item.holes)
+      for (const geometry::Polygon& hole : *item.holes) corners += static_cast<double>(hole.size());
+  }
+  return corners / static_cast<double>(items.size());
+}
+
+// On a strip the used length is what the nest is judged by, and the plain
+// pass's largest-first order leaves room behind; on a board set the parts
+// of the last board may have fitted on the others, had they come sooner:
+// whole passes over orders a step away from the current one, which the
+// search walks on while they are no worse by its own key (strip_key_better:
+// the pile behind the part that sets the length counts too, so that the
+// walk finds its way off a level stretch); the answer changes only for a
+// layout that beats it by the search's comparison. Each trial either moves
+// the item reaching furthest on the last board (the one bounding the used
+// length) ahead of every item of its shape, or swaps two items of different
+// shapes: swapping equal ones changes nothing. The moves come from a fixed
+// seed, so the answer is the same on every run and every number of
+// processors. The walk ends where its next trial would take its cost past
+// kOrderWalkWork, a bound counted from the orders alone: a long list of
+// items gets few trials, each of which places most of them again.
+//
+// A trial's layout depends on its order alone, and most trials lose to the
+// current layout, which then stays, and with it the moves that follow. So
+// while a trial runs, the next few as they would come after losing trials
+// run on workers the budget has spare (never on this thread: one without a
+// worker is dropped), each taken only when the walk reaches it with the
+// same order; a trial that wins drops those after it unseen. The answer is
+// the one of the trials run one by one.
+class OrderWalk {
+ public:
+  struct Setting {
+    std::uint32_t min_boards;
+    bool along_x;
+    bool strip;
+    std::uint64_t count;  // the progress count's parts
+    double steps;         // of the progress count, for the trials
+    unsigned crew;        // the workers of this thread's crew
+  };
+
+  OrderWalk(const std::vector<NestPart>& parts, const PairTable& pairs, const SearchSettings& settings,
+            const std::vector<KeepOut>& keep_outs, const Setting& setting)
+      : pairs_(pairs),
+        settings_(settings),
+        keep_outs_(keep_outs),
+        setting_(setting),
+        order_(sorted_nest_parts(parts)),
+        n_(order_.size()),
+        item_of_(items_of_parts(order_, pairs)),
+        shape_of_(shape_classes(order_)),
+        trials_(order_trials(n_)),
+        without_gain_bound_(setting.strip ? kOrderTrialsWithoutGain : kBoardWalkTrialsWithoutGain),
+        left_(setting.steps),
+        work_scale_(setting.strip ? 1.0 : std::fmax(1.0, mean_corners(order_) / kBoardWalkCorners)) {
+    const double set_work = walk_work_override.load(std::memory_order_relaxed);
+    walk_work_ = set_work < 0 ? kOrderWalkWork : set_work;
+    // At most as many trials ahead as searches with crews like this thread's
+    // fit the workers the budget has beside it, and three: most trials lose,
+    // but rarely more than a few in a row before one that stays.
+    const unsigned processors = nest_processor_count();
+    const unsigned per_trial = 1 + setting.crew;
+    most_ahead_ = std::min(3u, processors > per_trial ? (processors - per_trial) / per_trial : 0u);
+  }
+
+  // The best of `best` and the trials' layouts.
+  Result<PassResult, NestError> run(PassResult best) {
+    // Items all of one shape give no move that changes the layout.
+    if (std::all_of(shape_of_.begin(), shape_of_.end(), [&](std::size_t c) { return c == shape_of_.front(); }))
+      return best;
+    WalkState state{0, std::vector<std::size_t>(n_), 0, 0, std::mt19937_64(0x6b6f6c766fULL + setting_.count)};
+    for (std::size_t i = 0; i < n_; ++i) state.place[i] = i;
+    for (;;) {
+      std::optional<std::vector<std::size_t>> tried = next_order(state);
+      if (!tried) break;
+      KOLVO_TRY(PassResult candidate, run_trial(state, *tried));
+      ++state.without_gain;
+      ++state.trial;
+      if (current_ && strip_key_better(*current_, candidate, setting_.along_x)) continue;
+      // The current layout changes: the trials ahead assumed it would not.
+      ahead_.clear();
+      if (candidate_wins(candidate, best, setting_.min_boards, setting_.along_x)) {
+        best = candidate;
+        state.without_gain = 0;
+        // Off a strip nothing beats the fewest boards by enough to walk on.
+        if (!setting_.strip && best.boards.size() <= setting_.min_boards) break;
+      }
+      current_ = std::move(candidate);
+      state.place = std::move(*tried);
+    }
+    return best;
+  }
+
+ private:
+  // Where the walk stands: the trial to come, the current order (indices
+  // into `order_`), the trials in a row without a better answer, the cost so
+  // far and the moves' generator. Copied, it tells which trials would come
+  // next were the trials under way all worse than the current layout.
+  struct WalkState {
+    std::uint32_t trial = 0;
+    std::vector<std::size_t> place;
+    std::uint32_t without_gain = 0;
+    double work = 0;  // trial_work, times the work scale, summed over the trials so far
+    std::mt19937_64 moves;
+  };
+  using TrialOutcome = Result<PassResult, NestError>;
+  struct Ahead {
+    std::vector<std::size_t> tried;
+    std::unique_ptr<SideTask<TrialOutcome>> task;
+  };
+
+  // The order of the next trial to run, the state moved on to it; none where
+  // the walk ends. The first trial is the plain pass's own order, whose layout
+  // is mostly in the placement cache already: the walk starts from it.
+  std::optional<std::vector<std::size_t>> next_order(WalkState& at) const {
+    for (; at.trial <= trials_ && at.without_gain < without_gain_bound_; ++at.trial) {
+      std::vector<std::size_t> tried = at.place;
+      if (at.trial == 0) return tried;
+      if (!move_in_order(tried, shape_of_, current_ ? &*current_ : nullptr, item_of_, setting_.along_x, at.moves))
+        continue;
+      std::size_t first_change = 0;
+      while (first_change < n_ && tried[first_change] == at.place[first_change]) ++first_change;
+      at.work += trial_work(first_change, n_) * work_scale_;
+      if (at.work > walk_work_) return std::nullopt;
+      return tried;
+    }
+    return std::nullopt;
+  }
+
+  std::vector<NestPart> items_in(const std::vector<std::size_t>& tried) const {
+    std::vector<NestPart> items;
+    items.reserve(n_);
+    for (std::size_t k : tried) items.push_back(order_[k]);
+    return items;
+  }
+
+  // The trials after `from`'s as they would come were each to lose in turn,
+  // on spare workers, beside those already ahead.
+  void start_ahead(const WalkState& from) {
+    if (!current_) return;
+    WalkState lost = from;
+    for (std::size_t k = 0; k < most_ahead_; ++k) {
+      ++lost.without_gain;
+      ++lost.trial;
+      std::optional<std::vector<std::size_t>> tried = next_order(lost);
+      if (!tried) return;
+      if (k < ahead_.size()) continue;
+      auto task = std::make_unique<SideTask<TrialOutcome>>(
+          [this, items = items_in(*tried), memory = installed_placement_memory()] {
+            const ScopedPlacementMemory same_memory(memory);
+            return run_nest_pass_in_order(items, settings_, keep_outs_, pairs_, {});
+          },
+          fail(NestError::from_message(kThreadPanicked)));
+      if (!task->on_worker()) return;  // no worker left: the task never runs
+      ahead_.push_back({std::move(*tried), std::move(task)});
+    }
+  }
+
+  // The layout of the trial `tried`, taken from the worker that ran it ahead
+  // or run here, with its share of the progress count.
+  TrialOutcome run_trial(const WalkState& state, const std::vector<std::size_t>& tried) {
+    // Each trial takes its part of the steps left as if the fewest trials
+    // that may still run were to, so the count reaches the end with the last.
+    const std::uint32_t at_most = std::min(trials_ + 1 - state.trial, without_gain_bound_ - state.without_gain);
+    const double share_of_left = left_ / static_cast<double>(at_most);
+    left_ -= share_of_left;
+    std::unique_ptr<SideTask<TrialOutcome>> taken;
+    if (!ahead_.empty() && ahead_.front().tried == tried) {
+      taken = std::move(ahead_.front().task);
+      ahead_.erase(ahead_.begin());
+    } else {
+      ahead_.clear();
+    }
+    start_ahead(state);
+    TrialOutcome outcome = PassResult{};
+    {
+      ScopedProgressShare trial_share(share_of_left, setting_.count);
+      if (taken) {
+        // Counted here as if it had run here.
+        count_nest_pass();
+        outcome = taken->result();
+      } else {
+        outcome = run_nest_pass_in_order(items_in(tried), settings_, keep_outs_, pairs_, {});
+      }
+    }
+    if (!outcome) return fail(outcome.error());
+    if (taken)
+      if (auto reported = report_nest_progress(progress_context().done); !reported) return fail(reported.error());
+    return outcome;
+  }
+
+  const PairTable& pairs_;
+  const SearchSettings& settings_;
+  const std::vector<KeepOut>& keep_outs_;
+  const Setting setting_;
+  const std::vector<NestPart> order_;
+  const std::size_t n_;
+  const ItemsOfParts item_of_;
+  const std::vector<std::size_t> shape_of_;
+  const std::uint32_t trials_;
+  const std::uint32_t without_gain_bound_;
+  double left_;
+  const double work_scale_;
+  double walk_work_ = 0;
+  std::size_t most_ahead_ = 0;
+  std::optional<PassResult> current_;
+  // Declared last, so that the trials ahead are joined before what they use goes.
+  std::vector<Ahead> ahead_;
+};
+
 // The search without the strip end's packing: the passes, then the walk over
 // orders.
 Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& request_parts,
@@ -1002,154 +1301,9 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
   // plain pass) go to the trials; off a strip the passes had every step, and
   // the trials count none.
   const double spent = static_cast<double>(progress_context().done - done_before);
-  double left = (steps - std::min(spent, steps)) * (1 - kStripEndShare);
-
-  // On a strip the used length is what the nest is judged by, and the plain
-  // pass's largest-first order leaves room behind; on a board set the parts
-  // of the last board may have fitted on the others, had they come sooner:
-  // whole passes over orders a step away from the current one, which the
-  // search walks on while they are no worse by its own key (strip_key_better:
-  // the pile behind the part that sets the length counts too, so that the
-  // walk finds its way off a level stretch); the answer changes only for a
-  // layout that beats it by the search's comparison. Each trial either moves
-  // the item reaching furthest on the last board (the one bounding the used
-  // length) ahead of every item of its shape, or swaps two items of different
-  // shapes: swapping equal ones changes nothing. The moves come from a fixed
-  // seed, so the answer is the same on every run and every number of
-  // processors. The walk ends where its next trial would take its cost past
-  // kOrderWalkWork, a bound counted from the orders alone: a long list of
-  // items gets few trials, each of which places most of them again.
-  const std::vector<NestPart> order = sorted_nest_parts(parts);
-  const std::size_t n = order.size();
-  const ItemsOfParts item_of = items_of_parts(order, pairs);
-  const std::vector<std::size_t> shape_of = shape_classes(order);
-  // Items all of one shape give no move that changes the layout.
-  if (std::all_of(shape_of.begin(), shape_of.end(), [&](std::size_t c) { return c == shape_of.front(); }))
-    return best;
-  // Where the walk stands: the trial to come, the current order (indices
-  // into `order`), the trials in a row without a better answer, the cost so
-  // far and the moves' generator. Copied, it tells which trials would come
-  // next were the trials under way all worse than the current layout.
-  struct WalkState {
-    std::uint32_t trial = 0;
-    std::vector<std::size_t> place;
-    std::uint32_t without_gain = 0;
-    double work = 0;  // trial_work summed over the trials so far
-    std::mt19937_64 moves;
-  };
-  WalkState state{0, std::vector<std::size_t>(n), 0, 0, std::mt19937_64(0x6b6f6c766fULL + count)};
-  for (std::size_t i = 0; i < n; ++i) state.place[i] = i;
-  const std::uint32_t trials = order_trials(n);
-  std::optional<PassResult> current;
-  const double set_work = walk_work_override.load(std::memory_order_relaxed);
-  const double walk_work = set_work < 0 ? kOrderWalkWork : set_work;
-  const std::uint32_t without_gain_bound = strip ? kOrderTrialsWithoutGain : kBoardWalkTrialsWithoutGain;
-  // The order of the next trial to run, the state moved on to it; none where
-  // the walk ends. The first trial is the plain pass's own order, whose layout
-  // is mostly in the placement cache already: the walk starts from it.
-  auto next_order = [&](WalkState& at) -> std::optional<std::vector<std::size_t>> {
-    for (; at.trial <= trials && at.without_gain < without_gain_bound; ++at.trial) {
-      std::vector<std::size_t> tried = at.place;
-      if (at.trial == 0) return tried;
-      if (!move_in_order(tried, shape_of, current ? &*current : nullptr, item_of, along_x, at.moves)) continue;
-      std::size_t first_change = 0;
-      while (first_change < n && tried[first_change] == at.place[first_change]) ++first_change;
-      at.work += trial_work(first_change, n);
-      if (at.work > walk_work) return std::nullopt;
-      return tried;
-    }
-    return std::nullopt;
-  };
-  auto items_in = [&](const std::vector<std::size_t>& tried) {
-    std::vector<NestPart> items;
-    items.reserve(n);
-    for (std::size_t k : tried) items.push_back(order[k]);
-    return items;
-  };
-  // A trial's layout depends on its order alone, and most trials lose to the
-  // current layout, which then stays, and with it the moves that follow. So
-  // while a trial runs, the next few as they would come after losing trials
-  // run on workers the budget has spare (never on this thread: one without a
-  // worker is dropped), each taken only when the walk reaches it with the
-  // same order; a trial that wins drops those after it unseen. The answer is
-  // the one of the trials run one by one.
-  using TrialOutcome = Result<PassResult, NestError>;
-  struct Ahead {
-    std::vector<std::size_t> tried;
-    std::unique_ptr<SideTask<TrialOutcome>> task;
-  };
-  std::vector<Ahead> ahead;
-  // At most as many trials ahead as searches with crews like this thread's
-  // fit the workers the budget has beside it, and three: most trials lose,
-  // but rarely more than a few in a row before one that stays.
-  const unsigned per_trial = 1 + wanted;
-  const std::size_t most_ahead = std::min(3u, processors > per_trial ? (processors - per_trial) / per_trial : 0u);
-  auto start_ahead = [&](const WalkState& from) {
-    if (!current) return;
-    WalkState lost = from;
-    // The trials already ahead are those after `from`'s, each losing in turn.
-    for (std::size_t k = 0; k < most_ahead; ++k) {
-      ++lost.without_gain;
-      ++lost.trial;
-      std::optional<std::vector<std::size_t>> tried = next_order(lost);
-      if (!tried) return;
-      if (k < ahead.size()) continue;
-      auto task = std::make_unique<SideTask<TrialOutcome>>(
-          [&, items = items_in(*tried), memory = installed_placement_memory()] {
-            const ScopedPlacementMemory same_memory(memory);
-            return run_nest_pass_in_order(items, settings, keep_outs, pairs, {});
-          },
-          fail(NestError::from_message(kThreadPanicked)));
-      if (!task->on_worker()) return;  // no worker left: the task never runs
-      ahead.push_back({std::move(*tried), std::move(task)});
-    }
-  };
-  for (;;) {
-    std::optional<std::vector<std::size_t>> tried = next_order(state);
-    if (!tried) break;
-    // Each trial takes its part of the steps left as if the fewest trials
-    // that may still run were to, so the count reaches the end with the last.
-    const std::uint32_t at_most = std::min(trials + 1 - state.trial, without_gain_bound - state.without_gain);
-    const double share_of_left = left / static_cast<double>(at_most);
-    left -= share_of_left;
-    std::unique_ptr<SideTask<TrialOutcome>> taken;
-    if (!ahead.empty() && ahead.front().tried == *tried) {
-      taken = std::move(ahead.front().task);
-      ahead.erase(ahead.begin());
-    } else {
-      ahead.clear();
-    }
-    start_ahead(state);
-    TrialOutcome outcome = PassResult{};
-    {
-      ScopedProgressShare trial_share(share_of_left, count);
-      if (taken) {
-        // Counted here as if it had run here.
-        count_nest_pass();
-        outcome = taken->result();
-      } else {
-        outcome = run_nest_pass_in_order(items_in(*tried), settings, keep_outs, pairs, {});
-      }
-    }
-    if (!outcome) return fail(outcome.error());
-    if (taken)
-      if (auto reported = report_nest_progress(progress_context().done); !reported) return fail(reported.error());
-    PassResult candidate = std::move(*outcome);
-    ++state.without_gain;
-    ++state.trial;
-    if (current && strip_key_better(*current, candidate, along_x)) continue;
-    // The current layout changes: the trials ahead assumed it would not.
-    ahead.clear();
-    if (candidate_wins(candidate, best, min_boards, along_x)) {
-      best = candidate;
-      state.without_gain = 0;
-      // Off a strip nothing beats the fewest boards by enough to walk on.
-      if (!strip && best.boards.size() <= min_boards) break;
-    }
-    current = std::move(candidate);
-    state.place = std::move(*tried);
-  }
-  return best;
+  const double left = (steps - std::min(spent, steps)) * (1 - kStripEndShare);
+  OrderWalk walk(parts, pairs, settings, keep_outs, {min_boards, along_x, strip, count, left, wanted});
+  return walk.run(std::move(best));
 }
 
 }  // namespace

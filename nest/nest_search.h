@@ -51,6 +51,11 @@ inline constexpr double kOrderSearchShare = 0.5;
 inline constexpr double kBoardWalkFill = 0.88;
 inline constexpr double kBoardWalkReach = 1.5;
 inline constexpr std::uint32_t kBoardWalkTrialsWithoutGain = 6;
+// Off a strip a trial's cost counts the parts' corners too: a placement's
+// search grows with them, so a set of parts with more than this many corners
+// on the mean gets as many fewer trials, and the walk stays within about the
+// same time on parts of many corners (long curved bands) as on plain ones.
+inline constexpr double kBoardWalkCorners = 16;
 // The share of the steps after the passes that the packing of the strip's
 // end takes (the walk the rest).
 inline constexpr double kStripEndShare = 0.4;

@@ -70,15 +70,10 @@ constexpr unsigned kFailuresInARow = 40;
 constexpr unsigned kKickAfter = 3;
 constexpr double kKickBand = 0.05;
 // Rounds over the overlapping parts without a smaller total overlap after
-// which an attempt stalls (kStallsInARow); its share of the remaining work, and at most
-// kMostAttemptWork of the whole bound. Without that cap the attempts at the
-// large cuts that come early, which fail after long runs, spent most of the
-// work (on SWIM three of them half of it), and the remaining share shrank so
-// fast that a kicked attempt later had a tenth of what it needed to succeed;
-// a cap of 0.05 shortened SWIM on the mean and at its worst over the chain
-// seeds tried (longer at one of seven) and left the other strips of the
-// benchmark as they were (0.035 and 0.08 left SWIM longer than 0.05 did at
-// some seeds).
+// which an attempt stalls (kStallsInARow); its share of the remaining work,
+// and at most kMostAttemptWork of the whole bound, so that the large cuts
+// tried early, which fail after long runs, leave enough work for the kicked
+// attempts that come later.
 constexpr unsigned kRoundsWithoutGain = 150;
 constexpr double kAttemptShare = 0.25;
 constexpr double kMostAttemptWork = 0.05;
@@ -86,18 +81,8 @@ constexpr double kMostAttemptWork = 0.05;
 // has seen, keeping the pair weights grown since, and goes on from there; the
 // kStallsInARow-th stall in a row without a new least gives it up. The grown
 // weights steer the moves off the pairs that kept that pile overlapping, so
-// the same start leads elsewhere, and the attempts that gave up at their first
-// stall now run on, some of them to a clean pile. On the strip benchmark over
-// seven chain seeds, going back left SWIM 5.96 points behind its record on the
-// mean (6.48 at worst) where giving up left it 6.31 (7.06), over twelve seeds
-// 6.02 (6.60) against 6.33 (7.55), never longer at any one of them and the
-// same at the shipped one; ALBANO 2.96 (3.76) against 3.25 (3.95), SHIRTS
-// 4.84 (5.77) against 5.30 (6.02) and TROUSERS 2.38 (2.69) against 2.63
-// (3.30), with the longest nest up to about two seconds longer (ALBANO's
-// 7.0 s against 5.3 on a loaded machine), as failing attempts run to their
-// cap. Stalls after 20 to 120 rounds, the weights set back to 1 or halved
-// towards 1 at a stall, and attempt caps of 0.035 to 0.06 with stalls left
-// SWIM longer on the mean or at its worst.
+// the same start leads elsewhere, and attempts that would give up at their
+// first stall run on, some of them to a clean pile.
 constexpr unsigned kStallsInARow = 3;
 // Places tried for a moving part in each of its turns: drawn anywhere on the
 // strip, and drawn near where it stands.
@@ -122,40 +107,19 @@ constexpr std::size_t kRunCorners = 6;
 // than kFewCorners corners. Such an outline has long edges whose middles its
 // corners miss, and closer points price how deep they cross into another
 // part; an outline of many corners is read closely by its corners already,
-// and more points on it only take reads. On the strip benchmark over seven
-// chain seeds, 0.4 for the few-cornered outlines left SHIRTS 5.34 points
-// behind its record on the mean (6.13 at worst) where 0.5 left it 6.53
-// (7.22), ALBANO 3.04 (3.66) and TROUSERS 2.41 (2.64) about as they were,
-// and SWIM, whose outlines all have 10 corners or more, as it was; 0.35
-// to 0.45 on every outline shortened SHIRTS too but left SWIM up to a point
-// longer. Over seven other seeds 0.35 left SHIRTS 5.30 (6.02) where 0.4
-// left it 5.52 (6.03), 4.73 at the shipped seed against 5.65, with ALBANO
-// 3.25 (3.95) against 3.03 (4.01) and TROUSERS 2.63 (3.30) against 2.63
-// (3.33) (on the first seven TROUSERS came out 2.84 (3.08)); 0.3 left SHIRTS
-// and ALBANO longer than 0.35.
+// and more points on it only take reads.
 constexpr double kSampleSpacing = 0.5;
 constexpr std::size_t kFewCorners = 10;
 constexpr double kFewCornerSpacing = 0.35;
 // After each round a pair that still overlaps weighs kWeightGrowth times more,
 // up to kDeepWeightGrowth more for the deepest pair. Slow growth lets the
 // pairs that must give way change gradually, and the deep pairs growing
-// faster pull the moves to them. On the strip benchmark over seven chain
-// seeds, a deep growth of 0.4 left SWIM 6.00 points behind its record on the
-// mean (6.32 at worst) and SHIRTS 6.53 (7.22) where 0.2 left them 6.16 (6.95)
-// and 6.85 (7.33); 0.6 shortened SHIRTS further but left SWIM longer, so did
-// 0.5 on four seeds, 0.3 left both longer and 0 about a point longer still.
-// Growth of 1.02, 1.1 or 1.2 a round left SWIM or SHIRTS longer, and neither
-// a cap on the weights, nor added in place of multiplied growth, nor growth
-// by the pair's share of the total overlap shortened the piles.
+// faster pull the moves to them.
 constexpr double kWeightGrowth = 1.05;
 constexpr double kDeepWeightGrowth = 0.4;
 // An overlapping pair's measure starts from this share of the moving part's
 // smaller side, so that any overlap costs more than none. The measure is the
-// sum of the sample points' depths: on the strip benchmark's piles the
-// deepest point alone, the mean depth, the sum scaled by the pair's smaller
-// part, and floors of 0.001 to 1 or taken from the pair's smaller part
-// shortened some piles and lengthened others (0.1: SHIRTS shorter, TROUSERS
-// longer), none all.
+// sum of the sample points' depths.
 constexpr double kOverlapFloor = 0.01;
 // A place where a copy of the same outline in the same turn stands within
 // this share of the part's size along both axes is not taken: the corner
@@ -169,20 +133,8 @@ constexpr double kTwinReach = 0.1;
 // that it cannot lower the cost (a bilinear reading is linear along an axis
 // inside its cell and changes by at most its field's steepest slope beyond
 // it), with the exact test of the pairs whose overlap the step might end or
-// begin: the refinement reaches the places it reached, at fewer prices. On
-// SWIM at the shipped seed a move's refinement prices 23 steps where it
-// priced 65 (32 passed over by the bound, 4 slopes taken), its work falls
-// from 18,400 to 10,600 (a move's from 26,900 to 19,200) and the compaction
-// makes 45% more moves within its work. Over chain seeds 0-7 that left SWIM
-// 5.63 points behind its record on the mean (6.15 at worst) where it was
-// 5.94 (6.43), over seeds 8-15 5.54 (6.56) against 5.92 (7.59); ALBANO 2.66
-// (3.22) against 2.84 (3.76), SHIRTS 4.25 (4.91) against 4.58 (4.86) and
-// TROUSERS 2.15 (2.60) against 2.30 (2.69), at the shipped seed ALBANO 2.90
-// against 2.02. A unit of work costs about 8% more time (the slopes, the
-// exact tests, more moves), the longest nest up to 1.5 s longer (7.9 s on
-// TROUSERS). Passing over the places priced before alone left SWIM 6.04
-// (7.18); the bound from a step of 0.025 or 0.006 of the size down passed
-// over about as many.
+// begin: the refinement reaches the places it reached, at fewer prices, so
+// the compaction makes more moves within its work.
 constexpr double kBoundedStep = 0.013;
 // The chains of the compaction: a fixed count, not the processor count, so
 // the answer does not depend on how many run at once.
@@ -192,38 +144,18 @@ constexpr std::size_t kChains = 6;
 // of the moving part's offset inside it, the least distance it must go to
 // come clear of the other, read from a depth field over it (with
 // kDepthCellsAcross and kDepthCellsMost) at one point, times kNoFitScale,
-// plus the floor. The sum of the depths of the moving ring's sample points
-// in the other part and of the other's in it, which it replaces, read little
-// of two copies of one outline in opposite turns lying nearly on top of each
-// other (about 8 on SWIM against hundreds for other overlapping pairs), so
-// the moves kept drawing such copies together and the attempts bounced
-// between piles of a few overlapping parts; the no-fit depth of such a pair
-// is about half the part's size, grows with every overlap and costs one
-// reading where the sample points cost tens, so a move's prices cost a
-// fraction of what they did. A reading costs more time than a sample
-// point's (the fields of SWIM's 400 pairs take 3 MB, TROUSERS' 1,156 take
-// 19 MB, and are read far apart): counted as kReadWork the compaction took
-// 12% more processor time per unit of work on SWIM, counted as 6 as much as
-// with the sample points. On the strip benchmark over chain seeds 0-7, at
-// the same time per nest as before (the bound 1.2e9) SWIM came out
-// 4.26 points behind its record on the mean (5.17 at worst) where the
-// sample points left it 5.63 (6.15), 4.25 at the shipped seed against 5.94,
-// which also left ALBANO 1.27 against 2.90, SHIRTS 2.25 against 3.71 and
-// TROUSERS 0.60 against 1.84; with an eighth more work (1.35e9) SWIM came out
-// 4.15 (5.17), over seeds 8-15 4.02 (5.34) against 5.54 (6.56), ALBANO
-// 1.43 (2.17) against 2.66 (3.22), SHIRTS 1.95 (2.25) against 4.25 (4.91)
-// and TROUSERS 0.94 (1.47) against 2.15 (2.60). A scale of 3 or 30 left SWIM
-// longer (4.47 and 4.45 on the mean, at a reading counted as kReadWork,
-// where 10 gave 3.92); so did places on a twin (kTwinReach) taken as any
-// other at the shipped seed (4.82 against 4.25; 4.02 on the mean).
+// plus the floor. The sample points' depths it replaces read little of two
+// copies of one outline in opposite turns lying nearly on top of each other,
+// so the moves kept drawing such copies together; the no-fit depth of such a
+// pair is about half the part's size, grows with every overlap and costs one
+// reading where the sample points cost tens. Its fields are read far apart,
+// so a reading is counted as kNoFitReadWork.
 constexpr double kNoFitScale = 10;
 constexpr double kNoFitReadWork = 6;
 // Pairs of turns whose outlines have more corners than this multiplied
 // together are read by their sample points, and a pile with more turns than
-// kNoFitMostTurns gets no no-fit fields at all, so that their making (0.07
-// to 0.5 s on the strip benchmark at 6 workers on a loaded machine, within
-// the nest's time) and their memory (at most about 60 MB) stay small beside
-// the compaction on every pile.
+// kNoFitMostTurns gets no no-fit fields at all, so that their making time and
+// memory stay small beside the compaction on every pile.
 constexpr std::size_t kNoFitMostCornerPairs = 4096;
 constexpr std::size_t kNoFitMostTurns = 48;
 
@@ -1565,6 +1497,115 @@ Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile cle
   return rounds.answer();
 }
 
+using PartsById = std::unordered_map<std::int32_t, const NestPart*>;
+// One list of turns per part outline and the turns it may take.
+using TurnLists = std::map<std::pair<const geometry::Polygon*, bool>, std::unique_ptr<std::vector<Orientation>>>;
+
+// The part in turn `t` with what the compaction tests it by; none where the
+// turn gives no shape.
+Result<std::optional<Orientation>, NestError> orientation_of(const NestPart& part, std::int32_t t,
+                                                             const SearchSettings& settings) {
+  KOLVO_TRY(std::optional<PartShape> shape, build_part_shape(part, t, settings));
+  if (!shape) return std::optional<Orientation>{};
+  Orientation o;
+  PlacedShape at_origin;
+  for (const Point& q : shape->points)
+    at_origin.footprint.push_back({q.x - shape->bounds.min_x, q.y - shape->bounds.min_y});
+  at_origin.outline = at_origin.footprint;
+  o.at_origin = Obstacle::from_placed(at_origin);
+  o.size = std::fmin(shape->bounds.max_x - shape->bounds.min_x, shape->bounds.max_y - shape->bounds.min_y);
+  o.outline_depth = DepthField::build(o.at_origin.outline, kDepthCellsAcross, kDepthCellsMost);
+  o.collision_depth = DepthField::build(shape->collision_points, kDepthCellsAcross, kDepthCellsMost);
+  const double spacing =
+      (o.at_origin.outline.size() < kFewCorners ? kFewCornerSpacing : kSampleSpacing) * o.size;
+  o.collision_samples = sampled_ring(shape->collision_points, spacing);
+  // A little longer than they are, so that a ring proven clear keeps clear by some margin.
+  const Ring& ring = o.collision_samples;
+  for (std::size_t k = 0; k < ring.size(); ++k) {
+    const Point& a = ring[(k + ring.size() - 1) % ring.size()];
+    const double length = std::hypot(ring[k].x - a.x, ring[k].y - a.y);
+    o.collision_edges.push_back(length * (1 + 1e-9) + 1e-9 * o.size);
+  }
+  o.outline_samples = sampled_ring(o.at_origin.outline, spacing);
+  o.collision_runs = corner_runs(ring, kRunCorners);
+  o.outline_runs = corner_runs(o.outline_samples, kRunCorners);
+  o.shape = std::make_shared<const PartShape>(std::move(*shape));
+  return std::optional<Orientation>{std::move(o)};
+}
+
+// The keep-outs as the fixed obstacles the pile is compacted against.
+void add_keep_outs(Compactor& c, const std::vector<KeepOut>& keep_outs) {
+  for (const PlacedShape& k : keep_out_shapes(keep_outs)) {
+    c.fixed.push_back(Obstacle::from_placed(k));
+    c.fixed_depth.push_back(DepthField::build(c.fixed.back().outline, kDepthCellsAcross, kDepthCellsMost));
+    const Bounds& b = c.fixed.back().bounds;
+    c.fixed_samples.push_back(
+        sampled_ring(c.fixed.back().outline, kSampleSpacing * std::fmin(b.max_x - b.min_x, b.max_y - b.min_y)));
+    c.fixed_runs.push_back(corner_runs(c.fixed_samples.back(), kRunCorners));
+  }
+}
+
+// The no-fit fields of every pair of turns, on the workers, where the turns
+// are few enough for them to pay.
+Result<void, NestError> add_no_fits(Compactor& c, TurnLists& turns_of) {
+  std::vector<const Orientation*> all;
+  for (auto& [key, list] : turns_of)
+    for (Orientation& o : *list) {
+      o.id = all.size();
+      all.push_back(&o);
+    }
+  if (all.size() > kNoFitMostTurns) return {};
+  // Each turn's rings cut into convex pieces once, not once per pair.
+  std::vector<std::optional<std::vector<Ring>>> outline_pieces, collision_pieces;
+  for (const Orientation* o : all) {
+    outline_pieces.push_back(convex_pieces(o->at_origin.outline));
+    collision_pieces.push_back(convex_pieces(o->shape->collision_points));
+  }
+  std::vector<std::size_t> pairs(all.size() * all.size());
+  std::iota(pairs.begin(), pairs.end(), std::size_t{0});
+  auto fields = parallel_map(std::span<std::size_t>(pairs), nest_processor_count(), [&](std::size_t& k) {
+    const std::size_t m = k / all.size(), x = k % all.size();
+    const Orientation& moving = *all[m];
+    const Orientation& fixed = *all[x];
+    std::optional<NoFit> f;
+    if (moving.shape->collision_points.size() * fixed.at_origin.outline.size() > kNoFitMostCornerPairs) return f;
+    if (!outline_pieces[x] || !collision_pieces[m]) return f;
+    const std::optional<std::vector<Ring>> rings = no_fit_polygon_of_pieces(*outline_pieces[x], *collision_pieces[m]);
+    if (rings) f = NoFit{DepthField::build(*rings, kDepthCellsAcross, kDepthCellsMost), NoFitBands(*rings)};
+    return f;
+  });
+  if (!fields) return fail(NestError::from_message(fields.error().message));
+  c.no_fit = std::make_shared<const std::vector<std::optional<NoFit>>>(std::move(*fields));
+  c.turn_count = all.size();
+  return {};
+}
+
+// The board with the pile's pieces where the compaction left them, and the
+// shapes that are no piece (keep-outs and the like) as they were.
+std::vector<PlacedShape> board_of(const CleanPile& found, const std::vector<PlacedShape>& before,
+                                  const PartsById& part_of) {
+  std::vector<PlacedShape> board;
+  for (const PlacedShape& s : before)
+    if (s.part < 0 || !part_of.contains(s.part)) board.push_back(s.clone());
+  for (const Piece& p : found.pieces) {
+    const PartShape& s = *p.at().shape;
+    const double dx = p.x - s.bounds.min_x, dy = p.y - s.bounds.min_y;
+    PlacedShape placed;
+    for (const Point& q : s.points) placed.footprint.push_back({q.x + dx, q.y + dy});
+    placed.outline = placed.footprint;
+    for (const Ring& hole : s.holes) {
+      Ring moved;
+      for (const Point& q : hole) moved.push_back({q.x + dx, q.y + dy});
+      placed.holes.push_back(std::move(moved));
+    }
+    placed.position = {p.x, p.y};
+    placed.part = p.part;
+    placed.turns = s.turns;
+    board.push_back(std::move(placed));
+  }
+  return board;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> set_strip_compact_seed_override(std::optional<std::uint64_t> seed) {
@@ -1585,7 +1626,7 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
   const double set_work = strip_compact_work_override.load(std::memory_order_relaxed);
   const double work_bound = set_work < 0 ? kStripCompactWork : set_work;
   if (work_bound <= 0) return best;
-  std::unordered_map<std::int32_t, const NestPart*> part_of;
+  PartsById part_of;
   for (const NestPart& p : request_parts) part_of.emplace(p.id, &p);
 
   Compactor c;
@@ -1594,7 +1635,7 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
   // One list of turns per part outline and the turns it may take: copies of
   // an outline may differ in those, and a copy placed in a turn its list
   // lacks would leave the pile uncompacted.
-  std::map<std::pair<const geometry::Polygon*, bool>, std::unique_ptr<std::vector<Orientation>>> turns_of;
+  TurnLists turns_of;
   for (const PlacedShape& s : best.boards.front()) {
     if (s.part < 0 || !part_of.contains(s.part)) continue;
     const NestPart& part = *part_of.at(s.part);
@@ -1603,32 +1644,8 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
     if (!list) {
       list = std::make_unique<std::vector<Orientation>>();
       for (std::int32_t t : part.may_quarter_turn ? std::vector<std::int32_t>{0, 1, 2, 3} : std::vector<std::int32_t>{0, 2}) {
-        KOLVO_TRY(std::optional<PartShape> shape, build_part_shape(part, t, settings));
-        if (!shape) continue;
-        Orientation o;
-        PlacedShape at_origin;
-        for (const Point& q : shape->points)
-          at_origin.footprint.push_back({q.x - shape->bounds.min_x, q.y - shape->bounds.min_y});
-        at_origin.outline = at_origin.footprint;
-        o.at_origin = Obstacle::from_placed(at_origin);
-        o.size = std::fmin(shape->bounds.max_x - shape->bounds.min_x, shape->bounds.max_y - shape->bounds.min_y);
-        o.outline_depth = DepthField::build(o.at_origin.outline, kDepthCellsAcross, kDepthCellsMost);
-        o.collision_depth = DepthField::build(shape->collision_points, kDepthCellsAcross, kDepthCellsMost);
-        const double spacing =
-            (o.at_origin.outline.size() < kFewCorners ? kFewCornerSpacing : kSampleSpacing) * o.size;
-        o.collision_samples = sampled_ring(shape->collision_points, spacing);
-        // A little longer than they are, so that a ring proven clear keeps clear by some margin.
-        const Ring& ring = o.collision_samples;
-        for (std::size_t k = 0; k < ring.size(); ++k) {
-          const Point& a = ring[(k + ring.size() - 1) % ring.size()];
-          const double length = std::hypot(ring[k].x - a.x, ring[k].y - a.y);
-          o.collision_edges.push_back(length * (1 + 1e-9) + 1e-9 * o.size);
-        }
-        o.outline_samples = sampled_ring(o.at_origin.outline, spacing);
-        o.collision_runs = corner_runs(ring, kRunCorners);
-        o.outline_runs = corner_runs(o.outline_samples, kRunCorners);
-        o.shape = std::make_shared<const PartShape>(std::move(*shape));
-        list->push_back(std::move(o));
+        KOLVO_TRY(std::optional<Orientation> o, orientation_of(part, t, settings));
+        if (o) list->push_back(std::move(*o));
       }
     }
     Piece p;
@@ -1656,73 +1673,17 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
     const double share = std::fmin(1.0, static_cast<double>(c.pieces.size()) / static_cast<double>(kFullWorkParts));
     c.work_bound = work_bound * share * share * share;
   }
-  for (const PlacedShape& k : keep_out_shapes(keep_outs)) {
-    c.fixed.push_back(Obstacle::from_placed(k));
-    c.fixed_depth.push_back(DepthField::build(c.fixed.back().outline, kDepthCellsAcross, kDepthCellsMost));
-    const Bounds& b = c.fixed.back().bounds;
-    c.fixed_samples.push_back(
-        sampled_ring(c.fixed.back().outline, kSampleSpacing * std::fmin(b.max_x - b.min_x, b.max_y - b.min_y)));
-    c.fixed_runs.push_back(corner_runs(c.fixed_samples.back(), kRunCorners));
-  }
+  add_keep_outs(c, keep_outs);
   c.weights.assign(c.n() * (c.n() + c.fixed.size()), 1.0);
 
   c.length = std::numeric_limits<double>::infinity();
   if (!c.clean()) return best;
   const double first_reach = c.reach();
-  // The no-fit fields of every pair of turns, on the workers.
-  std::vector<const Orientation*> all;
-  for (auto& [key, list] : turns_of)
-    for (Orientation& o : *list) {
-      o.id = all.size();
-      all.push_back(&o);
-    }
-  if (all.size() <= kNoFitMostTurns) {
-    // Each turn's rings cut into convex pieces once, not once per pair.
-    std::vector<std::optional<std::vector<Ring>>> outline_pieces, collision_pieces;
-    for (const Orientation* o : all) {
-      outline_pieces.push_back(convex_pieces(o->at_origin.outline));
-      collision_pieces.push_back(convex_pieces(o->shape->collision_points));
-    }
-    std::vector<std::size_t> pairs(all.size() * all.size());
-    std::iota(pairs.begin(), pairs.end(), std::size_t{0});
-    auto fields = parallel_map(std::span<std::size_t>(pairs), nest_processor_count(), [&](std::size_t& k) {
-      const std::size_t m = k / all.size(), x = k % all.size();
-      const Orientation& moving = *all[m];
-      const Orientation& fixed = *all[x];
-      std::optional<NoFit> f;
-      if (moving.shape->collision_points.size() * fixed.at_origin.outline.size() > kNoFitMostCornerPairs) return f;
-      if (!outline_pieces[x] || !collision_pieces[m]) return f;
-      const std::optional<std::vector<Ring>> rings = no_fit_polygon_of_pieces(*outline_pieces[x], *collision_pieces[m]);
-      if (rings) f = NoFit{DepthField::build(*rings, kDepthCellsAcross, kDepthCellsMost), NoFitBands(*rings)};
-      return f;
-    });
-    if (!fields) return fail(NestError::from_message(fields.error().message));
-    c.no_fit = std::make_shared<const std::vector<std::optional<NoFit>>>(std::move(*fields));
-    c.turn_count = all.size();
-  }
+  KOLVO_TRY_STATUS(add_no_fits(c, turns_of));
   KOLVO_TRY(const CleanPile found, compact_in_rounds(c, {c.pieces, first_reach}, steps));
   if (!(found.reach < first_reach - 0.001)) return best;
 
-  std::vector<PlacedShape> board;
-  for (const PlacedShape& s : best.boards.front())
-    if (s.part < 0 || !part_of.contains(s.part)) board.push_back(s.clone());
-  for (const Piece& p : found.pieces) {
-    const PartShape& s = *p.at().shape;
-    const double dx = p.x - s.bounds.min_x, dy = p.y - s.bounds.min_y;
-    PlacedShape placed;
-    for (const Point& q : s.points) placed.footprint.push_back({q.x + dx, q.y + dy});
-    placed.outline = placed.footprint;
-    for (const Ring& hole : s.holes) {
-      Ring moved;
-      for (const Point& q : hole) moved.push_back({q.x + dx, q.y + dy});
-      placed.holes.push_back(std::move(moved));
-    }
-    placed.position = {p.x, p.y};
-    placed.part = p.part;
-    placed.turns = s.turns;
-    board.push_back(std::move(placed));
-  }
-  best.boards.front() = std::move(board);
+  best.boards.front() = board_of(found, best.boards.front(), part_of);
   return best;
 }
 

@@ -730,5 +730,60 @@ TEST(NestSearch, ACancelledTokenEndsTheSearchWithEveryThreadJoined) {
   EXPECT_TRUE(found.error().is_cancelled());
 }
 
+// A band: the ring between two arcs about the origin, each drawn through
+// `arc_points` corners.
+geometry::Polygon band(double inner, double width, double span, int arc_points) {
+  std::vector<geometry::Point> v;
+  for (int i = 0; i < arc_points; ++i) {
+    const double a = span * i / (arc_points - 1);
+    v.push_back({(inner + width) * std::cos(a), (inner + width) * std::sin(a)});
+  }
+  for (int i = arc_points - 1; i >= 0; --i) {
+    const double a = span * i / (arc_points - 1);
+    v.push_back({inner * std::cos(a), inner * std::sin(a)});
+  }
+  return test::ring(std::move(v));
+}
+
+// The passes a search of the bands on one processor places beyond those of
+// the same search whose order walk stops after its first trial.
+std::uint64_t walk_trials_beyond_the_first(int arc_points) {
+  std::mt19937_64 rng(25);
+  std::uniform_real_distribution<double> inner(300, 700), width(80, 160), span(0.8, 1.6);
+  std::vector<NestPart> parts;
+  for (std::int32_t id = 0; id < 25; ++id) parts.push_back(test::part(id, band(inner(rng), width(rng), span(rng), arc_points)));
+  NestOptions options;
+  options.board_length = 2440;
+  options.board_width = 1220;
+  options.spacing = 3.4;
+  options.margin = 10;
+  const SearchSettings settings = test::settings_for(options);
+  ScopedOverride pinned(set_nest_processor_count_override, 1u);
+  auto passes = [&](std::optional<double> walk_work) -> std::uint64_t {
+    ScopedOverride work(set_order_walk_work_override, walk_work);
+    clear_nest_caches();
+    ScopedNestProgress progress([](std::uint64_t, std::uint64_t) {}, parts.size());
+    auto found = nest_search(parts, parts, {}, settings, {});
+    EXPECT_TRUE(found);
+    if (!found) return 0;
+    EXPECT_TRUE(found->unplaced.empty());
+    EXPECT_EQ(found->boards.size(), 2u);
+    return progress_context().passes;
+  };
+  const std::uint64_t first_only = passes(0.0);
+  const std::uint64_t walked = passes(std::nullopt);
+  EXPECT_GE(walked, first_only);
+  return walked - std::min(walked, first_only);
+}
+
+// Off a strip the walk over orders counts the parts' corners in its cost:
+// curved bands drawn with many corners, whose trials each cost a long pass
+// and which the walk never packs onto fewer boards, get a trial or two; the
+// same bands drawn with few corners get the walk's usual run.
+TEST(NestSearch, OffAStripTheWalkOverPartsOfManyCornersIsShort) {
+  EXPECT_LE(walk_trials_beyond_the_first(160), 2u);
+  EXPECT_GE(walk_trials_beyond_the_first(8), 4u);
+}
+
 }  // namespace
 }  // namespace kolvo::nest

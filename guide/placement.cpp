@@ -56,7 +56,7 @@ std::vector<std::string> unique_piece_names(std::span<const std::string> names) 
   return out;
 }
 
-Frame3 laid_out_frame(const exporting::Affine& affine, double height, double thickness) {
+Frame3 laid_out_frame(const SvgMatrix& affine, double height, double thickness) {
   return Frame3{{affine.e, height - affine.f, thickness}, {affine.a, -affine.b, 0}, {affine.c, -affine.d, 0}, {0, 0, -1}};
 }
 

@@ -76,8 +76,8 @@ Job five_orders_and_a_spread(std::uint64_t seed) {
 
 OrderNestOptions board() {
   OrderNestOptions o;
-  o.board_length = 2440;
-  o.board_width = 1220;
+  o.board_width = 2440;
+  o.board_length = 1220;
   o.spacing = 3.4;
   o.margin = 10;
   o.border_offset = 3;
@@ -112,13 +112,13 @@ void BM_NestOrders(benchmark::State& state) {
   }
   if (!last) return;
   const auto problems = nest::layout_check::check_layout(
-      job.parts, nest_options_of(options, options.board_length, options.board_width), {last->boards, last->unplaced});
+      job.parts, nest_options_of(options, options.board_width, options.board_length), {last->boards, last->unplaced});
   if (!problems.empty()) state.SkipWithError(problems.front().c_str());
   const double boards = static_cast<double>(last->boards.size());
   std::size_t blocks = 0;
   for (const auto& list : last->order_blocks) blocks += list.size();
   state.counters["boards"] = boards;
-  state.counters["utilisation"] = placed_area(job.parts, *last) / (boards * options.board_length * options.board_width);
+  state.counters["utilisation"] = placed_area(job.parts, *last) / (boards * options.board_width * options.board_length);
   state.counters["unplaced"] = static_cast<double>(last->unplaced.size());
   state.counters["trials_per_order_fill"] = static_cast<double>(trials) / 5.0;
   state.counters["kept_blocks"] = static_cast<double>(blocks);

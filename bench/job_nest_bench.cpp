@@ -114,7 +114,7 @@ void count(benchmark::State& state, const JobNest& nested) {
   if (!parts) return;
   const OrderNestOptions options = order_nest_options(nested.sheet);
   const auto problems = nest::layout_check::check_layout(
-      *parts, nest_options_of(options, options.board_length, options.board_width), {nested.boards, nested.unplaced});
+      *parts, nest_options_of(options, options.board_width, options.board_length), {nested.boards, nested.unplaced});
   if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
   double placed = 0;
   for (const nest::NestBoard& b : nested.boards)

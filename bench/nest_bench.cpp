@@ -63,8 +63,8 @@ Polygon ring(std::vector<geometry::Point> v) { return *Polygon::create(std::move
 
 NestOptions board(double spacing) {
   NestOptions o;
-  o.board_length = 2440;
-  o.board_width = 1220;
+  o.board_width = 2440;
+  o.board_length = 1220;
   o.spacing = spacing;
   o.margin = 10;
   o.in_hole_clearance = spacing;
@@ -155,8 +155,8 @@ std::string layout_digest(const NestResult& result) {
     for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
   };
   for (const NestBoard& b : result.boards) {
-    mix(&b.size.length, sizeof b.size.length);
     mix(&b.size.width, sizeof b.size.width);
+    mix(&b.size.length, sizeof b.size.length);
     for (const Placement& p : b.placements) {
       mix(&p.x, sizeof p.x);
       mix(&p.y, sizeof p.y);
@@ -190,7 +190,7 @@ void run_nest(benchmark::State& state, const std::vector<NestPart>& parts, const
   if (!last) return;
   const auto problems = layout_check::check_layout(parts, options, *last);
   if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
-  const double board_area = options.board_length * options.board_width;
+  const double board_area = options.board_width * options.board_length;
   double placed = 0, last_fill = 0;
   for (std::size_t b = 0; b < last->boards.size(); ++b) {
     double on_board = 0;
@@ -263,9 +263,9 @@ Compared compare_with_peer(benchmark::State& state, const std::vector<NestPart>&
   if (!last) return {};
   const auto problems = layout_check::check_layout(parts, options, *last);
   if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
-  const bench::PeerResult peer = bench::libnest2d_nest(peer_parts(parts), options.board_length, options.board_width,
+  const bench::PeerResult peer = bench::libnest2d_nest(peer_parts(parts), options.board_width, options.board_length,
                                                        options.spacing, options.margin, threads);
-  const double board_area = options.board_length * options.board_width;
+  const double board_area = options.board_width * options.board_length;
   const double placed = placed_area(parts, *last);
   double all = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) all += part_area(parts, static_cast<std::uint32_t>(i));
@@ -472,16 +472,16 @@ void BM_CompareStrip(benchmark::State& state) {
   double all = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) all += part_area(parts, static_cast<std::uint32_t>(i));
   NestOptions options = board(0);
-  options.board_width = 400 * scale;
-  options.board_length = 4 * all / options.board_width;  // ample: one board holds them all
+  options.board_length = 400 * scale;
+  options.board_width = 4 * all / options.board_length;  // ample: one board holds them all
   options.margin = 0;
   const Compared c = compare_with_peer(state, parts, options);
   const std::optional<NestResult>& nested = c.kolvo;
   const bench::PeerResult& peer = c.peer;
   if (nested && nested->boards.size() == 1 && nested->unplaced.empty())
-    state.counters["density"] = all / (options.board_width * used_length(parts, *nested));
+    state.counters["density"] = all / (options.board_length * used_length(parts, *nested));
   if (peer.boards == 1 && peer.placed == parts.size() && peer.used_length > 0)
-    state.counters["peer_density"] = all / (options.board_width * peer.used_length);
+    state.counters["peer_density"] = all / (options.board_length * peer.used_length);
 }
 BENCHMARK(BM_CompareStrip)
     ->ArgsProduct({{0, 1}, {1, 10}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -495,8 +495,8 @@ void BM_CompareInstanceBoard(benchmark::State& state, test::StripInstance (*make
   const std::vector<NestPart> parts = test::strip_instance_parts(instance);
   NestOptions options;
   const double side = instance.fixed_width * static_cast<double>(state.range(1)) / 10;
-  options.board_length = side;
   options.board_width = side;
+  options.board_length = side;
   const auto threads = static_cast<unsigned>(state.range(0));
   ScopedOverride pinned(set_nest_processor_count_override, threads);
   std::optional<NestResult> last;
@@ -518,7 +518,7 @@ void BM_CompareInstanceBoard(benchmark::State& state, test::StripInstance (*make
   const auto problems = layout_check::check_layout(parts, options, *last);
   if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
   const bench::PeerResult peer =
-      bench::libnest2d_nest(peer_parts(parts), options.board_length, options.board_width, 0, 0, threads);
+      bench::libnest2d_nest(peer_parts(parts), options.board_width, options.board_length, 0, 0, threads);
   state.counters["boards"] = static_cast<double>(last->boards.size());
   state.counters["unplaced"] = static_cast<double>(last->unplaced.size());
   state.counters["peer_boards"] = static_cast<double>(peer.boards);
@@ -549,8 +549,8 @@ void BM_StripDensitySeeds(benchmark::State& state) {
       double all = 0;
       for (std::size_t i = 0; i < parts.size(); ++i) all += part_area(parts, static_cast<std::uint32_t>(i));
       NestOptions options = board(0);
-      options.board_width = 400 * scale;
-      options.board_length = 4 * all / options.board_width;
+      options.board_length = 400 * scale;
+      options.board_width = 4 * all / options.board_length;
       options.margin = 0;
       clear_nest_caches();
       const auto start = std::chrono::steady_clock::now();
@@ -568,7 +568,7 @@ void BM_StripDensitySeeds(benchmark::State& state) {
         state.SkipWithError("the strip did not take every part");
         break;
       }
-      const double density = all / (options.board_width * used_length(parts, *nested));
+      const double density = all / (options.board_length * used_length(parts, *nested));
       state.counters["seed" + std::to_string(seed)] = density;
       sum += density;
       least = std::fmin(least, density);

@@ -19,8 +19,8 @@ using api_model::record_form;
 using reading::kDefaulted;
 using reading::null_or;
 
-const JsonRecordSpec<Affine>& affine_spec() {
-  using R = Affine;
+const JsonRecordSpec<SvgMatrix>& affine_spec() {
+  using R = SvgMatrix;
   static const JsonRecordSpec<R> fields{"Affine",
                                       {json_field("a", kDefaulted, &R::a, null_or(read_f64, 0.0)),
                                        json_field("b", kDefaulted, &R::b, null_or(read_f64, 0.0)),
@@ -31,6 +31,9 @@ const JsonRecordSpec<Affine>& affine_spec() {
   return fields;
 }
 
+// An affine whose missing members read 0, not the identity's.
+Result<SvgMatrix> read_affine(JsonReader& in) { return api_model::read_json_record(affine_spec(), in, kZeroAffine); }
+
 const JsonRecordSpec<PartPlacement>& part_placement_spec() {
   using R = PartPlacement;
   static const JsonRecordSpec<R> fields{
@@ -39,7 +42,7 @@ const JsonRecordSpec<PartPlacement>& part_placement_spec() {
        json_field("index", kDefaulted, &R::index, null_or(read_i32, 0)),
        json_field("local_width", kDefaulted, &R::local_width, null_or(read_f64, 0.0)),
        json_field("local_height", kDefaulted, &R::local_height, null_or(read_f64, 0.0)),
-       json_field("affine", kDefaulted, &R::affine, null_or(record_form(affine_spec()), Affine{}))}};
+       json_field("affine", kDefaulted, &R::affine, null_or(read_affine, kZeroAffine))}};
   return fields;
 }
 

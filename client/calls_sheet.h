@@ -17,6 +17,7 @@
 #include "api_model/events.h"
 #include "api_model/json_reader.h"
 #include "base/result.h"
+#include "base/svg_matrix.h"
 #include "client/client.h"
 
 namespace kolvo::client {
@@ -24,19 +25,11 @@ namespace kolvo::client {
 using api_model::CamWarning;
 using api_model::SizingReport;
 
-// A 2-by-3 transform from a part's own frame onto the preview sheet, in the
-// SVG matrix order: x' = a·x + c·y + e, y' = b·x + d·y + f (mm). The sheet
-// frame is flipped vertically, so a placement's transform has determinant
-// −1. Missing or null members read 0.
-struct Affine {
-  double a = 0.0;
-  double b = 0.0;
-  double c = 0.0;
-  double d = 0.0;
-  double e = 0.0;
-  double f = 0.0;
-  friend bool operator==(const Affine&, const Affine&) = default;
-};
+// A placement's map from the part's own frame onto the preview sheet (mm).
+// The sheet frame is flipped vertically, so a placement's map has determinant
+// −1. Missing or null members read 0, so a missing map is all zeros, not the
+// identity.
+inline constexpr SvgMatrix kZeroAffine{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
 
 // One placed part instance. Null: the texts fail, the numbers read 0, the
 // affine all zeros (returned as it is, although it cannot be inverted).
@@ -46,7 +39,7 @@ struct PartPlacement {
   std::int32_t index = 0;     // unique per physical copy, in draw order
   double local_width = 0.0;   // own frame, before the turn
   double local_height = 0.0;
-  Affine affine;
+  SvgMatrix affine = kZeroAffine;
   friend bool operator==(const PartPlacement&, const PartPlacement&) = default;
 };
 

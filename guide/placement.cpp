@@ -14,13 +14,6 @@ namespace {
 using product::Bounds3;
 using product::Frame3;
 
-double setting_or(const product::Settings& settings, std::string_view key, double fallback) {
-  settings.note_read(key);
-  const mark::SettingValue* value = settings.find(key);
-  const double* number = value != nullptr ? value->number_if() : nullptr;
-  return number != nullptr ? *number : fallback;
-}
-
 Error nest_error(const nest::NestError& e) { return Error(e.text()); }
 
 struct BoardSize {
@@ -63,7 +56,7 @@ std::vector<std::string> unique_piece_names(std::span<const std::string> names) 
   return out;
 }
 
-Frame3 laid_out_frame(const exporting::Affine& affine, double height, double thickness) {
+Frame3 laid_out_frame(const SvgMatrix& affine, double height, double thickness) {
   return Frame3{{affine.e, height - affine.f, thickness}, {affine.a, -affine.b, 0}, {affine.c, -affine.d, 0}, {0, 0, -1}};
 }
 
@@ -91,8 +84,8 @@ Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& pro
   job::JobNest nest;
   {
     KOLVO_TRY(const std::vector<product::CutListEntry> marked, product.cut_pieces_with_tab_marks(settings));
-    const double width = setting_or(settings, "SHEET_W", 800.0);
-    const double length = setting_or(settings, "SHEET_L", 1200.0);
+    const double width = design::sheet_width_setting(settings);
+    const double length = design::sheet_length_setting(settings);
     const double keep = design::keep_stock_setting(settings);
     auto nested = job::nest_parts(marked, width, length, keep);
     if (!nested) return fail(nest_error(nested.error()));

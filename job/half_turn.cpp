@@ -118,10 +118,10 @@ Result<OrderNestResult, NestError> half_turned_layout(const std::vector<NestPart
   auto turned = half_turned_parts(parts);
   if (!turned) return fail(turned.error());
   OrderNestOptions turned_options = options;
-  turned_options.keep_outs = half_turned_keep_outs(options.keep_outs, options.board_length, options.board_width);
+  turned_options.keep_outs = half_turned_keep_outs(options.keep_outs, options.board_width, options.board_length);
   auto layout = nest_orders(*turned, part_orders, turned_options);
   if (!layout) return fail(layout.error());
-  auto back = turn_layout_back(*layout, parts, options.board_length, options.board_width);
+  auto back = turn_layout_back(*layout, parts, options.board_width, options.board_length);
   if (!back) return fail(back.error());
   return layout;
 }

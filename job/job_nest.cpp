@@ -79,8 +79,8 @@ Result<OrderNestResult, NestError> nest_layout(const std::vector<NestPart>& part
   if (!sheet.pin_row) return first;
   auto second = half_turned_layout(parts, part_orders, options);
   if (!second) return nest::fail(second.error());
-  return choose_layout(std::move(*first), std::move(*second), parts, options.keep_outs, options.board_length,
-                       options.board_width);
+  return choose_layout(std::move(*first), std::move(*second), parts, options.keep_outs, options.board_width,
+                       options.board_length);
 }
 
 // The nest under the run's own progress context, which is put back however
@@ -105,8 +105,8 @@ OrderNestOptions order_nest_options(const SheetLayout& sheet) {
   const double u = room > 0 ? room : 0.0;  // a NaN difference counts as none
   OrderNestOptions options;
   options.keep_outs = sheet.keep_outs;
-  options.board_length = sheet.width;
-  options.board_width = sheet.length;
+  options.board_width = sheet.width;
+  options.board_length = sheet.length;
   options.spacing = sheet.keep_stock;
   options.margin = sheet.cut_plus_edge;
   options.border_offset = sheet.cut_width + u * 0.25;

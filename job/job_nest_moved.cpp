@@ -75,7 +75,7 @@ double piece_area(const NestPart& part) {
 }
 
 KeptBoard empty_board(const OrderNestOptions& options) {
-  return {nest::keep_out_shapes(options.keep_outs), {}, options.board_length * options.board_width};
+  return {nest::keep_out_shapes(options.keep_outs), {}, options.board_width * options.board_length};
 }
 
 Result<std::vector<KeptBoard>, NestError> kept_boards(const std::vector<NestBoard>& boards,
@@ -190,7 +190,7 @@ std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const Nest
   auto run = [&]() -> Result<std::optional<OrderNestResult>, NestError> {
     KOLVO_TRY(std::vector<KeptBoard> boards, kept_boards(previous.boards, before->parts, is_changed, options));
     const nest::SearchSettings settings =
-        nest::search_settings_of(nest_options_of(options, options.board_length, options.board_width));
+        nest::search_settings_of(nest_options_of(options, options.board_width, options.board_length));
     for (std::size_t i : largest_first(changed, now.parts)) {
       KOLVO_TRY(bool placed, place_piece(now.parts[i], boards, settings, options));
       if (!placed || boards.size() > previous.boards.size()) return std::optional<OrderNestResult>{};
@@ -201,7 +201,7 @@ std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const Nest
     OrderNestResult out;
     for (KeptBoard& board : boards) {
       NestBoard placed;
-      placed.size = {options.board_length, options.board_width};
+      placed.size = {options.board_width, options.board_length};
       placed.placements = std::move(board.placements);
       out.boards.push_back(std::move(placed));
     }

@@ -68,56 +68,56 @@ Result<std::optional<TrimmedBoard>, NestError> trim_search(const std::vector<Nes
   return std::optional<TrimmedBoard>{};
 }
 
-nest::NestOptions trimmed_length(const OrderNestOptions& o, double length) {
-  return nest_options_of(o, length, o.board_width);
-}
 nest::NestOptions trimmed_width(const OrderNestOptions& o, double width) {
-  return nest_options_of(o, o.board_length, width);
+  return nest_options_of(o, width, o.board_length);
+}
+nest::NestOptions trimmed_length(const OrderNestOptions& o, double length) {
+  return nest_options_of(o, o.board_width, length);
 }
 
 Result<NestResult, NestError> auto_fill(const std::vector<NestPart>& parts, const OrderNestOptions& options) {
   using Outcome = Result<std::optional<TrimmedBoard>, NestError>;
-  Outcome by_length = std::optional<TrimmedBoard>{};
   Outcome by_width = std::optional<TrimmedBoard>{};
+  Outcome by_length = std::optional<TrimmedBoard>{};
   {
-    // The length search on a spare worker, or after the width search on this
+    // The width search on a spare worker, or after the length search on this
     // thread when none is free.
-    SideTask<Outcome> length(
+    SideTask<Outcome> width(
         [&, memory = nest::installed_placement_memory()] {
           const nest::ScopedPlacementMemory same_memory(memory);
-          return search_board_length(parts, options);
+          return search_board_width(parts, options);
         },
         fail(NestError::from_message(kOrderPanicked)));
-    by_width = search_board_width(parts, options);
-    by_length = length.result();
+    by_length = search_board_length(parts, options);
+    by_width = width.result();
   }
 
-  if (!by_length) return fail(by_length.error());
   if (!by_width) return fail(by_width.error());
-  if (*by_length && *by_width)
-    return (*by_width)->area < (*by_length)->area ? std::move((*by_width)->result) : std::move((*by_length)->result);
-  if (*by_length) return std::move((*by_length)->result);
+  if (!by_length) return fail(by_length.error());
+  if (*by_width && *by_length)
+    return (*by_length)->area < (*by_width)->area ? std::move((*by_length)->result) : std::move((*by_width)->result);
   if (*by_width) return std::move((*by_width)->result);
-  return nest::nest_parts_on_boards(parts, nest_options_of(options, options.board_length, options.board_width));
+  if (*by_length) return std::move((*by_length)->result);
+  return nest::nest_parts_on_boards(parts, nest_options_of(options, options.board_width, options.board_length));
 }
 
 }  // namespace
 
 std::uint64_t order_fill_trial_count() { return trial_count.load(std::memory_order_relaxed); }
 
-Result<std::optional<TrimmedBoard>, NestError> search_board_length(const std::vector<NestPart>& parts,
+Result<std::optional<TrimmedBoard>, NestError> search_board_width(const std::vector<NestPart>& parts,
                                                                    const OrderNestOptions& options) {
-  return trim_search(parts, options, options.board_length, options.board_width, trimmed_length);
+  return trim_search(parts, options, options.board_width, options.board_length, trimmed_width);
 }
 
-Result<std::optional<TrimmedBoard>, NestError> search_board_width(const std::vector<NestPart>& parts,
+Result<std::optional<TrimmedBoard>, NestError> search_board_length(const std::vector<NestPart>& parts,
                                                                   const OrderNestOptions& options) {
-  return trim_search(parts, options, options.board_width, options.board_length, trimmed_width);
+  return trim_search(parts, options, options.board_length, options.board_width, trimmed_length);
 }
 
 Result<NestResult, NestError> nest_on_one_board(const std::vector<NestPart>& parts, double x, double y,
                                                 const OrderNestOptions& options) {
-  if (x > options.board_length + 1e-9 || y > options.board_width + 1e-9) return NestResult{{}, all_ids(parts)};
+  if (x > options.board_width + 1e-9 || y > options.board_length + 1e-9) return NestResult{{}, all_ids(parts)};
   auto nested = nest::nest_parts_on_boards(parts, nest_options_of(options, x, y));
   if (!nested) return fail(nested.error());
   if (nested->boards.empty()) return NestResult{{}, all_ids(parts)};

@@ -42,14 +42,14 @@ Result<nest::NestResult, nest::NestError> nest_on_fixed_board(const std::vector<
 Result<nest::NestResult, nest::NestError> nest_on_one_board(const std::vector<nest::NestPart>& parts, double x,
                                                             double y, const OrderNestOptions& options);
 
-// The length search: trial lengths from the parts' estimate, growing by a
-// quarter, until one board of the full width holds everything or the trial
-// reaches the usable length. No result for a start that is not a positive
-// finite number (it would never grow) or a sheet no wider than twice the margin.
-Result<std::optional<TrimmedBoard>, nest::NestError> search_board_length(const std::vector<nest::NestPart>& parts,
+// The width search (along x): trial widths from the parts' estimate, growing
+// by a quarter, until one board of the full length holds everything or the
+// trial reaches the usable width. No result for a start that is not a positive
+// finite number (it would never grow) or a sheet no longer than twice the margin.
+Result<std::optional<TrimmedBoard>, nest::NestError> search_board_width(const std::vector<nest::NestPart>& parts,
                                                                          const OrderNestOptions& options);
 // The same with the axes exchanged.
-Result<std::optional<TrimmedBoard>, nest::NestError> search_board_width(const std::vector<nest::NestPart>& parts,
+Result<std::optional<TrimmedBoard>, nest::NestError> search_board_length(const std::vector<nest::NestPart>& parts,
                                                                         const OrderNestOptions& options);
 
 // The trial nests the trimming searches have made in this process (a

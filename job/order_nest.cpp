@@ -39,10 +39,10 @@ constexpr const char* kTooMany = "number too large to fit in target type";
 bool valid_index(std::int32_t id, std::size_t size) { return id >= 0 && static_cast<std::size_t>(id) < size; }
 
 nest::NestOptions plain_options(const OrderNestOptions& options) {
-  return nest_options_of(options, options.board_length, options.board_width);
+  return nest_options_of(options, options.board_width, options.board_length);
 }
 
-nest::BoardSize board_size(const OrderNestOptions& options) { return {options.board_length, options.board_width}; }
+nest::BoardSize board_size(const OrderNestOptions& options) { return {options.board_width, options.board_length}; }
 
 Result<Polygon, NestError> moved(const Polygon& polygon, std::int32_t turns, double dx, double dy) {
   auto turned = nest::nest_result(product::turned_quarters(polygon, static_cast<unsigned>(turns & 3)));
@@ -56,8 +56,8 @@ nest::NestOptions block_nest_options(const OrderNestOptions& options) {
   nest::NestOptions o;
   const double b = options.border_offset;
   for (const nest::KeepOut& k : options.keep_outs) o.keep_outs.push_back({k.x - b, k.y - b, k.width + 2 * b, k.height + 2 * b});
-  o.board_length = options.board_length;
   o.board_width = options.board_width;
+  o.board_length = options.board_length;
   o.spacing = options.order_spacing;
   // fmax keeps the margin when half the spacing is NaN.
   o.margin = std::fmax(options.margin, options.spacing / 2) - b;

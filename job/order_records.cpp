@@ -11,8 +11,8 @@ bool same_order(const PartOrder& a, const PartOrder& b) {
   return a.number == b.number && same_placing(a.placing, b.placing);
 }
 
-nest::NestOptions nest_options_of(const OrderNestOptions& options, double board_length, double board_width) {
-  return {options.keep_outs, board_length,          board_width,      options.spacing,
+nest::NestOptions nest_options_of(const OrderNestOptions& options, double board_width, double board_length) {
+  return {options.keep_outs, board_width,          board_length,      options.spacing,
           options.margin,    options.in_hole_clearance, options.spacing_b};
 }
 

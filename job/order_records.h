@@ -37,8 +37,8 @@ bool same_order(const PartOrder& a, const PartOrder& b);
 // The job-level settings.
 struct OrderNestOptions {
   std::vector<nest::KeepOut> keep_outs;
-  double board_length = 0;  // x extent
-  double board_width = 0;   // y extent
+  double board_width = 0;   // x extent
+  double board_length = 0;  // y extent
   double spacing = 0;
   double margin = 0;
   double border_offset = 0;  // how far an order's parts are grown to form its outline
@@ -74,6 +74,6 @@ struct OrderNestResult {
 
 // The NestOptions of a plain nest of parts with these settings on a board of
 // the given size.
-nest::NestOptions nest_options_of(const OrderNestOptions& options, double board_length, double board_width);
+nest::NestOptions nest_options_of(const OrderNestOptions& options, double board_width, double board_length);
 
 }  // namespace kolvo::job

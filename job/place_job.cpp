@@ -89,7 +89,7 @@ Result<BoardBorders, NestError> board_borders(std::size_t panel, const nest::Nes
   for (const OrderGroup& g : groups) {
     if (is_distribute(*g.order)) continue;
     KOLVO_TRY(OrderBlock block, build_order_block(*g.order, g.placements, board.placements, shapes,
-                                                  {options.board_length, options.board_width}, options.spacing,
+                                                  {options.board_width, options.board_length}, options.spacing,
                                                   options.margin, options.border_offset));
     KOLVO_TRY(block.outline, border_on_board(std::move(block.outline), width, length));
     out.blocks.push_back(std::move(block));

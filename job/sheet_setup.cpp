@@ -38,8 +38,8 @@ SheetSetup sheet_setup(const mark::Settings& settings, std::span<const PartOrder
       setup.widest_label = order.number;
     }
   }
-  setup.width = settings.number("SHEET_W", 800.0);
-  setup.length = settings.number("SHEET_L", 1200.0);
+  setup.width = design::sheet_width_setting(settings);
+  setup.length = design::sheet_length_setting(settings);
   setup.spacing = design::keep_stock_setting(settings);
   const std::string furniture = settings.text_or_number("SHEET_FURNITURE", "yes");
   setup.furniture = furniture == "align" ? 1 : furniture == "no" ? 2 : 0;

@@ -1,16 +1,16 @@
-// The one conversion between the SVG reader's matrix order and the art
+// The one conversion between the SVG matrix order (`SvgMatrix`) and the art
 // transform's. SVG writes (a, b, c, d, e, f) for x' = a·x + c·y + e,
 // y' = b·x + d·y + f; mark::Affine writes (a, b, c, d, tx, ty) for
 // x' = a·x + b·y + tx, y' = c·x + d·y + ty. The two middle entries swap places.
 #pragma once
 
-#include "export/formats/svg_reader.h"
+#include "base/svg_matrix.h"
 #include "mark/base/art_transform.h"
 
 namespace kolvo::mark {
 
-inline Affine affine_from_svg(const exporting::SvgMatrix& m) { return {m.a, m.c, m.b, m.d, m.e, m.f}; }
+inline Affine affine_from_svg(const SvgMatrix& m) { return {m.a, m.c, m.b, m.d, m.e, m.f}; }
 
-inline exporting::SvgMatrix svg_from_affine(const Affine& t) { return {t.a, t.c, t.b, t.d, t.tx, t.ty}; }
+inline SvgMatrix svg_from_affine(const Affine& t) { return {t.a, t.c, t.b, t.d, t.tx, t.ty}; }
 
 }  // namespace kolvo::mark

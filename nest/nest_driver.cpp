@@ -12,12 +12,12 @@ namespace {
 
 // Infinite extents would make the column lists of the search endless.
 Result<void, NestError> check_board_size(const NestOptions& options) {
-  if (!std::isfinite(options.board_length))
-    return fail(NestError::input("the board length must be a finite number, got " +
-                                 format_display(options.board_length)));
   if (!std::isfinite(options.board_width))
-    return fail(NestError::input("the board width must be a finite number, got " +
+    return fail(NestError::input("the board length must be a finite number, got " +
                                  format_display(options.board_width)));
+  if (!std::isfinite(options.board_length))
+    return fail(NestError::input("the board width must be a finite number, got " +
+                                 format_display(options.board_length)));
   return {};
 }
 
@@ -54,7 +54,7 @@ Result<WorkList, NestError> make_work_list(const std::vector<NestPart>& parts, d
 
 SearchSettings search_settings_of(const NestOptions& options) {
   const double edge = std::isnan(options.spacing) ? options.margin : std::fmax(options.margin, options.spacing / 2);
-  return {options.board_length, options.board_width, options.spacing, edge, options.in_hole_clearance,
+  return {options.board_width, options.board_length, options.spacing, edge, options.in_hole_clearance,
           options.spacing_b};
 }
 
@@ -68,7 +68,7 @@ Result<NestResult, NestError> nest_parts_on_boards(const std::vector<NestPart>& 
   NestResult result;
   for (const std::vector<PlacedShape>& board : found->boards) {
     NestBoard out;
-    out.size = {options.board_length, options.board_width};
+    out.size = {options.board_width, options.board_length};
     for (const PlacedShape& s : board)
       if (s.part >= 0) out.placements.push_back({s.position.x, s.position.y, s.part, s.turns});
     result.boards.push_back(std::move(out));

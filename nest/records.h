@@ -46,8 +46,8 @@ struct KeepOut {
 // The settings of one request.
 struct NestOptions {
   std::vector<KeepOut> keep_outs;  // board areas no part may cover
-  double board_length = 0;         // the board's extent along x
-  double board_width = 0;          // along y
+  double board_width = 0;          // the board's extent along x
+  double board_length = 0;         // along y
   double spacing = 0;              // gap kept between parts
   double margin = 0;               // clearance kept from the board edges
   double in_hole_clearance = 0;    // clearance around a part placed in another part's hole
@@ -78,8 +78,8 @@ struct Placement {
 };
 
 struct BoardSize {
-  double length = 0;  // along x
-  double width = 0;   // along y
+  double width = 0;   // along x
+  double length = 0;  // along y
   friend bool operator==(const BoardSize&, const BoardSize&) = default;
 };
 

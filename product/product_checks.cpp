@@ -10,6 +10,7 @@
 #include "mark/part_holes.h"
 #include "base/numeric.h"
 #include "design/settings/machining_settings.h"
+#include "design/settings/stock_settings.h"
 #include "product/builders/assembly_grid.h"
 #include "product/builders/checks/readout_values.h"
 #include "product/builders/checks/text_template.h"
@@ -399,8 +400,10 @@ namespace {
 // round, can never be nested: the item is warned, naming the piece and both
 // sizes.
 std::vector<std::string> board_fit_warnings(const std::vector<CutListEntry>& pieces, const mark::Settings& settings) {
-  const double board_w = settings.number("SHEET_W", 1200.0);
-  const double board_l = settings.number("SHEET_L", 600.0);
+  // What the stock's form shows for a missing board size: the schema's default.
+  const mark::Settings& defaults = design::stock_default_settings();
+  const double board_w = settings.number("SHEET_W", defaults.number("SHEET_W", 0.0));
+  const double board_l = settings.number("SHEET_L", defaults.number("SHEET_L", 0.0));
   const double border = design::clamp_border_setting(settings);
   const double room_long = std::max(board_w, board_l) - 2.0 * border;
   const double room_short = std::min(board_w, board_l) - 2.0 * border;

@@ -175,7 +175,7 @@ std::optional<std::string_view> path_data_of(std::string_view sheet, const std::
 }
 
 Extent corner_extent(const client::PartPlacement& placement) {
-  const client::Affine& m = placement.affine;
+  const SvgMatrix& m = placement.affine;
   const double w = placement.local_width;
   const double h = placement.local_height;
   Extent extent;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/tests/subprocess.h"
@@ -262,6 +263,59 @@ TEST_F(Program, AHeadlessExportLeavesTheDesignAndItsJournalAsTheyWere) {
   EXPECT_EQ(file_text(design + "-journal"), journal_before);
   // The job is cut from what the file holds: seven trays, not the journal's one.
   EXPECT_NE(file_text(out + "/README.txt").find("Item 1: Tray \u00d77"), std::string::npos);
+}
+
+// A further stock keeps only the keys it was saved with. One saved without a
+// board size has always been cut on 800 × 1200 boards, while the job stock's
+// items keep their own 1200 × 600: the setup sheets and the cut files agree.
+TEST_F(Program, AFurtherStockSavedWithoutABoardSizeIsCutOnTheBoardItAlwaysWas) {
+  ASSERT_TRUE(test_support::have_tool("sqlite3"));
+  TempFolder work;
+  const std::string design = work.path() + "/two-stocks.kolvo";
+  std::filesystem::copy_file(std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", design);
+  // Two trays of the example, the second on a copy of the job stock without SHEET_W and SHEET_L.
+  const test_support::CommandRun edited = test_support::run_command(
+      "sqlite3 -bail " + test_support::shell_quoted(design) + " 2>&1 <<'EOF'\n"
+      "PRAGMA foreign_keys=ON;\n"
+      "DELETE FROM decal WHERE item_id NOT IN (4, 5); DELETE FROM mount WHERE item_id NOT IN (4, 5);\n"
+      "DELETE FROM item_stock_role WHERE item_id NOT IN (4, 5); UPDATE item SET fits_in = NULL;\n"
+      "DELETE FROM item WHERE id NOT IN (4, 5); UPDATE item SET position = id - 4, quantity = 1;\n"
+      "INSERT INTO param_set (id) VALUES (900), (901);\n"
+      "INSERT INTO param SELECT 900, key, position, kind, integer_value, real_value, text_value, asset_key\n"
+      "  FROM param WHERE set_id = (SELECT stock_set FROM design) AND key NOT IN ('SHEET_W', 'SHEET_L');\n"
+      "INSERT INTO stock (position, id, name, param_set, retained_set) VALUES (1, 'stock-2', 'offcut', 900, 901);\n"
+      "UPDATE item SET stock = 'stock-2' WHERE id = 5;\n"
+      "EOF\n");
+  ASSERT_EQ(edited.status, 0) << edited.output;
+
+  const std::string out = work.path() + "/job";
+  Launch launch;
+  launch.args = {"--export", design, "--out", out};
+  launch.env = {{"HOME", home_.path()}, {"USERPROFILE", std::nullopt}, {"KOLVO_LOG", std::nullopt},
+                {"KOLVO_HOST", std::nullopt}, {"KOLVO_LIBRARY", std::nullopt}, {"KOLVO_CONFIG", std::nullopt}};
+  launch.limit = std::chrono::minutes(4);
+  const Finished done = run_kolvo(launch);
+  ASSERT_EQ(done.status, 0) << done.err;
+  // Each panel: its setup sheet's stock line and its cut file's page size.
+  std::vector<std::pair<std::string, std::string>> panels;
+  for (const auto& entry : std::filesystem::directory_iterator(out)) {
+    if (!entry.is_directory()) continue;
+    const std::string folder = entry.path().string(), name = entry.path().filename().string();
+    const std::string sheet = file_text(folder + "/instructions.txt");
+    const std::string cut = file_text(folder + "/" + name + "-cut.svg");
+    const std::size_t stock = sheet.find("Stock: "), page = cut.find(" width=\"");
+    ASSERT_NE(stock, std::string::npos) << name;
+    ASSERT_NE(page, std::string::npos) << name;
+    panels.emplace_back(sheet.substr(stock, sheet.find('\n', stock) - stock),
+                        cut.substr(page + 1, cut.find(" viewBox", page) - page - 1));
+  }
+  std::sort(panels.begin(), panels.end());
+  ASSERT_EQ(panels.size(), 2u) << done.out;
+  EXPECT_NE(panels[0].first.find("board 1200 x 600 mm"), std::string::npos) << panels[0].first;
+  EXPECT_EQ(panels[0].second, "width=\"1200mm\" height=\"600mm\"");
+  EXPECT_NE(panels[1].first.find("offcut"), std::string::npos) << panels[1].first;
+  EXPECT_NE(panels[1].first.find("board 800 x 1200 mm"), std::string::npos) << panels[1].first;
+  EXPECT_EQ(panels[1].second, "width=\"800mm\" height=\"1200mm\"");
 }
 
 TEST_F(Program, ServerModeFailureIsItsSentence) {

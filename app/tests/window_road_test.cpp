@@ -603,7 +603,7 @@ void WindowRoad::add_a_decal() {
   const auto on_part = std::ranges::find(*placed, part_, &client::PartPlacement::name);
   ASSERT_NE(on_part, placed->end());
   const double px = on_part->local_width * 0.4, py = on_part->local_height * 0.45;
-  const client::Affine& a = on_part->affine;
+  const SvgMatrix& a = on_part->affine;
   const std::optional<std::array<double, 2>> click =
       canvas_point_of_sheet(a.a * px + a.c * py + a.e, a.b * px + a.d * py + a.f);
   ASSERT_TRUE(click);

@@ -48,7 +48,7 @@ using testing::ScriptedPeer;
 json dump_placements(const std::vector<PartPlacement>& list) {
   json out = json::array();
   for (const PartPlacement& p : list) {
-    const Affine& m = p.affine;
+    const SvgMatrix& m = p.affine;
     out.push_back({p.name, p.scope, p.index, p.local_width, p.local_height, {m.a, m.b, m.c, m.d, m.e, m.f}});
   }
   return out;
@@ -93,7 +93,7 @@ TEST(SheetDecoding, Placements) {
                                   dump_placements);
 
   // [1, 0, 0, -1, 10, 20] carries the part point (5, 5) to the sheet point (15, 15).
-  const Affine m{1, 0, 0, -1, 10, 20};
+  const SvgMatrix m{1, 0, 0, -1, 10, 20};
   EXPECT_EQ(m.a * 5 + m.c * 5 + m.e, 15);
   EXPECT_EQ(m.b * 5 + m.d * 5 + m.f, 15);
 }
@@ -316,7 +316,7 @@ TEST_F(ServedSheet, SizingPlacementsAndSheetOfANestedDesign) {
   constexpr double kTolerance = 1e-9;
   for (const PartPlacement& p : *placed) {
     SCOPED_TRACE(p.name + " " + std::to_string(p.index));
-    const Affine& m = p.affine;
+    const SvgMatrix& m = p.affine;
     const double det = m.a * m.d - m.b * m.c;
     EXPECT_NEAR(det, -1.0, kTolerance);
     EXPECT_GT(p.local_width, 0);

@@ -36,6 +36,10 @@ double keep_stock_setting(const mark::Settings& settings) {
   return keep + 2.0 * cut_width_setting(settings);
 }
 
+double sheet_width_setting(const mark::Settings& settings) { return settings.number("SHEET_W", 800.0); }
+
+double sheet_length_setting(const mark::Settings& settings) { return settings.number("SHEET_L", 1200.0); }
+
 std::optional<std::pair<double, double>> trim_corner_settings(const mark::Settings& settings) {
   if (settings.text("TRIM_CORNER", "no") != "yes") return std::nullopt;
   double width = settings.number("TRIM_WIDTH", 2.0);

@@ -34,6 +34,14 @@ double keep_stock_setting(const mark::Settings& settings);
 // otherwise, reading no further key.
 std::optional<std::pair<double, double>> trim_corner_settings(const mark::Settings& settings);
 
+// The board a job is cut on, in mm: its width along x (SHEET_W) and its
+// length along y (SHEET_L). A stock saved without the key (a further stock keeps
+// only the keys it was saved with) has always been cut on 800 × 1200, not on the
+// schema's 1200 × 600; the nest, the setup sheet and the guide's nest all read
+// the board here so that such a design still exports as it did.
+double sheet_width_setting(const mark::Settings& settings);
+double sheet_length_setting(const mark::Settings& settings);
+
 // CLAMP_BORDER when it is a number (negative or NaN raised to 0); else 0 when
 // SHEET_EDGE_STOCK is exactly "yes" and 5 otherwise.
 double clamp_border_setting(const mark::Settings& settings);

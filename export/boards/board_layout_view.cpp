@@ -14,7 +14,7 @@ using nest::NestError;
 namespace {
 
 // The linear part of each quarter turn, the y flip into the sheet included.
-constexpr Affine kTurns[4] = {
+constexpr SvgMatrix kTurns[4] = {
     {1, 0, 0, -1, 0, 0},
     {0, -1, -1, 0, 0, 0},
     {-1, 0, 0, 1, 0, 0},
@@ -58,7 +58,7 @@ Result<std::vector<PartPlacement>, NestError> board_layout_view(std::span<const 
         const geometry::Rect& tb = turned.outline.bounds();
         corner = corners.emplace(std::pair{&part, turns}, geometry::Point{tb.min_x, tb.min_y}).first;
       }
-      Affine affine = kTurns[turns];
+      SvgMatrix affine = kTurns[turns];
       affine.e = col * (width + spacing) + p.x - corner->second.x;
       affine.f = height - (row * (length + spacing) + p.y - corner->second.y);
       const geometry::Rect& own = part.outline.bounds();

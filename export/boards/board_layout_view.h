@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/svg_matrix.h"
 #include "geometry/point.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
@@ -23,37 +24,13 @@
 
 namespace kolvo::exporting {
 
-// The SVG matrix form: an own-frame point (px, py) goes to the sheet point
-// (a px + c py + e, b px + d py + f). (mark::Affine keeps b and c the other
-// way round.)
-struct Affine {
-  double a = 1.0;
-  double b = 0.0;
-  double c = 0.0;
-  double d = 1.0;
-  double e = 0.0;
-  double f = 0.0;
-
-  geometry::Point apply(geometry::Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
-  // The own-frame point of a sheet point. The view's maps turn and mirror
-  // only, so their determinant is -1 and they always invert.
-  geometry::Point invert(geometry::Point s) const {
-    const double det = a * d - b * c;
-    const double bx = s.x - e;
-    const double by = s.y - f;
-    return {(d * bx - c * by) / det, (-b * bx + a * by) / det};
-  }
-
-  friend bool operator==(const Affine&, const Affine&) = default;
-};
-
 // One placed piece on the sheet.
 struct PartPlacement {
   std::string name;           // the part's name, what a decal targets
   std::string scope;          // the piece's item scope, "item-<place> product-<product>"
   double local_width = 0.0;   // own-frame outline extent along x, before any turn
   double local_height = 0.0;  // along y
-  Affine affine;              // own frame to sheet
+  SvgMatrix affine;           // own frame to sheet
   std::int32_t index = 0;     // the placement's piece: its index in the job's pieces
 
   friend bool operator==(const PartPlacement&, const PartPlacement&) = default;

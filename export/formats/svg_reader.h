@@ -27,30 +27,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/svg_matrix.h"
 #include "base/xml/svg_error.h"
 #include "base/xml/xml_reader.h"
 #include "geometry/path.h"
 
 namespace kolvo::exporting {
-
-// A 2-D affine map in SVG order: (x, y) -> (a·x + c·y + e, b·x + d·y + f).
-// Note the order differs from mark::Affine's; mark/svg_art_matrix.h converts.
-struct SvgMatrix {
-  double a = 1.0;
-  double b = 0.0;
-  double c = 0.0;
-  double d = 1.0;
-  double e = 0.0;
-  double f = 0.0;
-
-  geometry::Point apply(geometry::Point p) const { return {a * p.x + c * p.y + e, b * p.x + d * p.y + f}; }
-  // This map after `inner`: (this · inner)(p) = this(inner(p)).
-  SvgMatrix then_after(const SvgMatrix& inner) const;
-  // Every entry divided by `s` (user units to millimetres).
-  SvgMatrix divided(double s) const { return {a / s, b / s, c / s, d / s, e / s, f / s}; }
-
-  friend bool operator==(const SvgMatrix&, const SvgMatrix&) = default;
-};
 
 // Presentation properties: name -> value, ordered by the bytes of the names.
 using SvgProperties = std::map<std::string, std::string>;

@@ -99,11 +99,6 @@ void collect_style(SvgProperties& properties, std::string_view style) {
 
 }  // namespace
 
-SvgMatrix SvgMatrix::then_after(const SvgMatrix& f2) const {
-  return {a * f2.a + c * f2.b, b * f2.a + d * f2.b, a * f2.c + c * f2.d,
-          b * f2.c + d * f2.d, a * f2.e + c * f2.f + e, b * f2.e + d * f2.f + f};
-}
-
 SvgMatrix parse_transform_list(std::string_view text) {
   static constexpr std::string_view kNames[] = {"matrix", "translate", "scale", "rotate", "skewX", "skewY"};
   SvgMatrix t;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/float_text.h"
+#include "design/settings/machining_settings.h"
 #include "design/settings/pin_row_checks.h"
 #include "design/settings/stock_settings.h"
 
@@ -165,7 +166,7 @@ std::string write_setup_sheet(const SheetContext& context, const BoardExportCont
   s.blank();
 
   s.line("Stock: " + design::stock_material(settings) + ", " + f(settings.number("T", 5), 1) + " mm, board " +
-         f(settings.number("SHEET_W", 800), 0) + " x " + f(settings.number("SHEET_L", 1200), 0) + " mm");
+         f(design::sheet_width_setting(settings), 0) + " x " + f(design::sheet_length_setting(settings), 0) + " mm");
   // A laser has no cutter to fit: only a stock the router works names one.
   if (!plan.laser_only) s.line("Cutter: " + f(settings.number("TOOL", 3.175), 3) + " mm");
   s.blank();

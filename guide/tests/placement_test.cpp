@@ -37,14 +37,14 @@ TEST(LaidOut, BoardsGoInANearSquareGrid) {
 
 TEST(LaidOut, APieceLiesFaceDownBetweenZeroAndItsThickness) {
   // A quarter turn on the drawing (y down), placed at (30, 40) of a 500 mm high drawing.
-  const exporting::Affine turn{0, 1, -1, 0, 30, 40};
+  const SvgMatrix turn{0, 1, -1, 0, 30, 40};
   const Frame3 f = laid_out_frame(turn, 500, 6);
   const PlacedPart laid = rect_board("p", 100, 20, 6, f);
   const product::Bounds3 b = product::placed_part_bounds_3d(laid);
   EXPECT_DOUBLE_EQ(b.min[2], 0.0);
   EXPECT_DOUBLE_EQ(b.max[2], 6.0);
   // The own-frame corner (100, 0) lands where the drawing puts it, y flipped.
-  const geometry::Point drawn = turn.apply({100, 0});
+  const geometry::Point drawn = turn.apply(geometry::Point{100, 0});
   const product::Vec3 corner = product::frame_point(f, {100, 0, 0});
   EXPECT_DOUBLE_EQ(corner[0], drawn.x);
   EXPECT_DOUBLE_EQ(corner[1], 500 - drawn.y);

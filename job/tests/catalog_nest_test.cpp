@@ -43,7 +43,7 @@ TEST(CatalogNest, ProductsNestIntoValidMarkedLayouts) {
     ASSERT_TRUE(parts);
     const OrderNestOptions options = order_nest_options(nested->sheet);
     const auto problems = nest::layout_check::check_layout(
-        *parts, nest_options_of(options, options.board_length, options.board_width),
+        *parts, nest_options_of(options, options.board_width, options.board_length),
         {nested->boards, nested->unplaced});
     EXPECT_TRUE(problems.empty()) << c.id << ": " << (problems.empty() ? "" : problems.front());
     ASSERT_EQ(nested->board_marks.size(), nested->boards.size());

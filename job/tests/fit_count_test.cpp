@@ -64,8 +64,8 @@ void expect_sound_boards(const std::vector<nest::BoardWork>& boards, const Sheet
   const nest::SearchSettings search = fit_search_settings(sheet);
   nest::NestOptions options;
   options.keep_outs = sheet.keep_outs;
-  options.board_length = sheet.width;
-  options.board_width = sheet.length;
+  options.board_width = sheet.width;
+  options.board_length = sheet.length;
   options.spacing = search.spacing;
   options.margin = search.edge_clearance;
   options.in_hole_clearance = search.in_hole_clearance;

@@ -221,8 +221,8 @@ TEST(TurnLayoutBack, PlacementsOutlinesAndLabels) {
 TEST(HalfTurnedLayout, IsAValidLayoutOfTheRealBoard) {
   nest::clear_nest_caches();
   OrderNestOptions o;
-  o.board_length = 600;
-  o.board_width = 400;
+  o.board_width = 600;
+  o.board_length = 400;
   o.spacing = 3;
   o.margin = 5;
   o.border_offset = 2;

@@ -67,7 +67,7 @@ void expect_valid(const JobNest& nested) {
   ASSERT_TRUE(parts);
   const OrderNestOptions options = order_nest_options(nested.sheet);
   const auto problems = nest::layout_check::check_layout(
-      *parts, nest_options_of(options, options.board_length, options.board_width), {nested.boards, nested.unplaced});
+      *parts, nest_options_of(options, options.board_width, options.board_length), {nested.boards, nested.unplaced});
   EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
   EXPECT_EQ(nested.unplaced.size(), 0u);
 }

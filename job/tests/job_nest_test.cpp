@@ -68,7 +68,7 @@ void expect_valid(const JobNest& nested) {
   ASSERT_TRUE(parts);
   const OrderNestOptions options = order_nest_options(nested.sheet);
   const auto problems = nest::layout_check::check_layout(
-      *parts, nest_options_of(options, options.board_length, options.board_width), {nested.boards, nested.unplaced});
+      *parts, nest_options_of(options, options.board_width, options.board_length), {nested.boards, nested.unplaced});
   EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
   EXPECT_EQ(nested.board_marks.size(), nested.boards.size());
 }
@@ -229,7 +229,7 @@ TEST(RunJobNest, APinRowNestsTwiceAndKeepsAValidLayout) {
   // Both layouts of the choice are valid on the real board.
   auto parts = to_nest_parts(input.parts).value();
   const OrderNestOptions options = order_nest_options(sheet);
-  const auto nest_options = nest_options_of(options, options.board_length, options.board_width);
+  const auto nest_options = nest_options_of(options, options.board_width, options.board_length);
   auto first = nest_orders(parts, input.part_orders, options);
   auto second = half_turned_layout(parts, input.part_orders, options);
   ASSERT_TRUE(first);

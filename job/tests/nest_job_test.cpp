@@ -52,7 +52,7 @@ void expect_sound_layout(const JobNest& nested, const char* what) {
   ASSERT_TRUE(parts) << what;
   const OrderNestOptions options = order_nest_options(nested.sheet);
   const auto problems = nest::layout_check::check_layout(
-      *parts, nest_options_of(options, options.board_length, options.board_width), {nested.boards, nested.unplaced});
+      *parts, nest_options_of(options, options.board_width, options.board_length), {nested.boards, nested.unplaced});
   EXPECT_TRUE(problems.empty()) << what << ": " << (problems.empty() ? "" : problems.front());
   EXPECT_TRUE(nested.unplaced.empty()) << what;
   ASSERT_TRUE(nested.sheet.pin_row) << what;

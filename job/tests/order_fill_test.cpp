@@ -16,10 +16,10 @@ using nest::NestPart;
 
 NestPart box(std::int32_t id, double w, double h) { return nest::nest_part_from_polygon(id, *Polygon::rect(0, 0, w, h), true); }
 
-OrderNestOptions sheet(double length, double width) {
+OrderNestOptions sheet(double width, double length) {
   OrderNestOptions o;
-  o.board_length = length;
   o.board_width = width;
+  o.board_length = length;
   o.spacing = 3;
   o.margin = 5;
   o.in_hole_clearance = 3;
@@ -31,7 +31,7 @@ OrderNestOptions sheet(double length, double width) {
 void expect_valid(const std::vector<NestPart>& parts, const OrderNestOptions& options, const nest::NestResult& r) {
   for (const nest::NestBoard& b : r.boards) {
     const auto problems = nest::layout_check::check_board(
-        nest::layout_check::place_parts(parts, b.placements).first, nest_options_of(options, b.size.length, b.size.width));
+        nest::layout_check::place_parts(parts, b.placements).first, nest_options_of(options, b.size.width, b.size.length));
     EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
   }
 }
@@ -72,23 +72,23 @@ TEST(OrderFill, AnOrderTooLargeForOneSheetIsNestedOnTheWholeSheet) {
 TEST(OrderFill, TrimmedBoardsStayShorterThanTheSheet) {
   nest::clear_nest_caches();
   // One part that only fits the whole sheet: every trial reaches the usable
-  // length first, so both searches give up.
+  // extent first, so both searches give up.
   const OrderNestOptions options = sheet(300, 200);
-  auto length = search_board_length({box(0, 285, 185)}, options);
   auto width = search_board_width({box(0, 285, 185)}, options);
-  ASSERT_TRUE(length && width);
-  EXPECT_FALSE(*length);
+  auto length = search_board_length({box(0, 285, 185)}, options);
+  ASSERT_TRUE(width && length);
   EXPECT_FALSE(*width);
+  EXPECT_FALSE(*length);
   // Parts without extent at spacing 0 give a start of 0, which never grows:
   // no result rather than an endless search.
   OrderNestOptions flat = options;
   flat.spacing = 0;
   const NestPart point = nest::nest_part_from_polygon(0, *Polygon::create({{5, 5}, {5, 5}, {5, 5}}), true);
-  auto none = search_board_length({point}, flat);
+  auto none = search_board_width({point}, flat);
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
-  // A sheet no wider than twice the margin has no length search.
-  auto thin = search_board_length({box(0, 10, 10)}, sheet(300, 10));
+  // A sheet no longer than twice the margin has no width search.
+  auto thin = search_board_width({box(0, 10, 10)}, sheet(300, 10));
   ASSERT_TRUE(thin);
   EXPECT_FALSE(*thin);
 }

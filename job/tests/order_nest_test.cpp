@@ -52,10 +52,10 @@ double uncovered_area(const Polygon& inner, const Polygon& outer) {
   return rest ? geometry::polygons_area(rest->polygons()) : 1e9;
 }
 
-OrderNestOptions sheet(double length, double width) {
+OrderNestOptions sheet(double width, double length) {
   OrderNestOptions o;
-  o.board_length = length;
   o.board_width = width;
+  o.board_length = length;
   o.spacing = 3;
   o.margin = 5;
   o.border_offset = 2;
@@ -90,11 +90,11 @@ void expect_blocks_enclose(const std::vector<NestPart>& parts, const std::vector
 void expect_valid_job(const std::vector<NestPart>& parts, const std::vector<PartOrder>& orders,
                       const OrderNestOptions& options, const OrderNestResult& r) {
   const auto problems = nest::layout_check::check_layout(
-      parts, nest_options_of(options, options.board_length, options.board_width), {r.boards, r.unplaced});
+      parts, nest_options_of(options, options.board_width, options.board_length), {r.boards, r.unplaced});
   EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
   ASSERT_EQ(r.order_blocks.size(), r.boards.size());
   for (std::size_t i = 0; i < r.boards.size(); ++i) {
-    EXPECT_EQ(r.boards[i].size, (nest::BoardSize{options.board_length, options.board_width}));
+    EXPECT_EQ(r.boards[i].size, (nest::BoardSize{options.board_width, options.board_length}));
     std::set<std::string> numbers;
     for (const Placement& p : r.boards[i].placements) numbers.insert(orders[static_cast<std::size_t>(p.part)].number);
     if (numbers.size() < 2) {
@@ -109,7 +109,7 @@ void expect_valid_job(const std::vector<NestPart>& parts, const std::vector<Part
 // An order board as a block item, as the order nest makes it.
 OrderBlockItem item_of(const PartOrder& order, const std::vector<Placement>& placements,
                        const std::vector<NestPart>& parts, const OrderNestOptions& o, bool turnable) {
-  auto block = build_order_block(order, placements, placements, parts, {o.board_length, o.board_width}, o.spacing, o.margin,
+  auto block = build_order_block(order, placements, placements, parts, {o.board_width, o.board_length}, o.spacing, o.margin,
                                  o.border_offset);
   EXPECT_TRUE(block) << block.error().text();
   return {std::move(*block), placements, turnable};

@@ -150,7 +150,7 @@ TEST(PlaceJob, AJobWithoutPiecesIgnoresEveryPose) {
   ASSERT_TRUE(laid) << laid.error().text();
   ASSERT_EQ(laid->boards.size(), 1u);
   EXPECT_TRUE(laid->boards[0].placements.empty());
-  EXPECT_EQ(laid->boards[0].size.length, 500);
+  EXPECT_EQ(laid->boards[0].size.width, 500);
 }
 
 TEST(PlaceJob, ABoardOfOneOrderHasNoBorderAndIsLabelledWithIt) {

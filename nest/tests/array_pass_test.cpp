@@ -119,8 +119,8 @@ TEST(RunArrayPass, ThreeIdenticalPartsFormAnArrayTwoNever) {
   ASSERT_EQ((*three)->boards.size(), 1u);
   EXPECT_EQ((*three)->boards[0].size(), 4u);  // the block expanded into its three parts, and the single one
   NestOptions options;
-  options.board_length = 200;
-  options.board_width = 100;
+  options.board_width = 200;
+  options.board_length = 100;
   options.spacing = 4;
   options.in_hole_clearance = 4;
   options.spacing_b = 4;

@@ -298,8 +298,8 @@ TEST_F(PlaceOnBoard, ABlockIsCommittedAsItsMembersInTheirTurns) {
     EXPECT_LE(b.max_y, 40 + 1e-9);
   }
   NestOptions options;
-  options.board_length = 200;
-  options.board_width = 100;
+  options.board_width = 200;
+  options.board_length = 100;
   options.spacing = 2;
   options.in_hole_clearance = 2;
   auto [shapes, moved] = layout_check::place_parts(parts, placements_of(board.placed));
@@ -316,8 +316,8 @@ TEST_F(PlaceOnBoard, APairsPartnerIsAlwaysHalfTurnedInside) {
   pairs.emplace(-2, PartPair{layout->first_shift, layout->partner_shift, layout->width, layout->height,
                              part(5, trapezoid), part(6, trapezoid)});
   NestOptions options;
-  options.board_length = 400;
   options.board_width = 400;
+  options.board_length = 400;
   options.spacing = 3;
   options.in_hole_clearance = 3;
   for (std::int32_t turns = 0; turns < 4; ++turns) {
@@ -409,8 +409,8 @@ TEST(PlaceOnOpenBoards, EachItemGoesWhereTryingTheBoardsInTurnPutsIt) {
   // four threads search two to four boards at once.
   for (test::SetKind kind : {test::SetKind::HolesAndFillers, test::SetKind::Rectangles}) {
     test::Request r = test::seeded_request(kind, 3, 24);
-    r.options.board_length = 190;  // a third of the parts' area a board
-    r.options.board_width = 150;
+    r.options.board_width = 190;  // a third of the parts' area a board
+    r.options.board_length = 150;
     const std::vector<NestPart> items = sorted_nest_parts(r.items);
     const SearchSettings settings = test::request_settings(r);
     for (const Case& c : cases) {

@@ -26,8 +26,8 @@ std::string joined(const std::vector<std::string>& problems) {
 
 NestOptions random_options(std::mt19937_64& rng) {
   NestOptions o;
-  o.board_length = 260;
-  o.board_width = 180;
+  o.board_width = 260;
+  o.board_length = 180;
   const double spacings[] = {0, 0.1, 3.4, 10};
   const double clearances[] = {0.22, 1, 3};
   o.spacing = spacings[rng() % 4];

@@ -89,8 +89,8 @@ TEST(MakeWorkList, FiveLShapesGiveTwoPairsAndOneSingle) {
   EXPECT_EQ(ids(work->items), (std::vector<std::int32_t>{-2, -3, 4}));
 
   NestOptions options;
-  options.board_length = 400;
-  options.board_width = 250;
+  options.board_width = 400;
+  options.board_length = 250;
   options.spacing = 3;
   options.in_hole_clearance = 3;
   options.spacing_b = 3;
@@ -105,7 +105,7 @@ TEST(MakeWorkList, FiveLShapesGiveTwoPairsAndOneSingle) {
 TEST(NestPartsOnBoards, RefusesBoardsWithoutAFiniteSize) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
-    double length, width;
+    double x, y;  // the board's extents
     const char* message;
   };
   const Case cases[] = {
@@ -115,8 +115,8 @@ TEST(NestPartsOnBoards, RefusesBoardsWithoutAFiniteSize) {
   };
   for (const Case& c : cases) {
     NestOptions options;
-    options.board_length = c.length;
-    options.board_width = c.width;
+    options.board_width = c.x;
+    options.board_length = c.y;
     auto nested = nest_parts_on_boards({part(0, rect(0, 0, 10, 10))}, options);
     ASSERT_FALSE(nested);
     EXPECT_EQ(nested.error().kind, NestErrorKind::Input);
@@ -126,8 +126,8 @@ TEST(NestPartsOnBoards, RefusesBoardsWithoutAFiniteSize) {
 
 TEST(NestPartsOnBoards, SettingsTakeTheLargerOfMarginAndHalfTheSpacing) {
   NestOptions o;
-  o.board_length = 300;
-  o.board_width = 200;
+  o.board_width = 300;
+  o.board_length = 200;
   o.spacing = 6;
   o.margin = 2;
   o.in_hole_clearance = 1;
@@ -146,8 +146,8 @@ TEST(NestPartsOnBoards, SettingsTakeTheLargerOfMarginAndHalfTheSpacing) {
 
 TEST(NestPartsOnBoards, EmptyAndCancelled) {
   NestOptions options;
-  options.board_length = 300;
-  options.board_width = 200;
+  options.board_width = 300;
+  options.board_length = 200;
   options.spacing = 3;
   CancelToken token;
   token.cancel();
@@ -222,8 +222,8 @@ TEST(NestPartsOnBoards, PartsThatFitOnlyAtTheSpacingShareABoard) {
       clear_nest_caches();
       NestOptions options;
       // The edge clearance is half the spacing at a zero margin.
-      options.board_length = 2 * c.across + 2 * spacing;
-      options.board_width = c.along + spacing;
+      options.board_width = 2 * c.across + 2 * spacing;
+      options.board_length = c.along + spacing;
       options.spacing = spacing;
       options.in_hole_clearance = spacing;
       options.spacing_b = spacing;
@@ -259,8 +259,8 @@ TEST(NestPartsOnBoards, AStripIsFilledFromItsStartWithoutSpreading) {
   }
   for (double spacing : {0.0, 3.4}) {
     NestOptions options;
-    options.board_width = 150;
-    options.board_length = 4 * area / options.board_width;
+    options.board_length = 150;
+    options.board_width = 4 * area / options.board_length;
     options.spacing = spacing;
     options.in_hole_clearance = spacing;
     options.spacing_b = spacing;
@@ -274,7 +274,7 @@ TEST(NestPartsOnBoards, AStripIsFilledFromItsStartWithoutSpreading) {
     ASSERT_TRUE(failures.empty());
     double reach = 0;
     for (const layout_check::PlacedPart& p : placed) reach = std::fmax(reach, p.outline.bounds().max_x);
-    EXPECT_LT(reach, 2 * area / options.board_width) << "spacing " << spacing;
+    EXPECT_LT(reach, 2 * area / options.board_length) << "spacing " << spacing;
   }
 }
 
@@ -289,8 +289,8 @@ TEST(NestPartsOnBoards, LargePartsMeetingAlongParallelEdgesShareNoArea) {
   double area = 0;
   for (const NestPart& p : parts) area += std::fabs(p.outline->signed_area());
   NestOptions options;
-  options.board_width = 4000;
-  options.board_length = 4 * area / options.board_width;
+  options.board_length = 4000;
+  options.board_width = 4 * area / options.board_length;
   options.spacing = 0;
   options.in_hole_clearance = 0;
   options.spacing_b = 0;

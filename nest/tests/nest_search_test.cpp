@@ -423,7 +423,7 @@ void add_instance_row(std::vector<SearchRow>& rows, test::StripInstance (*make)(
   const test::StripInstance instance = make();
   const std::vector<NestPart> parts = test::strip_instance_parts(instance);
   NestOptions options;
-  options.board_length = options.board_width = instance.fixed_width * scale;
+  options.board_width = options.board_length = instance.fixed_width * scale;
   auto work = make_work_list(parts, options.spacing);
   ASSERT_TRUE(work);
   rows.push_back({std::string(instance.name) + " " + std::to_string(scale), parts, work->items, work->pairs,
@@ -498,8 +498,8 @@ TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
     // where one before them stays. The walk alone, without the packing of
     // the strip's end and the compaction.
     NestOptions options;
-    options.board_length = 600;
-    options.board_width = 60;
+    options.board_width = 600;
+    options.board_length = 60;
     const std::vector<NestPart> parts = strip_test_parts();
     rows.push_back({"strip", parts, parts, {}, test::settings_for(options), {}});
   }
@@ -621,8 +621,8 @@ TEST(NestSearch, APlainPassOnTheFewestBoardsIsTheAnswer) {
 TEST(NestSearch, OnAStripOrderTrialsKeepOnlyALayoutThatBeatsThePlainPass) {
   const std::vector<NestPart> parts = strip_test_parts();
   NestOptions options;
-  options.board_length = 600;
-  options.board_width = 60;
+  options.board_width = 600;
+  options.board_length = 60;
   const SearchSettings settings = test::settings_for(options);
   clear_nest_caches();
   auto plain = run_nest_pass(parts, settings, {}, {}, {});
@@ -650,7 +650,7 @@ TEST(NestSearch, OnAStripOrderTrialsKeepOnlyALayoutThatBeatsThePlainPass) {
     EXPECT_GE(reports.back(), 9u);
     EXPECT_LE(progress_context().done, 10u);
     NestResult result;
-    result.boards.push_back({{}, {options.board_length, options.board_width}});
+    result.boards.push_back({{}, {options.board_width, options.board_length}});
     for (const PlacedShape& s : found->boards[0])
       result.boards[0].placements.push_back({s.position.x, s.position.y, s.part, s.turns});
     result.unplaced = found->unplaced;
@@ -677,8 +677,8 @@ TEST(NestSearch, OnAStripOfManyItemsTheWalksCostBoundEndsIt) {
   double area = 0;
   for (const NestPart& p : parts) area += std::fabs(p.outline->signed_area());
   NestOptions options;
-  options.board_width = 400;
-  options.board_length = 4 * area / options.board_width;
+  options.board_length = 400;
+  options.board_width = 4 * area / options.board_length;
   const SearchSettings settings = test::settings_for(options);
   clear_nest_caches();
   auto plain = run_nest_pass(parts, settings, {}, {}, {});
@@ -753,8 +753,8 @@ std::uint64_t walk_trials_beyond_the_first(int arc_points) {
   std::vector<NestPart> parts;
   for (std::int32_t id = 0; id < 25; ++id) parts.push_back(test::part(id, band(inner(rng), width(rng), span(rng), arc_points)));
   NestOptions options;
-  options.board_length = 2440;
-  options.board_width = 1220;
+  options.board_width = 2440;
+  options.board_length = 1220;
   options.spacing = 3.4;
   options.margin = 10;
   const SearchSettings settings = test::settings_for(options);

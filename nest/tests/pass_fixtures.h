@@ -42,8 +42,8 @@ inline Request seeded_request(SetKind kind, std::uint64_t seed, int count) {
   std::mt19937_64 rng(seed);
   Request r;
   NestOptions& o = r.options;
-  o.board_length = 320;  // not square: x is the long side
-  o.board_width = 190;
+  o.board_width = 320;  // not square: x is the long side
+  o.board_length = 190;
   o.spacing = (seed % 2 == 0) ? 3 : 4.5;
   o.margin = (seed % 3) * 2.5;
   o.in_hole_clearance = 3;
@@ -118,7 +118,7 @@ inline NestResult as_nest_result(const PassResult& pass, const NestOptions& opti
   NestResult out;
   for (const auto& board : pass.boards) {
     NestBoard b;
-    b.size = {options.board_length, options.board_width};
+    b.size = {options.board_width, options.board_length};
     for (const PlacedShape& s : board)
       if (s.part >= 0) b.placements.push_back({s.position.x, s.position.y, s.part, s.turns});
     out.boards.push_back(std::move(b));

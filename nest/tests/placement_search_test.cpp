@@ -89,8 +89,8 @@ TEST(PreparedShapes, PartsAlikeInValueShareOneShapeAndNestAsPartsSharingTheirPol
   own.push_back(part(12, rect(0, 0, 8, 8)));  // small enough for a window
   shared.push_back(own.back());
   NestOptions options;
-  options.board_length = 130;
-  options.board_width = 100;
+  options.board_width = 130;
+  options.board_length = 100;
   options.spacing = 2;
   options.margin = 3;
   // One worker: side by side, an orientation may be prepared ahead for a
@@ -218,8 +218,8 @@ struct Crowd {
   explicit Crowd(int count) {
     std::mt19937_64 rng(7);
     NestOptions options;
-    options.board_length = settings.area_width;
-    options.board_width = settings.area_height;
+    options.board_width = settings.area_width;
+    options.board_length = settings.area_height;
     options.spacing = options.in_hole_clearance = 3;
     options.margin = 5;
     std::vector<NestPart> parts;
@@ -292,7 +292,7 @@ NestResult nest_greedily(const std::vector<NestPart>& parts, const NestOptions& 
   std::vector<PlacedShape> shapes;
   ShapeCacheMap map;
   NestResult result;
-  result.boards.push_back({{}, {options.board_length, options.board_width}});
+  result.boards.push_back({{}, {options.board_width, options.board_length}});
   for (const NestPart& p : parts) {
     auto found = cached ? place_with_cache(p, shapes, settings)
                         : search_placement(p, obstacles_of(shapes), settings, &map, static_cast<std::uint64_t>(p.id));
@@ -312,8 +312,8 @@ TEST(SearchPlacement, SeededLayoutsPassTheLayoutCheckAndAgreeAcrossWorkersAndThe
   for (std::uint64_t seed : {1u, 2u}) {
     std::mt19937_64 rng(seed);
     NestOptions options;
-    options.board_length = 300;
-    options.board_width = 200;
+    options.board_width = 300;
+    options.board_length = 200;
     options.spacing = options.in_hole_clearance = 3;
     options.margin = 5;
     std::vector<NestPart> parts;

@@ -41,8 +41,8 @@ struct Fixture {
   // one_outline: the four parts are copies of one outline.
   explicit Fixture(double spacing = 0, bool one_outline = false) {
     settings.spacing = spacing;
-    options.board_length = settings.area_width;
-    options.board_width = settings.area_height;
+    options.board_width = settings.area_width;
+    options.board_length = settings.area_height;
     options.spacing = spacing;
     // Squares a spacing smaller than half the strip's width, a spacing apart.
     const double side = 50 - spacing / 2;
@@ -69,8 +69,8 @@ struct LooseRow {
 
   LooseRow() {
     settings.spacing = 1;
-    options.board_length = settings.area_width;
-    options.board_width = settings.area_height;
+    options.board_width = settings.area_width;
+    options.board_length = settings.area_height;
     options.spacing = settings.spacing;
     std::mt19937_64 draws(7);
     std::uniform_real_distribution<double> size(20, 45);
@@ -99,8 +99,8 @@ struct WedgeRows {
   PassResult pile;
 
   explicit WedgeRows(int bands, double slant = 20) {
-    options.board_length = settings.area_width;
-    options.board_width = settings.area_height;
+    options.board_width = settings.area_width;
+    options.board_length = settings.area_height;
     const double d = 40;
     const geometry::Polygon halves[] = {test::ring({{0, 0}, {d, 0}, {d, 50}, {slant / 2, 50}}),
                                         test::ring({{slant / 2, 0}, {d, 0}, {d, 50}, {slant, 50}})};
@@ -240,8 +240,8 @@ TEST(CompactStrip, ARowAlongYClosesUpBesideAKeepOut) {
   const LooseRow row;
   SearchSettings settings{100, 1000, row.settings.spacing, 0, 0, 0};
   NestOptions options = row.options;
-  options.board_length = settings.area_width;
-  options.board_width = settings.area_height;
+  options.board_width = settings.area_width;
+  options.board_length = settings.area_height;
   options.keep_outs = {{55, 150, 45, 200}};
   PassResult pile;
   pile.boards.emplace_back();
@@ -458,15 +458,15 @@ TEST(StripSweep, SeededStripsCompactWithoutOverlap) {
     NestOptions o;
     const double widths[] = {100, 150, 200};
     const double spacings[] = {0, 0.1, 3.4, 10};
-    o.board_width = widths[rng() % 3];
-    o.board_length = 12 * o.board_width;
+    o.board_length = widths[rng() % 3];
+    o.board_width = 12 * o.board_length;
     o.spacing = spacings[rng() % 4];
     o.spacing_b = o.spacing;
     o.margin = (rng() % 2) * 5.0;
     o.in_hole_clearance = 1;
     if (rng() % 2 == 0)
       o.keep_outs.push_back({std::uniform_real_distribution<double>(0, 300)(rng),
-                             std::uniform_real_distribution<double>(0, o.board_width - 20)(rng), 30, 20});
+                             std::uniform_real_distribution<double>(0, o.board_length - 20)(rng), 30, 20});
     std::vector<NestPart> parts;
     const int n = 8 + static_cast<int>(rng() % 10);
     while (static_cast<int>(parts.size()) < n) {

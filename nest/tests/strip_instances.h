@@ -158,8 +158,8 @@ inline std::vector<NestPart> strip_instance_parts(const StripInstance& instance)
 // axis, no spacing, no margin.
 inline NestOptions strip_instance_board(const StripInstance& instance, double length) {
   NestOptions options;
-  options.board_length = instance.width_along_y ? length : instance.fixed_width;  // along x
-  options.board_width = instance.width_along_y ? instance.fixed_width : length;   // along y
+  options.board_width = instance.width_along_y ? length : instance.fixed_width;  // along x
+  options.board_length = instance.width_along_y ? instance.fixed_width : length;  // along y
   return options;
 }
 

@@ -56,8 +56,8 @@ TEST(StripInstances, TheOrderWalkSavesABoardOffAStrip) {
   // 4900 along x and 10360 along y: the parts stand across the board's
   // length, where the plain pass leaves one over.
   NestOptions options;
-  options.board_length = albano.fixed_width;
-  options.board_width = 10360;
+  options.board_width = albano.fixed_width;
+  options.board_length = 10360;
   std::optional<NestResult> first;
   for (unsigned processors : {1u, 6u}) {
     ScopedOverride pinned(set_nest_processor_count_override, processors);

@@ -111,7 +111,7 @@ inline PlacedShape placed_at(const PartShape& shape, double x, double y, std::in
 }
 
 inline SearchSettings settings_for(const NestOptions& o) {
-  return {o.board_length, o.board_width, o.spacing, o.margin, o.in_hole_clearance, o.spacing_b};
+  return {o.board_width, o.board_length, o.spacing, o.margin, o.in_hole_clearance, o.spacing_b};
 }
 
 // Places each part at the best-scoring candidate of its orientations (highest

@@ -760,7 +760,7 @@ TEST(ViewRecords, TheAffineFollowsTheTurnAndTheBoardGrid) {
     std::uint32_t boards;
     std::size_t board;
     std::int32_t turns;
-    Affine want;
+    SvgMatrix want;
   };
   // Outline box (5, 7)-(45, 27); placed at (10, 20). Turned once its box is
   // (-27, 5)-(-7, 45); twice (-45, -27)-(-5, -7).

@@ -51,7 +51,7 @@ std::vector<PathPolyline> selection_arrows(const std::vector<client::PartPlaceme
     const double length = 0.3 * (std::isnan(h) ? w : std::min(w, h));
     const double head = 0.3 * length;
     const auto map = [&](double x, double y) {
-      const client::Affine& m = p.affine;
+      const SvgMatrix& m = p.affine;
       return std::pair{m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
     };
     const auto line = [&](std::initializer_list<std::pair<double, double>> points) {

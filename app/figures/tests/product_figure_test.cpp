@@ -21,7 +21,7 @@ using client::testing::http_answer;
 using client::testing::ScriptedPeer;
 using figure_checks::TempFolder;
 
-client::PartPlacement placed(double w, double h, client::Affine affine) {
+client::PartPlacement placed(double w, double h, SvgMatrix affine) {
   client::PartPlacement placement;
   placement.local_width = w;
   placement.local_height = h;
@@ -55,7 +55,7 @@ TEST(PlacementsBox, CornersMappedThroughEachAffine) {
   EXPECT_FALSE(placements_box(std::vector{placed(1, 1, {nan, nan, nan, nan, nan, nan})}));
 }
 
-client::PartPlacement named(std::string name, std::int32_t index, double w, double h, client::Affine affine) {
+client::PartPlacement named(std::string name, std::int32_t index, double w, double h, SvgMatrix affine) {
   client::PartPlacement placement = placed(w, h, affine);
   placement.name = std::move(name);
   placement.index = index;

@@ -62,7 +62,7 @@ TEST(BoardLayoutView, ThePartsCases) {
   // Two boards side by side: the second shifted by W + g.
   auto two = board_layout_view(parts, boards_of({{{10, 20, 0, 0}}, {{10, 20, 0, 0}}}), W, L, G);
   ASSERT_TRUE(two);
-  EXPECT_EQ((*two)[1].affine, (Affine{1, 0, 0, -1, W + G + 10, L - 20}));
+  EXPECT_EQ((*two)[1].affine, (SvgMatrix{1, 0, 0, -1, W + G + 10, L - 20}));
 
   // Five boards: three columns, two rows; board 3 is column 0 of row 1, and
   // row 0 is drawn at the bottom of a sheet 2 L + g tall.
@@ -70,8 +70,8 @@ TEST(BoardLayoutView, ThePartsCases) {
   ASSERT_TRUE(five);
   ASSERT_EQ(five->size(), 2u);
   const double H = 2 * L + G;
-  EXPECT_EQ((*five)[0].affine, (Affine{1, 0, 0, -1, 10, H - (L + G + 20)}));
-  EXPECT_EQ((*five)[1].affine, (Affine{1, 0, 0, -1, W + G + 10, H - (L + G + 20)}));
+  EXPECT_EQ((*five)[0].affine, (SvgMatrix{1, 0, 0, -1, 10, H - (L + G + 20)}));
+  EXPECT_EQ((*five)[1].affine, (SvgMatrix{1, 0, 0, -1, W + G + 10, H - (L + G + 20)}));
 
   // Own bounds not at the origin: the turned outline's corner lands on (x, y).
   auto disc = board_layout_view(parts, boards_of({{{10, 20, 1, 0}}}), W, L, G);
@@ -81,12 +81,12 @@ TEST(BoardLayoutView, ThePartsCases) {
 
 TEST(BoardLayoutView, EachTurnsMatrixAndFiveTurnsAsOne) {
   const auto parts = pieces();
-  const Affine linear[4] = {{1, 0, 0, -1, 0, 0}, {0, -1, -1, 0, 0, 0}, {-1, 0, 0, 1, 0, 0}, {0, 1, 1, 0, 0, 0}};
+  const SvgMatrix linear[4] = {{1, 0, 0, -1, 0, 0}, {0, -1, -1, 0, 0, 0}, {-1, 0, 0, 1, 0, 0}, {0, 1, 1, 0, 0, 0}};
   for (std::int32_t turns = 0; turns < 8; ++turns) {
     auto view = board_layout_view(parts, boards_of({{{40, 30, 2, turns}}}), W, L, G);
     ASSERT_TRUE(view) << view.error().text();
-    const Affine& m = (*view)[0].affine;
-    const Affine& want = linear[turns % 4];
+    const SvgMatrix& m = (*view)[0].affine;
+    const SvgMatrix& want = linear[turns % 4];
     EXPECT_EQ((std::vector<double>{m.a, m.b, m.c, m.d}), (std::vector<double>{want.a, want.b, want.c, want.d}))
         << turns;
     EXPECT_EQ(m.a * m.d - m.b * m.c, -1) << turns;
@@ -96,7 +96,7 @@ TEST(BoardLayoutView, EachTurnsMatrixAndFiveTurnsAsOne) {
   auto view = board_layout_view(parts, boards_of({{{40, 30, 2, 1}}}), W, L, G);
   ASSERT_TRUE(view);
   const geometry::Rect tb = parts[2].geometry->turned(1)->outline.bounds();
-  const Point origin = (*view)[0].affine.apply({0, 0});
+  const Point origin = (*view)[0].affine.apply(Point{0, 0});
   EXPECT_DOUBLE_EQ(origin.y, L - 30 + tb.min_y);
   EXPECT_DOUBLE_EQ(origin.x, 40 - tb.min_x);
 }

@@ -308,8 +308,8 @@ std::vector<std::string> check_board(const std::vector<PlacedPart>& placed, cons
   for (const PlacedPart& p : placed) {
     const auto& b = p.outline.bounds();
     const double m = options.margin;
-    if (!(b.min_x >= m - 1e-6 && b.min_y >= m - 1e-6 && b.max_x <= options.board_length - m + 1e-6 &&
-          b.max_y <= options.board_width - m + 1e-6)) {
+    if (!(b.min_x >= m - 1e-6 && b.min_y >= m - 1e-6 && b.max_x <= options.board_width - m + 1e-6 &&
+          b.max_y <= options.board_length - m + 1e-6)) {
       problems.push_back(name(p) + " leaves the board less its margin");
     }
     regions.push_back(region_of(p));
@@ -344,7 +344,7 @@ std::vector<std::string> check_layout(const std::vector<NestPart>& parts, const 
   std::vector<std::string> problems;
   std::map<std::int64_t, int> seen;
   for (const NestBoard& board : result.boards) {
-    if (!(board.size == BoardSize{options.board_length, options.board_width})) {
+    if (!(board.size == BoardSize{options.board_width, options.board_length})) {
       problems.push_back("a board has another size than the request's");
     }
     for (const Placement& p : board.placements) ++seen[p.part];

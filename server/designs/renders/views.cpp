@@ -39,7 +39,7 @@ Result<const product::JobPart*, NestError> job_part(const job::JobNest& job, std
 
 // The linear part by quarter turns: the turn (x, y) -> (-y, x) applied q
 // times, then y flipped; the zeros keep the signs clients have always read.
-Affine turn_affine(std::uint32_t q) {
+SvgMatrix turn_affine(std::uint32_t q) {
   switch (q % 4) {
     case 1:
       return {-0.0, -1.0, -1.0, -0.0, 0.0, 0.0};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/svg_matrix.h"
 #include "job/job_nest_records.h"
 #include "mark/base/settings.h"
 #include "nest/nest_error.h"
@@ -21,18 +22,13 @@
 
 namespace kolvo::server {
 
-// (px, py) of the part's own frame lands at (a px + c py + e, b px + d py + f).
-struct Affine {
-  double a = 0.0, b = 0.0, c = 0.0, d = 0.0, e = 0.0, f = 0.0;
-};
-
 struct PartPlacement {
   std::string name;
   std::string scope;
   std::int32_t index = 0;
   double local_width = 0.0;   // the unturned outline's box
   double local_height = 0.0;
-  Affine affine;
+  SvgMatrix affine;  // the part's own frame onto the sheet
 };
 
 // One record per placement, boards in order, each board's placements in

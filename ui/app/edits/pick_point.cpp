@@ -45,7 +45,7 @@ void pick_point(EditorState& editor, double x, double y) {
 std::optional<PartHit> part_at_sheet_point(const std::vector<client::PartPlacement>& placements, double x, double y) {
   // The part drawn on top comes last.
   for (auto it = placements.rbegin(); it != placements.rend(); ++it) {
-    const client::Affine& m = it->affine;
+    const SvgMatrix& m = it->affine;
     const double det = m.a * m.d - m.b * m.c;
     if (!(std::fabs(det) >= std::numeric_limits<double>::epsilon())) continue;
     const double bx = x - m.e;

@@ -36,7 +36,7 @@ TEST(SheetModel, SelectionMatchesWholeWords) {
   EXPECT_FALSE(classes_select("part-lid item-8", 7, "lid"));
 }
 
-client::PartPlacement placement(std::string name, std::string scope, double w, double h, client::Affine affine) {
+client::PartPlacement placement(std::string name, std::string scope, double w, double h, SvgMatrix affine) {
   client::PartPlacement p;
   p.name = std::move(name);
   p.scope = std::move(scope);
@@ -47,7 +47,7 @@ client::PartPlacement placement(std::string name, std::string scope, double w, d
 }
 
 TEST(SheetModel, ArrowsPointAlongThePartsOwnY) {
-  const client::Affine identity{1, 0, 0, 1, 0, 0};
+  const SvgMatrix identity{1, 0, 0, 1, 0, 0};
   const auto arrows = selection_arrows({placement("lid", "item-3 product-box", 100, 40, identity)}, "lid", 3);
   ASSERT_EQ(arrows.size(), 2u);
   EXPECT_EQ(arrows[0], (PathPolyline{50, 20, 50, 32}));
@@ -55,7 +55,7 @@ TEST(SheetModel, ArrowsPointAlongThePartsOwnY) {
   ASSERT_EQ(arrows[1].size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(arrows[1][i], want[i], 1e-4);
   // Two copies give two arrows; the same part of another item none.
-  const client::Affine moved{1, 0, 0, -1, 200, 100};
+  const SvgMatrix moved{1, 0, 0, -1, 200, 100};
   const auto two = selection_arrows({placement("lid", "item-3", 100, 40, identity),
                                      placement("lid", "item-4", 100, 40, identity),
                                      placement("lid", "item-3", 100, 40, moved), placement("base", "item-3", 1, 1, identity)},

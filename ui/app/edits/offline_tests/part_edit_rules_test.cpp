@@ -135,7 +135,7 @@ TEST(DecalChanges, EachChangeDoesToTheFormWhatTheCardMeans) {
   }
 }
 
-client::PartPlacement placed(std::string name, double w, double h, client::Affine affine) {
+client::PartPlacement placed(std::string name, double w, double h, SvgMatrix affine) {
   client::PartPlacement p;
   p.name = std::move(name);
   p.local_width = w;
@@ -145,7 +145,7 @@ client::PartPlacement placed(std::string name, double w, double h, client::Affin
 }
 
 TEST(PartAtSheetPoint, TheTopmostInvertiblePartHoldsThePointInItsFrame) {
-  const client::Affine plain{1, 0, 0, 1, 10, 20};
+  const SvgMatrix plain{1, 0, 0, 1, 10, 20};
   const std::vector<client::PartPlacement> stacked{placed("under", 50, 40, plain), placed("over", 50, 40, plain),
                                                    placed("flat", 500, 500, {0, 0, 0, 0, 0, 0})};
   struct Case {

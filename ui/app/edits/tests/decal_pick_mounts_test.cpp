@@ -364,7 +364,7 @@ std::optional<client::PartPlacement> placement_of(const client::Client& client, 
 
 // The sheet point of a point in the placed part's own frame.
 SheetPoint on_sheet(const client::PartPlacement& p, double x, double y) {
-  const client::Affine& m = p.affine;
+  const SvgMatrix& m = p.affine;
   return {m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f};
 }
 

@@ -67,8 +67,32 @@ PathPolyline simplified_polyline(const PathPolyline& line, double tolerance) {
   return out;
 }
 
+double level_smallest_stroke(std::int32_t level) { return 2.0 / std::ldexp(1.0, level + 1); }
+
+std::vector<PathPolyline> speck_polylines(const PathPolyline& line, double size) {
+  const std::size_t n = line.size() / 2;
+  std::vector<PathPolyline> whole{PathPolyline(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(2 * n))};
+  if (n < 3) return whole;
+  double min_x = line[0], max_x = line[0], min_y = line[1], max_y = line[1];
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = line[2 * i], y = line[2 * i + 1];
+    if (std::isnan(x) || std::isnan(y)) return whole;
+    min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+    min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+  }
+  const double width = max_x - min_x, height = max_y - min_y;
+  if (!(width < size) || !(height < size)) return whole;
+  const double mid_x = (min_x + max_x) / 2, mid_y = (min_y + max_y) / 2;
+  PathPolyline across{min_x, mid_y, max_x, mid_y};
+  PathPolyline down{mid_x, min_y, mid_x, max_y};
+  // About square: the short side at least half the long one.
+  if (std::min(width, height) * 2 >= std::max(width, height)) return {std::move(across), std::move(down)};
+  return {width >= height ? std::move(across) : std::move(down)};
+}
+
 FlattenedSheet flatten_sheet_paths(const std::vector<DrawnPath>& paths, std::int32_t level) {
   const double t = level_tolerance(level);
+  const double speck = level_smallest_stroke(level);
   constexpr double kLargest = std::numeric_limits<double>::max();
   FlattenedSheet out;
   out.polylines.reserve(paths.size());
@@ -86,6 +110,15 @@ FlattenedSheet flatten_sheet_paths(const std::vector<DrawnPath>& paths, std::int
       }
     }
     out.boxes.push_back({min_x + path.dx - t, min_y + path.dy - t, max_x + path.dx + t, max_y + path.dy + t});
+    // The box above is the path's own; specks only change what is drawn.
+    if (!path.filled) {
+      std::vector<PathPolyline> drawn;
+      drawn.reserve(polylines.size());
+      for (const PathPolyline& line : polylines) {
+        for (PathPolyline& part : speck_polylines(line, speck)) drawn.push_back(std::move(part));
+      }
+      polylines = std::move(drawn);
+    }
     out.polylines.push_back(std::move(polylines));
   }
   return out;

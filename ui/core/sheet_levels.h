@@ -28,12 +28,27 @@ double level_tolerance(std::int32_t level);
 // point with a coordinate that is not a number. An odd last number is dropped.
 PathPolyline simplified_polyline(const PathPolyline& line, double tolerance);
 
+// 2 / 2^(level + 1) millimetres: at any scale of the level, a stroke this
+// long covers at most two pixels on screen.
+double level_smallest_stroke(std::int32_t level);
+
+// A polyline whose box fits within `size` on both sides, as what it looks
+// like at that size: one segment along the box's longer side through its
+// middle, or, when the box is about as tall as it is wide, that segment and
+// one across it. An engraved letter at full view is such a speck, and its
+// dozen strokes would cost a software renderer a dozen rectangles a frame. A
+// larger polyline, one of fewer than three points or one with a point that
+// is not a number comes back alone as it is (an odd last number dropped).
+std::vector<PathPolyline> speck_polylines(const PathPolyline& line, double size);
+
 struct FlattenedSheet {
   // Per drawn path, in order: its polylines in its own coordinates (offset
   // not applied; arcs cut and runs of points simplified within half the
-  // level's tolerance each, so the drawing stays within the tolerance), and its box (min x, min y, max x, max y) on the sheet,
-  // offset applied and grown by the tolerance. A path with no points keeps
-  // an empty box (min above max).
+  // level's tolerance each, so the drawing stays within the tolerance; a
+  // stroked path's polylines under the level's smallest stroke drawn as
+  // specks), and its box (min x, min y, max x, max y) on the sheet, offset
+  // applied and grown by the tolerance. A path with no points keeps an empty
+  // box (min above max).
   std::vector<std::vector<PathPolyline>> polylines;
   std::vector<std::array<double, 4>> boxes;
 };

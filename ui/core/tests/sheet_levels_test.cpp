@@ -99,6 +99,52 @@ TEST(SheetLevels, SimplifyingDropsOnlyPointsWithinTheTolerance) {
   }
 }
 
+TEST(SheetLevels, SpecksStandForPolylinesUnderTheSmallestStroke) {
+  struct Case {
+    const char* what;
+    PathPolyline line;
+    std::vector<PathPolyline> want;
+  };
+  const double nan = std::nan("");
+  const std::vector<Case> cases{
+      {"a wide speck is a dash across its middle", {0, 0, 1.5, 0.4, 0.5, 0.2}, {{0, 0.2, 1.5, 0.2}}},
+      {"a tall speck is a dash down its middle", {1, 1, 1.2, 2.8, 1.4, 1}, {{1.2, 1, 1.2, 2.8}}},
+      {"a square speck is a plus", {0, 0, 1, 0, 1, 1, 0, 1, 0, 0}, {{0, 0.5, 1, 0.5}, {0.5, 0, 0.5, 1}}},
+      {"a point repeated is a dot", {3, 3, 3, 3, 3, 3}, {{3, 3, 3, 3}, {3, 3, 3, 3}}},
+      {"a side as long as the size stays", {0, 0, 2, 0.5, 1, 1}, {{0, 0, 2, 0.5, 1, 1}}},
+      {"a long thin line stays", {0, 0, 5, 0.01, 10, 0}, {{0, 0, 5, 0.01, 10, 0}}},
+      {"one segment stays", {0, 0, 1, 1}, {{0, 0, 1, 1}}},
+      {"an odd last number goes", {0, 0, 1, 1, 7}, {{0, 0, 1, 1}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(speck_polylines(c.line, 2.0), c.want) << c.what;
+  const std::vector<PathPolyline> broken = speck_polylines({0, 0, 1, nan, 1, 1}, 2.0);
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_EQ(broken[0].size(), 6u);
+  EXPECT_TRUE(std::isnan(broken[0][3]));
+}
+
+TEST(SheetLevels, StrokedLettersBecomeSpecksOnlyWhereTheyAreTiny) {
+  // A letter "E" 1 mm wide and 1.5 mm tall: at level −2 (0.25 to 0.5 px a
+  // millimetre) it is under a pixel, at level 2 it spans 4 to 6 pixels.
+  DrawnPath letter;
+  letter.d = "M1 0 L0 0 L0 1.5 L1 1.5 M0 0.75 L0.8 0.75";
+  letter.dx = 10;
+  DrawnPath filled = letter;
+  filled.filled = true;
+  EXPECT_DOUBLE_EQ(level_smallest_stroke(-2), 4.0);
+  EXPECT_DOUBLE_EQ(level_smallest_stroke(2), 0.25);
+  const FlattenedSheet coarse = flatten_sheet_paths({letter, filled}, -2);
+  EXPECT_EQ(coarse.polylines[0], (std::vector<PathPolyline>{{0, 0.75, 1, 0.75}, {0.5, 0, 0.5, 1.5}, {0, 0.75, 0.8, 0.75}}));
+  // A fill keeps its outline: a dash would fill nothing.
+  EXPECT_EQ(coarse.polylines[1], (std::vector<PathPolyline>{{1, 0, 0, 0, 0, 1.5, 1, 1.5}, {0, 0.75, 0.8, 0.75}}));
+  // The box is still the letter's own.
+  EXPECT_EQ(coarse.boxes[0], coarse.boxes[1]);
+  EXPECT_NEAR(coarse.boxes[0][0], 10 - level_tolerance(-2), 1e-12);
+  EXPECT_NEAR(coarse.boxes[0][3], 1.5 + level_tolerance(-2), 1e-12);
+  const FlattenedSheet fine = flatten_sheet_paths({letter}, 2);
+  EXPECT_EQ(fine.polylines[0], (std::vector<PathPolyline>{{1, 0, 0, 0, 0, 1.5, 1, 1.5}, {0, 0.75, 0.8, 0.75}}));
+}
+
 TEST(SheetLevels, LevelsToPrepareSkipCachedAndPending) {
   SheetLevelCache cache = new_sheet_level_cache();
   cache.insert_or_assign(3, {});

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "base/log.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 
 namespace kolvo::ui {
 
-Result<std::unique_ptr<CamToolPoll>> CamToolPoll::start(std::weak_ptr<CamPaneState> cam,
+Result<std::unique_ptr<CamToolPoll>> CamToolPoll::start(std::weak_ptr<ExportPaneState> cam,
                                                         std::shared_ptr<const service::Executor> ui,
                                                         std::chrono::milliseconds period) {
   std::unique_ptr<CamToolPoll> poll(new CamToolPoll());
@@ -23,7 +23,7 @@ Result<std::unique_ptr<CamToolPoll>> CamToolPoll::start(std::weak_ptr<CamPaneSta
   return poll;
 }
 
-void CamToolPoll::run(std::weak_ptr<CamPaneState> cam, std::shared_ptr<const service::Executor> ui,
+void CamToolPoll::run(std::weak_ptr<ExportPaneState> cam, std::shared_ptr<const service::Executor> ui,
                       std::chrono::milliseconds period) {
   std::unique_lock guard(lock_);
   while (true) {
@@ -34,7 +34,7 @@ void CamToolPoll::run(std::weak_ptr<CamPaneState> cam, std::shared_ptr<const ser
     // The fetch itself starts on the Qt thread, where the pane's state is.
     if (ui && *ui) {
       (*ui)([cam] {
-        if (const std::shared_ptr<CamPaneState> live = cam.lock()) start_tools_fetch(*live);
+        if (const std::shared_ptr<ExportPaneState> live = cam.lock()) start_tools_fetch(*live);
       });
     }
     guard.lock();

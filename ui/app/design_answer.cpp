@@ -63,7 +63,7 @@ void refresh_editor_for_design(EditorState& editor, const PaneHooks& hooks, cons
 
 namespace {
 
-void refresh_cam_pane(CamPaneState& cam, const PaneHooks& hooks, const client::DesignView& design) {
+void refresh_export_pane(ExportPaneState& cam, const PaneHooks& hooks, const client::DesignView& design) {
   bool pick_material = false;
   bool ask_library = false;
   {
@@ -92,7 +92,7 @@ void refresh_cam_pane(CamPaneState& cam, const PaneHooks& hooks, const client::D
     for (const client::StockView& stock : design.stocks) cam.stock_ids.push_back(stock.id.text());
   }
   if (pick_material) call_hook(hooks.pick_default_material, cam);
-  call_hook(hooks.build_cam_pane, cam);
+  call_hook(hooks.build_export_pane, cam);
   // The library is asked for with the first design only: the poll and a
   // reload refresh it, so an absent CAM application costs an edit nothing.
   if (ask_library) call_hook(hooks.fetch_cam_library, cam);
@@ -133,7 +133,7 @@ void apply_design_answer(AppModel& model, client::DesignView design) {
   model.context->set_selected_stock_id(sheet_stock_after_answer(design, model.context->selected_stock_id()));
   refresh_editor_for_design(*model.editor, model.hooks, design);
   request_layout_refresh(*model.layout, model.hooks);
-  refresh_cam_pane(*model.cam, model.hooks, design);
+  refresh_export_pane(*model.export_pane, model.hooks, design);
   refresh_sheet_for_design(*model.sheet, *model.window.sheet, model.hooks, design);
   update_window_title(model);
 }

@@ -8,7 +8,7 @@
 #include "ui/app/app_model.h"
 #include "ui/app/cam_poll.h"
 #include "ui/app/edits/catalog_load.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 #include "ui/app/shell/current_design.h"
 #include "ui/app/shell/preferences_file.h"
 #include "ui/app/shell/recent_files.h"
@@ -95,7 +95,7 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   // The window's own preferences: its colour scheme and the CAM export switch.
   const Preferences preferences = load_preferences(model->preferences_path);
   model->window.settings->apply_theme(static_cast<std::uint8_t>(preferences.theme));
-  if (model->cam) set_quorvane_export(*model->cam, preferences.quorvane_export);
+  if (model->export_pane) set_quorvane_export(*model->export_pane, preferences.quorvane_export);
 
   context->show_status(std::string(kConnectingText));
   // The first loads, in this order on the quick lane: the decal editor's
@@ -105,7 +105,7 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   fetch_stock_library(*model);
   post_catalog_load(*model);
   // The Export tab notices the CAM application coming and going.
-  if (Result<std::unique_ptr<CamToolPoll>> poll = CamToolPoll::start(model->cam, context->ui_executor()))
+  if (Result<std::unique_ptr<CamToolPoll>> poll = CamToolPoll::start(model->export_pane, context->ui_executor()))
     model->cam_poll = std::move(*poll);
   else
     log::warn("kolvo_ui_app::cam::pane", "the CAM tool poll did not start: " + poll.error().message);

@@ -99,7 +99,7 @@ void ExportPresenter::show_export_progress(const std::optional<ExportProgress>& 
   });
 }
 
-void ExportPresenter::show_cam_pane(const CamPaneView& view) {
+void ExportPresenter::show_export_pane(const ExportPaneModel& view) {
   const ExportPanel panel = export_panel_of(view);
   on_window([&](widgets::MainWindow& window) { window.set_export(panel); });
 }
@@ -199,7 +199,7 @@ WindowViews main_window_views() {
   views.sheet = std::make_shared<SheetPresenter>();
   views.outline = std::make_shared<OutlinePresenter>();
   views.layout = std::make_shared<LayoutPresenter>();
-  views.cam = std::make_shared<ExportPresenter>();
+  views.export_pane = std::make_shared<ExportPresenter>();
   views.stocks = std::make_shared<StockPresenter>();
   views.settings = std::make_shared<SettingsPresenter>();
   return views;

@@ -69,7 +69,7 @@ class LayoutPresenter final : public LayoutPaneView {
 
 class ExportPresenter final : public ExportPaneView {
  public:
-  void show_cam_pane(const CamPaneView& view) override;
+  void show_export_pane(const ExportPaneModel& view) override;
   void show_export_progress(const std::optional<ExportProgress>& progress) override;
 };
 

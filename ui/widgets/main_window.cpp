@@ -232,7 +232,7 @@ QWidget* MainWindow::Widgets::build_sidebar(const WindowEvents& events) {
 
   layout = new LayoutTab(*events.layout, sidebar);
   layout_tab = sidebar->addTab(layout, QStringLiteral("Layout"));
-  export_tab = new ExportTab(*events.cam, *events.shell, nullptr);
+  export_tab = new ExportTab(*events.export_pane, *events.shell, nullptr);
   sidebar->addTab(scroll_page(export_tab, sidebar), QStringLiteral("Export"));
 
   sidebar->setMinimumWidth(std::max(280, sidebar->tabBar()->sizeHint().width()));

@@ -9,7 +9,7 @@
 #include "base/log.h"
 #include "ui/app/app_model.h"
 #include "ui/app/cam_tools.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 #include "ui/core/cam_choices.h"
 
 namespace kolvo::ui {
@@ -245,8 +245,8 @@ void apply_cam_edit(AppModel& model, const CamEdit& edit, std::string_view key) 
     log::warn(kCamEventsLogTarget, std::string(kUnknownCamControl) + std::string(key));
     return;
   }
-  if (!model.cam || !model.context->current_design_id()) return;
-  CamPaneState& cam = *model.cam;
+  if (!model.export_pane || !model.context->current_design_id()) return;
+  ExportPaneState& cam = *model.export_pane;
   std::optional<CamSettings> next;
   bool filter_changed = false;
   {
@@ -275,7 +275,7 @@ void apply_cam_edit(AppModel& model, const CamEdit& edit, std::string_view key) 
     }
   }
   if (!next) {
-    build_cam_pane(cam);
+    build_export_pane(cam);
     return;
   }
   send_cam_settings(model, *next);

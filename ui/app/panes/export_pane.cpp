@@ -1,4 +1,4 @@
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,18 +36,18 @@ void post_to_ui(const std::shared_ptr<const service::Executor>& ui, Task task) {
 }
 
 // The material filter from the stock, under the pane's lock.
-void settle_material_locked(CamPaneState& cam) {
+void settle_material_locked(ExportPaneState& cam) {
   cam.material = default_material(cam.tools, cam.stock_summary);
   cam.material_known = !cam.tools.empty();
 }
 
 }  // namespace
 
-void build_cam_pane(CamPaneState& cam) {
-  CamPaneView view;
+void build_export_pane(ExportPaneState& cam) {
+  ExportPaneModel view;
   {
     std::lock_guard guard(cam.lock);
-    CamPaneFacts facts;
+    ExportPaneFacts facts;
     facts.cam = cam.cam;
     facts.tools = cam.tools;
     facts.machines = cam.machines;
@@ -62,12 +62,12 @@ void build_cam_pane(CamPaneState& cam) {
     facts.include_models = cam.include_models;
     facts.include_printed = cam.include_printed;
     facts.include_guides = cam.include_guides;
-    view = make_cam_pane_view(facts);
+    view = make_export_pane_model(facts);
   }
-  if (cam.view) cam.view->show_cam_pane(view);
+  if (cam.view) cam.view->show_export_pane(view);
 }
 
-void pick_default_material(CamPaneState& cam) {
+void pick_default_material(ExportPaneState& cam) {
   std::lock_guard guard(cam.lock);
   settle_material_locked(cam);
 }
@@ -130,7 +130,7 @@ client::ClientResult<CamLibrary> fetch_cam_library(const client::Client& client)
   return CamLibrary{std::move(*tools), std::move(*machines)};
 }
 
-void start_tools_fetch(CamPaneState& cam) {
+void start_tools_fetch(ExportPaneState& cam) {
   {
     std::lock_guard guard(cam.lock);
     if (cam.library_held_back || cam.tools_fetch_in_flight || cam.export_off) return;
@@ -140,12 +140,12 @@ void start_tools_fetch(CamPaneState& cam) {
   cam.access->lane(LaneKind::Background)([client = cam.client, ui, weak = cam.self] {
     client::ClientResult<CamLibrary> answer = fetch_cam_library(client);
     post_to_ui(ui, [weak, answer = std::move(answer)]() mutable {
-      if (std::shared_ptr<CamPaneState> live = weak.lock()) finish_tools_fetch(*live, std::move(answer));
+      if (std::shared_ptr<ExportPaneState> live = weak.lock()) finish_tools_fetch(*live, std::move(answer));
     });
   });
 }
 
-void finish_tools_fetch(CamPaneState& cam, client::ClientResult<CamLibrary> answer) {
+void finish_tools_fetch(ExportPaneState& cam, client::ClientResult<CamLibrary> answer) {
   bool rebuild = false;
   bool was_answered = false;
   {
@@ -181,10 +181,10 @@ void finish_tools_fetch(CamPaneState& cam, client::ClientResult<CamLibrary> answ
     cam.access->show_status(now_answered ? "Tool library loaded."
                                          : "The CAM engine failed: its tool library could not be read.");
   }
-  if (rebuild) build_cam_pane(cam);
+  if (rebuild) build_export_pane(cam);
 }
 
-void set_quorvane_export(CamPaneState& cam, bool on) {
+void set_quorvane_export(ExportPaneState& cam, bool on) {
   {
     std::lock_guard guard(cam.lock);
     const bool off = !on;
@@ -201,7 +201,7 @@ void set_quorvane_export(CamPaneState& cam, bool on) {
     }
   }
   if (on) start_tools_fetch(cam);
-  build_cam_pane(cam);
+  build_export_pane(cam);
 }
 
 client::ClientResult<CamReadiness> fetch_warnings_and_boards(const client::Client& client,
@@ -219,7 +219,7 @@ client::ClientResult<CamReadiness> fetch_warnings_and_boards(const client::Clien
   return CamReadiness{std::move(*warnings), static_cast<std::int32_t>(std::min(total, kMax))};
 }
 
-void cam_readiness_task(CamPaneState& cam) {
+void cam_readiness_task(ExportPaneState& cam) {
   std::string design_id;
   std::vector<std::string> stock_ids;
   {
@@ -245,7 +245,7 @@ void cam_readiness_task(CamPaneState& cam) {
                                           stock_ids = std::move(stock_ids)] {
     client::ClientResult<CamReadiness> answer = fetch_warnings_and_boards(client, design_id, stock_ids);
     post_to_ui(ui, [weak, design_id, answer = std::move(answer)]() mutable {
-      const std::shared_ptr<CamPaneState> live = weak.lock();
+      const std::shared_ptr<ExportPaneState> live = weak.lock();
       if (!live) return;
       bool again = false;
       {
@@ -265,7 +265,7 @@ void cam_readiness_task(CamPaneState& cam) {
   });
 }
 
-void finish_warnings_fetch(CamPaneState& cam, const std::string& design_id,
+void finish_warnings_fetch(ExportPaneState& cam, const std::string& design_id,
                            client::ClientResult<CamReadiness> answer) {
   const std::optional<std::string> current = cam.access->current_design_id();
   // An answer for a design that is no longer shown would put its warnings
@@ -280,11 +280,11 @@ void finish_warnings_fetch(CamPaneState& cam, const std::string& design_id,
     cam.design_warnings = std::move(answer->warnings);
     cam.board_count = answer->board_count;
   }
-  build_cam_pane(cam);
+  build_export_pane(cam);
 }
 
-void install_cam_hooks(PaneHooks& hooks) {
-  hooks.build_cam_pane = build_cam_pane;
+void install_export_hooks(PaneHooks& hooks) {
+  hooks.build_export_pane = build_export_pane;
   hooks.fetch_cam_library = start_tools_fetch;
   hooks.pick_default_material = pick_default_material;
   hooks.check_cam_readiness = cam_readiness_task;
@@ -292,8 +292,8 @@ void install_cam_hooks(PaneHooks& hooks) {
 }
 
 bool send_cam_settings(AppModel& model, const api_model::CamSettings& after) {
-  if (!model.editor || !model.cam || !model.context->current_design_id()) return false;
-  CamPaneState& cam = *model.cam;
+  if (!model.editor || !model.export_pane || !model.context->current_design_id()) return false;
+  ExportPaneState& cam = *model.export_pane;
   api_model::CamSettings before;
   {
     std::lock_guard guard(cam.lock);
@@ -316,12 +316,12 @@ bool send_cam_settings(AppModel& model, const api_model::CamSettings& after) {
         // from the design as last answered, until the design's re-read
         // puts back both what the tab shows and what was sent.
         if (!refused->load()) return;
-        const std::shared_ptr<CamPaneState> live = weak.lock();
+        const std::shared_ptr<ExportPaneState> live = weak.lock();
         if (!live) return;
         std::lock_guard guard(live->lock);
         live->last_sent = live->saved_cam;
       });
-  build_cam_pane(cam);
+  build_export_pane(cam);
   return started;
 }
 
@@ -354,13 +354,13 @@ constexpr std::string_view kExportDesignReplaced =
 void finish_export(const std::weak_ptr<AppModel>& weak, client::ClientResult<client::JobExport> outcome, bool gcode) {
   const std::shared_ptr<AppModel> model = weak.lock();
   if (!model) return;
-  if (model->window.cam) model->window.cam->show_export_progress(std::nullopt);
-  CamPaneState& cam = *model->cam;
+  if (model->window.export_pane) model->window.export_pane->show_export_progress(std::nullopt);
+  ExportPaneState& cam = *model->export_pane;
   {
     std::lock_guard guard(cam.lock);
     cam.export_running = false;
   }
-  build_cam_pane(cam);
+  build_export_pane(cam);
   if (!outcome) {
     if (outcome.error().code == "cam_unavailable") {
       std::lock_guard guard(cam.lock);
@@ -384,7 +384,7 @@ void finish_export(const std::weak_ptr<AppModel>& weak, client::ClientResult<cli
 
 void start_export(AppModel& model, bool gcode) {
   const std::optional<std::string> design_id = model.context->current_design_id();
-  if (!design_id || !model.cam || !model.dialogs) return;
+  if (!design_id || !model.export_pane || !model.dialogs) return;
   std::optional<std::filesystem::path> start;
   if (const std::optional<std::filesystem::path> file = design_file_path(model)) {
     std::error_code error;
@@ -394,7 +394,7 @@ void start_export(AppModel& model, bool gcode) {
   const std::optional<std::string> chosen =
       model.dialogs->choose_folder("Export the job into (an empty folder, or a previous export)", start);
   if (!chosen) return;
-  CamPaneState& cam = *model.cam;
+  ExportPaneState& cam = *model.export_pane;
   bool models = true;
   bool printed = true;
   bool guides = true;
@@ -415,8 +415,8 @@ void start_export(AppModel& model, bool gcode) {
     std::lock_guard guard(cam.lock);
     cam.export_running = true;
   }
-  build_cam_pane(cam);
-  if (model.window.cam) model.window.cam->show_export_progress(ExportProgress{"Preparing the export…", std::nullopt});
+  build_export_pane(cam);
+  if (model.window.export_pane) model.window.export_pane->show_export_progress(ExportProgress{"Preparing the export…", std::nullopt});
   const client::JobExportRequest request = export_request(folder, panel, gcode, models, printed, guides);
   std::shared_ptr<const service::Executor> ui = model.context->ui_executor();
   model.context->lane(LaneKind::Client)([client = model.client, design_id = *design_id, request, gcode,
@@ -444,7 +444,7 @@ void choose_spoilboard_tool(const std::weak_ptr<AppModel>& weak,
     if (answer.error().code == "cam_unavailable") {
       model->context->show_status(std::string(kSpoilboardCamNotRunning));
       // The Export tab learns it too: one state, said the same in both.
-      if (model->cam) reload_cam_pane(*model->cam, model->hooks);
+      if (model->export_pane) reload_export_pane(*model->export_pane, model->hooks);
       return;
     }
     model->context->show_status(send_failure_text(answer.error()));
@@ -482,13 +482,13 @@ void choose_spoilboard_tool(const std::weak_ptr<AppModel>& weak,
 void start_spoilboard_pins(AppModel& model) {
   // The Export tab's state holds: with no CAM application answering, the
   // menu entry says what the tab says instead of asking for tools.
-  if (model.cam) {
+  if (model.export_pane) {
     bool ready = false;
     bool off = false;
     {
-      std::lock_guard guard(model.cam->lock);
-      ready = model.cam->cam_ready;
-      off = model.cam->export_off;
+      std::lock_guard guard(model.export_pane->lock);
+      ready = model.export_pane->cam_ready;
+      off = model.export_pane->export_off;
     }
     if (!ready) {
       model.context->show_status(std::string(off ? kSpoilboardExportOff : kSpoilboardCamNotRunning));

@@ -51,7 +51,7 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   // the slot is published below, its events find none and do nothing.
   auto slot = std::make_shared<AppSlot>();
   std::unique_ptr<widgets::MainWindow> window = widgets::make_main_window(route_window_events(slot));
-  window->set_sheet_painter(paint_sheet_window);
+  window->sheet().set_sheet_painter(paint_sheet_window);
   window->show_sized(kStartWidth, kStartHeight);
   state.install(std::move(window), slot);
 
@@ -86,8 +86,8 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   double sheet_width = 0;
   double sheet_height = 0;
   const bool shown = state.with_window([&](widgets::MainWindow& window) {
-    sheet_width = window.sheet_width();
-    sheet_height = window.sheet_height();
+    sheet_width = window.sheet().sheet_width();
+    sheet_height = window.sheet().sheet_height();
   });
   if (shown && model->sheet) sheet_viewport_resized(*model->sheet, sheet_width, sheet_height);
   store_recent_files(*model, load_recent_files(model->recent_path));

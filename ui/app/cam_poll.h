@@ -27,7 +27,7 @@ inline constexpr std::chrono::milliseconds kCamPollPeriod{7000};
 class CamToolPoll {
  public:
   // Starts the thread; fails with the system's sentence when it cannot.
-  static Result<std::unique_ptr<CamToolPoll>> start(std::weak_ptr<ExportPaneState> cam,
+  static Result<std::unique_ptr<CamToolPoll>> start(std::weak_ptr<ExportPaneState> pane,
                                                     std::shared_ptr<const service::Executor> ui,
                                                     std::chrono::milliseconds period = kCamPollPeriod);
   ~CamToolPoll();
@@ -41,7 +41,7 @@ class CamToolPoll {
 
  private:
   CamToolPoll() = default;
-  void run(std::weak_ptr<ExportPaneState> cam, std::shared_ptr<const service::Executor> ui,
+  void run(std::weak_ptr<ExportPaneState> pane, std::shared_ptr<const service::Executor> ui,
            std::chrono::milliseconds period);
 
   mutable std::mutex lock_;

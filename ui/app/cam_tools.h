@@ -23,6 +23,6 @@ std::optional<std::string> keep_usable_tool(const std::optional<std::string>& to
 
 // Lets the library fetch run again, takes whether the material is known from
 // the pane's settings, then fetches the library and rebuilds the pane.
-void reload_export_pane(ExportPaneState& cam, const PaneHooks& hooks);
+void reload_export_pane(ExportPaneState& pane, const PaneHooks& hooks);
 
 }  // namespace kolvo::ui

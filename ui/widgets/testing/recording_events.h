@@ -222,7 +222,7 @@ class RecordingEvents {
   RecordingCardEvents cards{*this};
   RecordingDecalEvents decals{*this};
   RecordingStockEvents stocks{*this};
-  RecordingExportEvents cam{*this};
+  RecordingExportEvents export_pane{*this};
   RecordingSettingsEvents settings{*this};
   RecordingPickerEvents picker{*this};
 
@@ -233,7 +233,7 @@ class RecordingEvents {
   operator CardEvents&() { return cards; }
   operator DecalEvents&() { return decals; }
   operator StockEvents&() { return stocks; }
-  operator ExportEvents&() { return cam; }
+  operator ExportEvents&() { return export_pane; }
   operator SettingsEvents&() { return settings; }
   operator PickerEvents&() { return picker; }
  private:

@@ -14,7 +14,7 @@ namespace {
 void report_cam_edit(const CamEdit& edit, std::string_view key, auto&& run) {
   if (edit.unknown()) {
     log::catch_logged("kolvo_qt::events::cam", [&] {
-      log::warn(kCamEventsLogTarget, std::string(kUnknownCamControl) + std::string(key));
+      log::warn(kExportEventsLogTarget, std::string(kUnknownCamControl) + std::string(key));
     });
     return;
   }

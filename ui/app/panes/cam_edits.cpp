@@ -242,7 +242,7 @@ CamSettings cam_settings_after(const CamSettings& current, const CamEdit& edit, 
 
 void apply_cam_edit(AppModel& model, const CamEdit& edit, std::string_view key) {
   if (edit.unknown()) {
-    log::warn(kCamEventsLogTarget, std::string(kUnknownCamControl) + std::string(key));
+    log::warn(kExportEventsLogTarget, std::string(kUnknownCamControl) + std::string(key));
     return;
   }
   if (!model.export_pane || !model.context->current_design_id()) return;

@@ -99,7 +99,7 @@ CamEdit cam_flag_edit(std::string_view key, bool on);
 CamEdit cam_number_edit(std::string_view key, double value);
 CamEdit cam_laser_edit(std::string_view key, std::int32_t power_percent, double speed);
 
-inline constexpr std::string_view kCamEventsLogTarget = "kolvo_qt::events::cam";
+inline constexpr std::string_view kExportEventsLogTarget = "kolvo_qt::events::cam";
 inline constexpr std::string_view kUnknownCamControl = "the Export tab reported an unknown control: ";
 
 // The settings `edit` makes of `current`: the edit applied, the four tools

@@ -729,8 +729,8 @@ void WindowRoad::export_the_job() {
   }, 30s));
   ASSERT_TRUE(settle());
   ASSERT_TRUE(wait_for([&] {
-    std::lock_guard guard(m->cam->lock);
-    return m->cam->cam_ready && !m->cam->tools_fetch_in_flight && m->cam->board_count > 0;
+    std::lock_guard guard(m->export_pane->lock);
+    return m->export_pane->cam_ready && !m->export_pane->tools_fetch_in_flight && m->export_pane->board_count > 0;
   }, 30s));
   ASSERT_TRUE(gui_test::show_tab(kMain, "sidebar", "Export"));
   ASSERT_TRUE(gui_test::show_tab(kMain, "export_tabs", "Quorvane"));

@@ -14,7 +14,7 @@
 #include "ui/app/design_answer.h"
 #include "ui/app/edits/outline_refresh.h"
 #include "ui/app/pane_requests.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 #include "ui/app/panes/layout_pane.h"
 #include "ui/app/panes/sheet_pane.h"
 #include "ui/app/window_title.h"
@@ -28,7 +28,7 @@ std::vector<std::string_view> unset_pane_hooks(const PaneHooks& hooks) {
   };
   need(static_cast<bool>(hooks.fetch_sheet), "fetch_sheet");
   need(static_cast<bool>(hooks.fetch_layout), "fetch_layout");
-  need(static_cast<bool>(hooks.build_cam_pane), "build_cam_pane");
+  need(static_cast<bool>(hooks.build_export_pane), "build_export_pane");
   need(static_cast<bool>(hooks.fetch_cam_library), "fetch_cam_library");
   need(static_cast<bool>(hooks.pick_default_material), "pick_default_material");
   need(static_cast<bool>(hooks.check_cam_readiness), "check_cam_readiness");
@@ -86,7 +86,7 @@ AppModel::~AppModel() {
   sheet.reset();
   editor.reset();
   layout.reset();
-  cam.reset();
+  export_pane.reset();
   outbox.reset();
   if (report_sends) report_sends->stop();
   report_sends.reset();
@@ -111,8 +111,8 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
   auto sheet = std::make_shared<SheetPane>(client, access, window.sheet);
   auto layout = std::make_shared<LayoutPane>(client, access, window.layout);
   auto editor = std::make_shared<EditorState>(client, access, gate, window.outline);
-  auto cam = std::make_shared<CamPaneState>(client, access, gate, window.cam,
-                                            api_model::normalize_cam_settings(api_model::default_cam_settings()));
+  auto export_pane = std::make_shared<ExportPaneState>(
+      client, access, gate, window.export_pane, api_model::normalize_cam_settings(api_model::default_cam_settings()));
 
   // The second step, before anyone else sees the model: weak selves, the
   // unsaved mark, the sheet's hooks.
@@ -123,11 +123,11 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
   layout->self = layout;
   editor->self = editor;
   editor->scheduler = options.scheduler;
-  cam->self = cam;
+  export_pane->self = export_pane;
   sheet->mark_design_changed = changed;
   layout->mark_design_changed = changed;
   editor->mark_design_changed = changed;
-  cam->mark_design_changed = changed;
+  export_pane->mark_design_changed = changed;
   {
     std::lock_guard guard(sheet->lock);
     sheet->layout_hook = layout;
@@ -154,7 +154,7 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
   model->sheet = std::move(sheet);
   model->editor = std::move(editor);
   model->layout = std::move(layout);
-  model->cam = std::move(cam);
+  model->export_pane = std::move(export_pane);
   model->recent_path = user_folder / "recent.txt";
   model->preferences_path = user_folder / "preferences.toml";
   model->user_folder = user_folder;
@@ -170,7 +170,7 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
     model->hooks.request_part_placements = request_part_placements;
     model->hooks.refresh_selected_card = refresh_selected_card;
     model->hooks.resync_design = [](DesignGate& gate) { gate.resync(); };
-    install_cam_hooks(model->hooks);
+    install_export_hooks(model->hooks);
   }
   // A hook left empty would skip its pane's step without a word.
   const std::vector<std::string_view> unset = unset_pane_hooks(model->hooks);

@@ -102,7 +102,7 @@ struct AppModel {
   std::shared_ptr<SheetPane> sheet;
   std::shared_ptr<EditorState> editor;
   std::shared_ptr<LayoutPane> layout;
-  std::shared_ptr<CamPaneState> cam;
+  std::shared_ptr<ExportPaneState> export_pane;
   std::filesystem::path recent_path;
   std::filesystem::path preferences_path;
   std::filesystem::path user_folder;

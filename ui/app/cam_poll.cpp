@@ -4,18 +4,18 @@
 #include <utility>
 
 #include "base/log.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 
 namespace kolvo::ui {
 
-Result<std::unique_ptr<CamToolPoll>> CamToolPoll::start(std::weak_ptr<CamPaneState> cam,
+Result<std::unique_ptr<CamToolPoll>> CamToolPoll::start(std::weak_ptr<ExportPaneState> pane,
                                                         std::shared_ptr<const service::Executor> ui,
                                                         std::chrono::milliseconds period) {
   std::unique_ptr<CamToolPoll> poll(new CamToolPoll());
   try {
-    poll->thread_ = std::thread([raw = poll.get(), cam = std::move(cam), ui = std::move(ui), period]() mutable {
+    poll->thread_ = std::thread([raw = poll.get(), pane = std::move(pane), ui = std::move(ui), period]() mutable {
       log::set_thread_name("kolvo-cam-poll");
-      log::catch_logged("kolvo-cam-poll", [&] { raw->run(std::move(cam), std::move(ui), period); });
+      log::catch_logged("kolvo-cam-poll", [&] { raw->run(std::move(pane), std::move(ui), period); });
     });
   } catch (const std::system_error& error) {
     return fail(error.what());
@@ -23,18 +23,18 @@ Result<std::unique_ptr<CamToolPoll>> CamToolPoll::start(std::weak_ptr<CamPaneSta
   return poll;
 }
 
-void CamToolPoll::run(std::weak_ptr<CamPaneState> cam, std::shared_ptr<const service::Executor> ui,
+void CamToolPoll::run(std::weak_ptr<ExportPaneState> pane, std::shared_ptr<const service::Executor> ui,
                       std::chrono::milliseconds period) {
   std::unique_lock guard(lock_);
   while (true) {
     if (woken_.wait_for(guard, period, [&] { return stopping_; })) return;
-    if (cam.expired()) return;
+    if (pane.expired()) return;
     ++rounds_;
     guard.unlock();
     // The fetch itself starts on the Qt thread, where the pane's state is.
     if (ui && *ui) {
-      (*ui)([cam] {
-        if (const std::shared_ptr<CamPaneState> live = cam.lock()) start_tools_fetch(*live);
+      (*ui)([pane] {
+        if (const std::shared_ptr<ExportPaneState> live = pane.lock()) start_tools_fetch(*live);
       });
     }
     guard.lock();

@@ -1,5 +1,5 @@
 // The CAM tool poll: one thread ("kolvo-cam-poll") that every period posts
-// the CAM pane's tool-library fetch to the Qt thread, so the Export tab
+// the Export pane's tool-library fetch to the Qt thread, so the Export tab
 // notices when the CAM application starts, stops or changes its tools. The
 // thread never touches the pane itself: it only posts; the pane's own fetch
 // decides whether anything is sent (not while loaded, fetching or switched
@@ -20,14 +20,14 @@
 
 namespace kolvo::ui {
 
-class CamPaneState;
+class ExportPaneState;
 
 inline constexpr std::chrono::milliseconds kCamPollPeriod{7000};
 
 class CamToolPoll {
  public:
   // Starts the thread; fails with the system's sentence when it cannot.
-  static Result<std::unique_ptr<CamToolPoll>> start(std::weak_ptr<CamPaneState> cam,
+  static Result<std::unique_ptr<CamToolPoll>> start(std::weak_ptr<ExportPaneState> pane,
                                                     std::shared_ptr<const service::Executor> ui,
                                                     std::chrono::milliseconds period = kCamPollPeriod);
   ~CamToolPoll();
@@ -41,7 +41,7 @@ class CamToolPoll {
 
  private:
   CamToolPoll() = default;
-  void run(std::weak_ptr<CamPaneState> cam, std::shared_ptr<const service::Executor> ui,
+  void run(std::weak_ptr<ExportPaneState> pane, std::shared_ptr<const service::Executor> ui,
            std::chrono::milliseconds period);
 
   mutable std::mutex lock_;

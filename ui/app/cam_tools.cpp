@@ -17,14 +17,14 @@ std::optional<std::string> keep_usable_tool(const std::optional<std::string>& to
   return tool_id;
 }
 
-void reload_cam_pane(CamPaneState& cam, const PaneHooks& hooks) {
+void reload_export_pane(ExportPaneState& pane, const PaneHooks& hooks) {
   {
-    std::lock_guard guard(cam.lock);
-    cam.library_held_back = false;
-    cam.material_known = cam.cam.material.has_value();
+    std::lock_guard guard(pane.lock);
+    pane.library_held_back = false;
+    pane.material_known = pane.cam.material.has_value();
   }
-  call_hook(hooks.fetch_cam_library, cam);
-  call_hook(hooks.build_cam_pane, cam);
+  call_hook(hooks.fetch_cam_library, pane);
+  call_hook(hooks.build_export_pane, pane);
 }
 
 }  // namespace kolvo::ui

@@ -1,4 +1,4 @@
-// Two small operations of the CAM pane: whether a chosen tool may stay
+// Two small operations of the Export pane: whether a chosen tool may stay
 // chosen for a pass on the machine the CAM application reports, and the
 // pane's reload (the library fetched again, the pane rebuilt).
 #pragma once
@@ -23,6 +23,6 @@ std::optional<std::string> keep_usable_tool(const std::optional<std::string>& to
 
 // Lets the library fetch run again, takes whether the material is known from
 // the pane's settings, then fetches the library and rebuilds the pane.
-void reload_cam_pane(CamPaneState& cam, const PaneHooks& hooks);
+void reload_export_pane(ExportPaneState& pane, const PaneHooks& hooks);
 
 }  // namespace kolvo::ui

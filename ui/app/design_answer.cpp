@@ -63,40 +63,40 @@ void refresh_editor_for_design(EditorState& editor, const PaneHooks& hooks, cons
 
 namespace {
 
-void refresh_cam_pane(CamPaneState& cam, const PaneHooks& hooks, const client::DesignView& design) {
+void refresh_export_pane(ExportPaneState& pane, const PaneHooks& hooks, const client::DesignView& design) {
   bool pick_material = false;
   bool ask_library = false;
   {
-    std::lock_guard guard(cam.lock);
-    ask_library = !cam.library_asked;
-    cam.library_asked = true;
-    const bool changed = !cam.design_id || *cam.design_id != design.id;
-    cam.cam = design.cam;
-    cam.stock_summary = stock_sheet_summary(design.stock);
+    std::lock_guard guard(pane.lock);
+    ask_library = !pane.library_asked;
+    pane.library_asked = true;
+    const bool changed = !pane.design_id || *pane.design_id != design.id;
+    pane.cam = design.cam;
+    pane.stock_summary = stock_sheet_summary(design.stock);
     if (design.cam.material) {
-      cam.material = *design.cam.material;
-      cam.material_known = true;
+      pane.material = *design.cam.material;
+      pane.material_known = true;
       if (changed) {
-        cam.entry_id.reset();
-        cam.export_panel.reset();
+        pane.entry_id.reset();
+        pane.export_panel.reset();
       }
     } else if (changed) {
       pick_material = true;
-      cam.entry_id.reset();
-      cam.export_panel.reset();
+      pane.entry_id.reset();
+      pane.export_panel.reset();
     }
-    cam.design_id = design.id;
-    cam.saved_cam = design.cam;
-    cam.last_sent = design.cam;
-    cam.stock_ids.clear();
-    for (const client::StockView& stock : design.stocks) cam.stock_ids.push_back(stock.id.text());
+    pane.design_id = design.id;
+    pane.saved_cam = design.cam;
+    pane.last_sent = design.cam;
+    pane.stock_ids.clear();
+    for (const client::StockView& stock : design.stocks) pane.stock_ids.push_back(stock.id.text());
   }
-  if (pick_material) call_hook(hooks.pick_default_material, cam);
-  call_hook(hooks.build_cam_pane, cam);
+  if (pick_material) call_hook(hooks.pick_default_material, pane);
+  call_hook(hooks.build_export_pane, pane);
   // The library is asked for with the first design only: the poll and a
   // reload refresh it, so an absent CAM application costs an edit nothing.
-  if (ask_library) call_hook(hooks.fetch_cam_library, cam);
-  call_hook(hooks.check_cam_readiness, cam);
+  if (ask_library) call_hook(hooks.fetch_cam_library, pane);
+  call_hook(hooks.check_cam_readiness, pane);
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ void apply_design_answer(AppModel& model, client::DesignView design) {
   model.context->set_selected_stock_id(sheet_stock_after_answer(design, model.context->selected_stock_id()));
   refresh_editor_for_design(*model.editor, model.hooks, design);
   request_layout_refresh(*model.layout, model.hooks);
-  refresh_cam_pane(*model.cam, model.hooks, design);
+  refresh_export_pane(*model.export_pane, model.hooks, design);
   refresh_sheet_for_design(*model.sheet, *model.window.sheet, model.hooks, design);
   update_window_title(model);
 }

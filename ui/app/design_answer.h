@@ -3,7 +3,7 @@
 // open, the design opened elsewhere. It stores the design, follows a change
 // of design with a new event subscription, and brings every view up to date
 // in one fixed order (kept-aside banner, warnings, stocks pane, the sheet's
-// stock, editor, layout, CAM pane, sheet, title), so that each step sees the
+// stock, editor, layout, Export pane, sheet, title), so that each step sees the
 // ones before it.
 //
 // Beside it, the one completion of every design write (`settle_design_answer`)

@@ -212,11 +212,11 @@ void design_progress_handler(const std::weak_ptr<AppModel>& model, const std::st
   if (live->context->current_design_id() != design_id) return;
   if (stage == "export") {
     bool running = false;
-    if (live->cam) {
-      std::lock_guard guard(live->cam->lock);
-      running = live->cam->export_running;
+    if (live->export_pane) {
+      std::lock_guard guard(live->export_pane->lock);
+      running = live->export_pane->export_running;
     }
-    if (running && live->window.cam) live->window.cam->show_export_progress(export_progress_line(done, total));
+    if (running && live->window.export_pane) live->window.export_pane->show_export_progress(export_progress_line(done, total));
     return;
   }
   if (!live->window.shell) return;

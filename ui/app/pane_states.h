@@ -300,10 +300,10 @@ class EditorState : public PaneHead<EditorState>, public SheetClickHandler {
   std::uint64_t mount_generation = 0;
 };
 
-class CamPaneState : public PaneHead<CamPaneState> {
+class ExportPaneState : public PaneHead<ExportPaneState> {
  public:
-  CamPaneState(client::Client client, std::shared_ptr<const ClientAccess> access, std::shared_ptr<DesignGate> gate,
-               std::shared_ptr<ExportPaneView> view, api_model::CamSettings settings)
+  ExportPaneState(client::Client client, std::shared_ptr<const ClientAccess> access, std::shared_ptr<DesignGate> gate,
+                  std::shared_ptr<ExportPaneView> view, api_model::CamSettings settings)
       : PaneHead(std::move(client), std::move(access)),
         gate(std::move(gate)),
         view(std::move(view)),
@@ -397,11 +397,11 @@ struct PaneHooks {
   // empty, settles its pane's marks at once so none stays set without a fetch.
   std::function<service::Task(SheetFetchRequest)> fetch_sheet;
   std::function<void(LayoutPane&)> fetch_layout;
-  std::function<void(CamPaneState&)> build_cam_pane;
-  std::function<void(CamPaneState&)> fetch_cam_library;
-  std::function<void(CamPaneState&)> pick_default_material;
+  std::function<void(ExportPaneState&)> build_export_pane;
+  std::function<void(ExportPaneState&)> fetch_cam_library;
+  std::function<void(ExportPaneState&)> pick_default_material;
   // Posts the readiness fetch for the pane's design and stocks.
-  std::function<void(CamPaneState&)> check_cam_readiness;
+  std::function<void(ExportPaneState&)> check_cam_readiness;
   // The status text of a failed client call; empty gives "Error: {message}".
   std::function<std::string(const client::ClientError&)> send_failure_text;
   std::function<void(EditorState&)> sync_selection;

@@ -100,8 +100,8 @@ class LayoutPaneView {
 class ExportPaneView {
  public:
   virtual ~ExportPaneView() = default;
-  // The Export tab's CAM pane, shown whole in place of what it showed.
-  virtual void show_cam_pane(const CamPaneView& view) = 0;
+  // The Export tab, shown whole in place of what it showed.
+  virtual void show_export_pane(const ExportPaneModel& view) = 0;
   // None hides the export progress dialog.
   virtual void show_export_progress(const std::optional<ExportProgress>& progress) = 0;
 };
@@ -168,12 +168,12 @@ struct WindowViews {
   std::shared_ptr<SheetPaneView> sheet;
   std::shared_ptr<OutlinePaneView> outline;
   std::shared_ptr<LayoutPaneView> layout;
-  std::shared_ptr<ExportPaneView> cam;
+  std::shared_ptr<ExportPaneView> export_pane;
   std::shared_ptr<StockPaneView> stocks;
   std::shared_ptr<SettingsPaneView> settings;
 
   // True when every pane has its view.
-  bool complete() const { return shell && sheet && outline && layout && cam && stocks && settings; }
+  bool complete() const { return shell && sheet && outline && layout && export_pane && stocks && settings; }
 };
 
 enum class SaveChoice : std::uint8_t { Save = 0, Discard = 1, Cancel = 2 };

@@ -181,15 +181,15 @@ DecalPanel decal_panel(const SelectionCard::Decal& card) {
 void OutlinePresenter::show_cards(const SelectionCard& card, bool changed) {
   ui_thread_state().with_window([&](widgets::MainWindow& window) {
     if (const auto* order = std::get_if<SelectionCard::Order>(&card.card)) {
-      window.show_order_card(order_panel(*order), changed);
+      window.outline().show_order_card(order_panel(*order), changed);
     } else if (const auto* item = std::get_if<SelectionCard::Item>(&card.card)) {
-      window.show_item_card(item_panel(*item), changed);
+      window.outline().show_item_card(item_panel(*item), changed);
     } else if (const auto* part = std::get_if<SelectionCard::Part>(&card.card)) {
-      window.show_part_card(part_panel(*part), changed);
+      window.outline().show_part_card(part_panel(*part), changed);
     } else if (const auto* decal = std::get_if<SelectionCard::Decal>(&card.card)) {
-      window.show_decal_card(decal_panel(*decal), changed);
+      window.outline().show_decal_card(decal_panel(*decal), changed);
     } else if (std::holds_alternative<std::monostate>(card.card)) {
-      window.show_nothing_selected();
+      window.outline().show_nothing_selected();
     }
   });
 }

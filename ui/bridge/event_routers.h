@@ -142,7 +142,7 @@ class StockEventRouter final : public EventRouter, public widgets::StockEvents {
   void stock_edit(std::string_view key, std::uint8_t kind, std::string_view text, double number) override;
 };
 
-class CamEventRouter final : public EventRouter, public widgets::CamEvents {
+class ExportEventRouter final : public EventRouter, public widgets::ExportEvents {
  public:
   using EventRouter::EventRouter;
   void cam_choice(std::string_view key, std::int32_t index) override;

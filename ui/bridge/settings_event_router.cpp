@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ui/app/design_answer.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 #include "ui/app/setup/first_run_setup.h"
 #include "ui/app/setup/preference_sections.h"
 #include "ui/app/shell/preferences_file.h"
@@ -144,7 +144,7 @@ void SettingsEventRouter::theme_chosen(std::int32_t index) {
 void SettingsEventRouter::quorvane_export(bool on) {
   frame("kolvo_qt::bridge::SettingsEventRouter::quorvane_export", [on](AppModel& model) {
     change_preferences(model, [on](Preferences& preferences) { preferences.quorvane_export = on; });
-    if (model.cam) set_quorvane_export(*model.cam, on);
+    if (model.export_pane) set_quorvane_export(*model.export_pane, on);
   });
 }
 

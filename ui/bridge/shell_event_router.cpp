@@ -16,7 +16,7 @@
 #include "ui/app/edits/item_events.h"
 #include "ui/app/cam_tools.h"
 #include "ui/app/edits/components.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 #include "ui/app/panes/layout_pane.h"
 #include "ui/app/panes/sheet_pane.h"
 #include "ui/app/shell/design_files.h"
@@ -99,7 +99,7 @@ void run_window_action(AppModel& model, WindowAction action) {
       ask_and_add_order(model);
       return;
     case WindowAction::CamReload:
-      if (model.cam) reload_cam_pane(*model.cam, model.hooks);
+      if (model.export_pane) reload_export_pane(*model.export_pane, model.hooks);
       return;
     case WindowAction::AddItem:
       add_item_from_picker(model);
@@ -196,7 +196,7 @@ widgets::WindowEvents route_window_events(const std::shared_ptr<AppSlot>& slot) 
   events.cards = std::make_unique<CardEventRouter>(slot);
   events.decals = std::make_unique<DecalEventRouter>(slot);
   events.stocks = std::make_unique<StockEventRouter>(slot);
-  events.cam = std::make_unique<CamEventRouter>(slot);
+  events.export_pane = std::make_unique<ExportEventRouter>(slot);
   events.settings = std::make_unique<SettingsEventRouter>(slot);
   return events;
 }

@@ -8,7 +8,7 @@
 #include "ui/app/app_model.h"
 #include "ui/app/cam_poll.h"
 #include "ui/app/edits/catalog_load.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 #include "ui/app/shell/current_design.h"
 #include "ui/app/shell/preferences_file.h"
 #include "ui/app/shell/recent_files.h"
@@ -51,7 +51,7 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   // the slot is published below, its events find none and do nothing.
   auto slot = std::make_shared<AppSlot>();
   std::unique_ptr<widgets::MainWindow> window = widgets::make_main_window(route_window_events(slot));
-  window->set_sheet_painter(paint_sheet_window);
+  window->sheet().set_sheet_painter(paint_sheet_window);
   window->show_sized(kStartWidth, kStartHeight);
   state.install(std::move(window), slot);
 
@@ -86,8 +86,8 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   double sheet_width = 0;
   double sheet_height = 0;
   const bool shown = state.with_window([&](widgets::MainWindow& window) {
-    sheet_width = window.sheet_width();
-    sheet_height = window.sheet_height();
+    sheet_width = window.sheet().sheet_width();
+    sheet_height = window.sheet().sheet_height();
   });
   if (shown && model->sheet) sheet_viewport_resized(*model->sheet, sheet_width, sheet_height);
   store_recent_files(*model, load_recent_files(model->recent_path));
@@ -95,7 +95,7 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   // The window's own preferences: its colour scheme and the CAM export switch.
   const Preferences preferences = load_preferences(model->preferences_path);
   model->window.settings->apply_theme(static_cast<std::uint8_t>(preferences.theme));
-  if (model->cam) set_quorvane_export(*model->cam, preferences.quorvane_export);
+  if (model->export_pane) set_quorvane_export(*model->export_pane, preferences.quorvane_export);
 
   context->show_status(std::string(kConnectingText));
   // The first loads, in this order on the quick lane: the decal editor's
@@ -105,7 +105,7 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
   fetch_stock_library(*model);
   post_catalog_load(*model);
   // The Export tab notices the CAM application coming and going.
-  if (Result<std::unique_ptr<CamToolPoll>> poll = CamToolPoll::start(model->cam, context->ui_executor()))
+  if (Result<std::unique_ptr<CamToolPoll>> poll = CamToolPoll::start(model->export_pane, context->ui_executor()))
     model->cam_poll = std::move(*poll);
   else
     log::warn("kolvo_ui_app::cam::pane", "the CAM tool poll did not start: " + poll.error().message);

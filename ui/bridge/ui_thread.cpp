@@ -114,7 +114,8 @@ void close_windows() {
   // meshes' buffers can only be freed with the canvas's context current.
   ReportWindows reports = ui_thread_state().take_report_windows();
   reports.clear();
-  ui_thread_state().with_window([](widgets::MainWindow& shown) { shown.with_sheet_context(drop_sheet_meshes); });
+  ui_thread_state().with_window(
+      [](widgets::MainWindow& shown) { shown.sheet().with_sheet_context(drop_sheet_meshes); });
   drop_sheet_meshes();
   std::unique_ptr<widgets::MainWindow> window = ui_thread_state().take_window();
   window.reset();

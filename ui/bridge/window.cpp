@@ -65,43 +65,43 @@ void LayoutPresenter::set_layout_tab(const LayoutPanelModel& panel) {
   preview.reserve(panel.preview.size());
   for (const PathPolyline& line : panel.preview) preview.push_back(FlatShape{line, {0}, 0, false});
   on_window([&](widgets::MainWindow& window) {
-    window.set_layout(panel.manual, panel.palette_labels, panel.status, std::move(preview), panel.snap);
+    window.layout().set_layout(panel.manual, panel.palette_labels, panel.status, std::move(preview), panel.snap);
   });
 }
 
 void SheetPresenter::set_sheet_summary(const std::string& text, bool ok) {
-  on_window([&](widgets::MainWindow& window) { window.set_message(text, ok); });
+  on_window([&](widgets::MainWindow& window) { window.sheet().set_message(text, ok); });
 }
 
 void SheetPresenter::set_sheet_face(std::uint8_t face, bool back_available) {
-  on_window([&](widgets::MainWindow& window) { window.set_sheet_face(face, back_available); });
+  on_window([&](widgets::MainWindow& window) { window.sheet().set_sheet_face(face, back_available); });
 }
 
 void OutlinePresenter::set_outline(const std::vector<OutlineRow>& rows, std::optional<std::size_t> selected,
                                    std::size_t scroll_row, double scroll_offset) {
   on_window([&](widgets::MainWindow& window) {
-    window.set_outline(outline_tree_rows(rows), selected ? widget_index(*selected, -1) : -1,
-                       widget_index(scroll_row, 0), scroll_offset);
+    window.outline().set_outline(outline_tree_rows(rows), selected ? widget_index(*selected, -1) : -1,
+                                 widget_index(scroll_row, 0), scroll_offset);
   });
 }
 
 void OutlinePresenter::set_outline_error(const std::optional<std::string>& text) {
-  on_window([&](widgets::MainWindow& window) { window.set_outline_warning(text.value_or("")); });
+  on_window([&](widgets::MainWindow& window) { window.outline().set_outline_warning(text.value_or("")); });
 }
 
 void ExportPresenter::show_export_progress(const std::optional<ExportProgress>& progress) {
   on_window([&](widgets::MainWindow& window) {
     if (!progress) {
-      window.set_export_progress(false, "", 0.0);
+      window.export_pane().set_export_progress(false, "", 0.0);
       return;
     }
-    window.set_export_progress(true, progress->text, progress->fraction.value_or(-1.0));
+    window.export_pane().set_export_progress(true, progress->text, progress->fraction.value_or(-1.0));
   });
 }
 
-void ExportPresenter::show_cam_pane(const CamPaneView& view) {
+void ExportPresenter::show_export_pane(const ExportPaneModel& view) {
   const ExportPanel panel = export_panel_of(view);
-  on_window([&](widgets::MainWindow& window) { window.set_export(panel); });
+  on_window([&](widgets::MainWindow& window) { window.export_pane().set_export(panel); });
 }
 
 void ShellPresenter::set_title(const std::string& title) {
@@ -121,16 +121,18 @@ void ShellPresenter::set_warnings(const std::vector<client::DesignItemView>& ite
 
 void StockPresenter::set_stock_form(const std::vector<client::FormFieldSpec>& rows,
                                     const nlohmann::ordered_json& values) {
-  on_window([&](widgets::MainWindow& window) { window.set_stock_form(build_form_fields(rows, values)); });
+  on_window([&](widgets::MainWindow& window) { window.stocks().set_stock_form(build_form_fields(rows, values)); });
 }
 
 void StockPresenter::set_stock_list(const std::vector<std::string>& names, std::size_t selected,
                                     const std::vector<std::string>& library_names) {
-  on_window([&](widgets::MainWindow& window) { window.set_stocks(names, widget_index(selected, 0), library_names); });
+  on_window([&](widgets::MainWindow& window) {
+    window.stocks().set_stocks(names, widget_index(selected, 0), library_names);
+  });
 }
 
 void SheetPresenter::set_sheet_stocks(const std::vector<std::string>& names, std::size_t current) {
-  on_window([&](widgets::MainWindow& window) { window.set_sheet_stocks(names, widget_index(current, 0)); });
+  on_window([&](widgets::MainWindow& window) { window.sheet().set_sheet_stocks(names, widget_index(current, 0)); });
 }
 
 void ShellPresenter::set_progress(const std::optional<ProgressLine>& progress) {
@@ -154,20 +156,22 @@ void SettingsPresenter::open_setup_wizard(const std::vector<SetupPageForm>& page
   std::vector<SetupPageRow> rows;
   rows.reserve(pages.size());
   for (const SetupPageForm& page : pages) rows.push_back(SetupPageRow{page.title, build_form_fields(page.fields, page.values)});
-  on_window([&](widgets::MainWindow& window) { window.open_setup(std::move(rows)); });
+  on_window([&](widgets::MainWindow& window) { window.settings().open_setup(std::move(rows)); });
 }
 
 void SettingsPresenter::show_setup_page(const SetupStepView& step) {
-  on_window([&](widgets::MainWindow& window) { window.update_setup(step); });
+  on_window([&](widgets::MainWindow& window) { window.settings().update_setup(step); });
 }
 
 void SettingsPresenter::hide_setup_wizard() {
-  on_window([](widgets::MainWindow& window) { window.close_setup(); });
+  on_window([](widgets::MainWindow& window) { window.settings().close_setup(); });
 }
 
 void SettingsPresenter::refill_preferences_tab(std::uint8_t tab, const std::vector<client::FormFieldSpec>& rows,
                                                const nlohmann::ordered_json& values) {
-  on_window([&](widgets::MainWindow& window) { window.refill_preferences_tab(tab, build_form_fields(rows, values)); });
+  on_window([&](widgets::MainWindow& window) {
+    window.settings().refill_preferences_tab(tab, build_form_fields(rows, values));
+  });
 }
 
 void SettingsPresenter::show_preferences(const PreferencesContent& content) {
@@ -178,7 +182,7 @@ void SettingsPresenter::show_preferences(const PreferencesContent& content) {
   view.packs = content.packs;
   view.theme = theme_chooser_index(content.theme);
   view.quorvane_export = content.quorvane_export;
-  on_window([&](widgets::MainWindow& window) { window.open_preferences(view); });
+  on_window([&](widgets::MainWindow& window) { window.settings().open_preferences(view); });
 }
 
 void SettingsPresenter::apply_theme(std::uint8_t theme) {
@@ -199,7 +203,7 @@ WindowViews main_window_views() {
   views.sheet = std::make_shared<SheetPresenter>();
   views.outline = std::make_shared<OutlinePresenter>();
   views.layout = std::make_shared<LayoutPresenter>();
-  views.cam = std::make_shared<ExportPresenter>();
+  views.export_pane = std::make_shared<ExportPresenter>();
   views.stocks = std::make_shared<StockPresenter>();
   views.settings = std::make_shared<SettingsPresenter>();
   return views;

@@ -2,7 +2,8 @@
 // (`ShellPresenter` for `ShellPaneView`, `SheetPresenter` for
 // `SheetPaneView`, ...) over the main window. Each operation turns the
 // logic's records into the widgets' plain records and calls one operation of
-// the main window. Holds nothing.
+// its pane's widget view (the frame's own for `ShellPresenter`). Holds
+// nothing.
 //
 // Qt thread only. With no window (before the start, after the shut-down, on
 // any other thread, or while a window operation runs further up the stack)
@@ -69,7 +70,7 @@ class LayoutPresenter final : public LayoutPaneView {
 
 class ExportPresenter final : public ExportPaneView {
  public:
-  void show_cam_pane(const CamPaneView& view) override;
+  void show_export_pane(const ExportPaneModel& view) override;
   void show_export_progress(const std::optional<ExportProgress>& progress) override;
 };
 

@@ -154,9 +154,9 @@ std::optional<std::string> default_material(const std::vector<CamTool>& tools, c
   return stock.MATERIAL;
 }
 
-CamPaneView make_cam_pane_view(const CamPaneFacts& facts) {
+ExportPaneModel make_export_pane_model(const ExportPaneFacts& facts) {
   const CamSettings& cam = facts.cam;
-  CamPaneView view;
+  ExportPaneModel view;
 
   // The machine the job runs on; a warning leaves none.
   const api_model::MachineChoice choice = api_model::check_cam_machines(cam, facts.machines);
@@ -321,7 +321,7 @@ std::vector<std::string> counted_lines(const std::vector<std::string>& lines) {
   return shown;
 }
 
-ExportPanel export_panel_of(const CamPaneView& view) {
+ExportPanel export_panel_of(const ExportPaneModel& view) {
   ExportPanel panel;
   panel.cam_warnings = counted_lines(view.checks);
   panel.export_warnings = counted_lines(view.warnings);

@@ -1,4 +1,4 @@
-// The CAM pane's pure rules: which of the CAM application's tool presets a
+// The Export pane's pure rules: which of the CAM application's tool presets a
 // pass may use and in what order they are offered, their labels, the
 // materials they name, the whole Export tab view built from the pane's
 // facts, the failure sentences of the CAM and export commands, and the
@@ -68,8 +68,8 @@ struct LaserOverrideView {
   friend bool operator==(const LaserOverrideView&, const LaserOverrideView&) = default;
 };
 
-// Everything the Export tab shows of the CAM pane.
-struct CamPaneView {
+// Everything the Export tab shows.
+struct ExportPaneModel {
   std::optional<std::size_t> machine_choice;
   std::vector<std::string> machine_names;
   bool has_machines = false;
@@ -118,11 +118,11 @@ struct CamPaneView {
   bool include_models = true;
   bool include_printed = true;
   bool include_guides = true;
-  friend bool operator==(const CamPaneView&, const CamPaneView&) = default;
+  friend bool operator==(const ExportPaneModel&, const ExportPaneModel&) = default;
 };
 
-// What the view is built from: copies of the CAM pane's members.
-struct CamPaneFacts {
+// What the view is built from: copies of the Export pane's members.
+struct ExportPaneFacts {
   api_model::CamSettings cam;
   std::vector<api_model::CamTool> tools;
   std::vector<api_model::CamMachine> machines;
@@ -139,7 +139,7 @@ struct CamPaneFacts {
   bool include_guides = true;
 };
 
-CamPaneView make_cam_pane_view(const CamPaneFacts& facts);
+ExportPaneModel make_export_pane_model(const ExportPaneFacts& facts);
 
 // Each line once, in the order first seen; one that came more than once
 // carries its count ("… (×3)").
@@ -148,7 +148,7 @@ std::vector<std::string> counted_lines(const std::vector<std::string>& lines);
 // The Export tab's record of the view: every optional index as −1 for none
 // (and for one past the 32-bit range); laser passes veneer, engrave, fill, cut.
 // Identical warnings are listed once with their count.
-ExportPanel export_panel_of(const CamPaneView& view);
+ExportPanel export_panel_of(const ExportPaneModel& view);
 
 // The material filter a design starts with: the stock's material when a
 // tool names it exactly, else none.

@@ -137,7 +137,7 @@ struct LaserPass {
   bool enabled = false;
 };
 
-// Everything the Export tab shows, filled by the logic from the CAM pane.
+// Everything the Export tab shows, filled by the logic from the pane's model.
 struct ExportPanel {
   std::vector<std::string> cam_warnings;
   std::vector<std::string> export_warnings;

@@ -1,6 +1,6 @@
 // The handlers through which the window's widgets report every user action,
 // one a pane the user sees (`ShellEvents`, `SheetEvents`, `LayoutEvents`,
-// `OutlineEvents`, `CardEvents`, `DecalEvents`, `StockEvents`, `CamEvents`,
+// `OutlineEvents`, `CardEvents`, `DecalEvents`, `StockEvents`, `ExportEvents`,
 // `SettingsEvents`, gathered in `WindowEvents`), `PickerEvents` for the
 // add-item picker and `ReportEvents` for the bug-report dialog. The logic
 // implements them (the bridge's routers); the widgets only call them, so the
@@ -118,9 +118,9 @@ class StockEvents {
 };
 
 // The Export tab's CAM controls (its buttons are window actions).
-class CamEvents {
+class ExportEvents {
  public:
-  virtual ~CamEvents() = default;
+  virtual ~ExportEvents() = default;
   virtual void cam_choice(std::string_view key, std::int32_t index) = 0;
   virtual void cam_flag(std::string_view key, bool on) = 0;
   virtual void cam_number(std::string_view key, double value) = 0;
@@ -171,12 +171,12 @@ struct WindowEvents {
   std::unique_ptr<CardEvents> cards;
   std::unique_ptr<DecalEvents> decals;
   std::unique_ptr<StockEvents> stocks;
-  std::unique_ptr<CamEvents> cam;
+  std::unique_ptr<ExportEvents> export_pane;
   std::unique_ptr<SettingsEvents> settings;
 
   // True when every pane has its handler.
   bool complete() const {
-    return shell && sheet && layout && outline && cards && decals && stocks && cam && settings;
+    return shell && sheet && layout && outline && cards && decals && stocks && export_pane && settings;
   }
 };
 

@@ -110,7 +110,7 @@ QString joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-ExportTab::ExportTab(CamEvents& events, ShellEvents& shell, QWidget* parent)
+ExportTab::ExportTab(ExportEvents& events, ShellEvents& shell, QWidget* parent)
     : QWidget(parent), events_(events), shell_(shell) {
   setObjectName(QStringLiteral("export_tab"));
   auto* column = new QVBoxLayout(this);

@@ -25,7 +25,7 @@ class NumberField;
 
 class ExportTab : public QWidget {
  public:
-  ExportTab(CamEvents& events, ShellEvents& shell, QWidget* parent);
+  ExportTab(ExportEvents& events, ShellEvents& shell, QWidget* parent);
   // Raises nothing, whatever each control's signal blocking was before.
   void set_view(const ExportPanel& panel);
 
@@ -43,7 +43,7 @@ class ExportTab : public QWidget {
   NumberField* number(QWidget* parent, const char* key, double minimum, double maximum, double step);
   LaserBlock laser_block(QWidget* parent, const char* caption, const char* key);
 
-  CamEvents& events_;
+  ExportEvents& events_;
   ShellEvents& shell_;
   QTabWidget* tabs_ = nullptr;
   QWidget* cam_page_ = nullptr;

@@ -1,7 +1,7 @@
 // The main window: the frame, its menus, the sidebar with the Setup tab, the
 // status panel, the placeholder of the sheet, and the window's own dialogs.
-// The widgets under the frame are Qt children of it; the pointers kept here
-// only reach them.
+// The widgets under the frame are Qt children of it; the pointers kept in
+// `WindowWidgets` only reach them.
 #include "ui/widgets/main_window.h"
 
 #include <cassert>
@@ -41,11 +41,10 @@
 #include "ui/widgets/layout_tab_qt.h"
 #include "ui/widgets/outline_view_qt.h"
 #include "ui/widgets/param_form_qt.h"
-#include "ui/widgets/preferences_window_qt.h"
 #include "ui/widgets/setup_dialog_qt.h"
-#include "ui/canvas/canvas_widget_qt.h"
 #include "ui/widgets/sheet_view_qt.h"
 #include "ui/widgets/stock_list_qt.h"
+#include "ui/widgets/window_widgets_qt.h"
 
 namespace kolvo::ui::widgets {
 
@@ -102,37 +101,6 @@ QString literal_menu_text(const QString& text) {
   return literal.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-struct MainWindow::Widgets {
-  std::unique_ptr<Frame> frame;
-  QMenu* recent_menu = nullptr;
-  QTabWidget* sidebar = nullptr;
-  StockList* stock_list = nullptr;
-  ParamForm* stock_form = nullptr;
-  QScrollArea* setup_scroll = nullptr;
-  QVBoxLayout* items_page = nullptr;  // the Items tab's column, for the outline and the banner
-  OutlineView* outline = nullptr;
-  SheetView* sheet = nullptr;
-  KeptAside* kept_aside = nullptr;
-  LayoutTab* layout = nullptr;
-  int layout_tab = -1;
-  ExportTab* export_tab = nullptr;
-  ExportProgressDialog* export_progress = nullptr;  // made on the first progress report
-  QToolButton* issues = nullptr;
-  QStackedWidget* status_stack = nullptr;
-  ElidedLabel* message_label = nullptr;
-  ElidedLabel* status_label = nullptr;
-  QLabel* progress_label = nullptr;
-  QProgressBar* progress_bar = nullptr;
-  SetupDialog* setup = nullptr;              // made on first use
-  PreferencesWindow* preferences = nullptr;  // made on first use
-
-  void build_menus(ShellEvents& events);
-  QWidget* build_sidebar(const WindowEvents& events);
-  QWidget* build_setup_tab(StockEvents& events);
-  QWidget* build_status_panel();
-  void fit_sidebar();
-};
-
 namespace {
 
 // A menu entry whose object name is its action key: triggering it raises
@@ -159,7 +127,7 @@ QScrollArea* scroll_page(QWidget* content, QWidget* parent) { return resizing_sc
 
 }  // namespace
 
-void MainWindow::Widgets::build_menus(ShellEvents& events) {
+void WindowWidgets::build_menus(ShellEvents& events) {
   Frame* f = frame.get();
   QMenuBar* bar = f->menuBar();
 
@@ -194,7 +162,7 @@ void MainWindow::Widgets::build_menus(ShellEvents& events) {
   add_action(help, f, events, QStringLiteral("&About Kolvo…"), action_keys::kAbout)->setMenuRole(QAction::AboutRole);
 }
 
-QWidget* MainWindow::Widgets::build_sidebar(const WindowEvents& events) {
+QWidget* WindowWidgets::build_sidebar(const WindowEvents& events) {
   sidebar = new QTabWidget(frame.get());
   sidebar->setObjectName(QStringLiteral("sidebar"));
   sidebar->setMinimumWidth(280);
@@ -232,7 +200,7 @@ QWidget* MainWindow::Widgets::build_sidebar(const WindowEvents& events) {
 
   layout = new LayoutTab(*events.layout, sidebar);
   layout_tab = sidebar->addTab(layout, QStringLiteral("Layout"));
-  export_tab = new ExportTab(*events.cam, *events.shell, nullptr);
+  export_tab = new ExportTab(*events.export_pane, *events.shell, nullptr);
   sidebar->addTab(scroll_page(export_tab, sidebar), QStringLiteral("Export"));
 
   sidebar->setMinimumWidth(std::max(280, sidebar->tabBar()->sizeHint().width()));
@@ -240,7 +208,7 @@ QWidget* MainWindow::Widgets::build_sidebar(const WindowEvents& events) {
   return sidebar;
 }
 
-QWidget* MainWindow::Widgets::build_setup_tab(StockEvents& events) {
+QWidget* WindowWidgets::build_setup_tab(StockEvents& events) {
   auto* page = new QWidget();
   auto* column = new QVBoxLayout(page);
   stock_list = new StockList(events, page);
@@ -258,7 +226,7 @@ QWidget* MainWindow::Widgets::build_setup_tab(StockEvents& events) {
   return setup_scroll;
 }
 
-QWidget* MainWindow::Widgets::build_status_panel() {
+QWidget* WindowWidgets::build_status_panel() {
   auto* panel = new QFrame(frame.get());
   panel->setObjectName(QStringLiteral("status_panel"));
   panel->setFrameShape(QFrame::StyledPanel);
@@ -301,7 +269,7 @@ QWidget* MainWindow::Widgets::build_status_panel() {
   return panel;
 }
 
-void MainWindow::Widgets::fit_sidebar() {
+void WindowWidgets::fit_sidebar() {
   // Before the frame is first shown nothing is laid out and the widths below
   // are Qt's defaults: a minimum grown from them could never shrink back.
   // `show_sized` fits the sidebar once the frame is laid out.
@@ -315,9 +283,25 @@ void MainWindow::Widgets::fit_sidebar() {
   if (needed > sidebar->minimumWidth()) sidebar->setMinimumWidth(needed);
 }
 
-MainWindow::MainWindow(WindowEvents events) : events_(std::move(events)), widgets_(new Widgets) {
-  assert(events_.complete() && "the main window needs a handler for every pane");
-  Widgets& w = *widgets_;
+namespace {
+
+WindowEvents complete_events(WindowEvents events) {
+  assert(events.complete() && "the main window needs a handler for every pane");
+  return events;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(WindowEvents events)
+    : events_(complete_events(std::move(events))),
+      widgets_(new WindowWidgets),
+      sheet_(*widgets_),
+      outline_(*widgets_),
+      layout_(*widgets_),
+      export_(*widgets_),
+      stocks_(*widgets_),
+      settings_(*widgets_, *events_.settings) {
+  WindowWidgets& w = *widgets_;
   w.frame = std::make_unique<Frame>(*events_.shell);
   Frame* f = w.frame.get();
   w.message_label = new ElidedLabel(f);
@@ -403,11 +387,6 @@ void MainWindow::set_progress(bool busy, std::string_view label, double fraction
   widgets_->status_stack->setCurrentIndex(busy ? 1 : 0);
 }
 
-void MainWindow::set_message(std::string_view message, bool ok) {
-  widgets_->message_label->set_full_text(to_qstring(message));
-  widgets_->message_label->setStyleSheet(ok ? QString() : QStringLiteral("color: #d32f2f; font-weight: bold;"));
-}
-
 void MainWindow::set_issues(std::vector<std::string> issues) {
   QMenu* menu = widgets_->issues->menu();
   drop_entries(menu);
@@ -429,117 +408,8 @@ void MainWindow::set_recent_files(std::vector<std::string> paths) {
   menu->menuAction()->setEnabled(!paths.empty());
 }
 
-void MainWindow::set_stock_form(std::vector<FormField> fields) {
-  widgets_->stock_form->set_fields(fields);
-  widgets_->fit_sidebar();
-}
-
-void MainWindow::set_stocks(std::vector<std::string> captions, std::int32_t current_row,
-                            std::vector<std::string> library) {
-  widgets_->stock_list->refresh(captions, current_row, library);
-}
-
-void MainWindow::set_outline(std::vector<OutlineTreeRow> rows, std::int32_t current_row, std::int32_t scroll_row,
-                             double scroll_offset) {
-  widgets_->outline->set_rows(rows, current_row, scroll_row, scroll_offset);
-}
-
-void MainWindow::set_outline_warning(std::string_view text) { widgets_->outline->set_warning(text); }
-
-void MainWindow::show_nothing_selected() { widgets_->outline->show_nothing(); }
-
-void MainWindow::show_item_card(const ItemPanel& panel, bool rebuild) { widgets_->outline->show_item(panel, rebuild); }
-
-void MainWindow::show_part_card(const PartPanel& panel, bool rebuild) { widgets_->outline->show_part(panel, rebuild); }
-
-void MainWindow::show_decal_card(const DecalPanel& panel, bool rebuild) {
-  widgets_->outline->show_decal(panel, rebuild);
-}
-
-void MainWindow::show_order_card(const OrderPanel& panel, bool rebuild) {
-  widgets_->outline->show_order(panel, rebuild);
-}
-
-void MainWindow::open_setup(std::vector<SetupPageRow> pages) {
-  if (widgets_->setup == nullptr) widgets_->setup = new SetupDialog(*events_.settings, widgets_->frame.get());
-  widgets_->setup->open_pages(pages);
-}
-
-void MainWindow::update_setup(const SetupStepView& step) {
-  if (widgets_->setup != nullptr) widgets_->setup->show_step(step);
-}
-
-void MainWindow::close_setup() {
-  // Hidden, not closed: closing would reject it, which the logic hears as a cancel.
-  if (widgets_->setup != nullptr) widgets_->setup->hide();
-}
-
-void MainWindow::refill_preferences_tab(std::uint8_t tab, const std::vector<FormField>& fields) {
-  if (widgets_->preferences != nullptr) widgets_->preferences->refill_form(tab, fields);
-}
-
-void MainWindow::open_preferences(const PreferencesView& view) {
-  if (widgets_->preferences == nullptr)
-    widgets_->preferences = new PreferencesWindow(*events_.settings, widgets_->frame.get());
-  PreferencesWindow* window = widgets_->preferences;
-  window->refresh(view);
-  window->show();
-  window->raise();
-  window->activateWindow();
-}
-
 void MainWindow::set_kept_aside(std::string_view banner, std::vector<std::string> names) {
   widgets_->kept_aside->set_items(to_qstring(banner), names);
-}
-
-void MainWindow::set_sheet_face(std::uint8_t face, bool has_back) { widgets_->sheet->set_face(face, has_back); }
-
-void MainWindow::set_sheet_stocks(std::vector<std::string> names, std::int32_t current) {
-  widgets_->sheet->set_stocks(names, current);
-}
-
-std::int32_t MainWindow::sheet_width() const { return widgets_->sheet->width(); }
-
-std::int32_t MainWindow::sheet_height() const { return widgets_->sheet->height(); }
-
-void MainWindow::set_sheet_painter(std::function<void(canvas::Canvas&)> painter) {
-  widgets_->sheet->set_painter(std::move(painter));
-}
-
-void MainWindow::request_sheet_frame() { widgets_->sheet->request_frame(); }
-
-std::string MainWindow::sheet_canvas_failure() const {
-  return canvas::canvas_view_failure(widgets_->sheet->canvas_view());
-}
-
-void MainWindow::with_sheet_context(const std::function<void()>& call) {
-  canvas::with_canvas_context(widgets_->sheet->canvas_view(), call);
-}
-
-void MainWindow::set_layout(bool manual, std::vector<std::string> parts, std::string_view status,
-                            std::vector<FlatShape> staging, bool snap) {
-  widgets_->layout->set_view(manual, parts, to_qstring(status), staging, snap);
-  widgets_->sheet->set_manual_layout(manual);
-  widgets_->sidebar->setTabVisible(widgets_->layout_tab, manual);
-}
-
-void MainWindow::set_export(const ExportPanel& panel) {
-  widgets_->export_tab->set_view(panel);
-  // The pin row is drilled through the CAM application: the entry follows
-  // the Export tab's readiness.
-  if (auto* drill = widgets_->frame->findChild<QAction*>(QString::fromLatin1(action_keys::kDrillSpoilboard)))
-    drill->setEnabled(panel.cam_available);
-}
-
-void MainWindow::set_export_progress(bool show, std::string_view label, double fraction) {
-  Widgets& w = *widgets_;
-  if (!show) {
-    if (w.export_progress != nullptr) w.export_progress->hide();
-    return;
-  }
-  if (w.export_progress == nullptr) w.export_progress = new ExportProgressDialog(w.frame.get());
-  w.export_progress->set_progress(to_qstring(label), fraction);
-  w.export_progress->show();
 }
 
 std::uint8_t ask_save_changes() {

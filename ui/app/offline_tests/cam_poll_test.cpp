@@ -24,7 +24,7 @@ TEST(CamToolPoll, AStopWakesTheSevenSecondWaitAndJoins) {
   test_support::TempFolder folder;
   {
     testing::TestModel t(kNowhere, folder.path());
-    Result<std::unique_ptr<CamToolPoll>> poll = CamToolPoll::start(t.model->cam, t.ui.executor());
+    Result<std::unique_ptr<CamToolPoll>> poll = CamToolPoll::start(t.model->export_pane, t.ui.executor());
     ASSERT_TRUE(poll) << poll.error().message;
     std::this_thread::sleep_for(50ms);
     const auto begun = std::chrono::steady_clock::now();
@@ -42,13 +42,13 @@ TEST(CamToolPoll, EachRoundAsksForTheLibraryUntilThePaneIsGone) {
   std::unique_ptr<CamToolPoll> poll;
   {
     testing::TestModel t(kNowhere, folder.path());
-    Result<std::unique_ptr<CamToolPoll>> started = CamToolPoll::start(t.model->cam, t.ui.executor(), 10ms);
+    Result<std::unique_ptr<CamToolPoll>> started = CamToolPoll::start(t.model->export_pane, t.ui.executor(), 10ms);
     ASSERT_TRUE(started) << started.error().message;
     poll = std::move(*started);
     // A round posts the fetch; the Qt thread starts it.
     ASSERT_TRUE(t.ui.run_until([&] {
-      std::lock_guard guard(t.model->cam->lock);
-      return t.model->cam->tools_fetch_in_flight;
+      std::lock_guard guard(t.model->export_pane->lock);
+      return t.model->export_pane->tools_fetch_in_flight;
     }, 10s));
     EXPECT_GE(poll->rounds(), 1u);
   }

@@ -100,7 +100,7 @@ TEST(ApplyDesignAnswer, ANewDesignRefreshesEveryViewInTheFixedOrder) {
                            "hook request_part_placements",
                            "hook fetch_layout",
                            "hook pick_default_material",
-                           "hook build_cam_pane",
+                           "hook build_export_pane",
                            "hook fetch_cam_library",
                            "hook check_cam_readiness",
                            "set_sheet_stocks stock a|stock b @0",
@@ -153,8 +153,8 @@ TEST(ApplyDesignAnswer, TheSameDesignKeepsWhatAnotherDesignDrops) {
     f.model().editor->placed_parts["i2"] = {{"side", 100, 50}};
   }
   {
-    std::lock_guard guard(f.model().cam->lock);
-    f.model().cam->entry_id = 7;
+    std::lock_guard guard(f.model().export_pane->lock);
+    f.model().export_pane->entry_id = 7;
   }
   // The first sheet fetch has ended.
   EXPECT_FALSE(settle_sheet_fetch(*f.model().sheet));
@@ -172,8 +172,8 @@ TEST(ApplyDesignAnswer, TheSameDesignKeepsWhatAnotherDesignDrops) {
     EXPECT_TRUE(f.model().editor->design_replaced);
   }
   {
-    std::lock_guard guard(f.model().cam->lock);
-    EXPECT_EQ(f.model().cam->entry_id, 7u);
+    std::lock_guard guard(f.model().export_pane->lock);
+    EXPECT_EQ(f.model().export_pane->entry_id, 7u);
   }
   EXPECT_TRUE(f.t->log->starting_with("hook pick_default_material").empty());
   EXPECT_EQ(f.t->log->starting_with("hook sync_selection").size(), 1u);
@@ -191,9 +191,9 @@ TEST(ApplyDesignAnswer, TheSameDesignKeepsWhatAnotherDesignDrops) {
     EXPECT_TRUE(f.model().editor->placed_parts.empty());
   }
   {
-    std::lock_guard guard(f.model().cam->lock);
-    EXPECT_EQ(f.model().cam->entry_id, std::nullopt);
-    EXPECT_EQ(f.model().cam->design_id, "d2");
+    std::lock_guard guard(f.model().export_pane->lock);
+    EXPECT_EQ(f.model().export_pane->entry_id, std::nullopt);
+    EXPECT_EQ(f.model().export_pane->design_id, "d2");
   }
   {
     std::lock_guard guard(f.model().state_lock);
@@ -575,7 +575,7 @@ TEST(CamTools, KeepUsableTool) {
 
 TEST(CamTools, ReloadLetsTheLibraryFetchRunAndRebuilds) {
   Fixture f;
-  CamPaneState& cam = *f.model().cam;
+  ExportPaneState& cam = *f.model().export_pane;
   {
     std::lock_guard guard(cam.lock);
     cam.library_held_back = true;
@@ -583,8 +583,8 @@ TEST(CamTools, ReloadLetsTheLibraryFetchRunAndRebuilds) {
     cam.cam.material = std::nullopt;
   }
   f.t->log->clear();
-  reload_cam_pane(cam, f.model().hooks);
-  EXPECT_EQ(f.t->log->lines(), (std::vector<std::string>{"hook fetch_cam_library", "hook build_cam_pane"}));
+  reload_export_pane(cam, f.model().hooks);
+  EXPECT_EQ(f.t->log->lines(), (std::vector<std::string>{"hook fetch_cam_library", "hook build_export_pane"}));
   std::lock_guard guard(cam.lock);
   EXPECT_FALSE(cam.library_held_back);
   EXPECT_FALSE(cam.material_known);

@@ -13,7 +13,7 @@ namespace kolvo::ui {
 namespace pane_hooks_test {
 
 TEST(PaneHooks, EveryEmptyHookIsNamedInOrder) {
-  const std::vector<std::string_view> all{"fetch_sheet",         "fetch_layout",         "build_cam_pane",
+  const std::vector<std::string_view> all{"fetch_sheet",         "fetch_layout",         "build_export_pane",
                                           "fetch_cam_library",   "pick_default_material", "check_cam_readiness",
                                           "send_failure_text",   "sync_selection",       "request_part_placements",
                                           "refresh_selected_card", "resync_design"};

@@ -9,7 +9,7 @@
 #include "base/log.h"
 #include "ui/app/app_model.h"
 #include "ui/app/cam_tools.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 #include "ui/core/cam_choices.h"
 
 namespace kolvo::ui {
@@ -242,40 +242,40 @@ CamSettings cam_settings_after(const CamSettings& current, const CamEdit& edit, 
 
 void apply_cam_edit(AppModel& model, const CamEdit& edit, std::string_view key) {
   if (edit.unknown()) {
-    log::warn(kCamEventsLogTarget, std::string(kUnknownCamControl) + std::string(key));
+    log::warn(kExportEventsLogTarget, std::string(kUnknownCamControl) + std::string(key));
     return;
   }
-  if (!model.cam || !model.context->current_design_id()) return;
-  CamPaneState& cam = *model.cam;
+  if (!model.export_pane || !model.context->current_design_id()) return;
+  ExportPaneState& pane = *model.export_pane;
   std::optional<CamSettings> next;
   bool filter_changed = false;
   {
-    std::unique_lock guard(cam.lock);
+    std::unique_lock guard(pane.lock);
     if (const auto* panel = std::get_if<CamEdit::Panel>(&edit.value)) {
-      cam.export_panel = panel->index >= 1 ? std::optional<std::int32_t>(panel->index) : std::nullopt;
+      pane.export_panel = panel->index >= 1 ? std::optional<std::int32_t>(panel->index) : std::nullopt;
     } else if (const auto* option = std::get_if<CamEdit::Export>(&edit.value)) {
-      bool& held = option->option == ExportOption::Models    ? cam.include_models
-                   : option->option == ExportOption::Printed ? cam.include_printed
-                                                             : cam.include_guides;
+      bool& held = option->option == ExportOption::Models    ? pane.include_models
+                   : option->option == ExportOption::Printed ? pane.include_printed
+                                                             : pane.include_guides;
       held = option->on;
     } else {
       if (const auto* material = std::get_if<CamEdit::Material>(&edit.value)) {
         // Entry 0 is "Any material"; the names follow from 1.
-        const std::vector<std::string> materials = cam_material_choices(cam.tools);
+        const std::vector<std::string> materials = cam_material_choices(pane.tools);
         const std::string* chosen = material->index >= 1 ? entry_at(materials, material->index - 1) : nullptr;
         std::optional<std::string> filter = chosen ? std::optional<std::string>(*chosen) : std::nullopt;
-        filter_changed = filter != cam.material;
-        cam.material = std::move(filter);
-        cam.material_known = true;
+        filter_changed = filter != pane.material;
+        pane.material = std::move(filter);
+        pane.material_known = true;
       }
-      next = cam_settings_after(cam.cam, edit, cam.tools, cam.machines, cam.material);
-      if (*next == cam.last_sent) next.reset();
+      next = cam_settings_after(pane.cam, edit, pane.tools, pane.machines, pane.material);
+      if (*next == pane.last_sent) next.reset();
       // Nothing to send, yet the tool lists follow the new filter.
       if (!next && !filter_changed) return;
     }
   }
   if (!next) {
-    build_cam_pane(cam);
+    build_export_pane(pane);
     return;
   }
   send_cam_settings(model, *next);

@@ -99,7 +99,7 @@ CamEdit cam_flag_edit(std::string_view key, bool on);
 CamEdit cam_number_edit(std::string_view key, double value);
 CamEdit cam_laser_edit(std::string_view key, std::int32_t power_percent, double speed);
 
-inline constexpr std::string_view kCamEventsLogTarget = "kolvo_qt::events::cam";
+inline constexpr std::string_view kExportEventsLogTarget = "kolvo_qt::events::cam";
 inline constexpr std::string_view kUnknownCamControl = "the Export tab reported an unknown control: ";
 
 // The settings `edit` makes of `current`: the edit applied, the four tools
@@ -114,7 +114,7 @@ api_model::CamSettings cam_settings_after(const api_model::CamSettings& current,
                                           const std::optional<std::string>& material);
 
 // Applies one edit of the Export tab: an unknown one is logged (warn,
-// kolvo_qt::events::cam) and nothing else happens. Without a CAM pane or a
+// kolvo_qt::events::cam) and nothing else happens. Without an Export pane or a
 // current design nothing happens. Panel and export options change the pane
 // and rebuild its view; every other edit derives the settings and sends
 // them (`send_cam_settings`) unless they equal those last sent.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ui/app/app_model.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 #include "ui/app/setup/settings_sends.h"
 #include "ui/core/edit_utils.h"
 

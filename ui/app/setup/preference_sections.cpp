@@ -9,7 +9,7 @@
 #include "client/areas/settings_area.h"
 #include "client/calls_catalog.h"
 #include "ui/app/app_model.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 #include "ui/app/setup/settings_sends.h"
 
 namespace kolvo::ui {

@@ -5,7 +5,7 @@
 #include "client/calls_sheet.h"
 #include "ui/app/answer_rule.h"
 #include "ui/app/app_model.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 #include "ui/app/setup/settings_sends.h"
 #include "ui/app/shell/preferences_window.h"
 #include "ui/core/pack_texts.h"

@@ -7,7 +7,7 @@
 #include "client/forms/form_schema.h"
 #include "ui/app/app_model.h"
 #include "ui/app/edits/catalog_load.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 #include "ui/app/setup/preference_sections.h"
 #include "ui/app/setup/settings_sends.h"
 #include "ui/app/shell/preferences_file.h"

@@ -88,9 +88,9 @@ void RecordingExportPaneView::show_export_progress(const std::optional<ExportPro
   to_->export_progress.push_back(line);
   to_->log()->add("show_export_progress " + (line ? line->text : std::string("(hidden)")));
 }
-void RecordingExportPaneView::show_cam_pane(const CamPaneView& view) {
-  to_->cam_panes.push_back(view);
-  to_->log()->add("show_cam_pane " + view.notice);
+void RecordingExportPaneView::show_export_pane(const ExportPaneModel& view) {
+  to_->export_panes.push_back(view);
+  to_->log()->add("show_export_pane " + view.notice);
 }
 void RecordingShellPaneView::set_title(const std::string& title) {
   to_->titles.push_back(title);
@@ -172,7 +172,7 @@ WindowViews recording_window_views(const std::shared_ptr<RecordingWindowView>& r
   views.sheet = std::shared_ptr<SheetPaneView>(recorder, &recorder->sheet_view);
   views.outline = std::shared_ptr<OutlinePaneView>(recorder, &recorder->outline_view);
   views.layout = std::shared_ptr<LayoutPaneView>(recorder, &recorder->layout_view);
-  views.cam = std::shared_ptr<ExportPaneView>(recorder, &recorder->cam_view);
+  views.export_pane = std::shared_ptr<ExportPaneView>(recorder, &recorder->export_view);
   views.stocks = std::shared_ptr<StockPaneView>(recorder, &recorder->stocks_view);
   views.settings = std::shared_ptr<SettingsPaneView>(recorder, &recorder->settings_view);
   return views;
@@ -268,7 +268,7 @@ PaneHooks recording_pane_hooks(std::shared_ptr<CallLog> log) {
     return [] {};
   };
   hooks.fetch_layout = named("fetch_layout");
-  hooks.build_cam_pane = named("build_cam_pane");
+  hooks.build_export_pane = named("build_export_pane");
   hooks.fetch_cam_library = named("fetch_cam_library");
   hooks.pick_default_material = named("pick_default_material");
   hooks.check_cam_readiness = named("check_cam_readiness");

@@ -90,7 +90,7 @@ class RecordingLayoutPaneView final : public LayoutPaneView {
 class RecordingExportPaneView final : public ExportPaneView {
  public:
   explicit RecordingExportPaneView(RecordingWindowView& to) : to_(&to) {}
-  void show_cam_pane(const CamPaneView& view) override;
+  void show_export_pane(const ExportPaneModel& view) override;
   void show_export_progress(const std::optional<ExportProgress>& progress) override;
  private:
   RecordingWindowView* to_;
@@ -133,14 +133,14 @@ class RecordingWindowView {
   RecordingSheetPaneView sheet_view{*this};
   RecordingOutlinePaneView outline_view{*this};
   RecordingLayoutPaneView layout_view{*this};
-  RecordingExportPaneView cam_view{*this};
+  RecordingExportPaneView export_view{*this};
   RecordingStockPaneView stocks_view{*this};
   RecordingSettingsPaneView settings_view{*this};
   operator ShellPaneView&() { return shell_view; }
   operator SheetPaneView&() { return sheet_view; }
   operator OutlinePaneView&() { return outline_view; }
   operator LayoutPaneView&() { return layout_view; }
-  operator ExportPaneView&() { return cam_view; }
+  operator ExportPaneView&() { return export_view; }
   operator StockPaneView&() { return stocks_view; }
   operator SettingsPaneView&() { return settings_view; }
 
@@ -152,7 +152,7 @@ class RecordingWindowView {
   std::vector<LayoutPanelModel> layout_tabs;
   std::vector<std::optional<ProgressLine>> progress;
   std::vector<std::optional<ExportProgress>> export_progress;
-  std::vector<CamPaneView> cam_panes;
+  std::vector<ExportPaneModel> export_panes;
   std::vector<std::vector<SetupPageForm>> setup_openings;
   std::vector<SetupStepView> setup_steps;
   struct PreferencesTabFill {

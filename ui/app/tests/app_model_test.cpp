@@ -146,7 +146,7 @@ TEST(AppModelAssembly, TheModelIsWiredByWeakHandlesOnly) {
   std::weak_ptr<SheetPane> sheet;
   std::weak_ptr<LayoutPane> layout;
   std::weak_ptr<EditorState> editor;
-  std::weak_ptr<CamPaneState> cam;
+  std::weak_ptr<ExportPaneState> cam;
   std::weak_ptr<DesignGate> gate;
   MarkDesignChanged changed;
   std::shared_ptr<testing::RecordingWindowView> window;
@@ -158,12 +158,12 @@ TEST(AppModelAssembly, TheModelIsWiredByWeakHandlesOnly) {
     sheet = model.sheet;
     layout = model.layout;
     editor = model.editor;
-    cam = model.cam;
+    cam = model.export_pane;
     gate = model.gate;
     changed = model.editor->mark_design_changed;
 
     EXPECT_EQ(model.sheet->self.lock(), model.sheet);
-    EXPECT_EQ(model.cam->self.lock(), model.cam);
+    EXPECT_EQ(model.export_pane->self.lock(), model.export_pane);
     {
       std::lock_guard guard(model.sheet->lock);
       EXPECT_EQ(model.sheet->layout_hook.lock(), model.layout);
@@ -171,7 +171,7 @@ TEST(AppModelAssembly, TheModelIsWiredByWeakHandlesOnly) {
       EXPECT_EQ(model.sheet->zoom, 1.0);
     }
     EXPECT_EQ(model.editor->gate, model.gate);
-    EXPECT_EQ(model.cam->gate, model.gate);
+    EXPECT_EQ(model.export_pane->gate, model.gate);
     EXPECT_EQ(model.recent_path, std::filesystem::path(folder.path()) / "recent.txt");
     EXPECT_EQ(model.preferences_path, std::filesystem::path(folder.path()) / "preferences.toml");
     EXPECT_TRUE(model.outbox.has_value());
@@ -211,22 +211,22 @@ TEST(AppModelAssembly, UnsetHooksDoNothingAndFailuresReadError) {
   auto log = std::make_shared<CallLog>();
   testing::TestModel recorded(kNowhere, folder.path(), {testing::recording_pane_hooks(log), std::nullopt, nullptr});
   call_hook(recorded.model->hooks.fetch_layout, *recorded.model->layout);
-  call_hook(recorded.model->hooks.build_cam_pane, *recorded.model->cam);
-  EXPECT_EQ(log->lines(), (std::vector<std::string>{"hook fetch_layout", "hook build_cam_pane"}));
+  call_hook(recorded.model->hooks.build_export_pane, *recorded.model->export_pane);
+  EXPECT_EQ(log->lines(), (std::vector<std::string>{"hook fetch_layout", "hook build_export_pane"}));
 }
 
-TEST(AppModelAssembly, TheCamPaneStartsAtTheNormalisedDefaults) {
+TEST(AppModelAssembly, TheExportPaneStartsAtTheNormalisedDefaults) {
   test_support::TempFolder folder;
   testing::TestModel t(kNowhere, folder.path());
-  std::lock_guard guard(t.model->cam->lock);
-  for (const api_model::CamSettings* settings : {&t.model->cam->cam, &t.model->cam->saved_cam}) {
+  std::lock_guard guard(t.model->export_pane->lock);
+  for (const api_model::CamSettings* settings : {&t.model->export_pane->cam, &t.model->export_pane->saved_cam}) {
     EXPECT_EQ(settings->entry_mode, "auto");
     EXPECT_EQ(settings->fill_mode, "pocket");
     EXPECT_EQ(settings->ramp_angle_deg, 45.0);
     EXPECT_FALSE(settings->material.has_value());
     EXPECT_EQ(*settings, api_model::normalize_cam_settings(api_model::default_cam_settings()));
   }
-  EXPECT_FALSE(t.model->cam->export_running);
+  EXPECT_FALSE(t.model->export_pane->export_running);
 }
 
 TEST(AppModelAssembly, APerUserFolderThatIsAFileLeavesNoOutbox) {

@@ -165,11 +165,11 @@ TEST(DesignWrites, ARealAnswerRefreshesEveryViewInOrder) {
       if (step == "set_title" && !steps.empty()) break;
     }
     // The editor's outline and card (with the sheet's highlight redrawn)
-    // come after the stocks pane, then the CAM pane, then the sheet's stock
+    // come after the stocks pane, then the Export pane, then the sheet's stock
     // chooser.
     EXPECT_EQ(steps, (std::vector<std::string>{"apply_design", "set_kept_aside", "set_warnings", "set_stock_list",
                                                "set_outline", "show_cards", "set_sheet_transform",
-                                               "show_cam_pane", "set_sheet_stocks", "set_title"}));
+                                               "show_export_pane", "set_sheet_stocks", "set_title"}));
     std::lock_guard guard(t.model->state_lock);
     ASSERT_TRUE(t.model->state.design);
     ASSERT_EQ(t.model->state.design->items.size(), 1u);

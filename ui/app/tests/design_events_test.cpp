@@ -127,8 +127,8 @@ TEST(DesignProgress, TheShownDesignsProgressReachesTheRightDisplay) {
   EXPECT_TRUE(t.window->export_progress.empty());
 
   {
-    std::lock_guard guard(t.model->cam->lock);
-    t.model->cam->export_running = true;
+    std::lock_guard guard(t.model->export_pane->lock);
+    t.model->export_pane->export_running = true;
   }
   design_progress_handler(model, "d", "export", 7, 12);
   design_progress_handler(model, "d", "export", 0, 0);

@@ -16,7 +16,7 @@ namespace {
 void note_canvas_failure(SheetWindow& sheet) {
   if (sheet.canvas_failed) return;
   std::string failure;
-  ui_thread_state().with_window([&](widgets::MainWindow& window) { failure = window.sheet_canvas_failure(); });
+  ui_thread_state().with_window([&](widgets::MainWindow& window) { failure = window.sheet().sheet_canvas_failure(); });
   if (failure.empty()) return;
   sheet.canvas_failed = true;
   log::error(kSheetLogTarget, std::string(kSheetCannotDraw) + failure);
@@ -28,7 +28,7 @@ void request_paint(SheetWindow& sheet) {
   // Pending only once the canvas was asked: a request the busy window could
   // not take must not block every later one.
   sheet.paint_pending =
-      ui_thread_state().with_window([](widgets::MainWindow& window) { window.request_sheet_frame(); });
+      ui_thread_state().with_window([](widgets::MainWindow& window) { window.sheet().request_sheet_frame(); });
 }
 
 bool meshes_usable(const std::vector<canvas::DrawItem>& meshes, const canvas::Canvas& canvas) {

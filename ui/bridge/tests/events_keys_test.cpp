@@ -26,9 +26,9 @@ TEST(EventKeys, UnknownControlsAndActionsAreLoggedUnderTheirTargets) {
   widgets::WindowEvents events = route_window_events(slot);
   {
     test_support::CapturedLog log(log::LevelFilter::warn);
-    events.cam->cam_choice("engrave_machine", 0);
-    events.cam->cam_number("Ramp", 5);
-    events.cam->cam_choice("cut_tool", -1);
+    events.export_pane->cam_choice("engrave_machine", 0);
+    events.export_pane->cam_number("Ramp", 5);
+    events.export_pane->cam_choice("cut_tool", -1);
     events.layout->layout_action("flip");
     const std::string text = log.text();
     EXPECT_TRUE(has(text, "kolvo_qt::events::cam")) << text;
@@ -43,7 +43,7 @@ TEST(EventKeys, UnknownControlsAndActionsAreLoggedUnderTheirTargets) {
     test_support::CapturedLog log(log::LevelFilter::warn);
     events.layout->layout_action("flip");
     events.layout->layout_action("rotate_left ");
-    events.cam->cam_laser("laser", 10, 100);
+    events.export_pane->cam_laser("laser", 10, 100);
     const std::string text = log.text();
     EXPECT_TRUE(has(text, "kolvo_qt::events::layout")) << text;
     EXPECT_TRUE(has(text, "the layout tab reported an unknown action: flip")) << text;

@@ -1,4 +1,4 @@
-// The Export tab under Xvfb with a stand-in CAM application: the CAM pane's
+// The Export tab under Xvfb with a stand-in CAM application: the Export pane's
 // view reaches the tab once the tool library and the design's boards are in;
 // with the application gone, File > Drill spoilboard pins… follows the tab's
 // state and says what the tab says.
@@ -16,7 +16,7 @@
 #include "ui/app/app_model.h"
 #include "ui/app/design_answer.h"
 #include "ui/app/cam_tools.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 #include "ui/app/tests/ui_test_server.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
@@ -46,8 +46,8 @@ class ExportWindowTest : public ::testing::Test {
   }
 
   bool cam_settled() {
-    std::lock_guard guard(model_->cam->lock);
-    return model_->cam->cam_ready && !model_->cam->tools_fetch_in_flight && model_->cam->board_count > 0;
+    std::lock_guard guard(model_->export_pane->lock);
+    return model_->export_pane->cam_ready && !model_->export_pane->tools_fetch_in_flight && model_->export_pane->board_count > 0;
   }
 
   std::unique_ptr<CamStandIn> cam_ = start_stand_in();
@@ -58,7 +58,7 @@ class ExportWindowTest : public ::testing::Test {
   std::shared_ptr<AppModel> model_;
 };
 
-TEST_F(ExportWindowTest, TheCamPaneFillsTheExportTab) {
+TEST_F(ExportWindowTest, TheExportPaneFillsTheExportTab) {
   ASSERT_TRUE(served_.server && cam_);
   Result<std::shared_ptr<AppModel>> started = start_ui(
       UiStartArgs{served_.client(), std::filesystem::path(home_.path()) / ".kolvo", "", std::nullopt});
@@ -88,11 +88,11 @@ TEST_F(ExportWindowTest, TheCamPaneFillsTheExportTab) {
   // The CAM application stops: once the tab says it isn't running, the menu
   // entry is off, and asked for anyway it says the same in one sentence.
   cam_->stop();
-  reload_cam_pane(*model_->cam, model_->hooks);
+  reload_export_pane(*model_->export_pane, model_->hooks);
   ASSERT_TRUE(gui_test::wait_for(
       [&] {
-        std::lock_guard guard(model_->cam->lock);
-        return !model_->cam->cam_ready && !model_->cam->tools_fetch_in_flight;
+        std::lock_guard guard(model_->export_pane->lock);
+        return !model_->export_pane->cam_ready && !model_->export_pane->tools_fetch_in_flight;
       },
       std::chrono::seconds(30)));
   ASSERT_TRUE(gui_test::wait_for([] { return shows_label(std::string(kCamNotRunning)); }, std::chrono::seconds(10)));

@@ -146,8 +146,8 @@ TEST_F(ShellWindow, WizardThemeExportAboutAndABugReport) {
   events.settings->quorvane_export(false);
   EXPECT_TRUE(shows_label_starting("The preference is not kept for the next start: "));
   {
-    std::lock_guard guard(model_->cam->lock);
-    EXPECT_TRUE(model_->cam->export_off);
+    std::lock_guard guard(model_->export_pane->lock);
+    EXPECT_TRUE(model_->export_pane->export_off);
   }
   std::filesystem::remove_all(prefs);
 

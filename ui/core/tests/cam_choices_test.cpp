@@ -115,15 +115,15 @@ TEST(SendFailureText, WordsEachCode) {
   for (const Case& c : cases) EXPECT_EQ(send_failure_text(c.code, "boom"), c.text) << c.code.value_or("(none)");
 }
 
-CamPaneFacts base_facts() {
-  CamPaneFacts facts;
+ExportPaneFacts base_facts() {
+  ExportPaneFacts facts;
   facts.cam.fill_mode = "pocket";
   facts.cam.entry_mode = "auto";
   return facts;
 }
 
-TEST(CamPaneViewBuild, BeforeTheLibraryAnswered) {
-  const CamPaneView view = make_cam_pane_view(base_facts());
+TEST(ExportPaneModelBuild, BeforeTheLibraryAnswered) {
+  const ExportPaneModel view = make_export_pane_model(base_facts());
   EXPECT_EQ(view.materials, (std::vector<std::string>{"Any material"}));
   EXPECT_EQ(view.material_choice, 0u);
   EXPECT_FALSE(view.has_materials);
@@ -139,7 +139,7 @@ TEST(CamPaneViewBuild, BeforeTheLibraryAnswered) {
   EXPECT_TRUE(view.machine_spindle);
 }
 
-TEST(CamPaneViewBuild, PanelsChecksAndNotices) {
+TEST(ExportPaneModelBuild, PanelsChecksAndNotices) {
   struct PanelCase {
     std::int32_t boards;
     std::optional<std::int32_t> panel;
@@ -149,16 +149,16 @@ TEST(CamPaneViewBuild, PanelsChecksAndNotices) {
   };
   for (const PanelCase& c : {PanelCase{0, std::nullopt, 1, 0, false}, PanelCase{1, 1, 2, 1, false},
                              PanelCase{2, 2, 3, 2, true}, PanelCase{3, 5, 4, 0, true}}) {
-    CamPaneFacts facts = base_facts();
+    ExportPaneFacts facts = base_facts();
     facts.board_count = c.boards;
     facts.export_panel = c.panel;
-    const CamPaneView view = make_cam_pane_view(facts);
+    const ExportPaneModel view = make_export_pane_model(facts);
     EXPECT_EQ(view.panels.size(), c.entries) << c.boards;
     EXPECT_EQ(view.panel_choice, c.choice) << c.boards;
     EXPECT_EQ(view.panels_shown, c.shown) << c.boards;
   }
 
-  CamPaneFacts facts = base_facts();
+  ExportPaneFacts facts = base_facts();
   facts.stock.T = 6;
   facts.cam.fill_depth_mm = 6;
   facts.cam.machine = "ghost";
@@ -171,7 +171,7 @@ TEST(CamPaneViewBuild, PanelsChecksAndNotices) {
   m.is_default = true;
   facts.machines = {m};
   facts.cam.cut_tool = "c";
-  CamPaneView view = make_cam_pane_view(facts);
+  ExportPaneModel view = make_export_pane_model(facts);
   ASSERT_EQ(view.checks.size(), 2u);
   EXPECT_EQ(view.checks[0], "⚠ Quorvane has no machine ghost — choose one of its machines.");
   EXPECT_EQ(view.checks[1],
@@ -181,7 +181,7 @@ TEST(CamPaneViewBuild, PanelsChecksAndNotices) {
   EXPECT_EQ(view.gcode_notice, "Exports everything but the G-code — no G-code until you choose an engrave tool.");
   facts.cam.engrave_machine = "laser";
   facts.cam.machine.reset();
-  view = make_cam_pane_view(facts);
+  view = make_export_pane_model(facts);
   EXPECT_TRUE(view.checks.empty());
   EXPECT_EQ(view.machine_choice, 0u);
 
@@ -192,14 +192,14 @@ TEST(CamPaneViewBuild, PanelsChecksAndNotices) {
   facts.cam.fill_tool = "tb";
   facts.cam.engrave_tool = "tb";
   facts.tools = {tool("tb", "tapered_ball_endmill", 2), tool("flat", "flat_endmill", 3)};
-  view = make_cam_pane_view(facts);
+  view = make_export_pane_model(facts);
   EXPECT_EQ(view.fill_picker.selected, 0u);
   ASSERT_EQ(view.checks.size(), 1u);
   EXPECT_NE(view.checks[0].find("Ptb is not a V-bit"), std::string::npos);
   EXPECT_EQ(view.entry_mode, 0u);
   EXPECT_EQ(view.tool_notice, std::nullopt);
   facts.tools = {tool("flat", "flat_endmill", 3)};
-  view = make_cam_pane_view(facts);
+  view = make_export_pane_model(facts);
   EXPECT_EQ(view.tool_notice,
             "No tapered (V-bit) engrave presets for this machine/material — v-carving needs one. Add a V-bit in "
             "Quorvane, set Fill to Pocket, or try “Any material”.");
@@ -216,7 +216,7 @@ api_model::PanelSend project(std::string name, bool valid, std::vector<std::stri
   return p;
 }
 
-TEST(CamPaneViewBuild, IdenticalWarningsAreListedOnceWithTheirCount) {
+TEST(ExportPaneModelBuild, IdenticalWarningsAreListedOnceWithTheirCount) {
   const std::vector<std::string> lines{"Board 2 is too short.", "Item 1 (tray): a decal overlaps.",
                                        "Board 2 is too short.", "Board 3 is off the bed.", "Board 2 is too short.",
                                        "Item 1 (tray): a decal overlaps."};
@@ -224,7 +224,7 @@ TEST(CamPaneViewBuild, IdenticalWarningsAreListedOnceWithTheirCount) {
             (std::vector<std::string>{"Board 2 is too short. (\u00D73)", "Item 1 (tray): a decal overlaps. (\u00D72)",
                                       "Board 3 is off the bed."}));
   EXPECT_TRUE(counted_lines({}).empty());
-  CamPaneView view;
+  ExportPaneModel view;
   view.warnings = {"Same.", "Same."};
   view.checks = {"Once."};
   const ExportPanel panel = export_panel_of(view);

@@ -59,7 +59,7 @@ WindowEvents recording_window_events(std::shared_ptr<RecordingEvents> recorder) 
   events.cards = std::make_unique<RecordingCardEvents>(to, recorder);
   events.decals = std::make_unique<RecordingDecalEvents>(to, recorder);
   events.stocks = std::make_unique<RecordingStockEvents>(to, recorder);
-  events.cam = std::make_unique<RecordingCamEvents>(to, recorder);
+  events.export_pane = std::make_unique<RecordingExportEvents>(to, recorder);
   events.settings = std::make_unique<RecordingSettingsEvents>(to, recorder);
   return events;
 }
@@ -155,14 +155,14 @@ void RecordingStockEvents::stock_edit(std::string_view key, std::uint8_t kind, s
   to_->record(line("stock_edit", key, kind, text, number));
 }
 
-void RecordingCamEvents::cam_choice(std::string_view key, std::int32_t index) {
+void RecordingExportEvents::cam_choice(std::string_view key, std::int32_t index) {
   to_->record(line("cam_choice", key, index));
 }
-void RecordingCamEvents::cam_flag(std::string_view key, bool on) { to_->record(line("cam_flag", key, on)); }
-void RecordingCamEvents::cam_number(std::string_view key, double value) {
+void RecordingExportEvents::cam_flag(std::string_view key, bool on) { to_->record(line("cam_flag", key, on)); }
+void RecordingExportEvents::cam_number(std::string_view key, double value) {
   to_->record(line("cam_number", key, value));
 }
-void RecordingCamEvents::cam_laser(std::string_view key, std::int32_t power_percent, double speed) {
+void RecordingExportEvents::cam_laser(std::string_view key, std::int32_t power_percent, double speed) {
   to_->record(line("cam_laser", key, power_percent, speed));
 }
 

@@ -134,10 +134,10 @@ class RecordingStockEvents final : public StockEvents {
   std::shared_ptr<RecordingEvents> keep_;
 };
 
-class RecordingCamEvents final : public CamEvents {
+class RecordingExportEvents final : public ExportEvents {
  public:
   // Records through `to`; `keep`, when given, holds `to` as long as this lives.
-  explicit RecordingCamEvents(RecordingEvents& to, std::shared_ptr<RecordingEvents> keep = nullptr)
+  explicit RecordingExportEvents(RecordingEvents& to, std::shared_ptr<RecordingEvents> keep = nullptr)
       : to_(&to), keep_(std::move(keep)) {}
   void cam_choice(std::string_view key, std::int32_t index) override;
   void cam_flag(std::string_view key, bool on) override;
@@ -222,7 +222,7 @@ class RecordingEvents {
   RecordingCardEvents cards{*this};
   RecordingDecalEvents decals{*this};
   RecordingStockEvents stocks{*this};
-  RecordingCamEvents cam{*this};
+  RecordingExportEvents export_pane{*this};
   RecordingSettingsEvents settings{*this};
   RecordingPickerEvents picker{*this};
 
@@ -233,7 +233,7 @@ class RecordingEvents {
   operator CardEvents&() { return cards; }
   operator DecalEvents&() { return decals; }
   operator StockEvents&() { return stocks; }
-  operator CamEvents&() { return cam; }
+  operator ExportEvents&() { return export_pane; }
   operator SettingsEvents&() { return settings; }
   operator PickerEvents&() { return picker; }
  private:

@@ -103,7 +103,7 @@ TEST(ItemsTabOnTheDisplayTest, OutlineAndItemCardShowTheDesignAndReportEveryGest
   auto handler = std::make_shared<RecordingEvents>(log);
   handler->ignore_canvas_reports = true;  // the sheet's own size reports are not this test's gestures
   std::unique_ptr<MainWindow> window = make_main_window(testing::recording_window_events(std::move(handler)));
-  window->set_outline(rows(false), -1, -1, 0);
+  window->outline().set_outline(rows(false), -1, -1, 0);
   window->show_sized(1040, 800);
   QMainWindow* frame = main_frame();
   ASSERT_NE(frame, nullptr);
@@ -130,11 +130,11 @@ TEST(ItemsTabOnTheDisplayTest, OutlineAndItemCardShowTheDesignAndReportEveryGest
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(find(1)).center());
   ASSERT_TRUE(wait_until([&] { return !log->lines.empty(); }));
   EXPECT_EQ(log->take(), Lines{"outline_select(1)"});
-  window->set_outline(rows(false), 1, -1, 0);
-  window->show_item_card(shelf(), true);
+  window->outline().set_outline(rows(false), 1, -1, 0);
+  window->outline().show_item_card(shelf(), true);
   QTest::keyClick(tree, Qt::Key_Right);
   EXPECT_EQ(log->take(), Lines{"outline_expand(1, true)"});
-  window->set_outline(rows(true), 1, -1, 0);
+  window->outline().set_outline(rows(true), 1, -1, 0);
   EXPECT_TRUE(find(1)->isExpanded());
 
   // The shelf dragged onto the lower half of order B-7.
@@ -161,7 +161,7 @@ TEST(ItemsTabOnTheDisplayTest, OutlineAndItemCardShowTheDesignAndReportEveryGest
   // The design's answer refreshes the card in place: the typed value stays.
   ItemPanel answered = shelf();
   answered.fields[0].number = 640;
-  window->show_item_card(answered, false);
+  window->outline().show_item_card(answered, false);
   EXPECT_EQ(width->text(), "640");
   auto* form_tabs = frame->findChild<QWidget*>("item_card")->findChild<QTabWidget*>("param_tabs");
   ASSERT_NE(form_tabs, nullptr);
@@ -203,9 +203,9 @@ TEST(ItemsTabOnTheDisplayTest, OutlineAndItemCardShowTheDesignAndReportEveryGest
     std::function<void()> show;
     const char* card;
   } others[] = {
-      {"items-tab-part", [&] { window->show_part_card(top, false); }, "part_card"},
-      {"items-tab-decal", [&] { window->show_decal_card(qr, false); }, "decal_card"},
-      {"items-tab-order", [&] { window->show_order_card(b7, false); }, "order_card"},
+      {"items-tab-part", [&] { window->outline().show_part_card(top, false); }, "part_card"},
+      {"items-tab-decal", [&] { window->outline().show_decal_card(qr, false); }, "decal_card"},
+      {"items-tab-order", [&] { window->outline().show_order_card(b7, false); }, "order_card"},
   };
   for (const auto& other : others) {
     other.show();

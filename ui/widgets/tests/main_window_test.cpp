@@ -234,7 +234,7 @@ TEST(MainWindowTest, TheExportTabScrollsOnlyWhenItsShownPageNeedsIt) {
   Window w;
   ExportPanel panel;
   panel.cam_available = true;
-  w.window->set_export(panel);
+  w.window->export_pane().set_export(panel);
   auto* sidebar = w.child<QTabWidget>("sidebar");
   auto* tab = w.child<QWidget>("export_tab");
   ASSERT_NE(tab, nullptr);
@@ -247,7 +247,7 @@ TEST(MainWindowTest, TheExportTabScrollsOnlyWhenItsShownPageNeedsIt) {
   EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "the Export page fits";
   // A page that has grown past the window scrolls.
   for (int i = 0; i < 40; ++i) panel.export_warnings.push_back("Warning " + std::to_string(i) + " of a long list.");
-  w.window->set_export(panel);
+  w.window->export_pane().set_export(panel);
   QApplication::processEvents();
   EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << "a page that does not fit scrolls";
 
@@ -256,7 +256,7 @@ TEST(MainWindowTest, TheExportTabScrollsOnlyWhenItsShownPageNeedsIt) {
   auto* tabs = w.child<QTabWidget>("export_tabs");
   tabs->setCurrentIndex(1);
   panel.cam_available = false;
-  w.window->set_export(panel);
+  w.window->export_pane().set_export(panel);
   QApplication::processEvents();
   EXPECT_EQ(tabs->currentIndex(), 0);
   EXPECT_TRUE(tabs->widget(0)->isVisible());
@@ -265,12 +265,12 @@ TEST(MainWindowTest, TheExportTabScrollsOnlyWhenItsShownPageNeedsIt) {
 
 TEST(MainWindowTest, AFailedMessageIsRedAndBoldUntilTheNextGoodOne) {
   Window w;
-  w.window->set_message("Error: the nest failed unexpectedly", false);
+  w.window->sheet().set_message("Error: the nest failed unexpectedly", false);
   ElidedLabel* label = w.message_label();
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->styleSheet(), "color: #d32f2f; font-weight: bold;");
   EXPECT_EQ(label->full_text(), "Error: the nest failed unexpectedly");
-  w.window->set_message("3 boards, 82% used", true);
+  w.window->sheet().set_message("3 boards, 82% used", true);
   EXPECT_EQ(label->styleSheet(), "");
 }
 
@@ -280,7 +280,7 @@ TEST(MainWindowTest, AWideStockFormWidensTheSidebarWhichNeverNarrowsAgain) {
   const int before = sidebar->minimumWidth();
   std::vector<FormField> rows;
   for (int i = 0; i < 8; ++i) rows.push_back(wide_group_row(i));
-  w.window->set_stock_form(rows);
+  w.window->stocks().set_stock_form(rows);
   const int widened = sidebar->minimumWidth();
   EXPECT_GT(widened, before);
   auto* scroll = qobject_cast<QScrollArea*>(sidebar->widget(0));
@@ -288,7 +288,7 @@ TEST(MainWindowTest, AWideStockFormWidensTheSidebarWhichNeverNarrowsAgain) {
   EXPECT_GE(widened, scroll->widget()->minimumSizeHint().width()) << "the page's whole minimum fits";
 
   for (std::size_t i = 1; i < rows.size(); ++i) rows[i].visible = false;  // seven tabs hide: narrower
-  w.window->set_stock_form(rows);
+  w.window->stocks().set_stock_form(rows);
   EXPECT_EQ(sidebar->minimumWidth(), widened);
 }
 
@@ -297,7 +297,7 @@ TEST(MainWindowTest, AStockFormFilledBeforeTheWindowShowsIsFittedOnceItIsLaidOut
   FormField kerf;
   kerf.key = "KERF";
   kerf.group = "Machining";
-  w.window->set_stock_form(std::vector{kerf});
+  w.window->stocks().set_stock_form(std::vector{kerf});
   w.window->show_sized(1040, 700);
   auto* sidebar = w.child<QTabWidget>("sidebar");
   const int page = qobject_cast<QScrollArea*>(sidebar->widget(0))->widget()->minimumSizeHint().width();
@@ -314,8 +314,8 @@ TEST(MainWindowTest, TheStockFormAndStockListReportToTheHandler) {
   kerf.minimum = 0;
   kerf.maximum = 5;
   kerf.number = 0.2;
-  w.window->set_stock_form(std::vector{kerf});
-  w.window->set_stocks({"Birch 3 mm (default)", "Poplar 6 mm"}, 0, {});
+  w.window->stocks().set_stock_form(std::vector{kerf});
+  w.window->stocks().set_stocks({"Birch 3 mm (default)", "Poplar 6 mm"}, 0, {});
   auto* field = w.frame->findChild<QDoubleSpinBox*>("param_KERF");
   ASSERT_NE(field, nullptr);
   field->setValue(0.25);
@@ -448,8 +448,8 @@ TEST(MainWindowTest, AFailingHandlerIsLoggedAndTheWindowCarriesOn) {
   Window w;
   FormField kerf;
   kerf.key = "KERF";
-  w.window->set_stock_form(std::vector{kerf});
-  w.window->set_stocks({"Birch 3 mm (default)", "Poplar 6 mm"}, 0, {});
+  w.window->stocks().set_stock_form(std::vector{kerf});
+  w.window->stocks().set_stocks({"Birch 3 mm (default)", "Poplar 6 mm"}, 0, {});
   w.events->throw_after_recording = true;
   w.child<QPushButton>("add_item")->click();
   w.action("save")->trigger();
@@ -483,10 +483,10 @@ TEST(MainWindowTest, DroppingTheWindowDeletesEveryWidgetBeforeTheHandler) {
 // its context is skipped.
 TEST(MainWindowTest, AnOffscreenSheetSaysWhyItCannotDraw) {
   Window w;
-  EXPECT_EQ(w.window->sheet_canvas_failure(),
+  EXPECT_EQ(w.window->sheet().sheet_canvas_failure(),
             "OpenGL has no context for the canvas: the offscreen platform shows no OpenGL widget");
   bool called = false;
-  w.window->with_sheet_context([&] { called = true; });
+  w.window->sheet().with_sheet_context([&] { called = true; });
   EXPECT_FALSE(called);
 }
 

@@ -97,11 +97,11 @@ SetupStepView step(std::int32_t page) {
 
 TEST(SetupWizardTest, EachRunReplacesTheFormPagesAndKeepsTheSummaryLast) {
   Window w;
-  w.window->update_setup(step(0));
-  w.window->close_setup();
+  w.window->settings().update_setup(step(0));
+  w.window->settings().close_setup();
   EXPECT_EQ(w.setup(), nullptr) << "steps before the first run do nothing";
 
-  w.window->open_setup(wizard_pages(3));
+  w.window->settings().open_setup(wizard_pages(3));
   QDialog* setup = w.setup();
   ASSERT_NE(setup, nullptr);
   EXPECT_TRUE(setup->isVisible());
@@ -109,35 +109,35 @@ TEST(SetupWizardTest, EachRunReplacesTheFormPagesAndKeepsTheSummaryLast) {
   EXPECT_EQ(setup->windowModality(), Qt::WindowModal);
   ASSERT_EQ(w.pages()->count(), 4);
   QWidget* summary_page = w.pages()->widget(3);
-  w.window->update_setup(step(3));
+  w.window->settings().update_setup(step(3));
   EXPECT_EQ(w.pages()->currentIndex(), 3) << "page n is the summary";
 
-  w.window->open_setup(wizard_pages(2));
+  w.window->settings().open_setup(wizard_pages(2));
   EXPECT_EQ(w.child<QDialog>("setup"), setup) << "one wizard, kept";
   ASSERT_EQ(w.pages()->count(), 3);
   EXPECT_EQ(w.pages()->widget(2), summary_page) << "the summary page is reused";
   ASSERT_TRUE(wait_until([&] { return setup->findChildren<QDoubleSpinBox*>().size() == 2; }))
       << "the last run's forms are deleted once the event loop turns";
 
-  w.window->update_setup(step(1));
+  w.window->settings().update_setup(step(1));
   EXPECT_EQ(w.pages()->currentIndex(), 1);
-  w.window->update_setup(step(7));
+  w.window->settings().update_setup(step(7));
   EXPECT_EQ(w.pages()->currentIndex(), 1) << "a page outside the stack changes nothing";
   EXPECT_TRUE(w.log->take().empty()) << "opening and stepping raise nothing";
 
-  w.window->close_setup();
+  w.window->settings().close_setup();
   EXPECT_FALSE(setup->isVisible());
   EXPECT_TRUE(w.log->take().empty()) << "hidden by the logic: no cancel reported";
 }
 
 TEST(SetupWizardTest, AStepSetsTitleSummaryButtonsAndTheLeaveText) {
   Window w;
-  w.window->open_setup(wizard_pages(2));
+  w.window->settings().open_setup(wizard_pages(2));
   SetupStepView view = step(2);
   view.leave_text = "Skip";
   view.save_enabled = true;
   view.next_enabled = false;
-  w.window->update_setup(view);
+  w.window->settings().update_setup(view);
   QDialog* setup = w.setup();
   auto* leave = setup->findChild<QPushButton*>("setup_leave");
   ASSERT_NE(leave, nullptr);
@@ -159,10 +159,10 @@ TEST(SetupWizardTest, AStepSetsTitleSummaryButtonsAndTheLeaveText) {
 
 TEST(SetupWizardTest, ButtonsEscapeAndEditsReachTheSetupHandlers) {
   Window w;
-  w.window->open_setup(wizard_pages(3));
+  w.window->settings().open_setup(wizard_pages(3));
   SetupStepView view = step(1);
   view.save_enabled = true;
-  w.window->update_setup(view);
+  w.window->settings().update_setup(view);
   QDialog* setup = w.setup();
   setup->findChild<QPushButton*>("setup_back")->click();
   setup->findChild<QPushButton*>("setup_next")->click();
@@ -180,7 +180,7 @@ TEST(SetupWizardTest, ButtonsEscapeAndEditsReachTheSetupHandlers) {
   setup->activateWindow();
   QTest::keyClick(setup, Qt::Key_Escape);
   EXPECT_EQ(w.log->take(), (Lines{"setup_finish(false)"})) << "Escape is one cancel";
-  w.window->open_setup(wizard_pages(1));
+  w.window->settings().open_setup(wizard_pages(1));
   ASSERT_TRUE(setup->isVisible());
   setup->close();
   EXPECT_EQ(w.log->take(), (Lines{"setup_finish(false)"})) << "so is closing its window";
@@ -208,7 +208,7 @@ QStringList pack_names(QDialog* window) {
 
 TEST(PreferencesWindowTest, OpenedTwiceItIsOneWindowRefreshedAndInFront) {
   Window w;
-  w.window->open_preferences(preferences_view());
+  w.window->settings().open_preferences(preferences_view());
   QDialog* window = w.preferences();
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
@@ -223,7 +223,7 @@ TEST(PreferencesWindowTest, OpenedTwiceItIsOneWindowRefreshedAndInFront) {
   window->hide();  // closing only hides it
   PreferencesView changed = preferences_view();
   changed.machine[0].number = 1500;
-  w.window->open_preferences(changed);
+  w.window->settings().open_preferences(changed);
   EXPECT_EQ(w.frame->findChildren<QDialog*>("preferences").size(), 1);
   EXPECT_EQ(w.preferences(), window);
   EXPECT_TRUE(window->isVisible());
@@ -236,7 +236,7 @@ TEST(PreferencesWindowTest, APackRefreshLeavesExactlyTheGivenBoxesAndRaisesNothi
   Window w;
   PreferencesView view = preferences_view();
   view.packs = {{"a", "A", true}, {"b", "B", false}, {"c", "C", false}};
-  w.window->open_preferences(view);
+  w.window->settings().open_preferences(view);
   QDialog* window = w.preferences();
   EXPECT_EQ(pack_names(window).join(",").toStdString(), "pack_a+,pack_b-,pack_c-");
 
@@ -244,7 +244,7 @@ TEST(PreferencesWindowTest, APackRefreshLeavesExactlyTheGivenBoxesAndRaisesNothi
   EXPECT_EQ(w.log->take(), (Lines{"pack_ticked(b, true)"}));
 
   view.packs = {{"toys", "Toys & games", true}, {"core", "Core furniture", false}};
-  w.window->open_preferences(view);
+  w.window->settings().open_preferences(view);
   EXPECT_EQ(pack_names(window).join(",").toStdString(), "pack_core-,pack_toys+") << "at once, by name";
   ASSERT_TRUE(wait_until([window] { return window->findChildren<QCheckBox*>().size() == 3; }))
       << "the old boxes are gone once the event loop turns (two packs and the export switch)";
@@ -257,7 +257,7 @@ TEST(PreferencesWindowTest, APackRefreshLeavesExactlyTheGivenBoxesAndRaisesNothi
 
 TEST(PreferencesWindowTest, ThemeExportAndFormEditsReachTheirHandlers) {
   Window w;
-  w.window->open_preferences(preferences_view());
+  w.window->settings().open_preferences(preferences_view());
   QDialog* window = w.preferences();
   auto* theme = window->findChild<QComboBox*>("theme");
   ASSERT_NE(theme, nullptr);
@@ -273,7 +273,7 @@ TEST(PreferencesWindowTest, ThemeExportAndFormEditsReachTheirHandlers) {
   PreferencesView off = preferences_view();
   off.quorvane_export = false;
   off.theme = 1;
-  w.window->open_preferences(off);
+  w.window->settings().open_preferences(off);
   EXPECT_FALSE(quorvane->isChecked());
   EXPECT_EQ(theme->currentIndex(), 1);
   EXPECT_TRUE(w.log->take().empty()) << "unticked and re-themed silently";
@@ -291,8 +291,8 @@ TEST(PreferencesWindowTest, ThemeExportAndFormEditsReachTheirHandlers) {
 
 TEST(PreferencesWindowTest, DroppingTheMainWindowTakesTheWizardAndThePreferencesWithIt) {
   Window w;
-  w.window->open_setup(wizard_pages(2));
-  w.window->open_preferences(preferences_view());
+  w.window->settings().open_setup(wizard_pages(2));
+  w.window->settings().open_preferences(preferences_view());
   QPointer<QDialog> setup = w.setup();
   QPointer<QDialog> preferences = w.preferences();
   w.window.reset();

@@ -67,7 +67,7 @@ TEST(SheetViewTest, FaceAndStockRefreshesShowWhatTheyAreGivenAndRaiseNothing) {
   EXPECT_FALSE(stock->isVisible());
   EXPECT_EQ(w.child<QWidget>("sheet_canvas")->accessibleName(), "Sheet preview");
 
-  w.window->set_sheet_face(1, true);
+  w.window->sheet().set_sheet_face(1, true);
   EXPECT_TRUE(back->isChecked());
   EXPECT_FALSE(front->isChecked());
   QLabel* caption = nullptr;
@@ -76,29 +76,29 @@ TEST(SheetViewTest, FaceAndStockRefreshesShowWhatTheyAreGivenAndRaiseNothing) {
   }
   ASSERT_NE(caption, nullptr);
   EXPECT_TRUE(caption->isVisible());
-  w.window->set_sheet_face(0, true);
+  w.window->sheet().set_sheet_face(0, true);
   EXPECT_TRUE(front->isChecked());
   EXPECT_FALSE(caption->isVisible());
   EXPECT_TRUE(back->isEnabled());
   EXPECT_EQ(back->toolTip(), "The boards turned over end for end, with their backs");
-  w.window->set_sheet_face(0, false);
+  w.window->sheet().set_sheet_face(0, false);
   EXPECT_EQ(back->toolTip(), "Only a board engraved on both faces has a back to show");
 
-  w.window->set_sheet_stocks({"Birch 3 mm", "Poplar 6 mm"}, 1);
+  w.window->sheet().set_sheet_stocks({"Birch 3 mm", "Poplar 6 mm"}, 1);
   EXPECT_TRUE(stock->isVisible());
   EXPECT_EQ(stock->currentIndex(), 1);
   EXPECT_EQ(stock->count(), 2);
-  w.window->set_sheet_stocks({"Birch 3 mm"}, 0);
+  w.window->sheet().set_sheet_stocks({"Birch 3 mm"}, 0);
   EXPECT_FALSE(stock->isVisible());
   EXPECT_EQ(w.log->take(), Lines{}) << "a refresh echoed back";
 
-  w.window->set_sheet_stocks({"Birch 3 mm", "Poplar 6 mm", "MDF"}, 0);
+  w.window->sheet().set_sheet_stocks({"Birch 3 mm", "Poplar 6 mm", "MDF"}, 0);
   stock->activated(2);
   back->setEnabled(true);
   back->click();
   EXPECT_EQ(w.log->take(), (Lines{"sheet_stock(2)", "action(sheet_back)"}));
-  EXPECT_GT(w.window->sheet_width(), 0);
-  EXPECT_GT(w.window->sheet_height(), 0);
+  EXPECT_GT(w.window->sheet().sheet_width(), 0);
+  EXPECT_GT(w.window->sheet().sheet_height(), 0);
 }
 
 TEST(KeptAsideTest, RowsFollowTheLatestListAndAnEmptyOneHidesTheReview) {
@@ -146,7 +146,7 @@ FlatShape ring(std::vector<double> points) {
 TEST(LayoutTabTest, ARefreshKeepsTheArmedRowOnlyWhileItExistsAndRaisesNothing) {
   Window w;
   QTabWidget* sidebar = w.sidebar();
-  w.window->set_layout(false, {}, "", {}, false);
+  w.window->layout().set_layout(false, {}, "", {}, false);
   EXPECT_FALSE(sidebar->isTabVisible(2));
   EXPECT_FALSE(w.child<QWidget>("palette")->isVisibleTo(sidebar));
   // The switch into manual layout stays reachable while the tab is hidden.
@@ -155,11 +155,11 @@ TEST(LayoutTabTest, ARefreshKeepsTheArmedRowOnlyWhileItExistsAndRaisesNothing) {
   EXPECT_FALSE(manual->isChecked());
   manual->click();
   EXPECT_EQ(w.log->take(), Lines{"layout_toggle(true)"});
-  w.window->set_layout(false, {}, "", {}, false);
+  w.window->layout().set_layout(false, {}, "", {}, false);
   EXPECT_FALSE(manual->isChecked()) << "the logic's answer decides the tick";
   EXPECT_EQ(w.log->take(), Lines{});
 
-  w.window->set_layout(true, {"Side ×2", "Shelf", "Back"}, "3 parts to place", {}, true);
+  w.window->layout().set_layout(true, {"Side ×2", "Shelf", "Back"}, "3 parts to place", {}, true);
   EXPECT_TRUE(sidebar->isTabVisible(2));
   sidebar->setCurrentIndex(2);
   auto* palette = w.child<QListWidget>("palette");
@@ -171,9 +171,9 @@ TEST(LayoutTabTest, ARefreshKeepsTheArmedRowOnlyWhileItExistsAndRaisesNothing) {
 
   palette->setCurrentRow(2);
   EXPECT_EQ(w.log->take(), Lines{"layout_arm(2)"});
-  w.window->set_layout(true, {"Side ×2", "Shelf", "Back", "Door"}, "4 parts to place", {}, true);
+  w.window->layout().set_layout(true, {"Side ×2", "Shelf", "Back", "Door"}, "4 parts to place", {}, true);
   EXPECT_EQ(palette->currentRow(), 2);
-  w.window->set_layout(true, {"Side ×2", "Shelf"}, "2 parts to place", {}, false);
+  w.window->layout().set_layout(true, {"Side ×2", "Shelf"}, "2 parts to place", {}, false);
   EXPECT_EQ(palette->currentRow(), -1);
   EXPECT_FALSE(w.child<QCheckBox>("snap")->isChecked());
   EXPECT_EQ(w.log->take(), Lines{});
@@ -272,7 +272,7 @@ TEST(ExportTabTest, SetViewShowsEachCaseOfThePanel) {
     SCOPED_TRACE(c.name);
     ExportPanel p = base_panel();
     c.change(p);
-    w.window->set_export(p);
+    w.window->export_pane().set_export(p);
     EXPECT_EQ(tabs->isTabEnabled(1), c.cam_page);
     EXPECT_EQ(tabs->tabToolTip(1).toStdString(), c.cam_page ? "" : p.cam_note);
     EXPECT_EQ(files->isEnabled(), c.files_on);
@@ -286,7 +286,7 @@ TEST(ExportTabTest, SetViewShowsEachCaseOfThePanel) {
   // Router engraving: no beam compensation; combos filled, -1 selects nothing.
   ExportPanel p = base_panel();
   p.cam_warnings = {"No V-bit in the library", "Material unknown"};
-  w.window->set_export(p);
+  w.window->export_pane().set_export(p);
   EXPECT_EQ(w.child<QComboBox>("cut_tool")->currentIndex(), 1);
   EXPECT_EQ(w.child<QComboBox>("veneer_tool")->currentIndex(), -1);
   EXPECT_EQ(w.child<QComboBox>("veneer_tool")->count(), 1);
@@ -299,12 +299,12 @@ TEST(ExportTabTest, SetViewShowsEachCaseOfThePanel) {
   EXPECT_EQ(amber->text(), "No V-bit in the library\nMaterial unknown");
   EXPECT_FALSE(amber->isHidden());
   p.cam_warnings.clear();
-  w.window->set_export(p);
+  w.window->export_pane().set_export(p);
   EXPECT_TRUE(amber->isHidden()) << "an empty warnings list left the old text shown";
 
   // Two laser passes touch only the first two blocks.
   p.laser_passes = {{10, 1000, true}, {20, 2000, false}};
-  w.window->set_export(p);
+  w.window->export_pane().set_export(p);
   EXPECT_EQ(w.child<QSpinBox>("veneer_power")->value(), 10);
   EXPECT_EQ(w.child<QSpinBox>("engrave_power")->value(), 20);
   EXPECT_FALSE(w.child<QSpinBox>("engrave_power")->parentWidget()->parentWidget()->isEnabled());
@@ -312,14 +312,14 @@ TEST(ExportTabTest, SetViewShowsEachCaseOfThePanel) {
   EXPECT_EQ(w.child<QDoubleSpinBox>("cut_speed")->value(), 300);
 
   p.cut_pass = 0;
-  w.window->set_export(p);
+  w.window->export_pane().set_export(p);
   EXPECT_EQ(w.child<QDoubleSpinBox>("cut_pass")->text(), "From the bit");
   EXPECT_EQ(w.log->take(), Lines{});
 }
 
 TEST(ExportTabTest, EachControlReportsUnderItsKey) {
   Window w;
-  w.window->set_export(base_panel());
+  w.window->export_pane().set_export(base_panel());
   w.child<QSpinBox>("fill_power")->setValue(80);
   w.child<QCheckBox>("pocket")->click();
   w.child<QComboBox>("material")->activated(1);
@@ -338,7 +338,7 @@ TEST(ExportTabTest, ARefreshKeepsWhatTheUserIsTypingIntoAField) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(w.frame));
   w.sidebar()->setCurrentIndex(3);
   w.child<QTabWidget>("export_tabs")->setCurrentIndex(1);
-  w.window->set_export(base_panel());
+  w.window->export_pane().set_export(base_panel());
   auto* ramp = w.child<QDoubleSpinBox>("ramp");
   ramp->setFocus();
   ASSERT_TRUE(wait_until([&] { return ramp->hasFocus(); }));
@@ -347,7 +347,7 @@ TEST(ExportTabTest, ARefreshKeepsWhatTheUserIsTypingIntoAField) {
   ExportPanel p = base_panel();
   p.ramp = 20;
   p.fill_depth = 1.5;
-  w.window->set_export(p);
+  w.window->export_pane().set_export(p);
   EXPECT_EQ(ramp->text(), "45") << "the refresh replaced an uncommitted edit";
   EXPECT_EQ(w.child<QDoubleSpinBox>("fill_depth")->value(), 1.5);
   QTest::keyClick(ramp, Qt::Key_Return);
@@ -356,7 +356,7 @@ TEST(ExportTabTest, ARefreshKeepsWhatTheUserIsTypingIntoAField) {
 
 TEST(ExportProgressTest, TheBarShowsThousandthsOrBusyAndEscapeCannotCloseIt) {
   Window w;
-  w.window->set_export_progress(true, "Writing SVGs…", 0.4567);
+  w.window->export_pane().set_export_progress(true, "Writing SVGs…", 0.4567);
   QDialog* dialog = w.frame->findChild<QDialog*>("export_progress");
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
@@ -364,21 +364,21 @@ TEST(ExportProgressTest, TheBarShowsThousandthsOrBusyAndEscapeCannotCloseIt) {
   EXPECT_EQ(bar->maximum(), 1000);
   EXPECT_EQ(bar->value(), 456);
   EXPECT_EQ(dialog->findChild<QLabel*>()->text(), "Writing SVGs…");
-  w.window->set_export_progress(true, "Sending", -1);
+  w.window->export_pane().set_export_progress(true, "Sending", -1);
   EXPECT_EQ(bar->maximum(), 0);
   EXPECT_EQ(bar->minimum(), 0);
   // A fraction that is no number shows busy rather than a random value.
-  w.window->set_export_progress(true, "Sending", std::nan(""));
+  w.window->export_pane().set_export_progress(true, "Sending", std::nan(""));
   EXPECT_EQ(bar->maximum(), 0);
-  w.window->set_export_progress(true, "Done", 7);
+  w.window->export_pane().set_export_progress(true, "Done", 7);
   EXPECT_EQ(bar->value(), 1000);
 
   QTest::keyClick(dialog, Qt::Key_Escape);
   dialog->close();
   EXPECT_TRUE(dialog->isVisible()) << "Escape or close ended the export's dialog";
-  w.window->set_export_progress(false, "", 0);
+  w.window->export_pane().set_export_progress(false, "", 0);
   EXPECT_FALSE(dialog->isVisible());
-  w.window->set_export_progress(true, "Again", 0.5);
+  w.window->export_pane().set_export_progress(true, "Again", 0.5);
   EXPECT_EQ(w.frame->findChildren<QDialog*>("export_progress").size(), 1) << "the dialog is made once";
 }
 

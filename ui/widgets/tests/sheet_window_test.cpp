@@ -70,7 +70,7 @@ struct ShownWindow {
     sheet = frame->findChild<canvas::CanvasWidget*>("sheet_canvas");
     EXPECT_NE(sheet, nullptr) << "the sheet has no GL canvas on the display";
     // A board on a grey ground, so the picture shows the canvas drew.
-    window->set_sheet_painter([this](canvas::Canvas& canvas) {
+    window->sheet().set_sheet_painter([this](canvas::Canvas& canvas) {
       if (sheet == nullptr) return;
       ++sheet_paints;
       canvas::DrawList list;
@@ -173,8 +173,8 @@ TEST(SheetOnTheDisplayTest, ACaretOrAStatusChangeDrawsNoFrameOfTheCanvas) {
   for (int step = 0; step <= 25; ++step) {
     const std::string count = std::to_string(step) + "/25";
     w.window->set_progress(true, "Nesting parts\u2026 " + count, step / 25.0);
-    w.window->set_message(step % 2 == 0 ? "Nesting parts\u2026" : "20 parts \u00B7 70 pieces \u00B7 boards 81% 42%",
-                          true);
+    w.window->sheet().set_message(
+        step % 2 == 0 ? "Nesting parts\u2026" : "20 parts \u00B7 70 pieces \u00B7 boards 81% 42%", true);
     w.window->set_label_text(step % 3 == 0 ? "" : "Saved workshop.kolvo " + count);
     gui_test::pump_events(std::chrono::milliseconds(10));
   }
@@ -224,15 +224,15 @@ TEST(SheetOnTheDisplayTest, TheWindowShowsTheSheetTheManualLayoutAndTheExportTab
   ASSERT_NE(w.sheet, nullptr);
   FlatShape staging;
   staging.points = {20, 20, 130, 20, 130, 90, 75, 130, 20, 90};
-  w.window->set_layout(true, {"Side ×2", "Shelf", "Back panel"}, "3 parts wait for a place on the board", {staging},
-                       true);
-  w.window->set_sheet_stocks({"Birch 3 mm", "Poplar 6 mm"}, 0);
-  w.window->set_sheet_face(0, true);
+  w.window->layout().set_layout(true, {"Side ×2", "Shelf", "Back panel"}, "3 parts wait for a place on the board",
+                                {staging}, true);
+  w.window->sheet().set_sheet_stocks({"Birch 3 mm", "Poplar 6 mm"}, 0);
+  w.window->sheet().set_sheet_face(0, true);
   w.window->set_kept_aside("1 item kept aside", {"Old tray"});
-  w.window->set_export(filled_panel());
+  w.window->export_pane().set_export(filled_panel());
   auto* sidebar = w.frame->findChild<QTabWidget*>("sidebar");
   sidebar->setCurrentIndex(2);
-  w.window->request_sheet_frame();
+  w.window->sheet().request_sheet_frame();
   gui_test::pump_events(std::chrono::milliseconds(200));
 
   const QImage window = w.frame->grab().toImage();

@@ -115,14 +115,14 @@ TEST(MainWindowOnTheDisplayTest, OpensWithMenusSidebarStatusAndStockFormEachRepo
   handler->ignore_canvas_reports = true;  // the sheet's own size reports are not this test's gestures
   std::unique_ptr<MainWindow> window = make_main_window(testing::recording_window_events(std::move(handler)));
   window->set_title("Kolvo — shelf.kolvo");
-  window->set_stock_form(stock_form());
-  window->set_stocks({"Birch 3 mm (default)", "Poplar 6 mm", "MDF 3 mm"}, 0, {"Shelf ply", "Drawer bottoms"});
+  window->stocks().set_stock_form(stock_form());
+  window->stocks().set_stocks({"Birch 3 mm (default)", "Poplar 6 mm", "MDF 3 mm"}, 0, {"Shelf ply", "Drawer bottoms"});
   std::vector<std::string> issues;
   for (int i = 1; i <= 12; ++i) issues.push_back("Shelf " + std::to_string(i) + ": the span sags more than 1 mm");
   window->set_issues(issues);
   window->set_label_text(
       "Nested 42 parts on 3 boards of Birch 3 mm; 2 parts did not fit and wait in the Layout tab for a place by hand");
-  window->set_message("Error: the nest failed unexpectedly", false);
+  window->sheet().set_message("Error: the nest failed unexpectedly", false);
   window->set_recent_files({"/home/maker/shelf.kolvo", "/home/maker/tray.kolvo"});
   window->show_sized(1040, 700);
   QMainWindow* frame = main_frame();
@@ -258,7 +258,7 @@ TEST(MainWindowOnTheDisplayTest, ThePreferencesTheWizardAndTheSettingsFormAreDra
   view.packs = {{"core", "Core furniture", true}, {"toys", "Toys & games", false}};
   view.theme = 2;
   view.quorvane_export = true;
-  window->open_preferences(view);
+  window->settings().open_preferences(view);
   auto* preferences = frame->findChild<QDialog*>("preferences");
   ASSERT_NE(preferences, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(preferences, 10000));
@@ -297,7 +297,7 @@ TEST(MainWindowOnTheDisplayTest, ThePreferencesTheWizardAndTheSettingsFormAreDra
 
   // The wizard on its summary page.
   std::vector<SetupPageRow> pages = {{"Machine", every_kind("S")}, {"Maker", every_kind("T")}};
-  window->open_setup(pages);
+  window->settings().open_setup(pages);
   SetupStepView step;
   step.page = 2;
   step.title = "Check and save";
@@ -305,7 +305,7 @@ TEST(MainWindowOnTheDisplayTest, ThePreferencesTheWizardAndTheSettingsFormAreDra
   step.back_enabled = true;
   step.save_enabled = true;
   step.leave_text = "Skip";
-  window->update_setup(step);
+  window->settings().update_setup(step);
   auto* setup = frame->findChild<QDialog*>("setup");
   ASSERT_NE(setup, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(setup, 10000));
@@ -317,12 +317,12 @@ TEST(MainWindowOnTheDisplayTest, ThePreferencesTheWizardAndTheSettingsFormAreDra
   QTest::mouseClick(save, Qt::LeftButton);
   step.page = 0;
   step.title = "Your machine";
-  window->update_setup(step);
+  window->settings().update_setup(step);
   gui_test::pump_events(std::chrono::milliseconds(50));
   picture = setup->grab().toImage();
   gui_test::save_screenshot(picture, "setup-page");
   EXPECT_TRUE(gui_test::not_blank(picture));
-  window->close_setup();
+  window->settings().close_setup();
   EXPECT_EQ(log->take(), (std::vector<std::string>{"setup_finish(true)"}));
 
   // The settings form, grabbed while it runs, then accepted by the mouse.

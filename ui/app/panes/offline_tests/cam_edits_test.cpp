@@ -186,7 +186,7 @@ TEST(CamSettingsAfter, ToolsComeFromTheOfferedListsAndUnsuitableOnesAreCleared) 
 }
 
 TEST(ExportPanelRecord, AbsentAndHugeIndexesShowNone) {
-  CamPaneView view;
+  ExportPaneModel view;
   view.machine_names = {"Router"};
   view.cut_picker.labels = {"a", "b"};
   view.cut_picker.selected = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) + 1;

@@ -22,7 +22,7 @@
 #include "tests/support/temp_folder.h"
 #include "ui/app/design_answer.h"
 #include "ui/app/design_gate.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 #include "ui/app/testing/test_model.h"
 #include "ui/app/tests/scripted_peer.h"
 #include "ui/app/tests/ui_test_server.h"
@@ -91,7 +91,7 @@ struct PeerScene {
     t.reset();
     service::join_deferred_threads();
   }
-  CamPaneState& pane() { return *t->model->cam; }
+  ExportPaneState& pane() { return *t->model->export_pane; }
   AppModel& model() { return *t->model; }
   void edit(const CamEdit& e, std::string_view key = "key") { apply_cam_edit(model(), e, key); }
   // The bodies of the CAM patches sent so far, parsed, once every write is answered.
@@ -227,11 +227,11 @@ TEST(CamEditsServer, ACutToolChosenFromTheOfferedListReachesTheDesign) {
     testing::TestModel t(c, folder.path());
     apply_design_answer(*t.model, *added);
     ASSERT_TRUE(t.ui.run_until([&] {
-      std::lock_guard guard(t.model->cam->lock);
-      return t.model->cam->cam_ready && !t.model->cam->tools_fetch_in_flight;
+      std::lock_guard guard(t.model->export_pane->lock);
+      return t.model->export_pane->cam_ready && !t.model->export_pane->tools_fetch_in_flight;
     }));
-    ASSERT_FALSE(t.window->cam_panes.empty());
-    const ToolPicker offered = t.window->cam_panes.back().cut_picker;
+    ASSERT_FALSE(t.window->export_panes.empty());
+    const ToolPicker offered = t.window->export_panes.back().cut_picker;
     ASSERT_FALSE(offered.preset_ids.empty());
     const std::int32_t last = static_cast<std::int32_t>(offered.preset_ids.size() - 1);
     apply_cam_edit(*t.model, cam_choice_edit("cut_tool", last), "cut_tool");
@@ -239,7 +239,7 @@ TEST(CamEditsServer, ACutToolChosenFromTheOfferedListReachesTheDesign) {
     const client::ClientResult<client::DesignView> stored = client::get_design(c, id);
     ASSERT_TRUE(stored) << stored.error().text();
     EXPECT_EQ(stored->cam.cut_tool, std::optional<std::string>(offered.preset_ids.back()));
-    EXPECT_EQ(t.window->cam_panes.back().cut_picker.selected, std::optional<std::size_t>(offered.preset_ids.size() - 1));
+    EXPECT_EQ(t.window->export_panes.back().cut_picker.selected, std::optional<std::size_t>(offered.preset_ids.size() - 1));
   }
   service::join_deferred_threads();
 }

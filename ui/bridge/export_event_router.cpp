@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "ui/app/panes/cam_edits.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 #include "ui/bridge/event_router.h"
 
 namespace kolvo::ui::bridge {
@@ -14,7 +14,7 @@ namespace {
 void report_cam_edit(const CamEdit& edit, std::string_view key, auto&& run) {
   if (edit.unknown()) {
     log::catch_logged("kolvo_qt::events::cam", [&] {
-      log::warn(kCamEventsLogTarget, std::string(kUnknownCamControl) + std::string(key));
+      log::warn(kExportEventsLogTarget, std::string(kUnknownCamControl) + std::string(key));
     });
     return;
   }
@@ -23,31 +23,31 @@ void report_cam_edit(const CamEdit& edit, std::string_view key, auto&& run) {
 
 }  // namespace
 
-void CamEventRouter::cam_choice(std::string_view key, std::int32_t index) {
+void ExportEventRouter::cam_choice(std::string_view key, std::int32_t index) {
   const CamEdit edit = cam_choice_edit(key, index);
   report_cam_edit(edit, key, [&] {
-    frame("kolvo_qt::bridge::CamEventRouter::cam_choice", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
+    frame("kolvo_qt::bridge::ExportEventRouter::cam_choice", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
   });
 }
 
-void CamEventRouter::cam_flag(std::string_view key, bool on) {
+void ExportEventRouter::cam_flag(std::string_view key, bool on) {
   const CamEdit edit = cam_flag_edit(key, on);
   report_cam_edit(edit, key, [&] {
-    frame("kolvo_qt::bridge::CamEventRouter::cam_flag", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
+    frame("kolvo_qt::bridge::ExportEventRouter::cam_flag", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
   });
 }
 
-void CamEventRouter::cam_number(std::string_view key, double value) {
+void ExportEventRouter::cam_number(std::string_view key, double value) {
   const CamEdit edit = cam_number_edit(key, value);
   report_cam_edit(edit, key, [&] {
-    frame("kolvo_qt::bridge::CamEventRouter::cam_number", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
+    frame("kolvo_qt::bridge::ExportEventRouter::cam_number", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
   });
 }
 
-void CamEventRouter::cam_laser(std::string_view key, std::int32_t power_percent, double speed) {
+void ExportEventRouter::cam_laser(std::string_view key, std::int32_t power_percent, double speed) {
   const CamEdit edit = cam_laser_edit(key, power_percent, speed);
   report_cam_edit(edit, key, [&] {
-    frame("kolvo_qt::bridge::CamEventRouter::cam_laser", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
+    frame("kolvo_qt::bridge::ExportEventRouter::cam_laser", [&](AppModel& model) { apply_cam_edit(model, edit, key); });
   });
 }
 

@@ -27,7 +27,7 @@
 #include "ui/bridge/ui_thread.h"
 
 namespace kolvo::ui::bridge {
-namespace cam_layout_window_test {
+namespace export_layout_window_test {
 
 using cam_client::testing::CamStandIn;
 using namespace std::chrono_literals;
@@ -40,7 +40,7 @@ std::unique_ptr<CamStandIn> start_stand_in() {
 
 void pause_for_paint() { gui_test::wait_for([] { return false; }, 300ms); }
 
-class CamLayoutWindowTest : public ::testing::Test {
+class ExportLayoutWindowTest : public ::testing::Test {
  protected:
   void TearDown() override {
     close_windows();
@@ -68,8 +68,8 @@ class CamLayoutWindowTest : public ::testing::Test {
   }
 
   bool cam_settled() {
-    std::lock_guard guard(model_->cam->lock);
-    return model_->cam->cam_ready && !model_->cam->tools_fetch_in_flight && model_->cam->board_count > 0;
+    std::lock_guard guard(model_->export_pane->lock);
+    return model_->export_pane->cam_ready && !model_->export_pane->tools_fetch_in_flight && model_->export_pane->board_count > 0;
   }
   std::optional<client::LayoutView> layout() {
     std::lock_guard guard(model_->layout->lock);
@@ -99,7 +99,7 @@ class CamLayoutWindowTest : public ::testing::Test {
   std::string id_;
 };
 
-TEST_F(CamLayoutWindowTest, ACutToolChosenInTheExportTabReachesTheDesign) {
+TEST_F(ExportLayoutWindowTest, ACutToolChosenInTheExportTabReachesTheDesign) {
   open();
   ASSERT_TRUE(model_);
   ASSERT_TRUE(gui_test::wait_for([&] { return cam_settled(); }, 30s));
@@ -114,8 +114,8 @@ TEST_F(CamLayoutWindowTest, ACutToolChosenInTheExportTabReachesTheDesign) {
   ASSERT_FALSE(tools->empty());
   std::vector<std::string> offered;
   {
-    std::lock_guard guard(model_->cam->lock);
-    for (const api_model::CamTool& tool : model_->cam->tools) offered.push_back(tool.preset_id);
+    std::lock_guard guard(model_->export_pane->lock);
+    for (const api_model::CamTool& tool : model_->export_pane->tools) offered.push_back(tool.preset_id);
   }
 
   const int last = static_cast<int>(tools->size()) - 1;
@@ -136,7 +136,7 @@ TEST_F(CamLayoutWindowTest, ACutToolChosenInTheExportTabReachesTheDesign) {
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_export_cut_tool"));
 }
 
-TEST_F(CamLayoutWindowTest, AManualLayoutPieceIsArmedAndPlacedOnTheSheet) {
+TEST_F(ExportLayoutWindowTest, AManualLayoutPieceIsArmedAndPlacedOnTheSheet) {
   open();
   ASSERT_TRUE(model_);
   ASSERT_TRUE(gui_test::wait_for([&] { return layout().has_value(); }, 30s));
@@ -214,5 +214,5 @@ TEST_F(CamLayoutWindowTest, AManualLayoutPieceIsArmedAndPlacedOnTheSheet) {
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_layout_placed"));
 }
 
-}  // namespace cam_layout_window_test
+}  // namespace export_layout_window_test
 }  // namespace kolvo::ui::bridge

@@ -1,4 +1,4 @@
-// The CAM pane against the whole route table and a stand-in CAM application
+// The Export pane against the whole route table and a stand-in CAM application
 // on its own loopback port: the tool library fetched once, its loss, the
 // export switch, the CAM settings write, the job export and the spoilboard
 // pin row, each through the real lanes and the Qt-thread steps.
@@ -22,14 +22,14 @@
 #include "tests/support/whole_file.h"
 #include "ui/app/cam_tools.h"
 #include "ui/app/design_answer.h"
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 #include "ui/app/panes/layout_pane.h"
 #include "ui/app/panes/sheet_pane.h"
 #include "ui/app/testing/test_model.h"
 #include "ui/app/tests/ui_test_server.h"
 
 namespace kolvo::ui {
-namespace cam_pane_server_test {
+namespace export_pane_server_test {
 
 using cam_client::testing::CamStandIn;
 
@@ -63,7 +63,7 @@ struct Scene {
     t.reset();
     service::join_deferred_threads();
   }
-  CamPaneState& pane() { return *t->model->cam; }
+  ExportPaneState& pane() { return *t->model->export_pane; }
   bool idle() {
     std::lock_guard guard(pane().lock);
     return !pane().tools_fetch_in_flight;
@@ -95,7 +95,7 @@ struct Scene {
   }
 };
 
-TEST(CamPaneServer, TheLibraryIsFetchedOnceAndShown) {
+TEST(ExportPaneServer, TheLibraryIsFetchedOnceAndShown) {
   Scene s;
   ASSERT_TRUE(s.t);
   ASSERT_TRUE(s.open());
@@ -109,8 +109,8 @@ TEST(CamPaneServer, TheLibraryIsFetchedOnceAndShown) {
     EXPECT_TRUE(s.pane().machines[0].is_default);
     EXPECT_GE(s.pane().board_count, 1);
   }
-  ASSERT_FALSE(s.t->window->cam_panes.empty());
-  const CamPaneView& view = s.t->window->cam_panes.back();
+  ASSERT_FALSE(s.t->window->export_panes.empty());
+  const ExportPaneModel& view = s.t->window->export_panes.back();
   EXPECT_TRUE(view.cam_ready);
   EXPECT_TRUE(view.has_materials);
   EXPECT_EQ(view.machine_names, std::vector<std::string>{"Router 1200"});
@@ -126,7 +126,7 @@ TEST(CamPaneServer, TheLibraryIsFetchedOnceAndShown) {
   EXPECT_EQ(s.status().size(), 1u);
 }
 
-TEST(CamPaneServer, WithoutTheCamApplicationThePaneSaysSoOnce) {
+TEST(ExportPaneServer, WithoutTheCamApplicationThePaneSaysSoOnce) {
   Scene s;
   ASSERT_TRUE(s.t);
   s.cam->stop();
@@ -139,17 +139,17 @@ TEST(CamPaneServer, WithoutTheCamApplicationThePaneSaysSoOnce) {
   }
   // Never loaded, so nothing was lost: no status line.
   EXPECT_TRUE(s.status().empty()) << ::testing::PrintToString(s.status());
-  const std::size_t shown = s.t->window->cam_panes.size();
+  const std::size_t shown = s.t->window->export_panes.size();
   start_tools_fetch(s.pane());
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.idle(); }));
-  EXPECT_EQ(s.t->window->cam_panes.size(), shown) << "the same failure again rebuilds nothing";
+  EXPECT_EQ(s.t->window->export_panes.size(), shown) << "the same failure again rebuilds nothing";
   EXPECT_TRUE(s.status().empty());
 }
 
 // An absent CAM application costs the edits nothing: the answers after the
 // first ask the server for no library, and their readiness fetches fold
 // into the one in flight and one more.
-TEST(CamPaneServer, WithoutTheCamApplicationLaterAnswersAskForNoLibraryAndReadinessFolds) {
+TEST(ExportPaneServer, WithoutTheCamApplicationLaterAnswersAskForNoLibraryAndReadinessFolds) {
   Scene s;
   ASSERT_TRUE(s.t);
   s.cam->stop();
@@ -165,12 +165,12 @@ TEST(CamPaneServer, WithoutTheCamApplicationLaterAnswersAskForNoLibraryAndReadin
   EXPECT_TRUE(s.warnings_known());
 }
 
-TEST(CamPaneServer, AReloadWithoutTheCamApplicationEmptiesThePaneAndTheSwitchDropsAnswers) {
+TEST(ExportPaneServer, AReloadWithoutTheCamApplicationEmptiesThePaneAndTheSwitchDropsAnswers) {
   Scene s;
   ASSERT_TRUE(s.t);
   ASSERT_TRUE(s.open());
   s.cam->stop();
-  reload_cam_pane(s.pane(), s.t->model->hooks);
+  reload_export_pane(s.pane(), s.t->model->hooks);
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.idle(); }));
   {
     // The reload let go of the library first, so the failure only changes
@@ -180,9 +180,9 @@ TEST(CamPaneServer, AReloadWithoutTheCamApplicationEmptiesThePaneAndTheSwitchDro
     EXPECT_TRUE(s.pane().tools.empty());
     EXPECT_TRUE(s.pane().machines.empty());
   }
-  ASSERT_FALSE(s.t->window->cam_panes.empty());
-  EXPECT_EQ(s.t->window->cam_panes.back().notice, kCamNotRunning);
-  EXPECT_TRUE(s.t->window->cam_panes.back().engrave_picker.labels.empty());
+  ASSERT_FALSE(s.t->window->export_panes.empty());
+  EXPECT_EQ(s.t->window->export_panes.back().notice, kCamNotRunning);
+  EXPECT_TRUE(s.t->window->export_panes.back().engrave_picker.labels.empty());
   EXPECT_EQ(s.status(), std::vector<std::string>{"Tool library loaded."});
 
   // Switched off while a fetch runs: its answer is dropped.
@@ -193,9 +193,9 @@ TEST(CamPaneServer, AReloadWithoutTheCamApplicationEmptiesThePaneAndTheSwitchDro
   start_tools_fetch(s.pane());
   EXPECT_FALSE(s.idle());
   set_quorvane_export(s.pane(), false);
-  const std::size_t shown = s.t->window->cam_panes.size();
+  const std::size_t shown = s.t->window->export_panes.size();
   set_quorvane_export(s.pane(), false);
-  EXPECT_EQ(s.t->window->cam_panes.size(), shown) << "a second switch-off changes nothing";
+  EXPECT_EQ(s.t->window->export_panes.size(), shown) << "a second switch-off changes nothing";
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.idle(); }));
   std::lock_guard guard(s.pane().lock);
   EXPECT_EQ(s.pane().status_text, kCamExportOff);
@@ -203,7 +203,7 @@ TEST(CamPaneServer, AReloadWithoutTheCamApplicationEmptiesThePaneAndTheSwitchDro
   EXPECT_FALSE(s.pane().cam_ready);
 }
 
-TEST(CamPaneServer, SettingsWritesSendTheirOwnDifferenceInOrder) {
+TEST(ExportPaneServer, SettingsWritesSendTheirOwnDifferenceInOrder) {
   Scene s;
   ASSERT_TRUE(s.t);
   ASSERT_TRUE(s.open());
@@ -234,7 +234,7 @@ TEST(CamPaneServer, SettingsWritesSendTheirOwnDifferenceInOrder) {
   EXPECT_EQ(stored->cam.cut_tool, std::optional<std::string>("tp1"));
 }
 
-TEST(CamPaneServer, ExportWritesTheJobAndReportsIt) {
+TEST(ExportPaneServer, ExportWritesTheJobAndReportsIt) {
   Scene s;
   ASSERT_TRUE(s.t);
   ASSERT_TRUE(s.open());
@@ -278,7 +278,7 @@ TEST(CamPaneServer, ExportWritesTheJobAndReportsIt) {
 // The window still shows a design the server no longer holds (an open it
 // started answered on the server first): the export's refusal says so in
 // words, not with the server's "unknown design: {id}".
-TEST(CamPaneServer, AnExportWhoseDesignWasReplacedSaysSo) {
+TEST(ExportPaneServer, AnExportWhoseDesignWasReplacedSaysSo) {
   Scene s;
   ASSERT_TRUE(s.t);
   ASSERT_TRUE(s.open());
@@ -297,7 +297,7 @@ TEST(CamPaneServer, AnExportWhoseDesignWasReplacedSaysSo) {
 // A raised quantity in a manual layout puts its pieces in the Layout tab's
 // palette. The sheet's summary and the Export tab count them in one
 // sentence, and an export is refused with the pieces it would leave out.
-TEST(CamPaneServer, PiecesARaisedQuantityLeavesToPlaceAreCountedAndTheExportNamesThem) {
+TEST(ExportPaneServer, PiecesARaisedQuantityLeavesToPlaceAreCountedAndTheExportNamesThem) {
   Scene s;
   ASSERT_TRUE(s.t);
   const client::Client client = s.served.client();
@@ -335,8 +335,8 @@ TEST(CamPaneServer, PiecesARaisedQuantityLeavesToPlaceAreCountedAndTheExportName
       << summaries().back();
   EXPECT_FALSE(s.status_has(std::string(kPiecesDontFit)));
   const auto export_tab_counts = [&] {
-    if (s.t->window->cam_panes.empty()) return false;
-    const std::vector<std::string>& warnings = s.t->window->cam_panes.back().warnings;
+    if (s.t->window->export_panes.empty()) return false;
+    const std::vector<std::string>& warnings = s.t->window->export_panes.back().warnings;
     return std::ranges::find(warnings, "\u26A0 " + sentence) != warnings.end();
   };
   ASSERT_TRUE(s.t->ui.run_until(export_tab_counts));
@@ -355,7 +355,7 @@ TEST(CamPaneServer, PiecesARaisedQuantityLeavesToPlaceAreCountedAndTheExportName
   EXPECT_TRUE(!std::filesystem::exists(out) || std::filesystem::is_empty(out));
 }
 
-TEST(CamPaneServer, ExportBodyAndCancelAndAClosedWindow) {
+TEST(ExportPaneServer, ExportBodyAndCancelAndAClosedWindow) {
   const client::JobExportRequest all = export_request("/f", std::nullopt, true, true, true, true);
   EXPECT_EQ(client::job_export_body(all).value(), R"({"folder":"/f","panel":null})");
   const client::JobExportRequest files = export_request("/f", 2, false, true, true, true);
@@ -370,7 +370,7 @@ TEST(CamPaneServer, ExportBodyAndCancelAndAClosedWindow) {
   EXPECT_TRUE(s.t->window->export_progress.empty());
 }
 
-TEST(CamPaneServer, SpoilboardPinRow) {
+TEST(ExportPaneServer, SpoilboardPinRow) {
   Scene s;
   ASSERT_TRUE(s.t);
   ASSERT_TRUE(s.open());
@@ -430,5 +430,5 @@ TEST(CamPaneServer, SpoilboardPinRow) {
   EXPECT_EQ(s.status().back(), kSpoilboardExportOff);
 }
 
-}  // namespace cam_pane_server_test
+}  // namespace export_pane_server_test
 }  // namespace kolvo::ui

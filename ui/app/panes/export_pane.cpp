@@ -1,4 +1,4 @@
-#include "ui/app/panes/cam_pane.h"
+#include "ui/app/panes/export_pane.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,40 +36,40 @@ void post_to_ui(const std::shared_ptr<const service::Executor>& ui, Task task) {
 }
 
 // The material filter from the stock, under the pane's lock.
-void settle_material_locked(CamPaneState& cam) {
-  cam.material = default_material(cam.tools, cam.stock_summary);
-  cam.material_known = !cam.tools.empty();
+void settle_material_locked(ExportPaneState& pane) {
+  pane.material = default_material(pane.tools, pane.stock_summary);
+  pane.material_known = !pane.tools.empty();
 }
 
 }  // namespace
 
-void build_cam_pane(CamPaneState& cam) {
-  CamPaneView view;
+void build_export_pane(ExportPaneState& pane) {
+  ExportPaneModel view;
   {
-    std::lock_guard guard(cam.lock);
-    CamPaneFacts facts;
-    facts.cam = cam.cam;
-    facts.tools = cam.tools;
-    facts.machines = cam.machines;
-    facts.status_text = cam.status_text;
-    facts.design_warnings = cam.design_warnings;
-    facts.material_filter = cam.material;
-    facts.stock = cam.stock_summary;
-    facts.export_panel = cam.export_panel;
-    facts.board_count = cam.board_count;
-    facts.cam_ready = cam.cam_ready;
-    facts.export_running = cam.export_running;
-    facts.include_models = cam.include_models;
-    facts.include_printed = cam.include_printed;
-    facts.include_guides = cam.include_guides;
-    view = make_cam_pane_view(facts);
+    std::lock_guard guard(pane.lock);
+    ExportPaneFacts facts;
+    facts.cam = pane.cam;
+    facts.tools = pane.tools;
+    facts.machines = pane.machines;
+    facts.status_text = pane.status_text;
+    facts.design_warnings = pane.design_warnings;
+    facts.material_filter = pane.material;
+    facts.stock = pane.stock_summary;
+    facts.export_panel = pane.export_panel;
+    facts.board_count = pane.board_count;
+    facts.cam_ready = pane.cam_ready;
+    facts.export_running = pane.export_running;
+    facts.include_models = pane.include_models;
+    facts.include_printed = pane.include_printed;
+    facts.include_guides = pane.include_guides;
+    view = make_export_pane_model(facts);
   }
-  if (cam.view) cam.view->show_cam_pane(view);
+  if (pane.view) pane.view->show_export_pane(view);
 }
 
-void pick_default_material(CamPaneState& cam) {
-  std::lock_guard guard(cam.lock);
-  settle_material_locked(cam);
+void pick_default_material(ExportPaneState& pane) {
+  std::lock_guard guard(pane.lock);
+  settle_material_locked(pane);
 }
 
 Result<std::vector<CamMachine>> decode_cam_machines(std::string_view body) {
@@ -130,78 +130,78 @@ client::ClientResult<CamLibrary> fetch_cam_library(const client::Client& client)
   return CamLibrary{std::move(*tools), std::move(*machines)};
 }
 
-void start_tools_fetch(CamPaneState& cam) {
+void start_tools_fetch(ExportPaneState& pane) {
   {
-    std::lock_guard guard(cam.lock);
-    if (cam.library_held_back || cam.tools_fetch_in_flight || cam.export_off) return;
-    cam.tools_fetch_in_flight = true;
+    std::lock_guard guard(pane.lock);
+    if (pane.library_held_back || pane.tools_fetch_in_flight || pane.export_off) return;
+    pane.tools_fetch_in_flight = true;
   }
-  std::shared_ptr<const service::Executor> ui = cam.access->ui_executor();
-  cam.access->lane(LaneKind::Background)([client = cam.client, ui, weak = cam.self] {
+  std::shared_ptr<const service::Executor> ui = pane.access->ui_executor();
+  pane.access->lane(LaneKind::Background)([client = pane.client, ui, weak = pane.self] {
     client::ClientResult<CamLibrary> answer = fetch_cam_library(client);
     post_to_ui(ui, [weak, answer = std::move(answer)]() mutable {
-      if (std::shared_ptr<CamPaneState> live = weak.lock()) finish_tools_fetch(*live, std::move(answer));
+      if (std::shared_ptr<ExportPaneState> live = weak.lock()) finish_tools_fetch(*live, std::move(answer));
     });
   });
 }
 
-void finish_tools_fetch(CamPaneState& cam, client::ClientResult<CamLibrary> answer) {
+void finish_tools_fetch(ExportPaneState& pane, client::ClientResult<CamLibrary> answer) {
   bool rebuild = false;
   bool was_answered = false;
   {
-    std::lock_guard guard(cam.lock);
-    cam.tools_fetch_in_flight = false;
-    if (cam.export_off) return;
-    was_answered = cam.library_held_back;
+    std::lock_guard guard(pane.lock);
+    pane.tools_fetch_in_flight = false;
+    if (pane.export_off) return;
+    was_answered = pane.library_held_back;
     if (answer) {
-      cam.library_held_back = true;
-      cam.cam_ready = true;
-      cam.status_text = answer->tools.empty() ? std::string(kCamNoTools) : std::string();
-      cam.tools = std::move(answer->tools);
-      cam.machines = std::move(answer->machines);
-      if (!cam.material_known) settle_material_locked(cam);
+      pane.library_held_back = true;
+      pane.cam_ready = true;
+      pane.status_text = answer->tools.empty() ? std::string(kCamNoTools) : std::string();
+      pane.tools = std::move(answer->tools);
+      pane.machines = std::move(answer->machines);
+      if (!pane.material_known) settle_material_locked(pane);
       rebuild = true;
     } else {
-      cam.library_held_back = false;
-      cam.cam_ready = false;
-      cam.tools.clear();
-      cam.machines.clear();
+      pane.library_held_back = false;
+      pane.cam_ready = false;
+      pane.tools.clear();
+      pane.machines.clear();
       std::string notice = answer.error().code == "cam_unavailable" ? std::string(kCamNotRunning)
                                                                      : send_failure_text(answer.error());
-      rebuild = was_answered || notice != cam.status_text;
-      cam.status_text = std::move(notice);
+      rebuild = was_answered || notice != pane.status_text;
+      pane.status_text = std::move(notice);
     }
   }
   bool now_answered = false;
   {
-    std::lock_guard guard(cam.lock);
-    now_answered = cam.library_held_back;
+    std::lock_guard guard(pane.lock);
+    now_answered = pane.library_held_back;
   }
   if (now_answered != was_answered) {
-    cam.access->show_status(now_answered ? "Tool library loaded."
+    pane.access->show_status(now_answered ? "Tool library loaded."
                                          : "The CAM engine failed: its tool library could not be read.");
   }
-  if (rebuild) build_cam_pane(cam);
+  if (rebuild) build_export_pane(pane);
 }
 
-void set_quorvane_export(CamPaneState& cam, bool on) {
+void set_quorvane_export(ExportPaneState& pane, bool on) {
   {
-    std::lock_guard guard(cam.lock);
+    std::lock_guard guard(pane.lock);
     const bool off = !on;
-    if (off == cam.export_off) return;
-    cam.export_off = off;
+    if (off == pane.export_off) return;
+    pane.export_off = off;
     if (on) {
-      cam.status_text.clear();
+      pane.status_text.clear();
     } else {
-      cam.library_held_back = false;
-      cam.cam_ready = false;
-      cam.tools.clear();
-      cam.machines.clear();
-      cam.status_text = std::string(kCamExportOff);
+      pane.library_held_back = false;
+      pane.cam_ready = false;
+      pane.tools.clear();
+      pane.machines.clear();
+      pane.status_text = std::string(kCamExportOff);
     }
   }
-  if (on) start_tools_fetch(cam);
-  build_cam_pane(cam);
+  if (on) start_tools_fetch(pane);
+  build_export_pane(pane);
 }
 
 client::ClientResult<CamReadiness> fetch_warnings_and_boards(const client::Client& client,
@@ -219,33 +219,33 @@ client::ClientResult<CamReadiness> fetch_warnings_and_boards(const client::Clien
   return CamReadiness{std::move(*warnings), static_cast<std::int32_t>(std::min(total, kMax))};
 }
 
-void cam_readiness_task(CamPaneState& cam) {
+void cam_readiness_task(ExportPaneState& pane) {
   std::string design_id;
   std::vector<std::string> stock_ids;
   {
-    std::lock_guard guard(cam.lock);
-    if (!cam.design_id) return;
-    if (cam.readiness_in_flight) {
-      cam.readiness_again = true;
+    std::lock_guard guard(pane.lock);
+    if (!pane.design_id) return;
+    if (pane.readiness_in_flight) {
+      pane.readiness_again = true;
       return;
     }
-    cam.readiness_in_flight = true;
-    design_id = *cam.design_id;
-    stock_ids = cam.stock_ids;
+    pane.readiness_in_flight = true;
+    design_id = *pane.design_id;
+    stock_ids = pane.stock_ids;
     // Another design's warnings and boards are not shown for this one while
     // its own are on their way.
-    if (cam.warnings_design_id != cam.design_id) {
-      cam.design_warnings.clear();
-      cam.board_count = 0;
-      cam.warnings_design_id = cam.design_id;
+    if (pane.warnings_design_id != pane.design_id) {
+      pane.design_warnings.clear();
+      pane.board_count = 0;
+      pane.warnings_design_id = pane.design_id;
     }
   }
-  std::shared_ptr<const service::Executor> ui = cam.access->ui_executor();
-  cam.access->lane(LaneKind::Background)([client = cam.client, ui, weak = cam.self, design_id = std::move(design_id),
-                                          stock_ids = std::move(stock_ids)] {
+  std::shared_ptr<const service::Executor> ui = pane.access->ui_executor();
+  pane.access->lane(LaneKind::Background)([client = pane.client, ui, weak = pane.self, design_id = std::move(design_id),
+                                           stock_ids = std::move(stock_ids)] {
     client::ClientResult<CamReadiness> answer = fetch_warnings_and_boards(client, design_id, stock_ids);
     post_to_ui(ui, [weak, design_id, answer = std::move(answer)]() mutable {
-      const std::shared_ptr<CamPaneState> live = weak.lock();
+      const std::shared_ptr<ExportPaneState> live = weak.lock();
       if (!live) return;
       bool again = false;
       {
@@ -265,26 +265,26 @@ void cam_readiness_task(CamPaneState& cam) {
   });
 }
 
-void finish_warnings_fetch(CamPaneState& cam, const std::string& design_id,
+void finish_warnings_fetch(ExportPaneState& pane, const std::string& design_id,
                            client::ClientResult<CamReadiness> answer) {
-  const std::optional<std::string> current = cam.access->current_design_id();
+  const std::optional<std::string> current = pane.access->current_design_id();
   // An answer for a design that is no longer shown would put its warnings
   // and boards on another design's pane.
   if (!current || *current != design_id) return;
   if (!answer) {
-    if (answer.error().status != 404) cam.access->show_status(send_failure_text(answer.error()));
+    if (answer.error().status != 404) pane.access->show_status(send_failure_text(answer.error()));
     return;
   }
   {
-    std::lock_guard guard(cam.lock);
-    cam.design_warnings = std::move(answer->warnings);
-    cam.board_count = answer->board_count;
+    std::lock_guard guard(pane.lock);
+    pane.design_warnings = std::move(answer->warnings);
+    pane.board_count = answer->board_count;
   }
-  build_cam_pane(cam);
+  build_export_pane(pane);
 }
 
-void install_cam_hooks(PaneHooks& hooks) {
-  hooks.build_cam_pane = build_cam_pane;
+void install_export_hooks(PaneHooks& hooks) {
+  hooks.build_export_pane = build_export_pane;
   hooks.fetch_cam_library = start_tools_fetch;
   hooks.pick_default_material = pick_default_material;
   hooks.check_cam_readiness = cam_readiness_task;
@@ -292,14 +292,14 @@ void install_cam_hooks(PaneHooks& hooks) {
 }
 
 bool send_cam_settings(AppModel& model, const api_model::CamSettings& after) {
-  if (!model.editor || !model.cam || !model.context->current_design_id()) return false;
-  CamPaneState& cam = *model.cam;
+  if (!model.editor || !model.export_pane || !model.context->current_design_id()) return false;
+  ExportPaneState& pane = *model.export_pane;
   api_model::CamSettings before;
   {
-    std::lock_guard guard(cam.lock);
-    before = cam.last_sent;
-    cam.last_sent = after;
-    cam.cam = after;
+    std::lock_guard guard(pane.lock);
+    before = pane.last_sent;
+    pane.last_sent = after;
+    pane.cam = after;
   }
   // Set on the writes lane, read on the Qt thread once the answer is settled.
   auto refused = std::make_shared<std::atomic<bool>>(false);
@@ -311,17 +311,17 @@ bool send_cam_settings(AppModel& model, const api_model::CamSettings& after) {
         return answer;
       },
       [](const client::ClientError& error) { return send_failure_text(error); },
-      [weak = cam.self, refused] {
+      [weak = pane.self, refused] {
         // The server never took this write: the next patch starts again
         // from the design as last answered, until the design's re-read
         // puts back both what the tab shows and what was sent.
         if (!refused->load()) return;
-        const std::shared_ptr<CamPaneState> live = weak.lock();
+        const std::shared_ptr<ExportPaneState> live = weak.lock();
         if (!live) return;
         std::lock_guard guard(live->lock);
         live->last_sent = live->saved_cam;
       });
-  build_cam_pane(cam);
+  build_export_pane(pane);
   return started;
 }
 
@@ -354,17 +354,17 @@ constexpr std::string_view kExportDesignReplaced =
 void finish_export(const std::weak_ptr<AppModel>& weak, client::ClientResult<client::JobExport> outcome, bool gcode) {
   const std::shared_ptr<AppModel> model = weak.lock();
   if (!model) return;
-  if (model->window.cam) model->window.cam->show_export_progress(std::nullopt);
-  CamPaneState& cam = *model->cam;
+  if (model->window.export_pane) model->window.export_pane->show_export_progress(std::nullopt);
+  ExportPaneState& pane = *model->export_pane;
   {
-    std::lock_guard guard(cam.lock);
-    cam.export_running = false;
+    std::lock_guard guard(pane.lock);
+    pane.export_running = false;
   }
-  build_cam_pane(cam);
+  build_export_pane(pane);
   if (!outcome) {
     if (outcome.error().code == "cam_unavailable") {
-      std::lock_guard guard(cam.lock);
-      cam.library_held_back = false;
+      std::lock_guard guard(pane.lock);
+      pane.library_held_back = false;
     }
     const std::string text =
         outcome.error().status == 404 ? std::string(kExportDesignReplaced) : send_failure_text(outcome.error());
@@ -384,7 +384,7 @@ void finish_export(const std::weak_ptr<AppModel>& weak, client::ClientResult<cli
 
 void start_export(AppModel& model, bool gcode) {
   const std::optional<std::string> design_id = model.context->current_design_id();
-  if (!design_id || !model.cam || !model.dialogs) return;
+  if (!design_id || !model.export_pane || !model.dialogs) return;
   std::optional<std::filesystem::path> start;
   if (const std::optional<std::filesystem::path> file = design_file_path(model)) {
     std::error_code error;
@@ -394,29 +394,29 @@ void start_export(AppModel& model, bool gcode) {
   const std::optional<std::string> chosen =
       model.dialogs->choose_folder("Export the job into (an empty folder, or a previous export)", start);
   if (!chosen) return;
-  CamPaneState& cam = *model.cam;
+  ExportPaneState& pane = *model.export_pane;
   bool models = true;
   bool printed = true;
   bool guides = true;
   {
-    std::lock_guard guard(cam.lock);
-    models = cam.include_models;
-    printed = cam.include_printed;
-    guides = cam.include_guides;
+    std::lock_guard guard(pane.lock);
+    models = pane.include_models;
+    printed = pane.include_printed;
+    guides = pane.include_guides;
   }
   const std::string folder = std::filesystem::path(*chosen).string();
   std::optional<std::int32_t> panel;
   {
-    std::lock_guard guard(cam.lock);
-    panel = cam.export_panel;
+    std::lock_guard guard(pane.lock);
+    panel = pane.export_panel;
   }
   model.context->show_status("Exporting the job…");
   {
-    std::lock_guard guard(cam.lock);
-    cam.export_running = true;
+    std::lock_guard guard(pane.lock);
+    pane.export_running = true;
   }
-  build_cam_pane(cam);
-  if (model.window.cam) model.window.cam->show_export_progress(ExportProgress{"Preparing the export…", std::nullopt});
+  build_export_pane(pane);
+  if (model.window.export_pane) model.window.export_pane->show_export_progress(ExportProgress{"Preparing the export…", std::nullopt});
   const client::JobExportRequest request = export_request(folder, panel, gcode, models, printed, guides);
   std::shared_ptr<const service::Executor> ui = model.context->ui_executor();
   model.context->lane(LaneKind::Client)([client = model.client, design_id = *design_id, request, gcode,
@@ -444,7 +444,7 @@ void choose_spoilboard_tool(const std::weak_ptr<AppModel>& weak,
     if (answer.error().code == "cam_unavailable") {
       model->context->show_status(std::string(kSpoilboardCamNotRunning));
       // The Export tab learns it too: one state, said the same in both.
-      if (model->cam) reload_cam_pane(*model->cam, model->hooks);
+      if (model->export_pane) reload_export_pane(*model->export_pane, model->hooks);
       return;
     }
     model->context->show_status(send_failure_text(answer.error()));
@@ -482,13 +482,13 @@ void choose_spoilboard_tool(const std::weak_ptr<AppModel>& weak,
 void start_spoilboard_pins(AppModel& model) {
   // The Export tab's state holds: with no CAM application answering, the
   // menu entry says what the tab says instead of asking for tools.
-  if (model.cam) {
+  if (model.export_pane) {
     bool ready = false;
     bool off = false;
     {
-      std::lock_guard guard(model.cam->lock);
-      ready = model.cam->cam_ready;
-      off = model.cam->export_off;
+      std::lock_guard guard(model.export_pane->lock);
+      ready = model.export_pane->cam_ready;
+      off = model.export_pane->export_off;
     }
     if (!ready) {
       model.context->show_status(std::string(off ? kSpoilboardExportOff : kSpoilboardCamNotRunning));

@@ -1,4 +1,4 @@
-// The CAM pane's logic, the Export tab's side towards the CAM application:
+// The Export pane's logic, the Export tab's side towards the CAM application:
 // the view rebuilt whole from the pane state, the tool library (tools and
 // machines) fetched once and kept until it is to be read again, the design's
 // warnings and board total, the export switch, the CAM settings write, the
@@ -51,11 +51,11 @@ std::string send_failure_text(const client::ClientError& error);
 
 // Builds the view from the pane state (under its lock) and hands it to the
 // pane's view after releasing the lock.
-void build_cam_pane(CamPaneState& cam);
+void build_export_pane(ExportPaneState& pane);
 
 // Settles the material filter from the stock's material and the tools (the
 // filter is decided once tools are known).
-void pick_default_material(CamPaneState& cam);
+void pick_default_material(ExportPaneState& pane);
 
 // The CAM application's library as the server lists it.
 struct CamLibrary {
@@ -74,15 +74,15 @@ client::ClientResult<CamLibrary> fetch_cam_library(const client::Client& client)
 
 // Starts the library fetch unless the library is loaded, a fetch runs or the
 // export is switched off.
-void start_tools_fetch(CamPaneState& cam);
+void start_tools_fetch(ExportPaneState& pane);
 
 // Applies the library answer on the Qt thread: the lists, the notice, a
 // status line when the library became loaded or was lost, the view.
-void finish_tools_fetch(CamPaneState& cam, client::ClientResult<CamLibrary> answer);
+void finish_tools_fetch(ExportPaneState& pane, client::ClientResult<CamLibrary> answer);
 
 // The export switch: off empties the library and says why; on fetches it.
 // A repeated value changes nothing.
-void set_quorvane_export(CamPaneState& cam, bool on);
+void set_quorvane_export(ExportPaneState& pane, bool on);
 
 // The design's warnings and its board total over every stock.
 struct CamReadiness {
@@ -97,15 +97,15 @@ client::ClientResult<CamReadiness> fetch_warnings_and_boards(const client::Clien
 // (one in flight: an ask meanwhile is folded into one more after it, and the
 // answer it overtakes is passed over); a design other than the one asked for
 // last starts from no warnings and no boards.
-void cam_readiness_task(CamPaneState& cam);
+void cam_readiness_task(ExportPaneState& pane);
 
 // Applies a readiness answer for `design_id`; one for a design that is no
 // longer the current one is dropped.
-void finish_warnings_fetch(CamPaneState& cam, const std::string& design_id,
+void finish_warnings_fetch(ExportPaneState& pane, const std::string& design_id,
                            client::ClientResult<CamReadiness> answer);
 
-// Fills the CAM pane's hooks with the functions above.
-void install_cam_hooks(PaneHooks& hooks);
+// Fills the Export pane's hooks with the functions above.
+void install_export_hooks(PaneHooks& hooks);
 
 // The CAM settings write: the pane takes `after` at once, the design is
 // marked unsaved and the merge patch from the pane's settings before to

@@ -6,7 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "geometry/measures.h"
 #include "geometry/triangulate.h"
 
 namespace kolvo::ui::bridge {
@@ -121,6 +120,12 @@ std::optional<std::vector<geometry::Point>> ring_points(const PathPolyline& path
   return ring;
 }
 
+double signed_area(const std::vector<geometry::Point>& ring) {
+  double twice = 0;
+  for (std::size_t i = 0; i < ring.size(); ++i) twice += geometry::cross(ring[i], ring[(i + 1) % ring.size()]);
+  return twice / 2;
+}
+
 // Strictly inside a counter-clockwise convex ring.
 bool inside_convex(const std::vector<geometry::Point>& ring, geometry::Point p) {
   for (std::size_t i = 0; i < ring.size(); ++i) {
@@ -222,11 +227,11 @@ bool rings_apart(const std::vector<geometry::Point>& a, const std::vector<geomet
 }
 
 // A convex outline that holds the item's other paths wholly inside it, each
-// of them a simple ring apart from the others (a board less the pieces cut
-// from it): even-odd, that is the outline less each of the others, cut into
-// triangles that cover each point of it once, which a software renderer
-// draws in one pass instead of the stencil's two over the whole box. None
-// for any other shape, or when the triangles do not add up to that area.
+// of them a simple ring and apart from the others (a board less the pieces cut from it): even-odd, that
+// is the outline less each of the others, cut into triangles that cover each
+// point of it once, which a software renderer draws in one pass instead of
+// the stencil's two over the whole box. None for any other shape, or when the
+// triangles do not add up to that area.
 constexpr std::size_t kLargestOutline = 64;
 
 std::optional<std::vector<geometry::Triangle>> holed_convex_triangles(const FillItem& item) {
@@ -238,14 +243,14 @@ std::optional<std::vector<geometry::Triangle>> holed_convex_triangles(const Fill
   for (const PathPolyline& path : item.paths) {
     std::optional<std::vector<geometry::Point>> ring = ring_points(path);
     if (!ring || ring->size() < 3) return std::nullopt;
-    const double area = std::abs(geometry::shoelace_area(*ring));
+    const double area = std::abs(signed_area(*ring));
     if (area > outer_area) outer_area = area, outer = rings.size();
     rings.push_back(std::move(*ring));
   }
   std::vector<geometry::Point> outline = std::move(rings[outer]);
   rings.erase(rings.begin() + static_cast<std::ptrdiff_t>(outer));
   if (!(outer_area > 0) || outline.size() > kLargestOutline || !convex(item.paths[outer])) return std::nullopt;
-  if (geometry::shoelace_area(outline) < 0) std::reverse(outline.begin(), outline.end());
+  if (signed_area(outline) < 0) std::reverse(outline.begin(), outline.end());
   std::vector<std::pair<Box, std::size_t>> boxes;
   boxes.reserve(rings.size());
   double holes_area = 0;
@@ -257,7 +262,7 @@ std::optional<std::vector<geometry::Triangle>> holed_convex_triangles(const Fill
       box = {std::min(box.min_x, p.x), std::min(box.min_y, p.y), std::max(box.max_x, p.x), std::max(box.max_y, p.y)};
     }
     boxes.emplace_back(box, r);
-    holes_area += std::abs(geometry::shoelace_area(rings[r]));
+    holes_area += std::abs(signed_area(rings[r]));
   }
   // No two holes may cross or lie one in the other; only those whose boxes
   // meet need a look.

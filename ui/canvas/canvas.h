@@ -120,11 +120,10 @@ std::vector<std::uint8_t> glyph_vertex_bytes(std::span<const GlyphVertex> vertic
 std::vector<std::uint8_t> mesh_vertex_bytes(std::span<const float> values);
 
 // One area's vertex ranges [start, end) in its batch: stencil triangles whose
-// coverage parity is the area (holes included), and the cover quad. An area
-// drawn directly (`direct`: a convex one, or one cut into triangles) has no
-// stencil triangles: its cover range is triangles that cover each of its
-// points once, drawn straight onto the frame, which spares a software
-// renderer the area's second pass.
+// coverage parity is the area (holes included), and the cover quad. A convex
+// area (`direct`) has no stencil triangles: its cover range is triangles that
+// cover each of its points once, drawn straight onto the frame, which spares
+// a software renderer the area's second pass.
 struct FillRange {
   std::string key;
   std::uint32_t stencil_start = 0, stencil_end = 0;

@@ -69,9 +69,7 @@ SheetDrawList build_sheet_draw_list(const SheetModel& model, const std::vector<P
 
 // A fill batch's vertices: per item the triangle fans of its paths (paths of
 // fewer than three points add none), then the cover quad over its bounds;
-// an item of one convex path is its fan alone, drawn directly, and so is a
-// convex outline less simple rings wholly inside it and apart from each
-// other (a board less its pieces), cut into triangles.
+// an item of one convex path is its fan alone, drawn directly.
 struct FillMeshData {
   std::vector<canvas::FillVertex> vertices;
   std::vector<canvas::FillRange> ranges;

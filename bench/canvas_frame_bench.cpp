@@ -286,17 +286,6 @@ void fit_view(DrawList& list, const kolvo::ui::SheetModel& model, double width, 
   list.pan_y = 0.025 * height;
 }
 
-// Areas filled through the stencil's two passes (the others are drawn once).
-std::uint64_t stencil_area_count(const std::vector<DrawItem>& meshes) {
-  std::uint64_t areas = 0;
-  for (const DrawItem& mesh : meshes) {
-    if (const auto* fills = std::get_if<FillsItem>(&mesh)) {
-      areas += std::ranges::count(fills->batch.ranges, false, &FillRange::direct);
-    }
-  }
-  return areas;
-}
-
 std::uint64_t segment_count(const std::vector<DrawItem>& meshes) {
   std::uint64_t segments = 0;
   for (const DrawItem& mesh : meshes) {
@@ -330,7 +319,6 @@ void BM_PanFrameOf200Pieces(benchmark::State& state) {
   }
   state.counters["pieces"] = double(sheet.pieces);
   state.counters["segments"] = double(segment_count(list.items));
-  state.counters["stencil_areas"] = double(stencil_area_count(list.items));
   stage().end();
 }
 BENCHMARK(BM_PanFrameOf200Pieces)->Unit(benchmark::kMillisecond)->UseRealTime();

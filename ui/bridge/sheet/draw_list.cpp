@@ -1,12 +1,8 @@
 #include "ui/bridge/sheet/draw_list.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <optional>
 #include <utility>
-
-#include "geometry/triangulate.h"
 
 namespace kolvo::ui::bridge {
 
@@ -106,186 +102,6 @@ bool convex(const PathPolyline& path) {
   return sign != 0 && std::abs(std::abs(turned) - 2 * std::numbers::pi) < 1e-6;
 }
 
-// The points of a path without its closing repeat of the first; none when a
-// point is not a finite number.
-std::optional<std::vector<geometry::Point>> ring_points(const PathPolyline& path) {
-  std::vector<geometry::Point> ring;
-  ring.reserve(path.size() / 2);
-  for (std::size_t i = 0; i + 1 < path.size(); i += 2) {
-    if (!std::isfinite(path[i]) || !std::isfinite(path[i + 1])) return std::nullopt;
-    const geometry::Point p{path[i], path[i + 1]};
-    if (ring.empty() || ring.back() != p) ring.push_back(p);
-  }
-  while (ring.size() > 1 && ring.back() == ring.front()) ring.pop_back();
-  return ring;
-}
-
-double signed_area(const std::vector<geometry::Point>& ring) {
-  double twice = 0;
-  for (std::size_t i = 0; i < ring.size(); ++i) twice += geometry::cross(ring[i], ring[(i + 1) % ring.size()]);
-  return twice / 2;
-}
-
-// Strictly inside a counter-clockwise convex ring.
-bool inside_convex(const std::vector<geometry::Point>& ring, geometry::Point p) {
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    const geometry::Point a = ring[i], b = ring[(i + 1) % ring.size()];
-    if (geometry::cross(b - a, p - a) <= 0) return false;
-  }
-  return true;
-}
-
-struct Box {
-  double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-  bool meets(const Box& o) const {
-    return min_x <= o.max_x && o.min_x <= max_x && min_y <= o.max_y && o.min_y <= max_y;
-  }
-};
-
-Box segment_box(geometry::Point a, geometry::Point b) {
-  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-}
-
-int side(geometry::Point a, geometry::Point b, geometry::Point p) {
-  const double c = geometry::cross(b - a, p - a);
-  return c > 0 ? 1 : c < 0 ? -1 : 0;
-}
-
-// Whether the segments cross or touch.
-bool segments_meet(geometry::Point a, geometry::Point b, geometry::Point c, geometry::Point d) {
-  if (!segment_box(a, b).meets(segment_box(c, d))) return false;
-  const int s1 = side(a, b, c), s2 = side(a, b, d), s3 = side(c, d, a), s4 = side(c, d, b);
-  if (s1 * s2 > 0 || s3 * s4 > 0) return false;
-  // Collinear: their boxes meet, so they overlap or touch.
-  return true;
-}
-
-// Even-odd: whether a ray from `p` crosses the ring an odd number of times.
-bool inside_ring(const std::vector<geometry::Point>& ring, geometry::Point p) {
-  bool inside = false;
-  for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-    const geometry::Point a = ring[i], b = ring[j];
-    if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
-  }
-  return inside;
-}
-
-// Whether no two edges of the ring meet but neighbours at their shared
-// point. The edges are binned into a grid of about one cell an edge, and
-// only edges sharing a cell are compared.
-bool ring_is_simple(const std::vector<geometry::Point>& ring) {
-  const std::size_t n = ring.size();
-  Box all{ring[0].x, ring[0].y, ring[0].x, ring[0].y};
-  for (const geometry::Point& p : ring) {
-    all = {std::min(all.min_x, p.x), std::min(all.min_y, p.y), std::max(all.max_x, p.x), std::max(all.max_y, p.y)};
-  }
-  const auto side_cells = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(n))));
-  const double cell_w = std::max(all.max_x - all.min_x, 1e-300) / static_cast<double>(side_cells);
-  const double cell_h = std::max(all.max_y - all.min_y, 1e-300) / static_cast<double>(side_cells);
-  auto column = [&](double x) {
-    return std::min(side_cells - 1, static_cast<std::size_t>(std::max(0.0, (x - all.min_x) / cell_w)));
-  };
-  auto row = [&](double y) {
-    return std::min(side_cells - 1, static_cast<std::size_t>(std::max(0.0, (y - all.min_y) / cell_h)));
-  };
-  std::vector<std::vector<std::size_t>> cells(side_cells * side_cells);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Box box = segment_box(ring[i], ring[(i + 1) % n]);
-    for (std::size_t r = row(box.min_y); r <= row(box.max_y); ++r) {
-      for (std::size_t c = column(box.min_x); c <= column(box.max_x); ++c) cells[r * side_cells + c].push_back(i);
-    }
-  }
-  for (const std::vector<std::size_t>& cell : cells) {
-    for (std::size_t a = 0; a < cell.size(); ++a) {
-      for (std::size_t b = a + 1; b < cell.size(); ++b) {
-        const std::size_t i = cell[a], j = cell[b];
-        if ((i + 1) % n == j || (j + 1) % n == i) continue;
-        if (segments_meet(ring[i], ring[(i + 1) % n], ring[j], ring[(j + 1) % n])) return false;
-      }
-    }
-  }
-  return true;
-}
-
-// Whether two rings whose boxes meet stay apart: no edges meeting within the
-// boxes' overlap, neither inside the other.
-bool rings_apart(const std::vector<geometry::Point>& a, const std::vector<geometry::Point>& b, const Box& overlap) {
-  auto edges_in = [&overlap](const std::vector<geometry::Point>& ring) {
-    std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-      if (segment_box(ring[i], ring[(i + 1) % ring.size()]).meets(overlap)) out.push_back(i);
-    }
-    return out;
-  };
-  const std::vector<std::size_t> near_a = edges_in(a), near_b = edges_in(b);
-  for (std::size_t i : near_a) {
-    for (std::size_t j : near_b) {
-      if (segments_meet(a[i], a[(i + 1) % a.size()], b[j], b[(j + 1) % b.size()])) return false;
-    }
-  }
-  return !inside_ring(a, b[0]) && !inside_ring(b, a[0]);
-}
-
-// A convex outline that holds the item's other paths wholly inside it, each
-// of them a simple ring and apart from the others (a board less the pieces cut from it): even-odd, that
-// is the outline less each of the others, cut into triangles that cover each
-// point of it once, which a software renderer draws in one pass instead of
-// the stencil's two over the whole box. None for any other shape, or when the
-// triangles do not add up to that area.
-constexpr std::size_t kLargestOutline = 64;
-
-std::optional<std::vector<geometry::Triangle>> holed_convex_triangles(const FillItem& item) {
-  if (item.paths.size() < 2) return std::nullopt;
-  std::vector<std::vector<geometry::Point>> rings;
-  rings.reserve(item.paths.size());
-  std::size_t outer = 0;
-  double outer_area = 0;
-  for (const PathPolyline& path : item.paths) {
-    std::optional<std::vector<geometry::Point>> ring = ring_points(path);
-    if (!ring || ring->size() < 3) return std::nullopt;
-    const double area = std::abs(signed_area(*ring));
-    if (area > outer_area) outer_area = area, outer = rings.size();
-    rings.push_back(std::move(*ring));
-  }
-  std::vector<geometry::Point> outline = std::move(rings[outer]);
-  rings.erase(rings.begin() + static_cast<std::ptrdiff_t>(outer));
-  if (!(outer_area > 0) || outline.size() > kLargestOutline || !convex(item.paths[outer])) return std::nullopt;
-  if (signed_area(outline) < 0) std::reverse(outline.begin(), outline.end());
-  std::vector<std::pair<Box, std::size_t>> boxes;
-  boxes.reserve(rings.size());
-  double holes_area = 0;
-  for (std::size_t r = 0; r < rings.size(); ++r) {
-    if (!ring_is_simple(rings[r])) return std::nullopt;
-    Box box{rings[r][0].x, rings[r][0].y, rings[r][0].x, rings[r][0].y};
-    for (const geometry::Point& p : rings[r]) {
-      if (!inside_convex(outline, p)) return std::nullopt;
-      box = {std::min(box.min_x, p.x), std::min(box.min_y, p.y), std::max(box.max_x, p.x), std::max(box.max_y, p.y)};
-    }
-    boxes.emplace_back(box, r);
-    holes_area += std::abs(signed_area(rings[r]));
-  }
-  // No two holes may cross or lie one in the other; only those whose boxes
-  // meet need a look.
-  std::sort(boxes.begin(), boxes.end(), [](const auto& a, const auto& b) { return a.first.min_x < b.first.min_x; });
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    for (std::size_t j = i + 1; j < boxes.size() && boxes[j].first.min_x <= boxes[i].first.max_x; ++j) {
-      const Box& a = boxes[i].first;
-      const Box& b = boxes[j].first;
-      if (!a.meets(b)) continue;
-      const Box overlap{std::max(a.min_x, b.min_x), std::max(a.min_y, b.min_y), std::min(a.max_x, b.max_x),
-                        std::min(a.max_y, b.max_y)};
-      if (!rings_apart(rings[boxes[i].second], rings[boxes[j].second], overlap)) return std::nullopt;
-    }
-  }
-  std::vector<geometry::Triangle> triangles = geometry::triangulate(outline, rings);
-  double covered = 0;
-  for (const geometry::Triangle& t : triangles) covered += std::abs(geometry::cross(t.b - t.a, t.c - t.a)) / 2;
-  // A part of the ring the cutter could not reach shows here as area missing.
-  const double want = outer_area - holes_area;
-  if (!(want > 0) || std::abs(covered - want) > 1e-6 * outer_area) return std::nullopt;
-  return triangles;
-}
-
 }  // namespace
 
 void push_fill_item(SheetDrawList& list, std::vector<PathPolyline> paths, Rgba colour) {
@@ -368,18 +184,6 @@ FillMeshData fill_mesh_data(const FillItems& batch) {
       // The fan alone covers the area once: drawn directly, no stencil.
       range.stencil_end = range.cover_start = range.stencil_start;
       add_fan(mesh.vertices, item.paths[0], item.colour);
-      range.cover_end = static_cast<std::uint32_t>(mesh.vertices.size());
-      range.direct = true;
-      mesh.ranges.push_back(std::move(range));
-      continue;
-    }
-    if (std::optional<std::vector<geometry::Triangle>> triangles = holed_convex_triangles(item)) {
-      range.stencil_end = range.cover_start = range.stencil_start;
-      for (const geometry::Triangle& t : *triangles) {
-        for (const geometry::Point& p : {t.a, t.b, t.c}) {
-          mesh.vertices.push_back({static_cast<float>(p.x), static_cast<float>(p.y), item.colour});
-        }
-      }
       range.cover_end = static_cast<std::uint32_t>(mesh.vertices.size());
       range.direct = true;
       mesh.ranges.push_back(std::move(range));

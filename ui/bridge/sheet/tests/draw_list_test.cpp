@@ -169,7 +169,7 @@ TEST(SheetDrawList, OnlyAnItemOfOneConvexPathIsDrawnWithoutTheStencil) {
       {"a notched square", {{0, 0, 4, 0, 4, 4, 2, 1, 0, 4}}, false},
       {"a bow tie", {{0, 0, 4, 4, 4, 0, 0, 4}}, false},
       {"a pentagram, turning twice", {{0, 10, 6, -8, -9.5, 3, 9.5, 3, -6, -8}}, false},
-      {"a square with a hole over its edge", {{0, 0, 4, 0, 4, 4, 0, 4}, {3, 1, 5, 1, 5, 2}}, false},
+      {"a square with a hole", {{0, 0, 4, 0, 4, 4, 0, 4}, {1, 1, 2, 1, 2, 2}}, false},
       {"a line", {{0, 0, 1, 1, 2, 2}}, false},
       {"a point that is not a number", {{0, 0, 4, 0, std::nan(""), 4}}, false},
   };
@@ -184,85 +184,6 @@ TEST(SheetDrawList, OnlyAnItemOfOneConvexPathIsDrawnWithoutTheStencil) {
       EXPECT_EQ(mesh.ranges[0].stencil_start, mesh.ranges[0].stencil_end) << c.what;
       EXPECT_EQ(mesh.ranges[0].cover_end - mesh.ranges[0].cover_start, 3 * (c.paths[0].size() / 2 - 2)) << c.what;
     }
-  }
-}
-
-// Even-odd inside the paths.
-bool inside_even_odd(const std::vector<PathPolyline>& paths, double x, double y) {
-  bool inside = false;
-  for (const PathPolyline& path : paths) {
-    const std::size_t n = path.size() / 2;
-    for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
-      const double ax = path[2 * i], ay = path[2 * i + 1], bx = path[2 * j], by = path[2 * j + 1];
-      if ((ay > y) != (by > y) && x < (bx - ax) * (y - ay) / (by - ay) + ax) inside = !inside;
-    }
-  }
-  return inside;
-}
-
-// How many of the range's triangles hold the point.
-int times_covered(const FillMeshData& mesh, const canvas::FillRange& range, double x, double y) {
-  int count = 0;
-  for (std::uint32_t v = range.cover_start; v + 2 < range.cover_end; v += 3) {
-    const canvas::FillVertex& a = mesh.vertices[v];
-    const canvas::FillVertex& b = mesh.vertices[v + 1];
-    const canvas::FillVertex& c = mesh.vertices[v + 2];
-    const double d1 = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
-    const double d2 = (c.x - b.x) * (y - b.y) - (c.y - b.y) * (x - b.x);
-    const double d3 = (a.x - c.x) * (y - c.y) - (a.y - c.y) * (x - c.x);
-    if ((d1 > 0 && d2 > 0 && d3 > 0) || (d1 < 0 && d2 < 0 && d3 < 0)) ++count;
-  }
-  return count;
-}
-
-// A board less the pieces cut from it is cut into triangles drawn once; any
-// other holed area keeps the stencil, whose even-odd rule is always right.
-TEST(SheetDrawList, ABoardLessItsPiecesIsDrawnAsTrianglesWithoutTheStencil) {
-  const PathPolyline board{0, 0, 100, 0, 100, 60, 0, 60, 0, 0};
-  const PathPolyline l_shape{10, 10, 50, 10, 50, 20, 20, 20, 20, 50, 10, 50, 10, 10};
-  const PathPolyline in_the_crook{25, 25, 45, 25, 45, 45, 25, 45};  // its box meets the L's
-  const PathPolyline square{60, 10, 90, 10, 90, 50, 60, 50};
-  struct Case {
-    const char* what;
-    std::vector<PathPolyline> paths;
-    bool direct;
-  };
-  const std::vector<Case> cases{
-      {"pieces apart, one in the crook of another", {board, l_shape, in_the_crook, square}, true},
-      {"the board listed after its pieces, drawn the other way round",
-       {l_shape, {0, 0, 0, 60, 100, 60, 100, 0}, square}, true},
-      {"two pieces that overlap", {board, square, {70, 20, 95, 20, 95, 55, 70, 55}}, false},
-      {"a piece inside a piece", {board, square, {70, 20, 80, 20, 80, 30, 70, 30}}, false},
-      {"a piece crossing another",
-       {board, l_shape, {15, 15, 45, 15, 45, 45, 15, 45}}, false},
-      {"a piece over the board's edge", {board, {90, 10, 110, 10, 110, 20, 90, 20}}, false},
-      {"a piece on the board's edge", {board, {90, 10, 100, 10, 100, 20, 90, 20}}, false},
-      {"a board that is not convex", {{0, 0, 100, 0, 100, 60, 50, 30, 0, 60}, square}, false},
-      {"a piece that twists over itself", {board, {60, 10, 90, 50, 90, 10, 60, 50}}, false},
-      {"a piece with a point that is not a number", {board, {60, 10, 90, 10, std::nan(""), 50, 60, 50}}, false},
-      {"a piece of two points", {board, {60, 10, 90, 10}}, false},
-  };
-  for (const Case& c : cases) {
-    SheetDrawList list;
-    push_fill_item(list, c.paths, kBoardFill);
-    const FillItems& items = std::get<FillItems>(list.batches[0]);
-    const FillMeshData mesh = fill_mesh_data(items);
-    ASSERT_EQ(mesh.ranges.size(), 1U) << c.what;
-    const canvas::FillRange& range = mesh.ranges[0];
-    EXPECT_EQ(range.direct, c.direct) << c.what;
-    if (!c.direct) continue;
-    EXPECT_EQ(range.stencil_start, range.stencil_end) << c.what;
-    // Every point is covered once inside the even-odd area and never outside
-    // it (the board's y is negated on the canvas). The grid's odd offsets
-    // keep its points off the triangles' edges.
-    int wrong = 0;
-    for (double x = -5.0137; x < 105; x += 1.5) {
-      for (double y = -64.0291; y < 5; y += 1.5) {
-        wrong += times_covered(mesh, range, x, y) != (inside_even_odd(items.items[0].paths, x, y) ? 1 : 0);
-      }
-    }
-    EXPECT_EQ(wrong, 0) << c.what;
-    for (std::uint32_t v = range.cover_start; v < range.cover_end; ++v) EXPECT_EQ(mesh.vertices[v].rgba, kBoardFill);
   }
 }
 

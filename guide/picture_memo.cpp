@@ -61,7 +61,9 @@ class KeyWriter {
     raw(list.size());
     for (const Int v : list) raw(static_cast<std::uint64_t>(v));
   }
-  // Every field the pieces' equality compares.
+  // Every field the pieces' equality compares: a field added to the piece
+  // that changes what is drawn belongs here too, or two pieces differing in
+  // it would share a picture.
   void piece(const product::PartGeometry& p) {
     text(p.name);
     ring(p.outline);

@@ -9,7 +9,6 @@
 #include "guide/pdf/image.h"
 #include "guide/pdf/page_model.h"
 #include "guide/pdf/wrap.h"
-#include "guide/picture_decoding.h"
 
 namespace kolvo::guide {
 namespace {
@@ -150,35 +149,18 @@ std::vector<std::vector<std::string>> parts_table(const GuideDocument& doc) {
 
 Result<std::string> compose_guide_pdf(const GuideDocument& document, const GuideViewImages& images) {
   KOLVO_TRY(const std::vector<GuideFont> fonts, guide_fonts());
-  // Each distinct picture once, in order of first use; decoding and deflating
-  // them is most of the work, so they are decoded on the workers of
-  // parallel_map and entered in that order.
-  // The walk stops at the first missing picture, which fails the guide unless
-  // a picture before it fails to decode.
-  std::vector<NamedPicture> distinct;
-  std::optional<std::string> missing;
-  {
-    std::set<std::string> seen;
-    for (const GuideView& view : document.all_views()) {
-      if (!seen.insert(view.file_name).second) continue;
-      const std::vector<std::uint8_t>* png = images.find(view.file_name);
-      if (png == nullptr) {
-        missing = view.file_name;
-        break;
-      }
-      distinct.emplace_back(view.file_name, png);
-    }
-  }
-  KOLVO_TRY(auto decoded, decode_pictures(distinct));
+  // Each distinct picture once, in order of first use, as one image object
+  // however often it is shown. The walk stops at the first missing picture,
+  // which fails the guide.
   std::vector<GuidePdfImage> pictures;
   PictureTable table;
-  for (std::size_t k = 0; k < decoded.size(); ++k) {
-    if (!decoded[k]) return fail(decoded[k].error());
-    GuidePdfImage& image = decoded[k]->front();
-    table.emplace(distinct[k].first, DecodedImage{pictures.size(), image.width, image.height});
-    pictures.push_back(std::move(image));
+  for (const GuideView& view : document.all_views()) {
+    if (table.contains(view.file_name)) continue;
+    const GuidePdfImage* picture = images.find(view.file_name);
+    if (picture == nullptr) return fail("no picture " + view.file_name);
+    table.emplace(view.file_name, DecodedImage{pictures.size(), picture->width, picture->height});
+    pictures.push_back(*picture);
   }
-  if (missing) return fail("no picture " + *missing);
   std::optional<DecodedImage> logo;
   if (document.logo) {
     KOLVO_TRY(logo, decode_png_image(pictures, document.logo->name, document.logo->png));

@@ -59,21 +59,18 @@ Result<std::vector<PlacedPart>> posed_parts(const AssemblyPose& pose) {
   return assembly::bend_placed_parts(pose.parts, bends);
 }
 
-Result<std::vector<std::uint8_t>> drawn_png(std::span<const PlacedPart> parts, const Point3& direction,
-                                            const assembly::ViewFrame& frame) {
-  auto image = assembly::draw_view_image(parts, direction, frame);
+Result<std::shared_ptr<const GuidePdfImage>> drawn_picture(const PictureScene& scene) {
+  auto image = assembly::draw_view_image(scene.parts, scene.direction, scene.frame);
   if (!image) return fail(image.error().text());
-  // Only the guide's PDF writer reads these, decoding them at once.
-  auto png = assembly::encode_view_png(*image, assembly::PngPacking::Quick);
-  if (!png) return fail(png.error().text());
-  return std::move(*png);
+  return std::make_shared<const GuidePdfImage>(pdf_image_of_pixels(
+      image->pixels.data(), static_cast<std::uint32_t>(image->width), static_cast<std::uint32_t>(image->height)));
 }
 
 }  // namespace
 
-const std::vector<std::uint8_t>* GuideViewImages::find(std::string_view file_name) const {
-  for (const auto& [name, png] : entries) {
-    if (name == file_name) return &png;
+const GuidePdfImage* GuideViewImages::find(std::string_view file_name) const {
+  for (const auto& [name, picture] : entries) {
+    if (name == file_name) return picture.get();
   }
   return nullptr;
 }
@@ -94,8 +91,7 @@ std::vector<PlacedPart> shown_parts(std::span<const PlacedPart> parts, const Nam
   return out;
 }
 
-Result<std::pair<std::string, std::vector<std::uint8_t>>> render_view_png(const GuideDocument& document,
-                                                                         const GuideView& view, std::uint64_t side) {
+Result<PictureScene> view_scene(const GuideDocument& document, const GuideView& view, std::uint64_t side) {
   const GuideAssembly& assembly = document.assembly;
   switch (view.kind) {
     case GuideViewKind::Layout:
@@ -106,8 +102,7 @@ Result<std::pair<std::string, std::vector<std::uint8_t>>> render_view_png(const 
       const Point3 direction =
           layout ? unit(kViewDirections[0]) : unit(kViewDirections[assembly.view_direction % kViewDirections.size()]);
       const assembly::ViewFrame frame = one_direction_frame(*parts, direction, side);
-      KOLVO_TRY(std::vector<std::uint8_t> png, drawn_png(*parts, direction, frame));
-      return std::pair{view.file_name, std::move(png)};
+      return PictureScene{product::clone_placed_parts(*parts), direction, frame};
     }
     case GuideViewKind::Pose:
       break;
@@ -135,11 +130,20 @@ Result<std::pair<std::string, std::vector<std::uint8_t>>> render_view_png(const 
   const Point3 centre = box_centre(boxes);
   double radius = 1.0;
   for (const Point3& d : directions) radius = reach_of(boxes, centre, d, radius);
-  KOLVO_TRY(std::vector<std::uint8_t> png, drawn_png(own, own_direction, assembly::ViewFrame{centre, radius, side}));
-  return std::pair{view.file_name, std::move(png)};
+  return PictureScene{std::move(own), own_direction, assembly::ViewFrame{centre, radius, side}};
 }
 
-Result<GuideViewImages> render_guide_views(const GuideDocument& document) {
+Result<std::pair<std::string, std::vector<std::uint8_t>>> render_view_png(const GuideDocument& document,
+                                                                         const GuideView& view, std::uint64_t side) {
+  KOLVO_TRY(const PictureScene scene, view_scene(document, view, side));
+  auto image = assembly::draw_view_image(scene.parts, scene.direction, scene.frame);
+  if (!image) return fail(image.error().text());
+  auto png = assembly::encode_view_png(*image);
+  if (!png) return fail(png.error().text());
+  return std::pair{view.file_name, std::move(*png)};
+}
+
+Result<GuideViewImages> render_guide_views(const GuideDocument& document, GuidePictureMemo* memo) {
   std::vector<const GuideView*> kept;
   std::set<std::string> names;
   for (const GuideView& view : document.all_views()) {
@@ -147,8 +151,16 @@ Result<GuideViewImages> render_guide_views(const GuideDocument& document) {
   }
   GuideViewImages images;
   if (kept.empty()) return images;
-  KOLVO_TRY(auto results, parallel_map(std::span<const GuideView*>(kept), [&](const GuideView*& view) {
-              return render_view_png(document, *view, kGuidePictureSide);
+  using Entry = std::pair<std::string, std::shared_ptr<const GuidePdfImage>>;
+  KOLVO_TRY(auto results,
+            parallel_map(std::span<const GuideView*>(kept), [&](const GuideView*& view) -> Result<Entry> {
+              KOLVO_TRY(const PictureScene scene, view_scene(document, *view, kGuidePictureSide));
+              if (memo == nullptr) {
+                KOLVO_TRY(auto picture, drawn_picture(scene));
+                return Entry{view->file_name, std::move(picture)};
+              }
+              KOLVO_TRY(auto picture, memo->get_or_draw(scene, [&] { return drawn_picture(scene); }));
+              return Entry{view->file_name, std::move(picture)};
             }));
   for (auto& result : results) {
     if (!result) return fail(result.error());

@@ -1,7 +1,9 @@
-// Every picture of a guide document drawn as a square PNG: what each view
-// shows (the parts as cut, the finished item, or one pose framed with the
-// other poses of its step), from which direction, how large. Distinct file
-// names are drawn once each, on the workers of parallel_map.
+// Every picture of a guide document drawn square, ready for the guide's PDF:
+// what each view shows (the parts as cut, the finished item, or one pose
+// framed with the other poses of its step), from which direction, how large.
+// Distinct file names are drawn once each, on the workers of parallel_map,
+// and a memo shared by the guides of one export draws each distinct scene
+// once across them all.
 #pragma once
 
 #include <cstdint>
@@ -12,15 +14,18 @@
 #include "assembly/render/view_image.h"
 #include "base/result.h"
 #include "guide/document.h"
+#include "guide/pdf/image.h"
+#include "guide/picture_memo.h"
 
 namespace kolvo::guide {
 
 inline constexpr std::uint64_t kGuidePictureSide = 800;
 
-// File name -> PNG bytes, in the order the views are first met.
+// File name -> the picture's planes as the PDF embeds them, in the order the
+// views are first met. Pictures drawn from one scene share one record.
 struct GuideViewImages {
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> entries;
-  const std::vector<std::uint8_t>* find(std::string_view file_name) const;
+  std::vector<std::pair<std::string, std::shared_ptr<const GuidePdfImage>>> entries;
+  const GuidePdfImage* find(std::string_view file_name) const;
 };
 
 // The frame holding every part seen along the unit direction: centred on
@@ -32,13 +37,18 @@ assembly::ViewFrame one_direction_frame(std::span<const PlacedPart> parts, const
 // The parts whose name up to "~free" is in `shown`.
 std::vector<PlacedPart> shown_parts(std::span<const PlacedPart> parts, const NameSet& shown);
 
-// One view's picture. Fails with "{file}: nothing to draw", "{file}: no pose
-// {k}", or the posing, drawing or encoding failure.
+// What one view is drawn from. Fails with "{file}: nothing to draw",
+// "{file}: no pose {k}", or the posing failure.
+Result<PictureScene> view_scene(const GuideDocument& document, const GuideView& view, std::uint64_t side);
+
+// One view's picture as a PNG file: view_scene's failures, or the drawing or
+// encoding failure.
 Result<std::pair<std::string, std::vector<std::uint8_t>>> render_view_png(const GuideDocument& document,
                                                                          const GuideView& view, std::uint64_t side);
 
-// Every distinct picture of the document at 800 × 800; the failure of the
-// first failing view in document order.
-Result<GuideViewImages> render_guide_views(const GuideDocument& document);
+// Every distinct picture of the document at 800 × 800, through `memo` when
+// given (else each drawn here); the failure of the first failing view in
+// document order.
+Result<GuideViewImages> render_guide_views(const GuideDocument& document, GuidePictureMemo* memo = nullptr);
 
 }  // namespace kolvo::guide

@@ -1,11 +1,11 @@
 // A ViewImage as the bytes of an 8-bit RGBA PNG file: the guides keep their
 // pictures so and the server answers with them. For a file that is kept or
 // sent, libpng does the filtering (adaptive, the least sum of magnitudes per
-// scanline) and zlib deflate at level 6; a picture the guide's PDF writer
-// decodes again at once is written unfiltered at deflate's fastest level, as
-// the PDF deflates the decoded samples itself and the careful packing would
-// be undone unseen (it was a quarter of a job export's time). The pixels are
-// the same either way, and the file holds IHDR, IDAT and IEND only.
+// scanline) and zlib deflate at level 6; a file decoded again at once in
+// this process may be written unfiltered at deflate's fastest level instead.
+// (The guide's PDF takes its pictures' pixels without a PNG file between.)
+// The pixels are the same either way, and the file holds IHDR, IDAT and IEND
+// only.
 #pragma once
 
 #include <cstdint>

@@ -36,6 +36,10 @@ std::string zlib_compress(std::string_view data) {
   } while (status != Z_STREAM_END);
   deflateEnd(&stream);
   out.resize(out_pos);
+  // The buffer was sized for input that does not compress; a picture's planes
+  // deflate to a fraction of that, and a guide's pictures are held until its
+  // PDF (or, shared, every guide of an export) is written.
+  out.shrink_to_fit();
   return out;
 }
 

@@ -86,6 +86,27 @@ bool read_frame(PngRead& read, Reader& reader, Frame& frame, std::string& reason
 
 }  // namespace
 
+GuidePdfImage pdf_image_of_pixels(const std::uint32_t* pixels, std::uint32_t width, std::uint32_t height) {
+  const std::size_t count = std::size_t{width} * height;
+  std::string samples(count * 3, '\0');
+  std::string alpha(count, '\0');
+  char* sample = samples.data();
+  char* opacity = alpha.data();
+  for (std::size_t p = 0; p < count; ++p) {
+    const std::uint32_t word = pixels[p];
+    *sample++ = static_cast<char>((word >> 16) & 0xFF);
+    *sample++ = static_cast<char>((word >> 8) & 0xFF);
+    *sample++ = static_cast<char>(word & 0xFF);
+    *opacity++ = static_cast<char>(word >> 24);
+  }
+  GuidePdfImage image;
+  image.width = width;
+  image.height = height;
+  image.samples = zlib_compress(samples);
+  image.alpha = zlib_compress(alpha);
+  return image;
+}
+
 Result<DecodedImage> decode_png_image(std::vector<GuidePdfImage>& images, std::string_view name, std::string_view png) {
   const auto failure = [&](std::string_view reason) { return fail(std::string(name) + ": " + std::string(reason)); };
   Reader reader{png, 0, {}};

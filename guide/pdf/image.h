@@ -30,6 +30,12 @@ struct DecodedImage {
 
 inline constexpr std::size_t kImageDecodeLimit = 64u * 1024u * 1024u;
 
+// A picture given as pixel words (alpha in bits 24-31, red 16-23, green 8-15,
+// blue 0-7, not premultiplied), rows top first: its colour and alpha planes
+// split and deflated exactly as an RGBA PNG of those pixels decodes to, so a
+// picture drawn in this process need not go through a PNG file.
+GuidePdfImage pdf_image_of_pixels(const std::uint32_t* pixels, std::uint32_t width, std::uint32_t height);
+
 // Appends the decoded picture to `images` and returns its index and size.
 // Fails with "{name}: " and the codec's message, "too large", "a short frame"
 // or "an unexpanded palette"; the list is then unchanged.

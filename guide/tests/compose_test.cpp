@@ -10,6 +10,7 @@
 
 #include "assembly/render/view_png.h"
 #include "guide/compose.h"
+#include "guide/pdf/image.h"
 #include "guide/pdf/tests/pdf_tools.h"
 
 namespace kolvo::guide {
@@ -21,6 +22,14 @@ std::vector<std::uint8_t> square_png(std::uint32_t colour) {
   image.height = 16;
   image.pixels.assign(256, 0xFF000000u | colour);
   return assembly::encode_view_png(image).value();
+}
+
+std::shared_ptr<const GuidePdfImage> square_picture(std::uint32_t colour) {
+  std::vector<GuidePdfImage> decoded;
+  const std::vector<std::uint8_t> png = square_png(colour);
+  decode_png_image(decoded, "square.png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size()))
+      .value();
+  return std::make_shared<const GuidePdfImage>(std::move(decoded.front()));
 }
 
 GuideView view(const std::string& file, const std::string& caption) {
@@ -54,7 +63,7 @@ GuideViewImages images_for(const GuideDocument& doc) {
   GuideViewImages images;
   std::uint32_t colour = 0x203040;
   for (const GuideView& v : doc.all_views()) {
-    if (!images.find(v.file_name)) images.entries.emplace_back(v.file_name, square_png(colour += 0x101010));
+    if (!images.find(v.file_name)) images.entries.emplace_back(v.file_name, square_picture(colour += 0x101010));
   }
   return images;
 }
@@ -139,11 +148,33 @@ TEST(ComposeGuide, AMissingPictureFailsTheWholeGuide) {
   auto bytes = compose_guide_pdf(doc, images);
   ASSERT_FALSE(bytes);
   EXPECT_EQ(bytes.error().message, "no picture step-02.png");
-  // A picture that does not decode, before the missing one, is the failure.
-  images.entries[1].second = {1, 2, 3};
-  auto broken = compose_guide_pdf(doc, images);
-  ASSERT_FALSE(broken);
-  EXPECT_TRUE(broken.error().message.starts_with("parts.png: ")) << broken.error().message;
+}
+
+// A picture drawn in this process goes to the PDF without a PNG file between:
+// its planes must be those the PNG of the same pixels decodes to, byte for
+// byte, transparent and half-transparent pixels included.
+TEST(ComposeGuide, DrawnPixelsEmbedAsTheirPngDecodes) {
+  assembly::ViewImage image;
+  image.width = 37;
+  image.height = 23;
+  std::uint32_t state = 12345;
+  for (std::size_t k = 0; k < image.width * image.height; ++k) {
+    state = state * 1664525u + 1013904223u;
+    const std::uint32_t alpha = (k % 3 == 0) ? 0u : (k % 3 == 1 ? 0xFFu : (state >> 24));
+    image.pixels.push_back((alpha << 24) | (state & 0xFFFFFFu));
+  }
+  const GuidePdfImage direct = pdf_image_of_pixels(image.pixels.data(), 37, 23);
+  for (const assembly::PngPacking packing : {assembly::PngPacking::Compressed, assembly::PngPacking::Quick}) {
+    const std::vector<std::uint8_t> png = assembly::encode_view_png(image, packing).value();
+    std::vector<GuidePdfImage> decoded;
+    ASSERT_TRUE(decode_png_image(decoded, "p.png",
+                                 std::string_view(reinterpret_cast<const char*>(png.data()), png.size())));
+    EXPECT_EQ(decoded[0].width, direct.width);
+    EXPECT_EQ(decoded[0].height, direct.height);
+    EXPECT_EQ(decoded[0].grey, direct.grey);
+    EXPECT_EQ(decoded[0].samples, direct.samples);
+    EXPECT_EQ(decoded[0].alpha, direct.alpha);
+  }
 }
 
 }  // namespace compose_test

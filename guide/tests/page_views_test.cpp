@@ -3,8 +3,12 @@
 // document order whatever thread fails first.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "base/parallel_map.h"
 
 #include "assembly/tests/planner_fixtures.h"
 #include "guide/page_views.h"
@@ -66,14 +70,16 @@ TEST(PageViews, EachFileNameIsDrawnOnceInDocumentOrder) {
   auto images = render_guide_views(doc);
   ASSERT_TRUE(images) << images.error().message;
   std::vector<std::string> names;
-  for (const auto& [name, png] : images->entries) {
+  for (const auto& [name, picture] : images->entries) {
     names.push_back(name);
-    EXPECT_GT(png.size(), 8u);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->width, kGuidePictureSide);
+    EXPECT_GT(picture->samples.size(), 8u);
   }
   EXPECT_EQ(names, (std::vector<std::string>{"assembled.png", "b.png", "a.png", "c.png"}));
   ASSERT_NE(images->find("c.png"), nullptr);
   // A view that shows nothing is an empty picture, smaller than one with parts.
-  EXPECT_LT(images->find("c.png")->size(), images->find("b.png")->size());
+  EXPECT_LT(images->find("c.png")->samples.size(), images->find("b.png")->samples.size());
   EXPECT_EQ(images->find("d.png"), nullptr);
 }
 
@@ -119,6 +125,107 @@ TEST(PageViews, TheAssembledViewLooksFromItsDirection) {
   EXPECT_EQ(from_x->first, "assembled.png");
   EXPECT_NE(from_x->second, iso->second);
   EXPECT_NE(from_x->second, from_minus_x->second);
+}
+
+// A document of three pictures over separately built (so separately held)
+// parts; `wall_height` changes what one of them draws.
+GuideDocument memo_document(double wall_height = 0) {
+  GuideDocument doc = two_pose_document();
+  if (wall_height > 0) {
+    doc.assembly.assembled->push_back(
+        rect_board("post", 10, wall_height, 6, {{0, 0, 6}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
+  }
+  doc.assembled_view = GuideView{GuideViewKind::Assembled, 0, "assembled.png", "", {}};
+  doc.views = {pose_view(0, "a.png"), pose_view(1, "b.png", {"base"})};
+  return doc;
+}
+
+std::size_t distinct_scenes(const GuideDocument& doc) {
+  std::vector<std::string> scenes;
+  for (const GuideView& view : doc.all_views()) {
+    std::string scene = scene_key(view_scene(doc, view, kGuidePictureSide).value());
+    bool seen = false;
+    for (const std::string& s : scenes) seen = seen || s == scene;
+    if (!seen) scenes.push_back(std::move(scene));
+  }
+  return scenes.size();
+}
+
+TEST(PictureMemo, GuidesAlikeInValueDrawEachSceneOnceAndGetTheSamePixels) {
+  const GuideDocument first = memo_document();
+  const GuideDocument again = memo_document();
+  ASSERT_NE(first.assembly.assembled->front().part, again.assembly.assembled->front().part);
+  const std::size_t scenes = distinct_scenes(first);
+  ASSERT_GE(scenes, 2u);
+  GuidePictureMemo memo;
+  auto drawn = render_guide_views(first, &memo);
+  ASSERT_TRUE(drawn) << drawn.error().message;
+  EXPECT_EQ(memo.draw_count(), scenes);
+  auto shared = render_guide_views(again, &memo);
+  ASSERT_TRUE(shared) << shared.error().message;
+  EXPECT_EQ(memo.draw_count(), scenes);
+  auto alone = render_guide_views(again);
+  ASSERT_TRUE(alone) << alone.error().message;
+  ASSERT_EQ(shared->entries.size(), alone->entries.size());
+  for (std::size_t k = 0; k < alone->entries.size(); ++k) {
+    EXPECT_EQ(shared->entries[k].first, alone->entries[k].first);
+    EXPECT_EQ(shared->entries[k].second, drawn->entries[k].second) << "one record for one scene";
+    EXPECT_EQ(shared->entries[k].second->samples, alone->entries[k].second->samples);
+    EXPECT_EQ(shared->entries[k].second->alpha, alone->entries[k].second->alpha);
+  }
+  // A part of another size is another scene; the poses' pictures are not.
+  const GuideDocument taller = memo_document(40);
+  auto changed = render_guide_views(taller, &memo);
+  ASSERT_TRUE(changed) << changed.error().message;
+  EXPECT_EQ(memo.draw_count(), scenes + 1);
+  EXPECT_NE(changed->find("assembled.png")->samples, drawn->find("assembled.png")->samples);
+  EXPECT_EQ(changed->find("a.png"), drawn->find("a.png"));
+}
+
+TEST(PictureMemo, GuidesDrawnSideBySideWaitForTheOneDrawingAScene) {
+  std::vector<GuideDocument> docs;
+  for (int k = 0; k < 8; ++k) docs.push_back(memo_document());
+  GuidePictureMemo memo;
+  auto all = parallel_map(std::span<GuideDocument>(docs), [&](GuideDocument& doc) {
+    return render_guide_views(doc, &memo);
+  });
+  ASSERT_TRUE(all);
+  for (const auto& images : *all) ASSERT_TRUE(images) << images.error().message;
+  EXPECT_EQ(memo.draw_count(), distinct_scenes(docs[0]));
+}
+
+TEST(PictureMemo, AFailureIsNotStoredAndTheStoreKeepsItsBound) {
+  GuidePictureMemo memo(3000);
+  const auto scene = [](double x) {
+    return PictureScene{{}, assembly::Point3{x, 0, 1}, assembly::ViewFrame{{0, 0, 0}, 1.0, 8}};
+  };
+  const auto picture = [](std::size_t bytes) {
+    return [bytes]() -> Result<GuidePictureMemo::Picture> {
+      GuidePdfImage image;
+      image.samples.assign(bytes, 'x');
+      return std::make_shared<const GuidePdfImage>(std::move(image));
+    };
+  };
+  auto failed = memo.get_or_draw(scene(1), [] { return Result<GuidePictureMemo::Picture>(fail("no light")); });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message, "no light");
+  ASSERT_TRUE(memo.get_or_draw(scene(1), picture(1000)));
+  EXPECT_EQ(memo.draw_count(), 2u);
+  // A thrown drawing fails no one after it either.
+  EXPECT_THROW(memo.get_or_draw(scene(2), []() -> Result<GuidePictureMemo::Picture> { throw std::bad_alloc(); }),
+               std::bad_alloc);
+  ASSERT_TRUE(memo.get_or_draw(scene(2), picture(1000)));
+  // -0.0 and 0.0 are two scenes: the key compares bits.
+  ASSERT_TRUE(memo.get_or_draw(scene(-0.0), picture(1000)));
+  ASSERT_TRUE(memo.get_or_draw(scene(0.0), picture(1000)));
+  EXPECT_EQ(memo.draw_count(), 6u);
+  EXPECT_LE(memo.stored_bytes(), 3000u);
+  // The oldest went: scene 1 draws again, the newest does not.
+  ASSERT_TRUE(memo.get_or_draw(scene(0.0), picture(1000)));
+  EXPECT_EQ(memo.draw_count(), 6u);
+  ASSERT_TRUE(memo.get_or_draw(scene(1), picture(1000)));
+  EXPECT_EQ(memo.draw_count(), 7u);
+  EXPECT_LE(memo.stored_bytes(), 3000u);
 }
 
 }  // namespace page_views_test

@@ -94,7 +94,246 @@ std::vector<qrcodegen::QrSegment> library_segments(const std::vector<QrSegmentPl
   return segments;
 }
 
+// The mask search, done on a flat grid. The library scores each of the eight
+// masks by walking its own grid of bit vectors through checked accessors,
+// which was most of an encoding's time; here the symbol is drawn once with
+// mask 0, its data modules unmasked, and each mask applied and scored with
+// the library's rules (the same runs, blocks, finder-like patterns and
+// balance, the same weights, the lowest score winning and ties going to the
+// lower mask), so the symbol chosen is the library's own.
+class MaskSearch {
+ public:
+  MaskSearch(const qrcodegen::QrCode& drawn, int format_bits_of_level)
+      : size_(drawn.getSize()), level_bits_(format_bits_of_level) {
+    const std::size_t n = static_cast<std::size_t>(size_) * static_cast<std::size_t>(size_);
+    function_.assign(n, 0);
+    grid_.assign(n, 0);
+    mark_function_modules(drawn.getVersion());
+    for (int y = 0; y < size_; ++y) {
+      for (int x = 0; x < size_; ++x) {
+        std::uint8_t dark = drawn.getModule(x, y) ? 1 : 0;
+        if (!function_[at(x, y)]) {
+          data_.push_back(DataModule{at(x, y), x, y});
+          if ((x + y) % 2 == 0) dark ^= 1;  // mask 0 undone
+        }
+        grid_[at(x, y)] = dark;
+      }
+    }
+  }
+
+  // The grid under mask `mask`, its format bits drawn.
+  std::vector<std::uint8_t> masked_grid(int mask) const {
+    std::vector<std::uint8_t> out = grid_;
+    const auto flip = [&](auto&& predicate) {
+      for (const DataModule& m : data_) {
+        if (predicate(m.x, m.y)) out[m.index] ^= 1;
+      }
+    };
+    switch (mask) {
+      case 0: flip([](int x, int y) { return (x + y) % 2 == 0; }); break;
+      case 1: flip([](int, int y) { return y % 2 == 0; }); break;
+      case 2: flip([](int x, int) { return x % 3 == 0; }); break;
+      case 3: flip([](int x, int y) { return (x + y) % 3 == 0; }); break;
+      case 4: flip([](int x, int y) { return (x / 3 + y / 2) % 2 == 0; }); break;
+      case 5: flip([](int x, int y) { return x * y % 2 + x * y % 3 == 0; }); break;
+      case 6: flip([](int x, int y) { return (x * y % 2 + x * y % 3) % 2 == 0; }); break;
+      default: flip([](int x, int y) { return ((x + y) % 2 + x * y % 3) % 2 == 0; }); break;
+    }
+    draw_format_bits(out, mask);
+    return out;
+  }
+
+  // The lowest-scoring mask and its grid.
+  std::pair<int, std::vector<std::uint8_t>> best() const {
+    int best_mask = 0;
+    long best_score = std::numeric_limits<long>::max();
+    std::vector<std::uint8_t> best_grid;
+    for (int mask = 0; mask < 8; ++mask) {
+      std::vector<std::uint8_t> candidate = masked_grid(mask);
+      const long score = penalty(candidate);
+      if (score < best_score) {
+        best_score = score;
+        best_mask = mask;
+        best_grid = std::move(candidate);
+      }
+    }
+    return {best_mask, std::move(best_grid)};
+  }
+
+ private:
+  std::size_t at(int x, int y) const { return static_cast<std::size_t>(y) * static_cast<std::size_t>(size_) + x; }
+
+  void mark(int x, int y) {
+    if (x >= 0 && y >= 0 && x < size_ && y < size_) function_[at(x, y)] = 1;
+  }
+
+  void mark_function_modules(int version) {
+    for (int i = 0; i < size_; ++i) {
+      mark(6, i);
+      mark(i, 6);
+    }
+    // Finders with their separators (8 × 8 in each corner) and the format
+    // areas beside them (row and column 8).
+    for (int a = 0; a < 9; ++a) {
+      for (int b = 0; b < 8; ++b) {
+        mark(b, a);
+        mark(a, b);
+        mark(size_ - 1 - b, a);
+        mark(a, size_ - 1 - b);
+      }
+    }
+    mark(8, 8);
+    const std::vector<int> centres = alignment_centres(version);
+    const std::size_t count = centres.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t j = 0; j < count; ++j) {
+        if ((i == 0 && j == 0) || (i == 0 && j == count - 1) || (i == count - 1 && j == 0)) continue;
+        for (int dy = -2; dy <= 2; ++dy) {
+          for (int dx = -2; dx <= 2; ++dx) mark(centres[i] + dx, centres[j] + dy);
+        }
+      }
+    }
+    if (version >= 7) {
+      for (int i = 0; i < 18; ++i) {
+        const int a = size_ - 11 + i % 3;
+        const int b = i / 3;
+        mark(a, b);
+        mark(b, a);
+      }
+    }
+  }
+
+  std::vector<int> alignment_centres(int version) const {
+    if (version == 1) return {};
+    const int count = version / 7 + 2;
+    const int step = version == 32 ? 26 : (version * 4 + count * 2 + 1) / (count * 2 - 2) * 2;
+    std::vector<int> out(static_cast<std::size_t>(count));
+    out[0] = 6;
+    for (int i = count - 1, pos = size_ - 7; i >= 1; --i, pos -= step) out[static_cast<std::size_t>(i)] = pos;
+    return out;
+  }
+
+  void draw_format_bits(std::vector<std::uint8_t>& g, int mask) const {
+    const int data = level_bits_ << 3 | mask;
+    int rem = data;
+    for (int i = 0; i < 10; ++i) rem = (rem << 1) ^ ((rem >> 9) * 0x537);
+    const int bits = (data << 10 | rem) ^ 0x5412;
+    const auto bit = [&](int i) -> std::uint8_t { return static_cast<std::uint8_t>((bits >> i) & 1); };
+    for (int i = 0; i <= 5; ++i) g[at(8, i)] = bit(i);
+    g[at(8, 7)] = bit(6);
+    g[at(8, 8)] = bit(7);
+    g[at(7, 8)] = bit(8);
+    for (int i = 9; i < 15; ++i) g[at(14 - i, 8)] = bit(i);
+    for (int i = 0; i < 8; ++i) g[at(size_ - 1 - i, 8)] = bit(i);
+    for (int i = 8; i < 15; ++i) g[at(8, size_ - 15 + i)] = bit(i);
+    g[at(8, size_ - 8)] = 1;
+  }
+
+  // Run lengths of the last seven runs, the newest first, as the library keeps them.
+  using History = std::array<int, 7>;
+
+  void add_history(int run, History& history) const {
+    if (history[0] == 0) run += size_;  // the light border before the first run
+    for (std::size_t i = history.size() - 1; i > 0; --i) history[i] = history[i - 1];
+    history[0] = run;
+  }
+
+  static int count_patterns(const History& h) {
+    const int n = h[1];
+    const bool core = n > 0 && h[2] == n && h[3] == n * 3 && h[4] == n && h[5] == n;
+    return (core && h[0] >= n * 4 && h[6] >= n ? 1 : 0) + (core && h[6] >= n * 4 && h[0] >= n ? 1 : 0);
+  }
+
+  int terminate_and_count(bool colour, int run, History& history) const {
+    if (colour) {
+      add_history(run, history);
+      run = 0;
+    }
+    run += size_;  // the light border after the last run
+    add_history(run, history);
+    return count_patterns(history);
+  }
+
+  // One row of the grid: same-colour runs and finder-like patterns.
+  long line_penalty(const std::uint8_t* line) const {
+    long result = 0;
+    bool colour = false;
+    int run = 0;
+    History history{};
+    for (int i = 0; i < size_; ++i) {
+      const bool dark = line[i] != 0;
+      if (dark == colour) {
+        ++run;
+        if (run == 5) {
+          result += 3;
+        } else if (run > 5) {
+          ++result;
+        }
+      } else {
+        add_history(run, history);
+        if (!colour) result += count_patterns(history) * 40;
+        colour = dark;
+        run = 1;
+      }
+    }
+    return result + terminate_and_count(colour, run, history) * 40;
+  }
+
+  long penalty(const std::vector<std::uint8_t>& g) const {
+    const std::size_t side = static_cast<std::size_t>(size_);
+    // Columns are scored as the rows of the transposed grid.
+    std::vector<std::uint8_t> columns(g.size());
+    for (std::size_t y = 0; y < side; ++y) {
+      for (std::size_t x = 0; x < side; ++x) columns[x * side + y] = g[y * side + x];
+    }
+    long result = 0;
+    for (std::size_t y = 0; y < side; ++y) {
+      result += line_penalty(g.data() + y * side);
+      result += line_penalty(columns.data() + y * side);
+    }
+    for (std::size_t y = 0; y + 1 < side; ++y) {
+      const std::uint8_t* row = g.data() + y * side;
+      const std::uint8_t* below = row + side;
+      for (std::size_t x = 0; x + 1 < side; ++x) {
+        const std::uint8_t c = row[x];
+        if (c == row[x + 1] && c == below[x] && c == below[x + 1]) result += 3;
+      }
+    }
+    long dark = 0;
+    for (const std::uint8_t c : g) dark += c;
+    const long total = static_cast<long>(size_) * size_;
+    const long k = (std::labs(dark * 20 - total * 10) + total - 1) / total - 1;
+    return result + k * 10;
+  }
+
+  struct DataModule {
+    std::size_t index;
+    int x;
+    int y;
+  };
+
+  int size_;
+  int level_bits_;
+  std::vector<std::uint8_t> function_;
+  std::vector<std::uint8_t> grid_;  // data modules unmasked, function modules as drawn
+  std::vector<DataModule> data_;    // the modules masks apply to, row by row
+};
+
+int format_bits_of(qrcodegen::QrCode::Ecc ecc) {
+  switch (ecc) {
+    case qrcodegen::QrCode::Ecc::LOW: return 1;
+    case qrcodegen::QrCode::Ecc::MEDIUM: return 0;
+    case qrcodegen::QrCode::Ecc::QUARTILE: return 3;
+    case qrcodegen::QrCode::Ecc::HIGH: return 2;
+  }
+  return 1;
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> qr_masked_modules(const qrcodegen::QrCode& drawn, int mask) {
+  return MaskSearch(drawn, format_bits_of(drawn.getErrorCorrectionLevel())).masked_grid(mask);
+}
 
 std::string compact_url(std::string_view payload) {
   if (payload.empty() || !is_ascii_letter(payload[0])) return std::string(payload);
@@ -189,16 +428,11 @@ Result<QrSymbol> encode_qr(std::string_view payload, bool verbatim, QrLevel leve
   for (std::size_t g = 0; g < kGroups.size(); ++g) {
     const std::vector<QrSegmentPlan> plans = optimal_segments(code_points, static_cast<int>(g));
     try {
+      // Drawn with mask 0 only: the search below picks the mask.
       const qrcodegen::QrCode code = qrcodegen::QrCode::encodeSegments(
-          library_segments(plans), ecc_of(level), kGroups[g].first, kGroups[g].last, -1, true);
-      const int size = code.getSize();
-      std::vector<std::uint8_t> modules(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
-      for (int row = 0; row < size; ++row) {
-        for (int column = 0; column < size; ++column) {
-          modules[static_cast<std::size_t>(row * size + column)] = code.getModule(column, row) ? 1 : 0;
-        }
-      }
-      return QrSymbol(size, code.getVersion(), level_of(code.getErrorCorrectionLevel()), code.getMask(),
+          library_segments(plans), ecc_of(level), kGroups[g].first, kGroups[g].last, 0, true);
+      auto [mask, modules] = MaskSearch(code, format_bits_of(code.getErrorCorrectionLevel())).best();
+      return QrSymbol(code.getSize(), code.getVersion(), level_of(code.getErrorCorrectionLevel()), mask,
                       std::move(modules));
     } catch (const qrcodegen::data_too_long&) {
       // Too long for every version of this group: the next group has wider counts.

@@ -15,6 +15,10 @@
 #include "base/result.h"
 #include "mark/base/qr_level.h"
 
+namespace qrcodegen {
+class QrCode;
+}
+
 namespace kolvo::mark {
 
 // Version 40's numeric capacity, in code points: a longer payload fails at once,
@@ -82,5 +86,10 @@ std::vector<QrSegmentPlan> optimal_segments(std::u32string_view code_points, int
 // split fits, its smallest fitting version, the lowest-penalty mask (ties to the
 // lowest number). Fails with kQrTooLong when no version holds it.
 Result<QrSymbol> encode_qr(std::string_view payload, bool verbatim, QrLevel level);
+
+// The modules (size × size bytes, row by row, 1 for dark) of the symbol the
+// encoder drew, as it would be drawn under mask `mask` (0-7) with that mask's
+// format bits: how encode_qr scores the masks without drawing eight symbols.
+std::vector<std::uint8_t> qr_masked_modules(const qrcodegen::QrCode& drawn, int mask);
 
 }  // namespace kolvo::mark

@@ -305,6 +305,75 @@ std::string check_payload(const std::string& payload, bool verbatim, int& decode
   return problems;
 }
 
+std::vector<std::uint8_t> library_modules(const qrcodegen::QrCode& code) {
+  const int size = code.getSize();
+  std::vector<std::uint8_t> out;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) out.push_back(code.getModule(x, y) ? 1 : 0);
+  }
+  return out;
+}
+
+// Every version and level: a symbol drawn with mask 0 and then re-masked is,
+// module for module, the library's symbol drawn with that mask (the function
+// patterns, alignment centres, version and format bits all left alone).
+TEST(EncodeQr, RemaskingASymbolDrawsTheLibrarysSymbolOfThatMask) {
+  std::mt19937 rng(40);
+  const qrcodegen::QrCode::Ecc levels[] = {qrcodegen::QrCode::Ecc::LOW, qrcodegen::QrCode::Ecc::MEDIUM,
+                                           qrcodegen::QrCode::Ecc::QUARTILE, qrcodegen::QrCode::Ecc::HIGH};
+  for (int version = 1; version <= 40; ++version) {
+    const qrcodegen::QrCode::Ecc ecc = levels[version % 4];
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(version) * 3);
+    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(rng());
+    const std::vector<qrcodegen::QrSegment> segments{qrcodegen::QrSegment::makeBytes(bytes)};
+    const auto drawn = qrcodegen::QrCode::encodeSegments(segments, ecc, version, version, 0, false);
+    for (int mask = 0; mask < 8; ++mask) {
+      const auto library = qrcodegen::QrCode::encodeSegments(segments, ecc, version, version, mask, false);
+      const std::vector<std::uint8_t> ours = qr_masked_modules(drawn, mask);
+      const std::vector<std::uint8_t> theirs = library_modules(library);
+      ASSERT_EQ(ours.size(), theirs.size());
+      std::string differ;
+      for (std::size_t k = 0; k < ours.size(); ++k) {
+        if (ours[k] != theirs[k]) {
+          differ += " (" + std::to_string(k % drawn.getSize()) + ", " + std::to_string(k / drawn.getSize()) + ")";
+        }
+      }
+      EXPECT_EQ(differ, "") << "version " << version << ", mask " << mask << ": the modules at x, y differ";
+    }
+  }
+}
+
+// The mask encode_qr picks is the library's own choice, symbol for symbol,
+// over payloads reaching every version group, mode and level.
+TEST(EncodeQr, TheMaskChosenIsTheLibrarysChoice) {
+  std::mt19937 rng(7);
+  int compared = 0;
+  for (int k = 0; k < 160; ++k) {
+    const std::size_t length = 1 + rng() % (k % 4 == 0 ? 2900 : 300);
+    const std::string payload = seeded_payload(rng, length);
+    const QrLevel level = static_cast<QrLevel>(k % 4);
+    auto symbol = encode_qr(payload, true, level);
+    if (!symbol) continue;
+    const int group = group_of(symbol->version());
+    std::vector<qrcodegen::QrSegment> segments;
+    for (const QrSegmentPlan& plan : optimal_segments(unicode::decode_utf8(payload), group)) {
+      if (plan.mode == QrMode::Numeric) segments.push_back(qrcodegen::QrSegment::makeNumeric(plan.text.c_str()));
+      if (plan.mode == QrMode::Alphanumeric)
+        segments.push_back(qrcodegen::QrSegment::makeAlphanumeric(plan.text.c_str()));
+      if (plan.mode == QrMode::Byte)
+        segments.push_back(qrcodegen::QrSegment::makeBytes(std::vector<std::uint8_t>(plan.text.begin(), plan.text.end())));
+    }
+    const auto ecc = static_cast<qrcodegen::QrCode::Ecc>(static_cast<int>(level));
+    const auto library = qrcodegen::QrCode::encodeSegments(segments, ecc, group_first(group),
+                                                           group == 0 ? 9 : group == 1 ? 26 : 40, -1, true);
+    EXPECT_EQ(symbol->version(), library.getVersion()) << payload.substr(0, 40);
+    EXPECT_EQ(symbol->mask(), library.getMask()) << payload.substr(0, 40);
+    EXPECT_EQ(symbol->modules(), library_modules(library)) << payload.substr(0, 40);
+    ++compared;
+  }
+  EXPECT_GT(compared, 140);
+}
+
 TEST(EncodeQr, ZxingDecodesEverySymbol) {
   std::mt19937 rng(2953);
   std::vector<std::pair<std::string, bool>> payloads{

@@ -236,12 +236,14 @@ EditResult<std::vector<BundleFile>> export_build_guides(DesignSession& session,
   }
   // The guides are independent of one another: they are made side by side
   // (each item's pictures spread further when workers are free), and the
-  // first failure in item order is the writer's.
-  auto made = parallel_map(std::span<GuideJob>(jobs), [](GuideJob& job) -> Result<std::optional<BundleFile>> {
+  // first failure in item order is the writer's. Items of one product draw
+  // the same pictures: the memo draws each once for all of them.
+  guide::GuidePictureMemo pictures;
+  auto made = parallel_map(std::span<GuideJob>(jobs), [&pictures](GuideJob& job) -> Result<std::optional<BundleFile>> {
     KOLVO_TRY(const std::optional<guide::GuideDocument> document,
               guide::build_guide_document(*job.item->product, job.settings, job.context));
     if (!document) return std::optional<BundleFile>();
-    KOLVO_TRY(const guide::GuideViewImages images, guide::render_guide_views(*document));
+    KOLVO_TRY(const guide::GuideViewImages images, guide::render_guide_views(*document, &pictures));
     KOLVO_TRY(std::string pdf, guide::compose_guide_pdf(*document, images));
     return std::optional<BundleFile>(
         BundleFile{item_file_stem(job.place + 1, product_id_of(*job.item)) + ".pdf", std::move(pdf)});

@@ -1,0 +1,81 @@
+// The guide pictures of one export drawn once each: many items of one product
+// draw the same pictures (same parts, direction and frame), so the guides of
+// an export share a memo keyed by what a picture is drawn from, written out
+// as bytes (the key keeps no piece alive). A picture being drawn is waited for by every other guide asking for
+// it (the drawer is at work, so the wait ends); what is stored is bounded in
+// bytes, the least recently used finished pictures leaving first.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "assembly/render/view_image.h"
+#include "base/result.h"
+#include "guide/pdf/image.h"
+#include "product/part/placed_part.h"
+
+namespace kolvo::guide {
+
+// What one picture is drawn from.
+struct PictureScene {
+  std::vector<product::PlacedPart> parts;
+  assembly::Point3 direction;
+  assembly::ViewFrame frame;
+};
+
+// The scene as bytes: equal for scenes that draw the same pixels, the same
+// parts in the same order (names, frames and every field of their pieces)
+// seen along the same direction in the same frame, floating-point values bit
+// for bit (so 0.0 and -0.0 differ, and a NaN matches the same NaN only).
+std::string scene_key(const PictureScene& scene);
+
+inline constexpr std::size_t kGuidePictureMemoBytes = std::size_t{64} << 20;
+
+class GuidePictureMemo {
+ public:
+  using Picture = std::shared_ptr<const GuidePdfImage>;
+  using Draw = std::function<Result<Picture>()>;
+
+  explicit GuidePictureMemo(std::size_t max_bytes = kGuidePictureMemoBytes) : max_bytes_(max_bytes) {}
+  GuidePictureMemo(const GuidePictureMemo&) = delete;
+  GuidePictureMemo& operator=(const GuidePictureMemo&) = delete;
+
+  // The stored picture of the scene, or `draw`'s, stored. A failed drawing is
+  // handed to those that waited for it and stored for no one after.
+  Result<Picture> get_or_draw(const PictureScene& scene, const Draw& draw);
+
+  // Drawings made, for tests.
+  std::uint64_t draw_count() const;
+  std::size_t stored_bytes() const;
+
+ private:
+  struct Slot {
+    std::string key;
+    std::size_t hash = 0;
+    bool done = false;
+    std::optional<Result<Picture>> result;
+    std::size_t weight = 0;
+    std::uint64_t stamp = 0;
+  };
+
+  void finish(const std::shared_ptr<Slot>& slot, Result<Picture> result);
+  void evict_locked();
+
+  mutable std::mutex mutex_;
+  std::condition_variable finished_;
+  std::unordered_multimap<std::size_t, std::shared_ptr<Slot>> slots_;
+  std::size_t max_bytes_;
+  std::size_t stored_ = 0;
+  std::uint64_t clock_ = 0;
+  std::uint64_t draws_ = 0;
+};
+
+}  // namespace kolvo::guide

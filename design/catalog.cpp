@@ -112,7 +112,8 @@ Result<std::vector<std::string>> Catalog::register_packs(std::vector<std::unique
         std::string holder = held->second.pack < pack_ids.size() ? pack_ids[held->second.pack] : "?";
         return fail("duplicate product id: " + id + " (in pack " + holder + ", claimed by pack " + pack_id + ")");
       }
-      working_products.emplace(std::move(id), CatalogProduct{std::move(shelf), std::move(factory), packs.size() + k});
+      working_products.emplace(std::move(id), CatalogProduct{std::move(shelf), std::move(factory), packs.size() + k,
+                                                             std::shared_ptr<const Product>(std::move(made))});
     }
     for (const auto& [old_id, new_id] : pack.renamed()) {
       std::string old_text(old_id);
@@ -140,6 +141,7 @@ std::shared_ptr<const Product> Catalog::find_product(std::string_view id) const 
   if (found == products.end()) return nullptr;
   const CatalogProduct& entry = found->second;
   if (entry.pack >= packs.size() || !filter || !(*filter)(*packs[entry.pack])) return nullptr;
+  if (entry.shared != nullptr) return entry.shared;
   return entry.factory->product();
 }
 

@@ -32,6 +32,11 @@ struct CatalogProduct {
   CatalogEntry shelf;                      // the product's own shelf, as it reports it
   std::shared_ptr<ProductSource> factory;  // makes a fresh product on request
   std::size_t pack = 0;                    // index into Catalog::packs of the pack that ships it
+  // The product the factory made as the pack was registered, handed to every
+  // item of this id: products are immutable, and a fresh copy per item held
+  // its whole definition and settings schemas once per item of a design (and
+  // kept the piece store from sharing equal builds). Null: made on request.
+  std::shared_ptr<const Product> shared;
 };
 
 // Whether a pack's products are offered.
@@ -59,8 +64,8 @@ struct Catalog {
   // one sentence, leaves the catalog as it was and discards the whole batch.
   Result<std::vector<std::string>> register_packs(std::vector<std::unique_ptr<Pack>> batch);
 
-  // A fresh product for the id when the catalog lists it and the filter admits
-  // its pack; null otherwise.
+  // The product for the id (the entry's shared one, else a fresh one) when
+  // the catalog lists it and the filter admits its pack; null otherwise.
   std::shared_ptr<const Product> find_product(std::string_view id) const;
 };
 

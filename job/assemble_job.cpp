@@ -45,10 +45,11 @@ class ShareFilter {
 
 // The item built under its share entry: its own lists, then what the entry
 // takes appended to the job's.
-Result<void, NestError> build_shared_item(std::vector<product::JobPart>& pieces, std::vector<CutListEntry>& parts,
+Result<void, NestError> build_shared_item(std::vector<product::JobPart>& pieces,
+                                          std::vector<product::SharedCutListEntry>& parts,
                                           const design::JobItem& item, const ItemStockShare& share, std::size_t place) {
   std::vector<product::JobPart> own_pieces;
-  std::vector<std::vector<CutListEntry>> own_parts;
+  std::vector<std::vector<product::SharedCutListEntry>> own_parts;
   KOLVO_TRY_STATUS(
       build_item_parts(own_pieces, own_parts, item, order_settings(share.settings, item.params, item.order), place));
   const ShareFilter filter(share, *item.product);
@@ -56,9 +57,9 @@ Result<void, NestError> build_shared_item(std::vector<product::JobPart>& pieces,
     if (filter.takes(piece.geometry->name)) pieces.push_back(std::move(piece));
   }
   if (pieces.size() > MAX_JOB_PIECES) return nest::fail(too_many_pieces(pieces.size(), false));
-  for (std::vector<CutListEntry>& list : own_parts) {
-    for (CutListEntry& part : list) {
-      if (!filter.takes(part.geometry.name)) continue;
+  for (std::vector<product::SharedCutListEntry>& list : own_parts) {
+    for (product::SharedCutListEntry& part : list) {
+      if (!filter.takes(part.geometry->name)) continue;
       if (part.quantity < 1) return nest::fail(NestError::input("quantity must be >= 1, got 0"));
       parts.push_back(std::move(part));
     }
@@ -114,11 +115,11 @@ Result<BuiltJob, NestError> assemble_job(const mark::Settings& settings, const s
     if (item.enabled) {
       const ItemStockShare* share = i < shares.size() && shares[i] ? &*shares[i] : nullptr;
       if (share == nullptr) {
-        std::vector<std::vector<CutListEntry>> lists;
+        std::vector<std::vector<product::SharedCutListEntry>> lists;
         KOLVO_TRY_STATUS(
             build_item_parts(job.pieces, lists, item, order_settings(settings, item.params, item.order), i));
-        for (std::vector<CutListEntry>& list : lists) {
-          for (CutListEntry& part : list) job.geometries.push_back(std::move(part));
+        for (std::vector<product::SharedCutListEntry>& list : lists) {
+          for (product::SharedCutListEntry& part : list) job.geometries.push_back(std::move(part));
         }
       } else {
         KOLVO_TRY_STATUS(build_shared_item(job.pieces, job.geometries, item, *share, i));

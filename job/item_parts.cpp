@@ -68,6 +68,15 @@ std::uint64_t piece_count(const std::vector<CutListEntry>& parts) {
   return count;
 }
 
+// The parts with their geometries moved into shared records, not copied.
+std::vector<product::SharedCutListEntry> shared_entries(std::vector<CutListEntry> parts) {
+  std::vector<product::SharedCutListEntry> shared;
+  shared.reserve(parts.size());
+  for (CutListEntry& part : parts)
+    shared.push_back({std::make_shared<const product::PartGeometry>(std::move(part.geometry)), part.quantity});
+  return shared;
+}
+
 }  // namespace
 
 nest::NestError too_many_pieces(std::uint64_t count, bool at_least) {
@@ -93,34 +102,38 @@ Result<std::vector<CutListEntry>, NestError> finished_parts(const design::JobIte
   return product::apply_sheet_sides(std::move(parts), settings);
 }
 
-// The item's parts, each of quantity `copies` times its build's. An item
-// without decals or mounts whose sheet keeps its back faces (or whose pieces
-// have none) is its kept build as it stands: its pieces go into the job
-// sharing the build's geometries and only its part list is copied; any other
-// is finished from a copy of the build as item_part_geometries does.
-Result<std::vector<CutListEntry>, NestError> build_parts(std::vector<product::JobPart>& pieces,
-                                                         const design::JobItem& item, const mark::Settings& settings,
-                                                         std::uint32_t copies, const product::JobItemContext& context,
-                                                         product::CopyCounters& counters) {
-  std::vector<CutListEntry> parts;
-  bool shared_as_built = false;
+// The item's parts, each of quantity `copies` times its build's, and its
+// pieces pointing at them. An item without decals or mounts whose sheet keeps
+// its back faces (or whose pieces have none) is its kept build as it stands:
+// its parts and pieces share the build's geometries. Any other is finished
+// from a copy of the build as item_part_geometries does, and its pieces share
+// the finished geometries.
+Result<std::vector<product::SharedCutListEntry>, NestError> build_parts(std::vector<product::JobPart>& pieces,
+                                                                       const design::JobItem& item,
+                                                                       const mark::Settings& settings,
+                                                                       std::uint32_t copies,
+                                                                       const product::JobItemContext& context,
+                                                                       product::CopyCounters& counters) {
   std::vector<product::SharedCutListEntry> shared;
   if (item.decals.empty() && item.mounts.empty() && settings.read_keys() == nullptr) {
     KOLVO_TRY(shared, job_result(shared_product_pieces(item.product, settings)));
     const bool backs_kept = settings.text_or_number("SHEET_SIDES", "one") == "two";
-    shared_as_built = std::all_of(shared.begin(), shared.end(), [&](const product::SharedCutListEntry& part) {
+    const bool as_built = std::all_of(shared.begin(), shared.end(), [&](const product::SharedCutListEntry& part) {
       return part.quantity >= 1 && (backs_kept || part.geometry->back == nullptr);
     });
-    parts.reserve(shared.size());
-    for (const product::SharedCutListEntry& part : shared) parts.push_back({part.geometry->clone(), part.quantity});
-    if (!shared_as_built) {
+    if (!as_built) {
+      std::vector<CutListEntry> parts;
+      parts.reserve(shared.size());
+      for (const product::SharedCutListEntry& part : shared) parts.push_back({part.geometry->clone(), part.quantity});
       KOLVO_TRY(parts, finished_parts(item, settings, std::move(parts)));
+      shared = shared_entries(std::move(parts));
     }
   } else {
-    KOLVO_TRY(parts, item_part_geometries(item, settings));
+    KOLVO_TRY(std::vector<CutListEntry> parts, item_part_geometries(item, settings));
+    shared = shared_entries(std::move(parts));
   }
   std::uint64_t total = pieces.size();
-  for (CutListEntry& part : parts) {
+  for (product::SharedCutListEntry& part : shared) {
     const std::uint64_t quantity = std::uint64_t{part.quantity} * copies;
     if (quantity > std::numeric_limits<std::uint32_t>::max()) {
       return nest::fail(NestError::input("number too large to fit in target type"));
@@ -129,13 +142,8 @@ Result<std::vector<CutListEntry>, NestError> build_parts(std::vector<product::Jo
     total += quantity;
   }
   if (total > MAX_JOB_PIECES) return nest::fail(too_many_pieces(total, false));
-  if (shared_as_built) {
-    for (std::size_t k = 0; k < shared.size(); ++k) shared[k].quantity = parts[k].quantity;
-    product::expand_shared_part_copies(pieces, shared, context, counters);
-  } else {
-    product::expand_part_copies(pieces, parts, context, counters);
-  }
-  return parts;
+  product::expand_shared_part_copies(pieces, shared, context, counters);
+  return shared;
 }
 
 }  // namespace
@@ -148,7 +156,7 @@ Result<std::vector<CutListEntry>, NestError> item_part_geometries(const design::
 }
 
 Result<void, NestError> build_item_parts(std::vector<product::JobPart>& pieces,
-                                         std::vector<std::vector<CutListEntry>>& part_lists,
+                                         std::vector<std::vector<product::SharedCutListEntry>>& part_lists,
                                          const design::JobItem& item, const mark::Settings& order_settings,
                                          std::size_t place) {
   if (!item.product) return nest::fail(NestError::input("the item has no product"));
@@ -173,14 +181,16 @@ Result<void, NestError> build_item_parts(std::vector<product::JobPart>& pieces,
       KOLVO_TRY(std::vector<CutListEntry> parts, item_part_geometries(item, copy_settings));
       const std::uint64_t total = pieces.size() + piece_count(parts);
       if (total > MAX_JOB_PIECES) return nest::fail(too_many_pieces(total, false));
-      product::expand_part_copies(pieces, parts, context, counters);
-      part_lists.push_back(std::move(parts));
+      std::vector<product::SharedCutListEntry> shared = shared_entries(std::move(parts));
+      product::expand_shared_part_copies(pieces, shared, context, counters);
+      part_lists.push_back(std::move(shared));
     }
     return {};
   }
 
   if (copies == 0) return nest::fail(NestError::input("factor must be >= 1, got 0"));
-  KOLVO_TRY(std::vector<CutListEntry> parts, build_parts(pieces, item, order_settings, copies, context, counters));
+  KOLVO_TRY(std::vector<product::SharedCutListEntry> parts,
+            build_parts(pieces, item, order_settings, copies, context, counters));
   part_lists.push_back(std::move(parts));
   return {};
 }

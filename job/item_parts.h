@@ -29,7 +29,7 @@ Result<std::vector<product::CutListEntry>, nest::NestError> item_part_geometries
 
 // Appends the item's pieces (scope "item-{place} product-{id}", labels
 // "{place}/{part}#{copy}" counted per part name over all of the item's builds)
-// and one part list per build. A per-copy build takes serials n, n + 1, ...:
+// and one part list per build, its geometries shared with its pieces. A per-copy build takes serials n, n + 1, ...:
 // the first as written (trimmed), the rest in plain decimal. Fails (input)
 // with "factor must be >= 1, got 0" for a quantity of 0, "number too large to
 // fit in target type" when a part's quantity times the item's passes 2^32 - 1,
@@ -37,7 +37,7 @@ Result<std::vector<product::CutListEntry>, nest::NestError> item_part_geometries
 // MAX_JOB_PIECES (checked before the builds or pieces grow); with a build's
 // failure otherwise. Pieces of copies built before a failure stay appended.
 Result<void, nest::NestError> build_item_parts(std::vector<product::JobPart>& pieces,
-                                               std::vector<std::vector<product::CutListEntry>>& part_lists,
+                                               std::vector<std::vector<product::SharedCutListEntry>>& part_lists,
                                                const design::JobItem& item, const mark::Settings& order_settings,
                                                std::size_t place);
 

@@ -35,13 +35,10 @@ std::vector<nest::KeepOut> datum_label_keep_outs(bool show_counter_and_text, std
   return {{0, 0, kDatumSquare, kDatumSquare}, {kDatumSquare, 0, c + kStripPadding, kDatumSquare}};
 }
 
-Result<JobNest, nest::NestError> nest_parts(const std::vector<product::CutListEntry>& geometries, double W,
-                                            double L, double s, std::shared_ptr<ProgressSink> progress) {
-  JobNestInput input;
-  product::CopyCounters counters;
-  const product::JobItemContext context{"", 0, std::make_shared<const JobItemRecord>()};
-  product::expand_part_copies(input.parts, geometries, context, counters);
+namespace {
 
+Result<JobNest, nest::NestError> nest_pieces(JobNestInput input, double W, double L, double s,
+                                             std::shared_ptr<ProgressSink> progress) {
   const std::uint64_t n = input.parts.size();
   SheetLayout sheet;
   sheet.keep_outs = datum_label_keep_outs(n >= 2, n, "");
@@ -58,6 +55,28 @@ Result<JobNest, nest::NestError> nest_parts(const std::vector<product::CutListEn
   input.progress = progress ? std::move(progress) : std::make_shared<NoProgress>();
   input.sheet_furniture = 0;
   return run_job_nest(input, sheet, nullptr, {});
+}
+
+// The one order every part of a plain list belongs to.
+product::JobItemContext plain_context() { return {"", 0, std::make_shared<const JobItemRecord>()}; }
+
+}  // namespace
+
+Result<JobNest, nest::NestError> nest_parts(const std::vector<product::CutListEntry>& geometries, double W,
+                                            double L, double s, std::shared_ptr<ProgressSink> progress) {
+  JobNestInput input;
+  product::CopyCounters counters;
+  product::expand_part_copies(input.parts, geometries, plain_context(), counters);
+  return nest_pieces(std::move(input), W, L, s, std::move(progress));
+}
+
+Result<JobNest, nest::NestError> nest_shared_parts(const std::vector<product::SharedCutListEntry>& geometries,
+                                                   double W, double L, double s,
+                                                   std::shared_ptr<ProgressSink> progress) {
+  JobNestInput input;
+  product::CopyCounters counters;
+  product::expand_shared_part_copies(input.parts, geometries, plain_context(), counters);
+  return nest_pieces(std::move(input), W, L, s, std::move(progress));
 }
 
 }  // namespace kolvo::job

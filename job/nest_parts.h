@@ -14,6 +14,7 @@
 #include "nest/nest_error.h"
 #include "nest/records.h"
 #include "product/part/cut_list_entry.h"
+#include "product/part/job_part.h"
 
 namespace kolvo::job {
 
@@ -24,6 +25,11 @@ namespace kolvo::job {
 // set.
 Result<JobNest, nest::NestError> nest_parts(const std::vector<product::CutListEntry>& geometries, double W,
                                             double L, double s, std::shared_ptr<ProgressSink> progress = nullptr);
+// The same for parts whose geometries are shared: the pieces point at them
+// instead of at copies.
+Result<JobNest, nest::NestError> nest_shared_parts(const std::vector<product::SharedCutListEntry>& geometries,
+                                                   double W, double L, double s,
+                                                   std::shared_ptr<ProgressSink> progress = nullptr);
 
 // The two keep-outs every board's datum corner needs: the 10 mm square at the
 // origin and the strip beside it for its label line, as wide as "(5,5)" plus 4

@@ -248,8 +248,10 @@ TEST(CatalogTest, FindProductFollowsTheFilter) {
   catalog.filter = std::make_shared<const PackFilter>([](const Pack& p) { return p.id() != "extra"; });
   EXPECT_EQ(catalog.find_product("lamp"), nullptr);
   EXPECT_NE(catalog.find_product("tray"), nullptr);
-  // Each lookup makes a fresh product.
-  EXPECT_NE(catalog.find_product("tray").get(), catalog.find_product("tray").get());
+  // Every lookup hands out the one product the catalog made as the pack was
+  // registered: items of one product share it (products are immutable).
+  EXPECT_EQ(catalog.find_product("tray").get(), catalog.find_product("tray").get());
+  EXPECT_NE(catalog.find_product("tray").get(), catalog.find_product("bin").get());
 }
 
 TEST(CatalogTest, TheBuiltPacksRegisterInOneBatch) {

@@ -53,16 +53,16 @@ std::vector<std::string> labels(const std::vector<JobPart>& pieces) {
   return out;
 }
 
-std::vector<std::uint32_t> quantities(const std::vector<CutListEntry>& parts) {
+std::vector<std::uint32_t> quantities(const std::vector<product::SharedCutListEntry>& parts) {
   std::vector<std::uint32_t> out;
-  for (const CutListEntry& part : parts) out.push_back(part.quantity);
+  for (const product::SharedCutListEntry& part : parts) out.push_back(part.quantity);
   return out;
 }
 
 struct Built {
   Result<void, nest::NestError> status;
   std::vector<JobPart> pieces;
-  std::vector<std::vector<CutListEntry>> lists;
+  std::vector<std::vector<product::SharedCutListEntry>> lists;
 };
 
 Built build(const JobItem& item, mark::Settings::Map settings, std::size_t place = 2) {
@@ -106,7 +106,8 @@ TEST(BuildItemParts, SerialNumbersBuildEachCopyOnItsOwn) {
 // An item built as it stands shares the kept build's geometries with its
 // pieces, and whichever way it is built its pieces and part list are those
 // of its geometries (decals, mounts and sheet sides applied) expanded copy by
-// copy; the part list is its own copy, so changing it changes no later build.
+// copy. The pieces of a part point at its part list's geometry: a job holds
+// one copy of each part, however many lists and pieces name it.
 TEST(BuildItemParts, AnItemAsBuiltSharesTheKeptBuildAndGivesTheFullBuildsPieces) {
   struct Case {
     const char* what;
@@ -139,15 +140,23 @@ TEST(BuildItemParts, AnItemAsBuiltSharesTheKeptBuildAndGivesTheFullBuildsPieces)
     ASSERT_EQ(built.pieces.size(), want.size());
     for (std::size_t k = 0; k < want.size(); ++k) EXPECT_TRUE(*built.pieces[k].geometry == *want[k].geometry) << k;
     ASSERT_EQ(built.lists.size(), 1u);
-    EXPECT_TRUE(built.lists[0] == *geometries);
+    ASSERT_EQ(built.lists[0].size(), geometries->size());
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < geometries->size(); ++k) {
+      const product::SharedCutListEntry& listed = built.lists[0][k];
+      EXPECT_EQ(listed.quantity, (*geometries)[k].quantity) << k;
+      EXPECT_TRUE(*listed.geometry == (*geometries)[k].geometry) << k;
+      for (std::uint32_t copy = 0; copy < listed.quantity; ++copy, ++at) {
+        ASSERT_LT(at, built.pieces.size());
+        EXPECT_EQ(built.pieces[at].geometry, listed.geometry) << k << "#" << copy;
+      }
+    }
 
-    built.lists[0][0].geometry.name = "changed";
     const Built again = build(item, settings);
     ASSERT_TRUE(again.status);
     ASSERT_EQ(again.pieces.size(), built.pieces.size());
     EXPECT_EQ(again.pieces[0].geometry == built.pieces[0].geometry, c.shared);
-    EXPECT_EQ(again.lists[0][0].geometry.name, "front");
-    EXPECT_EQ(again.pieces[0].geometry->name, "front");
+    EXPECT_EQ(again.lists[0][0].geometry == built.lists[0][0].geometry, c.shared);
   }
 }
 
@@ -352,10 +361,10 @@ TEST(AssembleJob, ItemsInOrderWithTheirPlacesKept) {
   // Every entry of quantity q gives q consecutive pieces of its part.
   ASSERT_EQ(quantities(job->geometries), (std::vector<std::uint32_t>{1, 2, 1, 3, 6, 3}));
   std::size_t at = 0;
-  for (const CutListEntry& entry : job->geometries) {
+  for (const product::SharedCutListEntry& entry : job->geometries) {
     for (std::uint32_t k = 0; k < entry.quantity; ++k, ++at) {
       ASSERT_LT(at, job->pieces.size());
-      EXPECT_EQ(job->pieces[at].geometry->name, entry.geometry.name);
+      EXPECT_EQ(job->pieces[at].geometry->name, entry.geometry->name);
     }
   }
   EXPECT_EQ(at, job->pieces.size());
@@ -368,8 +377,8 @@ TEST(AssembleJob, ItemsInOrderWithTheirPlacesKept) {
 
 std::vector<std::string> part_names(const BuiltJob& job) {
   std::vector<std::string> out;
-  for (const CutListEntry& part : job.geometries)
-    out.push_back(part.geometry.name + "x" + std::to_string(part.quantity));
+  for (const product::SharedCutListEntry& part : job.geometries)
+    out.push_back(part.geometry->name + "x" + std::to_string(part.quantity));
   return out;
 }
 
@@ -412,7 +421,7 @@ TEST(AssembleJob, StockSharesTakeTheirRoles) {
     ASSERT_TRUE(job) << c.what << ": " << job.error().text();
     EXPECT_EQ(part_names(*job), c.parts) << c.what;
     std::size_t pieces = 0;
-    for (const CutListEntry& part : job->geometries) pieces += part.quantity;
+    for (const product::SharedCutListEntry& part : job->geometries) pieces += part.quantity;
     EXPECT_EQ(job->pieces.size(), pieces) << c.what;
     EXPECT_EQ(product->log->builds, Names{c.build}) << c.what;
     EXPECT_EQ(sink.reports, Names{"assemble 1/1"}) << c.what;

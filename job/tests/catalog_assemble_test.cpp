@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "job/assemble_job.h"
+#include "job/piece_cache.h"
 #include "product/decals_mounts.h"
 #include "product/defined_pack.h"
+#include "product/part/part_copy_count.h"
 #include "product/product_services.h"
 #include "product/tests/catalog_support.h"
 #include "tests/support/piece_checks.h"
@@ -52,6 +54,57 @@ std::optional<design::Mount> mount_with_room(const std::vector<product::CutListE
     }
   }
   return std::nullopt;
+}
+
+// A job of many items built as they stand holds one copy of each built part:
+// the part list and the pieces share the kept builds' geometries, so a job
+// assembled again from kept builds copies none of their engraving.
+TEST(CatalogAssemble, AJobOfItemsAsBuiltSharesTheirKeptBuilds) {
+  product::install_product_services();
+  std::shared_ptr<const product::Product> tag;
+  for (const std::string& folder : product::pack_folders()) {
+    auto pack = product::load_pack(folder);
+    ASSERT_TRUE(pack.has_value()) << pack.error().message;
+    for (const auto& source : pack->products()) {
+      std::shared_ptr<const product::Product> product = source->instantiate();
+      if (product->id() == "tag") tag = product;
+    }
+  }
+  ASSERT_NE(tag, nullptr);
+  clear_piece_cache();
+  std::vector<design::JobItem> items;
+  for (int i = 0; i < 40; ++i) {
+    design::JobItem item;
+    item.product = tag;
+    item.params = product::catalog::default_settings(static_cast<const product::DefinedProduct&>(*tag));
+    item.params.set("TEXT", "TAG " + std::to_string(i));
+    item.quantity = 3;
+    items.push_back(std::move(item));
+  }
+  const mark::Settings stock(mark::Settings::Map{{"SHEET_SIDES", "two"}});
+  auto first = assemble_job(stock, items, {}, nullptr);
+  ASSERT_TRUE(first) << first.error().text();
+  std::size_t marks = 0;
+  for (const product::SharedCutListEntry& entry : first->geometries)
+    marks += entry.geometry->engrave_contours.size() + entry.geometry->fill_areas.size() +
+             entry.geometry->score_paths.size();
+  ASSERT_GT(marks, 0u);  // the count below would see a copy
+
+  const std::uint64_t before = product::part_geometry_marks_copied();
+  auto again = assemble_job(stock, items, {}, nullptr);
+  EXPECT_EQ(product::part_geometry_marks_copied() - before, 0u);
+  ASSERT_TRUE(again) << again.error().text();
+  ASSERT_EQ(again->geometries.size(), first->geometries.size());
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < again->geometries.size(); ++k) {
+    const product::SharedCutListEntry& entry = again->geometries[k];
+    EXPECT_EQ(entry.geometry, first->geometries[k].geometry) << k;  // the kept build's
+    for (std::uint32_t copy = 0; copy < entry.quantity; ++copy, ++at) {
+      ASSERT_LT(at, again->pieces.size());
+      EXPECT_EQ(again->pieces[at].geometry, entry.geometry) << k << "#" << copy;
+    }
+  }
+  EXPECT_EQ(at, again->pieces.size());
 }
 
 TEST(CatalogAssemble, EveryProductAssemblesWithDecalsAndAMount) {
@@ -103,21 +156,21 @@ TEST(CatalogAssemble, EveryProductAssemblesWithDecalsAndAMount) {
       auto job = assemble_job(stock, {item}, {}, nullptr);
       ASSERT_TRUE(job) << id << ": " << job.error().text();
       std::size_t at = 0;
-      for (const product::CutListEntry& entry : job->geometries) {
-        product::testing::expect_flat_part(entry.geometry, id + "/" + entry.geometry.name);
+      for (const product::SharedCutListEntry& entry : job->geometries) {
+        product::testing::expect_flat_part(*entry.geometry, id + "/" + entry.geometry->name);
         for (std::uint32_t k = 0; k < entry.quantity; ++k, ++at) {
           ASSERT_LT(at, job->pieces.size()) << id;
-          EXPECT_EQ(job->pieces[at].geometry->name, entry.geometry.name) << id;
+          EXPECT_EQ(job->pieces[at].geometry->name, entry.geometry->name) << id;
         }
       }
       EXPECT_EQ(at, job->pieces.size()) << id;
       // The text's strokes on the first part; the mount cut into every entry of its part's name.
-      EXPECT_FALSE(job->geometries.front().geometry.score_paths.empty()) << id;
-      for (const product::CutListEntry& entry : job->geometries) {
-        const bool mounted = !item.mounts.empty() && entry.geometry.name == item.mounts[0].part;
-        EXPECT_EQ(std::count(entry.geometry.holes_groups.begin(), entry.geometry.holes_groups.end(), "mount"),
+      EXPECT_FALSE(job->geometries.front().geometry->score_paths.empty()) << id;
+      for (const product::SharedCutListEntry& entry : job->geometries) {
+        const bool mounted = !item.mounts.empty() && entry.geometry->name == item.mounts[0].part;
+        EXPECT_EQ(std::count(entry.geometry->holes_groups.begin(), entry.geometry->holes_groups.end(), "mount"),
                   mounted ? 1 : 0)
-            << id << "/" << entry.geometry.name;
+            << id << "/" << entry.geometry->name;
       }
       ++assembled;
     }

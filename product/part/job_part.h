@@ -52,6 +52,14 @@ void expand_part_copies(std::vector<JobPart>& out, std::span<const CutListEntry>
 struct SharedCutListEntry {
   std::shared_ptr<const PartGeometry> geometry;
   std::uint32_t quantity = 0;
+
+  // Equal quantities and geometries equal in value (both null, or both set
+  // and equal), wherever each is held.
+  friend bool operator==(const SharedCutListEntry& a, const SharedCutListEntry& b) {
+    if (a.quantity != b.quantity) return false;
+    if (a.geometry == nullptr || b.geometry == nullptr) return a.geometry == b.geometry;
+    return a.geometry == b.geometry || *a.geometry == *b.geometry;
+  }
 };
 
 // The same, the copies of each entry pointing at the entry's own geometry

@@ -635,7 +635,8 @@ TEST_F(Views, SizingAndPartsReportTheLatestBuild) {
   {
     // A count past the signed 32-bit range is answered capped.
     std::lock_guard lock(session_->mutex);
-    session_->state.parts.push_back({product::PartGeometry("many", Polygon::rect(0, 0, 1, 1).value(), 5), 4294967295u});
+    session_->state.parts.push_back(
+        {std::make_shared<const product::PartGeometry>("many", Polygon::rect(0, 0, 1, 1).value(), 5), 4294967295u});
   }
   EXPECT_NE(get("/designs/" + id + "/parts").body.find(R"({"name":"many","quantity":2147483647}])"), std::string::npos);
   set_items(0);

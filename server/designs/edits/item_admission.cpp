@@ -64,7 +64,7 @@ EditResult<> check_item_decals(const design::JobItem& item, const mark::Settings
 
   for (const design::Decal& decal : item.decals) {
     const bool found = std::any_of(job->geometries.begin(), job->geometries.end(),
-                                   [&](const product::CutListEntry& part) { return part.geometry.name == decal.part; });
+                                   [&](const product::SharedCutListEntry& part) { return part.geometry->name == decal.part; });
     if (!found) {
       return fail(EditFailure::invalid("a decal targets part '" + decal.part + "', which a " + product_id(item) +
                                        " with these parameters doesn't have"));
@@ -73,7 +73,12 @@ EditResult<> check_item_decals(const design::JobItem& item, const mark::Settings
   const mark::Settings settings = design::order_settings(stock_params, item.params, item.order);
   Result<std::vector<design::Decal>> filled = product::fill_decal_payloads(item.decals, *item.product, settings);
   if (!filled) return fail(invalid_from(filled.error()));
-  auto placed = product::apply_decals(std::move(job->geometries), *filled, product::curve_fit_settings(settings));
+  // The decals are drawn on copies: the job's geometries are shared with the
+  // kept build.
+  std::vector<product::CutListEntry> parts;
+  parts.reserve(job->geometries.size());
+  for (const product::SharedCutListEntry& part : job->geometries) parts.push_back({*part.geometry, part.quantity});
+  auto placed = product::apply_decals(std::move(parts), *filled, product::curve_fit_settings(settings));
   if (!placed) return fail(invalid_from(placed.error()));
   return {};
 }

@@ -99,8 +99,9 @@ service::Response trial_sheet(const std::shared_ptr<DesignSession>& session, con
   if (const std::shared_ptr<NestThreads> threads = session->nests.lock(); threads == nullptr || threads->closed())
     token.cancel();
   auto watch = std::make_shared<TrialNestWatch>(session, token);
-  Result<job::JobNest, NestError> nested = run_with_token(
-      &token, [&] { return job::nest_parts(parts, query.board, length, design::keep_stock_setting(settings), watch); });
+  Result<job::JobNest, NestError> nested = run_with_token(&token, [&] {
+    return job::nest_shared_parts(parts, query.board, length, design::keep_stock_setting(settings), watch);
+  });
   if (!nested) return invalid(nested.error().text());
   Result<service::Response, ApiError> answer = svg_answer(run_with_token(&token, [&] {
     return exporting::write_panel_svg(*nested, nested->sheet.keep_stock, nested->sheet.cut_width, nullptr);

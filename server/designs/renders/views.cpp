@@ -234,8 +234,8 @@ service::Response parts_route(const AppState& state, service::Request& request) 
   {
     std::lock_guard lock((*session)->mutex);
     copied.reserve((*session)->state.parts.size());
-    for (const product::CutListEntry& entry : (*session)->state.parts)
-      copied.emplace_back(entry.geometry.name, entry.quantity);
+    for (const product::SharedCutListEntry& entry : (*session)->state.parts)
+      copied.emplace_back(entry.geometry->name, entry.quantity);
   }
   session->reset();
   JsonSink sink(32 + copied.size() * 48);

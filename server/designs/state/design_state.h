@@ -48,6 +48,7 @@
 #include "nest/search/placement_cache.h"
 #include "product/definition/ordered_map.h"
 #include "product/part/cut_list_entry.h"
+#include "product/part/job_part.h"
 #include "server/designs/state/edit_failure.h"
 #include "server/events/design_events.h"
 #include "server/state/design_registry.h"
@@ -78,7 +79,9 @@ struct StockSet {
 };
 
 // Built parts, each with its quantity: a stock's job's parts, or the design's.
-using PartList = std::vector<product::CutListEntry>;
+// The geometries are the job's own, shared read-only by the slot, the state
+// and the snapshot of an edit, never copied.
+using PartList = std::vector<product::SharedCutListEntry>;
 // A nest's result: shared, never changed once made.
 using NestedJob = std::shared_ptr<const job::JobNest>;
 

@@ -250,7 +250,7 @@ PartCounts part_counts(const PartList& parts) {
   PartCounts counts;
   counts.parts = capped(parts.size());
   std::uint64_t pieces = 0;
-  for (const product::CutListEntry& entry : parts) pieces = std::min(pieces + entry.quantity, kMaxCount);
+  for (const product::SharedCutListEntry& entry : parts) pieces = std::min(pieces + entry.quantity, kMaxCount);
   counts.pieces = capped(pieces);
   return counts;
 }

@@ -165,9 +165,9 @@ TEST_F(PieceCacheEdits, EveryKindOfEditLeavesThePartsOfAFreshBuild) {
   }
   // The sign's new definition is the one cut.
   const auto face = std::find_if(before.begin(), before.end(),
-                                 [](const product::CutListEntry& part) { return part.geometry.name == "face"; });
+                                 [](const product::SharedCutListEntry& part) { return part.geometry->name == "face"; });
   ASSERT_NE(face, before.end());
-  EXPECT_DOUBLE_EQ(face->geometry.outline.bounds().max_x - face->geometry.outline.bounds().min_x, 120.0);
+  EXPECT_DOUBLE_EQ(face->geometry->outline.bounds().max_x - face->geometry->outline.bounds().min_x, 120.0);
 }
 
 // An edit that does not rebuild leaves the built parts as they were: one

@@ -301,6 +301,37 @@ TEST(Rebuild, AnEditAfterNestsLandedAnnouncesOnceOnLanding) {
   EXPECT_TRUE(updates[1].summary.fits);
 }
 
+// A rebuild holds one copy of what it built: each stock's slot and the
+// design's part list point at the same geometries, and the landed nest's
+// pieces at those too.
+TEST(Rebuild, TheSlotsTheStateAndTheNestShareTheBuiltParts) {
+  Harness h;
+  ASSERT_TRUE(h.edit([](DesignState& state) {
+    state.stocks.others.push_back({"stock-2", "mdf", mark::Settings({{"SHEET_W", 400.0}, {"SHEET_L", 300.0}})});
+    state.items.push_back(item_of("a", plates()));
+    StoredItem b = item_of("b", plates());
+    b.body.stock = "stock-2";
+    b.body.quantity = 2;
+    state.items.push_back(b);
+  }));
+  for (const char* stock : {"stock-1", "stock-2"}) ASSERT_TRUE(await_stock_job(*h.session, stock, 30s)) << stock;
+  h.locked([](DesignState& state) {
+    std::size_t at = 0;
+    for (const auto& [id, slot] : state.nest_slots) {
+      ASSERT_FALSE(slot.parts.empty()) << id;
+      ASSERT_NE(slot.result, nullptr) << id;
+      for (const product::SharedCutListEntry& part : slot.parts) {
+        ASSERT_LT(at, state.parts.size());
+        EXPECT_EQ(part.geometry, state.parts[at++].geometry) << id << " " << part.geometry->name;
+        std::uint32_t pieces = 0;
+        for (const product::JobPart& piece : slot.result->parts) pieces += piece.geometry == part.geometry;
+        EXPECT_EQ(pieces, part.quantity) << id << " " << part.geometry->name;
+      }
+    }
+    EXPECT_EQ(at, state.parts.size());
+  });
+}
+
 TEST(Rebuild, ANestThatPanicsFailsItsSlotAndKeepsTheLastGoodResult) {
   Harness h;
   ASSERT_TRUE(h.edit([](DesignState& state) { state.items = {item_of("a", plates()), item_of("b", plates())}; }));
@@ -424,9 +455,9 @@ TEST(Rebuild, RolesSplitAnItemOverItsStocks) {
   ASSERT_EQ(jobs->size(), 2u);
   EXPECT_EQ((*jobs)[0].stock_id, "stock-1");
   ASSERT_EQ((*jobs)[0].job.geometries.size(), 1u);
-  EXPECT_EQ((*jobs)[0].job.geometries[0].geometry.name, "wall");
+  EXPECT_EQ((*jobs)[0].job.geometries[0].geometry->name, "wall");
   ASSERT_EQ((*jobs)[1].job.geometries.size(), 1u);
-  EXPECT_EQ((*jobs)[1].job.geometries[0].geometry.name, "bottom");
+  EXPECT_EQ((*jobs)[1].job.geometries[0].geometry->name, "bottom");
   // Both stocks' jobs build the item with the same settings: the second job
   // takes the first one's kept build.
   std::lock_guard lock(product->builds_lock);

@@ -77,8 +77,10 @@ void expect_same_share(const DesignSnapshot& a, const DesignSnapshot& b, const s
   EXPECT_EQ(a.isolate_unbuildable, b.isolate_unbuildable) << where;
 }
 
-product::CutListEntry plate(std::string name, double w, std::uint32_t quantity) {
-  return {product::PartGeometry(std::move(name), geometry::Polygon::rect(0, 0, w, w / 2).value(), 5.0), quantity};
+product::SharedCutListEntry plate(std::string name, double w, std::uint32_t quantity) {
+  return {std::make_shared<const product::PartGeometry>(std::move(name), geometry::Polygon::rect(0, 0, w, w / 2).value(),
+                                                        5.0),
+          quantity};
 }
 
 StoredItem item(std::mt19937& rng, int n) {
@@ -225,13 +227,14 @@ TEST(DesignState, TheSnapshotCopiesDeeplyAndKeepsAbsentAndEmptyApart) {
   // Change the state in place through every kind of member the snapshot holds.
   state.items[0].body.params.set("L", -1.0);
   state.items[0].body.decals[0].payload = "changed";
-  state.parts[0].geometry.name = "renamed";
-  state.parts[0].geometry.holes.push_back(geometry::Polygon::rect(1, 1, 2, 2).value());
+  // The built parts are read-only and shared: a new list in the state
+  // leaves the snapshot's as it was.
+  state.parts[0] = plate("renamed", 40, 7);
   state.stocks.others[0].params.set("T", 99.0);
   EXPECT_NE(snapshot.items[0].body.params.number("L", 0), -1.0);
   EXPECT_NE(snapshot.items[0].body.decals[0].payload, "changed");
-  EXPECT_EQ(snapshot.parts[0].geometry.name, "front");
-  EXPECT_TRUE(snapshot.parts[0].geometry.holes.empty());
+  EXPECT_EQ(snapshot.parts[0].geometry->name, "front");
+  EXPECT_EQ(snapshot.parts[0].quantity, 2u);
   EXPECT_EQ(snapshot.stocks.others[0].params.number("T", 0), 6.0);
   EXPECT_EQ(snapshot.items[0].body.product, state.items[0].body.product);  // products are shared
   EXPECT_FALSE(snapshot.items[0].maker_qr.has_value());

@@ -170,7 +170,8 @@ TEST(SheetSummary, AHoleHoldingAPieceCountsAtFullSizeAndAFreeHoleShrinks) {
   nest.sheet.width = 200;
   nest.sheet.length = 150;
   nest.sheet.keep_stock = 4;
-  const PartList parts = {{frame, 1}, {small, 3}};
+  const PartList parts = {{std::make_shared<const product::PartGeometry>(frame), 1},
+                          {std::make_shared<const product::PartGeometry>(small), 3}};
 
   const Result<api_model::SheetSummary> summary = stock_sizing_summary(parts, nest);
   ASSERT_TRUE(summary) << summary.error().message;
@@ -268,8 +269,8 @@ TEST(SheetSummary, CountsSaturate) {
   nest.sheet.width = 10;
   nest.sheet.length = 10;
   nest.unplaced.assign(3, 0);
-  const PartList parts = {{product::PartGeometry("a", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 0xFFFFFFFFu},
-                          {product::PartGeometry("b", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 0xFFFFFFFFu}};
+  const PartList parts = {{std::make_shared<const product::PartGeometry>("a", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 0xFFFFFFFFu},
+                          {std::make_shared<const product::PartGeometry>("b", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 0xFFFFFFFFu}};
   const Result<api_model::SheetSummary> summary = stock_sizing_summary(parts, nest);
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->pieces, 2147483647);
@@ -295,8 +296,8 @@ TEST(SheetSummary, AManualLayoutCountsThePiecesNoPlacementNames) {
   nest.sheet.width = 100;
   nest.sheet.length = 100;
   for (const char* label : {"0/a#0", "0/a#1", "0/b#0"}) nest.parts.push_back({"item-0", label, nullptr, nullptr});
-  const PartList parts = {{product::PartGeometry("a", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 2},
-                          {product::PartGeometry("b", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 1}};
+  const PartList parts = {{std::make_shared<const product::PartGeometry>("a", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 2},
+                          {std::make_shared<const product::PartGeometry>("b", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 1}};
   struct Case {
     std::vector<design::PiecePose> placed;
     std::int32_t unplaced;

@@ -11,7 +11,7 @@
 #include "base/unique_fd.h"
 #include "base/xml/xml_reader.h"
 
-namespace kolvo::exporting {
+namespace kolvo {
 namespace {
 
 std::string system_text(int error) { return std::system_category().message(error); }
@@ -90,4 +90,4 @@ Result<std::string> read_checked_file(std::string_view path, CheckedFileKind kin
   return bytes;
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo

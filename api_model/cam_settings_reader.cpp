@@ -1,7 +1,6 @@
 #include "api_model/cam_settings_reader.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/float_text.h"
+#include "base/quoted_text.h"
 
 namespace kolvo::api_model {
 
@@ -23,30 +23,6 @@ constexpr double kTabFloorMm = 3.0;
 
 Unexpected<Error> invalid_type(const ordered_json& value, std::string_view expected) {
   return fail("invalid type: " + describe_json_value(value) + ", expected " + std::string(expected));
-}
-
-// Quotes, backslashes and control characters escaped, as the messages show texts.
-std::string escaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          char code[12];
-          std::snprintf(code, sizeof code, "\\u{%x}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-          out += code;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out;
 }
 
 // One member's reader: null is handled by each, as its kind says.
@@ -200,7 +176,7 @@ std::string describe_json_value(const ordered_json& value) {
     case ordered_json::value_t::number_unsigned:
       return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
     case ordered_json::value_t::number_float: return "floating point `" + format_debug(value.get<double>()) + "`";
-    case ordered_json::value_t::string: return "string \"" + escaped(value.get_ref<const std::string&>()) + "\"";
+    case ordered_json::value_t::string: return "string " + quoted_text(value.get_ref<const std::string&>());
     case ordered_json::value_t::array: return "sequence";
     case ordered_json::value_t::object: return "map";
     case ordered_json::value_t::binary:

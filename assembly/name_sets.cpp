@@ -1,12 +1,13 @@
 #include "assembly/name_sets.h"
 
+#include "base/quoted_text.h"
 #include "product/definition/toml_value.h"
 
 namespace kolvo::assembly {
 
 NameSet names_to_set(std::span<const std::string> names) { return NameSet(names.begin(), names.end()); }
 
-std::string quoted_name(std::string_view name) { return product::quoted_text(name); }
+std::string quoted_name(std::string_view name) { return quoted_text(name); }
 
 namespace {
 

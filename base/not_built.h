@@ -1,6 +1,8 @@
-// The failure of an operation the program lacks (a builder, a mate family, a
-// mode): a clear sentence and the code "not_built", never a made-up answer.
-// Every layer fails this way, so callers can tell a lack from a real failure.
+// The failure of a wiring fault: a slot that a higher layer fills at start-up
+// (the outline language, the assembled model, the YAML design reader, …) is
+// empty, or a builder the program lacks was reached. The user reads an
+// "internal error: …" sentence, never a made-up answer; the code "not_built"
+// lets callers and tests tell such a fault from a real failure.
 #pragma once
 
 #include <string>
@@ -9,9 +11,13 @@
 
 namespace kolvo {
 
-// "{what} is not built yet", e.g. not_built_yet("the product cut list").
-inline Unexpected<Error> not_built_yet(const std::string& what) {
-  return fail(what + " is not built yet", "not_built");
+// "internal error: {what}", e.g. internal_error("the part has no builder").
+inline Unexpected<Error> internal_error(const std::string& what) {
+  return fail("internal error: " + what, "not_built");
 }
+
+// "internal error: {what} is not installed", for a start-up slot left empty,
+// e.g. not_installed("the outline language").
+inline Unexpected<Error> not_installed(const std::string& what) { return internal_error(what + " is not installed"); }
 
 }  // namespace kolvo

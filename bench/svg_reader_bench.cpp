@@ -35,7 +35,7 @@ std::string flat_document(int count) {
 void BM_XmlDocument(benchmark::State& state) {
   const std::string text = flat_document(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto document = kolvo::exporting::read_xml_document(text);
+    auto document = kolvo::read_xml_document(text);
     benchmark::DoNotOptimize(document);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

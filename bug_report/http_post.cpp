@@ -20,6 +20,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/unique_fd.h"
+
 namespace kolvo::bug_report {
 
 namespace {
@@ -65,23 +67,6 @@ class SigpipeGuard {
   bool was_pending_ = false;
 };
 
-class Socket {
- public:
-  explicit Socket(int fd = -1) : fd_(fd) {}
-  ~Socket() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Socket& operator=(Socket&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 std::string address_text(const sockaddr* address) {
   char text[INET6_ADDRSTRLEN] = {};
   if (address->sa_family == AF_INET6) {
@@ -117,7 +102,7 @@ int connect_within(int fd, const addrinfo& address) {
   return 0;
 }
 
-ReportResult<Socket> connect_to(const RequestTarget& target) {
+ReportResult<UniqueFd> connect_to(const RequestTarget& target) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -131,12 +116,12 @@ ReportResult<Socket> connect_to(const RequestTarget& target) {
   const std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
   std::string last_failure = "no address for " + target.host;
   for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
-    Socket socket(::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol));
-    const int error = socket.fd() < 0 ? errno : connect_within(socket.fd(), *address);
+    UniqueFd socket(::socket(address->ai_family, address->ai_socktype | SOCK_CLOEXEC, address->ai_protocol));
+    const int error = socket.get() < 0 ? errno : connect_within(socket.get(), *address);
     if (error == 0) {
       const timeval limit{static_cast<time_t>(kReadWriteTimeout.count()), 0};
-      if (::setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
-          ::setsockopt(socket.fd(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) {
+      if (::setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0 ||
+          ::setsockopt(socket.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) {
         return intake_failure(system_text(errno));
       }
       return socket;
@@ -295,9 +280,9 @@ ReportResult<IntakeAnswer> http_post(std::string_view url, std::span<const Heade
   KOLVO_TRY(RequestTarget target, parse_report_url(url));
   const std::string request = build_request(target, headers, body);
   const SigpipeGuard no_sigpipe;
-  KOLVO_TRY(Socket socket, connect_to(target));
-  KOLVO_TRY(Bytes received, target.tls ? exchange_tls(socket.fd(), target.host, request)
-                                       : exchange_plain(socket.fd(), request));
+  KOLVO_TRY(UniqueFd socket, connect_to(target));
+  KOLVO_TRY(Bytes received, target.tls ? exchange_tls(socket.get(), target.host, request)
+                                       : exchange_plain(socket.get(), request));
   return parse_intake_answer(received);
 }
 

@@ -67,7 +67,7 @@ Result<SharedArt> filled_text_art(std::string_view font, std::string_view payloa
     if (!decoded) return fail(kNotAValidFont);
     bytes = std::move(*decoded);
   } else {
-    auto read = exporting::read_checked_file(font, exporting::CheckedFileKind::Font);
+    auto read = read_checked_file(font, CheckedFileKind::Font);
     if (!read) return fail(std::string(kNotAValidFont) + ": " + read.error().message);
     bytes = std::move(read).value();
   }
@@ -143,7 +143,7 @@ void release_decal_art_of(std::string_view kind, std::string_view payload) {
   if (kind == "svg") {
     if (unicode::trim_white_space(payload).starts_with('<')) {
       release_svg_memo_of(payload);
-    } else if (auto text = exporting::read_checked_file(payload, exporting::CheckedFileKind::Svg)) {
+    } else if (auto text = read_checked_file(payload, CheckedFileKind::Svg)) {
       release_svg_memo_of(*text);
     }
   } else if (kind == "raster") {

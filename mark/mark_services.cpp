@@ -33,38 +33,38 @@ std::shared_ptr<const MarkServices> mark_services() {
 
 Result<geometry::Polygon> outline_from_steps(product::EvalScope& scope, const product::TomlValue& outline) {
   const std::shared_ptr<const MarkServices> services = mark_services();
-  if (!services->outline_from_steps) return not_built_yet("the outline language");
+  if (!services->outline_from_steps) return not_installed("the outline language");
   return services->outline_from_steps(scope, outline);
 }
 
 Result<std::shared_ptr<const Art>> maker_logo_art(const Settings& settings) {
   const std::shared_ptr<const MarkServices> services = mark_services();
-  if (!services->maker_logo_art) return not_built_yet("the maker's logo art");
+  if (!services->maker_logo_art) return not_installed("the maker's logo art");
   return services->maker_logo_art(settings);
 }
 
 Result<std::shared_ptr<const Art>> maker_lettermark_art(const Settings& settings) {
   const std::shared_ptr<const MarkServices> services = mark_services();
-  if (!services->maker_lettermark_art) return not_built_yet("the maker's lettermark art");
+  if (!services->maker_lettermark_art) return not_installed("the maker's lettermark art");
   return services->maker_lettermark_art(settings);
 }
 
 Result<std::shared_ptr<const Art>> maker_mark_art(const Settings& settings) {
   const std::shared_ptr<const MarkServices> services = mark_services();
-  if (!services->maker_mark_art) return not_built_yet("the maker's mark art");
+  if (!services->maker_mark_art) return not_installed("the maker's mark art");
   return services->maker_mark_art(settings);
 }
 
 Result<std::vector<std::string>> order_serial_lines(const Settings& settings) {
   const std::shared_ptr<const MarkServices> services = mark_services();
-  if (!services->order_serial_lines) return not_built_yet("the order and serial lines");
+  if (!services->order_serial_lines) return not_installed("the order and serial line service");
   return services->order_serial_lines(settings);
 }
 
 Result<product::PartGeometry> apply_patterns(product::PartGeometry part, const geometry::PolygonSet& region,
                                              std::string_view pattern, double cell_size, std::uint8_t look) {
   const std::shared_ptr<const MarkServices> services = mark_services();
-  if (!services->apply_patterns) return not_built_yet("face patterns");
+  if (!services->apply_patterns) return not_installed("the face pattern service");
   return services->apply_patterns(std::move(part), region, pattern, cell_size, look);
 }
 

@@ -53,11 +53,11 @@ void install_mark_services(MarkServices services);
 // The installed services (an empty set until something is installed).
 std::shared_ptr<const MarkServices> mark_services();
 
-// The installed outline_from_steps, or "the outline language is not built yet"
-// (code not_built) when nothing is installed.
+// The installed outline_from_steps, or "internal error: the outline language is
+// not installed" (code not_built) when nothing is installed.
 Result<geometry::Polygon> outline_from_steps(product::EvalScope& scope, const product::TomlValue& outline);
 
-// The installed slots, each failing as not built while nothing is installed.
+// The installed slots, each failing as not installed while nothing is installed.
 Result<std::shared_ptr<const Art>> maker_logo_art(const Settings& settings);
 Result<std::shared_ptr<const Art>> maker_lettermark_art(const Settings& settings);
 Result<std::shared_ptr<const Art>> maker_mark_art(const Settings& settings);

@@ -210,7 +210,7 @@ Result<std::string> raster_bytes(std::string_view payload) {
     if (!bytes) return fail(std::string(kNotPng));
     return std::move(*bytes);
   }
-  auto bytes = exporting::read_checked_file(payload, exporting::CheckedFileKind::Png);
+  auto bytes = read_checked_file(payload, CheckedFileKind::Png);
   if (!bytes) return fail("cannot read the raster image: " + bytes.error().message);
   return std::move(bytes).value();
 }

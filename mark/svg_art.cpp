@@ -133,7 +133,7 @@ Result<std::shared_ptr<const ArtPiece>> parse_svg_art(std::string_view text) {
 }
 
 Result<std::shared_ptr<const ArtPiece>> read_svg_artwork(std::string_view path) {
-  auto text = exporting::read_checked_file(path, exporting::CheckedFileKind::Svg);
+  auto text = read_checked_file(path, CheckedFileKind::Svg);
   if (!text) return fail("cannot read SVG artwork: " + text.error().message);
   return parse_svg_art(*text);
 }

@@ -26,7 +26,7 @@ namespace kolvo::mark {
 // most the checked reader's 16 MiB (inline markup too), its outlines at most
 // kSvgArtMaxSegments edges together (entities can expand a small file into
 // far more path data than its bytes suggest).
-inline constexpr std::size_t kSvgArtMaxBytes = exporting::kCheckedFileMaxBytes;
+inline constexpr std::size_t kSvgArtMaxBytes = kCheckedFileMaxBytes;
 inline constexpr std::size_t kSvgArtMaxSegments = 500'000;
 
 // Fails with "SVG artwork of {n} bytes is more than the 16777216 bytes one

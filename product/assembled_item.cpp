@@ -159,7 +159,7 @@ Result<std::optional<FoldFrame>> product_fold_frame(const DefinedProduct& produc
 Result<std::optional<PlacedParts>> product_assembly(const DefinedProduct& product, const Settings& settings,
                                                     const std::vector<std::shared_ptr<const Decal>>& decals) {
   const std::shared_ptr<const AssemblyModelService> service = assembly_service();
-  if (!service) return not_built_yet("the assembled model");
+  if (!service) return not_installed("the assembled model");
   KOLVO_TRY(std::optional<FoldFrame> fold, product.fold_frame(settings));
   if (!fold) return std::optional<PlacedParts>();
   KOLVO_TRY(std::vector<CutListEntry> pieces, product.cut_pieces(settings));

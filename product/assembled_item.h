@@ -6,7 +6,7 @@
 // The assembly model is built a layer above the products: the assembly layer
 // installs its builder at start-up (install_assembly_model_service); until it
 // does, the assembled item, its decorated form and its linked copies fail as
-// not built yet.
+// not installed.
 #pragma once
 
 #include <cstdint>

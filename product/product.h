@@ -5,8 +5,8 @@
 // A Product is immutable: no operation changes it, those that take settings
 // evaluate the definition anew on every call and cache nothing, and any number
 // of threads may call one product at once. Results are owned by the caller.
-// An operation whose machinery the program lacks fails with a "not built yet"
-// message (code "not_built").
+// An operation whose machinery the program lacks fails with an "internal
+// error: …" message (code "not_built").
 #pragma once
 
 #include <map>

@@ -100,6 +100,7 @@ TEST(CamSettings, ReadsConvertsAndNormalises) {
       {R"({"material":"a\"b\\c\nd"})",
        "- - tabs 0/0 \"a\"b\\c\nd\" 0 - - pocket 0.3 -/- -/- 0 - -/- 0 0.3 0 150 0 - -/- ramp 45 auto 0 -"},
       {R"({"score_outlines":"q\"\\\n\u0001"})", "invalid type: string \"q\\\"\\\\\\n\\u{1}\", expected a boolean"},
+      {R"({"score_outlines":"\u0000\u007f"})", "invalid type: string \"\\0\\u{7f}\", expected a boolean"},
       // The first failure in the object's order ends the reading.
       {R"({"machine":1,"engrave_tool":2})", "invalid type: integer `1`, expected a string"},
       // Laser overrides.

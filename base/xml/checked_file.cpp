@@ -8,25 +8,11 @@
 #include <system_error>
 
 #include "base/unicode.h"
+#include "base/unique_fd.h"
 #include "base/xml/xml_reader.h"
 
-namespace kolvo::exporting {
+namespace kolvo {
 namespace {
-
-// Closes the descriptor on every way out.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string system_text(int error) { return std::system_category().message(error); }
 
@@ -73,7 +59,7 @@ Result<std::string> read_checked_file(std::string_view path, CheckedFileKind kin
 
   // O_NONBLOCK: opening a FIFO without a writer must not hang; the type
   // check below refuses it before any read.
-  FileDescriptor fd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  UniqueFd fd(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) return refuse(system_text(errno));
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return refuse(system_text(errno));
@@ -104,4 +90,4 @@ Result<std::string> read_checked_file(std::string_view path, CheckedFileKind kin
   return bytes;
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo

@@ -18,7 +18,7 @@
 
 #include "base/result.h"
 
-namespace kolvo::exporting {
+namespace kolvo {
 
 enum class CheckedFileKind {
   Svg,   // UTF-8 XML whose root element is svg (any prefix, any letter case)
@@ -41,4 +41,4 @@ Result<std::string> read_checked_file(std::string_view path, CheckedFileKind kin
 // URIs): whether `bytes` are of the kind.
 bool has_file_kind(std::string_view bytes, CheckedFileKind kind);
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo

@@ -1,6 +1,6 @@
 #include "base/xml/svg_error.h"
 
-namespace kolvo::exporting {
+namespace kolvo {
 
 std::string SvgError::text() const {
   switch (kind) {
@@ -14,4 +14,4 @@ std::string SvgError::text() const {
   return message;
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo

@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 
-namespace kolvo::exporting {
+namespace kolvo {
 
 enum class SvgErrorKind { InvalidArgument, InvalidState, Parse };
 
@@ -32,6 +32,5 @@ using SvgResult = Result<T, SvgError>;
 using SvgStatus = Result<void, SvgError>;
 
 inline Unexpected<SvgError> fail(SvgError error) { return Unexpected<SvgError>{std::move(error)}; }
-using ::kolvo::fail;  // keep fail("sentence") visible beside the overload above
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo

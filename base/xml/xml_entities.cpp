@@ -5,7 +5,7 @@
 
 #include "base/unicode.h"
 
-namespace kolvo::exporting {
+namespace kolvo {
 namespace {
 
 bool is_ascii_space(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
@@ -293,4 +293,4 @@ Result<std::string> normalize_attribute_value(std::string_view raw, const Entity
   return out;
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo

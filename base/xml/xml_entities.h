@@ -20,7 +20,7 @@
 
 #include "base/result.h"
 
-namespace kolvo::exporting {
+namespace kolvo {
 
 inline constexpr std::size_t kEntityBudget = 1048576;              // per attribute value (2^20)
 inline constexpr std::size_t kDocumentEntityBudget = 16777216;     // per document (16 MiB)
@@ -60,4 +60,4 @@ Result<std::string> normalize_attribute_value(std::string_view raw, const Entity
                                               bool external_subset, EntityBudget& budget,
                                               unsigned depth = kEntityDepth);
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo

@@ -5,7 +5,7 @@
 
 #include "base/ascii.h"
 
-namespace kolvo::exporting {
+namespace kolvo {
 namespace {
 
 bool starts_with(std::string_view text, std::size_t at, std::string_view prefix) {
@@ -237,4 +237,4 @@ std::string XmlAttributeScanner::expected_eq(std::size_t at) {
   return "position " + std::to_string(at) + ": attribute key must be directly followed by `=` or space";
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo

@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-namespace kolvo::exporting {
+namespace kolvo {
 
 // White space of the markup syntax (between attributes, after tag names).
 inline bool is_xml_markup_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -103,4 +103,4 @@ class XmlAttributeScanner {
   std::unordered_map<std::string_view, std::size_t> seen_;
 };
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo

@@ -9,7 +9,7 @@
 #include "base/xml/xml_entities.h"
 #include "base/xml/xml_pull_reader.h"
 
-namespace kolvo::exporting {
+namespace kolvo {
 namespace {
 
 std::u16string utf16_of(std::string_view text) {
@@ -182,4 +182,4 @@ SvgResult<XmlDocument> read_xml_document(std::string_view text) {
   }
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo

@@ -21,7 +21,7 @@
 
 #include "base/xml/svg_error.h"
 
-namespace kolvo::exporting {
+namespace kolvo {
 
 struct XmlAttribute {
   std::string name;   // as written, prefix included
@@ -62,4 +62,4 @@ std::optional<std::string> check_xml_name(std::string_view name);
 // The Parse error "line {}: {}" for a failure at a byte position of `text`.
 SvgError positioned_error(std::string_view text, std::size_t position, std::string_view message);
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo

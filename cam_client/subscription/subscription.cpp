@@ -9,6 +9,7 @@
 
 #include "api_model/json_text.h"
 #include "base/log.h"
+#include "base/quoted_text.h"
 #include "service/deferred_join.h"
 #include "service/ws_client.h"
 
@@ -58,30 +59,6 @@ ordered_json data_member(const ordered_json& object) {
   return found == object.end() ? ordered_json() : *found;
 }
 
-std::string quoted_debug(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u{";
-          if (static_cast<unsigned char>(c) >= 16) out += kHex[static_cast<unsigned char>(c) >> 4];
-          out += kHex[static_cast<unsigned char>(c) & 15];
-          out += '}';
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
 CamError internal_error(std::string message) {
   return CamError::api(CamApiError{ErrorDto{"internal", std::move(message), std::nullopt, std::nullopt}, 0});
 }
@@ -90,7 +67,7 @@ CamError internal_error(std::string message) {
 
 std::string channel_debug_text(const SubscriptionChannel& channel) {
   switch (channel.kind) {
-    case SubscriptionChannel::Kind::Project: return "Project(" + quoted_debug(channel.project_id) + ")";
+    case SubscriptionChannel::Kind::Project: return "Project(" + quoted_text(channel.project_id) + ")";
     case SubscriptionChannel::Kind::Projects: return "Projects";
     case SubscriptionChannel::Kind::Library: return "Library";
   }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/unique_fd.h"
 #include "design/components/file_references.h"
 #include "design/components/toml_table.h"
 #include "product/definition/toml_document.h"
@@ -21,12 +22,9 @@ constexpr std::string_view kAssetPrefix = "asset:";
 Result<std::string> read_library_text(const std::string& path) {
   auto failure = [&path](std::string_view reason) { return fail(path + ": " + std::string(reason)); };
   if (path.find('\0') != std::string::npos) return failure("the path holds a NUL character");
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return failure(std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid()) return failure(std::strerror(errno));
+  const int fd = file.get();
   struct stat info {};
   if (::fstat(fd, &info) != 0) return failure(std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return failure("not a regular file");

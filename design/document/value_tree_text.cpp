@@ -5,8 +5,8 @@
 #include <type_traits>
 
 #include "base/float_text.h"
+#include "base/quoted_text.h"
 #include "mark/base/plain_number.h"
-#include "product/definition/toml_value.h"
 
 namespace kolvo::design {
 namespace {
@@ -23,7 +23,7 @@ void append_debug(std::string& out, const ValueTree& tree) {
           for (const auto& [key, value] : payload) {
             if (!first) out += ", ";
             first = false;
-            out += product::quoted_text(key);
+            out += quoted_text(key);
             out += ": ";
             append_debug(out, value);
           }
@@ -40,7 +40,7 @@ void append_debug(std::string& out, const ValueTree& tree) {
         } else if constexpr (std::is_same_v<T, double>) {
           out += "Real(" + format_debug(payload) + ")";
         } else if constexpr (std::is_same_v<T, std::string>) {
-          out += "Text(" + product::quoted_text(payload) + ")";
+          out += "Text(" + quoted_text(payload) + ")";
         } else if constexpr (std::is_same_v<T, bool>) {
           out += payload ? "Boolean(true)" : "Boolean(false)";
         } else {

@@ -27,7 +27,7 @@ bool item_parts_probe_installed() { return current_probe() != nullptr; }
 
 Result<std::unique_ptr<ItemParts>> assemble_item_parts(const JobItem& item, const mark::Settings& stock) {
   std::shared_ptr<const ItemPartsProbe> probe = current_probe();
-  if (!probe) return not_built_yet("assembling an item's parts for its decal and mount checks");
+  if (!probe) return not_installed("the assembly of an item's parts for its decal and mount checks");
   try {
     return probe->assemble(item, stock);
   } catch (const std::exception& thrown) {

@@ -1,7 +1,7 @@
 // What the item check needs of the job pipeline, which sits above this layer:
 // the parts of a one-item job, a decal drawn onto them and a mount cut into
 // them. The job layer registers its probe at start-up; until one is
-// registered, assembling fails "not built" and the item's decals and mounts
+// registered, assembling fails as not installed and the item's decals and mounts
 // pass unchecked, as they do whenever the item's parts cannot be assembled.
 #pragma once
 
@@ -63,9 +63,9 @@ void set_item_parts_probe(std::shared_ptr<const ItemPartsProbe> probe);
 // Whether a probe is installed (the program's start-up check).
 bool item_parts_probe_installed();
 
-// The parts of the one-item job through the installed probe: "assembling an
-// item's parts for its decal and mount checks is not built yet" (code
-// not_built) without one; what a throwing probe said, as a failure.
+// The parts of the one-item job through the installed probe: "internal error:
+// the assembly of an item's parts for its decal and mount checks is not
+// installed" (code not_built) without one; what a throwing probe said, as a failure.
 Result<std::unique_ptr<ItemParts>> assemble_item_parts(const JobItem& item, const mark::Settings& stock);
 
 }  // namespace kolvo::design::repair

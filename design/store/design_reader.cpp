@@ -202,6 +202,13 @@ class RowReader {
   // The item a row's `item_id` names, or none (an integer that is no item's
   // id, or no integer at all: a row no item would find).
   std::optional<std::size_t> owner(const Statement& row, Column item_id) const;
+  // One pass over the decal or mount TABLE: each row of a known item is read
+  // by READ_ONE into that item's LIST, within the per-item cap on WHAT.
+  template <class Value, class Columns>
+  Status read_part_table(Connection& db, std::string_view table, const std::string& what,
+                         std::vector<PartRow<Value>> ItemParts::*list,
+                         Result<Value> (RowReader::*read_one)(const Statement&, const Columns&, std::uint32_t,
+                                                               RepairReport&));
 
   const AssetTable* assets_;
   OpenBudget* budget_;
@@ -522,46 +529,35 @@ std::optional<std::size_t> RowReader::owner(const Statement& row, Column item_id
   return found->second;
 }
 
+template <class Value, class Columns>
+Status RowReader::read_part_table(Connection& db, std::string_view table, const std::string& what,
+                                  std::vector<PartRow<Value>> ItemParts::*list,
+                                  Result<Value> (RowReader::*read_one)(const Statement&, const Columns&,
+                                                                       std::uint32_t, RepairReport&)) {
+  KOLVO_TRY(Statement query, db.prepare("SELECT * FROM " + std::string(table) + " NOT INDEXED"));
+  KOLVO_TRY(Column item_id, query.column("item_id"));
+  KOLVO_TRY(Column position, query.column("position"));
+  KOLVO_TRY(Columns columns, Columns::of(query));
+  while (true) {
+    KOLVO_TRY(bool row, query.step());
+    if (!row) return ok();
+    std::optional<std::size_t> index = owner(query, item_id);
+    if (!index) continue;
+    std::vector<PartRow<Value>>& rows = parts_[*index].*list;
+    KOLVO_TRY_STATUS(budget_->check_per_item(rows.size() + 1, what));
+    PartRow<Value> read;
+    KOLVO_TRY(read.position, query.integer(position));
+    KOLVO_TRY(read.value, (this->*read_one)(query, columns, static_cast<std::uint32_t>(*index), read.notes));
+    rows.push_back(std::move(read));
+  }
+}
+
 Status RowReader::read_item_parts(Connection& db, const std::vector<std::int64_t>& item_ids) {
   item_index_.reserve(item_ids.size());
   for (std::size_t i = 0; i < item_ids.size(); ++i) item_index_.emplace(item_ids[i], i);
   parts_.resize(item_ids.size());
-  {
-    KOLVO_TRY(Statement query, db.prepare("SELECT * FROM decal NOT INDEXED"));
-    KOLVO_TRY(Column item_id, query.column("item_id"));
-    KOLVO_TRY(Column position, query.column("position"));
-    KOLVO_TRY(DecalColumns columns, DecalColumns::of(query));
-    while (true) {
-      KOLVO_TRY(bool row, query.step());
-      if (!row) break;
-      std::optional<std::size_t> index = owner(query, item_id);
-      if (!index) continue;
-      ItemParts& item = parts_[*index];
-      KOLVO_TRY_STATUS(budget_->check_per_item(item.decals.size() + 1, "decals"));
-      PartRow<Decal> read;
-      KOLVO_TRY(read.position, query.integer(position));
-      KOLVO_TRY(read.value, decal(query, columns, static_cast<std::uint32_t>(*index), read.notes));
-      item.decals.push_back(std::move(read));
-    }
-  }
-  {
-    KOLVO_TRY(Statement query, db.prepare("SELECT * FROM mount NOT INDEXED"));
-    KOLVO_TRY(Column item_id, query.column("item_id"));
-    KOLVO_TRY(Column position, query.column("position"));
-    KOLVO_TRY(MountColumns columns, MountColumns::of(query));
-    while (true) {
-      KOLVO_TRY(bool row, query.step());
-      if (!row) break;
-      std::optional<std::size_t> index = owner(query, item_id);
-      if (!index) continue;
-      ItemParts& item = parts_[*index];
-      KOLVO_TRY_STATUS(budget_->check_per_item(item.mounts.size() + 1, "mounts"));
-      PartRow<Mount> read;
-      KOLVO_TRY(read.position, query.integer(position));
-      KOLVO_TRY(read.value, mount(query, columns, static_cast<std::uint32_t>(*index), read.notes));
-      item.mounts.push_back(std::move(read));
-    }
-  }
+  KOLVO_TRY_STATUS(read_part_table(db, "decal", "decals", &ItemParts::decals, &RowReader::decal));
+  KOLVO_TRY_STATUS(read_part_table(db, "mount", "mounts", &ItemParts::mounts, &RowReader::mount));
   KOLVO_TRY(Statement query, db.prepare("SELECT item_id, role, stock FROM item_stock_role NOT INDEXED"));
   KOLVO_TRY(Column item_id, query.column("item_id"));
   while (true) {

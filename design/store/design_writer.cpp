@@ -197,7 +197,7 @@ Result<std::optional<std::string>> write_svg_asset(AssetWriter& assets, std::str
     markup = std::string(text);
   } else {
     if (!assets.read_files) return std::optional<std::string>();
-    auto file = exporting::read_checked_file(text, exporting::CheckedFileKind::Svg);
+    auto file = read_checked_file(text, CheckedFileKind::Svg);
     if (!file) return std::optional<std::string>();  // the name stays as written
     markup = *file;
   }
@@ -214,8 +214,8 @@ Result<std::optional<std::string>> write_data_asset(AssetWriter& assets, std::st
     bytes.assign(decoded->begin(), decoded->end());
   } else {
     if (!assets.read_files) return std::optional<std::string>();
-    exporting::CheckedFileKind kind = type == "png" ? exporting::CheckedFileKind::Png : exporting::CheckedFileKind::Font;
-    auto file = exporting::read_checked_file(text, kind);
+    CheckedFileKind kind = type == "png" ? CheckedFileKind::Png : CheckedFileKind::Font;
+    auto file = read_checked_file(text, kind);
     if (!file) return std::optional<std::string>();
     bytes.assign(file->begin(), file->end());
   }

@@ -18,6 +18,7 @@
 #include "base/log.h"
 #include "base/not_built.h"
 #include "base/unicode.h"
+#include "base/unique_fd.h"
 #include "design/store/design_reader.h"
 #include "design/store/design_writer.h"
 #include "design/store/file_replace.h"
@@ -46,21 +47,16 @@ enum class Form { Sqlite, Yaml };
 // An open design file, checked to be a regular file within the size cap.
 class DesignFile {
  public:
-  DesignFile(int fd, std::size_t size) : fd_(fd), size_(size) {}
-  DesignFile(DesignFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+  DesignFile(UniqueFd fd, std::size_t size) : fd_(std::move(fd)), size_(size) {}
+  DesignFile(DesignFile&&) noexcept = default;
   DesignFile& operator=(DesignFile&&) = delete;
-  DesignFile(const DesignFile&) = delete;
-  DesignFile& operator=(const DesignFile&) = delete;
-  ~DesignFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   std::size_t size() const { return size_; }
   // The same file, its size now known.
-  DesignFile sized(std::size_t size) && { return DesignFile(std::exchange(fd_, -1), size); }
+  DesignFile sized(std::size_t size) && { return DesignFile(std::move(fd_), size); }
 
  private:
-  int fd_;
+  UniqueFd fd_;
   std::size_t size_;
 };
 
@@ -68,13 +64,14 @@ class DesignFile {
 // a file above the cap is refused, and a final name that is a symbolic link
 // is refused (links in the folders above it are followed).
 Result<DesignFile> open_checked(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
+  UniqueFd opened(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+  if (!opened.valid()) {
     int error = errno;
     if (error == ELOOP) return fail("cannot read " + shown(path) + ": the file is a symbolic link");
     return fail("cannot read " + shown(path) + ": " + std::strerror(error));
   }
-  DesignFile file(fd, 0);
+  const int fd = opened.get();
+  DesignFile file(std::move(opened), 0);
   struct stat info{};
   if (::fstat(fd, &info) != 0) return fail("cannot read " + shown(path) + ": " + std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return fail("cannot read " + shown(path) + ": not a regular file");
@@ -266,7 +263,7 @@ Status write_private_file(const std::string& path, int from, std::size_t size) {
 Result<Connection> recover_from_journal(const DesignFile& file, const std::string& journal) {
   const int fd = ::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return fail(std::string("it cannot be read: ") + std::strerror(errno));
-  DesignFile journal_file(fd, 0);
+  DesignFile journal_file(UniqueFd(fd), 0);
   struct stat info{};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return fail("it is not a regular file");
   if (info.st_size > 2 * MAX_DESIGN_FILE_BYTES) return fail("it is larger than any design's journal");
@@ -406,7 +403,7 @@ Result<Design> open_yaml(const std::string& path, const Catalog& catalog, Repair
     std::lock_guard lock(reader_mutex());
     reader = reader_slot();
   }
-  if (!reader) return not_built_yet("Reading legacy YAML designs");
+  if (!reader) return not_installed("the reader of legacy YAML designs");
   KOLVO_TRY(YamlDesignRead read, reader(canonical, catalog, chain));
   notes.insert(notes.end(), read.notes.begin(), read.notes.end());
   return import_legacy_design(read.design, catalog, notes);

@@ -78,7 +78,7 @@ Result<std::string> resolve_design_path(std::string_view name, std::string_view 
 }
 
 Result<std::vector<ValueTree>> read_yaml_file(const std::string& path, store::OpenBudget* budget) {
-  Result<std::string> bytes = exporting::read_checked_file(path, exporting::CheckedFileKind::Text);
+  Result<std::string> bytes = read_checked_file(path, CheckedFileKind::Text);
   if (!bytes) return fail("cannot read " + bytes.error().message);
   // A design text that says one key twice would lose the first without a word.
   if (budget == nullptr) return load_yaml_documents(*bytes, path, nullptr, DuplicateKeys::Refuse);

@@ -55,7 +55,7 @@ Result<std::string> named_bytes(std::string_view name, std::string_view folder, 
     return fail(resolved.error());
   }
   path = *resolved;
-  return exporting::read_checked_file(path, exporting::CheckedFileKind::Text);
+  return read_checked_file(path, CheckedFileKind::Text);
 }
 
 std::string failure_text(const Error& error) {

@@ -186,7 +186,7 @@ TEST(MarkServices, EmptySlotIsNotBuiltInstalledOneAnswers) {
   auto missing = outline_from_steps(scope, outline);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code, "not_built");
-  EXPECT_EQ(missing.error().message, "the outline language is not built yet");
+  EXPECT_EQ(missing.error().message, "internal error: the outline language is not installed");
 
   MarkServices services;
   services.outline_from_steps = [](product::EvalScope&, const product::TomlValue&) {

@@ -342,7 +342,7 @@ Result<PartGeometry> build_part(EvalScope& scope, std::string_view part, const m
 
   if (def != nullptr && def->outline) return outline_part(scope, part, *def->outline, settings, steps);
   if (def != nullptr && def->plate) return steps.build_plate_part(scope, part, *def->plate, settings);
-  return not_built_yet(std::string(part) + ": a part that is neither a wall nor a plate");
+  return internal_error(std::string(part) + ": a part that is neither a wall nor a plate has no builder");
 }
 
 }  // namespace kolvo::product

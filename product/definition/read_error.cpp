@@ -1,6 +1,7 @@
 #include "product/definition/read_error.h"
 
 #include "base/float_text.h"
+#include "base/quoted_text.h"
 #include "product/definition/message_excerpt.h"
 
 namespace kolvo::product {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "base/quoted_text.h"
 #include "product/definition/message_excerpt.h"
 
 namespace kolvo::product {

@@ -1,6 +1,7 @@
 #include "product/definition/toml_value.h"
 
 #include "base/float_text.h"
+#include "base/quoted_text.h"
 
 namespace kolvo::product {
 
@@ -59,31 +60,6 @@ bool operator==(const TomlValue& a, const TomlValue& b) { return a.payload_ == b
 
 namespace {
 
-void append_quoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          static const char* hex = "0123456789abcdef";
-          out += "\\u{";
-          if (c >= 0x10) out += hex[c >> 4];
-          out += hex[c & 0xf];
-          out += '}';
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
-
 void append_debug(std::string& out, const TomlValue& value) {
   switch (value.kind()) {
     case TomlValue::Kind::String:
@@ -132,11 +108,6 @@ void append_debug(std::string& out, const TomlValue& value) {
 
 }  // namespace
 
-std::string quoted_text(std::string_view text) {
-  std::string out;
-  append_quoted(out, text);
-  return out;
-}
 
 std::string toml_debug_form(const TomlValue& value) {
   std::string out;

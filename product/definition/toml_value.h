@@ -110,8 +110,4 @@ using TomlTable = TomlValue::Table;
 // Datetime(1979-05-27), Array([Integer(1)]), Table({"k": Integer(1)}).
 std::string toml_debug_form(const TomlValue& value);
 
-// A text in double quotes with backslash escapes for quotes, backslashes and
-// control characters ("a\"b", "\n", "\u{1b}"): the form messages quote texts in.
-std::string quoted_text(std::string_view text);
-
 }  // namespace kolvo::product

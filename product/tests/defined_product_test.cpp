@@ -252,7 +252,7 @@ TEST(DefinedProduct, APartlessProductAnswersOrFailsClearly) {
   Settings settings;
   auto expect_not_built = [](const Error& error) {
     EXPECT_EQ(error.code, "not_built");
-    EXPECT_NE(error.message.find("is not built yet"), std::string::npos) << error.message;
+    EXPECT_EQ(error.message, "internal error: the assembled model is not installed");
   };
   // A product without parts has nothing a job could cut: that is a failure
   // naming the product, not an empty cut list a job would take silently.

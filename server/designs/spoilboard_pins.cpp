@@ -70,10 +70,10 @@ Result<exporting::SvgWriter> pin_row_svg(std::span<const geometry::Point> centre
                        {centre.x, centre.y + radius}};
     circle.arcs.assign(4, geometry::EdgeArc::arc(centre, true));
     const std::string id = std::string(id_prefix) + std::to_string(i);
-    exporting::SvgStatus written = writer.path({&circle, 1}, true, id, class_text);
+    SvgStatus written = writer.path({&circle, 1}, true, id, class_text);
     if (!written) return fail(exporting::svg_error_message(written.error()).message);
   }
-  exporting::SvgStatus closed = writer.end_group();
+  SvgStatus closed = writer.end_group();
   if (!closed) return fail(exporting::svg_error_message(closed.error()).message);
   return writer;
 }
@@ -107,7 +107,7 @@ Result<api_model::JobExport, ApiError> spoilboard_pin_job(const mark::Settings& 
   const double height = row.row_y + diameter;
   Result<exporting::SvgWriter> drawn = pin_row_svg(centres, radius, width, height, row.depth, "spoilboard-pin-");
   if (!drawn) return Unexpected<ApiError>{not_sendable(drawn.error().message)};
-  exporting::SvgResult<std::string> finished = drawn->finish();
+  SvgResult<std::string> finished = drawn->finish();
   if (!finished) return Unexpected<ApiError>{not_sendable(exporting::svg_error_message(finished.error()).message)};
   const std::string svg = exporting::stamp_svg_desc(*finished);
 

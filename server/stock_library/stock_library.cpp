@@ -263,7 +263,7 @@ Result<StockLibrary, ApiError> read_stock_library(const std::string& path) {
   const std::string absolute = std::filesystem::absolute(path, ec).string();
   // A regular file only, of bounded size: a FIFO or a device in its place
   // is refused at once instead of blocking or filling the memory.
-  Result<std::string> text = exporting::read_checked_file(ec ? path : absolute, exporting::CheckedFileKind::Text);
+  Result<std::string> text = read_checked_file(ec ? path : absolute, CheckedFileKind::Text);
   if (!text) return refused(text.error().message);
   product::SalvagedToml salvaged =
       product::parse_toml_salvaging(*text, product::TomlParseOptions{.datetimes_as_text = false});

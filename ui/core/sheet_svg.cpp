@@ -11,8 +11,6 @@
 namespace kolvo::ui {
 namespace {
 
-namespace xml = kolvo::exporting;
-
 std::string_view local_name(std::string_view name) {
   const std::size_t colon = name.find(':');
   return colon == std::string_view::npos ? name : name.substr(colon + 1);
@@ -25,7 +23,7 @@ void svg_attributes(std::string_view start_tag, const std::array<std::string_vie
                     std::array<std::string, N>& values) {
   std::array<bool, N> found{};
   std::size_t left = N;
-  xml::XmlAttributeScanner scanner(start_tag);
+  XmlAttributeScanner scanner(start_tag);
   while (left > 0) {
     auto next = scanner.next();
     if (std::holds_alternative<std::monostate>(next)) return;
@@ -33,7 +31,7 @@ void svg_attributes(std::string_view start_tag, const std::array<std::string_vie
       if (!scanner.skip()) return;
       continue;
     }
-    const auto& raw = std::get<xml::XmlRawAttribute>(next);
+    const auto& raw = std::get<XmlRawAttribute>(next);
     const std::string_view local = local_name(raw.name);
     for (std::size_t k = 0; k < N; ++k) {
       if (found[k] || local != names[k]) continue;
@@ -41,9 +39,9 @@ void svg_attributes(std::string_view start_tag, const std::array<std::string_vie
       --left;
       // No DOCTYPE is ever read here, so only the predefined entities and
       // character references can be replaced; any other reference is unreadable.
-      static const xml::EntityTable no_entities;
-      xml::EntityBudget budget;
-      auto value = xml::normalize_attribute_value(raw.value, no_entities, false, budget);
+      static const EntityTable no_entities;
+      EntityBudget budget;
+      auto value = normalize_attribute_value(raw.value, no_entities, false, budget);
       if (value) values[k] = std::move(*value);
       break;
     }
@@ -52,7 +50,7 @@ void svg_attributes(std::string_view start_tag, const std::array<std::string_vie
 
 std::string_view tag_name(std::string_view content) {
   std::size_t end = 0;
-  while (end < content.size() && !xml::is_xml_markup_space(content[end])) ++end;
+  while (end < content.size() && !is_xml_markup_space(content[end])) ++end;
   return content.substr(0, end);
 }
 
@@ -106,14 +104,14 @@ double svg_length(std::string_view text) {
 
 Result<SvgSheet> parse_svg_sheet(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  xml::XmlPullReader reader(text);
+  XmlPullReader reader(text);
   SvgSheet sheet;
   bool root_seen = false;
   while (true) {
-    xml::XmlEvent event = reader.next();
+    XmlEvent event = reader.next();
     switch (event.kind) {
-      case xml::XmlEventKind::StartTag:
-      case xml::XmlEventKind::EmptyTag: {
+      case XmlEventKind::StartTag:
+      case XmlEventKind::EmptyTag: {
         if (!root_seen) {
           root_seen = true;
           read_root_size(event.content, sheet);
@@ -126,11 +124,11 @@ Result<SvgSheet> parse_svg_sheet(std::string_view text) {
         sheet.paths.push_back({std::move(values[0]), std::move(values[1])});
         break;
       }
-      case xml::XmlEventKind::DocType:
+      case XmlEventKind::DocType:
         return fail("a DOCTYPE is not read");
-      case xml::XmlEventKind::Error:
+      case XmlEventKind::Error:
         return fail(std::move(event.message));
-      case xml::XmlEventKind::End:
+      case XmlEventKind::End:
         if (!root_seen) return fail("no root");
         return sheet;
       default:

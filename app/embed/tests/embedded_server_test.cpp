@@ -306,8 +306,8 @@ TEST_F(Hosted, TheStopCancelsDesignWorkBeforeItWaitsForRequests) {
 }
 
 // The start-up fills every slot the program's layers leave to the layers
-// above them; one left empty is named, never met later as a feature that
-// "is not built yet".
+// above them; one left empty is named at start-up, not met later as an
+// "internal error: … is not installed".
 TEST(ProgramServices, TheStartUpFillsEverySlotAndAnEmptyOneIsNamed) {
   install_program_services();
   EXPECT_EQ(missing_program_services(), std::vector<std::string>{});

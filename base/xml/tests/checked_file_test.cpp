@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-namespace kolvo::exporting {
+namespace kolvo {
 namespace checked_file_test {
 
 namespace fs = std::filesystem;
@@ -98,4 +98,4 @@ TEST_F(CheckedFile, WrongContentIsRefusedWithoutQuotingIt) {
 }
 
 }  // namespace
-}  // namespace kolvo::exporting
+}  // namespace kolvo

@@ -7,7 +7,7 @@
 
 #include "base/xml/xml_entities.h"
 
-namespace kolvo::exporting {
+namespace kolvo {
 namespace xml_reader_test {
 
 std::string failure_of(std::string_view text) {
@@ -318,4 +318,4 @@ TEST(XmlEntities, PlainValuesAreReturnedAsTheyStand) {
 }
 
 }  // namespace
-}  // namespace kolvo::exporting
+}  // namespace kolvo

@@ -97,6 +97,9 @@ TEST(EventFrames, ScheduleAddressAndChannelText) {
   client.base_url = "https://cam.local";
   EXPECT_EQ(events_url(client), "wss://cam.local/v1/events");
   EXPECT_EQ(channel_debug_text(SubscriptionChannel::project("p\"1")), R"(Project("p\"1"))");
+  // No raw control byte reaches the text, NUL and DEL included.
+  EXPECT_EQ(channel_debug_text(SubscriptionChannel::project(std::string("a\0b\x7f\x1b", 5))),
+            R"(Project("a\0b\u{7f}\u{1b}"))");
   EXPECT_EQ(channel_debug_text(SubscriptionChannel::library()), "Library");
 }
 

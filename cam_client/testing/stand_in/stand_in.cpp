@@ -725,16 +725,16 @@ struct CamStandIn::State {
         return error_answer(400, "invalid_request", "an import needs the SVG content");
       const std::string content = body["content"].get<std::string>();
       imported.push_back(content);
-      auto document = exporting::read_xml_document(content);
+      auto document = read_xml_document(content);
       if (!document) return error_answer(400, "invalid_svg", document.error().message);
       const std::string part_id = "part" + std::to_string(++parts_made);
       ordered_json paths = ordered_json::array();
       ordered_json path_ids = ordered_json::array();
       std::set<std::string> taken;
-      for (const exporting::XmlElement& element : document->elements) {
+      for (const XmlElement& element : document->elements) {
         if (element.local_name() != "path") continue;
         ordered_json attributes = ordered_json::object();
-        for (const exporting::XmlAttribute& attribute : element.attributes)
+        for (const XmlAttribute& attribute : element.attributes)
           if (attribute.name == "class" || attribute.name == "id") attributes[attribute.name] = attribute.value;
         // The SVG id names the path when it is there and not taken yet.
         std::string path_id(element.attribute("id"));

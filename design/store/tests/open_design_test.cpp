@@ -252,6 +252,7 @@ TEST(OpenDesignFile, YamlReaderSlot) {
   auto unread = open_design_file(path, catalog, notes);
   ASSERT_FALSE(unread);
   EXPECT_EQ(unread.error().code, "not_built");
+  EXPECT_EQ(unread.error().message, "internal error: the reader of legacy YAML designs is not installed");
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/quoted_text.h"
 #include "base/unicode.h"
 #include "product/builders/checks/text_template.h"
 #include "product/definition/toml_value.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/float_text.h"
+#include "base/quoted_text.h"
 #include "mark/base/art_transform.h"
 #include "mark/engraving_font.h"
 #include "mark/mark_readers.h"

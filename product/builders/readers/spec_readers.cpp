@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/quoted_text.h"
 #include "mark/mark_readers.h"
 #include "product/definition/builder_kinds.h"
 #include "product/expr/definition_values.h"

@@ -322,7 +322,8 @@ TEST(BuildPart, PlatesAndPartsWithoutAShape) {
   for (const char* part : {"wall", "ghost"}) {
     auto built = build_part(scope, part, {}, trace.steps(), trace.builders_for());
     ASSERT_FALSE(built.has_value());
-    EXPECT_EQ(built.error().message, std::string(part) + ": a part that is neither a wall nor a plate is not built yet");
+    EXPECT_EQ(built.error().message,
+              "internal error: " + std::string(part) + ": a part that is neither a wall nor a plate has no builder");
     EXPECT_EQ(built.error().code, "not_built");
   }
 }

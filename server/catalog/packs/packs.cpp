@@ -42,7 +42,7 @@ Result<std::string> read_text_file(const std::string& path) {
   std::error_code ec;
   std::string absolute = std::filesystem::absolute(path, ec).string();
   if (ec) absolute = path;
-  Result<std::string> text = exporting::read_checked_file(absolute, exporting::CheckedFileKind::Text, kMaxChoiceFileBytes);
+  Result<std::string> text = read_checked_file(absolute, CheckedFileKind::Text, kMaxChoiceFileBytes);
   if (!text) {
     std::string reason = text.error().message;
     if (reason.starts_with(absolute + ": ")) reason.erase(0, absolute.size() + 2);

@@ -62,7 +62,7 @@ Result<std::string, ApiError> read_request_file(std::string_view name, std::stri
     return refused(label + " " + given + " is " + std::to_string(size) + " bytes, over the " +
                    std::to_string(kRequestFileMaxBytes) + "-byte limit");
   Result<std::string> text =
-      exporting::read_checked_file(file, exporting::CheckedFileKind::Text, static_cast<std::size_t>(kRequestFileMaxBytes));
+      read_checked_file(file, CheckedFileKind::Text, static_cast<std::size_t>(kRequestFileMaxBytes));
   if (!text) {
     // The reader says "{path}: {reason}"; the request's own path leads here.
     std::string reason = text.error().message;

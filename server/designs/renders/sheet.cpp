@@ -29,7 +29,7 @@ namespace {
 
 using nest::NestError;
 
-Result<void, NestError> svg_status(exporting::SvgStatus status) {
+Result<void, NestError> svg_status(SvgStatus status) {
   if (!status) return fail(exporting::svg_error_message(status.error()));
   return {};
 }

@@ -11,6 +11,8 @@
 
 #include "base/log.h"
 #include "base/unicode.h"
+#include "base/path_components.h"
+#include "base/unique_fd.h"
 
 namespace kolvo::server {
 
@@ -32,42 +34,6 @@ std::atomic<FolderSteps*>& current_steps() {
 }
 
 std::string reason(int error) { return std::strerror(error); }
-
-// A descriptor closed when it goes.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-std::vector<std::string> split_components(std::string_view path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    if (end > start) parts.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
 
 std::string join_components(const std::vector<std::string>& parts, std::size_t count) {
   std::string out;
@@ -94,27 +60,27 @@ std::string link_refusal(std::string_view rel) {
 // The directory below `root` named by the first `count` components, each
 // opened without following a link; created on the way when `create`. A link
 // refuses; a missing one is ENOENT in `missing` when given, else a failure.
-Result<Fd> open_folder_below(int root, const std::vector<std::string>& parts, std::size_t count, bool create,
+Result<UniqueFd> open_folder_below(int root, const std::vector<std::string>& parts, std::size_t count, bool create,
                              bool* missing = nullptr) {
   FolderSteps& steps = folder_steps();
-  Fd current(steps.openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  UniqueFd current(steps.openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (current.get() < 0) return fail(reason(errno));
   for (std::size_t i = 0; i < count; ++i) {
     const char* name = parts[i].c_str();
     if (create && steps.mkdirat(current.get(), name, kFolderMode) != 0 && errno != EEXIST) return fail(reason(errno));
-    Fd next(steps.openat(current.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+    UniqueFd next(steps.openat(current.get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
     if (next.get() < 0) {
       const int error = errno;
       if (error == ENOENT && missing != nullptr) {
         *missing = true;
-        return Fd();
+        return UniqueFd();
       }
       if (error == ELOOP || error == ENOTDIR) {
         struct stat info{};
         if (steps.fstatat(current.get(), name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
           if (missing != nullptr) {
             *missing = true;  // nothing of ours lies behind a link
-            return Fd();
+            return UniqueFd();
           }
           return fail(link_refusal(join_components(parts, i + 1)));
         }
@@ -145,7 +111,7 @@ Status write_all(int fd, std::string_view bytes) {
 // syncs it.
 Status write_synced(int dir, const std::string& name, std::string_view bytes, std::string_view rel) {
   FolderSteps& steps = folder_steps();
-  Fd file(steps.openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+  UniqueFd file(steps.openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kFileMode));
   if (file.get() < 0) {
     if (errno == ELOOP) return fail(link_refusal(rel));
     return fail(reason(errno));
@@ -171,7 +137,7 @@ Status remove_tree_at(int dir, const std::string& name, int depth = 0) {
     return fail(reason(errno));
   }
   if (S_ISDIR(info.st_mode)) {
-    Fd sub(steps.openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+    UniqueFd sub(steps.openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
     if (sub.get() < 0) return fail(reason(errno));
     std::vector<std::string> names;
     if (steps.list(sub.get(), names) != 0) return fail(reason(errno));
@@ -197,7 +163,7 @@ Status walk_at(int dir, const std::string& prefix, const RelVisitor& visitor, in
     if (S_ISLNK(info.st_mode)) {
       visitor(rel, WalkEntry::Link);
     } else if (S_ISDIR(info.st_mode)) {
-      Fd sub(steps.openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+      UniqueFd sub(steps.openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
       if (sub.get() < 0) return fail(reason(errno));
       KOLVO_TRY_STATUS(walk_at(sub.get(), rel, visitor, depth + 1));
     } else {
@@ -208,10 +174,10 @@ Status walk_at(int dir, const std::string& prefix, const RelVisitor& visitor, in
 }
 
 void prune_rel(int root, const std::string& rel_dir) {
-  std::vector<std::string> parts = split_components(rel_dir);
+  std::vector<std::string> parts = path_components(rel_dir);
   while (!parts.empty()) {
     bool missing = false;
-    Result<Fd> parent = open_folder_below(root, parts, parts.size() - 1, false, &missing);
+    Result<UniqueFd> parent = open_folder_below(root, parts, parts.size() - 1, false, &missing);
     if (!parent) return;
     // A folder already gone (or never made) lets its parent go on.
     if (!missing && folder_steps().unlinkat(parent->get(), parts.back().c_str(), AT_REMOVEDIR) != 0 &&
@@ -225,10 +191,10 @@ void prune_rel(int root, const std::string& rel_dir) {
 // success. The emptied folders are pruned either way, so a folder made for a
 // file that never appeared goes too.
 Status remove_rel(int root, const std::string& rel) {
-  const std::vector<std::string> parts = split_components(rel);
+  const std::vector<std::string> parts = path_components(rel);
   if (parts.empty()) return ok();
   bool missing = false;
-  KOLVO_TRY(Fd parent, open_folder_below(root, parts, parts.size() - 1, false, &missing));
+  KOLVO_TRY(UniqueFd parent, open_folder_below(root, parts, parts.size() - 1, false, &missing));
   if (!missing && folder_steps().unlinkat(parent.get(), parts.back().c_str(), 0) != 0 && errno != ENOENT)
     return fail(reason(errno));
   parent.reset();
@@ -260,7 +226,7 @@ Status restore_at(int root) {
   const std::string previous(kPreviousName);
   struct stat info{};
   if (steps.fstatat(root, previous.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) return ok();
-  Fd set_aside(steps.openat(root, previous.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+  UniqueFd set_aside(steps.openat(root, previous.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
   if (set_aside.get() < 0) return fail(reason(errno));
   std::vector<std::string> files;
   KOLVO_TRY_STATUS(walk_at(
@@ -274,10 +240,10 @@ Status restore_at(int root) {
   std::stable_partition(files.begin(), files.end(), [](const std::string& rel) { return rel != kManifestName; });
   std::vector<std::string> synced;
   for (const std::string& rel : files) {
-    const std::vector<std::string> parts = split_components(rel);
+    const std::vector<std::string> parts = path_components(rel);
     if (rel == kManifestName) {
       for (const std::string& folder : synced) {
-        KOLVO_TRY(Fd dir, open_folder_below(root, split_components(folder), split_components(folder).size(), false));
+        KOLVO_TRY(UniqueFd dir, open_folder_below(root, path_components(folder), path_components(folder).size(), false));
         KOLVO_TRY_STATUS(sync_fd(dir.get()));
       }
       KOLVO_TRY_STATUS(sync_fd(root));
@@ -289,8 +255,8 @@ Status restore_at(int root) {
       if (steps.unlinkat(set_aside.get(), rel.c_str(), 0) != 0) return fail(reason(errno));
       continue;
     }
-    KOLVO_TRY(Fd from, open_folder_below(set_aside.get(), parts, parts.size() - 1, false));
-    KOLVO_TRY(Fd to, open_folder_below(root, parts, parts.size() - 1, true));
+    KOLVO_TRY(UniqueFd from, open_folder_below(set_aside.get(), parts, parts.size() - 1, false));
+    KOLVO_TRY(UniqueFd to, open_folder_below(root, parts, parts.size() - 1, true));
     if (steps.renameat(from.get(), parts.back().c_str(), to.get(), parts.back().c_str()) != 0)
       return fail(reason(errno));
     const std::string folder = join_components(parts, parts.size() - 1);
@@ -317,8 +283,8 @@ Status undo_at(int root, const std::string& folder, const std::vector<std::strin
   return restore_at(root);
 }
 
-Result<Fd> open_root(const std::string& folder) {
-  Fd root(folder_steps().openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+Result<UniqueFd> open_root(const std::string& folder) {
+  UniqueFd root(folder_steps().openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (root.get() < 0) return fail(reason(errno));
   return root;
 }
@@ -367,7 +333,7 @@ ScopedFolderSteps::~ScopedFolderSteps() { current_steps().store(previous_); }
 std::string normalize_lexically(std::string_view path) {
   const bool absolute = !path.empty() && path.front() == '/';
   std::vector<std::string> kept;
-  for (std::string& part : split_components(path)) {
+  for (std::string& part : path_components(path)) {
     if (part == ".") continue;
     if (part == "..") {
       if (!kept.empty() && kept.back() != "..") {
@@ -394,7 +360,7 @@ Result<std::string> checked_export_name(std::string_view name) {
   if (name.back() == '/') return fail(quoted + " names no file");
   const std::string normal = normalize_lexically(name);
   if (normal == ".." || normal.compare(0, 3, "../") == 0) return fail(quoted + " leaves the export folder");
-  const std::vector<std::string> parts = split_components(normal);
+  const std::vector<std::string> parts = path_components(normal);
   if (parts.empty() || parts.back() == "." || parts.back() == "..") return fail(quoted + " names no file");
   if (is_reserved_rel(parts.front())) return fail(quoted + " is reserved for the export's own files");
   return normal;
@@ -435,7 +401,7 @@ std::vector<std::pair<std::string, std::string>> project_sidecars(const std::vec
 
 Status walk_files(const std::string& directory,
                   const std::function<void(const std::string& path, WalkEntry entry)>& visitor) {
-  Fd root(folder_steps().openat(AT_FDCWD, directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+  UniqueFd root(folder_steps().openat(AT_FDCWD, directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
   if (root.get() < 0) return fail(reason(errno));
   const std::string base = directory.size() > 1 && directory.back() == '/' ? directory.substr(0, directory.size() - 1)
                                                                             : directory;
@@ -446,22 +412,22 @@ Status walk_files(const std::string& directory,
 void prune_empty_dirs(const std::string& folder, const std::string& start) {
   const std::optional<std::string> rel = inside_rel(folder, start);
   if (!rel) return;
-  Result<Fd> root = open_root(folder);
+  Result<UniqueFd> root = open_root(folder);
   if (root) prune_rel(root->get(), *rel);
 }
 
 Status undo_export(const std::string& folder, const std::vector<std::string>& paths) {
-  KOLVO_TRY(Fd root, open_root(folder));
+  KOLVO_TRY(UniqueFd root, open_root(folder));
   return undo_at(root.get(), normalize_lexically(folder), paths);
 }
 
 Status restore_previous_export(const std::string& folder) {
-  KOLVO_TRY(Fd root, open_root(folder));
+  KOLVO_TRY(UniqueFd root, open_root(folder));
   return restore_at(root.get());
 }
 
 Status clear_finished_leftovers(const std::string& folder) {
-  KOLVO_TRY(Fd root, open_root(folder));
+  KOLVO_TRY(UniqueFd root, open_root(folder));
   KOLVO_TRY_STATUS(remove_tree_at(root.get(), std::string(kDiscardName)));
   if (folder_steps().unlinkat(root.get(), std::string(kManifestTempName).c_str(), 0) != 0 && errno != ENOENT)
     return fail(reason(errno));
@@ -510,18 +476,18 @@ Result<ExportFolder> ExportFolder::open(std::string_view folder_text) {
   FolderSteps& steps = folder_steps();
   // Every missing folder on the way, from the root down; links above the
   // export folder are the client's choice of place and are followed.
-  const std::vector<std::string> parts = split_components(folder);
+  const std::vector<std::string> parts = path_components(folder);
   for (std::size_t i = 1; i <= parts.size(); ++i) {
     const std::string prefix = "/" + join_components(parts, i);
     if (steps.mkdirat(AT_FDCWD, prefix.c_str(), kFolderMode) != 0 && errno != EEXIST) return fail(reason(errno));
   }
-  KOLVO_TRY(Fd root, open_root(folder));
+  KOLVO_TRY(UniqueFd root, open_root(folder));
   KOLVO_TRY(design::store::TargetLock turn, lock_export_folder(folder));
   return ExportFolder(folder, root.release(), false, std::move(turn));
 }
 
 Result<ExportFolder> ExportFolder::guarded(const std::string& prepared_folder, design::store::TargetLock turn) {
-  KOLVO_TRY(Fd root, open_root(prepared_folder));
+  KOLVO_TRY(UniqueFd root, open_root(prepared_folder));
   return ExportFolder(normalize_lexically(prepared_folder), root.release(), true, std::move(turn));
 }
 
@@ -558,8 +524,8 @@ Result<std::string> ExportFolder::write_file(std::string_view name, std::string_
   const std::string path = (folder_ == "/" ? "" : folder_) + "/" + rel;
   // Noted before anything is made, so an undo finds the file and its folders.
   KOLVO_TRY_STATUS(note_written(path));
-  const std::vector<std::string> parts = split_components(rel);
-  KOLVO_TRY(Fd parent, open_folder_below(folder_fd_, parts, parts.size() - 1, true));
+  const std::vector<std::string> parts = path_components(rel);
+  KOLVO_TRY(UniqueFd parent, open_folder_below(folder_fd_, parts, parts.size() - 1, true));
   const std::string folder_rel = join_components(parts, parts.size() - 1);
   if (folders_seen_.insert(folder_rel).second) folders_.push_back(folder_rel);
   const std::string& file = parts.back();
@@ -594,8 +560,8 @@ Result<std::vector<std::string>> ExportFolder::finish() {
   // files themselves were synced as they were written.
   for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
     if (it->empty()) continue;
-    const std::vector<std::string> parts = split_components(*it);
-    KOLVO_TRY(Fd dir, open_folder_below(folder_fd_, parts, parts.size(), false));
+    const std::vector<std::string> parts = path_components(*it);
+    KOLVO_TRY(UniqueFd dir, open_folder_below(folder_fd_, parts, parts.size(), false));
     KOLVO_TRY_STATUS(sync_fd(dir.get()));
   }
   KOLVO_TRY_STATUS(sync_fd(folder_fd_));

@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "base/unicode.h"
+#include "base/path_components.h"
+#include "base/unique_fd.h"
 #include "server/cam/quorvane/gateway.h"
 
 namespace kolvo::server {
@@ -21,39 +23,6 @@ constexpr mode_t kMarkerMode = 0644;
 constexpr std::size_t kManifestLimit = 64u << 20;
 
 std::string reason(int error) { return std::strerror(error); }
-
-// A descriptor closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  Descriptor(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-std::vector<std::string> components(std::string_view path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t end = std::min(path.find('/', start), path.size());
-    if (end > start) parts.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
 
 // The part of a normal absolute path below the normal absolute folder, or
 // none when it is the folder itself or lies elsewhere.
@@ -71,14 +40,14 @@ bool under_reserved_name(std::string_view rel) { return rel.starts_with(kReserve
 
 // The directory below `dir` named by the first `count` components, each
 // opened without following a link and made when `create`.
-Result<Descriptor> open_below(int dir, const std::vector<std::string>& parts, std::size_t count, bool create) {
+Result<UniqueFd> open_below(int dir, const std::vector<std::string>& parts, std::size_t count, bool create) {
   FolderSteps& steps = folder_steps();
-  Descriptor current(steps.openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  UniqueFd current(steps.openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (current.get() < 0) return fail(reason(errno));
   for (std::size_t i = 0; i < count; ++i) {
     if (create && steps.mkdirat(current.get(), parts[i].c_str(), kAsideFolderMode) != 0 && errno != EEXIST)
       return fail(reason(errno));
-    Descriptor next(steps.openat(current.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+    UniqueFd next(steps.openat(current.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
     if (next.get() < 0) return fail(reason(errno));
     current = std::move(next);
   }
@@ -104,13 +73,13 @@ Status sync(int fd) {
 // Moves one file below the root to the same place below the aside folder.
 Status move_aside(int root, int aside, const std::string& folder, const std::string& rel) {
   FolderSteps& steps = folder_steps();
-  const std::vector<std::string> parts = components(rel);
+  const std::vector<std::string> parts = path_components(rel);
   if (parts.empty()) return ok();
-  Result<Descriptor> from = open_below(root, parts, parts.size() - 1, false);
+  Result<UniqueFd> from = open_below(root, parts, parts.size() - 1, false);
   // A folder on the way that is gone or is a link holds nothing to move.
   if (!from) return ok();
   if (!plain_file_at(from->get(), parts.back().c_str())) return ok();
-  KOLVO_TRY(Descriptor to, open_below(aside, parts, parts.size() - 1, true));
+  KOLVO_TRY(UniqueFd to, open_below(aside, parts, parts.size() - 1, true));
   if (steps.renameat(from->get(), parts.back().c_str(), to.get(), parts.back().c_str()) != 0)
     return fail(reason(errno));
   if (parts.size() > 1) {
@@ -135,7 +104,7 @@ Result<PathSet> read_export_manifest(const std::string& folder, const std::strin
   struct stat info{};
   if (steps.fstatat(AT_FDCWD, manifest_path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
     return PathSet{};
-  Descriptor file(steps.openat(AT_FDCWD, manifest_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
+  UniqueFd file(steps.openat(AT_FDCWD, manifest_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
   if (file.get() < 0) return fail(reason(errno));
   std::string text;
   char buffer[1 << 14];
@@ -232,7 +201,7 @@ Result<std::vector<std::string>> check_open_cam_projects(
 Status set_aside_previous_export(const std::string& folder_text, const std::vector<std::string>& paths) {
   FolderSteps& steps = folder_steps();
   const std::string folder = normalize_lexically(folder_text);
-  Descriptor root(steps.openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  UniqueFd root(steps.openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (root.get() < 0) return fail(reason(errno));
   const std::string previous(kPreviousName);
   const std::string staging(kAsideStagingName);
@@ -246,7 +215,7 @@ Status set_aside_previous_export(const std::string& folder_text, const std::vect
   // The aside folder appears whole, with the manifest already inside it.
   if (steps.mkdirat(root.get(), staging.c_str(), kAsideFolderMode) != 0) return fail(reason(errno));
   {
-    Descriptor stage(steps.openat(root.get(), staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+    UniqueFd stage(steps.openat(root.get(), staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
     if (stage.get() < 0) return fail(reason(errno));
     if (plain_file_at(root.get(), manifest.c_str())) {
       if (steps.renameat(root.get(), manifest.c_str(), stage.get(), manifest.c_str()) != 0) return fail(reason(errno));
@@ -255,7 +224,7 @@ Status set_aside_previous_export(const std::string& folder_text, const std::vect
       // the restore drops: so `.kolvo-previous/` holds a manifest from its
       // first moment to the restore's last move, and one without a manifest
       // is only ever a restore cut after that move.
-      Descriptor marker(steps.openat(stage.get(), manifest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+      UniqueFd marker(steps.openat(stage.get(), manifest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                      kMarkerMode));
       if (marker.get() < 0) return fail(reason(errno));
     }
@@ -270,7 +239,7 @@ Status set_aside_previous_export(const std::string& folder_text, const std::vect
   }
   KOLVO_TRY_STATUS(sync(root.get()));
 
-  Descriptor aside(steps.openat(root.get(), previous.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+  UniqueFd aside(steps.openat(root.get(), previous.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
   if (aside.get() < 0) return fail(reason(errno));
   for (const std::string& path : paths) {
     const std::optional<std::string> rel = below(folder, normalize_lexically(path));
@@ -283,7 +252,7 @@ Status set_aside_previous_export(const std::string& folder_text, const std::vect
 Status recover_set_aside(const std::string& folder_text) {
   FolderSteps& steps = folder_steps();
   const std::string folder = normalize_lexically(folder_text);
-  Descriptor root(steps.openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  UniqueFd root(steps.openat(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   if (root.get() < 0) return fail(reason(errno));
   const std::string staging(kAsideStagingName);
   const std::string manifest(kManifestName);
@@ -293,7 +262,7 @@ Status recover_set_aside(const std::string& folder_text) {
     if (steps.unlinkat(root.get(), staging.c_str(), 0) != 0) return fail(reason(errno));
     return sync(root.get());
   }
-  Descriptor stage(steps.openat(root.get(), staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+  UniqueFd stage(steps.openat(root.get(), staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
   if (stage.get() < 0) return fail(reason(errno));
   if (plain_file_at(stage.get(), manifest.c_str())) {
     // The staged manifest is the previous export's, unless the folder holds one.
@@ -313,11 +282,11 @@ namespace {
 // it is not there as a plain file.
 Result<std::optional<std::string>> read_set_aside_file(int aside, const std::string& rel) {
   FolderSteps& steps = folder_steps();
-  const std::vector<std::string> parts = components(rel);
+  const std::vector<std::string> parts = path_components(rel);
   if (parts.empty()) return std::optional<std::string>();
-  Result<Descriptor> dir = open_below(aside, parts, parts.size() - 1, false);
+  Result<UniqueFd> dir = open_below(aside, parts, parts.size() - 1, false);
   if (!dir || !plain_file_at(dir->get(), parts.back().c_str())) return std::optional<std::string>();
-  Descriptor file(steps.openat(dir->get(), parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
+  UniqueFd file(steps.openat(dir->get(), parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
   if (file.get() < 0) return fail(reason(errno));
   std::string bytes;
   char buffer[1 << 16];
@@ -341,7 +310,7 @@ Status carry_over_previous_files(ExportFolder& export_folder, const std::functio
   const std::string previous = folder + "/" + std::string(kPreviousName);
   KOLVO_TRY(const PathSet files, read_export_manifest(folder, previous + "/" + std::string(kManifestName)));
   if (files.empty()) return ok();
-  Descriptor aside(steps.openat(AT_FDCWD, previous.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+  UniqueFd aside(steps.openat(AT_FDCWD, previous.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
   if (aside.get() < 0) return fail(reason(errno));
   std::unordered_set<std::string> written;
   for (const std::string& path : export_folder.written()) written.insert(path);

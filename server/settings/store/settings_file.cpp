@@ -57,7 +57,7 @@ Result<std::string> read_text(const std::string& path) {
   std::string absolute = std::filesystem::absolute(path, ec).string();
   if (ec) absolute = path;
   Result<std::string> text =
-      exporting::read_checked_file(absolute, exporting::CheckedFileKind::Text, kSettingsFileMaxBytes);
+      read_checked_file(absolute, CheckedFileKind::Text, kSettingsFileMaxBytes);
   if (text) return text;
   std::string reason = text.error().message;
   if (reason.starts_with(absolute + ": ")) reason.erase(0, absolute.size() + 2);

@@ -97,7 +97,7 @@ std::optional<DecalButton> decal_button(std::string_view key) {
 Result<std::string> read_decal_svg(const std::string& path) {
   // The checked reader refuses what is not a regular file before opening
   // it, so a FIFO or a device never blocks the window.
-  Result<std::string> text = exporting::read_checked_file(path, exporting::CheckedFileKind::Text, kDecalSvgMaxBytes);
+  Result<std::string> text = read_checked_file(path, CheckedFileKind::Text, kDecalSvgMaxBytes);
   if (!text || !unicode::is_valid_utf8(*text)) return fail("Cannot read SVG file: " + path);
   if (text->find("<svg") == std::string::npos) return fail("Not an SVG file: " + path);
   return text;

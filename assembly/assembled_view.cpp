@@ -6,7 +6,7 @@
 
 #include "assembly/model.h"
 #include "product/assembled_item.h"
-#include "product/kind_records/cut_params.h"
+#include "definition/kind_records/cut_params.h"
 
 namespace kolvo::assembly {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "mark/base/settings.h"
-#include "product/part/placed_part.h"
+#include "mark_base/settings.h"
+#include "part/placed_part.h"
 #include "product/product.h"
 
 namespace kolvo::assembly {

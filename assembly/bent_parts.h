@@ -17,7 +17,7 @@
 #include "base/result.h"
 #include "geometry/polygon.h"
 #include "product/builders/checks/bent_member.h"
-#include "product/part/placed_part.h"
+#include "part/placed_part.h"
 
 namespace kolvo::assembly {
 

@@ -7,7 +7,7 @@
 #include "assembly/oblique_slabs/vec3_math.h"
 #include "assembly/slab_contact.h"
 #include "base/float_text.h"
-#include "export/formats/vec3.h"
+#include "formats/vec3.h"
 
 namespace kolvo::assembly {
 namespace {

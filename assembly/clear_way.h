@@ -20,7 +20,7 @@
 #include "assembly/bent_parts.h"
 #include "assembly/name_sets.h"
 #include "base/result.h"
-#include "product/part/placed_part.h"
+#include "part/placed_part.h"
 
 namespace kolvo::assembly {
 

@@ -11,8 +11,8 @@
 
 #include "assembly/name_sets.h"
 #include "base/result.h"
-#include "mark/base/settings.h"
-#include "product/part/placed_part.h"
+#include "mark_base/settings.h"
+#include "part/placed_part.h"
 #include "product/product.h"
 
 namespace kolvo::assembly {

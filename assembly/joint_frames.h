@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "base/result.h"
-#include "product/part/body_side.h"
-#include "product/part/placed_part.h"
-#include "product/part/tab_slot_mate.h"
+#include "part/body_side.h"
+#include "part/placed_part.h"
+#include "part/tab_slot_mate.h"
 
 namespace kolvo::assembly {
 

@@ -12,7 +12,7 @@
 #include "assembly/layer.h"
 #include "assembly/same_placement.h"
 #include "assembly/spread.h"
-#include "product/part/part_faces.h"
+#include "part/part_faces.h"
 
 namespace kolvo::assembly {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "product/part/placed_part.h"
+#include "part/placed_part.h"
 
 namespace kolvo::assembly {
 

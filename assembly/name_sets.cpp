@@ -1,7 +1,7 @@
 #include "assembly/name_sets.h"
 
 #include "base/quoted_text.h"
-#include "product/definition/toml_value.h"
+#include "definition/toml_value.h"
 
 namespace kolvo::assembly {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "product/part/placed_part.h"
+#include "part/placed_part.h"
 
 namespace kolvo::assembly {
 

@@ -11,7 +11,7 @@
 #include "assembly/oblique_slabs/vec3_math.h"
 #include "geometry/boolean_ops.h"
 #include "geometry/point.h"
-#include "mark/base/art_transform.h"
+#include "mark_base/art_transform.h"
 
 namespace kolvo::assembly {
 namespace {

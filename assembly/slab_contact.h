@@ -10,7 +10,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "product/part/placed_part.h"
+#include "part/placed_part.h"
 
 namespace kolvo::assembly {
 

@@ -8,7 +8,7 @@
 
 #include "assembly/model.h"
 #include "product/builders/joinery/finger_box.h"
-#include "product/part/body_side.h"
+#include "part/body_side.h"
 
 namespace {
 

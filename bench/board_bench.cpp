@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "geometry/polygon.h"
-#include "product/part/board_pieces.h"
-#include "product/part/job_part.h"
-#include "product/part/tab_edges.h"
+#include "part/board_pieces.h"
+#include "part/job_part.h"
+#include "part/tab_edges.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "export/boards/board_files.h"
 #include "geometry/polygon.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "product/expr/definition_values.h"
-#include "product/expr/eval_scope.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval_scope.h"
 
 namespace {
 

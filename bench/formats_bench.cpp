@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "export/formats/number_formats.h"
-#include "export/formats/step_model.h"
-#include "export/formats/svg_writer.h"
+#include "formats/number_formats.h"
+#include "formats/step_model.h"
+#include "formats/svg_writer.h"
 
 namespace kolvo::exporting {
 namespace {

@@ -14,7 +14,7 @@
 #include "geometry/offset.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "design/settings/settings_schema.h"
+#include "document/settings/settings_schema.h"
 #include "geometry/polygon.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/edits/item_admission.h"

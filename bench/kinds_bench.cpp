@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/kinds/skadis_panel_geometry.h"
 #include "product/builders/readers/spec_readers.h"
 #include "product/builders/kinds/ur_box_geometry.h"
-#include "product/definition/read_definition.h"
-#include "product/definition/toml_document.h"
-#include "product/expr/eval_scope.h"
+#include "definition/read_definition.h"
+#include "definition/toml_document.h"
+#include "definition/expr/eval_scope.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "design/settings/product_scope.h"
-#include "design/settings/stock_settings.h"
+#include "document/settings/product_scope.h"
+#include "document/settings/stock_settings.h"
 #include "product/defined_pack.h"
 #include "product/tests/catalog_product.h"
 

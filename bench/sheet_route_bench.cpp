@@ -20,7 +20,7 @@
 #include <string>
 
 #include "geometry/polygon.h"
-#include "product/part/contour_builder.h"
+#include "part/contour_builder.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/design_routes.h"
 #include "server/designs/frame/frame.h"

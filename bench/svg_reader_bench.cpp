@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "export/formats/svg_reader.h"
+#include "formats/svg_reader.h"
 #include "base/xml/xml_reader.h"
 
 namespace {

@@ -16,16 +16,16 @@
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
 #include "geometry/rect.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "mark/part_art.h"
 #include "product/builders/elements/box_vents.h"
 #include "product/builders/elements/engraved_patterns.h"
 #include "product/builders/elements/vent_grille.h"
 #include "product/builders/elements/wrapped_vents.h"
 #include "product/builders/patterns/vent_openings.h"
-#include "product/definition/read_definition.h"
-#include "product/definition/toml_document.h"
-#include "product/expr/eval_scope.h"
+#include "definition/read_definition.h"
+#include "definition/toml_document.h"
+#include "definition/expr/eval_scope.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-#include "design/settings/settings_validation.h"
+#include "document/settings/settings_validation.h"
 
 namespace kolvo::design {
 namespace {

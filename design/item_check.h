@@ -13,7 +13,7 @@
 
 #include "base/result.h"
 #include "design/session_design.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 
 namespace kolvo::design {
 

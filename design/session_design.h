@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/document/decal.h"
-#include "design/document/design_document.h"
-#include "design/settings/stock.h"
-#include "mark/base/settings.h"
+#include "document/decal.h"
+#include "document/design_document.h"
+#include "document/settings/stock.h"
+#include "mark_base/settings.h"
 #include "product/product.h"
 
 namespace kolvo::design {

@@ -13,7 +13,7 @@
 
 #include "base/result.h"
 #include "design/session_design.h"
-#include "design/settings/stock.h"
+#include "document/settings/stock.h"
 
 namespace kolvo::design {
 

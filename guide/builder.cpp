@@ -7,7 +7,7 @@
 #include "guide/placement.h"
 #include "guide/plan.h"
 #include "guide/sequence_pages.h"
-#include "mark/base/maker_identity.h"
+#include "mark_base/maker_identity.h"
 #include "product/printed_models.h"
 
 namespace kolvo::guide {

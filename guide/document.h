@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "assembly/assembly_moves.h"
-#include "product/part/piece_name.h"
-#include "product/part/placed_part.h"
+#include "part/piece_name.h"
+#include "part/placed_part.h"
 
 namespace kolvo::guide {
 

@@ -20,7 +20,7 @@
 #include "assembly/render/view_image.h"
 #include "base/result.h"
 #include "guide/pdf/image.h"
-#include "product/part/placed_part.h"
+#include "part/placed_part.h"
 
 namespace kolvo::guide {
 

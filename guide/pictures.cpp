@@ -5,7 +5,7 @@
 #include <map>
 
 #include "guide/wording.h"
-#include "product/part/tab_slot_mate.h"
+#include "part/tab_slot_mate.h"
 
 namespace kolvo::guide {
 namespace {

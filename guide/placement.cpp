@@ -5,7 +5,7 @@
 #include <map>
 
 #include "assembly/guide_view_parts.h"
-#include "design/settings/machining_settings.h"
+#include "document/settings/machining_settings.h"
 #include "job/nest_parts.h"
 
 namespace kolvo::guide {

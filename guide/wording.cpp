@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "product/part/tab_slot_mate.h"
+#include "part/tab_slot_mate.h"
 
 namespace kolvo::guide {
 namespace {

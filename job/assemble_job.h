@@ -13,7 +13,7 @@
 #include "design/session_design.h"
 #include "job/built_job.h"
 #include "job/job_nest_records.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "nest/nest_error.h"
 
 namespace kolvo::job {

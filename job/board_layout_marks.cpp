@@ -11,8 +11,8 @@
 #include "geometry/polygon.h"
 #include "job/item_marks.h"
 #include "job/order_block.h"
-#include "product/part/board_marks.h"
-#include "product/part/part_geometry.h"
+#include "part/board_marks.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::job {
 

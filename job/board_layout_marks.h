@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/settings/board_mark.h"
+#include "document/settings/board_mark.h"
 #include "job/job_nest_records.h"
 #include "job/order_records.h"
 #include "nest/nest_error.h"
-#include "product/part/job_part.h"
+#include "part/job_part.h"
 
 namespace kolvo::job {
 

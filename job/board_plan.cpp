@@ -9,9 +9,9 @@
 
 #include "base/float_text.h"
 #include "base/parallel_map.h"
-#include "design/document/decal.h"
-#include "design/settings/machining_settings.h"
-#include "design/settings/pin_row_checks.h"
+#include "document/decal.h"
+#include "document/settings/machining_settings.h"
+#include "document/settings/pin_row_checks.h"
 #include "job/assemble_job.h"
 #include "job/nest_parts.h"
 

@@ -14,8 +14,8 @@
 #include "design/session_design.h"
 #include "job/job_nest_records.h"
 #include "job/sheet_setup.h"
-#include "mark/base/settings.h"
-#include "product/part/job_part.h"
+#include "mark_base/settings.h"
+#include "part/job_part.h"
 
 namespace kolvo::job {
 

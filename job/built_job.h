@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "design/session_design.h"
-#include "mark/base/settings.h"
-#include "product/part/cut_list_entry.h"
-#include "product/part/job_part.h"
+#include "mark_base/settings.h"
+#include "part/cut_list_entry.h"
+#include "part/job_part.h"
 
 namespace kolvo::job {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "design/document/decal.h"
+#include "document/decal.h"
 
 namespace kolvo::job {
 

@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "design/session_design.h"
 #include "job/job_nest_records.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
 #include "nest/search/board.h"

@@ -11,9 +11,9 @@
 
 #include "base/cancellation.h"
 #include "job/order_nest.h"
-#include "mark/base/art_transform.h"
-#include "product/part/polygon_moves.h"
-#include "product/part/polygon_parts.h"
+#include "mark_base/art_transform.h"
+#include "part/polygon_moves.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::job {
 

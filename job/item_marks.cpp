@@ -14,11 +14,11 @@
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
 #include "job/order_block.h"
-#include "mark/base/line_font.h"
-#include "product/part/board_pieces.h"
-#include "product/part/part_geometry.h"
-#include "product/part/piece_name.h"
-#include "product/part/polygon_moves.h"
+#include "mark_base/line_font.h"
+#include "part/board_pieces.h"
+#include "part/part_geometry.h"
+#include "part/piece_name.h"
+#include "part/polygon_moves.h"
 
 namespace kolvo::job {
 

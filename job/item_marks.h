@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/settings/board_mark.h"
+#include "document/settings/board_mark.h"
 #include "job/order_records.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
-#include "product/part/job_part.h"
-#include "product/part/piece_name.h"
+#include "part/job_part.h"
+#include "part/piece_name.h"
 
 namespace kolvo::job {
 

@@ -12,10 +12,10 @@
 #include "base/result.h"
 #include "design/session_design.h"
 #include "job/built_job.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "nest/nest_error.h"
-#include "product/part/cut_list_entry.h"
-#include "product/part/job_part.h"
+#include "part/cut_list_entry.h"
+#include "part/job_part.h"
 
 namespace kolvo::job {
 

@@ -11,8 +11,8 @@
 #include "job/half_turn.h"
 #include "job/job_nest_moved.h"
 #include "job/order_nest.h"
-#include "product/part/polygon_parts.h"
-#include "product/part/tab_edges.h"
+#include "part/polygon_parts.h"
+#include "part/tab_edges.h"
 
 namespace kolvo::job {
 

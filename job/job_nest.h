@@ -20,7 +20,7 @@
 #include "nest/nest_error.h"
 #include "nest/progress.h"
 #include "nest/records.h"
-#include "product/part/job_part.h"
+#include "part/job_part.h"
 
 namespace kolvo::job {
 

@@ -14,13 +14,13 @@
 #include <variant>
 #include <vector>
 
-#include "design/document/design_document.h"
-#include "design/settings/board_mark.h"
-#include "design/settings/machining_settings.h"
+#include "document/design_document.h"
+#include "document/settings/board_mark.h"
+#include "document/settings/machining_settings.h"
 #include "job/fill_styles.h"
 #include "job/order_records.h"
 #include "nest/records.h"
-#include "product/part/job_part.h"
+#include "part/job_part.h"
 
 namespace kolvo::job {
 

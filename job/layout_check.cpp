@@ -12,9 +12,9 @@
 #include "base/given_number.h"
 #include "job/outline_overlap.h"
 #include "nest/search/part_shape.h"
-#include "product/part/part_geometry.h"
-#include "product/part/polygon_moves.h"
-#include "product/part/polygon_parts.h"
+#include "part/part_geometry.h"
+#include "part/polygon_moves.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::job {
 

@@ -20,7 +20,7 @@
 #include "job/job_nest_records.h"
 #include "job/piece_pose.h"
 #include "nest/nest_error.h"
-#include "product/part/job_part.h"
+#include "part/job_part.h"
 
 namespace kolvo::job {
 

@@ -6,8 +6,8 @@
 
 #include "job/job_nest.h"
 #include "job/order_block.h"
-#include "product/part/board_marks.h"
-#include "product/part/job_part.h"
+#include "part/board_marks.h"
+#include "part/job_part.h"
 
 namespace kolvo::job {
 

@@ -13,8 +13,8 @@
 #include "job/job_nest_records.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
-#include "product/part/cut_list_entry.h"
-#include "product/part/job_part.h"
+#include "part/cut_list_entry.h"
+#include "part/job_part.h"
 
 namespace kolvo::job {
 

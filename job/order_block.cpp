@@ -11,9 +11,9 @@
 #include "geometry/offset.h"
 #include "geometry/polygon_set.h"
 #include "job/place_one_part.h"
-#include "mark/base/line_font.h"
-#include "product/part/polygon_moves.h"
-#include "product/part/polygon_parts.h"
+#include "mark_base/line_font.h"
+#include "part/polygon_moves.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::job {
 

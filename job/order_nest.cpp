@@ -19,8 +19,8 @@
 #include "nest/progress.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
-#include "product/part/polygon_moves.h"
-#include "product/part/polygon_parts.h"
+#include "part/polygon_moves.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::job {
 

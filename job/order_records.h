@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "geometry/path.h"
 #include "geometry/polygon.h"
 #include "nest/records.h"

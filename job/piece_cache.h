@@ -13,9 +13,9 @@
 
 #include "base/result.h"
 #include "job/product_memo.h"
-#include "mark/base/settings.h"
-#include "product/part/cut_list_entry.h"
-#include "product/part/job_part.h"
+#include "mark_base/settings.h"
+#include "part/cut_list_entry.h"
+#include "part/job_part.h"
 #include "product/product.h"
 
 namespace kolvo::job {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "job/built_job.h"
 
 namespace kolvo::job {

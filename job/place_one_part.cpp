@@ -5,7 +5,7 @@
 #include "nest/search/board.h"
 #include "nest/search/part_shape.h"
 #include "nest/search/placement_cache.h"
-#include "product/part/polygon_moves.h"
+#include "part/polygon_moves.h"
 
 namespace kolvo::job {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "job/piece_pose.h"
-#include "product/part/job_part.h"
+#include "part/job_part.h"
 
 namespace kolvo::job {
 

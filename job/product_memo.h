@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/product.h"
 
 namespace kolvo::job {

@@ -1,9 +1,9 @@
 #include "job/sheet_setup.h"
 
-#include "design/settings/machining_settings.h"
+#include "document/settings/machining_settings.h"
 #include "job/order_block.h"
-#include "product/part/board_marks.h"
-#include "product/part/piece_name.h"
+#include "part/board_marks.h"
+#include "part/piece_name.h"
 
 namespace kolvo::job {
 

@@ -13,8 +13,8 @@
 
 #include "design/session_design.h"
 #include "job/order_records.h"
-#include "mark/base/settings.h"
-#include "product/part/job_part.h"
+#include "mark_base/settings.h"
+#include "part/job_part.h"
 
 namespace kolvo::job {
 

@@ -7,11 +7,11 @@
 
 #include "base/cancellation.h"
 #include "geometry/fitted_path.h"
-#include "mark/base/art_transform.h"
+#include "mark_base/art_transform.h"
 #include "mark/decal_art.h"
 #include "mark/memo_cache.h"
 #include "mark/part_art.h"
-#include "product/part/polygon_parts.h"
+#include "part/polygon_parts.h"
 #include "mark/shapes.h"
 
 namespace kolvo::mark {

@@ -16,8 +16,8 @@
 #include "base/result.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
-#include "mark/base/art_record.h"
-#include "product/part/part_geometry.h"
+#include "mark_base/art_record.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::mark {
 

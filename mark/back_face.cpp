@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "mark/part_art.h"
-#include "product/part/polygon_parts.h"
-#include "product/part/contour_builder.h"
-#include "product/part/part_faces.h"
+#include "part/polygon_parts.h"
+#include "part/contour_builder.h"
+#include "part/part_faces.h"
 
 namespace kolvo::mark {
 

@@ -7,7 +7,7 @@
 #include "base/result.h"
 #include "geometry/path.h"
 #include "geometry/polygon.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::mark {
 

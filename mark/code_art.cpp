@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/unicode.h"
-#include "mark/base/qr_level.h"
+#include "mark_base/qr_level.h"
 #include "mark/memo_cache.h"
 #include "mark/module_outline.h"
 #include "mark/qr/qr_code.h"

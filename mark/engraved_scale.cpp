@@ -8,10 +8,10 @@
 
 #include "base/float_text.h"
 #include "base/numeric.h"
-#include "mark/base/art_transform.h"
-#include "mark/base/line_font.h"
+#include "mark_base/art_transform.h"
+#include "mark_base/line_font.h"
 #include "mark/part_art.h"
-#include "product/expr/line_text.h"
+#include "definition/expr/line_text.h"
 
 namespace kolvo::mark {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "mark/base/line_font.h"
+#include "mark_base/line_font.h"
 
 namespace kolvo::mark {
 

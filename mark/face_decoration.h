@@ -15,8 +15,8 @@
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
 #include "geometry/rect.h"
-#include "mark/base/settings.h"
-#include "product/part/part_geometry.h"
+#include "mark_base/settings.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::mark {
 

@@ -7,14 +7,14 @@
 #include "base/float_text.h"
 #include "base/given_number.h"
 #include "base/numeric.h"
-#include "mark/base/art_transform.h"
+#include "mark_base/art_transform.h"
 #include "mark/engraved_scale.h"
 #include "mark/face_decoration.h"
 #include "mark/lettering_marks.h"
 #include "mark/mark_readers.h"
 #include "mark/part_art.h"
 #include "mark/ray_scale.h"
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 
 namespace kolvo::mark {
 namespace {

@@ -15,10 +15,10 @@
 
 #include "base/result.h"
 #include "geometry/polygon.h"
-#include "mark/base/settings.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/part_geometry.h"
+#include "mark_base/settings.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::mark {
 

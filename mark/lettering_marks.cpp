@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "base/unicode.h"
-#include "mark/base/line_font.h"
+#include "mark_base/line_font.h"
 #include "mark/engraving_font.h"
 #include "mark/logo_marks.h"
 #include "mark/mark_readers.h"
 #include "mark/part_art.h"
 #include "mark/sign/sign_marks.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/line_text.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/line_text.h"
 
 namespace kolvo::mark {
 namespace {

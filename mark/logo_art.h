@@ -9,8 +9,8 @@
 
 #include "base/result.h"
 #include "mark/art_fit.h"
-#include "mark/base/settings.h"
-#include "product/part/part_geometry.h"
+#include "mark_base/settings.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::mark {
 

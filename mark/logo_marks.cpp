@@ -5,16 +5,16 @@
 #include <utility>
 #include <vector>
 
-#include "mark/base/art_transform.h"
-#include "mark/base/line_font.h"
-#include "mark/base/maker_identity.h"
+#include "mark_base/art_transform.h"
+#include "mark_base/line_font.h"
+#include "mark_base/maker_identity.h"
 #include "mark/logo_art.h"
 #include "mark/maker_mode.h"
 #include "mark/mark_readers.h"
 #include "mark/mark_services.h"
 #include "mark/part_art.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/line_text.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/line_text.h"
 
 namespace kolvo::mark {
 namespace {

@@ -1,7 +1,7 @@
 // Which elements a maker's mark carries, from the MAKER_QR setting.
 #pragma once
 
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 
 namespace kolvo::mark {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/result.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
-#include "product/expr/expr_value.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
+#include "definition/expr/expr_value.h"
 
 namespace kolvo::mark {
 

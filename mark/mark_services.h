@@ -15,10 +15,10 @@
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
 #include "mark/art_fit.h"
-#include "mark/base/settings.h"
-#include "product/definition/toml_value.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/part_geometry.h"
+#include "mark_base/settings.h"
+#include "definition/toml_value.h"
+#include "definition/expr/eval_scope.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::mark {
 

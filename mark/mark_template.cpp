@@ -7,10 +7,10 @@
 #include "base/ascii.h"
 #include "base/numeric.h"
 #include "base/unicode.h"
-#include "mark/base/maker_identity.h"
-#include "mark/base/plain_number.h"
+#include "mark_base/maker_identity.h"
+#include "mark_base/plain_number.h"
 #include "mark/builtin_art.h"
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 
 namespace kolvo::mark {
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "base/result.h"
-#include "mark/base/qr_level.h"
-#include "mark/base/settings.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
+#include "mark_base/qr_level.h"
+#include "mark_base/settings.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::mark {
 

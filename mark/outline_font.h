@@ -21,8 +21,8 @@
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
 #include "mark/art_fit.h"
-#include "mark/base/art_record.h"
-#include "mark/base/line_font.h"
+#include "mark_base/art_record.h"
+#include "mark_base/line_font.h"
 
 namespace kolvo::mark {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
 
 namespace kolvo::mark {
 

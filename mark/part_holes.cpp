@@ -11,11 +11,11 @@
 #include "mark/mark_readers.h"
 #include "mark/mark_services.h"
 #include "mark/shapes.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
-#include "product/expr/part_sections.h"
-#include "product/kind_records/linspace.h"
-#include "product/part/contour_builder.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
+#include "definition/expr/part_sections.h"
+#include "definition/kind_records/linspace.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::mark {
 namespace {

@@ -11,10 +11,10 @@
 
 #include "base/result.h"
 #include "geometry/polygon.h"
-#include "product/definition/spec_table.h"
-#include "product/definition/toml_value.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/part_geometry.h"
+#include "definition/spec_table.h"
+#include "definition/toml_value.h"
+#include "definition/expr/eval_scope.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::mark {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "mark/base/art_transform.h"
-#include "mark/base/line_font.h"
+#include "mark_base/art_transform.h"
+#include "mark_base/line_font.h"
 #include "mark/part_art.h"
 
 namespace kolvo::mark {

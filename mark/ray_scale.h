@@ -10,7 +10,7 @@
 
 #include "base/result.h"
 #include "geometry/point.h"
-#include "mark/base/art_record.h"
+#include "mark_base/art_record.h"
 
 namespace kolvo::mark {
 

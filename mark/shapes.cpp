@@ -5,10 +5,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "mark/base/line_font.h"
-#include "mark/base/art_transform.h"
-#include "product/part/polygon_parts.h"
-#include "product/part/contour_builder.h"
+#include "mark_base/line_font.h"
+#include "mark_base/art_transform.h"
+#include "part/polygon_parts.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::mark {
 

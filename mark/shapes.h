@@ -19,8 +19,8 @@
 #include "geometry/point.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
-#include "mark/base/anchor_point.h"
-#include "mark/base/art_record.h"
+#include "mark_base/anchor_point.h"
+#include "mark_base/art_record.h"
 
 namespace kolvo::mark {
 

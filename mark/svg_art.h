@@ -17,7 +17,7 @@
 
 #include "base/result.h"
 #include "base/xml/checked_file.h"
-#include "export/formats/svg_reader.h"
+#include "formats/svg_reader.h"
 #include "mark/art_fit.h"
 
 namespace kolvo::mark {

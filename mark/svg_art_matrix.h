@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/svg_matrix.h"
-#include "mark/base/art_transform.h"
+#include "mark_base/art_transform.h"
 
 namespace kolvo::mark {
 

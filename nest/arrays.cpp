@@ -7,7 +7,7 @@
 
 #include "base/numeric.h"
 #include "nest/pass.h"
-#include "product/part/polygon_parts.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::nest {
 

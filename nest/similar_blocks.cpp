@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "nest/search/placement_cache.h"
-#include "product/part/polygon_parts.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::nest {
 namespace {

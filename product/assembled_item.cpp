@@ -19,8 +19,8 @@
 #include "product/decals_mounts.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/item_values.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/item_values.h"
 
 namespace kolvo::product {
 namespace {

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "base/result.h"
-#include "product/part/cut_list_entry.h"
-#include "product/part/frames.h"
-#include "product/part/placed_part.h"
-#include "product/part/tab_slot_mate.h"
+#include "part/cut_list_entry.h"
+#include "part/frames.h"
+#include "part/placed_part.h"
+#include "part/tab_slot_mate.h"
 #include "product/product.h"
 
 namespace kolvo::product {

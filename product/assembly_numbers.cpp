@@ -2,7 +2,7 @@
 
 #include "product/builders/cut_list.h"
 #include "product/defined_product.h"
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 
 namespace kolvo::product {
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/item_pieces.h"
 
 namespace kolvo::product {

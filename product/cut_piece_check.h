@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "product/part/cut_list_entry.h"
-#include "product/part/part_geometry.h"
+#include "part/cut_list_entry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -6,16 +6,16 @@
 #include <utility>
 
 #include "base/float_text.h"
-#include "design/settings/machining_settings.h"
+#include "document/settings/machining_settings.h"
 #include "geometry/boolean_ops.h"
 #include "geometry/offset.h"
 #include "geometry/polygon_set.h"
 #include "mark/art_fit.h"
-#include "mark/base/art_record.h"
-#include "mark/base/art_transform.h"
+#include "mark_base/art_record.h"
+#include "mark_base/art_transform.h"
 #include "mark/decal_art.h"
 #include "product/builders/elements/back_face.h"
-#include "product/part/contour_builder.h"
+#include "part/contour_builder.h"
 #include "product/product_checks.h"
 
 namespace kolvo::product {

@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/document/decal.h"
-#include "design/document/design_document.h"
+#include "document/decal.h"
+#include "document/design_document.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
-#include "mark/base/settings.h"
-#include "product/part/cut_list_entry.h"
-#include "product/part/part_geometry.h"
+#include "mark_base/settings.h"
+#include "part/cut_list_entry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "product/definition/read_definitions.h"
+#include "definition/read_definitions.h"
 
 namespace kolvo::product {
 namespace {

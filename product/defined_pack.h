@@ -10,7 +10,7 @@
 
 #include "base/result.h"
 #include "product/defined_product.h"
-#include "product/definition/ordered_map.h"
+#include "definition/ordered_map.h"
 #include "product/pack.h"
 #include "product/pack_files.h"
 #include "product/pack_manifest.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "design/settings/product_scope.h"
-#include "product/definition/read_definitions.h"
+#include "document/settings/product_scope.h"
+#include "definition/read_definitions.h"
 #include "product/assembled_item.h"
 #include "product/assembly_numbers.h"
 #include "product/builders/checks/assembly_steps.h"

@@ -12,8 +12,8 @@
 #include "base/result.h"
 #include "geometry/once_cell.h"
 #include "product/catalog_entry.h"
-#include "product/definition/definition.h"
-#include "product/expr/eval_scope.h"
+#include "definition/definition.h"
+#include "definition/expr/eval_scope.h"
 #include "product/pack.h"
 #include "product/product.h"
 

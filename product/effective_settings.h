@@ -2,8 +2,8 @@
 // (as texts) with every key of the caller's settings written over them.
 #pragma once
 
-#include "mark/base/settings.h"
-#include "product/definition/definition.h"
+#include "mark_base/settings.h"
+#include "definition/definition.h"
 
 namespace kolvo::product {
 

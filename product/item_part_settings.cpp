@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "mark/mark_template.h"
-#include "product/part/contour_builder.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/document/decal.h"
-#include "mark/base/settings.h"
-#include "product/part/cut_list_entry.h"
+#include "document/decal.h"
+#include "mark_base/settings.h"
+#include "part/cut_list_entry.h"
 #include "product/product.h"
 
 namespace kolvo::product {

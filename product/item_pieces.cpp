@@ -7,14 +7,14 @@
 
 #include "geometry/measures.h"
 #include "geometry/point_location.h"
-#include "mark/base/line_font.h"
+#include "mark_base/line_font.h"
 #include "product/builders/cut_list.h"
 #include "product/builders/joinery/assembly_labels.h"
 #include "product/builders/mates/assembly_number.h"
 #include "product/builders/mates/joint_tab_marks.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
-#include "product/expr/line_text.h"
+#include "definition/expr/line_text.h"
 #include "base/not_built.h"
 
 namespace kolvo::product {

@@ -17,11 +17,11 @@
 #include "product/builders/checks/assembly_steps.h"
 #include "geometry/point.h"
 #include "geometry/polygon_set.h"
-#include "mark/base/settings.h"
-#include "product/part/cut_list_entry.h"
-#include "product/part/number_label.h"
-#include "product/part/part_geometry.h"
-#include "product/part/tab_slot_mate.h"
+#include "mark_base/settings.h"
+#include "part/cut_list_entry.h"
+#include "part/number_label.h"
+#include "part/part_geometry.h"
+#include "part/tab_slot_mate.h"
 
 namespace kolvo::product {
 

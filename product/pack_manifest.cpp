@@ -1,9 +1,9 @@
 #include "product/pack_manifest.h"
 
-#include "product/definition/read_error.h"
-#include "product/definition/record_reader.h"
-#include "product/definition/toml_document.h"
-#include "product/definition/value_forms.h"
+#include "definition/read_error.h"
+#include "definition/record_reader.h"
+#include "definition/toml_document.h"
+#include "definition/value_forms.h"
 
 namespace kolvo::product {
 namespace {

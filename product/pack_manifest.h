@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "product/definition/ordered_map.h"
+#include "definition/ordered_map.h"
 
 namespace kolvo::product {
 

@@ -7,8 +7,8 @@
 
 #include "product/builders/checks/hardware_solids.h"
 #include "product/defined_product.h"
-#include "product/expr/definition_values.h"
-#include "product/kind_records/whole_number.h"
+#include "definition/expr/definition_values.h"
+#include "definition/kind_records/whole_number.h"
 
 namespace kolvo::product {
 namespace {

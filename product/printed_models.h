@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "export/formats/solid.h"
+#include "formats/solid.h"
 #include "product/product.h"
 
 namespace kolvo::product {

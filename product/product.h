@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/document/decal.h"
-#include "design/settings/settings_schema.h"
-#include "mark/base/settings.h"
+#include "document/decal.h"
+#include "document/settings/settings_schema.h"
+#include "mark_base/settings.h"
 #include "product/catalog_entry.h"
 #include "product/item_pieces.h"
 #include "product/product_records.h"
-#include "product/part/tab_slot_mate.h"
+#include "part/tab_slot_mate.h"
 
 namespace kolvo::product {
 

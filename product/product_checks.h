@@ -19,11 +19,11 @@
 
 #include "base/result.h"
 #include "geometry/polygon.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/checks/kind_checks.h"
-#include "product/definition/spec_table.h"
-#include "product/part/cut_list_entry.h"
-#include "product/expr/eval_scope.h"
+#include "definition/spec_table.h"
+#include "part/cut_list_entry.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

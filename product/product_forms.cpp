@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "design/settings/decoration_settings.h"
-#include "design/settings/param_settings.h"
-#include "design/settings/stock_settings.h"
-#include "mark/base/maker_identity.h"
+#include "document/settings/decoration_settings.h"
+#include "document/settings/param_settings.h"
+#include "document/settings/stock_settings.h"
+#include "mark_base/maker_identity.h"
 #include "product/defined_product.h"
 
 namespace kolvo::product {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/settings/settings_schema.h"
+#include "document/settings/settings_schema.h"
 
 namespace kolvo::product {
 

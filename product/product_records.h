@@ -1,6 +1,6 @@
 // The result records of the Product interface that are plain facts of a
 // product: stock roles, readout rows, inside sizes, presets, retired values,
-// fitting texts; the 3-D frames come from product/part/frames.h. Values owned by the caller.
+// fitting texts; the 3-D frames come from part/frames.h. Values owned by the caller.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/checks/readout_values.h"
-#include "product/part/frames.h"
+#include "part/frames.h"
 
 namespace kolvo::product {
 

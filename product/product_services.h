@@ -4,7 +4,7 @@
 // and a set installed later never drops another kind's rows.
 #pragma once
 
-#include "product/expr/derived_services.h"
+#include "definition/expr/derived_services.h"
 
 namespace kolvo::product {
 

@@ -12,8 +12,8 @@
 #include "product/builders/kinds/skadis_panel_layout.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
 namespace {

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "base/result.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/checks/readout_values.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
 #include "product/product_records.h"
 
 namespace kolvo::product {

@@ -27,6 +27,9 @@ folder are not held to it (tests may drive the real server in-process). The
 same rule for what the libraries link is checked over the link graph that CMake
 writes (kolvo_write_link_graph, cmake/Kolvo.cmake).
 
+Each top folder is one run of the layers: its folders follow each other in
+KOLVO_FOLDERS, so that the list of top folders reads as the layers.
+
 Usage: check_layers.py [ROOT]          (ROOT defaults to the checkout holding this script)
        check_layers.py --links GRAPH   (GRAPH: the build folder's link_graph.txt)
 Prints one line per fault and exits 1 when there is any.
@@ -254,6 +257,21 @@ def qt_include_problems(root):
     return problems
 
 
+def scattered_top_folders(root):
+    """One fault for each layer listed apart from the layers of its top folder below it."""
+    problems = []
+    seen = set()
+    last = None
+    for folder in layer_order(root):  # lowest first, as listed
+        top = folder.split('/', 1)[0]
+        if top != last and top in seen:
+            problems.append(f'{folder}: a layer of {top}/, but {last}/ lies between it and the layers '
+                            f'of {top}/ below it')
+        seen.add(top)
+        last = top
+    return problems
+
+
 def main(argv):
     if len(argv) > 1 and argv[1] == '--links':
         if len(argv) != 3:
@@ -269,7 +287,8 @@ def main(argv):
     root = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), '..'))
     upward, apart = include_faults(root)
     qt_problems = qt_include_problems(root)
-    for p in upward + apart + qt_problems:
+    scattered = scattered_top_folders(root)
+    for p in upward + apart + qt_problems + scattered:
         print(p)
     if upward:
         print(f'{len(upward)} upward include(s): a library may include only its own headers and those '
@@ -280,7 +299,10 @@ def main(argv):
     if qt_problems:
         print(f'{len(qt_problems)} Qt include(s) out of place: Qt only in the .cpp files and *_qt.h headers '
               'of ui/shell, ui/canvas and ui/widgets, which include only ui/core of the plain UI folders')
-    return 1 if upward or apart or qt_problems else 0
+    if scattered:
+        print(f'{len(scattered)} layer(s) apart from their top folder: list the layers of each top folder one after '
+              'another in KOLVO_FOLDERS, or lift the low ones into a top folder of their own')
+    return 1 if upward or apart or qt_problems or scattered else 0
 
 
 if __name__ == '__main__':

@@ -46,7 +46,7 @@ rm -rf "$seeds"
 mkdir -p "$seeds"
 case $target in
   toml)
-    for file in "$root"/product/packs/*/*.toml "$root"/product/definition/tests/fixtures/*/*.toml; do
+    for file in "$root"/product/packs/*/*.toml "$root"/definition/tests/fixtures/*/*.toml; do
       [ -f "$file" ] && cp "$file" "$seeds/$(basename "$(dirname "$file")")_$(basename "$file")"
     done
     ;;
@@ -59,7 +59,7 @@ case $target in
     done < <(grep -ohE '"[^"]{1,200}"' "$root"/product/packs/*/*.toml | sed 's/^"//; s/"$//' | sort -u)
     ;;
   line_font)
-    for file in "$root"/mark/base/fonts/hershey-*.txt; do
+    for file in "$root"/mark_base/fonts/hershey-*.txt; do
       head -n 40 "$file" >"$seeds/$(basename "$file")"
     done
     ;;

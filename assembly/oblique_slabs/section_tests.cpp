@@ -10,7 +10,7 @@
 #include "base/float_text.h"
 #include "geometry/boolean_ops.h"
 #include "geometry/point_location.h"
-#include "mark/base/art_transform.h"
+#include "mark_base/art_transform.h"
 #include "nest/search/hull.h"
 
 namespace kolvo::assembly {

@@ -18,7 +18,7 @@
 #include "geometry/point.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
-#include "product/part/placed_part.h"
+#include "part/placed_part.h"
 
 namespace kolvo::assembly {
 

@@ -8,8 +8,8 @@
 
 #include "assembly/oblique_slabs/vec3_math.h"
 #include "geometry/boolean_ops.h"
-#include "mark/base/art_transform.h"
-#include "product/part/contour_builder.h"
+#include "mark_base/art_transform.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::assembly {
 namespace {

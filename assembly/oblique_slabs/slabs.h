@@ -16,7 +16,7 @@
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
 #include "geometry/rect.h"
-#include "product/part/placed_part.h"
+#include "part/placed_part.h"
 
 namespace kolvo::assembly {
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "product/part/frames.h"
+#include "part/frames.h"
 
 namespace kolvo::assembly::slab_math {
 

@@ -9,7 +9,7 @@
 
 #include "assembly/render/view_image.h"
 #include "base/result.h"
-#include "product/part/placed_part.h"
+#include "part/placed_part.h"
 
 namespace kolvo::assembly {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "assembly/solids/panel_solid.h"
-#include "export/formats/step_model.h"
+#include "formats/step_model.h"
 #include "geometry/boolean_ops.h"
-#include "product/part/part_faces.h"
+#include "part/part_faces.h"
 
 namespace kolvo::assembly {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "base/result.h"
-#include "export/formats/solid.h"
-#include "export/formats/step_error.h"
-#include "product/part/placed_part.h"
+#include "formats/solid.h"
+#include "formats/step_error.h"
+#include "part/placed_part.h"
 
 namespace kolvo::assembly {
 

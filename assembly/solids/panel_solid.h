@@ -13,7 +13,7 @@
 
 #include "assembly/solids/solid_faces.h"
 #include "base/result.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::assembly {
 

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "base/result.h"
-#include "export/formats/vec3.h"
+#include "formats/vec3.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
-#include "product/part/placed_part.h"
+#include "part/placed_part.h"
 
 namespace kolvo::assembly {
 

@@ -11,7 +11,7 @@
 
 #include "assembly/solids/solid_faces.h"
 #include "base/result.h"
-#include "product/part/placed_part.h"
+#include "part/placed_part.h"
 
 namespace kolvo::assembly {
 

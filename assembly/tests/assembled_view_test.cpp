@@ -10,8 +10,8 @@
 
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
-#include "product/definition/read_definition.h"
-#include "product/definition/toml_document.h"
+#include "definition/read_definition.h"
+#include "definition/toml_document.h"
 #include "product/product_services.h"
 #include "product/tests/catalog_support.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "geometry/measures.h"
-#include "product/part/placed_part.h"
+#include "part/placed_part.h"
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::assembly {

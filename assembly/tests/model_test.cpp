@@ -10,7 +10,7 @@
 #include "assembly/same_placement.h"
 #include "geometry/point_location.h"
 #include "product/builders/joinery/finger_box.h"
-#include "product/part/body_side.h"
+#include "part/body_side.h"
 
 namespace kolvo::assembly {
 namespace model_test {

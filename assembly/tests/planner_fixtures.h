@@ -7,7 +7,7 @@
 
 #include "assembly/model.h"
 #include "geometry/polygon.h"
-#include "product/part/placed_part.h"
+#include "part/placed_part.h"
 
 namespace kolvo::assembly::fixtures {
 

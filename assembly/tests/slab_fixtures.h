@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "geometry/polygon.h"
-#include "product/part/contour_builder.h"
-#include "product/part/part_geometry.h"
-#include "product/part/placed_part.h"
+#include "part/contour_builder.h"
+#include "part/part_geometry.h"
+#include "part/placed_part.h"
 
 namespace kolvo::assembly::testing {
 

@@ -13,9 +13,9 @@
 #include "design/catalog_shelves.h"
 #include "design/components/file_references.h"
 #include "design/components/legacy_art.h"
-#include "design/document/item_quantity.h"
+#include "document/item_quantity.h"
 #include "design/item_check.h"
-#include "product/definition/toml_writer.h"
+#include "definition/toml_writer.h"
 
 namespace kolvo::design {
 

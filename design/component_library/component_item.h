@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "design/catalog.h"
 #include "design/session_design.h"
-#include "product/definition/toml_value.h"
+#include "definition/toml_value.h"
 
 namespace kolvo::design {
 

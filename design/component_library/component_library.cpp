@@ -10,7 +10,7 @@
 #include "base/files/file_replace.h"
 #include "base/unicode.h"
 #include "design/components/component_intake.h"
-#include "product/definition/toml_writer.h"
+#include "definition/toml_writer.h"
 
 namespace kolvo::design {
 

@@ -16,10 +16,10 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "design/document/decal.h"
-#include "design/document/design_document.h"
+#include "document/decal.h"
+#include "document/design_document.h"
 #include "design/session_design.h"
-#include "product/definition/toml_value.h"
+#include "definition/toml_value.h"
 
 namespace kolvo::design {
 

@@ -10,7 +10,7 @@
 #include "base/unique_fd.h"
 #include "design/components/file_references.h"
 #include "design/components/toml_table.h"
-#include "product/definition/toml_document.h"
+#include "definition/toml_document.h"
 
 namespace kolvo::design {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "base/result.h"
 #include "design/catalog.h"
-#include "design/document/design_document.h"
-#include "product/definition/toml_value.h"
+#include "document/design_document.h"
+#include "definition/toml_value.h"
 
 namespace kolvo::design {
 

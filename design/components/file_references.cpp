@@ -6,11 +6,11 @@
 
 #include "base/float_text.h"
 #include "base/unicode.h"
-#include "mark/base/plain_number.h"
+#include "mark_base/plain_number.h"
 #include "mark/decal_art.h"
 #include "mark/mark_template.h"
 #include "mark/raster_art.h"
-#include "product/definition/toml_writer.h"
+#include "definition/toml_writer.h"
 
 namespace kolvo::design {
 namespace {

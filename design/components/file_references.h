@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/settings/settings_schema.h"
-#include "product/definition/toml_value.h"
+#include "document/settings/settings_schema.h"
+#include "definition/toml_value.h"
 #include "product/product.h"
 
 namespace kolvo::design {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/document/decal.h"
-#include "mark/base/settings.h"
+#include "document/decal.h"
+#include "mark_base/settings.h"
 #include "product/product.h"
 
 namespace kolvo::design {

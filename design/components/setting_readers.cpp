@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "base/unicode.h"
-#include "mark/base/plain_number.h"
+#include "mark_base/plain_number.h"
 
 namespace kolvo::design {
 

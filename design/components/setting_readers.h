@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 
 namespace kolvo::design {
 

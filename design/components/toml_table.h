@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "product/definition/toml_value.h"
+#include "definition/toml_value.h"
 
 namespace kolvo::design {
 

@@ -6,7 +6,7 @@
 #include "base/unicode.h"
 #include "design/catalog_shelves.h"
 #include "design/item_check.h"
-#include "design/settings/stock_settings.h"
+#include "document/settings/stock_settings.h"
 #include "design/stock_edits.h"
 #include "design/store/layout_pieces.h"
 #include "design/repair/trial_build.h"

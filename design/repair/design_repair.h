@@ -15,9 +15,9 @@
 
 #include "base/result.h"
 #include "design/catalog.h"
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/repair/item_repair.h"
-#include "design/settings/stock.h"
+#include "document/settings/stock.h"
 #include "design/session_design.h"
 
 namespace kolvo::design::repair {

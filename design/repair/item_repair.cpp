@@ -4,7 +4,7 @@
 #include <string>
 
 #include "design/catalog_shelves.h"
-#include "design/document/item_quantity.h"
+#include "document/item_quantity.h"
 #include "design/repair/item_steps.h"
 #include "design/repair/kept_aside.h"
 #include "design/repair/trial_build.h"

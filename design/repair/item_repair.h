@@ -10,12 +10,12 @@
 #include <variant>
 
 #include "design/catalog.h"
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/session_design.h"
-#include "design/settings/settings_schema.h"
+#include "document/settings/settings_schema.h"
 #include "design/store/open_budget.h"
 #include "design/store/repair_report.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 
 namespace kolvo::design::repair {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/repair/item_repair.h"
 #include "design/repair/trial_build.h"
 #include "product/product.h"

@@ -2,7 +2,7 @@
 // the item as the file held it, so that every save writes it back unchanged.
 #pragma once
 
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/session_design.h"
 
 namespace kolvo::design::repair {

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "base/result.h"
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/session_design.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/product.h"
 
 namespace kolvo::design::repair {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/repair/item_repair.h"
 #include "design/repair/trial_build.h"
-#include "design/settings/settings_schema.h"
+#include "document/settings/settings_schema.h"
 
 namespace kolvo::design::repair {
 

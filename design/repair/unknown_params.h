@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/repair/item_repair.h"
 #include "product/product.h"
 

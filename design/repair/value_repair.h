@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "design/document/design_document.h"
-#include "design/settings/settings_schema.h"
+#include "document/design_document.h"
+#include "document/settings/settings_schema.h"
 
 namespace kolvo::design::repair {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "mark/base/plain_number.h"
+#include "mark_base/plain_number.h"
 
 namespace kolvo::design::repair {
 

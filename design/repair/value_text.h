@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 
 namespace kolvo::design::repair {
 

@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "base/unicode.h"
-#include "design/document/item_quantity.h"
-#include "design/document/value_tree_depth.h"
+#include "document/item_quantity.h"
+#include "document/value_tree_depth.h"
 #include "design/store/layout_pieces.h"
 #include "design/store/open_budget.h"
 

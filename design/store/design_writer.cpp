@@ -10,10 +10,10 @@
 #include "base/ascii.h"
 #include "base/unicode.h"
 #include "design/components/file_references.h"
-#include "design/document/value_tree_depth.h"
+#include "document/value_tree_depth.h"
 #include "design/store/design_reader.h"
 #include "base/xml/checked_file.h"
-#include "mark/base/plain_number.h"
+#include "mark_base/plain_number.h"
 #include "mark/base64.h"
 #include "mark/mark_template.h"
 

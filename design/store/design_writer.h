@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/document/design_document.h"
-#include "design/settings/settings_schema.h"
+#include "document/design_document.h"
+#include "document/settings/settings_schema.h"
 #include "design/store/sqlite.h"
 #include "product/product.h"
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "product/part/piece_name.h"
+#include "part/piece_name.h"
 
 namespace kolvo::design::store {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 
 namespace kolvo::design::store {
 

@@ -14,7 +14,7 @@
 #include <variant>
 
 #include "base/result.h"
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/store/sqlite.h"
 
 namespace kolvo::design::store {

@@ -12,7 +12,7 @@
 #include <limits>
 #include <string_view>
 
-#include "design/document/item_quantity.h"
+#include "document/item_quantity.h"
 #include "design/store/design_writer.h"
 #include "design/store/file_replace.h"
 #include "design/store/layout_pieces.h"

@@ -13,7 +13,7 @@
 
 #include "base/result.h"
 #include "design/catalog.h"
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/session_design.h"
 #include "design/store/sqlite.h"
 

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "base/float_text.h"
-#include "design/settings/settings_schema.h"
+#include "document/settings/settings_schema.h"
 #include "product/defined_pack.h"
 
 namespace kolvo::design {

@@ -3,7 +3,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "design/document/value_tree_text.h"
+#include "document/value_tree_text.h"
 
 namespace kolvo::design::yaml {
 

@@ -13,9 +13,9 @@
 #include "base/result.h"
 #include "design/catalog.h"
 #include "design/components/component_intake.h"
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/yaml/open_report.h"
-#include "product/definition/toml_value.h"
+#include "definition/toml_value.h"
 
 namespace kolvo::design::yaml {
 

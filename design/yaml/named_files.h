@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/store/open_budget.h"
 
 namespace kolvo::design::yaml {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/store/repair_report.h"
 
 namespace kolvo::design::yaml {

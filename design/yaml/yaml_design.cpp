@@ -7,14 +7,14 @@
 #include "base/cancellation.h"
 #include "base/unicode.h"
 #include "design/components/component_expansion.h"
-#include "design/document/value_tree_text.h"
+#include "document/value_tree_text.h"
 #include "design/yaml/document_reading.h"
 #include "design/yaml/named_files.h"
 #include "design/yaml/yaml_item.h"
 #include "design/yaml/yaml_layout.h"
 #include "design/yaml/loader/yaml_load.h"
 #include "base/xml/checked_file.h"
-#include "product/definition/toml_document.h"
+#include "definition/toml_document.h"
 
 namespace kolvo::design::yaml {
 namespace {

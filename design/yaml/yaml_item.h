@@ -15,7 +15,7 @@
 
 #include "base/result.h"
 #include "design/catalog.h"
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/yaml/open_report.h"
 
 namespace kolvo::design::yaml {

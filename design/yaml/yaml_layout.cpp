@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/numeric.h"
-#include "design/document/value_tree_text.h"
+#include "document/value_tree_text.h"
 #include "design/store/layout_pieces.h"
 #include "design/yaml/yaml_placement.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/document/design_document.h"
-#include "product/definition/toml_value.h"
+#include "document/design_document.h"
+#include "definition/toml_value.h"
 
 namespace kolvo::design::yaml {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/unicode.h"
-#include "design/document/value_tree_text.h"
+#include "document/value_tree_text.h"
 #include "design/yaml/document_reading.h"
 
 namespace kolvo::design::yaml {

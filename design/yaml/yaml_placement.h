@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/yaml/open_report.h"
 
 namespace kolvo::design::yaml {

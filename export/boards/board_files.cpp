@@ -8,8 +8,8 @@
 #include "base/float_text.h"
 #include "export/boards/board_layers.h"
 #include "export/boards/pin_hole_layer.h"
-#include "product/part/part_edits.h"
-#include "product/part/part_geometry.h"
+#include "part/part_edits.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::exporting {
 

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/settings/board_mark.h"
-#include "design/settings/machining_settings.h"
+#include "document/settings/board_mark.h"
+#include "document/settings/machining_settings.h"
 #include "geometry/point.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
-#include "product/part/job_part.h"
+#include "part/job_part.h"
 
 namespace kolvo::exporting {
 

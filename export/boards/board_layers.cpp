@@ -9,7 +9,7 @@
 #include "geometry/box_grid.h"
 #include "geometry/point_location.h"
 #include "mark/part_art.h"
-#include "product/part/part_faces.h"
+#include "part/part_faces.h"
 
 namespace kolvo::exporting {
 

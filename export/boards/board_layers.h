@@ -20,15 +20,15 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/settings/board_mark.h"
+#include "document/settings/board_mark.h"
 #include "base/xml/svg_error.h"
-#include "export/formats/svg_writer.h"
+#include "formats/svg_writer.h"
 #include "geometry/path.h"
 #include "geometry/polygon.h"
 #include "job/fill_styles.h"
 #include "job/job_nest_records.h"
 #include "nest/nest_error.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::exporting {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::exporting {
 

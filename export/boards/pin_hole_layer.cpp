@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/float_text.h"
-#include "design/settings/board_mark.h"
+#include "document/settings/board_mark.h"
 #include "export/boards/board_layers.h"
 #include "geometry/polygon.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "export/formats/svg_writer.h"
+#include "formats/svg_writer.h"
 #include "geometry/point.h"
 #include "nest/nest_error.h"
 

@@ -6,7 +6,7 @@
 #include "geometry/offset.h"
 #include "geometry/polygon_set.h"
 #include "product/builders/patterns/relief/contour_relief.h"
-#include "product/part/part_faces.h"
+#include "part/part_faces.h"
 
 namespace kolvo::exporting {
 

@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "geometry/polygon.h"
 #include "nest/nest_error.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::exporting {
 

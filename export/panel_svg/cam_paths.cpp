@@ -5,7 +5,7 @@
 
 #include "base/float_text.h"
 #include "base/unicode.h"
-#include "design/settings/board_mark.h"
+#include "document/settings/board_mark.h"
 #include "export/boards/board_layers.h"
 #include "export/panels/window_tabs.h"
 #include "product/builders/patterns/relief/contour_relief.h"

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "base/result.h"
-#include "export/formats/svg_writer.h"
+#include "formats/svg_writer.h"
 #include "export/panels/tabbed_panel.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
 #include "nest/nest_error.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::exporting {
 

@@ -1,11 +1,11 @@
 #include "export/panel_svg/export_prep.h"
 
 #include "base/float_text.h"
-#include "design/settings/machining_settings.h"
+#include "document/settings/machining_settings.h"
 #include "export/panels/tabbed_panels.h"
 #include "mark/logo_art.h"
 #include "product/decals_mounts.h"
-#include "product/part/polygon_moves.h"
+#include "part/polygon_moves.h"
 
 namespace kolvo::exporting {
 namespace {

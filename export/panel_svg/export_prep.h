@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "export/panels/tabbed_panel.h"
 #include "job/job_nest_records.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "nest/nest_error.h"
-#include "product/part/cut_list_entry.h"
-#include "product/part/part_geometry.h"
+#include "part/cut_list_entry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::exporting {
 

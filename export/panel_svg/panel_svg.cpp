@@ -3,11 +3,11 @@
 #include <set>
 
 #include "base/cancellation.h"
-#include "design/settings/board_mark.h"
+#include "document/settings/board_mark.h"
 #include "export/boards/board_layers.h"
 #include "export/panel_svg/cam_paths.h"
 #include "job/layout_check.h"
-#include "product/part/board_pieces.h"
+#include "part/board_pieces.h"
 
 namespace kolvo::exporting {
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 
 #include "base/result.h"
-#include "export/formats/svg_writer.h"
+#include "formats/svg_writer.h"
 #include "job/job_nest_records.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
-#include "product/part/job_part.h"
+#include "part/job_part.h"
 
 namespace kolvo::exporting {
 

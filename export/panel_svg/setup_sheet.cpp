@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "base/float_text.h"
-#include "design/settings/machining_settings.h"
-#include "design/settings/pin_row_checks.h"
-#include "design/settings/stock_settings.h"
+#include "document/settings/machining_settings.h"
+#include "document/settings/pin_row_checks.h"
+#include "document/settings/stock_settings.h"
 
 namespace kolvo::exporting {
 namespace {

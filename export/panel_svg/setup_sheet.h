@@ -12,7 +12,7 @@
 #include "export/boards/board_files.h"
 #include "export/panel_svg/step_files.h"
 #include "export/panels/tab_warnings.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 
 namespace kolvo::exporting {
 

@@ -8,7 +8,7 @@
 #include "export/panel_svg/panel_svg.h"
 #include "geometry/point_location.h"
 #include "job/board_layout_marks.h"
-#include "product/part/piece_name.h"
+#include "part/piece_name.h"
 
 namespace kolvo::exporting {
 namespace {

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/settings/board_mark.h"
+#include "document/settings/board_mark.h"
 #include "export/boards/board_files.h"
 #include "export/boards/board_layers.h"
 #include "export/panel_svg/export_prep.h"
 #include "export/panels/tabbed_panel.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
-#include "product/part/job_part.h"
+#include "part/job_part.h"
 
 namespace kolvo::exporting {
 

@@ -4,7 +4,7 @@
 
 #include "geometry/measures.h"
 #include "geometry/point_location.h"
-#include "product/part/tab_edges.h"
+#include "part/tab_edges.h"
 
 namespace kolvo::panels {
 

@@ -6,7 +6,7 @@
 #include "geometry/measures.h"
 #include "geometry/point_order.h"
 #include "geometry/rect.h"
-#include "product/part/tab_edges.h"
+#include "part/tab_edges.h"
 
 namespace kolvo::panels {
 

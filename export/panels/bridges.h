@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "export/panels/tab_sites.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::panels {
 

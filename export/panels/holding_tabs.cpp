@@ -8,7 +8,7 @@
 #include "export/panels/strengthen.h"
 #include "export/panels/tab_candidates.h"
 #include "export/panels/tab_selection.h"
-#include "product/part/board_pieces.h"
+#include "part/board_pieces.h"
 
 namespace kolvo::panels {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "export/panels/tabbed_panel.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::panels {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "design/settings/board_mark.h"
+#include "document/settings/board_mark.h"
 #include "geometry/polygon.h"
 
 namespace kolvo::panels {

@@ -4,7 +4,7 @@
 #include "geometry/boolean_ops.h"
 #include "geometry/point_location.h"
 #include "product/builders/patterns/relief/contour_relief.h"
-#include "product/part/polygon_parts.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::panels {
 namespace {

@@ -20,7 +20,7 @@
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
 #include "nest/nest_error.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::panels {
 

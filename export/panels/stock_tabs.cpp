@@ -12,7 +12,7 @@
 #include "export/panels/tab_warnings.h"
 #include "geometry/measures.h"
 #include "geometry/segment_points.h"
-#include "product/part/tab_edges.h"
+#include "part/tab_edges.h"
 
 namespace kolvo::panels {
 

@@ -13,7 +13,7 @@
 #include "export/panels/tab_sites.h"
 #include "export/panels/tabbed_panel.h"
 #include "geometry/polygon.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::panels {
 

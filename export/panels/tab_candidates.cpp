@@ -7,7 +7,7 @@
 #include "export/panels/stock_reach.h"
 #include "geometry/measures.h"
 #include "geometry/segment_points.h"
-#include "product/part/tab_edges.h"
+#include "part/tab_edges.h"
 
 namespace kolvo::panels {
 

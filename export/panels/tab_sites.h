@@ -14,7 +14,7 @@
 
 #include "export/panels/tabbed_panel.h"
 #include "geometry/point.h"
-#include "product/part/tab_edges.h"
+#include "part/tab_edges.h"
 
 namespace kolvo::panels {
 

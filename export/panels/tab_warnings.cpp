@@ -6,7 +6,7 @@
 #include "export/panels/arc_edges.h"
 #include "geometry/measures.h"
 #include "geometry/segment_points.h"
-#include "product/part/piece_name.h"
+#include "part/piece_name.h"
 
 namespace kolvo::panels {
 

@@ -9,8 +9,8 @@
 #include "export/panels/island_plan.h"
 #include "export/panels/stock_regions.h"
 #include "export/panels/window_tabs.h"
-#include "product/part/board_pieces.h"
-#include "product/part/polygon_parts.h"
+#include "part/board_pieces.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::panels {
 namespace {

@@ -15,7 +15,7 @@
 #include "export/panels/tabbed_panel.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::panels {
 

@@ -7,7 +7,7 @@
 #include "base/float_text.h"
 #include "base/numeric.h"
 #include "base/unicode.h"
-#include "design/settings/settings_schema.h"
+#include "document/settings/settings_schema.h"
 #include "geometry/point_order.h"
 #include "product/builders/kinds/skadis_panel_layout.h"
 

@@ -15,7 +15,7 @@
 
 #include "base/result.h"
 #include "geometry/point.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/product.h"
 
 namespace kolvo::guide {

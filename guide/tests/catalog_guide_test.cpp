@@ -26,9 +26,9 @@
 #include "guide/pdf/tests/pdf_tools.h"
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
-#include "product/definition/read_definition.h"
-#include "product/definition/toml_document.h"
-#include "product/part/placed_part.h"
+#include "definition/read_definition.h"
+#include "definition/toml_document.h"
+#include "part/placed_part.h"
 #include "product/product_services.h"
 #include "product/tests/catalog_support.h"
 

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/defined_product.h"
-#include "product/definition/read_definition.h"
-#include "product/definition/toml_document.h"
+#include "definition/read_definition.h"
+#include "definition/toml_document.h"
 
 namespace kolvo::guide::testing {
 

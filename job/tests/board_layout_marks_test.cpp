@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "job/tests/job_test_pieces.h"
-#include "product/part/board_marks.h"
+#include "part/board_marks.h"
 
 namespace kolvo::job {
 namespace board_layout_marks_test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "design/settings/pin_row_checks.h"
+#include "document/settings/pin_row_checks.h"
 #include "job/nest_parts.h"
 #include "job/tests/fixture_product.h"
 #include "job/tests/job_test_pieces.h"

@@ -16,7 +16,7 @@
 #include "job/piece_cache.h"
 #include "product/decals_mounts.h"
 #include "product/defined_pack.h"
-#include "product/part/part_copy_count.h"
+#include "part/part_copy_count.h"
 #include "product/product_services.h"
 #include "product/tests/catalog_support.h"
 #include "tests/support/piece_checks.h"

@@ -9,7 +9,7 @@
 
 #include "job/job_nest.h"
 #include "job/nest_parts.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "product/defined_pack.h"
 #include "product/tests/catalog_product.h"

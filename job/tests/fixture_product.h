@@ -16,8 +16,8 @@
 #include "base/cancellation.h"
 #include "product/tests/stub_product.h"
 #include "geometry/polygon.h"
-#include "product/part/contour_builder.h"
-#include "product/part/cut_list_entry.h"
+#include "part/contour_builder.h"
+#include "part/cut_list_entry.h"
 
 namespace kolvo::job::testing {
 

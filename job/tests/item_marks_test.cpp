@@ -10,7 +10,7 @@
 
 #include "base/cancellation.h"
 #include "job/tests/job_test_pieces.h"
-#include "product/part/board_pieces.h"
+#include "part/board_pieces.h"
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::job {

@@ -17,7 +17,7 @@
 #include "design/store/save_design.h"
 #include "job/item_parts_probe.h"
 #include "job/tests/fixture_product.h"
-#include "product/part/part_copy_count.h"
+#include "part/part_copy_count.h"
 #include "tests/support/temp_folder.h"
 
 namespace kolvo::job {

@@ -11,7 +11,7 @@
 
 #include "job/job_nest.h"
 #include "job/tests/job_test_pieces.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/product_services.h"
 #include "product/tests/catalog_product.h"
 #include "nest/tests/layout_check/layout_check.h"

@@ -16,7 +16,7 @@
 #include "job/tests/job_test_pieces.h"
 #include "nest/progress.h"
 #include "nest/tests/layout_check/layout_check.h"
-#include "product/part/board_marks.h"
+#include "part/board_marks.h"
 
 namespace kolvo::job {
 namespace job_nest_test {

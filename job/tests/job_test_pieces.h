@@ -10,9 +10,9 @@
 
 #include "geometry/polygon.h"
 #include "job/job_nest_records.h"
-#include "product/part/cut_list_entry.h"
-#include "product/part/job_part.h"
-#include "product/part/part_geometry.h"
+#include "part/cut_list_entry.h"
+#include "part/job_part.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::job::testing {
 

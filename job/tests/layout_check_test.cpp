@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "job/tests/job_test_pieces.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::job {

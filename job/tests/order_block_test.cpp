@@ -10,10 +10,10 @@
 #include "geometry/boolean_ops.h"
 #include "geometry/polygon_set.h"
 #include "job/place_one_part.h"
-#include "mark/base/line_font.h"
+#include "mark_base/line_font.h"
 #include "nest/search/nest_caches.h"
 #include "nest/search/placement_cache.h"
-#include "product/part/polygon_parts.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::job {
 namespace order_block_test {

@@ -23,7 +23,7 @@
 #include "nest/search/nest_caches.h"
 #include "nest/search/worker_pool.h"
 #include "nest/tests/layout_check/layout_check.h"
-#include "product/part/polygon_parts.h"
+#include "part/polygon_parts.h"
 #include "tests/support/scoped_override.h"
 
 namespace kolvo::job {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "product/part/board_marks.h"
+#include "part/board_marks.h"
 
 namespace kolvo::job {
 namespace sheet_setup_test {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "mark/base/qr_level.h"
+#include "mark_base/qr_level.h"
 
 namespace qrcodegen {
 class QrCode;

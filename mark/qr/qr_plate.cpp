@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "base/float_text.h"
-#include "mark/base/arc_text.h"
-#include "mark/base/line_font.h"
-#include "product/expr/line_text.h"
+#include "mark_base/arc_text.h"
+#include "mark_base/line_font.h"
+#include "definition/expr/line_text.h"
 
 namespace kolvo::mark {
 namespace {

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "mark/base/art_record.h"
-#include "mark/base/qr_level.h"
+#include "mark_base/art_record.h"
+#include "mark_base/qr_level.h"
 #include "mark/qr/qr_code.h"
 
 namespace kolvo::mark {

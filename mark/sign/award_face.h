@@ -12,7 +12,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "mark/base/art_record.h"
+#include "mark_base/art_record.h"
 #include "mark/sign/sign_records.h"
 
 namespace kolvo::mark {

@@ -11,7 +11,7 @@
 
 #include "base/result.h"
 #include "geometry/polygon.h"
-#include "mark/base/art_record.h"
+#include "mark_base/art_record.h"
 #include "mark/sign/sign_canvas.h"
 #include "mark/sign/sign_records.h"
 

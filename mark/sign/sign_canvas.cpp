@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "mark/base/art_transform.h"
+#include "mark_base/art_transform.h"
 #include "mark/sign/bold_font.h"
 
 namespace kolvo::mark {

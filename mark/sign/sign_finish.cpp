@@ -6,7 +6,7 @@
 #include "geometry/boolean_ops.h"
 #include "geometry/offset.h"
 #include "geometry/point_location.h"
-#include "mark/base/art_transform.h"
+#include "mark_base/art_transform.h"
 #include "mark/part_art.h"
 #include "mark/sign/sign_geometry.h"
 

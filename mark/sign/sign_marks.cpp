@@ -7,14 +7,14 @@
 #include "base/ascii.h"
 #include "base/float_text.h"
 #include "base/unicode.h"
-#include "mark/base/maker_identity.h"
+#include "mark_base/maker_identity.h"
 #include "mark/mark_readers.h"
 #include "mark/part_art.h"
 #include "mark/sign/award_face.h"
 #include "mark/sign/safety_signs.h"
 #include "mark/svg_art.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
 
 namespace kolvo::mark {
 namespace {

@@ -16,12 +16,12 @@
 
 #include "base/result.h"
 #include "mark/art_fit.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "mark/sign/sign_records.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
-#include "product/expr/expr_value.h"
-#include "product/part/part_geometry.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
+#include "definition/expr/expr_value.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::mark {
 

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "design/document/decal.h"
-#include "mark/base/line_font.h"
+#include "document/decal.h"
+#include "mark_base/line_font.h"
 #include "mark/code_art.h"
 #include "mark/engraving_font.h"
 #include "mark/outline_font.h"
 #include "mark/qr/qr_code.h"
 #include "mark/raster_art.h"
 #include "mark/tests/openssl_base64.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mark/base/line_font.h"
+#include "mark_base/line_font.h"
 
 namespace kolvo::mark {
 namespace engraved_scale_test {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "export/formats/svg_reader_internal.h"
+#include "formats/svg_reader_internal.h"
 #include "mark/svg_art_matrix.h"
 
 namespace kolvo::mark {

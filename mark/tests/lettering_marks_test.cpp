@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "mark/base/line_font.h"
+#include "mark_base/line_font.h"
 #include "mark/tests/mark_test_support.h"
-#include "product/expr/line_text.h"
+#include "definition/expr/line_text.h"
 
 namespace kolvo::mark {
 namespace lettering_marks_test {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "mark/base/line_font.h"
+#include "mark_base/line_font.h"
 #include "mark/lettering_marks.h"
 #include "mark/logo_art.h"
 #include "mark/mark_services.h"
 #include "mark/svg_art.h"
 #include "mark/tests/mark_test_support.h"
-#include "product/expr/line_text.h"
+#include "definition/expr/line_text.h"
 
 namespace kolvo::mark {
 namespace logo_marks_test {

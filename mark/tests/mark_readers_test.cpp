@@ -4,7 +4,7 @@
 
 #include "mark/maker_mode.h"
 #include "mark/outline_steps.h"
-#include "product/definition/definition.h"
+#include "definition/definition.h"
 
 namespace kolvo::mark {
 namespace mark_readers_test {

@@ -6,7 +6,7 @@
 
 #include "mark/builtin_art.h"
 #include "mark/svg_art.h"
-#include "product/definition/definition.h"
+#include "definition/definition.h"
 
 namespace kolvo::mark {
 namespace mark_template_test {

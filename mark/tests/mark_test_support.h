@@ -7,11 +7,11 @@
 #include <string>
 #include <utility>
 
-#include "product/definition/definition.h"
-#include "product/definition/spec_table.h"
-#include "product/definition/toml_document.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/part_geometry.h"
+#include "definition/definition.h"
+#include "definition/spec_table.h"
+#include "definition/toml_document.h"
+#include "definition/expr/eval_scope.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::mark::test {
 

@@ -7,8 +7,8 @@
 #include <numbers>
 #include <string>
 
-#include "product/definition/definition.h"
-#include "product/definition/toml_document.h"
+#include "definition/definition.h"
+#include "definition/toml_document.h"
 
 namespace kolvo::mark {
 namespace part_holes_test {

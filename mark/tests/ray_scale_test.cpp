@@ -8,7 +8,7 @@
 #include <set>
 
 #include "geometry/measures.h"
-#include "mark/base/line_font.h"
+#include "mark_base/line_font.h"
 
 namespace kolvo::mark {
 namespace ray_scale_test {

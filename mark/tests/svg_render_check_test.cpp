@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "export/formats/svg_reader.h"
+#include "formats/svg_reader.h"
 #include "geometry/point_location.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
@@ -113,7 +113,7 @@ std::size_t disagreements(const Grey& grey, const std::vector<geometry::Polygon>
 
 TEST(SvgRenderCheck, FilledAreaMatchesLibrsvg) {
   if (!have_rsvg()) GTEST_SKIP() << "rsvg-convert is not installed";
-  const fs::path fixtures = fs::path(KOLVO_SOURCE_DIR) / "export/formats/tests/svg_fixtures";
+  const fs::path fixtures = fs::path(KOLVO_SOURCE_DIR) / "formats/tests/svg_fixtures";
   const test_support::TempFolder temp;
   const fs::path out = temp.path();
   int checked = 0;

@@ -12,8 +12,8 @@
 #include "nest/search/placement_cache.h"
 #include "nest/search/placement_key.h"
 #include "nest/search/worker_pool.h"
-#include "product/part/polygon_moves.h"
-#include "product/part/polygon_parts.h"
+#include "part/polygon_moves.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::nest {
 namespace {

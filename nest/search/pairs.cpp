@@ -8,8 +8,8 @@
 
 #include "nest/search/obstacle.h"
 #include "nest/search/placement_tests.h"
-#include "product/part/polygon_moves.h"
-#include "product/part/polygon_parts.h"
+#include "part/polygon_moves.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::nest {
 namespace {

@@ -12,7 +12,7 @@
 #include "geometry/measures.h"
 #include "nest/search/hull.h"
 #include "nest/search/placement_tests.h"
-#include "product/part/polygon_parts.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::nest {
 namespace {

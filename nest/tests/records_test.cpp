@@ -4,8 +4,8 @@
 
 #include "geometry/geometry_error.h"
 #include "nest/nest_error.h"
-#include "product/part/polygon_moves.h"
-#include "product/part/polygon_parts.h"
+#include "part/polygon_moves.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::nest {
 namespace records_test {

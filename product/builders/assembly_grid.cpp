@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "product/builders/joinery/stacking_edge.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
 namespace {

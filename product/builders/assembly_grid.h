@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/result.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
-#include "product/kind_records/cut_params.h"
-#include "product/part/cut_list_entry.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
+#include "definition/kind_records/cut_params.h"
+#include "part/cut_list_entry.h"
 
 namespace kolvo::product {
 

@@ -12,11 +12,11 @@
 #include <utility>
 
 #include "base/result.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/kinds/stackable_bin_layout.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/frames.h"
-#include "product/part/part_geometry.h"
+#include "definition/expr/eval_scope.h"
+#include "part/frames.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

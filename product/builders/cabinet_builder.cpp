@@ -8,7 +8,7 @@
 #include "product/builders/kinds/cabinet_layout.h"
 #include "product/builders/joinery/tabs.h"
 #include "product/builders/kinds/cabinet_panels.h"
-#include "product/part/part_faces.h"
+#include "part/part_faces.h"
 
 namespace kolvo::product {
 namespace {

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "base/numeric.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
-#include "product/kind_records/linspace.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
+#include "definition/kind_records/linspace.h"
 
 namespace kolvo::product {
 namespace {

@@ -10,10 +10,10 @@
 #include "product/builders/joinery/wall_panel.h"
 #include "product/builders/part_builder.h"
 #include "product/builders/kinds/tray_dividers.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
-#include "product/expr/part_sections.h"
-#include "product/kind_records/whole_number.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
+#include "definition/expr/part_sections.h"
+#include "definition/kind_records/whole_number.h"
 
 namespace kolvo::product {
 namespace {

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "base/result.h"
-#include "mark/base/settings.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/cut_list_entry.h"
-#include "product/part/part_geometry.h"
+#include "mark_base/settings.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
+#include "part/cut_list_entry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 
 namespace kolvo::product {
 namespace {

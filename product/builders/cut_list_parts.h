@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "product/definition/definition.h"
-#include "product/expr/eval_scope.h"
+#include "definition/definition.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

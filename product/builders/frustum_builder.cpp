@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "geometry/polygon.h"
-#include "mark/base/art_transform.h"
-#include "mark/base/line_font.h"
+#include "mark_base/art_transform.h"
+#include "mark_base/line_font.h"
 #include "mark/part_art.h"
 #include "mark/shapes.h"
 #include "product/builders/kinds/frustum_sign.h"
@@ -20,11 +20,11 @@
 #include "product/builders/joinery/ring_panel.h"
 #include "product/builders/joinery/tab_row.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/line_text.h"
-#include "product/expr/part_sections.h"
-#include "product/part/part_edits.h"
-#include "product/part/part_faces.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/line_text.h"
+#include "definition/expr/part_sections.h"
+#include "part/part_edits.h"
+#include "part/part_faces.h"
 
 namespace kolvo::product {
 namespace {

@@ -28,12 +28,12 @@
 #include "product/builders/tray_builders.h"
 #include "product/builders/upright_fob_builder.h"
 #include "product/builders/rack_kind_builders.h"
-#include "product/definition/builder_kinds.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
-#include "product/expr/plate_values.h"
+#include "definition/builder_kinds.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
+#include "definition/expr/plate_values.h"
 #include "base/not_built.h"
-#include "product/part/part_edits.h"
+#include "part/part_edits.h"
 
 namespace kolvo::product {
 namespace {

@@ -20,12 +20,12 @@
 #include "base/result.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/elements/bottom_branding.h"
 #include "product/builders/elements/outline.h"
-#include "product/definition/definition.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/part_geometry.h"
+#include "definition/definition.h"
+#include "definition/expr/eval_scope.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 
@@ -39,7 +39,7 @@ struct KindBuilderRow {
   KindBuilder build;     // never empty: every kind of the table has its builder
 };
 
-// One row per builder kind (product/definition/builder_kinds.h), in that
+// One row per builder kind (definition/builder_kinds.h), in that
 // table's order, with its builder.
 std::span<const KindBuilderRow> kind_builders();
 

@@ -13,9 +13,9 @@
 #include "product/builders/kinds/stem_cuts.h"
 #include "product/builders/elements/t_slide_slots.h"
 #include "product/builders/elements/text_marks.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
-#include "product/part/contour_builder.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/unicode.h"
-#include "mark/base/line_font.h"
+#include "mark_base/line_font.h"
 #include "mark/mark_readers.h"
 #include "mark/part_art.h"
 #include "product/builders/elements/engraved_patterns.h"
@@ -18,9 +18,9 @@
 #include "product/builders/kinds/text_block_fit.h"
 #include "product/builders/part_builder.h"
 #include "product/builders/patterns/tile_pattern.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
-#include "product/part/part_faces.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
+#include "part/part_faces.h"
 
 namespace kolvo::product {
 namespace {

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/kinds/pocket_stand_layout.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/part_geometry.h"
+#include "definition/expr/eval_scope.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

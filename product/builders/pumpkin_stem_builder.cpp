@@ -11,7 +11,7 @@
 #include "product/builders/kinds/pumpkin_stem_side.h"
 #include "product/builders/kinds/pumpkin_stem_hooks.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/part/contour_builder.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 

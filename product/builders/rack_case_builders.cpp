@@ -18,9 +18,9 @@
 #include "product/builders/kinds/rack_fastener_slots.h"
 #include "product/builders/kinds/rack_mini.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/part/contour_builder.h"
-#include "product/part/part_edits.h"
-#include "product/part/polygon_moves.h"
+#include "part/contour_builder.h"
+#include "part/part_edits.h"
+#include "part/polygon_moves.h"
 
 namespace kolvo::product {
 namespace {

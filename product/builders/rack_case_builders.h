@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/kinds/rack_cantilever_layout.h"
 #include "product/builders/kinds/rack_mini_layout.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/part_geometry.h"
+#include "definition/expr/eval_scope.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -25,9 +25,9 @@
 #include "product/builders/kinds/rack_shelf_layout.h"
 #include "product/builders/kinds/rack_shelf_rails.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/kind_records/linspace.h"
-#include "product/part/contour_builder.h"
-#include "product/part/part_edits.h"
+#include "definition/kind_records/linspace.h"
+#include "part/contour_builder.h"
+#include "part/part_edits.h"
 
 namespace kolvo::product {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "base/numeric.h"
 #include "geometry/polygon.h"
-#include "mark/base/art_transform.h"
-#include "mark/base/line_font.h"
+#include "mark_base/art_transform.h"
+#include "mark_base/line_font.h"
 #include "mark/part_art.h"
 #include "mark/shapes.h"
 #include "product/builders/elements/face_marks.h"
@@ -26,12 +26,12 @@
 #include "product/builders/kinds/rack_vents.h"
 #include "product/builders/readers/spec_readers.h"
 #include "product/builders/patterns/vent_openings.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/line_text.h"
-#include "product/expr/part_sections.h"
-#include "product/kind_records/linspace.h"
-#include "product/part/contour_builder.h"
-#include "product/part/part_edits.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/line_text.h"
+#include "definition/expr/part_sections.h"
+#include "definition/kind_records/linspace.h"
+#include "part/contour_builder.h"
+#include "part/part_edits.h"
 
 namespace kolvo::product {
 namespace {

@@ -3,7 +3,7 @@
 // product layer's one installer adds them to its set at start-up.
 #pragma once
 
-#include "product/expr/derived_services.h"
+#include "definition/expr/derived_services.h"
 
 namespace kolvo::product {
 

@@ -18,8 +18,8 @@
 #include "product/builders/kinds/tile_layout.h"
 #include "product/builders/patterns/part_patterns.h"
 #include "product/builders/patterns/tile_pattern.h"
-#include "product/expr/definition_values.h"
-#include "product/part/part_edits.h"
+#include "definition/expr/definition_values.h"
+#include "part/part_edits.h"
 
 namespace kolvo::product {
 

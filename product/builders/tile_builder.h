@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "mark/base/settings.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/part_geometry.h"
+#include "mark_base/settings.h"
+#include "definition/expr/eval_scope.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "export/formats/step_model.h"
+#include "formats/step_model.h"
 #include "product/spacer_models/spacer_shapes.h"
 
 int main(int argc, char** argv) {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "export/formats/solid.h"
-#include "export/formats/vec3.h"
+#include "formats/solid.h"
+#include "formats/vec3.h"
 
 namespace kolvo::product::spacers {
 

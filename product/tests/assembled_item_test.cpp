@@ -10,11 +10,11 @@
 #include <limits>
 #include <numbers>
 
-#include "export/formats/step_model.h"
+#include "formats/step_model.h"
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
-#include "product/definition/read_definition.h"
-#include "product/definition/toml_document.h"
+#include "definition/read_definition.h"
+#include "definition/toml_document.h"
 #include "product/printed_models.h"
 #include "product/product_services.h"
 #include "product/spacer_models/spacer_shapes.h"

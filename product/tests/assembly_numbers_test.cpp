@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "product/defined_product.h"
-#include "product/definition/read_definition.h"
-#include "product/definition/toml_document.h"
+#include "definition/read_definition.h"
+#include "definition/toml_document.h"
 
 namespace kolvo::product {
 namespace assembly_numbers_test {

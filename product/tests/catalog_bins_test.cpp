@@ -16,7 +16,7 @@
 #include "product/builders/bin_builders.h"
 #include "product/defined_pack.h"
 #include "product/effective_settings.h"
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 #include "product/tests/catalog_pieces.h"
 #include "product/tests/catalog_support.h"
 

@@ -11,7 +11,7 @@
 
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 #include "product/tests/catalog_support.h"
 #include "tests/support/piece_checks.h"
 

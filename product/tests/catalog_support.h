@@ -19,8 +19,8 @@
 
 #include "base/float_text.h"
 #include "product/defined_pack.h"
-#include "mark/base/settings.h"
-#include "product/part/part_geometry.h"
+#include "mark_base/settings.h"
+#include "part/part_geometry.h"
 #include "product/tests/catalog_product.h"
 
 namespace kolvo::product::catalog {

@@ -16,7 +16,7 @@
 #include "product/tests/stub_product.h"
 #include "geometry/polygon.h"
 #include "product/item_part_settings.h"
-#include "product/part/contour_builder.h"
+#include "part/contour_builder.h"
 #include "tests/support/boost_reference.h"
 #include "tests/support/piece_checks.h"
 

@@ -4,8 +4,8 @@
 
 #include "product/assembled_item.h"
 #include "product/defined_pack.h"
-#include "product/definition/read_definition.h"
-#include "product/definition/toml_document.h"
+#include "definition/read_definition.h"
+#include "definition/toml_document.h"
 
 namespace kolvo::product {
 namespace defined_product_test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mark/mark_services.h"
-#include "product/definition/toml_document.h"
+#include "definition/toml_document.h"
 #include "product/product_services.h"
 
 namespace kolvo::product {

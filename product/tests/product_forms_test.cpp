@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "design/settings/stock_settings.h"
-#include "mark/base/maker_identity.h"
+#include "document/settings/stock_settings.h"
+#include "mark_base/maker_identity.h"
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
-#include "product/definition/read_definition.h"
-#include "product/definition/toml_document.h"
+#include "definition/read_definition.h"
+#include "definition/toml_document.h"
 
 namespace kolvo::product {
 namespace product_forms_test {

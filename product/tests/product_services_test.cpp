@@ -9,9 +9,9 @@
 #include <cmath>
 #include <string>
 
-#include "product/definition/read_definition.h"
-#include "product/definition/toml_document.h"
-#include "product/expr/eval_scope.h"
+#include "definition/read_definition.h"
+#include "definition/toml_document.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 namespace product_services_test {

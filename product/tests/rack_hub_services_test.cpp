@@ -7,7 +7,7 @@
 #include <string>
 
 #include "product/builders/kinds/tests/kind_fixture.h"
-#include "product/expr/derived_services.h"
+#include "definition/expr/derived_services.h"
 #include "product/product_services.h"
 
 namespace kolvo::product {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "product/definition/read_definition.h"
-#include "product/definition/toml_document.h"
-#include "product/expr/eval_scope.h"
+#include "definition/read_definition.h"
+#include "definition/toml_document.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 namespace skadis_game_services_test {

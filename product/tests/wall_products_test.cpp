@@ -20,8 +20,8 @@
 #include "product/defined_pack.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
-#include "product/part/part_faces.h"
-#include "product/part/polygon_moves.h"
+#include "part/part_faces.h"
+#include "part/polygon_moves.h"
 #include "product/tests/catalog_support.h"
 #include "tests/support/boost_reference.h"
 

@@ -23,9 +23,9 @@
 
 #include "base/result.h"
 #include "design/catalog.h"
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/session_design.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "server/designs/state/design_state.h"
 #include "server/error/api_error.h"
 #include "server/state/design_registry.h"

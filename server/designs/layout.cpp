@@ -18,7 +18,7 @@
 #include "api_model/json_record.h"
 #include "api_model/json_text.h"
 #include "base/unicode.h"
-#include "design/settings/machining_settings.h"
+#include "document/settings/machining_settings.h"
 #include "design/store/layout_pieces.h"
 #include "base/cancellation.h"
 #include "job/layout_check.h"

@@ -8,7 +8,7 @@
 #include "base/float_text.h"
 #include "base/log.h"
 #include "base/unicode.h"
-#include "design/settings/machining_settings.h"
+#include "document/settings/machining_settings.h"
 #include "export/boards/board_layers.h"
 #include "server/cam/setup/token_readers.h"
 #include "server/designs/frame/frame.h"

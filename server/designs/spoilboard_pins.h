@@ -16,9 +16,9 @@
 
 #include "api_model/job_export.h"
 #include "base/result.h"
-#include "export/formats/svg_writer.h"
+#include "formats/svg_writer.h"
 #include "geometry/point.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "server/cam/quorvane/gateway.h"
 #include "server/error/api_error.h"
 #include "server/export/folder/export_folder.h"

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "server/events/design_events.h"
 #include "server/state/nest_threads.h"
 

@@ -11,7 +11,7 @@
 #include "base/log.h"
 #include "server/settings/store/settings_file.h"
 #include "product/defined_pack.h"
-#include "product/definition/toml_document.h"
+#include "definition/toml_document.h"
 #include "service/files/paths.h"
 #include "service/files/replace_file.h"
 #include "server/events/frames/frames.h"

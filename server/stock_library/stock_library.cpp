@@ -15,10 +15,10 @@
 
 #include "base/unicode.h"
 #include "base/xml/checked_file.h"
-#include "product/definition/toml_document.h"
-#include "product/definition/toml_salvage.h"
-#include "product/definition/toml_value.h"
-#include "product/definition/toml_writer.h"
+#include "definition/toml_document.h"
+#include "definition/toml_salvage.h"
+#include "definition/toml_value.h"
+#include "definition/toml_writer.h"
 #include "service/files/replace_file.h"
 
 namespace kolvo::server {

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "design/settings/settings_json.h"
-#include "design/settings/stock_settings.h"
+#include "document/settings/settings_json.h"
+#include "document/settings/stock_settings.h"
 #include "product/defined_pack.h"
 #include "product/pack_files.h"
 #include "product/product_forms.h"

@@ -18,7 +18,7 @@
 #include "assembly/render/assembly_view.h"
 #include "assembly/render/view_png.h"
 #include "geometry/polygon.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/design_routes.h"
 #include "server/designs/frame/frame.h"

@@ -25,7 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include "geometry/polygon.h"
-#include "product/part/piece_name.h"
+#include "part/piece_name.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/edits/item_admission.h"
 #include "server/designs/items/item_requests.h"

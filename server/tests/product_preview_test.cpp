@@ -27,7 +27,7 @@
 #include "geometry/polygon.h"
 #include "export/panel_svg/panel_svg.h"
 #include "job/fit_count.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/design_routes.h"
 #include "server/designs/frame/frame.h"

@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "design/settings/settings_json.h"
+#include "document/settings/settings_json.h"
 #include "server/designs/state/design_state.h"
 #include "server/router/router.h"
 #include "server/tests/route_doubles.h"

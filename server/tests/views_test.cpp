@@ -23,12 +23,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "design/settings/machining_settings.h"
-#include "design/settings/board_mark.h"
-#include "export/formats/number_formats.h"
-#include "export/formats/svg_writer.h"
+#include "document/settings/machining_settings.h"
+#include "document/settings/board_mark.h"
+#include "formats/number_formats.h"
+#include "formats/svg_writer.h"
 #include "geometry/polygon.h"
-#include "product/part/contour_builder.h"
+#include "part/contour_builder.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/design_routes.h"
 #include "server/designs/frame/frame.h"

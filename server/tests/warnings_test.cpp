@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "design/catalog_shelves.h"
-#include "design/settings/board_mark.h"
+#include "document/settings/board_mark.h"
 #include "geometry/polygon.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/design_routes.h"

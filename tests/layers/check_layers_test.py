@@ -105,6 +105,15 @@ class CheckLayers(unittest.TestCase):
                 self.assertIn(f'of {reaches}, which lies above', out)
                 self.assertIn('1 upward include(s)', out)
 
+    def test_a_layer_apart_from_its_top_folder_fails(self):
+        # A top folder's layers follow each other; one listed past another
+        # top folder fails, naming it and what lies between.
+        scattered = CMAKE.replace('  geometry\n', '  product/low\n  geometry\n')
+        code, out = run(tree(dict(SOUND, **{'CMakeLists.txt': scattered})))
+        self.assertEqual(code, 1)
+        self.assertIn('product/part: a layer of product/, but geometry/ lies between', out)
+        self.assertEqual(out.count('lies between'), 1)
+
     def test_a_tree_without_the_layer_list_is_an_error(self):
         code, _ = run(tree({'CMakeLists.txt': 'project(x)\n', 'base/a.h': ''}))
         self.assertNotEqual(code, 0)

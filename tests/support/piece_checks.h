@@ -10,7 +10,7 @@
 
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::product::testing {

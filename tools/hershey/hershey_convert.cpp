@@ -1,5 +1,5 @@
 // hershey_convert JHF_DIR OUT_DIR: writes the nine line-font data texts of
-// mark/base/fonts/ from the Hershey .jhf files (Debian's hershey-fonts-data
+// mark_base/fonts/ from the Hershey .jhf files (Debian's hershey-fonts-data
 // installs them in /usr/share/hershey-fonts). Run it by hand after changing the
 // conversion; the library embeds the committed texts, never the .jhf files.
 #include <cstdio>

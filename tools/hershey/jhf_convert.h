@@ -1,7 +1,7 @@
 // Converts Hershey vector fonts in James Hurt's .jhf format into the glyph data
 // text of the line fonts ("advance|x,y x,y|x,y ...", one line per glyph from the
 // space to the tilde). Used by the hershey_convert tool that regenerates
-// mark/base/fonts/, and by the test that checks the committed texts against it.
+// mark_base/fonts/, and by the test that checks the committed texts against it.
 //
 // Conventions of the output: integer font units, y up, baseline at 0, each
 // glyph's origin (x = 0) at its left bound. The capital H of every font spans
@@ -28,7 +28,7 @@ struct AdvanceOverride {
 struct FontSpec {
   std::string name;          // "Hershey-Sans"
   std::string jhf_file;      // "futural.jhf", in the hershey-fonts-data folder
-  std::string output_file;   // "hershey-sans.txt", in mark/base/fonts/
+  std::string output_file;   // "hershey-sans.txt", in mark_base/fonts/
   int cap_height = 0;        // font units
   std::vector<AdvanceOverride> overrides;
 };

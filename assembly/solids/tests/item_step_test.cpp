@@ -8,7 +8,7 @@
 
 #include "assembly/solids/solid_model.h"
 #include "assembly/solids/tests/mesh_checks.h"
-#include "export/formats/step_model.h"
+#include "formats/step_model.h"
 #include "geometry/boolean_ops.h"
 #include "tests/support/step_reference.h"
 

@@ -11,7 +11,7 @@
 #include "assembly/solids/solid_faces.h"
 #include "geometry/measures.h"
 #include "geometry/polygon.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::assembly::testing {
 

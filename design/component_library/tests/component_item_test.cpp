@@ -9,8 +9,8 @@
 
 #include "design/component_library/component_library.h"
 #include "product/defined_pack.h"
-#include "product/definition/toml_document.h"
-#include "product/definition/toml_writer.h"
+#include "definition/toml_document.h"
+#include "definition/toml_writer.h"
 
 namespace kolvo::design {
 namespace component_item_test {

@@ -16,8 +16,8 @@
 
 #include "design/store/file_replace.h"
 #include "design/tests/support/store_catalog.h"
-#include "product/definition/toml_document.h"
-#include "product/definition/toml_writer.h"
+#include "definition/toml_document.h"
+#include "definition/toml_writer.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "design/components/component_intake.h"
-#include "product/definition/toml_document.h"
+#include "definition/toml_document.h"
 
 namespace kolvo::design::testing {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "design/catalog.h"
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/session_design.h"
-#include "design/settings/settings_schema.h"
+#include "document/settings/settings_schema.h"
 #include "design/store/repair_report.h"
 #include "product/tests/stub_product.h"
 

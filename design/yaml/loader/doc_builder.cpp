@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "base/float_text.h"
-#include "design/document/value_tree_depth.h"
-#include "design/document/value_tree_text.h"
+#include "document/value_tree_depth.h"
+#include "document/value_tree_text.h"
 
 namespace kolvo::design::yaml {
 namespace {

@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 
 namespace kolvo::design::yaml {
 

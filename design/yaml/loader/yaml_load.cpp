@@ -10,7 +10,7 @@
 
 #include "base/cancellation.h"
 #include "base/utf8_error.h"
-#include "design/document/value_tree_depth.h"
+#include "document/value_tree_depth.h"
 #include "design/yaml/loader/doc_builder.h"
 #include "design/yaml/loader/gzip_framing.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/yaml/loader/doc_builder.h"
 #include "design/yaml/loader/gzip_framing.h"
 

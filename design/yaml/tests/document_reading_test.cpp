@@ -1,7 +1,7 @@
 // The reading operations over value trees and the placement readers.
 #include <gtest/gtest.h>
 
-#include "design/document/value_tree_text.h"
+#include "document/value_tree_text.h"
 #include "design/yaml/document_reading.h"
 #include "design/yaml/loader/yaml_load.h"
 #include "design/yaml/tests/yaml_test_text.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "design/document/value_tree_text.h"
+#include "document/value_tree_text.h"
 #include "design/yaml/document_reading.h"
 #include "design/yaml/named_files.h"
 #include "tests/support/scoped_env.h"

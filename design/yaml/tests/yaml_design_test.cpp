@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "base/cancellation.h"
-#include "design/document/value_tree_text.h"
+#include "document/value_tree_text.h"
 #include "design/yaml/tests/gzip_fixture.h"
 #include "design/yaml/yaml_design.h"
 #include "tests/support/scoped_env.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "design/document/value_tree_text.h"
+#include "document/value_tree_text.h"
 #include "design/yaml/document_reading.h"
 #include "design/yaml/loader/yaml_load.h"
 #include "design/yaml/tests/yaml_test_text.h"

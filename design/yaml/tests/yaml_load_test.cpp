@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "design/document/value_tree_text.h"
+#include "document/value_tree_text.h"
 #include "design/yaml/loader/doc_builder.h"
 #include "design/yaml/loader/gzip_framing.h"
 #include "design/yaml/loader/yaml_load.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "design/document/value_tree_text.h"
+#include "document/value_tree_text.h"
 #include "design/repair/design_repair.h"
 #include "design/store/open_design.h"
 #include "design/store/save_design.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "design/document/value_tree_text.h"
+#include "document/value_tree_text.h"
 #include "design/yaml/loader/yaml_load.h"
 #include "design/yaml/open_report.h"
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "export/boards/board_layers.h"
-#include "export/formats/svg_reader.h"
+#include "formats/svg_reader.h"
 #include "job/tests/job_test_pieces.h"
 #include "tests/support/svg_checks.h"
 #include "tests/support/temp_folder.h"

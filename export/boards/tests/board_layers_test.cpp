@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/cancellation.h"
-#include "export/formats/svg_reader.h"
+#include "formats/svg_reader.h"
 #include "geometry/point_location.h"
 #include "job/tests/job_test_pieces.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "job/tests/job_test_pieces.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::exporting {
 namespace board_layout_view_test {

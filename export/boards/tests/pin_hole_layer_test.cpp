@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "export/formats/svg_reader.h"
+#include "formats/svg_reader.h"
 
 namespace kolvo::exporting {
 namespace pin_hole_layer_test {

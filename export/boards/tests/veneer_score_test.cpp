@@ -10,7 +10,7 @@
 
 #include "geometry/polygon_set.h"
 #include "product/builders/patterns/relief/contour_relief.h"
-#include "product/part/polygon_parts.h"
+#include "part/polygon_parts.h"
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::exporting {

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "export/boards/board_layers.h"
-#include "export/formats/svg_reader.h"
+#include "formats/svg_reader.h"
 #include "export/panel_svg/panel_svg.h"
 #include "export/panel_svg/step_files.h"
 #include "export/panels/tabbed_panels.h"
 #include "job/nest_parts.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/defined_pack.h"
 #include "product/product_services.h"
 #include "product/tests/catalog_support.h"

@@ -16,14 +16,14 @@
 
 #include "export/boards/board_files.h"
 #include "export/boards/board_layers.h"
-#include "export/formats/svg_writer.h"
+#include "formats/svg_writer.h"
 #include "export/panels/island_marks.h"
 #include "export/panels/tabbed_panels.h"
 #include "export/panels/tests/panel_boards.h"
 #include "job/assemble_job.h"
 #include "job/nest_job.h"
 #include "job/tests/fixture_product.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "tests/support/svg_checks.h"
 #include "tests/support/temp_folder.h"
 

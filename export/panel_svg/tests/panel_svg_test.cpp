@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/cancellation.h"
-#include "export/formats/svg_reader.h"
+#include "formats/svg_reader.h"
 #include "export/panels/tests/tab_shapes.h"
 #include "tests/support/svg_checks.h"
 #include "tests/support/temp_folder.h"

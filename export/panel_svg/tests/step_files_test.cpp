@@ -13,7 +13,7 @@
 
 #include "export/panels/island_marks.h"
 #include "export/panels/tests/tab_shapes.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 #include "tests/support/svg_checks.h"
 #include "tests/support/temp_folder.h"
 

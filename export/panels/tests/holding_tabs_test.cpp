@@ -15,7 +15,7 @@
 #include "geometry/offset.h"
 #include "geometry/point_location.h"
 #include "geometry/point_order.h"
-#include "product/part/board_pieces.h"
+#include "part/board_pieces.h"
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::panels {

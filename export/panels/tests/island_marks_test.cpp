@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "export/panels/tests/tab_shapes.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::panels {
 namespace island_marks_test {

@@ -12,7 +12,7 @@
 
 #include "geometry/polygon.h"
 #include "job/job_nest_records.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::panels::test_boards {
 

@@ -13,7 +13,7 @@
 #include "job/nest_job.h"
 #include "job/nest_parts.h"
 #include "job/tests/fixture_product.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/defined_pack.h"
 #include "product/product_services.h"
 #include "product/tests/catalog_support.h"

@@ -8,7 +8,7 @@
 #include "geometry/edge_arc.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
-#include "product/part/tab_edges.h"
+#include "part/tab_edges.h"
 
 namespace kolvo::panels::test_shapes {
 

@@ -14,8 +14,8 @@
 #include "export/panels/tests/tab_shapes.h"
 #include "geometry/measures.h"
 #include "geometry/point_location.h"
-#include "product/part/polygon_parts.h"
-#include "product/part/board_pieces.h"
+#include "part/polygon_parts.h"
+#include "part/board_pieces.h"
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::panels {

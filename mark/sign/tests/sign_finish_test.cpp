@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "mark/base/art_transform.h"
+#include "mark_base/art_transform.h"
 #include "mark/shapes.h"
 #include "mark/sign/tests/sign_test_support.h"
 

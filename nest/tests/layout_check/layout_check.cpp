@@ -13,8 +13,8 @@
 #include "geometry/boolean_ops.h"
 #include "geometry/polygon_set.h"
 #include "nest/tests/layout_check/exact_overlap.h"
-#include "product/part/polygon_moves.h"
-#include "product/part/polygon_parts.h"
+#include "part/polygon_moves.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::nest::layout_check {
 namespace {

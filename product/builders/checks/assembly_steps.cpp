@@ -7,10 +7,10 @@
 #include "base/quoted_text.h"
 #include "base/unicode.h"
 #include "product/builders/checks/text_template.h"
-#include "product/definition/toml_value.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
-#include "product/kind_records/whole_number.h"
+#include "definition/toml_value.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
+#include "definition/kind_records/whole_number.h"
 
 namespace kolvo::product {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "base/result.h"
 #include "product/builders/checks/bent_member.h"
-#include "product/definition/definition.h"
-#include "product/expr/eval_scope.h"
+#include "definition/definition.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

@@ -13,9 +13,9 @@
 #include "base/result.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
-#include "product/definition/ordered_map.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
+#include "definition/ordered_map.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

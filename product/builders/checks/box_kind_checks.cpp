@@ -21,7 +21,7 @@
 #include "product/builders/kinds/ur_box_layout.h"
 #include "product/builders/tray_builders.h"
 #include "product/builders/kinds/tray_dividers.h"
-#include "product/kind_records/cut_params.h"
+#include "definition/kind_records/cut_params.h"
 
 namespace kolvo::product {
 namespace {

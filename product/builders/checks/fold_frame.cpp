@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
 
 namespace kolvo::product {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "product/definition/toml_value.h"
-#include "product/expr/eval_scope.h"
+#include "definition/toml_value.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

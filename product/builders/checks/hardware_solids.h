@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/result.h"
-#include "export/formats/solid.h"
-#include "export/formats/vec3.h"
+#include "formats/solid.h"
+#include "formats/vec3.h"
 
 namespace kolvo::product {
 

@@ -25,9 +25,9 @@
 #include "product/builders/kinds/upright_fob.h"
 #include "product/builders/kinds/upright_fob_shape.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
-#include "product/expr/part_sections.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
+#include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
 

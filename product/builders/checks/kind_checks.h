@@ -16,9 +16,9 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "mark/base/settings.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
+#include "mark_base/settings.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

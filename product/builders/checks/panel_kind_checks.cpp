@@ -20,10 +20,10 @@
 #include "product/builders/kinds/skadis_maker_mark.h"
 #include "product/builders/kinds/skadis_panel_layout.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
-#include "product/expr/part_sections.h"
-#include "product/kind_records/cut_params.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
+#include "definition/expr/part_sections.h"
+#include "definition/kind_records/cut_params.h"
 
 namespace kolvo::product {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/float_text.h"
 #include "base/not_built.h"
-#include "mark/base/maker_identity.h"
+#include "mark_base/maker_identity.h"
 #include "mark/maker_mode.h"
 #include "mark/mark_template.h"
 #include "mark/qr/qr_code.h"
@@ -29,8 +29,8 @@
 #include "product/builders/kinds/upright_fob_shape.h"
 #include "product/builders/kinds/ur_box_geometry.h"
 #include "product/builders/kinds/ur_box_layout.h"
-#include "product/expr/eval.h"
-#include "product/expr/part_sections.h"
+#include "definition/expr/eval.h"
+#include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
 namespace {

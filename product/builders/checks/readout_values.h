@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "base/result.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/elements/maker_qr_fit.h"
-#include "product/expr/eval_scope.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

@@ -5,8 +5,8 @@
 
 #include "base/float_text.h"
 #include "base/unicode.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
 
 namespace kolvo::product {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "product/expr/eval_scope.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

@@ -4,7 +4,7 @@
 
 #include "mark/back_face.h"
 #include "product/builders/patterns/pattern_numbers.h"
-#include "product/part/contour_builder.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 namespace {

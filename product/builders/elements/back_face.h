@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "base/result.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "base/float_text.h"
-#include "mark/base/art_transform.h"
-#include "mark/base/line_font.h"
-#include "mark/base/maker_identity.h"
+#include "mark_base/art_transform.h"
+#include "mark_base/line_font.h"
+#include "mark_base/maker_identity.h"
 #include "mark/module_outline.h"
 #include "mark/part_art.h"
 #include "mark/qr/qr_code.h"

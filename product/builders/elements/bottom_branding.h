@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "base/result.h"
-#include "mark/base/art_record.h"
-#include "mark/base/settings.h"
+#include "mark_base/art_record.h"
+#include "mark_base/settings.h"
 #include "mark/maker_mode.h"
 #include "product/builders/elements/size_table.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -12,10 +12,10 @@
 #include "product/builders/elements/wrapped_vents.h"
 #include "product/builders/patterns/tile_pattern.h"
 #include "product/builders/patterns/vent_openings.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
-#include "product/kind_records/cut_params.h"
-#include "product/part/part_edits.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
+#include "definition/kind_records/cut_params.h"
+#include "part/part_edits.h"
 
 namespace kolvo::product {
 

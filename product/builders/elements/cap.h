@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 #include "geometry/polygon.h"
-#include "product/expr/eval_scope.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

@@ -5,8 +5,8 @@
 
 #include "mark/mark_readers.h"
 #include "mark/shapes.h"
-#include "product/expr/definition_values.h"
-#include "product/part/contour_builder.h"
+#include "definition/expr/definition_values.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 

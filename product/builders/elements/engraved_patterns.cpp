@@ -8,8 +8,8 @@
 #include "geometry/boolean_ops.h"
 #include "geometry/offset.h"
 #include "geometry/polygon_set.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
 

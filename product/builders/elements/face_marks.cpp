@@ -13,8 +13,8 @@
 #include "mark/face_marks.h"
 #include "mark/mark_readers.h"
 #include "product/builders/elements/back_face.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
 

@@ -6,10 +6,10 @@
 
 #include "mark/mark_readers.h"
 #include "mark/part_holes.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
-#include "product/part/contour_builder.h"
-#include "product/part/part_edits.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
+#include "part/contour_builder.h"
+#include "part/part_edits.h"
 
 namespace kolvo::product {
 namespace {

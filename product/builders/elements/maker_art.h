@@ -11,8 +11,8 @@
 
 #include "base/result.h"
 #include "mark/art_fit.h"
-#include "mark/base/art_record.h"
-#include "mark/base/settings.h"
+#include "mark_base/art_record.h"
+#include "mark_base/settings.h"
 
 namespace kolvo::product {
 

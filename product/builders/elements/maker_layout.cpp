@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "geometry/point.h"
-#include "mark/base/art_transform.h"
+#include "mark_base/art_transform.h"
 #include "mark/maker_mode.h"
 #include "mark/shapes.h"
 #include "product/builders/elements/maker_text.h"

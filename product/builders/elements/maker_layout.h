@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "base/result.h"
-#include "mark/base/maker_identity.h"
-#include "mark/base/settings.h"
+#include "mark_base/maker_identity.h"
+#include "mark_base/settings.h"
 #include "product/builders/elements/maker_art.h"
 #include "product/builders/elements/maker_qr_fit.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 
 namespace kolvo::product {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "mark/base/art_transform.h"
-#include "mark/base/maker_identity.h"
+#include "mark_base/art_transform.h"
+#include "mark_base/maker_identity.h"
 #include "mark/maker_mode.h"
 #include "mark/mark_readers.h"
 #include "mark/part_art.h"
@@ -14,9 +14,9 @@
 #include "product/builders/elements/maker_art.h"
 #include "product/builders/elements/maker_layout.h"
 #include "product/builders/elements/prism_face.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
-#include "product/expr/part_sections.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
+#include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
 namespace {

@@ -7,12 +7,12 @@
 #include <utility>
 
 #include "base/unicode.h"
-#include "mark/base/art_transform.h"
-#include "mark/base/line_font.h"
+#include "mark_base/art_transform.h"
+#include "mark_base/line_font.h"
 #include "mark/module_outline.h"
 #include "mark/part_art.h"
 #include "mark/qr/qr_modules.h"
-#include "product/expr/line_text.h"
+#include "definition/expr/line_text.h"
 
 namespace kolvo::product {
 namespace {

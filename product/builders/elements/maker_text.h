@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "base/result.h"
-#include "mark/base/art_record.h"
-#include "mark/base/maker_identity.h"
-#include "mark/base/settings.h"
+#include "mark_base/art_record.h"
+#include "mark_base/maker_identity.h"
+#include "mark_base/settings.h"
 #include "mark/qr/qr_code.h"
 #include "product/builders/elements/maker_art.h"
 

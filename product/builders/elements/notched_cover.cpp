@@ -8,10 +8,10 @@
 #include "base/float_text.h"
 #include "mark/shapes.h"
 #include "product/builders/elements/u_notch.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
-#include "product/kind_records/whole_number.h"
-#include "product/part/polygon_parts.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
+#include "definition/kind_records/whole_number.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::product {
 namespace {

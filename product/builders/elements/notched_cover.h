@@ -11,8 +11,8 @@
 
 #include "base/result.h"
 #include "geometry/polygon.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/part_geometry.h"
+#include "definition/expr/eval_scope.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -10,9 +10,9 @@
 #include "mark/outline_steps.h"
 #include "mark/part_holes.h"
 #include "mark/shapes.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
-#include "product/part/contour_builder.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 namespace {

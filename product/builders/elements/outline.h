@@ -15,8 +15,8 @@
 #include "base/result.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
-#include "product/definition/toml_value.h"
-#include "product/expr/eval_scope.h"
+#include "definition/toml_value.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

@@ -8,10 +8,10 @@
 #include "mark/mark_readers.h"
 #include "product/builders/elements/cap.h"
 #include "product/builders/elements/ring_walk.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
-#include "product/expr/t_slide.h"
-#include "product/part/contour_builder.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
+#include "definition/expr/t_slide.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 namespace {

@@ -15,10 +15,10 @@
 #include "base/result.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
-#include "product/definition/definition.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/part_geometry.h"
+#include "definition/definition.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
-#include "product/part/contour_builder.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 

@@ -14,8 +14,8 @@
 #include "geometry/polygon.h"
 #include "product/builders/elements/plate_openings.h"
 #include "product/builders/elements/ring_walk.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/part_geometry.h"
+#include "definition/expr/eval_scope.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "mark/base/art_transform.h"
+#include "mark_base/art_transform.h"
 #include "product/builders/elements/ring_walk.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/feature_values.h"
-#include "product/expr/part_sections.h"
-#include "product/part/contour_builder.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/feature_values.h"
+#include "definition/expr/part_sections.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/part_geometry.h"
+#include "definition/expr/eval_scope.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "mark/base/art_transform.h"
+#include "mark_base/art_transform.h"
 #include "product/builders/patterns/lattice.h"
 
 namespace kolvo::product {

@@ -19,8 +19,8 @@
 #include "base/result.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/contour_builder.h"
+#include "definition/expr/eval_scope.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 

@@ -7,9 +7,9 @@
 
 #include "base/unicode.h"
 #include "geometry/point.h"
-#include "mark/base/art_transform.h"
-#include "mark/base/line_font.h"
-#include "mark/base/maker_identity.h"
+#include "mark_base/art_transform.h"
+#include "mark_base/line_font.h"
+#include "mark_base/maker_identity.h"
 #include "mark/part_art.h"
 #include "product/builders/elements/maker_lines.h"
 

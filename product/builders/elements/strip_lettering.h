@@ -13,8 +13,8 @@
 
 #include "base/result.h"
 #include "geometry/rect.h"
-#include "mark/base/settings.h"
-#include "product/part/part_geometry.h"
+#include "mark_base/settings.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <utility>
 
-#include "mark/base/plain_number.h"
+#include "mark_base/plain_number.h"
 #include "mark/mark_readers.h"
 #include "mark/shapes.h"
 #include "product/builders/elements/ring_walk.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/t_slide.h"
-#include "product/expr/walls.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/t_slide.h"
+#include "definition/expr/walls.h"
 
 namespace kolvo::product {
 namespace {

@@ -14,9 +14,9 @@
 #include "base/result.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
-#include "product/definition/definition.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
+#include "definition/definition.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
 #include "product/builders/elements/plate_openings.h"
 
 namespace kolvo::product {

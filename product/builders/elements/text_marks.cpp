@@ -7,14 +7,14 @@
 
 #include "base/float_text.h"
 #include "base/quoted_text.h"
-#include "mark/base/art_transform.h"
+#include "mark_base/art_transform.h"
 #include "mark/engraving_font.h"
 #include "mark/mark_readers.h"
 #include "mark/part_art.h"
 #include "product/builders/patterns/pattern_numbers.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
-#include "product/expr/part_sections.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
+#include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
 namespace {

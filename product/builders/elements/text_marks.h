@@ -13,11 +13,11 @@
 
 #include "base/result.h"
 #include "geometry/point.h"
-#include "mark/base/line_font.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
-#include "product/expr/line_text.h"
-#include "product/part/part_geometry.h"
+#include "mark_base/line_font.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
+#include "definition/expr/line_text.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

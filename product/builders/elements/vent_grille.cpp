@@ -7,7 +7,7 @@
 #include "geometry/offset.h"
 #include "geometry/polygon_set.h"
 #include "product/builders/patterns/relief/contour_relief.h"
-#include "product/part/contour_builder.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 

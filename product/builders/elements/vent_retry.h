@@ -16,7 +16,7 @@
 #include "geometry/rect.h"
 #include "product/builders/elements/wrapped_vents.h"
 #include "product/builders/patterns/tile_pattern.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

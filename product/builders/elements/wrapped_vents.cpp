@@ -8,7 +8,7 @@
 #include "geometry/polygon_set.h"
 #include "product/builders/patterns/fretwork_outline.h"
 #include "product/builders/patterns/fretwork_shapes.h"
-#include "product/part/polygon_moves.h"
+#include "part/polygon_moves.h"
 
 namespace kolvo::product {
 

@@ -8,9 +8,9 @@
 
 #include "geometry/boolean_ops.h"
 #include "geometry/point_location.h"
-#include "mark/base/art_transform.h"
-#include "mark/base/line_font.h"
-#include "product/expr/line_text.h"
+#include "mark_base/art_transform.h"
+#include "mark_base/line_font.h"
+#include "definition/expr/line_text.h"
 
 namespace kolvo::product {
 namespace {

@@ -15,9 +15,9 @@
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
 #include "product/builders/joinery/tab_row.h"
-#include "product/part/cut_list_entry.h"
-#include "product/part/number_label.h"
-#include "product/part/tab_slot_mate.h"
+#include "part/cut_list_entry.h"
+#include "part/number_label.h"
+#include "part/tab_slot_mate.h"
 
 namespace kolvo::product {
 

@@ -9,8 +9,8 @@
 
 #include "base/result.h"
 #include "product/builders/joinery/finger_box.h"
-#include "product/part/cut_list_entry.h"
-#include "product/part/part_geometry.h"
+#include "part/cut_list_entry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -9,9 +9,9 @@
 #include "base/float_text.h"
 #include "product/builders/joinery/arc_rise.h"
 #include "product/builders/joinery/finger_joint.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
-#include "product/kind_records/whole_number.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
+#include "definition/kind_records/whole_number.h"
 
 namespace kolvo::product {
 

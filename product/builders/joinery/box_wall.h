@@ -17,10 +17,10 @@
 
 #include "base/result.h"
 #include "geometry/polygon.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
-#include "product/kind_records/cut_params.h"
-#include "product/part/part_geometry.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
+#include "definition/kind_records/cut_params.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

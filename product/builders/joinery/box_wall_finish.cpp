@@ -9,11 +9,11 @@
 #include "product/builders/joinery/tab_row.h"
 #include "product/builders/readers/spec_readers.h"
 #include "product/builders/readers/rib_layout.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
-#include "product/expr/plate_values.h"
-#include "product/part/part_edits.h"
-#include "product/part/part_faces.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
+#include "definition/expr/plate_values.h"
+#include "part/part_edits.h"
+#include "part/part_faces.h"
 
 namespace kolvo::product {
 namespace {

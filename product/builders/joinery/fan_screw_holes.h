@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/result.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -20,8 +20,8 @@
 #include "base/result.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
-#include "product/kind_records/cut_params.h"
-#include "product/part/tab_slot_mate.h"
+#include "definition/kind_records/cut_params.h"
+#include "part/tab_slot_mate.h"
 
 namespace kolvo::product {
 

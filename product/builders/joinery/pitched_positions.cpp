@@ -5,7 +5,7 @@
 
 #include "base/float_text.h"
 #include "base/numeric.h"
-#include "product/kind_records/linspace.h"
+#include "definition/kind_records/linspace.h"
 
 namespace kolvo::product {
 namespace {

@@ -13,11 +13,11 @@
 #include "product/builders/joinery/window_pattern.h"
 #include "product/builders/readers/spec_readers.h"
 #include "product/builders/patterns/fretwork_outline.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/window_field.h"
-#include "product/part/contour_builder.h"
-#include "product/part/part_faces.h"
-#include "product/part/polygon_moves.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/window_field.h"
+#include "part/contour_builder.h"
+#include "part/part_faces.h"
+#include "part/polygon_moves.h"
 
 namespace kolvo::product {
 

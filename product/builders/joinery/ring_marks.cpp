@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "base/float_text.h"
-#include "mark/base/art_transform.h"
-#include "mark/base/line_font.h"
+#include "mark_base/art_transform.h"
+#include "mark_base/line_font.h"
 #include "mark/part_art.h"
 #include "product/builders/joinery/wall_face.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/line_text.h"
-#include "product/expr/part_sections.h"
-#include "product/expr/window_field.h"
-#include "product/kind_records/whole_number.h"
-#include "product/part/contour_builder.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/line_text.h"
+#include "definition/expr/part_sections.h"
+#include "definition/expr/window_field.h"
+#include "definition/kind_records/whole_number.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 namespace {

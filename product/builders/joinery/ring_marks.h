@@ -13,9 +13,9 @@
 
 #include "base/result.h"
 #include "geometry/point.h"
-#include "product/expr/eval_scope.h"
-#include "product/kind_records/field_rect.h"
-#include "product/part/part_geometry.h"
+#include "definition/expr/eval_scope.h"
+#include "definition/kind_records/field_rect.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "product/builders/joinery/finger_joint.h"
-#include "product/expr/walls.h"
-#include "product/part/contour_builder.h"
+#include "definition/expr/walls.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 

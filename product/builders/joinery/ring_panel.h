@@ -8,7 +8,7 @@
 #include "base/result.h"
 #include "geometry/polygon.h"
 #include "product/builders/elements/ring_walk.h"
-#include "product/kind_records/wall_ring.h"
+#include "definition/kind_records/wall_ring.h"
 
 namespace kolvo::product {
 

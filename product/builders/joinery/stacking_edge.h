@@ -18,7 +18,7 @@
 #include "base/result.h"
 #include "geometry/polygon.h"
 #include "product/builders/joinery/tab_row.h"
-#include "product/definition/spec_table.h"
+#include "definition/spec_table.h"
 
 namespace kolvo::product {
 

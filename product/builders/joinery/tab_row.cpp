@@ -6,7 +6,7 @@
 
 #include "base/float_text.h"
 #include "product/builders/joinery/tabs.h"
-#include "product/part/contour_builder.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "base/result.h"
 #include "geometry/point.h"
-#include "product/part/tab_slot_mate.h"
+#include "part/tab_slot_mate.h"
 
 namespace kolvo::product {
 

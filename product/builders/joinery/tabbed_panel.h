@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "product/builders/joinery/tab_row.h"
 #include "product/builders/joinery/tab_slot_mates.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

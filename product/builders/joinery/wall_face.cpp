@@ -3,8 +3,8 @@
 #include "product/builders/elements/box_vents.h"
 #include "product/builders/readers/spec_readers.h"
 #include "product/builders/patterns/fretwork_style.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
 

@@ -12,10 +12,10 @@
 #include "product/builders/joinery/ring_marks.h"
 #include "product/builders/joinery/ring_panel.h"
 #include "product/builders/joinery/t_slide/panel_feet.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/item_values.h"
-#include "product/expr/t_slide.h"
-#include "product/kind_records/whole_number.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/item_values.h"
+#include "definition/expr/t_slide.h"
+#include "definition/kind_records/whole_number.h"
 
 namespace kolvo::product {
 namespace {

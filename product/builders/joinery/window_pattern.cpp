@@ -14,8 +14,8 @@
 #include "product/builders/patterns/fretwork_outline.h"
 #include "product/builders/patterns/fretwork_style.h"
 #include "product/builders/patterns/tiling.h"
-#include "product/part/contour_builder.h"
-#include "product/part/part_edits.h"
+#include "part/contour_builder.h"
+#include "part/part_edits.h"
 
 namespace kolvo::product {
 

@@ -7,9 +7,9 @@
 
 #include "base/numeric.h"
 #include "product/builders/joinery/finger_joint.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
-#include "product/expr/part_sections.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
+#include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
 namespace {

@@ -9,8 +9,8 @@
 #include "product/builders/joinery/finger_joint.h"
 #include "product/builders/joinery/tab_row.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/kind_records/linspace.h"
-#include "product/part/contour_builder.h"
+#include "definition/kind_records/linspace.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 

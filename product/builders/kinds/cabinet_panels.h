@@ -16,9 +16,9 @@
 #include "base/result.h"
 #include "geometry/polygon.h"
 #include "product/builders/kinds/cabinet_layout.h"
-#include "product/definition/definition.h"
-#include "product/kind_records/cut_params.h"
-#include "product/part/part_geometry.h"
+#include "definition/definition.h"
+#include "definition/kind_records/cut_params.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

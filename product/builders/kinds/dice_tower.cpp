@@ -7,7 +7,7 @@
 
 #include "base/numeric.h"
 #include "geometry/rect.h"
-#include "mark/base/maker_identity.h"
+#include "mark_base/maker_identity.h"
 #include "mark/face_decoration.h"
 #include "mark/part_art.h"
 #include "mark/shapes.h"
@@ -18,7 +18,7 @@
 #include "product/builders/joinery/tabbed_panel.h"
 #include "product/builders/kinds/kind_maker_mark.h"
 #include "product/builders/kinds/cabinet_panels.h"
-#include "product/part/part_faces.h"
+#include "part/part_faces.h"
 
 namespace kolvo::product {
 namespace {

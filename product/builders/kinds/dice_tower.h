@@ -14,12 +14,12 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "mark/base/art_record.h"
-#include "mark/base/settings.h"
+#include "mark_base/art_record.h"
+#include "mark_base/settings.h"
 #include "product/builders/elements/maker_qr_fit.h"
 #include "product/builders/joinery/tab_row.h"
 #include "product/builders/kinds/dice_tower_layout.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
-#include "product/kind_records/whole_number.h"
+#include "definition/expr/definition_values.h"
+#include "definition/kind_records/whole_number.h"
 
 namespace kolvo::product {
 

@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "product/builders/joinery/stacking_edge.h"
 #include "product/builders/kinds/divider_layouts.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -7,8 +7,8 @@
 #include "base/numeric.h"
 #include "product/builders/kinds/divider_tray.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
-#include "product/kind_records/whole_number.h"
+#include "definition/expr/definition_values.h"
+#include "definition/kind_records/whole_number.h"
 
 namespace kolvo::product {
 namespace {

@@ -9,7 +9,7 @@
 #include "geometry/boolean_ops.h"
 #include "mark/part_art.h"
 #include "product/builders/joinery/box_parts.h"
-#include "product/kind_records/linspace.h"
+#include "definition/kind_records/linspace.h"
 
 namespace kolvo::product {
 namespace {

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "base/result.h"
-#include "mark/base/art_record.h"
-#include "mark/base/settings.h"
+#include "mark_base/art_record.h"
+#include "mark_base/settings.h"
 #include "product/builders/joinery/finger_box.h"
 #include "product/builders/joinery/tab_row.h"
 #include "product/builders/kinds/divider_layouts.h"
 #include "product/builders/kinds/kind_maker_mark.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -5,8 +5,8 @@
 #include "product/builders/elements/vent_grille.h"
 #include "product/builders/readers/spec_readers.h"
 #include "product/builders/patterns/vent_openings.h"
-#include "product/expr/definition_values.h"
-#include "product/part/part_edits.h"
+#include "definition/expr/definition_values.h"
+#include "part/part_edits.h"
 
 namespace kolvo::product {
 

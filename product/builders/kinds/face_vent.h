@@ -8,11 +8,11 @@
 
 #include "base/result.h"
 #include "geometry/rect.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/patterns/tile_pattern.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/part_geometry.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

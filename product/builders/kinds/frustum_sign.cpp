@@ -2,14 +2,14 @@
 
 #include <utility>
 
-#include "mark/base/art_transform.h"
+#include "mark_base/art_transform.h"
 #include "mark/logo_art.h"
 #include "mark/part_art.h"
 #include "product/builders/elements/prism_face.h"
 #include "product/builders/kinds/face_vent.h"
 #include "product/builders/kinds/frustum_sign_text.h"
 #include "product/builders/patterns/tile_pattern.h"
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 
 namespace kolvo::product {
 

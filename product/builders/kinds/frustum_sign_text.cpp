@@ -4,12 +4,12 @@
 #include <limits>
 #include <utility>
 
-#include "mark/base/art_transform.h"
+#include "mark_base/art_transform.h"
 #include "mark/engraving_font.h"
 #include "mark/svg_art.h"
 #include "product/builders/elements/prism_face.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 
 namespace kolvo::product {
 namespace {

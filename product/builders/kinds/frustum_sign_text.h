@@ -14,10 +14,10 @@
 #include "base/result.h"
 #include "geometry/rect.h"
 #include "mark/art_fit.h"
-#include "mark/base/art_record.h"
-#include "mark/base/line_font.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
+#include "mark_base/art_record.h"
+#include "mark_base/line_font.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

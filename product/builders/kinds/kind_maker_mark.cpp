@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "mark/base/maker_identity.h"
+#include "mark_base/maker_identity.h"
 #include "product/builders/elements/maker_layout.h"
 
 namespace kolvo::product {

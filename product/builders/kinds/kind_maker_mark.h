@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "base/result.h"
-#include "mark/base/art_record.h"
-#include "mark/base/settings.h"
+#include "mark_base/art_record.h"
+#include "mark_base/settings.h"
 #include "product/builders/elements/maker_qr_fit.h"
 
 namespace kolvo::product {

@@ -4,7 +4,7 @@
 // them to the set it installs.
 #pragma once
 
-#include "product/expr/derived_services.h"
+#include "definition/expr/derived_services.h"
 
 namespace kolvo::product {
 

@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "geometry/point.h"
 #include "product/builders/kinds/pocket_stand_layout.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -14,10 +14,10 @@
 #include "base/result.h"
 #include "geometry/rect.h"
 #include "product/builders/joinery/tabbed_panel.h"
-#include "product/definition/definition.h"
-#include "product/definition/toml_value.h"
-#include "product/expr/eval_scope.h"
-#include "product/kind_records/cut_params.h"
+#include "definition/definition.h"
+#include "definition/toml_value.h"
+#include "definition/expr/eval_scope.h"
+#include "definition/kind_records/cut_params.h"
 
 namespace kolvo::product {
 

@@ -6,7 +6,7 @@
 #include "base/result.h"
 #include "geometry/polygon.h"
 #include "product/builders/kinds/pumpkin_stem_layout.h"
-#include "product/kind_records/cut_params.h"
+#include "definition/kind_records/cut_params.h"
 
 namespace kolvo::product {
 

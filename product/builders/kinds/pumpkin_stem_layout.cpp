@@ -4,10 +4,10 @@
 #include <string>
 
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
-#include "product/kind_records/cut_params.h"
-#include "product/kind_records/whole_number.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
+#include "definition/kind_records/cut_params.h"
+#include "definition/kind_records/whole_number.h"
 
 namespace kolvo::product {
 

@@ -10,9 +10,9 @@
 #include "base/result.h"
 #include "geometry/point.h"
 #include "product/builders/joinery/t_slide/foot.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
-#include "product/expr/expr_value.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
+#include "definition/expr/expr_value.h"
 
 namespace kolvo::product {
 

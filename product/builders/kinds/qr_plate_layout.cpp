@@ -1,11 +1,11 @@
 #include "product/builders/kinds/qr_plate_layout.h"
 
 #include "base/unicode.h"
-#include "mark/base/maker_identity.h"
+#include "mark_base/maker_identity.h"
 #include "mark/mark_readers.h"
 #include "mark/mark_template.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 
 namespace kolvo::product {
 

@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "mark/base/qr_level.h"
-#include "mark/base/settings.h"
+#include "mark_base/qr_level.h"
+#include "mark_base/settings.h"
 #include "mark/qr/qr_plate.h"
-#include "product/expr/eval_scope.h"
-#include "product/expr/expr_value.h"
+#include "definition/expr/eval_scope.h"
+#include "definition/expr/expr_value.h"
 
 namespace kolvo::product {
 

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "base/result.h"
-#include "mark/base/settings.h"
-#include "product/expr/derived_services.h"
-#include "product/expr/eval_scope.h"
+#include "mark_base/settings.h"
+#include "definition/expr/derived_services.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

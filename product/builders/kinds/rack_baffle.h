@@ -14,7 +14,7 @@
 #include "geometry/rect.h"
 #include "product/builders/kinds/rack_panel_layout.h"
 #include "product/builders/kinds/rack_vents.h"
-#include "product/expr/eval_scope.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

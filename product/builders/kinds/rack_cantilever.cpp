@@ -12,9 +12,9 @@
 #include "product/builders/joinery/twist_lock/grow.h"
 #include "product/builders/kinds/rack_panel_layout.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
-#include "product/kind_records/linspace.h"
-#include "product/part/contour_builder.h"
+#include "definition/expr/definition_values.h"
+#include "definition/kind_records/linspace.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 

@@ -4,7 +4,7 @@
 
 #include "product/builders/kinds/rack_constants.h"
 #include "product/builders/kinds/rack_panel_layout.h"
-#include "product/part/contour_builder.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 

@@ -8,7 +8,7 @@
 #include "product/builders/kinds/rack_manager.h"
 #include "product/builders/kinds/rack_panel_layout.h"
 #include "product/builders/kinds/rack_shelf_layout.h"
-#include "product/expr/part_sections.h"
+#include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
 

@@ -4,7 +4,7 @@
 // when the rack panel has no such member.
 #pragma once
 
-#include "product/expr/derived_services.h"
+#include "definition/expr/derived_services.h"
 
 namespace kolvo::product {
 

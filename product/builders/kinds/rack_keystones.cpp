@@ -3,9 +3,9 @@
 #include <string>
 
 #include "product/builders/kinds/rack_constants.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
-#include "product/kind_records/whole_number.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
+#include "definition/kind_records/whole_number.h"
 
 namespace kolvo::product {
 

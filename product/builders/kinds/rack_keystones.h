@@ -11,7 +11,7 @@
 #include "base/result.h"
 #include "geometry/rect.h"
 #include "product/builders/kinds/rack_panel_layout.h"
-#include "product/expr/eval_scope.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

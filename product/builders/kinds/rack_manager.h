@@ -13,9 +13,9 @@
 #include "base/result.h"
 #include "geometry/rect.h"
 #include "product/builders/joinery/t_slide/foot.h"
-#include "product/expr/eval_scope.h"
-#include "product/expr/expr_value.h"
-#include "product/kind_records/cut_params.h"
+#include "definition/expr/eval_scope.h"
+#include "definition/expr/expr_value.h"
+#include "definition/kind_records/cut_params.h"
 
 namespace kolvo::product {
 

@@ -11,9 +11,9 @@
 #include "product/builders/kinds/rack_constants.h"
 #include "product/builders/kinds/rack_fastener_slots.h"
 #include "product/builders/kinds/rack_panel_layout.h"
-#include "product/kind_records/linspace.h"
-#include "product/part/contour_builder.h"
-#include "product/part/part_edits.h"
+#include "definition/kind_records/linspace.h"
+#include "part/contour_builder.h"
+#include "part/part_edits.h"
 
 namespace kolvo::product {
 

@@ -6,8 +6,8 @@
 #include "product/builders/kinds/rack_constants.h"
 #include "product/builders/kinds/rack_panel_layout.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
-#include "product/kind_records/whole_number.h"
+#include "definition/expr/definition_values.h"
+#include "definition/kind_records/whole_number.h"
 
 namespace kolvo::product {
 

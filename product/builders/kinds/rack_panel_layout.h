@@ -14,8 +14,8 @@
 #include "base/result.h"
 #include "geometry/point.h"
 #include "geometry/rect.h"
-#include "product/expr/eval_scope.h"
-#include "product/expr/expr_value.h"
+#include "definition/expr/eval_scope.h"
+#include "definition/expr/expr_value.h"
 
 namespace kolvo::product {
 

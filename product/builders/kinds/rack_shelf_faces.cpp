@@ -9,9 +9,9 @@
 #include "product/builders/kinds/rack_constants.h"
 #include "product/builders/kinds/rack_fastener_slots.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
-#include "product/kind_records/linspace.h"
-#include "product/part/contour_builder.h"
+#include "definition/expr/definition_values.h"
+#include "definition/kind_records/linspace.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 

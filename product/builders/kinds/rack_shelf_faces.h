@@ -18,9 +18,9 @@
 #include "product/builders/joinery/tab_row.h"
 #include "product/builders/kinds/rack_shelf_layout.h"
 #include "product/builders/kinds/rack_vents.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/part_geometry.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -12,7 +12,7 @@
 #include "geometry/polygon.h"
 #include "product/builders/joinery/tab_row.h"
 #include "product/builders/kinds/rack_shelf_layout.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -10,9 +10,9 @@
 #include "product/builders/kinds/rack_constants.h"
 #include "product/builders/readers/spec_readers.h"
 #include "product/builders/patterns/vent_openings.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
-#include "product/kind_records/whole_number.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
+#include "definition/kind_records/whole_number.h"
 
 namespace kolvo::product {
 

@@ -14,8 +14,8 @@
 #include "geometry/rect.h"
 #include "product/builders/kinds/rack_panel_layout.h"
 #include "product/builders/patterns/tile_pattern.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

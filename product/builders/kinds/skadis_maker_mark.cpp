@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "base/float_text.h"
-#include "mark/base/art_transform.h"
-#include "mark/base/line_font.h"
-#include "mark/base/maker_identity.h"
+#include "mark_base/art_transform.h"
+#include "mark_base/line_font.h"
+#include "mark_base/maker_identity.h"
 #include "mark/maker_mode.h"
 #include "mark/shapes.h"
 #include "product/builders/elements/maker_art.h"

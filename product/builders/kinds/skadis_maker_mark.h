@@ -17,8 +17,8 @@
 
 #include "base/result.h"
 #include "geometry/point.h"
-#include "mark/base/art_record.h"
-#include "mark/base/settings.h"
+#include "mark_base/art_record.h"
+#include "mark_base/settings.h"
 #include "mark/qr/qr_code.h"
 #include "product/builders/kinds/skadis_panel_layout.h"
 

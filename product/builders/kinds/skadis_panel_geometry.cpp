@@ -10,8 +10,8 @@
 #include "product/builders/elements/back_face.h"
 #include "product/builders/kinds/skadis_maker_mark.h"
 #include "product/builders/kinds/skadis_panel_layout.h"
-#include "product/part/contour_builder.h"
-#include "product/part/polygon_moves.h"
+#include "part/contour_builder.h"
+#include "part/polygon_moves.h"
 
 namespace kolvo::product {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "base/numeric.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/expr_token.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/expr_token.h"
 
 namespace kolvo::product {
 

@@ -3,7 +3,7 @@
 // layer's installer adds them to the set it installs.
 #pragma once
 
-#include "product/expr/derived_services.h"
+#include "definition/expr/derived_services.h"
 
 namespace kolvo::product {
 

@@ -8,7 +8,7 @@
 #include "base/numeric.h"
 #include "product/builders/joinery/pitched_positions.h"
 #include "product/builders/joinery/tabbed_panel.h"
-#include "product/kind_records/linspace.h"
+#include "definition/kind_records/linspace.h"
 
 namespace kolvo::product {
 namespace {

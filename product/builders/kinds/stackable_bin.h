@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "base/result.h"
-#include "mark/base/art_record.h"
-#include "mark/base/settings.h"
+#include "mark_base/art_record.h"
+#include "mark_base/settings.h"
 #include "product/builders/elements/captured_bottom.h"
 #include "product/builders/joinery/tab_row.h"
 #include "product/builders/kinds/kind_maker_mark.h"
 #include "product/builders/kinds/stackable_bin_layout.h"
-#include "product/definition/spec_table.h"
-#include "product/part/part_geometry.h"
+#include "definition/spec_table.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 
 namespace kolvo::product {
 namespace {

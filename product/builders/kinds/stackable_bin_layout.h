@@ -19,10 +19,10 @@
 
 #include "base/result.h"
 #include "geometry/point.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
-#include "product/expr/expr_value.h"
-#include "product/kind_records/cut_params.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
+#include "definition/expr/expr_value.h"
+#include "definition/kind_records/cut_params.h"
 
 namespace kolvo::product {
 

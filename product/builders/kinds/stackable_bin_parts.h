@@ -9,7 +9,7 @@
 
 #include "base/result.h"
 #include "product/builders/kinds/stackable_bin_layout.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -6,9 +6,9 @@
 
 #include "product/builders/joinery/tab_row.h"
 #include "product/builders/kinds/pumpkin_stem_layout.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
-#include "product/part/contour_builder.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 

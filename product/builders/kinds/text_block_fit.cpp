@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
-#include "mark/base/line_font.h"
-#include "product/expr/line_text.h"
+#include "mark_base/line_font.h"
+#include "definition/expr/line_text.h"
 
 namespace kolvo::product {
 

@@ -9,7 +9,7 @@
 #include "product/builders/joinery/ring_panel.h"
 #include "product/builders/readers/spec_readers.h"
 #include "product/builders/patterns/lattice.h"
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 
 namespace kolvo::product {
 

@@ -9,8 +9,8 @@
 #include "base/result.h"
 #include "geometry/polygon.h"
 #include "product/builders/kinds/face_vent.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/part_geometry.h"
+#include "definition/expr/eval_scope.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

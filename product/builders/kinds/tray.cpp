@@ -11,10 +11,10 @@
 #include "product/builders/joinery/box_parts.h"
 #include "product/builders/joinery/tab_row.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
-#include "product/kind_records/whole_number.h"
-#include "product/part/polygon_moves.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
+#include "definition/kind_records/whole_number.h"
+#include "part/polygon_moves.h"
 
 namespace kolvo::product {
 namespace {

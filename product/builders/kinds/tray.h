@@ -20,15 +20,15 @@
 #include <vector>
 
 #include "base/result.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/elements/bottom_branding.h"
 #include "product/builders/elements/size_table.h"
 #include "product/builders/joinery/finger_box.h"
-#include "product/definition/definition.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
-#include "product/kind_records/cut_params.h"
-#include "product/part/part_geometry.h"
+#include "definition/definition.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
+#include "definition/kind_records/cut_params.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -16,9 +16,9 @@
 #include "base/result.h"
 #include "product/builders/joinery/stacking_edge.h"
 #include "product/builders/kinds/tray.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/cut_list_entry.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
+#include "part/cut_list_entry.h"
 
 namespace kolvo::product {
 

@@ -5,8 +5,8 @@
 
 #include "base/float_text.h"
 #include "base/unicode.h"
-#include "mark/base/art_transform.h"
-#include "mark/base/maker_identity.h"
+#include "mark_base/art_transform.h"
+#include "mark_base/maker_identity.h"
 #include "mark/engraving_font.h"
 #include "mark/logo_art.h"
 #include "mark/mark_template.h"
@@ -15,8 +15,8 @@
 #include "mark/shapes.h"
 #include "product/builders/elements/maker_text.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
-#include "product/part/contour_builder.h"
+#include "definition/expr/definition_values.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 

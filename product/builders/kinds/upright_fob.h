@@ -12,13 +12,13 @@
 
 #include "base/result.h"
 #include "geometry/polygon.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "mark/qr/qr_code.h"
 #include "product/builders/kinds/upright_fob_shape.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
-#include "product/expr/line_text.h"
-#include "product/part/part_geometry.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
+#include "definition/expr/line_text.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

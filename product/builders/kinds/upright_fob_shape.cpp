@@ -5,7 +5,7 @@
 
 #include "base/float_text.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 
 namespace kolvo::product {
 

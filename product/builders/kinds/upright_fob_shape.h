@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "base/result.h"
-#include "product/expr/eval_scope.h"
-#include "product/expr/expr_value.h"
+#include "definition/expr/eval_scope.h"
+#include "definition/expr/expr_value.h"
 
 namespace kolvo::product {
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "geometry/boolean_ops.h"
-#include "mark/base/line_font.h"
-#include "mark/base/maker_identity.h"
+#include "mark_base/line_font.h"
+#include "mark_base/maker_identity.h"
 #include "mark/part_art.h"
 #include "product/builders/elements/maker_layout.h"
 #include "product/builders/joinery/finger_box.h"
 #include "product/builders/joinery/finger_joint.h"
 #include "product/builders/kinds/text_block_fit.h"
-#include "product/part/contour_builder.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 namespace {

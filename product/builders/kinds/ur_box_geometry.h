@@ -13,11 +13,11 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "mark/base/art_record.h"
-#include "mark/base/settings.h"
+#include "mark_base/art_record.h"
+#include "mark_base/settings.h"
 #include "product/builders/elements/maker_qr_fit.h"
 #include "product/builders/kinds/ur_box_layout.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 
 namespace kolvo::product {
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/result.h"
-#include "product/part/number_label.h"
-#include "product/part/part_geometry.h"
+#include "part/number_label.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

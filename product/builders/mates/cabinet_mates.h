@@ -5,7 +5,7 @@
 #pragma once
 
 #include "product/builders/mates/mate_answer.h"
-#include "product/expr/eval_scope.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "base/result.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
-#include "product/part/tab_slot_mate.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
+#include "part/tab_slot_mate.h"
 
 namespace kolvo::product {
 

@@ -13,7 +13,7 @@
 #include "product/builders/mates/ring_mates.h"
 #include "product/builders/mates/wall_corner_mates.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 
 namespace kolvo::product {
 

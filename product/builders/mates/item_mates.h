@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "product/builders/mates/mate_answer.h"
-#include "product/expr/eval_scope.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "product/part/body_side.h"
-#include "product/part/part_geometry.h"
+#include "part/body_side.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

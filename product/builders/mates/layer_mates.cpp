@@ -11,10 +11,10 @@
 #include "product/builders/cut_list.h"
 #include "product/builders/cut_list_parts.h"
 #include "product/builders/joinery/tab_slot_mates.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
-#include "product/expr/part_sections.h"
-#include "product/kind_records/whole_number.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
+#include "definition/expr/part_sections.h"
+#include "definition/kind_records/whole_number.h"
 
 namespace kolvo::product {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "product/part/tab_slot_mate.h"
+#include "part/tab_slot_mate.h"
 
 namespace kolvo::product {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "product/builders/mates/mate_answer.h"
-#include "product/expr/eval_scope.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

@@ -5,15 +5,15 @@
 #include <cstdint>
 
 #include "geometry/point.h"
-#include "product/part/piece_name.h"
+#include "part/piece_name.h"
 #include "product/builders/elements/captured_bottom.h"
 #include "product/builders/joinery/box_wall.h"
 #include "product/builders/joinery/tab_slot_mates.h"
 #include "product/builders/joinery/wall_face.h"
 #include "product/builders/readers/rib_layout.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/plate_values.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/plate_values.h"
 
 namespace kolvo::product {
 

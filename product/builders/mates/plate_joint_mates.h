@@ -13,8 +13,8 @@
 
 #include "base/result.h"
 #include "product/builders/mates/mate_answer.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

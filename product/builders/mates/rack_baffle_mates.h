@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "product/builders/mates/mate_answer.h"
-#include "product/definition/definition.h"
-#include "product/expr/eval_scope.h"
+#include "definition/definition.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

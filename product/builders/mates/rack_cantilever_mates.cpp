@@ -7,8 +7,8 @@
 
 #include "product/builders/mates/defined_layout_mates.h"
 #include "product/builders/kinds/rack_cantilever.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/part_sections.h"
+#include "definition/spec_table.h"
+#include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
 

@@ -8,7 +8,7 @@
 
 #include "product/builders/joinery/tab_slot_mates.h"
 #include "product/builders/kinds/rack_manager.h"
-#include "product/expr/part_sections.h"
+#include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
 

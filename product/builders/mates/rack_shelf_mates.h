@@ -9,7 +9,7 @@
 #include "base/result.h"
 #include "product/builders/mates/mate_answer.h"
 #include "product/builders/kinds/rack_shelf_layout.h"
-#include "product/expr/eval_scope.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

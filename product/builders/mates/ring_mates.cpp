@@ -10,9 +10,9 @@
 #include "product/builders/joinery/ring_panel.h"
 #include "product/builders/joinery/tab_slot_mates.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
-#include "product/expr/walls.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
+#include "definition/expr/walls.h"
 
 namespace kolvo::product {
 

@@ -11,7 +11,7 @@
 #include "product/builders/mates/mate_answer.h"
 #include "product/builders/joinery/tab_slot_mates.h"
 #include "product/builders/kinds/ur_box_layout.h"
-#include "product/expr/eval_scope.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

@@ -7,9 +7,9 @@
 #include "product/builders/plate_builder.h"
 #include "product/builders/joinery/tab_slot_mates.h"
 #include "product/builders/readers/spec_readers.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
-#include "product/expr/walls.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
+#include "definition/expr/walls.h"
 
 namespace kolvo::product {
 

@@ -7,8 +7,8 @@
 #include "geometry/polygon_set.h"
 #include "product/builders/patterns/fretwork_shapes.h"
 #include "product/builders/patterns/tiling.h"
-#include "product/part/contour_builder.h"
-#include "product/part/polygon_parts.h"
+#include "part/contour_builder.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::product {
 

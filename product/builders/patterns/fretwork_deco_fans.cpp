@@ -9,7 +9,7 @@
 #include "product/builders/patterns/fretwork_shapes.h"
 #include "product/builders/patterns/fretwork_tracers.h"
 #include "product/builders/patterns/pattern_numbers.h"
-#include "product/part/contour_builder.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 

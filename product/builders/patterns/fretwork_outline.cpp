@@ -11,7 +11,7 @@
 #include "geometry/polygon_set.h"
 #include "product/builders/patterns/fretwork_shapes.h"
 #include "product/builders/patterns/pattern_numbers.h"
-#include "product/part/polygon_parts.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::product {
 

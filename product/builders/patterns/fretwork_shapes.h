@@ -16,7 +16,7 @@
 #include "geometry/point.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
-#include "product/kind_records/field_rect.h"
+#include "definition/kind_records/field_rect.h"
 
 namespace kolvo::product {
 

@@ -12,7 +12,7 @@
 #include "geometry/polygon.h"
 #include "product/builders/patterns/fretwork_cells.h"
 #include "product/builders/patterns/fretwork_style.h"
-#include "product/kind_records/field_rect.h"
+#include "definition/kind_records/field_rect.h"
 
 namespace kolvo::product {
 

@@ -8,7 +8,7 @@
 #include "mark/shapes.h"
 #include "product/builders/patterns/pattern_numbers.h"
 #include "product/builders/patterns/tiling.h"
-#include "product/part/polygon_parts.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::product {
 

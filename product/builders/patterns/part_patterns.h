@@ -13,7 +13,7 @@
 #include "geometry/polygon_set.h"
 #include "geometry/rect.h"
 #include "product/builders/patterns/tile_pattern.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::product {
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "product/kind_records/whole_number.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/eval.h"
+#include "definition/kind_records/whole_number.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/eval.h"
 
 namespace kolvo::product {
 

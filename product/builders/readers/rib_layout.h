@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "product/definition/spec_table.h"
-#include "product/expr/eval_scope.h"
+#include "definition/spec_table.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 

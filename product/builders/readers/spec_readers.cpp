@@ -5,9 +5,9 @@
 
 #include "base/quoted_text.h"
 #include "mark/mark_readers.h"
-#include "product/definition/builder_kinds.h"
-#include "product/expr/definition_values.h"
-#include "product/expr/part_sections.h"
+#include "definition/builder_kinds.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
 

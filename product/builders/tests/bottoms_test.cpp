@@ -10,7 +10,7 @@
 #include "product/builders/elements/size_table.h"
 #include "product/builders/elements/tests/element_test_support.h"
 #include "product/builders/part_builder.h"
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 
 namespace kolvo::product {
 namespace bottoms_test {

@@ -1,7 +1,7 @@
 // The one table of builder kinds against everything that reads it: the part
 // reader's keys, the part's section members, the derived-value hub and the part
 // builder's dispatch must all name the same 22 kinds.
-#include "product/definition/builder_kinds.h"
+#include "definition/builder_kinds.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "product/builders/part_builder.h"
-#include "product/definition/read_definition.h"
-#include "product/definition/toml_document.h"
-#include "product/expr/derived_services.h"
-#include "product/expr/part_sections.h"
+#include "definition/read_definition.h"
+#include "definition/toml_document.h"
+#include "definition/expr/derived_services.h"
+#include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
 namespace builder_kinds_test {

@@ -7,8 +7,8 @@
 
 #include "product/builders/assembly_grid.h"
 #include "product/builders/cut_list_parts.h"
-#include "product/definition/read_definition.h"
-#include "product/definition/toml_document.h"
+#include "definition/read_definition.h"
+#include "definition/toml_document.h"
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "geometry/boolean_ops.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/game_builders.h"
 #include "product/builders/part_builder.h"
 #include "product/builders/kinds/dice_tower.h"

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "product/definition/read_definition.h"
-#include "product/definition/toml_document.h"
+#include "definition/read_definition.h"
+#include "definition/toml_document.h"
 #include "tests/support/scoped_locale.h"
 
 namespace kolvo::product {

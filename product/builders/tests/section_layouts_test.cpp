@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "product/expr/eval_scope.h"
+#include "definition/expr/eval_scope.h"
 
 namespace kolvo::product {
 namespace section_layouts_test {

@@ -12,7 +12,7 @@
 #include "base/unicode.h"
 #include "base/xml/checked_file.h"
 #include "design/yaml/loader/yaml_load.h"
-#include "product/definition/toml_document.h"
+#include "definition/toml_document.h"
 #include "service/files/paths.h"
 #include "service/files/replace_file.h"
 

@@ -23,8 +23,8 @@
 #include "api_model/decal_writer.h"
 #include "api_model/json_text.h"
 #include "base/result.h"
-#include "design/document/decal.h"
-#include "design/document/design_document.h"
+#include "document/decal.h"
+#include "document/design_document.h"
 
 namespace kolvo::server {
 

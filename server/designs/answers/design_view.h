@@ -18,7 +18,7 @@
 
 #include "api_model/cam_settings.h"
 #include "base/result.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/product.h"
 #include "server/designs/answers/design_item.h"
 #include "server/designs/state/design_state.h"

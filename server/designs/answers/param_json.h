@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "design/document/design_document.h"
-#include "mark/base/settings.h"
+#include "document/design_document.h"
+#include "mark_base/settings.h"
 
 namespace kolvo::server {
 

@@ -19,7 +19,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "design/document/decal.h"
+#include "document/decal.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/state/design_state.h"
 

@@ -13,7 +13,7 @@
 
 #include "api_model/decal.h"
 #include "base/result.h"
-#include "design/document/decal.h"
+#include "document/decal.h"
 #include "server/designs/state/edit_failure.h"
 #include "server/error/api_error.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "design/session_design.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "server/designs/state/design_state.h"
 
 namespace kolvo::server {

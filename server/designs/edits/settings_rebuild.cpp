@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/log.h"
-#include "design/settings/stock_settings.h"
+#include "document/settings/stock_settings.h"
 #include "server/designs/answers/param_json.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/rebuild/stock_jobs.h"

@@ -11,8 +11,8 @@
 
 #include "base/unicode.h"
 #include "design/item_check.h"
-#include "design/settings/settings_validation.h"
-#include "design/settings/stock_settings.h"
+#include "document/settings/settings_validation.h"
+#include "document/settings/stock_settings.h"
 #include "mark/decal_art.h"
 #include "mark/memo_cache.h"
 #include "server/designs/answers/design_view.h"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/unicode.h"
-#include "product/part/piece_name.h"
+#include "part/piece_name.h"
 #include "server/designs/edits/item_admission.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/lookups/lookups.h"

@@ -20,7 +20,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/session_design.h"
 #include "server/designs/state/design_state.h"
 

@@ -19,7 +19,7 @@
 
 #include "base/result.h"
 #include "design/catalog.h"
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/state/design_state.h"
 #include "server/error/api_error.h"

@@ -20,10 +20,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/session_design.h"
-#include "design/settings/settings_schema.h"
-#include "mark/base/settings.h"
+#include "document/settings/settings_schema.h"
+#include "mark_base/settings.h"
 #include "product/product.h"
 #include "server/designs/state/edit_failure.h"
 #include "server/state/design_registry.h"

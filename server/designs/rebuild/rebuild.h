@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "job/job_nest_records.h"
 #include "server/designs/rebuild/stock_jobs.h"
 #include "server/designs/state/design_state.h"

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "design/item_check.h"
-#include "design/settings/settings_validation.h"
-#include "design/settings/stock_settings.h"
+#include "document/settings/settings_validation.h"
+#include "document/settings/stock_settings.h"
 #include "design/stock_edits.h"
 #include "job/assemble_job.h"
 #include "job/item_parts.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/document/design_document.h"
+#include "document/design_document.h"
 #include "design/session_design.h"
-#include "design/settings/stock.h"
+#include "document/settings/stock.h"
 #include "job/built_job.h"
 #include "job/job_nest_records.h"
 #include "nest/nest_error.h"

@@ -6,9 +6,9 @@
 
 #include "api_model/events.h"
 #include "api_model/json_text.h"
-#include "design/settings/board_mark.h"
+#include "document/settings/board_mark.h"
 #include "export/boards/board_layers.h"
-#include "export/formats/svg_writer.h"
+#include "formats/svg_writer.h"
 #include "export/panel_svg/export_prep.h"
 #include "export/panel_svg/panel_svg.h"
 #include "export/panels/window_tabs.h"

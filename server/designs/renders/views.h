@@ -14,7 +14,7 @@
 #include "base/result.h"
 #include "base/svg_matrix.h"
 #include "job/job_nest_records.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "nest/nest_error.h"
 #include "server/designs/state/design_state.h"
 #include "server/state/server_state.h"

@@ -13,7 +13,7 @@
 
 #include "api_model/cam_settings.h"
 #include "design/catalog.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "server/designs/state/design_state.h"
 #include "server/state/server_state.h"
 #include "service/router/http.h"

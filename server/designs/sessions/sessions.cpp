@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "base/uuid.h"
-#include "design/settings/settings_validation.h"
-#include "design/settings/stock_settings.h"
+#include "document/settings/settings_validation.h"
+#include "document/settings/stock_settings.h"
 #include "mark/decal_art.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/rebuild/rebuild.h"

@@ -17,8 +17,8 @@
 
 #include "api_model/cam_settings.h"
 #include "base/result.h"
-#include "design/document/design_document.h"
-#include "mark/base/settings.h"
+#include "document/design_document.h"
+#include "mark_base/settings.h"
 #include "server/designs/state/design_state.h"
 #include "server/error/api_error.h"
 #include "server/state/design_registry.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "product/part/piece_name.h"
+#include "part/piece_name.h"
 
 namespace kolvo::server {
 

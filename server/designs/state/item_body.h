@@ -4,8 +4,8 @@
 #pragma once
 
 #include "base/result.h"
-#include "design/document/design_document.h"
-#include "mark/base/settings.h"
+#include "document/design_document.h"
+#include "mark_base/settings.h"
 #include "server/designs/state/design_state.h"
 
 namespace kolvo::server {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "api_model/cam_checks.h"
-#include "design/settings/stock_settings.h"
+#include "document/settings/stock_settings.h"
 #include "design/stock_edits.h"
 
 namespace kolvo::server {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "api_model/cam_settings.h"
-#include "design/document/design_document.h"
-#include "design/settings/settings_schema.h"
-#include "design/settings/stock.h"
-#include "mark/base/settings.h"
+#include "document/design_document.h"
+#include "document/settings/settings_schema.h"
+#include "document/settings/stock.h"
+#include "mark_base/settings.h"
 #include "server/designs/state/design_state.h"
 #include "server/state/design_registry.h"
 

@@ -19,9 +19,9 @@
 #include "geometry/offset.h"
 #include "job/layout_check.h"
 #include "geometry/polygon_set.h"
-#include "product/part/board_pieces.h"
-#include "product/part/piece_placement.h"
-#include "product/part/polygon_parts.h"
+#include "part/board_pieces.h"
+#include "part/piece_placement.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::server {
 

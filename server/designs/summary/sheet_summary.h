@@ -11,7 +11,7 @@
 #include "api_model/events.h"
 #include "base/result.h"
 #include "job/job_nest_records.h"
-#include "product/definition/ordered_map.h"
+#include "definition/ordered_map.h"
 #include "server/designs/state/design_state.h"
 
 namespace kolvo::server {

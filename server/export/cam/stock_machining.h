@@ -13,7 +13,7 @@
 
 #include "api_model/cam_checks.h"
 #include "api_model/cam_tool.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "server/designs/state/design_state.h"
 
 namespace kolvo::server {

@@ -16,7 +16,7 @@
 #include "base/cancellation.h"
 #include "base/log.h"
 #include "base/unicode.h"
-#include "design/settings/settings_validation.h"
+#include "document/settings/settings_validation.h"
 #include "export/panels/tab_warnings.h"
 #include "export/panels/tabbed_panels.h"
 #include "server/designs/frame/frame.h"

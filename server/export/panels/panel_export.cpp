@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "base/unicode.h"
-#include "design/settings/settings_validation.h"
-#include "product/part/piece_name.h"
+#include "document/settings/settings_validation.h"
+#include "part/piece_name.h"
 #include "server/designs/lookups/lookups.h"
 #include "server/designs/rebuild/rebuild.h"
 #include "server/designs/stocks/design_stocks.h"

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "design/document/design_document.h"
-#include "design/settings/stock.h"
+#include "document/design_document.h"
+#include "document/settings/stock.h"
 #include "server/designs/state/design_state.h"
 #include "server/export/text/job_texts.h"
 

@@ -1,6 +1,6 @@
 #include "server/export/panels/pin_checks.h"
 
-#include "design/settings/machining_settings.h"
+#include "document/settings/machining_settings.h"
 #include "export/boards/board_files.h"
 #include "server/export/panels/stock_panels.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "job/job_nest_records.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "server/designs/state/design_state.h"
 
 namespace kolvo::server {

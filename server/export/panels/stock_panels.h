@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "server/designs/state/design_state.h"
 #include "server/export/text/job_texts.h"
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include "design/settings/machining_settings.h"
-#include "design/settings/stock_settings.h"
+#include "document/settings/machining_settings.h"
+#include "document/settings/stock_settings.h"
 #include "product/product_forms.h"
 #include "service/files/paths.h"
 

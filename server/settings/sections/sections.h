@@ -15,7 +15,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "design/settings/settings_schema.h"
+#include "document/settings/settings_schema.h"
 
 namespace kolvo::server {
 

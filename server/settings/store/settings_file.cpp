@@ -12,11 +12,11 @@
 #include "base/log.h"
 #include "base/unicode.h"
 #include "base/xml/checked_file.h"
-#include "design/document/value_tree_text.h"
+#include "document/value_tree_text.h"
 #include "design/yaml/loader/yaml_load.h"
-#include "product/definition/toml_document.h"
-#include "product/definition/toml_salvage.h"
-#include "product/definition/toml_writer.h"
+#include "definition/toml_document.h"
+#include "definition/toml_salvage.h"
+#include "definition/toml_writer.h"
 #include "service/files/replace_file.h"
 
 namespace kolvo::server {

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "base/result.h"
-#include "design/document/design_document.h"
-#include "design/settings/settings_schema.h"
-#include "mark/base/settings.h"
+#include "document/design_document.h"
+#include "document/settings/settings_schema.h"
+#include "mark_base/settings.h"
 #include "server/settings/sections/sections.h"
 
 namespace kolvo::server {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "geometry/polygon.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 #include "tests/support/boost_reference.h"
 #include "tests/support/piece_checks.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/kinds/stackable_bin_layout.h"
 #include "product/builders/checks/tests/outcome_text.h"
 #include "product/builders/kinds/tests/kind_fixture.h"

@@ -9,8 +9,8 @@
 
 #include "base/float_text.h"
 #include "product/builders/kinds/tests/kind_fixture.h"
-#include "product/definition/toml_document.h"
-#include "product/expr/definition_values.h"
+#include "definition/toml_document.h"
+#include "definition/expr/definition_values.h"
 
 namespace kolvo::product {
 namespace fold_frame_test {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/checks/box_kind_checks.h"
 #include "product/builders/checks/kind_checks.h"
 #include "product/builders/checks/readout_values.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/checks/tests/outcome_text.h"
 #include "product/builders/kinds/tests/kind_fixture.h"
 

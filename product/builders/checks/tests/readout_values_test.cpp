@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "mark/base/maker_identity.h"
+#include "mark_base/maker_identity.h"
 #include "mark/qr/qr_code.h"
 #include "product/builders/kinds/tests/kind_fixture.h"
 

@@ -10,8 +10,8 @@
 #include <limits>
 #include <string>
 
-#include "product/expr/definition_values.h"
-#include "product/expr/expr.h"
+#include "definition/expr/definition_values.h"
+#include "definition/expr/expr.h"
 
 namespace kolvo::product {
 namespace text_template_test {

@@ -10,8 +10,8 @@
 #include "product/builders/elements/wrapped_vents.h"
 #include "product/builders/patterns/relief/contour_relief.h"
 #include "product/builders/patterns/vent_openings.h"
-#include "product/part/contour_builder.h"
-#include "product/part/polygon_moves.h"
+#include "part/contour_builder.h"
+#include "part/polygon_moves.h"
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {

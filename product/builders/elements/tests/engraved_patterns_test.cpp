@@ -8,7 +8,7 @@
 
 #include "mark/part_art.h"
 #include "product/builders/elements/tests/element_test_support.h"
-#include "product/part/contour_builder.h"
+#include "part/contour_builder.h"
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {

@@ -10,8 +10,8 @@
 #include "mark/part_art.h"
 #include "product/builders/elements/back_face.h"
 #include "product/builders/elements/tests/element_test_support.h"
-#include "product/expr/definition_values.h"
-#include "product/part/contour_builder.h"
+#include "definition/expr/definition_values.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 namespace face_marks_test {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "mark/base/maker_identity.h"
+#include "mark_base/maker_identity.h"
 #include "mark/maker_mode.h"
 #include "mark/qr/qr_code.h"
 #include "mark/shapes.h"

@@ -16,8 +16,8 @@
 #include "geometry/path.h"
 #include "geometry/polygon.h"
 #include "geometry/rect.h"
-#include "mark/base/art_record.h"
-#include "mark/base/settings.h"
+#include "mark_base/art_record.h"
+#include "mark_base/settings.h"
 
 namespace kolvo::product::test {
 

@@ -8,7 +8,7 @@
 
 #include "product/builders/elements/plate_outline.h"
 #include "product/builders/elements/tests/element_test_support.h"
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 #include "product/builders/elements/tests/plate_test_support.h"
 
 namespace kolvo::product {

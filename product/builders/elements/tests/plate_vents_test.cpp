@@ -9,7 +9,7 @@
 #include "product/builders/elements/plate_vents.h"
 #include "product/builders/elements/tests/element_test_support.h"
 #include "product/builders/elements/tests/plate_test_support.h"
-#include "product/expr/feature_values.h"
+#include "definition/expr/feature_values.h"
 
 namespace kolvo::product {
 namespace plate_vents_test {

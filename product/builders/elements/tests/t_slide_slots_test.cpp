@@ -9,7 +9,7 @@
 
 #include "product/builders/elements/t_slide_slots.h"
 #include "product/builders/elements/tests/element_test_support.h"
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 #include "product/builders/elements/tests/plate_test_support.h"
 
 namespace kolvo::product {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mark/base/line_font.h"
+#include "mark_base/line_font.h"
 #include "product/builders/elements/tests/element_test_support.h"
 
 namespace kolvo::product {

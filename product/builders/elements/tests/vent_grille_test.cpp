@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "product/builders/patterns/relief/contour_relief.h"
-#include "product/part/contour_builder.h"
+#include "part/contour_builder.h"
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "product/part/contour_builder.h"
+#include "part/contour_builder.h"
 
 namespace kolvo::product {
 namespace vent_retry_test {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "product/part/polygon_moves.h"
+#include "part/polygon_moves.h"
 
 namespace kolvo::product {
 namespace wrapped_vents_test {

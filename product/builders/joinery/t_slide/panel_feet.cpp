@@ -7,7 +7,7 @@
 #include "base/float_text.h"
 #include "product/builders/joinery/edge_profile.h"
 #include "product/builders/joinery/tab_row.h"
-#include "product/expr/eval.h"
+#include "definition/expr/eval.h"
 
 namespace kolvo::product {
 

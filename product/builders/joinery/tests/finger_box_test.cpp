@@ -13,7 +13,7 @@
 #include "product/builders/joinery/finger_box.h"
 #include "product/builders/joinery/finger_joint.h"
 #include "product/builders/joinery/ring_panel.h"
-#include "product/expr/walls.h"
+#include "definition/expr/walls.h"
 #include "tests/support/boost_reference.h"
 
 namespace kolvo::product {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "product/builders/joinery/stacking_edge.h"
-#include "product/definition/spec_table.h"
+#include "definition/spec_table.h"
 #include "tests/support/piece_checks.h"
 
 namespace kolvo::product {

@@ -18,7 +18,7 @@
 #include "product/builders/joinery/t_slide/panel_feet.h"
 #include "product/builders/joinery/wall_face.h"
 #include "product/builders/joinery/window_pattern.h"
-#include "product/part/part_edits.h"
+#include "part/part_edits.h"
 
 namespace kolvo::product {
 namespace wall_features_test {

@@ -7,7 +7,7 @@
 
 #include "base/float_text.h"
 #include "mark/shapes.h"
-#include "product/part/polygon_parts.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::product {
 

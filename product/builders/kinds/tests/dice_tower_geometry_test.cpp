@@ -12,7 +12,7 @@
 
 #include "geometry/boolean_ops.h"
 #include "geometry/point_location.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/kinds/dice_tower.h"
 #include "product/builders/readers/spec_readers.h"
 #include "product/builders/kinds/tests/kind_fixture.h"

@@ -13,7 +13,7 @@
 
 #include "product/builders/kinds/frustum_sign_text.h"
 #include "product/builders/kinds/tests/kind_fixture.h"
-#include "product/expr/part_sections.h"
+#include "definition/expr/part_sections.h"
 #include "tests/support/temp_folder.h"
 
 namespace kolvo::product {

@@ -10,7 +10,7 @@
 
 #include "product/builders/kinds/pocket_stand_layout.h"
 #include "product/builders/kinds/tests/kind_fixture.h"
-#include "product/expr/definition_values.h"
+#include "definition/expr/definition_values.h"
 
 namespace kolvo::product {
 namespace pocket_stand_layout_test {

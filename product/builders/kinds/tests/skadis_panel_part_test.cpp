@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/elements/tests/maker_test_support.h"
 #include "product/builders/kinds/skadis_maker_mark.h"
 #include "product/builders/kinds/skadis_panel_geometry.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "geometry/boolean_ops.h"
-#include "mark/base/settings.h"
+#include "mark_base/settings.h"
 #include "product/builders/joinery/finger_box.h"
 #include "product/builders/readers/spec_readers.h"
 #include "product/builders/kinds/tests/kind_fixture.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "export/formats/svg_reader.h"
+#include "formats/svg_reader.h"
 #include "server/cam/nested/class_tokens.h"
 #include "server/cam/nested/tests/panel_fixture.h"
 #include "server/cam/nested/text_patterns.h"

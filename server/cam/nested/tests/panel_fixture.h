@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "export/formats/svg_writer.h"
+#include "formats/svg_writer.h"
 #include "export/panel_svg/cam_paths.h"
 #include "geometry/polygon.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 
 namespace kolvo::server::testing {
 

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "api_model/when.h"
-#include "design/settings/settings_schema.h"
-#include "design/settings/stock_settings.h"
+#include "document/settings/settings_schema.h"
+#include "document/settings/stock_settings.h"
 #include "product/defined_product.h"
 #include "product/tests/catalog_support.h"
 #include "server/designs/answers/param_json.h"

@@ -15,10 +15,10 @@
 #include <memory>
 #include <string>
 
-#include "design/settings/board_mark.h"
+#include "document/settings/board_mark.h"
 #include "export/panel_svg/panel_svg.h"
 #include "geometry/polygon.h"
-#include "product/part/contour_builder.h"
+#include "part/contour_builder.h"
 #include "tests/support/golden_file.h"
 #include "tests/support/run_command.h"
 #include "tests/support/source_dir.h"

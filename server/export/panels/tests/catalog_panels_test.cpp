@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "product/defined_pack.h"
-#include "product/part/piece_name.h"
+#include "part/piece_name.h"
 #include "product/product_services.h"
 #include "product/tests/catalog_support.h"
 #include "server/designs/lookups/lookups.h"

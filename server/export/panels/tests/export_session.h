@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "geometry/polygon.h"
-#include "product/part/part_geometry.h"
+#include "part/part_geometry.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/rebuild/rebuild.h"
 #include "server/designs/relations/item_relations.h"

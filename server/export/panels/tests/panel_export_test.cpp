@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "job/board_layout_marks.h"
-#include "product/part/piece_name.h"
+#include "part/piece_name.h"
 #include "server/designs/rebuild/rebuild.h"
 #include "server/designs/lookups/lookups.h"
 #include "server/export/panels/stock_panels.h"

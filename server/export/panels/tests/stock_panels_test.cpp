@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/cancellation.h"
-#include "export/formats/svg_writer.h"
+#include "formats/svg_writer.h"
 #include "server/designs/lookups/lookups.h"
 #include "server/export/panels/pin_checks.h"
 #include "server/export/panels/tests/export_session.h"

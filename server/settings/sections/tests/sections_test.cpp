@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "design/settings/stock_settings.h"
+#include "document/settings/stock_settings.h"
 
 namespace kolvo::server {
 namespace sections_test {

@@ -1,0 +1,17 @@
+#include "definition/expr/line_text.h"
+
+namespace kolvo::product {
+
+std::string TextShapeError::text() const {
+  return kind == Kind::Cancelled ? "placement cancelled: its token was cancelled" : message;
+}
+
+double LineText::advance_width(double scale) const {
+  return mark::line_text_width(*font_, text_, height_, scale);
+}
+
+mark::ArtRecord LineText::stroke_paths(double x, double y, double scale) const {
+  return mark::flatten_glyph_paths(mark::stroke_text(*font_, text_, x, y, scale * height_));
+}
+
+}  // namespace kolvo::product

@@ -1,0 +1,43 @@
+// Reading what can be read of a TOML file that a person keeps by hand (the
+// settings file, the stock library): one bad byte or one broken line must not
+// cost the whole file. A text that parses is read exactly as parse_toml reads
+// it; otherwise the faults are stepped around, each one a finding that names
+// its line, and what is left is read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "definition/toml_document.h"
+#include "definition/toml_value.h"
+
+namespace kolvo::product {
+
+// One fault stepped around: its 1-based line and what was done there.
+struct TomlFinding {
+  std::uint32_t line = 0;
+  std::string what;  // "holds bytes that are not UTF-8, read as U+FFFD", "left out: {parser's message}", ...
+  friend bool operator==(const TomlFinding&, const TomlFinding&) = default;
+};
+
+struct SalvagedToml {
+  TomlValue root = TomlValue::table({});  // every region names its line in the whole text
+  std::vector<TomlFinding> findings;      // in line order; empty when the text read whole
+};
+
+// The root table of `text` with what could not be read left out:
+//  - a line holding bytes that are not UTF-8 is read with U+FFFD for each bad
+//    sequence;
+//  - when the text still does not parse, each table (a [header] line and the
+//    lines up to the next header, the lines before the first header being a
+//    table of their own) is read on its own: a line the parser refuses is left
+//    out (at most 16 per table), a header it refuses leaves its table out, and
+//    a table left out takes its sub-tables ([a.b] after [a], [[a.b]] after
+//    [[a]]) with it. The tables read are put together as the whole text would
+//    have put them ([a.b] after [[a]] goes into the last element of a).
+// Never fails; the cost is a few parses of each table at most.
+SalvagedToml parse_toml_salvaging(std::string_view text, TomlParseOptions options = {});
+
+}  // namespace kolvo::product

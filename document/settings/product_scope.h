@@ -1,0 +1,23 @@
+// The evaluation scope that every product operation starts from. It decides
+// which settings keys the product can see, reads exactly those (noting each in
+// the settings' read-key record), gathers the per-stock-role values and hands
+// them to product_values. The scope keeps no reference to the settings.
+#pragma once
+
+#include "base/result.h"
+#include "mark_base/settings.h"
+#include "definition/definition.h"
+#include "definition/expr/eval_scope.h"
+
+namespace kolvo::design {
+
+// Keys read: every role-scoped name ("walls:T") the settings hold as a number
+// or text, every int_list and string_list parameter name (read as lists,
+// present or not), and every other parameter name, stock key and
+// decoration/vent/maker/cut key the settings hold. `fixed_values` are what a
+// derived product fixes. The scope reads `definition`, which must outlive it.
+// Fails with product_values' message.
+Result<product::EvalScope> product_scope(const product::Definition& definition,
+                                         const product::NamedValues& fixed_values, const mark::Settings& settings);
+
+}  // namespace kolvo::design

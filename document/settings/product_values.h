@@ -1,0 +1,45 @@
+// The value store of a product's evaluation scope: stock, decoration, vent,
+// maker's-mark and parameter values for one product and the settings already
+// read for it, and the cut parameters derived from them. Later sources win:
+// schema defaults, then the product's own defaults, then the given values,
+// then the product's fixed values, then its chosen preset.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "definition/definition.h"
+#include "definition/expr/expr_value.h"
+#include "definition/expr/stock_values.h"
+#include "definition/kind_records/cut_params.h"
+
+namespace kolvo::design {
+
+using product::ExprValue;
+using product::ValueMap;
+
+struct ProductValues {
+  ValueMap values;  // in name order
+  product::CutParams cut;
+};
+
+// The settings values read for a product, in name order.
+using GivenValues = std::vector<std::pair<std::string, ExprValue>>;
+
+// `fixed_values` are the parameter values a derived product fixes (empty for
+// a base product). A parameter's default is the first it has of: a preset
+// choice's default text (else the first preset's id, else "custom"), number,
+// count, text, int_list, string_list, text_list, a core entry's default, a
+// plain default. Fails with a decoration's or vent's entry message or the
+// cut parameters' message; a core parameter whose entry cannot be built gets
+// no default, and a preset whose condition fails is not chosen.
+Result<ProductValues> product_values(const product::Definition& definition, const product::NamedValues& fixed_values,
+                                     const GivenValues& given);
+
+// A definition scalar as a value: truth values and numbers as they are, a text
+// that reads whole as a number becomes it, any other text stays text.
+ExprValue scalar_value(const product::Scalar& value);
+
+}  // namespace kolvo::design

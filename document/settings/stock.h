@@ -1,0 +1,17 @@
+// One stock of a design as the engine holds it: its handle, the name the user
+// gave and its settings map. A Stock owns its texts and its map.
+#pragma once
+
+#include <string>
+
+#include "mark_base/settings.h"
+
+namespace kolvo::design {
+
+struct Stock {
+  std::string id;    // items and stock roles name the stock by it; byte for byte
+  std::string name;  // trimmed; empty: named from its material and thickness
+  mark::Settings params;
+};
+
+}  // namespace kolvo::design

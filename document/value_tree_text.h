@@ -1,0 +1,23 @@
+// The two text forms of a value tree. The debug form names every kind and
+// quotes texts, so distinct trees never print alike (YAML readers use it as the
+// key text of a collection that stands as a mapping key); the display text is
+// what messages and readers show where a value is needed as plain text.
+#pragma once
+
+#include <string>
+
+#include "document/design_document.h"
+
+namespace kolvo::design {
+
+// Kind name and payload in parentheses, recursively: Map({"a": Integer(1)}),
+// List([Real(2.0), Text("x\n")]), Boolean(true), Null. Reals by the message
+// form of base/float_text.h (exponent below 1e-4 and from 1e16 on; NaN, inf);
+// texts and keys in double quotes with backslash escapes.
+std::string debug_form(const ValueTree& value);
+
+// {a=[1, x], b=null}: keys and texts unchanged and unquoted, reals by
+// format_plain_number, integers as their digits, true/false, null.
+std::string to_text(const ValueTree& value);
+
+}  // namespace kolvo::design

@@ -1,0 +1,78 @@
+#include "part/board_marks.h"
+
+#include <array>
+#include <utility>
+
+#include "base/unicode.h"
+#include "geometry/polygon.h"
+#include "mark_base/line_font.h"
+#include "part/part_geometry.h"
+
+namespace kolvo::product {
+
+namespace {
+
+constexpr double kTextHeight = 6.0;
+constexpr double kTextCapLine = 8.0;
+constexpr std::string_view kEngraveLayer = "engrave";
+constexpr std::string_view kEngraveClasses = "engrave score";
+
+double glyph_advance(const mark::LineFont& font, std::uint32_t unit) {
+  const mark::LineGlyph* glyph = font.glyph_for(unit);
+  return glyph != nullptr ? glyph->advance : 0.0;
+}
+
+}  // namespace
+
+std::string piece_label(std::uint64_t part_index, std::uint64_t copy_index, std::uint64_t copy_count) {
+  if (copy_count > 1) return std::to_string(part_index + 1) + "-" + std::to_string(copy_index + 1);
+  return std::to_string(part_index + 1);
+}
+
+std::vector<design::BoardMark> datum_test_marks() {
+  std::vector<design::BoardMark> marks;
+  marks.push_back(design::BoardMark::create(
+      design::close_path(path_from_points({{0, 0}, {10, 0}, {10, 10}, {0, 10}})), 1, "datum-bl", "datum", "datum"));
+  marks.push_back(design::BoardMark::create(path_from_points({{0, 0}, {10, 10}}), 0, "datum-align-0", kEngraveLayer,
+                                            kEngraveClasses));
+  marks.push_back(design::BoardMark::create(path_from_points({{0, 10}, {10, 0}}), 0, "datum-align-1", kEngraveLayer,
+                                            kEngraveClasses));
+  constexpr std::array<double, 2> kBitDiameters = {3.175, 6.35};
+  for (std::size_t i = 0; i < kBitDiameters.size(); ++i) {
+    auto circle = geometry::Polygon::circle(5.0, 5.0, kBitDiameters[i] / 2.0);
+    if (!circle) continue;
+    geometry::Path ring{circle->vertices(), circle->edge_arcs()};
+    marks.push_back(design::BoardMark::create(design::close_path(ring), 1, "datum-align-bit-" + std::to_string(i),
+                                              kEngraveLayer, kEngraveClasses));
+  }
+  return marks;
+}
+
+double item_text_marks(std::vector<design::BoardMark>& marks, std::string_view text, std::string_view id_stem,
+                       double x) {
+  std::vector<geometry::Path> strokes =
+      mark::stroke_text_paths(mark::line_font(), text, x, kTextCapLine, kTextHeight);
+  const std::string stem = std::string(id_stem) + "-";
+  for (std::size_t i = 0; i < strokes.size(); ++i) {
+    marks.push_back(
+        design::BoardMark::create(std::move(strokes[i]), 0, stem + std::to_string(i), kEngraveLayer, kEngraveClasses));
+  }
+  return x + stroke_text_width(text);
+}
+
+double stroke_text_width(std::string_view text) {
+  const mark::LineFont& font = mark::line_font();
+  double advances = 0.0;
+  for (char32_t cp : unicode::decode_utf8(text)) {
+    if (cp < 0x10000) {
+      advances += glyph_advance(font, static_cast<std::uint32_t>(cp));
+    } else {
+      const std::uint32_t v = static_cast<std::uint32_t>(cp) - 0x10000;
+      advances += glyph_advance(font, 0xD800 + (v >> 10));
+      advances += glyph_advance(font, 0xDC00 + (v & 0x3FF));
+    }
+  }
+  return advances * (kTextHeight / font.cap_height);
+}
+
+}  // namespace kolvo::product

@@ -1,0 +1,26 @@
+// Rigid moves of polygons and paths that keep their arcs: every vertex and every
+// arc centre is moved the same way, clockwise flags and edge kinds kept (a
+// chord stays a chord, so a moved shape is never bent). The part record and
+// nesting move whole pieces with these. They are the art transforms of
+// mark_base with the two fixed moves the part record needs.
+//
+// Conventions: millimetres, y up; a quarter turn maps (x, y) to (-y, x) about
+// the origin (counter-clockwise). Results are new polygons with empty caches,
+// so bounds read afterwards are those of the moved shape.
+#pragma once
+
+#include "base/result.h"
+#include "geometry/path.h"
+#include "geometry/polygon.h"
+
+namespace kolvo::product {
+
+// Fail only when the polygon constructor refuses the moved ring, with the
+// polygon library's error text.
+Result<geometry::Polygon> translated_polygon(const geometry::Polygon& polygon, double dx, double dy);
+Result<geometry::Polygon> rotated_quarter_polygon(const geometry::Polygon& polygon);
+
+geometry::Path translated_path(const geometry::Path& path, double dx, double dy);
+geometry::Path rotated_quarter_path(const geometry::Path& path);
+
+}  // namespace kolvo::product

@@ -223,28 +223,124 @@ void sync_stock_nests(DesignState& state, const std::vector<std::string>& stock_
   state.nest_slots = std::move(slots);
 }
 
-EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& session, DesignState& state) {
-  if (state.rebuild_hold > 0) return {};
-  if (state.closed) return fail(EditFailure::design_closed());
-  ProgressReporter reporter(session->id, session->events);
+namespace {
+
+// Every stock's job of the design as it stands, each told how many pieces
+// the whole design has: the export numbers panels across every stock, and
+// each stock's boards leave room for the widest such counter.
+EditResult<std::vector<StockJob>> build_design_jobs(const std::shared_ptr<DesignSession>& session, DesignState& state,
+                                                    ProgressReporter& reporter) {
   KOLVO_TRY(const std::vector<design::Stock> stocks, rebuild_stock_list(state.stocks, session->readers.machine));
   const bool probe = state.isolate_unbuildable;
   state.isolate_unbuildable = false;
   auto built = build_jobs_with_probe(stocks, state, probe, &reporter);
   if (!built) return fail(nest_error_to_message(built.error()));
-  std::vector<StockJob>& jobs = *built;
-  // The export numbers panels across every stock; each stock's boards leave
-  // room for the widest such counter.
+  std::vector<StockJob> jobs = std::move(*built);
   std::uint64_t design_pieces = 0;
   for (const StockJob& job : jobs) design_pieces += job.job.pieces.size();
   for (StockJob& job : jobs) job.job.design_pieces = design_pieces;
+  return jobs;
+}
 
-  std::optional<std::vector<design::PiecePose>> manual;
-  if (state.manual_layout) {
-    std::vector<design::PiecePose> kept = kept_manual_placements(jobs, *state.manual_layout);
-    if (Status once = design::store::check_pieces_placed_once(kept); !once) return fail(invalid_from(once.error()));
-    manual = std::move(kept);
+// The manual layout's placements of the pieces `jobs` still have, each
+// piece placed once; none when the design is nested automatically.
+EditResult<std::optional<std::vector<design::PiecePose>>> manual_placements_of(const std::vector<StockJob>& jobs,
+                                                                               const DesignState& state) {
+  if (!state.manual_layout) return std::optional<std::vector<design::PiecePose>>();
+  std::vector<design::PiecePose> kept = kept_manual_placements(jobs, *state.manual_layout);
+  if (Status once = design::store::check_pieces_placed_once(kept); !once) return fail(invalid_from(once.error()));
+  return std::optional<std::vector<design::PiecePose>>(std::move(kept));
+}
+
+// A closed slot starts no nest: it takes its parts at once.
+void settle_closed_slot(NestSlot& slot, const PartList& parts) {
+  slot.parts = parts;
+  ++slot.generation;
+  slot.result.reset();
+  slot.token.cancel();
+  slot.failure = EditFailure::design_closed();
+}
+
+// Readies an open slot for a new nest (a new generation and token, the old
+// nest cancelled) and gives back the parts it had.
+PartList restart_slot(NestSlot& slot) {
+  PartList before = std::exchange(slot.parts, {});
+  ++slot.generation;
+  slot.result.reset();
+  slot.token.cancel();
+  slot.failure.reset();
+  slot.token = CancelToken();
+  return before;
+}
+
+// The nest of one stock's job into its slot: at the manual placements when
+// there are some, else from the slot's last good layout.
+NestRun nest_run_of(const std::shared_ptr<DesignSession>& session, StockJob& job, const NestSlot& slot,
+                    const std::optional<std::vector<design::PiecePose>>& manual) {
+  NestRun run;
+  run.session = session;
+  run.events = session->events;
+  run.design_id = session->id;
+  run.stock_id = job.stock_id;
+  if (manual) {
+    run.manual = placements_of_job(job.job, *manual);
+  } else {
+    run.previous = slot.last_good;
   }
+  run.job = std::make_shared<const job::BuiltJob>(std::move(job.job));
+  run.token = slot.token;
+  run.placements = slot.placements;
+  run.generation = slot.generation;
+  return run;
+}
+
+Status start_nest_thread(const std::shared_ptr<NestThreads>& threads, const NestSlot& slot, NestRun run) {
+  if (threads == nullptr) return fail("the server is stopping");
+  return threads->start("kolvo-nest-" + std::to_string(slot.generation), slot.token,
+                        [run = std::move(run)] { run_stock_nest(run); });
+}
+
+// A nest this rebuild started, with the parts its slot had before.
+struct StartedNest {
+  NestSlot* slot;
+  PartList before;
+  std::size_t job;  // the job's place in the rebuild's jobs
+};
+
+// Hands every stock's parts to the state, stock by stock.
+void take_job_parts(DesignState& state, std::vector<PartList>& job_parts) {
+  state.parts.clear();
+  for (PartList& parts : job_parts) std::move(parts.begin(), parts.end(), std::back_inserter(state.parts));
+}
+
+// A nest thread could not start: that slot and every nest this rebuild
+// already started fail with the sentence and get their old parts back, so
+// none of them lands.
+EditResult<> fail_rebuild_start(const std::shared_ptr<DesignSession>& session, DesignState& state,
+                                const std::shared_ptr<NestThreads>& threads, NestSlot& slot, PartList before,
+                                std::vector<StartedNest>& started, std::vector<PartList>& job_parts,
+                                const std::string& why) {
+  const std::string text = "cannot start the nest: " + why;
+  fail_started_slot(slot, text);
+  slot.parts = std::move(before);
+  for (StartedNest& other : started) {
+    fail_started_slot(*other.slot, text);
+    other.slot->parts = std::move(other.before);
+  }
+  take_job_parts(state, job_parts);
+  session->announce_landing();
+  if (threads == nullptr || threads->closed()) return fail(EditFailure::server_stopping());
+  return fail(EditFailure::invalid(text));
+}
+
+}  // namespace
+
+EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& session, DesignState& state) {
+  if (state.rebuild_hold > 0) return {};
+  if (state.closed) return fail(EditFailure::design_closed());
+  ProgressReporter reporter(session->id, session->events);
+  KOLVO_TRY(std::vector<StockJob> jobs, build_design_jobs(session, state, reporter));
+  KOLVO_TRY(const std::optional<std::vector<design::PiecePose>> manual, manual_placements_of(jobs, state));
 
   // Nothing fails with a design error past this point but a thread's start.
   // Each job's part list is taken out of it (the nest reads none of them) and
@@ -252,77 +348,28 @@ EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& sessio
   std::vector<PartList> job_parts;
   job_parts.reserve(jobs.size());
   for (StockJob& job : jobs) job_parts.push_back(std::move(job.job.geometries));
-  const auto take_job_parts = [&state, &job_parts] {
-    state.parts.clear();
-    for (PartList& parts : job_parts) std::move(parts.begin(), parts.end(), std::back_inserter(state.parts));
-  };
   if (manual) state.manual_layout = manual;
   sync_stock_nests(state, stock_ids_of_jobs(jobs));
 
-  struct Started {
-    NestSlot* slot;
-    PartList before;  // the parts the slot had
-    std::size_t job;  // the job's place in `jobs`
-  };
-  std::vector<Started> started;
+  std::vector<StartedNest> started;
   for (std::size_t at = 0; at < jobs.size(); ++at) {
-    StockJob& job = jobs[at];
-    NestSlot* slot = state.nest_slots.find(job.stock_id);
+    NestSlot* slot = state.nest_slots.find(jobs[at].stock_id);
     if (slot == nullptr) continue;
     if (slot->closed) {
-      // No nest starts: the slot takes its parts at once.
-      slot->parts = job_parts[at];
-      ++slot->generation;
-      slot->result.reset();
-      slot->token.cancel();
-      slot->failure = EditFailure::design_closed();
+      settle_closed_slot(*slot, job_parts[at]);
       continue;
     }
-    PartList before = std::exchange(slot->parts, {});
-    ++slot->generation;
-    slot->result.reset();
-    slot->token.cancel();
-    slot->failure.reset();
-    slot->token = CancelToken();
-
-    NestRun run;
-    run.session = session;
-    run.events = session->events;
-    run.design_id = session->id;
-    run.stock_id = job.stock_id;
-    if (manual) {
-      run.manual = placements_of_job(job.job, *manual);
-    } else {
-      run.previous = slot->last_good;
-    }
-    run.job = std::make_shared<const job::BuiltJob>(std::move(job.job));
-    run.token = slot->token;
-    run.placements = slot->placements;
-    run.generation = slot->generation;
-
+    PartList before = restart_slot(*slot);
+    NestRun run = nest_run_of(session, jobs[at], *slot, manual);
     const std::shared_ptr<NestThreads> threads = session->nests.lock();
-    Status start = threads == nullptr ? Status(fail("the server is stopping"))
-                                      : threads->start("kolvo-nest-" + std::to_string(slot->generation), slot->token,
-                                                       [run = std::move(run)] { run_stock_nest(run); });
-    if (!start) {
-      const std::string text = "cannot start the nest: " + start.error().message;
-      fail_started_slot(*slot, text);
-      slot->parts = std::move(before);
-      // The nests this rebuild already started are its too: none may land.
-      for (Started& other : started) {
-        fail_started_slot(*other.slot, text);
-        other.slot->parts = std::move(other.before);
-      }
-      take_job_parts();
-      session->announce_landing();
-      if (threads == nullptr || threads->closed()) return fail(EditFailure::server_stopping());
-      return fail(EditFailure::invalid(text));
-    }
+    if (Status start = start_nest_thread(threads, *slot, std::move(run)); !start)
+      return fail_rebuild_start(session, state, threads, *slot, std::move(before), started, job_parts,
+                                start.error().message);
     started.push_back({slot, std::move(before), at});
   }
   // The nests run; they land only after this edit lets go of the session.
-  for (const Started& each : started) each.slot->parts = job_parts[each.job];
-  take_job_parts();
+  for (const StartedNest& each : started) each.slot->parts = job_parts[each.job];
+  take_job_parts(state, job_parts);
   return {};
 }
 

@@ -97,13 +97,20 @@ std::string golden_help() { return file_text(std::string(KOLVO_SOURCE_DIR) + "/a
 
 class Program : public ::testing::Test {
  protected:
-  Finished run(std::vector<std::string> args, std::map<std::string, std::optional<std::string>> env = {}) {
+  Finished run(std::vector<std::string> args, std::map<std::string, std::optional<std::string>> env = {},
+               std::chrono::milliseconds limit = Launch{}.limit) {
     Launch launch;
     launch.args = std::move(args);
     launch.env = {{"HOME", home_.path()}, {"USERPROFILE", std::nullopt}, {"KOLVO_LOG", std::nullopt},
                   {"KOLVO_HOST", std::nullopt}, {"KOLVO_LIBRARY", std::nullopt}, {"KOLVO_CONFIG", std::nullopt}};
     for (auto& [name, value] : env) launch.env[name] = value;
+    launch.limit = limit;
     return run_kolvo(launch);
+  }
+  // A whole design's export with its guides: minutes, not seconds, under the
+  // sanitizers on a loaded machine (within the test's own 300 s).
+  Finished export_design(const std::string& design, const std::string& out) {
+    return run({"--export", design, "--out", out}, {}, std::chrono::minutes(4));
   }
   std::string log_path() const { return home_.path() + "/.kolvo/kolvo.log"; }
 
@@ -195,13 +202,7 @@ TEST_F(Program, HeadlessExportOfTheExampleDesign) {
   EXPECT_EQ(std::count(missing.err.begin(), missing.err.end(), '\n'), 1) << missing.err;
   EXPECT_FALSE(std::filesystem::exists(out));
 
-  // Twenty items with their guides: minutes, not seconds, under the sanitizers on a loaded machine.
-  Launch launch;
-  launch.args = {"--export", std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", "--out", out};
-  launch.env = {{"HOME", home_.path()}, {"USERPROFILE", std::nullopt}, {"KOLVO_LOG", std::nullopt},
-                {"KOLVO_HOST", std::nullopt}, {"KOLVO_LIBRARY", std::nullopt}, {"KOLVO_CONFIG", std::nullopt}};
-  launch.limit = std::chrono::minutes(4);  // within the test's own 300 s
-  const Finished done = run_kolvo(launch);
+  const Finished done = export_design(std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", out);
   EXPECT_EQ(done.status, 0) << done.err;
   ASSERT_NO_FATAL_FAILURE(expect_readme_matches_folder(out, done.err));
   std::size_t files = 0;
@@ -251,12 +252,7 @@ TEST_F(Program, AHeadlessExportLeavesTheDesignAndItsJournalAsTheyWere) {
   const std::string journal_before = file_text(design + "-journal");
 
   const std::string out = work.path() + "/job";
-  Launch launch;
-  launch.args = {"--export", design, "--out", out};
-  launch.env = {{"HOME", home_.path()}, {"USERPROFILE", std::nullopt}, {"KOLVO_LOG", std::nullopt},
-                {"KOLVO_HOST", std::nullopt}, {"KOLVO_LIBRARY", std::nullopt}, {"KOLVO_CONFIG", std::nullopt}};
-  launch.limit = std::chrono::minutes(4);
-  const Finished done = run_kolvo(launch);
+  const Finished done = export_design(design, out);
   EXPECT_EQ(done.status, 0) << done.err;
   EXPECT_NE(done.err.find("left unapplied"), std::string::npos) << done.err;
   EXPECT_EQ(file_text(design), file_before);
@@ -289,12 +285,7 @@ TEST_F(Program, AFurtherStockSavedWithoutABoardSizeIsCutOnTheBoardItAlwaysWas) {
   ASSERT_EQ(edited.status, 0) << edited.output;
 
   const std::string out = work.path() + "/job";
-  Launch launch;
-  launch.args = {"--export", design, "--out", out};
-  launch.env = {{"HOME", home_.path()}, {"USERPROFILE", std::nullopt}, {"KOLVO_LOG", std::nullopt},
-                {"KOLVO_HOST", std::nullopt}, {"KOLVO_LIBRARY", std::nullopt}, {"KOLVO_CONFIG", std::nullopt}};
-  launch.limit = std::chrono::minutes(4);
-  const Finished done = run_kolvo(launch);
+  const Finished done = export_design(design, out);
   ASSERT_EQ(done.status, 0) << done.err;
   // Each panel: its setup sheet's stock line and its cut file's page size.
   std::vector<std::pair<std::string, std::string>> panels;

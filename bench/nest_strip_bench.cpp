@@ -15,6 +15,45 @@
 // with KOLVO_STRIP_END_WORK the strip end's packing's (for sweeps of the
 // bounds outside CI). With KOLVO_STRIP_SEED set, the compaction draws from
 // that seed instead of the shipped one (to judge the search over seeds).
+//
+// How the compaction's constants were chosen (nest/strip_compact.cpp), in points
+// behind the best published mean; "a (b)" is a mean over seeds and its worst.
+// Each figure came from this benchmark with KOLVO_STRIP_SEED over the seeds named.
+// - `kMostAttemptWork` 0.05: without the cap the early large-cut attempts spent most of the work (on SWIM three of
+//   them half of it); 0.05 shortened SWIM on the mean and at its worst over the seeds tried (longer at one of
+//   seven); 0.035 and 0.08 left SWIM longer than 0.05 at some seeds.
+// - `kStallsInARow` (going back to the least-overlap pile at a stall): over seven chain seeds SWIM 5.96 (worst 6.48)
+//   against 6.31 (7.06) giving up; over twelve seeds 6.02 (6.60) against 6.33 (7.55); ALBANO 2.96 (3.76) against
+//   3.25 (3.95), SHIRTS 4.84 (5.77) against 5.30 (6.02), TROUSERS 2.38 (2.69) against 2.63 (3.30); longest nest up
+//   to ~2 s longer (ALBANO 7.0 s against 5.3 loaded). Stalls after 20–120 rounds, weights reset or halved at a
+//   stall, attempt caps 0.035–0.06 with stalls: all left SWIM longer on the mean or at worst.
+// - `kFewCornerSpacing` 0.35 / `kSampleSpacing` 0.5: 0.4 for few-cornered outlines left SHIRTS 5.34 (6.13) where 0.5
+//   left 6.53 (7.22), ALBANO 3.04 (3.66) and TROUSERS 2.41 (2.64) about the same, SWIM unchanged; 0.35–0.45 on every
+//   outline shortened SHIRTS but left SWIM up to a point longer. Over seven other seeds 0.35 left SHIRTS 5.30 (6.02)
+//   against 0.4's 5.52 (6.03), 4.73 at the shipped seed against 5.65, ALBANO 3.25 (3.95) against 3.03 (4.01),
+//   TROUSERS 2.63 (3.30) against 2.63 (3.33); 0.3 left SHIRTS and ALBANO longer than 0.35.
+// - `kDeepWeightGrowth` 0.4 / `kWeightGrowth` 1.05: deep growth 0.4 left SWIM 6.00 (6.32) and SHIRTS 6.53 (7.22)
+//   where 0.2 left 6.16 (6.95) and 6.85 (7.33); 0.6 shortened SHIRTS but lengthened SWIM, so did 0.5 on four seeds;
+//   0.3 longer on both, 0 about a point longer still. Growth 1.02, 1.1, 1.2 left SWIM or SHIRTS longer; capped
+//   weights, additive growth and growth by overlap share did not shorten the piles.
+// - `kOverlapFloor` 0.01: deepest point alone, mean depth, sum scaled by the smaller part, floors 0.001–1 or from
+//   the smaller part shortened some piles and lengthened others (0.1: SHIRTS shorter, TROUSERS longer), none all.
+// - `kBoundedStep` 0.013: on SWIM at the shipped seed a move's refinement prices 23 steps where it priced 65, its
+//   work 18,400 → 10,600 (a move's 26,900 → 19,200), 45 % more moves within the work. Seeds 0–7: SWIM 5.63 (6.15)
+//   against 5.94 (6.43); seeds 8–15: 5.54 (6.56) against 5.92 (7.59); ALBANO 2.66 (3.22) against 2.84 (3.76), SHIRTS
+//   4.25 (4.91) against 4.58 (4.86), TROUSERS 2.15 (2.60) against 2.30 (2.69); at the shipped seed ALBANO 2.90
+//   against 2.02. A unit of work ~8 % more time, the longest nest up to 1.5 s longer (7.9 s TROUSERS). Skipping
+//   places priced before alone: SWIM 6.04 (7.18); bounds from 0.025 or 0.006 passed over about as many.
+// - `kNoFitScale` 10 / `kNoFitReadWork` 6: twin pairs read ~8 on SWIM by sample points against hundreds for other
+//   pairs. Fields: SWIM's 400 pairs 3 MB, TROUSERS' 1,156 pairs 19 MB. Counted as `kReadWork` the compaction took
+//   12 % more CPU per unit on SWIM; as 6, as much as with sample points. Seeds 0–7 at the bound 1.2e9: SWIM 4.26 (5.17)
+//   against 5.63 (6.15), 4.25 at the shipped seed against 5.94; ALBANO 1.27 against 2.90, SHIRTS 2.25 against 3.71,
+//   TROUSERS 0.60 against 1.84. At 1.35e9: SWIM 4.15 (5.17); seeds 8–15 4.02 (5.34) against 5.54 (6.56); ALBANO 1.43
+//   (2.17) against 2.66 (3.22), SHIRTS 1.95 (2.25) against 4.25 (4.91), TROUSERS 0.94 (1.47) against 2.15 (2.60).
+//   Scale 3 or 30: SWIM 4.47 / 4.45 on the mean where 10 gave 3.92; twin places taken as any other: 4.82 against
+//   4.25 at the shipped seed (4.02 on the mean).
+// - `kNoFitMostTurns` 48 / `kNoFitMostCornerPairs` 4096: making the fields took 0.07–0.5 s at 6 workers, loaded; at
+//   most about 60 MB.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -21,29 +21,10 @@ namespace kolvo::job {
 namespace job_nest_moved_test {
 
 using testing::job_pieces;
+using testing::laser_sheet;
+using testing::Recorder;
 using testing::piece;
 using testing::rect;
-
-struct Recorder final : ProgressSink {
-  std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> reports;
-  void report(std::string_view stage, std::uint64_t done, std::uint64_t total) override {
-    reports.emplace_back(std::string(stage), done, total);
-  }
-};
-
-SheetLayout sheet_of(double W = 600, double L = 400) {
-  SheetLayout sheet;
-  sheet.keep_outs = datum_label_keep_outs(true, 4, "");
-  sheet.width = W;
-  sheet.length = L;
-  sheet.keep_stock = 3.4;
-  sheet.cut_width = 0.2;
-  sheet.edge_stock = 5;
-  sheet.cut_plus_edge = 5.2;
-  sheet.part_gap = 3.4;
-  sheet.array_gap = 3.4;
-  return sheet;
-}
 
 // Sixteen pieces of four items; the box's base (one piece) is `base_w` wide
 // and `base_h` deep, and `shelves` shelves of the third item come as they are.
@@ -89,7 +70,7 @@ std::map<std::int32_t, std::pair<std::size_t, nest::Placement>> placements_of(co
 TEST(RenestMovedPieces, OnlyTheChangedPieceIsPlacedAgain) {
   for (const auto& [W, L, base_w] : {std::tuple{600.0, 400.0, 215.0}, {600.0, 400.0, 170.0}, {420.0, 300.0, 205.0}}) {
     SCOPED_TRACE(::testing::Message() << W << " x " << L << ", base " << base_w);
-    const SheetLayout sheet = sheet_of(W, L);
+    const SheetLayout sheet = laser_sheet(W, L);
     auto first = run_job_nest(input_of(shop_pieces(200), nullptr), sheet, nullptr, {});
     ASSERT_TRUE(first) << first.error().text();
     auto sink = std::make_shared<Recorder>();
@@ -130,7 +111,7 @@ TEST(RenestMovedPieces, AmongCatalogPiecesTheLayoutStaysValid) {
     items.push_back({{piece("base", rect(0, 0, base_w, 90)), 1}});
     return job_pieces(items);
   };
-  const SheetLayout sheet = sheet_of(1220, 610);
+  const SheetLayout sheet = laser_sheet(1220, 610);
   const std::vector<product::JobPart> start = pieces_with(200);
   ASSERT_GE(start.size(), 20u);
   auto first = run_job_nest(input_of(start, nullptr), sheet, nullptr, {});
@@ -159,7 +140,7 @@ TEST(RenestMovedPieces, AmongCatalogPiecesTheLayoutStaysValid) {
 // scratch might save one), more changed pieces than a quarter, another count
 // of pieces, a pin row, or the switch off. Each layout is valid.
 TEST(RenestMovedPieces, ANestFromScratchWhereReplacingDoesNotApply) {
-  const SheetLayout sheet = sheet_of(420, 300);
+  const SheetLayout sheet = laser_sheet(420, 300);
   SheetLayout pinned = sheet;
   pinned.pin_row = SheetPinRow{};
   pinned.pin_row->row.edge = 20;

@@ -22,31 +22,10 @@ namespace kolvo::job {
 namespace job_nest_test {
 
 using testing::job_pieces;
+using testing::laser_sheet;
+using testing::Recorder;
 using testing::piece;
 using testing::rect;
-
-struct Recorder final : ProgressSink {
-  std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> reports;
-  std::function<void()> on_report;
-  void report(std::string_view stage, std::uint64_t done, std::uint64_t total) override {
-    reports.emplace_back(std::string(stage), done, total);
-    if (on_report) on_report();
-  }
-};
-
-SheetLayout laser_sheet(double W = 600, double L = 400) {
-  SheetLayout sheet;
-  sheet.keep_outs = datum_label_keep_outs(true, 4, "");
-  sheet.width = W;
-  sheet.length = L;
-  sheet.keep_stock = 3.4;
-  sheet.cut_width = 0.2;
-  sheet.edge_stock = 5;
-  sheet.cut_plus_edge = 5.2;
-  sheet.part_gap = 3.4;
-  sheet.array_gap = 3.4;
-  return sheet;
-}
 
 std::vector<product::JobPart> mixed_pieces() {
   return job_pieces({{{piece("side", rect(0, 0, 120, 80)), 2}, {piece("base", rect(0, 0, 200, 90)), 1}},

@@ -3,13 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "geometry/polygon.h"
 #include "job/job_nest_records.h"
+#include "job/nest_parts.h"
 #include "part/cut_list_entry.h"
 #include "part/job_part.h"
 #include "part/part_geometry.h"
@@ -34,5 +38,31 @@ inline std::vector<product::JobPart> job_pieces(
   }
   return out;
 }
+
+// A 600 x 400 mm laser board (by default) with the datum label's keep-outs
+// and the spacings of a 0.2 mm cut.
+inline SheetLayout laser_sheet(double W = 600, double L = 400) {
+  SheetLayout sheet;
+  sheet.keep_outs = datum_label_keep_outs(true, 4, "");
+  sheet.width = W;
+  sheet.length = L;
+  sheet.keep_stock = 3.4;
+  sheet.cut_width = 0.2;
+  sheet.edge_stock = 5;
+  sheet.cut_plus_edge = 5.2;
+  sheet.part_gap = 3.4;
+  sheet.array_gap = 3.4;
+  return sheet;
+}
+
+// Every progress report, in order, each optionally seen as it comes.
+struct Recorder final : ProgressSink {
+  std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>> reports;
+  std::function<void()> on_report;
+  void report(std::string_view stage, std::uint64_t done, std::uint64_t total) override {
+    reports.emplace_back(std::string(stage), done, total);
+    if (on_report) on_report();
+  }
+};
 
 }  // namespace kolvo::job::testing

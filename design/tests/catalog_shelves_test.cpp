@@ -85,9 +85,9 @@ Catalog sample_catalog() {
   Catalog catalog;
   catalog.packs.push_back(std::make_unique<NamedPack>("basics", "Basic Boxes"));
   catalog.packs.push_back(std::make_unique<NamedPack>("kitchen", "Kitchen Goods"));
-  catalog.products["tray"] = CatalogProduct{shelf("misc"), nullptr, 1};
-  catalog.products["box"] = CatalogProduct{shelf("misc"), nullptr, 0};
-  catalog.products["stray"] = CatalogProduct{shelf("misc"), nullptr, 7};  // its pack position is out of range
+  catalog.products["tray"] = CatalogProduct{shelf("misc"), nullptr, 1, nullptr};
+  catalog.products["box"] = CatalogProduct{shelf("misc"), nullptr, 0, nullptr};
+  catalog.products["stray"] = CatalogProduct{shelf("misc"), nullptr, 7, nullptr};  // its pack position is out of range
   catalog.renames = {{"old_tray", "tray"}, {"gone", ""}, {"old_lamp", "lamp"}, {"old_clock", "clock"}};
   catalog.pack_index = {{"product.lamp", "lights"},     {"product.old_lamp", "lights"}, {"pack.lights", "Lamps"},
                         {"product.clock", "timepieces"}, {"product.stray", "basics"},  {"product.old_tray", "elsewhere"}};

@@ -106,7 +106,7 @@ design::Catalog fixture_catalog() {
   design::Catalog catalog;
   catalog.products.emplace(
       "fixture-box",
-      design::CatalogProduct{{"misc", "Misc", std::nullopt, false}, std::make_shared<FixtureSource>(), 0});
+      design::CatalogProduct{{"misc", "Misc", std::nullopt, false}, std::make_shared<FixtureSource>(), 0, nullptr});
   catalog.packs.push_back(std::make_unique<FixturePack>());
   return catalog;
 }

@@ -164,7 +164,9 @@ TEST_F(CamSettingsRoute, RefusalsLeaveTheDesignAsItWas) {
     if (c.message.ends_with("…")) {
       const std::string start = c.message.substr(0, c.message.size() - std::string("…").size());
       EXPECT_TRUE(message.starts_with(start)) << message;
-      if (start.starts_with("malformed")) EXPECT_NE(message.find(" at line 1 column "), std::string::npos) << message;
+      if (start.starts_with("malformed")) {
+        EXPECT_NE(message.find(" at line 1 column "), std::string::npos) << message;
+      }
     } else {
       EXPECT_EQ(message, c.message);
     }

@@ -144,7 +144,7 @@ class ComponentRoutes : public testing::RouteFixture {
     catalog->packs.push_back(std::make_unique<testing::EmptyPack>(product::PackTypeId{7, 7}));
     for (const char* id : {"panel", "slow"})
       catalog->products[id] = design::CatalogProduct{{"misc", "Misc", std::nullopt, false},
-                                                     std::make_shared<PanelSource>(id, hooks_), 0};
+                                                     std::make_shared<PanelSource>(id, hooks_), 0, nullptr};
     parts_->catalog.catalog = catalog;
     SectionReaders readers;
     readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };

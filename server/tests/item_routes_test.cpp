@@ -119,7 +119,7 @@ class ItemRoutes : public testing::RouteFixture {
     catalog->packs.push_back(std::make_unique<testing::EmptyPack>(product::PackTypeId{7, 8}));
     for (const char* id : {"panel", "project_box", "box", "tray", "divider", "project_box_lid"})
       catalog->products[id] =
-          design::CatalogProduct{{"misc", "Misc", std::nullopt, false}, std::make_shared<TestSource>(id), 0};
+          design::CatalogProduct{{"misc", "Misc", std::nullopt, false}, std::make_shared<TestSource>(id), 0, nullptr};
     parts_->catalog.catalog = catalog;
     SectionReaders readers;
     readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };

@@ -133,9 +133,13 @@ TEST_F(OpenedFiles, CraftedFilesLoadWithoutAByteOfThemChanging) {
     SCOPED_TRACE(c.name);
     const std::string path = file("case" + std::to_string(n++) + ".kolvo");
     fs::copy_file(plain, path);
-    if (!c.sql.empty()) ASSERT_EQ(craft(path, c.sql), "");
+    if (!c.sql.empty()) {
+      ASSERT_EQ(craft(path, c.sql), "");
+    }
     if (c.stale_journal) fs::copy_file(earlier + "-journal", path + "-journal");
-    if (c.cut_short) ASSERT_NO_FATAL_FAILURE(design::store::crafted::cut_short_save(path, kSetOne));
+    if (c.cut_short) {
+      ASSERT_NO_FATAL_FAILURE(design::store::crafted::cut_short_save(path, kSetOne));
+    }
     const std::vector<std::string> before = bytes_of(path);
     const HttpAnswer loaded = load(path);
     EXPECT_TRUE(unicode::is_valid_utf8(loaded.body));

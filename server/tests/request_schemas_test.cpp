@@ -169,7 +169,9 @@ class RequestSchemas : public testing::RouteFixture {
     ++refused_;
     // The snapshot costs a design answer and a folder read: every few cases,
     // and always for a case that reached past the schema.
-    if (refused_ % 8 == 0 || refusal.value("code", "") != "invalid_request") EXPECT_EQ(snapshot(), before);
+    if (refused_ % 8 == 0 || refusal.value("code", "") != "invalid_request") {
+      EXPECT_EQ(snapshot(), before);
+    }
   }
 
   std::string item_;

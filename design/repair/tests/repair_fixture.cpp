@@ -65,7 +65,7 @@ Catalog fake_catalog(std::vector<FakePackDef> packs, std::map<std::string, std::
   for (FakePackDef& pack : packs) {
     for (const FakeProductDef& product : pack.products) {
       catalog.products.emplace(product.id, CatalogProduct{{"misc", "Misc", std::nullopt, false},
-                                                          std::make_shared<FakeSource>(product), catalog.packs.size()});
+                                                          std::make_shared<FakeSource>(product), catalog.packs.size(), nullptr});
     }
     catalog.packs.push_back(std::make_unique<FakePack>(std::move(pack)));
   }

@@ -39,7 +39,7 @@ Catalog catalog_of(std::vector<std::shared_ptr<const SchemaProduct>> products) {
   auto pack = std::make_unique<TestPack>();
   for (const auto& product : products) {
     catalog.products.emplace(std::string(product->id()),
-                             CatalogProduct{product->catalog_entry(), std::make_shared<SchemaSource>(product), 0});
+                             CatalogProduct{product->catalog_entry(), std::make_shared<SchemaSource>(product), 0, nullptr});
   }
   pack->items = std::move(products);
   catalog.packs.push_back(std::move(pack));

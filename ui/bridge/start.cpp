@@ -109,7 +109,8 @@ Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args) {
     model->cam_poll = std::move(*poll);
   else
     log::warn("kolvo_ui_app::cam::pane", "the CAM tool poll did not start: " + poll.error().message);
-  // Then the server's current design, and the file handed over at launch.
+  // Then, on the writes lane, the server's current design and the file
+  // handed over at launch.
   post_current_design_fetch(*model, std::move(args.file_to_open));
   return model;
 }

@@ -33,7 +33,11 @@ void fetch_switched_design(client::Client client, std::string design_id, std::we
 }  // namespace
 
 void post_current_design_fetch(AppModel& model, std::optional<std::filesystem::path> file) {
-  model.context->lane(LaneKind::Quick)(
+  // On the lane of the window's own News and opens: the fetch may make a
+  // design, and the server holds one at a time, so a New or an open begun
+  // meanwhile must reach the server after it (and its answer the window
+  // after this one), or the start's design replaces the one asked for.
+  model.context->lane(LaneKind::Writes)(
       [fetch = CurrentDesignFetch{model.client, std::move(file), model.self_ref,
                                   model.context->ui_executor()}]() mutable { fetch_current_design(std::move(fetch)); });
 }

@@ -34,7 +34,8 @@ struct CurrentDesignFetch {
   std::shared_ptr<const service::Executor> ui_executor;
 };
 
-// Posts the fetch to the quick lane (the UI start, once).
+// Posts the fetch to the writes lane, ahead of any New or open of the
+// window (the UI start, once).
 void post_current_design_fetch(AppModel& model, std::optional<std::filesystem::path> file);
 // Lane: GET /designs/current; a 404 (nothing open) makes a new design.
 void fetch_current_design(CurrentDesignFetch fetch);

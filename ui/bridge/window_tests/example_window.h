@@ -22,6 +22,7 @@
 #include "ui/bridge/sheet/sheet_window.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
+#include "ui/bridge/window_tests/started_window.h"
 
 namespace kolvo::ui::bridge::window_testing {
 
@@ -43,12 +44,10 @@ class ExampleWindowTest : public ::testing::Test {
   bool start_window() {
     EXPECT_TRUE(served_.server);
     if (!served_.server) return false;
-    Result<std::shared_ptr<AppModel>> started = start_ui(
-        UiStartArgs{served_.client(), std::filesystem::path(home_.path()) / ".kolvo", "", std::nullopt});
-    EXPECT_TRUE(started) << (started ? "" : started.error().message);
-    if (!started) return false;
-    model_ = *started;
-    return true;
+    const ::testing::AssertionResult started =
+        start_settled_ui(served_.client(), std::filesystem::path(home_.path()) / ".kolvo", model_);
+    EXPECT_TRUE(started);
+    return started;
   }
 
   // Starts the window and loads a copy of the example into it; the load's

@@ -25,6 +25,7 @@
 #include "ui/app/tests/ui_test_server.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
+#include "ui/bridge/window_tests/started_window.h"
 
 namespace kolvo::ui::bridge {
 namespace export_layout_window_test {
@@ -51,10 +52,8 @@ class ExportLayoutWindowTest : public ::testing::Test {
   // The window up with a design of three trays on a small board.
   void open() {
     ASSERT_TRUE(served_.server && cam_);
-    Result<std::shared_ptr<AppModel>> started =
-        start_ui(UiStartArgs{served_.client(), std::filesystem::path(home_.path()) / ".kolvo", "", std::nullopt});
-    ASSERT_TRUE(started) << started.error().message;
-    model_ = *started;
+    ASSERT_TRUE(
+        window_testing::start_settled_ui(served_.client(), std::filesystem::path(home_.path()) / ".kolvo", model_));
     const client::Client c = served_.client();
     id_ = test_server::new_design_id(c);
     ASSERT_TRUE(client::set_stock(c, id_, {{"SHEET_W", 400}, {"SHEET_L", 300}}));

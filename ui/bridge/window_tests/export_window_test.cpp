@@ -20,6 +20,7 @@
 #include "ui/app/tests/ui_test_server.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
+#include "ui/bridge/window_tests/started_window.h"
 
 namespace kolvo::ui::bridge {
 namespace export_window_test {
@@ -60,10 +61,7 @@ class ExportWindowTest : public ::testing::Test {
 
 TEST_F(ExportWindowTest, TheExportPaneFillsTheExportTab) {
   ASSERT_TRUE(served_.server && cam_);
-  Result<std::shared_ptr<AppModel>> started = start_ui(
-      UiStartArgs{served_.client(), std::filesystem::path(home_.path()) / ".kolvo", "", std::nullopt});
-  ASSERT_TRUE(started) << started.error().message;
-  model_ = *started;
+  ASSERT_TRUE(window_testing::start_settled_ui(served_.client(), std::filesystem::path(home_.path()) / ".kolvo", model_));
 
   const client::Client client = served_.client();
   client::ClientResult<client::DesignView> design = client::new_design(client);

@@ -20,6 +20,7 @@
 #include "ui/bridge/solid.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
+#include "ui/bridge/window_tests/started_window.h"
 
 namespace kolvo::ui::bridge {
 namespace picker_window_test {
@@ -79,10 +80,7 @@ class PickerWindowTest : public ::testing::Test {
 
 TEST_F(PickerWindowTest, AProductIsFoundPreviewedInBothViewsAndAdded) {
   ASSERT_TRUE(served_.server);
-  Result<std::shared_ptr<AppModel>> started = start_ui(
-      UiStartArgs{served_.client(), std::filesystem::path(home_.path()) / ".kolvo", "", std::nullopt});
-  ASSERT_TRUE(started) << started.error().message;
-  model_ = *started;
+  ASSERT_TRUE(window_testing::start_settled_ui(served_.client(), std::filesystem::path(home_.path()) / ".kolvo", model_));
   const client::Client client = served_.client();
   client::ClientResult<client::DesignView> design = client::new_design(client);
   ASSERT_TRUE(design) << design.error().text();
@@ -220,10 +218,7 @@ std::pair<double, std::size_t> solid_brightness() {
 // from as far below.
 TEST_F(PickerWindowTest, TheFirstSolidFrameLooksAtTheProductFromAbove) {
   ASSERT_TRUE(served_.server);
-  Result<std::shared_ptr<AppModel>> started = start_ui(
-      UiStartArgs{served_.client(), std::filesystem::path(home_.path()) / ".kolvo", "", std::nullopt});
-  ASSERT_TRUE(started) << started.error().message;
-  model_ = *started;
+  ASSERT_TRUE(window_testing::start_settled_ui(served_.client(), std::filesystem::path(home_.path()) / ".kolvo", model_));
   client::ClientResult<client::DesignView> design = client::new_design(served_.client());
   ASSERT_TRUE(design) << design.error().text();
   apply_design_answer(*model_, *design);

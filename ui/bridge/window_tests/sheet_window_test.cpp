@@ -24,6 +24,7 @@
 #include "ui/bridge/sheet/sheet_window.h"
 #include "ui/bridge/start.h"
 #include "ui/bridge/ui_thread.h"
+#include "ui/bridge/window_tests/started_window.h"
 
 namespace kolvo::ui::bridge {
 namespace sheet_window_test {
@@ -79,16 +80,8 @@ class SheetWindowTest : public ::testing::Test {
 
 TEST_F(SheetWindowTest, TheExampleDrawsZoomsAndPans) {
   ASSERT_TRUE(served_.server);
-  Result<std::shared_ptr<AppModel>> started = start_ui(
-      UiStartArgs{served_.client(), std::filesystem::path(home_.path()) / ".kolvo", "", std::nullopt});
-  ASSERT_TRUE(started) << started.error().message;
-  model_ = *started;
+  ASSERT_TRUE(window_testing::start_settled_ui(served_.client(), std::filesystem::path(home_.path()) / ".kolvo", model_));
   ASSERT_FALSE(sheet_state().canvas_failed) << "the sheet needs a GL canvas under Xvfb";
-  // The start shows a design of its own first; the example, loaded behind
-  // the window's back, must come after it, or the start's design replaces
-  // it (and closes it) when its answer lands late on a busy machine.
-  ASSERT_TRUE(gui_test::wait_for([&] { return model_->context->current_design_id().has_value(); },
-                                 std::chrono::seconds(60)));
 
   const std::filesystem::path design = std::filesystem::path(home_.path()) / "workshop.kolvo";
   std::filesystem::copy_file(std::filesystem::path(KOLVO_SOURCE_DIR) / "examples" / "workshop.kolvo", design);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -242,6 +243,8 @@ struct Peer {
     std::mutex lock;
     std::vector<std::string> seen;  // "METHOD path body"
     std::map<std::string, std::pair<std::uint16_t, std::string>> answers;  // by "METHOD pattern"
+    std::optional<std::string> held;  // a route whose requests wait for the release
+    std::condition_variable released;
   };
   std::shared_ptr<Shared> shared = std::make_shared<Shared>();
   std::unique_ptr<server::testing::TestServer> server;
@@ -262,6 +265,10 @@ struct Peer {
                        if (auto found = shared->answers.find(key); found != shared->answers.end())
                          answer = found->second;
                      }
+                     {
+                       std::unique_lock guard(shared->lock);
+                       shared->released.wait_for(guard, 20s, [&] { return shared->held != key; });
+                     }
                      if (answer.first == 204) return service::Response::empty(204);
                      return service::Response::with_body(answer.first, "application/json", answer.second);
                    });
@@ -271,6 +278,18 @@ struct Peer {
   void answer(const std::string& route, std::uint16_t status, std::string body) {
     std::lock_guard guard(shared->lock);
     shared->answers[route] = {status, std::move(body)};
+  }
+  // Requests of `route` are recorded, then answered only after `release`.
+  void hold(const std::string& route) {
+    std::lock_guard guard(shared->lock);
+    shared->held = route;
+  }
+  void release() {
+    {
+      std::lock_guard guard(shared->lock);
+      shared->held.reset();
+    }
+    shared->released.notify_all();
   }
   std::vector<std::string> seen() {
     std::lock_guard guard(shared->lock);
@@ -363,6 +382,29 @@ TEST(CurrentDesign, StartUpAnswers) {
     EXPECT_EQ(calls[1], "POST /designs/load {\"design_path\":\"" + handed.string() + "\"}");
     EXPECT_EQ(state_of(r.model()).file, handed);
   }
+}
+
+// An open begun while the start's fetch is still out (a slow server, a
+// recent file picked at once): the start's New reaches the server first, and
+// its answer the window first, so the server and the window both end on the
+// opened file rather than on the start's empty design.
+TEST(CurrentDesign, AnOpenBegunDuringTheStartsFetchComesAfterIt) {
+  Recorded r;
+  r.peer.answer("GET /designs/current", 404, R"({"code":"not_found","message":"no design"})");
+  r.peer.hold("GET /designs/current");
+  const fs::path file = fs::path(r.folder.path()) / "picked.kolvo";
+  post_current_design_fetch(r.model(), std::nullopt);
+  open_design_path(r.model(), file);
+  r.t->ui.run_for(300ms);
+  r.peer.release();
+  ASSERT_TRUE(r.status_starts("Opened picked.kolvo"));
+  r.t->ui.run_for(300ms);
+  const std::vector<std::string> calls = r.peer.calls();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[0], "GET /designs/current");
+  EXPECT_EQ(calls[1], "POST /designs {}");
+  EXPECT_EQ(calls[2], "POST /designs/load {\"design_path\":\"" + file.string() + "\"}");
+  EXPECT_EQ(state_of(r.model()).file, file) << "the start's answer came last";
 }
 
 // A save answered once the window shows another design (an open sent first

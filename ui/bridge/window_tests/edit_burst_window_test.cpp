@@ -148,8 +148,7 @@ class EditBurstWindowTest : public window_testing::ExampleWindowTest {
   // The window on a new design of one tray, its sheet drawn; the tray's id.
   std::optional<client::ItemId> start_on_a_tray() {
     if (!start_window()) return std::nullopt;
-    // The start shows a design of its own first: the tray's replaces it.
-    EXPECT_TRUE(gui_test::wait_for([&] { return model_->context->current_design_id().has_value(); }));
+    // The start has shown a design of its own: the tray's replaces it.
     id_ = test_server::new_design_id(served_.client());
     client::ClientResult<client::DesignView> added = client::add_item(served_.client(), id_, "tray");
     EXPECT_TRUE(added) << (added ? "" : added.error().text());

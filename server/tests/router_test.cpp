@@ -65,7 +65,9 @@ class ServedTable : public ::testing::Test {
   static inline testing::TestServer* server_ = nullptr;
 };
 
-// The operations whose handlers are built; every other one answers 501.
+// Every operation of the table, each with its own handler: an operation
+// added to the table without being listed here fails the test below, so a
+// handler left answering 501 cannot pass unseen.
 const std::set<std::string> kBuilt = {"createDesign", "getCurrentDesign", "getDesign",    "closeDesign",
                                       "setCamSettings", "designEvents",   "globalEvents", "addDecal",
                                       "setDecal",       "removeDecal",    "listComponents", "removeComponent",
@@ -155,13 +157,10 @@ TEST_F(ServedTable, EveryRouteReachesItsOwnHandler) {
     } else if (route.operation == "getOpenApi" || route.operation == "getAsyncApi") {
       EXPECT_EQ(answer->status, 200);
       EXPECT_FALSE(nlohmann::json::parse(answer->body, nullptr, false).is_discarded());
-    } else if (kBuilt.contains(route.operation)) {
+    } else {
+      EXPECT_TRUE(kBuilt.contains(route.operation)) << route.operation << " is not listed among the operations";
       EXPECT_NE(answer->status, 501);
       EXPECT_NE(code_of(*answer), "not_built");
-    } else {
-      EXPECT_EQ(answer->status, 501);
-      EXPECT_EQ(code_of(*answer), "not_built");
-      EXPECT_EQ(nlohmann::json::parse(answer->body)["message"], route.operation + " is not built yet");
     }
   }
   // The literal path wins over the design id.
@@ -212,15 +211,12 @@ TEST_F(ServedTable, BodyRoutesKeepTheCeilingAndTheMediaType) {
     ++body_routes;
     SCOPED_TRACE(route.method + " " + route.pattern);
     const std::string path = sample_path(route.pattern);
-    // A built handler finds no design "x"; the others are not built. A few
-    // judge the whole body first, and refuse an empty one before the lookup.
+    // A handler finds no design "x". A few judge the whole body first, and
+    // refuse an empty one before the lookup.
     const bool body_first = route.operation == "addDecal" || route.operation == "saveComponent" ||
                             route.operation == "addComponent";
     const auto own = kBodyAnswers.find(route.operation);
-    const long reached = own != kBodyAnswers.end() ? own->second
-                         : body_first               ? 400
-                         : kBuilt.contains(route.operation) ? 404
-                                                            : 501;
+    const long reached = own != kBodyAnswers.end() ? own->second : body_first ? 400 : 404;
     auto blank = call(route.method, path, {}, std::string());
     ASSERT_TRUE(blank);
     const auto blank_own = kBlankBodyAnswers.find(route.operation);

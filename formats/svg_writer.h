@@ -54,6 +54,10 @@ class SvgWriter {
   // vertices, and then nothing of the element is left in the body.
   SvgStatus path(std::span<const geometry::Path> paths, bool closed, std::string_view id = {},
                  std::string_view class_name = {});
+  // Appends text this writer's kind wrote before at the same depth, every
+  // group it opens closed again (a piece's group kept from an earlier
+  // document): the document reads as if the calls that wrote it ran again.
+  void append_written(std::string_view text) { body_ += text; }
   // The whole document; InvalidState while groups are open, InvalidArgument
   // "the page size must be finite, got {w} x {h}" for a NaN or infinite page
   // size (no reader could use the document). The writer is not changed, so it

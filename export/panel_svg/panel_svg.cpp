@@ -6,6 +6,7 @@
 #include "document/settings/board_mark.h"
 #include "export/boards/board_layers.h"
 #include "export/panel_svg/cam_paths.h"
+#include "export/panel_svg/piece_group_memo.h"
 #include "job/layout_check.h"
 #include "part/board_pieces.h"
 
@@ -71,7 +72,8 @@ Result<void, NestError> write_skeleton_group(SvgWriter& writer, std::span<const 
 }
 
 Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double board_gap, double skeleton_web,
-                                               job::ProgressSink* progress) {
+                                               job::ProgressSink* progress, PieceGroupMemo* memo) {
+  PieceGroupMemo::Use kept(memo);
   if (current_token_cancelled()) return fail(NestError::cancelled());
   KOLVO_TRY_STATUS(job::place_board_parts(job));
   KOLVO_TRY(const auto block_ids, fill_block_ids(job));
@@ -99,17 +101,26 @@ Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double b
         return fail(NestError::input("no part " + std::to_string(p.part)));
       const product::JobPart& entry = job.parts[p.part];
       const auto turns = static_cast<std::uint32_t>(((p.turns % 4) + 4) % 4);
-      KOLVO_TRY(const product::PartGeometry moved,
-                nest::nest_result(entry.geometry->placed({x_offset + p.x, p.y, p.part, turns})));
-      const std::string id = moved.name + "." + std::to_string(p.part);
-      std::string cls = part_group_class(scope_class_words(entry.item), class_token(moved.name));
-      if (collisions.contains(entry.label)) cls += " collision";
-      writer.begin_group(cls, id);
-      KOLVO_TRY_STATUS(write_cam_paths(writer, moved, {id, entry.item, flip_y}, {}));
-      const LayerContext context{id, scope_class_words(entry.item), entry.item_handle.get(), flip_y};
       const BlockIds* ids = k < block_ids.size() && j < block_ids[k].size() ? &block_ids[k][j] : nullptr;
-      KOLVO_TRY_STATUS(write_engrave_layer(writer, moved, context, ids));
-      KOLVO_TRY_STATUS(svg_status(writer.end_group()));
+      const bool collides = collisions.contains(entry.label);
+      PieceGroupKey key{entry.geometry, entry.item, entry.item_handle ? *entry.item_handle : job::JobItemRecord{},
+                        x_offset + p.x, p.y, turns, p.part, flip_y, collides, ids ? *ids : BlockIds{}};
+      if (const std::string* written = kept.find(key)) {
+        writer.append_written(*written);
+      } else {
+        const std::size_t start = writer.body().size();
+        KOLVO_TRY(const product::PartGeometry moved,
+                  nest::nest_result(entry.geometry->placed({x_offset + p.x, p.y, p.part, turns})));
+        const std::string id = moved.name + "." + std::to_string(p.part);
+        std::string cls = part_group_class(scope_class_words(entry.item), class_token(moved.name));
+        if (collides) cls += " collision";
+        writer.begin_group(cls, id);
+        KOLVO_TRY_STATUS(write_cam_paths(writer, moved, {id, entry.item, flip_y}, {}));
+        const LayerContext context{id, scope_class_words(entry.item), entry.item_handle.get(), flip_y};
+        KOLVO_TRY_STATUS(write_engrave_layer(writer, moved, context, ids));
+        KOLVO_TRY_STATUS(svg_status(writer.end_group()));
+        kept.store(std::move(key), writer.body().substr(start));
+      }
       ++done;
       if (progress != nullptr) progress->report("render", done, total);
     }
@@ -120,6 +131,7 @@ Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double b
   }
   auto svg = writer.finish();
   if (!svg) return fail(svg_error_message(svg.error()));
+  kept.completed();
   return stamp_svg_desc(*svg);
 }
 

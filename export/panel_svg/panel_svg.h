@@ -22,6 +22,8 @@
 
 namespace kolvo::exporting {
 
+class PieceGroupMemo;
+
 // Where board k lies in the drawing of a job of `boards` boards W x L apart by `gap`.
 struct PanelGrid {
   std::uint64_t columns = 1;  // the least C >= 1 with C * C >= boards
@@ -60,8 +62,10 @@ Result<void, nest::NestError> write_skeleton_group(SvgWriter& writer, std::span<
 // every piece, counting from 1 to the placements of all boards. Fails with
 // `Cancelled` when the thread's token is set before the work or before a
 // piece, with the layout checks' failures ("no part {i}" among them), or with
-// the writer's failure; no partial document is returned.
+// the writer's failure; no partial document is returned. With a memo, a
+// piece whose group the memo kept from the last document is not written
+// again (the document is the same byte for byte).
 Result<std::string, nest::NestError> write_panel_svg(const job::JobNest& job, double board_gap, double skeleton_web,
-                                                     job::ProgressSink* progress);
+                                                     job::ProgressSink* progress, PieceGroupMemo* memo = nullptr);
 
 }  // namespace kolvo::exporting

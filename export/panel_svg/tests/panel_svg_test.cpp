@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/cancellation.h"
+#include "export/panel_svg/piece_group_memo.h"
 #include "formats/svg_reader.h"
 #include "export/panels/tests/tab_shapes.h"
 #include "tests/support/svg_checks.h"
@@ -173,6 +175,78 @@ TEST(WritePanelSvg, FailuresAndCancellation) {
   ASSERT_FALSE(svg);
   EXPECT_TRUE(svg.error().is_cancelled());
   EXPECT_TRUE(recorder.reports.empty());
+}
+
+// A memo of the last document's piece groups: every document written with it
+// is the document written without it, byte for byte, whatever changed since
+// the last one (a piece moved or turned, an item's fill styles, a collision,
+// a part's geometry made anew); only the changed pieces are written again.
+TEST(WritePanelSvg, KeptPieceGroupsGiveTheSameDocument) {
+  job::JobNest job = plates(3, {{{10, 20, 0, 0}, {100, 50, 1, 0}}, {{10, 20, 2, 0}}});
+  for (auto& part : job.parts) part.item_handle = std::make_shared<const job::JobItemRecord>();
+  PieceGroupMemo memo;
+  const auto same = [&](const job::JobNest& now) {
+    const auto with = write_panel_svg(now, 20, 0, nullptr, &memo);
+    const auto without = write_panel_svg(now, 20, 0, nullptr);
+    EXPECT_TRUE(with && without) << (with ? "" : with.error().text()) << (without ? "" : without.error().text());
+    return with && without && *with == *without;
+  };
+  struct Change {
+    const char* what;
+    std::function<void(job::JobNest&)> apply;
+    std::uint64_t written;  // groups written again
+  };
+  const std::vector<Change> changes{
+      {"the first document", [](job::JobNest&) {}, 3},
+      {"nothing", [](job::JobNest&) {}, 0},
+      {"a piece moved", [](job::JobNest& j) { j.boards[0].placements[1].x = 150; }, 1},
+      {"a piece turned", [](job::JobNest& j) { j.boards[1].placements[0].turns = 1; }, 1},
+      {"an item's fill style",
+       [](job::JobNest& j) {
+         job::JobItemRecord record;
+         record.default_style = design::FillFinish::Outline;
+         j.parts[0].item_handle = std::make_shared<const job::JobItemRecord>(record);
+       },
+       1},
+      {"a collision",
+       [](job::JobNest& j) {
+         j.key = job::NoNestRunKey{{{"1/plate#0", 0, 10, 20, 0}, {"1/plate#1", 0, 30, 30, 0}, {"1/plate#2", 1, 10, 20, 1}}};
+         j.boards[0].placements[1] = {30, 30, 1, 0};
+         j.boards[1].placements[0] = {10, 20, 2, 1};
+       },
+       2},
+      {"a geometry made anew",
+       [](job::JobNest& j) {
+         const PartGeometry plate("plate", rect(0, 0, 40, 20), 6);
+         j.parts[2].geometry = std::make_shared<const PartGeometry>(plate);
+       },
+       1},
+      {"the boards swapped", [](job::JobNest& j) { std::swap(j.boards[0], j.boards[1]); }, 3},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.apply(job);
+    EXPECT_TRUE(same(job));
+    EXPECT_EQ(memo.last_written(), change.written);
+    EXPECT_EQ(memo.last_found() + memo.last_written(), 3u);
+  }
+}
+
+// A render cut short keeps what the memo held: the next whole document still
+// finds the groups.
+TEST(WritePanelSvg, ACancelledRenderLeavesTheKeptGroups) {
+  const job::JobNest job = plates(2, {{{10, 20, 0, 0}, {100, 50, 1, 0}}});
+  PieceGroupMemo memo;
+  ASSERT_TRUE(write_panel_svg(job, 20, 0, nullptr, &memo));
+  const CancelToken token;
+  token.cancel();
+  set_current_token(token);
+  EXPECT_FALSE(write_panel_svg(job, 20, 0, nullptr, &memo));
+  set_current_token(std::nullopt);
+  const auto again = write_panel_svg(job, 20, 0, nullptr, &memo);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *write_panel_svg(job, 20, 0, nullptr));
+  EXPECT_EQ(memo.last_found(), 2u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "base/cancellation.h"
@@ -15,6 +16,7 @@
 #include "export/panel_svg/cam_paths.h"
 #include "export/panel_svg/export_prep.h"
 #include "export/panel_svg/panel_svg.h"
+#include "export/panel_svg/piece_group_memo.h"
 #include "job/layout_check.h"
 #include "job/nest_parts.h"
 #include "part/contour_builder.h"
@@ -107,6 +109,13 @@ service::Response trial_sheet(const std::shared_ptr<DesignSession>& session, con
     return exporting::write_panel_svg(*nested, nested->sheet.keep_stock, nested->sheet.cut_width, nullptr);
   }));
   return answer ? std::move(*answer) : error_response(std::move(answer.error()));
+}
+
+// The session's memo of the sheet's piece groups, made on first use.
+std::shared_ptr<exporting::PieceGroupMemo> sheet_groups(DesignSession& session) {
+  std::lock_guard guard(session.sheet_groups_lock);
+  if (!session.sheet_groups) session.sheet_groups = std::make_shared<exporting::PieceGroupMemo>();
+  return session.sheet_groups;
 }
 
 }  // namespace
@@ -211,8 +220,8 @@ service::Response sheet_route(const AppState& state, service::Request& request) 
                              ProgressReporter progress(open.id, open.events);
                              const double gap = job->sheet.keep_stock;
                              if (face == SheetFace::Back) return svg_answer(write_back_sheet(*job, gap, &progress));
-                             return svg_answer(
-                                 exporting::write_panel_svg(*job, gap, job->sheet.cut_width, &progress));
+                             return svg_answer(exporting::write_panel_svg(*job, gap, job->sheet.cut_width,
+                                                                          &progress, sheet_groups(open).get()));
                            });
 }
 

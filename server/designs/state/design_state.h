@@ -54,6 +54,10 @@
 #include "server/state/design_registry.h"
 #include "server/state/nest_threads.h"
 
+namespace kolvo::exporting {
+class PieceGroupMemo;
+}  // namespace kolvo::exporting
+
 namespace kolvo::server {
 
 // One cut-list item: the body a product builds from, and what is kept beside
@@ -211,6 +215,11 @@ class DesignSession {
   std::condition_variable_any nest_landed;
   LandingSignal landing;  // the same wake-ups as nest_landed, for waiters without a thread
   DesignState state;      // guarded by mutex
+  // The sheet view's piece groups of its last document, made by the first
+  // sheet asked for; under its own lock, as renders hold only a reader's
+  // share of `mutex`.
+  std::mutex sheet_groups_lock;
+  std::shared_ptr<exporting::PieceGroupMemo> sheet_groups;  // guarded by sheet_groups_lock
 
   // Wakes every waiter, blocked or not: after a nest lands or fails, a nest
   // cannot start, or the design closes.

@@ -1,0 +1,86 @@
+// The piece groups of a sheet view's last document, so that the document
+// written after an edit writes again only the groups of the pieces the edit
+// moved or changed: the others come back as the text they were. A group's
+// text follows from what its key holds (the part's read-only geometry, its
+// item's text and fill styles, where the piece lies and how it is turned, its
+// number, the board's row, whether it collides, its fills' block ids), so a
+// group found under an equal key is the group the writer would write.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+
+#include "export/boards/board_layers.h"
+#include "job/fill_styles.h"
+#include "part/part_geometry.h"
+
+namespace kolvo::exporting {
+
+struct PieceGroupKey {
+  // Held, so that the address cannot be reused by another part while the
+  // group is kept; a geometry is never changed once made.
+  std::shared_ptr<const product::PartGeometry> geometry;
+  std::string item;
+  job::JobItemRecord fill_styles;  // the item's, copied (none: the default record)
+  double x = 0;                    // the piece's placed corner on the page, before the flip
+  double y = 0;
+  std::uint32_t turns = 0;
+  std::int64_t part = 0;
+  double flip_y = 0;
+  bool collision = false;
+  BlockIds block_ids;
+
+  auto tied() const {
+    return std::tie(geometry, item, fill_styles.blocks, fill_styles.default_style, x, y, turns, part, flip_y, collision,
+                    block_ids);
+  }
+  friend bool operator<(const PieceGroupKey& a, const PieceGroupKey& b) { return a.tied() < b.tied(); }
+};
+
+// One view's memo, shared by the renders of that view; a render takes it
+// whole for its duration (`Use`), and one that finds it taken renders
+// without it. It keeps the groups of the last document completed with it,
+// and nothing else, so it holds about one document's text; renders cut
+// short add what they wrote, up to kMostKeptBytes.
+class PieceGroupMemo {
+ public:
+  static constexpr std::size_t kMostKeptBytes = std::size_t{64} << 20;
+
+  class Use {
+   public:
+    explicit Use(PieceGroupMemo* memo);
+    ~Use();
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    // The kept text of the group under `key`, or null; a found group is kept
+    // for the next document too.
+    const std::string* find(const PieceGroupKey& key);
+    void store(PieceGroupKey key, std::string text);
+    // The document was written whole: its groups replace the kept ones.
+    void completed();
+
+   private:
+    PieceGroupMemo* memo_ = nullptr;  // null: not taken
+    std::unique_lock<std::mutex> hold_;
+    std::map<PieceGroupKey, std::string> written_;
+    bool completed_ = false;
+  };
+
+  // The groups the last completed document found kept, and those it wrote.
+  std::uint64_t last_found() const;
+  std::uint64_t last_written() const;
+
+ private:
+  std::mutex lock_;  // held by the render that uses the memo
+  std::map<PieceGroupKey, std::string> kept_;
+  std::uint64_t found_ = 0, written_ = 0;          // of the render under way
+  std::uint64_t last_found_ = 0, last_written_ = 0;  // read under counts_lock_
+  mutable std::mutex counts_lock_;
+};
+
+}  // namespace kolvo::exporting

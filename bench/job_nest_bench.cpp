@@ -442,6 +442,35 @@ void BM_WorkshopOpenAndNest(benchmark::State& state) {
   if (!load_ms.empty()) state.counters["load_ms"] = load_ms[load_ms.size() / 2];
   report_times(state, std::move(ms));
 }
+// The sheet a window asks for after each edit: the project box's width
+// changed (between two widths nested before, so the nest is found in memory)
+// and then GET /designs/{id}/sheet of the example's boards, timed alone.
+void BM_WorkshopSheetAfterEdit(benchmark::State& state) {
+  Workshop shop;
+  if (auto failed = shop.start(); failed) return state.SkipWithError(failed->c_str());
+  if (auto failed = shop.open(); failed) return state.SkipWithError(failed->c_str());
+  const double first = shop.box_width;
+  for (const double w : {first + 20, first})
+    if (auto failed = shop.set_box_width(w); failed) return state.SkipWithError(failed->c_str());
+  double width = first;
+  std::size_t bytes = 0;
+  std::vector<double> ms;
+  for (auto _ : state) {
+    width = width == first ? first + 20 : first;
+    if (auto failed = shop.set_box_width(width); failed) return state.SkipWithError(failed->c_str());
+    const auto start = std::chrono::steady_clock::now();
+    const auto sheet = shop.http->request(boost::beast::http::verb::get, "/designs/" + shop.id + "/sheet");
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (sheet.status != 200) return state.SkipWithError("the sheet was not answered 200");
+    state.SetIterationTime(took);
+    ms.push_back(took * 1000);
+    bytes = sheet.body.size();
+  }
+  report_times(state, std::move(ms));
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_WorkshopSheetAfterEdit)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_WorkshopOpenAndNest)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_RunJobNestReuse, plate_x40, kPlates)->Unit(benchmark::kMillisecond);

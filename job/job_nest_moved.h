@@ -6,9 +6,15 @@
 // placement after the first changed piece again, as each then meets another
 // board; this searches a handful. The layout is taken only when it needs no
 // more boards than the previous one, which a nest from scratch made (or a
-// layout as good), and, where the changed pieces shrank (a nest from scratch
-// might then save a board that keeping the rest in place cannot), only when
-// it needs no more than the fewest boards the parts could need: otherwise,
+// layout as good).
+//
+// Where the changed pieces shrank, a nest from scratch might save a board
+// that keeping the rest in place cannot, so the layout is then taken only
+// when it needs no more than the fewest boards the parts could need (an area
+// bound). Short of that, boards are saved one at a time, cheapest first: the
+// board with the most free area is emptied where each of its pieces finds room
+// on the others, or else the pieces of the two emptiest boards are placed
+// again on one empty board; every other placement stays. Where that does not reach the bound,
 // and wherever the edit changed more than the pieces' shapes, the caller
 // nests from scratch.
 #pragma once

@@ -204,7 +204,8 @@ TEST(RenestMovedPieces, AShrinkSavesABoardWithoutANestRun) {
 
 // Where only the changed pieces cannot be placed again the nest runs from
 // scratch (more than one report): a base that fits no board beside the
-// others, a narrower base on more boards than the fewest (a nest from
+// others, a narrower base or strip on more boards than the fewest where no
+// board can be saved by moving the pieces of the emptiest (a nest from
 // scratch might save one), more changed pieces than a quarter, another count
 // of pieces, a pin row, or the switch off. Each layout is valid.
 TEST(RenestMovedPieces, ANestFromScratchWhereReplacingDoesNotApply) {

@@ -12,11 +12,12 @@
 // that keeping the rest in place cannot, so the layout is then taken only
 // when it needs no more than the fewest boards the parts could need (an area
 // bound). Short of that, boards are saved one at a time, cheapest first: the
-// board with the most free area is emptied where each of its pieces finds room
-// on the others, or else the pieces of the two emptiest boards are placed
-// again on one empty board; every other placement stays. Where that does not reach the bound,
-// and wherever the edit changed more than the pieces' shapes, the caller
-// nests from scratch.
+// board with the most free area is emptied where each of its pieces finds
+// room on the others, or else the pieces of the two emptiest boards are
+// placed again on one empty board; every other placement stays. Each save
+// places at most the pieces of two boards once, less than one pass of a nest
+// from scratch. Where that does not reach the bound, and wherever the edit
+// changed more than the pieces' shapes, the caller nests from scratch.
 #pragma once
 
 #include <optional>

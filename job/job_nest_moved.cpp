@@ -229,15 +229,14 @@ Result<bool, NestError> merge_two_emptiest(std::vector<KeptBoard>& boards, const
   return true;
 }
 
-// Saves boards until the layout takes no more than the fewest the parts
-// could need, each by emptying the board with the most free area into the
-// others, or else by placing the pieces of the two emptiest again on one; the
-// other placements stay. False where a board cannot be saved so before the
-// count is reached: a nest from scratch might then do better.
-Result<bool, NestError> save_boards(std::vector<KeptBoard>& boards, const std::vector<NestPart>& parts,
-                                    const nest::SearchSettings& settings, const OrderNestOptions& options) {
-  const std::uint32_t fewest = nest::min_boards_for(parts, settings, options.keep_outs);
-  while (boards.size() > fewest) {
+// Saves boards until the layout takes no more than `most`, each by emptying
+// the board with the most free area into the others, or else by placing the
+// pieces of the two emptiest again on one; the other placements stay. False
+// where a board cannot be saved so before the count is reached.
+Result<bool, NestError> save_boards(std::vector<KeptBoard>& boards, std::size_t most,
+                                    const std::vector<NestPart>& parts, const nest::SearchSettings& settings,
+                                    const OrderNestOptions& options) {
+  while (boards.size() > most) {
     KOLVO_TRY(bool emptied, empty_a_board(boards, parts, settings, options));
     if (emptied) continue;
     KOLVO_TRY(bool merged, merge_two_emptiest(boards, parts, settings, options));
@@ -271,14 +270,20 @@ std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const Nest
     KOLVO_TRY(std::vector<KeptBoard> boards, kept_boards(previous.boards, before->parts, is_changed, options));
     const nest::SearchSettings settings =
         nest::search_settings_of(nest_options_of(options, options.board_width, options.board_length));
+    // Where the changed pieces opened a board, one save may take it back.
     for (std::size_t i : largest_first(changed, now.parts)) {
       KOLVO_TRY(bool placed, place_piece(now.parts[i], boards, settings, options));
-      if (!placed || boards.size() > previous.boards.size()) return std::optional<OrderNestResult>{};
+      if (!placed || boards.size() > previous.boards.size() + 1) return std::optional<OrderNestResult>{};
     }
-    if (shrank(changed, now.parts, before->parts)) {
-      KOLVO_TRY(bool saved, save_boards(boards, now.parts, settings, options));
-      if (!saved) return std::optional<OrderNestResult>{};
-    }
+    // A layout of shrunk pieces that keeps the rest in place is taken only at
+    // the fewest boards the parts could need, where a nest from scratch
+    // cannot do better.
+    const std::size_t most = shrank(changed, now.parts, before->parts)
+                                 ? std::min<std::size_t>(previous.boards.size(),
+                                                         nest::min_boards_for(now.parts, settings, options.keep_outs))
+                                 : previous.boards.size();
+    KOLVO_TRY(bool saved, save_boards(boards, most, now.parts, settings, options));
+    if (!saved) return std::optional<OrderNestResult>{};
     OrderNestResult out;
     for (KeptBoard& board : boards) {
       NestBoard placed;

@@ -6,7 +6,8 @@
 // placement after the first changed piece again, as each then meets another
 // board; this searches a handful. The layout is taken only when it needs no
 // more boards than the previous one, which a nest from scratch made (or a
-// layout as good).
+// layout as good); where the changed pieces opened one board more, a save
+// (below) may take it back.
 //
 // Where the changed pieces shrank, a nest from scratch might save a board
 // that keeping the rest in place cannot, so the layout is then taken only

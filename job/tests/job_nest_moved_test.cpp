@@ -155,14 +155,16 @@ SheetLayout open_sheet() {
   return sheet;
 }
 
-// A shrink that leaves the kept layout a board above the fewest the parts
-// could need, where a board can be saved without a nest run: the emptiest
-// board's square goes into the room the shrink freed beside a strip, or the
-// pieces of the two emptiest boards (each a strip the edit narrowed and one
-// it kept) go side by side on one. The layout takes the fewest boards, with
-// one report and no nest run; the pieces on the boards it keeps stay where
+// An edit that leaves the kept layout a board above what it may take, where
+// a board can be saved without a nest run: after a shrink, above the fewest
+// the parts could need, the emptiest board's square goes into the room the
+// shrink freed beside a strip, or the pieces of the two emptiest boards (each
+// a strip the edit narrowed and one it kept) go side by side on one; a strip
+// widened past its board's room opens one, and the square of another goes
+// beside the strip it did not fit beside. The layout takes the boards it may,
+// with one report and no nest run; the pieces on the boards it keeps stay where
 // they were; it is valid, and the same edit again gives the same layout.
-TEST(RenestMovedPieces, AShrinkSavesABoardWithoutANestRun) {
+TEST(RenestMovedPieces, AnEditSavesABoardWithoutANestRun) {
   struct Case {
     const char* name;
     std::vector<product::JobPart> before, after;
@@ -174,6 +176,8 @@ TEST(RenestMovedPieces, AShrinkSavesABoardWithoutANestRun) {
        {"full", "strip 1"}},
       {"two boards placed again on one", strip_pieces(4, {300, 300, 60, 60}), strip_pieces(4, {130, 130, 60, 60}),
        6, 5, {"full"}},
+      {"a wider strip on a board of its own, another emptied", strip_pieces(3, {300, 100}, {110}),
+       strip_pieces(3, {308, 100}, {110}), 5, 5, {"full", "strip 1"}},
   };
   const SheetLayout sheet = open_sheet();
   for (const Case& c : cases) {
@@ -203,8 +207,8 @@ TEST(RenestMovedPieces, AShrinkSavesABoardWithoutANestRun) {
 }
 
 // Where only the changed pieces cannot be placed again the nest runs from
-// scratch (more than one report): a base that fits no board beside the
-// others, a narrower base or strip on more boards than the fewest where no
+// scratch (more than one report): a strip widened past the room its board
+// and every save leave, a narrower base or strip on more boards than the fewest where no
 // board can be saved by moving the pieces of the emptiest (a nest from
 // scratch might save one), more changed pieces than a quarter, another count
 // of pieces, a pin row, or the switch off. Each layout is valid.
@@ -226,7 +230,7 @@ TEST(RenestMovedPieces, ANestFromScratchWhereReplacingDoesNotApply) {
     std::vector<product::JobPart> before = shop_pieces(200);
   };
   const std::vector<Case> cases = {
-      {"a base that takes a board of its own", shop_pieces(400, 280), &sheet, false},
+      {"a wider strip that needs a board more", strip_pieces(3, {310, 100}), &open, false, strip_pieces(3, {300, 100})},
       {"a narrower base on two boards", shop_pieces(140), &sheet, false},
       {"five shelves changed", job_pieces({{{piece("side", rect(0, 0, 120, 80)), 2},
                                             {piece("base", rect(0, 0, 200, 90)), 1}},

@@ -15,6 +15,7 @@
 #include "job/place_one_part.h"
 #include "nest/nest_driver.h"
 #include "nest/nest_search.h"
+#include "nest/pass.h"
 #include "nest/search/board.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
@@ -206,25 +207,36 @@ std::pair<std::size_t, std::size_t> two_emptiest(const std::vector<KeptBoard>& b
   return {first, second};
 }
 
-// Places the pieces of the two boards with the most free area again, largest
-// first, on one empty board where each finds room there; the other boards
-// stay as they are, and all stay as they were where a piece does not. True
-// when the two became one.
+// Places the pieces of the two boards with the most free area again on one
+// empty board by the nest's plain pass (largest first), stopped at the first
+// piece that would open a second board; the other boards stay as they are,
+// and all stay as they were where the pass does not hold every piece on one.
+// True when the two became one.
 Result<bool, NestError> merge_two_emptiest(std::vector<KeptBoard>& boards, const std::vector<NestPart>& parts,
                                            const nest::SearchSettings& settings, const OrderNestOptions& options) {
   if (boards.size() < 2) return false;
   const auto [a, b] = two_emptiest(boards);
   // Pieces of more area than a board's never go on one.
   if (boards[a].free_area + boards[b].free_area < options.board_width * options.board_length) return false;
-  std::vector<std::size_t> pieces;
+  std::vector<NestPart> pieces;
   for (const std::size_t k : {a, b})
-    for (const Placement& p : boards[k].placements) pieces.push_back(static_cast<std::size_t>(p.part));
-  std::vector<KeptBoard> merged{empty_board(options)};
-  for (std::size_t i : largest_first(std::move(pieces), parts)) {
-    KOLVO_TRY(bool placed, place_piece(parts[i], merged, settings, options, false));
-    if (!placed) return false;
+    for (const Placement& p : boards[k].placements) pieces.push_back(parts[static_cast<std::size_t>(p.part)]);
+  // The pass stops at the first piece that would open a second board.
+  nest::PassBound one_board;
+  one_board.note(1, 0);
+  const nest::ScopedPassBound bounded(one_board);
+  KOLVO_TRY(nest::PassResult pass, nest::run_nest_pass(pieces, settings, options.keep_outs, {}, {}));
+  if (bounded.stopped() || pass.boards.size() != 1 || !pass.unplaced.empty()) return false;
+  KeptBoard merged = empty_board(options);
+  for (PlacedShape& shape : pass.boards.front()) {
+    if (shape.part < 0) continue;  // a keep-out, which the empty board holds already
+    if (static_cast<std::size_t>(shape.part) >= parts.size())
+      return fail(NestError::input("no piece " + std::to_string(shape.part) + " in the merged board"));
+    merged.placements.push_back({shape.position.x, shape.position.y, shape.part, shape.turns});
+    merged.free_area -= piece_area(parts[static_cast<std::size_t>(shape.part)]);
+    merged.shapes.push_back(std::move(shape));
   }
-  boards[std::min(a, b)] = std::move(merged.front());
+  boards[std::min(a, b)] = std::move(merged);
   boards.erase(boards.begin() + static_cast<std::ptrdiff_t>(std::max(a, b)));
   return true;
 }

@@ -341,9 +341,10 @@ enum class WidthSteps { wider, narrower, back };
 // rebuild of the item and the re-nest of the stock. For new widths,
 // outside the timing, the same widths are then nested from scratch on a
 // second copy of the design (the re-nest of changed pieces alone switched
-// off): `boards` is the most boards a timed re-nest took, and
+// off): `boards` is the most boards a timed re-nest took,
 // `boards_over_scratch` the most by which a re-nest's boards (or unplaced
-// pieces) exceeded the nest from scratch of the same width (goal 0).
+// pieces) exceeded the nest from scratch of the same width (goal 0), and
+// `widths_under_scratch` the widths whose re-nest took fewer boards than it.
 void BM_WorkshopRenestAfterWidth(benchmark::State& state, WidthSteps steps) {
   const bool back = steps == WidthSteps::back;
   Workshop shop;
@@ -389,11 +390,12 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, WidthSteps steps) {
     std::optional<std::string> failed = scratch.start();
     if (!failed) failed = scratch.open();
     std::int64_t over = 0;
-    std::size_t most = 0;
+    std::size_t most = 0, under = 0;
     for (std::size_t i = 0; !failed && i < widths.size(); ++i) {
       failed = scratch.set_box_width(widths[i]);
       if (failed) break;
       most = std::max(most, outcomes[i].first);
+      under += outcomes[i].first < scratch.boards && outcomes[i].second <= scratch.unplaced;
       over = std::max({over, static_cast<std::int64_t>(outcomes[i].first) - static_cast<std::int64_t>(scratch.boards),
                        outcomes[i].second - scratch.unplaced});
     }
@@ -401,6 +403,7 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, WidthSteps steps) {
     if (failed) return state.SkipWithError(failed->c_str());
     state.counters["boards"] = static_cast<double>(most);
     state.counters["boards_over_scratch"] = static_cast<double>(over);
+    state.counters["widths_under_scratch"] = static_cast<double>(under);
   }
   char label[32];
   std::snprintf(label, sizeof label, "placements %016llx", static_cast<unsigned long long>(digest));

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/parallel_map.h"
@@ -14,6 +15,7 @@
 #include "job/place_one_part.h"
 #include "nest/nest_driver.h"
 #include "nest/nest_search.h"
+#include "nest/pass.h"
 #include "nest/search/board.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
@@ -111,12 +113,14 @@ std::vector<std::size_t> largest_first(std::vector<std::size_t> pieces, const st
   return pieces;
 }
 
-// Places the piece on the first board with room, else on a new one; false
-// when it fits no board, not even an empty one. The boards with the area the
+// Places the piece on the first board with room, else on a new one (where
+// `may_open_board`); false when it fits no board, not even an empty one, or
+// none of these where no board may open. The boards with the area the
 // piece needs are searched side by side (each search stands alone, so the
 // first board that fits is the one a search board after board finds).
 Result<bool, NestError> place_piece(const NestPart& part, std::vector<KeptBoard>& boards,
-                                    const nest::SearchSettings& settings, const OrderNestOptions& options) {
+                                    const nest::SearchSettings& settings, const OrderNestOptions& options,
+                                    bool may_open_board = true) {
   const double area = piece_area(part);
   std::vector<std::size_t> roomy;
   for (std::size_t b = 0; b < boards.size(); ++b)
@@ -139,6 +143,7 @@ Result<bool, NestError> place_piece(const NestPart& part, std::vector<KeptBoard>
     }
   }
   if (!taken) {
+    if (!may_open_board) return false;
     KeptBoard fresh = empty_board(options);
     KOLVO_TRY(place, nest::place_with_cache(part, fresh.shapes, settings));
     if (!place) return false;
@@ -153,9 +158,7 @@ Result<bool, NestError> place_piece(const NestPart& part, std::vector<KeptBoard>
 }
 
 // Whether the changed pieces take less area than before: then a nest from
-// scratch may save a board that keeping the others where they stand cannot,
-// so unless the layout already takes the fewest boards the parts could need,
-// it is not kept.
+// scratch may save a board that keeping the others where they stand cannot.
 bool shrank(const std::vector<std::size_t>& changed, const std::vector<NestPart>& now,
             const std::vector<NestPart>& before) {
   double area_now = 0, area_before = 0;
@@ -164,6 +167,94 @@ bool shrank(const std::vector<std::size_t>& changed, const std::vector<NestPart>
     area_before += piece_area(before[i]);
   }
   return area_now < area_before;
+}
+
+// Empties the board with the most free area (the last of equals) where its
+// pieces, largest first, each find room on one of the other boards; the
+// boards stay as they were where one does not. True when the board went.
+Result<bool, NestError> empty_a_board(std::vector<KeptBoard>& boards, const std::vector<NestPart>& parts,
+                                      const nest::SearchSettings& settings, const OrderNestOptions& options) {
+  if (boards.size() < 2) return false;
+  std::size_t emptiest = 0;
+  for (std::size_t b = 1; b < boards.size(); ++b)
+    if (!(boards[b].free_area < boards[emptiest].free_area)) emptiest = b;
+  std::vector<std::size_t> pieces;
+  for (const Placement& p : boards[emptiest].placements) pieces.push_back(static_cast<std::size_t>(p.part));
+  std::vector<KeptBoard> others;
+  others.reserve(boards.size() - 1);
+  for (std::size_t b = 0; b < boards.size(); ++b)
+    if (b != emptiest) others.push_back(boards[b]);
+  for (std::size_t i : largest_first(std::move(pieces), parts)) {
+    KOLVO_TRY(bool placed, place_piece(parts[i], others, settings, options, false));
+    if (!placed) return false;
+  }
+  boards = std::move(others);
+  return true;
+}
+
+// The two boards with the most free area (the later of equals).
+std::pair<std::size_t, std::size_t> two_emptiest(const std::vector<KeptBoard>& boards) {
+  std::size_t first = 0, second = 1;
+  if (!(boards[1].free_area < boards[0].free_area)) std::swap(first, second);
+  for (std::size_t b = 2; b < boards.size(); ++b) {
+    if (!(boards[b].free_area < boards[first].free_area)) {
+      second = first;
+      first = b;
+    } else if (!(boards[b].free_area < boards[second].free_area)) {
+      second = b;
+    }
+  }
+  return {first, second};
+}
+
+// Places the pieces of the two boards with the most free area again on one
+// empty board by the nest's plain pass (largest first), stopped at the first
+// piece that would open a second board; the other boards stay as they are,
+// and all stay as they were where the pass does not hold every piece on one.
+// True when the two became one.
+Result<bool, NestError> merge_two_emptiest(std::vector<KeptBoard>& boards, const std::vector<NestPart>& parts,
+                                           const nest::SearchSettings& settings, const OrderNestOptions& options) {
+  if (boards.size() < 2) return false;
+  const auto [a, b] = two_emptiest(boards);
+  // Pieces of more area than a board's never go on one.
+  if (boards[a].free_area + boards[b].free_area < options.board_width * options.board_length) return false;
+  std::vector<NestPart> pieces;
+  for (const std::size_t k : {a, b})
+    for (const Placement& p : boards[k].placements) pieces.push_back(parts[static_cast<std::size_t>(p.part)]);
+  // The pass stops at the first piece that would open a second board.
+  nest::PassBound one_board;
+  one_board.note(1, 0);
+  const nest::ScopedPassBound bounded(one_board);
+  KOLVO_TRY(nest::PassResult pass, nest::run_nest_pass(pieces, settings, options.keep_outs, {}, {}));
+  if (bounded.stopped() || pass.boards.size() != 1 || !pass.unplaced.empty()) return false;
+  KeptBoard merged = empty_board(options);
+  for (PlacedShape& shape : pass.boards.front()) {
+    if (shape.part < 0) continue;  // a keep-out, which the empty board holds already
+    if (static_cast<std::size_t>(shape.part) >= parts.size())
+      return fail(NestError::input("no piece " + std::to_string(shape.part) + " in the merged board"));
+    merged.placements.push_back({shape.position.x, shape.position.y, shape.part, shape.turns});
+    merged.free_area -= piece_area(parts[static_cast<std::size_t>(shape.part)]);
+    merged.shapes.push_back(std::move(shape));
+  }
+  boards[std::min(a, b)] = std::move(merged);
+  boards.erase(boards.begin() + static_cast<std::ptrdiff_t>(std::max(a, b)));
+  return true;
+}
+
+// Saves boards until the layout takes no more than `most`, each by emptying
+// the board with the most free area into the others, or else by placing the
+// pieces of the two emptiest again on one; the other placements stay. False
+// where a board cannot be saved so before the count is reached.
+Result<bool, NestError> save_boards(std::vector<KeptBoard>& boards, std::size_t most,
+                                    const std::vector<NestPart>& parts, const nest::SearchSettings& settings,
+                                    const OrderNestOptions& options) {
+  while (boards.size() > most) {
+    KOLVO_TRY(bool emptied, empty_a_board(boards, parts, settings, options));
+    if (emptied) continue;
+    KOLVO_TRY(bool merged, merge_two_emptiest(boards, parts, settings, options));
+    if (!merged) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -191,13 +282,20 @@ std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const Nest
     KOLVO_TRY(std::vector<KeptBoard> boards, kept_boards(previous.boards, before->parts, is_changed, options));
     const nest::SearchSettings settings =
         nest::search_settings_of(nest_options_of(options, options.board_width, options.board_length));
+    // Where the changed pieces opened a board, one save may take it back.
     for (std::size_t i : largest_first(changed, now.parts)) {
       KOLVO_TRY(bool placed, place_piece(now.parts[i], boards, settings, options));
-      if (!placed || boards.size() > previous.boards.size()) return std::optional<OrderNestResult>{};
+      if (!placed || boards.size() > previous.boards.size() + 1) return std::optional<OrderNestResult>{};
     }
-    if (!(boards.size() <= nest::min_boards_for(now.parts, settings, options.keep_outs)) &&
-        shrank(changed, now.parts, before->parts))
-      return std::optional<OrderNestResult>{};
+    // A layout of shrunk pieces that keeps the rest in place is taken only at
+    // the fewest boards the parts could need, where a nest from scratch
+    // cannot do better.
+    const std::size_t most = shrank(changed, now.parts, before->parts)
+                                 ? std::min<std::size_t>(previous.boards.size(),
+                                                         nest::min_boards_for(now.parts, settings, options.keep_outs))
+                                 : previous.boards.size();
+    KOLVO_TRY(bool saved, save_boards(boards, most, now.parts, settings, options));
+    if (!saved) return std::optional<OrderNestResult>{};
     OrderNestResult out;
     for (KeptBoard& board : boards) {
       NestBoard placed;

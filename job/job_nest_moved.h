@@ -6,11 +6,19 @@
 // placement after the first changed piece again, as each then meets another
 // board; this searches a handful. The layout is taken only when it needs no
 // more boards than the previous one, which a nest from scratch made (or a
-// layout as good), and, where the changed pieces shrank (a nest from scratch
-// might then save a board that keeping the rest in place cannot), only when
-// it needs no more than the fewest boards the parts could need: otherwise,
-// and wherever the edit changed more than the pieces' shapes, the caller
-// nests from scratch.
+// layout as good); where the changed pieces opened one board more, a save
+// (below) may take it back.
+//
+// Where the changed pieces shrank, a nest from scratch might save a board
+// that keeping the rest in place cannot, so the layout is then taken only
+// when it needs no more than the fewest boards the parts could need (an area
+// bound). Short of that, boards are saved one at a time, cheapest first: the
+// board with the most free area is emptied where each of its pieces finds
+// room on the others, or else the pieces of the two emptiest boards are
+// placed again on one empty board; every other placement stays. Each save
+// places at most the pieces of two boards once, less than one pass of a nest
+// from scratch. Where that does not reach the bound, and wherever the edit
+// changed more than the pieces' shapes, the caller nests from scratch.
 #pragma once
 
 #include <optional>

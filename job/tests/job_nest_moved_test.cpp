@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <memory>
@@ -134,13 +135,86 @@ TEST(RenestMovedPieces, AmongCatalogPiecesTheLayoutStaysValid) {
   }
 }
 
+// Board-high strips on a 420 x 300 board without keep-outs (409.6 x 289.6
+// inside the margin, strips 3.4 apart): `full` boards each filled by one
+// 400 x 280 piece, then the strips and squares given as widths (strips) or
+// sides below 100 (squares). Nothing goes beside or above a full one.
+std::vector<product::JobPart> strip_pieces(std::uint32_t full, const std::vector<double>& strips,
+                                           const std::vector<double>& squares = {}) {
+  std::vector<std::pair<product::PartGeometry, std::uint32_t>> parts{{piece("full", rect(0, 0, 400, 280)), full}};
+  for (std::size_t i = 0; i < strips.size(); ++i)
+    parts.emplace_back(piece("strip " + std::to_string(i), rect(0, 0, strips[i], 280)), 1);
+  for (std::size_t i = 0; i < squares.size(); ++i)
+    parts.emplace_back(piece("square " + std::to_string(i), rect(0, 0, squares[i], squares[i])), 1);
+  return job_pieces({parts});
+}
+
+SheetLayout open_sheet() {
+  SheetLayout sheet = laser_sheet(420, 300);
+  sheet.keep_outs.clear();
+  return sheet;
+}
+
+// An edit that leaves the kept layout a board above what it may take, where
+// a board can be saved without a nest run: after a shrink, above the fewest
+// the parts could need, the emptiest board's square goes into the room the
+// shrink freed beside a strip, or the pieces of the two emptiest boards (each
+// a strip the edit narrowed and one it kept) go side by side on one; a strip
+// widened past its board's room opens one, and the square of another goes
+// beside the strip it did not fit beside. The layout takes the boards it may,
+// with one report and no nest run; the pieces on the boards it keeps stay where
+// they were; it is valid, and the same edit again gives the same layout.
+TEST(RenestMovedPieces, AnEditSavesABoardWithoutANestRun) {
+  struct Case {
+    const char* name;
+    std::vector<product::JobPart> before, after;
+    std::size_t boards_before, boards_after;
+    std::vector<std::string> kept;  // the pieces that keep their places
+  };
+  const std::vector<Case> cases = {
+      {"the emptiest board emptied", strip_pieces(3, {300, 100}, {60}), strip_pieces(3, {230, 100}, {60}), 5, 4,
+       {"full", "strip 1"}},
+      {"two boards placed again on one", strip_pieces(4, {300, 300, 60, 60}), strip_pieces(4, {130, 130, 60, 60}),
+       6, 5, {"full"}},
+      {"a wider strip on a board of its own, another emptied", strip_pieces(3, {300, 100}, {110}),
+       strip_pieces(3, {308, 100}, {110}), 5, 5, {"full", "strip 1"}},
+  };
+  const SheetLayout sheet = open_sheet();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto first = run_job_nest(input_of(c.before, nullptr), sheet, nullptr, {});
+    ASSERT_TRUE(first) << first.error().text();
+    ASSERT_EQ(first->boards.size(), c.boards_before);
+    auto sink = std::make_shared<Recorder>();
+    const JobNestInput edited = input_of(c.after, sink);
+    auto again = run_job_nest(edited, sheet, &*first, {});
+    ASSERT_TRUE(again) << again.error().text();
+    expect_valid(*again);
+    EXPECT_EQ(again->boards.size(), c.boards_after);
+    EXPECT_EQ(sink->reports.size(), 1u);
+    const auto before = placements_of(*first), after = placements_of(*again);
+    ASSERT_EQ(after.size(), c.after.size());
+    for (const auto& [part, at] : before) {
+      const std::string& name = edited.parts[static_cast<std::size_t>(part)].geometry->name;
+      if (std::find(c.kept.begin(), c.kept.end(), name) != c.kept.end()) {
+        EXPECT_EQ(after.at(part), at) << name;
+      }
+    }
+    auto repeat = run_job_nest(edited, sheet, &*first, {});
+    ASSERT_TRUE(repeat);
+    EXPECT_EQ(repeat->boards, again->boards);
+  }
+}
+
 // Where only the changed pieces cannot be placed again the nest runs from
-// scratch (more than one report): a base that fits no board beside the
-// others, a narrower base on more boards than the fewest (a nest from
+// scratch (more than one report): a strip widened past the room its board
+// and every save leave, a narrower base or strip on more boards than the fewest where no
+// board can be saved by moving the pieces of the emptiest (a nest from
 // scratch might save one), more changed pieces than a quarter, another count
 // of pieces, a pin row, or the switch off. Each layout is valid.
 TEST(RenestMovedPieces, ANestFromScratchWhereReplacingDoesNotApply) {
   const SheetLayout sheet = laser_sheet(420, 300);
+  const SheetLayout open = open_sheet();
   SheetLayout pinned = sheet;
   pinned.pin_row = SheetPinRow{};
   pinned.pin_row->row.edge = 20;
@@ -153,9 +227,10 @@ TEST(RenestMovedPieces, ANestFromScratchWhereReplacingDoesNotApply) {
     std::vector<product::JobPart> pieces;
     const SheetLayout* layout;
     bool switched_off;
+    std::vector<product::JobPart> before = shop_pieces(200);
   };
   const std::vector<Case> cases = {
-      {"a base that takes a board of its own", shop_pieces(400, 280), &sheet, false},
+      {"a wider strip that needs a board more", strip_pieces(3, {310, 100}), &open, false, strip_pieces(3, {300, 100})},
       {"a narrower base on two boards", shop_pieces(140), &sheet, false},
       {"five shelves changed", job_pieces({{{piece("side", rect(0, 0, 120, 80)), 2},
                                             {piece("base", rect(0, 0, 200, 90)), 1}},
@@ -164,12 +239,14 @@ TEST(RenestMovedPieces, ANestFromScratchWhereReplacingDoesNotApply) {
                                            {{piece("tag", rect(0, 0, 60, 31)), 6}}}),
        &sheet, false},
       {"a shelf more", shop_pieces(200, 90, 5), &sheet, false},
+      {"a strip shrunk too little to save a board", strip_pieces(3, {295, 100}, {60}), &open, false,
+       strip_pieces(3, {300, 100}, {60})},
       {"a pin row", shop_pieces(180), &pinned, false},
       {"switched off", shop_pieces(180), &sheet, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto first = run_job_nest(input_of(shop_pieces(200), nullptr), *c.layout, nullptr, {});
+    auto first = run_job_nest(input_of(c.before, nullptr), *c.layout, nullptr, {});
     ASSERT_TRUE(first) << first.error().text();
     auto sink = std::make_shared<Recorder>();
     std::optional<Result<JobNest, nest::NestError>> again;

@@ -5,10 +5,12 @@
 //
 // Then a sheet of about 200 real pieces (the landed twenty-item design's
 // boards drawn side by side until they hold 200 pieces, through the sheet
-// window's own draw list and meshes): its pan frame in the canvas alone, and
-// its pan frame as the user sees it, in a window of the program's size with
-// a column of ordinary widgets beside the canvas, from the frame asked for
-// to the window's composition swapped onto the screen.
+// window's own draw list and meshes): its pan frame in the canvas alone, the
+// same zoomed in four times (the fitted level's meshes, as a wheel shows them
+// until the finer level is ready), and its pan frame as the user sees it, in
+// a window of the program's size with a column of ordinary widgets beside the
+// canvas, from the frame asked for to the window's composition swapped onto
+// the screen.
 // Run under a display: xvfb-run -a -s "-screen 0 1280x1024x24" canvas_frame_bench
 #include <benchmark/benchmark.h>
 
@@ -296,7 +298,9 @@ std::uint64_t segment_count(const std::vector<DrawItem>& meshes) {
   return segments;
 }
 
-void BM_PanFrameOf200Pieces(benchmark::State& state) {
+// Pan frames of the 200-piece sheet, `magnified` times the fitted zoom about
+// the middle of the window.
+void pan_frames_of_200_pieces(benchmark::State& state, double magnified) {
   const PieceSheet& sheet = piece_sheet();
   if (!sheet.failure.empty()) {
     state.SkipWithError(sheet.failure.c_str());
@@ -310,6 +314,9 @@ void BM_PanFrameOf200Pieces(benchmark::State& state) {
   list.show_marked = true;
   list.items = kolvo::ui::bridge::build_sheet_meshes(kolvo::ui::bridge::build_sheet_draw_list(sheet.model, {}), canvas);
   fit_view(list, sheet.model, kWidth, kHeight);
+  list.zoom *= magnified;
+  list.pan_x = kWidth / 2.0 - (kWidth / 2.0 - list.pan_x) * magnified;
+  list.pan_y = kHeight / 2.0 - (kHeight / 2.0 - list.pan_y) * magnified;
   const double pan_x = list.pan_x;
   int step = 0;
   for (auto _ : state) {
@@ -321,7 +328,13 @@ void BM_PanFrameOf200Pieces(benchmark::State& state) {
   state.counters["segments"] = double(segment_count(list.items));
   stage().end();
 }
+
+void BM_PanFrameOf200Pieces(benchmark::State& state) { pan_frames_of_200_pieces(state, 1); }
 BENCHMARK(BM_PanFrameOf200Pieces)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Four times closer: most of the sheet off screen.
+void BM_ZoomedPanFrameOf200Pieces(benchmark::State& state) { pan_frames_of_200_pieces(state, 4); }
+BENCHMARK(BM_ZoomedPanFrameOf200Pieces)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A window of the program's size: a column of fields and labels beside the
 // sheet's canvas, which draws `list` on every paint.

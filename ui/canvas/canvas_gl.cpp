@@ -584,6 +584,8 @@ struct CanvasState {
           range.cover_start > range.cover_end || range.cover_end > count) {
         continue;
       }
+      // An area of no triangles (a piece of no area) draws nothing.
+      if (range.direct && range.cover_start == range.cover_end) continue;
       if (!use(range.direct ? Pipeline::fill_direct : Pipeline::fill_stencil)) return;
       if (!bound) {
         bind_vertices(buffer, 12, {{0, 2, GL_FLOAT, false, 0}, {1, 4, GL_UNSIGNED_BYTE, true, 8}});

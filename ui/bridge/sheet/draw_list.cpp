@@ -4,6 +4,8 @@
 #include <numbers>
 #include <utility>
 
+#include "ui/canvas/fill_triangles.h"
+
 namespace kolvo::ui::bridge {
 
 namespace {
@@ -184,6 +186,18 @@ FillMeshData fill_mesh_data(const FillItems& batch) {
       // The fan alone covers the area once: drawn directly, no stencil.
       range.stencil_end = range.cover_start = range.stencil_start;
       add_fan(mesh.vertices, item.paths[0], item.colour);
+      range.cover_end = static_cast<std::uint32_t>(mesh.vertices.size());
+      range.direct = true;
+      mesh.ranges.push_back(std::move(range));
+      continue;
+    }
+    // Any other area (a board less its pieces, a ring) as triangles cut once
+    // here, drawn directly as well: through the stencil it would cost two
+    // passes over all its outlines on every frame.
+    if (const auto triangles = canvas::odd_fill_triangles(item.paths)) {
+      range.stencil_end = range.cover_start = range.stencil_start;
+      mesh.vertices.reserve(mesh.vertices.size() + triangles->size());
+      for (const auto& [x, y] : *triangles) mesh.vertices.push_back({x, y, item.colour});
       range.cover_end = static_cast<std::uint32_t>(mesh.vertices.size());
       range.direct = true;
       mesh.ranges.push_back(std::move(range));

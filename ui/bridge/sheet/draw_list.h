@@ -67,9 +67,11 @@ void push_stroke(SheetDrawList& list, std::span<const double> points, Rgba colou
 // (a disc and a ring on its edge), then each piece's fill and outline.
 SheetDrawList build_sheet_draw_list(const SheetModel& model, const std::vector<PlacedOverlay>& pieces);
 
-// A fill batch's vertices: per item the triangle fans of its paths (paths of
-// fewer than three points add none), then the cover quad over its bounds;
-// an item of one convex path is its fan alone, drawn directly.
+// A fill batch's vertices, every item drawn directly: an item of one convex
+// path as its fan, any other as the triangles that cover its even-odd area
+// once (`canvas::odd_fill_triangles`). Only an item the tessellator refuses
+// is drawn through the stencil: the triangle fans of its paths (paths of
+// fewer than three points add none), then the cover quad over its bounds.
 struct FillMeshData {
   std::vector<canvas::FillVertex> vertices;
   std::vector<canvas::FillRange> ranges;

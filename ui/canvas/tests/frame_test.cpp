@@ -10,6 +10,7 @@
 
 #include "tests/support/captured_log.h"
 #include "ui/canvas/canvas.h"
+#include "ui/canvas/fill_triangles.h"
 #include "ui/canvas/tests/canvas_harness_qt.h"
 
 namespace kolvo::ui::canvas {
@@ -169,6 +170,65 @@ TEST(CanvasFrame, DirectConvexFillsMatchTheStencilledOnes) {
   int differing = 0;
   for (int y = 0; y < direct.height(); ++y) {
     for (int x = 0; x < direct.width(); ++x) differing += direct.pixel(x, y) != stencilled.pixel(x, y) ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+// A board less its pieces, drawn from the tessellator's triangles, shows
+// exactly as through the stencil: half transparent and blended once (no two
+// triangles share a sample), a piece on the board's edge and a piece's hole
+// in the right places, and a piece of no area leaving no trace.
+TEST(CanvasFrame, TessellatedAreasMatchTheStencilledOnes) {
+  Harness h(kSize, kSize);
+  const auto half_red = rgba(255, 0, 0, 128);
+  const std::vector<std::vector<std::pair<float, float>>> rings = {
+      square(5, 5, 95, 95),    // the board
+      square(5, 20, 30, 40),   // a piece on its left edge
+      square(40, 40, 80, 80),  // a piece with a hole
+      square(50, 50, 70, 70),
+      {{10, 70}, {25, 70}, {10, 70}},  // a piece of no area
+  };
+  const auto draw = [&](bool tessellated) {
+    return h.frame([&](Canvas& canvas) {
+      DrawList list = sheet_list(kSize, kSize);
+      if (!tessellated) {
+        list.items.push_back(fills(canvas, {{"", rings, half_red}}));
+      } else {
+        std::vector<std::vector<double>> paths;
+        for (const auto& ring : rings) {
+          paths.emplace_back();
+          for (const auto& [x, y] : ring) paths.back().insert(paths.back().end(), {x, y});
+        }
+        const auto triangles = odd_fill_triangles(paths);
+        EXPECT_TRUE(triangles.has_value());
+        std::vector<FillVertex> vertices;
+        for (const auto& [x, y] : triangles.value_or(std::vector<std::array<float, 2>>{})) {
+          vertices.push_back({x, y, half_red});
+        }
+        FillsItem item;
+        FillRange range;
+        range.cover_end = static_cast<std::uint32_t>(vertices.size());
+        range.direct = true;
+        item.batch.ranges.push_back(range);
+        item.batch.vertices = canvas.upload_vertices(fill_vertex_bytes(vertices), vertices.size());
+        list.items.emplace_back(std::move(item));
+      }
+      canvas.draw_frame(list, kSheetClear);
+    });
+  };
+  const QImage stencilled = draw(false), tessellated = draw(true);
+  ASSERT_EQ(stencilled.size(), tessellated.size());
+  // (World y is up: the world's (x, y) is the picture's (x, kSize - y).)
+  EXPECT_TRUE(near(tessellated.pixelColor(15, kSize - 10), 254, 127, 127)) << "the board was not blended once";
+  EXPECT_TRUE(near(tessellated.pixelColor(15, kSize - 30), 253, 253, 253)) << "the piece on the edge was filled";
+  EXPECT_TRUE(near(tessellated.pixelColor(45, kSize - 45), 253, 253, 253)) << "the piece with a hole was filled";
+  EXPECT_TRUE(near(tessellated.pixelColor(60, kSize - 60), 254, 127, 127)) << "the piece's hole was left open";
+  EXPECT_TRUE(near(tessellated.pixelColor(15, kSize - 70), 254, 127, 127)) << "the piece of no area left a trace";
+  int differing = 0;
+  for (int y = 0; y < tessellated.height(); ++y) {
+    for (int x = 0; x < tessellated.width(); ++x) {
+      differing += tessellated.pixel(x, y) != stencilled.pixel(x, y) ? 1 : 0;
+    }
   }
   EXPECT_EQ(differing, 0);
 }

@@ -132,10 +132,24 @@ TEST(SheetDrawList, BoundsSkipNonNumbersAndAnEmptyItemHasInvertedBounds) {
   EXPECT_GT(items[1].min_x, items[1].max_x);
 }
 
-TEST(SheetDrawList, FillMeshHasFansThenCoverPerItem) {
+// Summed area of a direct range's triangles.
+double range_area(const FillMeshData& mesh, const canvas::FillRange& range) {
+  double area = 0;
+  for (std::uint32_t i = range.cover_start; i + 2 < range.cover_end; i += 3) {
+    const auto& a = mesh.vertices[i];
+    const auto& b = mesh.vertices[i + 1];
+    const auto& c = mesh.vertices[i + 2];
+    area += std::abs((double(b.x) - a.x) * (double(c.y) - a.y) - (double(c.x) - a.x) * (double(b.y) - a.y)) / 2;
+  }
+  return area;
+}
+
+TEST(SheetDrawList, AnItemTheTessellatorRefusesHasFansThenCover) {
   SheetDrawList list;
-  push_fill_item(list, {{0, 0, 4, 0, 4, 4, 0, 4}, {1, 1}}, kBoardFill);  // a square and a 1-point path
-  push_fill_item(list, {{0, 0, 4, 0, 4, 4, 2, 1, 0, 4}}, kTabFill);  // a notched square: concave
+  // A square and a 1-point path, then a notched square: both beyond the
+  // tessellator's range, so drawn through the stencil.
+  push_fill_item(list, {{0, 0, 4e200, 0, 4e200, 4, 0, 4}, {1, 1}}, kBoardFill);
+  push_fill_item(list, {{0, 0, 4e200, 0, 4e200, 4, 2, 1, 0, 4}}, kTabFill);
   const FillMeshData mesh = fill_mesh_data(std::get<FillItems>(list.batches[0]));
   ASSERT_EQ(mesh.ranges.size(), 2U);
   EXPECT_FALSE(mesh.ranges[0].direct);
@@ -148,42 +162,48 @@ TEST(SheetDrawList, FillMeshHasFansThenCoverPerItem) {
   EXPECT_EQ(mesh.ranges[1].stencil_end, 21U);
   EXPECT_EQ(mesh.ranges[1].cover_end, 27U);
   EXPECT_EQ(mesh.vertices.size(), 27U);
-  // The cover spans the bounds (y negated): (0, -4) to (4, 0).
+  // The cover spans the bounds (y negated): (0, -4) to (4e200, 0).
   EXPECT_FLOAT_EQ(mesh.vertices[6].x, 0);
   EXPECT_FLOAT_EQ(mesh.vertices[6].y, -4);
-  EXPECT_FLOAT_EQ(mesh.vertices[8].x, 4);
   EXPECT_FLOAT_EQ(mesh.vertices[8].y, 0);
   EXPECT_EQ(mesh.vertices[13].rgba, kTabFill);
 }
 
-TEST(SheetDrawList, OnlyAnItemOfOneConvexPathIsDrawnWithoutTheStencil) {
+TEST(SheetDrawList, EveryItemTheTessellatorTakesIsDrawnWithoutTheStencil) {
   struct Case {
     const char* what;
     std::vector<PathPolyline> paths;
-    bool direct;
+    bool fan;     // one convex path: its fan from the first point
+    double area;  // what its triangles cover
   };
   const std::vector<Case> cases{
-      {"a closed square", {{0, 0, 4, 0, 4, 4, 0, 4, 0, 0}}, true},
-      {"a triangle drawn the other way round", {{0, 0, 0, 3, 3, 0}}, true},
-      {"a square with a repeated point and a straight run", {{0, 0, 2, 0, 2, 0, 4, 0, 4, 4, 0, 4}}, true},
-      {"a notched square", {{0, 0, 4, 0, 4, 4, 2, 1, 0, 4}}, false},
-      {"a bow tie", {{0, 0, 4, 4, 4, 0, 0, 4}}, false},
-      {"a pentagram, turning twice", {{0, 10, 6, -8, -9.5, 3, 9.5, 3, -6, -8}}, false},
-      {"a square with a hole", {{0, 0, 4, 0, 4, 4, 0, 4}, {1, 1, 2, 1, 2, 2}}, false},
-      {"a line", {{0, 0, 1, 1, 2, 2}}, false},
-      {"a point that is not a number", {{0, 0, 4, 0, std::nan(""), 4}}, false},
+      {"a closed square", {{0, 0, 4, 0, 4, 4, 0, 4, 0, 0}}, true, 16},
+      {"a triangle drawn the other way round", {{0, 0, 0, 3, 3, 0}}, true, 4.5},
+      {"a square with a repeated point and a straight run", {{0, 0, 2, 0, 2, 0, 4, 0, 4, 4, 0, 4}}, true, 16},
+      {"a notched square", {{0, 0, 4, 0, 4, 4, 2, 1, 0, 4}}, false, 10},
+      {"a bow tie", {{0, 0, 4, 4, 4, 0, 0, 4}}, false, 8},
+      {"a square with a hole", {{0, 0, 4, 0, 4, 4, 0, 4}, {1, 1, 2, 1, 2, 2}}, false, 15.5},
+      {"a board less a piece on its edge", {{0, 0, 10, 0, 10, 5, 0, 5, 0, 0}, {0, 1, 2, 1, 2, 3, 0, 3}}, false, 46},
+      {"a line", {{0, 0, 1, 1, 2, 2}}, false, 0},
+      {"a point that is not a number", {{0, 0, 4, 0, std::nan(""), 4, 4, 4}}, false, 8},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     SheetDrawList list;
-    push_fill_item(list, c.paths, kBoardFill);
+    push_fill_item(list, c.paths, kTabRing);
     const FillMeshData mesh = fill_mesh_data(std::get<FillItems>(list.batches[0]));
-    ASSERT_EQ(mesh.ranges.size(), 1U) << c.what;
-    EXPECT_EQ(mesh.ranges[0].direct, c.direct) << c.what;
-    if (c.direct) {
-      // No stencil triangles; the cover is the fan, one triangle a point past the second.
-      EXPECT_EQ(mesh.ranges[0].stencil_start, mesh.ranges[0].stencil_end) << c.what;
-      EXPECT_EQ(mesh.ranges[0].cover_end - mesh.ranges[0].cover_start, 3 * (c.paths[0].size() / 2 - 2)) << c.what;
+    ASSERT_EQ(mesh.ranges.size(), 1U);
+    const canvas::FillRange& range = mesh.ranges[0];
+    EXPECT_TRUE(range.direct);
+    EXPECT_EQ(range.stencil_start, range.stencil_end);
+    EXPECT_EQ(range.cover_end, mesh.vertices.size());
+    EXPECT_EQ((range.cover_end - range.cover_start) % 3, 0U);
+    if (c.fan) {
+      // One triangle a point past the second.
+      EXPECT_EQ(range.cover_end - range.cover_start, 3 * (c.paths[0].size() / 2 - 2));
     }
+    EXPECT_NEAR(range_area(mesh, range), c.area, 1e-4);
+    for (const canvas::FillVertex& v : mesh.vertices) EXPECT_EQ(v.rgba, kTabRing);
   }
 }
 

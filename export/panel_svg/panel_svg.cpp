@@ -90,9 +90,21 @@ Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double b
     const double x_offset = grid.x_offset(k), flip_y = grid.flip_y(k);
     const bool has_marks = k < job.board_marks.size() && !job.board_marks[k].empty();
     if (skeleton_web > 0 && has_marks) {
-      KOLVO_TRY_STATUS(write_skeleton_group(writer, job.parts, board.placements,
-                                            {"skeleton-" + std::to_string(k + 1), w, l, skeleton_web, x_offset,
-                                             flip_y}));
+      const SkeletonSpec spec{"skeleton-" + std::to_string(k + 1), w, l, skeleton_web, x_offset, flip_y};
+      SkeletonGroupKey key{{}, spec.id, w, l, skeleton_web, x_offset, flip_y};
+      for (const nest::Placement& p : board.placements)
+        key.pieces.push_back({p.part >= 0 && static_cast<std::size_t>(p.part) < job.parts.size()
+                                  ? job.parts[p.part].geometry
+                                  : nullptr,
+                              p.x, p.y, p.turns, p.part});
+      GroupKey group{std::move(key)};
+      if (const std::string* written = kept.find(group)) {
+        writer.append_written(*written);
+      } else {
+        const std::size_t start = writer.body().size();
+        KOLVO_TRY_STATUS(write_skeleton_group(writer, job.parts, board.placements, spec));
+        kept.store(std::move(group), writer.body().substr(start));
+      }
     }
     for (std::size_t j = 0; j < board.placements.size(); ++j) {
       const nest::Placement& p = board.placements[j];
@@ -103,8 +115,9 @@ Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double b
       const auto turns = static_cast<std::uint32_t>(((p.turns % 4) + 4) % 4);
       const BlockIds* ids = k < block_ids.size() && j < block_ids[k].size() ? &block_ids[k][j] : nullptr;
       const bool collides = collisions.contains(entry.label);
-      PieceGroupKey key{entry.geometry, entry.item, entry.item_handle ? *entry.item_handle : job::JobItemRecord{},
-                        x_offset + p.x, p.y, turns, p.part, flip_y, collides, ids ? *ids : BlockIds{}};
+      GroupKey key{PieceGroupKey{entry.geometry, entry.item,
+                                 entry.item_handle ? *entry.item_handle : job::JobItemRecord{}, x_offset + p.x, p.y,
+                                 turns, p.part, flip_y, collides, ids ? *ids : BlockIds{}}};
       if (const std::string* written = kept.find(key)) {
         writer.append_written(*written);
       } else {

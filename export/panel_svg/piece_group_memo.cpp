@@ -15,7 +15,7 @@ PieceGroupMemo::Use::Use(PieceGroupMemo* memo) {
 
 namespace {
 
-std::size_t text_bytes(const std::map<PieceGroupKey, std::string>& groups) {
+std::size_t text_bytes(const std::map<GroupKey, std::string>& groups) {
   std::size_t bytes = 0;
   for (const auto& [key, text] : groups) bytes += text.size();
   return bytes;
@@ -38,7 +38,7 @@ PieceGroupMemo::Use::~Use() {
   memo_->last_written_ = memo_->written_;
 }
 
-const std::string* PieceGroupMemo::Use::find(const PieceGroupKey& key) {
+const std::string* PieceGroupMemo::Use::find(const GroupKey& key) {
   if (memo_ == nullptr) return nullptr;
   if (auto here = written_.find(key); here != written_.end()) {
     ++memo_->found_;
@@ -53,7 +53,7 @@ const std::string* PieceGroupMemo::Use::find(const PieceGroupKey& key) {
   return &moved->second;
 }
 
-void PieceGroupMemo::Use::store(PieceGroupKey key, std::string text) {
+void PieceGroupMemo::Use::store(GroupKey key, std::string text) {
   if (memo_ == nullptr) return;
   ++memo_->written_;
   written_.insert_or_assign(std::move(key), std::move(text));

@@ -1,6 +1,7 @@
-// The piece groups of a sheet view's last document, so that the document
-// written after an edit writes again only the groups of the pieces the edit
-// moved or changed: the others come back as the text they were. A group's
+// The piece groups (and boards' skeleton groups) of a sheet view's last
+// document, so that the document written after an edit writes again only the
+// groups of the pieces the edit moved or changed and of the boards they lie
+// on: the others come back as the text they were. A group's
 // text follows from what its key holds (the part's read-only geometry, its
 // item's text and fill styles, where the piece lies and how it is turned, its
 // number, the board's row, whether it collides, its fills' block ids), so a
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <variant>
+#include <vector>
 
 #include "export/boards/board_layers.h"
 #include "job/fill_styles.h"
@@ -41,6 +44,32 @@ struct PieceGroupKey {
   friend bool operator<(const PieceGroupKey& a, const PieceGroupKey& b) { return a.tied() < b.tied(); }
 };
 
+// A board's skeleton group: the web left round its pieces follows from the
+// pieces' geometries and placements alone, and the board's place.
+struct SkeletonGroupKey {
+  struct Piece {
+    std::shared_ptr<const product::PartGeometry> geometry;  // held, as a piece's
+    double x = 0;
+    double y = 0;
+    std::int32_t turns = 0;
+    std::int64_t part = 0;
+    auto tied() const { return std::tie(geometry, x, y, turns, part); }
+    friend bool operator<(const Piece& a, const Piece& b) { return a.tied() < b.tied(); }
+  };
+  std::vector<Piece> pieces;  // in the board's order
+  std::string id;
+  double sheet_width = 0;
+  double sheet_length = 0;
+  double web = 0;
+  double x_offset = 0;
+  double flip_y = 0;
+
+  auto tied() const { return std::tie(pieces, id, sheet_width, sheet_length, web, x_offset, flip_y); }
+  friend bool operator<(const SkeletonGroupKey& a, const SkeletonGroupKey& b) { return a.tied() < b.tied(); }
+};
+
+using GroupKey = std::variant<PieceGroupKey, SkeletonGroupKey>;
+
 // One view's memo, shared by the renders of that view; a render takes it
 // whole for its duration (`Use`), and one that finds it taken renders
 // without it. It keeps the groups of the last document completed with it,
@@ -59,25 +88,26 @@ class PieceGroupMemo {
 
     // The kept text of the group under `key`, or null; a found group is kept
     // for the next document too.
-    const std::string* find(const PieceGroupKey& key);
-    void store(PieceGroupKey key, std::string text);
+    const std::string* find(const GroupKey& key);
+    void store(GroupKey key, std::string text);
     // The document was written whole: its groups replace the kept ones.
     void completed();
 
    private:
     PieceGroupMemo* memo_ = nullptr;  // null: not taken
     std::unique_lock<std::mutex> hold_;
-    std::map<PieceGroupKey, std::string> written_;
+    std::map<GroupKey, std::string> written_;
     bool completed_ = false;
   };
 
-  // The groups the last completed document found kept, and those it wrote.
+  // The groups (pieces' and skeletons') the last completed document found
+  // kept, and those it wrote.
   std::uint64_t last_found() const;
   std::uint64_t last_written() const;
 
  private:
   std::mutex lock_;  // held by the render that uses the memo
-  std::map<PieceGroupKey, std::string> kept_;
+  std::map<GroupKey, std::string> kept_;
   std::uint64_t found_ = 0, written_ = 0;          // of the render under way
   std::uint64_t last_found_ = 0, last_written_ = 0;  // read under counts_lock_
   mutable std::mutex counts_lock_;

@@ -232,6 +232,42 @@ TEST(WritePanelSvg, KeptPieceGroupsGiveTheSameDocument) {
   }
 }
 
+// A board's skeleton is kept with its pieces: written again only for a
+// board whose pieces the edit moved or changed.
+TEST(WritePanelSvg, KeptSkeletonsGiveTheSameDocument) {
+  job::JobNest job = plates(3, {{{10, 20, 0, 0}, {100, 50, 1, 0}}, {{10, 20, 2, 0}}});
+  const design::BoardMark datum = design::BoardMark::create(product::path_from_points({{0, 0}, {10, 0}}), 0,
+                                                            "datum-bl", "datum", "engrave score");
+  job.board_marks = {{datum}, {datum}};
+  PieceGroupMemo memo;
+  struct Change {
+    const char* what;
+    std::function<void(job::JobNest&)> apply;
+    std::uint64_t written;  // piece and skeleton groups written again
+  };
+  const std::vector<Change> changes{
+      {"the first document", [](job::JobNest&) {}, 5},
+      {"nothing", [](job::JobNest&) {}, 0},
+      {"a piece of the first board moved", [](job::JobNest& j) { j.boards[0].placements[1].y = 150; }, 2},
+      {"the second board's geometry made anew",
+       [](job::JobNest& j) {
+         j.parts[2].geometry = std::make_shared<const PartGeometry>(PartGeometry("plate", rect(0, 0, 30, 30), 6));
+       },
+       2},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    change.apply(job);
+    const auto with = write_panel_svg(job, 20, 3, nullptr, &memo);
+    const auto without = write_panel_svg(job, 20, 3, nullptr);
+    ASSERT_TRUE(with && without);
+    EXPECT_EQ(*with, *without);
+    EXPECT_EQ(count(*with, "<g class=\"skeleton\""), 2u);
+    EXPECT_EQ(memo.last_written(), change.written);
+    EXPECT_EQ(memo.last_found() + memo.last_written(), 5u);
+  }
+}
+
 // A render cut short keeps what the memo held: the next whole document still
 // finds the groups.
 TEST(WritePanelSvg, ACancelledRenderLeavesTheKeptGroups) {

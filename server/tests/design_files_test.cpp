@@ -555,8 +555,9 @@ TEST_F(DesignFiles, LoadAnswersTheCompactFormWhenAsked) {
 // A stock's board size as three readers see it after a load: the design's
 // answer, the stock form (which shows the form's default for a setting the
 // answer lacks or holds as no number, as the window's forms do), and the
-// board its nest is cut on. The file is saved through the server, then one
-// stock's SHEET_W and SHEET_L are taken out or made texts with sqlite3.
+// board its nest is cut on (and the layout view's board); a save then writes
+// that board. The file is saved through the server, then one stock's SHEET_W
+// and SHEET_L are taken out or made texts with sqlite3.
 TEST_F(DesignFiles, AStockLoadedWithoutItsBoardSizeIsAnsweredShownAndCutAlike) {
   ASSERT_EQ(call("POST", "/designs/" + id_ + "/stocks", R"({"name":"Thin","params":{"T":3}})").status, 201);
   ASSERT_EQ(call("PATCH", "/designs/" + id_ + "/stock", R"({"patch":{"SHEET_W":900,"SHEET_L":450}})").status, 200);
@@ -583,7 +584,8 @@ TEST_F(DesignFiles, AStockLoadedWithoutItsBoardSizeIsAnsweredShownAndCutAlike) {
   const std::string texts =
       "UPDATE param SET kind = 'text', integer_value = NULL, real_value = NULL, text_value = 'wide'";
   const Case cases[] = {
-      {"stock-1", default_set.c_str(), "", 900, 450},         {"stock-2", thin_set.c_str(), "", 700, 400},
+      {"stock-1", default_set.c_str(), "", 900, 450},
+      {"stock-2", thin_set.c_str(), "", 700, 400},
       {"stock-1", default_set.c_str(), removed.c_str(), 1200, 600},
       {"stock-2", thin_set.c_str(), removed.c_str(), 1200, 600},
       {"stock-1", default_set.c_str(), texts.c_str(), 1200, 600},
@@ -637,6 +639,21 @@ TEST_F(DesignFiles, AStockLoadedWithoutItsBoardSizeIsAnsweredShownAndCutAlike) {
     // The other stock's values are as saved.
     const json& other = opened["stocks"][is_default ? 1 : 0]["params"];
     EXPECT_EQ(other["SHEET_W"], is_default ? 700 : 900);
+
+    // Saved again, the file holds the board the design was cut on, and opens
+    // on it.
+    const std::string again = path + ".again.kolvo";
+    const std::string loaded_id = opened["id"];
+    const HttpAnswer resaved = call("POST", "/designs/" + loaded_id + "/save", path_body(again));
+    ASSERT_EQ(resaved.status, 204) << resaved.body;
+    const std::string board_rows =
+        "SELECT key, CAST(coalesce(real_value, integer_value) AS INTEGER) FROM param WHERE set_id = " +
+        std::string(c.param_set) + " AND key IN ('SHEET_W', 'SHEET_L') ORDER BY key;";
+    EXPECT_EQ(sqlite(again, board_rows), "SHEET_L|" + std::to_string(static_cast<int>(c.length)) + "\nSHEET_W|" +
+                                             std::to_string(static_cast<int>(c.width)) + "\n");
+    const HttpAnswer reopened = load(again);
+    ASSERT_EQ(reopened.status, 201) << reopened.body;
+    EXPECT_EQ(json::parse(reopened.body)["stocks"], opened["stocks"]);
   }
 }
 

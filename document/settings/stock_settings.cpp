@@ -161,6 +161,12 @@ const mark::Settings& stock_default_settings() {
   return defaults;
 }
 
+mark::Settings with_stock_defaults(const mark::Settings& params) {
+  mark::Settings::Map map = stock_default_settings().values();
+  for (const auto& [key, value] : params.values()) map.insert_or_assign(key, value);
+  return mark::Settings(std::move(map));
+}
+
 std::string stock_material(const mark::Settings& settings) { return settings.text("MATERIAL", kDefaultMaterial); }
 
 }  // namespace kolvo::design

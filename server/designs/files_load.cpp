@@ -17,6 +17,7 @@
 #include "base/unicode.h"
 #include "design/repair/design_repair.h"
 #include "design/store/open_design.h"
+#include "document/settings/stock_settings.h"
 #include "mark/decal_art.h"
 #include "server/designs/answers/param_json.h"
 #include "server/designs/edits/item_admission.h"
@@ -122,6 +123,10 @@ EditResult<> apply_design_file(const std::shared_ptr<DesignSession>& session, de
     KOLVO_TRY_STATUS(rebuild_session_with_settings(session, first_stock));
 
     KOLVO_TRY(StockSet stocks, build_stock_set(record.stocks));
+    // A further stock is filled as the merge just filled the default one: a
+    // setting the file lacks takes the stock form's default, so the answer,
+    // the form and the cut show one board.
+    for (design::Stock& other : stocks.others) other.params = design::with_stock_defaults(other.params);
     {
       // The default stock's parameters are the merge just made.
       std::lock_guard lock(session->mutex);

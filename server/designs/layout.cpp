@@ -479,8 +479,9 @@ EditResult<LayoutView> layout_view_of_job(DesignSession& session, const std::opt
     manual = session.state.manual_layout.has_value();
   }
   const mark::Settings settings = params_to_map(params);
-  const double width = settings.number("SHEET_W", 0.0);
-  const double length = settings.number("SHEET_L", 0.0);
+  // The board as the stock's nest reads it, a missing size included.
+  const double width = design::sheet_width_setting(settings);
+  const double length = design::sheet_length_setting(settings);
 
   LayoutView view;
   view.manual = manual;

@@ -552,6 +552,111 @@ TEST_F(DesignFiles, LoadAnswersTheCompactFormWhenAsked) {
   EXPECT_EQ(json::parse(compact.body)["items"].size(), 1u);
 }
 
+// A stock's board size as three readers see it after a load: the design's
+// answer, the stock form (which shows the form's default for a setting the
+// answer lacks or holds as no number, as the window's forms do), and the
+// board its nest is cut on (and the layout view's board); a save then writes
+// that board. The file is saved through the server, then one stock's SHEET_W
+// and SHEET_L are taken out or made texts with sqlite3.
+TEST_F(DesignFiles, AStockLoadedWithoutItsBoardSizeIsAnsweredShownAndCutAlike) {
+  ASSERT_EQ(call("POST", "/designs/" + id_ + "/stocks", R"({"name":"Thin","params":{"T":3}})").status, 201);
+  ASSERT_EQ(call("PATCH", "/designs/" + id_ + "/stock", R"({"patch":{"SHEET_W":900,"SHEET_L":450}})").status, 200);
+  ASSERT_EQ(call("PATCH", "/designs/" + id_ + "/stocks/stock-2", R"({"patch":{"SHEET_W":700,"SHEET_L":400}})").status,
+            200);
+  add_item("tray");
+  const HttpAnswer on_thin = call("POST", "/designs/" + id_ + "/items", R"({"product":"tray","stock":"stock-2"})");
+  ASSERT_EQ(on_thin.status, 201) << on_thin.body;
+  const std::string saved = file("stocks.kolvo");
+  ASSERT_EQ(save(saved).status, 204);
+  const json form = json::parse(call("GET", "/stock").body)["properties"];
+  ASSERT_EQ(form["SHEET_W"]["default"], 1200);
+  ASSERT_EQ(form["SHEET_L"]["default"], 600);
+
+  struct Case {
+    const char* stock;
+    const char* param_set;  // the SQL that names the stock's parameter set
+    const char* change;     // done to its two board keys; empty: kept as saved
+    double width, length;   // the board every reader must see
+  };
+  const std::string default_set = "(SELECT stock_set FROM design WHERE id = 1)";
+  const std::string thin_set = "(SELECT param_set FROM stock WHERE id = 'stock-2')";
+  const std::string removed = "DELETE FROM param";
+  const std::string texts =
+      "UPDATE param SET kind = 'text', integer_value = NULL, real_value = NULL, text_value = 'wide'";
+  const Case cases[] = {
+      {"stock-1", default_set.c_str(), "", 900, 450},
+      {"stock-2", thin_set.c_str(), "", 700, 400},
+      {"stock-1", default_set.c_str(), removed.c_str(), 1200, 600},
+      {"stock-2", thin_set.c_str(), removed.c_str(), 1200, 600},
+      {"stock-1", default_set.c_str(), texts.c_str(), 1200, 600},
+      {"stock-2", thin_set.c_str(), texts.c_str(), 1200, 600},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stock) + " " + c.change);
+    const std::string path = file("case-" + std::to_string(n++) + ".kolvo");
+    std::filesystem::copy_file(saved, path);
+    if (*c.change != '\0') {
+      const std::string sql = std::string(c.change) + " WHERE set_id = " + c.param_set +
+                              " AND key IN ('SHEET_W', 'SHEET_L');";
+      const testing::CommandRun run =
+          run_command("sqlite3 " + testing::shell_quoted(path) + " " + testing::shell_quoted(sql) + " 2>&1");
+      ASSERT_EQ(run.status, 0) << run.output;
+      ASSERT_EQ(sqlite(path, "SELECT count(*) FROM param WHERE set_id = " + std::string(c.param_set) +
+                                 " AND key IN ('SHEET_W', 'SHEET_L') AND kind <> 'text';"),
+                "0\n");
+    }
+    const HttpAnswer loaded = load(path);
+    ASSERT_EQ(loaded.status, 201) << loaded.body;
+    const json opened = json::parse(loaded.body);
+    json params;
+    for (const json& stock : opened["stocks"])
+      if (stock["id"] == c.stock) params = stock["params"];
+    ASSERT_TRUE(params.is_object()) << opened["stocks"].dump();
+    const bool is_default = std::string(c.stock) == "stock-1";
+    if (is_default) {
+      EXPECT_EQ(opened["stock"], params);
+    }
+    const auto shown = [&](const char* key) {
+      return params.contains(key) && params[key].is_number() ? params[key] : form[key]["default"];
+    };
+    const HttpAnswer layout = call("GET", "/designs/" + opened["id"].get<std::string>() + "/layout?stock=" + c.stock);
+    ASSERT_EQ(layout.status, 200) << layout.body;
+    const json board = json::parse(layout.body)["boards"].at(0);
+    EditResult<NestedJob> nest = await_stock_job(*parts_->registry->current(),
+                                                 is_default ? std::nullopt : std::optional<std::string>(c.stock), 60s);
+    ASSERT_TRUE(nest) << nest.error().text();
+    ASSERT_FALSE((*nest)->boards.empty());
+
+    EXPECT_EQ(params["SHEET_W"], c.width);
+    EXPECT_EQ(params["SHEET_L"], c.length);
+    EXPECT_EQ(shown("SHEET_W"), c.width);
+    EXPECT_EQ(shown("SHEET_L"), c.length);
+    EXPECT_EQ((*nest)->sheet.width, c.width);
+    EXPECT_EQ((*nest)->sheet.length, c.length);
+    EXPECT_EQ(board["width"], c.width);
+    EXPECT_EQ(board["length"], c.length);
+    // The other stock's values are as saved.
+    const json& other = opened["stocks"][is_default ? 1 : 0]["params"];
+    EXPECT_EQ(other["SHEET_W"], is_default ? 700 : 900);
+
+    // Saved again, the file holds the board the design was cut on, and opens
+    // on it.
+    const std::string again = path + ".again.kolvo";
+    const std::string loaded_id = opened["id"];
+    const HttpAnswer resaved = call("POST", "/designs/" + loaded_id + "/save", path_body(again));
+    ASSERT_EQ(resaved.status, 204) << resaved.body;
+    const std::string board_rows =
+        "SELECT key, CAST(coalesce(real_value, integer_value) AS INTEGER) FROM param WHERE set_id = " +
+        std::string(c.param_set) + " AND key IN ('SHEET_W', 'SHEET_L') ORDER BY key;";
+    EXPECT_EQ(sqlite(again, board_rows), "SHEET_L|" + std::to_string(static_cast<int>(c.length)) + "\nSHEET_W|" +
+                                             std::to_string(static_cast<int>(c.width)) + "\n");
+    const HttpAnswer reopened = load(again);
+    ASSERT_EQ(reopened.status, 201) << reopened.body;
+    EXPECT_EQ(json::parse(reopened.body)["stocks"], opened["stocks"]);
+  }
+}
+
 // A catalog product whose items carry the maker's fields.
 std::shared_ptr<const product::Product> maker_product(const design::Catalog& catalog) {
   for (const auto& [id, entry] : catalog.products) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <set>
@@ -16,6 +17,7 @@
 
 #include "design/session_design.h"
 #include "server/designs/edits/item_admission.h"
+#include "server/designs/rebuild/rebuild.h"
 #include "server/router/router.h"
 #include "server/stock_library/stock_library.h"
 #include "server/tests/route_test_support.h"
@@ -25,6 +27,7 @@
 namespace kolvo::server {
 namespace design_stock_routes_test {
 
+using namespace std::chrono_literals;
 using json = nlohmann::ordered_json;
 using testing::http_call;
 using testing::HttpAnswer;
@@ -148,6 +151,32 @@ TEST_F(DesignStockRoutes, ASettingSetToNullAndGivenAgainKeepsItsPlace) {
   const json back = edited("PATCH", "/stocks/stock-2", R"({"patch":{"KERF":0.15}})");
   EXPECT_EQ(keys_of(stock_of(back, "stock-2")["params"]), second);
   EXPECT_EQ(stock_of(back, "stock-2")["params"]["KERF"], 0.15);
+}
+
+// A board size set to null is no board of 0 mm: the layout view and the
+// trial sheet show the board the stock's nest is cut on.
+TEST_F(DesignStockRoutes, AnUnsetBoardSizeIsTheBoardTheNestCutsOn) {
+  add_tray();
+  add_stock(R"({"name":"Thin","params":{"T":3}})");
+  add_tray("stock-2");
+  edited("PATCH", "/stock", R"({"patch":{"SHEET_W":null,"SHEET_L":null}})");
+  edited("PATCH", "/stocks/stock-2", R"({"patch":{"SHEET_W":null,"SHEET_L":null}})");
+  for (const std::optional<std::string>& stock : {std::optional<std::string>(), std::optional<std::string>("stock-2")}) {
+    SCOPED_TRACE(stock.value_or("the default stock"));
+    EditResult<NestedJob> nest = await_stock_job(*parts_->registry->current(), stock, 60s);
+    ASSERT_TRUE(nest) << nest.error().text();
+    EXPECT_EQ((*nest)->sheet.width, 800);
+    EXPECT_EQ((*nest)->sheet.length, 1200);
+    const std::string query = stock ? "?stock=" + *stock : "";
+    const HttpAnswer layout = call("GET", design_path("/layout" + query));
+    ASSERT_EQ(layout.status, 200) << layout.body;
+    const json view = json::parse(layout.body);
+    EXPECT_EQ(view["boards"].at(0), json::parse(R"({"index":0,"width":800.0,"length":1200.0})"));
+    for (const json& placed : view["placements"]) EXPECT_TRUE(placed["valid"].get<bool>()) << placed.dump();
+    const HttpAnswer trial = call("GET", design_path("/sheet?board=900" + (stock ? "&stock=" + *stock : "")));
+    ASSERT_EQ(trial.status, 200) << trial.body;
+    EXPECT_NE(trial.body.find("height=\"1200mm\""), std::string::npos) << trial.body.substr(0, 300);
+  }
 }
 
 TEST_F(DesignStockRoutes, NewAndCopiedStocksLandWhereTheyShould) {

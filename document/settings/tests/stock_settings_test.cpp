@@ -151,6 +151,24 @@ TEST(StockSettings, DefaultMapAndTheSharedCopy) {
   EXPECT_EQ(*settings_schema(), *schema);
 }
 
+TEST(StockSettings, DefaultsFillOnlyWhatTheStockLacks) {
+  // A saved text stays a text and a key the form does not name stays: only
+  // missing settings take the form's default.
+  auto record = std::make_shared<mark::ReadKeyRecord>();
+  const mark::Settings saved(
+      mark::Settings::Map{{"SHEET_W", 700.0}, {"SHEET_L", "wide"}, {"NOTE", "kept"}, {"T", 3.0}}, record);
+  const mark::Settings filled = with_stock_defaults(saved);
+  EXPECT_EQ(filled.values().size(), 28u);
+  EXPECT_EQ(*filled.find("SHEET_W"), mark::SettingValue(700.0));
+  EXPECT_EQ(*filled.find("SHEET_L"), mark::SettingValue("wide"));
+  EXPECT_EQ(*filled.find("NOTE"), mark::SettingValue("kept"));
+  EXPECT_EQ(*filled.find("T"), mark::SettingValue(3.0));
+  EXPECT_EQ(*filled.find("KERF"), mark::SettingValue(0.2));
+  EXPECT_EQ(filled.read_keys(), nullptr);
+  EXPECT_TRUE(record->keys().empty());
+  EXPECT_EQ(with_stock_defaults(mark::Settings()).values(), stock_default_settings().values());
+}
+
 TEST(StockSettings, MaterialFallsBackAndIsNoted) {
   auto record = std::make_shared<mark::ReadKeyRecord>();
   mark::Settings none({}, record);

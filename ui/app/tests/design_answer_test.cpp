@@ -23,6 +23,7 @@
 #include "ui/app/stocks_pane.h"
 #include "ui/app/testing/test_model.h"
 #include "ui/app/tests/ui_test_server.h"
+#include "ui/core/form_values.h"
 
 namespace kolvo::ui {
 namespace design_answer_test {
@@ -292,6 +293,58 @@ TEST(KeptAsideRemoval, AnItemOfAnUnknownProductIsRemovedForGood) {
     std::lock_guard guard(t.model->state_lock);
     ASSERT_TRUE(t.model->state.design);
     EXPECT_TRUE(t.model->state.design->kept_aside.empty());
+  }
+  expect_threads_end();
+}
+
+// A further stock saved without its board size: the board the window hands
+// the stock form and the sheet pane is the board the server nests it on.
+TEST(LoadedStocks, AFurtherStockSavedWithoutItsBoardShowsTheBoardItIsCutOn) {
+  if (!test_support::have_tool("sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
+  test_server::Served served;
+  ASSERT_TRUE(served.server);
+  const client::Client client = served.client();
+  test_support::TempFolder folder;
+  const std::string file = folder.path() + "/thin.kolvo";
+  const std::string id = test_server::new_design_id(client);
+  ASSERT_TRUE(client.request("POST", "/designs/" + id + "/stocks", R"({"name":"Thin","params":{"T":3}})"));
+  ASSERT_TRUE(client.request("POST", "/designs/" + id + "/items", R"({"product":"tray","stock":"stock-2"})"));
+  ASSERT_TRUE(client::save_design(client, id, file));
+  const test_support::CommandRun removed = test_support::run_command(
+      "sqlite3 " + test_support::shell_quoted(file) +
+      " \"DELETE FROM param WHERE set_id = (SELECT param_set FROM stock WHERE id = 'stock-2') AND key IN "
+      "('SHEET_W', 'SHEET_L')\"");
+  ASSERT_EQ(removed.status, 0) << removed.output;
+  client::ClientResult<client::DesignView> loaded = client::load_design(client, file);
+  ASSERT_TRUE(loaded) << loaded.error().text();
+  ASSERT_EQ(loaded->stocks.size(), 2u);
+
+  client::ClientResult<client::Answer> layout =
+      client.request("GET", "/designs/" + loaded->id + "/layout?stock=stock-2");
+  ASSERT_TRUE(layout) << layout.error().text();
+  const nlohmann::json board = nlohmann::json::parse(layout->body)["boards"].at(0);
+  EXPECT_EQ(board["width"], 1200.0);
+  EXPECT_EQ(board["length"], 600.0);
+  // The sheet pane's reader of the stock's board.
+  const StockSheetSummary sheet = stock_sheet_summary(loaded->stocks[1].params);
+  EXPECT_EQ(sheet.SHEET_W, board["width"].get<double>());
+  EXPECT_EQ(sheet.SHEET_L, board["length"].get<double>());
+  {
+    testing::TestModel t(client, folder.path());
+    apply_opened_design(*t.model, *loaded);
+    fetch_stock_schema(*t.model);
+    ASSERT_TRUE(t.ui.run_until(quick_lane_drained(t)));
+    {
+      std::lock_guard guard(t.model->state_lock);
+      t.model->state.stock_view.selected = "stock-2";
+    }
+    t.log->clear();
+    refresh_stocks_pane(*t.model, *loaded);
+    const std::vector<std::string> forms = t.log->starting_with("set_stock_form");
+    ASSERT_EQ(forms.size(), 1u);
+    EXPECT_NE(forms.back().find(R"("SHEET_W":1200)"), std::string::npos) << forms.back();
+    EXPECT_NE(forms.back().find(R"("SHEET_L":600)"), std::string::npos) << forms.back();
+    EXPECT_NE(forms.back().find(R"("T":3)"), std::string::npos) << forms.back();
   }
   expect_threads_end();
 }

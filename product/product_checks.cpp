@@ -396,28 +396,42 @@ Status check_product(const DefinedProduct& product, const mark::Settings& settin
 
 namespace {
 
-// A piece larger than the board inside its clamping border, either way
-// round, can never be nested: the item is warned, naming the piece and both
-// sizes.
+// A piece the nest cannot place on an empty board is warned, naming the
+// piece and both sizes. The nest keeps every outline the cut width inside the
+// clamping border, and at least half the spacing between parts from the
+// board's edge; it turns a piece a quarter turn only where the piece may turn.
 std::vector<std::string> board_fit_warnings(const std::vector<CutListEntry>& pieces, const mark::Settings& settings) {
   // What the stock's form shows for a missing board size: the schema's default.
   const mark::Settings& defaults = design::stock_default_settings();
   const double board_w = settings.number("SHEET_W", defaults.number("SHEET_W", 0.0));
   const double board_l = settings.number("SHEET_L", defaults.number("SHEET_L", 0.0));
   const double border = design::clamp_border_setting(settings);
-  const double room_long = std::max(board_w, board_l) - 2.0 * border;
-  const double room_short = std::min(board_w, board_l) - 2.0 * border;
+  const double margin = design::cut_width_setting(settings) + border;
+  const double half_spacing = design::keep_stock_setting(settings) / 2.0;
+  const double edge = std::isnan(half_spacing) ? margin : std::fmax(margin, half_spacing);
+  const double room_w = board_w - 2.0 * edge;  // across the board's width (x)
+  const double room_l = board_l - 2.0 * edge;  // along its length (y)
+  const double room_long = std::max(room_w, room_l);
+  const double room_short = std::min(room_w, room_l);
+  constexpr double kSlack = 1e-6;  // the nest's own
   auto mm = [](double value) { return format_display(round_half_away(value * 10.0) / 10.0); };
   std::vector<std::string> texts;
   for (const CutListEntry& entry : pieces) {
     const geometry::Rect& box = entry.geometry.outline.bounds();
     const double a = box.max_x - box.min_x;
     const double b = box.max_y - box.min_y;
-    if (std::max(a, b) <= room_long + 1e-9 && std::min(a, b) <= room_short + 1e-9) continue;
-    texts.push_back("The part \"" + shown_part_name(entry.geometry.name) + "\" (" + mm(a) + " × " + mm(b) + " mm) is larger than the " +
-                    mm(room_long) + " × " + mm(room_short) + " mm a " + mm(board_w) + " × " + mm(board_l) +
-                    " mm board leaves inside its " + mm(border) +
-                    " mm clamping border: it will not nest on this stock.");
+    const bool may_turn = entry.geometry.orientation == 2;
+    const bool as_built = a <= room_w + kSlack && b <= room_l + kSlack;
+    const bool turned = may_turn && b <= room_w + kSlack && a <= room_l + kSlack;
+    if (as_built || turned) continue;
+    // A piece that may turn is set against the board's long and short room;
+    // one kept as built, against its width and length as they lie.
+    const double first = may_turn ? room_long : room_w;
+    const double second = may_turn ? room_short : room_l;
+    texts.push_back("The part \"" + shown_part_name(entry.geometry.name) + "\" (" + mm(a) + " × " + mm(b) +
+                    " mm) is larger than the " + mm(first) + " × " + mm(second) + " mm a " + mm(board_w) + " × " +
+                    mm(board_l) + " mm board leaves inside its " + mm(border) + " mm clamping border and " +
+                    mm(edge - border) + " mm cut: it will not nest on this stock.");
   }
   return texts;
 }

@@ -166,18 +166,23 @@ inline Status validate_whole(const PartGeometry& piece) {
   return ok();
 }
 
-// The default board (1200 × 600) inside its 5 mm clamping border.
-constexpr double kBoardLong = 1190.0;
-constexpr double kBoardShort = 590.0;
+// The room the nest has on the default board (1200 × 600) of the default
+// router stock: the 5 mm clamping border and the 3.175 mm cut width off each
+// edge (half the 9.35 mm spacing, 4.675 mm, is less).
+constexpr double kBoardEdge = 5.0 + 3.175;
+constexpr double kBoardWidth = 1200.0 - 2 * kBoardEdge;
+constexpr double kBoardLength = 600.0 - 2 * kBoardEdge;
 
-// Whether the piece fits the default board inside its border, either way round.
+// Whether the nest can place the piece on an empty default board: as built,
+// or a quarter turn where the piece may turn.
 inline bool fits_board(const PartGeometry& piece) {
   const geometry::Rect& box = piece.outline.bounds();
   const double a = box.max_x - box.min_x;
   const double b = box.max_y - box.min_y;
-  return std::max(a, b) <= kBoardLong + 1e-9 && std::min(a, b) <= kBoardShort + 1e-9;
+  const bool may_turn = piece.orientation == 2;
+  return (a <= kBoardWidth + 1e-6 && b <= kBoardLength + 1e-6) ||
+         (may_turn && b <= kBoardWidth + 1e-6 && a <= kBoardLength + 1e-6);
 }
-
 
 // The settings with each "KEY=value" of a set as the sweeps print it laid
 // over them: a value that reads whole as a number is one, any other a text.

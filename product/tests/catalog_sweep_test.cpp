@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/float_text.h"
+#include "part/piece_name.h"
 #include "product/defined_pack.h"
 #include "product/tests/catalog_support.h"
 #include "tests/support/piece_checks.h"
@@ -119,15 +120,29 @@ bool judge_build(const Product& product, const Settings& settings, const std::st
   auto warnings = product.warnings(settings);
   EXPECT_TRUE(warnings.has_value()) << where << ": " << (warnings ? "" : warnings.error().message);
   if (!warnings) return true;
+  // The board's warning names a piece as people read it ("top bottom" for
+  // the key "top_bottom"), in quotes.
+  auto named_too_large = [&](const std::string& shown) {
+    return std::any_of(warnings->begin(), warnings->end(), [&](const std::string& text) {
+      return text.find("\"" + shown + "\"") != std::string::npos &&
+             text.find("will not nest on this stock") != std::string::npos;
+    });
+  };
+  std::vector<std::string> too_large;
   for (const CutListEntry& entry : *pieces) {
     const std::string fault = testing::catalog_piece_fault(entry.geometry);
     EXPECT_TRUE(fault.empty()) << where << ", " << entry.geometry.name << ": " << fault;
     if (fits_board(entry.geometry)) continue;
+    too_large.push_back(shown_part_name(entry.geometry.name));
     EXPECT_FALSE(at_defaults) << where << ": " << entry.geometry.name << " does not fit the default board";
-    const bool named = std::any_of(warnings->begin(), warnings->end(), [&](const std::string& text) {
-      return text.find("\"" + entry.geometry.name + "\"") != std::string::npos;
-    });
-    EXPECT_TRUE(named) << where << ": " << entry.geometry.name << " is larger than the board, unwarned";
+    EXPECT_TRUE(named_too_large(too_large.back()))
+        << where << ": " << entry.geometry.name << " is larger than the board, unwarned";
+  }
+  // Nor is a piece that fits named, unless another piece of its name does not.
+  for (const CutListEntry& entry : *pieces) {
+    const std::string shown = shown_part_name(entry.geometry.name);
+    if (!fits_board(entry.geometry) || std::find(too_large.begin(), too_large.end(), shown) != too_large.end()) continue;
+    EXPECT_FALSE(named_too_large(shown)) << where << ": " << entry.geometry.name << " fits the board, but is warned";
   }
   return true;
 }
@@ -289,6 +304,55 @@ TEST(CatalogSweepFindings, LongRunSetsBuildSoundOrRefuseClearly) {
     Settings settings = with_settings_text(default_settings(static_cast<const DefinedProduct&>(*product)), c.settings);
     for (const auto& [key, value] : kStocks[c.stock].values) settings.set(key, value);
     judge_build(*product, settings, std::string(c.id) + " (" + c.settings + ") on " + kStocks[c.stock].name, false);
+  }
+}
+
+// Sets of the long sweep (scripts/catalog_sweep.sh) with a piece the nest
+// cannot place on an empty board: cabinets, drawers and the pegboard panel at
+// large sizes, keyed parts with more than one word among them, and pieces past
+// the cut's room though inside the clamping border. Each builds, and the
+// item's warning names every such piece and no other.
+TEST(CatalogSweepFindings, PiecesTooLargeForTheBoardAreWarned) {
+  struct Case {
+    const char* id;
+    const char* settings;  // "KEY=value …" as the sweep prints a set
+    std::size_t stock;     // index into kStocks
+  };
+  const std::vector<Case> cases{
+      {"cabinet", "W=1200", 0},
+      {"cabinet", "W=706.6 D=747.3 H=2088.3 OPENINGS=8 FILL=shelves SLIDE=side SLIDE_LENGTH=585.9 SLIDE_SETBACK=24.7 "
+                  "TOP=closed BACK_INSET=79.8 TABW=62.7", 0},
+      {"cabinet", "W=912.2 D=722.2 H=925.4 OPENINGS=1 FILL=shelves SLIDE=roller SLIDE_LENGTH=380.8 "
+                  "SLIDE_SETBACK=34.6 TOP=open BACK_INSET=96.7 TABW=53.7", 3},
+      {"drawer", "W=1200", 1},
+      {"drawer", "W=1194.8 D=262.8 H=400.5 RUNNERS=roller", 3},
+      {"drawer", "W=615.1 D=591.8 H=451.2 RUNNERS=side", 0},
+      {"drawer", "W=1037 D=590.7 H=305.2 RUNNERS=wood", 0},
+      {"skadis_panel", "WIDTH=1200", 2},
+      {"skadis_panel", "HEIGHT=1200", 0},
+      {"skadis_panel", "WIDTH=742.2 HEIGHT=972.5 CORNER_R=19.5 BORDER_LEFT=56.9 BORDER_RIGHT=84.3 BORDER_BOTTOM=74.9 "
+                       "BORDER_TOP=40.8 ALIGN=no JOINS=ends JOINT_GAP=0.1 MOUNT_HOLES=strapping MOUNT_HOLE_D=4 "
+                       "MOUNT_PITCH=531.8 STRAP_LINE_SPACING=174.6 STRAP_HOLE_SPACING=321.2 STUD_SPACER=seam "
+                       "STUD_ROWS=2 STUD_SPACING=1005.8", 0},
+      {"skadis_panel", "WIDTH=1187.2 HEIGHT=124.2 CORNER_R=18.6 BORDER_LEFT=17.6 BORDER_RIGHT=20 BORDER_BOTTOM=5.8 "
+                       "BORDER_TOP=54.3 ALIGN=no JOINS=ends JOINT_GAP=0.2 MOUNT_HOLES=spacers MOUNT_HOLE_D=5.6 "
+                       "MOUNT_PITCH=478.5 STRAP_LINE_SPACING=856.5 STRAP_HOLE_SPACING=358.9 STUD_SPACER=seam "
+                       "STUD_ROWS=17 STUD_SPACING=901.7", 0},
+      {"qr_plate", "SHAPE=round W=587 H=36.5 EC_LEVEL=Q ENCODING=compact BOTTOM_LINE=payload TEXT_H=13.2", 0},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Product> product = catalog_product(c.id);
+    ASSERT_NE(product, nullptr) << c.id;
+    Settings settings = with_settings_text(default_settings(static_cast<const DefinedProduct&>(*product)), c.settings);
+    for (const auto& [key, value] : kStocks[c.stock].values) settings.set(key, value);
+    const std::string where = std::string(c.id) + " (" + c.settings + ") on " + kStocks[c.stock].name;
+    EXPECT_TRUE(judge_build(*product, settings, where, false)) << where << " no longer builds";
+    // Each set has its oversized piece, so that the case still shows the fault.
+    auto pieces = product->cut_pieces(settings);
+    ASSERT_TRUE(pieces.has_value()) << where;
+    EXPECT_FALSE(std::all_of(pieces->begin(), pieces->end(),
+                             [](const CutListEntry& entry) { return fits_board(entry.geometry); }))
+        << where;
   }
 }
 

@@ -401,5 +401,67 @@ TEST(WallHandleAndCrown, ALabelIsThePlanTextOfTheWallsAxis) {
   EXPECT_EQ(wall_size_label(*scope, "lid"), "L");  // not a wall: the length's text
 }
 
+// The board's warning names the pieces the nest cannot place on an empty
+// board: it keeps each outline the cut width inside the clamping border (at
+// least half the spacing from the edge), and turns only a piece that may turn.
+TEST(BoardFitWarnings, NameEveryPieceTheNestCannotPlace) {
+  DefinedProduct product = product_of("id = \"w\"\ncategory = \"misc\"\n");
+  struct Case {
+    const char* what;
+    Settings::Map stock;
+    double width, length;  // the piece as built, along x and y
+    bool may_turn;
+    bool warned;
+  };
+  const Settings::Map board{{"SHEET_W", 1200.0}, {"SHEET_L", 600.0}};
+  auto with = [&](Settings::Map extra) {
+    Settings::Map all = board;
+    for (auto& [key, value] : extra) all.insert_or_assign(key, value);
+    return all;
+  };
+  // The router's 3.175 mm cut and the 5 mm border leave 1183.65 × 583.65.
+  const Case cases[] = {
+      {"within the room", board, 1183.6, 583.6, true, false},
+      {"past the cut, inside the border", board, 1183.7, 400, true, true},
+      {"too wide either way round", board, 583.7, 583.7, true, true},
+      {"upright, may turn", board, 400, 700, true, false},
+      {"upright, kept as built", board, 400, 700, false, true},
+      {"lying, kept as built", board, 700, 400, false, false},
+      {"kept as built on a board set lengthwise", {{"SHEET_W", 600.0}, {"SHEET_L", 1200.0}}, 700, 400, false, true},
+      // The laser's 0.2 mm kerf leaves 1189.6.
+      {"laser within", with({{"MACHINING", std::string("laser")}}), 1189.5, 100, true, false},
+      {"laser past", with({{"MACHINING", std::string("laser")}}), 1189.7, 100, true, true},
+      // No border: half the 9.35 mm spacing is the larger, 1190.65 left.
+      {"no border within", with({{"CLAMP_BORDER", 0.0}}), 1190.6, 100, true, false},
+      {"no border past", with({{"CLAMP_BORDER", 0.0}}), 1190.7, 100, true, true},
+      // A 20 mm keep: 26.35 mm between parts, 13.175 mm from the edge.
+      {"wide spacing", with({{"KEEP_STOCK", 20.0}}), 1180, 100, true, true},
+  };
+  for (const Case& c : cases) {
+    PartGeometry piece("side_panel", geometry::Polygon::rect(0, 0, c.width, c.length).value(), 6.0);
+    piece.orientation = c.may_turn ? 2 : 0;
+    const std::vector<CutListEntry> built{{std::move(piece), 1}};
+    auto warnings = product_warnings(product, Settings(c.stock), &built);
+    ASSERT_TRUE(warnings.has_value()) << c.what << ": " << warnings.error().message;
+    ASSERT_EQ(warnings->size(), c.warned ? 1u : 0u) << c.what;
+    if (c.warned) {
+      EXPECT_NE(warnings->front().find("\"side panel\""), std::string::npos) << warnings->front();
+    }
+  }
+}
+
+TEST(BoardFitWarnings, SayTheRoomTheBoardLeaves) {
+  DefinedProduct product = product_of("id = \"w\"\ncategory = \"misc\"\n");
+  const std::vector<CutListEntry> built{
+      {PartGeometry("top_bottom", geometry::Polygon::rect(0, 0, 300, 1184.3).value(), 6.0), 2},
+      {PartGeometry("back", geometry::Polygon::rect(0, 0, 500, 500).value(), 6.0), 1}};
+  auto warnings = product_warnings(product, Settings({{"SHEET_W", 1200.0}, {"SHEET_L", 600.0}}), &built);
+  ASSERT_TRUE(warnings.has_value()) << warnings.error().message;
+  EXPECT_EQ(*warnings, std::vector<std::string>{
+                           "The part \"top bottom\" (300 × 1184.3 mm) is larger than the 1183.7 × 583.7 mm a "
+                           "1200 × 600 mm board leaves inside its 5 mm clamping border and 3.2 mm cut: it will not "
+                           "nest on this stock."});
+}
+
 }  // namespace
 }  // namespace kolvo::product

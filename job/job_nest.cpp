@@ -23,9 +23,6 @@ namespace {
 
 constexpr std::string_view kStage = "nest";
 
-// A piece's turn setting while nobody has set it.
-constexpr std::uint8_t kOrientationUnset = 2;
-
 bool same_polygon(const geometry::Polygon& a, const geometry::Polygon& b) {
   return &a == &b || product::bit_equal(a, b);
 }
@@ -130,7 +127,7 @@ Result<std::vector<NestPart>, NestError> to_nest_parts(std::span<const product::
     // its outline and holes (copies of one part share them too).
     p.outline = std::shared_ptr<const geometry::Polygon>(geometry, &geometry->outline);
     p.holes = std::shared_ptr<const std::vector<geometry::Polygon>>(geometry, &geometry->holes);
-    p.may_quarter_turn = geometry->orientation == kOrientationUnset;
+    p.may_quarter_turn = geometry->may_quarter_turn();
     out.push_back(std::move(p));
   }
   return out;

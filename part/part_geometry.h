@@ -86,6 +86,7 @@ class PartGeometry {
   bool cut = true;
   // 2: the nester may turn the piece a quarter turn; 0 and 1 keep it as built.
   std::uint8_t orientation = 2;
+  bool may_quarter_turn() const { return orientation == 2; }
 
   using PolygonMap = std::function<Result<geometry::Polygon>(const geometry::Polygon&)>;
   using PathMap = std::function<geometry::Path(const geometry::Path&)>;

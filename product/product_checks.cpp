@@ -420,7 +420,7 @@ std::vector<std::string> board_fit_warnings(const std::vector<CutListEntry>& pie
     const geometry::Rect& box = entry.geometry.outline.bounds();
     const double a = box.max_x - box.min_x;
     const double b = box.max_y - box.min_y;
-    const bool may_turn = entry.geometry.orientation == 2;
+    const bool may_turn = entry.geometry.may_quarter_turn();
     const bool as_built = a <= room_w + kSlack && b <= room_l + kSlack;
     const bool turned = may_turn && b <= room_w + kSlack && a <= room_l + kSlack;
     if (as_built || turned) continue;

@@ -17,6 +17,7 @@
 #include "base/unicode.h"
 #include "design/repair/design_repair.h"
 #include "design/store/open_design.h"
+#include "document/settings/machining_settings.h"
 #include "document/settings/stock_settings.h"
 #include "mark/decal_art.h"
 #include "server/designs/answers/param_json.h"
@@ -123,10 +124,17 @@ EditResult<> apply_design_file(const std::shared_ptr<DesignSession>& session, de
     KOLVO_TRY_STATUS(rebuild_session_with_settings(session, first_stock));
 
     KOLVO_TRY(StockSet stocks, build_stock_set(record.stocks));
-    // A further stock is filled as the merge just filled the default one: a
-    // setting the file lacks takes the stock form's default, so the answer,
-    // the form and the cut show one board.
-    for (design::Stock& other : stocks.others) other.params = design::with_stock_defaults(other.params);
+    // A further stock is filled so that its answer and its form show what it
+    // is cut on: a board size it was saved without is the board its nest has
+    // always used (the machining fallback, which differs from the form's
+    // default), so its file's job does not change; any other setting it
+    // lacks takes the stock form's default, which is what its readers take.
+    for (design::Stock& other : stocks.others) {
+      mark::Settings kept = other.params;
+      if (!kept.values().contains("SHEET_W")) kept.set("SHEET_W", design::sheet_width_setting(other.params));
+      if (!kept.values().contains("SHEET_L")) kept.set("SHEET_L", design::sheet_length_setting(other.params));
+      other.params = design::with_stock_defaults(kept);
+    }
     {
       // The default stock's parameters are the merge just made.
       std::lock_guard lock(session->mutex);

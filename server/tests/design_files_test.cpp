@@ -557,7 +557,9 @@ TEST_F(DesignFiles, LoadAnswersTheCompactFormWhenAsked) {
 // answer lacks or holds as no number, as the window's forms do), and the
 // board its nest is cut on (and the layout view's board); a save then writes
 // that board. The file is saved through the server, then one stock's SHEET_W
-// and SHEET_L are taken out or made texts with sqlite3.
+// and SHEET_L are taken out or made texts with sqlite3. The default stock
+// then takes the form's 1200 × 600, a further stock the 800 × 1200 it has
+// always been cut on.
 TEST_F(DesignFiles, AStockLoadedWithoutItsBoardSizeIsAnsweredShownAndCutAlike) {
   ASSERT_EQ(call("POST", "/designs/" + id_ + "/stocks", R"({"name":"Thin","params":{"T":3}})").status, 201);
   ASSERT_EQ(call("PATCH", "/designs/" + id_ + "/stock", R"({"patch":{"SHEET_W":900,"SHEET_L":450}})").status, 200);
@@ -587,9 +589,9 @@ TEST_F(DesignFiles, AStockLoadedWithoutItsBoardSizeIsAnsweredShownAndCutAlike) {
       {"stock-1", default_set.c_str(), "", 900, 450},
       {"stock-2", thin_set.c_str(), "", 700, 400},
       {"stock-1", default_set.c_str(), removed.c_str(), 1200, 600},
-      {"stock-2", thin_set.c_str(), removed.c_str(), 1200, 600},
+      {"stock-2", thin_set.c_str(), removed.c_str(), 800, 1200},
       {"stock-1", default_set.c_str(), texts.c_str(), 1200, 600},
-      {"stock-2", thin_set.c_str(), texts.c_str(), 1200, 600},
+      {"stock-2", thin_set.c_str(), texts.c_str(), 800, 1200},
   };
   int n = 0;
   for (const Case& c : cases) {

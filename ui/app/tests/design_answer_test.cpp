@@ -323,8 +323,8 @@ TEST(LoadedStocks, AFurtherStockSavedWithoutItsBoardShowsTheBoardItIsCutOn) {
       client.request("GET", "/designs/" + loaded->id + "/layout?stock=stock-2");
   ASSERT_TRUE(layout) << layout.error().text();
   const nlohmann::json board = nlohmann::json::parse(layout->body)["boards"].at(0);
-  EXPECT_EQ(board["width"], 1200.0);
-  EXPECT_EQ(board["length"], 600.0);
+  EXPECT_EQ(board["width"], 800.0);
+  EXPECT_EQ(board["length"], 1200.0);
   // The sheet pane's reader of the stock's board.
   const StockSheetSummary sheet = stock_sheet_summary(loaded->stocks[1].params);
   EXPECT_EQ(sheet.SHEET_W, board["width"].get<double>());
@@ -342,8 +342,8 @@ TEST(LoadedStocks, AFurtherStockSavedWithoutItsBoardShowsTheBoardItIsCutOn) {
     refresh_stocks_pane(*t.model, *loaded);
     const std::vector<std::string> forms = t.log->starting_with("set_stock_form");
     ASSERT_EQ(forms.size(), 1u);
-    EXPECT_NE(forms.back().find(R"("SHEET_W":1200)"), std::string::npos) << forms.back();
-    EXPECT_NE(forms.back().find(R"("SHEET_L":600)"), std::string::npos) << forms.back();
+    EXPECT_NE(forms.back().find(R"("SHEET_W":800)"), std::string::npos) << forms.back();
+    EXPECT_NE(forms.back().find(R"("SHEET_L":1200)"), std::string::npos) << forms.back();
     EXPECT_NE(forms.back().find(R"("T":3)"), std::string::npos) << forms.back();
   }
   expect_threads_end();

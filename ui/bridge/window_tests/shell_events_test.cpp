@@ -157,14 +157,13 @@ TEST(ShellEvents, KeptAsideRemovalsOneAtATime) {
   EXPECT_TRUE(s.t->window->titles.back().ends_with(" \u2022")) << "marked before the answer";
   s.events.shell->kept_aside_remove(0);  // refused: the first is unanswered
   ASSERT_TRUE(s.t->ui.run_until([&] { return testing::writes_settled(*s.t); }));
-  s.t->ui.run_for(100ms);
   std::optional<client::DesignView> shown = current_design_view(*s.t->model);
   ASSERT_TRUE(shown);
   ASSERT_EQ(shown->kept_aside.size(), 2u) << "one removal only";
-  // Answered: the next removal goes.
+  // Answered, and shown: the next removal goes at once, with no other turn
+  // of the Qt thread in between.
   s.events.shell->kept_aside_remove(0);
   ASSERT_TRUE(s.t->ui.run_until([&] { return testing::writes_settled(*s.t); }));
-  s.t->ui.run_for(100ms);
   shown = current_design_view(*s.t->model);
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->kept_aside.size(), 1u);

@@ -92,13 +92,16 @@ TEST(ShellEvents, PackTogglesSendTheSetLastSent) {
   s.events.settings->pack_ticked(first, false);
   s.events.settings->pack_ticked(second, true);
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.t->status.lines().size() == 3; }));
-  s.t->ui.run_for(100ms);
   on = s.enabled();
   EXPECT_TRUE(std::ranges::find(on, first) == on.end()) << "the first toggle holds";
   EXPECT_TRUE(std::ranges::find(on, second) != on.end()) << "the second toggle holds";
-  std::lock_guard guard(s.t->model->state_lock);
-  EXPECT_EQ(s.t->model->state.pack_sends_in_flight, 0u);
-  EXPECT_TRUE(s.t->model->state.packs_sent.empty());
+  // The sends are counted off from the quick lane's turn after each, which
+  // may come a while after the last answer: waited for, not assumed.
+  const auto sends_settled = [&] {
+    std::lock_guard guard(s.t->model->state_lock);
+    return s.t->model->state.pack_sends_in_flight == 0 && s.t->model->state.packs_sent.empty();
+  };
+  EXPECT_TRUE(s.t->ui.run_until(sends_settled)) << "sends still counted in flight";
 }
 
 TEST(ShellEvents, ATabPastTheLastEditsTheMakerProfile) {

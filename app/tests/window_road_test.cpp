@@ -166,6 +166,10 @@ class WindowRoad : public ::testing::Test {
       road();
       if (!quit_asked_) {
         ADD_FAILURE() << "the road stopped early; the window is ended";
+        // A design left unsaved asks before the window goes: answered, so
+        // that the failed road ends instead of waiting on the question.
+        gui_test::run_in_modal_when([](const gui_test::ModalFacts& f) { return f.kind == "QMessageBox"; },
+                                    [] { gui_test::click_modal_button("Discard"); });
         ui::shell::quit_application();
       }
     });

@@ -230,7 +230,9 @@ Status run_gui(const LaunchOptions& options, const std::optional<std::string>& p
     ui::count_start(model->preferences_path);
     // A server whose setup was never saved opens the setup wizard.
     ui::post_first_run_check(*model);
-    // A design kept when the last run was ended from outside is offered.
+    // A design kept when the last run was ended from outside is offered;
+    // until its question is asked, an end from outside leaves it.
+    ui::hold_kept_design_for_offer(*model);
     ui::post_ui_task([weak] {
       if (const std::shared_ptr<ui::AppModel> live = weak.lock()) ui::offer_kept_design(*live);
     });

@@ -7,11 +7,14 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/tests/subprocess.h"
 #include "client/calls_design.h"
@@ -313,13 +316,26 @@ TEST_F(GuiProgram, ALaterLaunchHandsItsFileToTheRunningWindow) {
   ASSERT_TRUE(log_shows("Kolvo ready")) << log_text() << first.err();
   const std::optional<std::string> port = hosted_port(log_text());
   ASSERT_TRUE(port) << log_text();
-  // Shown, and done painting: two looks a moment apart see the same.
+  // Shown with the wizard over it, and done painting: two looks a moment
+  // apart, both taken once the wizard was mapped, see the same. The wizard
+  // opens when the server has answered the start's questions about the
+  // setup, which on a busy machine comes well after the window's own paint
+  // has settled.
+  const auto wizard_mapped = [&] {
+    const std::optional<std::vector<std::string>> titles = screen.mapped_window_titles();
+    return titles && std::ranges::any_of(*titles, [](const std::string& title) { return title.starts_with("Setup"); });
+  };
   std::optional<gui_test::ScreenPicture> shown;
+  bool mapped_before = false;
   ASSERT_TRUE(eventually([&] {
+    const bool mapped = wizard_mapped();
     std::optional<gui_test::ScreenPicture> before = std::move(shown);
     shown = screen.picture();
-    return shown && before && shown->pixels == before->pixels && gui_test::shows_something(*shown);
-  })) << "the window never showed";
+    const bool settled =
+        mapped_before && shown && before && shown->pixels == before->pixels && gui_test::shows_something(*shown);
+    mapped_before = mapped;
+    return settled;
+  })) << "the window never showed with the setup wizard over it";
   gui_test::save_screen_picture(*shown, "program_first_start");
   EXPECT_EQ(boards_on_screen(*shown), 0) << "the new design has nothing nested yet";
   // The wizard sits over the middle of the window (1040 × 700 at the top left).

@@ -36,6 +36,7 @@
 #include "client/calls_sheet.h"
 #include "client/calls_stock.h"
 #include "server/state/server_state.h"
+#include "service/deferred_join.h"
 #include "tests/support/gui/dialog_probe.h"
 #include "tests/support/gui/window_probe.h"
 #include "tests/support/run_command.h"
@@ -165,6 +166,10 @@ class WindowRoad : public ::testing::Test {
       road();
       if (!quit_asked_) {
         ADD_FAILURE() << "the road stopped early; the window is ended";
+        // A design left unsaved asks before the window goes: answered, so
+        // that the failed road ends instead of waiting on the question.
+        gui_test::run_in_modal_when([](const gui_test::ModalFacts& f) { return f.kind == "QMessageBox"; },
+                                    [] { gui_test::click_modal_button("Discard"); });
         ui::shell::quit_application();
       }
     });
@@ -827,6 +832,11 @@ TEST_F(WindowRoad, FromTheFirstStartToTheQuit) {
     quit();
   });
   EXPECT_TRUE(ran) << ran.error().message;
+  // The event streams' dispatch threads are parked for the program's exit
+  // join, and end once their stream's stop marker reaches them, which a busy
+  // machine may not have scheduled yet: joined here as the program's end
+  // joins them, none may be left running.
+  EXPECT_EQ(service::join_deferred_threads(), std::vector<std::string>{}) << "still running at the exit's join";
   // Every thread the run started has been joined, but for those that Qt's
   // D-Bus link and Mesa keep for the process's life.
   for (const auto& [id, name] : live_threads()) {

@@ -176,21 +176,24 @@ std::string kept_aside_path(std::string_view design_id, std::uint32_t index) {
 }
 
 service::Task remove_kept_aside_task(client::Client client, std::string design_id, std::uint32_t index,
-                                     DesignAnswerCapture capture, FailureWording wording) {
+                                     DesignAnswerCapture capture, FailureWording wording,
+                                     std::function<void()> settled) {
   return [client = std::move(client), design_id = std::move(design_id), index, capture = std::move(capture),
-          wording = std::move(wording)]() mutable {
+          wording = std::move(wording), settled = std::move(settled)]() mutable {
     client::ClientResult<client::DesignView> answer = client::delete_for_design(client, kept_aside_path(design_id, index));
     std::shared_ptr<const service::Executor> ui = capture.access ? capture.access->ui_executor() : nullptr;
     if (!ui || !*ui) return;
-    (*ui)([answer = std::move(answer), capture = std::move(capture), wording = std::move(wording)]() mutable {
+    (*ui)([answer = std::move(answer), capture = std::move(capture), wording = std::move(wording),
+           settled = std::move(settled)]() mutable {
       std::shared_ptr<const ClientAccess> access = capture.access;
       settle_design_answer(std::move(answer), capture, wording,
                            [access](const std::string& text) { access->show_status(text); });
+      if (settled) settled();
     });
   };
 }
 
-void remove_kept_aside(AppModel& model, std::uint32_t index) {
+void remove_kept_aside(AppModel& model, std::uint32_t index, std::function<void()> settled) {
   const std::optional<std::string> design_id = model.context->current_design_id();
   if (!design_id) return;
   model.gate->begin_edit(*design_id);
@@ -198,7 +201,8 @@ void remove_kept_aside(AppModel& model, std::uint32_t index) {
     return send ? send(error) : "Error: " + error.message;
   };
   model.context->lane(LaneKind::Writes)(
-      remove_kept_aside_task(model.client, *design_id, index, design_answer_capture(model, design_id), std::move(wording)));
+      remove_kept_aside_task(model.client, *design_id, index, design_answer_capture(model, design_id), std::move(wording),
+                             std::move(settled)));
 }
 
 }  // namespace kolvo::ui

@@ -77,12 +77,16 @@ void settle_design_answer(client::ClientResult<client::DesignView> answer, const
 std::string kept_aside_path(std::string_view design_id, std::uint32_t index);
 
 // The removal's lane task: DELETE the entry and settle its answer on the Qt
-// thread, refusals worded by `wording` into the status line.
+// thread, refusals worded by `wording` into the status line; `settled`, when
+// given, runs right after, in the same turn of the Qt thread.
 service::Task remove_kept_aside_task(client::Client client, std::string design_id, std::uint32_t index,
-                                     DesignAnswerCapture capture, FailureWording wording);
+                                     DesignAnswerCapture capture, FailureWording wording,
+                                     std::function<void()> settled = {});
 
 // The banner's Remove: registers the write for the current design and posts
-// the removal to the writes lane. Does nothing without a current design.
-void remove_kept_aside(AppModel& model, std::uint32_t index);
+// the removal to the writes lane; `settled` runs on the Qt thread in the turn
+// that settles its answer, so nothing can see the answer applied before it
+// ran. Does nothing without a current design.
+void remove_kept_aside(AppModel& model, std::uint32_t index, std::function<void()> settled = {});
 
 }  // namespace kolvo::ui

@@ -177,8 +177,9 @@ void ShellEventRouter::kept_aside_remove(std::int32_t row) {
       model.state.kept_aside_removing = true;
     }
     mark_design_changed(model);
-    remove_kept_aside(model, static_cast<std::uint32_t>(index));
-    after_lane(model, LaneKind::Writes, [weak = model.self_ref] {
+    // Taken off in the turn that applies the answer: once the list shows
+    // the removal, the next one goes.
+    remove_kept_aside(model, static_cast<std::uint32_t>(index), [weak = model.self_ref] {
       if (const std::shared_ptr<AppModel> live = weak.lock()) {
         std::lock_guard guard(live->state_lock);
         live->state.kept_aside_removing = false;

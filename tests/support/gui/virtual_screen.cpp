@@ -7,14 +7,17 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QImage>
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <thread>
 #include <unordered_set>
 
@@ -191,6 +194,37 @@ std::optional<ScreenPicture> VirtualScreen::picture(std::string* why) const {
   }
   if (why != nullptr) *why = reason;
   return picture;
+}
+
+std::optional<std::vector<std::string>> VirtualScreen::mapped_window_titles() const {
+  if (display_.empty()) return std::nullopt;
+  const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection(
+      xcb_connect(display_.c_str(), nullptr), &xcb_disconnect);
+  if (!connection || xcb_connection_has_error(connection.get()) != 0) return std::nullopt;
+  xcb_connection_t* const c = connection.get();
+  const xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(c));
+  if (screen.rem == 0) return std::nullopt;
+  const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+      xcb_query_tree_reply(c, xcb_query_tree(c, screen.data->root), nullptr), &std::free);
+  if (!tree) return std::nullopt;
+  // No window manager runs on this screen: a program's top-level windows
+  // are the root's own children, in stacking order from the bottom.
+  std::vector<std::string> titles;
+  const xcb_window_t* children = xcb_query_tree_children(tree.get());
+  const int count = xcb_query_tree_children_length(tree.get());
+  for (int i = 0; i < count; ++i) {
+    const std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr), &std::free);
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> name(
+        xcb_get_property_reply(
+            c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr),
+        &std::free);
+    if (!name) continue;
+    const char* text = static_cast<const char*>(xcb_get_property_value(name.get()));
+    titles.emplace_back(text, static_cast<std::size_t>(xcb_get_property_value_length(name.get())));
+  }
+  return titles;
 }
 
 ScreenPicture region(const ScreenPicture& picture, int x, int y, int width, int height) {

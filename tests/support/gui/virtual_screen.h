@@ -46,6 +46,10 @@ class VirtualScreen {
   // The screen as it is now; none (with the reason in `why`) when the file
   // cannot be read or is in a form other than 32-bit true colour.
   std::optional<ScreenPicture> picture(std::string* why = nullptr) const;
+  // The titles (WM_NAME) of the top-level windows mapped on this screen,
+  // bottom to top as they are stacked; none when the screen cannot be
+  // reached. Mapped is not yet painted: a test reads the pixels for that.
+  std::optional<std::vector<std::string>> mapped_window_titles() const;
 
  private:
   test_support::TempFolder folder_;

@@ -172,9 +172,20 @@ void keep_unsaved_design(AppModel& model) {
   turn->finished.wait_for(guard, kKeepLaneWait, [&] { return turn->done; });
 }
 
+void hold_kept_design_for_offer(AppModel& model) {
+  const bool kept = kept_design_file(model.user_folder).has_value();
+  std::lock_guard guard(model.state_lock);
+  model.state.kept_design_offer_open = kept;
+}
+
 void offer_kept_design(AppModel& model) {
   const std::optional<fs::path> kept = kept_design_file(model.user_folder);
-  if (!kept) return;
+  if (!kept) {
+    // Gone meanwhile: nothing is held for a question any more.
+    std::lock_guard guard(model.state_lock);
+    model.state.kept_design_offer_open = false;
+    return;
+  }
   const std::string name = path_display_name(*kept);
   {
     std::lock_guard guard(model.state_lock);

@@ -5,7 +5,8 @@
 // moves it to the "recovered" folder beside it and opens it from there,
 // Discard removes it, a box closed without an answer keeps it for the next
 // start. A clean quit writes none (its question settles the changes), and an
-// end from outside with nothing unsaved removes an old one.
+// end from outside with nothing unsaved removes an old one, except an
+// earlier run's whose question has not been asked yet.
 //
 // Threads: `keep_unsaved_design` and the offer on the Qt thread; the keep's
 // reads run behind the queued edits on the writes lane, or on the Qt thread
@@ -54,6 +55,10 @@ void keep_design_from_server(const client::Client& client, const std::string& de
 // design is unanswered that one stays as it is.
 void keep_unsaved_design(AppModel& model);
 
+// At start, before the offer is posted: a design kept by an earlier run
+// counts as unanswered from now, so that an end from outside before its
+// question is asked leaves it for the next start rather than removing it.
+void hold_kept_design_for_offer(AppModel& model);
 // Qt thread, at start: with a kept design, asks whether to open it.
 void offer_kept_design(AppModel& model);
 

@@ -239,12 +239,16 @@ TEST_F(EditBurstWindowTest, ATerminationSignalDuringABurstEndsTheEventLoopAtOnce
     });
   }
   ASSERT_EQ(std::raise(SIGTERM), 0);
+  // How soon the loop ends is the signal benchmark's to measure: the bound
+  // here is only a hang guard. That the quit went ahead of the backlog is
+  // told by how much of the backlog ran first, which no load changes: a
+  // quit behind it would find all 300 tasks done.
   const Clock::time_point signalled = Clock::now();
-  const bool in_time = gui_test::event_loop_quit_within(2s);
+  const bool quit = gui_test::event_loop_quit_within(60s);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - signalled);
   *quit_seen = true;
   burst.stop();
-  EXPECT_TRUE(in_time) << "the loop ran " << took.count() << " ms after the signal";
+  EXPECT_TRUE(quit) << "the loop ran " << took.count() << " ms after the signal";
   EXPECT_LT(backlog_ran->load(), 150) << "the quit waited behind the backlog";
   EXPECT_FALSE(gui_test::window_facts("main_window")) << "the quit closed the window";
   // What is left of the backlog runs without its sleeps.

@@ -92,13 +92,16 @@ TEST(ShellEvents, PackTogglesSendTheSetLastSent) {
   s.events.settings->pack_ticked(first, false);
   s.events.settings->pack_ticked(second, true);
   ASSERT_TRUE(s.t->ui.run_until([&] { return s.t->status.lines().size() == 3; }));
-  s.t->ui.run_for(100ms);
   on = s.enabled();
   EXPECT_TRUE(std::ranges::find(on, first) == on.end()) << "the first toggle holds";
   EXPECT_TRUE(std::ranges::find(on, second) != on.end()) << "the second toggle holds";
-  std::lock_guard guard(s.t->model->state_lock);
-  EXPECT_EQ(s.t->model->state.pack_sends_in_flight, 0u);
-  EXPECT_TRUE(s.t->model->state.packs_sent.empty());
+  // The sends are counted off from the quick lane's turn after each, which
+  // may come a while after the last answer: waited for, not assumed.
+  const auto sends_settled = [&] {
+    std::lock_guard guard(s.t->model->state_lock);
+    return s.t->model->state.pack_sends_in_flight == 0 && s.t->model->state.packs_sent.empty();
+  };
+  EXPECT_TRUE(s.t->ui.run_until(sends_settled)) << "sends still counted in flight";
 }
 
 TEST(ShellEvents, ATabPastTheLastEditsTheMakerProfile) {
@@ -157,14 +160,13 @@ TEST(ShellEvents, KeptAsideRemovalsOneAtATime) {
   EXPECT_TRUE(s.t->window->titles.back().ends_with(" \u2022")) << "marked before the answer";
   s.events.shell->kept_aside_remove(0);  // refused: the first is unanswered
   ASSERT_TRUE(s.t->ui.run_until([&] { return testing::writes_settled(*s.t); }));
-  s.t->ui.run_for(100ms);
   std::optional<client::DesignView> shown = current_design_view(*s.t->model);
   ASSERT_TRUE(shown);
   ASSERT_EQ(shown->kept_aside.size(), 2u) << "one removal only";
-  // Answered: the next removal goes.
+  // Answered, and shown: the next removal goes at once, with no other turn
+  // of the Qt thread in between.
   s.events.shell->kept_aside_remove(0);
   ASSERT_TRUE(s.t->ui.run_until([&] { return testing::writes_settled(*s.t); }));
-  s.t->ui.run_for(100ms);
   shown = current_design_view(*s.t->model);
   ASSERT_TRUE(shown);
   EXPECT_EQ(shown->kept_aside.size(), 1u);

@@ -15,6 +15,7 @@
 #include "tests/support/run_command.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 #include "ui/app/app_model.h"
 #include "ui/app/shell/current_design.h"
 #include "ui/app/shell/design_files.h"
@@ -130,6 +131,47 @@ TEST(KeptDesign, AnEndFromOutsideKeepsOnlyUnsavedChangesAndTheNextStartOpensThem
   s.t->dialogs->buttons.push_back(1);
   offer_kept_design(s.model());
   EXPECT_EQ(kept_design_file(s.user), std::nullopt);
+}
+
+// The start holds an earlier run's kept design for its question: an end
+// from outside before the question is asked, with nothing unsaved here,
+// leaves it for the next start. With none at the start, or once answered,
+// nothing is held and this run's own unsaved changes are kept.
+TEST(KeptDesign, AnEndFromOutsideBeforeTheStartsQuestionLeavesTheEarlierKeptDesign) {
+  Served s;
+  ASSERT_TRUE(s.t);
+  post_current_design_fetch(s.model(), std::nullopt);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.model().context->current_design_id().has_value(); }, 20s));
+  const auto changed_here = [&] {
+    std::lock_guard guard(s.model().state_lock);
+    s.model().state.dirty = true;
+  };
+  const fs::path this_run = recovery_folder(s.user) / "design.kolvo";
+
+  hold_kept_design_for_offer(s.model());
+  changed_here();
+  keep_unsaved_design(s.model());
+  EXPECT_EQ(kept_design_file(s.user), this_run) << "nothing was held without a kept design";
+
+  remove_kept_design(s.user);
+  const fs::path earlier = recovery_folder(s.user) / "workshop.kolvo";
+  ASSERT_TRUE(write_kept_design(s.user, "workshop.kolvo", "kept by the run before"));
+  {
+    std::lock_guard guard(s.model().state_lock);
+    s.model().state.dirty = false;
+  }
+  hold_kept_design_for_offer(s.model());
+  keep_unsaved_design(s.model());
+  EXPECT_EQ(kept_design_file(s.user), earlier);
+  EXPECT_EQ(test_support::read_whole_file(earlier.string()), "kept by the run before");
+
+  // Answered (Discard): nothing is held any more.
+  s.t->dialogs->buttons.push_back(1);
+  offer_kept_design(s.model());
+  EXPECT_EQ(kept_design_file(s.user), std::nullopt);
+  changed_here();
+  keep_unsaved_design(s.model());
+  EXPECT_EQ(kept_design_file(s.user), this_run);
 }
 
 TEST(KeptDesign, OneKeptDesignAtATime) {

@@ -90,8 +90,8 @@ Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double b
     const double x_offset = grid.x_offset(k), flip_y = grid.flip_y(k);
     const bool has_marks = k < job.board_marks.size() && !job.board_marks[k].empty();
     if (skeleton_web > 0 && has_marks) {
-      const SkeletonSpec spec{"skeleton-" + std::to_string(k + 1), w, l, skeleton_web, x_offset, flip_y};
-      SkeletonGroupKey key{{}, spec.id, w, l, skeleton_web, x_offset, flip_y};
+      const SkeletonSpec skeleton{"skeleton-" + std::to_string(k + 1), w, l, skeleton_web, x_offset, flip_y};
+      SkeletonGroupKey key{{}, skeleton.id, w, l, skeleton_web, x_offset, flip_y};
       for (const nest::Placement& p : board.placements)
         key.pieces.push_back({p.part >= 0 && static_cast<std::size_t>(p.part) < job.parts.size()
                                   ? job.parts[p.part].geometry
@@ -102,7 +102,7 @@ Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double b
         writer.append_written(*written);
       } else {
         const std::size_t start = writer.body().size();
-        KOLVO_TRY_STATUS(write_skeleton_group(writer, job.parts, board.placements, spec));
+        KOLVO_TRY_STATUS(write_skeleton_group(writer, job.parts, board.placements, skeleton));
         kept.store(std::move(group), writer.body().substr(start));
       }
     }

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "app/embed/embedded_server.h"
 #include "bench/route_bench_support.h"
@@ -166,6 +168,7 @@ Stage* stage = nullptr;
 
 void BM_WidthEditToSheetPaint(benchmark::State& state) {
   double width = 110.0;
+  std::vector<double> took_ms;
   for (auto _ : state) {
     width = width == 110.0 ? 130.0 : 110.0;
     const ui::SheetModel before = stage->shown_model();
@@ -188,12 +191,19 @@ void BM_WidthEditToSheetPaint(benchmark::State& state) {
       break;
     }
     state.SetIterationTime(std::chrono::duration<double>(painted - committed).count());
+    took_ms.push_back(std::chrono::duration<double, std::milli>(painted - committed).count());
     // The selection's arrows and the other faces come after; the next edit
     // starts from a quiet window.
     if (!run_until([] { return stage->settled(); }, kEditLimit)) {
       state.SkipWithError("the window did not settle after the edit");
       break;
     }
+  }
+  // The goal is told by the median and the worst edit, not the mean.
+  if (!took_ms.empty()) {
+    std::ranges::sort(took_ms);
+    state.counters["median_ms"] = took_ms[took_ms.size() / 2];
+    state.counters["worst_ms"] = took_ms.back();
   }
 }
 BENCHMARK(BM_WidthEditToSheetPaint)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);

@@ -178,6 +178,7 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
     log::error("kolvo::ui", "internal error: the pane hook " + std::string(name) + " is not set");
   assert(unset.empty() && "every pane hook is set; the log names the one missing");
   model->stream_token = std::move(options.stream_token);
+  model->scheduler = options.scheduler;
   model->self_ref = weak;
   return model;
 }

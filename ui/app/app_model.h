@@ -118,6 +118,10 @@ struct AppModel {
   // The server token the event streams send on their upgrade; none for a
   // server that needs none.
   std::optional<std::string> stream_token;
+  // The 120 ms timer: the editor's edit pause, and the pause before the
+  // further fetch a burst of revisions from elsewhere owes (none: it starts
+  // at once).
+  std::shared_ptr<service::Scheduler> scheduler;
 
   mutable std::mutex state_lock;
   AppModelState state;
@@ -132,7 +136,8 @@ struct AppModelOptions {
   // Replaces the hooks `new_app_model` fills.
   std::optional<PaneHooks> hooks;
   std::optional<std::string> stream_token;
-  // The editor's 120 ms edit timer; none: an edit's check runs at once.
+  // The 120 ms timer of the editor's edit pause and of the design fetches'
+  // pacing; none: an edit's check, and a further fetch, run at once.
   std::shared_ptr<service::Scheduler> scheduler;
 };
 

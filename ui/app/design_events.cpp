@@ -229,24 +229,41 @@ void design_progress_handler(const std::weak_ptr<AppModel>& model, const std::st
   }
 }
 
-bool announce_revision(DesignFetchFold& fold, const std::string& design_id, std::int32_t revision) {
-  if (fold.design_id != design_id) fold = DesignFetchFold{design_id};
-  fold.announced = std::max(fold.announced, revision);
-  if (fold.in_flight) return false;
+namespace {
+
+// Marks the fetch that begins now, or after a pause when the last one began
+// less than a pause ago.
+FetchStart begin_fetch(DesignFetchFold& fold, DesignFetchFold::Clock::time_point now) {
   fold.in_flight = true;
   fold.sent_for = fold.announced;
-  return true;
+  if (fold.last_began && now - *fold.last_began < kDesignFetchPause) {
+    fold.last_began = now + kDesignFetchPause;
+    return FetchStart::after_pause;
+  }
+  fold.last_began = now;
+  return FetchStart::at_once;
 }
 
-bool settle_design_fetch(DesignFetchFold& fold, const std::string& design_id, std::optional<std::int32_t> seen) {
-  if (fold.design_id != design_id || !fold.in_flight) return false;
-  const std::int32_t brought = seen.value_or(fold.sent_for);
-  if (fold.announced > brought) {
-    fold.sent_for = fold.announced;
-    return true;
+}  // namespace
+
+FetchStart announce_revision(DesignFetchFold& fold, const std::string& design_id, std::int32_t revision,
+                             DesignFetchFold::Clock::time_point now) {
+  if (fold.design_id != design_id) {
+    fold = DesignFetchFold();
+    fold.design_id = design_id;
   }
+  fold.announced = std::max(fold.announced, revision);
+  if (fold.in_flight) return FetchStart::none;
+  return begin_fetch(fold, now);
+}
+
+FetchStart settle_design_fetch(DesignFetchFold& fold, const std::string& design_id,
+                               std::optional<std::int32_t> seen, DesignFetchFold::Clock::time_point now) {
+  if (fold.design_id != design_id || !fold.in_flight) return FetchStart::none;
+  const std::int32_t brought = seen.value_or(fold.sent_for);
+  if (fold.announced > brought) return begin_fetch(fold, now);
   fold.in_flight = false;
-  return false;
+  return FetchStart::none;
 }
 
 namespace {
@@ -261,6 +278,21 @@ void start_design_fetch(AppModel& model, const std::string& design_id) {
   });
 }
 
+// A fetch paced by the model's timer waits its pause there (without a
+// timer it begins at once).
+void start_design_fetch(AppModel& model, const std::string& design_id, FetchStart start) {
+  if (start == FetchStart::none) return;
+  if (start == FetchStart::at_once || !model.scheduler) {
+    start_design_fetch(model, design_id);
+    return;
+  }
+  model.scheduler->schedule([ui = model.context->ui_executor(), weak = model.self_ref, id = design_id]() mutable {
+    post_ui(ui, [weak = std::move(weak), id = std::move(id)] {
+      if (std::shared_ptr<AppModel> live = weak.lock()) start_design_fetch(*live, id);
+    });
+  });
+}
+
 }  // namespace
 
 void design_updated_handler(const std::weak_ptr<AppModel>& model, const std::string& design_id,
@@ -270,29 +302,30 @@ void design_updated_handler(const std::weak_ptr<AppModel>& model, const std::str
   if (live->window.shell) live->window.shell->set_progress(std::nullopt);
   const std::optional<std::string> current = live->context->current_design_id();
   bool no_file = false;
-  bool start = false;
+  FetchStart start = FetchStart::none;
   {
     std::lock_guard guard(live->state_lock);
     if (current != design_id || revision <= live->state.applied_revision) return;
     no_file = !live->state.file.has_value();
-    start = announce_revision(live->state.design_fetch, design_id, revision);
+    start = announce_revision(live->state.design_fetch, design_id, revision, DesignFetchFold::Clock::now());
   }
   if (no_file) mark_design_changed(*live);
-  if (start) start_design_fetch(*live, design_id);
+  start_design_fetch(*live, design_id, start);
 }
 
 void apply_fetched_design(const std::weak_ptr<AppModel>& model, const std::string& design_id,
                           client::ClientResult<client::DesignView> answer) {
   std::shared_ptr<AppModel> live = model.lock();
   if (!live) return;
-  bool again = false;
+  FetchStart again = FetchStart::none;
   {
     std::lock_guard guard(live->state_lock);
     again = settle_design_fetch(live->state.design_fetch, design_id,
-                                answer ? std::optional<std::int32_t>(answer->revision) : std::nullopt);
+                                answer ? std::optional<std::int32_t>(answer->revision) : std::nullopt,
+                                DesignFetchFold::Clock::now());
   }
-  // The next fetch runs on its lane while this answer is applied here.
-  if (again) start_design_fetch(*live, design_id);
+  // The next fetch is on its way while this answer is applied here.
+  start_design_fetch(*live, design_id, again);
   if (!answer) {
     if (live->context->current_design_id() == design_id && answer.error().status != 404)
       live->context->show_status("Error: " + answer.error().message);

@@ -10,6 +10,7 @@
 // model handles cross threads.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -150,23 +151,41 @@ void design_progress_handler(const std::weak_ptr<AppModel>& model, const std::st
 // flight for the design, and every revision announced meanwhile folded into
 // one more fetch after it (of the newest the server then holds), so a burst
 // of edits from elsewhere costs a handful of fetches, not one per revision.
-// Kept in the model's state, under its lock.
+// And fetches are paced: one that would begin within a timer pause of the
+// last one's beginning waits a pause first, so while revisions keep coming
+// the design is read about once a pause at most, however fast the server
+// answers and the window applies (a faster window would otherwise read more,
+// for revisions nobody takes in at that pace). After a quiet spell a fetch
+// begins at once. Kept in the model's state, under its lock.
 struct DesignFetchFold {
+  using Clock = std::chrono::steady_clock;
   std::string design_id;  // the design the marks below belong to
   bool in_flight = false;
   std::int32_t announced = 0;  // the newest revision announced
   std::int32_t sent_for = 0;   // the newest announced when the fetch in flight began
+  // When the last fetch began, or is to begin after its pause.
+  std::optional<Clock::time_point> last_began;
 };
 
-// A revision of `design_id` was announced: answers whether a fetch starts
-// now (none is in flight). An announcement of another design than the one
-// the marks follow starts them afresh.
-bool announce_revision(DesignFetchFold& fold, const std::string& design_id, std::int32_t revision);
-// The fetch of `design_id` ended, having brought revision `seen` (none: it
-// failed): answers whether one more starts, for a revision announced that
+// The pause between two fetches' beginnings while revisions keep coming: the
+// model's timer's.
+inline constexpr std::chrono::milliseconds kDesignFetchPause = service::kSchedulerDelay;
+
+// Whether a fetch begins: not (one is in flight, or nothing is owed), at
+// once, or after a pause of the model's timer.
+enum class FetchStart { none, at_once, after_pause };
+
+// A revision of `design_id` was announced at `now`: whether a fetch begins
+// (none is in flight). An announcement of another design than the one the
+// marks follow starts them afresh.
+FetchStart announce_revision(DesignFetchFold& fold, const std::string& design_id, std::int32_t revision,
+                             DesignFetchFold::Clock::time_point now);
+// The fetch of `design_id` ended at `now`, having brought revision `seen`
+// (none: it failed): whether one more begins, for a revision announced that
 // the answer did not bring (after a failure, only one announced since it
 // began). The in-flight mark stays set for it.
-bool settle_design_fetch(DesignFetchFold& fold, const std::string& design_id, std::optional<std::int32_t> seen);
+FetchStart settle_design_fetch(DesignFetchFold& fold, const std::string& design_id,
+                               std::optional<std::int32_t> seen, DesignFetchFold::Clock::time_point now);
 
 // Qt thread: a newer revision of the shown design is fetched on the quick
 // lane, folded into the fetch in flight when one runs (a design without a

@@ -172,36 +172,55 @@ TEST(DesignUpdates, AFetchFailureIsShownOnlyForTheShownDesignAndNeverFor404) {
 }
 
 // The fold's marks across announcements and answers: what starts a fetch,
-// what folds into the one in flight, and when one more follows it.
+// what folds into the one in flight, when one more follows it, and when a
+// fetch that begins within a pause of the last one's beginning waits first.
 TEST(DesignUpdates, AnnouncedRevisionsFoldIntoOneFetchInFlight) {
+  using enum FetchStart;
+  constexpr std::chrono::milliseconds kLong = 10 * kDesignFetchPause;
   struct Step {
     const char* what;
+    std::chrono::milliseconds after;  // since the step before
     bool settle;  // false: announce `revision` of `design`; true: the fetch of `design` ended
     const char* design;
     std::optional<std::int32_t> revision;  // announced, or brought (none: failed)
-    bool starts;
+    FetchStart starts;
   };
   const Step steps[] = {
-      {"the first announcement fetches", false, "d", 5, true},
-      {"later ones fold into it", false, "d", 6, false},
-      {"...however many", false, "d", 9, false},
-      {"an answer older than the newest announced fetches once more", true, "d", 7, true},
-      {"one announced during that fetch folds", false, "d", 10, false},
-      {"an answer as new as every announcement ends it", true, "d", 12, false},
-      {"then the next announcement fetches at once", false, "d", 13, true},
-      {"a failure with nothing announced since does not retry", true, "d", std::nullopt, false},
-      {"after a failure the next announcement fetches", false, "d", 14, true},
-      {"one announced during it", false, "d", 15, false},
-      {"is fetched after the failure", true, "d", std::nullopt, true},
-      {"another design's answer settles nothing", true, "e", 99, false},
-      {"another design's announcement starts its own fetch", false, "e", 3, true},
-      {"the first design's late answer is passed over", true, "d", 20, false},
-      {"and the new design's fetch is still in flight", false, "e", 4, false},
+      {"the first announcement fetches", kLong, false, "d", 5, at_once},
+      {"later ones fold into it", kLong, false, "d", 6, none},
+      {"...however many", kLong, false, "d", 9, none},
+      {"an answer older than the newest announced fetches once more", kLong, true, "d", 7, at_once},
+      {"one announced during that fetch folds", kLong, false, "d", 10, none},
+      {"an answer as new as every announcement ends it", kLong, true, "d", 12, none},
+      {"then the next announcement fetches at once", kLong, false, "d", 13, at_once},
+      {"a failure with nothing announced since does not retry", kLong, true, "d", std::nullopt, none},
+      {"after a failure the next announcement fetches", kLong, false, "d", 14, at_once},
+      {"one announced during it", kLong, false, "d", 15, none},
+      {"is fetched after the failure", kLong, true, "d", std::nullopt, at_once},
+      {"another design's answer settles nothing", kLong, true, "e", 99, none},
+      {"another design's announcement starts its own fetch", kLong, false, "e", 3, at_once},
+      {"the first design's late answer is passed over", kLong, true, "d", 20, none},
+      {"and the new design's fetch is still in flight", kLong, false, "e", 4, none},
+      {"its answer ends the fold", kLong, true, "e", 4, none},
+      // Pacing.
+      {"an announcement after a quiet spell fetches at once", kLong, false, "e", 5, at_once},
+      {"one soon after folds into it", 10ms, false, "e", 6, none},
+      {"a quick answer with one more owed waits a pause", 10ms, true, "e", 5, after_pause},
+      {"what comes meanwhile folds into the waiting fetch", 10ms, false, "e", 7, none},
+      {"its answer ends the fold", 150ms, true, "e", 7, none},
+      {"an announcement within a pause of that fetch's beginning waits", 10ms, false, "e", 8, after_pause},
+      {"which brings it", kLong, true, "e", 8, none},
+      {"after a quiet spell at once again", kLong, false, "e", 9, at_once},
+      {"one more folds", 1ms, false, "e", 10, none},
+      {"a slow answer with more owed fetches again at once", kLong, true, "e", 9, at_once},
+      {"another design's first fetch begins at once however soon", 1ms, false, "f", 1, at_once},
   };
   DesignFetchFold fold;
+  DesignFetchFold::Clock::time_point now{};
   for (const Step& step : steps) {
-    const bool starts = step.settle ? settle_design_fetch(fold, step.design, step.revision)
-                                    : announce_revision(fold, step.design, *step.revision);
+    now += step.after;
+    const FetchStart starts = step.settle ? settle_design_fetch(fold, step.design, step.revision, now)
+                                          : announce_revision(fold, step.design, *step.revision, now);
     EXPECT_EQ(starts, step.starts) << step.what;
   }
 }
@@ -227,9 +246,9 @@ struct ServedModel {
   std::unique_ptr<testing::TestModel> t;
   std::string id;
 
-  ServedModel() {
+  explicit ServedModel(testing::TestModelOptions options = {}) {
     if (!served.server) return;
-    t = std::make_unique<testing::TestModel>(served.client(), folder.path());
+    t = std::make_unique<testing::TestModel>(served.client(), folder.path(), std::move(options));
     id = test_server::new_design_id(served.client());
     client::ClientResult<client::DesignView> added = client::add_item(served.client(), id, "tray");
     EXPECT_TRUE(added) << added.error().text();
@@ -344,6 +363,62 @@ TEST(DesignSubscription, ABurstOfEditsElsewhereIsFetchedFarFewerTimesThanItHasRe
   const std::size_t fetches = s.served.requests->count("GET", "/designs/" + s.id);
   EXPECT_GE(fetches, 1u);
   EXPECT_LE(fetches, 3u) << "the design was read once for each of " << kEdits << " revisions";
+}
+
+// Edits elsewhere that keep coming while the window takes each event at
+// once: with the model's timer the reads that follow them begin a pause
+// apart at least, so however fast the server answers and the window applies,
+// the design is read about once a pause, and the last revision still comes.
+TEST(DesignSubscription, EditsElsewhereThatKeepComingAreReadAtMostOnceAPause) {
+  Result<std::shared_ptr<service::Scheduler>> timer = service::Scheduler::start();
+  ASSERT_TRUE(timer) << timer.error().message;
+  testing::TestModelOptions options;
+  options.scheduler = *timer;
+  ServedModel s(std::move(options));
+  ASSERT_TRUE(s.t);
+  s.start(s.id);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.stored() != nullptr && !s.applied().empty(); }))
+      << ::testing::PrintToString(s.t->status.lines());
+  ASSERT_TRUE(s.t->ui.run_until(s.lanes_drained()));
+  s.served.requests->clear();
+
+  const client::Client other = s.served.client();
+  client::ClientResult<client::DesignView> design = client::get_design(other, s.id);
+  ASSERT_TRUE(design);
+  const client::ItemId tray = design->items.at(0).id;
+  constexpr int kEdits = 60;
+  std::atomic<bool> done{false};
+  std::atomic<std::int32_t> last{0};
+  std::atomic<int> failed{0};
+  const auto began = std::chrono::steady_clock::now();
+  std::jthread edits([&] {
+    for (int at = 0; at < kEdits; ++at) {
+      client::ItemChange change;
+      change.quantity = 2 + at % 3;
+      client::ClientResult<client::DesignView> edited = client::patch_item(other, s.id, tray, change);
+      if (!edited) {
+        ++failed;
+        break;
+      }
+      last = edited->revision;
+    }
+    done = true;
+  });
+  ASSERT_TRUE(s.t->ui.run_until([&] { return done && !s.applied().empty() && s.applied().back() >= last; }, 120s))
+      << ::testing::PrintToString(s.applied());
+  const auto took = std::chrono::steady_clock::now() - began;
+  edits.join();
+  ASSERT_EQ(failed, 0);
+  s.t->ui.run_for(2 * kDesignFetchPause);
+  EXPECT_EQ(s.applied().back(), last);
+  // Every fetch but the first began a pause after the one before it, and the
+  // last began before the last revision was applied.
+  const std::size_t fetches = s.served.requests->count("GET", "/designs/" + s.id);
+  const auto paced = static_cast<std::size_t>(took / kDesignFetchPause) + 1;
+  EXPECT_GE(fetches, 1u);
+  EXPECT_LE(fetches, paced) << "the design was read " << fetches << " times for " << kEdits << " revisions in "
+                            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  (*timer)->shutdown();
 }
 
 TEST(DesignSubscription, AnswersOutOfOrderAreDropped) {

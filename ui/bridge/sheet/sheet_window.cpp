@@ -66,8 +66,12 @@ void record_sheet_size(double width, double height, double pixel_ratio) {
   });
 }
 
+// A hand-over of what is shown already changes nothing on the canvas: no
+// paint is asked for, so a frame of the old sheet does not hold the Qt thread
+// while the new one is on its way.
 void show_sheet_model(SheetModel model) {
   with_sheet_window([&](SheetWindow& sheet) {
+    if (sheet.model == model && sheet.model_serial != 0) return;
     sheet.model = std::move(model);
     ++sheet.model_serial;
     sheet.meshes.reset();
@@ -77,6 +81,7 @@ void show_sheet_model(SheetModel model) {
 
 void show_sheet_pieces(std::vector<PlacedOverlay> pieces) {
   with_sheet_window([&](SheetWindow& sheet) {
+    if (sheet.pieces == pieces) return;
     sheet.pieces = std::move(pieces);
     sheet.meshes.reset();
     request_paint(sheet);
@@ -85,6 +90,7 @@ void show_sheet_pieces(std::vector<PlacedOverlay> pieces) {
 
 void show_sheet_transform(const SheetTransform& transform) {
   with_sheet_window([&](SheetWindow& sheet) {
+    if (sheet.transform == transform) return;
     sheet.transform = transform;
     request_paint(sheet);
   });

@@ -58,7 +58,8 @@ void sheet_exposed(bool exposed);
 void record_sheet_size(double width, double height, double pixel_ratio);
 
 // The window view's sheet rows: a new model or list of pieces drops the
-// meshes; a new transform keeps them. Each asks for a paint.
+// meshes; a new transform keeps them. Each asks for a paint; the one shown
+// already, handed over again, does nothing (the first model is always new).
 void show_sheet_model(SheetModel model);
 void show_sheet_pieces(std::vector<PlacedOverlay> pieces);
 void show_sheet_transform(const SheetTransform& transform);

@@ -201,13 +201,11 @@ TEST_F(EditBurstWindowTest, TheWindowAnswersThroughABurstAndEndsOnItsLastRevisio
   EXPECT_GT(probe.ran(), 10u);
   EXPECT_LT(probe.wait_within(0.9), kNineInTen) << "tasks waited that long on the Qt thread during the burst";
   EXPECT_LT(probe.wait_within(1), kFreeze) << "the Qt thread froze during the burst";
-  // How many revisions fold into one fetch depends on how long each fetch
-  // and its answer's turn on the Qt thread take on a loaded machine (26-38
-  // quiet, up to 50 under six parallel builds; 67-73 under a load of twenty
-  // once the sheet drew in a GL window of its own, which no longer composes
-  // the whole window on the Qt thread); the fold itself is pinned exactly by
-  // the design-events tests, so here it is only that the window does not
-  // read the design per revision.
+  // While the burst lasts the window reads the design at most once a pause
+  // of its timer (about 20 times here, whatever the machine's speed: before
+  // the reads were paced a faster window read more, up to 87 times); the
+  // fold and the pacing are pinned exactly by the design-events tests, so
+  // here it is only that the window does not read the design per revision.
   const std::size_t fetches = served_.requests->count("GET", "/designs/" + id_);
   EXPECT_LT(fetches, std::size_t(kEdits / 2)) << "the design was read " << fetches << " times for " << kEdits
                                               << " revisions";

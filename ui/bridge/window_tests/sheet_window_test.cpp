@@ -184,6 +184,19 @@ TEST_F(SheetWindowTest, TheExampleDrawsZoomsAndPans) {
   EXPECT_EQ(after.mesh_builds, before.mesh_builds) << "a pan uploads nothing";
   EXPECT_TRUE(gui_test::save_window_screenshot("main_window", "bridge_sheet_window_panned"));
 
+  // The same sheet, pieces and view handed over again (every design answer
+  // hands them over) build nothing and ask for no frame: a frame of what is
+  // shown already would only hold the Qt thread while a new sheet comes.
+  before = sheet_state();
+  show_sheet_model(before.model);
+  show_sheet_pieces(before.pieces);
+  show_sheet_transform(before.transform);
+  pump(200);
+  after = sheet_state();
+  EXPECT_EQ(after.mesh_builds, before.mesh_builds) << "the same sheet was built again";
+  EXPECT_EQ(after.frames_drawn, before.frames_drawn) << "the same sheet was drawn again";
+  EXPECT_EQ(after.model_serial, before.model_serial);
+
   // After the pan, an edit's new sheet (its boards moved off to the right,
   // out of view) is drawn at the panned view: no board shows any more, and a
   // pan after them brings the moved boards in at the new place.

@@ -1,8 +1,12 @@
 #include "export/panel_svg/panel_svg.h"
 
+#include <optional>
 #include <set>
+#include <span>
+#include <vector>
 
 #include "base/cancellation.h"
+#include "base/parallel_map.h"
 #include "document/settings/board_mark.h"
 #include "export/boards/board_layers.h"
 #include "export/panel_svg/cam_paths.h"
@@ -84,27 +88,61 @@ Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double b
   const double w = job.sheet.width, l = job.sheet.length;
   const PanelGrid grid = panel_grid(job.boards.size(), w, l, board_gap);
   SvgWriter writer(grid.width, grid.height);
+
+  // Each board's skeleton group: found kept, or written here. A skeleton is
+  // the board less its pieces' outlines, several milliseconds of geometry a
+  // board, and an edit mostly changes a few boards at once: those are
+  // written beside each other before the boards are walked in order.
+  struct Skeleton {
+    std::size_t board = 0;
+    SkeletonSpec spec;
+    std::optional<GroupKey> key;
+    const std::string* kept = nullptr;
+    std::string written;
+  };
+  std::vector<Skeleton> skeletons;
+  for (std::size_t k = 0; k < job.boards.size(); ++k) {
+    const bool has_marks = k < job.board_marks.size() && !job.board_marks[k].empty();
+    if (skeleton_web <= 0 || !has_marks) continue;
+    const double x_offset = grid.x_offset(k), flip_y = grid.flip_y(k);
+    Skeleton skeleton;
+    skeleton.board = k;
+    skeleton.spec = SkeletonSpec{"skeleton-" + std::to_string(k + 1), w, l, skeleton_web, x_offset, flip_y};
+    SkeletonGroupKey key{{}, skeleton.spec.id, w, l, skeleton_web, x_offset, flip_y};
+    for (const nest::Placement& p : job.boards[k].placements)
+      key.pieces.push_back({p.part >= 0 && static_cast<std::size_t>(p.part) < job.parts.size()
+                                ? job.parts[p.part].geometry
+                                : nullptr,
+                            p.x, p.y, p.turns, p.part});
+    skeleton.key.emplace(std::move(key));
+    skeleton.kept = kept.find(*skeleton.key);
+    skeletons.push_back(std::move(skeleton));
+  }
+  std::vector<Skeleton*> to_write;
+  for (Skeleton& skeleton : skeletons)
+    if (skeleton.kept == nullptr) to_write.push_back(&skeleton);
+  KOLVO_TRY(auto writes, nest::nest_result(parallel_map(std::span(to_write), 0, [&](Skeleton* skeleton) {
+              SvgWriter part(grid.width, grid.height);
+              Result<void, NestError> status =
+                  write_skeleton_group(part, job.parts, job.boards[skeleton->board].placements, skeleton->spec);
+              if (status) skeleton->written = part.body();
+              return status;
+            })));
+  for (Result<void, NestError>& status : writes) KOLVO_TRY_STATUS(std::move(status));
+
   std::uint64_t done = 0;
+  auto next_skeleton = skeletons.begin();
   for (std::size_t k = 0; k < job.boards.size(); ++k) {
     const nest::NestBoard& board = job.boards[k];
     const double x_offset = grid.x_offset(k), flip_y = grid.flip_y(k);
-    const bool has_marks = k < job.board_marks.size() && !job.board_marks[k].empty();
-    if (skeleton_web > 0 && has_marks) {
-      const SkeletonSpec skeleton{"skeleton-" + std::to_string(k + 1), w, l, skeleton_web, x_offset, flip_y};
-      SkeletonGroupKey key{{}, skeleton.id, w, l, skeleton_web, x_offset, flip_y};
-      for (const nest::Placement& p : board.placements)
-        key.pieces.push_back({p.part >= 0 && static_cast<std::size_t>(p.part) < job.parts.size()
-                                  ? job.parts[p.part].geometry
-                                  : nullptr,
-                              p.x, p.y, p.turns, p.part});
-      GroupKey group{std::move(key)};
-      if (const std::string* written = kept.find(group)) {
-        writer.append_written(*written);
+    if (next_skeleton != skeletons.end() && next_skeleton->board == k) {
+      if (next_skeleton->kept != nullptr) {
+        writer.append_written(*next_skeleton->kept);
       } else {
-        const std::size_t start = writer.body().size();
-        KOLVO_TRY_STATUS(write_skeleton_group(writer, job.parts, board.placements, skeleton));
-        kept.store(std::move(group), writer.body().substr(start));
+        writer.append_written(next_skeleton->written);
+        kept.store(std::move(*next_skeleton->key), std::move(next_skeleton->written));
       }
+      ++next_skeleton;
     }
     for (std::size_t j = 0; j < board.placements.size(); ++j) {
       const nest::Placement& p = board.placements[j];

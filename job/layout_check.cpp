@@ -5,10 +5,13 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/float_text.h"
+#include "base/parallel_map.h"
 #include "base/given_number.h"
 #include "job/outline_overlap.h"
 #include "nest/search/part_shape.h"
@@ -225,19 +228,36 @@ std::size_t manual_pieces_not_placed(const JobNest& job) {
 Result<void, NestError> place_board_parts(const JobNest& job) {
   const double width = job.sheet.width;
   const double length = job.sheet.length;
+  // Placing a part moves its whole geometry, and a sheet has hundreds: every
+  // part is checked beside the others first, and the walk below then meets
+  // the offenders in the order the rule names them.
+  struct Placed {
+    std::size_t panel = 0;
+    const nest::Placement* placement = nullptr;
+  };
+  std::vector<Placed> placed;
+  for (std::size_t k = 0; k < job.boards.size(); ++k)
+    for (const nest::Placement& p : job.boards[k].placements) placed.push_back({k + 1, &p});
+  using Checked = std::vector<Result<void, NestError>>;
+  KOLVO_TRY(Checked checked,
+            nest::nest_result(parallel_map(std::span(placed), 0, [&](const Placed& at) -> Result<void, NestError> {
+              const nest::Placement& p = *at.placement;
+              if (p.part < 0 || static_cast<std::size_t>(p.part) >= job.parts.size() ||
+                  job.parts[static_cast<std::size_t>(p.part)].geometry == nullptr)
+                return fail(NestError::input("no part " + std::to_string(p.part)));
+              const product::PartGeometry& part = *job.parts[static_cast<std::size_t>(p.part)].geometry;
+              const product::PiecePlacement where{p.x, p.y, p.part, static_cast<std::uint32_t>(p.turns) & 3u};
+              KOLVO_TRY(product::PartGeometry moved, nest::nest_result(part.placed(where)));
+              const Rect& b = moved.outline.bounds();
+              if (outside_board(b, width, length))
+                return fail(
+                    NestError::from_message(outside_message("part '" + part.name + "'", at.panel, width, length, b)));
+              return {};
+            })));
+  std::size_t next = 0;
   for (std::size_t k = 0; k < job.boards.size(); ++k) {
     const std::size_t panel = k + 1;
-    for (const nest::Placement& p : job.boards[k].placements) {
-      if (p.part < 0 || static_cast<std::size_t>(p.part) >= job.parts.size() ||
-          job.parts[static_cast<std::size_t>(p.part)].geometry == nullptr)
-        return fail(NestError::input("no part " + std::to_string(p.part)));
-      const product::PartGeometry& part = *job.parts[static_cast<std::size_t>(p.part)].geometry;
-      const product::PiecePlacement at{p.x, p.y, p.part, static_cast<std::uint32_t>(p.turns) & 3u};
-      KOLVO_TRY(product::PartGeometry moved, nest::nest_result(part.placed(at)));
-      const Rect& b = moved.outline.bounds();
-      if (outside_board(b, width, length))
-        return fail(NestError::from_message(outside_message("part '" + part.name + "'", panel, width, length, b)));
-    }
+    for (std::size_t j = 0; j < job.boards[k].placements.size(); ++j) KOLVO_TRY_STATUS(std::move(checked[next++]));
     if (k >= job.board_marks.size()) continue;
     for (const design::BoardMark& mark : job.board_marks[k]) {
       KOLVO_TRY(Rect b, mark_bounds(mark));

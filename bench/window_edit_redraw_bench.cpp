@@ -147,11 +147,20 @@ struct Stage {
     ui::bridge::with_sheet_window([&](ui::bridge::SheetWindow& sheet) { shown = sheet.model; });
     return shown;
   }
+  std::uint64_t model_serial() {
+    std::uint64_t serial = 0;
+    ui::bridge::with_sheet_window([&](ui::bridge::SheetWindow& sheet) { serial = sheet.model_serial; });
+    return serial;
+  }
   // The serial of the model shown, once it is not `before`; nothing while
-  // it still is.
-  std::optional<std::uint64_t> other_model_serial(const ui::SheetModel& before) {
+  // it still is. The models are compared only when a new one was handed
+  // over since `checked` (a whole sheet's comparison on every wake of the
+  // wait would take the Qt thread's time from the window being measured).
+  std::optional<std::uint64_t> other_model_serial(const ui::SheetModel& before, std::uint64_t& checked) {
     std::optional<std::uint64_t> serial;
     ui::bridge::with_sheet_window([&](ui::bridge::SheetWindow& sheet) {
+      if (sheet.model_serial == checked) return;
+      checked = sheet.model_serial;
       if (sheet.model != before) serial = sheet.model_serial;
     });
     return serial;
@@ -172,6 +181,7 @@ void BM_WidthEditToSheetPaint(benchmark::State& state) {
   for (auto _ : state) {
     width = width == 110.0 ? 130.0 : 110.0;
     const ui::SheetModel before = stage->shown_model();
+    std::uint64_t checked = stage->model_serial();
     const auto committed = Clock::now();
     stage->events->cards->item_param_number("W", width);
     // The first model handed over that is not the one before the edit, and
@@ -181,7 +191,7 @@ void BM_WidthEditToSheetPaint(benchmark::State& state) {
     std::optional<std::uint64_t> wanted;
     const bool drawn = run_until(
         [&] {
-          if (!wanted) wanted = stage->other_model_serial(before);
+          if (!wanted) wanted = stage->other_model_serial(before, checked);
           return wanted && stage->drawn_since(*wanted);
         },
         kEditLimit);

@@ -157,7 +157,14 @@ Result<std::vector<geometry::Polygon>> contours_to_polygons(const std::vector<Co
   for (const Contour& contour : contours) {
     if (contour.size() < 3) continue;
     auto fitted = geometry::fit_polygon(contour, tolerance);
-    if (!fitted) return fail(fitted.error().message);
+    if (!fitted) {
+      // A contour the fit folds into one point lies within the tolerance of
+      // it everywhere (a letter's dot or serif on small lettering): at this
+      // size it engraves nothing, so it goes as the shorter ones do.
+      auto folded = geometry::fit_path(contour, tolerance, true);
+      if (folded && folded->vertices.size() < 2) continue;
+      return fail(fitted.error().message);
+    }
     polygons.push_back(std::move(fitted).value());
   }
   return polygons;

@@ -82,8 +82,9 @@ class ExtentPen {
 };
 
 // Each contour of three or more points fitted with lines and arcs
-// (geometry::fit_polygon); shorter contours are dropped. The first fitting
-// failure is the result, with the fitting's own sentence.
+// (geometry::fit_polygon); shorter contours are dropped, and so are those
+// the fit folds into a single point (all within the tolerance of it). The
+// first other fitting failure is the result, with the fitting's own sentence.
 Result<std::vector<geometry::Polygon>> contours_to_polygons(const std::vector<Contour>& contours, double tolerance);
 
 }  // namespace kolvo::mark

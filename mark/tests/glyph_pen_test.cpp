@@ -185,6 +185,17 @@ TEST(ContoursToPolygons, FitsRingsAndDropsShortContours) {
   auto refused = contours_to_polygons(contours, 0.0);
   ASSERT_FALSE(refused);
   EXPECT_FALSE(refused.error().message.empty());
+
+  // A contour whose points all fall on one (a letter scaled down to a
+  // point) folds into it: dropped, the rest kept.
+  const std::vector<Contour> with_speck{contours[0], {{5, 5}, {5, 5}, {5, 5}, {5, 5}, {5, 5}}};
+  auto kept = contours_to_polygons(with_speck, 0.1);
+  ASSERT_TRUE(kept) << kept.error().message;
+  ASSERT_EQ(kept->size(), 1U);
+  EXPECT_NEAR(std::fabs((*kept)[0].signed_area()), 100.0, 1e-9);
+  // A point that is not a number still refuses.
+  const std::vector<Contour> broken{{{0, 0}, {1, 0}, {std::nan(""), 1}}};
+  EXPECT_FALSE(contours_to_polygons(broken, 0.1));
 }
 
 }  // namespace

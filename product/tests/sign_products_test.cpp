@@ -76,6 +76,25 @@ TEST(SignProducts, EngravedInEveryFinish) {
   }
 }
 
+// A narrow, tall sign scales the message down until some letters fold into
+// points: the sign still builds, with its art engraved.
+TEST(SignProducts, ANarrowSignWhoseSmallestLetterContoursVanishStillBuilds) {
+  std::unique_ptr<Product> product = product_named("basics", "safety_sign");
+  ASSERT_NE(product, nullptr);
+  Settings settings;
+  for (const auto& [key, value] : std::initializer_list<std::pair<const char*, double>>{
+           {"WIDTH", 55.4}, {"HEIGHT", 292.8}, {"CORNER", 19.7}, {"GROOVE", 1.5}})
+    settings.set(key, mark::SettingValue(value));
+  for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"CODE", "w001"}, {"FINISH", "solid"}, {"MESSAGE_FINISH", "same"}, {"HOLES", "none"}})
+    settings.set(key, mark::SettingValue(std::string(value)));
+  auto pieces = product->cut_pieces(settings);
+  ASSERT_TRUE(pieces.has_value()) << pieces.error().message;
+  ASSERT_EQ(pieces->size(), 1u);
+  EXPECT_GT(engraving_of(pieces->front().geometry).sign_fills, 0u);
+  expect_on_plate(pieces->front().geometry, "the narrow sign");
+}
+
 TEST(SignProducts, AwardPlateHangsAboveItsTitle) {
   std::unique_ptr<Product> award = product_named("misc", "award_plate");
   ASSERT_NE(award, nullptr);
@@ -135,3 +154,4 @@ TEST(SignProducts, AwardPlateKeepsItsFaceInsideItsFrame) {
 
 }  // namespace
 }  // namespace kolvo::product
+

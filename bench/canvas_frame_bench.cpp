@@ -418,8 +418,11 @@ void BM_WindowPanFrameOf200Pieces(benchmark::State& state) {
   state.counters["pieces"] = double(sheet.pieces);
   state.counters["segments"] = double(segment_count(window.list.items));
   state.counters["canvas_width"] = double(window.canvas_widget->width());
-  // The picture panned, to compare builds by eye.
+  // The picture, to compare builds by eye.
   if (const char* picture = std::getenv("KOLVO_BENCH_PICTURE"); picture != nullptr && *picture != '\0') {
+    // At the fitted view, whatever the number of frames run.
+    window.list.pan_x = pan_x;
+    window.frame();
     window.canvas_widget->grabFramebuffer().save(QString::fromUtf8(picture));
   }
 }

@@ -134,6 +134,9 @@ struct FillRange {
 struct FillBatch {
   std::vector<FillRange> ranges;
   std::optional<VertexBatch> vertices;
+  // Every vertex of alpha 255: drawn without blending, the same pixels for
+  // less work.
+  bool opaque = false;
 };
 
 struct ImageQuad {
@@ -141,8 +144,15 @@ struct ImageQuad {
   std::optional<VertexBatch> vertices;  // six image vertices
 };
 
+// What the pieces share, as `Canvas::upload_lines` notes it: the one |width|
+// of every piece (0 when they differ), and whether every piece is opaque.
+// Pieces of one width are drawn as wide GL lines where the context allows
+// them (one primitive a piece instead of two triangles, the same rectangle
+// with its square caps); opaque pieces without blending.
 struct LinesItem {
   std::optional<VertexBatch> pieces;
+  float common_width = 0;
+  bool opaque = false;
 };
 struct FillsItem {
   FillBatch batch;
@@ -218,6 +228,8 @@ class Canvas {
   // whole number of records; the count is taken on trust here, and a draw
   // whose count needs more bytes than the batch holds is skipped and logged.
   std::optional<VertexBatch> upload_vertices(std::span<const std::uint8_t> bytes, std::uint64_t count);
+  // The pieces as one batch (none for no pieces), with what they share noted.
+  LinesItem upload_lines(std::span<const LinePiece> pieces);
   // `mesh_vertex_bytes` uploaded with three vertices a triangle; fewer than
   // nine values make nothing.
   std::optional<VertexBatch> upload_mesh(std::span<const float> values);

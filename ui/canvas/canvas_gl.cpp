@@ -15,6 +15,7 @@
 #include <QOpenGLVersionFunctionsFactory>
 #include <QSurfaceFormat>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <set>
@@ -105,6 +106,33 @@ void main() {
 }
 )";
 
+// The same rectangles as wide GL lines, two vertices a piece: each end moved
+// out by half the width along the piece gives the square caps. A software
+// renderer sets up and rasterises one primitive a piece instead of two
+// triangles, which is most of a hairline's cost.
+constexpr const char* kBufferWideLineVs = R"(
+uniform usamplerBuffer pieces;
+out vec4 v_color; out vec2 v_uv;
+void main() {
+  int piece = gl_VertexID / 2;
+  uvec2 look = texelFetch(pieces, piece * 3 + 2).xy;
+  v_color = vec4(float(look.x & 0xffu), float((look.x >> 8) & 0xffu), float((look.x >> 16) & 0xffu),
+                 float(look.x >> 24)) / 255.0;
+  v_uv = vec2(0.0);
+  float line_width = uintBitsToFloat(look.y);
+  if (line_width < 0.0 && show_marked < 0.5) {
+    gl_Position = vec4(2.0, 2.0, 0.0, 1.0);
+    return;
+  }
+  vec2 p0 = screen(uintBitsToFloat(texelFetch(pieces, piece * 3).xy));
+  vec2 p1 = screen(uintBitsToFloat(texelFetch(pieces, piece * 3 + 1).xy));
+  vec2 d = p1 - p0; float span = length(d);
+  vec2 u = span > 0.0 ? d / span : vec2(1.0, 0.0);
+  float half_width = abs(line_width) * 0.5;
+  gl_Position = clip(gl_VertexID == piece * 2 ? p0 - u * half_width : p1 + u * half_width);
+}
+)";
+
 constexpr const char* kFillVs = R"(
 layout(location = 0) in vec2 world;
 layout(location = 1) in vec4 color;
@@ -185,7 +213,7 @@ std::string version_text(int major, int minor) {
   return "version " + std::to_string(major) + "." + std::to_string(minor);
 }
 
-enum class Pipeline { overlay, lines, fill_stencil, fill_cover, image, glyphs, buffer_lines, fill_direct };
+enum class Pipeline { overlay, lines, fill_stencil, fill_cover, image, glyphs, buffer_lines, fill_direct, wide_lines };
 
 struct Targets {
   GLuint framebuffer = 0;
@@ -242,11 +270,16 @@ struct CanvasState {
   bool released = false;
   GLuint bound_program = 0;  // within a frame; 0 between frames
 
-  GLuint programs[6] = {};  // overlay, lines, fill, image, glyphs, buffer lines
-  GLuint vaos[6] = {};
+  // overlay, lines, fill, image, glyphs, buffer lines, wide lines
+  static constexpr int kPrograms = 7;
+  GLuint programs[kPrograms] = {};
+  GLuint vaos[kPrograms] = {};
   GLuint view_buffer = 0;
   GLuint pieces_texture = 0;         // the buffer texture the buffer lines read
   GLint max_buffer_texels = 0;       // GL_MAX_TEXTURE_BUFFER_SIZE
+  // The widest GL line the context draws: 0 in a forward-compatible context,
+  // which refuses lines wider than a pixel.
+  float widest_line = 0;
   Targets targets_2d;
   std::optional<CanvasImage> glyph_atlas;
 
@@ -352,7 +385,17 @@ struct CanvasState {
     programs[3] = program({kViewBlock, kImageVs}, {kViewBlock, kImageFs}, "canvas image");
     programs[4] = program({kViewBlock, kGlyphVs}, {kViewBlock, kGlyphFs}, "canvas glyphs");
     programs[5] = program({kViewBlock, kBufferLineVs}, {kViewBlock, kColorFs}, "canvas buffer lines");
-    gl->glGenVertexArrays(6, vaos);
+    programs[6] = program({kViewBlock, kBufferWideLineVs}, {kViewBlock, kColorFs}, "canvas wide lines");
+    gl->glGenVertexArrays(kPrograms, vaos);
+    GLint flags = 0;
+    gl->glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+    if ((flags & GL_CONTEXT_FLAG_FORWARD_COMPATIBLE_BIT) == 0) {
+      // Multisampled lines may be clamped to either range: the narrower counts.
+      GLfloat aliased[2] = {0, 0}, smooth[2] = {0, 0};
+      gl->glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, aliased);
+      gl->glGetFloatv(GL_SMOOTH_LINE_WIDTH_RANGE, smooth);
+      widest_line = std::min(aliased[1], smooth[1]);
+    }
     gl->glGenTextures(1, &pieces_texture);
     gl->glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &max_buffer_texels);
     // Line records step per instance; the six corners come from gl_VertexID.
@@ -495,7 +538,7 @@ struct CanvasState {
   // Sets a pipeline's program, stencil and colour-write state; false when
   // its program did not build.
   bool use(Pipeline p) {
-    static constexpr int kProgramOf[] = {0, 1, 2, 2, 3, 4, 5, 2};
+    static constexpr int kProgramOf[] = {0, 1, 2, 2, 3, 4, 5, 2, 6};
     const int index = kProgramOf[static_cast<int>(p)];
     if (programs[index] == 0) return false;
     // Stencil and cover of one area share their program and vertex array:
@@ -549,19 +592,44 @@ struct CanvasState {
     gl->glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
   }
 
+  // Blending off for what is opaque: the same pixels, and a software
+  // renderer then skips reading back every sample it covers.
+  void set_blending(bool opaque) {
+    if (opaque) {
+      gl->glDisable(GL_BLEND);
+    } else {
+      gl->glEnable(GL_BLEND);
+    }
+  }
+
   void draw_lines(const LinesItem& item) {
     if (!item.pieces) return;
     const GLuint buffer = drawable(*item.pieces, item.pieces->count(), 24, "line pieces");
     if (buffer == 0) return;
+    set_blending(item.opaque);
+    draw_line_pieces(item, buffer);
+    set_blending(false);
+  }
+
+  void draw_line_pieces(const LinesItem& item, GLuint buffer) {
     // One plain draw where the batch fits a buffer texture and six vertices
-    // a piece fit a draw's count; else one instance a piece.
+    // a piece fit a draw's count: as wide lines where the pieces share a
+    // width the context draws, else as triangles. Otherwise one instance a
+    // piece.
     const std::uint64_t count = item.pieces->count();
-    if (count * 3 <= static_cast<std::uint64_t>(std::max(max_buffer_texels, 0)) &&
-        count * 6 <= static_cast<std::uint64_t>(std::numeric_limits<GLsizei>::max()) && use(Pipeline::buffer_lines)) {
+    const bool fits = count * 3 <= static_cast<std::uint64_t>(std::max(max_buffer_texels, 0)) &&
+                      count * 6 <= static_cast<std::uint64_t>(std::numeric_limits<GLsizei>::max());
+    const bool wide = item.common_width >= 1 && item.common_width <= widest_line && programs[6] != 0;
+    if (fits && use(wide ? Pipeline::wide_lines : Pipeline::buffer_lines)) {
       gl->glActiveTexture(GL_TEXTURE0 + kPiecesUnit);
       gl->glBindTexture(GL_TEXTURE_BUFFER, pieces_texture);
       gl->glTexBuffer(GL_TEXTURE_BUFFER, GL_RG32UI, buffer);
-      gl->glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count * 6));
+      if (wide) {
+        gl->glLineWidth(item.common_width);
+        gl->glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(count * 2));
+      } else {
+        gl->glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count * 6));
+      }
       gl->glActiveTexture(GL_TEXTURE0);
       return;
     }
@@ -576,6 +644,12 @@ struct CanvasState {
     const GLuint buffer = drawable(*item.batch.vertices, item.batch.vertices->count(), 12, "fill vertices");
     if (buffer == 0) return;
     const std::uint32_t count = item.batch.vertices->count();
+    set_blending(item.batch.opaque);
+    draw_fill_ranges(item, buffer, count);
+    set_blending(false);
+  }
+
+  void draw_fill_ranges(const FillsItem& item, GLuint buffer, std::uint32_t count) {
     bool bound = false;
     for (const FillRange& range : item.batch.ranges) {
       if (item.hidden.contains(range.key)) continue;
@@ -674,6 +748,7 @@ struct CanvasState {
     gl->glDisable(GL_DEPTH_TEST);
     gl->glDisable(GL_BLEND);
     gl->glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl->glLineWidth(1);
   }
 
   void draw_frame(const DrawList& list, ClearColor clear) {
@@ -760,7 +835,7 @@ struct CanvasState {
     for (GLuint p : programs) {
       if (p != 0) gl->glDeleteProgram(p);
     }
-    gl->glDeleteVertexArrays(6, vaos);
+    gl->glDeleteVertexArrays(kPrograms, vaos);
     gl->glDeleteBuffers(1, &view_buffer);
     gl->glDeleteTextures(1, &pieces_texture);
     if (scene_made) {
@@ -792,6 +867,19 @@ Canvas::~Canvas() {
 
 std::optional<VertexBatch> Canvas::upload_vertices(std::span<const std::uint8_t> bytes, std::uint64_t count) {
   return state_->upload(bytes, count);
+}
+
+LinesItem Canvas::upload_lines(std::span<const LinePiece> pieces) {
+  LinesItem item;
+  item.pieces = state_->upload(line_piece_bytes(pieces), pieces.size());
+  if (pieces.empty()) return item;
+  item.common_width = std::abs(pieces.front().width);
+  item.opaque = true;
+  for (const LinePiece& piece : pieces) {
+    if (std::abs(piece.width) != item.common_width) item.common_width = 0;
+    if (piece.rgba[3] != 255) item.opaque = false;
+  }
+  return item;
 }
 
 std::optional<VertexBatch> Canvas::upload_mesh(std::span<const float> values) {

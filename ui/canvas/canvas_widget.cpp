@@ -42,6 +42,10 @@ QSurfaceFormat canvas_format() {
   format.setVersion(3, 3);
   format.setProfile(QSurfaceFormat::CoreProfile);
   format.setOption(QSurfaceFormat::DebugContext);
+  // A core context that is not forward-compatible keeps lines wider than a
+  // pixel, which the canvas draws hairlines with (none of the deprecated
+  // calls are used).
+  format.setOption(QSurfaceFormat::DeprecatedFunctions);
   // The canvas draws into its own 4-sample targets and resolves into the
   // widget's framebuffer, which needs neither samples nor depth.
   format.setSamples(0);

@@ -1,5 +1,6 @@
 #include "ui/bridge/sheet/draw_list.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -225,13 +226,13 @@ std::vector<canvas::DrawItem> build_sheet_meshes(const SheetDrawList& list, canv
       canvas::FillsItem mesh;
       mesh.batch.vertices = canvas.upload_vertices(canvas::fill_vertex_bytes(data.vertices), data.vertices.size());
       mesh.batch.ranges = std::move(data.ranges);
+      mesh.batch.opaque = std::ranges::all_of(data.vertices, [](const canvas::FillVertex& v) { return v.rgba[3] == 255; });
       meshes.emplace_back(std::move(mesh));
       continue;
     }
     const auto& strokes = std::get<StrokeSegments>(batch).segments;
-    std::optional<canvas::VertexBatch> pieces =
-        canvas.upload_vertices(canvas::line_piece_bytes(strokes), strokes.size());
-    if (pieces) meshes.emplace_back(canvas::LinesItem{std::move(pieces)});
+    canvas::LinesItem pieces = canvas.upload_lines(strokes);
+    if (pieces.pieces) meshes.emplace_back(std::move(pieces));
   }
   return meshes;
 }

@@ -91,10 +91,7 @@ inline std::array<std::uint8_t, 4> rgba(std::uint8_t r, std::uint8_t g, std::uin
   return {r, g, b, a};
 }
 
-inline DrawItem lines(Canvas& canvas, const std::vector<LinePiece>& pieces) {
-  const auto bytes = line_piece_bytes(pieces);
-  return LinesItem{canvas.upload_vertices(bytes, pieces.size())};
-}
+inline DrawItem lines(Canvas& canvas, const std::vector<LinePiece>& pieces) { return canvas.upload_lines(pieces); }
 
 // Stencil triangles as a fan of each ring from its first corner, and the cover
 // quad over the rings' bounding box, as the sheet passes its areas.

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,146 @@ TEST(CanvasFrame, LinePiecesFollowTheirWidthInPixels) {
   });
   EXPECT_EQ(inked_rows(zoomed, 40), 2);
   EXPECT_TRUE(near(zoomed.pixelColor(40, 49), 0, 0, 0));  // world y 12.5 × 4 = 50 up from the bottom
+}
+
+// What a batch of pieces shares decides how it is drawn: one width (marked
+// pieces count by their size) for wide lines, alpha 255 throughout for
+// drawing without blending.
+TEST(CanvasFrame, UploadedLinesNoteTheirCommonWidthAndOpacity) {
+  Harness h(kSize, kSize);
+  const auto black = rgba(0, 0, 0), see_through = rgba(0, 0, 0, 254);
+  struct Case {
+    const char* what;
+    std::vector<LinePiece> pieces;
+    float common_width;
+    bool opaque;
+  };
+  const std::vector<Case> cases = {
+      {"one width", {{0, 0, 1, 1, black, 1.5f}, {2, 2, 3, 3, black, 1.5f}}, 1.5f, true},
+      {"a marked piece of the same size", {{0, 0, 1, 1, black, 2}, {2, 2, 3, 3, black, -2}}, 2, true},
+      {"two widths", {{0, 0, 1, 1, black, 1.25f}, {2, 2, 3, 3, black, 3}}, 0, true},
+      {"a width that is not a number", {{0, 0, 1, 1, black, 2}, {2, 2, 3, 3, black, std::nanf("")}}, 0, true},
+      {"one piece not quite opaque", {{0, 0, 1, 1, black, 2}, {2, 2, 3, 3, see_through, 2}}, 2, false},
+      {"no pieces", {}, 0, false},
+  };
+  h.frame([&](Canvas& canvas) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      const LinesItem item = canvas.upload_lines(c.pieces);
+      EXPECT_EQ(item.pieces.has_value(), !c.pieces.empty());
+      EXPECT_EQ(item.common_width, c.common_width);
+      EXPECT_EQ(item.opaque, c.opaque);
+    }
+    canvas.draw_frame(sheet_list(kSize, kSize), kSheetClear);
+  });
+}
+
+// Summed ink (255 less the darkest channel) of a picture.
+long ink_sum(const QImage& image) {
+  long sum = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      sum += 253 - std::min({c.red(), c.green(), c.blue()});
+    }
+  }
+  return sum;
+}
+
+// Pieces of one width drawn as wide lines cover what their two triangles
+// cover: exactly where every edge lies on a pixel boundary, else the same
+// ink within a few per cent and the same extent to the pixel (square caps
+// kept, the width kept, nothing moved).
+TEST(CanvasFrame, WideLinesCoverWhatTheirTrianglesCover) {
+  Harness h(kSize, kSize);
+  const auto black = rgba(0, 0, 0);
+  struct Case {
+    const char* what;
+    std::vector<LinePiece> pieces;
+    bool on_boundaries;
+  };
+  const std::vector<Case> cases = {
+      {"across, 2 wide", {{20, 50, 80, 50, black, 2}}, true},
+      {"down, 4 wide", {{50, 20, 50, 80, black, 4}}, true},
+      {"a point, 6 wide", {{50, 50, 50, 50, black, 6}}, true},
+      {"a marked piece among plain ones", {{20, 30, 80, 30, black, 2}, {20, 70, 80, 70, black, -2}}, true},
+      {"across off the pixel grid, 1.25 wide", {{20.3f, 50.4f, 80.1f, 50.4f, black, 1.25f}}, false},
+      {"down off the pixel grid, 1.5 wide", {{40.7f, 20.2f, 40.7f, 79.6f, black, 1.5f}}, false},
+      {"slanted, 1.25 wide", {{15, 20, 85, 60, black, 1.25f}}, false},
+      {"steep, 3 wide", {{30, 10, 45, 90, black, 3}}, false},
+      {"a zig-zag of short pieces, 1.25 wide",
+       {{20, 50, 21, 51.5f, black, 1.25f}, {21, 51.5f, 22, 50, black, 1.25f}, {22, 50, 23, 51.5f, black, 1.25f},
+        {23, 51.5f, 24, 50, black, 1.25f}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto draw = [&](bool wide) {
+      return h.frame([&](Canvas& canvas) {
+        DrawList list = sheet_list(kSize, kSize);
+        LinesItem item = canvas.upload_lines(c.pieces);
+        ASSERT_GT(item.common_width, 0);
+        if (!wide) item.common_width = 0;  // as a batch of mixed widths: triangles
+        list.items.push_back(std::move(item));
+        canvas.draw_frame(list, kSheetClear);
+      });
+    };
+    const QImage triangles = draw(false), wide = draw(true);
+    ASSERT_EQ(triangles.size(), wide.size());
+    const long expected = ink_sum(triangles), got = ink_sum(wide);
+    ASSERT_GT(expected, 0);
+    if (c.on_boundaries) {
+      EXPECT_EQ(got, expected);
+      EXPECT_EQ(inked(wide), inked(triangles));
+      continue;
+    }
+    EXPECT_NEAR(static_cast<double>(got), static_cast<double>(expected), 0.08 * static_cast<double>(expected));
+    const auto extent = [](const QImage& image) {
+      QRect box;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          if (inked(image, QRect(x, y, 1, 1)) > 0) box |= QRect(x, y, 1, 1);
+        }
+      }
+      return box;
+    };
+    const QRect a = extent(triangles), b = extent(wide);
+    EXPECT_LE(std::abs(a.left() - b.left()), 1);
+    EXPECT_LE(std::abs(a.right() - b.right()), 1);
+    EXPECT_LE(std::abs(a.top() - b.top()), 1);
+    EXPECT_LE(std::abs(a.bottom() - b.bottom()), 1);
+  }
+}
+
+// An opaque batch drawn without blending gives the very pixels blending
+// gives, and blending is back for what follows it.
+TEST(CanvasFrame, OpaqueBatchesDrawTheSamePixelsWithoutBlending) {
+  Harness h(kSize, kSize);
+  const auto draw = [&](bool noted_opaque) {
+    return h.frame([&](Canvas& canvas) {
+      DrawList list = sheet_list(kSize, kSize);
+      DrawItem area = fills(canvas, {{"", {{{10, 10}, {90, 20}, {50, 90}}}, rgba(30, 120, 200)}});
+      std::get<FillsItem>(area).batch.opaque = noted_opaque;
+      list.items.push_back(std::move(area));
+      LinesItem strokes = canvas.upload_lines({{{12, 15, 88, 70, rgba(200, 40, 40), 1.25f},
+                                               {20, 80, 80, 30, rgba(10, 10, 10), 1.25f}}});
+      EXPECT_TRUE(strokes.opaque);
+      strokes.opaque = noted_opaque;
+      list.items.push_back(std::move(strokes));
+      // A half transparent overlay after them: blended either way.
+      list.overlay = {{0, 0, 1, 0, 0, 0.5f}, {100, 0, 1, 0, 0, 0.5f}, {100, 10, 1, 0, 0, 0.5f},
+                      {0, 0, 1, 0, 0, 0.5f}, {100, 10, 1, 0, 0, 0.5f}, {0, 10, 1, 0, 0, 0.5f}};
+      canvas.draw_frame(list, kSheetClear);
+    });
+  };
+  const QImage blended = draw(false), unblended = draw(true);
+  ASSERT_EQ(blended.size(), unblended.size());
+  int differing = 0;
+  for (int y = 0; y < blended.height(); ++y) {
+    for (int x = 0; x < blended.width(); ++x) differing += blended.pixel(x, y) != unblended.pixel(x, y) ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_TRUE(near(unblended.pixelColor(50, 5), 254, 127, 127)) << "the half transparent overlay was not blended";
 }
 
 TEST(CanvasFrame, MirrorXTurnsTheWorldButNotTheOverlay) {

@@ -112,13 +112,12 @@ void main() {
 // triangles, which is most of a hairline's cost.
 constexpr const char* kBufferWideLineVs = R"(
 uniform usamplerBuffer pieces;
-out vec4 v_color; out vec2 v_uv;
+flat out vec4 v_color;
 void main() {
   int piece = gl_VertexID / 2;
   uvec2 look = texelFetch(pieces, piece * 3 + 2).xy;
   v_color = vec4(float(look.x & 0xffu), float((look.x >> 8) & 0xffu), float((look.x >> 16) & 0xffu),
                  float(look.x >> 24)) / 255.0;
-  v_uv = vec2(0.0);
   float line_width = uintBitsToFloat(look.y);
   if (line_width < 0.0 && show_marked < 0.5) {
     gl_Position = vec4(2.0, 2.0, 0.0, 1.0);
@@ -157,6 +156,13 @@ void main() { gl_Position = clip(position); v_color = color; v_uv = uv; }
 
 constexpr const char* kColorFs = R"(
 in vec4 v_color; in vec2 v_uv;
+out vec4 out_color;
+void main() { out_color = v_color; }
+)";
+
+// The colour of a piece, the same over all of it: nothing to interpolate.
+constexpr const char* kFlatColorFs = R"(
+flat in vec4 v_color;
 out vec4 out_color;
 void main() { out_color = v_color; }
 )";
@@ -385,7 +391,7 @@ struct CanvasState {
     programs[3] = program({kViewBlock, kImageVs}, {kViewBlock, kImageFs}, "canvas image");
     programs[4] = program({kViewBlock, kGlyphVs}, {kViewBlock, kGlyphFs}, "canvas glyphs");
     programs[5] = program({kViewBlock, kBufferLineVs}, {kViewBlock, kColorFs}, "canvas buffer lines");
-    programs[6] = program({kViewBlock, kBufferWideLineVs}, {kViewBlock, kColorFs}, "canvas wide lines");
+    programs[6] = program({kViewBlock, kBufferWideLineVs}, {kViewBlock, kFlatColorFs}, "canvas wide lines");
     gl->glGenVertexArrays(kPrograms, vaos);
     GLint flags = 0;
     gl->glGetIntegerv(GL_CONTEXT_FLAGS, &flags);

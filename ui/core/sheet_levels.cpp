@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "base/parallel_map.h"
 
 namespace kolvo::ui {
 
@@ -90,36 +95,77 @@ std::vector<PathPolyline> speck_polylines(const PathPolyline& line, double size)
   return {width >= height ? std::move(across) : std::move(down)};
 }
 
+namespace {
+
+struct FlattenedPath {
+  std::vector<PathPolyline> polylines;
+  std::array<double, 4> box{};
+};
+
+FlattenedPath flatten_path(const DrawnPath& path, double t, double speck) {
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  // Half the tolerance for the arcs' chords and half for dropping points.
+  auto read = parse_path_data(path.d, t / 2);
+  std::vector<PathPolyline> polylines = read ? std::move(*read) : std::vector<PathPolyline>{};
+  for (PathPolyline& line : polylines) line = simplified_polyline(line, t / 2);
+  double min_x = kLargest, min_y = kLargest, max_x = -kLargest, max_y = -kLargest;
+  for (const PathPolyline& line : polylines) {
+    for (std::size_t i = 0; i + 1 < line.size(); i += 2) {
+      if (!std::isnan(line[i])) min_x = std::min(min_x, line[i]), max_x = std::max(max_x, line[i]);
+      if (!std::isnan(line[i + 1])) min_y = std::min(min_y, line[i + 1]), max_y = std::max(max_y, line[i + 1]);
+    }
+  }
+  FlattenedPath out;
+  out.box = {min_x + path.dx - t, min_y + path.dy - t, max_x + path.dx + t, max_y + path.dy + t};
+  // The box above is the path's own; specks only change what is drawn.
+  if (!path.filled) {
+    std::vector<PathPolyline> drawn;
+    drawn.reserve(polylines.size());
+    for (const PathPolyline& line : polylines) {
+      for (PathPolyline& part : speck_polylines(line, speck)) drawn.push_back(std::move(part));
+    }
+    polylines = std::move(drawn);
+  }
+  out.polylines = std::move(polylines);
+  return out;
+}
+
+// Paths flattened per task: enough that a task outweighs handing it over.
+constexpr std::size_t kPathsPerTask = 64;
+
+}  // namespace
+
+// Each path is read and simplified on its own, a sheet's thousands of them
+// are cut into runs flattened beside each other: on the way from a new sheet
+// to its first frame this is the longest step the window takes itself.
 FlattenedSheet flatten_sheet_paths(const std::vector<DrawnPath>& paths, std::int32_t level) {
   const double t = level_tolerance(level);
   const double speck = level_smallest_stroke(level);
-  constexpr double kLargest = std::numeric_limits<double>::max();
+  std::vector<std::size_t> runs;
+  for (std::size_t at = 0; at < paths.size(); at += kPathsPerTask) runs.push_back(at);
+  auto flatten_run = [&](const std::size_t& first) {
+    std::vector<FlattenedPath> run;
+    const std::size_t last = std::min(paths.size(), first + kPathsPerTask);
+    run.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) run.push_back(flatten_path(paths[i], t, speck));
+    return run;
+  };
+  std::vector<std::vector<FlattenedPath>> flattened;
+  if (Result<std::vector<std::vector<FlattenedPath>>> parallel = parallel_map(std::span(runs), 0, flatten_run)) {
+    flattened = std::move(*parallel);
+  } else {
+    // Only a throwing run fails the map; the paths are flattened here then.
+    flattened.clear();
+    for (const std::size_t& first : runs) flattened.push_back(flatten_run(first));
+  }
   FlattenedSheet out;
   out.polylines.reserve(paths.size());
   out.boxes.reserve(paths.size());
-  for (const DrawnPath& path : paths) {
-    // Half the tolerance for the arcs' chords and half for dropping points.
-    auto read = parse_path_data(path.d, t / 2);
-    std::vector<PathPolyline> polylines = read ? std::move(*read) : std::vector<PathPolyline>{};
-    for (PathPolyline& line : polylines) line = simplified_polyline(line, t / 2);
-    double min_x = kLargest, min_y = kLargest, max_x = -kLargest, max_y = -kLargest;
-    for (const PathPolyline& line : polylines) {
-      for (std::size_t i = 0; i + 1 < line.size(); i += 2) {
-        if (!std::isnan(line[i])) min_x = std::min(min_x, line[i]), max_x = std::max(max_x, line[i]);
-        if (!std::isnan(line[i + 1])) min_y = std::min(min_y, line[i + 1]), max_y = std::max(max_y, line[i + 1]);
-      }
+  for (std::vector<FlattenedPath>& run : flattened) {
+    for (FlattenedPath& path : run) {
+      out.polylines.push_back(std::move(path.polylines));
+      out.boxes.push_back(path.box);
     }
-    out.boxes.push_back({min_x + path.dx - t, min_y + path.dy - t, max_x + path.dx + t, max_y + path.dy + t});
-    // The box above is the path's own; specks only change what is drawn.
-    if (!path.filled) {
-      std::vector<PathPolyline> drawn;
-      drawn.reserve(polylines.size());
-      for (const PathPolyline& line : polylines) {
-        for (PathPolyline& part : speck_polylines(line, speck)) drawn.push_back(std::move(part));
-      }
-      polylines = std::move(drawn);
-    }
-    out.polylines.push_back(std::move(polylines));
   }
   return out;
 }

@@ -838,13 +838,21 @@ TEST_F(WindowRoad, FromTheFirstStartToTheQuit) {
   // joins them, none may be left running.
   EXPECT_EQ(service::join_deferred_threads(), std::vector<std::string>{}) << "still running at the exit's join";
   // Every thread the run started has been joined, but for those that Qt's
-  // D-Bus link and Mesa keep for the process's life.
-  for (const auto& [id, name] : live_threads()) {
-    const bool kept_by_libraries = name.starts_with("QDBus") || name.starts_with("llvmpipe") ||
-                                   name.starts_with("QXcb") || name.starts_with("gdbus") || name.starts_with("gmain");
-    EXPECT_TRUE(threads_before.contains(id) || kept_by_libraries)
-        << "thread " << id << " (" << name << ") outlived the window";
-  }
+  // D-Bus link and Mesa keep for the process's life. A thread told to end
+  // and waited for (Qt's image pool at the application's end) may still be
+  // listed for a moment while it leaves: a short bounded wait for those.
+  auto outliving = [&] {
+    std::map<std::string, std::string> left;
+    for (auto& [id, name] : live_threads()) {
+      const bool kept_by_libraries = name.starts_with("QDBus") || name.starts_with("llvmpipe") ||
+                                     name.starts_with("QXcb") || name.starts_with("gdbus") ||
+                                     name.starts_with("gmain");
+      if (!threads_before.contains(id) && !kept_by_libraries) left.emplace(id, std::move(name));
+    }
+    return left;
+  };
+  for (int tries = 0; tries < 100 && !outliving().empty(); ++tries) std::this_thread::sleep_for(20ms);
+  for (const auto& [id, name] : outliving()) ADD_FAILURE() << "thread " << id << " (" << name << ") outlived the window";
   for (const std::string& shot : shots_) std::printf("screenshot: %s\n", shot.c_str());
 }
 

@@ -7,7 +7,8 @@
 // that keep overlapping weigh more each round, so the parts that must give
 // way change. Once nothing overlaps under the placement tests the strip is
 // cut again; when the overlaps cannot be worked away within the attempt's
-// share, the cut is made smaller, and past the smallest cut the attempts
+// share, the cut is made smaller and the next attempt goes on from the pile
+// of least overlap the failed one left; past the smallest cut the attempts
 // start again from a small one until the work is spent or many fail in a
 // row; the last clean pile is the answer. After a few failed attempts in a
 // row the next ones start from a copy of the clean pile with a band of its
@@ -39,7 +40,10 @@ namespace kolvo::nest {
 // 4e8 left ALBANO 1.51 points behind its record, SWIM 4.55, SHIRTS 2.64 and
 // TROUSERS 1.56, the longest nest 5.1 s and at most 20 processor-seconds,
 // where 1.2e9 gave 1.27, 4.25, 2.25 and 0.60 in nests of up to 11.5 s and 44
-// processor-seconds; 2e8 left SWIM 6.29 behind.
+// processor-seconds; 2e8 left SWIM 6.29 behind. Since attempts go on from
+// a failed one's pile of least overlap, 4e8 leaves them 0.42, 3.46, 1.61 and
+// 1.36 behind at the shipped seed; 3.5e8 left SWIM 4.22 behind on the mean
+// of three seeds where 4e8 leaves 3.72.
 inline constexpr double kStripCompactWork = 4e8;
 
 // The layout of `best` with its one board's pile made shorter; `best`

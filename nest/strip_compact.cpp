@@ -1160,11 +1160,12 @@ struct RoundRun {
   // the longer strip of this round's smaller cut leaves it room for the
   // rest; starting from the clean pile again threw that work away, and a
   // failed round costs as much as several clean ones. On the strip benchmark
-  // at 6 workers, over three seeds, it left SWIM 3.72 points behind its
-  // record on the mean where 5.32 were left before, ALBANO 1.06 (1.74),
-  // SHIRTS 1.82 (2.44) and TROUSERS 1.36 (1.62), at about the time and
-  // processor time as before. Taking the lowest chain's pile alone instead
-  // left SWIM 5.31 behind.
+  // at 6 workers, over three seeds and with the same work bound, it left SWIM
+  // 3.72 points behind its record on the mean where 5.32 were left before,
+  // ALBANO 1.06 (1.74), SHIRTS 1.82 (2.44) and TROUSERS 1.36 (1.62). Taking
+  // the lowest chain's pile alone instead left SWIM 5.31 behind, and the
+  // kicked rounds kicking this pile rather than the clean one left SWIM and
+  // TROUSERS a little shorter and ALBANO longer.
   std::shared_ptr<const std::vector<Piece>> warm;
   double cut = 0;
   unsigned failures = 0;  // rounds failed in a row before this one

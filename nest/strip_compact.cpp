@@ -50,11 +50,13 @@ constexpr std::size_t kFullWorkParts = 24;
 // The first cut, as a share of the used length, and the smallest one tried;
 // after a clean pile the cut grows by kCutGrowth (unless the attempt before
 // it failed: the cut that just worked is tried again, as the larger one
-// failed), after a failed one it halves. A failed smallest cut is not the
-// end: the next attempt starts again from kRetryCut on the same clean pile
-// (each round draws from seeds of its own, so it tries other places), until
-// the work is spent or kFailuresInARow attempts have failed since the last
-// clean pile (the end for piles that cannot shorten).
+// failed), after a failed one it halves. An attempt after a failed one
+// starts from the pile of least overlap the failed one left (see RoundRun's
+// `warm`), not from the clean pile again. A failed smallest cut is not the
+// end: the next attempt starts again from kRetryCut (each round draws from
+// seeds of its own, so it tries other places), until the work is spent or
+// kFailuresInARow attempts have failed since the last clean pile (the end
+// for piles that cannot shorten).
 constexpr double kFirstCut = 0.005;
 constexpr double kSmallestCut = 0.0002;
 constexpr double kCutGrowth = 2.0;
@@ -283,6 +285,14 @@ struct Compactor {
   double work_bound = 0;  // of the whole compaction
   std::mt19937_64 draws{0x636f6d70ULL};
   std::vector<std::size_t> twins;  // move's: the other copies of the moving part
+  // separate's: each pile of a new least total overlap, in order, with the
+  // work at the test of the bound before it.
+  struct LeastPile {
+    double at = 0;
+    double total = 0;
+    std::shared_ptr<const std::vector<Piece>> pieces;
+  };
+  std::vector<LeastPile> least_piles;
   // The no-fit fields of the pairs of turns, by the moving turn's id times
   // `turn_count` plus the fixed one's; none for a pair read by its points.
   std::shared_ptr<const std::vector<std::optional<NoFit>>> no_fit;
@@ -959,6 +969,7 @@ struct Compactor {
       if (total < least_pile_total) {
         least_pile_total = total;
         least_pile = pieces;
+        least_piles.push_back({checks.back(), total, std::make_shared<const std::vector<Piece>>(pieces)});
       }
       if (total < least * (1 - 1e-3)) {
         least = total;
@@ -1115,8 +1126,10 @@ void kick(Compactor& c, std::vector<Piece>& pile) {
 // The processors a round leaves idle while its chains below a clean one
 // still run go ahead: they start the next round's chains as if every chain
 // still running were to fail, from the lowest clean chain's pile (with none
-// clean, from the same pile with the failed round's smaller cut). All such a
-// round starts from is then known but the work spent before it, and that
+// clean, with the failed round's smaller cut from the pile of least overlap
+// its chains ended so far left, a guess dropped when a chain ending later
+// leaves less). All such a round starts from is then known but the work
+// spent before it, and that
 // only bounds its chains: they run under a bound above their own until it is
 // known, and their ends under it are told from the work each recorded at its
 // tests of the bound. A round whose guess turns out wrong is dropped with
@@ -1133,6 +1146,7 @@ struct ChainRun {
   double spent = 0;
   std::vector<double> checks;
   std::shared_ptr<const CleanPile> pile;
+  std::vector<Compactor::LeastPile> least;  // its piles of a new least overlap
 
   bool clean() const { return state == State::done && *outcome && **outcome; }
 };
@@ -1140,6 +1154,19 @@ struct ChainRun {
 struct RoundRun {
   std::size_t round = 0;
   std::shared_ptr<const CleanPile> from;
+  // Where the chains start when not from `from`'s pieces: after a failed
+  // round (not yet kicked), the pile of least total overlap over its chains.
+  // That pile had most of the failed cut's overlaps worked away already, and
+  // the longer strip of this round's smaller cut leaves it room for the
+  // rest; starting from the clean pile again threw that work away, and a
+  // failed round costs as much as several clean ones. On the strip benchmark
+  // at 6 workers, over three seeds and with the same work bound, it left SWIM
+  // 3.72 points behind its record on the mean where 5.32 were left before,
+  // ALBANO 1.06 (1.74), SHIRTS 1.82 (2.44) and TROUSERS 1.36 (1.62). Taking
+  // the lowest chain's pile alone instead left SWIM 5.31 behind, and the
+  // kicked rounds kicking this pile rather than the clean one left SWIM and
+  // TROUSERS a little shorter and ALBANO longer.
+  std::shared_ptr<const std::vector<Piece>> warm;
   double cut = 0;
   unsigned failures = 0;  // rounds failed in a row before this one
   // A round ahead: the winner the round before it was taken to have (none:
@@ -1244,13 +1271,16 @@ class Rounds {
     double spent = 0;
     std::vector<double> checks;
     std::shared_ptr<const CleanPile> pile;
+    std::vector<Compactor::LeastPile> least;
   };
 
   std::shared_ptr<RoundRun> make_round(std::size_t round, std::shared_ptr<const CleanPile> from, double cut,
-                                       unsigned failures, std::optional<std::size_t> basis) {
+                                       unsigned failures, std::optional<std::size_t> basis,
+                                       std::shared_ptr<const std::vector<Piece>> warm = nullptr) {
     auto r = std::make_shared<RoundRun>();
     r->round = round;
     r->from = std::move(from);
+    r->warm = std::move(warm);
     r->cut = cut < kSmallestCut ? kRetryCut : cut;
     r->failures = failures;
     r->basis = basis;
@@ -1275,6 +1305,7 @@ class Rounds {
         ch.outcome = Result<bool, NestError>(false);
         ch.spent = at;
         ch.pile.reset();
+        while (!ch.least.empty() && !(ch.least.back().at < budget)) ch.least.pop_back();
         return;
       }
   }
@@ -1306,7 +1337,21 @@ class Rounds {
         ch.stop = CancelToken::child_of(token_);
       }
     }
-    if (i + 1 < rounds_.size() && rounds_[i + 1]->basis != lowest) drop_from(i + 1);
+    if (i + 1 < rounds_.size() &&
+        (rounds_[i + 1]->basis != lowest || (!lowest && rounds_[i + 1]->warm != warm_after(r, r.failures + 1))))
+      drop_from(i + 1);
+  }
+
+  // Where a round after the failed round r starts, with `failures` in a row:
+  // from the pile of least overlap its ended chains left (the lowest chain
+  // on a tie), unless it starts from a kicked copy of the clean pile.
+  static std::shared_ptr<const std::vector<Piece>> warm_after(const RoundRun& r, unsigned failures) {
+    if (failures >= kKickAfter) return nullptr;
+    const Compactor::LeastPile* least = nullptr;
+    for (const ChainRun& ch : r.chains)
+      if (ch.state == ChainRun::State::done && !ch.least.empty() && (!least || ch.least.back().total < least->total))
+        least = &ch.least.back();
+    return least ? least->pieces : nullptr;
   }
 
   void drop_from(std::size_t i) {
@@ -1363,7 +1408,10 @@ class Rounds {
                                    last.failures == 0 ? last.cut * kCutGrowth : last.cut, 0, winner));
     } else {
       if (last.failures + 1 >= kFailuresInARow) return false;
-      rounds_.push_back(make_round(last.round + 1, last.from, last.cut * 0.5, last.failures + 1, std::nullopt));
+      // Guessed from the chains ended so far; dropped should one ending
+      // later leave less overlap.
+      rounds_.push_back(make_round(last.round + 1, last.from, last.cut * 0.5, last.failures + 1, std::nullopt,
+                                   warm_after(last, last.failures + 1)));
     }
     return true;
   }
@@ -1372,7 +1420,8 @@ class Rounds {
     const RoundRun& r = *task.round;
     chain.work = 0;
     chain.draws.seed(chain_seed(task.chain, r.round));
-    std::vector<Piece> from = r.from->pieces;
+    chain.least_piles.clear();
+    std::vector<Piece> from = r.warm ? *r.warm : r.from->pieces;
     if (r.kicked()) {
       chain.length = r.from->reach * (1 - r.cut);
       kick(chain, from);
@@ -1382,7 +1431,7 @@ class Rounds {
         run_with_token(&task.stop, [&] { return chain.attempt(from, r.from->reach, r.cut, r.budget, checks); });
     std::shared_ptr<const CleanPile> pile;
     if (outcome && *outcome) pile = std::make_shared<const CleanPile>(CleanPile{chain.pieces, chain.reach()});
-    return {std::move(outcome), chain.work, std::move(checks), std::move(pile)};
+    return {std::move(outcome), chain.work, std::move(checks), std::move(pile), std::move(chain.least_piles)};
   }
 
   void report(const Task& task, Ran ran) {
@@ -1398,6 +1447,7 @@ class Rounds {
     ch.spent = ran.spent;
     ch.checks = std::move(ran.checks);
     ch.pile = std::move(ran.pile);
+    ch.least = std::move(ran.least);
     // The bound may have been lowered to the round's own while it ran.
     if (r.known) end_under(ch, r.budget.load(std::memory_order_relaxed));
     std::size_t i = 0;
@@ -1429,6 +1479,8 @@ class Rounds {
       std::shared_ptr<const CleanPile> from = first->from;
       double cut = first->cut * 0.5;
       unsigned failures = first->failures + 1;
+      std::shared_ptr<const std::vector<Piece>> warm;
+      if (!winner) warm = warm_after(*first, failures);
       if (winner) {
         clean_ = from = first->chains[*winner].pile;
         cut = first->failures == 0 ? first->cut * kCutGrowth : first->cut;
@@ -1440,12 +1492,12 @@ class Rounds {
         end_all();
         return;
       }
-      if (!rounds_.empty() && rounds_.front()->basis == winner) {
+      if (!rounds_.empty() && rounds_.front()->basis == winner && (winner || rounds_.front()->warm == warm)) {
         set_known(*rounds_.front(), work_);
         refresh(0);
       } else {
         drop_from(0);
-        rounds_.push_back(make_round(first->round + 1, from, cut, failures, winner));
+        rounds_.push_back(make_round(first->round + 1, from, cut, failures, winner, std::move(warm)));
         set_known(*rounds_.front(), work_);
       }
     }

@@ -7,7 +7,8 @@
 // that keep overlapping weigh more each round, so the parts that must give
 // way change. Once nothing overlaps under the placement tests the strip is
 // cut again; when the overlaps cannot be worked away within the attempt's
-// share, the cut is made smaller, and past the smallest cut the attempts
+// share, the cut is made smaller and the next attempt goes on from the pile
+// of least overlap the failed one left; past the smallest cut the attempts
 // start again from a small one until the work is spent or many fail in a
 // row; the last clean pile is the answer. After a few failed attempts in a
 // row the next ones start from a copy of the clean pile with a band of its
@@ -35,12 +36,21 @@ namespace kolvo::nest {
 // bounds test, counting its share of such corners), beyond which no round of
 // moves starts; the chains' attempts at one cut cost what the costliest of
 // them that counted spent. A pile of fewer than 24 parts gets this times the
-// cube of its share of 24. On the strip benchmark at 6 workers (load 12-15)
-// 4e8 left ALBANO 1.51 points behind its record, SWIM 4.55, SHIRTS 2.64 and
-// TROUSERS 1.56, the longest nest 5.1 s and at most 20 processor-seconds,
-// where 1.2e9 gave 1.27, 4.25, 2.25 and 0.60 in nests of up to 11.5 s and 44
-// processor-seconds; 2e8 left SWIM 6.29 behind.
-inline constexpr double kStripCompactWork = 4e8;
+// cube of its share of 24. Before attempts went on from a failed one's pile of
+// least overlap, on the strip benchmark at 6 workers (load 12-15), 4e8 left
+// ALBANO 1.51 points behind its record, SWIM 4.55, SHIRTS 2.64 and TROUSERS
+// 1.56, the longest nest 5.1 s and at most 20 processor-seconds, where 1.2e9
+// gave 1.27, 4.25, 2.25 and 0.60 in nests of up to 11.5 s and 44
+// processor-seconds; 2e8 left SWIM 6.29 behind. Going on from that pile costs
+// about a tenth more time for a unit of work (more chain runs for each unit
+// counted: rounds run ahead on a guessed failure that a chain ending later
+// proves wrong, and more rounds whose chains all run to their end), so the
+// bound is lower by about as much: over six seeds 3.5e8 leaves ALBANO 1.68
+// points behind on the mean (was 1.87 at 4e8 before), SWIM 4.13 (5.26), SHIRTS
+// 2.27 (2.54) and TROUSERS 1.12 (1.79), in nests as long and of as much
+// processor time as before; 4e8 left SWIM 3.72 behind on three of them, in
+// nests a tenth longer.
+inline constexpr double kStripCompactWork = 3.5e8;
 
 // The layout of `best` with its one board's pile made shorter; `best`
 // unchanged when it has more than one board, a part with holes, or no

@@ -1,12 +1,15 @@
 #include "nest/search/board.h"
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "nest/search/placement_cache.h"
@@ -55,7 +58,8 @@ Result<std::vector<PlacedShape>, NestError> expand_block(const PlacedShape& plac
   if (!shift) return fail(shift.error());
   std::vector<PlacedShape> out;
   for (const BlockMember& member : block.members) {
-    auto shape = place_through_transform(member.part, {{member.x, member.y}, *shift, member.turns, placed.turns});
+    auto shape =
+        remembered_place_through_transform(member.part, {{member.x, member.y}, *shift, member.turns, placed.turns});
     if (!shape) return fail(shape.error());
     auto parts = expand_pair(*shape, pairs);
     if (!parts) return fail(parts.error());
@@ -173,15 +177,104 @@ Result<PlacedShape, NestError> place_through_transform(const NestPart& part, con
   return placed;
 }
 
+namespace {
+
+// What decides a transformed shape: the part's polygons by identity (the key
+// holds them, so their addresses are not reused while it lives) and the
+// transform's bit patterns. The part's id is set on the copy.
+struct TransformKey {
+  std::shared_ptr<const geometry::Polygon> outline;
+  std::shared_ptr<const std::vector<geometry::Polygon>> holes;
+  std::array<std::uint64_t, 4> moves{};
+  std::int32_t inner_turns = 0;
+  std::int32_t outer_turns = 0;
+  friend bool operator==(const TransformKey&, const TransformKey&) = default;
+};
+
+struct TransformKeyHash {
+  std::size_t operator()(const TransformKey& k) const noexcept {
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(k.outline.get());
+    h = h * 0x9e3779b97f4a7c15ull ^ reinterpret_cast<std::uintptr_t>(k.holes.get());
+    for (const std::uint64_t v : k.moves) h = (h ^ v) * 0x9e3779b97f4a7c15ull;
+    h ^= static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.inner_turns)) << 32 |
+         static_cast<std::uint32_t>(k.outer_turns);
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
+struct TransformMemo {
+  std::mutex mutex;
+  std::unordered_map<TransformKey, std::shared_ptr<const PlacedShape>, TransformKeyHash> map;
+  std::size_t bytes = 0;
+};
+
+TransformMemo& transform_memo() {
+  static TransformMemo memo;
+  return memo;
+}
+
+std::size_t shape_bytes(const PlacedShape& shape) {
+  std::size_t points = shape.footprint.size() + shape.outline.size();
+  for (const Ring& hole : shape.holes) points += hole.size();
+  return sizeof(PlacedShape) + points * sizeof(Point);
+}
+
+}  // namespace
+
+Result<PlacedShape, NestError> remembered_place_through_transform(const NestPart& part,
+                                                                 const PartTransform& transform) {
+  TransformKey key{part.outline,
+                   part.holes,
+                   {std::bit_cast<std::uint64_t>(transform.offset.x), std::bit_cast<std::uint64_t>(transform.offset.y),
+                    std::bit_cast<std::uint64_t>(transform.shift.x), std::bit_cast<std::uint64_t>(transform.shift.y)},
+                   transform.inner_turns,
+                   transform.outer_turns};
+  TransformMemo& memo = transform_memo();
+  std::shared_ptr<const PlacedShape> kept;
+  {
+    std::lock_guard lock(memo.mutex);
+    if (auto found = memo.map.find(key); found != memo.map.end()) kept = found->second;
+  }
+  if (kept) {
+    PlacedShape copy = kept->clone();
+    copy.part = part.id;
+    return copy;
+  }
+  auto placed = place_through_transform(part, transform);
+  if (!placed) return fail(placed.error());
+  auto shared = std::make_shared<const PlacedShape>(placed->clone());
+  const std::size_t bytes = shape_bytes(*shared);
+  std::lock_guard lock(memo.mutex);
+  if (memo.map.size() >= kTransformMemoEntries || memo.bytes + bytes > kTransformMemoBytes) {
+    memo.map.clear();
+    memo.bytes = 0;
+  }
+  if (memo.map.emplace(std::move(key), std::move(shared)).second) memo.bytes += bytes;
+  return placed;
+}
+
+std::size_t transform_memo_size() {
+  TransformMemo& memo = transform_memo();
+  std::lock_guard lock(memo.mutex);
+  return memo.map.size();
+}
+
+void clear_transform_memo() {
+  TransformMemo& memo = transform_memo();
+  std::lock_guard lock(memo.mutex);
+  memo.map.clear();
+  memo.bytes = 0;
+}
+
 Result<std::vector<PlacedShape>, NestError> expand_pair(const PlacedShape& shape, const PairTable& pairs) {
   const auto found = pairs.find(shape.part);
   if (found == pairs.end()) return std::vector<PlacedShape>{shape.clone()};
   const PartPair& pair = found->second;
   auto shift = rectangle_shift(pair.width, pair.height, shape);
   if (!shift) return fail(shift.error());
-  auto first = place_through_transform(pair.first, {pair.first_shift, *shift, 0, shape.turns});
+  auto first = remembered_place_through_transform(pair.first, {pair.first_shift, *shift, 0, shape.turns});
   if (!first) return fail(first.error());
-  auto second = place_through_transform(pair.second, {pair.partner_shift, *shift, 2, shape.turns});
+  auto second = remembered_place_through_transform(pair.second, {pair.partner_shift, *shift, 2, shape.turns});
   if (!second) return fail(second.error());
   std::vector<PlacedShape> out;
   out.push_back(std::move(*first));

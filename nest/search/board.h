@@ -91,6 +91,22 @@ Result<geometry::Polygon, NestError> transform_part_polygon(const geometry::Poly
 // outline's bounds corner, turns the sum of both turns modulo 4.
 Result<PlacedShape, NestError> place_through_transform(const NestPart& part, const PartTransform& transform);
 
+// place_through_transform through a process-wide memory: a part whose outline
+// and holes are the very polygons of an earlier call (held by the memory, so
+// never another polygon at the same address), moved by the same transform to
+// the bit, gets a copy of that call's shape with its own id. A nest places
+// the same pair or block at the same spot in pass after pass, and each
+// expansion turns and flattens every ring again otherwise. Failures are not
+// kept. At most kTransformMemoEntries shapes and kTransformMemoBytes of
+// their rings are kept; the memory is emptied when either would be passed.
+Result<PlacedShape, NestError> remembered_place_through_transform(const NestPart& part,
+                                                                 const PartTransform& transform);
+inline constexpr std::size_t kTransformMemoEntries = 8192;
+inline constexpr std::size_t kTransformMemoBytes = std::size_t{16} << 20;
+// The shapes the memory holds, and its emptying (clear_nest_caches does it too).
+std::size_t transform_memo_size();
+void clear_transform_memo();
+
 // A placed pair rectangle as its two parts (the partner half-turned inside the
 // rectangle), or a copy of the shape when its id is no pair of the table.
 Result<std::vector<PlacedShape>, NestError> expand_pair(const PlacedShape& shape, const PairTable& pairs);

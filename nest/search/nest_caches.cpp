@@ -1,5 +1,6 @@
 #include "nest/search/nest_caches.h"
 
+#include "nest/search/board.h"
 #include "nest/search/pairs.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/placement_search.h"
@@ -10,6 +11,7 @@ void clear_nest_caches() {
   clear_placement_cache();
   clear_pair_cache();
   clear_prepared_shapes();
+  clear_transform_memo();
 }
 
 }  // namespace kolvo::nest

@@ -4,7 +4,8 @@
 
 namespace kolvo::nest {
 
-// Empties the placement result cache, the pair cache and the prepared shapes.
+// Empties the placement result cache, the pair cache, the prepared shapes and
+// the transformed shapes of pairs and blocks.
 void clear_nest_caches();
 
 }  // namespace kolvo::nest

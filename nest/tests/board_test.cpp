@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -480,6 +482,142 @@ TEST(TransformPartPolygon, HolesMoveWithTheOutlinesCorner) {
   EXPECT_EQ(moved_hole->bounds(), (geometry::Rect{82, 181, 87, 186}));
 }
 
+
+void expect_same_shape(const PlacedShape& a, const PlacedShape& b) {
+  EXPECT_EQ(a.footprint, b.footprint);
+  EXPECT_EQ(a.outline, b.outline);
+  EXPECT_EQ(a.holes, b.holes);
+  EXPECT_EQ(a.position, b.position);
+  EXPECT_EQ(a.part, b.part);
+  EXPECT_EQ(a.turns, b.turns);
+}
+
+// The remembered transform gives what the transform itself gives, cold and
+// warm, for a part with arcs and a hole; each input that decides the shape,
+// changed alone (a move by one bit, a turn, another outline or hole list of
+// other values, another id), gives that input's own shape, never the one
+// remembered before it.
+TEST(RememberedPlaceThroughTransform, EachInputChangedAloneGivesItsOwnShape) {
+  clear_transform_memo();
+  const NestPart base = part(7, test::slot(60, 12), {rect(20, 6, 10, 8)});
+  const PartTransform t{{3, 4}, {100.25, 200.5}, 1, 2};
+  struct Case {
+    const char* name;
+    NestPart part;
+    PartTransform transform;
+  };
+  auto with = [&](auto change) {
+    PartTransform c = t;
+    change(c);
+    return c;
+  };
+  NestPart other_outline = base;
+  other_outline.outline = std::make_shared<const Polygon>(test::slot(61, 12));
+  NestPart other_holes = base;
+  other_holes.holes = std::make_shared<const std::vector<Polygon>>(std::vector<Polygon>{rect(22, 6, 8, 8).reversed()});
+  NestPart other_id = base;
+  other_id.id = 9;
+  const std::vector<Case> cases = {
+      {"as first given", base, t},
+      {"offset x", base, with([](PartTransform& c) { c.offset.x = std::nextafter(c.offset.x, 10.0); })},
+      {"offset y", base, with([](PartTransform& c) { c.offset.y = 5; })},
+      {"shift x", base, with([](PartTransform& c) { c.shift.x = std::nextafter(c.shift.x, 0.0); })},
+      {"shift y", base, with([](PartTransform& c) { c.shift.y = 150; })},
+      {"inner turns", base, with([](PartTransform& c) { c.inner_turns = 3; })},
+      {"outer turns", base, with([](PartTransform& c) { c.outer_turns = 0; })},
+      {"another outline", other_outline, t},
+      {"other holes", other_holes, t},
+      {"another id", other_id, t},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (round == 0 ? " (cold)" : " (warm)"));
+      auto fresh = place_through_transform(c.part, c.transform);
+      auto remembered = remembered_place_through_transform(c.part, c.transform);
+      ASSERT_TRUE(fresh && remembered);
+      expect_same_shape(*remembered, *fresh);
+    }
+  // One entry per polygons and transform: the id is not part of what is kept.
+  EXPECT_EQ(transform_memo_size(), cases.size() - 1);
+  clear_transform_memo();
+  EXPECT_EQ(transform_memo_size(), 0u);
+}
+
+// The memory never holds more than its bound, and what it keeps after it
+// was emptied is still right.
+TEST(RememberedPlaceThroughTransform, StaysWithinItsBound) {
+  clear_transform_memo();
+  const NestPart p = part(1, rect(0, 0, 30, 20));
+  for (std::size_t i = 0; i < kTransformMemoEntries + 50; ++i) {
+    const PartTransform t{{0, 0}, {static_cast<double>(i), 0}, 0, 1};
+    auto remembered = remembered_place_through_transform(p, t);
+    ASSERT_TRUE(remembered);
+    ASSERT_LE(transform_memo_size(), kTransformMemoEntries);
+    if (i % 1000 == 0) {
+      auto fresh = place_through_transform(p, t);
+      ASSERT_TRUE(fresh);
+      expect_same_shape(*remembered, *fresh);
+    }
+  }
+  clear_transform_memo();
+}
+
+// Threads asking for the same and for different transforms at once each get
+// the transform's own shape (run under the sanitizers, which see a race).
+TEST(RememberedPlaceThroughTransform, ThreadsShareTheMemory) {
+  clear_transform_memo();
+  const NestPart p = part(2, test::slot(40, 8), {rect(12, 4, 6, 8)});
+  std::vector<PlacedShape> expected;
+  for (int k = 0; k < 16; ++k) {
+    auto fresh = place_through_transform(p, {{1, 2}, {static_cast<double>(k) * 7.5, 3}, k % 4, (k / 4) % 4});
+    ASSERT_TRUE(fresh);
+    expected.push_back(std::move(*fresh));
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 4; ++w)
+    threads.emplace_back([&, w] {
+      for (int round = 0; round < 50; ++round)
+        for (int k = 0; k < 16; ++k) {
+          const int at = (k + w * 5) % 16;
+          auto got = remembered_place_through_transform(
+              p, {{1, 2}, {static_cast<double>(at) * 7.5, 3}, at % 4, (at / 4) % 4});
+          if (!got || got->outline != expected[static_cast<std::size_t>(at)].outline ||
+              got->holes != expected[static_cast<std::size_t>(at)].holes)
+            ++wrong;
+        }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(transform_memo_size(), 16u);
+  clear_transform_memo();
+}
+
+// Pairs and blocks placed with the memory cold and warm lay out the same:
+// the pass with every cache emptied, then again with only the placement
+// memory emptied (so that every search runs again and every expansion comes
+// from the transform memory).
+TEST(RememberedPlaceThroughTransform, PassesLayOutTheSameColdAndWarm) {
+  using test::SetKind;
+  for (const SetKind kind : {SetKind::Pairs, SetKind::Arrays}) {
+    SCOPED_TRACE(test::set_name(kind));
+    const test::Request r = test::seeded_request(kind, 5, 24);
+    clear_nest_caches();
+    auto cold = run_nest_pass(r.items, test::request_settings(r), r.options.keep_outs, r.pairs, r.blocks);
+    ASSERT_TRUE(cold) << cold.error().text();
+    EXPECT_GT(transform_memo_size(), 0u);
+    clear_placement_cache();
+    auto warm = run_nest_pass(r.items, test::request_settings(r), r.options.keep_outs, r.pairs, r.blocks);
+    ASSERT_TRUE(warm) << warm.error().text();
+    ASSERT_EQ(warm->boards.size(), cold->boards.size());
+    for (std::size_t b = 0; b < cold->boards.size(); ++b) {
+      ASSERT_EQ(warm->boards[b].size(), cold->boards[b].size());
+      for (std::size_t k = 0; k < cold->boards[b].size(); ++k) expect_same_shape(warm->boards[b][k], cold->boards[b][k]);
+    }
+    EXPECT_EQ(warm->unplaced, cold->unplaced);
+  }
+  clear_nest_caches();
+}
 
 // Passes end on many threads at once, each releasing its boards, and the
 // freeing thread ends whenever none comes for a while: releases that meet a

@@ -1,11 +1,14 @@
 #include "part/board_pieces.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "base/parallel_map.h"
 #include "geometry/boolean_ops.h"
 #include "geometry/offset.h"
 #include "geometry/point_location.h"
@@ -165,18 +168,30 @@ Result<PolygonSet> board_skeleton(std::span<const Polygon> outlines, std::span<c
 
   KOLVO_TRY(const PolygonSet cut, union_of(regions));
 
-  // Stock at least `clearance` from every cut.
-  KOLVO_TRY(PolygonSet near_cuts, offset(cut, clearance));
-  KOLVO_TRY(PolygonSet web, difference(board, near_cuts));
-  // Candidate offcuts: `clearance` inside the edge, 2 x `clearance` from any cut.
-  KOLVO_TRY(PolygonSet inner_board, offset(board, -clearance));
-  KOLVO_TRY(PolygonSet far_from_cuts, offset(cut, 2.0 * clearance));
-  KOLVO_TRY(PolygonSet free_area, difference(inner_board, far_from_cuts));
-  // An opening keeps only the parts of the free area that are wide enough.
+  // The web and the offcuts are two chains of offsets and differences of
+  // their own, the skeleton's longest steps: they run beside each other.
   const double r = std::isnan(smallest_side) ? clearance : std::max(clearance, smallest_side);
   const double n = 0.5 * r;
-  KOLVO_TRY(PolygonSet eroded, offset(free_area, -n));
-  KOLVO_TRY(PolygonSet offcuts, offset(eroded, n));
+  auto web_or_offcuts = [&](bool web) -> Result<PolygonSet> {
+    if (web) {
+      // Stock at least `clearance` from every cut.
+      KOLVO_TRY(PolygonSet near_cuts, offset(cut, clearance));
+      return difference(board, near_cuts);
+    }
+    // Candidate offcuts: `clearance` inside the edge, 2 x `clearance` from any cut.
+    KOLVO_TRY(PolygonSet inner_board, offset(board, -clearance));
+    KOLVO_TRY(PolygonSet far_from_cuts, offset(cut, 2.0 * clearance));
+    KOLVO_TRY(PolygonSet free_area, difference(inner_board, far_from_cuts));
+    // An opening keeps only the parts of the free area that are wide enough.
+    KOLVO_TRY(PolygonSet eroded, offset(free_area, -n));
+    return offset(eroded, n);
+  };
+  std::array<bool, 2> chains{true, false};
+  KOLVO_TRY(std::vector<Result<PolygonSet>> both, parallel_map(std::span<bool>(chains), 2, [&](bool& web) {
+              return web_or_offcuts(web);
+            }));
+  KOLVO_TRY(PolygonSet web, std::move(both[0]));
+  KOLVO_TRY(PolygonSet offcuts, std::move(both[1]));
   return difference(web, offcuts);
 }
 

@@ -111,8 +111,10 @@ class SheetPane : public PaneHead<SheetPane> {
   // The editor's highlight (no item: none) and the placements of its part.
   SheetSelection selection;
   std::vector<client::PartPlacement> placements;
-  std::optional<SheetDrawing> drawing;
-  // A copy of the drawing's paths for the flattening lane.
+  // Held whole and never changed once made: a new sheet replaces it.
+  std::shared_ptr<const SheetDrawing> drawing;
+  // The drawing's paths for the flattening lane: shares the drawing, which
+  // a sheet just fetched is not copied for.
   std::shared_ptr<const std::vector<DrawnPath>> geometry;
   SheetLevelCache level_cache = new_sheet_level_cache();
   std::set<std::int32_t> pending_levels;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <future>
+#include <memory>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -326,6 +327,16 @@ void finish_fetch(SheetPane& sheet, const std::string& design_id, client::Client
     const bool still_shown = sheet.access->current_design_id() == design_id;
     FetchedSheet& fetched = *result;
     bool overtaken = false;
+    // What the new sheet replaces, and the text it was read from, are let go
+    // on the flattening lane: thousands of paths and polylines freed here
+    // are milliseconds the new sheet's first frame would wait for.
+    struct Replaced {
+      std::shared_ptr<const SheetDrawing> drawing;
+      std::shared_ptr<const std::vector<DrawnPath>> geometry;
+      std::optional<SheetLevelCache> levels;
+      SvgSheet read;
+    };
+    auto replaced = std::make_unique<Replaced>();
     {
       std::lock_guard guard(sheet.lock);
       // A newer state is wanted: this one is dropped unseen while a sheet of
@@ -338,13 +349,16 @@ void finish_fetch(SheetPane& sheet, const std::string& design_id, client::Client
       if (prepared && !same_drawing_options(prepared->options, options)) prepared.reset();
       SheetDrawing drawing = prepared ? std::move(prepared->drawing) : build_sheet_drawing(fetched.sheet, options);
       sheet.back_shown = fetched.back;
-      sheet.geometry = std::make_shared<const std::vector<DrawnPath>>(drawing.paths);
-      sheet.drawing = std::move(drawing);
+      replaced->drawing = std::move(sheet.drawing);
+      replaced->geometry = std::move(sheet.geometry);
+      replaced->read = std::move(fetched.sheet);
+      sheet.drawing = std::make_shared<const SheetDrawing>(std::move(drawing));
+      sheet.geometry = std::shared_ptr<const std::vector<DrawnPath>>(sheet.drawing, &sheet.drawing->paths);
       sheet.content_current = true;
       if (!sheet.view_moved) sheet.fit_pending = true;
       fit_if_pending(sheet);
       ++sheet.generation;
-      sheet.level_cache.clear();
+      replaced->levels.emplace(std::exchange(sheet.level_cache, new_sheet_level_cache()));
       sheet.pending_levels.clear();
       const std::int32_t level = detail_level(sheet.zoom);
       cache_level(sheet, level,
@@ -352,6 +366,7 @@ void finish_fetch(SheetPane& sheet, const std::string& design_id, client::Client
                                                        : flatten_sheet_paths(*sheet.geometry, level));
       sheet.shown_level.reset();
     }
+    sheet.access->lane(LaneKind::SheetFlatten)([replaced = std::move(replaced)] {});
     redraw_sheet(sheet);
     send_board_frames(sheet);
     refresh_placements(sheet);

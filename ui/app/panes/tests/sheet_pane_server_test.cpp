@@ -88,7 +88,7 @@ TEST(SheetPaneServer, TheJobsBoardsShowAsAStripWithEveryPathOnItsBoard) {
     EXPECT_EQ(model.boards[i].x, 0);
     EXPECT_EQ(model.boards[i].y, static_cast<double>(i) * (300 + kBoardSpacing));
   }
-  std::optional<SheetDrawing> drawing;
+  std::shared_ptr<const SheetDrawing> drawing;
   {
     std::lock_guard guard(s.sheet().lock);
     drawing = s.sheet().drawing;

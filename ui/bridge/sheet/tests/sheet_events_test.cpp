@@ -69,7 +69,7 @@ struct Fixture {
       drawing.board_height = 50;
       drawing.boards = {{0, 0, 100, 50, false}, {100, 0, 100, 50, false}};
       drawing.shifts = {{0, 0, 0, 0}, {100, 0, 110, 0}};
-      s.drawing = std::move(drawing);
+      s.drawing = std::make_shared<const SheetDrawing>(std::move(drawing));
       s.geometry = std::make_shared<const std::vector<DrawnPath>>();
       s.back_shown = back;
       s.zoom = 2;

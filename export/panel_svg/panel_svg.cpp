@@ -95,7 +95,7 @@ Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double b
   // written beside each other before the boards are walked in order.
   struct Skeleton {
     std::size_t board = 0;
-    SkeletonSpec spec;
+    SkeletonSpec settings;
     std::optional<GroupKey> key;
     const std::string* kept = nullptr;
     std::string written;
@@ -107,8 +107,8 @@ Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double b
     const double x_offset = grid.x_offset(k), flip_y = grid.flip_y(k);
     Skeleton skeleton;
     skeleton.board = k;
-    skeleton.spec = SkeletonSpec{"skeleton-" + std::to_string(k + 1), w, l, skeleton_web, x_offset, flip_y};
-    SkeletonGroupKey key{{}, skeleton.spec.id, w, l, skeleton_web, x_offset, flip_y};
+    skeleton.settings = SkeletonSpec{"skeleton-" + std::to_string(k + 1), w, l, skeleton_web, x_offset, flip_y};
+    SkeletonGroupKey key{{}, skeleton.settings.id, w, l, skeleton_web, x_offset, flip_y};
     for (const nest::Placement& p : job.boards[k].placements)
       key.pieces.push_back({p.part >= 0 && static_cast<std::size_t>(p.part) < job.parts.size()
                                 ? job.parts[p.part].geometry
@@ -124,7 +124,7 @@ Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double b
   KOLVO_TRY(auto writes, nest::nest_result(parallel_map(std::span(to_write), 0, [&](Skeleton* skeleton) {
               SvgWriter part(grid.width, grid.height);
               Result<void, NestError> status =
-                  write_skeleton_group(part, job.parts, job.boards[skeleton->board].placements, skeleton->spec);
+                  write_skeleton_group(part, job.parts, job.boards[skeleton->board].placements, skeleton->settings);
               if (status) skeleton->written = part.body();
               return status;
             })));

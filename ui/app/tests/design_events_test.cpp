@@ -278,6 +278,18 @@ struct ServedModel {
     t->context->lane(LaneKind::Quick)([ui, done] { (*ui)([done] { *done = true; }); });
     return [done] { return *done; };
   }
+  // The model follows the design, its first revision applied and every lane
+  // quiet, the requests counted from here on; the tray's id, or none when
+  // the model did not get that far.
+  std::optional<client::ItemId> following_the_tray() {
+    start(id);
+    if (!t->ui.run_until([&] { return stored() != nullptr && !applied().empty(); })) return std::nullopt;
+    if (!t->ui.run_until(lanes_drained())) return std::nullopt;
+    served.requests->clear();
+    client::ClientResult<client::DesignView> design = client::get_design(served.client(), id);
+    if (!design || design->items.empty()) return std::nullopt;
+    return design->items.front().id;
+  }
   std::vector<std::int32_t> applied() {
     std::vector<std::int32_t> revisions;
     for (const client::DesignView& view : t->port->applied()) revisions.push_back(view.revision);
@@ -333,23 +345,16 @@ TEST(DesignSubscription, AnotherClientsEditReachesThePortOncePerRevision) {
 TEST(DesignSubscription, ABurstOfEditsElsewhereIsFetchedFarFewerTimesThanItHasRevisions) {
   ServedModel s;
   ASSERT_TRUE(s.t);
-  s.start(s.id);
-  ASSERT_TRUE(s.t->ui.run_until([&] { return s.stored() != nullptr && !s.applied().empty(); }))
-      << ::testing::PrintToString(s.t->status.lines());
-  ASSERT_TRUE(s.t->ui.run_until(s.lanes_drained()));
-  s.served.requests->clear();
-
+  const std::optional<client::ItemId> tray = s.following_the_tray();
+  ASSERT_TRUE(tray) << ::testing::PrintToString(s.t->status.lines());
   const client::Client other = s.served.client();
-  client::ClientResult<client::DesignView> design = client::get_design(other, s.id);
-  ASSERT_TRUE(design);
-  const client::ItemId tray = design->items.at(0).id;
   constexpr std::int32_t kEdits = 10;
   std::int32_t last = 0;
   // The Qt thread is busy meanwhile: every event waits in its queue.
   for (std::int32_t quantity = 2; quantity < 2 + kEdits; ++quantity) {
     client::ItemChange change;
     change.quantity = quantity;
-    client::ClientResult<client::DesignView> edited = client::patch_item(other, s.id, tray, change);
+    client::ClientResult<client::DesignView> edited = client::patch_item(other, s.id, *tray, change);
     ASSERT_TRUE(edited) << edited.error().text();
     last = edited->revision;
     // The sizing waits for the edit's recompute to land, so each revision
@@ -376,16 +381,9 @@ TEST(DesignSubscription, EditsElsewhereThatKeepComingAreReadAtMostOnceAPause) {
   options.scheduler = *timer;
   ServedModel s(std::move(options));
   ASSERT_TRUE(s.t);
-  s.start(s.id);
-  ASSERT_TRUE(s.t->ui.run_until([&] { return s.stored() != nullptr && !s.applied().empty(); }))
-      << ::testing::PrintToString(s.t->status.lines());
-  ASSERT_TRUE(s.t->ui.run_until(s.lanes_drained()));
-  s.served.requests->clear();
-
+  const std::optional<client::ItemId> tray = s.following_the_tray();
+  ASSERT_TRUE(tray) << ::testing::PrintToString(s.t->status.lines());
   const client::Client other = s.served.client();
-  client::ClientResult<client::DesignView> design = client::get_design(other, s.id);
-  ASSERT_TRUE(design);
-  const client::ItemId tray = design->items.at(0).id;
   constexpr int kEdits = 60;
   std::atomic<bool> done{false};
   std::atomic<std::int32_t> last{0};
@@ -395,7 +393,7 @@ TEST(DesignSubscription, EditsElsewhereThatKeepComingAreReadAtMostOnceAPause) {
     for (int at = 0; at < kEdits; ++at) {
       client::ItemChange change;
       change.quantity = 2 + at % 3;
-      client::ClientResult<client::DesignView> edited = client::patch_item(other, s.id, tray, change);
+      client::ClientResult<client::DesignView> edited = client::patch_item(other, s.id, *tray, change);
       if (!edited) {
         ++failed;
         break;

@@ -95,6 +95,22 @@ bool is_on_arc(const EdgeSegment& arc, Point a, Point b, Point p) {
   return a1 > 0 || b1 > 0;
 }
 
+// Whether the straight edge a -> b neither holds p (is_on_segment) nor
+// crosses the rightward ray from p (line_crossing), told from the edge's
+// extent in y alone: p lies more than kBeyond above or below it. The boundary
+// test reaches 1e-9 across the edge and 1e-9 / length beyond its ends, so an
+// edge shorter than kShortEdge (in |dx| + |dy|) is never passed over. A probe
+// among the long outlines of a board meets few edges at its height, and the
+// test of a point then costs a comparison for most of them.
+constexpr double kBeyond = 1e-5;
+constexpr double kShortEdge = 1e-3;
+bool passes_by(Point a, Point b, Point p) {
+  const double low = a.y < b.y ? a.y : b.y;
+  const double high = a.y < b.y ? b.y : a.y;
+  if (!(p.y < low - kBeyond || p.y > high + kBeyond)) return false;
+  return std::fabs(b.x - a.x) + std::fabs(b.y - a.y) >= kShortEdge;
+}
+
 }  // namespace
 
 std::int32_t winding_number(const Polygon& polygon, Point p) {
@@ -113,20 +129,25 @@ std::int32_t winding_number(const Polygon& polygon, Point p) {
   return total;
 }
 
+// One pass over the edges: a point on any edge is on the boundary, whatever
+// the crossings of the edges before it summed to.
 Location locate_point(const Polygon& polygon, double x, double y) {
   const Point p{x, y};
   const auto& v = polygon.vertices();
   const auto& segments = polygon.segments();
   const std::size_t n = v.size();
+  std::int32_t total = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const Point a = v[i], b = v[(i + 1) % n];
     if (i < segments.size() && segments[i].is_arc()) {
       if (is_on_arc(segments[i], a, b, p)) return Location::OnBoundary;
-    } else if (is_on_segment(a, b, p)) {
-      return Location::OnBoundary;
+      total += arc_crossing(segments[i], a, b, p);
+    } else if (!passes_by(a, b, p)) {
+      if (is_on_segment(a, b, p)) return Location::OnBoundary;
+      total += line_crossing(a, b, p);
     }
   }
-  return winding_number(polygon, p) == 0 ? Location::Outside : Location::Inside;
+  return total == 0 ? Location::Outside : Location::Inside;
 }
 
 Location locate_point(const PolygonSet& set, double x, double y) {
@@ -138,7 +159,8 @@ Location locate_point(const PolygonSet& set, double x, double y) {
     if (on_boundary) return;
     const auto& v = rings[id].vertices();
     for (std::size_t i = 0; i < v.size() && !on_boundary; ++i) {
-      on_boundary = is_on_segment(v[i], v[(i + 1) % v.size()], p);
+      const Point a = v[i], b = v[(i + 1) % v.size()];
+      on_boundary = !passes_by(a, b, p) && is_on_segment(a, b, p);
     }
   });
   if (on_boundary) return Location::OnBoundary;

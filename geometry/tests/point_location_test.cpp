@@ -37,6 +37,31 @@ TEST(LocatePoint, SquareWithinOneNanometreOfItsEdges) {
   }
 }
 
+// The boundary test reaches 1e-9 / length beyond an edge's ends, which for an
+// edge a micrometre long is half a micrometre... and more: a point on its
+// line 0.4 um past its end is on the boundary, one 2 um past is not, however
+// far above the edge's own extent in y either lies; long edges far from the
+// point in y are passed over without changing any answer.
+TEST(LocatePoint, AShortEdgeReachesAsFarBeyondItsEndsAsItsLengthGives) {
+  // A 10 x 10 square whose top right corner is cut by an edge 1e-6 long,
+  // running up at 45 degrees, so points past its end lie above the square.
+  const double e = 1e-6 / std::numbers::sqrt2;
+  const Polygon cut = *Polygon::create({{0, 0}, {10, 0}, {10, 10 - e}, {10 - e, 10}, {0, 10}});
+  // Along the short edge's line, t past its upper end at (10 - e, 10).
+  const auto past = [&](double t) { return std::pair{10 - e - t / std::numbers::sqrt2, 10 + t / std::numbers::sqrt2}; };
+  const auto [near_x, near_y] = past(4e-4);
+  const auto [far_x, far_y] = past(2e-3);
+  const LocateCase cases[] = {
+      {near_x, near_y, Location::OnBoundary}, {far_x, far_y, Location::Outside},
+      {5, 5, Location::Inside},               {5, 10 + 1e-4, Location::Outside},
+      {5, 10 + 5e-10, Location::OnBoundary},  {10 - 2 * e, 10 - 2 * e, Location::Inside},
+  };
+  for (const LocateCase& c : cases) {
+    EXPECT_EQ(locate_point(cut, c.x, c.y), c.expected) << c.x << ", " << c.y;
+    EXPECT_EQ(locate_point(set_of({cut}), c.x, c.y), c.expected) << "as a set: " << c.x << ", " << c.y;
+  }
+}
+
 TEST(LocatePoint, CircleGoesByItsTrueArcs) {
   const Polygon circle = *Polygon::circle(0, 0, 1);
   const double s = std::sqrt(0.5);

@@ -1,6 +1,8 @@
 // The canvas widget and the probe owners ask before they make one. Qt 6.4's
 // offscreen platform crashes when it flushes a shown window that holds a GL
 // widget, so there the probe says no and owners show a plain widget.
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -84,12 +86,32 @@ class CanvasWindow : public QOpenGLWindow {
     setFlag(Qt::WindowTransparentForInput, true);
   }
 
+  // Asks for a paint with the next turn of the event loop. Qt's own request
+  // (update) waits out an idle pause first (5 ms on X11) and then paints
+  // whether or not a paint came meanwhile; the request posted here folds a
+  // burst into one paint the same way, without the pause every new sheet
+  // would wait. A window not shown takes Qt's way: its showing paints it.
+  void request_paint() {
+    if (!isExposed()) {
+      update();
+      return;
+    }
+    if (paint_posted_) return;
+    paint_posted_ = true;
+    QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest));
+  }
+
  protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::UpdateRequest) paint_posted_ = false;
+    return QOpenGLWindow::event(event);
+  }
   void initializeGL() override { owner_.initialize_gl(); }
   void paintGL() override { owner_.paint_gl(); }
 
  private:
   CanvasWidget& owner_;
+  bool paint_posted_ = false;
 };
 
 CanvasWidget::CanvasWidget(CanvasCallbacks callbacks, QWidget* parent)
@@ -122,7 +144,7 @@ CanvasWidget::~CanvasWidget() {
 
 void CanvasWidget::request_frame() {
   asked_since_grab_ = true;
-  gl_window_->update();
+  gl_window_->request_paint();
 }
 
 QOpenGLContext* CanvasWidget::context() const { return gl_window_->context(); }

@@ -2,6 +2,7 @@
 // codes, wheels and keys passed on when unhandled, sizes with their ratio
 // (also at Qt's scale factor 1.5, in a child run of this binary), and frames
 // drawn only in the paint after a coalesced request.
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
@@ -169,6 +170,14 @@ TEST(CanvasWidgetFrames, ShowingReportsTheSizeBeforeTheExposeAndBurstsCoalesce) 
   gui_test::pump_events(std::chrono::milliseconds(200));
   EXPECT_EQ(paints, before + 1) << "a burst of requests drew more than one frame";
   EXPECT_EQ(widget.canvas()->counts().frames_2d, paints);
+  // A request is painted with the next turn of the event loop, not after an
+  // idle pause of Qt's, and that pause's end paints nothing more.
+  const int settled = paints;
+  widget.request_frame();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(paints, settled + 1) << "the frame waited for a timer";
+  gui_test::pump_events(std::chrono::milliseconds(100));
+  EXPECT_EQ(paints, settled + 1);
 
   widget.hide();
   EXPECT_EQ(order.back(), "hidden");

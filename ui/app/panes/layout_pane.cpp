@@ -137,7 +137,15 @@ void apply_layout(LayoutPane& layout, client::LayoutView view) {
     const bool stale = layout.stale;
     layout.stale = false;
     layout.layout = std::move(view);
-    if (stale) {
+    if (!manual_layout_held(layout)) {
+      // Outlines serve the manual layout alone (its overlay, hits, snapping,
+      // palette and preview; the automatic one hides the Layout tab), so an
+      // automatic layout fetches none: every edit would otherwise cost the
+      // server a request for each piece while the edited sheet is on its
+      // way. Those a change may have made old go, so a switch to manual
+      // fetches them all.
+      if (stale) layout.outline_cache = new_piece_outline_cache();
+    } else if (stale) {
       // Every piece again; the cache keeps its entries until the answers
       // replace them.
       PieceOutlineCache kept = new_piece_outline_cache();

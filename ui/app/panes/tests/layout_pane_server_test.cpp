@@ -219,6 +219,58 @@ TEST(LayoutPaneServer, RefreshesDuringAFetchGiveOneRepeatThatFetchesOutlinesAgai
   EXPECT_EQ(s.cached(), s.pieces());
 }
 
+// Outlines serve the manual layout alone: an automatic layout refreshed after
+// an edit asks for none and lets the old ones go, and the switch back to
+// manual brings every outline as the edited design has it.
+TEST(LayoutPaneServer, AnAutomaticLayoutFetchesNoOutlinesAndManualAgainFetchesTheEditedOnes) {
+  Scene s;
+  ASSERT_TRUE(s.t);
+  apply_design_answer(*s.t->model, s.design);
+  ASSERT_TRUE(s.settle());
+  s.t->stop_design_events();
+  ASSERT_TRUE(s.settle());
+  const client::Client client = s.served.client();
+  std::vector<PieceOutline> before;
+  for (const client::LayoutPlacement& p : s.layout.placements) {
+    std::lock_guard guard(s.pane().lock);
+    before.push_back(s.pane().outline_cache.at(p.piece_id.text()));
+  }
+
+  // Automatic, and the trays made wider.
+  ASSERT_TRUE(client::set_layout_mode(client, s.id, "auto"));
+  client::ItemChange wider;
+  wider.params = nlohmann::ordered_json{{"SIZE", "custom"}, {"W", 190}};
+  client::ClientResult<client::DesignView> widened = client::patch_item(client, s.id, s.design.items.at(0).id, wider);
+  ASSERT_TRUE(widened) << widened.error().text();
+  s.served.requests->clear();
+  request_layout_refresh(s.pane(), s.t->model->hooks);
+  const auto held_mode = [&](std::string_view mode) {
+    std::lock_guard guard(s.pane().lock);
+    return s.pane().layout && s.pane().layout->mode == mode && !s.pane().fetch_in_flight;
+  };
+  ASSERT_TRUE(s.t->ui.run_until([&] { return held_mode("auto"); }));
+  s.t->ui.run_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(s.served.requests->count("GET", "/outline"), 0u);
+  EXPECT_EQ(s.cached(), 0u) << "outlines the edit made old are let go";
+
+  // Manual again: every piece's outline, the edited ones as they are now.
+  client::ClientResult<client::LayoutView> manual = client::set_layout_mode(client, s.id, "manual");
+  ASSERT_TRUE(manual) << manual.error().text();
+  s.layout = *manual;
+  request_layout_refresh(s.pane(), s.t->model->hooks);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return held_mode("manual") && s.cached() == s.pieces(); }));
+  EXPECT_GE(s.served.requests->count("GET", "/outline"), s.pieces());
+  std::size_t changed = 0;
+  for (const client::LayoutPlacement& p : s.layout.placements) {
+    client::ClientResult<PieceOutline> now = get_piece_outline(client, s.id, p.piece_id.text());
+    ASSERT_TRUE(now) << now.error().text();
+    std::lock_guard guard(s.pane().lock);
+    EXPECT_EQ(s.pane().outline_cache.at(p.piece_id.text()), *now) << p.piece_id.text();
+    changed += std::ranges::find(before, *now) == before.end();
+  }
+  EXPECT_GT(changed, 0u) << "the wider trays changed some outline";
+}
+
 TEST(LayoutPaneServer, AFailingOutlineKeepsTheWholeBatchOut) {
   Scene s;
   ASSERT_TRUE(s.t);

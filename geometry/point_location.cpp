@@ -1,6 +1,8 @@
 #include "geometry/point_location.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "geometry/box_grid.h"
@@ -129,24 +131,102 @@ std::int32_t winding_number(const Polygon& polygon, Point p) {
   return total;
 }
 
+namespace {
+
+// Edge i of the ring met by p: true when it holds p, else its crossings of
+// the rightward ray from p added to `total`.
+bool meet_edge(const std::vector<Point>& v, const std::vector<EdgeSegment>& segments, std::size_t i, Point p,
+               std::int32_t& total) {
+  const Point a = v[i], b = v[(i + 1) % v.size()];
+  if (i < segments.size() && segments[i].is_arc()) {
+    if (is_on_arc(segments[i], a, b, p)) return true;
+    total += arc_crossing(segments[i], a, b, p);
+  } else if (!passes_by(a, b, p)) {
+    if (is_on_segment(a, b, p)) return true;
+    total += line_crossing(a, b, p);
+  }
+  return false;
+}
+
+}  // namespace
+
 // One pass over the edges: a point on any edge is on the boundary, whatever
 // the crossings of the edges before it summed to.
 Location locate_point(const Polygon& polygon, double x, double y) {
   const Point p{x, y};
   const auto& v = polygon.vertices();
   const auto& segments = polygon.segments();
-  const std::size_t n = v.size();
   std::int32_t total = 0;
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (meet_edge(v, segments, i, p, total)) return Location::OnBoundary;
+  return total == 0 ? Location::Outside : Location::Inside;
+}
+
+namespace {
+
+// Fewer edges than this are met one by one: the bands would cost more to
+// build than they save.
+constexpr std::size_t kBandedEdges = 16;
+constexpr std::size_t kMostBands = 1024;
+
+}  // namespace
+
+PointLocator::PointLocator(const Polygon& polygon) : polygon_(&polygon) {
+  const auto& v = polygon.vertices();
+  const auto& segments = polygon.segments();
+  const std::size_t n = v.size();
+  const Rect& box = polygon.bounds();
+  const double height = box.max_y - box.min_y;
+  if (n < kBandedEdges || n > std::numeric_limits<std::uint32_t>::max() || !std::isfinite(box.min_y) ||
+      !(height > 0) || !std::isfinite(height))
+    return;
+  bands_ = std::min(kMostBands, n / 2);
+  min_y_ = box.min_y;
+  band_height_ = height / static_cast<double>(bands_);
+  // Every edge that may hold or cross a point goes to the band of the point's
+  // height: its extent in y grown by twice passes_by's reach, so the band's
+  // rounding never leaves out one that the test would meet. Arcs and very
+  // short edges reach further and are met by every point.
+  std::vector<std::pair<std::size_t, std::size_t>> spans(n);
+  std::vector<std::uint32_t> counts(bands_ + 1, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const Point a = v[i], b = v[(i + 1) % n];
-    if (i < segments.size() && segments[i].is_arc()) {
-      if (is_on_arc(segments[i], a, b, p)) return Location::OnBoundary;
-      total += arc_crossing(segments[i], a, b, p);
-    } else if (!passes_by(a, b, p)) {
-      if (is_on_segment(a, b, p)) return Location::OnBoundary;
-      total += line_crossing(a, b, p);
+    const bool arc = i < segments.size() && segments[i].is_arc();
+    const double reach = std::fabs(b.x - a.x) + std::fabs(b.y - a.y);
+    if (arc || !(reach >= kShortEdge) || !std::isfinite(reach)) {
+      everywhere_.push_back(static_cast<std::uint32_t>(i));
+      spans[i] = {1, 0};
+      continue;
     }
+    spans[i] = {band_of(std::fmin(a.y, b.y) - 2 * kBeyond), band_of(std::fmax(a.y, b.y) + 2 * kBeyond)};
+    for (std::size_t k = spans[i].first; k <= spans[i].second; ++k) ++counts[k + 1];
   }
+  for (std::size_t k = 0; k < bands_; ++k) counts[k + 1] += counts[k];
+  starts_ = counts;
+  band_edges_.resize(counts[bands_]);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t k = spans[i].first; k <= spans[i].second; ++k)
+      band_edges_[counts[k]++] = static_cast<std::uint32_t>(i);
+}
+
+std::size_t PointLocator::band_of(double y) const {
+  const double t = (y - min_y_) / band_height_;
+  if (!(t > 0)) return 0;
+  if (t >= static_cast<double>(bands_)) return bands_ - 1;
+  return static_cast<std::size_t>(t);
+}
+
+Location PointLocator::locate(double x, double y) const {
+  if (bands_ == 0 || !std::isfinite(x) || !std::isfinite(y)) return locate_point(*polygon_, x, y);
+  const Point p{x, y};
+  const auto& v = polygon_->vertices();
+  const auto& segments = polygon_->segments();
+  std::int32_t total = 0;
+  for (const std::uint32_t i : everywhere_)
+    if (meet_edge(v, segments, i, p, total)) return Location::OnBoundary;
+  const std::size_t band = band_of(y);
+  for (std::uint32_t k = starts_[band]; k < starts_[band + 1]; ++k)
+    if (meet_edge(v, segments, band_edges_[k], p, total)) return Location::OnBoundary;
   return total == 0 ? Location::Outside : Location::Inside;
 }
 

@@ -8,6 +8,7 @@
 // whose padded boxes hold the point, testing arc edges by their chords.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,27 @@ enum class Location : std::uint8_t { Inside = 0, Outside = 1, OnBoundary = 2 };
 std::int32_t winding_number(const Polygon& polygon, Point p);
 
 Location locate_point(const Polygon& polygon, double x, double y);
+
+// The same answers for many points of one ring, faster: its straight edges
+// sorted into bands of height once, so a point meets only the edges of its
+// band (and the arcs and the edges shorter than a micrometre or so, which
+// every point meets). The ring must outlive the locator.
+class PointLocator {
+ public:
+  explicit PointLocator(const Polygon& polygon);
+  Location locate(double x, double y) const;
+
+ private:
+  std::size_t band_of(double y) const;
+
+  const Polygon* polygon_;
+  std::size_t bands_ = 0;  // none: every point goes to locate_point
+  double min_y_ = 0;
+  double band_height_ = 0;
+  std::vector<std::uint32_t> starts_;      // band k's edges: band_edges_[starts_[k], starts_[k + 1])
+  std::vector<std::uint32_t> band_edges_;
+  std::vector<std::uint32_t> everywhere_;  // edges every point meets
+};
 
 // Builds the set's grid on first use; each query then touches one grid cell.
 Location locate_point(const PolygonSet& set, double x, double y);

@@ -60,13 +60,11 @@ bool window_ray(Point p, Point n, const PanelContext& panel) {
   return false;
 }
 
-bool inside(const geometry::Polygon& part, Point q) {
-  return geometry::locate_point(part, q.x, q.y) == Location::Inside;
-}
+bool inside(const geometry::PointLocator& part, Point q) { return part.locate(q.x, q.y) == Location::Inside; }
 
 // How far from b along u the part stays away, probing every half millimetre
 // short of `reach`; `reach` when it never comes nearer.
-double free_span(const geometry::Polygon& part, Point b, Point u, double reach) {
+double free_span(const geometry::PointLocator& part, Point b, Point u, double reach) {
   for (std::int64_t j = 1;; ++j) {
     const double s = 0.5 * static_cast<double>(j);
     if (!(s < reach)) return reach;
@@ -76,7 +74,7 @@ double free_span(const geometry::Polygon& part, Point b, Point u, double reach) 
 
 // The way out: nothing of the part straight out within 5 d, and at d + 0.5 out
 // a free span across of at least 5 d, both ways together.
-bool clear_way_out(const geometry::Polygon& part, Point p, Point n, double d) {
+bool clear_way_out(const geometry::PointLocator& part, Point p, Point n, double d) {
   const double reach = 5.0 * d;
   for (std::int64_t j = 1;; ++j) {
     const double s = 0.5 * static_cast<double>(j);
@@ -100,7 +98,9 @@ bool reaches_stock(const geometry::Polygon& part, double x, double y, double nx,
   const std::optional<Reach> first = stock_ray(p, n, panel);
   if (first == Reach::Blocked) return false;
   if (!first && !window_ray(p, n, panel)) return false;
-  return clear_way_out(part, p, n, d);
+  // The way out probes the part some 30 d times: its edges are sorted by
+  // height once for them.
+  return clear_way_out(geometry::PointLocator(part), p, n, d);
 }
 
 }  // namespace kolvo::panels

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "geometry/edge_arc.h"
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
 
@@ -60,6 +61,45 @@ TEST(LocatePoint, AShortEdgeReachesAsFarBeyondItsEndsAsItsLengthGives) {
     EXPECT_EQ(locate_point(cut, c.x, c.y), c.expected) << c.x << ", " << c.y;
     EXPECT_EQ(locate_point(set_of({cut}), c.x, c.y), c.expected) << "as a set: " << c.x << ", " << c.y;
   }
+}
+
+// A locator answers every point as locate_point does: a finger-jointed ring
+// with a rounded corner and an edge a micrometre long, probed on a grid and
+// at every vertex and edge middle, on them and a hair beside them.
+TEST(PointLocator, AnswersEveryPointAsTheRingDoes) {
+  std::vector<Point> v{{0, 0}, {95, 0}, {100, 5}, {100, 50}};
+  std::vector<EdgeArc> arcs{EdgeArc::straight(), EdgeArc::arc({95, 5}, false), EdgeArc::straight()};
+  for (int k = 0; k < 20; ++k) {
+    const double x = 100 - 5.0 * k, up = k % 2 == 0 ? 53 : 50;
+    for (const double at : {x, x - 1e-6, x - 5}) {
+      v.push_back({at, up});
+      arcs.push_back(EdgeArc::straight());
+    }
+  }
+  arcs.push_back(EdgeArc::straight());
+  const Polygon ring = *Polygon::with_arcs(v, arcs);
+  const PointLocator located(ring);
+
+  std::vector<Point> probes;
+  for (double x = -3; x <= 103; x += 0.7)
+    for (double y = -3; y <= 56; y += 0.45) probes.push_back({x, y});
+  const double hairs[] = {0, 5e-10, -5e-10, 2e-9, -2e-9, 1e-6, -1e-6, 3e-5, -3e-5};
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const Point a = v[i], b = v[(i + 1) % v.size()];
+    for (const Point at : {a, Point{(a.x + b.x) / 2, (a.y + b.y) / 2}})
+      for (const double dx : hairs)
+        for (const double dy : hairs) probes.push_back({at.x + dx, at.y + dy});
+  }
+  probes.push_back({100 - 5 + 5 * std::sqrt(0.5), 5 - 5 * std::sqrt(0.5)});  // on the arc
+  std::size_t seen[3] = {0, 0, 0};
+  for (const Point p : probes) {
+    const Location expected = locate_point(ring, p.x, p.y);
+    ++seen[static_cast<int>(expected)];
+    EXPECT_EQ(located.locate(p.x, p.y), expected) << p.x << ", " << p.y;
+  }
+  EXPECT_GT(seen[static_cast<int>(Location::Inside)], 100u);
+  EXPECT_GT(seen[static_cast<int>(Location::Outside)], 100u);
+  EXPECT_GT(seen[static_cast<int>(Location::OnBoundary)], 100u);
 }
 
 TEST(LocatePoint, CircleGoesByItsTrueArcs) {

@@ -124,6 +124,7 @@ std::shared_ptr<AppModel> new_app_model(std::shared_ptr<ClientContext> context, 
   editor->self = editor;
   editor->scheduler = options.scheduler;
   export_pane->self = export_pane;
+  export_pane->scheduler = options.scheduler;
   sheet->mark_design_changed = changed;
   layout->mark_design_changed = changed;
   editor->mark_design_changed = changed;

@@ -364,6 +364,8 @@ class ExportPaneState : public PaneHead<ExportPaneState> {
   // At most one readiness fetch runs; answers meanwhile fold into one more.
   bool readiness_in_flight = false;
   bool readiness_again = false;
+  // Starts each readiness fetch after its pause; none: at once.
+  std::shared_ptr<service::Scheduler> scheduler;
   // The job export's options: the one board (none: every board) and what
   // besides the boards is written.
   std::optional<std::int32_t> export_panel;

@@ -241,8 +241,8 @@ void cam_readiness_task(ExportPaneState& pane) {
     }
   }
   std::shared_ptr<const service::Executor> ui = pane.access->ui_executor();
-  pane.access->lane(LaneKind::Background)([client = pane.client, ui, weak = pane.self, design_id = std::move(design_id),
-                                           stock_ids = std::move(stock_ids)] {
+  service::Task fetch = [client = pane.client, ui, weak = pane.self, design_id = std::move(design_id),
+                         stock_ids = std::move(stock_ids)] {
     client::ClientResult<CamReadiness> answer = fetch_warnings_and_boards(client, design_id, stock_ids);
     post_to_ui(ui, [weak, design_id, answer = std::move(answer)]() mutable {
       const std::shared_ptr<ExportPaneState> live = weak.lock();
@@ -262,6 +262,16 @@ void cam_readiness_task(ExportPaneState& pane) {
       }
       finish_warnings_fetch(*live, design_id, std::move(answer));
     });
+  };
+  // The checks cost the server about as much as the sheet an edit waits for,
+  // and nobody waits for them: they start after the scheduler's pause, once
+  // the edit's sheet is on its way, rather than share the processors with it.
+  if (!pane.scheduler) {
+    pane.access->lane(LaneKind::Background)(std::move(fetch));
+    return;
+  }
+  pane.scheduler->schedule([access = pane.access, fetch = std::move(fetch)]() mutable {
+    access->lane(LaneKind::Background)(std::move(fetch));
   });
 }
 

@@ -17,6 +17,7 @@
 #include "client/calls_design.h"
 #include "client/calls_layout.h"
 #include "service/deferred_join.h"
+#include "service/scheduler.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
@@ -48,8 +49,9 @@ struct Scene {
   std::string id;
   client::DesignView design;
 
-  // A design of one tray.
-  Scene() {
+  // A design of one tray; with `scheduler`, the model's readiness fetches
+  // wait out its pause.
+  explicit Scene(std::shared_ptr<service::Scheduler> scheduler = nullptr) {
     if (!served.server || !cam) return;
     const client::Client client = served.client();
     id = test_server::new_design_id(client);
@@ -57,7 +59,9 @@ struct Scene {
     EXPECT_TRUE(added) << added.error().text();
     if (!added) return;
     design = *added;
-    t = std::make_unique<testing::TestModel>(client, folder.path());
+    testing::TestModelOptions options;
+    options.scheduler = std::move(scheduler);
+    t = std::make_unique<testing::TestModel>(client, folder.path(), std::move(options));
   }
   ~Scene() {
     t.reset();
@@ -163,6 +167,25 @@ TEST(ExportPaneServer, WithoutTheCamApplicationLaterAnswersAskForNoLibraryAndRea
   EXPECT_EQ(s.served.requests->count("GET", "/cam/tools"), 0u);
   EXPECT_EQ(s.served.requests->count("GET", "/designs/" + s.id + "/warnings"), 2u);
   EXPECT_TRUE(s.warnings_known());
+}
+
+// The readiness checks cost the server about as much as the edit's sheet:
+// with the editor's scheduler they go out only after its pause, so an edit's
+// sheet has the processors first, and still arrive.
+TEST(ExportPaneServer, ReadinessWaitsOutTheSchedulersPauseAndArrives) {
+  Result<std::shared_ptr<service::Scheduler>> timer = service::Scheduler::start();
+  ASSERT_TRUE(timer) << timer.error().message;
+  Scene s(*timer);
+  ASSERT_TRUE(s.t);
+  const std::string warnings = "/designs/" + s.id + "/warnings";
+  const auto answered = std::chrono::steady_clock::now();
+  apply_design_answer(*s.t->model, s.design);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.served.requests->count("GET", warnings) > 0; }));
+  // A lower bound only: a busy machine makes the wait longer, never shorter.
+  EXPECT_GE(std::chrono::steady_clock::now() - answered, service::kSchedulerDelay);
+  ASSERT_TRUE(s.t->ui.run_until([&] { return s.warnings_known(); }));
+  EXPECT_EQ(s.served.requests->count("GET", warnings), 1u);
+  (*timer)->shutdown();
 }
 
 TEST(ExportPaneServer, AReloadWithoutTheCamApplicationEmptiesThePaneAndTheSwitchDropsAnswers) {

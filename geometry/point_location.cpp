@@ -168,6 +168,8 @@ namespace {
 // build than they save.
 constexpr std::size_t kBandedEdges = 16;
 constexpr std::size_t kMostBands = 1024;
+// The most band entries an edge may take on average.
+constexpr std::size_t kBandEntriesPerEdge = 8;
 
 }  // namespace
 
@@ -177,8 +179,8 @@ PointLocator::PointLocator(const Polygon& polygon) : polygon_(&polygon) {
   const std::size_t n = v.size();
   const Rect& box = polygon.bounds();
   const double height = box.max_y - box.min_y;
-  if (n < kBandedEdges || n > std::numeric_limits<std::uint32_t>::max() || !std::isfinite(box.min_y) ||
-      !(height > 0) || !std::isfinite(height))
+  if (n < kBandedEdges || n > std::numeric_limits<std::uint32_t>::max() / kBandEntriesPerEdge ||
+      !std::isfinite(box.min_y) || !(height > 0) || !std::isfinite(height))
     return;
   bands_ = std::min(kMostBands, n / 2);
   min_y_ = box.min_y;
@@ -188,7 +190,7 @@ PointLocator::PointLocator(const Polygon& polygon) : polygon_(&polygon) {
   // rounding never leaves out one that the test would meet. Arcs and very
   // short edges reach further and are met by every point.
   std::vector<std::pair<std::size_t, std::size_t>> spans(n);
-  std::vector<std::uint32_t> counts(bands_ + 1, 0);
+  std::size_t entries = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const Point a = v[i], b = v[(i + 1) % n];
     const bool arc = i < segments.size() && segments[i].is_arc();
@@ -199,8 +201,18 @@ PointLocator::PointLocator(const Polygon& polygon) : polygon_(&polygon) {
       continue;
     }
     spans[i] = {band_of(std::fmin(a.y, b.y) - 2 * kBeyond), band_of(std::fmax(a.y, b.y) + 2 * kBeyond)};
-    for (std::size_t k = spans[i].first; k <= spans[i].second; ++k) ++counts[k + 1];
+    entries += spans[i].second - spans[i].first + 1;
   }
+  // Edges that each run through many bands (a ring of tall zigzags) would make
+  // the bands cost more memory than the edges: such a ring is walked whole.
+  if (entries > kBandEntriesPerEdge * n) {
+    bands_ = 0;
+    everywhere_.clear();
+    return;
+  }
+  std::vector<std::uint32_t> counts(bands_ + 1, 0);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t k = spans[i].first; k <= spans[i].second; ++k) ++counts[k + 1];
   for (std::size_t k = 0; k < bands_; ++k) counts[k + 1] += counts[k];
   starts_ = counts;
   band_edges_.resize(counts[bands_]);

@@ -64,8 +64,9 @@ TEST(LocatePoint, AShortEdgeReachesAsFarBeyondItsEndsAsItsLengthGives) {
 }
 
 // A locator answers every point as locate_point does: a finger-jointed ring
-// with a rounded corner and an edge a micrometre long, probed on a grid and
-// at every vertex and edge middle, on them and a hair beside them.
+// with a rounded corner and edges a micrometre long, and a ring of tall teeth
+// too many bands deep, probed on a grid and at every vertex and edge middle,
+// on them and a hair beside them.
 TEST(PointLocator, AnswersEveryPointAsTheRingDoes) {
   std::vector<Point> v{{0, 0}, {95, 0}, {100, 5}, {100, 50}};
   std::vector<EdgeArc> arcs{EdgeArc::straight(), EdgeArc::arc({95, 5}, false), EdgeArc::straight()};
@@ -77,29 +78,39 @@ TEST(PointLocator, AnswersEveryPointAsTheRingDoes) {
     }
   }
   arcs.push_back(EdgeArc::straight());
-  const Polygon ring = *Polygon::with_arcs(v, arcs);
-  const PointLocator located(ring);
+  const Polygon fingers = *Polygon::with_arcs(v, arcs);
+  // Tall teeth whose every edge runs through most bands: walked whole.
+  std::vector<Point> teeth{{0, 0}, {100, 0}};
+  for (int k = 0; k < 40; ++k) {
+    teeth.push_back({100 - 2.5 * k, 56});
+    teeth.push_back({100 - 2.5 * k - 1.25, 1});
+  }
+  const Polygon tall = *Polygon::create(teeth);
 
-  std::vector<Point> probes;
-  for (double x = -3; x <= 103; x += 0.7)
-    for (double y = -3; y <= 56; y += 0.45) probes.push_back({x, y});
-  const double hairs[] = {0, 5e-10, -5e-10, 2e-9, -2e-9, 1e-6, -1e-6, 3e-5, -3e-5};
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    const Point a = v[i], b = v[(i + 1) % v.size()];
-    for (const Point at : {a, Point{(a.x + b.x) / 2, (a.y + b.y) / 2}})
-      for (const double dx : hairs)
-        for (const double dy : hairs) probes.push_back({at.x + dx, at.y + dy});
+  for (const Polygon* ring : {&fingers, &tall}) {
+    const PointLocator located(*ring);
+    std::vector<Point> probes;
+    for (double x = -3; x <= 103; x += 0.7)
+      for (double y = -3; y <= 58; y += 0.45) probes.push_back({x, y});
+    const double hairs[] = {0, 5e-10, -5e-10, 2e-9, -2e-9, 1e-6, -1e-6, 3e-5, -3e-5};
+    const std::vector<Point>& corners = ring->vertices();
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+      const Point a = corners[i], b = corners[(i + 1) % corners.size()];
+      for (const Point at : {a, Point{(a.x + b.x) / 2, (a.y + b.y) / 2}})
+        for (const double dx : hairs)
+          for (const double dy : hairs) probes.push_back({at.x + dx, at.y + dy});
+    }
+    probes.push_back({100 - 5 + 5 * std::sqrt(0.5), 5 - 5 * std::sqrt(0.5)});  // on the arc
+    std::size_t seen[3] = {0, 0, 0};
+    for (const Point p : probes) {
+      const Location expected = locate_point(*ring, p.x, p.y);
+      ++seen[static_cast<int>(expected)];
+      EXPECT_EQ(located.locate(p.x, p.y), expected) << p.x << ", " << p.y;
+    }
+    EXPECT_GT(seen[static_cast<int>(Location::Inside)], 100u);
+    EXPECT_GT(seen[static_cast<int>(Location::Outside)], 100u);
+    EXPECT_GT(seen[static_cast<int>(Location::OnBoundary)], 100u);
   }
-  probes.push_back({100 - 5 + 5 * std::sqrt(0.5), 5 - 5 * std::sqrt(0.5)});  // on the arc
-  std::size_t seen[3] = {0, 0, 0};
-  for (const Point p : probes) {
-    const Location expected = locate_point(ring, p.x, p.y);
-    ++seen[static_cast<int>(expected)];
-    EXPECT_EQ(located.locate(p.x, p.y), expected) << p.x << ", " << p.y;
-  }
-  EXPECT_GT(seen[static_cast<int>(Location::Inside)], 100u);
-  EXPECT_GT(seen[static_cast<int>(Location::Outside)], 100u);
-  EXPECT_GT(seen[static_cast<int>(Location::OnBoundary)], 100u);
 }
 
 TEST(LocatePoint, CircleGoesByItsTrueArcs) {

@@ -1,16 +1,21 @@
 #include "job/job_nest.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "base/float_text.h"
+#include "base/parallel_map.h"
 #include "job/board_layout_marks.h"
 #include "job/half_turn.h"
 #include "job/job_nest_moved.h"
 #include "job/order_nest.h"
+#include "nest/search/placement_cache.h"
+#include "nest/search/worker_pool.h"
 #include "part/polygon_parts.h"
 #include "part/tab_edges.h"
 
@@ -22,6 +27,12 @@ using nest::NestPart;
 namespace {
 
 constexpr std::string_view kStage = "nest";
+// The processors from which a nest from scratch that a re-nest may end in
+// starts beside it: with fewer, both would share the same two and the
+// re-nest would lose more than the nest gains.
+constexpr unsigned kProcessorsForNestAhead = 4;
+// How often the progress of such a nest, once taken, is passed on while it runs.
+constexpr std::chrono::milliseconds kHeldProgressEvery{20};
 
 bool same_polygon(const geometry::Polygon& a, const geometry::Polygon& b) {
   return &a == &b || product::bit_equal(a, b);
@@ -83,15 +94,41 @@ Result<OrderNestResult, NestError> nest_layout(const std::vector<NestPart>& part
 // The nest under the run's own progress context, which is put back however
 // the nest ends.
 Result<OrderNestResult, NestError> nest_with_progress(const JobNestInput& input, const std::vector<NestPart>& parts,
-                                                      const SheetLayout& sheet) {
+                                                      const SheetLayout& sheet, nest::ProgressFunction report) {
   const std::uint64_t total = parts.size() * (sheet.pin_row ? 2u : 1u);
-  nest::ScopedNestProgress progress(nest_stage_reporter(input.progress), total);
+  nest::ScopedNestProgress progress(std::move(report), total);
   auto layout = nest_layout(parts, input.part_orders, sheet);
   if (!layout) return nest::fail(layout.error());
   auto reported = nest::report_nest_progress(total);
   if (!reported) return nest::fail(reported.error());
   return layout;
 }
+
+// The progress of a nest on another thread, held until the caller takes the
+// nest and then passed on from the caller's thread in the order it came, so
+// that a nest dropped unseen shows nothing.
+class HeldProgress {
+ public:
+  nest::ProgressFunction function() {
+    return [this](std::uint64_t done, std::uint64_t total) {
+      const std::lock_guard lock(mutex_);
+      held_.emplace_back(done, total);
+    };
+  }
+  void pass_on(ProgressSink* sink) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+    {
+      const std::lock_guard lock(mutex_);
+      reports.swap(held_);
+    }
+    if (sink != nullptr)
+      for (const auto& [done, total] : reports) sink->report(kStage, done, total);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> held_;  // guarded by mutex_
+};
 
 bool is_fixed(const PartOrder& order) { return order.placing.mode == OrderPlacing::Mode::Fixed; }
 
@@ -251,14 +288,34 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
     layout.boards = previous->boards;
     layout.unplaced = previous->unplaced;
     layout.order_blocks = previous->order_blocks;
-  } else if (auto moved = previous ? renest_moved_pieces(key, *previous, order_nest_options(sheet)) : std::nullopt) {
-    if (!*moved) return nest::fail(moved->error());
-    layout = std::move(**moved);
-    without_nest_run = true;
   } else {
-    auto nested = nest_with_progress(input, *parts, sheet);
-    if (!nested) return nest::fail(nested.error());
-    layout = std::move(*nested);
+    // Where the changed pieces shrank, their re-nest may still end in a nest
+    // from scratch; with processors to spare, that nest starts beside it at
+    // once (its progress held back) and is dropped where the re-nest's layout
+    // is taken. Which layout is taken never depends on it.
+    using Nested = Result<OrderNestResult, NestError>;
+    HeldProgress held;
+    std::optional<SideTask<Nested>> ahead;
+    if (previous != nullptr && nest::nest_processor_count() >= kProcessorsForNestAhead &&
+        moved_pieces_shrank(key, *previous))
+      ahead.emplace(
+          [&, memory = nest::installed_placement_memory()]() -> Nested {
+            const nest::ScopedPlacementMemory same_memory(memory);
+            return nest_with_progress(input, *parts, sheet, held.function());
+          },
+          Nested(nest::fail(NestError::from_message(std::string(kThreadPanickedText)))));
+    auto moved = previous ? renest_moved_pieces(key, *previous, order_nest_options(sheet)) : std::nullopt;
+    if (moved) {
+      if (ahead) ahead->abandon();
+      if (!*moved) return nest::fail(moved->error());
+      layout = std::move(**moved);
+      without_nest_run = true;
+    } else {
+      Nested nested = ahead ? ahead->result(kHeldProgressEvery, [&] { held.pass_on(input.progress.get()); })
+                            : nest_with_progress(input, *parts, sheet, nest_stage_reporter(input.progress));
+      if (!nested) return nest::fail(nested.error());
+      layout = std::move(*nested);
+    }
   }
 
   const std::vector<std::string> labels = board_labels(layout.boards, input.part_orders, input.label_text);

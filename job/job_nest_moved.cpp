@@ -257,24 +257,39 @@ Result<bool, NestError> save_boards(std::vector<KeptBoard>& boards, std::size_t 
   return true;
 }
 
+// The changed pieces where the re-nest of changed pieces applies (above),
+// else none.
+std::optional<std::vector<std::size_t>> movable_pieces(const NestKey& now, const JobNest& previous) {
+  if (!moved_renest_enabled.load(std::memory_order_relaxed)) return std::nullopt;
+  const NestKey* before = std::get_if<NestKey>(&previous.key);
+  if (before == nullptr || now.has_pin_row || !same_sheet(now, *before) || !plain_orders(now.part_orders) ||
+      !previous.unplaced.empty() || previous.boards.empty())
+    return std::nullopt;
+  std::vector<std::size_t> changed = changed_pieces(now, *before);
+  if (changed.empty() || changed.size() > kMostMovedPieces || 4 * changed.size() > now.parts.size())
+    return std::nullopt;
+  for (std::size_t i = 0; i < now.parts.size(); ++i)
+    if (now.parts[i].id != static_cast<std::int32_t>(i) || !now.parts[i].outline) return std::nullopt;
+  return changed;
+}
+
 }  // namespace
 
 bool set_moved_pieces_renest_enabled(bool enabled) {
   return moved_renest_enabled.exchange(enabled, std::memory_order_relaxed);
 }
 
+bool moved_pieces_shrank(const NestKey& now, const JobNest& previous) {
+  const std::optional<std::vector<std::size_t>> changed = movable_pieces(now, previous);
+  return changed && shrank(*changed, now.parts, std::get<NestKey>(previous.key).parts);
+}
+
 std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const NestKey& now, const JobNest& previous,
                                                                       const OrderNestOptions& options) {
-  if (!moved_renest_enabled.load(std::memory_order_relaxed)) return std::nullopt;
-  const NestKey* before = std::get_if<NestKey>(&previous.key);
-  if (before == nullptr || now.has_pin_row || !same_sheet(now, *before) || !plain_orders(now.part_orders) ||
-      !previous.unplaced.empty() || previous.boards.empty())
-    return std::nullopt;
-  const std::vector<std::size_t> changed = changed_pieces(now, *before);
-  if (changed.empty() || changed.size() > kMostMovedPieces || 4 * changed.size() > now.parts.size())
-    return std::nullopt;
-  for (std::size_t i = 0; i < now.parts.size(); ++i)
-    if (now.parts[i].id != static_cast<std::int32_t>(i) || !now.parts[i].outline) return std::nullopt;
+  const std::optional<std::vector<std::size_t>> movable = movable_pieces(now, previous);
+  if (!movable) return std::nullopt;
+  const std::vector<std::size_t>& changed = *movable;
+  const NestKey* before = &std::get<NestKey>(previous.key);
 
   std::vector<bool> is_changed(now.parts.size(), false);
   for (std::size_t i : changed) is_changed[i] = true;

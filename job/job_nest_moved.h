@@ -42,6 +42,11 @@ std::optional<Result<OrderNestResult, nest::NestError>> renest_moved_pieces(cons
                                                                             const JobNest& previous,
                                                                             const OrderNestOptions& options);
 
+// Whether renest_moved_pieces applies to the edit and the changed pieces
+// take less area than before: then it may still leave the layout to a nest
+// from scratch, which a caller with processors to spare may start beside it.
+bool moved_pieces_shrank(const NestKey& now, const JobNest& previous);
+
 // The most changed pieces placed again one by one; an edit that changes more
 // goes to a nest from scratch, which places them better together.
 inline constexpr std::size_t kMostMovedPieces = 24;

@@ -7,12 +7,14 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "job/job_nest.h"
 #include "job/tests/job_test_pieces.h"
 #include "mark_base/settings.h"
+#include "nest/search/worker_pool.h"
 #include "product/product_services.h"
 #include "product/tests/catalog_product.h"
 #include "nest/tests/layout_check/layout_check.h"
@@ -257,6 +259,56 @@ TEST(RenestMovedPieces, ANestFromScratchWhereReplacingDoesNotApply) {
     ASSERT_TRUE(*again) << again->error().text();
     expect_valid(**again);
     EXPECT_GT(sink->reports.size(), 1u);
+  }
+}
+
+// A shrink that a save answers and one that ends in a nest from scratch, on
+// three processors (the nest from scratch after the re-nest) and on eight
+// (started beside it): the same layouts; the save's answer has its one
+// report (nothing of the nest dropped shows), the nest's its reports, all
+// from the calling thread, in order, the last the total.
+TEST(RenestMovedPieces, TheNestStartedBesideAShrinkChangesNoLayoutAndHoldsItsProgress) {
+  struct Case {
+    const char* name;
+    std::vector<product::JobPart> before, after;
+    SheetLayout sheet;
+    bool one_report;
+  };
+  const std::vector<Case> cases = {
+      {"a board saved", strip_pieces(3, {300, 100}, {60}), strip_pieces(3, {230, 100}, {60}), open_sheet(), true},
+      {"a nest from scratch", shop_pieces(200), shop_pieces(140), laser_sheet(420, 300), false},
+  };
+  struct ThreadRecorder final : ProgressSink {
+    std::vector<std::tuple<std::uint64_t, std::uint64_t, std::thread::id>> reports;
+    void report(std::string_view, std::uint64_t done, std::uint64_t total) override {
+      reports.emplace_back(done, total, std::this_thread::get_id());
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<std::vector<nest::NestBoard>> first_boards;
+    for (const unsigned processors : {3u, 8u}) {
+      SCOPED_TRACE(processors);
+      const test_support::ScopedOverride pinned(nest::set_nest_processor_count_override, processors);
+      auto first = run_job_nest(input_of(c.before, nullptr), c.sheet, nullptr, {});
+      ASSERT_TRUE(first) << first.error().text();
+      auto sink = std::make_shared<ThreadRecorder>();
+      auto again = run_job_nest(input_of(c.after, sink), c.sheet, &*first, {});
+      ASSERT_TRUE(again) << again.error().text();
+      expect_valid(*again);
+      if (!first_boards) first_boards = again->boards;
+      EXPECT_EQ(again->boards, *first_boards);
+      ASSERT_FALSE(sink->reports.empty());
+      if (c.one_report) EXPECT_EQ(sink->reports.size(), 1u);
+      else EXPECT_GT(sink->reports.size(), 1u);
+      std::uint64_t last = 0;
+      for (const auto& [done, total, thread] : sink->reports) {
+        EXPECT_EQ(thread, std::this_thread::get_id());
+        EXPECT_GE(done, last);
+        last = done;
+      }
+      EXPECT_EQ(std::get<0>(sink->reports.back()), std::get<1>(sink->reports.back()));
+    }
   }
 }
 

@@ -256,6 +256,23 @@ std::vector<std::string> area_warnings(const std::vector<std::uint32_t>& unplace
   return warnings;
 }
 
+Result<std::vector<NestPart>, NestError> sheet_nest_parts(std::span<const product::JobPart> pieces,
+                                                          const SheetLayout& sheet) {
+  KOLVO_TRY(std::vector<NestPart> parts, to_nest_parts(pieces));
+  // Arrays of a piece share their cuts along an axis where the piece and its
+  // copy beside it have facing edges, when arrays are spaced tighter than parts.
+  if (sheet.keep_stock > sheet.array_gap)
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const product::PartGeometry& piece = *pieces[i].geometry;
+      for (const auto axis : {product::RepeatAxis::X, product::RepeatAxis::Y}) {
+        KOLVO_TRY(const bool shared,
+                  nest::nest_result(product::repeat_contacts(piece, sheet.cut_width, sheet.array_gap, axis)));
+        (axis == product::RepeatAxis::X ? parts[i].spacing_b_x : parts[i].spacing_b_y) = shared;
+      }
+    }
+  return parts;
+}
+
 Result<JobNest, NestError> run_job_nest(const JobNestInput& input, const SheetLayout& sheet, const JobNest* previous,
                                         std::vector<std::string> warnings) {
   return run_job_nest_leading(input, sheet, previous,
@@ -264,19 +281,8 @@ Result<JobNest, NestError> run_job_nest(const JobNestInput& input, const SheetLa
 
 Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const SheetLayout& sheet,
                                                 const JobNest* previous, const LeadingWarnings& leading) {
-  auto parts = to_nest_parts(input.parts);
+  auto parts = sheet_nest_parts(input.parts, sheet);
   if (!parts) return nest::fail(parts.error());
-  // Arrays of a piece share their cuts along an axis where the piece and its
-  // copy beside it have facing edges, when arrays are spaced tighter than parts.
-  if (sheet.keep_stock > sheet.array_gap)
-    for (std::size_t i = 0; i < parts->size(); ++i) {
-      const product::PartGeometry& piece = *input.parts[i].geometry;
-      for (const auto axis : {product::RepeatAxis::X, product::RepeatAxis::Y}) {
-        auto shared = nest::nest_result(product::repeat_contacts(piece, sheet.cut_width, sheet.array_gap, axis));
-        if (!shared) return nest::fail(shared.error());
-        (axis == product::RepeatAxis::X ? (*parts)[i].spacing_b_x : (*parts)[i].spacing_b_y) = *shared;
-      }
-    }
 
   NestKey key = make_key(*parts, input.part_orders, sheet);
   const bool reuse = key_holds(key, previous);
@@ -292,7 +298,9 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
     // Where the changed pieces shrank, their re-nest may still end in a nest
     // from scratch; with processors to spare, that nest starts beside it at
     // once (its progress held back) and is dropped where the re-nest's layout
-    // is taken. Which layout is taken never depends on it.
+    // is taken. Which layout is taken never depends on it. Started only once
+    // the re-nest turns to its saves, it would find the workers taken by
+    // them and run its passes one after the other.
     using Nested = Result<OrderNestResult, NestError>;
     HeldProgress held;
     std::optional<SideTask<Nested>> ahead;

@@ -52,6 +52,12 @@ OrderNestOptions order_nest_options(const SheetLayout& sheet);
 // More pieces than the i32 range fail (kind 0).
 Result<std::vector<nest::NestPart>, nest::NestError> to_nest_parts(std::span<const product::JobPart> parts);
 
+// The nest parts as the job nest lays them out on the sheet: to_nest_parts,
+// each piece's array axes flagged where its copies side by side have facing
+// edges to share their cuts (when arrays are spaced tighter than parts).
+Result<std::vector<nest::NestPart>, nest::NestError> sheet_nest_parts(std::span<const product::JobPart> pieces,
+                                                                      const SheetLayout& sheet);
+
 // The key's equality tests. Lengths compare as numbers (a NaN never equals);
 // polygons by sharing or by the polygon library's bit equality.
 bool same_nest_parts(const std::vector<nest::NestPart>& a, const std::vector<nest::NestPart>& b);

@@ -13,6 +13,7 @@
 #include "job/job_nest.h"
 #include "job/order_nest.h"
 #include "job/place_one_part.h"
+#include "nest/arrays.h"
 #include "nest/nest_driver.h"
 #include "nest/nest_search.h"
 #include "nest/pass.h"
@@ -126,20 +127,27 @@ Result<bool, NestError> place_piece(const NestPart& part, std::vector<KeptBoard>
   for (std::size_t b = 0; b < boards.size(); ++b)
     if (!(area > boards[b].free_area)) roomy.push_back(b);
   using Found = Result<std::optional<PlacedShape>, NestError>;
-  auto found = parallel_map(std::span<std::size_t>(roomy), nest::nest_processor_count(),
-                            [&, memory = nest::installed_placement_memory()](std::size_t& b) -> Found {
-                              const nest::ScopedPlacementMemory same_memory(memory);
-                              return nest::place_with_cache(part, boards[b].shapes, settings);
-                            });
-  if (!found) return fail(NestError::from_message(found.error().message));
+  // As many boards at a time as there are processors, in order, until one
+  // takes the piece: the boards after it need no search.
+  const std::size_t at_once = std::max<std::size_t>(1, nest::nest_processor_count());
   std::optional<std::size_t> taken;
   std::optional<PlacedShape> place;
-  for (std::size_t k = 0; k < roomy.size() && !taken; ++k) {
-    Found& outcome = (*found)[k];
-    if (!outcome) return fail(outcome.error());
-    if (*outcome) {
-      taken = roomy[k];
-      place = std::move(**outcome);
+  for (std::size_t first = 0; first < roomy.size() && !taken; first += at_once) {
+    const std::span<std::size_t> batch =
+        std::span<std::size_t>(roomy).subspan(first, std::min(at_once, roomy.size() - first));
+    auto found = parallel_map(batch, nest::nest_processor_count(),
+                              [&, memory = nest::installed_placement_memory()](std::size_t& b) -> Found {
+                                const nest::ScopedPlacementMemory same_memory(memory);
+                                return nest::place_with_cache(part, boards[b].shapes, settings);
+                              });
+    if (!found) return fail(NestError::from_message(found.error().message));
+    for (std::size_t k = 0; k < batch.size() && !taken; ++k) {
+      Found& outcome = (*found)[k];
+      if (!outcome) return fail(outcome.error());
+      if (*outcome) {
+        taken = batch[k];
+        place = std::move(**outcome);
+      }
     }
   }
   if (!taken) {
@@ -207,11 +215,30 @@ std::pair<std::size_t, std::size_t> two_emptiest(const std::vector<KeptBoard>& b
   return {first, second};
 }
 
+// The pieces on one empty board by the nest's plain pass (largest first), or
+// by its array pass (identical pieces of three or more as arrays), each
+// stopped at the first piece that would open a second board; none where the
+// pass does not hold them all on one (or, for arrays, makes none).
+Result<std::optional<nest::PassResult>, NestError> on_one_board(const std::vector<NestPart>& pieces,
+                                                                const nest::SearchSettings& settings,
+                                                                const OrderNestOptions& options, bool arrays) {
+  nest::PassBound one_board;
+  one_board.note(1, 0);
+  const nest::ScopedPassBound bounded(one_board);
+  std::optional<nest::PassResult> pass;
+  if (arrays) {
+    KOLVO_TRY(pass, nest::run_array_pass(pieces, {}, settings, options.keep_outs, {}));
+  } else {
+    KOLVO_TRY(pass, nest::run_nest_pass(pieces, settings, options.keep_outs, {}, {}));
+  }
+  if (!pass || bounded.stopped() || pass->boards.size() != 1 || !pass->unplaced.empty()) return std::nullopt;
+  return pass;
+}
+
 // Places the pieces of the two boards with the most free area again on one
-// empty board by the nest's plain pass (largest first), stopped at the first
-// piece that would open a second board; the other boards stay as they are,
-// and all stay as they were where the pass does not hold every piece on one.
-// True when the two became one.
+// empty board, by the plain pass or else by the array pass (on_one_board);
+// the other boards stay as they are, and all stay as they were where neither
+// holds every piece on one. True when the two became one.
 Result<bool, NestError> merge_two_emptiest(std::vector<KeptBoard>& boards, const std::vector<NestPart>& parts,
                                            const nest::SearchSettings& settings, const OrderNestOptions& options) {
   if (boards.size() < 2) return false;
@@ -221,14 +248,13 @@ Result<bool, NestError> merge_two_emptiest(std::vector<KeptBoard>& boards, const
   std::vector<NestPart> pieces;
   for (const std::size_t k : {a, b})
     for (const Placement& p : boards[k].placements) pieces.push_back(parts[static_cast<std::size_t>(p.part)]);
-  // The pass stops at the first piece that would open a second board.
-  nest::PassBound one_board;
-  one_board.note(1, 0);
-  const nest::ScopedPassBound bounded(one_board);
-  KOLVO_TRY(nest::PassResult pass, nest::run_nest_pass(pieces, settings, options.keep_outs, {}, {}));
-  if (bounded.stopped() || pass.boards.size() != 1 || !pass.unplaced.empty()) return false;
+  KOLVO_TRY(std::optional<nest::PassResult> pass, on_one_board(pieces, settings, options, true));
+  if (!pass) {
+    KOLVO_TRY(pass, on_one_board(pieces, settings, options, false));
+  }
+  if (!pass) return false;
   KeptBoard merged = empty_board(options);
-  for (PlacedShape& shape : pass.boards.front()) {
+  for (PlacedShape& shape : pass->boards.front()) {
     if (shape.part < 0) continue;  // a keep-out, which the empty board holds already
     if (static_cast<std::size_t>(shape.part) >= parts.size())
       return fail(NestError::input("no piece " + std::to_string(shape.part) + " in the merged board"));

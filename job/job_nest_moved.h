@@ -15,9 +15,10 @@
 // bound). Short of that, boards are saved one at a time, cheapest first: the
 // board with the most free area is emptied where each of its pieces finds
 // room on the others, or else the pieces of the two emptiest boards are
-// placed again on one empty board; every other placement stays. Each save
-// places at most the pieces of two boards once, less than one pass of a nest
-// from scratch. Where that does not reach the bound, and wherever the edit
+// placed again on one empty board (by the nest's array pass, identical
+// pieces in grids, or else by its plain pass); every other placement stays.
+// Each save places at most the pieces of two boards twice, less than one
+// pass of a nest from scratch. Where that does not reach the bound, and wherever the edit
 // changed more than the pieces' shapes, the caller nests from scratch.
 #pragma once
 

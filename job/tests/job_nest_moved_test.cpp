@@ -47,7 +47,7 @@ JobNestInput input_of(std::vector<product::JobPart> parts, std::shared_ptr<Progr
 }
 
 void expect_valid(const JobNest& nested) {
-  auto parts = to_nest_parts(nested.parts);
+  auto parts = sheet_nest_parts(nested.parts, nested.sheet);
   ASSERT_TRUE(parts);
   const OrderNestOptions options = order_nest_options(nested.sheet);
   const auto problems = nest::layout_check::check_layout(
@@ -310,6 +310,39 @@ TEST(RenestMovedPieces, TheNestStartedBesideAShrinkChangesNoLayoutAndHoldsItsPro
       EXPECT_EQ(std::get<0>(sink->reports.back()), std::get<1>(sink->reports.back()));
     }
   }
+}
+
+// Three strips 300 wide on a 409.6 x 289.6 board, narrowed from 97 to 95
+// mm: as single pieces, three rows with the 3.4 mm spacing need 291.8 mm, but
+// as an array whose cells share their cuts (0.3 mm apart) they take 285.8.
+// The edit leaves the two boards a nest from scratch gave, above the one the
+// parts need; their pieces go on one board by the array pass, without a nest
+// run, and the same edit again gives the same layout.
+TEST(RenestMovedPieces, TwoBoardsGoOnOneAsAnArrayWhereSinglePiecesWouldNot) {
+  SheetLayout sheet = open_sheet();
+  sheet.array_gap = 0.3;
+  const auto pieces = [](double strip_h) {
+    return job_pieces({{{piece("strip", rect(0, 0, 300, strip_h)), 3}, {piece("filler", rect(0, 0, 2, 2)), 9}}});
+  };
+  auto first = run_job_nest(input_of(pieces(97), nullptr), sheet, nullptr, {});
+  ASSERT_TRUE(first) << first.error().text();
+  ASSERT_EQ(first->boards.size(), 2u);
+  auto sink = std::make_shared<Recorder>();
+  const JobNestInput edited = input_of(pieces(95), sink);
+  auto again = run_job_nest(edited, sheet, &*first, {});
+  ASSERT_TRUE(again) << again.error().text();
+  expect_valid(*again);
+  ASSERT_EQ(again->boards.size(), 1u);
+  EXPECT_EQ(sink->reports.size(), 1u) << "no nest run";
+  std::vector<double> rows;
+  for (const nest::Placement& p : again->boards.front().placements)
+    if (edited.parts[static_cast<std::size_t>(p.part)].geometry->name == "strip") rows.push_back(p.y);
+  std::sort(rows.begin(), rows.end());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_LT(rows[2] - rows[0], 2 * (95 + 3.4)) << "the strips share their cuts";
+  auto repeat = run_job_nest(edited, sheet, &*first, {});
+  ASSERT_TRUE(repeat);
+  EXPECT_EQ(repeat->boards, again->boards);
 }
 
 }  // namespace job_nest_moved_test

@@ -236,7 +236,7 @@ Result<std::optional<nest::PassResult>, NestError> on_one_board(const std::vecto
 }
 
 // Places the pieces of the two boards with the most free area again on one
-// empty board, by the plain pass or else by the array pass (on_one_board);
+// empty board, by the array pass or else by the plain pass (on_one_board);
 // the other boards stay as they are, and all stay as they were where neither
 // holds every piece on one. True when the two became one.
 Result<bool, NestError> merge_two_emptiest(std::vector<KeptBoard>& boards, const std::vector<NestPart>& parts,

@@ -37,6 +37,8 @@
 #include "part/job_part.h"
 #include "product/product_services.h"
 #include "app/embed/embedded_server.h"
+#include "server/designs/rebuild/rebuild.h"
+#include "server/state/design_registry.h"
 
 namespace {
 
@@ -109,13 +111,23 @@ JobNestInput input_of(std::vector<product::JobPart> pieces) {
   return input;
 }
 
-void count(benchmark::State& state, const JobNest& nested) {
-  auto parts = to_nest_parts(nested.parts);
-  if (!parts) return;
+// The first problem of the job's layout (overlap, spacing, margins, off the
+// board), with each piece's arrays spaced as the nest spaced them; none when
+// it is valid.
+std::optional<std::string> layout_problem(const JobNest& nested) {
+  auto parts = sheet_nest_parts(nested.parts, nested.sheet);
+  if (!parts) return parts.error().text();
   const OrderNestOptions options = order_nest_options(nested.sheet);
   const auto problems = nest::layout_check::check_layout(
       *parts, nest_options_of(options, options.board_width, options.board_length), {nested.boards, nested.unplaced});
-  if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
+  if (!problems.empty()) return "invalid layout: " + problems.front();
+  return std::nullopt;
+}
+
+void count(benchmark::State& state, const JobNest& nested) {
+  auto parts = to_nest_parts(nested.parts);
+  if (!parts) return;
+  if (const auto problem = layout_problem(nested)) state.SkipWithError(problem->c_str());
   double placed = 0;
   for (const nest::NestBoard& b : nested.boards)
     for (const nest::Placement& p : b.placements) placed += std::fabs((*parts)[static_cast<std::size_t>(p.part)].outline->signed_area());
@@ -305,6 +317,15 @@ struct Workshop {
     return std::nullopt;
   }
 
+  // The first problem of the default stock's layout now; none when valid.
+  std::optional<std::string> layout_problem_now() {
+    const std::shared_ptr<server::DesignSession> session = parts->registry->find(id);
+    if (!session) return "no design " + id;
+    auto nested = server::await_stock_job(*session, std::nullopt);
+    if (!nested) return "the nest did not land";
+    return layout_problem(**nested);
+  }
+
   // The placements' answer after the last nest, folded into `digest`
   // (FNV-1a over the body): two builds whose runs end on equal digests
   // placed every part of every edit alike.
@@ -382,6 +403,7 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, WidthSteps steps) {
     outcomes.emplace_back(shop.boards, shop.unplaced);
     // Outside the timed span: the iteration time is set by hand above.
     if (const auto folded = shop.fold_placements(digest); folded) return state.SkipWithError(folded->c_str());
+    if (const auto problem = shop.layout_problem_now(); problem) return state.SkipWithError(problem->c_str());
   }
   report_times(state, std::move(ms));
   if (!back) {

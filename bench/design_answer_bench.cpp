@@ -53,7 +53,7 @@ void BM_ApplyDesignAnswer(benchmark::State& state) {
   {
     auto log = std::make_shared<ui::testing::CallLog>();
     ui::testing::TestModel t(client::Client::create("http://127.0.0.1:9"), folder,
-                             {ui::testing::recording_pane_hooks(log), std::nullopt});
+                             {ui::testing::recording_pane_hooks(log), std::nullopt, nullptr});
     client::DesignView design = twenty_item_design();
     ui::apply_design_answer(*t.model, design);
     for (auto _ : state) {

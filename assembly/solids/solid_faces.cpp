@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <utility>
 
 #include "base/float_text.h"
 #include "base/log.h"
@@ -109,14 +108,8 @@ std::string region_bounds_text(const FaceRegion& region) {
   for (const Point& p : region.outer) {
     x0 = std::fmin(x0, p.x), y0 = std::fmin(y0, p.y), x1 = std::fmax(x1, p.x), y1 = std::fmax(y1, p.y);
   }
-  // Appended piece by piece: GCC 12 warns of an impossible memcpy bound in
-  // the inlined "(" + string of the one-expression form.
-  std::string text = "(";
-  for (const auto& [value, after] : {std::pair{x0, ", "}, {y0, ") to ("}, {x1, ", "}, {y1, ")"}}) {
-    text += format_display(value);
-    text += after;
-  }
-  return text;
+  return "(" + format_display(x0) + ", " + format_display(y0) + ") to (" + format_display(x1) + ", " +
+         format_display(y1) + ")";
 }
 
 std::shared_ptr<const TriangleList> region_triangles(const FaceRegion& region, std::string_view part_name) {

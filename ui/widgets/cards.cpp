@@ -220,8 +220,10 @@ ItemCard::~ItemCard() = default;
 
 void ItemCard::refresh(const ItemPanel& panel) {
   const QSignalBlocker quantity_blocked(quantity_);
+  // An answer to an earlier keystroke never replaces the keys typed since;
+  // the answer to the edit's last one follows.
+  if (panel.id != id_ || !quantity_->is_editing()) quantity_->setValue(panel.quantity);
   id_ = panel.id;
-  quantity_->setValue(panel.quantity);
 
   while (QLayoutItem* item = readouts_->takeAt(0)) {
     delete item->widget();

@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace kolvo::ui::widgets {
 
 class NumberField;
+class WholeNumberField;
 class ParamForm;
 
 class ItemCard : public QWidget {
@@ -47,7 +48,7 @@ class ItemCard : public QWidget {
   CardEvents& events_;
   std::string id_;
   QFormLayout* top_rows_ = nullptr;
-  QSpinBox* quantity_ = nullptr;
+  WholeNumberField* quantity_ = nullptr;
   QComboBox* presets_ = nullptr;
   QComboBox* fits_in_ = nullptr;
   QCheckBox* full_height_ = nullptr;

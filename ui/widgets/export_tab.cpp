@@ -182,7 +182,9 @@ ExportTab::LaserBlock ExportTab::laser_block(QWidget* parent, const char* captio
   auto* rows = new QVBoxLayout(laser.block);
   rows->setContentsMargins(0, 0, 0, 0);
   rows->addWidget(new QLabel(QString::fromUtf8(caption), laser.block));
-  laser.power = new WholeNumberField();
+  auto* power_field = new WholeNumberField();
+  power_field->set_caption(QStringLiteral("Power (%)"));
+  laser.power = power_field;
   laser.power->setObjectName(QString::fromLatin1(key) + QStringLiteral("_power"));
   laser.power->setRange(0, 100);
   laser.power->setKeyboardTracking(false);

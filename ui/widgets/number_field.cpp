@@ -9,14 +9,15 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <utility>
 
 namespace kolvo::ui::widgets {
 
 namespace {
-
-// Bounds at or beyond this are "no bound" to a reader (the forms' stand-in
-// for an open end).
-constexpr double kOpenBound = 1e9;
 
 // The layout under `root` (itself included) that holds `item` directly.
 QLayout* layout_holding(QLayout* root, const QLayoutItem* item) {
@@ -101,14 +102,86 @@ QString form_caption(QWidget* widget) {
   return QString();
 }
 
+// The subject and the unit of `field`'s caption: "Length (mm)" is "Length"
+// and "mm". The caption is `set` when given, else the one a form shows.
+std::pair<QString, QString> caption_parts(QWidget* field, const QString& set) {
+  QString caption = set.isEmpty() ? form_caption(field) : set;
+  caption = caption.trimmed();
+  if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+  static const QRegularExpression with_unit(QStringLiteral("^(.*?)\\s*\\(([^()]+)\\)$"));
+  if (const QRegularExpressionMatch match = with_unit.match(caption); match.hasMatch())
+    return {match.captured(1), match.captured(2)};
+  return {caption, QString()};
+}
+
+NumberRule rule_of(int decimals, double minimum, double maximum, const QString& unit) {
+  NumberRule rule;
+  rule.decimals = decimals;
+  rule.minimum = minimum;
+  rule.maximum = maximum;
+  rule.unit = unit.toStdString();
+  return rule;
+}
+
+// The sentence for `refusal` under a field of `rule` whose values show as
+// `shown` does.
+QString sentence_for(const TypedNumberRefusal& refusal, const NumberRule& rule, const QLocale& locale,
+                     const QString& subject, const std::function<QString(double)>& shown) {
+  return QString::fromStdString(typed_number_sentence(refusal, rule, number_signs(locale), subject.toStdString(),
+                                                      [&](double value) { return shown(value).toStdString(); }));
+}
+
+// The label standing under the field that refused last.
+QPointer<QLabel>& standing_refusal() {
+  static QPointer<QLabel> standing;
+  return standing;
+}
+
 }  // namespace
+
+RefusalLine::~RefusalLine() { delete label_.data(); }
+
+void RefusalLine::show(QWidget* field, const QString& sentence) {
+  if (label_ == nullptr) {
+    auto* label = new QLabel(field->parentWidget());
+    label->setObjectName(field->objectName() + QStringLiteral("_refusal"));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    if (!place_below(field, label)) {
+      // Nowhere to put a line: the sentence stays on the field's tooltip.
+      delete label;
+      field->setToolTip(sentence);
+      return;
+    }
+    label_ = label;
+  }
+  if (QLabel* other = standing_refusal(); other != nullptr && other != label_) other->hide();
+  standing_refusal() = label_;
+  label_->setText(sentence);
+  label_->show();
+}
+
+void RefusalLine::hide() {
+  if (label_ != nullptr) label_->hide();
+}
+
+QString RefusalLine::shown() const { return label_ != nullptr && !label_->isHidden() ? label_->text() : QString(); }
+
+void take_down_refusals() {
+  if (QLabel* standing = standing_refusal(); standing != nullptr) standing->hide();
+}
 
 NumberField::NumberField(QWidget* parent) : QDoubleSpinBox(parent) {
   setDecimals(6);
   setKeyboardTracking(false);
+  // A text that reads again as a value the field takes has no refusal left.
+  QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+    if (takes_text()) refusal_.hide();
+  });
+  QObject::connect(this, &QDoubleSpinBox::valueChanged, this, [] { take_down_refusals(); });
 }
 
-NumberField::~NumberField() { delete refusal_.data(); }
+NumberField::~NumberField() = default;
 
 bool NumberField::has_uncommitted_text() const {
   const bool special = !specialValueText().isEmpty() && value() == minimum();
@@ -139,19 +212,20 @@ ui::NumberSigns number_signs(const QLocale& locale) {
   return signs;
 }
 
-Result<double, TypedNumberFault> NumberField::read_text(const QString& text) const {
-  return ui::read_typed_number(text.toStdString(), number_signs(locale()), decimals());
+Result<double, TypedNumberRefusal> NumberField::read_text(const QString& text) const {
+  const QString unit = caption_parts(const_cast<NumberField*>(this), caption_).second;
+  return ui::read_typed_number(text.toStdString(), number_signs(locale()),
+                               rule_of(decimals(), minimum(), maximum(), unit));
 }
 
 QValidator::State NumberField::validate(QString& text, int&) const {
   if (!specialValueText().isEmpty() && text == specialValueText()) return QValidator::Acceptable;
-  const Result<double, TypedNumberFault> typed = read_text(text);
-  return typed && *typed >= minimum() && *typed <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+  return read_text(text) ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
 double NumberField::valueFromText(const QString& text) const {
   if (!specialValueText().isEmpty() && text == specialValueText()) return minimum();
-  const Result<double, TypedNumberFault> typed = read_text(text);
+  const Result<double, TypedNumberRefusal> typed = read_text(text);
   return typed ? *typed : value();
 }
 
@@ -164,75 +238,35 @@ bool NumberField::takes_text() const {
 }
 
 QString NumberField::refusal_text() const {
-  QString caption = caption_.isEmpty() ? form_caption(const_cast<NumberField*>(this)) : caption_;
-  caption = caption.trimmed();
-  if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
-  QString unit;
-  static const QRegularExpression with_unit(QStringLiteral("^(.*?)\\s*\\(([^()]+)\\)$"));
-  if (const QRegularExpressionMatch match = with_unit.match(caption); match.hasMatch()) {
-    caption = match.captured(1);
-    unit = match.captured(2);
-  }
-  const auto amount = [&](double value) {
-    if (unit.isEmpty()) return textFromValue(value);
-    return textFromValue(value) + (unit == QStringLiteral("\u00B0") ? QString() : QStringLiteral(" ")) + unit;
-  };
-  if (const Result<double, TypedNumberFault> typed = read_text(lineEdit()->displayText());
-      !typed && typed.error() == TypedNumberFault::group_separator) {
-    const QString point = locale().decimalPoint();
-    QString sentence = QStringLiteral("a number without thousands separators, its decimals after “.”");
-    if (point != QStringLiteral(".")) sentence += QStringLiteral(" or “") + point + QStringLiteral("”");
-    if (caption.isEmpty()) return sentence.left(1).toUpper() + sentence.mid(1);
-    return caption + QStringLiteral(": ") + sentence;
-  }
-  const QString kind = decimals() == 0 ? QStringLiteral("a whole number") : QStringLiteral("a number");
-  QString range;
-  const bool low = minimum() > -kOpenBound;
-  const bool high = maximum() < kOpenBound;
-  if (low && high)
-    range = kind + QStringLiteral(" from ") + textFromValue(minimum()) + QStringLiteral(" to ") + amount(maximum());
-  else if (low)
-    range = kind + QStringLiteral(" of at least ") + amount(minimum());
-  else if (high)
-    range = kind + QStringLiteral(" of at most ") + amount(maximum());
-  else
-    range = kind + (unit.isEmpty() ? QString() : QStringLiteral(" in ") + unit);
-  if (caption.isEmpty()) return range.left(1).toUpper() + range.mid(1);
-  return caption + QStringLiteral(": ") + range;
+  const auto [subject, unit] = caption_parts(const_cast<NumberField*>(this), caption_);
+  const NumberRule rule = rule_of(decimals(), minimum(), maximum(), unit);
+  const Result<double, TypedNumberRefusal> typed = read_text(lineEdit()->displayText());
+  TypedNumberRefusal refusal;
+  refusal.fault = TypedNumberFault::out_of_range;
+  return sentence_for(typed ? refusal : typed.error(), rule, locale(), subject,
+                      [this](double value) { return textFromValue(value); });
 }
 
-QString NumberField::shown_refusal() const {
-  return refusal_ != nullptr && !refusal_->isHidden() ? refusal_->text() : QString();
-}
-
-void NumberField::show_refusal(const QString& sentence) {
-  if (refusal_ == nullptr) {
-    auto* label = new QLabel(parentWidget());
-    label->setObjectName(objectName() + QStringLiteral("_refusal"));
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #d32f2f;"));
-    if (!place_below(this, label)) {
-      // Nowhere to put a line: the sentence stays on the field's tooltip.
-      delete label;
-      setToolTip(sentence);
-      return;
-    }
-    refusal_ = label;
-  }
-  refusal_->setText(sentence);
-  refusal_->show();
-}
+QString NumberField::shown_refusal() const { return refusal_.shown(); }
 
 void NumberField::judge_finished_edit() {
   if (!has_uncommitted_text()) return;
   if (takes_text()) {
-    if (refusal_ != nullptr) refusal_->hide();
+    refusal_.hide();
     return;
   }
-  show_refusal(refusal_text());
+  refusal_.show(this, refusal_text());
 }
 
 void NumberField::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && has_uncommitted_text()) {
+    // The edit is given up: the field shows the committed value again, and
+    // the next Tab commits nothing.
+    setValue(value());
+    refusal_.hide();
+    event->accept();
+    return;
+  }
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) judge_finished_edit();
   QDoubleSpinBox::keyPressEvent(event);
 }
@@ -243,38 +277,149 @@ void NumberField::focusOutEvent(QFocusEvent* event) {
 }
 
 void NumberField::stepBy(int steps) {
-  if (refusal_ != nullptr) refusal_->hide();
+  refusal_.hide();
   QDoubleSpinBox::stepBy(steps);
 }
 
 void NumberField::hideEvent(QHideEvent* event) {
   // A row hidden by its form takes its sentence with it; a page turned away
   // does not.
-  if (isHidden() && refusal_ != nullptr) refusal_->hide();
+  if (isHidden()) refusal_.hide();
   QDoubleSpinBox::hideEvent(event);
 }
 
-WholeNumberField::WholeNumberField(QWidget* parent) : QSpinBox(parent) {}
+WholeNumberField::WholeNumberField(QWidget* parent) : QSpinBox(parent) {
+  // The user's keystroke: the edit begins at the value before it. Qt reads
+  // the keystroke's text after this and before the check below.
+  QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+    if (!before_edit_) before_edit_ = value();
+  });
+  QObject::connect(lineEdit(), &QLineEdit::textChanged, this, [this] { judge_keystroke(); });
+  QObject::connect(this, &QSpinBox::valueChanged, this, [] { take_down_refusals(); });
+}
 
-Result<double, TypedNumberFault> WholeNumberField::read_text(const QString& text) const {
+Result<double, TypedNumberRefusal> WholeNumberField::read_text(const QString& text) const {
   QString bare = text;
   if (!prefix().isEmpty() && bare.startsWith(prefix())) bare.remove(0, prefix().size());
   if (!suffix().isEmpty() && bare.endsWith(suffix())) bare.chop(suffix().size());
-  return ui::read_typed_number(bare.toStdString(), number_signs(locale()), 0);
+  const QString unit = caption_parts(const_cast<WholeNumberField*>(this), caption_).second;
+  return ui::read_typed_number(bare.toStdString(), number_signs(locale()),
+                               rule_of(0, minimum(), maximum(), unit));
 }
 
 QValidator::State WholeNumberField::validate(QString& text, int&) const {
   if (!specialValueText().isEmpty() && text == specialValueText()) return QValidator::Acceptable;
-  const Result<double, TypedNumberFault> typed = read_text(text);
-  return typed && *typed >= minimum() && *typed <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+  return read_text(text) ? QValidator::Acceptable : QValidator::Intermediate;
 }
 
 int WholeNumberField::valueFromText(const QString& text) const {
   if (!specialValueText().isEmpty() && text == specialValueText()) return minimum();
-  const Result<double, TypedNumberFault> typed = read_text(text);
-  return typed && *typed >= minimum() && *typed <= maximum() ? static_cast<int>(*typed) : value();
+  const Result<double, TypedNumberRefusal> typed = read_text(text);
+  return typed ? static_cast<int>(*typed) : value();
 }
 
 void WholeNumberField::fixup(QString&) const {}
+
+bool WholeNumberField::is_editing() const { return before_edit_.has_value(); }
+
+QString WholeNumberField::refusal_text() const {
+  const auto [subject, unit] = caption_parts(const_cast<WholeNumberField*>(this), caption_);
+  const NumberRule rule = rule_of(0, minimum(), maximum(), unit);
+  const Result<double, TypedNumberRefusal> typed = read_text(lineEdit()->displayText());
+  TypedNumberRefusal refusal;
+  refusal.fault = TypedNumberFault::out_of_range;
+  return sentence_for(typed ? refusal : typed.error(), rule, locale(), subject,
+                      [this](double value) {
+                        return textFromValue(static_cast<int>(std::clamp(std::round(value), -2e9, 2e9)));
+                      });
+}
+
+QString WholeNumberField::shown_refusal() const { return refusal_.shown(); }
+
+void WholeNumberField::judge_keystroke() {
+  if (!before_edit_ || !keyboardTracking()) return;
+  QString text = lineEdit()->displayText();
+  int pos = lineEdit()->cursorPosition();
+  if (validate(text, pos) == QValidator::Acceptable) {
+    // Qt has committed what the text means.
+    refusal_.hide();
+    return;
+  }
+  // A prefix of this text may have been committed on an earlier keystroke:
+  // the design goes back to the value before the edit, the text stays.
+  if (value() != *before_edit_) {
+    const QString typed = lineEdit()->text();
+    const int cursor = lineEdit()->cursorPosition();
+    setValue(*before_edit_);
+    const QSignalBlocker quiet(lineEdit());
+    lineEdit()->setText(typed);
+    lineEdit()->setCursorPosition(cursor);
+  }
+  // An empty text is one being typed over; anything else says why now.
+  if (lineEdit()->text().trimmed().isEmpty())
+    refusal_.hide();
+  else
+    refusal_.show(this, refusal_text());
+}
+
+void WholeNumberField::judge_finished_edit() {
+  if (!before_edit_) return;
+  QString text = lineEdit()->displayText();
+  int pos = lineEdit()->cursorPosition();
+  if (validate(text, pos) == QValidator::Acceptable)
+    refusal_.hide();
+  else
+    refusal_.show(this, refusal_text());
+}
+
+QString WholeNumberField::finished_refusal() const {
+  if (!before_edit_) return QString();
+  QString text = lineEdit()->displayText();
+  int pos = lineEdit()->cursorPosition();
+  return validate(text, pos) == QValidator::Acceptable ? QString() : refusal_text();
+}
+
+void WholeNumberField::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && before_edit_) {
+    const int before = *before_edit_;
+    before_edit_.reset();
+    refusal_.hide();
+    // Also when the value is the same: the text shows it again.
+    setValue(before);
+    event->accept();
+    return;
+  }
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    QSpinBox::keyPressEvent(event);
+    return;
+  }
+  // With tracking, Enter commits the value again, which would take down the
+  // sentence of the text it refuses: the sentence goes up after it.
+  const bool edited = before_edit_.has_value();
+  const QString sentence = finished_refusal();
+  QSpinBox::keyPressEvent(event);
+  before_edit_.reset();
+  if (!sentence.isEmpty())
+    refusal_.show(this, sentence);
+  else if (edited)
+    refusal_.hide();
+}
+
+void WholeNumberField::focusOutEvent(QFocusEvent* event) {
+  judge_finished_edit();
+  QSpinBox::focusOutEvent(event);
+  before_edit_.reset();
+}
+
+void WholeNumberField::stepBy(int steps) {
+  refusal_.hide();
+  before_edit_.reset();
+  QSpinBox::stepBy(steps);
+}
+
+void WholeNumberField::hideEvent(QHideEvent* event) {
+  if (isHidden()) refusal_.hide();
+  QSpinBox::hideEvent(event);
+}
 
 }  // namespace kolvo::ui::widgets

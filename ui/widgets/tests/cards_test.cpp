@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -238,6 +239,73 @@ TEST(ItemCardTest, EachKeystrokeInTheQuantityIsOneEdit) {
   QTest::keyClick(quantity, Qt::Key_3);
   QTest::keyClick(quantity, Qt::Key_5);
   EXPECT_EQ(f.log->take(), (Lines{"item_quantity(3)", "item_quantity(35)"}));
+}
+
+// The quantity commits as it is typed, but never a prefix of a text it then
+// refuses: under German "1.000" commits 1 on its first key and, refused,
+// the value before the edit again; and an answer to an early keystroke
+// arriving mid-typing leaves the keys typed since.
+TEST(ItemCardTest, ARefusedQuantityLeavesTheValueBeforeTheEditAndAnswersKeepTheKeysTypedSince) {
+  ItemFixture f(item_panel());
+  auto* quantity = f.child<WholeNumberField>("quantity");
+  quantity->setLocale(QLocale(QLocale::German, QLocale::Germany));
+  const struct {
+    const char* typed;
+    Lines raised;
+    const char* sentence;
+  } cases[] = {
+      {"1.000", {"item_quantity(1)", "item_quantity(7)"}, "Qty: write 1 or 1000 (the point may mean either)"},
+      {"3.5", {"item_quantity(3)", "item_quantity(7)"}, "Qty: a whole number from 1 to 9999"},
+      {"12 5", {"item_quantity(1)", "item_quantity(12)", "item_quantity(7)"}, "Qty: a whole number from 1 to 9999, without spaces"},
+  };
+  for (const auto& c : cases) {
+    f.focus(quantity);
+    QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(quantity, QString::fromLatin1(c.typed));
+    EXPECT_EQ(f.log->take(), c.raised) << c.typed;
+    EXPECT_EQ(quantity->shown_refusal().toStdString(), c.sentence) << c.typed;
+    EXPECT_EQ(quantity->findChild<QLineEdit*>()->text().toStdString(), c.typed) << "the text stays as typed";
+    QTest::keyClick(quantity, Qt::Key_Return);
+    EXPECT_EQ(quantity->value(), 7) << c.typed;
+    EXPECT_EQ(quantity->text(), QStringLiteral("7")) << c.typed;
+    for (const std::string& line : f.log->take()) EXPECT_EQ(line, "item_quantity(7)") << c.typed;
+    EXPECT_EQ(quantity->shown_refusal().toStdString(), c.sentence) << "the sentence stays after Enter";
+  }
+  // A good count takes the sentence down.
+  QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(quantity, Qt::Key_4);
+  EXPECT_EQ(f.log->take(), Lines{"item_quantity(4)"});
+  EXPECT_TRUE(quantity->shown_refusal().isEmpty());
+
+  // "1", its answer, "2": the late answer to "1" keeps "12".
+  ItemPanel panel = item_panel();
+  QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(quantity, Qt::Key_1);
+  panel.quantity = 1;
+  f.card->refresh(panel);
+  QTest::keyClick(quantity, Qt::Key_2);
+  f.card->refresh(panel);
+  EXPECT_EQ(quantity->findChild<QLineEdit*>()->text(), QStringLiteral("12"));
+  EXPECT_EQ(quantity->value(), 12);
+  EXPECT_EQ(f.log->take(), (Lines{"item_quantity(1)", "item_quantity(12)"}));
+  QTest::keyClick(quantity, Qt::Key_Return);
+  f.log->take();
+  panel.quantity = 12;
+  f.card->refresh(panel);
+  EXPECT_EQ(quantity->text(), QStringLiteral("12"));
+  // Once the edit is over, an answer is shown again.
+  panel.quantity = 30;
+  f.card->refresh(panel);
+  EXPECT_EQ(quantity->text(), QStringLiteral("30"));
+
+  // Escape takes the design back to the value before the edit.
+  QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(quantity, QStringLiteral("45"));
+  QTest::keyClick(quantity, Qt::Key_Escape);
+  EXPECT_EQ(f.log->take(), (Lines{"item_quantity(4)", "item_quantity(45)", "item_quantity(30)"}));
+  EXPECT_EQ(quantity->text(), QStringLiteral("30"));
+  f.focus(f.elsewhere);
+  EXPECT_EQ(f.log->take(), Lines{}) << "leaving after Escape commits nothing";
 }
 
 TEST(ItemCardTest, ButtonsFinishesAndParametersReachTheirHandlers) {

@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <string>
 #include <vector>
 
 #include "tests/support/gui/window_checks_qt.h"
@@ -151,7 +153,8 @@ TEST(NumberFieldTest, AJunkTextIsRefusedWithASentenceAndTheLastGoodValueStays) {
     EXPECT_TRUE(commits.empty()) << junk;
     EXPECT_EQ(field->value(), 160) << junk;
     EXPECT_EQ(field->text(), QStringLiteral("160")) << junk;
-    EXPECT_EQ(field->shown_refusal().toStdString(), sentence.toStdString()) << junk;
+    // "12abc" says also what to leave out.
+    EXPECT_TRUE(field->shown_refusal().startsWith(sentence)) << field->shown_refusal().toStdString();
   }
   auto* shown = window.findChild<QLabel*>(QStringLiteral("param_L_refusal"));
   ASSERT_NE(shown, nullptr);
@@ -198,16 +201,20 @@ TEST(NumberFieldTest, ThePointIsADecimalSignInEveryLocaleAndAGroupSeparatorIsRef
       {german, "2.5", 2.5, "2,5", ""},
       {german, " 12,75 ", 12.75, "12,75", ""},
       {german, "2440", 2440, "2440", ""},
-      {german, "2.440", 0, "160", "Length: a number without thousands separators, its decimals after \u201C.\u201D or \u201C,\u201D"},
-      {german, "1.000,5", 0, "160", "Length: a number without thousands separators, its decimals after \u201C.\u201D or \u201C,\u201D"},
+      {german, "2.440", 0, "160", "Length: write 2,44 or 2440 (the point may mean either)"},
+      {german, "1.000,5", 0, "160", "Length: write 1000,5 without thousands separators"},
+      {german, "3.175", 3.175, "3,175", ""},  // no length of 3175 mm: the point is the decimal sign
+      {german, "12 mm", 12, "12", ""},
+      {german, "12 cm", 0, "160", "Length: a number from 0,1 to 3000 mm, without \u201Ccm\u201D"},
       {german, "5.5.5", 0, "160", "Length: a number from 0,1 to 3000 mm"},
       {german, "1e3", 0, "160", "Length: a number from 0,1 to 3000 mm"},
       {german, "0,05", 0, "160", "Length: a number from 0,1 to 3000 mm"},
       {c, "0.2", 0.2, "0.2", ""},
       {c, "0.05", 0, "160", "Length: a number from 0.1 to 3000 mm"},
       {c, "2.5", 2.5, "2.5", ""},
-      {c, "2,5", 0, "160", "Length: a number without thousands separators, its decimals after \u201C.\u201D"},
-      {c, "1,000", 0, "160", "Length: a number without thousands separators, its decimals after \u201C.\u201D"},
+      {c, "2,5", 0, "160", "Length: a number from 0.1 to 3000 mm, its decimals after \u201C.\u201D"},
+      {c, "1,000", 0, "160", "Length: write 1000 without thousands separators"},
+      {c, "1 000", 0, "160", "Length: write 1000 without the space"},
   };
   for (const auto& k : cases) {
     QWidget window;
@@ -275,6 +282,103 @@ TEST(NumberFieldTest, ACountIsNeverReadWithoutItsDecimalSign) {
     EXPECT_EQ(commits, k.committed == 0 ? std::vector<int>{} : std::vector<int>{k.committed}) << where;
     EXPECT_EQ(field->value(), k.committed == 0 ? 3 : k.committed) << where;
   }
+}
+
+// A count beside a speed, as the laser's pass override is: its refusals say
+// why, as the speed's do.
+TEST(NumberFieldTest, ACountSaysWhyItRefusesATextAsTheNumberBesideItDoes) {
+  const QLocale german(QLocale::German, QLocale::Germany);
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* row = new QWidget(&window);
+  auto* line = new QHBoxLayout(row);
+  auto* power = new WholeNumberField(row);
+  power->setObjectName(QStringLiteral("cut_power"));
+  power->set_caption(QStringLiteral("Power (%)"));
+  power->setLocale(german);
+  power->setRange(0, 100);
+  power->setKeyboardTracking(false);
+  power->setValue(40);
+  line->addWidget(power);
+  column->addWidget(row);
+  auto* other = new QLineEdit(&window);
+  column->addWidget(other);
+  std::vector<int> commits;
+  QObject::connect(power, &QSpinBox::valueChanged, &window, [&](int value) { commits.push_back(value); });
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  for (const char* typed : {"60,5", "150", "60 %"}) {
+    power->setFocus();
+    ASSERT_TRUE(gui_test::wait_until([&] { return power->hasFocus(); }));
+    power->selectAll();
+    QTest::keyClicks(power, QString::fromUtf8(typed));
+    QTest::keyClick(power, Qt::Key_Return);
+    if (std::string(typed) == "60 %") {
+      EXPECT_EQ(commits, std::vector<int>{60}) << "the unit it shows is taken";
+      EXPECT_TRUE(power->shown_refusal().isEmpty());
+      continue;
+    }
+    EXPECT_TRUE(commits.empty()) << typed;
+    EXPECT_EQ(power->value(), 40) << typed;
+    EXPECT_EQ(power->shown_refusal().toStdString(), "Power: a whole number from 0 to 100%") << typed;
+    EXPECT_NE(window.findChild<QLabel*>(QStringLiteral("cut_power_refusal")), nullptr);
+  }
+}
+
+// Escape gives the edit up: the field shows the committed value again and
+// the next Tab commits nothing (it once committed what Escape left).
+TEST(NumberFieldTest, EscapePutsTheCommittedValueBack) {
+  Shown shown;
+  shown.field->setValue(300);
+  shown.commits.clear();
+  shown.type("250");
+  QTest::keyClick(shown.field, Qt::Key_Escape);
+  EXPECT_EQ(shown.field->text(), QStringLiteral("300"));
+  EXPECT_FALSE(shown.field->has_uncommitted_text());
+  shown.leave();
+  EXPECT_TRUE(shown.commits.empty());
+  EXPECT_EQ(shown.field->value(), 300);
+}
+
+// A sentence stands for the text the user last typed into its field: it goes
+// when that field takes a value again, or when another field commits one.
+TEST(NumberFieldTest, ARefusalGoesWhenAValueIsCommittedOrTheTextReadsAgain) {
+  QWidget window;
+  auto* form = new QFormLayout(&window);
+  const auto add = [&](const char* name, const char* caption, double maximum) {
+    auto* field = new NumberField(&window);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    field->setRange(0, maximum);
+    field->setValue(0.2);
+    form->addRow(QString::fromUtf8(caption), field);
+    return field;
+  };
+  NumberField* kerf = add("KERF", "Laser kerf (mm)", 1);
+  NumberField* tool = add("TOOL", "Cutter diameter (mm)", 12.7);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const auto type = [](NumberField* field, const char* text) {
+    field->setFocus();
+    EXPECT_TRUE(gui_test::wait_until([&] { return field->hasFocus(); }));
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromLatin1(text));
+  };
+  type(kerf, "2.440");
+  QTest::keyClick(kerf, Qt::Key_Return);
+  EXPECT_EQ(kerf->shown_refusal().toStdString(), "Laser kerf: a number from 0 to 1 mm");
+  type(tool, "3.175");
+  QTest::keyClick(tool, Qt::Key_Return);
+  EXPECT_EQ(tool->value(), 3.175);
+  EXPECT_TRUE(kerf->shown_refusal().isEmpty()) << "a value committed elsewhere takes it down";
+
+  type(kerf, "5");
+  QTest::keyClick(kerf, Qt::Key_Return);
+  EXPECT_FALSE(kerf->shown_refusal().isEmpty());
+  type(kerf, "0,3");
+  EXPECT_TRUE(kerf->shown_refusal().isEmpty()) << "the text reads as a kerf again";
 }
 
 TEST(NumberFieldTest, TheRefusalNamesTheRangeTheUnitAndWholeNumbers) {

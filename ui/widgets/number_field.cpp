@@ -158,6 +158,14 @@ void RefusalLine::show(QWidget* field, const QString& sentence) {
   if (QLabel* other = standing_refusal(); other != nullptr && other != label_) other->hide();
   standing_refusal() = label_;
   label_->setText(sentence);
+  // A wrapped label's height follows its width, which a form nested in a
+  // widget another form holds (the item card's top rows) never asks for:
+  // there the line got no height at all. It stands under the field, as
+  // wide, so its height is the one the text takes at the field's width.
+  QSizePolicy policy = label_->sizePolicy();
+  policy.setHeightForWidth(false);
+  label_->setSizePolicy(policy);
+  label_->setMinimumHeight(label_->heightForWidth(std::max(field->width(), 1)));
   label_->show();
 }
 

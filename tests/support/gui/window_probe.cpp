@@ -9,7 +9,9 @@
 #include <QSet>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QSpinBox>
 #include <QLabel>
+#include <QLocale>
 #include <QListWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -74,12 +76,28 @@ bool set_tree_row_checked(std::string_view name, std::string_view tree_name, int
   return true;
 }
 
+namespace {
+
+// Each character of `text` typed into `widget` as a key click; one that no
+// key of an ASCII keyboard makes (an Arabic-Indic digit) as a key event
+// carrying the character, as an input method sends it.
+void type_characters(QWidget* widget, const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 0x80)
+      QTest::keyClick(widget, static_cast<char>(c.unicode()));
+    else
+      QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+}  // namespace
+
 bool type_number(std::string_view name, std::string_view field, std::string_view text) {
-  auto* box = qobject_cast<QDoubleSpinBox*>(child_of(name, field));
+  auto* box = qobject_cast<QAbstractSpinBox*>(child_of(name, field));
   if (box == nullptr) return false;
   box->setFocus(Qt::OtherFocusReason);
   box->selectAll();
-  QTest::keyClicks(box, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  type_characters(box, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
   QTest::keyClick(box, Qt::Key_Return);
   return true;
 }
@@ -95,9 +113,24 @@ bool type_line(std::string_view name, std::string_view field, std::string_view t
 }
 
 std::optional<double> number_value(std::string_view name, std::string_view field) {
-  auto* box = qobject_cast<QDoubleSpinBox*>(child_of(name, field));
+  QWidget* widget = child_of(name, field);
+  if (auto* box = qobject_cast<QDoubleSpinBox*>(widget)) return box->value();
+  if (auto* box = qobject_cast<QSpinBox*>(widget)) return box->value();
+  return std::nullopt;
+}
+
+bool type_keys(std::string_view name, std::string_view field, std::string_view text) {
+  auto* box = qobject_cast<QAbstractSpinBox*>(child_of(name, field));
+  if (box == nullptr) return false;
+  box->setFocus(Qt::OtherFocusReason);
+  type_characters(box, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  return true;
+}
+
+std::optional<std::string> field_text(std::string_view name, std::string_view field) {
+  auto* box = qobject_cast<QAbstractSpinBox*>(child_of(name, field));
   if (box == nullptr) return std::nullopt;
-  return box->value();
+  return box->text().toStdString();
 }
 
 std::optional<double> colour_share(std::string_view name, std::string_view child, std::array<int, 3> rgb,
@@ -113,7 +146,7 @@ bool show_tab(std::string_view name, std::string_view tabs, std::string_view lab
   if (tab_widget == nullptr) return false;
   const QString wanted = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
   for (int i = 0; i < tab_widget->count(); ++i) {
-    if (tab_widget->tabText(i) != wanted) continue;
+    if (tab_widget->tabText(i) != wanted && tab_widget->tabToolTip(i) != wanted) continue;
     tab_widget->setCurrentIndex(i);
     return true;
   }
@@ -262,6 +295,12 @@ bool save_window_screenshot(std::string_view name, std::string_view file) {
   const QImage image = window->grab().toImage();
   save_screenshot(image, file);
   return not_blank(image);
+}
+
+std::string exchange_default_locale(std::string name) {
+  std::string before = QLocale().name().toStdString();
+  QLocale::setDefault(QLocale(QString::fromStdString(name)));
+  return before;
 }
 
 }  // namespace kolvo::gui_test

@@ -69,8 +69,9 @@ bool save_window_screenshot(std::string_view name, std::string_view file);
 std::optional<double> colour_share(std::string_view name, std::string_view child, std::array<int, 3> rgb,
                                    int tolerance = 6);
 
-// Makes the tab labelled `label` of the tab widget named `tabs` inside the
-// window `name` the current one; false without that widget or tab.
+// Makes the tab labelled `label` (its text, or the tooltip of a tab shown as
+// an icon) of the tab widget named `tabs` inside the window `name` the
+// current one; false without that widget or tab.
 bool show_tab(std::string_view name, std::string_view tabs, std::string_view label);
 
 // Input sent to the widget named `child` inside the window `name`, at
@@ -103,13 +104,22 @@ bool send_drag(std::string_view name, std::string_view child, std::array<double,
 bool click_tree_row(std::string_view name, std::string_view tree, int row);
 bool set_tree_row_checked(std::string_view name, std::string_view tree, int row, bool checked);
 
-// The number field named `field` inside the window `name`: its text typed
-// over with `text` and committed with Enter; and the value it shows. False
-// or none without that field.
+// The number field or count named `field` inside the window `name`: its
+// text typed over with `text` and committed with Enter; and the value it
+// holds. False or none without that field.
 bool type_number(std::string_view name, std::string_view field, std::string_view text);
 std::optional<double> number_value(std::string_view name, std::string_view field);
+// Keys typed into that field one by one where its cursor stands, nothing
+// finished; and the text it shows. False or none without that field.
+bool type_keys(std::string_view name, std::string_view field, std::string_view text);
+std::optional<std::string> field_text(std::string_view name, std::string_view field);
 // The line edit named `field` inside the window `name`: its text typed over
 // with `text` and finished with Enter. False without that line edit.
 bool type_line(std::string_view name, std::string_view field, std::string_view text);
+
+// Makes the locale named `name` ("de_DE", "fr_FR", "ar_EG") Qt's default,
+// the one every widget made after it reads and shows numbers in, and
+// answers the one it replaced: the setter of a test_support::ScopedOverride.
+std::string exchange_default_locale(std::string name);
 
 }  // namespace kolvo::gui_test

@@ -1,10 +1,13 @@
 #include "ui/app/edits/item_calls.h"
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 #include <variant>
 
 #include "client/calls_design.h"
 #include "ui/app/edits/design_writes.h"
+#include "ui/app/edits/outline_refresh.h"
 
 namespace kolvo::ui {
 
@@ -41,10 +44,13 @@ client::ClientResult<client::DesignView> send_item_move(const client::Client& cl
 }
 
 client::ClientResult<client::DesignView> send_item_add(const client::Client& client, std::string_view design_id,
-                                                       std::string_view product, std::string_view order) {
+                                                       std::string_view product, std::string_view order,
+                                                       std::string* added_id) {
   client::ClientResult<client::DesignView> added = client::add_item(client, design_id, product);
-  if (!added || added->items.empty() || added->items.back().order == order) return added;
+  if (!added || added->items.empty()) return added;
   const client::ItemId item_id = added->items.back().id;
+  if (added_id != nullptr) *added_id = item_id.text();
+  if (added->items.back().order == order) return added;
   return client::set_item_order(client, design_id, item_id, order);
 }
 
@@ -85,10 +91,31 @@ bool add_item(EditorState& editor, std::string product) {
         break;
       }
   }
-  return start_design_write(editor, [product = std::move(product), order = std::move(*order)](
-                                        const client::Client& client, const std::string& design_id) {
-    return send_item_add(client, design_id, product, order);
-  });
+  // The lane step writes the new item's id; the Qt thread reads it once the
+  // answer has been settled, after the post between them.
+  auto added_id = std::make_shared<std::string>();
+  return start_design_write(
+      editor,
+      [product = std::move(product), order = std::move(*order), added_id](const client::Client& client,
+                                                                          const std::string& design_id) {
+        return send_item_add(client, design_id, product, order, added_id.get());
+      },
+      {}, [weak = editor.self, added_id] { select_added_item(weak, *added_id); });
+}
+
+void select_added_item(const std::weak_ptr<EditorState>& editor, const std::string& item_id) {
+  const std::shared_ptr<EditorState> held = editor.lock();
+  if (!held || item_id.empty()) return;
+  bool shown = false;
+  {
+    std::lock_guard guard(held->lock);
+    held->selection_key = OutlineKey{std::nullopt, item_id, std::nullopt, std::nullopt};
+    if (held->design)
+      shown = std::ranges::any_of(held->design->items,
+                                  [&](const client::DesignItemView& item) { return item.id.text() == item_id; });
+  }
+  // A design the gate held back for a later answer selects it when it comes.
+  if (shown) sync_selection(*held);
 }
 
 }  // namespace kolvo::ui

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,9 +37,11 @@ client::ClientResult<client::DesignView> send_item_move(const client::Client& cl
                                                         std::optional<std::int32_t> index);
 // POST the product with quantity 1; when the new (last) item landed in
 // another order than `order`, it is moved there and that answer is the
-// result (a refusal leaves it where the server put it).
+// result (a refusal leaves it where the server put it). The new item's id
+// goes to `added_id` when given.
 client::ClientResult<client::DesignView> send_item_add(const client::Client& client, std::string_view design_id,
-                                                       std::string_view product, std::string_view order);
+                                                       std::string_view product, std::string_view order,
+                                                       std::string* added_id = nullptr);
 // POST "/designs/{id}/items/{item}/decals" with the decal; one that does
 // not convert fails "request body not encoded: {reason}" unsent.
 client::ClientResult<client::DesignView> send_decal_add(const client::Client& client, std::string_view design_id,
@@ -53,8 +56,12 @@ client::ClientResult<client::DesignView> send_design_stock_patch(const client::C
 // selected item's order; none otherwise. Takes the editor lock.
 std::optional<std::string> selected_order(EditorState& editor);
 // Adds the product picked ("Adding {product} …" in the status line) to the
-// selected order, or the outline's first order, or no order. False without
+// selected order, or the outline's first order, or no order, and selects the
+// new item once the answer is in, so its card is open to edit. False without
 // a current design (the status text stays).
 bool add_item(EditorState& editor, std::string product);
+// The added item's step (Qt thread): selects `item_id` (nothing when empty,
+// a failed add), and shows the selection when the design held has it.
+void select_added_item(const std::weak_ptr<EditorState>& editor, const std::string& item_id);
 
 }  // namespace kolvo::ui

@@ -150,6 +150,15 @@ TEST_F(PickerWindowTest, AProductIsFoundPreviewedInBothViewsAndAdded) {
            read->items[0].quantity == 1;
   };
   EXPECT_TRUE(gui_test::wait_for(added, std::chrono::seconds(30))) << "one Project Box on the server";
+  // The added item is selected: its card is open to edit, not "Select an item…".
+  EXPECT_TRUE(gui_test::wait_for([] { return gui_test::number_value("main_window", "quantity") == 1.0; },
+                                 std::chrono::seconds(30)))
+      << "the new item's card";
+  {
+    std::lock_guard guard(model_->editor->lock);
+    ASSERT_TRUE(model_->editor->design && !model_->editor->design->items.empty());
+    EXPECT_EQ(model_->editor->selection_key.item, model_->editor->design->items.back().id.text());
+  }
 
   // A cancelled picker adds nothing.
   gui_test::run_in_next_modal([] {

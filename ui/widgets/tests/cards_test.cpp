@@ -265,6 +265,14 @@ TEST(ItemCardTest, ARefusedQuantityLeavesTheValueBeforeTheEditAndAnswersKeepTheK
     EXPECT_EQ(f.log->take(), c.raised) << c.typed;
     EXPECT_EQ(quantity->shown_refusal().toStdString(), c.sentence) << c.typed;
     EXPECT_EQ(quantity->findChild<QLineEdit*>()->text().toStdString(), c.typed) << "the text stays as typed";
+    // The sentence has a line of its own under the box, the next row below it
+    // (a wrapped label in the card's nested form once got no height).
+    ASSERT_TRUE(wait_until([&] {
+      auto* line = f.window.findChild<QLabel*>(QStringLiteral("quantity_refusal"));
+      const QWidget* next = f.child<QWidget>("fits_in");
+      return line != nullptr && line->height() > 0 &&
+             next->mapTo(&f.window, QPoint(0, 0)).y() >= line->mapTo(&f.window, QPoint(0, line->height())).y();
+    })) << c.typed;
     QTest::keyClick(quantity, Qt::Key_Return);
     EXPECT_EQ(quantity->value(), 7) << c.typed;
     EXPECT_EQ(quantity->text(), QStringLiteral("7")) << c.typed;

@@ -125,6 +125,10 @@ TEST(ItemCalls, AnAddedProductJoinsTheSelectedOrTheFirstOrder) {
   view = s.t->port->applied().back();
   ASSERT_EQ(view.items.size(), 2u);
   EXPECT_EQ(view.items.back().order, "North");
+  {
+    std::lock_guard guard(s.editor().lock);
+    EXPECT_EQ(s.editor().selection_key.item, view.items.back().id.text()) << "the new item is selected";
+  }
 
   // Nothing selected: the outline's first order row names it.
   {

@@ -303,6 +303,35 @@ TEST_F(ItemsWindowTest, UnderGermanTheQuantityTypedKeyByKeyIsWhatTheDesignHolds)
     EXPECT_EQ(gui_test::number_value("main_window", "quantity"), expected) << c.typed;
     EXPECT_EQ(shown_sentence("quantity"), c.sentence) << c.typed << ", after Enter";
   }
+
+  // Escape gives an edit up: the quantity typed key by key goes back to 12
+  // on the server, and a length typed and escaped is not committed by the
+  // Tab after it.
+  ASSERT_TRUE(gui_test::press_key("main_window", "quantity", "Ctrl+A"));
+  for (const char key : std::string("45")) {
+    ASSERT_TRUE(gui_test::type_keys("main_window", "quantity", std::string(1, key)));
+    pump(400);
+  }
+  ASSERT_TRUE(gui_test::press_key("main_window", "quantity", "Escape"));
+  ASSERT_TRUE(gui_test::wait_for([&] { return edits_settled(*model_); }, std::chrono::seconds(30)));
+  pump(300);
+  ASSERT_TRUE(gui_test::wait_for([&] { return edits_settled(*model_); }, std::chrono::seconds(30)));
+  EXPECT_EQ(served_quantity(), 12);
+  EXPECT_EQ(gui_test::field_text("main_window", "quantity"), "12");
+
+  ASSERT_TRUE(gui_test::press_key("main_window", "param_L", "Ctrl+A"));
+  ASSERT_TRUE(gui_test::type_keys("main_window", "param_L", "250"));
+  ASSERT_TRUE(gui_test::press_key("main_window", "param_L", "Escape"));
+  EXPECT_EQ(gui_test::field_text("main_window", "param_L"), "160");
+  ASSERT_TRUE(gui_test::press_key("main_window", "param_L", "Tab"));
+  pump(600);
+  ASSERT_TRUE(gui_test::wait_for([&] { return edits_settled(*model_); }, std::chrono::seconds(30)));
+  const client::ClientResult<client::DesignView> read = client::get_design(served_.client(), loaded->id);
+  ASSERT_TRUE(read);
+  for (const client::DesignItemView& item : read->items)
+    if (item.id.text() == box) {
+      EXPECT_EQ(item.params["L"], 160) << "the escaped 250 never reached the design";
+    }
 }
 
 // The Setup tab's stock form under a locale: each text typed into a field

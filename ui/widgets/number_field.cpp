@@ -114,20 +114,36 @@ std::pair<QString, QString> caption_parts(QWidget* field, const QString& set) {
   return {caption, QString()};
 }
 
-NumberRule rule_of(int decimals, double minimum, double maximum, const QString& unit) {
+// What a field of `decimals` from `minimum` to `maximum` takes, its unit
+// from its caption.
+struct FieldRule {
+  QString subject;
   NumberRule rule;
-  rule.decimals = decimals;
-  rule.minimum = minimum;
-  rule.maximum = maximum;
-  rule.unit = unit.toStdString();
-  return rule;
+};
+
+FieldRule field_rule(QAbstractSpinBox* field, const QString& caption, int decimals, double minimum, double maximum) {
+  const auto [subject, unit] = caption_parts(field, caption);
+  FieldRule made{subject, {}};
+  made.rule.decimals = decimals;
+  made.rule.minimum = minimum;
+  made.rule.maximum = maximum;
+  made.rule.unit = unit.toStdString();
+  return made;
 }
 
-// The sentence for `refusal` under a field of `rule` whose values show as
-// `shown` does.
-QString sentence_for(const TypedNumberRefusal& refusal, const NumberRule& rule, const QLocale& locale,
-                     const QString& subject, const std::function<QString(double)>& shown) {
-  return QString::fromStdString(typed_number_sentence(refusal, rule, number_signs(locale), subject.toStdString(),
+Result<double, TypedNumberRefusal> read_field_text(const FieldRule& field, const QLocale& locale, const QString& text) {
+  return ui::read_typed_number(text.toStdString(), number_signs(locale), field.rule);
+}
+
+// The sentence for `text` under the field, values written as `shown` writes
+// them; a text the field takes gets the range's sentence.
+QString field_refusal(const FieldRule& field, const QLocale& locale, const QString& text,
+                      const std::function<QString(double)>& shown) {
+  const Result<double, TypedNumberRefusal> typed = read_field_text(field, locale, text);
+  TypedNumberRefusal refusal;
+  refusal.fault = TypedNumberFault::out_of_range;
+  return QString::fromStdString(typed_number_sentence(typed ? refusal : typed.error(), field.rule,
+                                                      number_signs(locale), field.subject.toStdString(),
                                                       [&](double value) { return shown(value).toStdString(); }));
 }
 
@@ -221,9 +237,8 @@ ui::NumberSigns number_signs(const QLocale& locale) {
 }
 
 Result<double, TypedNumberRefusal> NumberField::read_text(const QString& text) const {
-  const QString unit = caption_parts(const_cast<NumberField*>(this), caption_).second;
-  return ui::read_typed_number(text.toStdString(), number_signs(locale()),
-                               rule_of(decimals(), minimum(), maximum(), unit));
+  return read_field_text(field_rule(const_cast<NumberField*>(this), caption_, decimals(), minimum(), maximum()),
+                         locale(), text);
 }
 
 QValidator::State NumberField::validate(QString& text, int&) const {
@@ -246,13 +261,8 @@ bool NumberField::takes_text() const {
 }
 
 QString NumberField::refusal_text() const {
-  const auto [subject, unit] = caption_parts(const_cast<NumberField*>(this), caption_);
-  const NumberRule rule = rule_of(decimals(), minimum(), maximum(), unit);
-  const Result<double, TypedNumberRefusal> typed = read_text(lineEdit()->displayText());
-  TypedNumberRefusal refusal;
-  refusal.fault = TypedNumberFault::out_of_range;
-  return sentence_for(typed ? refusal : typed.error(), rule, locale(), subject,
-                      [this](double value) { return textFromValue(value); });
+  return field_refusal(field_rule(const_cast<NumberField*>(this), caption_, decimals(), minimum(), maximum()),
+                       locale(), lineEdit()->displayText(), [this](double value) { return textFromValue(value); });
 }
 
 QString NumberField::shown_refusal() const { return refusal_.shown(); }
@@ -306,13 +316,21 @@ WholeNumberField::WholeNumberField(QWidget* parent) : QSpinBox(parent) {
   QObject::connect(this, &QSpinBox::valueChanged, this, [] { take_down_refusals(); });
 }
 
-Result<double, TypedNumberRefusal> WholeNumberField::read_text(const QString& text) const {
+namespace {
+
+// The count's text without the prefix and suffix the box shows around it.
+QString bare_text(const QSpinBox& box, const QString& text) {
   QString bare = text;
-  if (!prefix().isEmpty() && bare.startsWith(prefix())) bare.remove(0, prefix().size());
-  if (!suffix().isEmpty() && bare.endsWith(suffix())) bare.chop(suffix().size());
-  const QString unit = caption_parts(const_cast<WholeNumberField*>(this), caption_).second;
-  return ui::read_typed_number(bare.toStdString(), number_signs(locale()),
-                               rule_of(0, minimum(), maximum(), unit));
+  if (!box.prefix().isEmpty() && bare.startsWith(box.prefix())) bare.remove(0, box.prefix().size());
+  if (!box.suffix().isEmpty() && bare.endsWith(box.suffix())) bare.chop(box.suffix().size());
+  return bare;
+}
+
+}  // namespace
+
+Result<double, TypedNumberRefusal> WholeNumberField::read_text(const QString& text) const {
+  return read_field_text(field_rule(const_cast<WholeNumberField*>(this), caption_, 0, minimum(), maximum()), locale(),
+                         bare_text(*this, text));
 }
 
 QValidator::State WholeNumberField::validate(QString& text, int&) const {
@@ -331,15 +349,10 @@ void WholeNumberField::fixup(QString&) const {}
 bool WholeNumberField::is_editing() const { return before_edit_.has_value(); }
 
 QString WholeNumberField::refusal_text() const {
-  const auto [subject, unit] = caption_parts(const_cast<WholeNumberField*>(this), caption_);
-  const NumberRule rule = rule_of(0, minimum(), maximum(), unit);
-  const Result<double, TypedNumberRefusal> typed = read_text(lineEdit()->displayText());
-  TypedNumberRefusal refusal;
-  refusal.fault = TypedNumberFault::out_of_range;
-  return sentence_for(typed ? refusal : typed.error(), rule, locale(), subject,
-                      [this](double value) {
-                        return textFromValue(static_cast<int>(std::clamp(std::round(value), -2e9, 2e9)));
-                      });
+  return field_refusal(field_rule(const_cast<WholeNumberField*>(this), caption_, 0, minimum(), maximum()), locale(),
+                       bare_text(*this, lineEdit()->displayText()), [this](double value) {
+                         return textFromValue(static_cast<int>(std::clamp(std::round(value), -2e9, 2e9)));
+                       });
 }
 
 QString WholeNumberField::shown_refusal() const { return refusal_.shown(); }

@@ -181,7 +181,7 @@ void RefusalLine::show(QWidget* field, const QString& sentence) {
   QSizePolicy policy = label_->sizePolicy();
   policy.setHeightForWidth(false);
   label_->setSizePolicy(policy);
-  label_->setMinimumHeight(label_->heightForWidth(std::max(field->width(), 1)));
+  label_->setFixedHeight(label_->heightForWidth(std::max(field->width(), 1)));
   label_->show();
 }
 

@@ -248,17 +248,23 @@ TEST(ItemCardTest, EachKeystrokeInTheQuantityIsOneEdit) {
 TEST(ItemCardTest, ARefusedQuantityLeavesTheValueBeforeTheEditAndAnswersKeepTheKeysTypedSince) {
   ItemFixture f(item_panel());
   auto* quantity = f.child<WholeNumberField>("quantity");
-  quantity->setLocale(QLocale(QLocale::German, QLocale::Germany));
+  const QLocale german(QLocale::German, QLocale::Germany);
+  const QLocale english(QLocale::English, QLocale::UnitedStates);
   const struct {
+    const QLocale* locale;
     const char* typed;
     Lines raised;
     const char* sentence;
   } cases[] = {
-      {"1.000", {"item_quantity(1)", "item_quantity(7)"}, "Qty: write 1 or 1000 (the point may mean either)"},
-      {"3.5", {"item_quantity(3)", "item_quantity(7)"}, "Qty: a whole number from 1 to 9999"},
-      {"12 5", {"item_quantity(1)", "item_quantity(12)", "item_quantity(7)"}, "Qty: a whole number from 1 to 9999, without spaces"},
+      {&german, "1.000", {"item_quantity(1)", "item_quantity(7)"}, "Qty: write 1 or 1000 (the point may mean either)"},
+      {&german, "3.5", {"item_quantity(3)", "item_quantity(7)"}, "Qty: a whole number from 1 to 9999"},
+      {&german, "12 5", {"item_quantity(1)", "item_quantity(12)", "item_quantity(7)"},
+       "Qty: a whole number from 1 to 9999, without spaces"},
+      {&english, "1,000", {"item_quantity(1)", "item_quantity(7)"}, "Qty: write 1000 without thousands separators"},
+      {&german, "1.000", {"item_quantity(1)", "item_quantity(7)"}, "Qty: write 1 or 1000 (the point may mean either)"},
   };
   for (const auto& c : cases) {
+    quantity->setLocale(*c.locale);
     f.focus(quantity);
     QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(quantity, QString::fromLatin1(c.typed));

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -258,6 +259,55 @@ TEST_F(RequestSchemas, EveryMembersRefusedValuesAnswer400NamingItAndChangeNothin
   EXPECT_EQ(snapshot(), before);
 }
 
+// A blank body where the document requires one (none at all, none with a
+// JSON media type, white space only) is no object: each such route answers
+// 400 naming the missing body before its handler runs, so no empty PUT wipes
+// a library stock and no empty POST or PATCH adds a stock or raises the
+// revision. The design's answer, its saved file, the settings file and the
+// library file stay byte for byte.
+TEST_F(RequestSchemas, ABlankBodyWhereOneIsRequiredIsRefusedAndChangesNothing) {
+  const std::string design = "/designs/" + id_;
+  ASSERT_EQ(call("PUT", "/stock-library/Oak", R"({"params": {"T": 6, "MATERIAL": "Oak"}})").status, 200);
+  ASSERT_EQ(call("PATCH", "/setup", R"({"patch": {"KERF": 0.25}})").status, 200);
+  const HttpAnswer decal = call("POST", design + "/items/" + item_ + "/decals",
+                                R"({"part": "front", "kind": "rect", "payload": "", "width": 10, "height": 5, "block": "logo"})");
+  ASSERT_EQ(decal.status, 201) << decal.body;
+  const std::string decal_id = json::parse(decal.body)["items"].back()["decals"].back()["id"];
+  ASSERT_EQ(call("POST", design + "/save", json{{"design_path", folder_.path() + "/saved.kolvo"}}.dump()).status, 204);
+  const Snapshot before = snapshot();
+  ASSERT_TRUE(before.design.find("\"saved\":true") != std::string::npos) << before.design.substr(0, 200);
+
+  struct Blank {
+    std::optional<std::string> body;
+    std::vector<std::string> headers;
+    std::string what;
+  };
+  const std::vector<Blank> blanks = {
+      {std::nullopt, {}, "no body and no media type"},
+      {std::string(), {"Content-Type: application/json"}, "Content-Length 0 with a JSON media type"},
+      {std::string(" \r\n\t "), {"Content-Type: application/json"}, "white space only"},
+  };
+  std::size_t routes = 0;
+  for (const OperationRules& rules : all_operation_rules()) {
+    if (rules.body == nullptr || !rules.body_required) continue;
+    ++routes;
+    std::string url = path_of(rules.pattern);
+    for (std::size_t at = url.find("no-decal"); at != std::string::npos; at = url.find("no-decal"))
+      url.replace(at, 8, decal_id);
+    for (const Blank& blank : blanks) {
+      SCOPED_TRACE(rules.method + " " + url + ": " + blank.what);
+      testing::expect_exact_error(call(rules.method, url, blank.body, blank.headers), 400, "invalid_request",
+                                  "the request body is missing: the body must be a JSON object");
+    }
+  }
+  EXPECT_EQ(routes, 24u);
+  EXPECT_EQ(snapshot(), before);
+  // The job export's body is optional: left out, its defaults apply.
+  const OperationRules* job = operation_rules("exportJob");
+  ASSERT_NE(job, nullptr);
+  EXPECT_FALSE(job->body_required);
+}
+
 // The settings forms' keys, as each form is served, through every route that
 // takes them: a number given as text, a text given as true or an object,
 // each bound missed, a list's member of the wrong kind.
@@ -312,8 +362,8 @@ TEST_F(RequestSchemas, ItemParametersAreTheKindTheirFormSays) {
       {{{"SIZE", "custom"}, {"L", "300"}}, "L = '300' is not a number; L takes a number in [30, 1000]"},
       {{{"SIZE", "custom"}, {"W", "200"}}, "W = '200' is not a number; W takes a number in [30, 1000]"},
       {{{"LAYOUT", {"2", "2"}}}, "LAYOUT[0] = '2' is not a whole number; LAYOUT[0] takes a whole number in [1, 20]"},
-      {{{"MAKER_NAME", true}}, "MAKER_NAME = true is not a text; MAKER_NAME takes a text"},
-      {{{"MAKER_NAME", json::object()}}, "MAKER_NAME = an object is not a text; MAKER_NAME takes a text"},
+      {{{"MAKER_NAME", true}}, "MAKER_NAME = true is not a text; MAKER_NAME takes a text of at most 4096 characters"},
+      {{{"MAKER_NAME", json::object()}}, "MAKER_NAME = an object is not a text; MAKER_NAME takes a text of at most 4096 characters"},
   };
   for (const auto& [params, message] : cases) {
     SCOPED_TRACE(params.dump().substr(0, 100));

@@ -308,6 +308,66 @@ TEST_F(RequestSchemas, ABlankBodyWhereOneIsRequiredIsRefusedAndChangesNothing) {
   EXPECT_FALSE(job->body_required);
 }
 
+// Texts and lists past what they are: each is refused 400 naming the key by
+// the one schema check, and a save that would make the settings file larger
+// than its reader takes is refused before anything changes; the design's
+// answer, its saved file, the settings file and the library file stay byte
+// for byte, and the settings still read and save afterwards.
+TEST_F(RequestSchemas, OverlongTextsAndListsAndAnOversizeSettingsFileAreRefused) {
+  const std::string design = "/designs/" + id_;
+  const HttpAnswer sign = call("POST", design + "/items", R"({"product": "desk_sign"})");
+  ASSERT_EQ(sign.status, 201) << sign.body.substr(0, 300);
+  const std::string sign_id = json::parse(sign.body)["items"].back()["id"];
+  ASSERT_EQ(call("PUT", "/stock-library/Oak", R"({"params": {"T": 6}})").status, 200);
+  ASSERT_EQ(call("PATCH", "/machine", R"({"patch": {"BED_X": 1200}})").status, 200);
+  ASSERT_EQ(call("POST", design + "/save", json{{"design_path", folder_.path() + "/saved.kolvo"}}.dump()).status, 204);
+  const Snapshot before = snapshot();
+
+  std::vector<int> pins(250'000);
+  for (std::size_t i = 0; i < pins.size(); ++i) pins[i] = static_cast<int>(i % 5000);
+  std::string wide_art;  // 256 Ki characters of four bytes each: a megabyte
+  for (std::size_t i = 0; i < 256 * 1024; ++i) wide_art += "\U0001F600";
+  struct Case {
+    std::string method, url, body;
+    long status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"PATCH", design + "/items/" + sign_id, json{{"params", {{"TEXT", std::string(4097, 'W')}}}}.dump(), 400,
+       "TEXT holds 4097 characters, more than the 4096 it may hold"},
+      {"PATCH", design + "/items/" + sign_id, json{{"params", {{"TEXT2", std::string(1 << 20, 'W')}}}}.dump(), 400,
+       "TEXT2 holds 1048576 characters, more than the 4096 it may hold"},
+      {"PATCH", design + "/items/" + sign_id, json{{"params", {{"BACK_TEXT", std::string(5000, 'W')}}}}.dump(), 400,
+       "BACK_TEXT holds 5000 characters, more than the 4096 it may hold"},
+      {"PATCH", design + "/items/" + item_, json{{"params", {{"SERIAL_NO", std::string(1 << 20, '7')}}}}.dump(), 400,
+       "SERIAL_NO holds 1048576 characters, more than the 64 it may hold"},
+      {"PATCH", "/maker-profile", json{{"patch", {{"MAKER_LETTERMARK", std::string(256 * 1024 + 1, 'x')}}}}.dump(),
+       400, "MAKER_LETTERMARK holds 262145 characters, more than the 262144 it may hold"},
+      {"PATCH", "/maker-profile", json{{"patch", {{"MAKER_LOGO", std::string(1 << 20, 'x')}}}}.dump(), 400,
+       "MAKER_LOGO holds 1048576 characters, more than the 262144 it may hold"},
+      {"PATCH", "/machine", json{{"patch", {{"PIN_HOLES", pins}}}}.dump(), 400,
+       "PIN_HOLES holds more than 10 elements, the most it may hold"},
+      {"PUT", "/stock-library/Oak", json{{"params", {{"MATERIAL", std::string(4097, 'o')}}}}.dump(), 400,
+       "MATERIAL holds 4097 characters, more than the 4096 it may hold"},
+      // Within its bound, but a megabyte of bytes: the file would pass its reader's limit.
+      {"PATCH", "/maker-profile", json{{"patch", {{"MAKER_LOGO", wide_art}}}}.dump(), 422,
+       "failed to save the maker profile: " + folder_.path() + "/kolvo.toml: the settings would take "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.url + " " + c.body.substr(0, 60));
+    const HttpAnswer answer = call(c.method, c.url, c.body);
+    EXPECT_EQ(answer.status, c.status) << answer.body.substr(0, 300);
+    const json refusal = json::parse(answer.body, nullptr, false);
+    EXPECT_TRUE(refusal.value("message", "").starts_with(c.message)) << answer.body.substr(0, 300);
+    EXPECT_EQ(snapshot(), before);
+  }
+  // The settings still read, and a save within the bounds lands.
+  EXPECT_EQ(json::parse(call("GET", "/machine").body)["BED_X"], 1200);
+  const HttpAnswer saved = call("PATCH", "/maker-profile", json{{"patch", {{"MAKER_LOGO", "<svg/>"}}}}.dump());
+  ASSERT_EQ(saved.status, 200) << saved.body.substr(0, 300);
+  EXPECT_EQ(json::parse(call("GET", "/maker-profile").body)["MAKER_LOGO"], "<svg/>");
+}
+
 // The settings forms' keys, as each form is served, through every route that
 // takes them: a number given as text, a text given as true or an object,
 // each bound missed, a list's member of the wrong kind.

@@ -356,6 +356,15 @@ class InPlaceEdit {
   std::vector<Edit> edits_;
 };
 
+// A settings text its own reader would refuse is never written: every later
+// read would fail, the settings would be ignored at the next start, and no
+// request could mend the file.
+Status check_settings_size(const SettingsStore& store, std::string_view text) {
+  if (text.size() <= kSettingsFileMaxBytes) return ok();
+  return fail(store.config + ": the settings would take " + std::to_string(text.size()) + " bytes, more than the " +
+              std::to_string(kSettingsFileMaxBytes) + " bytes the settings file may hold; it is left as it was");
+}
+
 // The settings text read: what can be read of it as a document, and the
 // lines that could not be read.
 struct ReadSettings {
@@ -416,6 +425,7 @@ Status write_settings_document(SettingsStore& store, const SettingsDocument& doc
     if (std::optional<std::string> edited = InPlaceEdit(*old_text).apply(old.root, ready)) {
       Result<ReadSettings> back = parse_settings_text(store.config, *edited);
       if (back && back->document == ready) {
+        KOLVO_TRY_STATUS(check_settings_size(store, *edited));
         if (Status written = service::replace_file(store.config, *edited); !written)
           return fail(store.config + ": " + written.error().message);
         cache_document(store, back->document, std::move(back->unread));
@@ -429,6 +439,7 @@ Status write_settings_document(SettingsStore& store, const SettingsDocument& doc
   std::optional<product::TomlValue> root = toml_ready_value(design::ValueTree::map(ready));
   auto text = product::write_toml_document(*root);
   if (!text) return fail(store.config + ": " + text.error().message);
+  KOLVO_TRY_STATUS(check_settings_size(store, *text));
   if (Status written = service::replace_file(store.config, *text); !written)
     return fail(store.config + ": " + written.error().message);
   cache_document(store, ready);

@@ -274,9 +274,8 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
     entry.board_offset = numbering == BoardNumbering::AcrossStocks ? boards_before : 0;
     if (stocks->size() > 1) entry.label = design::stock_label(stock);
     EditResult<NestedJob> job = await_stock_job(session, stock.id);
-    EditResult<design::ParamSet> params = EditResult<design::ParamSet>(fail(EditFailure::invalid("")));
-    if (job) params = session_stock_params(session, stock.id);
-    else params = fail(job.error());
+    EditResult<design::ParamSet> params =
+        job ? session_stock_params(session, stock.id) : EditResult<design::ParamSet>(fail(job.error()));
     if (!params) {
       if (!is_design_finding(params.error())) return fail(std::move(params.error()));
       // The stock's boards are not laid out: the findings drawn from them
@@ -420,6 +419,8 @@ std::vector<CamWarning> kept_file_warnings(const AppState& state) {
   if (state.settings) {
     for (std::string& text : settings_file_warnings(*state.settings))
       out.push_back(CamWarning{"settings_file_unread", std::move(text), std::nullopt});
+    for (std::string& text : settings_file_set_aside(*state.settings))
+      out.push_back(CamWarning{"settings_value_set_aside", std::move(text), std::nullopt});
   }
   if (!state.library.empty()) {
     Result<StockLibrary, ApiError> library = read_stock_library(stock_library_path_for(state.library));

@@ -298,7 +298,7 @@ TEST_F(DesignWarnings, ARefusedNestIsOneFindingAmongTheOthers) {
   using design::store::RepairIssue;
   edit([](DesignState& design) {
     design.notes = {RepairIssue{std::nullopt, std::nullopt, "design.kolvo-journal",
-                                "a journal beside the file was left unapplied", IssueKind::MALFORMED_ROW}};
+                                "a journal beside the file was left unapplied", IssueKind::JOURNAL_UNAPPLIED}};
     StoredItem item;
     item.id = "item-a";
     item.body.product = std::make_shared<PlateProduct>();
@@ -309,7 +309,7 @@ TEST_F(DesignWarnings, ARefusedNestIsOneFindingAmongTheOthers) {
   ASSERT_EQ(answer.status, 200) << answer.body.substr(0, 400);
   const json found = json::parse(answer.body);
   ASSERT_GE(found.size(), 2u) << answer.body.substr(0, 400);
-  EXPECT_EQ(found[0]["code"], "malformed_row");
+  EXPECT_EQ(found[0]["code"], "journal_unapplied");
   EXPECT_EQ(found[0]["message"], "Design: design.kolvo-journal: a journal beside the file was left unapplied");
   bool refused = false;
   for (const json& warning : found) {

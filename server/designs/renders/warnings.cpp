@@ -449,9 +449,9 @@ service::Response answer_when_landed(std::shared_ptr<DesignSession> session,
   if (running) {
     const auto left = std::max(std::chrono::milliseconds(0),
                                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
-    return answer_stock_view(
+    return answer_when_stock_landed(
         session, running,
-        [session, catalog, deadline, state](DesignSession&, const NestedJob&) -> Result<service::Response, ApiError> {
+        [session, catalog, deadline, state](DesignSession&) -> Result<service::Response, ApiError> {
           return answer_when_landed(session, catalog, deadline, state);
         },
         left);

@@ -123,6 +123,10 @@ TEST_F(OpenedFiles, CraftedFilesLoadWithoutAByteOfThemChanging) {
        "INSERT INTO param (set_id, key, position, kind, text_value) VALUES (" + set +
            ", CAST(X'4BFF' AS TEXT), 99, 'text', CAST(X'61FF62' AS TEXT));",
        false, false, 201, "K\xEF\xBF\xBD"},
+      {"a serial number longer than its form takes, saved before the bound",
+       "UPDATE param SET kind = 'text', text_value = printf('%.*c', 100, '7') WHERE key = 'SERIAL_NO';",
+       false, false, 201,
+       "invalid_value: Item 1: SERIAL_NO: holds 100 characters, more than the 64 it may hold; kept as saved"},
       {"an expression index", "CREATE INDEX slow ON item (length(printf('%.*c', 3000, product)));", false, false, 422,
        "the file holds an index on an expression (slow), which design files never have"},
       {"a CHECK constraint", "ALTER TABLE item ADD COLUMN c INTEGER CHECK (c IS NULL OR c > 0);", false, false, 422,

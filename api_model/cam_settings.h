@@ -127,8 +127,15 @@ CamSettings default_cam_settings();
 std::string format_mm_short(double value);
 
 // One advisory finding: never blocks a send or an export.
+//
+// Its code says what the finding is, in stable snake_case, and is how clients
+// tell findings apart (never by the sentence): one code per kind of fact, not
+// per place it was found (a repair's is its IssueKind name in lower case; a
+// warning's its own word, "nest_refused", "board_off_bed"). A new kind of
+// finding takes a new code rather than a near one ("malformed_row" is only
+// for a row that cannot be read), and the warnings route's document names it.
 struct CamWarning {
-  std::string code;                 // stable snake_case
+  std::string code;                 // stable snake_case: what the finding is
   std::string message;              // a sentence for the user
   std::optional<std::string> pack;  // the pack an item needs, for the codes that name one
   friend bool operator==(const CamWarning&, const CamWarning&) = default;

@@ -1,6 +1,8 @@
 #include "product/product_forms.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <utility>
 
 #include "document/settings/decoration_settings.h"
@@ -11,6 +13,9 @@
 
 namespace kolvo::product {
 namespace {
+
+// A serial number is a short code engraved beside the maker's mark.
+constexpr std::size_t kSerialNumberChars = 64;
 
 using design::SettingEntry;
 using design::SettingsSchema;
@@ -150,8 +155,8 @@ Result<std::vector<SettingEntry>> maker_mark_entries() {
     return ok();
   };
   auto add_text = [&](const char* key, const char* label, const char* help, std::string_view default_value,
-                      const char* widget) {
-    entries.push_back(text_setting(setting_def(key, group, label, help), default_value, widget));
+                      const char* widget, std::optional<std::size_t> max_chars = std::nullopt) {
+    entries.push_back(text_setting(setting_def(key, group, label, help), default_value, widget, max_chars));
   };
   KOLVO_TRY_STATUS(add_choice("MAKER_MARK", "Maker's mark",
                               "engrave the maker's mark (name, url, QR, and the order/serial)",
@@ -185,7 +190,8 @@ Result<std::vector<SettingEntry>> maker_mark_entries() {
            "mark)",
            "", "file");
   add_text("SERIAL_NO", "Serial no.",
-           "per-unit serial number (blank = none); numeric values auto-increment across copies", "", "text");
+           "per-unit serial number (blank = none); numeric values auto-increment across copies", "", "text",
+           kSerialNumberChars);
   return entries;
 }
 

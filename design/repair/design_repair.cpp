@@ -88,9 +88,9 @@ void clean_design_texts(Design& record, RepairReport& report) {
   const std::string replaced = " is not UTF-8 text; the bytes that cannot be read are shown as U+FFFD";
   const auto clean_stock = [&](DesignStock& stock) {
     const bool id = clean(stock.id);
-    if (id) store::push_repair_issue(report, IssueKind::MALFORMED_ROW, std::nullopt, "stock " + stock.id, "its id" + replaced);
+    if (id) store::push_repair_issue(report, IssueKind::TEXT_NOT_UTF8, std::nullopt, "stock " + stock.id, "its id" + replaced);
     if (clean(stock.name)) {
-      store::push_repair_issue(report, IssueKind::MALFORMED_ROW, std::nullopt, "stock " + stock.id, "its name" + replaced);
+      store::push_repair_issue(report, IssueKind::TEXT_NOT_UTF8, std::nullopt, "stock " + stock.id, "its name" + replaced);
     }
   };
   clean_stock(record.stock);
@@ -99,10 +99,10 @@ void clean_design_texts(Design& record, RepairReport& report) {
     CutListItem& item = record.items[n];
     const auto place = static_cast<std::uint32_t>(n);
     if (clean(item.product)) {
-      store::push_repair_issue(report, IssueKind::MALFORMED_ROW, place, "product", "the product name" + replaced);
+      store::push_repair_issue(report, IssueKind::TEXT_NOT_UTF8, place, "product", "the product name" + replaced);
     }
     if (clean(item.order)) {
-      store::push_repair_issue(report, IssueKind::MALFORMED_ROW, place, "order", "the order number" + replaced);
+      store::push_repair_issue(report, IssueKind::TEXT_NOT_UTF8, place, "order", "the order number" + replaced);
     }
     if (item.stock) clean(*item.stock);  // as the stock's own id
     std::map<std::string, std::string> roles;

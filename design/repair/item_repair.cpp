@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "base/unicode.h"
 #include "design/catalog_shelves.h"
 #include "document/item_quantity.h"
 #include "design/repair/item_steps.h"
@@ -68,6 +69,18 @@ void repair_value_in_place(const SettingEntry& entry, ParamSet& values, ParamSet
     retain(retained, entry.key(), original);
   }
   if (repaired.value) {
+    // A text longer than its form now takes (saved before the bound, or
+    // written by another program) is kept as saved, and said.
+    const TextSetting* text = entry.text();
+    const std::string* held_text = repaired.value->text_if();
+    if (text && text->max_chars > 0 && held_text && held_text->size() > text->max_chars) {
+      const std::size_t length = unicode::code_point_count(*held_text);
+      if (length > text->max_chars)
+        store::push_repair_issue(report, IssueKind::INVALID_VALUE, place, entry.key(),
+                                 "holds " + std::to_string(length) + " characters, more than the " +
+                                     std::to_string(text->max_chars) +
+                                     " it may hold; kept as saved, and an edit of it must shorten it");
+    }
     values.insert_or_assign(entry.key(), std::move(*repaired.value));
   } else {
     values = without_key(values, entry.key());

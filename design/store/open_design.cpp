@@ -351,7 +351,7 @@ Result<Design> open_sqlite(const std::string& path, const DesignFile& file, Repa
                             still->detail});
     }
     log::info("kolvo::design_store", shown(path) + " recovered from " + shown(journal) + " in a private copy");
-    push_repair_issue(notes, IssueKind::MALFORMED_ROW, std::nullopt, base_name(journal),
+    push_repair_issue(notes, IssueKind::RECOVERED_FROM_JOURNAL, std::nullopt, base_name(journal),
                       "the file was damaged, as a save cut short leaves it; the design was recovered by playing "
                       "the journal beside it back into a private copy and is not saved: the file and its journal "
                       "stay as they are until you save");
@@ -360,7 +360,7 @@ Result<Design> open_sqlite(const std::string& path, const DesignFile& file, Repa
     return damaged(*damage);
   } else if (journal_beside) {
     log::info("kolvo::design_store", shown(path) + " is whole; " + shown(journal) + " beside it is left unapplied");
-    push_repair_issue(notes, IssueKind::MALFORMED_ROW, std::nullopt, base_name(journal),
+    push_repair_issue(notes, IssueKind::JOURNAL_UNAPPLIED, std::nullopt, base_name(journal),
                       "a journal beside the file was left unapplied: the file is whole and the design opens as "
                       "the file holds it; the journal stays as it is");
   }

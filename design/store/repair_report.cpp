@@ -18,6 +18,9 @@ std::string_view issue_kind_name(IssueKind kind) {
     case IssueKind::MISSING_REFERENCE: return "MISSING_REFERENCE";
     case IssueKind::MALFORMED_ROW: return "MALFORMED_ROW";
     case IssueKind::INVALID_LAYOUT: return "INVALID_LAYOUT";
+    case IssueKind::RECOVERED_FROM_JOURNAL: return "RECOVERED_FROM_JOURNAL";
+    case IssueKind::JOURNAL_UNAPPLIED: return "JOURNAL_UNAPPLIED";
+    case IssueKind::TEXT_NOT_UTF8: return "TEXT_NOT_UTF8";
   }
   return "MALFORMED_ROW";
 }

@@ -26,9 +26,15 @@ enum class IssueKind : std::uint8_t {
   MISSING_REFERENCE,
   MALFORMED_ROW,
   INVALID_LAYOUT,
+  // What an open found beside or in the file rather than a row it could not
+  // read: each its own kind, so that its code says what it is.
+  RECOVERED_FROM_JOURNAL,  // a save cut short, played back from its journal into a private copy
+  JOURNAL_UNAPPLIED,       // a journal beside a whole file, left as it is
+  TEXT_NOT_UTF8,           // a stored text whose bytes are not UTF-8, shown with U+FFFD
 };
 
-// "UNKNOWN_PRODUCT" ... "INVALID_LAYOUT".
+// "UNKNOWN_PRODUCT" ... "TEXT_NOT_UTF8"; the warnings' code is the name in
+// lower case.
 std::string_view issue_kind_name(IssueKind kind);
 
 // One finding. At most one of `item` and `kept_aside` is set; neither: the

@@ -62,7 +62,7 @@ Result<SettingsSchema> PinRow::schema() {
   std::string holes_help = "where the spoilboard's pin holes sit along the row, up to " +
                            std::to_string(kCapacity) + " (fewer than two = no row)";
   KOLVO_TRY(SettingEntry holes, int_list_setting(setting_def("PIN_HOLES", group, "Hole positions X (mm)", holes_help),
-                                                 kDefaultHoles, 0, 5000));
+                                                 kDefaultHoles, 0, 5000, PinRow::kCapacity));
   schema.entries.push_back(std::move(holes));
   struct Row {
     std::string_view key, label, help;

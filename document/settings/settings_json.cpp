@@ -121,6 +121,7 @@ std::string entry_body(const SettingEntry& entry, std::size_t order, bool hidden
   } else if (const TextSetting* text = entry.text()) {
     body.text("type", "string");
     body.text("default", text->default_value);
+    if (text->max_chars > 0) body.raw("maxLength", std::to_string(text->max_chars));
     put_form_members(body, def);
     body.text("x-widget", text->widget);
     put_order_and_when();
@@ -128,6 +129,7 @@ std::string entry_body(const SettingEntry& entry, std::size_t order, bool hidden
     body.text("type", "array");
     body.raw("items", "{\"type\": \"integer\", \"minimum\": " + std::to_string(list->min) +
                           ", \"maximum\": " + std::to_string(list->max) + "}");
+    body.raw("maxItems", std::to_string(list->max_items));
     put_list(body.member("default"), list->default_value,
              [](std::string& o, std::int32_t v) { o += std::to_string(v); });
     put_form_members(body, def);
@@ -137,13 +139,15 @@ std::string entry_body(const SettingEntry& entry, std::size_t order, bool hidden
     std::string items = "{\"type\": \"string\", \"enum\": ";
     put_texts(items, choices->options);
     body.raw("items", items + "}");
+    body.raw("maxItems", std::to_string(choices->max_items));
     put_pairs(body.member("x-enumLabels"), choices->options, choices->labels);
     put_texts(body.member("default"), choices->default_value);
     put_form_members(body, def);
     put_order_and_when();
   } else if (const TextListSetting* texts = entry.text_list()) {
     body.text("type", "array");
-    body.raw("items", "{\"type\": \"string\"}");
+    body.raw("items", "{\"type\": \"string\", \"maxLength\": " + std::to_string(texts->max_chars) + "}");
+    body.raw("maxItems", std::to_string(texts->max_items));
     put_texts(body.member("default"), texts->default_value);
     put_form_members(body, def);
     put_order_and_when();

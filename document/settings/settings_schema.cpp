@@ -68,12 +68,14 @@ Result<SettingEntry> count_setting(SettingEntry entry) {
   return entry;
 }
 
-SettingEntry text_setting(SettingDef def, std::string_view default_value, std::string_view widget) {
-  return SettingEntry{std::move(def), TextSetting{std::string(default_value), std::string(widget)}};
+SettingEntry text_setting(SettingDef def, std::string_view default_value, std::string_view widget,
+                          std::optional<std::size_t> max_chars) {
+  const std::size_t most = max_chars.value_or(widget == "file" ? 0 : kSettingTextChars);
+  return SettingEntry{std::move(def), TextSetting{std::string(default_value), std::string(widget), most}};
 }
 
 Result<SettingEntry> int_list_setting(SettingDef def, std::vector<std::int32_t> default_value, std::int32_t min,
-                                      std::int32_t max) {
+                                      std::int32_t max, std::size_t max_items) {
   if (min > max) return fail(def.key + ": min (" + std::to_string(min) + ") > max (" + std::to_string(max) + ")");
   for (std::int32_t element : default_value) {
     if (element < min || element > max) {
@@ -81,7 +83,7 @@ Result<SettingEntry> int_list_setting(SettingDef def, std::vector<std::int32_t> 
                   ", " + std::to_string(max) + "]");
     }
   }
-  return SettingEntry{std::move(def), IntListSetting{std::move(default_value), min, max}};
+  return SettingEntry{std::move(def), IntListSetting{std::move(default_value), min, max, max_items}};
 }
 
 std::string bracketed_list(const std::vector<std::string>& texts) {

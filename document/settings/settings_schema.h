@@ -14,6 +14,7 @@
 // are plain values, built fresh by every call and owned by the caller.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -60,9 +61,22 @@ struct ChoiceSetting {
   friend bool operator==(const ChoiceSetting&, const ChoiceSetting&) = default;
 };
 
+// The bounds a client's values are held to, as the served JSON schema states
+// them (maxLength, maxItems) and the one schema check enforces them: a one-line
+// text holds as many characters as any string of a request; a list as many
+// elements as any row of a product (rows and ribs stop at 1000); the shop's art
+// kept in the settings file a quarter of what that file may hold, so both
+// pieces of art and every other setting fit it.
+inline constexpr std::size_t kSettingTextChars = 4096;
+inline constexpr std::size_t kSettingListItems = 1000;
+inline constexpr std::size_t kSettingArtChars = 256 * 1024;
+
 struct TextSetting {
   std::string default_value;
   std::string widget;  // "text" (one line) or "file" (an SVG file picker)
+  // The most characters (code points) a client may give; 0: no bound of the
+  // entry's own (a file picker's text, bounded by the file reader).
+  std::size_t max_chars = 0;
   friend bool operator==(const TextSetting&, const TextSetting&) = default;
 };
 
@@ -70,6 +84,7 @@ struct IntListSetting {
   std::vector<std::int32_t> default_value;
   std::int32_t min = 0;
   std::int32_t max = 0;
+  std::size_t max_items = kSettingListItems;  // the most elements a client may give
   friend bool operator==(const IntListSetting&, const IntListSetting&) = default;
 };
 
@@ -77,11 +92,14 @@ struct ChoiceListSetting {
   std::vector<std::string> options;
   std::vector<std::string> labels;
   std::vector<std::string> default_value;
+  std::size_t max_items = kSettingListItems;
   friend bool operator==(const ChoiceListSetting&, const ChoiceListSetting&) = default;
 };
 
 struct TextListSetting {
   std::vector<std::string> default_value;
+  std::size_t max_items = kSettingListItems;
+  std::size_t max_chars = kSettingTextChars;  // of each element
   friend bool operator==(const TextListSetting&, const TextListSetting&) = default;
 };
 
@@ -130,12 +148,15 @@ Result<SettingEntry> number_setting(SettingDef def, double default_value, double
 // an entry of another kind fails with "{key}: a count must be a number setting".
 Result<SettingEntry> count_setting(SettingEntry entry);
 
-SettingEntry text_setting(SettingDef def, std::string_view default_value, std::string_view widget);
+// A one-line text holds at most `max_chars` characters (none given: 0 for a
+// file picker, kSettingTextChars for any other).
+SettingEntry text_setting(SettingDef def, std::string_view default_value, std::string_view widget,
+                          std::optional<std::size_t> max_chars = std::nullopt);
 
 // "{key}: min ({min}) > max ({max})", then the first element out of bounds:
 // "{key}: default element {e} outside [{min}, {max}]".
 Result<SettingEntry> int_list_setting(SettingDef def, std::vector<std::int32_t> default_value, std::int32_t min,
-                                      std::int32_t max);
+                                      std::int32_t max, std::size_t max_items = kSettingListItems);
 
 // "{key}: options and labels differ in size", then
 // "{key}: default '{d}' is not one of [a, b, ...]".

@@ -102,30 +102,6 @@ Status check_given_value(const SettingEntry& entry, const mark::SettingValue& va
 
 }  // namespace
 
-Status check_given_texts(std::span<const SettingEntry> entries, const mark::Settings& values) {
-  const auto check = [](const std::string& subject, const mark::SettingValue& value) -> Status {
-    const std::string* text = value.text_if();
-    // Every code point takes at least one byte: a short text needs no count.
-    if (text == nullptr || text->size() <= kSettingTextChars) return {};
-    const std::size_t length = unicode::code_point_count(*text);
-    if (length <= kSettingTextChars) return {};
-    return fail(subject + "holds " + std::to_string(length) + " characters, more than the " +
-                std::to_string(kSettingTextChars) + " a text may hold");
-  };
-  for (const SettingEntry& entry : entries) {
-    const mark::SettingValue* value = values.find(entry.key());
-    if (value == nullptr) continue;
-    if (const TextSetting* text = entry.text()) {
-      // A file picker's value may be the file's own text (a logo's SVG).
-      if (text->widget != "file") KOLVO_TRY_STATUS(check(entry.key() + " ", *value));
-    } else if (entry.text_list() != nullptr) {
-      if (const mark::SettingValue::List* list = value->list_if())
-        for (const mark::SettingValue& element : *list) KOLVO_TRY_STATUS(check(entry.key() + " element ", element));
-    }
-  }
-  return {};
-}
-
 Status check_given_settings(std::span<const SettingEntry> entries, const mark::Settings& values) {
   for (const SettingEntry& entry : entries) {
     if (const mark::SettingValue* value = values.find(entry.key())) KOLVO_TRY_STATUS(check_given_value(entry, *value));

@@ -44,19 +44,6 @@ Status validate_settings(std::span<const SettingEntry> entries, const mark::Sett
 // list". Keys no entry names are not looked at.
 Status check_given_settings(std::span<const SettingEntry> entries, const mark::Settings& values);
 
-// The most characters (code points) a one-line text setting or a text list's
-// element a client gives may hold: as many as any string of a request.
-inline constexpr std::size_t kSettingTextChars = 4096;
-
-// The lengths of the texts a client gives: each one-line Text entry's value
-// and each TextList element at most kSettingTextChars characters, else
-// "{key} holds {n} characters, more than the 4096 a text may hold" ("{key}
-// element holds ..." for a list's). A file picker's value, which may be the
-// file's own text, is not held to it; values of other kinds are not looked
-// at. Stored settings are not held to it either: a design that holds a longer
-// text opens as it did.
-Status check_given_texts(std::span<const SettingEntry> entries, const mark::Settings& values);
-
 // "{material} {thickness} mm": MATERIAL (default "Baltic birch ply") and the
 // number T (default 5), written "5", "6.35".
 std::string stock_display_name(const mark::Settings& settings);

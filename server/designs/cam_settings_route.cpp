@@ -54,8 +54,9 @@ std::optional<std::string> overlong_text(const ordered_json& value, const std::s
   return std::nullopt;
 }
 
-// The body, trimmed of Unicode white space, as one JSON object; a blank body
-// is the empty patch.
+// The body, trimmed of Unicode white space, as one JSON object. A blank body
+// is refused as missing before the route runs (request_schemas.h); called
+// without the route table, it reads as the empty patch.
 Result<ordered_json, ApiError> read_patch(std::string_view body) {
   const std::string_view text = unicode::trim_white_space(body);
   if (text.empty()) return ordered_json::object();

@@ -206,7 +206,6 @@ Status check_given_stock_values(const design::SettingsSchema& schema, const json
     if (!form["properties"].contains(key)) return fail("a stock has no setting \"" + key + "\"");
   KOLVO_TRY_STATUS(api_model::check_form_values(given, form));
   const mark::Settings values = json_params_to_map(given);
-  KOLVO_TRY_STATUS(design::check_given_texts(schema.entries, values));
   return design::check_given_settings(schema.entries, values);
 }
 

@@ -37,6 +37,7 @@ std::vector<OperationRules> read_rules(const ordered_json& document) {
       OperationRules rules{upper(method), path, nullptr, {}};
       if (const auto body = operation.find("requestBody"); body != operation.end()) {
         const ordered_json* request = referenced(document, *body);
+        if (request) rules.body_required = request->value("required", false);
         if (request && request->contains("content")) {
           const ordered_json& content = (*request)["content"];
           if (const auto json = content.find("application/json"); json != content.end() && json->contains("schema"))
@@ -164,8 +165,12 @@ std::optional<ApiError> request_refusal(const OperationRules& rules, const servi
       return api_error(checked.error.code, std::move(checked.error.message));
   }
   if (!rules.body) return std::nullopt;
-  // A blank body keeps the route's own meaning (often: every member absent).
-  if (request.body.find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+  if (unicode::trim_white_space(request.body).empty()) {
+    // An optional body left out keeps the route's own meaning (its defaults).
+    if (!rules.body_required) return std::nullopt;
+    // Every body the document requires is one object (its test holds it so).
+    return api_error("invalid_request", "the request body is missing: the body must be a JSON object");
+  }
   api_model::SchemaCheck checked = api_model::check_json_against_schema(request.body, *rules.body, openapi_tree());
   if (checked.verdict != api_model::SchemaVerdict::Refused) return std::nullopt;
   return api_error(checked.error.code, std::move(checked.error.message));

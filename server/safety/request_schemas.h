@@ -28,6 +28,7 @@ struct OperationRules {
   std::string method;   // upper case
   std::string pattern;  // the document's path, "/designs/{id}"
   const nlohmann::ordered_json* body = nullptr;  // the JSON body's schema; none: the operation reads none
+  bool body_required = false;                    // the document's requestBody says `required: true`
   std::vector<ParameterRule> parameters;
 };
 
@@ -40,9 +41,12 @@ const OperationRules* operation_rules(std::string_view operation_id);
 // Every operation's rules, in the document's order.
 const std::vector<OperationRules>& all_operation_rules();
 
-// The refusal of a request the rules do not take, or none: a body that is not
-// blank and is well-formed JSON outside its schema (a malformed body is left
-// to the route's own reader and its sentence), or a query value of a number
+// The refusal of a request the rules do not take, or none: a blank body (no
+// bytes, or white space only) where the document requires one, which a
+// handler would read as an object with every member absent and so reset or
+// add what the user never asked for; a body that is not blank and is
+// well-formed JSON outside its schema (a malformed body is left to the
+// route's own reader and its sentence), or a query value of a number
 // or choice parameter outside its schema, in the query or the path (a value
 // the query cannot decode, or a key it repeats, is left to the route's reader
 // too). 400 "invalid_request", naming the member or parameter.

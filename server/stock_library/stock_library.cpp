@@ -314,6 +314,12 @@ Result<std::string, ApiError> stock_library_text(const std::vector<LibraryStock>
 Result<void, ApiError> save_stock_library(const std::string& path, const std::vector<LibraryStock>& stocks) {
   Result<std::string, ApiError> text = stock_library_text(stocks);
   if (!text) return Unexpected<ApiError>{std::move(text.error())};
+  // A library its reader would refuse is never written: every later read
+  // would fail, and the library could not be mended through the server.
+  if (text->size() > kCheckedFileMaxBytes)
+    return Unexpected<ApiError>{stock_library_error(
+        "write", "the library would take " + std::to_string(text->size()) + " bytes, more than the " +
+                     std::to_string(kCheckedFileMaxBytes) + " bytes it may hold; it is left as it was")};
   if (Status written = service::replace_file(path, *text); !written)
     return Unexpected<ApiError>{stock_library_error("write", written.error().message)};
   return {};

@@ -83,8 +83,6 @@ TEST_F(CamSettingsRoute, MergesMemberByMemberAndAnswersTheNextRevision) {
       {R"({"fill_mode":null,"cut_laser":{"power_percent":100,"empty":false}})", "cut_laser",
        R"({"power_percent":100,"speed_mm":null,"empty":false})"},
       {R"({"engrave_tool":""})", "engrave_tool", R"("")"},
-      {"", "engrave_tool", R"("")"},
-      {" \n\t ", "engrave_tool", R"("")"},
       {"\u00a0\u2003{\"engrave_tool\":\"\"}\u3000", "engrave_tool", R"("")"},
       {"{}", "engrave_tool", R"("")"},
   };

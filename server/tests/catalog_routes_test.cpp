@@ -161,7 +161,7 @@ TEST_F(CatalogRoutes, RefusedChoicesChangeNothing) {
       {R"({"enabled":")" + ids[1] + R"("})", "invalid_request",
        "enabled = '" + ids[1] + "' is not a list; enabled takes a list or null"},
       {R"([")" + ids[1] + R"("])", "invalid_request", "the body must be an object, not a list"},
-      {"", "invalid_request", "missing enabled"},
+      {"", "invalid_request", "the request body is missing: the body must be a JSON object"},
       {"enable them all", "invalid_request", "missing enabled"},
       {R"({"enabled":[]} [])", "invalid_request", "missing enabled"},
       {R"({"other":[]})", "invalid_request", "unknown field `other`; the body takes only enabled"},

@@ -227,7 +227,8 @@ TEST_F(ComponentRoutes, ListingAndRemovingKeepTheFilesOrderAndExactNames) {
 }
 
 TEST_F(ComponentRoutes, SavingWritesItemsAndBundlesTomllibReadsBack) {
-  for (const char* body : {"", "{}", R"({"name":"  "})", R"({"name":null})"}) {
+  expect_error(call("POST", "/designs/nope/save-component", ""), 400, "invalid_request", "the request body is missing: the body must be a JSON object");
+  for (const char* body : {"{}", R"({"name":"  "})", R"({"name":null})"}) {
     SCOPED_TRACE(body);
     expect_error(call("POST", "/designs/nope/save-component", body), 400, "invalid_request", "missing name");
   }
@@ -350,7 +351,8 @@ TEST_F(ComponentRoutes, AddingLaysOverridesOnOneItemAndNotOnBundles) {
                "LID_TEXT \"Hi\" is not used while LID == 'yes' does not hold; change what it depends on first");
   EXPECT_EQ(add(R"(["shelf",1,{},4])").status, 400);
   EXPECT_EQ(add(R"({"name":"shelf","quantity":-1})").status, 400);
-  expect_error(call("POST", "/designs/nope/components", " "), 400, "invalid_request", "missing name");
+  expect_error(call("POST", "/designs/nope/components", " "), 400, "invalid_request",
+               "the request body is missing: the body must be a JSON object");
   EXPECT_EQ(design()["revision"], revision);
 
   // No library file yet is an empty library, as the listing reads it; one

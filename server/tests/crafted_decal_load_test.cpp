@@ -326,9 +326,10 @@ TEST_F(CraftedDecalLoads, ADecalsDecodedArtGoesWithTheLastDecalDrawingIt) {
   }
 }
 
-// A sign's text is bounded by the points it draws, not by its characters: a
-// megabyte of text is refused with the sentence in moments, and the sign
-// keeps the text it had; a long text within the bound is drawn.
+// A sign's text is bounded by its length as the form states it, and then by
+// the points it draws: a megabyte of text is refused with the sentence in
+// moments, and the sign keeps the text it had; a long text within the bound
+// is drawn.
 TEST_F(CraftedDecalLoads, ASignTextIsBoundedByThePointsItDraws) {
   const HttpAnswer added = call("POST", "/designs/" + id_ + "/items", json{{"product", "desk_sign"}}.dump());
   ASSERT_EQ(added.status, 201) << added.body.substr(0, 400);
@@ -339,7 +340,7 @@ TEST_F(CraftedDecalLoads, ASignTextIsBoundedByThePointsItDraws) {
     int status;
   } cases[] = {
       {"a megabyte of text", std::string(std::size_t{1} << 20, 'W'), 400},
-      {"a text just past the bound", std::string(130'000, 'W'), 400},
+      {"a text just past the bound", std::string(4'097, 'W'), 400},
       {"two thousand characters", std::string(2'000, 'W'), 200},
   };
   for (const Case& c : cases) {
@@ -352,18 +353,17 @@ TEST_F(CraftedDecalLoads, ASignTextIsBoundedByThePointsItDraws) {
     if (c.status == 400) {
       // The refusal is the bound's: it comes before the text is drawn in full.
       EXPECT_LT(took, kLoadTimeBudget);
-      EXPECT_NE(patched.body.find("the text draws more than 500000 points, the most one text may draw; shorten it"),
+      EXPECT_NE(patched.body.find("TEXT holds " + std::to_string(c.text.size()) + " characters, more than the 4096 it may hold"),
                 std::string::npos)
           << patched.body.substr(0, 400);
     }
   }
 }
 
-// Every engraved text a user fills is bounded by what fits and what it draws:
-// a megabyte of text, in words of drawn letters or of characters that take
-// no width, answers within the budget, left off where it cannot fit its
-// panel, and refused with the text bound's sentence where it is fitted to
-// its room whatever its length; a text that fits is drawn.
+// Every engraved text a user fills is bounded by its form's length: a
+// megabyte of text, in words of drawn letters or of characters that take no
+// width, is refused within the budget naming the parameter; a text that fits
+// is drawn.
 TEST_F(CraftedDecalLoads, EveryTextBlockIsBoundedByWhatItDraws) {
   std::string unmapped_words;  // CJK characters the line fonts do not draw, in words
   while (unmapped_words.size() < (std::size_t{1} << 20)) unmapped_words += "\xe6\xbc\xa2\xe5\xad\x97 ";
@@ -376,10 +376,10 @@ TEST_F(CraftedDecalLoads, EveryTextBlockIsBoundedByWhatItDraws) {
     std::string text;
     int status;
   } cases[] = {
-      {"a leaflet label of a megabyte of words", "leaflet_display", "LABEL", letter_words, 200},
-      {"a leaflet label of a megabyte of undrawn words", "leaflet_display", "LABEL", unmapped_words, 200},
+      {"a leaflet label of a megabyte of words", "leaflet_display", "LABEL", letter_words, 400},
+      {"a leaflet label of a megabyte of undrawn words", "leaflet_display", "LABEL", unmapped_words, 400},
       {"a leaflet label that fits", "leaflet_display", "LABEL", "LEAFLETS HERE", 200},
-      {"a coaster text of a megabyte of words", "coaster", "TEXT", letter_words, 200},
+      {"a coaster text of a megabyte of words", "coaster", "TEXT", letter_words, 400},
       {"a coaster text that fits", "coaster", "TEXT", "TEA", 200},
       {"a tag text of a megabyte, fitted to the tag", "tag", "TEXT", letter_words, 400},
       {"a tag text that fits", "tag", "TEXT", "KEYS", 200},
@@ -396,8 +396,8 @@ TEST_F(CraftedDecalLoads, EveryTextBlockIsBoundedByWhatItDraws) {
     EXPECT_LT(took, kLoadTimeBudget);
     EXPECT_EQ(patched.status, c.status) << patched.body.substr(0, 400);
     if (c.status == 400) {
-      EXPECT_NE(patched.body.find("the text draws more than 500000 points, the most one text may draw; shorten it"),
-                std::string::npos)
+      EXPECT_NE(patched.body.find(std::string(c.param) + " holds "), std::string::npos) << patched.body.substr(0, 400);
+      EXPECT_NE(patched.body.find("characters, more than the 4096 it may hold"), std::string::npos)
           << patched.body.substr(0, 400);
     }
   }

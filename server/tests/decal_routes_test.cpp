@@ -136,9 +136,7 @@ TEST_F(DecalRoutes, TheBodyIsJudgedBeforeTheDesignAndTheItemBuildLast) {
                "invalid_request", "unknown field `color`; the body takes only " + kDecalFields);
   expect_error(call("PATCH", "/designs/nope/items/x/decals/d", R"({"patch":{"x":12}})"), 400, "invalid_request",
                "unknown field `patch`; the body takes only " + kDecalFields);
-  const HttpAnswer empty = call("POST", decals_path(), "");
-  EXPECT_EQ(empty.status, 400);
-  EXPECT_EQ(json::parse(empty.body)["message"].get<std::string>().rfind("malformed JSON: ", 0), 0u) << empty.body;
+  expect_error(call("POST", decals_path(), ""), 400, "invalid_request", "the request body is missing: the body must be a JSON object");
   expect_error(call("POST", "/designs/nope/items/x/decals", "{" + kDecal + "}"), 404, "not_found",
                "unknown design: nope");
   const HttpAnswer unknown_item = call("POST", "/designs/" + id_ + "/items/1/decals", "{" + kDecal + "}");
@@ -244,7 +242,10 @@ TEST_F(DecalRoutes, APatchChangesOnlyItsFieldsAndKeepsWhatTheApiDoesNotCarry) {
   expect_error(patch("a", R"({"payload":"x","payload_path":"/dev/null"})"), 400, "invalid_request",
                "give the artwork as payload or payload_path, not both");
   EXPECT_EQ(design()["revision"], revision);
-  const HttpAnswer empty = patch("a", " ");
+  // A blank patch is no patch: refused, the revision as it was.
+  expect_error(patch("a", " "), 400, "invalid_request", "the request body is missing: the body must be a JSON object");
+  EXPECT_EQ(design()["revision"], revision);
+  const HttpAnswer empty = patch("a", "{}");
   ASSERT_EQ(empty.status, 200) << empty.body;
   EXPECT_EQ(json::parse(empty.body)["revision"], revision + 1);
 

@@ -166,8 +166,8 @@ TEST_F(DesignFiles, SaveReadsItsBodyBeforeTheLookup) {
     const char* message;  // empty: only the code is checked
   };
   const Case cases[] = {
-      {"", 400, "missing design_path"},
-      {"  \n", 400, "missing design_path"},
+      {"", 400, "the request body is missing"},
+      {"  \n", 400, "the request body is missing"},
       {"{}", 400, "missing design_path"},
       {R"({"design_path":null})", 400, "missing design_path"},
       {R"({"design_path":"   "})", 400, "missing design_path"},

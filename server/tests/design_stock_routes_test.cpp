@@ -96,7 +96,7 @@ TEST_F(DesignStockRoutes, TheSharedStockPatchMergesChecksAndRebuilds) {
     const char* message;
   };
   const Refusal refusals[] = {
-      {" \n ", "missing patch"},
+      {" \n ", "the request body is missing: the body must be a JSON object"},
       {"{}", "missing patch"},
       {R"({"patch":null})", "missing patch"},
       {"[]", "the body must be an object, not a list"},
@@ -180,7 +180,8 @@ TEST_F(DesignStockRoutes, AnUnsetBoardSizeIsTheBoardTheNestCutsOn) {
 }
 
 TEST_F(DesignStockRoutes, NewAndCopiedStocksLandWhereTheyShould) {
-  const json plain = add_stock("");
+  expect_refused("POST", "/stocks", "", 400, "invalid_request", "the request body is missing: the body must be a JSON object");
+  const json plain = add_stock("{}");
   EXPECT_EQ(stock_ids(plain), (std::vector<std::string>{"stock-1", "stock-2"}));
   const json& added = stock_of(plain, "stock-2");
   EXPECT_EQ(added["given_name"], "");
@@ -233,11 +234,11 @@ TEST_F(DesignStockRoutes, EachStockIsCheckedAgainstTheItemsCutFromIt) {
 TEST_F(DesignStockRoutes, AStockIsRenamedAndRepatchedInPlace) {
   add_stock(R"({"name":"Walnut","params":{"T":6,"MATERIAL":"Walnut"}})");
   const json before = design();
-  for (const char* body : {"", "{}", R"({"name":null,"patch":null})"}) {
+  for (const char* body : {"{}", R"({"name":null,"patch":null})"}) {
     const json same = edited("PATCH", "/stocks/stock-2", body);
     EXPECT_EQ(same["stocks"], before["stocks"]) << body;
   }
-  EXPECT_EQ(design()["revision"], before["revision"].get<int>() + 3);
+  EXPECT_EQ(design()["revision"], before["revision"].get<int>() + 2);
 
   EXPECT_EQ(stock_of(edited("PATCH", "/stocks/stock-2", R"({"name":"  Oak  "})"), "stock-2")["given_name"], "Oak");
   const json blank = edited("PATCH", "/stocks/stock-2", R"({"name":" "})");
@@ -318,7 +319,9 @@ TEST_F(DesignStockRoutes, MovingAStockReordersAndPicksTheDefault) {
 
   expect_refused("POST", "/stocks/stock-2/move", R"({"to":3})", 400, "invalid_request", "no place 3 among 3 stocks");
   expect_refused("POST", "/stocks/Stock-2/move", R"({"to":0})", 404, "not_found", "no stock Stock-2");
-  for (const char* body : {"", " ", "{}", R"({"to":null})"})
+  for (const char* body : {"", " "})
+    expect_refused("POST", "/stocks/stock-2/move", body, 400, "invalid_request", "the request body is missing: the body must be a JSON object");
+  for (const char* body : {"{}", R"({"to":null})"})
     expect_refused("POST", "/stocks/stock-2/move", body, 400, "invalid_request", "missing to");
   expect_refused("POST", "/stocks/stock-2/move", "[]", 400, "invalid_request", "the body must be an object, not a list");
   expect_refused("POST", "/stocks/stock-2/move", R"({"to":-1})", 400, "invalid_request",
@@ -339,7 +342,9 @@ TEST_F(DesignStockRoutes, TheLibraryKeepsStocksAcrossDesigns) {
   const auto put = [this](const std::string& name, const std::string& body) {
     return call("PUT", "/stock-library/" + name, body);
   };
-  EXPECT_EQ(put("Empty", "").body, R"({"name":"Empty","params":{}})");
+  // A blank body is no stock: refused, where it once saved one without settings.
+  EXPECT_EQ(put("Empty", "").status, 400);
+  EXPECT_EQ(put("Empty", "{}").body, R"({"name":"Empty","params":{}})");
   EXPECT_EQ(put("Oak", R"({"design":")" + id_ + R"(","params":{"T":12,"MATERIAL":"Oak"}})").body,
             R"({"name":"Oak","params":{"T":12,"MATERIAL":"Oak"}})");
   add_stock(R"({"name":"Walnut","params":{"T":7}})");
@@ -363,7 +368,7 @@ TEST_F(DesignStockRoutes, TheLibraryKeepsStocksAcrossDesigns) {
   };
   const std::vector<Refusal> refusals = {
       {"%20%20", "not json", 400, "invalid_request", "missing name"},
-      {std::string(5'000, 'n'), "", 400, "invalid_request",
+      {std::string(5'000, 'n'), "{}", 400, "invalid_request",
        "a library stock's name holds 5000 characters, more than the 4096 a name may hold"},
       {"Ash", "null", 400, "invalid_request", "the body must be an object, not null"},
       {"Ash", R"({"design":"nope","stock":"stock-1"})", 404, "not_found", "unknown design: nope"},

@@ -90,8 +90,9 @@ class FolderExport : public testing::RouteFixture {
 
 TEST_F(FolderExport, BodiesAreRefusedBeforeTheDesignIsLookedUp) {
   const std::string path = "/designs/" + id_ + "/export/files";
-  for (const char* body : {"{}", R"({"dir":null})", R"({"dir":"   "})", R"({"dir":"\u2003\t"})", ""})
+  for (const char* body : {"{}", R"({"dir":null})", R"({"dir":"   "})", R"({"dir":"\u2003\t"})"})
     expect_error(call("POST", path, std::string(body)), 400, "invalid_request", "missing dir");
+  expect_error(call("POST", path, std::string()), 400, "invalid_request", "the request body is missing: the body must be a JSON object");
   expect_error(call("POST", path, "[]"), 400, "invalid_request", "the body must be an object, not a list");
   // A wrong kind beats an unknown design.
   expect_error(call("POST", "/designs/nope/export/files", R"({"dir": 5})"), 400, "invalid_request",

@@ -194,7 +194,7 @@ TEST_F(ItemRoutes, SetItemReadsItsBodyStrictly) {
     std::string message_start;
   };
   const std::vector<Case> refused = {
-      {" \n", "missing body"},
+      {" \n", "the request body is missing: the body must be a JSON object"},
       {R"({"quantity": 2.0})", "invalid type: floating point `2.0`, expected i32"},
       {R"({"quantity": 3000000000})", "quantity = 3000000000 is outside [1, 2147483647]"},
       {R"({"decals": [], "decals": []})", "duplicate field `decals`"},
@@ -429,10 +429,10 @@ TEST_F(ItemRoutes, ParamFilesAreReadCheckedAndBounded) {
   // A plain text is held to a text's length, whether sent or read from a file.
   std::ofstream(folder + "/long-name", std::ios::binary) << std::string(4097, 'n');
   expect_error(patch(panel, R"({"param_files": {"MAKER_NAME": ")" + folder + R"(/long-name"}})"), 400,
-               "invalid_params", "MAKER_NAME holds 4097 characters, more than the 4096 a text may hold");
+               "invalid_params", "MAKER_NAME holds 4097 characters, more than the 4096 it may hold");
   for (const std::string key : {"MAKER_NAME", "MAKER_URL"}) {
     expect_error(patch(panel, R"({"params": {")" + key + R"(": ")" + std::string(1 << 20, 'n') + R"("}})"), 400,
-                 "invalid_params", key + " holds 1048576 characters, more than the 4096 a text may hold");
+                 "invalid_params", key + " holds 1048576 characters, more than the 4096 it may hold");
   }
   // Characters, not bytes: 4,096 three-byte characters are a name.
   std::string wide;
@@ -464,7 +464,7 @@ TEST_F(ItemRoutes, ParamFilesAreReadCheckedAndBounded) {
 }
 
 TEST_F(ItemRoutes, AddItemBuildsFromTheCatalog) {
-  expect_error(call("POST", items_path(), ""), 400, "invalid_request", "missing product");
+  expect_error(call("POST", items_path(), ""), 400, "invalid_request", "the request body is missing: the body must be a JSON object");
   expect_error(call("POST", items_path(), R"({"product": null})"), 400, "invalid_request", "missing product");
   expect_error(call("POST", items_path(), R"({"product": "Panel"})"), 404, "not_found", "unknown product: Panel");
   expect_error(call("POST", "/designs/other/items", R"({"product": "panel"})"), 404, "not_found",
@@ -576,7 +576,7 @@ TEST_F(ItemRoutes, RemoveAndMoveKeepFitsAndHandPlacementsOnTheirItems) {
   const std::uint32_t before = revision();
   ASSERT_EQ(call("POST", items_path() + "/" + panel + "/move", R"({"index": 1})").status, 200);
   EXPECT_EQ(revision(), before);
-  expect_error(call("POST", items_path() + "/" + panel + "/move", ""), 400, "invalid_request", "missing index");
+  expect_error(call("POST", items_path() + "/" + panel + "/move", ""), 400, "invalid_request", "the request body is missing: the body must be a JSON object");
   expect_error(call("POST", items_path() + "/" + panel + "/move", R"({"index": 5})"), 400, "invalid_request",
                "index 5 is outside the cut list of 5 items");
   expect_error(call("POST", items_path() + "/" + panel + "/move", R"({"index": -1})"), 400, "invalid_request",

@@ -296,8 +296,8 @@ TEST_F(LayoutRoutes, ModeSwitchSeedsAndDropsTheLayout) {
     std::string message;  // empty: the reader's own sentence
   };
   const std::vector<Refusal> refusals = {
-      {"", "missing mode"},
-      {"   ", "missing mode"},
+      {"", "the request body is missing: the body must be a JSON object"},
+      {"   ", "the request body is missing: the body must be a JSON object"},
       {"{}", "missing mode"},
       {R"({"mode":null})", "missing mode"},
       {"[]", "the body must be an object, not a list"},
@@ -347,7 +347,7 @@ TEST_F(LayoutRoutes, PlaceStoresEveryPoseAndTheViewJudgesIt) {
     std::string message;  // empty: the reader's own sentence
   };
   const std::vector<Refusal> refusals = {
-      {"", 400, "invalid_request", "missing piece_id, board, x or y"},
+      {"", 400, "invalid_request", "the request body is missing: the body must be a JSON object"},
       {R"({"piece_id":"2/p0#0","board":0,"x":1})", 400, "invalid_request", "missing y"},
       {R"({"piece_id":"2/p0#0","board":null,"x":1,"y":1})", 400, "invalid_request",
        "missing piece_id, board, x or y"},
@@ -430,7 +430,8 @@ TEST_F(LayoutRoutes, UnplaceReturnsThePieceToThePalette) {
   const std::vector<design::PiecePose> seeded = stored();
   ASSERT_GE(seeded.size(), 3u);
   const std::uint32_t before = revision();
-  for (const std::string body : {"", "{}", R"({"piece_id":null})"})
+  expect_error(call("POST", "/layout/unplace", ""), 400, "invalid_request", "the request body is missing: the body must be a JSON object");
+  for (const std::string body : {"{}", R"({"piece_id":null})"})
     expect_error(call("POST", "/layout/unplace", body), 400, "invalid_request", "missing piece_id");
   expect_error(call("POST", "/layout/unplace", "[]"), 400, "invalid_request", "the body must be an object, not a list");
   EXPECT_EQ(call("POST", "/layout/unplace", R"({"piece_id":7})").status, 400);

@@ -77,7 +77,7 @@ class OpenedFiles : public testing::RouteFixture {
     const json list = json::parse(answer.body, nullptr, false);
     std::vector<std::string> out;
     if (!list.is_array()) return out;
-    for (const json& warning : list) out.push_back(warning.value("message", ""));
+    for (const json& warning : list) out.push_back(warning.value("code", "") + ": " + warning.value("message", ""));
     return out;
   }
   static bool any_has(const std::vector<std::string>& texts, const std::string& words) {
@@ -109,20 +109,24 @@ TEST_F(OpenedFiles, CraftedFilesLoadWithoutAByteOfThemChanging) {
     bool stale_journal = false;   // the earlier transaction's journal beside it
     bool cut_short = false;       // a save cut short on the file itself
     long status = 201;
-    std::string words;            // in a warning, or in the refusal
+    std::string words;            // in a warning ("{code}: {message}"), or in the refusal
   } cases[] = {
-      {"a journal of an earlier transaction", "", true, false, 201, "left unapplied"},
-      {"a save cut short beside its journal", "", false, true, 201, "recovered"},
+      {"a journal of an earlier transaction", "", true, false, 201, "journal_unapplied: Design: "},
+      {"a save cut short beside its journal", "", false, true, 201, "recovered_from_journal: Design: "},
       {"a product name that is not UTF-8", "UPDATE item SET product = CAST(X'7472FF6179' AS TEXT);", false, false,
-       201, "Item 1: the product name is not UTF-8 text"},
+       201, "text_not_utf8: Item 1: the product name is not UTF-8 text"},
       {"a stock name that is not UTF-8", "UPDATE stock SET name = CAST(X'4F61FF6B' AS TEXT);", false, false, 201,
-       "its name is not UTF-8 text"},
+       "text_not_utf8: Design: stock stock-1: its name is not UTF-8 text"},
       {"an order number that is not UTF-8", "UPDATE job_order SET number = CAST(X'41FF31' AS TEXT);", false, false,
-       201, "Item 1: the order number is not UTF-8 text"},
+       201, "text_not_utf8: Item 1: the order number is not UTF-8 text"},
       {"a parameter key and text that are not UTF-8",
        "INSERT INTO param (set_id, key, position, kind, text_value) VALUES (" + set +
            ", CAST(X'4BFF' AS TEXT), 99, 'text', CAST(X'61FF62' AS TEXT));",
        false, false, 201, "K\xEF\xBF\xBD"},
+      {"a serial number longer than its form takes, saved before the bound",
+       "UPDATE param SET kind = 'text', text_value = printf('%.*c', 100, '7') WHERE key = 'SERIAL_NO';",
+       false, false, 201,
+       "invalid_value: Item 1: SERIAL_NO: holds 100 characters, more than the 64 it may hold; kept as saved"},
       {"an expression index", "CREATE INDEX slow ON item (length(printf('%.*c', 3000, product)));", false, false, 422,
        "the file holds an index on an expression (slow), which design files never have"},
       {"a CHECK constraint", "ALTER TABLE item ADD COLUMN c INTEGER CHECK (c IS NULL OR c > 0);", false, false, 422,

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -258,6 +259,115 @@ TEST_F(RequestSchemas, EveryMembersRefusedValuesAnswer400NamingItAndChangeNothin
   EXPECT_EQ(snapshot(), before);
 }
 
+// A blank body where the document requires one (none at all, none with a
+// JSON media type, white space only) is no object: each such route answers
+// 400 naming the missing body before its handler runs, so no empty PUT wipes
+// a library stock and no empty POST or PATCH adds a stock or raises the
+// revision. The design's answer, its saved file, the settings file and the
+// library file stay byte for byte.
+TEST_F(RequestSchemas, ABlankBodyWhereOneIsRequiredIsRefusedAndChangesNothing) {
+  const std::string design = "/designs/" + id_;
+  ASSERT_EQ(call("PUT", "/stock-library/Oak", R"({"params": {"T": 6, "MATERIAL": "Oak"}})").status, 200);
+  ASSERT_EQ(call("PATCH", "/setup", R"({"patch": {"KERF": 0.25}})").status, 200);
+  const HttpAnswer decal = call("POST", design + "/items/" + item_ + "/decals",
+                                R"({"part": "front", "kind": "rect", "payload": "", "width": 10, "height": 5, "block": "logo"})");
+  ASSERT_EQ(decal.status, 201) << decal.body;
+  const std::string decal_id = json::parse(decal.body)["items"].back()["decals"].back()["id"];
+  ASSERT_EQ(call("POST", design + "/save", json{{"design_path", folder_.path() + "/saved.kolvo"}}.dump()).status, 204);
+  const Snapshot before = snapshot();
+  ASSERT_TRUE(before.design.find("\"saved\":true") != std::string::npos) << before.design.substr(0, 200);
+
+  struct Blank {
+    std::optional<std::string> body;
+    std::vector<std::string> headers;
+    std::string what;
+  };
+  const std::vector<Blank> blanks = {
+      {std::nullopt, {}, "no body and no media type"},
+      {std::string(), {"Content-Type: application/json"}, "Content-Length 0 with a JSON media type"},
+      {std::string(" \r\n\t "), {"Content-Type: application/json"}, "white space only"},
+  };
+  std::size_t routes = 0;
+  for (const OperationRules& rules : all_operation_rules()) {
+    if (rules.body == nullptr || !rules.body_required) continue;
+    ++routes;
+    std::string url = path_of(rules.pattern);
+    for (std::size_t at = url.find("no-decal"); at != std::string::npos; at = url.find("no-decal"))
+      url.replace(at, 8, decal_id);
+    for (const Blank& blank : blanks) {
+      SCOPED_TRACE(rules.method + " " + url + ": " + blank.what);
+      testing::expect_exact_error(call(rules.method, url, blank.body, blank.headers), 400, "invalid_request",
+                                  "the request body is missing: the body must be a JSON object");
+    }
+  }
+  EXPECT_EQ(routes, 24u);
+  EXPECT_EQ(snapshot(), before);
+  // The job export's body is optional: left out, its defaults apply.
+  const OperationRules* job = operation_rules("exportJob");
+  ASSERT_NE(job, nullptr);
+  EXPECT_FALSE(job->body_required);
+}
+
+// Texts and lists past what they are: each is refused 400 naming the key by
+// the one schema check, and a save that would make the settings file larger
+// than its reader takes is refused before anything changes; the design's
+// answer, its saved file, the settings file and the library file stay byte
+// for byte, and the settings still read and save afterwards.
+TEST_F(RequestSchemas, OverlongTextsAndListsAndAnOversizeSettingsFileAreRefused) {
+  const std::string design = "/designs/" + id_;
+  const HttpAnswer sign = call("POST", design + "/items", R"({"product": "desk_sign"})");
+  ASSERT_EQ(sign.status, 201) << sign.body.substr(0, 300);
+  const std::string sign_id = json::parse(sign.body)["items"].back()["id"];
+  ASSERT_EQ(call("PUT", "/stock-library/Oak", R"({"params": {"T": 6}})").status, 200);
+  ASSERT_EQ(call("PATCH", "/machine", R"({"patch": {"BED_X": 1200}})").status, 200);
+  ASSERT_EQ(call("POST", design + "/save", json{{"design_path", folder_.path() + "/saved.kolvo"}}.dump()).status, 204);
+  const Snapshot before = snapshot();
+
+  std::vector<int> pins(250'000);
+  for (std::size_t i = 0; i < pins.size(); ++i) pins[i] = static_cast<int>(i % 5000);
+  std::string wide_art;  // 256 Ki characters of four bytes each: a megabyte
+  for (std::size_t i = 0; i < 256 * 1024; ++i) wide_art += "\U0001F600";
+  struct Case {
+    std::string method, url, body;
+    long status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"PATCH", design + "/items/" + sign_id, json{{"params", {{"TEXT", std::string(4097, 'W')}}}}.dump(), 400,
+       "TEXT holds 4097 characters, more than the 4096 it may hold"},
+      {"PATCH", design + "/items/" + sign_id, json{{"params", {{"TEXT2", std::string(1 << 20, 'W')}}}}.dump(), 400,
+       "TEXT2 holds 1048576 characters, more than the 4096 it may hold"},
+      {"PATCH", design + "/items/" + sign_id, json{{"params", {{"BACK_TEXT", std::string(5000, 'W')}}}}.dump(), 400,
+       "BACK_TEXT holds 5000 characters, more than the 4096 it may hold"},
+      {"PATCH", design + "/items/" + item_, json{{"params", {{"SERIAL_NO", std::string(1 << 20, '7')}}}}.dump(), 400,
+       "SERIAL_NO holds 1048576 characters, more than the 64 it may hold"},
+      {"PATCH", "/maker-profile", json{{"patch", {{"MAKER_LETTERMARK", std::string(256 * 1024 + 1, 'x')}}}}.dump(),
+       400, "MAKER_LETTERMARK holds 262145 characters, more than the 262144 it may hold"},
+      {"PATCH", "/maker-profile", json{{"patch", {{"MAKER_LOGO", std::string(1 << 20, 'x')}}}}.dump(), 400,
+       "MAKER_LOGO holds 1048576 characters, more than the 262144 it may hold"},
+      {"PATCH", "/machine", json{{"patch", {{"PIN_HOLES", pins}}}}.dump(), 400,
+       "PIN_HOLES holds more than 10 elements, the most it may hold"},
+      {"PUT", "/stock-library/Oak", json{{"params", {{"MATERIAL", std::string(4097, 'o')}}}}.dump(), 400,
+       "MATERIAL holds 4097 characters, more than the 4096 it may hold"},
+      // Within its bound, but a megabyte of bytes: the file would pass its reader's limit.
+      {"PATCH", "/maker-profile", json{{"patch", {{"MAKER_LOGO", wide_art}}}}.dump(), 422,
+       "failed to save the maker profile: " + folder_.path() + "/kolvo.toml: the settings would take "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.url + " " + c.body.substr(0, 60));
+    const HttpAnswer answer = call(c.method, c.url, c.body);
+    EXPECT_EQ(answer.status, c.status) << answer.body.substr(0, 300);
+    const json refusal = json::parse(answer.body, nullptr, false);
+    EXPECT_TRUE(refusal.value("message", "").starts_with(c.message)) << answer.body.substr(0, 300);
+    EXPECT_EQ(snapshot(), before);
+  }
+  // The settings still read, and a save within the bounds lands.
+  EXPECT_EQ(json::parse(call("GET", "/machine").body)["BED_X"], 1200);
+  const HttpAnswer saved = call("PATCH", "/maker-profile", json{{"patch", {{"MAKER_LOGO", "<svg/>"}}}}.dump());
+  ASSERT_EQ(saved.status, 200) << saved.body.substr(0, 300);
+  EXPECT_EQ(json::parse(call("GET", "/maker-profile").body)["MAKER_LOGO"], "<svg/>");
+}
+
 // The settings forms' keys, as each form is served, through every route that
 // takes them: a number given as text, a text given as true or an object,
 // each bound missed, a list's member of the wrong kind.
@@ -312,8 +422,8 @@ TEST_F(RequestSchemas, ItemParametersAreTheKindTheirFormSays) {
       {{{"SIZE", "custom"}, {"L", "300"}}, "L = '300' is not a number; L takes a number in [30, 1000]"},
       {{{"SIZE", "custom"}, {"W", "200"}}, "W = '200' is not a number; W takes a number in [30, 1000]"},
       {{{"LAYOUT", {"2", "2"}}}, "LAYOUT[0] = '2' is not a whole number; LAYOUT[0] takes a whole number in [1, 20]"},
-      {{{"MAKER_NAME", true}}, "MAKER_NAME = true is not a text; MAKER_NAME takes a text"},
-      {{{"MAKER_NAME", json::object()}}, "MAKER_NAME = an object is not a text; MAKER_NAME takes a text"},
+      {{{"MAKER_NAME", true}}, "MAKER_NAME = true is not a text; MAKER_NAME takes a text of at most 4096 characters"},
+      {{{"MAKER_NAME", json::object()}}, "MAKER_NAME = an object is not a text; MAKER_NAME takes a text of at most 4096 characters"},
   };
   for (const auto& [params, message] : cases) {
     SCOPED_TRACE(params.dump().substr(0, 100));

@@ -111,8 +111,6 @@ const std::map<std::string, long> kBodyAnswers = {
 
 // Built body routes that refuse a blank body before the lookup but read "{}"
 // as an empty record and so reach it.
-const std::map<std::string, long> kBlankBodyAnswers = {{"setItem", 400}};
-
 std::string code_of(const HttpAnswer& answer) {
   const auto json = nlohmann::json::parse(answer.body, nullptr, false);
   return json.is_object() && json.contains("code") ? json["code"].get<std::string>() : "";
@@ -217,10 +215,17 @@ TEST_F(ServedTable, BodyRoutesKeepTheCeilingAndTheMediaType) {
                             route.operation == "addComponent";
     const auto own = kBodyAnswers.find(route.operation);
     const long reached = own != kBodyAnswers.end() ? own->second : body_first ? 400 : 404;
+    // A blank body passes the media type check; where the document requires
+    // a body it is refused as missing before the handler, else it reaches it.
     auto blank = call(route.method, path, {}, std::string());
     ASSERT_TRUE(blank);
-    const auto blank_own = kBlankBodyAnswers.find(route.operation);
-    EXPECT_EQ(blank->status, blank_own != kBlankBodyAnswers.end() ? blank_own->second : reached);  // reaches the handler
+    if (route.operation == "exportJob") {
+      EXPECT_EQ(blank->status, reached);
+    } else {
+      EXPECT_EQ(blank->status, 400);
+      EXPECT_EQ(nlohmann::json::parse(blank->body)["message"],
+                "the request body is missing: the body must be a JSON object");
+    }
     auto plain = call(route.method, path, {"Content-Type: text/plain"}, std::string("{}"));
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->status, 415);
@@ -234,11 +239,11 @@ TEST_F(ServedTable, BodyRoutesKeepTheCeilingAndTheMediaType) {
     EXPECT_EQ(code_of(*too_long), "payload_too_large");
   }
   EXPECT_EQ(body_routes, 25u);
-  // Exactly the ceiling passes (a blank body, so it reaches the handler whatever its type).
+  // Exactly the ceiling passes (a blank body, so it is judged as one: missing).
   auto at = call("POST", "/designs/x/items", {"Content-Type: application/json"}, at_limit);
   ASSERT_TRUE(at);
   EXPECT_EQ(at->status, 400);
-  EXPECT_EQ(nlohmann::json::parse(at->body)["message"], "missing product");
+  EXPECT_EQ(nlohmann::json::parse(at->body)["message"], "the request body is missing: the body must be a JSON object");
 }
 
 TEST_F(ServedTable, ForeignOriginsAndHostsAreRefusedEverywhere) {

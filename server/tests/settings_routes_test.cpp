@@ -127,8 +127,8 @@ TEST_F(SettingsRoutes, RefusalsLeaveTheFileByteForByte) {
       {"/machine", R"({"patch":{"BED_X":20000}})", 400, "invalid_params", "BED_X = 20000 is outside [0, 10000]"},
       {"/machine", R"({"patch":{"PIN_ALIGN":"maybe"}})", 400, "invalid_params",
        "PIN_ALIGN = 'maybe' is not one of [no, yes]"},
-      {"/machine", "", 400, "invalid_request", "missing patch"},
-      {"/machine", " \n\t", 400, "invalid_request", "missing patch"},
+      {"/machine", "", 400, "invalid_request", "the request body is missing: the body must be a JSON object"},
+      {"/machine", " \n\t", 400, "invalid_request", "the request body is missing: the body must be a JSON object"},
       {"/machine", "{}", 400, "invalid_request", "missing patch"},
       {"/machine", R"({"patch":5})", 400, "invalid_request", "patch = 5 is not an object; patch takes an object or null"},
       {"/machine", R"({"patch":null})", 400, "invalid_request", "missing patch"},
@@ -237,6 +237,53 @@ TEST_F(SettingsRoutes, ABrokenLineIsNamedAndKeptThroughAPatch) {
 
 // A patch changes the lines of the keys it changes and nothing else: the
 // person's comments, blank lines and spacing stay.
+// A settings file past the 1 MiB its reader takes (an older version's, or
+// edited by hand) is read with the values no setting could hold set aside
+// and named among the design's findings; reading it never writes it, and the
+// next save keeps it whole beside it before writing the settings without them.
+TEST_F(SettingsRoutes, AnOversizeFileOpensWithItsOversizeValuesSetAside) {
+  std::string pins = "[";
+  for (int i = 0; i < 250'000; ++i) pins += (i ? ", " : "") + std::to_string(i % 5000);
+  pins += "]";
+  const std::string old_text = "[maker]\nMAKER_NAME = \"Shop\"\nMAKER_LOGO = \"" + std::string(600'000, 'x') +
+                               "\"\n\n[setup]\nKERF = 0.25\n\n[machine]\nBED_X = 1200\nPIN_HOLES = " + pins + "\n";
+  ASSERT_GT(old_text.size(), std::size_t{1} << 20);
+  testing::write_whole_file(config_path(), old_text);
+
+  EXPECT_EQ(get("/machine")["BED_X"], 1200);
+  EXPECT_FALSE(get("/machine").contains("PIN_HOLES"));
+  EXPECT_EQ(get("/maker-profile")["MAKER_NAME"], "Shop");
+  EXPECT_FALSE(get("/maker-profile").contains("MAKER_LOGO"));
+  EXPECT_EQ(get("/setup")["stock"]["KERF"], 0.25);
+  const HttpAnswer created = call("POST", "/designs");
+  ASSERT_EQ(created.status, 201) << created.body.substr(0, 200);
+  const std::string id = json::parse(created.body)["id"];
+  const json found = get("/designs/" + id + "/warnings");
+  std::vector<std::string> set_aside;
+  for (const json& warning : found)
+    if (warning["code"] == "settings_value_set_aside") set_aside.push_back(warning["message"]);
+  ASSERT_EQ(set_aside.size(), 2u) << found.dump().substr(0, 600);
+  EXPECT_EQ(set_aside[0], config_path() + ": maker.MAKER_LOGO holds 600000 characters, more than the 262144 a "
+                                          "setting may hold; it is set aside and not read, and the next save of the "
+                                          "settings keeps the file as it was beside it as " + config_path() +
+                                          ".set-aside");
+  EXPECT_TRUE(set_aside[1].starts_with(config_path() + ": machine.PIN_HOLES holds 250000 elements, more than the "
+                                                       "1000 a setting may hold"))
+      << set_aside[1];
+  EXPECT_EQ(testing::read_whole_file(config_path()), old_text);  // reading never writes
+
+  // A save mends it: the old file kept whole beside it, the new one read
+  // back by another reader with every other setting as it was.
+  patched("/setup", R"({"KERF": 0.3})");
+  EXPECT_EQ(testing::read_whole_file(config_path() + ".set-aside"), old_text);
+  const json file = testing::toml_as_json(config_path());
+  EXPECT_EQ(file["machine"], json({{"BED_X", 1200}}));
+  EXPECT_EQ(file["maker"], json({{"MAKER_NAME", "Shop"}}));
+  EXPECT_EQ(file["setup"]["KERF"], 0.3);
+  EXPECT_LT(testing::read_whole_file(config_path())->size(), std::size_t{1} << 10);
+  EXPECT_EQ(get("/designs/" + id + "/warnings").dump().find("settings_value_set_aside"), std::string::npos);
+}
+
 TEST_F(SettingsRoutes, APatchKeepsTheFilesCommentsAndLayout) {
   const std::string before = "# Settings of my workshop\n\n[maker]  # engraved on every part\n"
                              "MAKER_NAME   = \"Ada\"  # the name\n# MAKER_URL = \"later\"\n\n[setup]\nT = 6\n";

@@ -110,9 +110,8 @@ TEST_F(SpoilboardPins, TheWorkedRowBecomesOneProjectAndItsFiles) {
 
 TEST_F(SpoilboardPins, RefusalsInTheirOrder) {
   const std::string no_tool = "no tool is chosen to drill the pin row";
-  expect_exact_error(send(""), 422, "not_sendable", "a tool and a folder are needed to drill the pin row");
-  expect_exact_error(send("   "), 422, "not_sendable", "a tool and a folder are needed to drill the pin row");
-  expect_exact_error(send("\n\n"), 422, "not_sendable", "a tool and a folder are needed to drill the pin row");
+  for (const char* blank : {"", "   ", "\n\n"})
+    expect_exact_error(send(blank), 400, "invalid_request", "the request body is missing: the body must be a JSON object");
   EXPECT_EQ(send("{").status, 400);
   EXPECT_EQ(json::parse(send(R"({"tool":"a","tool":"b"})").body, nullptr, false)["code"], "invalid_request");
   EXPECT_EQ(send(R"({"tool":5})").status, 400);

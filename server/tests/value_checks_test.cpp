@@ -76,7 +76,7 @@ TEST_F(ValueChecks, ItemParametersOutsideTheirProductsFormAreRefused) {
       {rack, {{"NO_SUCH_PARAM", 1}}, "rack_blank item sets an unknown parameter \"NO_SUCH_PARAM\""},
       {tray, {{"LAYOUT", {2, 0}}}, "LAYOUT[1] = 0 is outside [1, 20]"},
       {tray, {{"LAYOUT", "2x2"}}, "LAYOUT = '2x2' is not a list; LAYOUT takes a list"},
-      {tray, {{"MAKER_NAME", 5}}, "MAKER_NAME = 5 is not a text; MAKER_NAME takes a text"},
+      {tray, {{"MAKER_NAME", 5}}, "MAKER_NAME = 5 is not a text; MAKER_NAME takes a text of at most 4096 characters"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.params.dump());
@@ -219,13 +219,13 @@ TEST_F(ValueChecks, TextsPastTheCapAndValuesOffTheStockFormAreRefusedOnEveryRout
       {"PATCH /maker-profile", {{"patch", {{"MAKER_NAME", fits}}}}, 200, ""},
       {"PATCH /maker-profile", {{"patch", {{"MAKER_NAME", wide}}}}, 200, ""},
       {"PATCH /maker-profile", {{"patch", {{"MAKER_NAME", over}}}}, 400,
-       "MAKER_NAME holds 4097 characters, more than the 4096 a text may hold"},
+       "MAKER_NAME holds 4097 characters, more than the 4096 it may hold"},
       {"PATCH /maker-profile", {{"patch", {{"MAKER_NAME", std::string(1 << 20, 'm')}}}}, 400,
-       "MAKER_NAME holds 1048576 characters, more than the 4096 a text may hold"},
+       "MAKER_NAME holds 1048576 characters, more than the 4096 it may hold"},
       {"PATCH /maker-profile", {{"patch", {{"MAKER_URL", over}}}}, 400,
-       "MAKER_URL holds 4097 characters, more than the 4096 a text may hold"},
+       "MAKER_URL holds 4097 characters, more than the 4096 it may hold"},
       {"PATCH /setup", {{"patch", {{"MATERIAL", over}}}}, 400,
-       "MATERIAL holds 4097 characters, more than the 4096 a text may hold"},
+       "MATERIAL holds 4097 characters, more than the 4096 it may hold"},
       {"PATCH " + design_path() + "/cam", {{"engrave_tool", fits}}, 200, ""},
       // The CAM settings' texts by the document's schema of the patch.
       {"PATCH " + design_path() + "/cam", {{"engrave_tool", over}}, 400,
@@ -233,7 +233,7 @@ TEST_F(ValueChecks, TextsPastTheCapAndValuesOffTheStockFormAreRefusedOnEveryRout
       {"PATCH " + design_path() + "/cam", {{"engrave_laser", {{"name", over}}}}, 400,
        "unknown field `engrave_laser.name`; engrave_laser takes only power_percent, speed_mm and empty"},
       {"stock", {{"MATERIAL", fits}}, 0, ""},
-      {"stock", {{"MATERIAL", over}}, 400, "MATERIAL holds 4097 characters, more than the 4096 a text may hold"},
+      {"stock", {{"MATERIAL", over}}, 400, "MATERIAL holds 4097 characters, more than the 4096 it may hold"},
       {"stock", {{"SHEET_W", "wide"}}, 400,
        "SHEET_W = 'wide' is not a number; SHEET_W takes a number in [10, 3000]"},
       {"stock", {{"SHEET_W", 5000}}, 400, "SHEET_W = 5000 is outside [10, 3000]"},

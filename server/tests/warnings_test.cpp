@@ -14,6 +14,7 @@
 #include "design/catalog_shelves.h"
 #include "document/settings/board_mark.h"
 #include "geometry/polygon.h"
+#include "job/nest_job.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/design_routes.h"
 #include "server/designs/edits/design_warnings.h"
@@ -287,6 +288,37 @@ TEST_F(DesignWarnings, RepairsKeptWarningsUnbuildableItemsAndVeneerInOrder) {
   // Any veneer tool, even an empty text, counts as chosen.
   edit([](DesignState& design) { design.cam.veneer_tool = ""; });
   EXPECT_EQ(warnings().body.find("veneer_unscored"), std::string::npos);
+}
+
+// A stock past the pieces one nest takes hides no other finding: the list
+// answers 200 with the design's findings (a journal left beside the file
+// among them) and the nest's refusal as one of them.
+TEST_F(DesignWarnings, ARefusedNestIsOneFindingAmongTheOthers) {
+  using design::store::IssueKind;
+  using design::store::RepairIssue;
+  edit([](DesignState& design) {
+    design.notes = {RepairIssue{std::nullopt, std::nullopt, "design.kolvo-journal",
+                                "a journal beside the file was left unapplied", IssueKind::JOURNAL_UNAPPLIED}};
+    StoredItem item;
+    item.id = "item-a";
+    item.body.product = std::make_shared<PlateProduct>();
+    item.body.quantity = static_cast<std::uint32_t>(job::MAX_NEST_PIECES + 1);
+    design.items.push_back(std::move(item));
+  });
+  const HttpAnswer answer = warnings();
+  ASSERT_EQ(answer.status, 200) << answer.body.substr(0, 400);
+  const json found = json::parse(answer.body);
+  ASSERT_GE(found.size(), 2u) << answer.body.substr(0, 400);
+  EXPECT_EQ(found[0]["code"], "journal_unapplied");
+  EXPECT_EQ(found[0]["message"], "Design: design.kolvo-journal: a journal beside the file was left unapplied");
+  bool refused = false;
+  for (const json& warning : found) {
+    if (warning["code"] != "nest_refused") continue;
+    refused = true;
+    EXPECT_NE(warning["message"].get<std::string>().find(std::to_string(job::MAX_NEST_PIECES)), std::string::npos)
+        << warning.dump();
+  }
+  EXPECT_TRUE(refused) << answer.body.substr(0, 400);
 }
 
 TEST_F(DesignWarnings, TwoStocksLabelTheirWarnings) {

@@ -95,7 +95,7 @@ TEST(ParamSetting, KindsInTheirOrder) {
 
   ParamDef text;
   text.text = "hello";
-  EXPECT_EQ(*param_setting("S", text)->text(), (TextSetting{"hello", "text"}));
+  EXPECT_EQ(*param_setting("S", text)->text(), (TextSetting{"hello", "text", kSettingTextChars}));
   text.widget = "file";
   EXPECT_EQ(*param_setting("S", text)->text(), (TextSetting{"hello", "file"}));
 

@@ -92,15 +92,16 @@ TEST(SettingsJson, ListKinds) {
   SettingEntry text_list{setting_def("N", "G", "L", "H"), TextListSetting{{"x", "y"}}};
   std::string document = to_json_schema(of({holes, choice_list, text_list}));
   EXPECT_NE(document.find(R"("PIN_HOLES": {"type": "array", "items": {"type": "integer", "minimum": 0, )"
-                          R"("maximum": 5000}, "default": [58, 203, 348, 493, 638, 783, 928, 1073, 1218], )"),
+                          R"("maximum": 5000}, "maxItems": 10, "default": [58, 203, 348, 493, 638, 783, 928, 1073, 1218], )"),
             std::string::npos)
       << document;
-  EXPECT_NE(document.find(R"("S": {"type": "array", "items": {"type": "string", "enum": ["l", "r"]}, )"
+  EXPECT_NE(document.find(R"("S": {"type": "array", "items": {"type": "string", "enum": ["l", "r"]}, "maxItems": 1000, )"
                           R"("x-enumLabels": {"l": "Left", "r": "Right"}, "default": ["l"], "description": "H", )"
                           R"("x-group": "G", "x-label": "L", "x-order": 1},)"),
             std::string::npos)
       << document;
-  EXPECT_NE(document.find(R"("N": {"type": "array", "items": {"type": "string"}, "default": ["x", "y"], )"
+  EXPECT_NE(document.find(R"("N": {"type": "array", "items": {"type": "string", "maxLength": 4096}, "maxItems": 1000, )"
+                          R"("default": ["x", "y"], )"
                           R"("description": "H", "x-group": "G", "x-label": "L", "x-order": 2})"
                           "\n  }\n}\n"),
             std::string::npos)
@@ -110,7 +111,7 @@ TEST(SettingsJson, ListKinds) {
 TEST(SettingsJson, ControlCharactersAreEscaped) {
   SettingEntry text = text_setting(setting_def("K\tEY", "G", "two\nlines", "a\ttab \x01 bell"), "line\r\n", "text");
   std::string document = to_json_schema(of({text}));
-  EXPECT_NE(document.find(R"("K\u0009EY": {"type": "string", "default": "line\u000d\n", "description": )"
+  EXPECT_NE(document.find(R"("K\u0009EY": {"type": "string", "default": "line\u000d\n", "maxLength": 4096, "description": )"
                           R"("a\u0009tab \u0001 bell", "x-group": "G", "x-label": "two\nlines")"),
             std::string::npos)
       << document;

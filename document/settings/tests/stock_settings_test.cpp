@@ -116,7 +116,7 @@ TEST(StockSettings, EveryRowAsDocumented) {
         EXPECT_EQ(*entry.number(), (NumberSetting{std::nullopt, row.number_default, row.min, row.max, false}));
         break;
       case SettingKind::Text:
-        EXPECT_EQ(*entry.text(), (TextSetting{row.text_default, "text"}));
+        EXPECT_EQ(*entry.text(), (TextSetting{row.text_default, "text", kSettingTextChars}));
         break;
       case SettingKind::Choice: {
         ChoiceSetting expected{{}, {}, row.text_default};

@@ -94,16 +94,6 @@ EditResult<> check_given_params(const product::Product& product, const mark::Set
   const mark::Settings given_settings(std::move(named));
   if (Status valid = design::check_given_settings((*schema)->entries, given_settings); !valid)
     return fail(invalid_from(valid.error()));
-  // The maker's identity an item may give for itself is held to the length
-  // the maker profile holds it to: a shop name of a megabyte is no name. A
-  // product's own texts (a sign's words) are bounded by what they draw, when
-  // the item is built, and a file picker's text by the file reader.
-  std::vector<design::SettingEntry> identity;
-  for (const design::SettingEntry& entry : (*schema)->entries) {
-    if (entry.key() == "MAKER_NAME" || entry.key() == "MAKER_URL") identity.push_back(entry);
-  }
-  if (Status short_enough = design::check_given_texts(identity, given_settings); !short_enough)
-    return fail(invalid_from(short_enough.error()));
   return {};
 }
 

@@ -29,6 +29,7 @@ struct PendingView {
   StockViewWork work;
   std::chrono::milliseconds limit;
   Clock::time_point deadline;
+  LandedWork landed_work = {};  // set: runs on any landing instead of `work`
 };
 
 service::Response try_view(const std::shared_ptr<PendingView>& view) {
@@ -56,8 +57,13 @@ service::Response try_view(const std::shared_ptr<PendingView>& view) {
     later.resume = [view] { return try_view(view); };
     return service::Response::later(std::move(later));
   }
-  if (!*landed) return error_response(api_error_from_edit("invalid_request", landed->error()));
-  Result<service::Response, ApiError> answer = view->work(session, **landed);
+  Result<service::Response, ApiError> answer = service::Response{};
+  if (view->landed_work) {
+    answer = view->landed_work(session);
+  } else {
+    if (!*landed) return error_response(api_error_from_edit("invalid_request", landed->error()));
+    answer = view->work(session, **landed);
+  }
   if (!answer) return error_response(std::move(answer.error()));
   return std::move(*answer);
 }
@@ -81,6 +87,13 @@ service::Response answer_stock_view(std::shared_ptr<DesignSession> session, std:
                                     StockViewWork work, std::chrono::milliseconds limit) {
   auto view = std::make_shared<PendingView>(
       PendingView{std::move(session), std::move(stock), std::move(work), limit, Clock::now() + limit});
+  return try_view(view);
+}
+
+service::Response answer_when_stock_landed(std::shared_ptr<DesignSession> session, std::optional<std::string> stock,
+                                           LandedWork work, std::chrono::milliseconds limit) {
+  auto view = std::make_shared<PendingView>(
+      PendingView{std::move(session), std::move(stock), {}, limit, Clock::now() + limit, std::move(work)});
   return try_view(view);
 }
 

@@ -50,6 +50,13 @@ using StockViewWork =
 service::Response answer_stock_view(std::shared_ptr<DesignSession> session, std::optional<std::string> stock,
                                     StockViewWork work, std::chrono::milliseconds limit = kNestWaitLimit);
 
+// The same wait, but `work` runs once the stock's slot has landed whatever it
+// holds, a refused nest too, so that the caller reads the outcome itself (the
+// warnings list a refused nest as one of its findings).
+using LandedWork = std::function<Result<service::Response, ApiError>(DesignSession& session)>;
+service::Response answer_when_stock_landed(std::shared_ptr<DesignSession> session, std::optional<std::string> stock,
+                                           LandedWork work, std::chrono::milliseconds limit = kNestWaitLimit);
+
 // The whole frame of a view that takes only the `stock` query: the query read
 // (a repeated or malformed key is the framework's plain-text 400), the design
 // found by the path's `id`, the stock trimmed, then answer_stock_view.

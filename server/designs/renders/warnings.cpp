@@ -225,6 +225,18 @@ EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock&
   return out;
 }
 
+namespace {
+
+// A stock's failure that is a fact about the design (its nest refused, past
+// the bound of pieces one nest takes), which the list carries as one finding
+// so that the others are read too; a closed design, a stop or a wait run out
+// is no finding and fails the list.
+bool is_design_finding(const EditFailure& failure) {
+  return failure.kind == EditFailure::Kind::Invalid && failure.cause == EditFailure::Cause::Stated;
+}
+
+}  // namespace
+
 EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& session, const design::Catalog& catalog,
                                                             BoardNumbering numbering) {
   std::vector<CamWarning> out;
@@ -262,11 +274,17 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
     entry.board_offset = numbering == BoardNumbering::AcrossStocks ? boards_before : 0;
     if (stocks->size() > 1) entry.label = design::stock_label(stock);
     EditResult<NestedJob> job = await_stock_job(session, stock.id);
-    if (!job) return fail(std::move(job.error()));
+    EditResult<design::ParamSet> params =
+        job ? session_stock_params(session, stock.id) : EditResult<design::ParamSet>(fail(job.error()));
+    if (!params) {
+      if (!is_design_finding(params.error())) return fail(std::move(params.error()));
+      // The stock's boards are not laid out: the findings drawn from them
+      // are left out, and the refusal says why.
+      out.push_back({"nest_refused", with_label(entry.label, params.error().message), {}});
+      continue;
+    }
     entry.job = std::move(*job);
     boards_before += entry.job->boards.size();
-    EditResult<design::ParamSet> params = session_stock_params(session, stock.id);
-    if (!params) return fail(std::move(params.error()));
     entry.params = params_to_map(*params);
     jobs.push_back(std::move(entry));
   }
@@ -401,6 +419,8 @@ std::vector<CamWarning> kept_file_warnings(const AppState& state) {
   if (state.settings) {
     for (std::string& text : settings_file_warnings(*state.settings))
       out.push_back(CamWarning{"settings_file_unread", std::move(text), std::nullopt});
+    for (std::string& text : settings_file_set_aside(*state.settings))
+      out.push_back(CamWarning{"settings_value_set_aside", std::move(text), std::nullopt});
   }
   if (!state.library.empty()) {
     Result<StockLibrary, ApiError> library = read_stock_library(stock_library_path_for(state.library));
@@ -429,9 +449,9 @@ service::Response answer_when_landed(std::shared_ptr<DesignSession> session,
   if (running) {
     const auto left = std::max(std::chrono::milliseconds(0),
                                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
-    return answer_stock_view(
+    return answer_when_stock_landed(
         session, running,
-        [session, catalog, deadline, state](DesignSession&, const NestedJob&) -> Result<service::Response, ApiError> {
+        [session, catalog, deadline, state](DesignSession&) -> Result<service::Response, ApiError> {
           return answer_when_landed(session, catalog, deadline, state);
         },
         left);

@@ -48,7 +48,11 @@ EditResult<std::vector<api_model::CamWarning>> board_and_decal_warnings(
 enum class BoardNumbering { PerStock, AcrossStocks };
 
 // Every warning of the open design, in its eight groups; waits (bounded) for
-// a stock whose nest is running. A failure answers no partial list. The
+// a stock whose nest is running. A stock whose nest is refused (past the
+// pieces one nest takes) gives the finding "nest_refused" with the nest's
+// sentence, after the design's own findings, and nothing drawn from its
+// boards; the other findings are all given. A closed design, a stop or a wait
+// run out answers no partial list. The
 // nest's notes that say the same thing twice (two copies of one part too
 // large for any board) are given once.
 EditResult<std::vector<api_model::CamWarning>> collect_design_warnings(

@@ -201,9 +201,7 @@ service::Response patch_section(const SectionRoute& route, const service::Reques
     return refusal("invalid_params", given.error().message);
   {
     const mark::Settings given_values = settings_of(keep_schema_values(*section.schema, merged_table({}, *patch)));
-    Status given = design::check_given_texts(section.schema->entries, given_values);
-    if (given) given = design::check_given_settings(section.schema->entries, given_values);
-    if (!given) return refusal("invalid_params", given.error().message);
+    if (Status given = design::check_given_settings(section.schema->entries, given_values); !given) return refusal("invalid_params", given.error().message);
   }
   const auto not_saved = [&section](const std::string& reason) {
     return refusal("not_saved", "failed to save " + section.title + ": " + reason);

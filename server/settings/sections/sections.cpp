@@ -52,6 +52,9 @@ Result<design::SettingsSchema> maker_profile_schema() {
   for (design::SettingEntry& entry : entries) {
     for (std::string_view key : kMakerProfileKeys) {
       if (entry.key() == key) {
+        // The shop's art is kept in the settings file, which holds 1 MiB.
+        if (auto* text = std::get_if<design::TextSetting>(&entry.data); text && text->widget == "file")
+          text->max_chars = design::kSettingArtChars;
         schema.entries.push_back(std::move(entry));
         break;
       }

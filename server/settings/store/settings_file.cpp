@@ -29,13 +29,20 @@ constexpr std::string_view kSectionTarget = "kolvo_server::settings::section";
 // The settings file is a few dozen lines kept by hand: anything near this
 // is not one.
 constexpr std::size_t kSettingsFileMaxBytes = 1 << 20;
+// A file past that (an older version's, or one edited by hand) is still read,
+// up to the checked reader's own cap, so that its settings are not lost whole:
+// its values past any setting's bound are set aside (see set_aside_oversize).
+constexpr std::size_t kSettingsFileReadBytes = kCheckedFileMaxBytes;
+// How many copies of set-aside files may lie beside the settings file.
+constexpr int kMaxSetAsideCopies = 20;
 
 // What the store caches: the file's modification time, its document and
 // the lines of it that could not be read.
 struct CachedDocument {
   struct timespec modified {};
   SettingsDocument document;
-  std::vector<std::string> unread;  // "{path}, line {n}: {what}"
+  std::vector<std::string> unread;     // "{path}, line {n}: {what}"
+  std::vector<std::string> set_aside;  // "{path}: {section}.{key} …; it is set aside …"
 };
 
 std::optional<struct timespec> modification_time(const std::string& path) {
@@ -52,12 +59,11 @@ bool same_time(const struct timespec& a, const struct timespec& b) {
 // 1 MiB, so that a FIFO or a device in its place is refused at once instead
 // of blocking every request or filling the memory. Fails with the reason
 // alone ("not a regular file", "No such file or directory").
-Result<std::string> read_text(const std::string& path) {
+Result<std::string> read_text(const std::string& path, std::size_t max_bytes = kSettingsFileMaxBytes) {
   std::error_code ec;
   std::string absolute = std::filesystem::absolute(path, ec).string();
   if (ec) absolute = path;
-  Result<std::string> text =
-      read_checked_file(absolute, CheckedFileKind::Text, kSettingsFileMaxBytes);
+  Result<std::string> text = read_checked_file(absolute, CheckedFileKind::Text, max_bytes);
   if (text) return text;
   std::string reason = text.error().message;
   if (reason.starts_with(absolute + ": ")) reason.erase(0, absolute.size() + 2);
@@ -136,7 +142,7 @@ SettingsDocument without_nulls(const SettingsDocument& document) {
 
 void cache_document(SettingsStore& store, const SettingsDocument& document, std::vector<std::string> unread = {}) {
   if (std::optional<struct timespec> modified = modification_time(store.config))
-    store.cache = CachedDocument{*modified, document, std::move(unread)};
+    store.cache = CachedDocument{*modified, document, std::move(unread), {}};
   else
     store.cache.reset();
 }
@@ -356,13 +362,88 @@ class InPlaceEdit {
   std::vector<Edit> edits_;
 };
 
+// A settings text its own reader would refuse is never written: every later
+// read would fail, the settings would be ignored at the next start, and no
+// request could mend the file.
+Status check_settings_size(const SettingsStore& store, std::string_view text) {
+  if (text.size() <= kSettingsFileMaxBytes) return ok();
+  return fail(store.config + ": the settings would take " + std::to_string(text.size()) + " bytes, more than the " +
+              std::to_string(kSettingsFileMaxBytes) + " bytes the settings file may hold; it is left as it was");
+}
+
 // The settings text read: what can be read of it as a document, and the
 // lines that could not be read.
 struct ReadSettings {
   product::TomlValue root = product::TomlValue::table({});
   SettingsDocument document;
   std::vector<std::string> unread;
+  std::vector<std::string> set_aside;
 };
+
+// What makes a value too large for any setting: a text past the most any
+// setting holds (the shop's art), a list past the most elements any holds;
+// none for a value within them.
+std::optional<std::string> oversize_words(const design::ValueTree& value) {
+  if (const auto* text = std::get_if<std::string>(&value.value)) {
+    if (text->size() <= design::kSettingArtChars) return std::nullopt;
+    const std::size_t length = unicode::code_point_count(*text);
+    if (length <= design::kSettingArtChars) return std::nullopt;
+    return "holds " + std::to_string(length) + " characters, more than the " +
+           std::to_string(design::kSettingArtChars) + " a setting may hold";
+  }
+  if (const auto* list = std::get_if<design::ValueTree::List>(&value.value); list && list->size() > design::kSettingListItems)
+    return "holds " + std::to_string(list->size()) + " elements, more than the " +
+           std::to_string(design::kSettingListItems) + " a setting may hold";
+  return std::nullopt;
+}
+
+// A file larger than its reader's limit: every value in it (a section's
+// member, or a member at the top) that no setting could hold is left out of
+// the document and named, so the rest is read and saved again; the file
+// keeps them until the next save, which keeps the file as it was beside it.
+void set_aside_oversize(const std::string& path, ReadSettings& read) {
+  const std::string kept = "; it is set aside and not read, and the next save of the settings keeps the file as it "
+                           "was beside it as " + path + ".set-aside";
+  SettingsDocument document;
+  for (const auto& [name, member] : read.document) {
+    if (std::optional<std::string> words = oversize_words(member)) {
+      read.set_aside.push_back(path + ": " + name + " " + *words + kept);
+      continue;
+    }
+    const auto* table = std::get_if<design::ValueTree::Map>(&member.value);
+    if (table == nullptr) {
+      document.insert_or_assign(name, member);
+      continue;
+    }
+    design::ValueTree::Map members;
+    for (const auto& [key, value] : *table) {
+      if (std::optional<std::string> words = oversize_words(value)) {
+        read.set_aside.push_back(path + ": " + name + "." + key + " " + *words + kept);
+        continue;
+      }
+      members.insert_or_assign(key, value);
+    }
+    document.insert_or_assign(name, design::ValueTree::map(std::move(members)));
+  }
+  read.document = std::move(document);
+}
+
+// Keeps the whole of an oversize settings file beside it before a save
+// replaces it: "{path}.set-aside", or the first of "{path}.set-aside-2" …
+// that is free. Fails when none is, or the copy cannot be written.
+Status keep_set_aside_copy(const std::string& path, std::string_view text) {
+  for (int n = 1; n <= kMaxSetAsideCopies; ++n) {
+    const std::string copy = path + ".set-aside" + (n == 1 ? std::string() : "-" + std::to_string(n));
+    std::error_code ec;
+    if (std::filesystem::symlink_status(copy, ec).type() != std::filesystem::file_type::not_found) continue;
+    if (Status written = service::replace_file(copy, text); !written)
+      return fail(copy + ": " + written.error().message);
+    log::warn(kConfigTarget, "The settings file as it was, past its size, is kept as " + copy);
+    return ok();
+  }
+  return fail(path + ": " + std::to_string(kMaxSetAsideCopies) +
+              " set-aside copies lie beside it already; move them away to save the settings");
+}
 
 Result<ReadSettings> parse_settings_text(const std::string& path, std::string_view text) {
   product::SalvagedToml salvaged = product::parse_toml_salvaging(text, product::TomlParseOptions{.datetimes_as_text = true});
@@ -374,6 +455,7 @@ Result<ReadSettings> parse_settings_text(const std::string& path, std::string_vi
   if (map == nullptr) return fail(path + " is not a table of sections");
   read.document = std::move(*map);
   read.root = std::move(salvaged.root);
+  if (text.size() > kSettingsFileMaxBytes) set_aside_oversize(path, read);
   return read;
 }
 
@@ -388,11 +470,12 @@ Result<SettingsDocument> read_settings_document(SettingsStore& store) {
   if (const auto* cached = std::any_cast<CachedDocument>(&store.cache);
       cached != nullptr && same_time(cached->modified, *modified))
     return cached->document;
-  Result<std::string> text = read_text(store.config);
+  Result<std::string> text = read_text(store.config, kSettingsFileReadBytes);
   if (!text) return fail(store.config + ": " + text.error().message);
   KOLVO_TRY(ReadSettings read, parse_settings_text(store.config, *text));
   for (const std::string& unread : read.unread) log::warn(kConfigTarget, "The settings are read without " + unread);
-  store.cache = CachedDocument{*modified, read.document, std::move(read.unread)};
+  for (const std::string& aside : read.set_aside) log::warn(kConfigTarget, "The settings are read without " + aside);
+  store.cache = CachedDocument{*modified, read.document, std::move(read.unread), std::move(read.set_aside)};
   return std::move(read.document);
 }
 
@@ -404,20 +487,37 @@ std::vector<std::string> settings_file_warnings(SettingsStore& store) {
   return {};
 }
 
+std::vector<std::string> settings_file_set_aside(SettingsStore& store) {
+  std::lock_guard lock(store.cache_lock);
+  if (!read_settings_document(store)) return {};
+  if (const auto* cached = std::any_cast<CachedDocument>(&store.cache)) return cached->set_aside;
+  return {};
+}
+
 Status write_settings_document(SettingsStore& store, const SettingsDocument& document) {
   const SettingsDocument ready = without_nulls(document);
+  // The whole of an oversize file, kept beside it before it is replaced.
+  std::optional<std::string> keep_first;
+  const auto replace_with = [&](const std::string& text) -> Status {
+    KOLVO_TRY_STATUS(check_settings_size(store, text));
+    if (keep_first) KOLVO_TRY_STATUS(keep_set_aside_copy(store.config, *keep_first));
+    if (Status written = service::replace_file(store.config, text); !written)
+      return fail(store.config + ": " + written.error().message);
+    return ok();
+  };
   if (modification_time(store.config)) {
     // The file as it stands, changed in place where it can be; otherwise
     // written whole, which only a file read whole may be (the lines that
     // could not be read would be lost).
-    Result<std::string> old_text = read_text(store.config);
+    Result<std::string> old_text = read_text(store.config, kSettingsFileReadBytes);
     if (!old_text) return fail(store.config + ": " + old_text.error().message);
     KOLVO_TRY(ReadSettings old, parse_settings_text(store.config, *old_text));
+    // The values set aside from an oversize file leave it with this save.
+    if (!old.set_aside.empty()) keep_first = *old_text;
     if (std::optional<std::string> edited = InPlaceEdit(*old_text).apply(old.root, ready)) {
       Result<ReadSettings> back = parse_settings_text(store.config, *edited);
       if (back && back->document == ready) {
-        if (Status written = service::replace_file(store.config, *edited); !written)
-          return fail(store.config + ": " + written.error().message);
+        KOLVO_TRY_STATUS(replace_with(*edited));
         cache_document(store, back->document, std::move(back->unread));
         return ok();
       }
@@ -429,8 +529,7 @@ Status write_settings_document(SettingsStore& store, const SettingsDocument& doc
   std::optional<product::TomlValue> root = toml_ready_value(design::ValueTree::map(ready));
   auto text = product::write_toml_document(*root);
   if (!text) return fail(store.config + ": " + text.error().message);
-  if (Status written = service::replace_file(store.config, *text); !written)
-    return fail(store.config + ": " + written.error().message);
+  KOLVO_TRY_STATUS(replace_with(*text));
   cache_document(store, ready);
   return ok();
 }

@@ -29,12 +29,17 @@ namespace kolvo::server {
 using SettingsDocument = design::ValueTree::Map;
 
 // The document, from the cache while the file's modification time is
-// unchanged. Only a regular file of at most 1 MiB is read (a FIFO or a
-// device in its place fails at once). A file with faults is read without
+// unchanged. Only a regular file is read (a FIFO or a device in its place
+// fails at once); one past its 1 MiB (an older version's, edited by hand) is
+// read up to 16 MiB with every value no setting could hold (a text past
+// kSettingArtChars, a list past kSettingListItems) set aside and named for
+// settings_file_set_aside, and the next write keeps the file as it was
+// beside it ("{path}.set-aside") before it replaces it without them. A file
+// with faults is read without
 // them (see parse_toml_salvaging): each line left out is logged and kept for
 // settings_file_warnings. Without a file: the legacy files taken in (and,
 // when that gives anything, written as the settings file). Fails with
-// "{path}: {reason}" ("not a regular file", "the file is larger than 1048576
+// "{path}: {reason}" ("not a regular file", "the file is larger than 16777216
 // bytes", the system's reason), or the write's failure. The caller holds
 // `store.cache_lock`.
 Result<SettingsDocument> read_settings_document(SettingsStore& store);
@@ -45,14 +50,22 @@ Result<SettingsDocument> read_settings_document(SettingsStore& store);
 // be read at all. Empty for a file read whole, or none. Takes the lock.
 std::vector<std::string> settings_file_warnings(SettingsStore& store);
 
+// Each value set aside from an oversize settings file, "{path}:
+// {section}.{key} holds …; it is set aside …". Empty for a file within its
+// size. Takes the lock.
+std::vector<std::string> settings_file_set_aside(SettingsStore& store);
+
 // Writes the document as the settings file (nulls left out at every depth)
 // and caches it. An existing file is changed in place, so its comments and
 // the layout of every line that does not change stay; where that cannot be
 // done (a section given inline, a table value, a section removed) it is
 // written whole, unless it holds lines that could not be read: then it fails
 // with "{path}, line {n}: {what}; the file is changed only once that is
-// mended, so that nothing in it is lost". Fails with "{path}: {reason}",
-// leaving the old file as it was. The caller holds `store.cache_lock`.
+// mended, so that nothing in it is lost". A text past the 1 MiB the reader
+// takes is refused ("{path}: the settings would take {n} bytes, more than
+// the 1048576 bytes the settings file may hold; it is left as it was").
+// Fails with "{path}: {reason}", leaving the old file as it was. The caller
+// holds `store.cache_lock`.
 Status write_settings_document(SettingsStore& store, const SettingsDocument& document);
 
 // One section's table under the store's lock: none when the document has no

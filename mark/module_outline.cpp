@@ -169,7 +169,11 @@ class Tracer {
 
   LatticeRing trace() {
     std::sort(component_.begin(), component_.end());
-    std::vector<std::int64_t> touched;
+    // Kept between components: a code has thousands of them.
+    std::vector<std::int64_t>& touched = touched_;
+    std::vector<std::int64_t>& walk = walk_;
+    touched.clear();
+    walk.clear();
     std::int64_t start = kNone;
     auto edge = [&](std::int64_t from, std::int64_t to) {
       if (successor_[static_cast<std::size_t>(from)] == kNone) touched.push_back(from);
@@ -185,7 +189,6 @@ class Tracer {
       if (!member(r + 1, c)) edge(br, bl);
       if (!member(r, c - 1)) edge(bl, tl);
     }
-    std::vector<std::int64_t> walk;
     const std::size_t cap = static_cast<std::size_t>((rows_ + 1) * (columns_ + 1) + 1);
     std::int64_t at = start;
     do {
@@ -215,6 +218,8 @@ class Tracer {
   const std::array<std::uint8_t, 256>& rings_ = admitting_rings();
   std::vector<std::int64_t> component_;
   std::vector<std::int64_t> successor_;
+  std::vector<std::int64_t> touched_;  // the corners given a successor by the ring being traced
+  std::vector<std::int64_t> walk_;     // the ring's corners in order, before the straight ones go
   std::vector<std::uint8_t> candidate_;  // whether the module stands as a candidate now
   std::vector<std::int64_t> heap_;        // a min-heap of candidate modules, with stale entries
 };

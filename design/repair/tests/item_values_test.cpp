@@ -236,9 +236,54 @@ TEST(ValuesThatBuild, NoOpenExceedsItsTrialBudget) {
   Result<SessionDesign> design = repair_loaded_design(saved, catalog, report);
   ASSERT_TRUE(design);
   EXPECT_EQ(design->kept_aside.size(), 40u);
-  // Each item: one first trial, its share of the search (600 each until the
-  // open's 20,000 are spent), one reset one, one reset all.
-  EXPECT_EQ(*wide.checks - before, 40 * 3 + 20000);
+  // Each item, tried alone first with no search trials to give: one first
+  // trial, one reset one, one reset all; then, since it wanted a search, in
+  // turn: those three again and its share of the search (600 each until the
+  // open's 20,000 are spent).
+  EXPECT_EQ(*wide.checks - before, 40 * 3 + 40 * 3 + 20000);
+}
+
+// The items are repaired side by side, each alone, and taken in order: an
+// item's findings carry its place on the repaired cut list, whatever was kept
+// aside before it, and those of an item kept aside move onto it.
+TEST(ValuesThatBuild, ItemsRepairedSideBySideKeepTheirPlacesInTheFindings) {
+  test_support::ScopedOverride processors(set_processor_count_override, 4);
+  FakeProductDef box;
+  box.id = "box";
+  box.form = {number_entry("W", 10, 0, 200)};
+  auto threads = std::make_shared<std::pair<std::mutex, std::set<std::thread::id>>>();
+  box.check = [threads](const mark::Settings&) -> Status {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard guard(threads->first);
+    threads->second.insert(std::this_thread::get_id());
+    return ok();
+  };
+  const Catalog catalog = fake_catalog({{"core", "Core", {box}}});
+  Design saved = one_item(saved_item("gone", {}));
+  saved.items.clear();
+  for (int n = 0; n < 60; ++n) saved.items.push_back(saved_item(n % 3 == 0 ? "gone" : "box", {{"W", 500.0 + n}}));
+  RepairReport report;
+  Result<SessionDesign> design = repair_loaded_design(saved, catalog, report);
+  ASSERT_TRUE(design);
+  ASSERT_EQ(design->items.size(), 40u);
+  ASSERT_EQ(design->kept_aside.size(), 20u);
+  std::uint32_t on_list = 0;
+  std::uint32_t kept = 0;
+  std::size_t issue = 0;
+  for (int n = 0; n < 60; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(issue, report.size());
+    if (n % 3 == 0) {
+      EXPECT_EQ(report[issue].item, std::nullopt);
+      EXPECT_EQ(report[issue].kept_aside, std::optional<std::uint32_t>(kept++));
+    } else {
+      EXPECT_EQ(report[issue].item, std::optional<std::uint32_t>(on_list++));
+      EXPECT_EQ(report[issue].subject, "W");
+    }
+    ++issue;
+  }
+  EXPECT_EQ(issue, report.size());
+  EXPECT_GT(threads->second.size(), 1u) << "the items are checked side by side";
 }
 
 TEST(ValuesThatBuild, ACancelledOpenStopsPromptly) {

@@ -9,6 +9,10 @@ large_designs.py EXAMPLE.kolvo OUT_FOLDER writes into OUT_FOLDER:
   texts-1000.kolvo    one 300 x 200 mm plate carrying 1,000 texts of 150 characters
   qr-1000.kolvo       one plate carrying 1,000 QR codes of 2,900 bytes each
   qr-v40.kolvo        one plate carrying one QR code of 2,900 bytes (version 40)
+  qr-300-h.kolvo      one plate carrying 300 QR codes of 1,200 bytes at level H
+  qr-1000-short.kolvo one plate carrying 1,000 QR codes of a short URL each
+  datamatrix-1000.kolvo  one plate carrying 1,000 Data Matrix codes of 400 bytes
+  texts-2000-two.kolvo two plates carrying 1,000 texts of 150 characters each
   rack-75.kolvo       75 rack items (vented shelves, drawers, cable managers, patch
                       panels, fan blanks) on the example's stock made 6 mm
 Rows are copied from the example file with the sqlite3 module, so a design is the
@@ -64,9 +68,11 @@ class Items:
         return item_id
 
 
-def decal(db, item_id, position, kind, payload, x, y, width, height):
+def decal(db, item_id, position, kind, payload, x, y, width, height, qr_level=None):
     db.execute("INSERT INTO decal (" + DECAL_COLUMNS + ") VALUES (?, ?, 'plate', ?, ?, ?, ?, ?, ?, 0, '', 0, "
                "'CENTER', 0, 0)", (item_id, position, kind, payload, x, y, width, height))
+    if qr_level:
+        db.execute("UPDATE decal SET qr_level = ? WHERE item_id = ? AND position = ?", (qr_level, item_id, position))
 
 
 def original_items(example):
@@ -123,20 +129,21 @@ def many_items(example, out, copies):
     db.close()
 
 
-def one_plate(example, out, name, decals):
+def one_plate(example, out, name, decals, plates=1, qr_level=None):
     db = fresh(example, out, name)
     items = Items(db, None)
-    item_id = items.add("plate", 1, [("PLATE_H", "integer", 200, None, None),
-                                     ("PLATE_W", "integer", 300, None, None)], 1)
-    for position, (kind, payload, x, y, width, height) in enumerate(decals):
-        decal(db, item_id, position, kind, payload, x, y, width, height)
+    for _ in range(plates):
+        item_id = items.add("plate", 1, [("PLATE_H", "integer", 200, None, None),
+                                         ("PLATE_W", "integer", 300, None, None)], 1)
+        for position, (kind, payload, x, y, width, height) in enumerate(decals):
+            decal(db, item_id, position, kind, payload, x, y, width, height, qr_level)
     db.commit()
     db.close()
 
 
-def qr_payload(i):
+def qr_payload(i, size=2900):
     text = "https://example.org/%06d/" % i
-    return (text * (2900 // len(text) + 1))[:2900]
+    return (text * (size // len(text) + 1))[:size]
 
 
 def rack(example, out):
@@ -165,6 +172,16 @@ def main():
     one_plate(example, out, "qr-1000.kolvo",
               [("qr", qr_payload(i), 20 + (i % 13) * 20, 20 + (i // 13 % 9) * 20, 18, 18) for i in range(1000)])
     one_plate(example, out, "qr-v40.kolvo", [("qr", qr_payload(0), 150, 100, 180, 180)])
+    grid = lambda i: (20 + (i % 13) * 20, 20 + (i // 13 % 9) * 20, 18, 18)
+    one_plate(example, out, "qr-300-h.kolvo", [("qr", qr_payload(i, 1200)) + grid(i) for i in range(300)],
+              qr_level="H")
+    one_plate(example, out, "qr-1000-short.kolvo",
+              [("qr", "https://example.org/p/%d" % i) + grid(i) for i in range(1000)])
+    one_plate(example, out, "datamatrix-1000.kolvo",
+              [("datamatrix", qr_payload(i, 400)) + grid(i) for i in range(1000)])
+    one_plate(example, out, "texts-2000-two.kolvo",
+              [("text", ("%04d " % i + sentence * 3)[:150], 150, 10 + (i % 18) * 10, 280, 6) for i in range(1000)],
+              plates=2)
     rack(example, out)
 
 

@@ -7,11 +7,15 @@
 //
 // The large designs (bench/large_designs.py writes them from the example):
 // 1,000 and 2,000 plates with a text each (goal: 1,000 under 0.5 s), the
-// example's items 500 times over (10,000 items: goal under 512 MB resident,
-// its nest refused in a sentence past the pieces one nest may hold), one
-// plate with 1,000 texts of 150 characters (goal: under 1 s) and one with
-// 1,000 QR codes. Each opened once per repetition; counters: the load alone
-// and the probe's peak resident size.
+// example's items 500 times over (10,000 items: goals under 512 MB resident,
+// under 4 s and under 6 s of processor time on four processors, its nest
+// refused in a sentence past the pieces one nest may hold), one plate with
+// 1,000 texts of 150 characters (goal: under 0.5 s) and one with 1,000 QR
+// codes of 2,900 bytes (goal: under 2 s on four processors); and beside them
+// designs nobody tuned to: 300 QR codes at level H, 1,000 Data Matrix codes
+// and 1,000 short QR codes on one plate, 2,000 texts over two plates. Each
+// opened once per repetition; counters: the load alone, the processor time of
+// the first open (every thread) and the probe's peak resident size.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -35,6 +39,7 @@ struct ProbeTimes {
   double load_ms = 0;
   double first_ms = 0;
   double later_ms = 0;
+  double first_cpu_ms = 0;
 };
 
 // Runs the probe in a new process with HOME in a folder of its own; none
@@ -63,7 +68,7 @@ std::optional<ProbeTimes> run_probe(const std::string& design, std::string& erro
   if (!error.empty()) return std::nullopt;
   ProbeTimes times;
   std::istringstream read(out);
-  if (!(read >> times.load_ms >> times.first_ms >> times.later_ms)) {
+  if (!(read >> times.load_ms >> times.first_ms >> times.later_ms >> times.first_cpu_ms)) {
     error = "the probe printed: " + out;
     return std::nullopt;
   }
@@ -122,13 +127,16 @@ void BM_LargeDesignOpen(benchmark::State& state, const char* name, bool refused_
   const std::string& folder = large_designs(error);
   if (folder.empty()) return state.SkipWithError(error.c_str());
   std::vector<double> load;
+  std::vector<double> cpu;
   for (auto _ : state) {
     const std::optional<ProbeTimes> times = run_probe(folder + "/" + name, error, refused_ok);
     if (!times) return state.SkipWithError(error.c_str());
     state.SetIterationTime(times->first_ms / 1000);
     load.push_back(times->load_ms);
+    cpu.push_back(times->first_cpu_ms);
   }
   put_times(state, "load", std::move(load));
+  put_times(state, "first_cpu", std::move(cpu));
   state.counters["children_peak_mib"] = children_peak_mib();
 }
 BENCHMARK_CAPTURE(BM_LargeDesignOpen, plates_1000, "plates-1000.kolvo")
@@ -138,6 +146,14 @@ BENCHMARK_CAPTURE(BM_LargeDesignOpen, plates_2000, "plates-2000.kolvo")
 BENCHMARK_CAPTURE(BM_LargeDesignOpen, texts_1000_on_one_part, "texts-1000.kolvo")
     ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LargeDesignOpen, qr_1000_on_one_part, "qr-1000.kolvo")
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargeDesignOpen, qr_300_level_h_on_one_part, "qr-300-h.kolvo")
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargeDesignOpen, qr_1000_short_on_one_part, "qr-1000-short.kolvo")
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargeDesignOpen, datamatrix_1000_on_one_part, "datamatrix-1000.kolvo")
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargeDesignOpen, texts_2000_on_two_parts, "texts-2000-two.kolvo")
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Last: the peak counter is of every probe so far, and this one is the largest.
 // Its 57,000 pieces are past what one nest places: the open ends with the

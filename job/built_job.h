@@ -42,6 +42,9 @@ struct BuiltJob {
   // number of panels a job export numbers; 0 counts this job's alone. The
   // boards reserve room for that widest panel counter.
   std::uint64_t design_pieces = 0;
+  // The stock as the user knows it (its name, else its material and
+  // thickness), for the sentences that refuse the job; empty: "this stock".
+  std::string stock_name;
 };
 
 // What one item gives to the job of one stock when the design cuts its parts

@@ -75,15 +75,16 @@ Result<std::vector<std::string>, nest::NestError> leading_warnings(std::optional
 
 }  // namespace
 
-nest::NestError too_many_to_nest(std::size_t count) {
-  return nest::NestError::input("the " + std::to_string(count) + " pieces of this stock are more than the " +
+nest::NestError too_many_to_nest(std::size_t count, std::string_view stock) {
+  const std::string whose = stock.empty() ? "of this stock" : "cut from " + std::string(stock);
+  return nest::NestError::input("the " + std::to_string(count) + " pieces " + whose + " are more than the " +
                                 std::to_string(MAX_NEST_PIECES) +
                                 " one automatic nest places; split the items across stocks or lower their quantities");
 }
 
 Result<JobNest, nest::NestError> nest_job(const BuiltJob& job, std::shared_ptr<ProgressSink> progress,
                                           const JobNest* previous) {
-  if (job.pieces.size() > MAX_NEST_PIECES) return fail(too_many_to_nest(job.pieces.size()));
+  if (job.pieces.size() > MAX_NEST_PIECES) return fail(too_many_to_nest(job.pieces.size(), job.stock_name));
   std::vector<PartOrder> orders = piece_labels(job.pieces, job.items);
   SheetSetup setup = sheet_setup(job.settings, orders);
   setup.counter_bound = job.design_pieces;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 #include "base/result.h"
 #include "job/built_job.h"
@@ -21,10 +22,11 @@ namespace kolvo::job {
 // split across stocks.
 inline constexpr std::size_t MAX_NEST_PIECES = 2000;
 
-// "the {count} pieces of this stock are more than the 2000 one automatic
+// "the {count} pieces cut from {stock} are more than the 2000 one automatic
 // nest places; split the items across stocks or lower their quantities"
-// (an input failure).
-nest::NestError too_many_to_nest(std::size_t count);
+// (an input failure), "of this stock" for a stock without a name, so that in
+// a design of many stocks the sentence says which.
+nest::NestError too_many_to_nest(std::size_t count, std::string_view stock);
 
 // The nested job, or the first failure unchanged: too_many_to_nest past
 // MAX_NEST_PIECES, the board plan's (no nest

@@ -36,14 +36,27 @@ struct QrArtKeyHash {
 };
 
 // The caches hold the outliner's shared pieces themselves, so every holder
-// of a code sees one object.
+// of a code sees one object. An open draws each of a part's codes up to three
+// times (its check, the item's admission, the first build), so the caches
+// hold a thousand codes of a few kilobytes' outline each; their bytes bound
+// keeps a design of large codes (a version 40 code outlines to some hundreds
+// of kilobytes) from holding more than a few hundred of them.
+constexpr std::size_t kCodeMemoEntries = 1024;
+constexpr std::size_t kCodeMemoBytes = std::size_t{64} << 20;
+
+std::size_t piece_bytes(const SharedPiece& piece) {
+  return sizeof(ArtPiece) + (piece ? art_record_bytes(piece->geometry()) : 0);
+}
+
 MemoCache<QrArtKey, SharedPiece, QrArtKeyHash>& qr_cache() {
-  static MemoCache<QrArtKey, SharedPiece, QrArtKeyHash> cache(256);
+  static MemoCache<QrArtKey, SharedPiece, QrArtKeyHash> cache(
+      kCodeMemoEntries, kCodeMemoBytes, piece_bytes, [](const QrArtKey& key) { return key.payload.size(); });
   return cache;
 }
 
 MemoCache<std::string, SharedPiece>& datamatrix_cache() {
-  static MemoCache<std::string, SharedPiece> cache(256);
+  static MemoCache<std::string, SharedPiece> cache(kCodeMemoEntries, kCodeMemoBytes, piece_bytes,
+                                                   [](const std::string& payload) { return payload.size(); });
   return cache;
 }
 

@@ -3,8 +3,8 @@
 // edge at y = rows), bounds (0, 0, columns, rows), no quiet zone. Each dark
 // region is a filled, hole-free polygon.
 //
-// Both kinds are memoised process-wide (256 entries each): QR codes by payload,
-// level and verbatim flag, Data Matrix codes by payload. Equal codes are one
+// Both kinds are memoised process-wide (1,024 entries and 64 MiB each): QR
+// codes by payload, level and verbatim flag, Data Matrix codes by payload. Equal codes are one
 // shared piece, so placement's fit memo sees one art. No lock is held while
 // encoding or outlining.
 #pragma once

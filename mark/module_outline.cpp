@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <set>
 #include <string_view>
 
 #include "mark/memo_cache.h"
@@ -30,15 +29,19 @@ namespace {
 // ring of its eight neighbours, with m's edge neighbours in different runs (a
 // path through the component then closes a loop through m). So a candidate's
 // standing only changes when a module of its ring joins the component, and the
-// candidates are kept in an ordered set updated around each added module.
+// candidates are updated around each added module: a flag per module says
+// whether it stands, and a min-heap of indices gives the first that does (an
+// entry whose module no longer stands, or stands twice, is passed over).
 class Tracer {
  public:
   Tracer(const std::vector<std::uint8_t>& modules, std::size_t rows, std::size_t columns)
       : modules_(modules), rows_(static_cast<std::int64_t>(rows)), columns_(static_cast<std::int64_t>(columns)) {
     const std::size_t n = rows * columns;
     taken_.assign(n, 0);
-    in_component_.assign(n, 0);
+    padded_ = columns_ + 2;
+    in_component_.assign(static_cast<std::size_t>((rows_ + 2) * padded_), 0);
     successor_.assign((rows + 1) * (columns + 1), kNone);
+    candidate_.assign(n, 0);
   }
 
   std::vector<LatticeRing> run() {
@@ -48,7 +51,7 @@ class Tracer {
       if (!modules_[static_cast<std::size_t>(m)] || taken_[static_cast<std::size_t>(m)]) continue;
       grow(m);
       rings.push_back(trace());
-      for (std::int64_t cell : component_) in_component_[static_cast<std::size_t>(cell)] = 0;
+      for (std::int64_t cell : component_) in_component_[padded_index(cell)] = 0;
       component_.clear();
     }
     return rings;
@@ -59,7 +62,10 @@ class Tracer {
 
   bool inside(std::int64_t r, std::int64_t c) const { return r >= 0 && c >= 0 && r < rows_ && c < columns_; }
   bool member(std::int64_t r, std::int64_t c) const {
-    return inside(r, c) && in_component_[static_cast<std::size_t>(r * columns_ + c)];
+    return in_component_[static_cast<std::size_t>((r + 1) * padded_ + c + 1)] != 0;
+  }
+  std::size_t padded_index(std::int64_t m) const {
+    return static_cast<std::size_t>((m / columns_ + 1) * padded_ + m % columns_ + 1);
   }
   bool free_dark(std::int64_t r, std::int64_t c) const {
     if (!inside(r, c)) return false;
@@ -67,18 +73,15 @@ class Tracer {
     return modules_[i] && !taken_[i];
   }
 
-  bool eligible(std::int64_t r, std::int64_t c) const {
-    if (!free_dark(r, c)) return false;
-    if (!member(r - 1, c) && !member(r + 1, c) && !member(r, c - 1) && !member(r, c + 1)) return false;
-    // The ring round m, each cell edge-adjacent to the next: TL, T, TR, R, BR, B, BL, L.
-    static constexpr std::array<std::array<int, 2>, 8> kRing{
-        {{-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}}};
-    std::array<bool, 8> outside{};
-    int first_member = -1;
-    for (int k = 0; k < 8; ++k) {
-      outside[k] = !member(r + kRing[k][0], c + kRing[k][1]);
-      if (!outside[k] && first_member < 0) first_member = k;
-    }
+  // Whether a module whose ring of eight neighbours holds members where
+  // `members` has bits (bit k for ring place k: TL, T, TR, R, BR, B, BL, L,
+  // each edge-adjacent to the next) may join: it touches the component by
+  // an edge, and its outside neighbours make one run as far as its edge
+  // neighbours go. Worked out once for all 256 rings.
+  static bool ring_admits(unsigned members) {
+    if ((members & 0xAAu) == 0) return false;  // no edge neighbour is a member
+    int first_member = 0;
+    while ((members >> first_member & 1u) == 0) ++first_member;
     // Walk the ring from a member cell, numbering the runs of outside cells;
     // every edge neighbour outside must lie in one run.
     int run = -1;
@@ -86,7 +89,7 @@ class Tracer {
     bool in_run = false;
     for (int step = 1; step <= 8; ++step) {
       const int k = (first_member + step) % 8;
-      if (!outside[k]) {
+      if (members >> k & 1u) {
         in_run = false;
         continue;
       }
@@ -102,17 +105,41 @@ class Tracer {
     return true;
   }
 
+  static const std::array<std::uint8_t, 256>& admitting_rings() {
+    static const std::array<std::uint8_t, 256> table = [] {
+      std::array<std::uint8_t, 256> out{};
+      for (unsigned members = 0; members < 256; ++members) out[members] = ring_admits(members) ? 1 : 0;
+      return out;
+    }();
+    return table;
+  }
+
+  bool eligible(std::int64_t r, std::int64_t c) const {
+    if (!free_dark(r, c)) return false;
+    // The component's cells on a grid with a margin of one, so that the
+    // ring round any module is read without bounds checks.
+    const std::uint8_t* centre = in_component_.data() + static_cast<std::size_t>((r + 1) * padded_ + c + 1);
+    const auto w = static_cast<std::ptrdiff_t>(padded_);
+    const unsigned members = static_cast<unsigned>(centre[-w - 1]) | static_cast<unsigned>(centre[-w]) << 1 |
+                             static_cast<unsigned>(centre[-w + 1]) << 2 | static_cast<unsigned>(centre[1]) << 3 |
+                             static_cast<unsigned>(centre[w + 1]) << 4 | static_cast<unsigned>(centre[w]) << 5 |
+                             static_cast<unsigned>(centre[w - 1]) << 6 | static_cast<unsigned>(centre[-1]) << 7;
+    return rings_[members] != 0;
+  }
+
   void refresh_around(std::int64_t r, std::int64_t c) {
     for (std::int64_t dr = -1; dr <= 1; ++dr) {
       for (std::int64_t dc = -1; dc <= 1; ++dc) {
         const std::int64_t rr = r + dr, cc = c + dc;
         if (!inside(rr, cc)) continue;
         const std::int64_t index = rr * columns_ + cc;
-        if (eligible(rr, cc)) {
-          candidates_.insert(index);
-        } else {
-          candidates_.erase(index);
+        const std::uint8_t stands = eligible(rr, cc) ? 1 : 0;
+        std::uint8_t& flag = candidate_[static_cast<std::size_t>(index)];
+        if (stands && !flag) {
+          heap_.push_back(index);
+          std::push_heap(heap_.begin(), heap_.end(), std::greater<>{});
         }
+        flag = stands;
       }
     }
   }
@@ -120,17 +147,20 @@ class Tracer {
   void add(std::int64_t m) {
     const auto i = static_cast<std::size_t>(m);
     taken_[i] = 1;
-    in_component_[i] = 1;
+    in_component_[padded_index(m)] = 1;
     component_.push_back(m);
     refresh_around(m / columns_, m % columns_);
   }
 
   void grow(std::int64_t seed) {
-    candidates_.clear();
     add(seed);
-    while (!candidates_.empty()) {
-      const std::int64_t next = *candidates_.begin();
-      candidates_.erase(candidates_.begin());
+    while (!heap_.empty()) {
+      std::pop_heap(heap_.begin(), heap_.end(), std::greater<>{});
+      const std::int64_t next = heap_.back();
+      heap_.pop_back();
+      std::uint8_t& flag = candidate_[static_cast<std::size_t>(next)];
+      if (!flag) continue;
+      flag = 0;
       add(next);
     }
   }
@@ -139,7 +169,11 @@ class Tracer {
 
   LatticeRing trace() {
     std::sort(component_.begin(), component_.end());
-    std::vector<std::int64_t> touched;
+    // Kept between components: a code has thousands of them.
+    std::vector<std::int64_t>& touched = touched_;
+    std::vector<std::int64_t>& walk = walk_;
+    touched.clear();
+    walk.clear();
     std::int64_t start = kNone;
     auto edge = [&](std::int64_t from, std::int64_t to) {
       if (successor_[static_cast<std::size_t>(from)] == kNone) touched.push_back(from);
@@ -155,7 +189,6 @@ class Tracer {
       if (!member(r + 1, c)) edge(br, bl);
       if (!member(r, c - 1)) edge(bl, tl);
     }
-    std::vector<std::int64_t> walk;
     const std::size_t cap = static_cast<std::size_t>((rows_ + 1) * (columns_ + 1) + 1);
     std::int64_t at = start;
     do {
@@ -180,10 +213,15 @@ class Tracer {
   std::int64_t rows_;
   std::int64_t columns_;
   std::vector<std::uint8_t> taken_;
-  std::vector<std::uint8_t> in_component_;
+  std::int64_t padded_ = 0;               // a row of in_component_: the columns and a margin each side
+  std::vector<std::uint8_t> in_component_;  // with a margin of one module all round
+  const std::array<std::uint8_t, 256>& rings_ = admitting_rings();
   std::vector<std::int64_t> component_;
   std::vector<std::int64_t> successor_;
-  std::set<std::int64_t> candidates_;
+  std::vector<std::int64_t> touched_;  // the corners given a successor by the ring being traced
+  std::vector<std::int64_t> walk_;     // the ring's corners in order, before the straight ones go
+  std::vector<std::uint8_t> candidate_;  // whether the module stands as a candidate now
+  std::vector<std::int64_t> heap_;        // a min-heap of candidate modules, with stale entries
 };
 
 struct MatrixKey {

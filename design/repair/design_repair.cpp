@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/parallel_map.h"
 #include "base/unicode.h"
 #include "design/catalog_shelves.h"
 #include "design/item_check.h"
@@ -148,6 +149,19 @@ std::optional<std::vector<std::string>> product_item_setting_keys(const Catalog&
   return keys;
 }
 
+namespace {
+
+// One item's repair tried alone: what it gives, its findings (placed as the
+// first item's), the search trials it wanted and the decal charges it made.
+struct TriedItem {
+  std::optional<ItemRepairOutcome> outcome;
+  RepairReport report;
+  long trials_wanted = 0;
+  store::OpenBudget drawn;
+};
+
+}  // namespace
+
 ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& catalog, const mark::Settings& stock,
                        const ParamSet& maker, std::vector<std::string>& handed, RepairReport& report,
                        store::OpenBudget* counts, std::span<const Stock> further) {
@@ -155,26 +169,66 @@ ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& cat
   long open_budget = kOpenSearchTrials;
   store::OpenBudget own_counts;
   store::OpenBudget& drawn = counts != nullptr ? *counts : own_counts;
+  std::vector<CutListItem> items;
+  std::vector<const mark::Settings*> stocks;
+  items.reserve(saved.size());
+  stocks.reserve(saved.size());
   for (const CutListItem& each : saved) {
-    CutListItem item = with_maker_fields(each, catalog, maker, handed);
-    const std::size_t first_issue = report.size();
-    const auto position = static_cast<std::uint32_t>(pass.items.size());
+    items.push_back(with_maker_fields(each, catalog, maker, handed));
     const mark::Settings* own_stock = &stock;
     if (each.stock) {
       for (const Stock& other : further) {
         if (other.id == *each.stock) own_stock = &other.params;
       }
     }
-    ItemRepairContext context{catalog, *own_stock, report, position, {}, &open_budget, &drawn};
-    ItemRepairOutcome outcome = repair_item(context, std::move(item));
-    if (auto* on = std::get_if<OnCutList>(&outcome)) {
+    stocks.push_back(own_stock);
+  }
+  // Every item is first repaired side by side on the program's workers, each
+  // alone: with no search trials to give and a decal budget of its own. Then
+  // the items are taken in order. An item that wanted no search trial, and
+  // whose decal charges fit what the open has left without a refusal (or
+  // were made from where the open's budget stands, nothing charged yet),
+  // repairs the same whatever came before it, so its outcome is taken as it
+  // is; any other is repaired again in turn, with the open's budgets, as the
+  // pass always did. A design of many plain items so costs its items' work
+  // spread over the workers.
+  std::vector<std::size_t> places(items.size());
+  for (std::size_t at = 0; at < places.size(); ++at) places[at] = at;
+  Result<std::vector<TriedItem>> tried = parallel_map(std::span<std::size_t>(places), 0, [&](std::size_t& at) {
+    TriedItem one{std::nullopt, {}, 0, store::OpenBudget(drawn.limits())};
+    if (current_token_cancelled()) return one;
+    long trials = 0;
+    ItemRepairContext context{catalog, *stocks[at], one.report, 0, {}, &trials, &one.drawn};
+    one.outcome = repair_item(context, items[at]);
+    one.trials_wanted = -trials;
+    return one;
+  });
+  for (std::size_t at = 0; at < items.size(); ++at) {
+    const std::size_t first_issue = report.size();
+    const auto position = static_cast<std::uint32_t>(pass.items.size());
+    TriedItem* alone = tried ? &(*tried)[at] : nullptr;
+    const bool stands = alone != nullptr && alone->outcome && alone->trials_wanted == 0 &&
+                        (alone->drawn.decal_refusals == 0 || !drawn.has_decal_charges()) &&
+                        drawn.take_decals_of(alone->drawn);
+    std::optional<ItemRepairOutcome> outcome;
+    if (stands) {
+      for (store::RepairIssue& issue : alone->report) {
+        if (issue.item) issue.item = position;
+        report.push_back(std::move(issue));
+      }
+      outcome = std::move(alone->outcome);
+    } else {
+      ItemRepairContext context{catalog, *stocks[at], report, position, {}, &open_budget, &drawn};
+      outcome = repair_item(context, std::move(items[at]));
+    }
+    if (auto* on = std::get_if<OnCutList>(&*outcome)) {
       pass.position_map.push_back(static_cast<std::int64_t>(pass.items.size()));
       pass.items.push_back(std::move(on->item));
       continue;
     }
     const auto kept = static_cast<std::uint32_t>(pass.kept_aside.size());
     pass.position_map.push_back(~static_cast<std::int64_t>(kept));
-    pass.kept_aside.push_back(std::move(std::get<KeptAside>(outcome).item));
+    pass.kept_aside.push_back(std::move(std::get<KeptAside>(*outcome).item));
     for (std::size_t i = first_issue; i < report.size(); ++i) {
       report[i].item.reset();
       report[i].kept_aside = kept;

@@ -2,8 +2,10 @@
 // design a session edits. Whatever no longer fits the catalog, the stock
 // settings schema or the products is repaired or kept aside, every original
 // is kept beside what is used so that a later save writes it back, and each
-// repair is one finding appended to the report. The steps run once each, on
-// the caller's thread, in the order of `repair_loaded_design`.
+// repair is one finding appended to the report. The steps run once each, in
+// the order of `repair_loaded_design`, on the caller's thread; the item pass
+// alone tries its items side by side on the program's workers, and what it
+// gives is what repairing them in turn gives.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +54,9 @@ struct ItemPass {
 // `counts`, when given, is the open's budget the items' decals draw on.
 // Each item is checked in the settings of the stock it is cut from, as an
 // edit checks it: `further` holds the design's other stocks; an item naming
-// none of them is checked in `stock`, the default stock's.
+// none of them is checked in `stock`, the default stock's. The items are
+// tried side by side under the caller's token; outcomes, findings and the
+// budgets' counts are those of the items repaired in turn.
 ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& catalog, const mark::Settings& stock,
                        const ParamSet& maker, std::vector<std::string>& handed, RepairReport& report,
                        store::OpenBudget* counts = nullptr, std::span<const Stock> further = {});

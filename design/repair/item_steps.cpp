@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <span>
 
 #include "base/cancellation.h"
+#include "base/parallel_map.h"
 #include "base/unicode.h"
 #include "design/repair/item_parts_probe.h"
 #include "design/repair/trial_repairs.h"
@@ -43,32 +45,116 @@ std::optional<std::string_view> broken_text(const Decal& decal) {
   return std::nullopt;
 }
 
-// The reason the decal cannot be drawn, or none.
-std::optional<std::string> decal_problem(ItemParts& parts, const std::vector<std::string>& names,
-                                         const product::Product& product, const Decal& decal,
-                                         const mark::Settings& settings, store::OpenBudget* counts) {
+// Decals checked side by side at a time: each one's art stays in its memo
+// (256 codes) between its look and its drawing, and a design past its budget
+// draws none of the decals its charge refuses.
+constexpr std::size_t kDecalWindow = 64;
+
+// What one decal shows before the open's budget is charged: a reason it
+// cannot be drawn that needs no drawing, or the raster image it decodes and
+// its edges as rendered (which leaves its art in the memo for the drawing).
+// A decal that decodes an image has its edges counted only once the image is
+// charged, in saved order: an image past the budget is never decoded.
+struct DecalLook {
+  std::optional<std::string> problem;
+  ItemParts::DecalImage image;
+  std::optional<Result<std::size_t>> segments;  // none: counted after the image's charge
+};
+
+Result<std::size_t> counted_segments(const ItemParts& parts, const product::Product& product, const Decal& decal,
+                                     const mark::Settings& settings) {
+  Result<std::size_t> segments = std::size_t{0};
+  Status counted = probe_step([&]() -> Status {
+    segments = parts.decal_segments(decal, product, settings);
+    return ok();
+  });
+  if (!counted) return fail(counted.error());
+  return segments;
+}
+
+DecalLook look_at_decal(const ItemParts& parts, const std::vector<std::string>& names, const product::Product& product,
+                        const Decal& decal, const mark::Settings& settings, bool charged) {
+  DecalLook look;
   if (std::optional<std::string_view> broken = broken_text(decal)) {
-    return "its " + std::string(*broken) + " is not UTF-8 text";
-  }
-  if (std::find(names.begin(), names.end(), decal.part) == names.end()) {
-    return std::string(product.id()) + " has no part '" + decal.part + "'";
-  }
-  // Charged before the art is fitted, so a design of many large artworks
-  // stops at its budget instead of drawing them all.
-  if (counts != nullptr) {
-    const ItemParts::DecalImage image = parts.decal_image(decal, product, settings);
-    if (image.pixels > 0) {
-      Status decoded = counts->take_decal_image(image.image, image.pixels);
-      if (!decoded) return decoded.error().message;
+    look.problem = "its " + std::string(*broken) + " is not UTF-8 text";
+  } else if (std::find(names.begin(), names.end(), decal.part) == names.end()) {
+    look.problem = std::string(product.id()) + " has no part '" + decal.part + "'";
+  } else if (charged) {
+    // Counted before the art is fitted, so a design of many large artworks
+    // stops at its budget instead of drawing them all.
+    Status looked = probe_step([&]() -> Status {
+      look.image = parts.decal_image(decal, product, settings);
+      return ok();
+    });
+    if (!looked) {
+      look.problem = looked.error().message;
+    } else if (look.image.pixels == 0) {
+      look.segments = counted_segments(parts, product, decal, settings);
     }
-    Result<std::size_t> segments = parts.decal_segments(decal, product, settings);
-    if (!segments) return segments.error().message;
-    Status charged = counts->take_decal_segments(*segments);
-    if (!charged) return charged.error().message;
   }
-  Status drawn = probe_step([&] { return parts.draw_decal(decal, product, settings); });
-  if (drawn) return std::nullopt;
-  return drawn.error().message;
+  return look;
+}
+
+// The decal's charge on the open's budget, in saved order: the reason it is
+// refused, or none.
+std::optional<std::string> charge_decal(DecalLook& look, const ItemParts& parts, const product::Product& product,
+                                        const Decal& decal, const mark::Settings& settings,
+                                        store::OpenBudget* counts) {
+  if (look.problem || counts == nullptr) return look.problem;
+  if (look.image.pixels > 0) {
+    Status decoded = counts->take_decal_image(look.image.image, look.image.pixels);
+    if (!decoded) return decoded.error().message;
+  }
+  if (!look.segments) look.segments = counted_segments(parts, product, decal, settings);
+  if (!*look.segments) return look.segments->error().message;
+  Status charged = counts->take_decal_segments(**look.segments);
+  if (!charged) return charged.error().message;
+  return std::nullopt;
+}
+
+// The reason each decal cannot be drawn, or none, in saved order. The decals
+// of an item are looked at and drawn side by side on the program's workers,
+// a window at a time, and charged to the budget in saved order between the
+// two, so that what passes is what a check of the decals in turn passes.
+std::vector<std::optional<std::string>> decal_problems(ItemParts& parts, const std::vector<std::string>& names,
+                                                       const product::Product& product,
+                                                       const std::vector<Decal>& decals,
+                                                       const mark::Settings& settings, store::OpenBudget* counts) {
+  std::vector<std::optional<std::string>> problems(decals.size());
+  std::vector<std::size_t> places(decals.size());
+  for (std::size_t at = 0; at < places.size(); ++at) places[at] = at;
+  const auto side_by_side = [&](std::span<std::size_t> which, auto&& each) {
+    Result<std::vector<bool>> ran = parallel_map(which, 0, [&](std::size_t& at) {
+      if (current_token_cancelled()) return false;
+      each(at);
+      return true;
+    });
+    // A throw past the steps' own guards: the decals it reached are kept aside.
+    if (!ran) {
+      for (std::size_t at : which) {
+        if (!problems[at]) problems[at] = ran.error().message;
+      }
+    }
+  };
+  for (std::size_t first = 0; first < decals.size(); first += kDecalWindow) {
+    if (current_token_cancelled()) break;
+    const std::span<std::size_t> window(places.data() + first, std::min(kDecalWindow, decals.size() - first));
+    std::vector<DecalLook> looks(window.size());
+    side_by_side(window, [&](std::size_t at) {
+      looks[at - first] = look_at_decal(parts, names, product, decals[at], settings, counts != nullptr);
+    });
+    std::vector<std::size_t> drawn;
+    for (std::size_t at : window) {
+      if (problems[at]) continue;
+      problems[at] = charge_decal(looks[at - first], parts, product, decals[at], settings, counts);
+      if (!problems[at]) drawn.push_back(at);
+    }
+    side_by_side(std::span<std::size_t>(drawn), [&](std::size_t at) {
+      Status done = probe_step([&] { return parts.draw_decal(decals[at], product, settings); });
+      if (!done) problems[at] = done.error().message;
+    });
+  }
+  return problems;
 }
 
 void check_decals(ItemRepairContext& context, const TrialContext& trial, const JobItem& item,
@@ -81,25 +167,23 @@ void check_decals(ItemRepairContext& context, const TrialContext& trial, const J
   }
   const std::vector<std::string> names = (*parts)->part_names();
   const mark::Settings settings = mark::merge_settings(trial.stock, item.params);
-  for (const Decal& decal : saved.decals) {
+  const std::vector<std::optional<std::string>> problems =
+      decal_problems(**parts, names, *trial.product, saved.decals, settings, context.counts);
+  for (std::size_t at = 0; at < saved.decals.size(); ++at) {
+    const Decal& decal = saved.decals[at];
     // A stopped open is abandoned whole (its caller checks the token), so
     // what is left undrawn here is never saved as kept aside.
-    if (current_token_cancelled()) {
-      marks.decals.push_back(decal);
-      continue;
-    }
-    std::optional<std::string> problem = decal_problem(**parts, names, *trial.product, decal, settings, context.counts);
-    if (!problem) {
+    if (current_token_cancelled() || !problems[at]) {
       marks.decals.push_back(decal);
       continue;
     }
     // Named lossily: the kind or the part may be the text that is not UTF-8.
     store::push_repair_issue(context.report, IssueKind::INVALID_DECAL, context.position,
                              unicode::lossy_utf8(decal.part),
-                             "the " + unicode::lossy_utf8(decal.kind) + " decal cannot be drawn: " + *problem +
+                             "the " + unicode::lossy_utf8(decal.kind) + " decal cannot be drawn: " + *problems[at] +
                                  "; kept aside");
     marks.kept_decals.push_back(decal);
-    marks.kept_decal_places.push_back(static_cast<std::size_t>(&decal - saved.decals.data()));
+    marks.kept_decal_places.push_back(at);
   }
 }
 

@@ -28,9 +28,16 @@ struct TrialBudget {
   long item_left = kItemSearchTrials;
   long* open_left = nullptr;  // none: no limit beyond the item's
 
-  // Takes one trial from both counts; false, taking nothing, once either is spent.
+  // Takes one trial from both counts; false once either is spent. A trial
+  // the open's count refuses takes it further below 0, so that a caller can
+  // tell a search that was wanted from none (the item pass tries items alone
+  // with no trials to give).
   bool spend() {
-    if (item_left <= 0 || (open_left != nullptr && *open_left <= 0)) return false;
+    if (item_left <= 0) return false;
+    if (open_left != nullptr && *open_left <= 0) {
+      --*open_left;
+      return false;
+    }
     --item_left;
     if (open_left != nullptr) --*open_left;
     return true;

@@ -58,6 +58,7 @@ Status OpenBudget::take_decal_bytes(std::size_t count) {
 
 Status OpenBudget::take_decal_segments(std::size_t count) {
   if (count > limits_.decal_segments - std::min(decal_segments, limits_.decal_segments)) {
+    ++decal_refusals;
     return fail("the design's decals would come to more than " + std::to_string(limits_.decal_segments) +
                 " segments");
   }
@@ -66,13 +67,30 @@ Status OpenBudget::take_decal_segments(std::size_t count) {
 }
 
 Status OpenBudget::take_decal_image(std::uint64_t image, std::uint64_t pixels) {
-  if (images_.contains(image)) return ok();
+  if (image_pixels_.contains(image)) return ok();
   if (pixels > limits_.decal_pixels - std::min(decal_pixels, limits_.decal_pixels)) {
+    ++decal_refusals;
     return fail("the design's raster images would come to more than " + std::to_string(limits_.decal_pixels) +
                 " pixels, each image counted once");
   }
-  images_.insert(image);
+  image_pixels_.emplace(image, pixels);
   decal_pixels += pixels;
+  return ok();
+}
+
+Status OpenBudget::take_decals_of(const OpenBudget& other) {
+  std::uint64_t pixels = 0;
+  for (const auto& [image, own] : other.image_pixels_) {
+    if (!image_pixels_.contains(image)) pixels += own;
+  }
+  const bool segments_fit =
+      other.decal_segments <= limits_.decal_segments - std::min(decal_segments, limits_.decal_segments);
+  const bool pixels_fit = pixels <= limits_.decal_pixels - std::min(decal_pixels, limits_.decal_pixels);
+  if (!segments_fit || !pixels_fit) return fail("the design's decals would pass the open's budget");
+  decal_segments += other.decal_segments;
+  decal_pixels += pixels;
+  decal_refusals += other.decal_refusals;
+  for (const auto& [image, own] : other.image_pixels_) image_pixels_.emplace(image, own);
   return ok();
 }
 

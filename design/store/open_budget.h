@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "base/result.h"
 
@@ -70,6 +70,14 @@ class OpenBudget {
   // decoded once); one that would pass the limit fails, taking nothing.
   Status take_decal_image(std::uint64_t image, std::uint64_t pixels);
 
+  // Another budget's decal charges (its segments, and each of its images
+  // not charged here yet) taken as one: fails, taking nothing, when they
+  // would pass a limit. The other budget's charges were each within it, so
+  // when the sum fits here each of them, taken in turn, fits too.
+  Status take_decals_of(const OpenBudget& other);
+  // Whether any decal has been charged here yet.
+  bool has_decal_charges() const { return decal_segments != 0 || !image_pixels_.empty(); }
+
   const OpenLimits& limits() const { return limits_; }
 
   std::size_t designs = 0;  // opened by includes so far
@@ -81,9 +89,10 @@ class OpenBudget {
   std::size_t decal_segments = 0;
   std::size_t decal_bytes = 0;
   std::uint64_t decal_pixels = 0;
+  std::size_t decal_refusals = 0;  // decal charges refused so far
 
  private:
-  std::unordered_set<std::uint64_t> images_;
+  std::unordered_map<std::uint64_t, std::uint64_t> image_pixels_;  // each charged image's pixels
   OpenLimits limits_;
 };
 

@@ -150,17 +150,25 @@ TEST(NestJob, AFailureOfTheWarningsIsTheAnswerAndReportsNothing) {
 TEST(NestJob, AJobPastThePiecesOneNestPlacesIsRefusedBeforeAnyBoard) {
   // The fixture cuts three pieces a copy: 667 copies are 2001 pieces. Refused
   // at once, so a design of many items opens with its nest refused in a
-  // sentence rather than a nest that fills the machine's memory.
-  BuiltJob job = built({}, {fixture_item("7", {}, 667)});
-  ASSERT_GT(job.pieces.size(), MAX_NEST_PIECES);
-  auto recorder = std::make_shared<Recorder>();
-  const auto nested = nest_job(job, recorder, nullptr);
-  ASSERT_FALSE(nested);
-  EXPECT_EQ(nested.error(), nest::NestError::input("the " + std::to_string(job.pieces.size()) +
-                                                   " pieces of this stock are more than the 2000 one automatic "
-                                                   "nest places; split the items across stocks or lower their "
-                                                   "quantities"));
-  EXPECT_TRUE(recorder->reports.empty());
+  // sentence rather than a nest that fills the machine's memory; the sentence
+  // names the stock, which in a design of many stocks says which one.
+  const struct {
+    std::string stock;
+    std::string whose;
+  } cases[] = {{"", "of this stock"}, {"Walnut 6 mm", "cut from Walnut 6 mm"}};
+  for (const auto& [stock, whose] : cases) {
+    SCOPED_TRACE(stock);
+    BuiltJob job = built({}, {fixture_item("7", {}, 667)});
+    job.stock_name = stock;
+    ASSERT_GT(job.pieces.size(), MAX_NEST_PIECES);
+    auto recorder = std::make_shared<Recorder>();
+    const auto nested = nest_job(job, recorder, nullptr);
+    ASSERT_FALSE(nested);
+    EXPECT_EQ(nested.error(), nest::NestError::input("the " + std::to_string(job.pieces.size()) + " pieces " + whose +
+                                                     " are more than the 2000 one automatic nest places; split the "
+                                                     "items across stocks or lower their quantities"));
+    EXPECT_TRUE(recorder->reports.empty());
+  }
 }
 
 }  // namespace

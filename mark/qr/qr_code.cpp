@@ -3,6 +3,7 @@
 #include <qrcodegen.hpp>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -254,28 +255,41 @@ class MaskSearch {
     return count_patterns(history);
   }
 
-  // One row of the grid: same-colour runs and finder-like patterns.
+  // One row of the grid: same-colour runs and finder-like patterns, taken
+  // run by run. The runs' starts are found as bits first, so the scan of the
+  // modules has no branch the random modules defeat; a run of n >= 5 costs
+  // n - 2 (3 at its fifth module, 1 for each after), and the history of the
+  // library's scan starts with a light run (empty when the row opens dark).
   long line_penalty(const std::uint8_t* line) const {
+    std::array<std::uint64_t, 3> starts{};  // a symbol is at most 177 modules wide
+    for (int i = 1; i < size_; ++i) {
+      starts[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{line[i] != line[i - 1]} << (i & 63);
+    }
     long result = 0;
     bool colour = false;
     int run = 0;
+    int begin = 0;
     History history{};
-    for (int i = 0; i < size_; ++i) {
-      const bool dark = line[i] != 0;
+    const auto close_run = [&](int end) {
+      const int length = end - begin;
+      const bool dark = line[begin] != 0;
+      result += length >= 5 ? length - 2 : 0;
       if (dark == colour) {
-        ++run;
-        if (run == 5) {
-          result += 3;
-        } else if (run > 5) {
-          ++result;
-        }
+        run += length;  // the row opens light: its first run continues the empty one
       } else {
         add_history(run, history);
         if (!colour) result += count_patterns(history) * 40;
         colour = dark;
-        run = 1;
+        run = length;
+      }
+      begin = end;
+    };
+    for (std::size_t word = 0; word < starts.size(); ++word) {
+      for (std::uint64_t bits = starts[word]; bits != 0; bits &= bits - 1) {
+        close_run(static_cast<int>(word * 64) + std::countr_zero(bits));
       }
     }
+    close_run(size_);
     return result + terminate_and_count(colour, run, history) * 40;
   }
 
@@ -291,13 +305,17 @@ class MaskSearch {
       result += line_penalty(g.data() + y * side);
       result += line_penalty(columns.data() + y * side);
     }
+    // Blocks of four of one colour, counted without a branch: the modules
+    // are random to the branch predictor, and the sum vectorises.
     for (std::size_t y = 0; y + 1 < side; ++y) {
       const std::uint8_t* row = g.data() + y * side;
       const std::uint8_t* below = row + side;
+      long blocks = 0;
       for (std::size_t x = 0; x + 1 < side; ++x) {
         const std::uint8_t c = row[x];
-        if (c == row[x + 1] && c == below[x] && c == below[x + 1]) result += 3;
+        blocks += ((c ^ row[x + 1]) | (c ^ below[x]) | (c ^ below[x + 1])) == 0 ? 1 : 0;
       }
+      result += blocks * 3;
     }
     long dark = 0;
     for (const std::uint8_t c : g) dark += c;

@@ -136,6 +136,23 @@ TEST(QrArt, LevelLettersAndEncodingWordsPickTheirCacheEntries) {
   EXPECT_EQ(read_h->bytes, payload);
 }
 
+// An open draws each of a part's codes up to three times (its check, the
+// item's admission, the first build): a part of a thousand small codes
+// finds every one of them still memoised the second and third time.
+TEST(QrArt, AThousandSmallCodesStayMemoised) {
+  const auto renders = qr_art_render_count();
+  const auto dm_renders = datamatrix_art_render_count();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int n = 0; n < 1000; ++n) {
+      const std::string payload = "https://example.org/memo/" + std::to_string(n);
+      ASSERT_TRUE(render_qr_art(payload, "L", "compact").has_value());
+      ASSERT_TRUE(render_datamatrix_art(payload).has_value());
+    }
+  }
+  EXPECT_EQ(qr_art_render_count(), renders + 1000);
+  EXPECT_EQ(datamatrix_art_render_count(), dm_renders + 1000);
+}
+
 TEST(QrArt, TooLongFailsWithTheEncodersMessageAndStoresNothing) {
   const std::string digits(8000, '7');
   const auto renders = qr_art_render_count();

@@ -35,6 +35,7 @@
 #include "base/unicode.h"
 #include "server/blocking_pool/blocking_pool.h"
 #include "server/error/api_error.h"
+#include "server/serve/descriptors.h"
 #include "service/outbox/outbox.h"
 #include "service/serve/serve.h"
 
@@ -306,10 +307,12 @@ struct Connection : std::enable_shared_from_this<Connection> {
   std::uint64_t body_reads = 0;  // tells a stale timer from the read it was set for
   bool body_late = false;
 
-  // Reads some of a body into the parser; timeout when `until` passes first.
+  // Reads some of a body into the parser, adding what the parser took to
+  // `taken`; timeout when `until` passes first.
   template <class Parser>
   asio::awaitable<boost::system::error_code> read_body_some(beast::flat_buffer& buffer, Parser& parser,
-                                                            std::chrono::steady_clock::time_point until) {
+                                                            std::chrono::steady_clock::time_point until,
+                                                            std::uint64_t& taken) {
     const std::uint64_t read = ++body_reads;
     stream.expires_never();
     body_timer.expires_at(until);
@@ -321,7 +324,7 @@ struct Connection : std::enable_shared_from_this<Connection> {
       self->stream.socket().cancel(ignored);
     });
     boost::system::error_code ec;
-    co_await http::async_read_some(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+    taken += co_await http::async_read_some(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
     ++body_reads;
     body_timer.cancel();
     if (body_late) ec = beast::error::timeout;
@@ -461,6 +464,21 @@ struct Server::Impl {
         asio::use_awaitable);
   }
 
+  // Why a new event stream is refused, or none: past the limit of streams,
+  // or with fewer free descriptors than the reserve (each follower holds
+  // one, and a server without any left can accept nothing, `/health`
+  // included).
+  std::optional<std::string> stream_refusal() const {
+    if (followers >= config.stream_limit) {
+      return "the server follows at most " + std::to_string(config.stream_limit) + " event streams";
+    }
+    const std::optional<std::uint64_t> left = free_descriptors();
+    if (left && *left < config.descriptor_reserve) {
+      return std::string("the server keeps its last file descriptors for the design's work");
+    }
+    return std::nullopt;
+  }
+
   // By reference: g++ 12 destroys class temporaries of a co_await
   // expression twice, so the caller passes its own locals.
   asio::awaitable<void> serve_stream(const std::shared_ptr<Connection>& connection,
@@ -503,10 +521,28 @@ struct Server::Impl {
     return on_pool<Response>("a deferred answer", deferred->resume);
   }
 
-  // The end of the next read of a body: the idle time-out from now, but no
-  // later than the whole body's bound.
-  std::chrono::steady_clock::time_point body_deadline(std::chrono::steady_clock::time_point whole) const {
-    return std::min(whole, std::chrono::steady_clock::now() + config.idle_timeout);
+  // How far one body has come: when its reading began and the bytes the
+  // parser has taken since.
+  struct BodyPace {
+    std::chrono::steady_clock::time_point began;
+    std::uint64_t taken = 0;
+  };
+
+  // The end of the next read of a body: the idle time-out from now, no later
+  // than the whole body's bound, and, once the rate's grace is over, no
+  // later than the moment the bytes taken so far fall under the least rate.
+  std::chrono::steady_clock::time_point body_deadline(const BodyPace& pace) const {
+    using namespace std::chrono;
+    steady_clock::time_point until =
+        std::min(pace.began + config.body_timeout, steady_clock::now() + config.idle_timeout);
+    if (config.body_min_rate > 0) {
+      // Whole milliseconds the bytes so far pay for, capped before they overflow.
+      const std::uint64_t paid_ms = std::min<std::uint64_t>(pace.taken, std::uint64_t{1} << 40) * 1000 /
+                                    config.body_min_rate;
+      const milliseconds paid{static_cast<milliseconds::rep>(paid_ms)};
+      until = std::min(until, pace.began + std::max(config.body_rate_grace, paid));
+    }
+    return until;
   }
 
   // What one request brought in: the request, how it asked to be answered,
@@ -602,10 +638,11 @@ asio::awaitable<bool> Server::Impl::read_request(Connection& connection, beast::
     co_return false;
   }
 
-  // The body's bound: the whole of it within the body time-out, and no gap
-  // between its bytes longer than the idle time-out, so a body dripped a
-  // byte at a time cannot hold the connection (and a stop) for long.
-  const auto whole = std::chrono::steady_clock::now() + config.body_timeout;
+  // The body's bound: the whole of it within the body time-out, no gap
+  // between its bytes longer than the idle time-out, and past the rate's
+  // grace no average under the least rate, so a body dripped a byte at a
+  // time cannot hold the connection (and a stop) for long.
+  BodyPace pace{std::chrono::steady_clock::now(), 0};
   in.verb = head.get().method();
   in.asks_upgrade = in.verb == http::verb::get && websocket::is_upgrade(head.get());
   const bool takes_body = in.verb != http::verb::get && in.verb != http::verb::head;
@@ -641,7 +678,9 @@ asio::awaitable<bool> Server::Impl::read_request(Connection& connection, beast::
     }
     http::request_parser<http::string_body> full{std::move(head)};
     full.body_limit(config.body_limit);
-    while (!ec && !full.is_done()) ec = co_await connection.read_body_some(buffer, full, body_deadline(whole));
+    while (!ec && !full.is_done()) {
+      ec = co_await connection.read_body_some(buffer, full, body_deadline(pace), pace.taken);
+    }
     if (ec == http::error::body_limit) {
       in.refusal = payload_too_large(limit_layer);
       in.close_after = true;
@@ -670,7 +709,7 @@ asio::awaitable<bool> Server::Impl::read_request(Connection& connection, beast::
   while (!discard.is_done()) {
     discard.get().body().data = sink.data();
     discard.get().body().size = sink.size();
-    ec = co_await connection.read_body_some(buffer, discard, body_deadline(whole));
+    ec = co_await connection.read_body_some(buffer, discard, body_deadline(pace), pace.taken);
     if (ec == http::error::need_buffer) ec = {};
     if (ec) co_return false;
     seen += sink.size() - discard.get().body().size;
@@ -792,12 +831,10 @@ asio::awaitable<void> Server::Impl::serve_stream(const std::shared_ptr<Connectio
   if (ec) co_return;  // the client went away during the handshake: nothing was started
 
   streams.insert(stream);
-  if (followers >= config.stream_limit) {
+  if (std::optional<std::string> refused = stream_refusal()) {
     // Past the limit: closed at once with the code the API names, nothing
     // of the route's run.
-    stream->refusal = service::OutgoingClose{
-        "the server follows at most " + std::to_string(config.stream_limit) + " event streams",
-        service::kCloseTryAgainLater};
+    stream->refusal = service::OutgoingClose{std::move(*refused), service::kCloseTryAgainLater};
     stream->on_end = [this, stream] { asio::post(io, [this, stream] { stream_ended(stream); }); };
     if (stopping) stream->going_away(kStreamStopBound);
     stream->run();
@@ -848,6 +885,11 @@ Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Server::~Server() { (void)stop(); }
 
 Result<std::unique_ptr<Server>> Server::start(ServeConfig config, service::Router router) {
+  // Each connection and follower holds a descriptor: the usual desktop soft
+  // limit of 1,024 is far below what the server's own bounds allow.
+  if (const std::optional<std::uint64_t> files = raise_open_file_limit()) {
+    log::debug(kLogTarget, "open files limit " + std::to_string(*files));
+  }
   KOLVO_TRY(const SocketAddress address, service::bind_address(config.host, config.port));
   KOLVO_TRY(std::optional<std::string> token, service::issue_token(address, config.token_file));
   KOLVO_TRY_STATUS(router.status());

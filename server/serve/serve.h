@@ -10,8 +10,10 @@
 // Every read is bounded: a connection that sends nothing for the idle
 // time-out (30 s), or does not finish its header within it, is closed; a
 // body must arrive whole within the body time-out (300 s) with no gap
-// longer than the idle time-out, else it is answered 408 "request_timeout"
-// and the connection closed. At
+// longer than the idle time-out, and once its first seconds (the rate's
+// grace, 10 s) are over it must keep an average of at least the least rate
+// (1 KiB/s), else it is answered 408 "request_timeout" and the connection
+// closed: a body dripped a byte a second is cut in seconds, not minutes. At
 // stop nothing more is accepted, connections waiting for a request are
 // closed, requests in progress finish and their connections then close, and
 // whatever is still open after the grace period (5 s) is closed by force.
@@ -23,7 +25,11 @@
 // queue's frames itself (no thread per stream), sends a Ping every period,
 // and the queue's Close; a client's messages are read and dropped (1 MiB at
 // most, past it 1009). A stream past `stream_limit` is closed at once with
-// 1013 "the server follows at most {n} event streams". At stop every stream
+// 1013 "the server follows at most {n} event streams", and so is one that
+// would leave fewer free file descriptors than the reserve the design's work
+// needs (1013 "the server keeps its last file descriptors for the design's
+// work"), so that no number of followers stops the server answering; the
+// start raises the soft limit of open files to the hard one. At stop every stream
 // is sent Close 1001 "the server is stopping" and closed by force half a
 // second later, whether or not the client read it.
 #pragma once
@@ -53,12 +59,20 @@ struct ServeConfig {
   std::chrono::milliseconds idle_timeout{30000};
   // Reading one whole body; past it, or past a gap, 408 "request_timeout".
   std::chrono::milliseconds body_timeout{300000};
+  // Past its first `body_rate_grace`, a body that has come at less than
+  // `body_min_rate` bytes a second on average is answered 408 at once; a
+  // rate of 0 sets no such bound.
+  std::chrono::milliseconds body_rate_grace{10000};
+  std::uint64_t body_min_rate = 1024;
   std::chrono::milliseconds stop_grace{5000};
   // The longest one write to an event-stream client may take: a client that
   // reads nothing has its connection closed then.
   std::chrono::milliseconds stream_write_timeout{30000};
   // The event streams served at once; one more is closed with 1013.
   std::size_t stream_limit = 1000;
+  // The file descriptors kept free for the design's work and new
+  // connections: a stream that finds fewer free is closed with 1013.
+  std::size_t descriptor_reserve = 256;
   std::size_t blocking_threads = 0;  // 0: the pool's default
   bool watch_signals = false;        // SIGINT and SIGTERM request the stop
   // Runs outside the token check, for every request (the safety layer).

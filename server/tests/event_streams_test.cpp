@@ -258,15 +258,16 @@ class RawFollower {
   std::string received_;
 };
 
-// Raises the soft limit of open descriptors to `wanted` (within the hard
-// limit) and puts it back on every exit.
+// Sets the soft limit of open descriptors to `wanted` (within the hard
+// limit; the server's start has raised it to the hard one) and puts it back
+// on every exit.
 class ScopedDescriptorLimit {
  public:
   explicit ScopedDescriptorLimit(rlim_t wanted) {
     ::getrlimit(RLIMIT_NOFILE, &old_);
-    rlimit raised = old_;
-    raised.rlim_cur = std::max(old_.rlim_cur, std::min(wanted, old_.rlim_max));
-    ::setrlimit(RLIMIT_NOFILE, &raised);
+    rlimit set = old_;
+    set.rlim_cur = std::min(wanted, old_.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &set);
   }
   ~ScopedDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &old_); }
   rlim_t current() const {
@@ -512,6 +513,70 @@ TEST_F(EventStreams, AThousandFollowersShareTheServersThreadsAndOneMoreIsRefused
   EXPECT_EQ(closed->second, "the server follows at most 1000 event streams");
   EXPECT_NE(asyncapi_document().find("closed at once with 1013"), std::string::npos);
   EXPECT_EQ(parts_->events->follower_count(id), kLimit);
+}
+
+// The usual desktop soft limit is far below what the server's own bounds
+// allow: its start raises the soft limit to the hard one.
+TEST(ServerStart, RaisesTheSoftLimitOfOpenFilesToTheHardOne) {
+  ScopedDescriptorLimit descriptors(512);
+  rlimit before{};
+  ::getrlimit(RLIMIT_NOFILE, &before);
+  ASSERT_EQ(before.rlim_cur, std::min<rlim_t>(512, before.rlim_max));
+  testing::TestServer server;
+  rlimit after{};
+  ::getrlimit(RLIMIT_NOFILE, &after);
+  EXPECT_EQ(after.rlim_cur, after.rlim_max);
+  EXPECT_EQ(after.rlim_max, before.rlim_max);
+}
+
+// Under the usual desktop soft limit of 1,024 open files a thousand
+// followers (two descriptors each here: the client's and the server's) would
+// take every descriptor, and the server could accept nothing more. Followers
+// are refused with 1013 while the server still has descriptors for its work:
+// it goes on answering, however many more come, and admits again once some
+// leave.
+TEST_F(EventStreams, FollowersAreRefusedBeforeTheServerRunsOutOfDescriptors) {
+  const std::string id = create();
+  const std::string request = upgrade_request("/designs/" + id + "/events", server_->port(), kGoodUpgrade);
+  ScopedDescriptorLimit descriptors(1024);
+  ASSERT_EQ(descriptors.current(), 1024u) << "the hard limit is below the usual soft one";
+  std::vector<std::unique_ptr<RawFollower>> followers;
+  std::optional<std::pair<std::uint16_t, std::string>> refused;
+  // An admitted follower's first frame is the design's; a refused one's, the Close.
+  for (std::size_t i = 0; i < 1000 && !refused; ++i) {
+    auto follower = std::make_unique<RawFollower>(server_->port(), request);
+    ASSERT_TRUE(follower->upgraded()) << "follower " << i << ": the server no longer answers";
+    refused = follower->close_frame();
+    if (!refused) followers.push_back(std::move(follower));
+  }
+  ASSERT_TRUE(refused) << "a thousand followers within 1,024 descriptors";
+  EXPECT_EQ(refused->first, 1013);
+  EXPECT_EQ(refused->second, "the server keeps its last file descriptors for the design's work");
+  EXPECT_GT(followers.size(), 100u) << "the reserve leaves room for followers";
+  ASSERT_TRUE(wait_followers(id, followers.size()));
+
+  // However many more come, each is answered, and so is every request.
+  for (int more = 0; more < 200; ++more) {
+    RawFollower extra(server_->port(), request);
+    ASSERT_TRUE(extra.upgraded()) << "extra follower " << more;
+    const auto closed = extra.close_frame();
+    ASSERT_TRUE(closed) << "extra follower " << more;
+    EXPECT_EQ(closed->first, 1013);
+  }
+  const std::unique_ptr<Follower> client = follow("/designs/" + id + "/events");
+  const std::optional<std::string> client_closed = client->wait_entry("close:");
+  ASSERT_TRUE(client_closed);
+  EXPECT_EQ(*client_closed, "close:1013:the server keeps its last file descriptors for the design's work");
+  EXPECT_EQ(call("GET", "/health").status, 200);
+  EXPECT_EQ(call("GET", "/designs/" + id).status, 200);
+  EXPECT_EQ(parts_->events->follower_count(id), followers.size());
+  EXPECT_NE(asyncapi_document().find("fewer free file descriptors"), std::string::npos);
+
+  // Once some leave, followers are admitted again.
+  followers.resize(followers.size() - 50);
+  ASSERT_TRUE(wait_followers(id, followers.size()));
+  const std::unique_ptr<Follower> admitted = follow("/designs/" + id + "/events");
+  EXPECT_TRUE(admitted->wait_entry("frame:"));
 }
 
 // A stop that would wait ten minutes for a stream's writes (the grace and the

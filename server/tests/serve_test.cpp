@@ -322,11 +322,18 @@ TEST(Serve, ABodyThatComesTooSlowlyIsCut) {
     const char* name;
     std::chrono::milliseconds whole;
     std::chrono::milliseconds gap;
-    std::chrono::milliseconds drip;  // between two bytes; 0: half the body at once, then nothing
+    std::chrono::milliseconds rate_grace;  // the least rate's (1 KiB/s here) grace; 0: no rate bound
+    std::chrono::milliseconds drip;        // between two bytes; 0: half the body at once, then nothing
+    bool chunked;
   };
+  // The drips under the least rate are far inside the whole and gap bounds:
+  // only the rate cuts them, after its grace (the test's 300 ms standing for
+  // the 10 s a server has).
   const Case cases[] = {
-      {"a byte every 20 ms past the whole bound", 400ms, 30s, 20ms},
-      {"half the body, then silence past the gap bound", 10min, 300ms, 0ms},
+      {"a byte every 20 ms past the whole bound", 400ms, 30s, 0ms, 20ms, false},
+      {"half the body, then silence past the gap bound", 10min, 300ms, 0ms, 0ms, false},
+      {"a byte every 20 ms under the least rate", 10min, 30s, 300ms, 20ms, false},
+      {"a chunk of a byte every 40 ms under the least rate", 10min, 30s, 300ms, 40ms, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,30 +342,59 @@ TEST(Serve, ABodyThatComesTooSlowlyIsCut) {
     config.port = 0;
     config.body_timeout = c.whole;
     config.idle_timeout = c.gap;
+    config.body_rate_grace = c.rate_grace;
+    config.body_min_rate = c.rate_grace.count() == 0 ? 0 : 1024;
     TestServer server(echo_router(), config);
     RawClient client(server.port());
-    ASSERT_TRUE(client.send("POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
-                            "Content-Length: 100000\r\n\r\n"));
+    ASSERT_TRUE(client.send(std::string("POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n") +
+                            (c.chunked ? "Transfer-Encoding: chunked\r\n\r\n" : "Content-Length: 100000\r\n\r\n")));
     std::atomic<bool> answered{false};
+    const auto began = std::chrono::steady_clock::now();
     std::thread dripper([&] {
       if (c.drip.count() == 0) {
         (void)client.send(std::string(50000, 'a'));
         return;
       }
       for (int sent = 0; sent < 100000 && !answered; ++sent) {
-        if (!client.send("a")) return;
+        if (!client.send(c.chunked ? "1\r\na\r\n" : "a")) return;
         std::this_thread::sleep_for(c.drip);
       }
     });
     const std::string answer = client.receive("}", 60s);
     answered = true;
     dripper.join();
+    if (c.rate_grace.count() > 0) {
+      EXPECT_GE(std::chrono::steady_clock::now() - began, c.rate_grace) << "the first seconds are the body's own";
+    }
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 408 Request Timeout\r\n")) << answer;
     EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
     EXPECT_TRUE(answer.ends_with(R"({"code":"request_timeout","message":"the request's body did not arrive in time"})"))
         << answer;
     EXPECT_TRUE(client.closed_by_peer(30s));
   }
+}
+
+// A body that comes steadily, if in pauses, is read whole under the rate
+// bound: the least rate is an average, and the grace covers a slow start.
+TEST(Serve, ABodyAboveTheLeastRateIsReadWhole) {
+  ServeConfig config;
+  config.host = "127.0.0.1";
+  config.port = 0;
+  config.body_rate_grace = 300ms;
+  config.body_min_rate = 1024;
+  TestServer server(echo_router(), config);
+  RawClient client(server.port());
+  ASSERT_TRUE(client.send("POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
+                          "Content-Length: 4000\r\n\r\n"));
+  // 400 bytes every 100 ms (4 KB/s), after a silent first 200 ms.
+  std::this_thread::sleep_for(200ms);
+  for (int part = 0; part < 10; ++part) {
+    ASSERT_TRUE(client.send(std::string(400, static_cast<char>('a' + part))));
+    std::this_thread::sleep_for(100ms);
+  }
+  const std::string answer = client.receive("\r\n\r\n4000", 30s);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
+  EXPECT_TRUE(answer.ends_with("\r\n\r\n4000")) << answer;
 }
 
 // The stop waits neither for idle or silent clients nor for ever on a busy

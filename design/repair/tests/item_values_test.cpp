@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <stdexcept>
 
 #include "base/cancellation.h"
+#include "base/parallel_map.h"
 #include "design/repair/design_repair.h"
 #include "design/repair/item_parts_probe.h"
 #include "design/repair/item_steps.h"
 #include "design/repair/tests/repair_fixture.h"
 #include "design/repair/unknown_params.h"
 #include "design/repair/value_text.h"
+#include "tests/support/scoped_override.h"
 
 namespace kolvo::design::repair {
 namespace item_values_test {
@@ -230,9 +236,54 @@ TEST(ValuesThatBuild, NoOpenExceedsItsTrialBudget) {
   Result<SessionDesign> design = repair_loaded_design(saved, catalog, report);
   ASSERT_TRUE(design);
   EXPECT_EQ(design->kept_aside.size(), 40u);
-  // Each item: one first trial, its share of the search (600 each until the
-  // open's 20,000 are spent), one reset one, one reset all.
-  EXPECT_EQ(*wide.checks - before, 40 * 3 + 20000);
+  // Each item, tried alone first with no search trials to give: one first
+  // trial, one reset one, one reset all; then, since it wanted a search, in
+  // turn: those three again and its share of the search (600 each until the
+  // open's 20,000 are spent).
+  EXPECT_EQ(*wide.checks - before, 40 * 3 + 40 * 3 + 20000);
+}
+
+// The items are repaired side by side, each alone, and taken in order: an
+// item's findings carry its place on the repaired cut list, whatever was kept
+// aside before it, and those of an item kept aside move onto it.
+TEST(ValuesThatBuild, ItemsRepairedSideBySideKeepTheirPlacesInTheFindings) {
+  test_support::ScopedOverride processors(set_processor_count_override, 4);
+  FakeProductDef box;
+  box.id = "box";
+  box.form = {number_entry("W", 10, 0, 200)};
+  auto threads = std::make_shared<std::pair<std::mutex, std::set<std::thread::id>>>();
+  box.check = [threads](const mark::Settings&) -> Status {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard guard(threads->first);
+    threads->second.insert(std::this_thread::get_id());
+    return ok();
+  };
+  const Catalog catalog = fake_catalog({{"core", "Core", {box}}});
+  Design saved = one_item(saved_item("gone", {}));
+  saved.items.clear();
+  for (int n = 0; n < 60; ++n) saved.items.push_back(saved_item(n % 3 == 0 ? "gone" : "box", {{"W", 500.0 + n}}));
+  RepairReport report;
+  Result<SessionDesign> design = repair_loaded_design(saved, catalog, report);
+  ASSERT_TRUE(design);
+  ASSERT_EQ(design->items.size(), 40u);
+  ASSERT_EQ(design->kept_aside.size(), 20u);
+  std::uint32_t on_list = 0;
+  std::uint32_t kept = 0;
+  std::size_t issue = 0;
+  for (int n = 0; n < 60; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_LT(issue, report.size());
+    if (n % 3 == 0) {
+      EXPECT_EQ(report[issue].item, std::nullopt);
+      EXPECT_EQ(report[issue].kept_aside, std::optional<std::uint32_t>(kept++));
+    } else {
+      EXPECT_EQ(report[issue].item, std::optional<std::uint32_t>(on_list++));
+      EXPECT_EQ(report[issue].subject, "W");
+    }
+    ++issue;
+  }
+  EXPECT_EQ(issue, report.size());
+  EXPECT_GT(threads->second.size(), 1u) << "the items are checked side by side";
 }
 
 TEST(ValuesThatBuild, ACancelledOpenStopsPromptly) {
@@ -260,6 +311,18 @@ TEST(ValuesThatBuild, ACancelledOpenStopsPromptly) {
 
 struct ProbeLog {
   std::vector<std::pair<double, double>> mounts;  // thickness, tool of each cut
+  // Decals drawn and counted, by payload, from however many threads.
+  std::mutex lock;
+  std::multiset<std::string> drawn;
+  std::multiset<std::string> counted;
+  std::set<std::thread::id> drawing_threads;
+  std::chrono::milliseconds draw_time{0};
+
+  void note(std::multiset<std::string>& list, const std::string& payload) {
+    std::lock_guard guard(lock);
+    list.insert(payload);
+    if (&list == &drawn) drawing_threads.insert(std::this_thread::get_id());
+  }
 };
 
 class FakeParts final : public ItemParts {
@@ -267,12 +330,15 @@ class FakeParts final : public ItemParts {
   FakeParts(std::shared_ptr<ProbeLog> log) : log_(std::move(log)) {}
   std::vector<std::string> part_names() const override { return {"front", "back"}; }
   Status draw_decal(const Decal& decal, const product::Product&, const mark::Settings&) override {
+    log_->note(log_->drawn, decal.payload);
+    std::this_thread::sleep_for(log_->draw_time);
     if (decal.payload == "throw") throw std::runtime_error("the art renderer gave up");
     if (decal.kind == "svg") return fail("the artwork is not SVG");
     return ok();
   }
   // A decal's art has as many edges as its box is millimetres wide.
   Result<std::size_t> decal_segments(const Decal& decal, const product::Product&, const mark::Settings&) const override {
+    log_->note(log_->counted, decal.payload);
     return static_cast<std::size_t>(decal.width);
   }
   // A raster decal's image is its payload, of as many pixels as its height.
@@ -413,6 +479,82 @@ TEST(DecalAndMountChecks, RasterImagesPastTheOpensPixelBudgetAreSetAside) {
                                    IssueKind::INVALID_DECAL}}));
   EXPECT_EQ(counts.decal_pixels, 900u);
   EXPECT_TRUE(lost_values(saved, *design).empty());
+}
+
+// The decals of one part are looked at and drawn side by side, a window at a
+// time, and charged to the budget in saved order between the two: what
+// passes, and every sentence, is what a check of the decals in turn gives,
+// a decal the budget refuses is never drawn, and a raster image it refuses
+// is never counted (counting its edges decodes it). 300 decals span several
+// windows; the budget runs out in the second.
+TEST(DecalAndMountChecks, ManyDecalsOfOnePartAreCheckedSideBySideAndChargedInOrder) {
+  test_support::ScopedOverride processors(set_processor_count_override, 4);
+  ProbeInstalled probe;
+  probe.log->draw_time = std::chrono::milliseconds(1);
+  const Catalog catalog = box_catalog([](const mark::Settings&) { return true; });
+  CutListItem item = saved_item("box", {});
+  for (int n = 0; n < 300; ++n) {
+    const std::string name = "d" + std::to_string(n);
+    if (n % 50 == 7) {
+      item.decals.push_back(Decal::create("front", "raster", name, 0, 0, 10, 400, 0, ""));  // 400 pixels
+    } else {
+      item.decals.push_back(Decal::create(n % 37 == 5 ? "lid" : "front", "text", name, 0, 0, 1 + n % 23, 10, 0, ""));
+    }
+  }
+  store::OpenLimits limits;
+  limits.decal_segments = 1500;
+  limits.decal_pixels = 1000;
+  store::OpenBudget counts(limits);
+  // The check in turn, as the reference.
+  std::size_t segments = 0;
+  std::uint64_t pixels = 0;
+  std::vector<Decal> passing;
+  std::vector<Decal> kept;
+  std::multiset<std::string> drawn;
+  std::multiset<std::string> counted;
+  RepairReport expected;
+  const auto refuse = [&](const Decal& decal, const std::string& why) {
+    kept.push_back(decal);
+    expected.push_back({0, std::nullopt, decal.part, "the " + decal.kind + " decal cannot be drawn: " + why + "; kept aside",
+                        IssueKind::INVALID_DECAL});
+  };
+  for (const Decal& decal : item.decals) {
+    if (decal.part == "lid") {
+      refuse(decal, "box has no part 'lid'");
+      continue;
+    }
+    if (decal.kind == "raster") {
+      if (pixels + 400 > limits.decal_pixels) {
+        refuse(decal, "the design's raster images would come to more than 1000 pixels, each image counted once");
+        continue;
+      }
+      pixels += 400;
+    }
+    counted.insert(decal.payload);
+    const auto edges = static_cast<std::size_t>(decal.width);
+    if (segments + edges > limits.decal_segments) {
+      refuse(decal, "the design's decals would come to more than 1500 segments");
+      continue;
+    }
+    segments += edges;
+    drawn.insert(decal.payload);
+    passing.push_back(decal);
+  }
+  ASSERT_GT(kept.size(), 100u) << "the budget runs out early enough";
+  ASSERT_GT(passing.size(), 64u) << "and late enough: past the first window";
+
+  RepairReport report;
+  Result<SessionDesign> design = repair_loaded_design(one_item(item), catalog, report, &counts);
+  ASSERT_TRUE(design);
+  ASSERT_EQ(design->items.size(), 1u);
+  EXPECT_EQ(design->items[0].decals, passing);
+  EXPECT_EQ(design->items[0].kept_decals, kept);
+  EXPECT_EQ(report, expected);
+  EXPECT_EQ(counts.decal_segments, segments);
+  EXPECT_EQ(counts.decal_pixels, pixels);
+  EXPECT_EQ(probe.log->drawn, drawn) << "nothing past the budget is drawn";
+  EXPECT_EQ(probe.log->counted, counted) << "no refused image is counted";
+  EXPECT_GT(probe.log->drawing_threads.size(), 1u) << "the decals are drawn side by side";
 }
 
 TEST(DecalAndMountChecks, MountsAreCutOnDefaultsWhenTheStockSaysNothing) {

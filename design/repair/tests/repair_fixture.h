@@ -4,6 +4,8 @@
 // catalog of named packs with a pack filter.
 #pragma once
 
+#include <atomic>
+
 #include <functional>
 #include <ostream>
 #include <memory>
@@ -36,7 +38,8 @@ struct FakeProductDef {
   std::vector<std::string> roles;
   // The product's own check; none accepts everything. It may throw.
   std::function<Status(const mark::Settings&)> check;
-  std::shared_ptr<long> checks = std::make_shared<long>(0);  // calls of check, shared by copies
+  // Calls of check, shared by copies; the item pass checks items side by side.
+  std::shared_ptr<std::atomic<long>> checks = std::make_shared<std::atomic<long>>(0);
 };
 
 class FakeProduct final : public product::test::StubProduct {

@@ -118,7 +118,7 @@ TEST(NearestAcceptedValue, TheSearchStopsWhenItsBudgetIsSpent) {
   TrialBudget item_budget{kItemSearchTrials, &open_left};
   EXPECT_EQ(nearest_accepted_value(second.trial(&item_budget), {{"W", 5}}, "W", second.report, 0), std::nullopt);
   EXPECT_EQ(second.calls(), 50);
-  EXPECT_EQ(open_left, 0);
+  EXPECT_EQ(open_left, -1) << "the trial refused takes the count below 0: the search wanted one more";
 }
 
 TEST(ResetRepairs, OneValueThenAll) {

@@ -55,6 +55,7 @@ Result<StockJob, nest::NestError> build_stock_job(const design::Stock& stock, co
   }
   auto built = job::assemble_job(stock.params, items, shares, progress);
   if (!built) return Unexpected<nest::NestError>{std::move(built).error()};
+  built->stock_name = design::stock_label(stock);
   return StockJob{stock.id, std::move(built).value()};
 }
 

@@ -480,6 +480,12 @@ TEST(Rebuild, RolesSplitAnItemOverItsStocks) {
   EXPECT_EQ((*two)[1].job.geometries.size(), 2u);
   EXPECT_TRUE((*two)[2].job.geometries.empty());
   EXPECT_EQ(build_stock_jobs({}, {plain}, nullptr).error().text(), "a design needs a stock");
+  // Each job carries its stock's name for the sentences that refuse it: the
+  // given name, else the material and thickness.
+  auto named = build_stock_jobs({{"stock-1", "Walnut", {}}, stocks[1]}, {plain}, nullptr);
+  ASSERT_TRUE(named);
+  EXPECT_EQ((*named)[0].job.stock_name, "Walnut");
+  EXPECT_EQ((*named)[1].job.stock_name, "Baltic birch ply 6 mm");
 }
 
 TEST(Rebuild, StockParametersAreCheckedOnlyAgainstTheItemsCutFromThatStock) {

@@ -236,6 +236,38 @@ double placed_area(const std::vector<NestPart>& parts, const NestResult& result)
   return placed;
 }
 
+// The nest under the benchmark's manual timing, every processor's time
+// counted too, and its last layout checked by the layout check: none after a
+// failure, which is the benchmark's error.
+struct TimedNest {
+  std::optional<NestResult> layout;
+  double seconds = 0;
+  double cpu_seconds = 0;
+};
+
+TimedNest timed_nest(benchmark::State& state, const std::vector<NestPart>& parts, const NestOptions& options) {
+  TimedNest out;
+  for (auto _ : state) {
+    clear_nest_caches();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = bench::process_cpu_seconds();
+    auto nested = nest_parts_on_boards(parts, options);
+    out.cpu_seconds = bench::process_cpu_seconds() - cpu_start;
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(out.seconds);
+    if (!nested) {
+      state.SkipWithError(nested.error().text().c_str());
+      out.layout.reset();
+      return out;
+    }
+    out.layout = std::move(*nested);
+  }
+  if (!out.layout) return out;
+  const auto problems = layout_check::check_layout(parts, options, *out.layout);
+  if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
+  return out;
+}
+
 struct Compared {
   std::optional<NestResult> kolvo;
   bench::PeerResult peer;
@@ -245,24 +277,11 @@ Compared compare_with_peer(benchmark::State& state, const std::vector<NestPart>&
   const unsigned threads = state.range(0) == 0 ? 0u : 1u;
   ScopedOverride pinned(set_nest_processor_count_override,
                         threads == 0 ? std::nullopt : std::optional<unsigned>(1));
-  std::optional<NestResult> last;
-  double seconds = 0;
-  for (auto _ : state) {
-    clear_nest_caches();
-    const auto start = std::chrono::steady_clock::now();
-    auto nested = nest_parts_on_boards(parts, options);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    if (!nested) {
-      state.SkipWithError(nested.error().text().c_str());
-      break;
-    }
-    last = std::move(*nested);
-  }
+  TimedNest timed = timed_nest(state, parts, options);
   pinned.change(std::nullopt);
+  std::optional<NestResult>& last = timed.layout;
+  const double seconds = timed.seconds;
   if (!last) return {};
-  const auto problems = layout_check::check_layout(parts, options, *last);
-  if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
   const bench::PeerResult peer = bench::libnest2d_nest(peer_parts(parts), options.board_width, options.board_length,
                                                        options.spacing, options.margin, threads);
   const double board_area = options.board_width * options.board_length;
@@ -486,10 +505,10 @@ enum class Family {
   mixed_no_holes,
   mixed_no_bands,
   small_l_shapes,
-  same_l_shapes,
   combs,
   small_rectangles,
-  small_holed
+  small_holed,
+  same_l_shapes  // last: each family's seed follows its place here
 };
 
 std::vector<NestPart> family_parts(Family family, int scale) {
@@ -530,26 +549,11 @@ void BM_CompareFamily(benchmark::State& state, Family family) {
   const std::vector<NestPart> parts = family_parts(family, static_cast<int>(state.range(1)));
   const NestOptions options = board(3.4);
   ScopedOverride pinned(set_nest_processor_count_override, workers);
-  std::optional<NestResult> last;
-  double seconds = 0, cpu = 0;
-  for (auto _ : state) {
-    clear_nest_caches();
-    const auto start = std::chrono::steady_clock::now();
-    const double cpu_start = bench::process_cpu_seconds();
-    auto nested = nest_parts_on_boards(parts, options);
-    cpu = bench::process_cpu_seconds() - cpu_start;
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    if (!nested) {
-      state.SkipWithError(nested.error().text().c_str());
-      break;
-    }
-    last = std::move(*nested);
-  }
+  const TimedNest timed = timed_nest(state, parts, options);
   pinned.change(std::nullopt);
+  const std::optional<NestResult>& last = timed.layout;
+  const double seconds = timed.seconds, cpu = timed.cpu_seconds;
   if (!last) return;
-  const auto problems = layout_check::check_layout(parts, options, *last);
-  if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
   const bench::PeerResult peer = bench::libnest2d_nest(peer_parts(parts), options.board_width, options.board_length,
                                                        options.spacing, options.margin, workers);
   state.counters["parts"] = static_cast<double>(parts.size());
@@ -682,24 +686,11 @@ void BM_CompareInstanceBoard(benchmark::State& state, test::StripInstance (*make
   options.board_length = side;
   const auto threads = static_cast<unsigned>(state.range(0));
   ScopedOverride pinned(set_nest_processor_count_override, threads);
-  std::optional<NestResult> last;
-  double seconds = 0;
-  for (auto _ : state) {
-    clear_nest_caches();
-    const auto start = std::chrono::steady_clock::now();
-    auto nested = nest_parts_on_boards(parts, options);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    if (!nested) {
-      state.SkipWithError(nested.error().text().c_str());
-      break;
-    }
-    last = std::move(*nested);
-  }
+  const TimedNest timed = timed_nest(state, parts, options);
   pinned.change(std::nullopt);
+  const std::optional<NestResult>& last = timed.layout;
+  const double seconds = timed.seconds;
   if (!last) return;
-  const auto problems = layout_check::check_layout(parts, options, *last);
-  if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
   const bench::PeerResult peer =
       bench::libnest2d_nest(peer_parts(parts), options.board_width, options.board_length, 0, 0, threads);
   state.counters["boards"] = static_cast<double>(last->boards.size());

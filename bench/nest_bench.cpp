@@ -582,6 +582,19 @@ KOLVO_FAMILY(small_rectangles);
 KOLVO_FAMILY(small_holed);
 #undef KOLVO_FAMILY
 
+// The families whose peer takes minutes at their larger sizes, nested alone on
+// one processor (range(0): 1) at 1, 2 and 4 times their size (range(1)), so
+// that the growth with the count is measured old against new.
+void BM_NestFamilyAlone(benchmark::State& state, Family family) {
+  run_nest(state, family_parts(family, static_cast<int>(state.range(1))), board(3.4));
+}
+BENCHMARK_CAPTURE(BM_NestFamilyAlone, small_rectangles, Family::small_rectangles)
+    ->ArgsProduct({{1}, {1, 2, 4}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_NestFamilyAlone, small_holed, Family::small_holed)
+    ->ArgsProduct({{1}, {1, 2, 4}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_NestFamilyAlone, combs, Family::combs)
+    ->ArgsProduct({{1}, {1, 2, 4}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 // A catalog product's pieces at its defaults, `copies` times over.
 std::vector<NestPart> catalog_parts(std::string_view id, std::uint64_t copies) {
   product::install_product_services();

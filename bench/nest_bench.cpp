@@ -236,6 +236,38 @@ double placed_area(const std::vector<NestPart>& parts, const NestResult& result)
   return placed;
 }
 
+// The nest under the benchmark's manual timing, every processor's time
+// counted too, and its last layout checked by the layout check: none after a
+// failure, which is the benchmark's error.
+struct TimedNest {
+  std::optional<NestResult> layout;
+  double seconds = 0;
+  double cpu_seconds = 0;
+};
+
+TimedNest timed_nest(benchmark::State& state, const std::vector<NestPart>& parts, const NestOptions& options) {
+  TimedNest out;
+  for (auto _ : state) {
+    clear_nest_caches();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = bench::process_cpu_seconds();
+    auto nested = nest_parts_on_boards(parts, options);
+    out.cpu_seconds = bench::process_cpu_seconds() - cpu_start;
+    out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(out.seconds);
+    if (!nested) {
+      state.SkipWithError(nested.error().text().c_str());
+      out.layout.reset();
+      return out;
+    }
+    out.layout = std::move(*nested);
+  }
+  if (!out.layout) return out;
+  const auto problems = layout_check::check_layout(parts, options, *out.layout);
+  if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
+  return out;
+}
+
 struct Compared {
   std::optional<NestResult> kolvo;
   bench::PeerResult peer;
@@ -245,24 +277,11 @@ Compared compare_with_peer(benchmark::State& state, const std::vector<NestPart>&
   const unsigned threads = state.range(0) == 0 ? 0u : 1u;
   ScopedOverride pinned(set_nest_processor_count_override,
                         threads == 0 ? std::nullopt : std::optional<unsigned>(1));
-  std::optional<NestResult> last;
-  double seconds = 0;
-  for (auto _ : state) {
-    clear_nest_caches();
-    const auto start = std::chrono::steady_clock::now();
-    auto nested = nest_parts_on_boards(parts, options);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    if (!nested) {
-      state.SkipWithError(nested.error().text().c_str());
-      break;
-    }
-    last = std::move(*nested);
-  }
+  TimedNest timed = timed_nest(state, parts, options);
   pinned.change(std::nullopt);
+  std::optional<NestResult>& last = timed.layout;
+  const double seconds = timed.seconds;
   if (!last) return {};
-  const auto problems = layout_check::check_layout(parts, options, *last);
-  if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
   const bench::PeerResult peer = bench::libnest2d_nest(peer_parts(parts), options.board_width, options.board_length,
                                                        options.spacing, options.margin, threads);
   const double board_area = options.board_width * options.board_length;
@@ -395,6 +414,187 @@ BENCHMARK_CAPTURE(BM_CompareBoardSet, l_shapes_150, BoardSet::l_shapes)
 BENCHMARK_CAPTURE(BM_CompareBoardSet, l_shapes_134_bands_16, BoardSet::l_shapes_and_bands)
     ->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// Shape families outside the board sets above, on the same 2440 x 1220 board
+// beside the peer, each at one worker and at six (range(0); the peer on as
+// many threads) and at 1, 2 and 4 times its size (range(1)), so that the
+// growth with the count shows: thin curved bands (about 240 x 390 mm boxes
+// round some 5,000 mm² each, 232 corners), small mixed parts with such bands
+// and small frames, the same without holes and without bands, small L-shapes
+// (about 160 x 70 mm, in runs of up to six of a size, or all of one),
+// combs (a strip with 311 deep narrow notches, 1,248
+// corners), small rectangles and small parts with holes. Wall and processor
+// time of both, and both ratios.
+Polygon thin_band(std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> inner(260, 420), width(11, 17), span(0.85, 1.25);
+  return band(inner(rng), width(rng), span(rng), 116);
+}
+
+// A strip `length` long whose top edge has `notches` notches `depth` deep,
+// each half its pitch wide.
+Polygon comb(double length, double height, double depth, int notches) {
+  std::vector<geometry::Point> v{{0, 0}, {length, 0}, {length, height}};
+  const double pitch = length / (notches + 1);
+  for (int i = notches; i >= 1; --i) {
+    const double x1 = pitch * i + pitch / 4, x0 = pitch * i - pitch / 4;
+    v.insert(v.end(), {{x1, height}, {x1, height - depth}, {x0, height - depth}, {x0, height}});
+  }
+  v.push_back({0, height});
+  return ring(std::move(v));
+}
+
+void add_small_l_shapes(std::vector<NestPart>& parts, int count, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> length(140, 180), height(60, 80);
+  while (count > 0) {
+    const double w = std::round(length(rng)), h = std::round(height(rng)), t = std::round(h * 0.4);
+    const int copies = std::min(count, 1 + static_cast<int>(rng() % 6));
+    for (int c = 0; c < copies; ++c)
+      parts.push_back(make_part(static_cast<std::int32_t>(parts.size()),
+                                ring({{0, 0}, {w, 0}, {w, t}, {t, t}, {t, h}, {0, h}})));
+    count -= copies;
+  }
+}
+
+// Small parts of every kind in turn: rectangles, L-shapes, trapezoids, frames
+// with an opening (with_holes) and thin bands (with_bands); a kind left out
+// is skipped, so a set without bands is the same set less its bands.
+void add_small_mixed(std::vector<NestPart>& parts, int count, bool with_holes, bool with_bands, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> side(40, 260);
+  for (int i = 0; i < count; ++i) {
+    const double w = std::round(side(rng)), h = std::round(side(rng) * 0.7 + 20);
+    const Polygon band_outline = thin_band(rng);
+    const auto id = static_cast<std::int32_t>(parts.size());
+    switch (i % 7) {
+      case 0:
+      case 4: parts.push_back(make_part(id, rect(0, 0, w, h * 0.6))); break;
+      case 1: {
+        const double t = std::fmin(w, h) / 3;
+        parts.push_back(make_part(id, ring({{0, 0}, {w, 0}, {w, t}, {t, t}, {t, h}, {0, h}})));
+        break;
+      }
+      case 2: parts.push_back(make_part(id, ring({{0, 0}, {w, 0}, {w * 0.35, h}, {0, h}}))); break;
+      case 3:
+        if (with_holes)
+          parts.push_back(make_part(id, rect(0, 0, w + 40, h + 40), {rect(18, 18, w + 4, h + 4)}));
+        else
+          parts.push_back(make_part(id, rect(0, 0, w * 0.5, h)));
+        break;
+      case 5: parts.push_back(make_part(id, *Polygon::circle(0, 0, std::fmin(w, h) / 2.5))); break;
+      default:
+        if (with_bands) parts.push_back(make_part(id, band_outline));
+        break;
+    }
+  }
+}
+
+void add_small_holed(std::vector<NestPart>& parts, int count, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> side(50, 200);
+  for (int i = 0; i < count; ++i) {
+    const double w = std::round(side(rng)), h = std::round(side(rng) * 0.8 + 10);
+    const double r = std::fmin(8.0, h / 8);
+    const auto id = static_cast<std::int32_t>(parts.size());
+    if (i % 2 == 0)
+      parts.push_back(make_part(id, rect(0, 0, w, h), {rect(15, 15, w - 30, h - 30)}));
+    else
+      parts.push_back(make_part(id, rect(0, 0, w, h), {*Polygon::circle(w / 2, h / 2, r), rect(w * 0.1, h * 0.1, w * 0.2, h * 0.2)}));
+  }
+}
+
+enum class Family {
+  thin_bands,
+  mixed,
+  mixed_no_holes,
+  mixed_no_bands,
+  small_l_shapes,
+  combs,
+  small_rectangles,
+  small_holed,
+  same_l_shapes  // last: each family's seed follows its place here
+};
+
+std::vector<NestPart> family_parts(Family family, int scale) {
+  std::mt19937_64 rng(1220 + static_cast<std::uint64_t>(family));
+  std::vector<NestPart> parts;
+  switch (family) {
+    case Family::thin_bands:
+      for (int i = 0; i < 20 * scale; ++i) parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), thin_band(rng)));
+      break;
+    case Family::mixed: add_small_mixed(parts, 50 * scale, true, true, rng); break;
+    case Family::mixed_no_holes: add_small_mixed(parts, 50 * scale, false, true, rng); break;
+    case Family::mixed_no_bands: add_small_mixed(parts, 50 * scale, true, false, rng); break;
+    case Family::small_l_shapes: add_small_l_shapes(parts, 144 * scale, rng); break;
+    case Family::same_l_shapes:
+      for (int i = 0; i < 144 * scale; ++i)
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()),
+                                  ring({{0, 0}, {161, 0}, {161, 28}, {28, 28}, {28, 70}, {0, 70}})));
+      break;
+    case Family::combs:
+      for (int i = 0; i < 6 * scale; ++i)
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), comb(1100, 260, 200, 311)));
+      break;
+    case Family::small_rectangles: {
+      std::uniform_real_distribution<double> side(15, 120);
+      for (int i = 0; i < 500 * scale; ++i)
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()),
+                                  rect(0, 0, std::round(side(rng)), std::round(side(rng) * 0.7 + 5))));
+      break;
+    }
+    case Family::small_holed: add_small_holed(parts, 125 * scale, rng); break;
+  }
+  return parts;
+}
+
+// range(0): the workers of each side; range(1): the family's scale.
+void BM_CompareFamily(benchmark::State& state, Family family) {
+  const auto workers = static_cast<unsigned>(state.range(0));
+  const std::vector<NestPart> parts = family_parts(family, static_cast<int>(state.range(1)));
+  const NestOptions options = board(3.4);
+  ScopedOverride pinned(set_nest_processor_count_override, workers);
+  const TimedNest timed = timed_nest(state, parts, options);
+  pinned.change(std::nullopt);
+  const std::optional<NestResult>& last = timed.layout;
+  const double seconds = timed.seconds, cpu = timed.cpu_seconds;
+  if (!last) return;
+  const bench::PeerResult peer = bench::libnest2d_nest(peer_parts(parts), options.board_width, options.board_length,
+                                                       options.spacing, options.margin, workers);
+  state.counters["parts"] = static_cast<double>(parts.size());
+  state.counters["boards"] = static_cast<double>(last->boards.size());
+  state.counters["unplaced"] = static_cast<double>(last->unplaced.size());
+  state.counters["peer_boards"] = static_cast<double>(peer.boards);
+  state.counters["peer_unplaced"] = static_cast<double>(parts.size() - peer.placed);
+  state.counters["cpu_s"] = cpu;
+  state.counters["peer_s"] = peer.seconds;
+  state.counters["peer_cpu_s"] = peer.cpu_seconds;
+  state.counters["ratio"] = peer.seconds > 0 ? seconds / peer.seconds : 0;
+  state.counters["cpu_ratio"] = peer.cpu_seconds > 0 ? cpu / peer.cpu_seconds : 0;
+  state.SetLabel(layout_digest(*last));
+}
+#define KOLVO_FAMILY(name)                                                                                   \
+  BENCHMARK_CAPTURE(BM_CompareFamily, name, Family::name)                                                    \
+      ->ArgsProduct({{1, 6}, {1, 2, 4}})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond)
+KOLVO_FAMILY(thin_bands);
+KOLVO_FAMILY(mixed);
+KOLVO_FAMILY(mixed_no_holes);
+KOLVO_FAMILY(mixed_no_bands);
+KOLVO_FAMILY(small_l_shapes);
+KOLVO_FAMILY(same_l_shapes);
+KOLVO_FAMILY(combs);
+KOLVO_FAMILY(small_rectangles);
+KOLVO_FAMILY(small_holed);
+#undef KOLVO_FAMILY
+
+// The families whose peer takes minutes at their larger sizes, nested alone on
+// one processor (range(0): 1) at 1, 2 and 4 times their size (range(1)), so
+// that the growth with the count is measured old against new.
+void BM_NestFamilyAlone(benchmark::State& state, Family family) {
+  run_nest(state, family_parts(family, static_cast<int>(state.range(1))), board(3.4));
+}
+BENCHMARK_CAPTURE(BM_NestFamilyAlone, small_rectangles, Family::small_rectangles)
+    ->ArgsProduct({{1}, {1, 2, 4}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_NestFamilyAlone, small_holed, Family::small_holed)
+    ->ArgsProduct({{1}, {1, 2, 4}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_NestFamilyAlone, combs, Family::combs)
+    ->ArgsProduct({{1}, {1, 2, 4}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 // A catalog product's pieces at its defaults, `copies` times over.
 std::vector<NestPart> catalog_parts(std::string_view id, std::uint64_t copies) {
   product::install_product_services();
@@ -499,24 +699,11 @@ void BM_CompareInstanceBoard(benchmark::State& state, test::StripInstance (*make
   options.board_length = side;
   const auto threads = static_cast<unsigned>(state.range(0));
   ScopedOverride pinned(set_nest_processor_count_override, threads);
-  std::optional<NestResult> last;
-  double seconds = 0;
-  for (auto _ : state) {
-    clear_nest_caches();
-    const auto start = std::chrono::steady_clock::now();
-    auto nested = nest_parts_on_boards(parts, options);
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    if (!nested) {
-      state.SkipWithError(nested.error().text().c_str());
-      break;
-    }
-    last = std::move(*nested);
-  }
+  const TimedNest timed = timed_nest(state, parts, options);
   pinned.change(std::nullopt);
+  const std::optional<NestResult>& last = timed.layout;
+  const double seconds = timed.seconds;
   if (!last) return;
-  const auto problems = layout_check::check_layout(parts, options, *last);
-  if (!problems.empty()) state.SkipWithError(("invalid layout: " + problems.front()).c_str());
   const bench::PeerResult peer =
       bench::libnest2d_nest(peer_parts(parts), options.board_width, options.board_length, 0, 0, threads);
   state.counters["boards"] = static_cast<double>(last->boards.size());

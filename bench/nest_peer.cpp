@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <sched.h>
+#include <time.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -71,6 +72,16 @@ unsigned allowed_processors() {
     return static_cast<unsigned>(CPU_COUNT(&allowed));
   return std::max(1u, std::thread::hardware_concurrency());
 }
+
+}  // namespace
+
+double process_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+namespace {
 
 using libnest2d::Coord;
 using libnest2d::Item;
@@ -133,9 +144,11 @@ PeerResult libnest2d_nest(const std::vector<PeerPart>& parts, double length, dou
   {
   }
   const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = process_cpu_seconds();
   PeerResult result;
   result.boards = libnest2d::nest(items, bin, to_coord(spacing), config);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.cpu_seconds = process_cpu_seconds() - cpu_start;
   omp_set_num_threads(old_threads);
   wait_for_idle_threads();
   double first_min_x = INFINITY, first_max_x = -INFINITY;

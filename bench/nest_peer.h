@@ -25,9 +25,13 @@ struct PeerResult {
   std::size_t boards = 0;
   std::size_t placed = 0;      // parts on a board
   double seconds = 0;          // the nest alone, conversions excluded
+  double cpu_seconds = 0;      // the process's processor time over the same span, every thread's
   double used_length = 0;      // the x extent of the hulls placed on the first board
   double hull_area = 0;        // of the placed parts' hulls
 };
+
+// The processor time every thread of the process has used so far, in seconds.
+double process_cpu_seconds();
 
 // Nests the parts on boards of length x width with `spacing` between parts and
 // `margin` along the edges, on `threads` threads (0: every processor this

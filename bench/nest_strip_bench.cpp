@@ -71,6 +71,7 @@
 #include "nest/strip_end.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/strip_instances.h"
+#include "nest_peer.h"
 #include "tests/support/scoped_override.h"
 
 namespace {
@@ -81,12 +82,7 @@ using kolvo::test_support::ScopedOverride;
 
 constexpr int kBisections = 8;
 
-// The processor time of every thread of the process so far.
-double process_cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
+using bench::process_cpu_seconds;
 
 // The layout as an SVG drawing: the used part of the board (x_extent by
 // y_extent) and every part filled, y growing upwards as the nest's.

@@ -16,6 +16,7 @@
 #include <span>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "base/cancellation.h"
 #include "base/parallel_map.h"
@@ -38,6 +39,14 @@ constexpr const char* kThreadPanicked = "a nest thread panicked";
 
 // The walk's cost bound; negative: kOrderWalkWork.
 std::atomic<double> walk_work_override{-1.0};
+
+// The tests' watch over the passes' layouts; watched says whether there is one.
+PassWatch pass_watch;
+std::atomic<bool> pass_watched{false};
+
+void watch_pass(SearchPass pass, const PassResult& layout) {
+  if (pass_watched.load(std::memory_order_acquire)) pass_watch(pass, layout);
+}
 
 using ArrayOutcome = Result<std::optional<PassResult>, NestError>;
 
@@ -504,6 +513,7 @@ class PassSearch {
     KOLVO_TRY(const bool settled, run_plain_pass());
     if (settled) return std::move(best_);
     take_side_passes();
+    watch_side_passes();
     if (!blocks_) return fail(blocks_.error());
     if (*blocks_) best_ = better_result(std::move(**blocks_), std::move(best_), min_boards_, along_x_);
     if (!arrays_) return fail(arrays_.error());
@@ -747,6 +757,7 @@ class PassSearch {
     }
     if (!plain) return fail(plain.error());
     best_ = std::move(*plain);
+    watch_pass(SearchPass::plain, best_);
     note_bound(best_);
     // Nothing can beat a pass that placed every part on the fewest boards
     // the parts' area allows by more than the tie-breaks of the comparison,
@@ -786,6 +797,12 @@ class PassSearch {
       slots_.finish(claim->slot, plan_pass(claim->plan, false));
     }
     take_blocks(blocks_wanted);
+  }
+
+  // The side passes' layouts, as run() compares them.
+  void watch_side_passes() const {
+    if (blocks_ && *blocks_) watch_pass(SearchPass::blocks, **blocks_);
+    if (arrays_ && *arrays_) watch_pass(SearchPass::arrays, **arrays_);
   }
 
   // The blocks' pass's outcome, or the pass dropped where it is not wanted.
@@ -863,6 +880,7 @@ class PassSearch {
       planned = ahead ? std::move(*ahead) : plan_pass(plans[i], true);
     }
     if (!planned) return fail(planned.error());
+    if (*planned) watch_pass(SearchPass::plan, **planned);
     if (auto reported = report_nest_progress(progress_context().done); !reported) return fail(reported.error());
     return planned;
   }
@@ -1039,6 +1057,13 @@ bool move_in_order(std::vector<std::size_t>& tried, const std::vector<std::size_
 }
 
 }  // namespace
+
+PassWatch set_pass_watch(PassWatch watch) {
+  pass_watched.store(false, std::memory_order_release);
+  PassWatch before = std::exchange(pass_watch, std::move(watch));
+  pass_watched.store(static_cast<bool>(pass_watch), std::memory_order_release);
+  return before;
+}
 
 std::optional<double> set_order_walk_work_override(std::optional<double> work) {
   const double before = walk_work_override.exchange(work && *work >= 0 ? *work : -1.0, std::memory_order_relaxed);

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -68,6 +69,17 @@ inline constexpr double kOrderWalkWork = 8000;
 // other behaviour on strips that need not pay for the walk under sanitizers;
 // none restores it. Returns the override it replaced.
 std::optional<double> set_order_walk_work_override(std::optional<double> work);
+
+// The passes whose layouts the search compares before any order walk.
+enum class SearchPass : std::uint8_t { plain, blocks, arrays, plan };
+// Tests: told of each of those layouts as the search takes it into its
+// comparison, on the search's own thread and in the order compared (the plain
+// pass's, the blocks' pass's, the array pass's, then each plan's that ran to
+// its end), so that a test can fold them itself and see that the winner is
+// what the search returns. An empty watch (the default) is told nothing.
+// Returns the watch it replaced; set it only while no search runs.
+using PassWatch = std::function<void(SearchPass, const PassResult&)>;
+PassWatch set_pass_watch(PassWatch watch);
 
 // The fewest boards the request could need, 0 without parts and at least 1
 // otherwise (also when no part fits a board), saturated: the larger of

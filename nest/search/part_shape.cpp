@@ -173,20 +173,34 @@ EdgeBands EdgeBands::build(const Ring& points) {
   out.min_y = b.min_y;
   out.max_y = b.max_y;
   const std::size_t n = points.size();
-  const std::size_t count = n < 2 ? 1 : (n < 128 ? n / 2 : 64);
+  std::size_t count = n < 2 ? 1 : (n < 128 ? n / 2 : 64);
   const double height = b.max_y - b.min_y;
-  out.bands_per_unit = height > 0 ? static_cast<double>(count) / height : 0.0;
   // Each edge's run of bands, counted first so that every band gets its room
   // in the one array, then the edges laid in, in ring order within each band.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> runs(n);
-  out.starts.assign(count + 1, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point& p = points[i];
-    const Point& q = points[(i + 1) % n];
-    const std::size_t lo = band_among(std::fmin(p.y, q.y), out.min_y, out.bands_per_unit, count);
-    const std::size_t hi = band_among(std::fmax(p.y, q.y), out.min_y, out.bands_per_unit, count);
-    runs[i] = {static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi)};
-    for (std::size_t k = lo; k <= hi; ++k) ++out.starts[k + 1];
+  auto lay_runs = [&] {
+    out.bands_per_unit = height > 0 ? static_cast<double>(count) / height : 0.0;
+    out.starts.assign(count + 1, 0);
+    std::size_t listed = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Point& p = points[i];
+      const Point& q = points[(i + 1) % n];
+      const std::size_t lo = band_among(std::fmin(p.y, q.y), out.min_y, out.bands_per_unit, count);
+      const std::size_t hi = band_among(std::fmax(p.y, q.y), out.min_y, out.bands_per_unit, count);
+      runs[i] = {static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi)};
+      for (std::size_t k = lo; k <= hi; ++k) ++out.starts[k + 1];
+      listed += hi - lo + 1;
+    }
+    return listed;
+  };
+  const std::size_t listed = lay_runs();
+  // Where long edges across the bands (a comb's notches) would list the ring
+  // many times over, fewer bands list it about kBandListings times: a band
+  // then holds much the same long edges and few more short ones, and a ring
+  // of a thousand corners no longer takes a megabyte per build.
+  if (listed > kBandListings * n) {
+    count = std::max<std::size_t>(1, count * kBandListings * n / listed);
+    lay_runs();
   }
   for (std::size_t k = 0; k < count; ++k) out.starts[k + 1] += out.starts[k];
   out.edges.resize(out.starts[count]);

@@ -47,6 +47,9 @@ struct Edge {
   Point to;
 };
 
+// How many times over, at most about, a ring's bands list its edges.
+inline constexpr std::size_t kBandListings = 8;
+
 // The edges of a closed ring indexed by horizontal bands: an edge is listed in
 // every band its height range touches, in ring order, the closing edge last.
 // Every edge a horizontal line at height y crosses is listed in the band of y.
@@ -61,7 +64,9 @@ struct EdgeBands {
   double max_y = 0;
   double bands_per_unit = 0;  // bands per mm of height; 0 for a ring without height
 
-  // 1 band below 2 points, n / 2 below 128 points, 64 from there on.
+  // 1 band below 2 points, n / 2 below 128 points, 64 from there on; fewer
+  // where the edges would then be listed more than kBandListings times the
+  // corners over (long edges across many bands), about that many.
   static EdgeBands build(const Ring& points);
   // The bands of the ring with x and y exchanged: vertical bands, whose
   // edges' x is the ring's y and y its x (for slides along y).

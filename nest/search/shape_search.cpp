@@ -33,6 +33,18 @@ constexpr double kContactNudge = 1e-4;
 constexpr double kContactNudgePerMm = 4e-7;
 
 // The search's fixed inputs, shared by its steps.
+// The obstacles of a search by the low end of their boxes along one axis,
+// so that those a column or a row meets are found without a walk over all
+// of them: a board of hundreds of small parts is scanned in a thousand
+// columns for every search. Built only past kIndexedObstacles.
+struct AxisIndex {
+  std::vector<std::pair<double, std::uint32_t>> by_low;  // (low end, index in the list), in order of low end
+  std::vector<std::uint32_t> always;  // obstacles with a NaN end, which every range meets
+  double widest = 0;                  // the greatest extent along the axis
+  bool built = false;
+};
+constexpr std::size_t kIndexedObstacles = 48;
+
 struct Search {
   const PartShape& shape;
   const ObstacleList& obstacles;
@@ -42,6 +54,7 @@ struct Search {
   std::vector<double> rows;
   ContactSampling own_contact;  // when the shape's were made at another spacing
   double nudge = kContactNudge;  // how far short of a contact a slide stops
+  AxisIndex along_x_index, along_y_index;
 
   double ref_x() const { return shape.bounds.min_x; }
   bool own_spacing() const {
@@ -78,15 +91,51 @@ ScanLists& scan_lists() {
 
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-// Obstacles whose extent along one axis meets [lo, hi] (touching counts), into out.
+AxisIndex axis_index(const ObstacleList& obstacles, bool along_x) {
+  AxisIndex index;
+  if (obstacles.size() < kIndexedObstacles) return index;
+  index.by_low.reserve(obstacles.size());
+  for (std::size_t i = 0; i < obstacles.size(); ++i) {
+    const Bounds& b = obstacles[i].bounds;
+    const double low = along_x ? b.min_x : b.min_y, high = along_x ? b.max_x : b.max_y;
+    if (std::isnan(low) || std::isnan(high)) {
+      index.always.push_back(static_cast<std::uint32_t>(i));
+      continue;
+    }
+    index.by_low.emplace_back(low, static_cast<std::uint32_t>(i));
+    if (high - low > index.widest) index.widest = high - low;
+  }
+  std::sort(index.by_low.begin(), index.by_low.end());
+  index.built = true;
+  return index;
+}
+
+// Obstacles whose extent along one axis meets [lo, hi] (touching counts),
+// into out, in the list's order.
 void obstacles_meeting(const Search& s, double lo, double hi, bool along_x, ObstacleRefs& out) {
   out.clear();
-  for (const Obstacle& o : s.obstacles) {
+  auto meets = [&](const Obstacle& o) {
     const double o_min = along_x ? o.bounds.min_x : o.bounds.min_y;
     const double o_max = along_x ? o.bounds.max_x : o.bounds.max_y;
-    if (lo > o_max || hi < o_min) continue;
-    out.emplace_back(o);
+    return !(lo > o_max || hi < o_min);
+  };
+  const AxisIndex& index = along_x ? s.along_x_index : s.along_y_index;
+  if (!index.built || !std::isfinite(lo) || !std::isfinite(hi) || !std::isfinite(index.widest)) {
+    for (const Obstacle& o : s.obstacles)
+      if (meets(o)) out.emplace_back(o);
+    return;
   }
+  // An obstacle meeting the range starts at most its widest extent before
+  // it; a millimetre more covers the rounding of that difference.
+  thread_local std::vector<std::uint32_t> found;
+  found = index.always;
+  const double from = lo - index.widest - 1.0;
+  auto at = std::lower_bound(index.by_low.begin(), index.by_low.end(), from,
+                             [](const std::pair<double, std::uint32_t>& e, double v) { return e.first < v; });
+  for (; at != index.by_low.end() && !(at->first > hi); ++at)
+    if (meets(s.obstacles[at->second])) found.push_back(at->second);
+  std::sort(found.begin(), found.end());
+  for (const std::uint32_t i : found) out.emplace_back(s.obstacles[i]);
 }
 
 // Obstacles whose x extent meets the shape's collision x extent at x.
@@ -973,7 +1022,16 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
                                                        ShapeSearchCache* cache) {
   assert(grid_step > 0 && "the grid step of a search must be positive");
   const double spacing = settings.spacing;
-  Search s{shape, obstacles, settings, grid_step, spacing > 0 ? std::fmin(grid_step, spacing) : grid_step, {}, {}};
+  Search s{shape,
+           obstacles,
+           settings,
+           grid_step,
+           spacing > 0 ? std::fmin(grid_step, spacing) : grid_step,
+           {},
+           {},
+           kContactNudge,
+           axis_index(obstacles, true),
+           axis_index(obstacles, false)};
   s.rows = grid_values(shape.position_range.min_y, shape.position_range.max_y, grid_step);
   const double extent = std::fmax(settings.area_width, settings.area_height);
   if (std::isfinite(extent) && extent > 0) s.nudge = kContactNudge + kContactNudgePerMm * extent;

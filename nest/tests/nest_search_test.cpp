@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -577,6 +578,75 @@ TEST(NestSearch, PlansStoppedOnceTheyCannotWinGiveTheLayoutOfPlansRunWhole) {
       ASSERT_NO_FATAL_FAILURE(expect_same_layout(*bounded, *whole));
     }
   }
+}
+
+// The layout the search returns is the winner of the passes' layouts as the
+// search compares them: the plain pass's, the blocks' pass's, the array
+// pass's and each plan's that ran to its end, folded in that order by the
+// search's own comparison, to the last bit, on one processor and on six. The
+// rows are drawn so that each of those passes wins somewhere, so that a
+// pass's winning layout dropped on its way to the answer fails here. The walk
+// over orders after the passes is left out (its cost bound at none).
+TEST(NestSearch, TheWinningPassesLayoutIsTheOneReturned) {
+  std::vector<SearchRow> rows;
+  for (const test::SetKind kind : {test::SetKind::Rectangles, test::SetKind::Irregular, test::SetKind::Pairs,
+                                   test::SetKind::HolesAndFillers, test::SetKind::Arrays})
+    for (const std::uint64_t seed : {1u, 2u, 3u, 4u}) {
+      const test::Request r = test::seeded_request(kind, seed, 24);
+      rows.push_back({std::string(test::set_name(kind)) + ", seed " + std::to_string(seed), r.parts, r.parts, {},
+                      test::request_settings(r), r.options.keep_outs});
+    }
+  ASSERT_NO_FATAL_FAILURE(add_instance_row(rows, test::albano_instance, 1.0));
+  ASSERT_NO_FATAL_FAILURE(add_instance_row(rows, test::swim_instance, 1.0));
+  const std::vector<NestPart> groups = two_groups_parts();
+  rows.push_back({"two groups", groups, groups, {}, SearchSettings{100, 100, 2, 1, 2, 2}, {}});
+  // Groups of identical rectangles or triangles on a small board, where the
+  // a plan wins (seed 11) or the array pass does, on a board fewer than the
+  // plain pass and than any plan (18).
+  for (const std::uint64_t seed : {11u, 18u}) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> size(12, 45);
+    std::vector<NestPart> parts;
+    int id = 0;
+    const int count = 1 + static_cast<int>(rng() % 3);
+    for (int g = 0; g < count; ++g) {
+      const double w = size(rng), h = size(rng);
+      const bool triangles = rng() % 2 == 0;
+      const int n = 3 + static_cast<int>(rng() % 12);
+      for (int k = 0; k < n; ++k)
+        parts.push_back(part(id++, triangles ? test::ring({{0, 0}, {w, 0}, {0, h}}) : rect(0, 0, w, h)));
+    }
+    const double side = 70 + static_cast<double>(rng() % 60);
+    rows.push_back({"groups, seed " + std::to_string(seed), parts, parts, {},
+                    SearchSettings{side, side * 0.8, 4, 1, 4, static_cast<double>(rng() % 3)}, {}});
+  }
+  ScopedOverride no_walk(set_order_walk_work_override, 0.0);
+  std::map<SearchPass, int> wins;
+  for (const SearchRow& row : rows) {
+    const std::uint32_t min_boards = min_boards_for(row.parts, row.settings, row.keep_outs);
+    const bool along_x = !(row.settings.area_height > row.settings.area_width);
+    for (unsigned processors : {1u, 6u}) {
+      SCOPED_TRACE(row.name + " on " + std::to_string(processors) + " processors");
+      std::vector<std::pair<SearchPass, PassResult>> seen;
+      ScopedOverride watch(set_pass_watch,
+                           PassWatch([&](SearchPass pass, const PassResult& layout) { seen.emplace_back(pass, layout); }));
+      ScopedOverride pinned(set_nest_processor_count_override, processors);
+      clear_nest_caches();
+      auto found = nest_search(row.parts, row.items, row.pairs, row.settings, row.keep_outs);
+      pinned.change(std::nullopt);
+      watch.change(PassWatch{});
+      ASSERT_TRUE(found);
+      ASSERT_FALSE(seen.empty());
+      ASSERT_EQ(seen.front().first, SearchPass::plain);
+      std::size_t winner = 0;
+      for (std::size_t i = 1; i < seen.size(); ++i)
+        if (candidate_wins(seen[i].second, seen[winner].second, min_boards, along_x)) winner = i;
+      ASSERT_NO_FATAL_FAILURE(expect_same_layout(*found, seen[winner].second));
+      if (processors == 1) ++wins[seen[winner].first];
+    }
+  }
+  for (const SearchPass pass : {SearchPass::plain, SearchPass::blocks, SearchPass::arrays, SearchPass::plan})
+    EXPECT_GT(wins[pass], 0) << "no row where pass " << static_cast<int>(pass) << " wins";
 }
 
 // Eight squares that the plain pass puts on the one board their area needs:

@@ -155,6 +155,18 @@ TEST(GrowOutline, RoundCornersAndTheUngrownFallback) {
   EXPECT_EQ(grow_outline(sliver, -2).value(), sliver);
 }
 
+// A strip 1100 x 260 whose top edge has 311 notches 200 deep: 1,248 corners.
+Ring comb_ring() {
+  Ring r{{0, 0}, {1100, 0}, {1100, 260}};
+  const double pitch = 1100.0 / 312;
+  for (int i = 311; i >= 1; --i) {
+    const double x1 = pitch * i + pitch / 4, x0 = pitch * i - pitch / 4;
+    r.insert(r.end(), {{x1, 260}, {x1, 60}, {x0, 60}, {x0, 260}});
+  }
+  r.push_back({0, 260});
+  return r;
+}
+
 TEST(EdgeBands, BandCounts) {
   auto ring_of = [](std::size_t n) {
     Ring r;
@@ -171,6 +183,16 @@ TEST(EdgeBands, BandCounts) {
   for (const Case c : {Case{0, 1}, Case{1, 1}, Case{3, 1}, Case{10, 5}, Case{127, 63}, Case{128, 64}, Case{500, 64}}) {
     EXPECT_EQ(EdgeBands::build(ring_of(c.points)).count(), c.bands) << c.points;
   }
+  // A comb of 311 notches 200 mm deep in a strip 260 mm high: at 64 bands
+  // each of its 622 long edges would be listed in some fifty; fewer bands list
+  // the ring about kBandListings times over, and across x (the transposed
+  // bands) its short edges keep the 64.
+  const Ring teeth = comb_ring();
+  const EdgeBands bands = EdgeBands::build(teeth);
+  EXPECT_LT(bands.count(), 64u);
+  EXPECT_GT(bands.count(), 1u);
+  EXPECT_LE(bands.edges.size(), (kBandListings + 1) * teeth.size());
+  EXPECT_EQ(EdgeBands::build_transposed(teeth).count(), 64u);
   EXPECT_TRUE(EdgeBands::build({}).band(0).empty());
   const EdgeBands single = EdgeBands::build({{2, 3}});
   ASSERT_EQ(single.band(0).size(), 1u);
@@ -235,6 +257,7 @@ TEST(EdgeBands, FlatLayoutHoldsEveryBandsEdgesInRingOrder) {
   };
   std::vector<Ring> rings{{}, {{2, 3}}, {{0, 0}, {4, 7}}, {{0, 1}, {4, 1}, {9, 1}, {2, 1}}};
   for (std::size_t n : {3u, 10u, 63u, 127u, 128u, 300u}) rings.push_back(jagged(n, static_cast<std::uint32_t>(n)));
+  rings.push_back(comb_ring());
   Ring with_nan = jagged(20, 7);
   with_nan[5].y = std::numeric_limits<double>::quiet_NaN();
   rings.push_back(with_nan);

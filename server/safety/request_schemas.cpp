@@ -34,7 +34,7 @@ std::vector<OperationRules> read_rules(const ordered_json& document) {
   for (const auto& [path, item] : document["paths"].items()) {
     for (const auto& [method, operation] : item.items()) {
       if (!operation.is_object() || !operation.contains("operationId")) continue;
-      OperationRules rules{upper(method), path, nullptr, {}};
+      OperationRules rules{upper(method), path, nullptr, false, {}};
       if (const auto body = operation.find("requestBody"); body != operation.end()) {
         const ordered_json* request = referenced(document, *body);
         if (request) rules.body_required = request->value("required", false);

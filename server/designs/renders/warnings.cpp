@@ -438,14 +438,24 @@ service::Response answer_when_landed(std::shared_ptr<DesignSession> session,
                                      std::shared_ptr<const design::Catalog> catalog, Clock::time_point deadline,
                                      std::shared_ptr<const AppState> state) {
   std::optional<std::string> running;
+  std::optional<EditFailure> ended;
   {
     std::lock_guard lock(session->mutex);
-    for (const auto& [id, slot] : session->state.nest_slots)
-      if (!slot.landed() && !slot.closed) {
-        running = id;
+    for (const auto& [id, slot] : session->state.nest_slots) {
+      if (slot.landed() || slot.closed) continue;
+      // A slot that has not landed is waited for unless the design closed or
+      // the server is stopping: then it never lands, and waiting for it again
+      // on every wake would never end.
+      std::optional<EditResult<NestedJob>> job = landed_stock_job(*session, id);
+      if (job && !*job) {
+        ended = job->error();
         break;
       }
+      running = id;
+      break;
+    }
   }
+  if (ended) return error_response(api_error_from_edit("invalid_request", *ended));
   if (running) {
     const auto left = std::max(std::chrono::milliseconds(0),
                                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));

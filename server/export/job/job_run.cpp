@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <span>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "server/export/cam/stock_machining.h"
 #include "server/export/folder/previous_export.h"
 #include "server/export/job/job_files.h"
+#include "server/export/panels/export_snapshot.h"
 #include "server/export/panels/panel_export.h"
 #include "server/export/panels/pin_checks.h"
 #include "server/export/text/panel_texts.h"
@@ -297,29 +299,34 @@ Result<void, ApiError> write_panel_sheets(ExportFolder& folder, const JobSummary
   return write_all(folder, given, sheets);
 }
 
-// The items' files asked for: models, printed parts, build and installation
-// guides. The names written are added to `written`, for the README's item list.
+// The items' files asked for, in the order every export writes them (so a
+// job folder is the same whichever way it is asked for): printed parts, build
+// and installation guides, models. The names written are added to `written`,
+// for the README's item list.
 Result<void, ApiError> write_item_files(DesignSession& session, ExportFolder& folder, const JobExportRequest& request,
                                         std::optional<std::int64_t> panel, const InstallationGuides& installation,
                                         std::vector<std::string>& written) {
   const auto note = [&written](const std::vector<BundleFile>& files) {
     for (const BundleFile& file : files) written.push_back(file.name);
   };
-  if (request.models) {
-    KOLVO_TRY(const std::vector<BundleFile> models, built(export_item_models(session), request.folder));
-    KOLVO_TRY_STATUS(write_all(folder, request.folder, models));
-    note(models);
-  }
   if (request.printed) {
     KOLVO_TRY(const std::vector<BundleFile> printed, built(export_printed_parts(session), request.folder));
     KOLVO_TRY_STATUS(write_all(folder, request.folder, printed));
     note(printed);
+    run_export_step_hook("printed");
   }
   if (request.guides) {
     KOLVO_TRY(const std::vector<BundleFile> guides, built(export_build_guides(session, panel), request.folder));
     KOLVO_TRY_STATUS(write_all(folder, request.folder, guides));
     KOLVO_TRY_STATUS(write_all(folder, request.folder, installation.files));
     note(guides);
+    run_export_step_hook("guides");
+  }
+  if (request.models) {
+    KOLVO_TRY(const std::vector<BundleFile> models, built(export_item_models(session), request.folder));
+    KOLVO_TRY_STATUS(write_all(folder, request.folder, models));
+    note(models);
+    run_export_step_hook("models");
   }
   return {};
 }
@@ -473,21 +480,32 @@ Result<ExportFolder, ApiError> prepare_export_folder(const std::optional<std::st
   return std::move(*guard);
 }
 
-Result<api_model::JobExport, ApiError> run_job_export(DesignSession& session, const JobExportRequest& request,
+Result<api_model::JobExport, ApiError> run_job_export(DesignSession& live, const JobExportRequest& request,
                                                       const CamGateway& gateway) {
   const std::optional<std::int64_t> panel =
       request.panel ? std::optional<std::int64_t>(*request.panel) : std::nullopt;
+  // Every step reads one frozen design: an edit landing meanwhile is the
+  // next export's.
+  EditResult<std::shared_ptr<DesignSession>> frozen = freeze_design_for_export(live);
+  if (!frozen) return Failure{from_edit(frozen.error())};
+  DesignSession& session = **frozen;
+  run_export_step_hook("frozen");
   KOLVO_TRY(JobSummary job, panel_bundle(session, panel));
+  run_export_step_hook("sheets");
   KOLVO_TRY(SetupFacts setup, setup_facts(session));
+  run_export_step_hook("warnings");
   KOLVO_TRY(InstallationGuides installation, installation_guides(session, request, panel, setup.warnings));
   // The README's warnings are the answer's, as gathered so far.
   job.warnings = setup.warnings;
+  run_export_step_hook("installation");
   KOLVO_TRY(CamSide cam, cam_side(session, job, setup.stocks, request, gateway));
+  run_export_step_hook("cam");
   // From here a failure or a cut undoes what was written.
   KOLVO_TRY(ExportFolder folder, prepare_job_folder(request.folder, gateway));
   KOLVO_TRY_STATUS(write_panel_sheets(folder, job, panel, request.folder));
   std::vector<std::string> item_files;
   KOLVO_TRY_STATUS(write_item_files(session, folder, request, panel, installation, item_files));
+  run_export_step_hook("texts");
   job.guides = request.guides;
   job.models = request.models;
   list_item_files(job.items, item_files);

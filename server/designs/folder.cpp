@@ -157,7 +157,7 @@ service::Response export_to_folder_route(const AppState& state, service::Request
             return Outcome(Unexpected<ApiError>{api_error_from_edit("invalid_request", frozen.error())});
           }
           std::optional<std::vector<std::string>> warnings;
-          if (EditResult<std::vector<api_model::CamWarning>> found = collect_design_warnings(**frozen, *catalog, BoardNumbering::AcrossStocks)) {
+          if (EditResult<std::vector<api_model::CamWarning>> found = collect_design_warnings(**frozen, *catalog)) {
             warnings.emplace();
             for (const api_model::CamWarning& warning : *found) warnings->push_back(warning.message);
           } else {

@@ -186,8 +186,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // A job of two stocks, the second's boards after the first's: the README's
-// warnings, the instructions and the guides name each board by the number of
-// its panel folder, and a warning of the second stock names only its boards.
+// warnings, the instructions, the guides and the warnings route name each
+// board by the number of its panel folder, and a warning of the second stock names only its boards.
 // (A plain birch first stock with three bins, whose bottoms are tabbed on
 // their scale edges; a laser-only acrylic second stock with a drawer, whose
 // pockets a laser cannot clear.)
@@ -255,6 +255,20 @@ TEST_F(FolderExport, TwoStocksNameEveryBoardByItsFolder) {
     }
   }
   EXPECT_GT(cut_from, 0u) << guide.output;
+
+  // The warnings route, whose list the command line prints, names the boards
+  // as the folders do: the acrylic's warnings name acrylic panels.
+  const HttpAnswer warned = call("GET", "/designs/" + id_ + "/warnings");
+  ASSERT_EQ(warned.status, 200) << warned.body;
+  std::size_t acrylic_route_warnings = 0;
+  for (const json& warning : json::parse(warned.body)) {
+    const std::string message = warning.value("message", "");
+    if (message.find("Acrylic") == std::string::npos) continue;
+    const std::vector<int> numbers = board_numbers(message);
+    acrylic_route_warnings += numbers.empty() ? 0 : 1;
+    for (const int k : numbers) EXPECT_TRUE(acrylic_panels.contains(k)) << message;
+  }
+  EXPECT_GT(acrylic_route_warnings, 0u) << warned.body;
 }
 
 // The models come after the guides and before the instructions. (A pegboard

@@ -225,8 +225,7 @@ EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock&
   return out;
 }
 
-EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& session, const design::Catalog& catalog,
-                                                            BoardNumbering numbering) {
+EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& session, const design::Catalog& catalog) {
   std::vector<CamWarning> out;
   std::vector<std::string> unbuildable;
   std::vector<std::string> item_ids;
@@ -259,7 +258,7 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
   for (const design::Stock& stock : *stocks) {
     WarningStock entry;
     entry.id = stock.id;
-    entry.board_offset = numbering == BoardNumbering::AcrossStocks ? boards_before : 0;
+    entry.board_offset = boards_before;
     if (stocks->size() > 1) entry.label = design::stock_label(stock);
     EditResult<NestedJob> job = await_stock_job(session, stock.id);
     if (!job) return fail(std::move(job.error()));

@@ -53,6 +53,14 @@ void append(std::vector<BundleFile>& files, std::vector<BundleFile> more) {
 
 }  // namespace
 
+EditResult<std::vector<std::string>> readme_warnings(DesignSession& session, const design::Catalog& catalog) {
+  KOLVO_TRY(const std::vector<api_model::CamWarning> found, collect_design_warnings(session, catalog));
+  std::vector<std::string> sentences;
+  sentences.reserve(found.size());
+  for (const api_model::CamWarning& warning : found) sentences.push_back(warning.message);
+  return sentences;
+}
+
 EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& live, bool include_step,
                                                      const std::optional<std::vector<std::string>>& warnings) {
   // The steps look at the stop between boards; here it is looked at between
@@ -157,9 +165,8 @@ service::Response export_to_folder_route(const AppState& state, service::Request
             return Outcome(Unexpected<ApiError>{api_error_from_edit("invalid_request", frozen.error())});
           }
           std::optional<std::vector<std::string>> warnings;
-          if (EditResult<std::vector<api_model::CamWarning>> found = collect_design_warnings(**frozen, *catalog)) {
-            warnings.emplace();
-            for (const api_model::CamWarning& warning : *found) warnings->push_back(warning.message);
+          if (EditResult<std::vector<std::string>> found = readme_warnings(**frozen, *catalog)) {
+            warnings = std::move(*found);
           } else {
             log::warn("kolvo_server::design::export",
                       "the README keeps the job's own warnings; the design's could not be gathered: " +

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,8 +60,9 @@ class ExportRace : public testing::RouteFixture {
     ASSERT_NO_FATAL_FAILURE(create_design());
   }
 
-  void add(const std::string& product) {
+  void add(const std::string& product, std::optional<std::string> stock = std::nullopt) {
     design::JobItem item;
+    item.stock = std::move(stock);
     item.product = parts_->catalog.catalog->find_product(product);
     ASSERT_NE(item.product, nullptr) << product;
     EditResult<std::string> added = add_item_and_rebuild(session_, std::move(item));
@@ -152,14 +154,22 @@ TEST_F(ExportRace, AnEditDuringAnExportIsTheNextExports) {
 }
 
 // The window's Export button and the command line's route write one folder:
-// every file, the README's item lines and the manifest's order included.
+// every file, the README's item lines, its warnings and the manifest's order
+// included. (A laser-only second stock's drawer has pockets its warnings
+// name.)
 TEST_F(ExportRace, TheWindowAndTheCommandLineWriteOneFolder) {
+  const HttpAnswer stock =
+      post("/designs/" + id_ + "/stocks", R"({"name":"Acrylic","params":{"T":3,"MACHINING":"laser"}})");
+  ASSERT_EQ(stock.status, 201) << stock.body;
   ASSERT_NO_FATAL_FAILURE(add("tray"));
   ASSERT_NO_FATAL_FAILURE(add("tag"));
   ASSERT_NO_FATAL_FAILURE(add("stackable_bin"));
+  ASSERT_NO_FATAL_FAILURE(add("drawer", "stock-2"));
   const FolderTree window = export_by(Way::Window, true);
   const FolderTree files = export_by(Way::Files, true);
   ASSERT_GT(window.size(), 5u);
+  ASSERT_NE(window.at("README.txt").find("pockets, which a laser cannot clear"), std::string::npos)
+      << window.at("README.txt");
   EXPECT_EQ(differing(window, files), std::vector<std::string>{});
 }
 

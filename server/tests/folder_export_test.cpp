@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -358,6 +360,47 @@ TEST_F(FolderExport, AFileThatCannotBeWrittenOrALinkAnswers422) {
   EXPECT_TRUE(fs::is_fifo(piped + "/panel-1/queue"));
 }
 
+// A disk that fills: every write past its first few kilobytes fails with
+// ENOSPC, as a full file system answers.
+class FullDisk final : public FolderSteps {
+ public:
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    if (written_.fetch_add(size) + size > kRoom) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return FolderSteps::write(fd, data, size);
+  }
+
+ private:
+  static constexpr std::size_t kRoom = 4096;
+  std::atomic<std::size_t> written_{0};
+};
+
+// An export into a disk that fills fails with the system's sentence and
+// leaves nothing it made, not even the folders it made on its way; a folder
+// that was there stays, holding what it held. Both ways of asking.
+TEST_F(FolderExport, AFullDiskLeavesNothingItMade) {
+  add("tag");
+  const std::string existing = out_.path() + "/existing";
+  fs::create_directories(existing);
+  for (const bool job_route : {false, true}) {
+    SCOPED_TRACE(job_route ? "export-job" : "export/files");
+    for (const std::string& folder : {out_.path() + "/new/job", existing}) {
+      FullDisk disk;
+      const ScopedFolderSteps steps(disk);
+      const HttpAnswer answer =
+          job_route ? call("POST", "/designs/" + id_ + "/export-job",
+                           json{{"folder", folder}, {"gcode", false}, {"models", false}}.dump())
+                    : export_into(folder);
+      const std::string prefix = job_route ? "failed to export into " : "failed to export design to ";
+      expect_error(answer, 422, "not_exported", prefix + folder + ": No space left on device");
+    }
+    EXPECT_FALSE(fs::exists(out_.path() + "/new"));
+    EXPECT_TRUE(fs::is_directory(existing));
+    EXPECT_TRUE(fs::is_empty(existing));
+  }
+}
 
 // A guide prints plain Latin letters only: a maker's name with an accent
 // refuses the export with a sentence naming the character and the text it is

@@ -360,6 +360,43 @@ TEST_F(FolderExport, AFileThatCannotBeWrittenOrALinkAnswers422) {
   EXPECT_TRUE(fs::is_fifo(piped + "/panel-1/queue"));
 }
 
+// A part has one name in every file: a sheet's titles (what a viewer shows
+// on hover) name each part as the README's lists and the guides do ("left
+// side" where the item also has a "right side").
+TEST_F(FolderExport, APartHasOneNameInEveryFile) {
+  ASSERT_TRUE(test_support::have_tool("pdftotext"));
+  add("dice_tower");
+  add("leaflet_display");
+  const std::string folder = out_.path() + "/names";
+  ASSERT_EQ(export_into(folder).status, 200);
+  // What comes off each panel, as its instructions list it.
+  std::string lists;
+  for (int n = 1; fs::exists(folder + "/panel-" + std::to_string(n)); ++n)
+    lists += file_text(folder + "/panel-" + std::to_string(n) + "/instructions.txt");
+  static const std::regex title(R"(<title>Item (\d+): ([^<(]+) \()");
+  std::set<std::string> named;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.path().extension() != ".svg") continue;
+    const std::string svg = file_text(entry.path().string());
+    for (auto at = std::sregex_iterator(svg.begin(), svg.end(), title); at != std::sregex_iterator(); ++at)
+      named.insert((*at)[1].str() + ": " + (*at)[2].str());
+  }
+  ASSERT_FALSE(named.empty());
+  std::size_t sided = 0;
+  for (const std::string& piece : named) {
+    const std::string name = piece.substr(piece.find(": ") + 2);
+    EXPECT_TRUE(lists.find(": " + name + " (") != std::string::npos || lists.find("; " + name + " (") != std::string::npos ||
+                lists.find(": " + name + " \u00D7") != std::string::npos || lists.find("; " + name + " \u00D7") != std::string::npos)
+        << "a sheet names a part \"" << piece << "\" that its panel's list does not\n" << lists;
+    sided += name.starts_with("left ") ? 1 : 0;
+  }
+  EXPECT_GE(sided, 2u) << ::testing::PrintToString(named);
+  const test_support::CommandRun guide = test_support::run_command(
+      "pdftotext " + test_support::shell_quoted(folder + "/item-1-dice-tower.pdf") + " -");
+  ASSERT_EQ(guide.status, 0) << guide.output;
+  EXPECT_NE(guide.output.find("left side"), std::string::npos) << guide.output;
+}
+
 // A disk that fills: every write past its first few kilobytes fails with
 // ENOSPC, as a full file system answers.
 class FullDisk final : public FolderSteps {

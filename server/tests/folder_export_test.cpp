@@ -5,7 +5,8 @@
 // in writing order, a relative folder, a rewrite of its own export and the
 // refusal of a folder that holds a file of the user's, and the 422 of a file
 // that cannot be written (what was written undone) or a link planted in the
-// folder (nothing outside it changes).
+// folder (nothing outside it changes); an edit racing each step of an export,
+// and the window's and the command line's folders compared byte for byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,20 +18,25 @@
 #include <regex>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "server/designs/edits/item_admission.h"
 #include "server/events/tests/silent_events.h"
+#include "server/export/panels/export_snapshot.h"
 #include "server/export/writers/tests/tree_checks.h"
 #include "server/router/router.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/run_command.h"
+#include "tests/support/scoped_override.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::server {
@@ -237,6 +243,11 @@ TEST_F(FolderExport, TwoStocksNameEveryBoardByItsFolder) {
     for (const int k : numbers) EXPECT_TRUE(acrylic_panels.contains(k)) << line;
   }
   EXPECT_GT(acrylic_warnings, 0u) << readme;
+  // Leaving the drawer's pockets out leaves nothing to seat its bottom and
+  // ribs in: the warning says the drawer cannot then be built as its guide says.
+  EXPECT_NE(readme.find("or leave them out. Left out, Item 2 (drawer) cannot be built as its guide says: its "),
+            std::string::npos)
+      << readme;
   // The bins' three bottoms, each its own copy.
   for (const char* copy : {"bottom (1-1)", "bottom (1-2)", "bottom (1-3)"})
     EXPECT_NE(readme.find(copy), std::string::npos) << copy << "\n" << readme;
@@ -451,6 +462,105 @@ TEST_F(FolderExport, AGuideTextItsFontCannotPrintIsNamed) {
   EXPECT_TRUE(message.ends_with(
       "\" cannot be printed in a guide: its font CharterBT-Roman has plain Latin letters, digits and common signs only"))
       << message;
+}
+
+// One job folder follows from one design: an edit landing between any two
+// steps of an export (run there by the export's step hook, not by a sleep)
+// leaves the folder byte for byte the one the design made before the edit,
+// whichever way the export is asked for: the window's POST /export-job (no
+// programs) or the command line's POST /export/files. The edit is the next
+// export's.
+enum class Way { Window, Files };
+enum class Edit { AddItem, BoardWidth };
+
+class ExportRace : public FolderExport {
+ protected:
+  // The export into a fresh folder, asked for one way; its tree.
+  test_support::FolderTree export_by(Way way, bool models = false) {
+    const std::string folder = out_.path() + "/" + std::to_string(++exports_);
+    const HttpAnswer answer =
+        way == Way::Window
+            ? call("POST", "/designs/" + id_ + "/export-job",
+                   json{{"folder", folder}, {"gcode", false}, {"models", models}, {"printed", true}, {"guides", true}}
+                       .dump())
+            : call("POST", "/designs/" + id_ + "/export/files", json{{"dir", folder}, {"include_step", models}}.dump());
+    EXPECT_EQ(answer.status, 200) << answer.body.substr(0, 600);
+    return test_support::folder_tree(folder);
+  }
+  void board_width(int width) {
+    const HttpAnswer patched = call("PATCH", "/designs/" + id_ + "/stock", json{{"patch", {{"SHEET_W", width}}}}.dump());
+    ASSERT_EQ(patched.status, 200) << patched.body.substr(0, 400);
+  }
+  void edit(Edit kind) {
+    if (kind == Edit::AddItem) {
+      ASSERT_NO_FATAL_FAILURE(add("tag"));
+    } else {
+      width_ = width_ == 600 ? 500 : 600;
+      ASSERT_NO_FATAL_FAILURE(board_width(width_));
+    }
+  }
+  int exports_ = 0;
+  int width_ = 600;
+};
+
+TEST_F(ExportRace, AnEditDuringAnExportIsTheNextExports) {
+  add("tray");
+  add("tag");
+  ASSERT_NO_FATAL_FAILURE(board_width(width_));
+  const std::vector<std::pair<Way, std::vector<std::string>>> ways = {
+      {Way::Window, {"frozen", "sheets", "warnings", "installation", "cam", "printed", "guides", "texts"}},
+      {Way::Files, {"warnings", "frozen", "sheets", "printed", "guides"}}};
+  for (const auto& [way, steps] : ways) {
+    test_support::FolderTree before = export_by(way);
+    for (const Edit kind : {Edit::AddItem, Edit::BoardWidth}) {
+      for (const std::string& step : steps) {
+        SCOPED_TRACE((way == Way::Window ? "export-job, " : "export/files, ") +
+                     std::string(kind == Edit::AddItem ? "an item added" : "the board's width changed") +
+                     " at step " + step);
+        ASSERT_FALSE(before.empty());
+        std::mutex lock;
+        bool edited = false;
+        test_support::ScopedOverride<ExportStepHook> hook(set_export_step_hook,
+                                                          [&, step = step, kind = kind](std::string_view at) {
+                                                            std::lock_guard guard(lock);
+                                                            if (edited || at != step) return;
+                                                            edited = true;
+                                                            edit(kind);
+                                                          });
+        const test_support::FolderTree raced = export_by(way);
+        {
+          std::lock_guard guard(lock);
+          ASSERT_TRUE(edited) << "the export never reached step " << step;
+        }
+        EXPECT_EQ(test_support::differing_entries(before, raced), std::vector<std::string>{});
+        hook.change({});
+        test_support::FolderTree after = export_by(way);
+        EXPECT_NE(test_support::differing_entries(before, after), std::vector<std::string>{})
+            << "the edit did not reach the next export";
+        before = std::move(after);
+      }
+    }
+  }
+}
+
+// The window's Export button and the command line's route write one folder:
+// every file, the README's item lines, its warnings and the manifest's order
+// included. (A laser-only second stock's drawer has pockets its warnings
+// name.)
+TEST_F(ExportRace, TheWindowAndTheCommandLineWriteOneFolder) {
+  const HttpAnswer stock =
+      call("POST", "/designs/" + id_ + "/stocks", R"({"name":"Acrylic","params":{"T":3,"MACHINING":"laser"}})");
+  ASSERT_EQ(stock.status, 201) << stock.body;
+  add("tray");
+  add("tag");
+  add("stackable_bin");
+  add("drawer", "", 1, {}, "stock-2");
+  const test_support::FolderTree window = export_by(Way::Window, true);
+  const test_support::FolderTree files = export_by(Way::Files, true);
+  ASSERT_GT(window.size(), 5u);
+  ASSERT_NE(window.at("README.txt").find("pockets, which a laser cannot clear"), std::string::npos)
+      << window.at("README.txt");
+  EXPECT_EQ(test_support::differing_entries(window, files), std::vector<std::string>{});
 }
 
 }  // namespace folder_export_test

@@ -253,14 +253,7 @@ TEST_F(HeadlessExport, TheJobIsTheSameUnderALocaleWithADecimalComma) {
   const test_support::FolderTree c_files = test_support::folder_tree(plain);
   const test_support::FolderTree comma_files = test_support::folder_tree(comma);
   ASSERT_FALSE(c_files.empty());
-  std::vector<std::string> differing;
-  for (const auto& [name, bytes] : c_files) {
-    const auto other = comma_files.find(name);
-    if (other == comma_files.end() || other->second != bytes) differing.push_back(name);
-  }
-  for (const auto& [name, bytes] : comma_files)
-    if (!c_files.contains(name)) differing.push_back(name + " (only under the comma)");
-  EXPECT_TRUE(differing.empty()) << "differ: " << ::testing::PrintToString(differing);
+  EXPECT_EQ(test_support::differing_entries(c_files, comma_files), std::vector<std::string>{});
 }
 
 // One folder, whichever way it is asked for: the command line, the route it
@@ -277,14 +270,6 @@ TEST_F(HeadlessExport, TheExampleIsOneFolderWhicheverWayItIsAskedFor) {
   ASSERT_TRUE(line) << line.error().message;
   const test_support::FolderTree expected = test_support::folder_tree(command_line);
   ASSERT_GT(expected.size(), 10u);
-  const auto differing = [&expected](const test_support::FolderTree& got) {
-    std::vector<std::string> names;
-    for (const auto& [name, bytes] : expected)
-      if (!got.contains(name) || got.at(name) != bytes) names.push_back(name);
-    for (const auto& [name, bytes] : got)
-      if (!expected.contains(name)) names.push_back(name + " (only in this way's folder)");
-    return names;
-  };
   for (const bool comma : {false, true}) {
     SCOPED_TRACE(comma ? "under a decimal comma" : "under the C locale");
     std::optional<test_support::ScopedLocale> locale;
@@ -301,7 +286,8 @@ TEST_F(HeadlessExport, TheExampleIsOneFolderWhicheverWayItIsAskedFor) {
     const std::string route = work_.path() + "/route" + suffix;
     auto written = export_design_files(hosted->client(), {design, route, true});
     ASSERT_TRUE(written) << written.error().text();
-    EXPECT_EQ(differing(test_support::folder_tree(route)), std::vector<std::string>{}) << "the route";
+    EXPECT_EQ(test_support::differing_entries(expected, test_support::folder_tree(route)), std::vector<std::string>{})
+        << "the route";
 
     auto loaded = client::load_design(hosted->client(), design);
     ASSERT_TRUE(loaded) << loaded.error().text();
@@ -310,7 +296,9 @@ TEST_F(HeadlessExport, TheExampleIsOneFolderWhicheverWayItIsAskedFor) {
     request.gcode = false;
     auto exported = client::export_job(hosted->client(), loaded->id, request);
     ASSERT_TRUE(exported) << exported.error().text();
-    EXPECT_EQ(differing(test_support::folder_tree(*request.folder)), std::vector<std::string>{}) << "the window";
+    EXPECT_EQ(test_support::differing_entries(expected, test_support::folder_tree(*request.folder)),
+              std::vector<std::string>{})
+        << "the window";
   }
 }
 

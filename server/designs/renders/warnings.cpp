@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <span>
@@ -20,6 +21,8 @@
 #include "export/panels/tab_warnings.h"
 #include "export/panels/tabbed_panels.h"
 #include "job/layout_check.h"
+#include "part/piece_name.h"
+#include "part/tab_slot_mate.h"
 #include "product/decals_mounts.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/lookups/lookups.h"
@@ -225,6 +228,48 @@ EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock&
   return out;
 }
 
+namespace {
+
+// The items of the job whose own joints seat a part in a pocket (a plate's
+// edge in a rebate, a rib's ends in dados: a butt joint against a pocketed
+// part), as sentences saying that with the pockets left out the item cannot
+// be built as its guide says; empty when none does.
+std::string seated_in_pockets(const job::JobNest& job, const mark::Settings& stock,
+                              const std::vector<design::JobItem>& items) {
+  std::map<std::size_t, std::set<std::string>> pocketed;  // item place -> its parts with a pocket
+  for (const product::JobPart& part : job.parts) {
+    if (!part.geometry) continue;
+    const bool seat = std::any_of(part.geometry->pockets.begin(), part.geometry->pockets.end(),
+                                  [](const product::Pocket& pocket) { return !pocket.countersink; });
+    if (!seat) continue;
+    if (const std::optional<product::PieceName> piece = product::parse_piece_id(part.label))
+      pocketed[piece->item].insert(piece->part);
+  }
+  std::string out;
+  for (const auto& [place, parts] : pocketed) {
+    if (place >= items.size() || items[place].product == nullptr) continue;
+    Result<std::vector<product::TabSlotMate>> mates =
+        items[place].product->tab_slot_mates(mark::merge_settings(stock, items[place].params));
+    if (!mates) continue;
+    std::vector<std::string> seated;
+    for (const product::TabSlotMate& mate : *mates) {
+      if (mate.kind != product::MateKind::Butt || !parts.contains(mate.slotPart)) continue;
+      const std::string name = product::shown_part_name(mate.tabPart);
+      if (std::find(seated.begin(), seated.end(), name) == seated.end()) seated.push_back(name);
+    }
+    if (seated.empty()) continue;
+    std::string names;
+    for (std::size_t k = 0; k < seated.size(); ++k)
+      names += (k == 0 ? "" : k + 1 == seated.size() ? " and " : ", ") + seated[k];
+    out += " Left out, Item " + std::to_string(place + 1) + " (" + std::string(design::item_product_id(items[place])) +
+           ") cannot be built as its guide says: its " + names + (seated.size() == 1 ? " seats" : " seat") +
+           " in them.";
+  }
+  return out;
+}
+
+}  // namespace
+
 EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& session, const design::Catalog& catalog) {
   std::vector<CamWarning> out;
   std::vector<std::string> unbuildable;
@@ -339,7 +384,8 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
                    with_label(stock.label, (count == 1 ? "Board " + boards + " has" : "Boards " + boards + " have") +
                                                " pockets, which a laser cannot clear to a depth, and the stock is "
                                                "cut on a laser only: clear them on a router before the cut, or "
-                                               "leave them out."),
+                                               "leave them out." +
+                                               seated_in_pockets(*stock.job, stock.params, items)),
                    {}});
   }
 

@@ -30,6 +30,7 @@ GuideStep plain_step(std::string text, std::uint64_t number) {
 }
 
 Status finish(GuideDocument& doc, const GuideContext& context, const product::Settings& settings) {
+  std::vector<std::string> uncut_notes;
   for (GuidePart& part : doc.parts) {
     part.panel.reset();
     for (const auto& [key, panel] : context.part_panels) {
@@ -37,6 +38,13 @@ Status finish(GuideDocument& doc, const GuideContext& context, const product::Se
         part.panel = panel;
         break;
       }
+    }
+    for (const auto& [key, why] : context.uncut_parts) {
+      if (key != part.key || part.panel) continue;
+      part.panel = "not cut";
+      uncut_notes.push_back("The " + part.name + " is not cut: " + why +
+                            ". Cut it from a board it fits before the steps that use it.");
+      break;
     }
   }
   doc.logo = context.logo;
@@ -49,6 +57,7 @@ Status finish(GuideDocument& doc, const GuideContext& context, const product::Se
     std::string notes(unicode::trim_white_space(*context.notes));
     if (!notes.empty()) doc.notes = std::move(notes);
   }
+  for (const std::string& note : uncut_notes) doc.notes = doc.notes ? *doc.notes + "\n" + note : note;
   return {};
 }
 
@@ -66,6 +75,7 @@ Result<GuideDocument> planned_guide(const product::Product& product, const produ
   if (!plan) return fail(no_thing(product, "sequence"));
   KOLVO_TRY_STATUS(check_extra_steps(context.extra_steps, plan->steps.size()));
   SequenceInput input = prepare_sequence_input(product, settings, std::move(assembly), plan->steps);
+  for (const auto& [key, why] : context.uncut_parts) input.naming.uncut.insert(key);
   plan.reset();
   input.extra_steps = context.extra_steps;
   KOLVO_TRY(GuideDocument doc, build_sequence_document(std::move(input)));

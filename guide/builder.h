@@ -21,6 +21,10 @@ struct GuideContext {
   std::vector<std::shared_ptr<const product::Decal>> decals;
   std::string order_label;
   std::vector<std::pair<std::string, std::string>> part_panels;  // part name -> panel label, in insertion order
+  // The parts no board holds a copy of, each with why ("no board of its stock
+  // holds it, 600 × 400 mm"): the parts table says so where their panels
+  // would be, the notes say what it means, and no step turns them over.
+  std::vector<std::pair<std::string, std::string>> uncut_parts;
   std::optional<GuideLogo> logo;
   std::optional<std::string> footer_text;  // replaces the maker's identity in the footer
   std::optional<std::string> notes;

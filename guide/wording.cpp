@@ -134,6 +134,9 @@ std::optional<std::string> turn_over_line(const assembly::SequenceStep& step, st
     if (pose.step != index) continue;
     std::vector<std::string> turned;
     for (const PlacedPart& p : pose.parts) {
+      // A part that was not cut has no face that was up on a sheet.
+      const auto of = naming.part_of.find(p.name);
+      if (naming.uncut.contains(of == naming.part_of.end() ? p.name : of->second)) continue;
       if (contains(step.copies, p.name) && p.frame.w[2] > 0.5) turned.push_back(p.name);
     }
     if (turned.empty()) return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <span>
 #include <string>
@@ -25,6 +26,7 @@ struct PartNaming {
   std::vector<PartGroup> groups;             // in order of first appearance among the steps
   std::map<std::string, std::string> part_of;  // copy name -> the cut part it is a copy of
   std::map<std::string, std::int32_t> numbers;
+  std::set<std::string> uncut;  // cut parts no board holds: no step turns them over
 };
 
 // One contact as the wording reads a closed joint: the tab side touches the

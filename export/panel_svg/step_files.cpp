@@ -1,6 +1,7 @@
 #include "export/panel_svg/step_files.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "export/boards/veneer_score.h"
@@ -73,19 +74,37 @@ std::vector<bool> holes_holding_pieces(std::span<const product::PartGeometry> pl
   return holds;
 }
 
+// Each item's part names, by the item's number in piece names (from 0), so
+// that a sheet names a part as the lists and guides do ("left cheek" where
+// the item also has a "right_cheek"). Linear in the parts, as the labels are.
+using ItemPartNames = std::map<std::uint64_t, std::vector<std::string>>;
+
+ItemPartNames item_part_names(std::span<const product::JobPart> parts) {
+  ItemPartNames names;
+  for (const product::JobPart& part : parts) {
+    const std::optional<product::PieceName> piece = product::parse_piece_id(part.label);
+    if (!piece) continue;
+    std::vector<std::string>& list = names[piece->item];
+    if (std::find(list.begin(), list.end(), piece->part) == list.end()) list.push_back(piece->part);
+  }
+  return names;
+}
+
 // "Item 4: cross divider 1 (4-2)": the item as every text numbers it (from
 // 1), the part's name and the piece's label, for a viewer's tooltip; the
 // class words keep their own numbering.
-std::string piece_title(const product::JobPart& entry, const std::string& label) {
+std::string piece_title(const product::JobPart& entry, const std::string& label, const ItemPartNames& names) {
   const std::optional<product::PieceName> name = product::parse_piece_id(entry.label);
   if (!name) return entry.label;
-  const std::string part = product::shown_part_name(name->part);
+  const auto item = names.find(name->item);
+  const std::string part = item == names.end() ? product::shown_part_name(name->part)
+                                               : product::shown_part_name_among(name->part, item->second);
   return "Item " + std::to_string(std::uint64_t{name->item} + 1) + ": " + part + " (" + label + ")";
 }
 
 Result<void, NestError> write_piece(SvgWriter& writer, const PanelStepContext& context, const ExportStepSet& steps,
                                     std::span<const product::PartGeometry> pieces, std::span<const std::string> labels,
-                                    std::size_t pos) {
+                                    const ItemPartNames& names, std::size_t pos) {
   const nest::Placement& p = context.placements[pos];
   const product::JobPart& entry = context.parts[p.part];
   const product::PartGeometry& placed = pieces[pos];
@@ -98,7 +117,7 @@ Result<void, NestError> write_piece(SvgWriter& writer, const PanelStepContext& c
   const std::string id = placed.name + "." + std::to_string(p.part);
   const LayerContext layer{id, scope_class_words(entry.item), entry.item_handle.get(), context.sheet_length};
   writer.begin_group(part_group_class(scope_class_words(entry.item), class_token(placed.name)), id);
-  writer.title(piece_title(entry, static_cast<std::size_t>(p.part) < labels.size() ? labels[p.part] : "?"));
+  writer.title(piece_title(entry, static_cast<std::size_t>(p.part) < labels.size() ? labels[p.part] : "?", names));
   if (veneer) {
     KOLVO_TRY(const auto scores, veneer_score_contours(placed, context.cutter_radius));
     KOLVO_TRY_STATUS(write_veneer_layer(writer, placed, scores, layer));
@@ -132,12 +151,14 @@ Result<void, NestError> write_piece(SvgWriter& writer, const PanelStepContext& c
 std::vector<PocketLine> board_pockets(std::span<const product::JobPart> parts,
                                       std::span<const nest::Placement> placements) {
   const std::vector<std::string> labels = job::item_mark_labels(parts, {}, 1);
+  const ItemPartNames part_names = item_part_names(parts);
   std::vector<PocketLine> lines;
   for (const nest::Placement& p : placements) {
     if (p.part < 0 || static_cast<std::size_t>(p.part) >= parts.size() || !parts[p.part].geometry) continue;
     const product::JobPart& entry = parts[p.part];
     for (const product::Pocket& pocket : entry.geometry->pockets)
-      lines.push_back({piece_title(entry, static_cast<std::size_t>(p.part) < labels.size() ? labels[p.part] : "?"),
+      lines.push_back({piece_title(entry, static_cast<std::size_t>(p.part) < labels.size() ? labels[p.part] : "?",
+                                   part_names),
                        pocket.depth, pocket.countersink, pocket.from_front});
   }
   return lines;
@@ -149,8 +170,9 @@ Result<void, NestError> write_step_file(std::vector<BoardFile>& files, const Pan
   SvgWriter writer(context.sheet_width, context.sheet_length);
   KOLVO_TRY(const std::vector<product::PartGeometry> pieces, placed_pieces(context));
   const std::vector<std::string> labels = job::item_mark_labels(context.parts, {}, 1);
+  const ItemPartNames names = item_part_names(context.parts);
   for (std::size_t pos = 0; pos < context.placements.size(); ++pos)
-    KOLVO_TRY_STATUS(write_piece(writer, context, steps, pieces, labels, pos));
+    KOLVO_TRY_STATUS(write_piece(writer, context, steps, pieces, labels, names, pos));
   writer.begin_group("furniture");
   KOLVO_TRY_STATUS(write_board_marks(writer, marks, 0, context.sheet_length, furniture_roles(steps)));
   KOLVO_TRY_STATUS(svg_status(writer.end_group()));

@@ -182,13 +182,16 @@ struct Draw {
     if (b.rule_above > 0.0) draw_rule(page, b.rule_above, x0, y0 - b.rule_above / 2, x0 + row, y0 - b.rule_above / 2);
     double cell = x0;
     for (std::size_t i = 0; i < m; ++i) {
-      double x = cell + 6;
-      if (b.right_aligned[i]) x += b.column_widths[i] - text_width(b.style, b.cells[i]);
-      KOLVO_TRY_STATUS(draw_text_run(page, b.style, x, y0 - top - s, b.cells[i]));
+      const std::vector<std::string> lines = wrap_cell(b, i);
+      for (std::size_t k = 0; k < lines.size(); ++k) {
+        double x = cell + 6;
+        if (b.right_aligned[i]) x += b.column_widths[i] - text_width(b.style, lines[k]);
+        KOLVO_TRY_STATUS(draw_text_run(page, b.style, x, y0 - top - s - static_cast<double>(k) * kLeading * s, lines[k]));
+      }
       cell += b.column_widths[i] + 12;
     }
     if (b.rule_below > 0.0) {
-      const double y = y0 - kLeading * s - top - 2 - b.rule_below / 2;
+      const double y = y0 - kLeading * s * static_cast<double>(table_row_lines(b)) - top - 2 - b.rule_below / 2;
       draw_rule(page, b.rule_below, x0, y, x0 + row, y);
     }
     return ok();

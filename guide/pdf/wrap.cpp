@@ -25,7 +25,23 @@ double row_item_height(const RowImage& item, const TextStyle& caption, double ce
   return 3.0 + cell * item.pixel_height / item.pixel_width + kLeading * caption.size * lines;
 }
 
+// The gap a table sets between columns (6 pt on either side of a cell).
+constexpr double kColumnGap = 12.0;
+
 }  // namespace
+
+std::vector<std::string> wrap_cell(const TableRow& row, std::size_t column) {
+  if (column >= row.cells.size()) return {};
+  const double width = column < row.column_widths.size() ? row.column_widths[column] : 0.0;
+  return wrap_paragraph(*row.style.font, row.style.size, row.cells[column], width, width);
+}
+
+std::size_t table_row_lines(const TableRow& row) {
+  std::size_t lines = 1;
+  for (std::size_t i = 0; i < row.cells.size() && i < row.column_widths.size(); ++i)
+    lines = std::max(lines, wrap_cell(row, i).size());
+  return lines;
+}
 
 double text_width(const TextStyle& style, std::string_view text) { return points(*style.font, style.size, text); }
 
@@ -104,7 +120,8 @@ double block_height(const GuideBlock& block) {
       return height;
     }
     double operator()(const TableRow& b) const {
-      return (b.rule_above > 0.0 ? b.rule_above + 2.0 : 0.0) + kLeading * b.style.size +
+      return (b.rule_above > 0.0 ? b.rule_above + 2.0 : 0.0) +
+             kLeading * b.style.size * static_cast<double>(table_row_lines(b)) +
              (b.rule_below > 0.0 ? b.rule_below + 2.0 : 0.0);
     }
     double operator()(const Figure& b) const { return (b.max_y - b.min_y) * CONTENT_WIDTH / (b.max_x - b.min_x); }
@@ -122,6 +139,34 @@ std::vector<GuideBlock> table_rows(const std::vector<std::vector<std::string>>& 
       const double w = text_width(style, table[r][i]);
       if (w > widths[i]) widths[i] = w;
     }
+  }
+  // Too wide for the page: the widest column that can give width gives it,
+  // down to its longest word, until the table fits or none can give more.
+  std::vector<double> narrowest(columns, 0.0);
+  for (std::size_t r = 0; r < table.size(); ++r) {
+    const TextStyle& style = r == 0 ? header : body;
+    for (std::size_t i = 0; i < columns && i < table[r].size(); ++i) {
+      std::size_t start = 0;
+      const std::string& cell = table[r][i];
+      for (;;) {
+        const std::size_t space = cell.find(' ', start);
+        const std::string_view word = std::string_view(cell).substr(start, space == std::string::npos ? std::string::npos : space - start);
+        narrowest[i] = std::max(narrowest[i], text_width(style, word));
+        if (space == std::string::npos) break;
+        start = space + 1;
+      }
+    }
+  }
+  for (std::size_t pass = 0; pass < columns; ++pass) {
+    double total = 0.0;
+    for (double w : widths) total += w + kColumnGap;
+    const double over = total - CONTENT_WIDTH;
+    if (over <= 0.0) break;
+    std::size_t widest = columns;
+    for (std::size_t i = 0; i < columns; ++i)
+      if (widths[i] > narrowest[i] && (widest == columns || widths[i] > widths[widest])) widest = i;
+    if (widest == columns) break;
+    widths[widest] = std::max(narrowest[widest], widths[widest] - over);
   }
   std::vector<bool> right(columns, true);
   if (columns > 0) right[0] = false;

@@ -34,8 +34,15 @@ double block_height(const GuideBlock& block);
 
 // One TableRow a row, the first row the header: column widths are the widest
 // cell of each column, column 0 left-aligned and the rest right-aligned, rules
-// 0.8 above and 0.5 below the header and 0.8 below the last row.
+// 0.8 above and 0.5 below the header and 0.8 below the last row. A table
+// wider than the content narrows its widest columns, never below their
+// longest word, and their cells wrap (a long "Cut from" list of panels).
 std::vector<GuideBlock> table_rows(const std::vector<std::vector<std::string>>& table, const TextStyle& header,
                                    const TextStyle& body);
+
+// A table cell's lines at its column's width, as drawn and as measured; a
+// row's height is that of its cell of most lines.
+std::vector<std::string> wrap_cell(const TableRow& row, std::size_t column);
+std::size_t table_row_lines(const TableRow& row);
 
 }  // namespace kolvo::guide

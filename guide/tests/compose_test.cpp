@@ -11,6 +11,7 @@
 #include "assembly/render/view_png.h"
 #include "guide/compose.h"
 #include "guide/pdf/image.h"
+#include "guide/pdf/page_model.h"
 #include "guide/pdf/tests/pdf_tools.h"
 
 namespace kolvo::guide {
@@ -121,6 +122,25 @@ TEST(ComposeGuide, TheCoverNamesTheItemAndTheTableCountsEveryCopy) {
   EXPECT_NE(text.find("Item 4 \u00d73", title), std::string::npos) << text;
   // The text reads the table by columns: two long walls and one lid a copy.
   EXPECT_NE(text.find("Count for 3\n6\n3\n"), std::string::npos) << text;
+  testing::remove_renders(pdf);
+}
+
+// A part cut from many panels of a named stock: the "Cut from" column wraps
+// inside the margins, every panel still named, and the rows below it stand
+// clear of it.
+TEST(ComposeGuide, ALongCutFromListWrapsInsideTheMargins) {
+  GuideDocument doc = sample();
+  std::string panels;
+  for (int n = 1; n <= 9; ++n) panels += (n > 1 ? ", panel " : "panel ") + std::to_string(n) + " (Birch plywood 6 mm)";
+  doc.parts[0].panel = panels;
+  doc.parts.push_back(GuidePart{"divider with a rather long name", "divider", panels, 3, 4});
+  auto bytes = compose_guide_pdf(doc, images_for(doc));
+  ASSERT_TRUE(bytes) << bytes.error().message;
+  const std::filesystem::path pdf = testing::write_file("compose_long_cut_from.pdf", *bytes);
+  testing::check_and_render(pdf);
+  EXPECT_EQ(testing::words_outside_margins(pdf, MARGIN, PAGE_WIDTH), std::vector<std::string>{});
+  const std::string text = testing::pdf_text(pdf);
+  for (int n = 1; n <= 9; ++n) EXPECT_NE(text.find("panel " + std::to_string(n) + " "), std::string::npos) << n;
   testing::remove_renders(pdf);
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "server/designs/folder_export.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/rebuild/design_work.h"
 
@@ -38,7 +39,11 @@ service::Response export_job_route(const AppState& state, service::Request& requ
     const DesignWorkToken token(*session);
     EditResult<Outcome> ran = run_design_work<Outcome>(
         *session, token.token(), "job export", "",
-        std::function<Outcome()>([session, wanted = *body, gateway] { return run_job_export(*session, wanted, *gateway); }),
+        std::function<Outcome()>([session, wanted = *body, gateway, catalog = state.catalog.catalog] {
+          // The README lists the design's warnings as every export does.
+          const ReadmeWarnings warnings = [catalog](DesignSession& design) { return readme_warnings(design, *catalog); };
+          return run_job_export(*session, wanted, *gateway, warnings);
+        }),
         kJobExportLimit);
     if (!ran && ran.error().cause == EditFailure::Cause::WorkTimedOut)
       ran = Unexpected<EditFailure>{EditFailure::invalid("the job export did not finish within " +

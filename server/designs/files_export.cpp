@@ -1,10 +1,12 @@
 #include "server/designs/files_export.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "api_model/json_text.h"
 #include "server/designs/frame/frame.h"
+#include "server/export/panels/export_snapshot.h"
 #include "server/export/panels/panel_export.h"
 #include "server/export/text/panel_texts.h"
 
@@ -23,8 +25,12 @@ std::string_view export_media_type(std::string_view name) {
   return "text/plain";
 }
 
-Result<std::vector<ExportedFile>, ApiError> build_export_bundle(DesignSession& session,
+Result<std::vector<ExportedFile>, ApiError> build_export_bundle(DesignSession& live,
                                                                 const PrintedPartModels& printed) {
+  // The sheets, the texts and the models follow from one frozen design.
+  EditResult<std::shared_ptr<DesignSession>> frozen = freeze_design_for_export(live);
+  if (!frozen) return Unexpected<ApiError>{api_error_from_edit("invalid_request", frozen.error())};
+  DesignSession& session = **frozen;
   EditResult<JobSummary> job = build_panel_export(session, std::nullopt);
   if (!job) return Unexpected<ApiError>{api_error_from_edit("invalid_request", job.error())};
   std::vector<BundleFile> gathered;

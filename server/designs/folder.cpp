@@ -18,6 +18,7 @@
 #include "server/designs/rebuild/design_work.h"
 #include "server/export/folder/export_folder.h"
 #include "server/export/job/job_run.h"
+#include "server/export/panels/export_snapshot.h"
 #include "server/export/panels/panel_export.h"
 #include "server/export/text/panel_texts.h"
 #include "server/export/writers/export_writers.h"
@@ -52,12 +53,26 @@ void append(std::vector<BundleFile>& files, std::vector<BundleFile> more) {
 
 }  // namespace
 
-EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, bool include_step,
+EditResult<std::vector<std::string>> readme_warnings(DesignSession& session, const design::Catalog& catalog) {
+  KOLVO_TRY(const std::vector<api_model::CamWarning> found, collect_design_warnings(session, catalog));
+  std::vector<std::string> sentences;
+  sentences.reserve(found.size());
+  for (const api_model::CamWarning& warning : found) sentences.push_back(warning.message);
+  return sentences;
+}
+
+EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& live, bool include_step,
                                                      const std::optional<std::vector<std::string>>& warnings) {
   // The steps look at the stop between boards; here it is looked at between
   // the steps themselves too.
   const auto stopped = [] { return Unexpected<EditFailure>{EditFailure::design_closed()}; };
+  // Every step reads one frozen design (the caller's, when it froze it to
+  // gather the warnings): an edit landing meanwhile is the next export's.
+  KOLVO_TRY(const std::shared_ptr<DesignSession> frozen, freeze_design_for_export(live));
+  DesignSession& session = *frozen;
+  run_export_step_hook("frozen");
   KOLVO_TRY(JobSummary job, build_panel_export(session, std::nullopt));
+  run_export_step_hook("sheets");
   if (warnings) job.warnings = *warnings;
   job.guides = true;
   job.models = include_step;
@@ -68,6 +83,7 @@ EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, boo
   if (current_token_cancelled()) return stopped();
   KOLVO_TRY(std::vector<BundleFile> printed, export_printed_parts(session));
   append(files, std::move(printed));
+  run_export_step_hook("printed");
   if (current_token_cancelled()) return stopped();
   KOLVO_TRY(std::vector<BundleFile> guides, export_build_guides(session, std::nullopt));
   append(files, std::move(guides));
@@ -76,10 +92,12 @@ EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, boo
   // export answers only what it wrote.
   KOLVO_TRY(InstallationGuides installation, export_installation_guides(session, std::nullopt));
   append(files, std::move(installation.files));
+  run_export_step_hook("guides");
   if (include_step) {
     if (current_token_cancelled()) return stopped();
     KOLVO_TRY(std::vector<BundleFile> models, export_item_models(session));
     append(files, std::move(models));
+    run_export_step_hook("models");
   }
   std::vector<std::string> names;
   for (const BundleFile& file : files) names.push_back(file.name);
@@ -139,17 +157,23 @@ service::Response export_to_folder_route(const AppState& state, service::Request
           // The README lists the design's warnings as the warnings route
           // gives them, the boards numbered as the panel folders are; should
           // they not be had, it keeps the job's own.
+          // The warnings and every file follow from one frozen design.
+          EditResult<std::shared_ptr<DesignSession>> frozen = freeze_design_for_export(*session);
+          if (!frozen) {
+            if (frozen.error().kind == EditFailure::Kind::Invalid)
+              return Outcome(Unexpected<ApiError>{not_exported(dir, frozen.error().message)});
+            return Outcome(Unexpected<ApiError>{api_error_from_edit("invalid_request", frozen.error())});
+          }
           std::optional<std::vector<std::string>> warnings;
-          if (EditResult<std::vector<api_model::CamWarning>> found =
-                  collect_design_warnings(*session, *catalog, BoardNumbering::AcrossStocks)) {
-            warnings.emplace();
-            for (const api_model::CamWarning& warning : *found) warnings->push_back(warning.message);
+          if (EditResult<std::vector<std::string>> found = readme_warnings(**frozen, *catalog)) {
+            warnings = std::move(*found);
           } else {
             log::warn("kolvo_server::design::export",
                       "the README keeps the job's own warnings; the design's could not be gathered: " +
                           found.error().text());
           }
-          return export_to_folder(*session, dir, step, *gateway, warnings);
+          run_export_step_hook("warnings");
+          return export_to_folder(**frozen, dir, step, *gateway, warnings);
         }),
         kJobExportLimit);
     if (!ran) return error_response(api_error_from_edit("invalid_request", ran.error()));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "design/catalog.h"
 #include "server/designs/state/design_state.h"
 #include "server/error/api_error.h"
 #include "server/export/job/job_run.h"
@@ -21,6 +22,10 @@
 #include "service/router/http.h"
 
 namespace kolvo::server {
+
+// The design's warnings as a job folder's README lists them (the warnings
+// route's sentences, boards numbered as the panel folders are).
+EditResult<std::vector<std::string>> readme_warnings(DesignSession& session, const design::Catalog& catalog);
 
 // Every file of the tree in writing order, or the first failure of a step.
 // The README lists `warnings` when given (the design's warnings), else the

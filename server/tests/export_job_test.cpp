@@ -425,32 +425,30 @@ TEST_F(ExportJob, AFailedUndoOfThePreparationIsNamedInTheRefusal) {
   EXPECT_GT(named, 0);
 }
 
-// A board that does not exist: refused before the folder is made when
-// G-code is asked (the plan needs the board), written without one otherwise.
+// A board that does not exist is refused before the folder is made, naming
+// the board and how many there are, whether G-code is asked or not: a folder
+// of no board's files would pass for its export.
 TEST_F(ExportJob, APanelPastTheBoards) {
   add("tag");
-  for (const int panel : {0, -1, 2}) {
-    SCOPED_TRACE(panel);
-    const std::string f = out("panel" + std::to_string(panel));
-    // No board is numbered below 1: the document's bound refuses those first.
-    if (panel < 1) {
-      expect_error(export_job(json{{"folder", f}, {"panel", panel}}.dump()), 400, "invalid_request",
-                   "panel = " + std::to_string(panel) + " is outside [1, 2147483647]");
-    } else {
-      expect_error(export_job(json{{"folder", f}, {"panel", panel}}.dump()), 422, "not_sendable",
-                   "panel " + std::to_string(panel) + " is out of range; the design has 1 panel(s)");
+  for (const bool gcode : {true, false}) {
+    for (const int panel : {0, -1, 2, 2147483647}) {
+      SCOPED_TRACE(std::to_string(panel) + (gcode ? " with G-code" : " without G-code"));
+      const std::string f = out("panel" + std::to_string(panel) + (gcode ? "g" : ""));
+      const std::string body = json{{"folder", f}, {"panel", panel}, {"gcode", gcode}, {"guides", false}}.dump();
+      // No board is numbered below 1: the document's bound refuses those first.
+      if (panel < 1) {
+        expect_error(export_job(body), 400, "invalid_request",
+                     "panel = " + std::to_string(panel) + " is outside [1, 2147483647]");
+      } else {
+        expect_error(export_job(body), 422, "not_sendable",
+                     "panel " + std::to_string(panel) + " is out of range; the design has 1 panel(s)");
+      }
+      EXPECT_FALSE(fs::exists(f));
     }
-    EXPECT_FALSE(fs::exists(f));
   }
   // G-code asked and no folder: the plan refuses it.
   expect_error(export_job("{}"), 422, "not_sendable", "no folder is chosen to export the job into");
   expect_error(export_job(R"({"folder":"  "})"), 422, "not_sendable", "no folder is chosen to export the job into");
-  const std::string f = out("past");
-  const json body = expect_whole_export(
-      export_job(json{{"folder", f}, {"panel", 2}, {"gcode", false}, {"guides", false}}.dump()), f);
-  EXPECT_FALSE(fs::exists(f + "/panel-1"));
-  EXPECT_TRUE(fs::exists(f + "/item-1-tag.step"));
-  EXPECT_EQ(file_text(f + "/README.txt").find("panel-1/"), std::string::npos);
 
   // The same request's members as a list, or with a member the record does
   // not have, are no request the document takes: refused, nothing written.

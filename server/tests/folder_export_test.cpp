@@ -5,30 +5,38 @@
 // in writing order, a relative folder, a rewrite of its own export and the
 // refusal of a folder that holds a file of the user's, and the 422 of a file
 // that cannot be written (what was written undone) or a link planted in the
-// folder (nothing outside it changes).
+// folder (nothing outside it changes); an edit racing each step of an export,
+// and the window's and the command line's folders compared byte for byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "server/designs/edits/item_admission.h"
 #include "server/events/tests/silent_events.h"
+#include "server/export/panels/export_snapshot.h"
 #include "server/export/writers/tests/tree_checks.h"
 #include "server/router/router.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 #include "tests/support/folder_tree.h"
 #include "tests/support/run_command.h"
+#include "tests/support/scoped_override.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::server {
@@ -187,8 +195,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // A job of two stocks, the second's boards after the first's: the README's
-// warnings, the instructions and the guides name each board by the number of
-// its panel folder, and a warning of the second stock names only its boards.
+// warnings, the instructions, the guides and the warnings route name each
+// board by the number of its panel folder, and a warning of the second stock names only its boards.
 // (A plain birch first stock with three bins, whose bottoms are tabbed on
 // their scale edges; a laser-only acrylic second stock with a drawer, whose
 // pockets a laser cannot clear.)
@@ -236,6 +244,11 @@ TEST_F(FolderExport, TwoStocksNameEveryBoardByItsFolder) {
     for (const int k : numbers) EXPECT_TRUE(acrylic_panels.contains(k)) << line;
   }
   EXPECT_GT(acrylic_warnings, 0u) << readme;
+  // Leaving the drawer's pockets out leaves nothing to seat its bottom and
+  // ribs in: the warning says the drawer cannot then be built as its guide says.
+  EXPECT_NE(readme.find("or leave them out. Left out, Item 2 (drawer) cannot be built as its guide says: its "),
+            std::string::npos)
+      << readme;
   // The bins' three bottoms, each its own copy.
   for (const char* copy : {"bottom (1-1)", "bottom (1-2)", "bottom (1-3)"})
     EXPECT_NE(readme.find(copy), std::string::npos) << copy << "\n" << readme;
@@ -256,6 +269,20 @@ TEST_F(FolderExport, TwoStocksNameEveryBoardByItsFolder) {
     }
   }
   EXPECT_GT(cut_from, 0u) << guide.output;
+
+  // The warnings route, whose list the command line prints, names the boards
+  // as the folders do: the acrylic's warnings name acrylic panels.
+  const HttpAnswer warned = call("GET", "/designs/" + id_ + "/warnings");
+  ASSERT_EQ(warned.status, 200) << warned.body;
+  std::size_t acrylic_route_warnings = 0;
+  for (const json& warning : json::parse(warned.body)) {
+    const std::string message = warning.value("message", "");
+    if (message.find("Acrylic") == std::string::npos) continue;
+    const std::vector<int> numbers = board_numbers(message);
+    acrylic_route_warnings += numbers.empty() ? 0 : 1;
+    for (const int k : numbers) EXPECT_TRUE(acrylic_panels.contains(k)) << message;
+  }
+  EXPECT_GT(acrylic_route_warnings, 0u) << warned.body;
 }
 
 // The models come after the guides and before the instructions. (A pegboard
@@ -345,6 +372,84 @@ TEST_F(FolderExport, AFileThatCannotBeWrittenOrALinkAnswers422) {
   EXPECT_TRUE(fs::is_fifo(piped + "/panel-1/queue"));
 }
 
+// A part has one name in every file: a sheet's titles (what a viewer shows
+// on hover) name each part as the README's lists and the guides do ("left
+// side" where the item also has a "right side").
+TEST_F(FolderExport, APartHasOneNameInEveryFile) {
+  ASSERT_TRUE(test_support::have_tool("pdftotext"));
+  add("dice_tower");
+  add("leaflet_display");
+  const std::string folder = out_.path() + "/names";
+  ASSERT_EQ(export_into(folder).status, 200);
+  // What comes off each panel, as its instructions list it.
+  std::string lists;
+  for (int n = 1; fs::exists(folder + "/panel-" + std::to_string(n)); ++n)
+    lists += file_text(folder + "/panel-" + std::to_string(n) + "/instructions.txt");
+  static const std::regex title(R"(<title>Item (\d+): ([^<(]+) \()");
+  std::set<std::string> named;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.path().extension() != ".svg") continue;
+    const std::string svg = file_text(entry.path().string());
+    for (auto at = std::sregex_iterator(svg.begin(), svg.end(), title); at != std::sregex_iterator(); ++at)
+      named.insert((*at)[1].str() + ": " + (*at)[2].str());
+  }
+  ASSERT_FALSE(named.empty());
+  std::size_t sided = 0;
+  for (const std::string& piece : named) {
+    const std::string name = piece.substr(piece.find(": ") + 2);
+    EXPECT_TRUE(lists.find(": " + name + " (") != std::string::npos || lists.find("; " + name + " (") != std::string::npos ||
+                lists.find(": " + name + " \u00D7") != std::string::npos || lists.find("; " + name + " \u00D7") != std::string::npos)
+        << "a sheet names a part \"" << piece << "\" that its panel's list does not\n" << lists;
+    sided += name.starts_with("left ") ? 1 : 0;
+  }
+  EXPECT_GE(sided, 2u) << ::testing::PrintToString(named);
+  const test_support::CommandRun guide = test_support::run_command(
+      "pdftotext " + test_support::shell_quoted(folder + "/item-1-dice-tower.pdf") + " -");
+  ASSERT_EQ(guide.status, 0) << guide.output;
+  EXPECT_NE(guide.output.find("left side"), std::string::npos) << guide.output;
+}
+
+// A disk that fills: every write past its first few kilobytes fails with
+// ENOSPC, as a full file system answers.
+class FullDisk final : public FolderSteps {
+ public:
+  ssize_t write(int fd, const void* data, std::size_t size) override {
+    if (written_.fetch_add(size) + size > kRoom) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return FolderSteps::write(fd, data, size);
+  }
+
+ private:
+  static constexpr std::size_t kRoom = 4096;
+  std::atomic<std::size_t> written_{0};
+};
+
+// An export into a disk that fills fails with the system's sentence and
+// leaves nothing it made, not even the folders it made on its way; a folder
+// that was there stays, holding what it held. Both ways of asking.
+TEST_F(FolderExport, AFullDiskLeavesNothingItMade) {
+  add("tag");
+  const std::string existing = out_.path() + "/existing";
+  fs::create_directories(existing);
+  for (const bool job_route : {false, true}) {
+    SCOPED_TRACE(job_route ? "export-job" : "export/files");
+    for (const std::string& folder : {out_.path() + "/new/job", existing}) {
+      FullDisk disk;
+      const ScopedFolderSteps steps(disk);
+      const HttpAnswer answer =
+          job_route ? call("POST", "/designs/" + id_ + "/export-job",
+                           json{{"folder", folder}, {"gcode", false}, {"models", false}}.dump())
+                    : export_into(folder);
+      const std::string prefix = job_route ? "failed to export into " : "failed to export design to ";
+      expect_error(answer, 422, "not_exported", prefix + folder + ": No space left on device");
+    }
+    EXPECT_FALSE(fs::exists(out_.path() + "/new"));
+    EXPECT_TRUE(fs::is_directory(existing));
+    EXPECT_TRUE(fs::is_empty(existing));
+  }
+}
 
 // A guide prints plain Latin letters only: a maker's name with an accent
 // refuses the export with a sentence naming the character and the text it is
@@ -358,6 +463,105 @@ TEST_F(FolderExport, AGuideTextItsFontCannotPrintIsNamed) {
   EXPECT_TRUE(message.ends_with(
       "\" cannot be printed in a guide: its font CharterBT-Roman has plain Latin letters, digits and common signs only"))
       << message;
+}
+
+// One job folder follows from one design: an edit landing between any two
+// steps of an export (run there by the export's step hook, not by a sleep)
+// leaves the folder byte for byte the one the design made before the edit,
+// whichever way the export is asked for: the window's POST /export-job (no
+// programs) or the command line's POST /export/files. The edit is the next
+// export's.
+enum class Way { Window, Files };
+enum class Edit { AddItem, BoardWidth };
+
+class ExportRace : public FolderExport {
+ protected:
+  // The export into a fresh folder, asked for one way; its tree.
+  test_support::FolderTree export_by(Way way, bool models = false) {
+    const std::string folder = out_.path() + "/" + std::to_string(++exports_);
+    const HttpAnswer answer =
+        way == Way::Window
+            ? call("POST", "/designs/" + id_ + "/export-job",
+                   json{{"folder", folder}, {"gcode", false}, {"models", models}, {"printed", true}, {"guides", true}}
+                       .dump())
+            : call("POST", "/designs/" + id_ + "/export/files", json{{"dir", folder}, {"include_step", models}}.dump());
+    EXPECT_EQ(answer.status, 200) << answer.body.substr(0, 600);
+    return test_support::folder_tree(folder);
+  }
+  void board_width(int width) {
+    const HttpAnswer patched = call("PATCH", "/designs/" + id_ + "/stock", json{{"patch", {{"SHEET_W", width}}}}.dump());
+    ASSERT_EQ(patched.status, 200) << patched.body.substr(0, 400);
+  }
+  void edit(Edit kind) {
+    if (kind == Edit::AddItem) {
+      ASSERT_NO_FATAL_FAILURE(add("tag"));
+    } else {
+      width_ = width_ == 600 ? 500 : 600;
+      ASSERT_NO_FATAL_FAILURE(board_width(width_));
+    }
+  }
+  int exports_ = 0;
+  int width_ = 600;
+};
+
+TEST_F(ExportRace, AnEditDuringAnExportIsTheNextExports) {
+  add("tray");
+  add("tag");
+  ASSERT_NO_FATAL_FAILURE(board_width(width_));
+  const std::vector<std::pair<Way, std::vector<std::string>>> ways = {
+      {Way::Window, {"frozen", "sheets", "warnings", "installation", "cam", "printed", "guides", "texts"}},
+      {Way::Files, {"warnings", "frozen", "sheets", "printed", "guides"}}};
+  for (const auto& [way, steps] : ways) {
+    test_support::FolderTree before = export_by(way);
+    for (const Edit kind : {Edit::AddItem, Edit::BoardWidth}) {
+      for (const std::string& step : steps) {
+        SCOPED_TRACE((way == Way::Window ? "export-job, " : "export/files, ") +
+                     std::string(kind == Edit::AddItem ? "an item added" : "the board's width changed") +
+                     " at step " + step);
+        ASSERT_FALSE(before.empty());
+        std::mutex lock;
+        bool edited = false;
+        test_support::ScopedOverride<ExportStepHook> hook(set_export_step_hook,
+                                                          [&, step = step, kind = kind](std::string_view at) {
+                                                            std::lock_guard guard(lock);
+                                                            if (edited || at != step) return;
+                                                            edited = true;
+                                                            edit(kind);
+                                                          });
+        const test_support::FolderTree raced = export_by(way);
+        {
+          std::lock_guard guard(lock);
+          ASSERT_TRUE(edited) << "the export never reached step " << step;
+        }
+        EXPECT_EQ(test_support::differing_entries(before, raced), std::vector<std::string>{});
+        hook.change({});
+        test_support::FolderTree after = export_by(way);
+        EXPECT_NE(test_support::differing_entries(before, after), std::vector<std::string>{})
+            << "the edit did not reach the next export";
+        before = std::move(after);
+      }
+    }
+  }
+}
+
+// The window's Export button and the command line's route write one folder:
+// every file, the README's item lines, its warnings and the manifest's order
+// included. (A laser-only second stock's drawer has pockets its warnings
+// name.)
+TEST_F(ExportRace, TheWindowAndTheCommandLineWriteOneFolder) {
+  const HttpAnswer stock =
+      call("POST", "/designs/" + id_ + "/stocks", R"({"name":"Acrylic","params":{"T":3,"MACHINING":"laser"}})");
+  ASSERT_EQ(stock.status, 201) << stock.body;
+  add("tray");
+  add("tag");
+  add("stackable_bin");
+  add("drawer", "", 1, {}, "stock-2");
+  const test_support::FolderTree window = export_by(Way::Window, true);
+  const test_support::FolderTree files = export_by(Way::Files, true);
+  ASSERT_GT(window.size(), 5u);
+  ASSERT_NE(window.at("README.txt").find("pockets, which a laser cannot clear"), std::string::npos)
+      << window.at("README.txt");
+  EXPECT_EQ(test_support::differing_entries(window, files), std::vector<std::string>{});
 }
 
 }  // namespace folder_export_test

@@ -33,4 +33,19 @@ FolderTree folder_tree(const fs::path& folder) {
   return out;
 }
 
+std::vector<std::string> differing_entries(const FolderTree& first, const FolderTree& second) {
+  std::vector<std::string> out;
+  for (const auto& [name, bytes] : first) {
+    const auto other = second.find(name);
+    if (other == second.end()) {
+      out.push_back(name + " (only in the first)");
+    } else if (other->second != bytes) {
+      out.push_back(name);
+    }
+  }
+  for (const auto& [name, bytes] : second)
+    if (!first.contains(name)) out.push_back(name + " (only in the second)");
+  return out;
+}
+
 }  // namespace kolvo::test_support

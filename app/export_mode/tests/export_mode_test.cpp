@@ -16,6 +16,7 @@
 #include "app/embed/embedded_server.h"
 #include "app/export_mode/export_mode.h"
 #include "client/calls_design.h"
+#include "client/calls_export.h"
 #include "server/state/server_state.h"
 #include "server/tests/test_server.h"
 #include "tests/support/folder_tree.h"
@@ -252,14 +253,53 @@ TEST_F(HeadlessExport, TheJobIsTheSameUnderALocaleWithADecimalComma) {
   const test_support::FolderTree c_files = test_support::folder_tree(plain);
   const test_support::FolderTree comma_files = test_support::folder_tree(comma);
   ASSERT_FALSE(c_files.empty());
-  std::vector<std::string> differing;
-  for (const auto& [name, bytes] : c_files) {
-    const auto other = comma_files.find(name);
-    if (other == comma_files.end() || other->second != bytes) differing.push_back(name);
+  EXPECT_EQ(test_support::differing_entries(c_files, comma_files), std::vector<std::string>{});
+}
+
+// One folder, whichever way it is asked for: the command line, the route it
+// calls (POST /export/files) and the window's Export button (POST
+// /export-job as the window's client sends it, without programs), the items'
+// models in each,
+// byte for byte, the README's item lines and the manifest's order included;
+// the route and the button under the C locale and under one with a decimal
+// comma.
+TEST_F(HeadlessExport, TheExampleIsOneFolderWhicheverWayItIsAskedFor) {
+  const std::string design = std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo";
+  const std::string command_line = work_.path() + "/command-line";
+  Result<std::string> line = run_export_mode({design, command_line, true}, std::nullopt);
+  ASSERT_TRUE(line) << line.error().message;
+  const test_support::FolderTree expected = test_support::folder_tree(command_line);
+  ASSERT_GT(expected.size(), 10u);
+  for (const bool comma : {false, true}) {
+    SCOPED_TRACE(comma ? "under a decimal comma" : "under the C locale");
+    std::optional<test_support::ScopedLocale> locale;
+    if (comma) {
+      locale.emplace(test_support::kDecimalCommaLocale);
+      ASSERT_TRUE(locale->ok()) << test_support::ScopedLocale::missing(test_support::kDecimalCommaLocale);
+    }
+    auto state = build_server_state(std::nullopt);
+    ASSERT_TRUE(state) << state.error().text();
+    auto hosted = EmbeddedServer::start(*state, std::nullopt);
+    ASSERT_TRUE(hosted) << hosted.error().text();
+    const std::string suffix = comma ? "-comma" : "";
+
+    const std::string route = work_.path() + "/route" + suffix;
+    auto written = export_design_files(hosted->client(), {design, route, true});
+    ASSERT_TRUE(written) << written.error().text();
+    EXPECT_EQ(test_support::differing_entries(expected, test_support::folder_tree(route)), std::vector<std::string>{})
+        << "the route";
+
+    auto loaded = client::load_design(hosted->client(), design);
+    ASSERT_TRUE(loaded) << loaded.error().text();
+    client::JobExportRequest request;
+    request.folder = work_.path() + "/window" + suffix;
+    request.gcode = false;
+    auto exported = client::export_job(hosted->client(), loaded->id, request);
+    ASSERT_TRUE(exported) << exported.error().text();
+    EXPECT_EQ(test_support::differing_entries(expected, test_support::folder_tree(*request.folder)),
+              std::vector<std::string>{})
+        << "the window";
   }
-  for (const auto& [name, bytes] : comma_files)
-    if (!c_files.contains(name)) differing.push_back(name + " (only under the comma)");
-  EXPECT_TRUE(differing.empty()) << "differ: " << ::testing::PrintToString(differing);
 }
 
 }  // namespace export_mode_test

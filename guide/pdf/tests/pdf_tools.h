@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
@@ -59,6 +60,39 @@ inline std::string pdf_text(const std::filesystem::path& pdf) {
   CommandRun text = run_command("pdftotext -enc UTF-8 " + shell_quoted(pdf.string()) + " - 2>&1");
   EXPECT_EQ(text.status, 0) << text.output;
   return std::move(text.output);
+}
+
+// Every word of the PDF that pdftotext places outside the page's margins
+// (left and right, half a point of slack), as "page {n}: {word} at {x0}-{x1}".
+inline std::vector<std::string> words_outside_margins(const std::filesystem::path& pdf, double margin,
+                                                      double page_width) {
+  const CommandRun run = run_command("pdftotext -bbox -enc UTF-8 " + shell_quoted(pdf.string()) + " - 2>&1");
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> outside;
+  int page = 0;
+  std::size_t at = 0;
+  const auto attribute = [](const std::string& tag, const std::string& name) {
+    const std::size_t start = tag.find(name + "=\"");
+    if (start == std::string::npos) return 0.0;
+    return std::stod(tag.substr(start + name.size() + 2));
+  };
+  while ((at = run.output.find('<', at)) != std::string::npos) {
+    const std::size_t end = run.output.find('>', at);
+    if (end == std::string::npos) break;
+    const std::string tag = run.output.substr(at, end - at + 1);
+    if (tag.rfind("<page ", 0) == 0) ++page;
+    if (tag.rfind("<word ", 0) == 0) {
+      const double x0 = attribute(tag, "xMin");
+      const double x1 = attribute(tag, "xMax");
+      const std::size_t close = run.output.find("</word>", end);
+      const std::string word = run.output.substr(end + 1, close == std::string::npos ? 0 : close - end - 1);
+      if (x0 < margin - 0.5 || x1 > page_width - margin + 0.5)
+        outside.push_back("page " + std::to_string(page) + ": " + word + " at " + std::to_string(x0) + "-" +
+                          std::to_string(x1));
+    }
+    at = end + 1;
+  }
+  return outside;
 }
 
 inline std::string pdf_fonts(const std::filesystem::path& pdf) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <span>
@@ -20,6 +21,8 @@
 #include "export/panels/tab_warnings.h"
 #include "export/panels/tabbed_panels.h"
 #include "job/layout_check.h"
+#include "part/piece_name.h"
+#include "part/tab_slot_mate.h"
 #include "product/decals_mounts.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/lookups/lookups.h"
@@ -94,6 +97,13 @@ bool boxes_overlap(const geometry::Rect& box, const geometry::Rect& other) {
   return box.min_x < other.max_x && other.min_x < box.max_x && other.max_y > box.min_y && box.max_y > other.min_y;
 }
 
+// Within on all four sides, to a hundredth of a millimetre.
+bool box_within(const geometry::Rect& box, const geometry::Rect& outer) {
+  constexpr double kSlack = 0.01;
+  return box.min_x >= outer.min_x - kSlack && box.max_x <= outer.max_x + kSlack && box.min_y >= outer.min_y - kSlack &&
+         box.max_y <= outer.max_y + kSlack;
+}
+
 bool same_box(const geometry::Rect& a, const geometry::Rect& b) {
   return a.min_x == b.min_x && a.min_y == b.min_y && a.max_x == b.max_x && a.max_y == b.max_y;
 }
@@ -160,6 +170,20 @@ void decal_warnings(const job::JobNest& job, const std::vector<design::JobItem>&
       }
       if (part == nullptr) continue;
       const geometry::Rect box = fit_box(product::place_decal_box(decal, *part));
+      // A decal the maker moved off its part engraves on the waste round it.
+      const geometry::Rect& body = part->outline.bounds();
+      if (!box_within(box, body)) {
+        out.push_back({"decal_off_part",
+                       label + ": the " + decal_description(decal) + " on part '" + part->name + "' " +
+                           (boxes_overlap(box, body) ? "reaches past the part's edge" : "lies off the part") +
+                           " (its box x[" + format_fixed(box.min_x, 1) + ", " + format_fixed(box.max_x, 1) + "] y[" +
+                           format_fixed(box.min_y, 1) + ", " + format_fixed(box.max_y, 1) + "], the part x[" +
+                           format_fixed(body.min_x, 1) + ", " + format_fixed(body.max_x, 1) + "] y[" +
+                           format_fixed(body.min_y, 1) + ", " + format_fixed(body.max_y, 1) +
+                           "] mm) \u2014 what lies off the part is engraved on the waste; move the decal onto the "
+                           "part or make it smaller.",
+                       std::nullopt});
+      }
       // A window is also one of the part's holes: the holes that are no
       // window are its interior cutouts.
       std::size_t cutouts = 0;
@@ -235,10 +259,47 @@ bool is_design_finding(const EditFailure& failure) {
   return failure.kind == EditFailure::Kind::Invalid && failure.cause == EditFailure::Cause::Stated;
 }
 
+// The items of the job whose own joints seat a part in a pocket (a plate's
+// edge in a rebate, a rib's ends in dados: a butt joint against a pocketed
+// part), as sentences saying that with the pockets left out the item cannot
+// be built as its guide says; empty when none does.
+std::string seated_in_pockets(const job::JobNest& job, const mark::Settings& stock,
+                              const std::vector<design::JobItem>& items) {
+  std::map<std::size_t, std::set<std::string>> pocketed;  // item place -> its parts with a pocket
+  for (const product::JobPart& part : job.parts) {
+    if (!part.geometry) continue;
+    const bool seat = std::any_of(part.geometry->pockets.begin(), part.geometry->pockets.end(),
+                                  [](const product::Pocket& pocket) { return !pocket.countersink; });
+    if (!seat) continue;
+    if (const std::optional<product::PieceName> piece = product::parse_piece_id(part.label))
+      pocketed[piece->item].insert(piece->part);
+  }
+  std::string out;
+  for (const auto& [place, parts] : pocketed) {
+    if (place >= items.size() || items[place].product == nullptr) continue;
+    Result<std::vector<product::TabSlotMate>> mates =
+        items[place].product->tab_slot_mates(mark::merge_settings(stock, items[place].params));
+    if (!mates) continue;
+    std::vector<std::string> seated;
+    for (const product::TabSlotMate& mate : *mates) {
+      if (mate.kind != product::MateKind::Butt || !parts.contains(mate.slotPart)) continue;
+      const std::string name = product::shown_part_name(mate.tabPart);
+      if (std::find(seated.begin(), seated.end(), name) == seated.end()) seated.push_back(name);
+    }
+    if (seated.empty()) continue;
+    std::string names;
+    for (std::size_t k = 0; k < seated.size(); ++k)
+      names += (k == 0 ? "" : k + 1 == seated.size() ? " and " : ", ") + seated[k];
+    out += " Left out, Item " + std::to_string(place + 1) + " (" + std::string(design::item_product_id(items[place])) +
+           ") cannot be built as its guide says: its " + names + (seated.size() == 1 ? " seats" : " seat") +
+           " in them.";
+  }
+  return out;
+}
+
 }  // namespace
 
-EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& session, const design::Catalog& catalog,
-                                                            BoardNumbering numbering) {
+EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& session, const design::Catalog& catalog) {
   std::vector<CamWarning> out;
   std::vector<std::string> unbuildable;
   std::vector<std::string> item_ids;
@@ -271,7 +332,7 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
   for (const design::Stock& stock : *stocks) {
     WarningStock entry;
     entry.id = stock.id;
-    entry.board_offset = numbering == BoardNumbering::AcrossStocks ? boards_before : 0;
+    entry.board_offset = boards_before;
     if (stocks->size() > 1) entry.label = design::stock_label(stock);
     EditResult<NestedJob> job = await_stock_job(session, stock.id);
     EditResult<design::ParamSet> params =
@@ -328,6 +389,39 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
                    {}});
   }
 
+  // A hand placement that overhangs its board: the sheet leaves it out and
+  // an export refuses the layout until it is moved onto its board.
+  for (const WarningStock& stock : jobs) {
+    Result<std::vector<job::OffBoardPiece>, nest::NestError> off = job::off_board_pieces(*stock.job);
+    if (!off) return fail(nest_error_to_message(off.error()));
+    for (const job::OffBoardPiece& piece : *off)
+      out.push_back({"piece_off_board",
+                     with_label(stock.label, panels::with_panel_offset(piece.message, stock.board_offset) +
+                                                 ": move it onto its board; the sheet leaves it out and the export "
+                                                 "refuses the layout until then"),
+                     {}});
+  }
+
+  // A depth from the CAM settings as deep as a stock's boards would cut
+  // through them where it means to mark.
+  for (const WarningStock& stock : jobs) {
+    if (stock.job->boards.empty()) continue;
+    const double t = stock.params.number("T", 5.0);
+    const struct {
+      const char* what;
+      double depth;
+    } depths[] = {{"engrave depth", cam.engrave_depth_mm}, {"fill depth", cam.fill_depth_mm}};
+    for (const auto& [what, depth] : depths) {
+      if (!(depth >= t)) continue;
+      out.push_back({"depth_through_stock",
+                     with_label(stock.label, "The " + std::string(what) + " of " + format_display(depth) +
+                                                 " mm is as deep as the " + format_display(t) +
+                                                 " mm stock or deeper, so it would cut through the board: set it "
+                                                 "under " + format_display(t) + " mm in the CAM settings."),
+                     {}});
+    }
+  }
+
   if (!cam.veneer_tool) {
     for (std::size_t s = 0; s < jobs.size(); ++s) {
       if (s > 0 && jobs[s].job->boards.empty()) continue;
@@ -358,7 +452,8 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
                    with_label(stock.label, (count == 1 ? "Board " + boards + " has" : "Boards " + boards + " have") +
                                                " pockets, which a laser cannot clear to a depth, and the stock is "
                                                "cut on a laser only: clear them on a router before the cut, or "
-                                               "leave them out."),
+                                               "leave them out." +
+                                               seated_in_pockets(*stock.job, stock.params, items)),
                    {}});
   }
 

@@ -26,9 +26,8 @@ struct WarningStock {
   mark::Settings params;  // the stock's own parameters
   std::optional<std::string> label;  // none when the design has one stock
   NestedJob job;
-  // Added to the stock's board numbers: 0 where each stock counts its own
-  // boards, the boards of the stocks before it where a job folder numbers
-  // them across the job as its panel folders are.
+  // Added to the stock's board numbers: the boards of the stocks before it,
+  // so that boards are numbered across the job as its panel folders are.
   std::size_t board_offset = 0;
 };
 
@@ -42,11 +41,6 @@ EditResult<std::vector<api_model::CamWarning>> board_and_decal_warnings(
     const WarningStock& stock, const mark::Settings& merged, const mark::Settings& machine,
     const std::vector<design::JobItem>& items, const std::vector<std::string>& item_ids);
 
-// How the warnings number boards: each stock from 1 (the design's own view,
-// each stock's boards shown apart), or on across the stocks, as a job
-// folder's panels are.
-enum class BoardNumbering { PerStock, AcrossStocks };
-
 // Every warning of the open design, in its eight groups; waits (bounded) for
 // a stock whose nest is running. A stock whose nest is refused (past the
 // pieces one nest takes) gives the finding "nest_refused" with the nest's
@@ -54,9 +48,11 @@ enum class BoardNumbering { PerStock, AcrossStocks };
 // boards; the other findings are all given. A closed design, a stop or a wait
 // run out answers no partial list. The
 // nest's notes that say the same thing twice (two copies of one part too
-// large for any board) are given once.
-EditResult<std::vector<api_model::CamWarning>> collect_design_warnings(
-    DesignSession& session, const design::Catalog& catalog, BoardNumbering numbering = BoardNumbering::PerStock);
+// large for any board) are given once. Boards are numbered on across the
+// stocks, as a job folder's panels are, so every text that names a board
+// names the one its folder holds.
+EditResult<std::vector<api_model::CamWarning>> collect_design_warnings(DesignSession& session,
+                                                                       const design::Catalog& catalog);
 
 // The list as compact JSON: objects of `code`, `message`, `pack` (null when
 // absent), in order.

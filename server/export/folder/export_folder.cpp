@@ -416,6 +416,18 @@ void prune_empty_dirs(const std::string& folder, const std::string& start) {
   if (root) prune_rel(root->get(), *rel);
 }
 
+void remove_made_folders(const std::string& folder, const std::string& top) {
+  if (top.empty() || !(folder == top || folder.starts_with(top + "/"))) return;
+  std::string at = folder;
+  for (;;) {
+    if (folder_steps().unlinkat(AT_FDCWD, at.c_str(), AT_REMOVEDIR) != 0) return;
+    if (at.size() <= top.size()) return;
+    const std::size_t slash = at.rfind('/');
+    if (slash == std::string::npos || slash == 0) return;
+    at.resize(slash);
+  }
+}
+
 Status undo_export(const std::string& folder, const std::vector<std::string>& paths) {
   KOLVO_TRY(UniqueFd root, open_root(folder));
   return undo_at(root.get(), normalize_lexically(folder), paths);
@@ -453,16 +465,22 @@ ExportFolder::ExportFolder(ExportFolder&& other) noexcept
       seen_(std::move(other.seen_)),
       folders_(std::move(other.folders_)),
       folders_seen_(std::move(other.folders_seen_)),
-      turn_(std::move(other.turn_)) {}
+      turn_(std::move(other.turn_)),
+      made_top_(std::move(other.made_top_)) {}
 
 ExportFolder::~ExportFolder() {
   if (folder_fd_ < 0) return;
+  bool undone_whole = false;
   if (guarded_ && !finished_) {
-    if (Status undone = undo_at(folder_fd_, folder_, written()); !undone)
+    if (Status undone = undo_at(folder_fd_, folder_, written()); !undone) {
       log::error(kLogTarget,
                  "a failed export into " + shown(folder_) + " could not be undone: " + undone.error().message);
+    } else {
+      undone_whole = true;
+    }
   }
   ::close(folder_fd_);
+  if (undone_whole && made_top_) remove_made_folders(folder_, *made_top_);
 }
 
 Result<ExportFolder> ExportFolder::open(std::string_view folder_text) {

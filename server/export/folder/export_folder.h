@@ -124,6 +124,11 @@ Status walk_files(const std::string& directory,
 // the folder (never the folder itself); stops at the first that stays.
 void prune_empty_dirs(const std::string& folder, const std::string& start);
 
+// The folder (absolute and normal) and each of its parents below `top` (the
+// highest folder an export made on its way), removed while empty; stops at
+// the first that stays. The folders an export made go with what it wrote.
+void remove_made_folders(const std::string& folder, const std::string& top);
+
 // Removes each listed file (a path inside the folder, absolute or relative to
 // it; one outside is passed over) and the sidecars of its projects, pruning the
 // emptied folders; then the manifest and its temporary; then puts the previous
@@ -184,6 +189,12 @@ class ExportFolder {
   // rename is returned and the export stays unfinished.
   Result<std::vector<std::string>> finish();
 
+  // The folders this export made on its way, from `top` (absolute and
+  // normal) down to its folder: dropped unfinished and undone, a guarded
+  // export removes them too, when empty, so a failed export leaves nothing
+  // it made.
+  void made_folders_from(std::string top) { made_top_ = std::move(top); }
+
   const std::string& folder() const { return folder_; }
   bool is_guarded() const { return guarded_; }
   // The absolute paths noted so far, first noted first.
@@ -202,6 +213,7 @@ class ExportFolder {
   std::vector<std::string> folders_;  // relative folders written into, each once
   std::unordered_set<std::string> folders_seen_;
   std::optional<design::store::TargetLock> turn_;
+  std::optional<std::string> made_top_;
 };
 
 }  // namespace kolvo::server

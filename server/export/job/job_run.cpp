@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <span>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "server/export/cam/stock_machining.h"
 #include "server/export/folder/previous_export.h"
 #include "server/export/job/job_files.h"
+#include "server/export/panels/export_snapshot.h"
 #include "server/export/panels/panel_export.h"
 #include "server/export/panels/pin_checks.h"
 #include "server/export/text/panel_texts.h"
@@ -56,6 +58,11 @@ std::string with_undo_failures(const std::string& folder, std::string reason, st
   return reason;
 }
 ApiError not_sendable(std::string message) { return api_error("not_sendable", std::move(message)); }
+
+ApiError panel_out_of_range(std::int64_t panel, std::size_t panels) {
+  return not_sendable("panel " + std::to_string(panel) + " is out of range; the design has " +
+                      std::to_string(panels) + " panel(s)");
+}
 ApiError from_edit(const EditFailure& failure) { return api_error_from_edit("invalid_request", failure); }
 
 // The design's close and the server's stop cancel the run's token; the run
@@ -158,10 +165,7 @@ Result<CamOutcomeOfRun, ApiError> prepare_cam(DesignSession& session, const JobS
   KOLVO_TRY_STATUS(check_pinned_boards(session, stocks, request.panel));
   if (job.panels.empty()) return Failure{not_sendable("the design has no panels to send")};
   const std::vector<const PanelSummary*> selected = select_panels(job.panels, request.panel);
-  if (selected.empty())
-    return Failure{not_sendable("panel " + std::to_string(request.panel.value_or(0)) +
-                                " is out of range; the design has " + std::to_string(job.panels.size()) +
-                                " panel(s)")};
+  if (selected.empty()) return Failure{panel_out_of_range(request.panel.value_or(0), job.panels.size())};
   EditResult<std::vector<StockMachining>> machining = stock_machining_records(session);
   if (!machining) return Failure{from_edit(machining.error())};
 
@@ -297,29 +301,34 @@ Result<void, ApiError> write_panel_sheets(ExportFolder& folder, const JobSummary
   return write_all(folder, given, sheets);
 }
 
-// The items' files asked for: models, printed parts, build and installation
-// guides. The names written are added to `written`, for the README's item list.
+// The items' files asked for, in the order every export writes them (so a
+// job folder is the same whichever way it is asked for): printed parts, build
+// and installation guides, models. The names written are added to `written`,
+// for the README's item list.
 Result<void, ApiError> write_item_files(DesignSession& session, ExportFolder& folder, const JobExportRequest& request,
                                         std::optional<std::int64_t> panel, const InstallationGuides& installation,
                                         std::vector<std::string>& written) {
   const auto note = [&written](const std::vector<BundleFile>& files) {
     for (const BundleFile& file : files) written.push_back(file.name);
   };
-  if (request.models) {
-    KOLVO_TRY(const std::vector<BundleFile> models, built(export_item_models(session), request.folder));
-    KOLVO_TRY_STATUS(write_all(folder, request.folder, models));
-    note(models);
-  }
   if (request.printed) {
     KOLVO_TRY(const std::vector<BundleFile> printed, built(export_printed_parts(session), request.folder));
     KOLVO_TRY_STATUS(write_all(folder, request.folder, printed));
     note(printed);
+    run_export_step_hook("printed");
   }
   if (request.guides) {
     KOLVO_TRY(const std::vector<BundleFile> guides, built(export_build_guides(session, panel), request.folder));
     KOLVO_TRY_STATUS(write_all(folder, request.folder, guides));
     KOLVO_TRY_STATUS(write_all(folder, request.folder, installation.files));
     note(guides);
+    run_export_step_hook("guides");
+  }
+  if (request.models) {
+    KOLVO_TRY(const std::vector<BundleFile> models, built(export_item_models(session), request.folder));
+    KOLVO_TRY_STATUS(write_all(folder, request.folder, models));
+    note(models);
+    run_export_step_hook("models");
   }
   return {};
 }
@@ -416,44 +425,59 @@ Result<ExportFolder, ApiError> prepare_export_folder(const std::optional<std::st
   const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(text), error);
   if (error) return refuse(error.message());
   const std::string folder = normalize_lexically(absolute.string());
+  // The highest folder this export makes on its way: a failed export takes
+  // away what it made, the folders too.
+  std::string made_top;
+  for (std::filesystem::path at = folder; !at.empty() && !std::filesystem::exists(std::filesystem::symlink_status(at, error));
+       at = at.parent_path()) {
+    made_top = at.string();
+    if (at == at.parent_path()) break;
+  }
   std::filesystem::create_directories(folder, error);
-  if (error) return refuse(error.message());
+  if (error) {
+    remove_made_folders(folder, made_top);
+    return refuse(error.message());
+  }
+  const auto refuse_made = [&](const std::string& reason) {
+    remove_made_folders(folder, made_top);
+    return refuse(reason);
+  };
   // The walk and the undo never follow a link inside the folder, nor the
   // folder itself: a link there is refused in words.
   if (!directory_at(folder))
-    return refuse(is_link(folder) ? "the folder is a link; choose the folder it points to" : "not a folder");
+    return refuse_made(is_link(folder) ? "the folder is a link; choose the folder it points to" : "not a folder");
 
   // The folder's turn, held by the guard through the last step.
   Result<design::store::TargetLock> turn = lock_export_folder(folder);
-  if (!turn) return refuse(turn.error().message);
+  if (!turn) return refuse_made(turn.error().message);
 
   // A set-aside cut off before it was whole goes back first; then what a
   // finished export leaves is only removed, never put back.
-  if (Status recovered = recover_set_aside(folder); !recovered) return refuse(recovered.error().message);
-  if (Status cleared = clear_finished_leftovers(folder); !cleared) return refuse(cleared.error().message);
+  if (Status recovered = recover_set_aside(folder); !recovered) return refuse_made(recovered.error().message);
+  if (Status cleared = clear_finished_leftovers(folder); !cleared) return refuse_made(cleared.error().message);
   const std::string manifest = folder + "/" + std::string(kManifestName);
   const std::string previous_folder = folder + "/" + std::string(kPreviousName);
   if (directory_at(previous_folder) && !plain_file_at(previous_folder + "/" + std::string(kManifestName))) {
     // A restore cut after its last move: the previous export is back whole
     // and only what is left of the set-aside goes.
-    if (Status finished = restore_previous_export(folder); !finished) return refuse(finished.error().message);
+    if (Status finished = restore_previous_export(folder); !finished) return refuse_made(finished.error().message);
   } else if (directory_at(previous_folder)) {
     log::warn(kJobFolderLogTarget,
               unicode::lossy_utf8(folder) + " holds an export that did not finish; putting the previous one back");
     Result<PathSet> interrupted = read_export_manifest(folder, manifest);
-    if (!interrupted) return refuse(interrupted.error().message);
-    if (Status undone = undo_export(folder, *interrupted); !undone) return refuse(undone.error().message);
+    if (!interrupted) return refuse_made(interrupted.error().message);
+    if (Status undone = undo_export(folder, *interrupted); !undone) return refuse_made(undone.error().message);
   }
 
   Result<PathSet> previous = read_export_manifest(folder, manifest);
-  if (!previous) return refuse(previous.error().message);
+  if (!previous) return refuse_made(previous.error().message);
   const std::vector<std::pair<std::string, std::string>> sidecars = project_sidecars(*previous);
   std::vector<std::string> strays;
   const StrayContext context{folder, manifest, &*previous, &sidecars, &strays};
   Status walked = walk_files(folder, [&context](const std::string& path, WalkEntry entry) {
     collect_stray_file(context, path, entry);
   });
-  if (!walked) return refuse(walked.error().message);
+  if (!walked) return refuse_made(walked.error().message);
   if (!strays.empty()) return Failure{api_error("folder_not_empty", stray_files_refusal(folder, strays))};
 
   Result<std::vector<std::string>> open_sidecars = check_open_cam_projects(folder, sidecars, gateway);
@@ -463,31 +487,55 @@ Result<ExportFolder, ApiError> prepare_export_folder(const std::optional<std::st
   if (Status set = set_aside_previous_export(folder, aside); !set) {
     const Status recovered = recover_set_aside(folder);
     const Status restored = restore_previous_export(folder);
-    return refuse(with_undo_failures(folder, set.error().message, {recovered, restored}));
+    return refuse_made(with_undo_failures(folder, set.error().message, {recovered, restored}));
   }
   Result<ExportFolder> guard = ExportFolder::guarded(folder, std::move(*turn));
   if (!guard) {
     const Status restored = restore_previous_export(folder);
-    return refuse(with_undo_failures(folder, guard.error().message, {restored}));
+    return refuse_made(with_undo_failures(folder, guard.error().message, {restored}));
   }
+  if (!made_top.empty()) guard->made_folders_from(made_top);
   return std::move(*guard);
 }
 
-Result<api_model::JobExport, ApiError> run_job_export(DesignSession& session, const JobExportRequest& request,
-                                                      const CamGateway& gateway) {
+Result<api_model::JobExport, ApiError> run_job_export(DesignSession& live, const JobExportRequest& request,
+                                                      const CamGateway& gateway, const ReadmeWarnings& readme_warnings) {
   const std::optional<std::int64_t> panel =
       request.panel ? std::optional<std::int64_t>(*request.panel) : std::nullopt;
+  // Every step reads one frozen design: an edit landing meanwhile is the
+  // next export's.
+  EditResult<std::shared_ptr<DesignSession>> frozen = freeze_design_for_export(live);
+  if (!frozen) return Failure{from_edit(frozen.error())};
+  DesignSession& session = **frozen;
+  run_export_step_hook("frozen");
   KOLVO_TRY(JobSummary job, panel_bundle(session, panel));
+  // A board that does not exist is refused whatever is asked: a folder of no
+  // board's files would pass for its export.
+  if (panel && select_panels(job.panels, panel).empty()) return Failure{panel_out_of_range(*panel, job.panels.size())};
+  run_export_step_hook("sheets");
   KOLVO_TRY(SetupFacts setup, setup_facts(session));
+  run_export_step_hook("warnings");
   KOLVO_TRY(InstallationGuides installation, installation_guides(session, request, panel, setup.warnings));
-  // The README's warnings are the answer's, as gathered so far.
+  // The README's warnings are the design's, as every export lists them;
+  // should they not be had, the answer's as gathered so far.
   job.warnings = setup.warnings;
+  if (readme_warnings) {
+    if (EditResult<std::vector<std::string>> listed = readme_warnings(session)) {
+      job.warnings = std::move(*listed);
+    } else {
+      log::warn(kJobFolderLogTarget, "the README keeps the job's own warnings; the design's could not be gathered: " +
+                                         listed.error().text());
+    }
+  }
+  run_export_step_hook("installation");
   KOLVO_TRY(CamSide cam, cam_side(session, job, setup.stocks, request, gateway));
+  run_export_step_hook("cam");
   // From here a failure or a cut undoes what was written.
   KOLVO_TRY(ExportFolder folder, prepare_job_folder(request.folder, gateway));
   KOLVO_TRY_STATUS(write_panel_sheets(folder, job, panel, request.folder));
   std::vector<std::string> item_files;
   KOLVO_TRY_STATUS(write_item_files(session, folder, request, panel, installation, item_files));
+  run_export_step_hook("texts");
   job.guides = request.guides;
   job.models = request.models;
   list_item_files(job.items, item_files);

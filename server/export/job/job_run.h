@@ -14,8 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "api_model/job_export.h"
 #include "base/result.h"
@@ -54,9 +56,15 @@ Result<ExportFolder, ApiError> prepare_job_folder(const std::optional<std::strin
 Result<ExportFolder, ApiError> prepare_export_folder(const std::optional<std::string>& folder, const CamGateway& gateway,
                                                      std::string_view failure_prefix);
 
+// The design's warnings as a job folder's README lists them, read from the
+// design the export reads (its frozen copy).
+using ReadmeWarnings = std::function<EditResult<std::vector<std::string>>(DesignSession&)>;
+
 // The whole run; the answer, or the first failure with the folder as it
-// was before the call.
+// was before the call. The README lists `readme_warnings`' list when given
+// and it can be had (so that it is the folder export's), else the answer's.
 Result<api_model::JobExport, ApiError> run_job_export(DesignSession& session, const JobExportRequest& request,
-                                                      const CamGateway& gateway);
+                                                      const CamGateway& gateway,
+                                                      const ReadmeWarnings& readme_warnings = {});
 
 }  // namespace kolvo::server

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "assembly/solids/item_step.h"
+#include "base/float_text.h"
 #include "base/parallel_map.h"
 #include "design/item_check.h"
 #include "document/settings/settings_schema.h"
@@ -22,6 +23,7 @@
 #include "guide/install/panel_run.h"
 #include "guide/page_views.h"
 #include "mark_base/settings.h"
+#include "part/piece_name.h"
 #include "part/placed_part.h"
 #include "product/printed_models.h"
 #include "server/designs/rebuild/rebuild.h"
@@ -206,12 +208,21 @@ EditResult<std::vector<BundleFile>> export_build_guides(DesignSession& session,
   KOLVO_TRY(const std::vector<ItemPanels> every_panel, item_panel_parts(session, std::nullopt));
   KOLVO_TRY(const std::vector<design::Stock> stocks, session_stock_list(session));
   std::vector<std::string> stock_names;
-  if (stocks.size() >= 2) {
-    for (const design::Stock& stock : stocks) {
-      KOLVO_TRY(const NestedJob job, await_stock_job(session, stock.id));
-      const std::string label = design::stock_label(stock);
+  // The parts of each item that some nest left off every board, with why.
+  std::map<std::pair<std::size_t, std::string>, std::string> not_cut;
+  for (const design::Stock& stock : stocks) {
+    KOLVO_TRY(const NestedJob job, await_stock_job(session, stock.id));
+    const std::string label = design::stock_label(stock);
+    if (stocks.size() >= 2)
       for (std::size_t b = 0; b < job->boards.size() && stock_names.size() <= std::size_t{INT32_MAX}; ++b)
         stock_names.push_back(label);
+    for (const std::uint32_t p : job->unplaced) {
+      if (p >= job->parts.size()) continue;
+      const std::optional<product::PieceName> piece = product::parse_piece_id(job->parts[p].label);
+      if (!piece) continue;
+      not_cut.try_emplace({piece->item, piece->part},
+                          "no board of its stock holds it (" + label + ", " + format_display(job->sheet.width) +
+                              " \u00D7 " + format_display(job->sheet.length) + " mm)");
     }
   }
   KOLVO_TRY(const std::vector<ItemPanels> chosen, item_panel_parts(session, only_panel));
@@ -232,6 +243,8 @@ EditResult<std::vector<BundleFile>> export_build_guides(DesignSession& session,
     job.context.copies = item.quantity;
     for (const ItemPanels& all : every_panel)
       if (all.item == entry.item) job.context.part_panels = part_places(all, stock_names);
+    for (const auto& [where, why] : not_cut)
+      if (where.first == entry.item) job.context.uncut_parts.emplace_back(where.second, why);
     jobs.push_back(std::move(job));
   }
   // The guides are independent of one another: they are made side by side

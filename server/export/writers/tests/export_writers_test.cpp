@@ -4,6 +4,7 @@
 // OpenCASCADE (closed solids), qpdf and pdftoppm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "server/export/writers/export_writers.h"
 #include "server/export/writers/tests/tree_checks.h"
 #include "tests/support/step_reference.h"
+#include "tests/support/whole_file.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/run_command.h"
 
 namespace kolvo::server {
 namespace export_writers_test {
@@ -165,6 +169,31 @@ TEST_F(ExportWriters, BuildGuidesForItemsThatNeedOne) {
   const auto past = export_build_guides(*s.session, 99);
   ASSERT_TRUE(past);
   EXPECT_TRUE(past->empty());
+}
+
+// A tray whose bottom fits no board: its guide says the bottom is not cut and
+// why, in the parts table and the notes, and no step turns it over; on a
+// board it fits, the same guide turns it over as before.
+TEST_F(ExportWriters, AGuideSaysWhichPartIsNotCutAndWhy) {
+  for (const bool fits : {true, false}) {
+    SCOPED_TRACE(fits ? "on a board the bottom fits" : "on a board too narrow for the bottom");
+    ExportSession s(fits ? testing::board_params(800, 600, "laser") : testing::board_params(300, 120, "laser"));
+    s.edit([&](DesignState& state) { state.items.push_back(catalog_item("item-0", "tray")); });
+    const auto files = export_build_guides(*s.session, std::nullopt);
+    ASSERT_TRUE(files) << files.error().text();
+    ASSERT_EQ(names_of(*files), std::vector<std::string>{"item-1-tray.pdf"});
+    const test_support::TempFolder scratch;
+    const std::string pdf = scratch.path() + "/guide.pdf";
+    test_support::write_whole_file(pdf, (*files)[0].content);
+    const test_support::CommandRun text = test_support::run_command("pdftotext " + test_support::shell_quoted(pdf) + " -");
+    ASSERT_EQ(text.status, 0) << text.output;
+    std::string flat = text.output;
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    EXPECT_EQ(flat.find("Turn over the bottom") == std::string::npos, !fits) << text.output;
+    EXPECT_EQ(flat.find("The bottom is not cut: no board of its stock holds it") != std::string::npos, !fits)
+        << text.output;
+    EXPECT_EQ(flat.find("not cut") != std::string::npos, !fits) << text.output;
+  }
 }
 
 // Two spacer-mounted runs (order A of two items, and no order), a panel

@@ -1,6 +1,6 @@
 // The independent readers every exported file must satisfy, by its
 // extension: SVG through xmllint and rsvg-convert, PDF through qpdf and
-// pdftoppm, STEP through OpenCASCADE's reader with every solid closed and of
+// pdftoppm with every word inside the margins, STEP through OpenCASCADE's reader with every solid closed and of
 // positive volume. Shared by the writers' tests and the folder route's.
 #pragma once
 
@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "guide/pdf/page_model.h"
 #include "guide/pdf/tests/pdf_tools.h"
 #include "tests/support/run_command.h"
 #include "tests/support/step_reference.h"
@@ -44,6 +46,9 @@ inline void expect_readable_export_file(const std::filesystem::path& path, const
     const CommandRun render = run_command("pdftoppm -r 20 -f 1 -l 2 -png " + file + " " + shell_quoted(prefix) + " 2>&1");
     EXPECT_EQ(render.status, 0) << name << ": " << render.output;
     EXPECT_EQ(render.output, "") << name;
+    // No word of a guide runs past the page's margins (a wide table wraps).
+    EXPECT_EQ(guide::testing::words_outside_margins(path, guide::MARGIN, guide::PAGE_WIDTH), std::vector<std::string>{})
+        << name;
     for (const auto& entry : std::filesystem::directory_iterator(path.parent_path()))
       if (entry.path().filename().string().rfind(path.filename().string() + ".check", 0) == 0)
         std::filesystem::remove(entry.path());

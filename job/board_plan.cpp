@@ -14,6 +14,8 @@
 #include "document/settings/pin_row_checks.h"
 #include "job/assemble_job.h"
 #include "job/nest_parts.h"
+#include "mark/engraving_font.h"
+#include "mark/lettering_gaps.h"
 
 namespace kolvo::job {
 
@@ -196,6 +198,18 @@ Result<std::vector<std::string>> job_warnings(const std::vector<std::string>& pl
     KOLVO_TRY(std::vector<std::string> warnings, std::move(asked[i]));
     const std::string title = item.product ? item.product->title() : std::string();
     for (const std::string& w : warnings) out.push_back("item " + std::to_string(i + 1) + ", " + title + ": " + w);
+    // A text decal is lettered in the line font it names, which the maker
+    // picks among the line fonts; a name the font does not know is the
+    // decal's own refusal.
+    for (std::size_t k = 0; k < item.decals.size(); ++k) {
+      const design::Decal& decal = item.decals[k];
+      if (decal.kind != "text") continue;
+      const Result<const mark::LineFont*> font = mark::lookup_engraving_font(decal.font);
+      if (!font) continue;
+      if (std::optional<std::string> gaps = mark::line_font_gaps(**font, decal.payload, true))
+        out.push_back("item " + std::to_string(i + 1) + ", " + title + ": decal " + std::to_string(k + 1) + " (" +
+                      decal.kind + " on " + decal.part + "): " + *gaps);
+    }
     // A one-sided stock has no back face to engrave: its back-face decals
     // are left off the parts, which the operator must hear of.
     if (settings.text_or_number("SHEET_SIDES", "one") == "two") continue;

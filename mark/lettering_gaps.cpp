@@ -40,14 +40,17 @@ std::string letter_list(std::u32string_view letters) {
   return out;
 }
 
-// The text in quotes, cut to 37 characters and "…" when longer than 40, line
-// breaks shown as spaces.
+// The text in quotes, cut to 37 characters (less the spaces it ends in) and
+// "…" when longer than 40, line breaks shown as spaces.
 std::string quoted_text(std::string_view text) {
   const std::u32string chars = unicode::decode_utf8(text);
   std::string out = "'";
   const std::size_t shown = chars.size() > kMostTextShown ? kMostTextShown - 3 : chars.size();
   for (std::size_t i = 0; i < shown; ++i) unicode::append_utf8(out, chars[i] == U'\n' ? U' ' : chars[i]);
-  if (shown < chars.size()) out += "\u2026";
+  if (shown < chars.size()) {
+    while (out.size() > 1 && out.back() == ' ') out.pop_back();
+    out += "\u2026";
+  }
   return out + "'";
 }
 
@@ -74,9 +77,10 @@ std::optional<std::string> line_font_gaps(const LineFont& font, std::string_view
     sentence += "; choose ";
     for (std::size_t i = 0; i < drawing.size(); ++i)
       sentence += (i == 0 ? "" : i + 1 == drawing.size() ? " or " : ", ") + drawing[i];
-    return sentence + " as its font, which draws every letter of it";
+    return sentence + " as its font, which draws every letter of the text";
   }
-  return sentence + (choosable ? "; none of the fonts offered draws them either" : "") +
+  const std::string them = missing.size() == 1 ? "it" : "them";
+  return sentence + (choosable ? "; none of the fonts offered draws " + them + " either" : "") +
          ": write it with the letters the font has (A to Z, a to z, digits and plain punctuation)";
 }
 

@@ -250,6 +250,20 @@ TEST(JobWarnings, ItemsInOrderThenThePlans) {
     EXPECT_EQ(std::count(said->begin(), said->end(), dropped), want ? 1 : 0) << sides;
   }
 
+  // A text decal whose font lacks letters of it says which, and the fonts
+  // the maker may pick are asked: no line font draws these.
+  std::vector<design::JobItem> lettered = {item(true, "")};
+  lettered[0].decals = {design::Decal::create("lid", "text", "Zo\u00eb", 10, 10, 20, 5, 0, "label"),
+                        design::Decal::create("lid", "text", "Zoe", 10, 10, 20, 5, 0, "label")};
+  const auto gaps = job_warnings({}, Settings(), lettered);
+  ASSERT_TRUE(gaps);
+  EXPECT_EQ(*gaps, (std::vector<std::string>{
+                       "item 1, fixture-box: order ",
+                       "item 1, fixture-box: decal 1 (text on lid): 'Zo\u00eb' is engraved without \u00eb: the "
+                       "Hershey-Sans line font has no glyph for it and leaves a gap in its place; none of the fonts "
+                       "offered draws it either: write it with the letters the font has (A to Z, a to z, digits and "
+                       "plain punctuation)"}));
+
   std::vector<design::JobItem> broken = items;
   broken[2].product = nullptr;
   const auto failed = job_warnings({"plan"}, Settings(), broken);

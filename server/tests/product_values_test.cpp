@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/tests/route_fixture.h"
+#include "tests/support/whole_file.h"
 
 namespace kolvo::server {
 namespace product_values_test {
@@ -72,6 +73,26 @@ TEST_F(ProductValues, LeafKeychainsOfEverySizeAreHeld) {
     }
   }
   EXPECT_GE(tried, 12);
+}
+
+// A name with letters the line font lacks: the item, the design's warnings
+// and the job's README each say which letters are left out of which text.
+TEST_F(ProductValues, LettersAFontLacksAreWarnedOnTheItemTheDesignAndTheReadme) {
+  const std::string name = "Zo\u00eb \u00dcnal \u2014 \u65e5\u672c";
+  const std::string said = "'" + name + "' is engraved without \u00eb, \u00dc, \u2014, \u65e5 and \u672c";
+  const std::string sign = add(json{{"product", "desk_sign"}});
+  ASSERT_EQ(call("PATCH", design_path() + "/items/" + sign, json{{"params", {{"TEXT", name}}}}.dump()).status, 200);
+  const json design = json::parse(call("GET", design_path()).body, nullptr, false);
+  ASSERT_TRUE(design.is_object());
+  EXPECT_NE(design["items"][0].dump(-1, ' ', false).find(said), std::string::npos) << design["items"][0].dump();
+  const std::string warnings = call("GET", design_path() + "/warnings").body;
+  EXPECT_NE(warnings.find(said), std::string::npos) << warnings;
+  const std::string folder = folder_.path() + "/job";
+  const HttpAnswer exported =
+      call("POST", design_path() + "/export-job",
+           json{{"folder", folder}, {"gcode", false}, {"models", false}, {"printed", false}, {"guides", false}}.dump());
+  ASSERT_EQ(exported.status, 200) << exported.body;
+  EXPECT_NE(test_support::file_text(folder + "/README.txt").find(said), std::string::npos);
 }
 
 }  // namespace product_values_test

@@ -42,6 +42,28 @@ std::vector<nest::KeepOut> board_mark_keep_outs(const SheetSetup& setup, std::si
   }
 }
 
+// The board's borders as the stock form names them, when they leave no room
+// for a part across the board or along it: the clamping border on both sides
+// and the extra borders on each of its edges.
+std::optional<std::string> border_room_warning(const mark::Settings& settings, double w, double l, double clamp) {
+  const auto border = [&](const char* key) { return std::max(settings.number(key, 0.0), 0.0); };
+  const double left = border("BORDER_LEFT"), right = border("BORDER_RIGHT");
+  const double top = border("BORDER_TOP"), bottom = border("BORDER_BOTTOM");
+  const double across = 2 * clamp + left + right;
+  const double along = 2 * clamp + top + bottom;
+  const auto say = [&](std::string_view extent, double taken, double size, const char* one, double a, const char* two,
+                       double b) {
+    return "the borders leave no room for parts on the board: the " + format_display(clamp) +
+           " mm clamping border on both sides and the extra borders (" + one + " " + format_display(a) + " mm, " +
+           two + " " + format_display(b) + " mm) take " + format_display(taken) + " mm of its " +
+           format_display(size) + " mm " + std::string(extent) +
+           "; narrow the borders or use a larger board";
+  };
+  if (across >= w) return say("width", across, w, "left", left, "right", right);
+  if (along >= l) return say("length", along, l, "top", top, "bottom", bottom);
+  return std::nullopt;
+}
+
 // The square and the keep-out stay at least `spacing` apart along x or y.
 bool in_conflict(const nest::KeepOut& square, const nest::KeepOut& k, double spacing) {
   return !(k.x >= square.x + square.width + spacing || square.x >= k.x + k.width + spacing ||
@@ -160,6 +182,8 @@ Result<SheetLayout> plan_board(const mark::Settings& settings, const SheetSetup&
     const double b = settings.number(key, 0.0);
     return b > 0 ? b + c - setup.spacing : 0.0;
   };
+  if (std::optional<std::string> no_room = border_room_warning(settings, W, L, clamp))
+    plan.pin_row_warnings.push_back(std::move(*no_room));
   if (const double t = strip("BORDER_LEFT"); t > 0) plan.keep_outs.push_back({0, 0, t, L});
   if (const double t = strip("BORDER_RIGHT"); t > 0) plan.keep_outs.push_back({W - t, 0, t, L});
   if (const double t = strip("BORDER_TOP"); t > 0) plan.keep_outs.push_back({0, L - t, W, t});

@@ -94,6 +94,13 @@ bool boxes_overlap(const geometry::Rect& box, const geometry::Rect& other) {
   return box.min_x < other.max_x && other.min_x < box.max_x && other.max_y > box.min_y && box.max_y > other.min_y;
 }
 
+// Within on all four sides, to a hundredth of a millimetre.
+bool box_within(const geometry::Rect& box, const geometry::Rect& outer) {
+  constexpr double kSlack = 0.01;
+  return box.min_x >= outer.min_x - kSlack && box.max_x <= outer.max_x + kSlack && box.min_y >= outer.min_y - kSlack &&
+         box.max_y <= outer.max_y + kSlack;
+}
+
 bool same_box(const geometry::Rect& a, const geometry::Rect& b) {
   return a.min_x == b.min_x && a.min_y == b.min_y && a.max_x == b.max_x && a.max_y == b.max_y;
 }
@@ -160,6 +167,20 @@ void decal_warnings(const job::JobNest& job, const std::vector<design::JobItem>&
       }
       if (part == nullptr) continue;
       const geometry::Rect box = fit_box(product::place_decal_box(decal, *part));
+      // A decal the maker moved off its part engraves on the waste round it.
+      const geometry::Rect& body = part->outline.bounds();
+      if (!box_within(box, body)) {
+        out.push_back({"decal_off_part",
+                       label + ": the " + decal_description(decal) + " on part '" + part->name + "' " +
+                           (boxes_overlap(box, body) ? "reaches past the part's edge" : "lies off the part") +
+                           " (its box x[" + format_fixed(box.min_x, 1) + ", " + format_fixed(box.max_x, 1) + "] y[" +
+                           format_fixed(box.min_y, 1) + ", " + format_fixed(box.max_y, 1) + "], the part x[" +
+                           format_fixed(body.min_x, 1) + ", " + format_fixed(body.max_x, 1) + "] y[" +
+                           format_fixed(body.min_y, 1) + ", " + format_fixed(body.max_y, 1) +
+                           "] mm) \u2014 what lies off the part is engraved on the waste; move the decal onto the "
+                           "part or make it smaller.",
+                       std::nullopt});
+      }
       // A window is also one of the part's holes: the holes that are no
       // window are its interior cutouts.
       std::size_t cutouts = 0;
@@ -308,6 +329,39 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
                    with_label(stock.label, std::to_string(waiting) + (waiting == 1 ? " piece" : " pieces") +
                                                " not placed"),
                    {}});
+  }
+
+  // A hand placement that overhangs its board: the sheet leaves it out and
+  // an export refuses the layout until it is moved onto its board.
+  for (const WarningStock& stock : jobs) {
+    Result<std::vector<job::OffBoardPiece>, nest::NestError> off = job::off_board_pieces(*stock.job);
+    if (!off) return fail(nest_error_to_message(off.error()));
+    for (const job::OffBoardPiece& piece : *off)
+      out.push_back({"piece_off_board",
+                     with_label(stock.label, panels::with_panel_offset(piece.message, stock.board_offset) +
+                                                 ": move it onto its board; the sheet leaves it out and the export "
+                                                 "refuses the layout until then"),
+                     {}});
+  }
+
+  // A depth from the CAM settings as deep as a stock's boards would cut
+  // through them where it means to mark.
+  for (const WarningStock& stock : jobs) {
+    if (stock.job->boards.empty()) continue;
+    const double t = stock.params.number("T", 5.0);
+    const struct {
+      const char* what;
+      double depth;
+    } depths[] = {{"engrave depth", cam.engrave_depth_mm}, {"fill depth", cam.fill_depth_mm}};
+    for (const auto& [what, depth] : depths) {
+      if (!(depth >= t)) continue;
+      out.push_back({"depth_through_stock",
+                     with_label(stock.label, "The " + std::string(what) + " of " + format_display(depth) +
+                                                 " mm is as deep as the " + format_display(t) +
+                                                 " mm stock or deeper, so it would cut through the board: set it "
+                                                 "under " + format_display(t) + " mm in the CAM settings."),
+                     {}});
+    }
   }
 
   if (!cam.veneer_tool) {

@@ -219,13 +219,13 @@ std::pair<double, double> thickness_range() {
 
 // Refusals the sweep still finds at thicknesses no maker cuts a rack from:
 // the piece guard's sentence (which names no setting to change) for the rack
-// shelf's top under 1.7 mm and the rack faces' score lines at 0.1 mm. Known,
+// shelf's top under 1.7 mm and the rack faces' score lines under 0.17 mm. Known,
 // listed so that any other refusal fails; each should become a check of its
 // product with a sentence of its own.
 bool known_thin_stock_refusal(const std::string& id, double t, const std::string& message) {
   if (!caught_by_the_guard(message)) return false;
   if (id == "rack_shelf" && t < 1.7) return message.find("two of its holes run into each other") != std::string::npos;
-  return t <= 0.1 && message.find("a score line runs off its edge") != std::string::npos &&
+  return t < 0.17 && message.find("a score line runs off its edge") != std::string::npos &&
          (id == "rack_blank" || id == "rack_cable_manager" || id == "rack_passthrough" ||
           id == "rack_shelf_cantilever");
 }

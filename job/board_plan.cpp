@@ -14,6 +14,8 @@
 #include "document/settings/pin_row_checks.h"
 #include "job/assemble_job.h"
 #include "job/nest_parts.h"
+#include "mark/engraving_font.h"
+#include "mark/lettering_gaps.h"
 
 namespace kolvo::job {
 
@@ -38,6 +40,28 @@ std::vector<nest::KeepOut> board_mark_keep_outs(const SheetSetup& setup, std::si
       return datum_label_keep_outs(n >= 2 || !setup.widest_label.empty(), n, setup.widest_label);
     }
   }
+}
+
+// The board's borders as the stock form names them, when they leave no room
+// for a part across the board or along it: the clamping border on both sides
+// and the extra borders on each of its edges.
+std::optional<std::string> border_room_warning(const mark::Settings& settings, double w, double l, double clamp) {
+  const auto border = [&](const char* key) { return std::max(settings.number(key, 0.0), 0.0); };
+  const double left = border("BORDER_LEFT"), right = border("BORDER_RIGHT");
+  const double top = border("BORDER_TOP"), bottom = border("BORDER_BOTTOM");
+  const double across = 2 * clamp + left + right;
+  const double along = 2 * clamp + top + bottom;
+  const auto say = [&](std::string_view extent, double taken, double size, const char* one, double a, const char* two,
+                       double b) {
+    return "the borders leave no room for parts on the board: the " + format_display(clamp) +
+           " mm clamping border on both sides and the extra borders (" + one + " " + format_display(a) + " mm, " +
+           two + " " + format_display(b) + " mm) take " + format_display(taken) + " mm of its " +
+           format_display(size) + " mm " + std::string(extent) +
+           "; narrow the borders or use a larger board";
+  };
+  if (across >= w) return say("width", across, w, "left", left, "right", right);
+  if (along >= l) return say("length", along, l, "top", top, "bottom", bottom);
+  return std::nullopt;
 }
 
 // The square and the keep-out stay at least `spacing` apart along x or y.
@@ -158,6 +182,8 @@ Result<SheetLayout> plan_board(const mark::Settings& settings, const SheetSetup&
     const double b = settings.number(key, 0.0);
     return b > 0 ? b + c - setup.spacing : 0.0;
   };
+  if (std::optional<std::string> no_room = border_room_warning(settings, W, L, clamp))
+    plan.pin_row_warnings.push_back(std::move(*no_room));
   if (const double t = strip("BORDER_LEFT"); t > 0) plan.keep_outs.push_back({0, 0, t, L});
   if (const double t = strip("BORDER_RIGHT"); t > 0) plan.keep_outs.push_back({W - t, 0, t, L});
   if (const double t = strip("BORDER_TOP"); t > 0) plan.keep_outs.push_back({0, L - t, W, t});
@@ -196,6 +222,18 @@ Result<std::vector<std::string>> job_warnings(const std::vector<std::string>& pl
     KOLVO_TRY(std::vector<std::string> warnings, std::move(asked[i]));
     const std::string title = item.product ? item.product->title() : std::string();
     for (const std::string& w : warnings) out.push_back("item " + std::to_string(i + 1) + ", " + title + ": " + w);
+    // A text decal is lettered in the line font it names, which the maker
+    // picks among the line fonts; a name the font does not know is the
+    // decal's own refusal.
+    for (std::size_t k = 0; k < item.decals.size(); ++k) {
+      const design::Decal& decal = item.decals[k];
+      if (decal.kind != "text") continue;
+      const Result<const mark::LineFont*> font = mark::lookup_engraving_font(decal.font);
+      if (!font) continue;
+      if (std::optional<std::string> gaps = mark::line_font_gaps(**font, decal.payload, true))
+        out.push_back("item " + std::to_string(i + 1) + ", " + title + ": decal " + std::to_string(k + 1) + " (" +
+                      decal.kind + " on " + decal.part + "): " + *gaps);
+    }
     // A one-sided stock has no back face to engrave: its back-face decals
     // are left off the parts, which the operator must hear of.
     if (settings.text_or_number("SHEET_SIDES", "one") == "two") continue;

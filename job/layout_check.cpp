@@ -225,12 +225,20 @@ std::size_t manual_pieces_not_placed(const JobNest& job) {
       std::ranges::count_if(job.parts, [&](const product::JobPart& piece) { return !named.contains(piece.label); }));
 }
 
-Result<void, NestError> place_board_parts(const JobNest& job) {
+namespace {
+
+// The verdict on one placement: none when it lies on its board, the sentence
+// why not, or the failure to place it at all.
+using Verdict = Result<std::optional<std::string>, NestError>;
+
+// The verdict on every placement of the job's boards, board after board and
+// in placement order.
+Result<std::vector<Verdict>, NestError> placement_verdicts(const JobNest& job) {
   const double width = job.sheet.width;
   const double length = job.sheet.length;
   // Placing a part moves its whole geometry, and a sheet has hundreds: every
-  // part is checked beside the others first, and the walk below then meets
-  // the offenders in the order the rule names them.
+  // part is checked beside the others first, and the walk of the callers
+  // then meets the offenders in the order the rule names them.
   struct Placed {
     std::size_t panel = 0;
     const nest::Placement* placement = nullptr;
@@ -238,26 +246,34 @@ Result<void, NestError> place_board_parts(const JobNest& job) {
   std::vector<Placed> placed;
   for (std::size_t k = 0; k < job.boards.size(); ++k)
     for (const nest::Placement& p : job.boards[k].placements) placed.push_back({k + 1, &p});
-  using Checked = std::vector<Result<void, NestError>>;
-  KOLVO_TRY(Checked checked,
-            nest::nest_result(parallel_map(std::span(placed), 0, [&](const Placed& at) -> Result<void, NestError> {
-              const nest::Placement& p = *at.placement;
-              if (p.part < 0 || static_cast<std::size_t>(p.part) >= job.parts.size() ||
-                  job.parts[static_cast<std::size_t>(p.part)].geometry == nullptr)
-                return fail(NestError::input("no part " + std::to_string(p.part)));
-              const product::PartGeometry& part = *job.parts[static_cast<std::size_t>(p.part)].geometry;
-              const product::PiecePlacement where{p.x, p.y, p.part, static_cast<std::uint32_t>(p.turns) & 3u};
-              KOLVO_TRY(product::PartGeometry moved, nest::nest_result(part.placed(where)));
-              const Rect& b = moved.outline.bounds();
-              if (outside_board(b, width, length))
-                return fail(
-                    NestError::from_message(outside_message("part '" + part.name + "'", at.panel, width, length, b)));
-              return {};
-            })));
+  return nest::nest_result(parallel_map(std::span(placed), 0, [&](const Placed& at) -> Verdict {
+    const nest::Placement& p = *at.placement;
+    if (p.part < 0 || static_cast<std::size_t>(p.part) >= job.parts.size() ||
+        job.parts[static_cast<std::size_t>(p.part)].geometry == nullptr)
+      return fail(NestError::input("no part " + std::to_string(p.part)));
+    const product::PartGeometry& part = *job.parts[static_cast<std::size_t>(p.part)].geometry;
+    const product::PiecePlacement where{p.x, p.y, p.part, static_cast<std::uint32_t>(p.turns) & 3u};
+    KOLVO_TRY(product::PartGeometry moved, nest::nest_result(part.placed(where)));
+    const Rect& b = moved.outline.bounds();
+    if (outside_board(b, width, length))
+      return std::optional<std::string>(outside_message("part '" + part.name + "'", at.panel, width, length, b));
+    return std::optional<std::string>();
+  }));
+}
+
+}  // namespace
+
+Result<void, NestError> place_board_parts(const JobNest& job) {
+  const double width = job.sheet.width;
+  const double length = job.sheet.length;
+  KOLVO_TRY(std::vector<Verdict> checked, placement_verdicts(job));
   std::size_t next = 0;
   for (std::size_t k = 0; k < job.boards.size(); ++k) {
     const std::size_t panel = k + 1;
-    for (std::size_t j = 0; j < job.boards[k].placements.size(); ++j) KOLVO_TRY_STATUS(std::move(checked[next++]));
+    for (std::size_t j = 0; j < job.boards[k].placements.size(); ++j) {
+      KOLVO_TRY(std::optional<std::string> outside, std::move(checked[next++]));
+      if (outside) return fail(NestError::from_message(std::move(*outside)));
+    }
     if (k >= job.board_marks.size()) continue;
     for (const design::BoardMark& mark : job.board_marks[k]) {
       KOLVO_TRY(Rect b, mark_bounds(mark));
@@ -266,6 +282,30 @@ Result<void, NestError> place_board_parts(const JobNest& job) {
     }
   }
   return {};
+}
+
+Result<std::vector<OffBoardPiece>, NestError> off_board_pieces(const JobNest& job) {
+  KOLVO_TRY(std::vector<Verdict> checked, placement_verdicts(job));
+  std::vector<OffBoardPiece> out;
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < job.boards.size(); ++k) {
+    for (std::size_t j = 0; j < job.boards[k].placements.size(); ++j) {
+      KOLVO_TRY(std::optional<std::string> outside, std::move(checked[next++]));
+      if (outside) out.push_back({k, j, std::move(*outside)});
+    }
+  }
+  return out;
+}
+
+JobNest without_pieces(const JobNest& job, std::span<const OffBoardPiece> pieces) {
+  JobNest out = job;
+  // Backwards, so the indices still to take stay where they were.
+  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+    if (it->board >= out.boards.size()) continue;
+    std::vector<nest::Placement>& placements = out.boards[it->board].placements;
+    if (it->placement < placements.size()) placements.erase(placements.begin() + static_cast<std::ptrdiff_t>(it->placement));
+  }
+  return out;
 }
 
 }  // namespace kolvo::job

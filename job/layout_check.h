@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -78,5 +79,23 @@ std::size_t manual_pieces_not_placed(const JobNest& job);
 // "part '{name}'" or "furniture '{mark id}'", W and L with no decimals and the
 // bounds with two. A NaN bound counts as outside.
 Result<void, nest::NestError> place_board_parts(const JobNest& job);
+
+// A placed part that does not lie on its board: its board (from 0), its place
+// among the board's placements, and place_board_parts' sentence on it.
+struct OffBoardPiece {
+  std::size_t board = 0;
+  std::size_t placement = 0;
+  std::string message;
+};
+
+// Every placed part that does not lie on its board, board by board in
+// placement order (a hand placement may overhang; a nest never does). Fails
+// as place_board_parts fails for a placement naming no part or one that
+// cannot be placed.
+Result<std::vector<OffBoardPiece>, nest::NestError> off_board_pieces(const JobNest& job);
+
+// A copy of the job with those placements taken off its boards, for a view
+// that shows the rest while the layout says what overhangs.
+JobNest without_pieces(const JobNest& job, std::span<const OffBoardPiece> pieces);
 
 }  // namespace kolvo::job

@@ -198,6 +198,17 @@ Result<std::shared_ptr<const OutlineFont>> load_outline_font(std::string_view by
   return font_memo().get_or_render(std::string(bytes), [&] { return parse_font(bytes); });
 }
 
+Result<std::u32string> outline_letters_without_glyph(const OutlineFont& font, std::string_view text) {
+  FontReader reader(font.bytes());
+  if (!reader.ok()) return fail(kFontStoppedParsing);
+  std::u32string missing;
+  for (const char32_t c : unicode::decode_utf8(text)) {
+    if (c < 0x20 || unicode::is_white_space(c) || missing.find(c) != std::u32string::npos) continue;
+    if (reader.glyph_for(c) == 0) missing.push_back(c);
+  }
+  return missing;
+}
+
 Result<double> outline_line_width(const OutlineFont& font, std::string_view text, double size) {
   FontReader reader(font.bytes());
   if (!reader.ok()) return fail(kFontStoppedParsing);

@@ -42,6 +42,11 @@ class OutlineFont {
   double cap_height_;
 };
 
+// The characters of `text` (UTF-8) the font maps to no glyph, each once, in
+// the order they first appear; white space is never one of them. Fails with
+// kFontStoppedParsing when the font's bytes no longer open.
+Result<std::u32string> outline_letters_without_glyph(const OutlineFont& font, std::string_view text);
+
 // Filled text laid out at cap height 100 (first line's cap top at y = 100):
 // every glyph polygon is an area, tokened by its glyph's number in the text.
 class OutlineText final : public Art {

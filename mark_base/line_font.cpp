@@ -113,6 +113,19 @@ const LineGlyph* LineFont::glyph_for(std::uint32_t unit) const {
   return &glyphs.front();
 }
 
+bool LineFont::draws(char32_t code_point) const {
+  return code_point < 0x10000 && code_point >= first_code && code_point - first_code < glyphs.size();
+}
+
+std::u32string letters_without_glyph(const LineFont& font, std::string_view text) {
+  std::u32string missing;
+  for (const char32_t c : unicode::decode_utf8(text)) {
+    if (c < 0x20 || unicode::is_white_space(c) || font.draws(c)) continue;
+    if (missing.find(c) == std::u32string::npos) missing.push_back(c);
+  }
+  return missing;
+}
+
 LineFont parse_line_font(std::string name, double cap_height, std::string_view data) {
   LineFont font;
   font.name = std::move(name);

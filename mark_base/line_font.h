@@ -35,7 +35,14 @@ struct LineFont {
   // The glyph a UTF-16 code unit draws: its own, else the first glyph; null
   // only in a font without glyphs.
   const LineGlyph* glyph_for(std::uint32_t unit) const;
+  // Whether the font has a glyph of its own for the code point.
+  bool draws(char32_t code_point) const;
 };
+
+// The characters of `text` (UTF-8) that `draws` refuses, each once, in the
+// order they first appear; white space, which lays out as the space, is never
+// one of them. Empty when the font draws the whole text.
+std::u32string letters_without_glyph(const LineFont& font, std::string_view text);
 
 // Reads one glyph data text: a line per glyph, "advance|x,y x,y|x,y ...".
 // Lenient by design: an advance that does not read is 0, empty strokes are

@@ -23,6 +23,7 @@
 #include "product/builders/part_builder.h"
 #include "product/defined_product.h"
 #include "product/effective_settings.h"
+#include "product/lettering_warnings.h"
 #include "definition/expr/definition_values.h"
 #include "definition/expr/eval.h"
 #include "definition/expr/part_sections.h"
@@ -450,6 +451,8 @@ Result<std::vector<std::string>> product_warnings(const DefinedProduct& product,
     KOLVO_TRY(std::string text, render_template(warning.text, scope));
     texts.push_back(std::move(text));
   }
+  KOLVO_TRY(std::vector<std::string> lettering, lettering_warnings(product, scope, settings));
+  for (std::string& text : lettering) texts.push_back(std::move(text));
   // Pieces that cannot be built are the checks' and the build's to report.
   if (built != nullptr) {
     for (std::string& text : board_fit_warnings(*built, settings)) texts.push_back(std::move(text));

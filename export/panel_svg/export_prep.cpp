@@ -15,6 +15,19 @@ using nest::NestError;
 // The router cut width a fit assumes when no stock says otherwise (TOOL's default).
 constexpr double kDefaultCutWidth = 3.175;
 
+// " (item N)" for a job part's label "{place from 0}/{part}#{copy}", none
+// for a label of another form.
+std::string item_place(std::string_view label) {
+  const std::size_t slash = label.find('/');
+  if (slash == 0 || slash == std::string_view::npos || slash > 9) return {};
+  std::uint64_t place = 0;
+  for (const char c : label.substr(0, slash)) {
+    if (c < '0' || c > '9') return {};
+    place = place * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return " (item " + std::to_string(place + 1) + ")";
+}
+
 }  // namespace
 
 const char* export_step_word(ExportStep step) {
@@ -36,6 +49,8 @@ Result<std::vector<panels::TabbedPanel>, NestError> check_router_hold(const job:
   KOLVO_TRY(std::vector<panels::TabbedPanel> built, panels::build_tabbed_panels(job, tool));
   if (settings.text("MACHINING", "router_laser") == "laser") return built;
   std::string problems;
+  bool pieces_loose = false;
+  bool waste_loose = false;
   const auto add = [&](const std::string& problem) {
     if (!problems.empty()) problems += "; ";
     problems += problem;
@@ -50,16 +65,25 @@ Result<std::vector<panels::TabbedPanel>, NestError> check_router_hold(const job:
       const std::int32_t part = placements[l].part;
       if (part < 0 || static_cast<std::size_t>(part) >= job.parts.size() || !job.parts[part].geometry)
         return fail(NestError::input("no part " + std::to_string(part)));
-      add(panel + ", " + job.parts[part].geometry->name + ": nothing holds it");
+      add(panel + ", " + job.parts[part].geometry->name + item_place(job.parts[part].label) + ": nothing holds it");
+      pieces_loose = true;
     }
     for (const geometry::PolygonSet& waste : tabbed.loose_waste) {
       const geometry::Rect& box = waste.bounds();
       add(panel + ", waste at (" + format_fixed(box.min_x, 1) + ", " + format_fixed(box.min_y, 1) +
           "): enclosed between parts, nothing holds it");
+      waste_loose = true;
     }
   }
   if (problems.empty()) return built;
-  return fail(NestError::input("cannot export a router job that cuts pieces loose: " + problems));
+  // What the maker can change: the piece's place or tabs, its machining, or
+  // the item itself, which can be left out so that the rest exports.
+  std::string advice;
+  if (pieces_loose)
+    advice += ". Nest a loose piece so an edge faces uncut stock, add a manual tab to it, or cut the stock on a "
+              "laser; or turn its item off (or remove it) to export the rest";
+  if (waste_loose) advice += ". Space the parts round enclosed waste apart so the stock between them joins the board";
+  return fail(NestError::input("cannot export a router job that cuts pieces loose: " + problems + advice));
 }
 
 ExportSteps export_step_set(const mark::Settings& settings) {

@@ -90,6 +90,13 @@ StockTabs stock_tabs_of_piece(const product::PartGeometry& piece, const PanelCon
       tab_site_candidates(piece.outline, piece.edge_marks, kShapeTest | kArcCandidates, d, &panel);
   if (has_scale_lines(piece)) add_scale_edge_sites(all, piece, panel, d);
   std::copy_if(all.begin(), all.end(), std::back_inserter(out.candidates), [](const TabSite& s) { return s.holds; });
+  if (out.candidates.empty()) {
+    // Only a piece with nowhere else to hold takes the short arcs, so every
+    // piece that was held is held where it was.
+    for (const TabSite& s :
+         tab_site_candidates(piece.outline, piece.edge_marks, kShapeTest | kArcCandidates | kShortArcs, d, &panel))
+      if (s.holds) out.candidates.push_back(s);
+  }
   std::optional<std::vector<TabSite>> spots;
   if (is_circular_outline(piece.outline)) spots = arc_spot_sites(piece.outline, out.goal, panel, d);
   if (spots) {

@@ -155,7 +155,8 @@ void add_arc_sites(std::vector<TabSite>& sites, const Polygon& contour, std::spa
     const double sweep = std::fabs(arc->sweep);
     const bool between_arcs = is_arc_edge(contour, prev_edge(i, n)) && is_arc_edge(contour, next_edge(i, n));
     if (!between_arcs && arc->radius < end_margin && sweep <= kCornerArcSweep) continue;  // a corner rounding
-    const double margin = (joins_smoothly(contour, i) ? 1.5 : end_margin) / arc->radius;
+    const double sharp_margin = (flags & kShortArcs) != 0 ? (d + 3.0) / 2.0 : end_margin;
+    const double margin = (joins_smoothly(contour, i) ? 1.5 : sharp_margin) / arc->radius;
     if (2.0 * margin >= sweep) continue;
     for (const double f : arc_fractions(*arc, margin)) {
       const ArcPoint at = arc_point(contour, *arc, arc->start_angle + f * arc->sweep);

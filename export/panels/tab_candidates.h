@@ -24,6 +24,10 @@ namespace kolvo::panels {
 inline constexpr std::uint32_t kShapeTest = 1u << 0;        // the edge-shape test on pieces over 60 x 60
 inline constexpr std::uint32_t kSkipScaleLines = 1u << 8;   // scale-edge lines neither forbid nor mark tips
 inline constexpr std::uint32_t kArcCandidates = 1u << 16;   // arc edges give candidates too
+// Arcs too short for the straight edges' end margin at a sharp end give sites
+// too, kept (d + 3) / 2 from it (the clearance a round piece's tabs keep): an
+// outline of arcs alone (a leaf, a lens) would otherwise have no site at all.
+inline constexpr std::uint32_t kShortArcs = 1u << 17;
 
 // The end margin of a straight edge: max(1.25 d, 22).
 double tab_end_margin(double d);

@@ -188,6 +188,40 @@ TEST(PlanBoard, BorderStrips) {
   }
 }
 
+// Borders that take the whole board are said, with the numbers the form
+// shows; borders that leave room say nothing.
+TEST(PlanBoard, BordersThatLeaveNoRoomAreWarned) {
+  const struct {
+    Settings::Map values;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {{{"BORDER_LEFT", 300.0}, {"BORDER_RIGHT", 289.0}}, ""},
+      {{{"BORDER_LEFT", 300.0}, {"BORDER_RIGHT", 290.0}},
+       "the borders leave no room for parts on the board: the 5 mm clamping border on both sides and the extra "
+       "borders (left 300 mm, right 290 mm) take 600 mm of its 600 mm width; narrow the borders or use a larger "
+       "board"},
+      {{{"BORDER_TOP", 1000.0}, {"CLAMP_BORDER", 0.0}},
+       "the borders leave no room for parts on the board: the 0 mm clamping border on both sides and the extra "
+       "borders (top 1000 mm, bottom 0 mm) take 1000 mm of its 400 mm length; narrow the borders or use a larger "
+       "board"},
+      {{{"CLAMP_BORDER", 100.0}, {"BORDER_BOTTOM", 150.0}, {"BORDER_TOP", 50.0}},
+       "the borders leave no room for parts on the board: the 100 mm clamping border on both sides and the extra "
+       "borders (top 50 mm, bottom 150 mm) take 400 mm of its 400 mm length; narrow the borders or use a larger "
+       "board"},
+  };
+  for (const auto& c : cases) {
+    const auto plan = plan_board(Settings(c.values), setup_of(600, 400, 2), {});
+    ASSERT_TRUE(plan) << c.warning;
+    const auto& said = plan->pin_row_warnings;
+    const bool warned = std::find(said.begin(), said.end(), c.warning) != said.end();
+    if (c.warning.empty()) {
+      EXPECT_TRUE(std::none_of(said.begin(), said.end(), [](const std::string& w) { return w.starts_with("the borders"); }));
+    } else {
+      EXPECT_TRUE(warned) << c.warning;
+    }
+  }
+}
+
 TEST(PlanBoard, GapsMarginsAndModes) {
   const struct {
     const char* what;
@@ -249,6 +283,20 @@ TEST(JobWarnings, ItemsInOrderThenThePlans) {
     ASSERT_TRUE(said);
     EXPECT_EQ(std::count(said->begin(), said->end(), dropped), want ? 1 : 0) << sides;
   }
+
+  // A text decal whose font lacks letters of it says which, and the fonts
+  // the maker may pick are asked: no line font draws these.
+  std::vector<design::JobItem> lettered = {item(true, "")};
+  lettered[0].decals = {design::Decal::create("lid", "text", "Zo\u00eb", 10, 10, 20, 5, 0, "label"),
+                        design::Decal::create("lid", "text", "Zoe", 10, 10, 20, 5, 0, "label")};
+  const auto gaps = job_warnings({}, Settings(), lettered);
+  ASSERT_TRUE(gaps);
+  EXPECT_EQ(*gaps, (std::vector<std::string>{
+                       "item 1, fixture-box: order ",
+                       "item 1, fixture-box: decal 1 (text on lid): 'Zo\u00eb' is engraved without \u00eb: the "
+                       "Hershey-Sans line font has no glyph for it and leaves a gap in its place; none of the fonts "
+                       "offered draws it either: write it with the letters the font has (A to Z, a to z, digits and "
+                       "plain punctuation)"}));
 
   std::vector<design::JobItem> broken = items;
   broken[2].product = nullptr;

@@ -114,12 +114,14 @@ TEST(CatalogChecks, BoxesOneStepPastEachThreshold) {
        "the end bays less finely"},
       // floor((250 − 10 − 15.2) / 20) + 1 = 12 notches on each comb.
       {"divider_tray", {}, "DIVIDERS", 12.0, 13.0,
-       "13 DIVIDERS do not fit the 12 notches a 250 mm tray has at a 20 mm pitch"},
+       "13 dividers do not fit the 12 notches a 250 mm tray has at a 20 mm pitch: use at most 12 dividers, a smaller "
+       "pitch or a longer tray"},
       // The long boards' crossings 90 / 12 = 7.5 mm apart come within the
       // board's end joint.
       {"divider", {{"SIZE", text("custom")}, {"L", 100.0}}, "X", 11.0, 12.0,
-       "grid X=12, Y=2 does not fit the 90 × 195 × 39 mm internal size at T=5.0 mm: …; use fewer spots or a "
-       "thinner material"},
+       "grid X=12, Y=2 does not fit the 90 × 195 × 39 mm internal size at T=5.0 mm: a board's notch or tab comes "
+       "too close to its end or to the next one; use fewer compartments along or across, a larger size or thinner "
+       "stock"},
   };
   for (const Threshold& t : cases) expect_threshold(t);
 }
@@ -162,7 +164,7 @@ TEST(CatalogChecks, CabinetOneStepPastEachThreshold) {
       // The back's band keeps the 3.175 mm web and half the 0.2 mm fit.
       {"cabinet", {}, "BACK_INSET", 3.3, 3.2,
        "BACK_INSET (3.20 mm) does not keep the back's mortise band clear of the wall panels by the 3.18 mm cut web "
-       "(min(T, TOOL)); use between 3.28 and 391.72 mm"},
+       "(the stock's thickness or the cutter's width, whichever is less); use between 3.28 and 391.72 mm"},
   };
   for (const Threshold& t : cases) expect_threshold(t);
 }
@@ -182,7 +184,7 @@ TEST(CatalogChecks, RackOneStepPastEachThreshold) {
       {"rack_blank", {{"FACE", text("fans")}, {"U", 2.0}, {"FAN_SIZE", text("80")}, {"STANDARD", text("10")}},
        "FAN_COUNT", 1.0, 2.0, "only 1 × 80 mm fans fit this panel, not 2 — use FAN_COUNT=0 to fit as many as will"},
       {"rack_blank", {{"FACE", text("vents")}}, "VENT_BORDER", 3.2, 3.1,
-       "VENT_BORDER (3.10 mm) is thinner than the 3.18 mm cut web (min(T, TOOL)); use at least 3.18 mm"},
+       "VENT_BORDER (3.10 mm) is thinner than the 3.18 mm cut web (the stock's thickness or the cutter's width, whichever is less); use at least 3.18 mm"},
       // Borders that leave a 1U face no row of 5 mm vents.
       {"rack_blank", {{"FACE", text("vents")}}, "VENT_BORDER", 18.0, 19.0,
        "no vent fits a 1U panel with VENT_BORDER 19.0 mm and VENT_SIZE 5.0 mm beside the maker's mark — lower "
@@ -190,9 +192,9 @@ TEST(CatalogChecks, RackOneStepPastEachThreshold) {
       // At 3.2 mm the vents reach the front's maker's mark, whose lines then
       // run into them: the pieces are refused until the mark keeps clear.
       {"rack_shelf", {{"VENT_TOP", text("yes")}}, "VENT_BORDER", std::nullopt, 3.1,
-       "VENT_BORDER (3.10 mm) is thinner than the 3.18 mm cut web (min(T, TOOL)); use at least 3.18 mm"},
+       "VENT_BORDER (3.10 mm) is thinner than the 3.18 mm cut web (the stock's thickness or the cutter's width, whichever is less); use at least 3.18 mm"},
       {"rack_shelf_cantilever", {{"VENT", text("yes")}}, "VENT_BORDER", 3.2, 3.1,
-       "VENT_BORDER (3.10 mm) is thinner than the 3.18 mm cut web (min(T, TOOL)); use at least 3.18 mm"},
+       "VENT_BORDER (3.10 mm) is thinner than the 3.18 mm cut web (the stock's thickness or the cutter's width, whichever is less); use at least 3.18 mm"},
       // Case fans behind a baffle.
       {"rack_blank", {{"BAFFLE", text("yes")}}, "FACE", text("vents"), text("fans"),
        "BAFFLE=yes: a baffle behind case fans blocks them — use a solid or vented face"},
@@ -258,7 +260,7 @@ TEST(CatalogChecks, SweepFindingsOneStepPastEachThreshold) {
       // that leave the plate a cavity but not the slots have them break out
       // of the top edges.
       {"project_box", {{"T", 12.0}, {"LID", text("none")}}, "H", 18.6, 18.5,
-       "box is too small for its 12 mm walls: internal size is 96 × 56 × 0 mm"},
+       "box is too small for its 12 mm walls: internal size is 96 × 56 × 0 mm; make it larger or use thinner stock"},
       // Shelves 86 mm deep keep a pin's width of board between their two
       // rows of pins; shallower, the rows meet.
       {"cabinet", {{"BACK_INSET", 100.0}}, "D", 191.0, 190.9,

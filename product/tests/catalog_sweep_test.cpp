@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "base/float_text.h"
+#include "base/parallel_map.h"
+#include "document/settings/stock_settings.h"
 #include "part/piece_name.h"
 #include "product/defined_pack.h"
 #include "product/tests/catalog_support.h"
@@ -202,6 +204,110 @@ TEST_P(CatalogSweep, DISABLED_NoInvalidPieceAndOnlyClearRefusals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stocks, CatalogSweep, ::testing::Range<std::size_t>(0, std::size(kStocks)));
+
+// The thicknesses the stock form offers, from its least to its most.
+std::pair<double, double> thickness_range() {
+  auto schema = design::settings_schema();
+  EXPECT_TRUE(schema);
+  if (schema) {
+    for (const auto& entry : schema->entries)
+      if (entry.key() == "T" && entry.number() != nullptr) return {entry.number()->min, entry.number()->max};
+  }
+  ADD_FAILURE() << "the stock form has no thickness";
+  return {5.0, 5.0};
+}
+
+// Refusals the sweep still finds at thicknesses no maker cuts a rack from:
+// the piece guard's sentence (which names no setting to change) for the rack
+// shelf's top under 1.7 mm and the rack faces' score lines under 0.17 mm. Known,
+// listed so that any other refusal fails; each should become a check of its
+// product with a sentence of its own.
+bool known_thin_stock_refusal(const std::string& id, double t, const std::string& message) {
+  if (!caught_by_the_guard(message)) return false;
+  if (id == "rack_shelf" && t < 1.7) return message.find("two of its holes run into each other") != std::string::npos;
+  return t < 0.17 && message.find("a score line runs off its edge") != std::string::npos &&
+         (id == "rack_blank" || id == "rack_cable_manager" || id == "rack_passthrough" ||
+          id == "rack_shelf_cantilever");
+}
+
+// Every product at its defaults on every `step` mm of the stock form's
+// thickness (KOLVO_THICKNESS_STEP in hundredths of a millimetre; 25 here,
+// finer in scripts/catalog_sweep.sh): each builds, or refuses with a sentence
+// a maker can act on, never the piece guard's. The products are built side
+// by side; what each says is read in catalog order.
+void sweep_thickness(double step) {
+  const auto [least, most] = thickness_range();
+  std::vector<double> thicknesses;
+  for (double t = least; t <= most + 1e-9; t = std::round((t + step) * 100.0) / 100.0) thicknesses.push_back(t);
+  if (thicknesses.back() < most) thicknesses.push_back(most);
+  const std::vector<std::unique_ptr<Product>> products = catalog_products();
+  struct Verdict {
+    std::size_t built = 0;
+    std::vector<std::string> faults;
+  };
+  auto verdicts = parallel_map(std::span(products), 0, [&](const std::unique_ptr<Product>& product) -> Result<Verdict> {
+    Verdict verdict;
+    const Settings defaults = default_settings(static_cast<const DefinedProduct&>(*product));
+    for (const double t : thicknesses) {
+      Settings settings = defaults;
+      settings.set("T", t);
+      const std::string where = std::string(product->id()) + " at T " + format_display(t);
+      auto pieces = product->cut_pieces(settings);
+      if (pieces) {
+        ++verdict.built;
+        if (pieces->empty()) verdict.faults.push_back(where + " builds no piece");
+        continue;
+      }
+      const std::string& message = pieces.error().message;
+      if (known_thin_stock_refusal(std::string(product->id()), t, message)) continue;
+      // A number past a hundredth is a formula's, not a maker's, figure.
+      const bool unrounded = message.find("00000") != std::string::npos || message.find("99999") != std::string::npos;
+      if (!reads_as_a_maker_sentence(message) || caught_by_the_guard(message) || pieces.error().code == "not_built" ||
+          unrounded)
+        verdict.faults.push_back(where + " refuses with: " + message);
+    }
+    return verdict;
+  });
+  ASSERT_TRUE(verdicts) << verdicts.error().message;
+  std::size_t built = 0;
+  for (std::size_t i = 0; i < products.size(); ++i) {
+    const Result<Verdict>& verdict = (*verdicts)[i];
+    ASSERT_TRUE(verdict) << products[i]->id() << ": " << verdict.error().message;
+    built += verdict->built;
+    for (const std::string& fault : verdict->faults) ADD_FAILURE() << fault;
+  }
+  std::cout << thicknesses.size() << " thicknesses from " << format_display(least) << " to " << format_display(most)
+            << " mm: " << built << " of " << thicknesses.size() * products.size() << " builds\n";
+}
+
+TEST(CatalogThickness, EveryProductAtItsDefaultsBuildsOrSaysWhyOnEveryThickness) {
+  sweep_thickness(static_cast<double>(env_count("KOLVO_THICKNESS_STEP", 25)) / 100.0);
+}
+
+// A 1U rack shelf in common 8 and 9 mm ply: its rails are too low for the
+// hooks that hang them in the rear face, which is said in the shelf's words
+// (no piece guard, no unrounded figure), and the advice holds: one unit more
+// builds on every one of those thicknesses.
+TEST(CatalogThickness, ARackShelfInNineMillimetrePlySaysToAddAUnitAndTheAdviceHolds) {
+  const auto shelf = catalog_product("rack_shelf");
+  ASSERT_NE(shelf, nullptr);
+  const Settings defaults = default_settings(static_cast<const DefinedProduct&>(*shelf));
+  for (const double t : {7.5, 7.75, 8.0, 8.5, 9.0, 9.25}) {
+    Settings settings = defaults;
+    settings.set("T", t);
+    const auto refused = shelf->cut_pieces(settings);
+    ASSERT_FALSE(refused) << t;
+    EXPECT_EQ(refused.error().message, "The side rails of a 1U shelf in " + format_display(t) +
+                                           " mm stock leave no room for the hooks that hang them in the rear face: "
+                                           "add a unit or use thinner stock.");
+    settings.set("U", 2.0);
+    const auto built = shelf->cut_pieces(settings);
+    EXPECT_TRUE(built) << t << ": " << built.error().message;
+  }
+  Settings thinner = defaults;
+  thinner.set("T", 7.25);
+  EXPECT_TRUE(shelf->cut_pieces(thinner)) << "thinner stock, as the sentence says";
+}
 
 }  // namespace
 }  // namespace kolvo::product

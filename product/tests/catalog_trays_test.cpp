@@ -137,5 +137,23 @@ TEST(CatalogTrays, TheTextsChecksRefuseWhatCannotBeBuilt) {
   }
 }
 
+// A tray of one bay of one compartment has no dividers to be too low for: a
+// shallow one builds, and one of two compartments is still refused.
+TEST(CatalogTrays, AShallowTrayWithoutDividersBuilds) {
+  std::unique_ptr<Product> tray = catalog_product("tray");
+  ASSERT_NE(tray, nullptr);
+  Settings settings = default_settings(static_cast<const DefinedProduct&>(*tray));
+  settings.set("SIZE", std::string("custom"));
+  settings.set("H", 10.0);
+  settings.set("LAYOUT", mark::SettingValue(mark::SettingValue::List{mark::SettingValue(1.0)}));
+  auto pieces = tray->cut_pieces(settings);
+  ASSERT_TRUE(pieces) << pieces.error().message;
+  for (const CutListEntry& entry : *pieces) EXPECT_TRUE(validate_whole(entry.geometry)) << entry.geometry.name;
+  settings.set("LAYOUT", mark::SettingValue(mark::SettingValue::List{mark::SettingValue(2.0)}));
+  const Status two = tray->check(settings);
+  ASSERT_FALSE(two);
+  EXPECT_NE(two.error().message.find("too low for its dividers"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kolvo::product

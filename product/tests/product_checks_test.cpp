@@ -114,11 +114,11 @@ TEST(ProductCheck, BoxOrLidSizeAndOneCrownCheckPerWallPart) {
   EXPECT_EQ(failure_of(check_product(product, box(110, 60), steps)), "pass");
   EXPECT_EQ(crowns, (std::vector<std::string>{"side"}));
   EXPECT_EQ(failure_of(check_product(product, box(110, 10), steps)),
-            "box is too small for its 5 mm walls: internal size is 100 × 0 × 60 mm");
+            "box is too small for its 5 mm walls: internal size is 100 × 0 × 60 mm; make it larger or use thinner stock");
   // Without its walls the item is a lid: only length and width count.
   crowns.clear();
   EXPECT_EQ(failure_of(check_product(product, box(110, 10, "alone"), steps)),
-            "lid is too small for its 5 mm walls: size is 100 × 0 × 1 mm");
+            "lid is too small for its 5 mm walls: size is 100 × 0 × 1 mm; make it larger or use thinner stock");
   EXPECT_TRUE(crowns.empty());
 }
 

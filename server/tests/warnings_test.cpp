@@ -148,6 +148,12 @@ TEST(BoardAndDecalWarnings, TheWholeListInOrder) {
        item1 + "text decal '" + std::string(37, 'x') + "…' on part 'top' overlaps a window opening" + tail,
        std::nullopt},
       {"decal_overlaps_cutout", item1 + "qr decal on part 'top' overlaps an interior cutout" + tail, std::nullopt},
+      // Turned clear of every hole, but reaching past the part's left edge.
+      {"decal_off_part",
+       item1 + "text decal 'turned' on part 'top' reaches past the part's edge (its box x[-10.0, 40.0] y[38.0, "
+               "42.0], the part x[0.0, 200.0] y[0.0, 100.0] mm) \u2014 what lies off the part is engraved on the "
+               "waste; move the decal onto the part or make it smaller.",
+       std::nullopt},
       {"decal_overlaps_cutout",
        "Item 3 (plate-box): the text decal 'third' on part 'top' overlaps an interior cutout" + tail,
        std::nullopt},
@@ -181,7 +187,8 @@ TEST(BoardAndDecalWarnings, ChecksThatFindNothing) {
     SCOPED_TRACE(c.name);
     const auto found = board_and_decal_warnings(f.stock(), c.merged, c.machine, f.items, f.ids);
     ASSERT_TRUE(found);
-    for (const CamWarning& warning : *found) EXPECT_EQ(warning.code, "decal_overlaps_cutout") << warning.message;
+    for (const CamWarning& warning : *found)
+      EXPECT_TRUE(warning.code == "decal_overlaps_cutout" || warning.code == "decal_off_part") << warning.message;
   }
 }
 

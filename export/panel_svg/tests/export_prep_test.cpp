@@ -60,8 +60,12 @@ TEST(CheckRouterHold, RouterJobsThatCutThingsLooseAreRefused) {
     ASSERT_FALSE(router) << machining;
     EXPECT_EQ(router.error().kind, nest::NestErrorKind::Input);
     EXPECT_EQ(router.error().message,
-              "cannot export a router job that cuts pieces loose: panel 1, disc: nothing holds it; panel 1, puck: "
-              "nothing holds it; panel 2, waste at (36.0, 36.0): enclosed between parts, nothing holds it")
+              "cannot export a router job that cuts pieces loose: panel 1, disc (item 2): nothing holds it; panel 1, "
+              "puck (item 2): nothing holds it; panel 2, waste at (36.0, 36.0): enclosed between parts, nothing holds "
+              "it. Nest a loose "
+              "piece so an edge faces uncut stock, add a manual tab to it, or cut the stock on a laser; or turn its "
+              "item off (or remove it) to export the rest. Space the parts round enclosed waste apart so the stock "
+              "between them joins the board")
         << machining;
   }
   EXPECT_FALSE(check_router_hold(job, settings({}), kD)) << "router_laser by default";

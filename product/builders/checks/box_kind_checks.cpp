@@ -47,6 +47,17 @@ CheckOutcome check_end_bay_mortises(const TrayLayout& layout, std::uint32_t n) {
   return ok();
 }
 
+// What a board's edge feature that does not fit means to the maker, for the
+// builder's accounts of it (an interval on the span, a depth past the web, a
+// size of no length), which name no setting.
+std::string crowded_boards(std::string_view builder_message) {
+  if (builder_message.find("falls outside") != std::string_view::npos)
+    return "a board's notch or tab comes too close to its end or to the next one";
+  if (builder_message.find("leaves no material") != std::string_view::npos)
+    return "a board is too low for the notches cut into it";
+  return "there is no room left for the boards";
+}
+
 }  // namespace
 
 std::string format_split_counts(const std::vector<std::uint32_t>& counts) {
@@ -114,7 +125,8 @@ CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark::Set
   if (built || built.error().code == "not_built") return built;
   return fail("L=" + fixed(layout.l, 0) + ", W=" + fixed(layout.w, 0) + ", H=" + fixed(layout.h, 0) +
               ", T=" + fixed(layout.t, 1) + " mm, LAYOUT=" + format_split_counts(layout.counts) +
-              " does not fit: " + built.error().message + "; make the tray larger or split it into fewer bays");
+              " does not fit: " + crowded_boards(built.error().message) +
+              "; make the tray larger or split it into fewer bays");
 }
 
 CheckOutcome check_divider(EvalScope& scope, std::string_view part, const mark::Settings&) {
@@ -125,10 +137,12 @@ CheckOutcome check_divider(EvalScope& scope, std::string_view part, const mark::
   for (const Result<PartGeometry>& board : boards) {
     // Other refusals are the builder's to report, with its own sentence.
     if (board || board.error().code != kDividerDoesNotFit) continue;
+    // The builder's own account (an edge feature's interval on its span) is
+    // no maker's: say what crowds and what to change.
     return fail("grid X=" + std::to_string(layout.x) + ", Y=" + std::to_string(layout.y) + " does not fit the " +
                 format_size_triple(layout.internal_length, layout.internal_width, layout.internal_height) +
-                " internal size at T=" + fixed(layout.t, 1) + " mm: " + board.error().message +
-                "; use fewer spots or a thinner material");
+                " internal size at T=" + fixed(layout.t, 1) + " mm: " + crowded_boards(board.error().message) +
+                "; use fewer compartments along or across, a larger size or thinner stock");
   }
   return ok();
 }
@@ -153,8 +167,10 @@ CheckOutcome check_divider_tray_combs(const DividerTrayLayout& layout, const mar
   // The notches the combs are cut with.
   const std::size_t notches = divider_slot_positions(layout).size();
   if (notches < layout.dividers) {
-    return fail(std::to_string(layout.dividers) + " DIVIDERS do not fit the " + std::to_string(notches) +
-                " notches a " + fixed(layout.l, 0) + " mm tray has at a " + fixed(layout.pitch, 0) + " mm pitch");
+    return fail(std::to_string(layout.dividers) + " dividers do not fit the " + std::to_string(notches) +
+                (notches == 1 ? " notch a " : " notches a ") + fixed(layout.l, 0) + " mm tray has at a " +
+                fixed(layout.pitch, 0) + " mm pitch: use at most " + std::to_string(notches) +
+                (notches == 1 ? " divider" : " dividers") + ", a smaller pitch or a longer tray");
   }
   // Two dividers in notches closer than a notch is wide have no comb between
   // them and stand into each other: the tray cuts, but cannot go together.

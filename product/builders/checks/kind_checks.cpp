@@ -90,7 +90,8 @@ CheckOutcome check_vent_border_web(const mark::Settings& settings, double border
   if (vent_border < web) {
     const std::string w = format_fixed_decimals(web, 2);
     return fail("VENT_BORDER (" + format_fixed_decimals(vent_border, 2) + " mm) is thinner than the " + w +
-                " mm cut web (min(T, TOOL)); use at least " + w + " mm");
+                " mm cut web (the stock's thickness or the cutter's width, whichever is less); use at least " + w +
+                " mm");
   }
   return ok();
 }

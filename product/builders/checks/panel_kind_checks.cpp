@@ -217,7 +217,8 @@ CheckOutcome check_cabinet(EvalScope& scope, std::string_view part, const mark::
     if (c.back_inset < lo || c.back_inset > hi) {
       return fail("BACK_INSET (" + format_fixed_decimals(c.back_inset, 2) +
                   " mm) does not keep the back's mortise band clear of the wall panels by the " +
-                  format_fixed_decimals(web, 2) + " mm cut web (min(T, TOOL)); use between " +
+                  format_fixed_decimals(web, 2) +
+                  " mm cut web (the stock's thickness or the cutter's width, whichever is less); use between " +
                   format_fixed_decimals(lo, 2) + " and " + format_fixed_decimals(hi, 2) + " mm");
     }
   }

@@ -27,7 +27,8 @@ Status check_inside_size(std::string_view noun, std::string_view size_name, doub
   // A size with no room left reads as 0: a maker has no use for "-3" or "-0".
   auto whole = [](double x) { return format_fixed_decimals(x <= 0 ? 0.0 : x, 0); };
   return fail(std::string(noun) + " is too small for its " + whole(thickness) + " mm walls: " +
-              std::string(size_name) + " is " + whole(a) + " × " + whole(b) + " × " + whole(c) + " mm");
+              std::string(size_name) + " is " + whole(a) + " × " + whole(b) + " × " + whole(c) +
+              " mm; make it larger or use thinner stock");
 }
 
 }  // namespace kolvo::product

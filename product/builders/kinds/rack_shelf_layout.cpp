@@ -230,6 +230,16 @@ Result<ExprValue> rack_shelf_value(const RackShelfLayout& layout, std::string_vi
     const double low = std::max(layout.cut_web + c + layout.clearance + 7, 8.0);
     return ExprValue::boolean(high >= low);
   }
+  // Whether the rear face's openings for the rails' hooks fit between the
+  // slots above and below them, a cut web clear of each: each opening runs
+  // the hook's head, its travel and clearance along the rail.
+  if (member == "hooks_fit") {
+    KOLVO_TRY(HookProfile profile, rack_shelf_hook_profile(layout));
+    const double c = (layout.mortise_w - t) / 2;
+    const double between_slots = layout.rail_h - 2 * c;
+    const double opening = profile.head_width + 1.5 * layout.clearance + profile.round;
+    return ExprValue::boolean(between_slots >= opening + 2 * layout.cut_web);
+  }
   if (member == "deep_enough") return ExprValue::boolean(layout.rail_h - t > layout.rail_h / 2);
   if (member == "bars") return ExprValue::num(4);
   if (member == "crosses") return ExprValue::num(2.0 * (layout.supports + 1.0));

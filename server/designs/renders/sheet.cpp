@@ -216,11 +216,19 @@ service::Response sheet_route(const AppState& state, service::Request& request) 
   if (query->face == SheetFace::Front && query->board > 0) return trial_sheet(*session, *query);
   const SheetFace face = query->face;
   return answer_stock_view(std::move(*session), query->stock,
-                           [face](DesignSession& open, const NestedJob& job) -> Result<service::Response, ApiError> {
+                           [face](DesignSession& open, const NestedJob& nested) -> Result<service::Response, ApiError> {
                              ProgressReporter progress(open.id, open.events);
-                             const double gap = job->sheet.keep_stock;
-                             if (face == SheetFace::Back) return svg_answer(write_back_sheet(*job, gap, &progress));
-                             return svg_answer(exporting::write_panel_svg(*job, gap, job->sheet.cut_width,
+                             // A hand placement off its board is left off the
+                             // sheet (the design's warnings name it), so the
+                             // rest of the layout is still shown.
+                             Result<std::vector<job::OffBoardPiece>, NestError> off = job::off_board_pieces(*nested);
+                             if (!off) return svg_answer(Result<std::string, NestError>(fail(std::move(off.error()))));
+                             const std::optional<job::JobNest> on_boards =
+                                 off->empty() ? std::nullopt : std::optional(job::without_pieces(*nested, *off));
+                             const job::JobNest& job = on_boards ? *on_boards : *nested;
+                             const double gap = job.sheet.keep_stock;
+                             if (face == SheetFace::Back) return svg_answer(write_back_sheet(job, gap, &progress));
+                             return svg_answer(exporting::write_panel_svg(job, gap, job.sheet.cut_width,
                                                                           &progress, sheet_groups(open).get()));
                            });
 }

@@ -137,8 +137,14 @@ Result<std::string> part_placements_json(const std::vector<PartPlacement>& place
   return std::move(sink).take();
 }
 
-Result<std::vector<TabPoint>, NestError> tab_points(const job::JobNest& job, const mark::Settings& settings) {
+Result<std::vector<TabPoint>, NestError> tab_points(const job::JobNest& nested, const mark::Settings& settings) {
   if (current_token_cancelled()) return fail(NestError::cancelled());
+  // As on the sheet, a hand placement off its board is left out (the
+  // design's warnings name it) and the rest are shown.
+  KOLVO_TRY(const std::vector<job::OffBoardPiece> off, job::off_board_pieces(nested));
+  const std::optional<job::JobNest> on_boards =
+      off.empty() ? std::nullopt : std::optional(job::without_pieces(nested, off));
+  const job::JobNest& job = on_boards ? *on_boards : nested;
   KOLVO_TRY_STATUS(job::place_board_parts(job));
   const double tool = settings.number("TOOL", kDefaultTool);
   KOLVO_TRY(const std::vector<panels::TabbedPanel> panels, exporting::check_router_hold(job, settings, tool));

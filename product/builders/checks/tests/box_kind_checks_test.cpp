@@ -51,27 +51,25 @@ TEST(DividerCheck, GridAgainstTheInsideSize) {
   EXPECT_EQ(divider({}), "no objection");
   EXPECT_EQ(divider({.h = 21.5}), "no objection");
   EXPECT_EQ(divider({.h = 21.4}),
-            "grid X=3, Y=2 does not fit the 330 × 195 × 10 mm internal size at T=5.0 mm: top edge feature at 110.000 "
-            "mm (depth 4.975 mm) leaves no material: depth must be < 4.950 mm (height 9.950 mm less the 5.000 mm "
-            "web); use fewer spots or a thinner material");
+            "grid X=3, Y=2 does not fit the 330 × 195 × 10 mm internal size at T=5.0 mm: a board is too low for the "
+            "notches cut into it; use fewer compartments along or across, a larger size or thinner stock");
   EXPECT_EQ(divider({.x = 43}), "no objection");
   EXPECT_EQ(divider({.x = 44}),
-            "grid X=44, Y=2 does not fit the 330 × 195 × 79 mm internal size at T=5.0 mm: top edge feature at 7.500 mm "
-            "(width 5.200 mm) falls outside [5.000, 325.000] mm on a 330.000 mm span (interval [4.900, 10.100]); it "
-            "needs a material thickness of board beside it at each end; use fewer spots or a thinner material");
+            "grid X=44, Y=2 does not fit the 330 × 195 × 79 mm internal size at T=5.0 mm: a board's notch or tab "
+            "comes too close to its end or to the next one; use fewer compartments along or across, a larger size or "
+            "thinner stock");
   // The cross boards are notched for the long ones, and built only with more
   // than one spot along the length.
   EXPECT_EQ(divider({.x = 2, .y = 25}), "no objection");
   EXPECT_EQ(divider({.x = 1, .y = 26}), "no objection");
   EXPECT_TRUE(divider({.x = 2, .y = 26})
-                  .starts_with("grid X=2, Y=26 does not fit the 330 × 195 × 79 mm internal size at T=5.0 mm: top edge "
-                               "feature at 7.500 mm (width 5.200 mm) falls outside [5.000, 190.000] mm on a 195.000 "
-                               "mm span"));
+                  .starts_with("grid X=2, Y=26 does not fit the 330 × 195 × 79 mm internal size at T=5.0 mm: a "
+                               "board's notch or tab comes too close to its end"));
   // One spot each way builds no board at all.
   EXPECT_EQ(divider({.h = 12, .x = 1, .y = 1}), "no objection");
   EXPECT_EQ(divider({.l = 10}),
-            "grid X=3, Y=2 does not fit the 0 × 195 × 79 mm internal size at T=5.0 mm: span, height, and t must be > "
-            "0; use fewer spots or a thinner material");
+            "grid X=3, Y=2 does not fit the 0 × 195 × 79 mm internal size at T=5.0 mm: there is no room left for the "
+            "boards; use fewer compartments along or across, a larger size or thinner stock");
   // A fit that leaves the notch no width is the builder's to report.
   EXPECT_EQ(divider({.fit = -5.5}), "no objection");
   EXPECT_EQ(divider({}, "missing"), "missing is not part of a divider");
@@ -167,17 +165,15 @@ TEST(TrayCheck, BuildTrialOfTheWholeTray) {
       {120, 50, counts({2, 3}), "no objection"},
       {60, 12.5, counts({2, 3}), "no objection"},
       {60, 12, counts({2, 3}),
-       "L=200, W=60, H=12, T=6.0 mm, LAYOUT=[2, 3] does not fit: top edge feature at 16.000 mm (depth 6.000 mm) "
-       "leaves no material: depth must be < 6.000 mm (height 12.000 mm less the 6.000 mm web); make the tray larger or "
-       "split it into fewer bays"},
+       "L=200, W=60, H=12, T=6.0 mm, LAYOUT=[2, 3] does not fit: a board is too low for the notches cut into it; "
+       "make the tray larger or split it into fewer bays"},
       // Open bays have no crossings.
       {60, 12, counts({1, 1}), "no objection"},
       // A middle bay split into 4 on a narrow tray: its row dividers' 15 mm
       // floor tabs do not fit their 24.9 mm boards.
       {36.9, 50, counts({1, 4, 1}),
-       "L=200, W=37, H=50, T=6.0 mm, LAYOUT=[1, 4, 1] does not fit: bottom edge feature at 12.450 mm (width 15.000 "
-       "mm) falls outside [6.000, 18.900] mm on a 24.900 mm span (interval [4.950, 19.950]); it needs "
-       "a material thickness of board beside it at each end; make the tray larger or split it into fewer bays"},
+       "L=200, W=37, H=50, T=6.0 mm, LAYOUT=[1, 4, 1] does not fit: a board's notch or tab comes too close to its "
+       "end or to the next one; make the tray larger or split it into fewer bays"},
       {60, 50, counts({1, 4, 1}), "no objection"},
   };
   for (const Case& c : cases) {
@@ -201,8 +197,8 @@ TEST(TrayCheck, RolesTrialAndMark) {
     return fail("depth must be non-zero");
   };
   EXPECT_EQ(problem(check_tray(*f, "bottom", kNoMark, refuses)),
-            "L=200, W=120, H=50, T=6.0 mm, LAYOUT=[2, 3] does not fit: depth must be non-zero; make the tray larger or "
-            "split it into fewer bays");
+            "L=200, W=120, H=50, T=6.0 mm, LAYOUT=[2, 3] does not fit: there is no room left for the boards; make "
+            "the tray larger or split it into fewer bays");
   const TrayTrial unbuilt = [](EvalScope&, const TrayLayout&, const Settings&) -> Status {
     return fail("the tray's lid is not built yet", "not_built");
   };
@@ -239,13 +235,14 @@ std::string divider_tray(double l, double h, double pitch, double n, std::string
 
 TEST(DividerTrayCheck, NotchesCombsAndSize) {
   // floor((200 − 12 − 18.2) / 40) + 1 = 5 notches.
-  EXPECT_EQ(divider_tray(200, 60, 40, 6), "6 DIVIDERS do not fit the 5 notches a 200 mm tray has at a 40 mm pitch");
+  EXPECT_EQ(divider_tray(200, 60, 40, 6), "6 dividers do not fit the 5 notches a 200 mm tray has at a 40 mm pitch: use at most 5 dividers, a smaller "
+                                          "pitch or a longer tray");
   EXPECT_EQ(divider_tray(200, 60, 40, 5), "no objection");
   EXPECT_EQ(divider_tray(200, 60, 40, 6, "front"), "no objection");
-  EXPECT_EQ(divider_tray(12, 60, 40, 1), "tray is too small for its 6 mm walls: inside size is 0 × 108 × 54 mm");
+  EXPECT_EQ(divider_tray(12, 60, 40, 1), "tray is too small for its 6 mm walls: inside size is 0 × 108 × 54 mm; make it larger or use thinner stock");
   // The comb is at least 2T + 1 + web high: a web always fits below its
   // top, so only a tight joint room can refuse the notches.
-  EXPECT_EQ(divider_tray(200, 6, 40, 1), "tray is too small for its 6 mm walls: inside size is 188 × 108 × 0 mm");
+  EXPECT_EQ(divider_tray(200, 6, 40, 1), "tray is too small for its 6 mm walls: inside size is 188 × 108 × 0 mm; make it larger or use thinner stock");
   EXPECT_EQ(divider_tray(200, 60, 40, 1, "missing"), "missing is not part of a divider tray");
   // The maker's mark on the bottom passes its own sentence on.
   EXPECT_EQ(divider_tray(200, 60, 40, 5, "bottom", Settings()), "no objection");
@@ -283,7 +280,7 @@ TEST(StackableBinCheck, FeetRetainerJigAndClips) {
   EXPECT_EQ(bin({.t = 6.5, .d = 97}), "D must be at least 98 mm, for a foot and a ramp at each end");
   EXPECT_EQ(bin({.d = 74.6}, "back"), "no objection");
   EXPECT_EQ(bin({}, "nameless"), "a stackable bin part has a role");
-  EXPECT_EQ(bin({.w = 10}), "bin is too small for its 5 mm walls: inside size is 0 × 112 × 70 mm");
+  EXPECT_EQ(bin({.w = 10}), "bin is too small for its 5 mm walls: inside size is 0 × 112 × 70 mm; make it larger or use thinner stock");
   EXPECT_EQ(bin({.front = 0.05}), "FRONT 0.05 leaves no room for the retainer's mortises in the sides; change it or H");
   EXPECT_EQ(bin({.front = 1.2}), "FRONT 1.20 leaves no room for the retainer's mortises in the sides; change it or H");
   // The jig's cross bar slots are T + 0.2 wide; its middle and back foot

@@ -56,21 +56,21 @@ TEST(VentBorderWeb, BorderAgainstTheCutWeb) {
     const char* problem;
   } cases[] = {
       {Settings().set("TOOL", 3.175).set("T", 6.0), 3,
-       "VENT_BORDER (3.00 mm) is thinner than the 3.18 mm cut web (min(T, TOOL)); use at least 3.18 mm"},
+       "VENT_BORDER (3.00 mm) is thinner than the 3.18 mm cut web (the stock's thickness or the cutter's width, whichever is less); use at least 3.18 mm"},
       // Without T and TOOL the web is the 3.175 mm default cutter.
-      {Settings(), 3, "VENT_BORDER (3.00 mm) is thinner than the 3.18 mm cut web (min(T, TOOL)); use at least 3.18 mm"},
+      {Settings(), 3, "VENT_BORDER (3.00 mm) is thinner than the 3.18 mm cut web (the stock's thickness or the cutter's width, whichever is less); use at least 3.18 mm"},
       {Settings(), 3.175, "no objection"},
       // Thin stock makes the web.
       {Settings().set("TOOL", 6.0).set("T", 2.5), 2.4,
-       "VENT_BORDER (2.40 mm) is thinner than the 2.50 mm cut web (min(T, TOOL)); use at least 2.50 mm"},
+       "VENT_BORDER (2.40 mm) is thinner than the 2.50 mm cut web (the stock's thickness or the cutter's width, whichever is less); use at least 2.50 mm"},
       {Settings().set("TOOL", 6.0).set("T", 2.5), 2.5, "no objection"},
       // The setting wins over the section's own border, both ways.
       {Settings().set("VENT_BORDER", 4.0), 1, "no objection"},
       {Settings().set("VENT_BORDER", 1.0), 10,
-       "VENT_BORDER (1.00 mm) is thinner than the 3.18 mm cut web (min(T, TOOL)); use at least 3.18 mm"},
+       "VENT_BORDER (1.00 mm) is thinner than the 3.18 mm cut web (the stock's thickness or the cutter's width, whichever is less); use at least 3.18 mm"},
       // A key that is no number reads as missing.
       {Settings().set("TOOL", std::string("wide")), 3,
-       "VENT_BORDER (3.00 mm) is thinner than the 3.18 mm cut web (min(T, TOOL)); use at least 3.18 mm"},
+       "VENT_BORDER (3.00 mm) is thinner than the 3.18 mm cut web (the stock's thickness or the cutter's width, whichever is less); use at least 3.18 mm"},
   };
   for (const Case& c : cases) EXPECT_EQ(problem(check_vent_border_web(c.settings, c.border)), c.problem) << c.border;
 }
@@ -166,7 +166,7 @@ TEST(RackBaffleCheck, FanFaceVentRoomAndRole) {
 TEST(RackShelfAndCantileverChecks, VentBorderOnTheirOwnPartOnly) {
   const Settings settings = Settings().set("TOOL", 3.175).set("T", 6.0);
   const std::string thin =
-      "VENT_BORDER (2.00 mm) is thinner than the 3.18 mm cut web (min(T, TOOL)); use at least 3.18 mm";
+      "VENT_BORDER (2.00 mm) is thinner than the 3.18 mm cut web (the stock's thickness or the cutter's width, whichever is less); use at least 3.18 mm";
   EXPECT_EQ(problem(check_rack_shelf(*rack(ExprValue::boolean(false), 5, true, 2), "top", settings)), thin);
   EXPECT_EQ(problem(check_rack_shelf(*rack(ExprValue::boolean(false), 5, true, 10), "top", settings)), "no objection");
   EXPECT_EQ(problem(check_rack_shelf(*rack(ExprValue::boolean(false), 5, false, 2), "top", settings)), "no objection");

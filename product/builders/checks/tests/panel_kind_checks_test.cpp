@@ -50,7 +50,7 @@ TEST(CabinetCheck, OpeningsPanelsAndBackInset) {
   // lo = web + a/2 = 6.1; hi = d − T − web − a/2 = 535.9.
   EXPECT_EQ(cabinet({.back_inset = 6}),
             "BACK_INSET (6.00 mm) does not keep the back's mortise band clear of the wall panels by the 6.00 mm cut web "
-            "(min(T, TOOL)); use between 6.10 and 535.90 mm");
+            "(the stock's thickness or the cutter's width, whichever is less); use between 6.10 and 535.90 mm");
   EXPECT_EQ(cabinet({.back_inset = 6.1}), "no objection");
   // Without a back the inset is not checked.
   EXPECT_EQ(cabinet({.back_inset = 6, .open = "['back']"}), "no objection");
@@ -184,7 +184,7 @@ TEST(RackPanelCheck, FansAgainstUnitsAndWidth) {
 TEST(RackPanelCheck, VentsBorderAndRoom) {
   EXPECT_EQ(rack({.border = 6, .vents = true, .fans = false}), "no objection");
   EXPECT_EQ(rack({.border = 3, .vents = true, .fans = false}),
-            "VENT_BORDER (3.00 mm) is thinner than the 3.18 mm cut web (min(T, TOOL)); use at least 3.18 mm");
+            "VENT_BORDER (3.00 mm) is thinner than the 3.18 mm cut web (the stock's thickness or the cutter's width, whichever is less); use at least 3.18 mm");
   EXPECT_EQ(rack({.u = 1, .border = 19, .vents = true, .fans = false}),
             "no vent fits a 1U panel with VENT_BORDER 19.0 mm and VENT_SIZE 6.0 mm beside the maker's mark — lower "
             "VENT_BORDER or VENT_SIZE, narrow BRAND_W, or add a unit");

@@ -290,14 +290,14 @@ TEST(BoxParts, FacePartsAndEntries) {
 TEST(BoxParts, InsideSizeCheck) {
   EXPECT_TRUE(check_inside_size("box", "inside size", 6, 88, 0.001, 40).has_value());
   EXPECT_EQ(check_inside_size("box", "inside size", 6, 88, 0, 40).error().message,
-            "box is too small for its 6 mm walls: inside size is 88 × 0 × 40 mm");
+            "box is too small for its 6 mm walls: inside size is 88 × 0 × 40 mm; make it larger or use thinner stock");
   EXPECT_EQ(check_inside_size("tray", "size", 5.6, -3.4, 10, 10).error().message,
-            "tray is too small for its 6 mm walls: size is 0 × 10 × 10 mm");
+            "tray is too small for its 6 mm walls: size is 0 × 10 × 10 mm; make it larger or use thinner stock");
   EXPECT_EQ(check_inside_size("box", "internal size", 12, 384, 237, -0.3).error().message,
-            "box is too small for its 12 mm walls: internal size is 384 × 237 × 0 mm");
+            "box is too small for its 12 mm walls: internal size is 384 × 237 × 0 mm; make it larger or use thinner stock");
   // A size that is not a number has no room either.
   EXPECT_EQ(check_inside_size("bin", "internal size", 3, 10, NAN, 10).error().message,
-            "bin is too small for its 3 mm walls: internal size is 10 × NaN × 10 mm");
+            "bin is too small for its 3 mm walls: internal size is 10 × NaN × 10 mm; make it larger or use thinner stock");
 }
 
 TEST(RegularPolygon, FlatsAndRotation) {

@@ -1,0 +1,95 @@
+#include "mark/lettering_gaps.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "base/unicode.h"
+#include "mark/outline_font.h"
+#include "mark/sign/bold_font.h"
+
+namespace kolvo::mark {
+namespace {
+
+constexpr std::size_t kMostLettersNamed = 12;
+constexpr std::size_t kMostTextShown = 40;
+
+// A letter as the maker can read it: itself, or its code where it draws
+// nothing on its own (a combining mark, a joiner, a variation selector).
+std::string letter_text(char32_t c) {
+  const bool invisible = (c >= 0x0300 && c <= 0x036F) || (c >= 0x200B && c <= 0x200F) ||
+                         (c >= 0xFE00 && c <= 0xFE0F) || c == 0x00AD || c == 0x2060 || c == 0xFEFF;
+  if (invisible) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    return code;
+  }
+  std::string out;
+  unicode::append_utf8(out, c);
+  return out;
+}
+
+// "ë", "ë and Ü", "ë, Ü and —", the first twelve and "and N more".
+std::string letter_list(std::u32string_view letters) {
+  const std::size_t shown = std::min(letters.size(), kMostLettersNamed);
+  std::string out;
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) out += (i + 1 == shown && shown == letters.size()) ? " and " : ", ";
+    out += letter_text(letters[i]);
+  }
+  if (shown < letters.size()) out += " and " + std::to_string(letters.size() - shown) + " more";
+  return out;
+}
+
+// The text in quotes, cut to 37 characters (less the spaces it ends in) and
+// "…" when longer than 40, line breaks shown as spaces.
+std::string quoted_text(std::string_view text) {
+  const std::u32string chars = unicode::decode_utf8(text);
+  std::string out = "'";
+  const std::size_t shown = chars.size() > kMostTextShown ? kMostTextShown - 3 : chars.size();
+  for (std::size_t i = 0; i < shown; ++i) unicode::append_utf8(out, chars[i] == U'\n' ? U' ' : chars[i]);
+  if (shown < chars.size()) {
+    while (out.size() > 1 && out.back() == ' ') out.pop_back();
+    out += "\u2026";
+  }
+  return out + "'";
+}
+
+std::string gap_sentence(std::string_view text, std::u32string_view missing, std::string_view font) {
+  const bool one = missing.size() == 1;
+  return quoted_text(text) + " is engraved without " + letter_list(missing) + ": " + std::string(font) +
+         " has no glyph for " + (one ? "it" : "them") + " and leaves a gap in " + (one ? "its place" : "their places");
+}
+
+}  // namespace
+
+std::optional<std::string> line_font_gaps(const LineFont& font, std::string_view text, bool choosable) {
+  const std::u32string missing = letters_without_glyph(font, text);
+  if (missing.empty()) return std::nullopt;
+  std::string sentence = gap_sentence(text, missing, "the " + font.name + " line font");
+  std::vector<std::string> drawing;
+  if (choosable) {
+    for (const LineFont& other : line_fonts()) {
+      if (other.name == font.name) continue;
+      if (letters_without_glyph(other, text).empty()) drawing.push_back(other.name);
+    }
+  }
+  if (!drawing.empty()) {
+    sentence += "; choose ";
+    for (std::size_t i = 0; i < drawing.size(); ++i)
+      sentence += (i == 0 ? "" : i + 1 == drawing.size() ? " or " : ", ") + drawing[i];
+    return sentence + " as its font, which draws every letter of the text";
+  }
+  const std::string them = missing.size() == 1 ? "it" : "them";
+  return sentence + (choosable ? "; none of the fonts offered draws " + them + " either" : "") +
+         ": write it with the letters the font has (A to Z, a to z, digits and plain punctuation)";
+}
+
+Result<std::optional<std::string>> bold_lettering_gaps(std::string_view text) {
+  KOLVO_TRY(std::shared_ptr<const OutlineFont> font, load_outline_font(bold_font_bytes()));
+  KOLVO_TRY(std::u32string missing, outline_letters_without_glyph(*font, text));
+  if (missing.empty()) return std::optional<std::string>();
+  return std::optional<std::string>(gap_sentence(text, missing, "the sign's lettering (DejaVu Sans Bold)") +
+                                    ": write it with letters the lettering has");
+}
+
+}  // namespace kolvo::mark

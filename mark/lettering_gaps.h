@@ -1,0 +1,29 @@
+// What an engraved text loses to its font: the letters the font that draws it
+// has no glyph for (each laid out as a gap of the font's first glyph, the
+// space), said in the maker's words with the text they are in, and which of
+// the fonts the maker may pick would draw them. Without this a name comes off
+// the laser misspelt and nobody is told.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "mark_base/line_font.h"
+
+namespace kolvo::mark {
+
+// The sentence for a text drawn in a line font, none when the font draws
+// every letter: "'Zoë' is engraved without ë: the Hershey-Sans line font has
+// no glyph for it and leaves a gap in its place; …". With `choosable` (the
+// maker picks this text's font among the line fonts) it names the line fonts
+// that draw every missing letter, or says that none of them does.
+std::optional<std::string> line_font_gaps(const LineFont& font, std::string_view text, bool choosable);
+
+// The same for a text in the signs' bold lettering (DejaVu Sans Bold, the one
+// font the sign marks draw with). Fails only when the built-in font does not
+// open.
+Result<std::optional<std::string>> bold_lettering_gaps(std::string_view text);
+
+}  // namespace kolvo::mark

@@ -1,0 +1,158 @@
+#include "product/lettering_warnings.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "definition/definition.h"
+#include "definition/expr/definition_values.h"
+#include "mark/engraving_font.h"
+#include "mark/lettering_gaps.h"
+#include "mark_base/maker_identity.h"
+#include "product/defined_product.h"
+
+namespace kolvo::product {
+namespace {
+
+// Which font letters a mark's texts: a line font (its `font` argument, the
+// default line font without one) or the signs' bold lettering.
+enum class Lettering { Line, Bold };
+
+struct LetteredKind {
+  std::string_view kind;
+  std::array<std::string_view, 4> texts;  // the arguments holding texts or lists of texts; empty ends
+  Lettering lettering;
+};
+
+// Every mark and part kind of the catalog that engraves a text the maker
+// writes. A kind added to the catalog that letters a text belongs here; the
+// catalog's lettering test fails on a text parameter that no entry reaches.
+constexpr std::array<LetteredKind, 10> kLetteredKinds{{
+    {"sign_text", {"text", "text2", "back_text", "back_text2"}, Lettering::Line},
+    {"text_line", {"text"}, Lettering::Line},
+    {"text_block", {"text"}, Lettering::Line},
+    {"tile_text", {"text"}, Lettering::Line},
+    {"upright_face", {"text"}, Lettering::Line},
+    {"ruled_lines", {"lines"}, Lettering::Line},
+    {"qr_plate", {"top", "bottom"}, Lettering::Line},
+    {"safety_sign", {"lines"}, Lettering::Bold},
+    {"warning_sign", {"lines"}, Lettering::Bold},
+    {"award_face", {"lines"}, Lettering::Bold},
+}};
+
+const LetteredKind* lettered_kind(std::string_view kind) {
+  const auto found = std::find_if(kLetteredKinds.begin(), kLetteredKinds.end(),
+                                  [kind](const LetteredKind& k) { return k.kind == kind; });
+  return found == kLetteredKinds.end() ? nullptr : &*found;
+}
+
+const TomlValue* table_arg(const TomlTable& table, std::string_view key) {
+  for (const TomlEntry& entry : table)
+    if (entry.key == key) return &entry.value;
+  return nullptr;
+}
+
+// The texts an argument evaluates to: one text, or the texts of a list.
+void add_texts(const ExprValue& value, std::vector<std::string>& out) {
+  if (value.is_text()) {
+    if (!value.as_text().empty()) out.push_back(value.as_text());
+  } else if (value.is_list()) {
+    for (const ExprValue& item : value.as_list()) add_texts(item, out);
+  }
+}
+
+class Gathering {
+ public:
+  Gathering(const DefinedProduct& product, EvalScope& scope) : product_(product), scope_(scope) {}
+
+  // The mark's or section's texts against its font; a text said once.
+  Status look_at(const LetteredKind& kind, const TomlTable& args) {
+    std::vector<std::string> texts;
+    for (const std::string_view key : kind.texts) {
+      if (key.empty()) break;
+      const TomlValue* arg = table_arg(args, key);
+      if (arg == nullptr) continue;
+      Result<ExprValue> value = eval_toml_value(scope_, *arg);
+      if (value) add_texts(*value, texts);
+    }
+    if (kind.lettering == Lettering::Bold) {
+      for (const std::string& text : texts) {
+        KOLVO_TRY(std::optional<std::string> gaps, mark::bold_lettering_gaps(text));
+        if (gaps) say(std::move(*gaps));
+      }
+      return {};
+    }
+    const mark::LineFont* font = line_font_of(args);
+    if (font == nullptr) return {};
+    const bool choosable = font_is_chosen(args);
+    for (const std::string& text : texts)
+      if (std::optional<std::string> gaps = mark::line_font_gaps(*font, text, choosable)) say(std::move(*gaps));
+    return {};
+  }
+
+  void look_at_maker_name(const mark::Settings& settings) {
+    if (settings.text("MAKER_MARK", "yes") != "yes") return;
+    const mark::MakerIdentity identity = mark::maker_identity(settings);
+    if (std::optional<std::string> gaps = mark::line_font_gaps(mark::line_font(), identity.name, false))
+      say("the maker's name " + std::move(*gaps));
+  }
+
+  std::vector<std::string> take() { return std::move(sentences_); }
+
+ private:
+  // The font a line mark names, the default without a `font` argument; null
+  // when the name does not evaluate or names no font (the build says so).
+  const mark::LineFont* line_font_of(const TomlTable& args) {
+    const TomlValue* font = table_arg(args, "font");
+    if (font == nullptr) return &mark::line_font();
+    Result<ExprValue> name = eval_toml_value(scope_, *font);
+    if (!name || !name->is_text()) return nullptr;
+    Result<const mark::LineFont*> found = mark::lookup_engraving_font(name->as_text());
+    return found ? *found : nullptr;
+  }
+
+  // Whether the maker picks the font: the argument names one of the
+  // product's parameters.
+  bool font_is_chosen(const TomlTable& args) const {
+    const TomlValue* font = table_arg(args, "font");
+    return font != nullptr && font->is_string() && product_.definition().params.contains(font->as_string());
+  }
+
+  void say(std::string sentence) {
+    if (said_.insert(sentence).second) sentences_.push_back(std::move(sentence));
+  }
+
+  const DefinedProduct& product_;
+  EvalScope& scope_;
+  std::set<std::string> said_;
+  std::vector<std::string> sentences_;
+};
+
+bool mark_applies(EvalScope& scope, const SpecTable& mark) {
+  if (!mark.when) return true;
+  Result<ExprValue> holds = eval_scalar(scope, *mark.when);
+  return holds && holds->is_bool() && holds->as_bool();
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> lettering_warnings(const DefinedProduct& product, EvalScope& scope,
+                                                    const mark::Settings& settings) {
+  Gathering gathering(product, scope);
+  bool maker_mark = false;
+  for (const auto& [name, part] : product.definition().parts) {
+    if (part.qr_plate) KOLVO_TRY_STATUS(gathering.look_at(*lettered_kind("qr_plate"), *part.qr_plate));
+    for (const SpecTable& mark : part.marks) {
+      if (!mark_applies(scope, mark)) continue;
+      if (mark.name == "maker_mark" || mark.name == "brand_strip") maker_mark = true;
+      if (const LetteredKind* kind = lettered_kind(mark.name))
+        KOLVO_TRY_STATUS(gathering.look_at(*kind, mark.table));
+    }
+  }
+  if (maker_mark) gathering.look_at_maker_name(settings);
+  return gathering.take();
+}
+
+}  // namespace kolvo::product

@@ -1,0 +1,27 @@
+// The product's engraved texts that its fonts cannot wholly draw: for every
+// mark that letters a text (sign texts, text lines and blocks, fob and tile
+// texts, ruled-line labels, the QR plate's lines, the sign marks' lines and
+// the maker's name on a maker's mark), the letters its font has no glyph for,
+// named with the text they are in. Part of the product's warnings, so the
+// item, the design's warnings and the job's README all say it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "definition/expr/eval_scope.h"
+#include "mark_base/settings.h"
+
+namespace kolvo::product {
+
+class DefinedProduct;
+
+// One sentence per text that loses letters, in part and mark order, each
+// text said once however many faces carry it. A mark whose condition or
+// arguments do not evaluate is passed over (its build says why); fails only
+// when the built-in sign font does not open.
+Result<std::vector<std::string>> lettering_warnings(const DefinedProduct& product, EvalScope& scope,
+                                                    const mark::Settings& settings);
+
+}  // namespace kolvo::product

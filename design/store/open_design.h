@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "design/catalog.h"
 #include "document/design_document.h"
+#include "design/store/file_guard.h"
 #include "design/store/open_budget.h"
 #include "design/store/repair_report.h"
 #include "design/store/sqlite.h"
@@ -85,18 +86,26 @@ Result<Connection> import_legacy_database(const Design& design, const Catalog& c
 
 // What an open tells besides the design and its notes.
 struct OpenedFile {
-  // The file was not whole and was mended in a private copy from the journal
-  // beside it: the design differs from the file, which is unchanged, so it
-  // opens as not saved.
+  // A change another program left unfinished (its hot journal beside the
+  // file) was rolled back in a private copy: the design differs from the
+  // file, which is unchanged, so it opens as not saved.
   bool recovered = false;
+  // The file as the open read it (a save over it compares), for a design
+  // file read under its lock; a YAML text's too.
+  std::optional<FileIdentity> identity;
 };
 
 // The design of the file at `path`, in the newest conventions; the notes of
 // the reading are appended to `notes`. `include_chain` holds the designs
 // including this one (empty for a user's open). The file and everything
-// beside it are only read: a rollback journal beside a file that is whole is
-// left unapplied (with a note); one beside a file that is not is played back
-// into a private copy, which is checked whole and opened (`recovered`).
+// beside it are only read: a hot rollback journal that belongs to the file is
+// rolled back into a private copy, which is checked whole and opened
+// (`recovered`, with a finding); one that does not is set aside unplayed
+// (with a finding). The bytes are read under SQLite's shared lock: a file
+// another program holds locked past DESIGN_FILE_BUSY_LIMIT fails with "the
+// file is in use by another program". For the outermost design (an empty
+// chain) a mode that denies writing and tables this version does not know
+// are findings, and a temporary file a killed save of it left is removed.
 // Statements on the file's copy stop once the calling thread's cancellation
 // token is cancelled.
 Result<Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,

@@ -26,9 +26,15 @@ enum class IssueKind : std::uint8_t {
   MISSING_REFERENCE,
   MALFORMED_ROW,
   INVALID_LAYOUT,
+  // What the open found of the file itself rather than of its rows.
+  HOT_JOURNAL_ROLLED_BACK,  // another program's unfinished change, rolled back in a private copy
+  JOURNAL_SET_ASIDE,        // a journal beside the file that is not the file's, left unplayed
+  UNKNOWN_TABLE_KEPT,       // a table this version does not know, kept through a save over the file
+  READ_ONLY_FILE,           // the file's mode denies writing: a save must go under another name
 };
 
-// "UNKNOWN_PRODUCT" ... "INVALID_LAYOUT".
+// "UNKNOWN_PRODUCT" ... "READ_ONLY_FILE"; the API's warning code is the name
+// in lower case.
 std::string_view issue_kind_name(IssueKind kind);
 
 // One finding. At most one of `item` and `kept_aside` is set; neither: the

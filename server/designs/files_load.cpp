@@ -436,6 +436,7 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_session_under_stop(DesignR
     std::lock_guard lock(session.get()->mutex);
     DesignState& state = session.get()->state;
     state.file_path = path;
+    state.file_identity = opened_file.identity;
     // A design recovered from a journal differs from the file, which is
     // unchanged: it stays unsaved until the user saves it.
     state.saved_revision = opened_file.recovered ? state.revision - 1 : state.revision;

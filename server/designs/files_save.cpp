@@ -51,6 +51,26 @@ void run_save_pause() {
   if (pause) pause();
 }
 
+// Whether two spellings name one place: compared whole once made absolute
+// and normal, so "./a.kolvo" and "a.kolvo" agree; links are not followed.
+bool same_place(const std::string& one, const std::string& other) {
+  std::error_code error;
+  const std::filesystem::path a = std::filesystem::absolute(one, error).lexically_normal();
+  if (error) return one == other;
+  const std::filesystem::path b = std::filesystem::absolute(other, error).lexically_normal();
+  if (error) return one == other;
+  return a == b;
+}
+
+// A save to the design's own file compares that file with what this design
+// last read or wrote there; a save elsewhere replaces what the caller chose.
+design::store::ReplaceGuard own_file_guard(DesignSession& session, const std::string& path) {
+  std::lock_guard lock(session.mutex);
+  const DesignState& state = session.state;
+  if (!state.file_path || !state.file_identity || !same_place(*state.file_path, path)) return {};
+  return design::store::ReplaceGuard{state.file_identity};
+}
+
 }  // namespace
 
 ApiError design_file_api_error(std::string_view prefix, std::string_view code, const EditFailure& failure) {
@@ -156,12 +176,16 @@ Result<void, ApiError> write_design_file(const std::string& path, const design::
                                          const std::shared_ptr<DesignSession>& session) {
   const std::string prefix = "failed to save design to " + path;
   std::uint32_t r0 = 0;
+  design::store::FileIdentity written_identity;
   {
     EditResult<DesignFileCopy> copy = copy_design_file(*session);
     if (!copy) return Unexpected<ApiError>{design_file_api_error(prefix, "not_saved", copy.error())};
     r0 = copy->revision;
     run_save_pause();
-    Status written = design::store::save_design_file(path, copy->record, catalog);
+    Status written = design::store::save_design_file(path, copy->record, catalog, own_file_guard(*session, path),
+                                                     &written_identity);
+    if (!written && written.error().code == design::store::SAVE_FILE_CHANGED)
+      return Unexpected<ApiError>{api_error("file_changed", prefix + ": " + written.error().message)};
     if (!written)
       return Unexpected<ApiError>{design_file_api_error(prefix, "not_saved", invalid_from(written.error()))};
   }
@@ -177,6 +201,7 @@ Result<void, ApiError> write_design_file(const std::string& path, const design::
     state.saved_revision = r0;
   }
   state.file_path = path;
+  state.file_identity = written_identity;
   return {};
 }
 

@@ -19,6 +19,7 @@
 #include "base/log.h"
 #include "base/unicode.h"
 #include "base/uuid.h"
+#include "base/files/file_replace.h"
 #include "design/store/save_design.h"
 #include "base/base64.h"
 #include "server/designs/files_work.h"
@@ -174,7 +175,7 @@ std::function<void()> set_save_pause_for_tests(std::function<void()> pause) {
 
 Result<void, ApiError> write_design_file(const std::string& path, const design::Catalog& catalog,
                                          const std::shared_ptr<DesignSession>& session) {
-  const std::string prefix = "failed to save design to " + path;
+  const std::string prefix = "failed to save design to " + files::shown_path(path);
   std::uint32_t r0 = 0;
   design::store::FileIdentity written_identity;
   {

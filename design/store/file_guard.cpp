@@ -97,6 +97,12 @@ Result<SqliteFileLock> SqliteFileLock::acquire(int fd, SqliteLockLevel level, st
       if (granted) ++step;
     }
     if (step == steps) return SqliteFileLock(fd);
+    // A file system without record locks (SQLite's own locking fails there
+    // too): the file is read and replaced as before locks were taken.
+    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) {
+      release_all(fd);
+      return SqliteFileLock(-1);
+    }
     if (errno != EAGAIN && errno != EACCES) {
       const int error = errno;
       release_all(fd);

@@ -52,6 +52,7 @@ enum class SqliteLockLevel { Shared, Exclusive };
 // descriptor must outlive it). Taking it is retried until `limit` passes; a
 // lock another program keeps past that fails with "the file is in use by
 // another program". An exclusive lock needs a descriptor open for writing.
+// On a file system that keeps no record locks the lock is granted empty.
 class SqliteFileLock {
  public:
   static Result<SqliteFileLock> acquire(int fd, SqliteLockLevel level, std::chrono::milliseconds limit);

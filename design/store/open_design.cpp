@@ -444,6 +444,21 @@ Result<LockedRead> read_under_lock(const std::string& path, const DesignFile& fi
   return read;
 }
 
+}  // namespace
+
+Result<Connection> committed_file_copy(const std::string& path, int fd, std::size_t size) {
+  const DesignFile file(UniqueFd(::dup(fd)), size);
+  if (file.fd() < 0) return fail(std::strerror(errno));
+  const std::string journal = path + "-journal";
+  if (!reserved_by_another(file.fd()) && has_hot_journal(journal)) {
+    auto opened = open_journal(journal);
+    if (opened && !journal_mismatch(file, *opened)) return recover_from_journal(file, *opened);
+  }
+  return Connection::open_file_copy(file.fd(), file.size());
+}
+
+namespace {
+
 Result<Design> open_sqlite(const std::string& path, const DesignFile& file, RepairReport& notes,
                            OpenBudget* budget, OpenedFile* opened) {
   KOLVO_TRY_STATUS(check_no_pending_wal(path, file));

@@ -111,4 +111,11 @@ struct OpenedFile {
 Result<Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,
                                 const IncludeChain& include_chain = {}, OpenedFile* opened = nullptr);
 
+// The design file's bytes as an open reads them, for a save that holds the
+// file `fd` at `path` (of `size` bytes) under SQLite's lock: a private copy,
+// with a hot journal beside it that is the file's own rolled back into it,
+// so the save sees the state the design was read from, not a change another
+// program left half done. Fails with the reason.
+Result<Connection> committed_file_copy(const std::string& path, int fd, std::size_t size);
+
 }  // namespace kolvo::design::store

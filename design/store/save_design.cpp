@@ -216,10 +216,12 @@ Status write_rows(Connection& db, const Design& design, const Catalog& catalog) 
 
 // Copies the tables of the file being replaced that this version does not
 // know (another program's, or a later version's) into the new database, rows
-// and indexes as they are, so that a save over the file keeps them. The
-// file's schema is checked as an open checks it before anything of it runs.
-Status keep_unknown_tables(int old_file, std::size_t size, Connection& memory) {
-  KOLVO_TRY(Connection old, Connection::open_file_copy(old_file, size));
+// and indexes as they are, so that a save over the file keeps them. They are
+// taken from the file as the design's open read it (a change another
+// program left unfinished rolled back), and its schema is checked as an
+// open checks it before anything of it runs.
+Status keep_unknown_tables(const std::string& path, int old_file, std::size_t size, Connection& memory) {
+  KOLVO_TRY(Connection old, committed_file_copy(path, old_file, size));
   KOLVO_TRY_STATUS(old.limit_for_outside_file());
   KOLVO_TRY_STATUS(check_plain_schema(old));
   KOLVO_TRY(std::vector<std::string> tables, unknown_tables(old));
@@ -313,7 +315,8 @@ Status replace_file(Connection& memory, const FilePlace& place, const ReplaceGua
                   std::string(SAVE_FILE_CHANGED));
     }
     if (guard.expected) {
-      if (Status kept = keep_unknown_tables(held->fd.get(), static_cast<std::size_t>(held->identity.size), memory);
+      if (Status kept = keep_unknown_tables(place.absolute, held->fd.get(),
+                                            static_cast<std::size_t>(held->identity.size), memory);
           !kept) {
         return fail(cannot + "the tables it holds that this version does not know cannot be kept: " +
                     kept.error().message);

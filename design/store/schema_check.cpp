@@ -109,28 +109,37 @@ SchemaCode schema_code(std::string_view sql) {
   return code;
 }
 
-// What the format itself writes: every CHECK condition and every expression
-// default of every migration script, and of the newest schema as the runner
-// makes it (its history table is the runner's own).
-const SchemaCode& format_code() {
-  static const SchemaCode known = [] {
-    SchemaCode all;
+// What the format itself writes: every CHECK condition, every expression
+// default and every collation of every migration script, and of the newest
+// schema as the runner makes it (its history table is the runner's own),
+// with the names of that schema's tables.
+struct FormatSchema {
+  SchemaCode code;
+  std::set<std::string> tables;
+};
+
+const FormatSchema& format_schema() {
+  static const FormatSchema known = [] {
+    FormatSchema all;
     const auto add = [&](std::string_view sql) {
       SchemaCode code = schema_code(sql);
-      all.checks.insert(all.checks.end(), code.checks.begin(), code.checks.end());
-      all.defaults.insert(all.defaults.end(), code.defaults.begin(), code.defaults.end());
-      all.collations.insert(all.collations.end(), code.collations.begin(), code.collations.end());
+      all.code.checks.insert(all.code.checks.end(), code.checks.begin(), code.checks.end());
+      all.code.defaults.insert(all.code.defaults.end(), code.defaults.begin(), code.defaults.end());
+      all.code.collations.insert(all.code.collations.end(), code.collations.begin(), code.collations.end());
     };
     for (const Migration& migration : MIGRATIONS) {
       if (migration.is_sql()) add(std::get<std::string_view>(migration.body));
     }
     auto fresh = Connection::open_memory();
     if (fresh && run_migrations(*fresh, false)) {
-      if (auto rows = fresh->prepare("SELECT sql FROM sqlite_schema WHERE sql IS NOT NULL")) {
+      if (auto rows = fresh->prepare("SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL")) {
         while (true) {
           auto row = rows->step();
           if (!row || !*row) break;
           if (auto sql = rows->text("sql")) add(*sql);
+          auto type = rows->text("type");
+          auto name = rows->text("name");
+          if (type && name && *type == "table") all.tables.insert(*name);
         }
       }
     }
@@ -138,6 +147,8 @@ const SchemaCode& format_code() {
   }();
   return known;
 }
+
+const SchemaCode& format_code() { return format_schema().code; }
 
 bool among(const std::vector<std::string>& known, const std::string& clause) {
   for (const std::string& each : known)
@@ -212,25 +223,6 @@ Status check_table(Connection& copy, const SchemaEntry& table) {
   return ok();
 }
 
-// The tables of the newest schema, as the runner makes it.
-const std::set<std::string>& format_tables() {
-  static const std::set<std::string> known = [] {
-    std::set<std::string> names;
-    auto fresh = Connection::open_memory();
-    if (fresh && run_migrations(*fresh, false)) {
-      if (auto rows = fresh->prepare("SELECT name FROM sqlite_schema WHERE type = 'table'")) {
-        while (true) {
-          auto row = rows->step();
-          if (!row || !*row) break;
-          if (auto name = rows->text("name")) names.insert(*name);
-        }
-      }
-    }
-    return names;
-  }();
-  return known;
-}
-
 }  // namespace
 
 Result<std::vector<std::string>> unknown_tables(Connection& db) {
@@ -242,7 +234,7 @@ Result<std::vector<std::string>> unknown_tables(Connection& db) {
     KOLVO_TRY(bool row, rows.step());
     if (!row) break;
     KOLVO_TRY(std::string name, rows.text("name"));
-    if (!format_tables().contains(name)) found.push_back(std::move(name));
+    if (!format_schema().tables.contains(name)) found.push_back(std::move(name));
   }
   return found;
 }

@@ -115,10 +115,22 @@ std::string journal_of(const std::string& before, std::uint32_t extra_page = 0) 
   return journal;
 }
 
-bool has_kind(const RepairReport& notes, IssueKind kind) {
-  for (const RepairIssue& note : notes)
-    if (note.kind == kind && note.subject.ends_with("-journal")) return true;
-  return false;
+// Opens the file as a user's open does and checks the one item's quantity,
+// whether it opened unsaved (rolled back), and that the pair kept its bytes.
+void expect_opens(const std::string& path, int quantity, bool recovered, IssueKind kind, std::string_view words,
+                  RepairReport* out = nullptr) {
+  const Pair before = bytes_of(path);
+  RepairReport notes;
+  OpenedFile opened;
+  auto design = open_design_file(path, empty_catalog(), notes, {}, &opened);
+  ASSERT_TRUE(design) << design.error().message;
+  ASSERT_EQ(design->items.size(), 1u);
+  EXPECT_EQ(design->items[0].quantity, quantity);
+  EXPECT_EQ(opened.recovered, recovered);
+  EXPECT_TRUE(has_issue(notes, kind)) << (notes.empty() ? "" : notes.back().message);
+  EXPECT_TRUE(has_note(notes, words)) << (notes.empty() ? "" : notes.back().message);
+  EXPECT_EQ(bytes_of(path), before);
+  if (out != nullptr) *out = std::move(notes);
 }
 
 // A journal that is the file's own (its header and pages fit the file) is
@@ -171,22 +183,24 @@ TEST(JournalBesideDesign, TheFilesOwnJournalIsRolledBackInAPrivateCopy) {
     if (c.quantity == 20) {
       ASSERT_EQ(as_it_stands(folder, path, "PRAGMA integrity_check; SELECT quantity FROM item;"), "ok\n1968\n");
     }
-    const Pair before = bytes_of(path);
     for (int round = 0; round < 2; ++round) {
       RepairReport notes;
-      OpenedFile opened;
-      auto design = open_design_file(path, empty_catalog(), notes, {}, &opened);
-      ASSERT_TRUE(design) << design.error().message;
-      ASSERT_EQ(design->items.size(), 1u);
-      EXPECT_EQ(design->items[0].quantity, c.quantity);
-      EXPECT_TRUE(opened.recovered);
-      EXPECT_TRUE(has_kind(notes, IssueKind::HOT_JOURNAL_ROLLED_BACK)) << (notes.empty() ? "" : notes.back().message);
-      EXPECT_TRUE(has_note(notes, "rolled back in a private copy"));
+      expect_opens(path, c.quantity, true, IssueKind::HOT_JOURNAL_ROLLED_BACK, "rolled back in a private copy", &notes);
       // The unknown table of the unfinished change went with it.
-      for (const RepairIssue& note : notes) EXPECT_NE(note.kind, IssueKind::UNKNOWN_TABLE_KEPT) << note.message;
-      EXPECT_EQ(bytes_of(path), before);
+      EXPECT_FALSE(has_issue(notes, IssueKind::UNKNOWN_TABLE_KEPT));
     }
     EXPECT_EQ(listing(folder.file("")), (std::vector<std::string>{"box.kolvo", "box.kolvo-journal"}));
+    // A save over the file writes the rolled-back design, and nothing of the
+    // unfinished change (its table) comes back with the tables kept.
+    RepairReport notes;
+    OpenedFile opened;
+    auto design = open_design_file(path, empty_catalog(), notes, {}, &opened);
+    ASSERT_TRUE(design);
+    ASSERT_TRUE(write_design_file(path, *design, empty_catalog(), ReplaceGuard{opened.identity}));
+    EXPECT_EQ(listing(folder.file("")), std::vector<std::string>{"box.kolvo"});
+    EXPECT_EQ(sqlite_cli(path, "PRAGMA integrity_check; SELECT quantity FROM item; SELECT name FROM sqlite_schema "
+                               "WHERE name IN ('spill', 'junk');"),
+              "ok\n" + std::to_string(c.quantity) + "\n");
     fs::remove(path);
     fs::remove(path + "-journal");
   }
@@ -222,17 +236,7 @@ TEST(JournalBesideDesign, AJournalNotTheFilesIsSetAside) {
     const std::string path = saved(folder, "box.kolvo", 7);
     c.make(path);
     ASSERT_EQ(as_it_stands(folder, path, "PRAGMA integrity_check;"), "ok\n");
-    const Pair before = bytes_of(path);
-    RepairReport notes;
-    OpenedFile opened;
-    auto design = open_design_file(path, empty_catalog(), notes, {}, &opened);
-    ASSERT_TRUE(design) << design.error().message;
-    ASSERT_EQ(design->items.size(), 1u);
-    EXPECT_EQ(design->items[0].quantity, 7);
-    EXPECT_FALSE(opened.recovered);
-    EXPECT_TRUE(has_kind(notes, IssueKind::JOURNAL_SET_ASIDE));
-    EXPECT_TRUE(has_note(notes, c.reason)) << (notes.empty() ? "" : notes[0].message);
-    EXPECT_EQ(bytes_of(path), before);
+    expect_opens(path, 7, false, IssueKind::JOURNAL_SET_ASIDE, c.reason);
     fs::remove(path);
     fs::remove(path + "-journal");
   }
@@ -247,18 +251,7 @@ TEST(JournalBesideDesign, AFileNotWholeIsRecoveredInAPrivateCopy) {
   // design of before the cut-short save.
   ASSERT_NE(as_it_stands(folder, path, "PRAGMA integrity_check;"), "ok\n");
   ASSERT_EQ(played_back(folder, path, "PRAGMA integrity_check; SELECT quantity FROM item;"), "ok\n7\n");
-  const Pair before = bytes_of(path);
-  for (int round = 0; round < 2; ++round) {
-    RepairReport notes;
-    OpenedFile opened;
-    auto design = open_design_file(path, empty_catalog(), notes, {}, &opened);
-    ASSERT_TRUE(design) << design.error().message;
-    ASSERT_EQ(design->items.size(), 1u);
-    EXPECT_EQ(design->items[0].quantity, 7);
-    EXPECT_TRUE(opened.recovered);
-    EXPECT_TRUE(has_note(notes, "rolled back")) << (notes.empty() ? "" : notes[0].message);
-    EXPECT_EQ(bytes_of(path), before);
-  }
+  for (int round = 0; round < 2; ++round) expect_opens(path, 7, true, IssueKind::HOT_JOURNAL_ROLLED_BACK, "rolled back");
   // Nothing of the recovery stays behind in the folder.
   EXPECT_EQ(listing(folder.file("")), (std::vector<std::string>{"box.kolvo", "box.kolvo-journal"}));
 

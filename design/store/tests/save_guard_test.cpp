@@ -49,12 +49,6 @@ Opened open_file(const std::string& path) {
   return opened;
 }
 
-bool has_kind(const RepairReport& notes, IssueKind kind) {
-  for (const RepairIssue& note : notes)
-    if (note.kind == kind) return true;
-  return false;
-}
-
 Design with_quantity(Design design, int quantity) {
   design.items.at(0).quantity = quantity;
   return design;
@@ -167,8 +161,8 @@ TEST(SaveGuard, AFileAnotherSqliteProgramHoldsIsReadAndReplacedAsSqliteWould) {
     Opened reading = open_file(path);
     EXPECT_EQ(reading.design.items.at(0).quantity, 7);
     EXPECT_FALSE(reading.file.recovered);
-    EXPECT_FALSE(has_kind(reading.notes, IssueKind::HOT_JOURNAL_ROLLED_BACK));
-    EXPECT_FALSE(has_kind(reading.notes, IssueKind::JOURNAL_SET_ASIDE));
+    EXPECT_FALSE(has_issue(reading.notes, IssueKind::HOT_JOURNAL_ROLLED_BACK));
+    EXPECT_FALSE(has_issue(reading.notes, IssueKind::JOURNAL_SET_ASIDE));
     Status saved_over = write_design_file(path, with_quantity(mine.design, 8), empty_catalog(),
                                           ReplaceGuard{mine.file.identity});
     ASSERT_FALSE(saved_over);
@@ -188,7 +182,7 @@ TEST(SaveGuard, AReadOnlyFileIsSaidAtOpenAndNotReplaced) {
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   const std::string before = file_text(path);
   Opened mine = open_file(path);
-  ASSERT_TRUE(has_kind(mine.notes, IssueKind::READ_ONLY_FILE));
+  ASSERT_TRUE(has_issue(mine.notes, IssueKind::READ_ONLY_FILE));
   for (const RepairIssue& note : mine.notes) {
     if (note.kind == IssueKind::READ_ONLY_FILE) {
       EXPECT_EQ(note.message, "box.kolvo is read-only: the design opens, but a save must go under another name");
@@ -206,7 +200,7 @@ TEST(SaveGuard, AReadOnlyFileIsSaidAtOpenAndNotReplaced) {
   EXPECT_EQ(info.st_mode & 07777, 0444u);
   // A writable file says nothing of it.
   ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
-  EXPECT_FALSE(has_kind(open_file(path).notes, IssueKind::READ_ONLY_FILE));
+  EXPECT_FALSE(has_issue(open_file(path).notes, IssueKind::READ_ONLY_FILE));
   // A folder that takes no new file, in the system's words (root may write
   // into any folder, so this part needs another user).
   if (::geteuid() != 0) {
@@ -239,7 +233,7 @@ TEST(SaveGuard, TablesThisVersionDoesNotKnowAreKeptThroughASave) {
                                "'later_notes' ORDER BY name;";
   const std::string rows = sqlite_cli(path, rows_sql);
   Opened mine = open_file(path);
-  ASSERT_TRUE(has_kind(mine.notes, IssueKind::UNKNOWN_TABLE_KEPT));
+  ASSERT_TRUE(has_issue(mine.notes, IssueKind::UNKNOWN_TABLE_KEPT));
   EXPECT_EQ(mine.notes.front().subject, "later_notes");
   ASSERT_TRUE(write_design_file(path, with_quantity(mine.design, 8), empty_catalog(), ReplaceGuard{mine.file.identity}));
   EXPECT_EQ(sqlite_cli(path, rows_sql), rows);
@@ -247,7 +241,7 @@ TEST(SaveGuard, TablesThisVersionDoesNotKnowAreKeptThroughASave) {
             "ok\n8\n");
   Opened again = open_file(path);
   EXPECT_EQ(again.design.items.at(0).quantity, 8);
-  EXPECT_TRUE(has_kind(again.notes, IssueKind::UNKNOWN_TABLE_KEPT));
+  EXPECT_TRUE(has_issue(again.notes, IssueKind::UNKNOWN_TABLE_KEPT));
 }
 
 // A save killed before its rename leaves its temporary file beside the

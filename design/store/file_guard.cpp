@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -78,13 +79,15 @@ bool mode_denies_writing(const struct stat& info) {
   return (info.st_mode & S_IWOTH) == 0;
 }
 
-Result<SqliteFileLock> SqliteFileLock::acquire(int fd, SqliteLockLevel level, std::chrono::milliseconds limit) {
+namespace {
+
+// The steps a SQLite writer takes in turn, each kept once granted: the
+// shared lock, the reserved byte (no other writer), the pending byte (no
+// new reader), the shared range for writing (the readers gone). Takes the
+// steps from `step` up to `steps`, retrying until `limit` passes; `step`
+// ends at the steps held.
+Status take_steps(int fd, int& step, int steps, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  // The steps a SQLite writer takes in turn, each kept once granted: the
-  // shared lock, the reserved byte (no other writer), the pending byte (no
-  // new reader), the shared range for writing (the readers gone).
-  int step = 0;
-  const int steps = level == SqliteLockLevel::Shared ? 1 : 4;
   while (true) {
     bool granted = true;
     while (granted && step < steps) {
@@ -96,27 +99,45 @@ Result<SqliteFileLock> SqliteFileLock::acquire(int fd, SqliteLockLevel level, st
       }
       if (granted) ++step;
     }
-    if (step == steps) return SqliteFileLock(fd);
-    // A file system without record locks (SQLite's own locking fails there
-    // too): the file is read and replaced as before locks were taken.
-    if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) {
-      release_all(fd);
-      return SqliteFileLock(-1);
-    }
-    if (errno != EAGAIN && errno != EACCES) {
-      const int error = errno;
-      release_all(fd);
-      return fail(std::strerror(error));
-    }
-    if (std::chrono::steady_clock::now() >= deadline) {
-      release_all(fd);
-      return fail(std::string(FILE_IN_USE));
-    }
+    if (step == steps) return ok();
+    if (errno != EAGAIN && errno != EACCES) return fail(std::strerror(errno));
+    if (std::chrono::steady_clock::now() >= deadline) return fail(std::string(FILE_IN_USE));
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 
-SqliteFileLock::SqliteFileLock(SqliteFileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+int steps_of(SqliteLockLevel level) {
+  switch (level) {
+    case SqliteLockLevel::Shared: return 1;
+    case SqliteLockLevel::Reserved: return 2;
+    case SqliteLockLevel::Exclusive: return 4;
+  }
+  return 4;
+}
+
+}  // namespace
+
+Result<SqliteFileLock> SqliteFileLock::acquire(int fd, SqliteLockLevel level, std::chrono::milliseconds limit) {
+  int step = 0;
+  Status taken = take_steps(fd, step, steps_of(level), limit);
+  if (taken) return SqliteFileLock(fd, step);
+  const int error = errno;
+  release_all(fd);
+  // A file system without record locks (SQLite's own locking fails there
+  // too): the file is read and replaced as before locks were taken.
+  if (error == ENOLCK || error == EINVAL || error == EOPNOTSUPP) return SqliteFileLock(-1, 0);
+  return fail(taken.error());
+}
+
+Status SqliteFileLock::raise(SqliteLockLevel level, std::chrono::milliseconds limit) {
+  if (fd_ < 0) return ok();
+  Status taken = take_steps(fd_, steps_, std::max(steps_, steps_of(level)), limit);
+  if (!taken && (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP)) return ok();
+  return taken;
+}
+
+SqliteFileLock::SqliteFileLock(SqliteFileLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), steps_(std::exchange(other.steps_, 0)) {}
 
 SqliteFileLock::~SqliteFileLock() {
   if (fd_ >= 0) release_all(fd_);

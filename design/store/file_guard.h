@@ -45,8 +45,9 @@ Result<FileIdentity> file_identity(int fd);
 // alone, so that a process that may write anyway (root) is told the same.
 bool mode_denies_writing(const struct stat& info);
 
-// How a file is held, as SQLite names its locks.
-enum class SqliteLockLevel { Shared, Exclusive };
+// How a file is held, as SQLite names its locks: a reader's, a writer's
+// while it prepares its change (other readers go on), a writer's at commit.
+enum class SqliteLockLevel { Shared, Reserved, Exclusive };
 
 // One lock of SQLite's protocol on an open file, released when destroyed (the
 // descriptor must outlive it). Taking it is retried until `limit` passes; a
@@ -56,6 +57,9 @@ enum class SqliteLockLevel { Shared, Exclusive };
 class SqliteFileLock {
  public:
   static Result<SqliteFileLock> acquire(int fd, SqliteLockLevel level, std::chrono::milliseconds limit);
+  // Takes the rest of SQLite's steps up to `level`, waiting as acquire does;
+  // a failure keeps the lock as it was.
+  Status raise(SqliteLockLevel level, std::chrono::milliseconds limit);
   SqliteFileLock(SqliteFileLock&& other) noexcept;
   SqliteFileLock& operator=(SqliteFileLock&&) = delete;
   SqliteFileLock(const SqliteFileLock&) = delete;
@@ -63,8 +67,9 @@ class SqliteFileLock {
   ~SqliteFileLock();
 
  private:
-  explicit SqliteFileLock(int fd) : fd_(fd) {}
-  int fd_ = -1;  // -1 once moved from
+  SqliteFileLock(int fd, int steps) : fd_(fd), steps_(steps) {}
+  int fd_ = -1;    // -1 once moved from, or on a file system without locks
+  int steps_ = 0;  // how many of SQLite's steps are held
 };
 
 // Whether another program holds SQLite's reserved lock on the file: it is in

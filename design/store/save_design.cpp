@@ -259,6 +259,7 @@ struct HeldTarget {
   UniqueFd fd;
   std::optional<SqliteFileLock> lock;
   FileIdentity identity;
+  bool writable = true;  // held as a writer (else as a reader, the file not open for writing)
 };
 
 Result<HeldTarget> hold_target(const FilePlace& place, const struct stat& found, const std::string& cannot) {
@@ -271,12 +272,15 @@ Result<HeldTarget> hold_target(const FilePlace& place, const struct stat& found,
     held.fd = UniqueFd(::open(place.absolute.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   }
   if (!held.fd.valid()) return fail(cannot + std::strerror(errno));
+  held.writable = writable;
   KOLVO_TRY(held.identity, file_identity(held.fd.get()));
   if (held.identity.device != static_cast<std::uint64_t>(found.st_dev) ||
       held.identity.inode != static_cast<std::uint64_t>(found.st_ino)) {
     return fail(cannot + "another program replaced the file while it was being saved: save again", std::string(SAVE_FILE_CHANGED));
   }
-  auto lock = SqliteFileLock::acquire(held.fd.get(), writable ? SqliteLockLevel::Exclusive : SqliteLockLevel::Shared,
+  // A writer's reserved lock while the new file is made (readers go on),
+  // raised to the exclusive one for the rename (see replace_file).
+  auto lock = SqliteFileLock::acquire(held.fd.get(), writable ? SqliteLockLevel::Reserved : SqliteLockLevel::Shared,
                                       DESIGN_FILE_BUSY_LIMIT);
   if (!lock && lock.error().message == FILE_IN_USE) {
     return fail(cannot + std::string(FILE_IN_USE) +
@@ -356,6 +360,21 @@ Status replace_file(Connection& memory, const FilePlace& place, const ReplaceGua
     Result<FileIdentity> identity = made.valid() ? file_identity(made.get()) : fail(std::strerror(errno));
     if (identity) *written = *identity;
     if (!identity) copied = fail(identity.error().message);
+  }
+  // The rename waits, as a SQLite commit does, until the readers of the old
+  // file are done with it.
+  if (copied && held && held->writable) {
+    if (Status exclusive = held->lock->raise(SqliteLockLevel::Exclusive, DESIGN_FILE_BUSY_LIMIT); !exclusive) {
+      remove_quietly(temporary);
+      remove_quietly(journal);
+      if (exclusive.error().message == FILE_IN_USE) {
+        return fail(cannot + std::string(FILE_IN_USE) +
+                        " (it is reading the file): save again once that program is done with it, or save under "
+                        "another name",
+                    std::string(SAVE_FILE_IN_USE));
+      }
+      return fail(cannot + exclusive.error().message);
+    }
   }
   if (copied) copied = rename_over(temporary, place.absolute);
   if (!copied) {

@@ -1,6 +1,6 @@
 // The sqlite3 command line as "the other program": a child that opens a file
-// and holds a transaction on it (BEGIN EXCLUSIVE, BEGIN IMMEDIATE with a
-// change) until the test lets it go, so that the test sees what a reader or
+// and holds a transaction on it (a read, BEGIN IMMEDIATE with a change,
+// BEGIN EXCLUSIVE) until the test lets it go, so that the test sees what a reader or
 // a writer beside a real SQLite program does. Header-only; POSIX.
 #pragma once
 
@@ -22,7 +22,7 @@ class SqliteHolder {
  public:
   // Which of SQLite's locks the child is to hold on the file: the byte or
   // range of SQLite's POSIX protocol whose lock shows that it does.
-  enum class Held { Reserved, Exclusive };
+  enum class Held { Shared, Reserved, Exclusive };
 
   // Starts `sqlite3 path`, sends `sql` (which must leave a transaction open)
   // and waits, at most 10 s, until the lock shows. `ready()` says whether it did.
@@ -59,7 +59,8 @@ class SqliteHolder {
       probe.l_whence = SEEK_SET;
       probe.l_start = held == Held::Reserved ? 0x40000001 : 0x40000002;
       probe.l_len = held == Held::Reserved ? 1 : 510;
-      ready_ = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == F_WRLCK;
+      const short shows = held == Held::Shared ? F_RDLCK : F_WRLCK;
+      ready_ = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type == shows;
       if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::close(fd);

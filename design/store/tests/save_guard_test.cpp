@@ -131,7 +131,8 @@ TEST(SaveGuard, EachSaveHandsOnTheIdentityTheNextComparesWith) {
 // middle of its commit) keeps both the open and the save out, in the
 // product's words; a reserved lock with its live journal (its transaction
 // not yet written into the file) lets the open read the committed design,
-// with no word of that journal, and keeps the save out.
+// with no word of that journal, and keeps the save out; a reader lets the
+// open read beside it and keeps the save's rename waiting.
 TEST(SaveGuard, AFileAnotherSqliteProgramHoldsIsReadAndReplacedAsSqliteWould) {
   ASSERT_TRUE(have_sqlite_cli());
   TempFolder folder;
@@ -167,6 +168,22 @@ TEST(SaveGuard, AFileAnotherSqliteProgramHoldsIsReadAndReplacedAsSqliteWould) {
                                           ReplaceGuard{mine.file.identity});
     ASSERT_FALSE(saved_over);
     EXPECT_EQ(saved_over.error().code, SAVE_FILE_IN_USE);
+  }
+  {
+    // A reader in the middle of its read: the open reads beside it; the
+    // save prepares its file and waits for the reader before it renames.
+    SqliteHolder holder(path, "BEGIN; SELECT count(*) FROM item;", SqliteHolder::Held::Shared);
+    ASSERT_TRUE(holder.ready());
+    const std::string before = file_text(path);
+    EXPECT_EQ(open_file(path).design.items.at(0).quantity, 7);
+    Status saved_over = write_design_file(path, with_quantity(mine.design, 8), empty_catalog(),
+                                          ReplaceGuard{mine.file.identity});
+    ASSERT_FALSE(saved_over);
+    EXPECT_EQ(saved_over.error().code, SAVE_FILE_IN_USE);
+    EXPECT_NE(saved_over.error().message.find("(it is reading the file)"), std::string::npos)
+        << saved_over.error().message;
+    EXPECT_EQ(file_text(path), before);
+    EXPECT_EQ(listing(folder.file("")), std::vector<std::string>{"box.kolvo"});
   }
   // Once the other program is done, the save goes ahead.
   EXPECT_TRUE(write_design_file(path, with_quantity(mine.design, 8), empty_catalog(), ReplaceGuard{mine.file.identity}));

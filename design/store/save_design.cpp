@@ -214,6 +214,20 @@ Status write_rows(Connection& db, const Design& design, const Catalog& catalog) 
   return transaction.commit();
 }
 
+// Runs one CREATE TABLE or CREATE INDEX text of another file's schema: one
+// statement alone (a text SQLite stored with more after it is refused, as
+// prepare refuses every tail), and nothing but a creation.
+Status run_schema_statement(Connection& memory, const std::string& sql) {
+  std::string head;
+  for (const char c : sql.substr(0, 20)) head += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (!head.starts_with("create table") && !head.starts_with("create index") &&
+      !head.starts_with("create unique index")) {
+    return fail("its schema holds a text that creates no table or index");
+  }
+  KOLVO_TRY(Statement statement, memory.prepare(sql));
+  return statement.run();
+}
+
 // Copies the tables of the file being replaced that this version does not
 // know (another program's, or a later version's) into the new database, rows
 // and indexes as they are, so that a save over the file keeps them. They are
@@ -242,9 +256,9 @@ Status keep_unknown_tables(const std::string& path, int old_file, std::size_t si
         made.push_back(std::move(sql));
       }
       if (made.empty()) continue;
-      KOLVO_TRY_STATUS(memory.execute_batch(made.front()));
+      KOLVO_TRY_STATUS(run_schema_statement(memory, made.front()));
       KOLVO_TRY_STATUS(copy_table_rows(old, memory, table));
-      for (std::size_t k = 1; k < made.size(); ++k) KOLVO_TRY_STATUS(memory.execute_batch(made[k]));
+      for (std::size_t k = 1; k < made.size(); ++k) KOLVO_TRY_STATUS(run_schema_statement(memory, made[k]));
     }
     return transaction.commit();
   }();

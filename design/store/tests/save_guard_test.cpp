@@ -259,6 +259,20 @@ TEST(SaveGuard, TablesThisVersionDoesNotKnowAreKeptThroughASave) {
   Opened again = open_file(path);
   EXPECT_EQ(again.design.items.at(0).quantity, 8);
   EXPECT_TRUE(has_issue(again.notes, IssueKind::UNKNOWN_TABLE_KEPT));
+
+  // A stored table text with a statement after it (SQLite loads such a
+  // schema) is never run: the save is refused and the file stays.
+  ASSERT_EQ(crafted::run_sqlite3(path, "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = sql || "
+                                       "'; DROP TABLE item' WHERE name = 'later_notes';"),
+            "");
+  const std::string crafted_bytes = file_text(path);
+  Opened crafted_open = open_file(path);
+  Status refused = write_design_file(path, crafted_open.design, empty_catalog(), ReplaceGuard{crafted_open.file.identity});
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("the tables it holds that this version does not know cannot be kept"),
+            std::string::npos)
+      << refused.error().message;
+  EXPECT_EQ(file_text(path), crafted_bytes);
 }
 
 // A save killed before its rename leaves its temporary file beside the

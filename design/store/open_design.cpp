@@ -539,6 +539,7 @@ Result<Design> open_sqlite(const std::string& path, const DesignFile& file, Repa
   // Tables of another program or a later version: a save over this file
   // copies them into the new one as they are (see replace_with_database).
   KOLVO_TRY(std::vector<std::string> unknown, unknown_tables(copy));
+  if (opened != nullptr) opened->unknown_tables = !unknown.empty();
   for (const std::string& table : unknown) {
     push_repair_issue(notes, IssueKind::UNKNOWN_TABLE_KEPT, std::nullopt, table,
                       "the file holds a table this version of Kolvo does not know (" + table +

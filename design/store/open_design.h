@@ -93,6 +93,8 @@ struct OpenedFile {
   // The file as the open read it (a save over it compares), for a design
   // file read under its lock; a YAML text's too.
   std::optional<FileIdentity> identity;
+  // The file holds tables this version does not know (each a finding).
+  bool unknown_tables = false;
 };
 
 // The design of the file at `path`, in the newest conventions; the notes of

@@ -332,7 +332,7 @@ Status replace_file(Connection& memory, const FilePlace& place, const ReplaceGua
                            "to see what it holds now",
                   std::string(SAVE_FILE_CHANGED));
     }
-    if (guard.expected) {
+    if (guard.expected && guard.unknown_tables) {
       if (Status kept = keep_unknown_tables(place.absolute, held->fd.get(),
                                             static_cast<std::size_t>(held->identity.size), memory);
           !kept) {

@@ -46,6 +46,10 @@ struct ReplaceGuard {
   // into the new file. None: a file there is replaced as it is (the caller
   // asked), and nothing of it is kept. A file gone since is no conflict.
   std::optional<FileIdentity> expected;
+  // Whether that file may hold such tables: false when the open found none
+  // (the identity then shows the file still has none), which spares the
+  // save reading the old file through.
+  bool unknown_tables = true;
 };
 
 // Writes the design over the target: temporary file, synchronous=FULL,

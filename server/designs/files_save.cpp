@@ -69,7 +69,7 @@ design::store::ReplaceGuard own_file_guard(DesignSession& session, const std::st
   std::lock_guard lock(session.mutex);
   const DesignState& state = session.state;
   if (!state.file_path || !state.file_identity || !same_place(*state.file_path, path)) return {};
-  return design::store::ReplaceGuard{state.file_identity};
+  return design::store::ReplaceGuard{state.file_identity, state.file_unknown_tables};
 }
 
 }  // namespace

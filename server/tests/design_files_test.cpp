@@ -264,6 +264,26 @@ TEST_F(DesignFiles, AFileAnotherProgramHoldsLockedIsNeitherLoadedNorReplaced) {
   EXPECT_EQ(save(path).status, 204);
 }
 
+// A table of another program or a later version: the load names it by its
+// code, and the save over the file keeps its rows.
+TEST_F(DesignFiles, ATableThisVersionDoesNotKnowIsKeptByTheSave) {
+  add_item("tray");
+  const std::string path = file("later.kolvo");
+  ASSERT_EQ(save(path).status, 204);
+  const testing::CommandRun made = run_command("sqlite3 " + testing::shell_quoted(path) + " " +
+                                               testing::shell_quoted("CREATE TABLE later (a, b); INSERT INTO later "
+                                                                     "VALUES (1, 'one'), (2, x'02');") +
+                                               " 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  const HttpAnswer loaded = load(path);
+  ASSERT_EQ(loaded.status, 201) << loaded.body;
+  id_ = json::parse(loaded.body)["id"];
+  EXPECT_NE(call("GET", "/designs/" + id_ + "/warnings").body.find("\"unknown_table_kept\""), std::string::npos);
+  add_item("project_box");
+  ASSERT_EQ(save(path).status, 204);
+  EXPECT_EQ(sqlite(path, "SELECT a, quote(b) FROM later ORDER BY a; SELECT count(*) FROM item;"), "1|'one'\n2|X'02'\n2\n");
+}
+
 // A read-only design: the load says so among the warnings, by its code, and
 // a save over it is refused; the file keeps its bytes and its mode.
 TEST_F(DesignFiles, AReadOnlyDesignSaysSoAndIsNotReplaced) {

@@ -110,6 +110,7 @@ TEST(SaveGuard, EachSaveHandsOnTheIdentityTheNextComparesWith) {
   const std::string path = saved(folder, "box.kolvo", 7);
   Opened mine = open_file(path);
   ASSERT_TRUE(mine.file.identity);
+  EXPECT_FALSE(mine.file.unknown_tables);
   FileIdentity first;
   ASSERT_TRUE(write_design_file(path, with_quantity(mine.design, 8), empty_catalog(), ReplaceGuard{mine.file.identity},
                                 &first));
@@ -251,6 +252,7 @@ TEST(SaveGuard, TablesThisVersionDoesNotKnowAreKeptThroughASave) {
   const std::string rows = sqlite_cli(path, rows_sql);
   Opened mine = open_file(path);
   ASSERT_TRUE(has_issue(mine.notes, IssueKind::UNKNOWN_TABLE_KEPT));
+  EXPECT_TRUE(mine.file.unknown_tables);
   EXPECT_EQ(mine.notes.front().subject, "later_notes");
   ASSERT_TRUE(write_design_file(path, with_quantity(mine.design, 8), empty_catalog(), ReplaceGuard{mine.file.identity}));
   EXPECT_EQ(sqlite_cli(path, rows_sql), rows);

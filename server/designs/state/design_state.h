@@ -142,6 +142,7 @@ struct DesignState : DesignSnapshot {
   // The file at `file_path` as that open read it or that save wrote it: a
   // save over it refuses a file that differs (another program's save).
   std::optional<design::store::FileIdentity> file_identity;
+  bool file_unknown_tables = false;  // the file opened held tables this version does not know, kept by a save
 };
 
 // A deep copy of the editable share.

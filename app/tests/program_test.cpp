@@ -218,9 +218,9 @@ TEST_F(Program, HeadlessExportOfTheExampleDesign) {
 }
 
 // `kolvo --export` only reads its design: a journal of an earlier
-// transaction beside a whole file (which SQLite itself would play back, to
-// quantity 1) is left unapplied, the job is cut from what the file holds, and
-// neither file changes by a byte.
+// transaction that fits the file (which SQLite itself would play back, to
+// quantity 1) is rolled back in a private copy, as SQLite would roll it back,
+// the job is cut from that design, and neither file changes by a byte.
 TEST_F(Program, AHeadlessExportLeavesTheDesignAndItsJournalAsTheyWere) {
   ASSERT_TRUE(test_support::have_tool("sqlite3"));
   TempFolder work;
@@ -254,11 +254,11 @@ TEST_F(Program, AHeadlessExportLeavesTheDesignAndItsJournalAsTheyWere) {
   const std::string out = work.path() + "/job";
   const Finished done = export_design(design, out);
   EXPECT_EQ(done.status, 0) << done.err;
-  EXPECT_NE(done.err.find("left unapplied"), std::string::npos) << done.err;
+  EXPECT_NE(done.err.find("rolled back in a private copy"), std::string::npos) << done.err;
   EXPECT_EQ(file_text(design), file_before);
   EXPECT_EQ(file_text(design + "-journal"), journal_before);
-  // The job is cut from what the file holds: seven trays, not the journal's one.
-  EXPECT_NE(file_text(out + "/README.txt").find("Item 1: Tray \u00d77"), std::string::npos);
+  // The job is cut from the design SQLite's rollback gives: the journal's one tray.
+  EXPECT_NE(file_text(out + "/README.txt").find("Item 1: Tray \u00d71"), std::string::npos);
 }
 
 // A further stock keeps only the keys it was saved with. One saved without a

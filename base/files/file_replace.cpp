@@ -19,6 +19,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/quoted_text.h"
 #include "base/unicode.h"
 
 namespace kolvo::files {
@@ -142,7 +143,16 @@ TargetLock::~TargetLock() {
   table.freed.notify_all();
 }
 
-std::string shown_path(const std::string& path) { return valid_utf8(path); }
+std::string shown_path(const std::string& path) {
+  // A name the file system allows may hold a line feed or another control
+  // byte: shown quoted and escaped, so it can neither break a message's line
+  // nor hide part of it. Every other path is shown as it is.
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return quoted_text(valid_utf8(path));
+  }
+  return valid_utf8(path);
+}
 
 Result<FilePlace> file_place(const std::string& target) {
   std::error_code error;

@@ -102,7 +102,9 @@ class TargetLock {
 // what a killed one left (it holds the target's lock while it does).
 std::string temporary_path(const FilePlace& place);
 
-// The path as the system gives it, invalid UTF-8 replaced, for messages.
+// The path as the system gives it, invalid UTF-8 replaced, for messages; a
+// path holding a control byte (a line feed the file system allows) is shown
+// quoted and escaped (quoted_text).
 std::string shown_path(const std::string& path);
 
 // Removes the file, ignoring every failure.

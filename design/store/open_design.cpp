@@ -21,6 +21,7 @@
 #include "base/unique_fd.h"
 #include "design/store/design_reader.h"
 #include "design/store/design_writer.h"
+#include "design/store/file_guard.h"
 #include "design/store/file_replace.h"
 #include "design/store/migrations.h"
 #include "design/store/schema_check.h"
@@ -47,17 +48,21 @@ enum class Form { Sqlite, Yaml };
 // An open design file, checked to be a regular file within the size cap.
 class DesignFile {
  public:
-  DesignFile(UniqueFd fd, std::size_t size) : fd_(std::move(fd)), size_(size) {}
+  DesignFile(UniqueFd fd, std::size_t size, bool read_only = false)
+      : fd_(std::move(fd)), size_(size), read_only_(read_only) {}
   DesignFile(DesignFile&&) noexcept = default;
   DesignFile& operator=(DesignFile&&) = delete;
   int fd() const { return fd_.get(); }
   std::size_t size() const { return size_; }
+  // Whether its mode denies this process writing it (see mode_denies_writing).
+  bool read_only() const { return read_only_; }
   // The same file, its size now known.
-  DesignFile sized(std::size_t size) && { return DesignFile(std::move(fd_), size); }
+  DesignFile sized(std::size_t size, bool read_only) && { return DesignFile(std::move(fd_), size, read_only); }
 
  private:
   UniqueFd fd_;
   std::size_t size_;
+  bool read_only_ = false;
 };
 
 // Only regular files are read: a FIFO or a device would block or never end,
@@ -79,7 +84,7 @@ Result<DesignFile> open_checked(const std::string& path) {
     return fail(shown(path) + " is not a Kolvo design: the file is larger than " +
                 std::to_string(MAX_DESIGN_FILE_BYTES >> 20) + " MiB");
   }
-  return std::move(file).sized(static_cast<std::size_t>(info.st_size));
+  return std::move(file).sized(static_cast<std::size_t>(info.st_size), mode_denies_writing(info));
 }
 
 // A SQLite file is one that begins with SQLite's header, or that is so short
@@ -254,20 +259,106 @@ Status write_private_file(const std::string& path, int from, std::size_t size) {
   return copied;
 }
 
-// A save cut short in another program leaves a hot journal beside the file:
-// the pages it was overwriting, the file half old and half new. SQLite
-// cannot tell whose journal it is, so it is never played into the user's
-// file: the file's bytes (as the open read them) and the journal's go into
-// a private folder, SQLite rolls the journal back there, and the result is
-// the open's copy. The user's file and journal stay as they are.
-Result<Connection> recover_from_journal(const DesignFile& file, const std::string& journal) {
-  const int fd = ::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return fail(std::string("it cannot be read: ") + std::strerror(errno));
-  DesignFile journal_file(UniqueFd(fd), 0);
+// A rollback journal beside the design, open for reading.
+struct JournalFile {
+  UniqueFd fd;
+  std::size_t size = 0;
+};
+
+Result<JournalFile> open_journal(const std::string& journal) {
+  UniqueFd fd(::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid()) return fail(std::string("it cannot be read: ") + std::strerror(errno));
   struct stat info{};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return fail("it is not a regular file");
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return fail("it is not a regular file");
   if (info.st_size > 2 * MAX_DESIGN_FILE_BYTES) return fail("it is larger than any design's journal");
-  const auto journal_size = static_cast<std::size_t>(info.st_size);
+  return JournalFile{std::move(fd), static_cast<std::size_t>(info.st_size)};
+}
+
+std::uint32_t big_endian(const unsigned char* bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+         std::uint32_t{bytes[3]};
+}
+
+bool read_exactly(int fd, void* into, std::size_t size, std::size_t at) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, static_cast<char*>(into) + got, size - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Why the journal is not this file's, or none when it is. A journal belongs
+// to the file when its header is one SQLite writes for it (the file's page
+// size, a sector size SQLite uses, the file's size before the change) and
+// every page it holds, as far as SQLite would play it back (the count its
+// header gives, each record's checksum sound), is a page of this file; its
+// copy of the first page, when it holds one, is this file's header as it was
+// (the change counter the file has, or one less). Anything else is another
+// file's journal, or no journal: SQLite would play it into the file all the
+// same, which is why it is only ever judged here.
+std::optional<std::string> journal_mismatch(const DesignFile& file, const JournalFile& journal) {
+  unsigned char head[100] = {};
+  if (file.size() < sizeof head || !read_exactly(file.fd(), head, sizeof head, 0)) return "the file has no header";
+  const std::uint32_t raw_page = (std::uint32_t{head[16]} << 8) | head[17];
+  const std::uint32_t page_size = raw_page == 1 ? 65536 : raw_page;
+  if (page_size < 512 || (page_size & (page_size - 1)) != 0) return "the file has no page size";
+  const std::size_t file_pages = file.size() / page_size;
+  unsigned char header[28] = {};
+  if (journal.size < sizeof header || !read_exactly(journal.fd.get(), header, sizeof header, 0)) {
+    return "it is too short to be a journal";
+  }
+  const std::uint32_t records = big_endian(header + 8);
+  const std::uint32_t nonce = big_endian(header + 12);
+  const std::uint32_t size_before = big_endian(header + 16);
+  const std::uint32_t sector = big_endian(header + 20);
+  const std::uint32_t journal_page = big_endian(header + 24);
+  if (journal_page != page_size) {
+    return "its pages are of " + std::to_string(journal_page) + " bytes, the file's of " + std::to_string(page_size);
+  }
+  if (sector < 32 || sector > 65536 || (sector & (sector - 1)) != 0) return "its header gives no sector size";
+  if (size_before == 0) return "it gives the file no size before the change";
+  const std::size_t record_size = std::size_t{page_size} + 8;
+  std::size_t held = journal.size > sector ? (journal.size - sector) / record_size : 0;
+  if (records != 0xFFFFFFFFu) held = std::min<std::size_t>(held, records);
+  std::vector<unsigned char> record(record_size);
+  for (std::size_t k = 0; k < held; ++k) {
+    if (!read_exactly(journal.fd.get(), record.data(), record_size, sector + k * record_size)) break;
+    const std::uint32_t page = big_endian(record.data());
+    const unsigned char* data = record.data() + 4;
+    std::uint32_t sum = nonce;
+    for (std::size_t i = page_size - 200; i > 0; i = i > 200 ? i - 200 : 0) sum += data[i];
+    // SQLite stops its playback at the first record that is not sound.
+    if (page == 0 || sum != big_endian(data + page_size)) break;
+    if (page > size_before) {
+      return "it holds page " + std::to_string(page) + ", past the " + std::to_string(size_before) +
+             " pages it gives the file";
+    }
+    if (page > file_pages) return "it holds page " + std::to_string(page) + ", past the file's end";
+    if (page == 1) {
+      const std::uint32_t counter = big_endian(head + 24);
+      const std::uint32_t was = big_endian(data + 24);
+      if (std::memcmp(data, head, 16) != 0 || data[16] != head[16] || data[17] != head[17]) {
+        return "its copy of the first page is not a header of this file";
+      }
+      if (counter != was && counter != was + 1) return "its copy of the first page is of another version of a file";
+    }
+  }
+  return std::nullopt;
+}
+
+// A change cut short in another program leaves a hot journal beside the
+// file: the pages it was overwriting, the file half old and half new (whole
+// page by page or not). The journal is never played into the user's file:
+// the file's bytes (as the open read them, under the same lock) and the
+// journal's go into a private folder, SQLite rolls the journal back there,
+// and the result is the open's copy. The user's file and journal stay as
+// they are.
+Result<Connection> recover_from_journal(const DesignFile& file, const JournalFile& journal) {
+  const int fd = journal.fd.get();
+  const std::size_t journal_size = journal.size;
   // A journal that names a journal of several files ends with the magic
   // number; SQLite would look for that other journal wherever it says.
   unsigned char tail[8] = {};
@@ -300,15 +391,82 @@ Result<Connection> recover_from_journal(const DesignFile& file, const std::strin
 // The name of a file beside the design, as a finding's subject.
 std::string base_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
+// What the open made of a journal beside the file.
+enum class JournalUse { None, RolledBack, SetAside };
+
+// The bytes the open reads, taken under SQLite's shared lock, as a SQLite
+// reader takes them: no other program's writer is halfway through the file
+// while they are copied, and a hot journal (one whose writer is gone: no
+// reserved lock on the file) is judged and rolled back from the same state.
+struct LockedRead {
+  Connection copy;
+  FileIdentity identity;
+  JournalUse journal = JournalUse::None;
+  std::string set_aside_reason;  // why the journal is not this file's
+};
+
+Result<LockedRead> read_under_lock(const std::string& path, const DesignFile& file, const std::string& not_kolvo) {
+  auto lock = SqliteFileLock::acquire(file.fd(), SqliteLockLevel::Shared, DESIGN_FILE_BUSY_LIMIT);
+  if (!lock && lock.error().message == FILE_IN_USE) {
+    return fail("cannot open " + shown(path) + ": " + std::string(FILE_IN_USE) +
+                " (it holds the file locked); open it again once that program is done with it");
+  }
+  if (!lock) return fail("cannot open " + shown(path) + ": " + lock.error().message);
+  auto identity = file_identity(file.fd());
+  if (!identity) return fail("cannot read " + shown(path) + ": " + identity.error().message);
+  if (identity->size > MAX_DESIGN_FILE_BYTES) {
+    return fail(not_kolvo + ": the file is larger than " + std::to_string(MAX_DESIGN_FILE_BYTES >> 20) + " MiB");
+  }
+  // The size as the lock finds it: a writer may have grown the file since it was opened.
+  const DesignFile locked(UniqueFd(::dup(file.fd())), static_cast<std::size_t>(identity->size), file.read_only());
+  if (locked.fd() < 0) return fail("cannot read " + shown(path) + ": " + std::strerror(errno));
+  auto copied = Connection::open_file_copy(locked.fd(), locked.size());
+  if (!copied) return fail(not_kolvo + ": " + copied.error().message);
+  LockedRead read{std::move(copied).value(), *identity, JournalUse::None, {}};
+  const std::string journal = path + "-journal";
+  if (reserved_by_another(locked.fd()) || !has_hot_journal(journal)) return read;
+  auto opened = open_journal(journal);
+  std::optional<std::string> mismatch = opened ? journal_mismatch(locked, *opened) : opened.error().message;
+  if (mismatch) {
+    read.journal = JournalUse::SetAside;
+    read.set_aside_reason = std::move(*mismatch);
+    return read;
+  }
+  auto recovered = recover_from_journal(locked, *opened);
+  if (!recovered) {
+    if (current_token_cancelled()) return fail("the open of " + shown(path) + " was stopped before it ended");
+    return fail(not_kolvo + ": " + base_name(journal) +
+                " beside it holds a change another program left unfinished, which cannot be rolled back: " +
+                recovered.error().message);
+  }
+  read.copy = std::move(recovered).value();
+  read.journal = JournalUse::RolledBack;
+  return read;
+}
+
+}  // namespace
+
+Result<Connection> committed_file_copy(const std::string& path, int fd, std::size_t size) {
+  const DesignFile file(UniqueFd(::dup(fd)), size);
+  if (file.fd() < 0) return fail(std::strerror(errno));
+  const std::string journal = path + "-journal";
+  if (!reserved_by_another(file.fd()) && has_hot_journal(journal)) {
+    auto opened = open_journal(journal);
+    if (opened && !journal_mismatch(file, *opened)) return recover_from_journal(file, *opened);
+  }
+  return Connection::open_file_copy(file.fd(), file.size());
+}
+
+namespace {
+
 Result<Design> open_sqlite(const std::string& path, const DesignFile& file, RepairReport& notes,
                            OpenBudget* budget, OpenedFile* opened) {
   KOLVO_TRY_STATUS(check_no_pending_wal(path, file));
   const std::string not_kolvo = shown(path) + " is not a Kolvo design";
   const std::string journal = path + "-journal";
-  const bool journal_beside = has_hot_journal(journal);
-  auto copied = Connection::open_file_copy(file.fd(), file.size());
-  if (!copied) return fail(not_kolvo + ": " + copied.error().message);
-  Connection copy = std::move(copied).value();
+  KOLVO_TRY(LockedRead locked, read_under_lock(path, file, not_kolvo));
+  if (opened != nullptr) opened->identity = locked.identity;
+  Connection copy = std::move(locked.copy);
   if (Status limited = copy.limit_for_outside_file(); !limited) return fail(limited.error());
   // What SQLite says of a damaged file ("*** in database main *** On tree
   // page ...", "malformed database schema") goes to the log; the sentence
@@ -322,7 +480,9 @@ Result<Design> open_sqlite(const std::string& path, const DesignFile& file, Repa
     return fail(not_kolvo + ": " + damage.sentence);
   };
   // The schema first (nothing of it runs before this), then the pages: a
-  // body damaged past the first pages can copy without error.
+  // body damaged past the first pages can copy without error. A file found
+  // beside a journal has the full check: its pages may come from two states.
+  const bool journal_beside = locked.journal != JournalUse::None;
   const auto check = [&](Connection& db) -> Result<std::optional<Damage>> {
     if (Status plain = check_plain_schema(db); !plain) {
       if (current_token_cancelled()) return fail(stopped);
@@ -334,35 +494,31 @@ Result<Design> open_sqlite(const std::string& path, const DesignFile& file, Repa
     return check_whole(db, journal_beside);
   };
   KOLVO_TRY(std::optional<Damage> damage, check(copy));
-  if (damage && journal_beside) {
-    // Only a file that is not whole is mended, and only in a private copy.
-    auto recovered = recover_from_journal(file, journal);
-    if (!recovered) {
-      return damaged(Damage{damage->sentence + ", and " + base_name(journal) +
-                                " beside it cannot mend it: " + recovered.error().message,
-                            damage->detail});
-    }
-    copy = std::move(recovered).value();
-    if (Status limited = copy.limit_for_outside_file(); !limited) return fail(limited.error());
-    KOLVO_TRY(std::optional<Damage> still, check(copy));
-    if (still) {
-      return damaged(Damage{damage->sentence + ", and playing back " + base_name(journal) +
-                                " beside it does not mend it",
-                            still->detail});
-    }
-    log::info("kolvo::design_store", shown(path) + " recovered from " + shown(journal) + " in a private copy");
-    push_repair_issue(notes, IssueKind::RECOVERED_FROM_JOURNAL, std::nullopt, base_name(journal),
-                      "the file was damaged, as a save cut short leaves it; the design was recovered by playing "
-                      "the journal beside it back into a private copy and is not saved: the file and its journal "
-                      "stay as they are until you save");
+  if (damage && locked.journal == JournalUse::RolledBack) {
+    return damaged(Damage{damage->sentence + ", even with the unfinished change in " + base_name(journal) +
+                              " beside it rolled back",
+                          damage->detail});
+  }
+  if (damage && locked.journal == JournalUse::SetAside) {
+    return damaged(Damage{damage->sentence + ", and " + base_name(journal) + " beside it cannot mend it: " +
+                              locked.set_aside_reason + ", so it is not this file's journal",
+                          damage->detail});
+  }
+  if (damage) return damaged(*damage);
+  if (locked.journal == JournalUse::RolledBack) {
+    log::info("kolvo::design_store", shown(path) + ": the change in " + shown(journal) + " rolled back in a private copy");
+    push_repair_issue(notes, IssueKind::HOT_JOURNAL_ROLLED_BACK, std::nullopt, base_name(journal),
+                      "another program's change to the file was cut short, leaving its journal beside it; the "
+                      "change was rolled back in a private copy, as SQLite rolls it back, so the design is the "
+                      "file as it was before that change and is not saved: the file and its journal stay as they "
+                      "are until you save");
     if (opened != nullptr) opened->recovered = true;
-  } else if (damage) {
-    return damaged(*damage);
-  } else if (journal_beside) {
-    log::info("kolvo::design_store", shown(path) + " is whole; " + shown(journal) + " beside it is left unapplied");
-    push_repair_issue(notes, IssueKind::JOURNAL_UNAPPLIED, std::nullopt, base_name(journal),
-                      "a journal beside the file was left unapplied: the file is whole and the design opens as "
-                      "the file holds it; the journal stays as it is");
+  } else if (locked.journal == JournalUse::SetAside) {
+    log::info("kolvo::design_store", shown(path) + ": " + shown(journal) + " set aside: " + locked.set_aside_reason);
+    push_repair_issue(notes, IssueKind::JOURNAL_SET_ASIDE, std::nullopt, base_name(journal),
+                      "a journal beside the file is not this file's (" + locked.set_aside_reason +
+                          "), so it was set aside unplayed: the design opens as the file holds it; the journal "
+                          "stays as it is");
   }
   if (Status ours = check_application_id(copy); !ours) return fail(not_kolvo + ": " + ours.error().message);
   auto applied = applied_migrations(copy);
@@ -380,9 +536,34 @@ Result<Design> open_sqlite(const std::string& path, const DesignFile& file, Repa
   if (!migrated && current_token_cancelled()) return fail(stopped);
   if (!migrated) return fail("cannot migrate " + shown(path) + ": " + migrated.error().message);
   KOLVO_TRY_STATUS(set_foreign_keys(copy, 1));
+  // Tables of another program or a later version: a save over this file
+  // copies them into the new one as they are (see replace_with_database).
+  KOLVO_TRY(std::vector<std::string> unknown, unknown_tables(copy));
+  if (opened != nullptr) opened->unknown_tables = !unknown.empty();
+  for (const std::string& table : unknown) {
+    push_repair_issue(notes, IssueKind::UNKNOWN_TABLE_KEPT, std::nullopt, table,
+                      "the file holds a table this version of Kolvo does not know (" + table +
+                          "): it is kept as it is, and a save over this file keeps it");
+  }
   Result<Design> read = read_design(copy, notes, budget);
   if (!read && current_token_cancelled()) return fail(stopped);
   return read;
+}
+
+// A save of this design killed before its rename leaves its temporary file
+// beside the design (Kolvo's own, named for the design: see temporary_path).
+// It is removed under the design's save turn, so a save running now keeps
+// its own; when the turn is not free at once it stays for the next save.
+void remove_leftover_of_save(const std::string& path) {
+  auto place = file_place(path);
+  if (!place) return;
+  const std::string leftover = temporary_path(*place);
+  struct stat info{};
+  if (::lstat(leftover.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  auto turn = TargetLock::acquire(*place, std::chrono::milliseconds(0));
+  if (!turn) return;
+  remove_quietly(leftover);
+  remove_quietly(leftover + "-journal");
 }
 
 Result<std::string> canonical_path(const std::string& path) {
@@ -568,7 +749,17 @@ Result<Design> open_design_file(const std::string& path, const Catalog& catalog,
                                 const IncludeChain& include_chain, OpenedFile* opened) {
   KOLVO_TRY(DesignFile file, open_checked(path));
   KOLVO_TRY(Form form, sniff(path, file));
+  const bool outermost = include_chain.paths.empty();
+  if (outermost) remove_leftover_of_save(path);
+  if (outermost && file.read_only()) {
+    push_repair_issue(notes, IssueKind::READ_ONLY_FILE, std::nullopt, base_name(path),
+                      shown_path(base_name(path)) +
+                          " is read-only: the design opens, but a save must go under another name");
+  }
   if (form == Form::Sqlite) return open_sqlite(path, file, notes, include_chain.budget.get(), opened);
+  if (opened != nullptr) {
+    if (auto identity = file_identity(file.fd())) opened->identity = *identity;
+  }
   // A design file (".kolvo") is a SQLite file; one that is not is no design,
   // whatever a YAML reader would make of its text. YAML designs are named
   // ".kolvo.yaml" or ".yaml".

@@ -15,6 +15,7 @@
 #include "base/result.h"
 #include "design/catalog.h"
 #include "document/design_document.h"
+#include "design/store/file_guard.h"
 #include "design/store/open_budget.h"
 #include "design/store/repair_report.h"
 #include "design/store/sqlite.h"
@@ -85,21 +86,38 @@ Result<Connection> import_legacy_database(const Design& design, const Catalog& c
 
 // What an open tells besides the design and its notes.
 struct OpenedFile {
-  // The file was not whole and was mended in a private copy from the journal
-  // beside it: the design differs from the file, which is unchanged, so it
-  // opens as not saved.
+  // A change another program left unfinished (its hot journal beside the
+  // file) was rolled back in a private copy: the design differs from the
+  // file, which is unchanged, so it opens as not saved.
   bool recovered = false;
+  // The file as the open read it (a save over it compares), for a design
+  // file read under its lock; a YAML text's too.
+  std::optional<FileIdentity> identity;
+  // The file holds tables this version does not know (each a finding).
+  bool unknown_tables = false;
 };
 
 // The design of the file at `path`, in the newest conventions; the notes of
 // the reading are appended to `notes`. `include_chain` holds the designs
 // including this one (empty for a user's open). The file and everything
-// beside it are only read: a rollback journal beside a file that is whole is
-// left unapplied (with a note); one beside a file that is not is played back
-// into a private copy, which is checked whole and opened (`recovered`).
+// beside it are only read: a hot rollback journal that belongs to the file is
+// rolled back into a private copy, which is checked whole and opened
+// (`recovered`, with a finding); one that does not is set aside unplayed
+// (with a finding). The bytes are read under SQLite's shared lock: a file
+// another program holds locked past DESIGN_FILE_BUSY_LIMIT fails with "the
+// file is in use by another program". For the outermost design (an empty
+// chain) a mode that denies writing and tables this version does not know
+// are findings, and a temporary file a killed save of it left is removed.
 // Statements on the file's copy stop once the calling thread's cancellation
 // token is cancelled.
 Result<Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,
                                 const IncludeChain& include_chain = {}, OpenedFile* opened = nullptr);
+
+// The design file's bytes as an open reads them, for a save that holds the
+// file `fd` at `path` (of `size` bytes) under SQLite's lock: a private copy,
+// with a hot journal beside it that is the file's own rolled back into it,
+// so the save sees the state the design was read from, not a change another
+// program left half done. Fails with the reason.
+Result<Connection> committed_file_copy(const std::string& path, int fd, std::size_t size);
 
 }  // namespace kolvo::design::store

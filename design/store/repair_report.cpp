@@ -18,9 +18,11 @@ std::string_view issue_kind_name(IssueKind kind) {
     case IssueKind::MISSING_REFERENCE: return "MISSING_REFERENCE";
     case IssueKind::MALFORMED_ROW: return "MALFORMED_ROW";
     case IssueKind::INVALID_LAYOUT: return "INVALID_LAYOUT";
-    case IssueKind::RECOVERED_FROM_JOURNAL: return "RECOVERED_FROM_JOURNAL";
-    case IssueKind::JOURNAL_UNAPPLIED: return "JOURNAL_UNAPPLIED";
     case IssueKind::TEXT_NOT_UTF8: return "TEXT_NOT_UTF8";
+    case IssueKind::HOT_JOURNAL_ROLLED_BACK: return "HOT_JOURNAL_ROLLED_BACK";
+    case IssueKind::JOURNAL_SET_ASIDE: return "JOURNAL_SET_ASIDE";
+    case IssueKind::UNKNOWN_TABLE_KEPT: return "UNKNOWN_TABLE_KEPT";
+    case IssueKind::READ_ONLY_FILE: return "READ_ONLY_FILE";
   }
   return "MALFORMED_ROW";
 }

@@ -26,15 +26,18 @@ enum class IssueKind : std::uint8_t {
   MISSING_REFERENCE,
   MALFORMED_ROW,
   INVALID_LAYOUT,
-  // What an open found beside or in the file rather than a row it could not
-  // read: each its own kind, so that its code says what it is.
-  RECOVERED_FROM_JOURNAL,  // a save cut short, played back from its journal into a private copy
-  JOURNAL_UNAPPLIED,       // a journal beside a whole file, left as it is
-  TEXT_NOT_UTF8,           // a stored text whose bytes are not UTF-8, shown with U+FFFD
+  // What the open found of the file itself rather than of its rows, or a
+  // text it had to show otherwise: each its own kind, so that its code says
+  // what it is.
+  TEXT_NOT_UTF8,            // a stored text whose bytes are not UTF-8, shown with U+FFFD
+  HOT_JOURNAL_ROLLED_BACK,  // another program's unfinished change, rolled back in a private copy
+  JOURNAL_SET_ASIDE,        // a journal beside the file that is not the file's, left unplayed
+  UNKNOWN_TABLE_KEPT,       // a table this version does not know, kept through a save over the file
+  READ_ONLY_FILE,           // the file's mode denies writing: a save must go under another name
 };
 
-// "UNKNOWN_PRODUCT" ... "TEXT_NOT_UTF8"; the warnings' code is the name in
-// lower case.
+// "UNKNOWN_PRODUCT" ... "READ_ONLY_FILE"; the API's warning code is the name
+// in lower case.
 std::string_view issue_kind_name(IssueKind kind);
 
 // One finding. At most one of `item` and `kept_aside` is set; neither: the

@@ -14,10 +14,13 @@
 
 #include "document/item_quantity.h"
 #include "design/store/design_writer.h"
+#include "base/unique_fd.h"
+#include "design/store/file_guard.h"
 #include "design/store/file_replace.h"
 #include "design/store/layout_pieces.h"
 #include "design/store/migrations.h"
 #include "design/store/open_design.h"
+#include "design/store/schema_check.h"
 
 namespace kolvo::design::store {
 
@@ -211,21 +214,149 @@ Status write_rows(Connection& db, const Design& design, const Catalog& catalog) 
   return transaction.commit();
 }
 
+// Runs one CREATE TABLE or CREATE INDEX text of another file's schema: one
+// statement alone (a text SQLite stored with more after it is refused, as
+// prepare refuses every tail), and nothing but a creation.
+Status run_schema_statement(Connection& memory, const std::string& sql) {
+  std::string head;
+  for (const char c : sql.substr(0, 20)) head += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (!head.starts_with("create table") && !head.starts_with("create index") &&
+      !head.starts_with("create unique index")) {
+    return fail("its schema holds a text that creates no table or index");
+  }
+  KOLVO_TRY(Statement statement, memory.prepare(sql));
+  return statement.run();
+}
+
+// Copies the tables of the file being replaced that this version does not
+// know (another program's, or a later version's) into the new database, rows
+// and indexes as they are, so that a save over the file keeps them. They are
+// taken from the file as the design's open read it (a change another
+// program left unfinished rolled back), and its schema is checked as an
+// open checks it before anything of it runs.
+Status keep_unknown_tables(const std::string& path, int old_file, std::size_t size, Connection& memory) {
+  KOLVO_TRY(Connection old, committed_file_copy(path, old_file, size));
+  KOLVO_TRY_STATUS(old.limit_for_outside_file());
+  KOLVO_TRY_STATUS(check_plain_schema(old));
+  KOLVO_TRY(std::vector<std::string> tables, unknown_tables(old));
+  if (tables.empty()) return ok();
+  // Their rows may name rows of ours by ids this save renumbers.
+  KOLVO_TRY_STATUS(set_foreign_keys(memory, 0));
+  Status kept = [&]() -> Status {
+    KOLVO_TRY(Transaction transaction, Transaction::begin(memory));
+    for (const std::string& table : tables) {
+      KOLVO_TRY(Statement schema, old.prepare("SELECT type, sql FROM sqlite_schema WHERE tbl_name = ?1 AND sql IS NOT "
+                                              "NULL AND type IN ('table', 'index') ORDER BY type = 'index', rowid"));
+      KOLVO_TRY_STATUS(schema.bind(1, std::string_view(table)));
+      std::vector<std::string> made;
+      while (true) {
+        KOLVO_TRY(bool row, schema.step());
+        if (!row) break;
+        KOLVO_TRY(std::string sql, schema.text("sql"));
+        made.push_back(std::move(sql));
+      }
+      if (made.empty()) continue;
+      KOLVO_TRY_STATUS(run_schema_statement(memory, made.front()));
+      KOLVO_TRY_STATUS(copy_table_rows(old, memory, table));
+      for (std::size_t k = 1; k < made.size(); ++k) KOLVO_TRY_STATUS(run_schema_statement(memory, made[k]));
+    }
+    return transaction.commit();
+  }();
+  KOLVO_TRY_STATUS(set_foreign_keys(memory, 1));
+  return kept;
+}
+
+// The file at the target as the save finds it, held under SQLite's writer
+// lock from the check to the rename: no other SQLite program is reading or
+// writing it then, and what it holds is what was compared.
+struct HeldTarget {
+  UniqueFd fd;
+  std::optional<SqliteFileLock> lock;
+  FileIdentity identity;
+  bool writable = true;  // held as a writer (else as a reader, the file not open for writing)
+};
+
+Result<HeldTarget> hold_target(const FilePlace& place, const struct stat& found, const std::string& cannot) {
+  HeldTarget held;
+  bool writable = true;
+  held.fd = UniqueFd(::open(place.absolute.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  if (!held.fd.valid() && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // Read alone, it can still be held against writers, as a reader holds it.
+    writable = false;
+    held.fd = UniqueFd(::open(place.absolute.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  }
+  if (!held.fd.valid()) return fail(cannot + std::strerror(errno));
+  held.writable = writable;
+  KOLVO_TRY(held.identity, file_identity(held.fd.get()));
+  if (held.identity.device != static_cast<std::uint64_t>(found.st_dev) ||
+      held.identity.inode != static_cast<std::uint64_t>(found.st_ino)) {
+    return fail(cannot + "another program replaced the file while it was being saved: save again", std::string(SAVE_FILE_CHANGED));
+  }
+  // A writer's reserved lock while the new file is made (readers go on),
+  // raised to the exclusive one for the rename (see replace_file).
+  auto lock = SqliteFileLock::acquire(held.fd.get(), writable ? SqliteLockLevel::Reserved : SqliteLockLevel::Shared,
+                                      DESIGN_FILE_BUSY_LIMIT);
+  if (!lock && lock.error().message == FILE_IN_USE) {
+    return fail(cannot + std::string(FILE_IN_USE) +
+                    " (it holds the file locked): save again once that program is done with it, or save under "
+                    "another name",
+                std::string(SAVE_FILE_IN_USE));
+  }
+  if (!lock) return fail(cannot + lock.error().message);
+  held.lock.emplace(std::move(lock).value());
+  // What the lock found: a writer that held it may have changed the file.
+  KOLVO_TRY(held.identity, file_identity(held.fd.get()));
+  return held;
+}
+
 // Copies the finished database into the temporary file and renames it over
 // the target. The temporary file is removed after any failure before the
 // rename took effect. The new file keeps the old one's permissions.
-Status replace_file(Connection& memory, const FilePlace& place) {
+Status replace_file(Connection& memory, const FilePlace& place, const ReplaceGuard& guard, FileIdentity* written) {
   const std::string cannot = "cannot save " + shown_path(place.given) + ": ";
   struct stat old_file{};
   const bool had_file = ::lstat(place.absolute.c_str(), &old_file) == 0;
   if (had_file && S_ISLNK(old_file.st_mode)) return fail(cannot + "the file is a symbolic link");
   if (had_file && !S_ISREG(old_file.st_mode)) return fail(cannot + "not a regular file");
+  // A rename goes around the file's mode: the mode is asked first.
+  if (had_file && mode_denies_writing(old_file)) {
+    return fail(cannot + shown_path(place.given) + " is read-only: save it under another name", std::string(SAVE_READ_ONLY));
+  }
+  std::optional<HeldTarget> held;
+  if (had_file) {
+    KOLVO_TRY(HeldTarget target, hold_target(place, old_file, cannot));
+    held.emplace(std::move(target));
+    if (guard.expected && held->identity != *guard.expected) {
+      return fail(cannot + "the file changed on disk since this design was opened or last saved (another program or "
+                           "another window saved it); save under another name to keep both, or open the file again "
+                           "to see what it holds now",
+                  std::string(SAVE_FILE_CHANGED));
+    }
+    if (guard.expected && guard.unknown_tables) {
+      if (Status kept = keep_unknown_tables(place.absolute, held->fd.get(),
+                                            static_cast<std::size_t>(held->identity.size), memory);
+          !kept) {
+        return fail(cannot + "the tables it holds that this version does not know cannot be kept: " +
+                    kept.error().message);
+      }
+    }
+  }
   std::string temporary = temporary_path(place);
   // What a killed save of this target left (its temporary file, and a
   // journal that would be played back into the new one) goes first.
   const std::string journal = temporary + "-journal";
   remove_quietly(temporary);
   remove_quietly(journal);
+  // The temporary file is made here, so that a folder that takes no new
+  // file is told in the system's words, not as SQLite's "unable to open".
+  {
+    UniqueFd made(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!made.valid()) {
+      const int error = errno;
+      return fail(cannot + "no file can be made in the folder " + shown_path(place.folder) + " (" +
+                  std::strerror(error) + "); save it in another folder");
+    }
+  }
   Status copied = [&]() -> Status {
     KOLVO_TRY(Connection file, Connection::open_read_write(temporary));
     // Every commit of the copy reaches the disk before the rename can.
@@ -236,6 +367,28 @@ Status replace_file(Connection& memory, const FilePlace& place) {
   }();  // the temporary database closes here; a failing close is ignored
   if (copied && had_file && ::chmod(temporary.c_str(), old_file.st_mode & 07777) != 0) {
     copied = fail(std::strerror(errno));
+  }
+  // The new file's identity, which a rename keeps: the next save compares.
+  if (copied && written != nullptr) {
+    UniqueFd made(::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    Result<FileIdentity> identity = made.valid() ? file_identity(made.get()) : fail(std::strerror(errno));
+    if (identity) *written = *identity;
+    if (!identity) copied = fail(identity.error().message);
+  }
+  // The rename waits, as a SQLite commit does, until the readers of the old
+  // file are done with it.
+  if (copied && held && held->writable) {
+    if (Status exclusive = held->lock->raise(SqliteLockLevel::Exclusive, DESIGN_FILE_BUSY_LIMIT); !exclusive) {
+      remove_quietly(temporary);
+      remove_quietly(journal);
+      if (exclusive.error().message == FILE_IN_USE) {
+        return fail(cannot + std::string(FILE_IN_USE) +
+                        " (it is reading the file): save again once that program is done with it, or save under "
+                        "another name",
+                    std::string(SAVE_FILE_IN_USE));
+      }
+      return fail(cannot + exclusive.error().message);
+    }
   }
   if (copied) copied = rename_over(temporary, place.absolute);
   if (!copied) {
@@ -295,15 +448,17 @@ Result<Connection> write_design_database(const Design& design, const Catalog& ca
   return db;
 }
 
-Status write_design_file(const std::string& target, const Design& design, const Catalog& catalog) {
+Status write_design_file(const std::string& target, const Design& design, const Catalog& catalog,
+                         const ReplaceGuard& guard, FileIdentity* written) {
   KOLVO_TRY(Connection memory, write_design_database(design, catalog));
-  return replace_with_database(target, memory);
+  return replace_with_database(target, memory, guard, written);
 }
 
-Status replace_with_database(const std::string& target, Connection& database) {
+Status replace_with_database(const std::string& target, Connection& database, const ReplaceGuard& guard,
+                             FileIdentity* written) {
   KOLVO_TRY(FilePlace place, file_place(target));
   KOLVO_TRY(TargetLock lock, TargetLock::acquire(place));
-  return replace_file(database, place);
+  return replace_file(database, place, guard, written);
 }
 
 bool holds_kolvo_design_or_nothing(const std::string& target) {
@@ -327,9 +482,10 @@ bool holds_kolvo_design_or_nothing(const std::string& target) {
          std::memcmp(header + 68, kKolvo, sizeof kKolvo) == 0;
 }
 
-Status save_design_file(const std::string& target, const SessionDesign& session, const Catalog& catalog) {
+Status save_design_file(const std::string& target, const SessionDesign& session, const Catalog& catalog,
+                        const ReplaceGuard& guard, FileIdentity* written) {
   KOLVO_TRY(Design design, design_from_session(session));
-  return write_design_file(target, design, catalog);
+  return write_design_file(target, design, catalog, guard, written);
 }
 
 }  // namespace kolvo::design::store

@@ -88,12 +88,17 @@ std::optional<std::string> group_at(const std::vector<std::string>& tokens, std:
 struct SchemaCode {
   std::vector<std::string> checks;
   std::vector<std::string> defaults;
+  std::vector<std::string> collations;  // the name after each COLLATE
 };
 
 SchemaCode schema_code(std::string_view sql) {
   const std::vector<std::string> tokens = sql_tokens(sql);
   SchemaCode code;
   for (std::size_t k = 0; k + 1 < tokens.size(); ++k) {
+    if (tokens[k] == "collate") {
+      code.collations.push_back(tokens[k + 1]);
+      continue;
+    }
     if (tokens[k] != "check" && tokens[k] != "default") continue;
     // An unended group is code all the same: kept as its start, which no
     // migration's clause matches.
@@ -104,27 +109,37 @@ SchemaCode schema_code(std::string_view sql) {
   return code;
 }
 
-// What the format itself writes: every CHECK condition and every expression
-// default of every migration script, and of the newest schema as the runner
-// makes it (its history table is the runner's own).
-const SchemaCode& format_code() {
-  static const SchemaCode known = [] {
-    SchemaCode all;
+// What the format itself writes: every CHECK condition, every expression
+// default and every collation of every migration script, and of the newest
+// schema as the runner makes it (its history table is the runner's own),
+// with the names of that schema's tables.
+struct FormatSchema {
+  SchemaCode code;
+  std::set<std::string> tables;
+};
+
+const FormatSchema& format_schema() {
+  static const FormatSchema known = [] {
+    FormatSchema all;
     const auto add = [&](std::string_view sql) {
       SchemaCode code = schema_code(sql);
-      all.checks.insert(all.checks.end(), code.checks.begin(), code.checks.end());
-      all.defaults.insert(all.defaults.end(), code.defaults.begin(), code.defaults.end());
+      all.code.checks.insert(all.code.checks.end(), code.checks.begin(), code.checks.end());
+      all.code.defaults.insert(all.code.defaults.end(), code.defaults.begin(), code.defaults.end());
+      all.code.collations.insert(all.code.collations.end(), code.collations.begin(), code.collations.end());
     };
     for (const Migration& migration : MIGRATIONS) {
       if (migration.is_sql()) add(std::get<std::string_view>(migration.body));
     }
     auto fresh = Connection::open_memory();
     if (fresh && run_migrations(*fresh, false)) {
-      if (auto rows = fresh->prepare("SELECT sql FROM sqlite_schema WHERE sql IS NOT NULL")) {
+      if (auto rows = fresh->prepare("SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL")) {
         while (true) {
           auto row = rows->step();
           if (!row || !*row) break;
           if (auto sql = rows->text("sql")) add(*sql);
+          auto type = rows->text("type");
+          auto name = rows->text("name");
+          if (type && name && *type == "table") all.tables.insert(*name);
         }
       }
     }
@@ -132,6 +147,8 @@ const SchemaCode& format_code() {
   }();
   return known;
 }
+
+const SchemaCode& format_code() { return format_schema().code; }
 
 bool among(const std::vector<std::string>& known, const std::string& clause) {
   for (const std::string& each : known)
@@ -146,7 +163,21 @@ struct SchemaEntry {
   std::optional<std::string> sql;
 };
 
+// A collation orders and compares a column's texts on every write and every
+// lookup of an index; one the format never names is refused like other code.
+Status check_collations(const SchemaEntry& entry) {
+  if (!entry.sql) return ok();
+  for (const std::string& collation : schema_code(*entry.sql).collations) {
+    if (!among(format_code().collations, collation)) {
+      return fail("the file holds a collation (" + collation + ") on " + entry.type + " " + entry.name +
+                  ", which design files never have");
+    }
+  }
+  return ok();
+}
+
 Status check_index(Connection& copy, const SchemaEntry& index) {
+  KOLVO_TRY_STATUS(check_collations(index));
   KOLVO_TRY(Statement list, copy.prepare("SELECT partial FROM pragma_index_list(?1) WHERE name = ?2"));
   KOLVO_TRY_STATUS(list.bind(1, std::string_view(index.table)));
   KOLVO_TRY_STATUS(list.bind(2, std::string_view(index.name)));
@@ -170,6 +201,7 @@ Status check_index(Connection& copy, const SchemaEntry& index) {
 }
 
 Status check_table(Connection& copy, const SchemaEntry& table) {
+  KOLVO_TRY_STATUS(check_collations(table));
   if (table.sql) {
     const SchemaCode code = schema_code(*table.sql);
     for (const std::string& check : code.checks) {
@@ -192,6 +224,20 @@ Status check_table(Connection& copy, const SchemaEntry& table) {
 }
 
 }  // namespace
+
+Result<std::vector<std::string>> unknown_tables(Connection& db) {
+  std::vector<std::string> found;
+  KOLVO_TRY(Statement rows,
+            db.prepare("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                       "ORDER BY rowid"));
+  while (true) {
+    KOLVO_TRY(bool row, rows.step());
+    if (!row) break;
+    KOLVO_TRY(std::string name, rows.text("name"));
+    if (!format_schema().tables.contains(name)) found.push_back(std::move(name));
+  }
+  return found;
+}
 
 Status check_plain_schema(Connection& copy) {
   std::vector<SchemaEntry> entries;

@@ -462,3 +462,46 @@ Status backup_database(Connection& from, Connection& to, std::chrono::millisecon
 }
 
 }  // namespace kolvo::design::store
+
+namespace kolvo::design::store {
+
+// ---------------------------------------------------------------------------
+// Copying a table's rows
+
+namespace {
+
+// A name as an SQL identifier: in double quotes, each one inside doubled.
+std::string quoted_identifier(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+Status copy_table_rows(Connection& from, Connection& to, std::string_view table) {
+  const std::string name = quoted_identifier(table);
+  KOLVO_TRY(Statement rows, from.prepare("SELECT * FROM " + name));
+  const int columns = rows.column_count();
+  if (columns <= 0) return ok();
+  std::string insert = "INSERT INTO " + name + " VALUES (";
+  for (int k = 1; k <= columns; ++k) insert += (k > 1 ? ", ?" : "?") + std::to_string(k);
+  insert += ")";
+  KOLVO_TRY(Statement into, to.prepare(insert));
+  while (true) {
+    KOLVO_TRY(bool row, rows.step());
+    if (!row) return ok();
+    for (int k = 0; k < columns; ++k) {
+      const int bound = sqlite3_bind_value(into.stmt_, k + 1, sqlite3_column_value(rows.stmt_, k));
+      if (bound != SQLITE_OK) return fail(to.last_error());
+    }
+    KOLVO_TRY_STATUS(into.run());
+    KOLVO_TRY_STATUS(into.reset());
+  }
+}
+
+}  // namespace kolvo::design::store

@@ -167,6 +167,7 @@ class Statement {
 
  private:
   friend class Connection;
+  friend Status copy_table_rows(Connection& from, Connection& to, std::string_view table);
   Statement(sqlite3* db, sqlite3_stmt* stmt);
   Status check(int code) const;
   Status check_kind(Column column, std::initializer_list<StorageClass> accepted, std::string_view wanted) const;
@@ -204,5 +205,10 @@ class Transaction {
 // the step is retried, for at most `busy_limit`; then the copy fails.
 Status backup_database(Connection& from, Connection& to,
                        std::chrono::milliseconds busy_limit = std::chrono::milliseconds(0));
+
+// Copies every row of `table` in `from` into the table of that name in `to`,
+// value for value (storage classes kept); the table must exist in both with
+// as many columns. Fails with SQLite's text.
+Status copy_table_rows(Connection& from, Connection& to, std::string_view table);
 
 }  // namespace kolvo::design::store

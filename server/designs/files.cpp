@@ -10,6 +10,7 @@
 
 #include "api_model/json_record.h"
 #include "api_model/json_text.h"
+#include "base/files/file_replace.h"
 #include "design/store/save_design.h"
 #include "server/designs/answers/design_view.h"
 #include "server/designs/files_export.h"
@@ -40,16 +41,20 @@ const aj::JsonRecordSpec<DesignFileRequest>& design_file_request_spec() {
 
 constexpr std::string_view kMissingPath = "missing design_path";
 
-// The path exactly as sent; blank, absent and null are missing, and a path
-// with a control character is refused.
+// The path exactly as sent; blank, absent and null are missing. A design
+// path is a local file path: any name the file system accepts is used, a
+// line feed included (messages show such a path quoted); only NUL, which
+// would cut the path short at the system and name another file, is refused.
 FrameResult<DesignFileRequest> parse_design_file_request(const service::Request& request) {
   FrameResult<DesignFileRequest> read =
       read_request_record(request, design_file_request_spec(), BlankBody::Refused, kMissingPath);
   if (!read) return Unexpected<FrameRefusal>{std::move(read.error())};
   if (!read->design_path || is_blank_body(*read->design_path))
     return Unexpected<FrameRefusal>{error_response(api_error("invalid_request", std::string(kMissingPath)))};
-  if (std::optional<ApiError> refused = refuse_control_characters("design_path", *read->design_path))
-    return Unexpected<FrameRefusal>{error_response(std::move(*refused))};
+  if (read->design_path->find('\0') != std::string::npos) {
+    return Unexpected<FrameRefusal>{error_response(
+        api_error("invalid_request", "design_path holds the control character U+0000; a path is plain text"))};
+  }
   return std::move(*read);
 }
 
@@ -60,7 +65,8 @@ service::Response save_design(const AppState& state, service::Request& request) 
   if (!session) return error_response(std::move(session.error()));
   const std::string& path = *asked->design_path;
   if (!asked->replace && !design::store::holds_kolvo_design_or_nothing(path))
-    return error_response(api_error("not_saved", "failed to save design to " + path + ": the file there is not a "
+    return error_response(api_error("not_saved", "failed to save design to " + files::shown_path(path) +
+                                                 ": the file there is not a "
                                                  "Kolvo design; save with \"replace\": true to write over it"));
   Result<void, ApiError> saved = write_design_file(path, *state.catalog.catalog, *session);
   if (!saved) return error_response(std::move(saved.error()));

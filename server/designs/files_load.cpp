@@ -15,6 +15,7 @@
 #include "base/parallel_map.h"
 #include "base/log.h"
 #include "base/unicode.h"
+#include "base/files/file_replace.h"
 #include "design/repair/design_repair.h"
 #include "design/store/open_design.h"
 #include "document/settings/machining_settings.h"
@@ -407,7 +408,7 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_session_under_stop(DesignR
                                                                          const design::Catalog& catalog,
                                                                          std::chrono::milliseconds join_limit) {
   const std::uint64_t drawn_since = mark::decal_art_clock();
-  const std::string prefix = "failed to load design from " + unicode::lossy_utf8(path);
+  const std::string prefix = "failed to load design from " + files::shown_path(path);
   const auto refused = [&](const EditFailure& failure) {
     return Unexpected<ApiError>{design_file_api_error(prefix, "not_loadable", failure)};
   };
@@ -436,6 +437,8 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_session_under_stop(DesignR
     std::lock_guard lock(session.get()->mutex);
     DesignState& state = session.get()->state;
     state.file_path = path;
+    state.file_identity = opened_file.identity;
+    state.file_unknown_tables = opened_file.unknown_tables;
     // A design recovered from a journal differs from the file, which is
     // unchanged: it stays unsaved until the user saves it.
     state.saved_revision = opened_file.recovered ? state.revision - 1 : state.revision;

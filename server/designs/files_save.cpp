@@ -19,6 +19,7 @@
 #include "base/log.h"
 #include "base/unicode.h"
 #include "base/uuid.h"
+#include "base/files/file_replace.h"
 #include "design/store/save_design.h"
 #include "base/base64.h"
 #include "server/designs/files_work.h"
@@ -49,6 +50,26 @@ void run_save_pause() {
     pause = save_pause();
   }
   if (pause) pause();
+}
+
+// Whether two spellings name one place: compared whole once made absolute
+// and normal, so "./a.kolvo" and "a.kolvo" agree; links are not followed.
+bool same_place(const std::string& one, const std::string& other) {
+  std::error_code error;
+  const std::filesystem::path a = std::filesystem::absolute(one, error).lexically_normal();
+  if (error) return one == other;
+  const std::filesystem::path b = std::filesystem::absolute(other, error).lexically_normal();
+  if (error) return one == other;
+  return a == b;
+}
+
+// A save to the design's own file compares that file with what this design
+// last read or wrote there; a save elsewhere replaces what the caller chose.
+design::store::ReplaceGuard own_file_guard(DesignSession& session, const std::string& path) {
+  std::lock_guard lock(session.mutex);
+  const DesignState& state = session.state;
+  if (!state.file_path || !state.file_identity || !same_place(*state.file_path, path)) return {};
+  return design::store::ReplaceGuard{state.file_identity, state.file_unknown_tables};
 }
 
 }  // namespace
@@ -154,14 +175,18 @@ std::function<void()> set_save_pause_for_tests(std::function<void()> pause) {
 
 Result<void, ApiError> write_design_file(const std::string& path, const design::Catalog& catalog,
                                          const std::shared_ptr<DesignSession>& session) {
-  const std::string prefix = "failed to save design to " + path;
+  const std::string prefix = "failed to save design to " + files::shown_path(path);
   std::uint32_t r0 = 0;
+  design::store::FileIdentity written_identity;
   {
     EditResult<DesignFileCopy> copy = copy_design_file(*session);
     if (!copy) return Unexpected<ApiError>{design_file_api_error(prefix, "not_saved", copy.error())};
     r0 = copy->revision;
     run_save_pause();
-    Status written = design::store::save_design_file(path, copy->record, catalog);
+    Status written = design::store::save_design_file(path, copy->record, catalog, own_file_guard(*session, path),
+                                                     &written_identity);
+    if (!written && written.error().code == design::store::SAVE_FILE_CHANGED)
+      return Unexpected<ApiError>{api_error("file_changed", prefix + ": " + written.error().message)};
     if (!written)
       return Unexpected<ApiError>{design_file_api_error(prefix, "not_saved", invalid_from(written.error()))};
   }
@@ -177,6 +202,7 @@ Result<void, ApiError> write_design_file(const std::string& path, const design::
     state.saved_revision = r0;
   }
   state.file_path = path;
+  state.file_identity = written_identity;
   return {};
 }
 

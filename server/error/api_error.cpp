@@ -24,6 +24,9 @@ constexpr std::array kCodes{
                  "reached"},
     ApiErrorCode{"not_found", 404, "the resource does not exist"},
     ApiErrorCode{"request_timeout", 408, "the request's body did not arrive within the server's time"},
+    ApiErrorCode{"file_changed", 409,
+                 "the design file changed on disk since the design was opened or last saved: another program or "
+                 "user saved it"},
     ApiErrorCode{"payload_too_large", 413, "the request body is longer than the server accepts"},
     ApiErrorCode{"unsupported_media_type", 415, "a request body is sent without a JSON media type"},
     ApiErrorCode{"invalid_placement", 422, "a piece cannot be placed or unplaced"},

@@ -4,6 +4,8 @@
 // load's own steps (the stored CAM block, the restored items) on their own.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,6 +35,7 @@
 #include "server/tests/route_test_support.h"
 #include "server/tests/test_server.h"
 #include "service/outbox/outbox.h"
+#include "tests/support/sqlite_holder.h"
 
 namespace kolvo::server {
 namespace design_files_test {
@@ -157,6 +160,150 @@ TEST_F(DesignFiles, SavedFileIsADesignDatabaseThatLoadsBackAsTheCurrentDesign) {
   const HttpAnswer again = load(path);
   ASSERT_EQ(again.status, 201) << again.body;
   EXPECT_NE(json::parse(again.body)["id"], new_id);
+}
+
+// Another server beside this fixture's (a window beside `kolvo --server`, a
+// script, another user on a shared folder): its own parts and registry, the
+// same configuration.
+struct OtherServer {
+  std::unique_ptr<ServerParts> parts;
+  std::unique_ptr<testing::TestServer> server;
+};
+
+OtherServer other_server(const std::string& folder) {
+  OtherServer other;
+  Result<ServerParts> parts = build_server_parts(
+      ConfigPaths{folder + "/config/library.toml", folder + "/kolvo.toml"},
+      PackChoice{folder + "/packs.toml", std::make_shared<DisabledPacks>()}, std::nullopt);
+  EXPECT_TRUE(parts) << parts.error().message;
+  if (!parts) return other;
+  other.parts = std::make_unique<ServerParts>(std::move(*parts));
+  other.server = testing::TestServer::whole_table(*other.parts);
+  return other;
+}
+
+HttpAnswer call_at(const testing::TestServer& server, const std::string& method, const std::string& path,
+                   std::optional<std::string> body = std::nullopt) {
+  Result<HttpAnswer> answer = http_call(HttpCall{.method = method,
+                                                 .url = server.url(path),
+                                                 .headers = {"Content-Type: application/json"},
+                                                 .body = std::move(body)});
+  EXPECT_TRUE(answer) << (answer ? "" : answer.error().message);
+  return answer ? std::move(*answer) : HttpAnswer{};
+}
+
+// Two servers load one file and each adds an item. Whichever saves first
+// wins; the other's save is refused with a sentence naming the file and what
+// to do, writes nothing, and its design stays unsaved; saved under another
+// name, nothing of either is lost. The first saves on as before.
+TEST_F(DesignFiles, TwoServersSavingOneFileNeverSilentlyReplaceEachOther) {
+  add_item("tray");
+  const std::string path = file("shared.kolvo");
+  ASSERT_EQ(save(path).status, 204);
+  OtherServer other = other_server(folder_.path());
+  ASSERT_TRUE(other.server);
+  const testing::TestServer* servers[] = {server_.get(), other.server.get()};
+  for (int first : {0, 1}) {
+    SCOPED_TRACE(first == 0 ? "this server first" : "the other server first");
+    std::string ids[2];
+    for (int k : {0, 1}) {
+      const HttpAnswer loaded = call_at(*servers[k], "POST", "/designs/load", path_body(path));
+      ASSERT_EQ(loaded.status, 201) << loaded.body;
+      ids[k] = json::parse(loaded.body)["id"];
+    }
+    const int second = 1 - first;
+    const char* products[] = {"project_box", "project_box_lid"};
+    for (int k : {first, second}) {
+      const HttpAnswer added = call_at(*servers[k], "POST", "/designs/" + ids[k] + "/items",
+                                       json{{"product", products[k]}}.dump());
+      ASSERT_EQ(added.status, 201) << added.body;
+    }
+    ASSERT_EQ(call_at(*servers[first], "POST", "/designs/" + ids[first] + "/save", path_body(path)).status, 204);
+    const std::string after_first = test_support::file_text(path);
+    const std::string items = sqlite(path, "SELECT product FROM item ORDER BY position;");
+    const HttpAnswer refused = call_at(*servers[second], "POST", "/designs/" + ids[second] + "/save", path_body(path));
+    testing::expect_error(refused, 409, "file_changed",
+                          "failed to save design to " + path + ": cannot save " + path +
+                              ": the file changed on disk since this design was opened or last saved (another "
+                              "program or another window saved it); save under another name to keep both, or open "
+                              "the file again to see what it holds now");
+    EXPECT_EQ(test_support::file_text(path), after_first);
+    EXPECT_EQ(sqlite(path, "SELECT product FROM item ORDER BY position;"), items);
+    EXPECT_NE(items.find(products[first]), std::string::npos);
+    const json unsaved = json::parse(call_at(*servers[second], "GET", "/designs/" + ids[second]).body);
+    EXPECT_EQ(unsaved["saved"], false);
+    // Under another name the second design is kept whole.
+    const std::string beside = file("shared-2.kolvo");
+    ASSERT_EQ(call_at(*servers[second], "POST", "/designs/" + ids[second] + "/save", path_body(beside)).status, 204);
+    EXPECT_NE(sqlite(beside, "SELECT product FROM item;").find(products[second]), std::string::npos);
+    std::filesystem::remove(beside);
+    // The first saves over its own save again without a word.
+    EXPECT_EQ(call_at(*servers[first], "POST", "/designs/" + ids[first] + "/save", path_body(path)).status, 204);
+  }
+}
+
+// The file held by the sqlite3 tool (its writer's exclusive lock): the load
+// and a save answer in the product's words and leave the file as it was.
+TEST_F(DesignFiles, AFileAnotherProgramHoldsLockedIsNeitherLoadedNorReplaced) {
+  add_item("tray");
+  const std::string path = file("held.kolvo");
+  ASSERT_EQ(save(path).status, 204);
+  const std::string before = test_support::file_text(path);
+  test_support::SqliteHolder holder(path, "BEGIN EXCLUSIVE; SELECT 1;", test_support::SqliteHolder::Held::Exclusive);
+  ASSERT_TRUE(holder.ready());
+  testing::expect_error(load(path), 422, "not_loadable",
+                        "failed to load design from " + path + ": cannot open " + path +
+                            ": the file is in use by another program (it holds the file locked); open it again "
+                            "once that program is done with it");
+  const HttpAnswer saved = save(path);
+  testing::expect_error_start(saved, 422, "not_saved",
+                              "failed to save design to " + path + ": cannot save " + path +
+                                  ": the file is in use by another program");
+  EXPECT_EQ(test_support::file_text(path), before);
+  holder.release();
+  EXPECT_EQ(save(path).status, 204);
+}
+
+// A table of another program or a later version: the load names it by its
+// code, and the save over the file keeps its rows.
+TEST_F(DesignFiles, ATableThisVersionDoesNotKnowIsKeptByTheSave) {
+  add_item("tray");
+  const std::string path = file("later.kolvo");
+  ASSERT_EQ(save(path).status, 204);
+  const testing::CommandRun made = run_command("sqlite3 " + testing::shell_quoted(path) + " " +
+                                               testing::shell_quoted("CREATE TABLE later (a, b); INSERT INTO later "
+                                                                     "VALUES (1, 'one'), (2, x'02');") +
+                                               " 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  const HttpAnswer loaded = load(path);
+  ASSERT_EQ(loaded.status, 201) << loaded.body;
+  id_ = json::parse(loaded.body)["id"];
+  EXPECT_NE(call("GET", "/designs/" + id_ + "/warnings").body.find("\"unknown_table_kept\""), std::string::npos);
+  add_item("project_box");
+  ASSERT_EQ(save(path).status, 204);
+  EXPECT_EQ(sqlite(path, "SELECT a, quote(b) FROM later ORDER BY a; SELECT count(*) FROM item;"), "1|'one'\n2|X'02'\n2\n");
+}
+
+// A read-only design: the load says so among the warnings, by its code, and
+// a save over it is refused; the file keeps its bytes and its mode.
+TEST_F(DesignFiles, AReadOnlyDesignSaysSoAndIsNotReplaced) {
+  add_item("tray");
+  const std::string path = file("kept.kolvo");
+  ASSERT_EQ(save(path).status, 204);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  const std::string before = test_support::file_text(path);
+  const HttpAnswer loaded = load(path);
+  ASSERT_EQ(loaded.status, 201) << loaded.body;
+  id_ = json::parse(loaded.body)["id"];
+  const HttpAnswer warnings = call("GET", "/designs/" + id_ + "/warnings");
+  EXPECT_NE(warnings.body.find("\"read_only_file\""), std::string::npos) << warnings.body;
+  testing::expect_error(save(path), 422, "not_saved",
+                        "failed to save design to " + path + ": cannot save " + path + ": " + path +
+                            " is read-only: save it under another name");
+  EXPECT_EQ(test_support::file_text(path), before);
+  struct stat info{};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
 }
 
 TEST_F(DesignFiles, SaveReadsItsBodyBeforeTheLookup) {

@@ -98,7 +98,7 @@ TEST_F(OpenedFiles, CraftedFilesLoadWithoutAByteOfThemChanging) {
             200);
   const std::string plain = file("plain.kolvo");
   ASSERT_EQ(save(id_, plain).status, 204);
-  // An earlier transaction's journal of the same file: its pages say quantity 1.
+  // An earlier transaction's journal of the same file.
   const std::string earlier = file("earlier.kolvo");
   fs::copy_file(plain, earlier);
   ASSERT_NO_FATAL_FAILURE(design::store::crafted::cut_short_save(earlier, kSetOne));
@@ -111,8 +111,10 @@ TEST_F(OpenedFiles, CraftedFilesLoadWithoutAByteOfThemChanging) {
     long status = 201;
     std::string words;            // in a warning ("{code}: {message}"), or in the refusal
   } cases[] = {
-      {"a journal of an earlier transaction", "", true, false, 201, "journal_unapplied: Design: "},
-      {"a save cut short beside its journal", "", false, true, 201, "recovered_from_journal: Design: "},
+      // A journal whose header and pages fit the file is rolled back as
+      // SQLite rolls it back, in a private copy.
+      {"a journal of an earlier transaction", "", true, false, 201, "hot_journal_rolled_back: Design: "},
+      {"a save cut short beside its journal", "", false, true, 201, "hot_journal_rolled_back: Design: "},
       {"a product name that is not UTF-8", "UPDATE item SET product = CAST(X'7472FF6179' AS TEXT);", false, false,
        201, "text_not_utf8: Item 1: the product name is not UTF-8 text"},
       {"a stock name that is not UTF-8", "UPDATE stock SET name = CAST(X'4F61FF6B' AS TEXT);", false, false, 201,
@@ -158,11 +160,14 @@ TEST_F(OpenedFiles, CraftedFilesLoadWithoutAByteOfThemChanging) {
     const std::vector<std::string> found = warnings(id);
     EXPECT_TRUE(any_has(found, c.words)) << joined(found);
     if (c.stale_journal || c.cut_short) {
-      // The file as it stands holds quantity 7, and so does what opens.
+      // What opens is the rollback, unsaved: both journals hold the pages
+      // of quantity 7, from before the change to 1.
       const json design = json::parse(call("GET", "/designs/" + id).body, nullptr, false);
       ASSERT_EQ(design["items"].size(), 1u) << design.dump();
       EXPECT_EQ(design["items"][0]["quantity"], 7);
-      EXPECT_EQ(design["saved"], !c.cut_short);
+      EXPECT_EQ(design["saved"], false);
+      const HttpAnswer listed = call("GET", "/designs/" + id + "/warnings");
+      EXPECT_NE(listed.body.find("\"hot_journal_rolled_back\""), std::string::npos) << listed.body;
     }
     const HttpAnswer exported = call("POST", "/designs/" + id + "/export", "{}");
     EXPECT_EQ(exported.status, 200) << exported.body.substr(0, 300);

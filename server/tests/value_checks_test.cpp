@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/quoted_text.h"
 #include "server/stock_library/stock_library.h"
 #include "server/tests/route_fixture.h"
 #include "tests/support/folder_tree.h"
@@ -276,9 +277,10 @@ TEST_F(ValueChecks, TextsPastTheCapAndValuesOffTheStockFormAreRefusedOnEveryRout
                         "invalid_request", "fill_finish = 'hatch' is not one of [inherit, fill, outline]");
 }
 
-// A path is used as the system reads it: one with a control character would be
-// cut at its NUL and name another file, so it is refused on every route that
-// names a file or a folder.
+// A path is used as the system reads it: one with a NUL would be cut there
+// and name another file, so it is refused on every route that names a file
+// or a folder; the folder routes refuse every control character, while a
+// design path takes any other name the file system allows (below).
 TEST_F(ValueChecks, PathsWithControlCharactersAreRefused) {
   const std::string base = folder_.path() + "/x";
   const std::vector<std::string> paths = {base + std::string(1, '\0') + ".kolvo", base + ".kolvo" + std::string(1, '\0') + "y",
@@ -286,16 +288,44 @@ TEST_F(ValueChecks, PathsWithControlCharactersAreRefused) {
   for (const std::string& path : paths) {
     SCOPED_TRACE(test_support::shell_quoted(path));
     const std::string code = path.find('\0') != std::string::npos ? "0000" : path.find('\n') != std::string::npos ? "000A" : "007F";
-    testing::expect_error(call("POST", design_path() + "/save", json{{"design_path", path}}.dump()), 400,
-                          "invalid_request", "design_path holds the control character U+" + code + "; a path is plain text");
-    testing::expect_error(call("POST", "/designs/load", json{{"design_path", path}}.dump()), 400, "invalid_request",
-                          "design_path holds the control character U+" + code + "; a path is plain text");
+    if (code == "0000") {
+      testing::expect_error(call("POST", design_path() + "/save", json{{"design_path", path}}.dump()), 400,
+                            "invalid_request", "design_path holds the control character U+0000; a path is plain text");
+      testing::expect_error(call("POST", "/designs/load", json{{"design_path", path}}.dump()), 400,
+                            "invalid_request", "design_path holds the control character U+0000; a path is plain text");
+    }
     testing::expect_error(call("POST", design_path() + "/export/files", json{{"dir", path}}.dump()), 400,
                           "invalid_request", "dir holds the control character U+" + code + "; a path is plain text");
     testing::expect_error(call("POST", design_path() + "/export-job", json{{"folder", path}}.dump()), 400,
                           "invalid_request", "folder holds the control character U+" + code + "; a path is plain text");
   }
   for (const auto& [name, bytes] : test_support::folder_tree(folder_.path())) EXPECT_FALSE(name.starts_with("x")) << name;
+}
+
+// A design whose name holds a line feed or DEL, as the file system allows:
+// saved and opened like any other, and named quoted and escaped in every
+// message, so no message breaks its line.
+TEST_F(ValueChecks, ADesignPathTheFileSystemAcceptsIsSavedAndOpened) {
+  add("tray");
+  for (const std::string name : {"two\nlines.kolvo", "del\x7f.kolvo"}) {
+    SCOPED_TRACE(test_support::shell_quoted(name));
+    const std::string path = folder_.path() + "/" + name;
+    const HttpAnswer saved = call("POST", design_path() + "/save", json{{"design_path", path}}.dump());
+    ASSERT_EQ(saved.status, 204) << saved.body;
+    ASSERT_TRUE(std::filesystem::exists(path));
+    const HttpAnswer loaded = call("POST", "/designs/load", json{{"design_path", path}}.dump());
+    ASSERT_EQ(loaded.status, 201) << loaded.body;
+    const json opened = json::parse(loaded.body);
+    EXPECT_EQ(opened["file"], path);
+    EXPECT_EQ(opened["saved"], true);
+    EXPECT_EQ(opened["items"].size(), 1u);
+    id_ = opened["id"];
+    const std::string gone = folder_.path() + "/gone-" + name;
+    const HttpAnswer missing = call("POST", "/designs/load", json{{"design_path", gone}}.dump());
+    testing::expect_error(missing, 422, "not_loadable",
+                          "failed to load design from " + quoted_text(gone) + ": cannot read " + quoted_text(gone) +
+                              ": No such file or directory");
+  }
 }
 
 // A save writes over a design it may replace, never over another file unless

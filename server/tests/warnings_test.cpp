@@ -305,7 +305,7 @@ TEST_F(DesignWarnings, ARefusedNestIsOneFindingAmongTheOthers) {
   using design::store::RepairIssue;
   edit([](DesignState& design) {
     design.notes = {RepairIssue{std::nullopt, std::nullopt, "design.kolvo-journal",
-                                "a journal beside the file was left unapplied", IssueKind::JOURNAL_UNAPPLIED}};
+                                "a journal beside the file is not this file's", IssueKind::JOURNAL_SET_ASIDE}};
     StoredItem item;
     item.id = "item-a";
     item.body.product = std::make_shared<PlateProduct>();
@@ -316,8 +316,8 @@ TEST_F(DesignWarnings, ARefusedNestIsOneFindingAmongTheOthers) {
   ASSERT_EQ(answer.status, 200) << answer.body.substr(0, 400);
   const json found = json::parse(answer.body);
   ASSERT_GE(found.size(), 2u) << answer.body.substr(0, 400);
-  EXPECT_EQ(found[0]["code"], "journal_unapplied");
-  EXPECT_EQ(found[0]["message"], "Design: design.kolvo-journal: a journal beside the file was left unapplied");
+  EXPECT_EQ(found[0]["code"], "journal_set_aside");
+  EXPECT_EQ(found[0]["message"], "Design: design.kolvo-journal: a journal beside the file is not this file's");
   bool refused = false;
   for (const json& warning : found) {
     if (warning["code"] != "nest_refused") continue;

@@ -55,6 +55,9 @@ inline const std::vector<CraftedCase>& crafted_cases() {
        "the file holds a CHECK constraint on table item that design files never have"},
       {"expression_default", "CREATE TABLE later (a TEXT DEFAULT (hex(randomblob(8))));",
        "the file holds a column default computed by an expression on table later, which design files never have"},
+      // A collation compares texts on every write and lookup of an index.
+      {"collation", "ALTER TABLE item ADD COLUMN n TEXT COLLATE NOCASE;",
+       "the file holds a collation (nocase) on table item, which design files never have"},
       // One order id twice: every item would be read once per copy.
       {"repeated_order",
        "PRAGMA foreign_keys=OFF; CREATE TABLE o2 AS SELECT * FROM job_order; DROP TABLE job_order; "

@@ -1,11 +1,14 @@
 // Opening a design beside a rollback journal that another program left: the
-// file and the journal are only ever read. A whole file opens as it is, the
-// journal left unapplied; a file that is not whole is mended from the
-// journal in a private copy and opens as recovered. The sqlite3 tool shows
+// file and the journal are only ever read. A journal that is the file's own
+// is rolled back in a private copy and the design opens unsaved; any other
+// journal is set aside and the file opens as it holds. The sqlite3 tool shows
 // what SQLite itself would make of each pair.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <sqlite3.h>
@@ -73,40 +76,167 @@ bool has_note(const RepairReport& notes, std::string_view words) {
   return false;
 }
 
-TEST(JournalBesideDesign, AWholeFileOpensAsItIsAndItsJournalIsLeftUnapplied) {
+std::uint32_t read_be(const std::string& bytes, std::size_t at) {
+  return (std::uint32_t{static_cast<unsigned char>(bytes[at])} << 24) |
+         (std::uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 16) |
+         (std::uint32_t{static_cast<unsigned char>(bytes[at + 2])} << 8) |
+         std::uint32_t{static_cast<unsigned char>(bytes[at + 3])};
+}
+
+void put_be(std::string& bytes, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// A rollback journal as SQLite writes one before it overwrites pages: the
+// header (page count, checksum nonce, the file's size in pages before the
+// change, a 512-byte sector, the page size), then each page of `before` as
+// it was, with its checksum. `extra_page`, when not 0, is one more record
+// for a page of that number (zeros).
+std::string journal_of(const std::string& before, std::uint32_t extra_page = 0) {
+  const std::uint32_t page_size = read_be(before, 14) & 0xFFFF;
+  const auto pages = static_cast<std::uint32_t>(before.size() / page_size);
+  const std::uint32_t nonce = 0x2468ACE1;
+  std::string journal("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+  put_be(journal, pages + (extra_page != 0 ? 1 : 0));
+  put_be(journal, nonce);
+  put_be(journal, extra_page != 0 ? std::max(pages, extra_page) : pages);
+  put_be(journal, 512);
+  put_be(journal, page_size);
+  journal.resize(512, '\0');
+  const auto record = [&](std::uint32_t number, const std::string& data) {
+    put_be(journal, number);
+    journal += data;
+    std::uint32_t sum = nonce;
+    for (std::uint32_t i = page_size - 200; i > 0; i = i > 200 ? i - 200 : 0) sum += static_cast<unsigned char>(data[i]);
+    put_be(journal, sum);
+  };
+  for (std::uint32_t page = 1; page <= pages; ++page) record(page, before.substr((page - 1) * page_size, page_size));
+  if (extra_page != 0) record(extra_page, std::string(page_size, '\0'));
+  return journal;
+}
+
+// Opens the file as a user's open does and checks the one item's quantity,
+// whether it opened unsaved (rolled back), and that the pair kept its bytes.
+void expect_opens(const std::string& path, int quantity, bool recovered, IssueKind kind, std::string_view words,
+                  RepairReport* out = nullptr) {
+  const Pair before = bytes_of(path);
+  RepairReport notes;
+  OpenedFile opened;
+  auto design = open_design_file(path, empty_catalog(), notes, {}, &opened);
+  ASSERT_TRUE(design) << design.error().message;
+  ASSERT_EQ(design->items.size(), 1u);
+  EXPECT_EQ(design->items[0].quantity, quantity);
+  EXPECT_EQ(opened.recovered, recovered);
+  EXPECT_TRUE(has_issue(notes, kind)) << (notes.empty() ? "" : notes.back().message);
+  EXPECT_TRUE(has_note(notes, words)) << (notes.empty() ? "" : notes.back().message);
+  EXPECT_EQ(bytes_of(path), before);
+  if (out != nullptr) *out = std::move(notes);
+}
+
+// A journal that is the file's own (its header and pages fit the file) is
+// what SQLite rolls back, whether or not the file is whole page by page: the
+// design is the file as it was before the unfinished change, opened unsaved.
+TEST(JournalBesideDesign, TheFilesOwnJournalIsRolledBackInAPrivateCopy) {
   ASSERT_TRUE(have_sqlite_cli());
   TempFolder folder;
-  // A journal of an earlier transaction of this very file (quantity 1 then),
-  // and the journal of another design's cut-short save.
-  const std::string earlier = saved(folder, "earlier.kolvo", 1);
-  const std::string other = saved(folder, "other.kolvo", 3, 5);
-  crafted::cut_short_save(earlier, kAddForty);
-  crafted::cut_short_save(other, kAddForty);
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;  // leaves the file and its journal
+    int quantity;                                  // what the rollback gives
+  };
+  const Case cases[] = {
+      // 20 committed; the unfinished change had written 1,968 (and grown the
+      // file) when it stopped: the file is whole as it stands.
+      {"a whole file",
+       [&](const std::string& path) {
+         ASSERT_EQ(crafted::run_sqlite3(path, "UPDATE item SET quantity = 20;"), "");
+         const std::string before = file_text(path);
+         ASSERT_EQ(crafted::run_sqlite3(path, "BEGIN; UPDATE item SET quantity = 1968; CREATE TABLE spill(x); "
+                                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                              "WHERE i < 300) INSERT INTO spill SELECT zeroblob(3000) FROM n; COMMIT;"),
+                   "");
+         test_support::write_whole_file(path + "-journal", journal_of(before));
+       },
+       20},
+      // Pages spilled halfway through the change: the file alone is not whole.
+      {"a file cut short", [&](const std::string& path) { crafted::cut_short_save(path, kAddForty); }, 7},
+      // An earlier unfinished change of a file of this very shape: SQLite
+      // would roll it back all the same (quantity 1 then).
+      {"an earlier change's journal",
+       [&](const std::string& path) {
+         const std::string earlier = saved(folder, "earlier.kolvo", 1);
+         crafted::cut_short_save(earlier, kAddForty);
+         fs::copy_file(earlier + "-journal", path + "-journal", fs::copy_options::overwrite_existing);
+         fs::remove(earlier);
+         fs::remove(earlier + "-journal");
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = saved(folder, "box.kolvo", 7);
+    c.make(path);
+    if (HasFatalFailure()) return;
+    // What SQLite itself makes of the pair, in a copy.
+    ASSERT_EQ(played_back(folder, path, "PRAGMA integrity_check; SELECT quantity FROM item;"),
+              "ok\n" + std::to_string(c.quantity) + "\n");
+    if (c.quantity == 20) {
+      ASSERT_EQ(as_it_stands(folder, path, "PRAGMA integrity_check; SELECT quantity FROM item;"), "ok\n1968\n");
+    }
+    for (int round = 0; round < 2; ++round) {
+      RepairReport notes;
+      expect_opens(path, c.quantity, true, IssueKind::HOT_JOURNAL_ROLLED_BACK, "rolled back in a private copy", &notes);
+      // The unknown table of the unfinished change went with it.
+      EXPECT_FALSE(has_issue(notes, IssueKind::UNKNOWN_TABLE_KEPT));
+    }
+    EXPECT_EQ(listing(folder.file("")), (std::vector<std::string>{"box.kolvo", "box.kolvo-journal"}));
+    // A save over the file writes the rolled-back design, and nothing of the
+    // unfinished change (its table) comes back with the tables kept.
+    RepairReport notes;
+    OpenedFile opened;
+    auto design = open_design_file(path, empty_catalog(), notes, {}, &opened);
+    ASSERT_TRUE(design);
+    ASSERT_TRUE(write_design_file(path, *design, empty_catalog(), ReplaceGuard{opened.identity}));
+    EXPECT_EQ(listing(folder.file("")), std::vector<std::string>{"box.kolvo"});
+    EXPECT_EQ(sqlite_cli(path, "PRAGMA integrity_check; SELECT quantity FROM item; SELECT name FROM sqlite_schema "
+                               "WHERE name IN ('spill', 'junk');"),
+              "ok\n" + std::to_string(c.quantity) + "\n");
+    fs::remove(path);
+    fs::remove(path + "-journal");
+  }
+}
+
+// A journal that is not the file's is set aside unplayed: the design is the
+// file as it holds it, with a finding that says why.
+TEST(JournalBesideDesign, AJournalNotTheFilesIsSetAside) {
+  ASSERT_TRUE(have_sqlite_cli());
+  TempFolder folder;
+  const std::string small_pages = saved(folder, "small.kolvo", 3, 5);
+  ASSERT_EQ(crafted::run_sqlite3(small_pages, "PRAGMA page_size = 1024; VACUUM;"), "");
+  crafted::cut_short_save(small_pages, kAddForty);
   const struct {
     const char* name;
-    std::string journal_from;
-  } cases[] = {{"a journal of an earlier transaction", earlier}, {"another file's journal", other}};
+    std::function<void(const std::string&)> make;
+    std::string_view reason;
+  } cases[] = {
+      {"a journal of pages of another size",
+       [&](const std::string& path) {
+         fs::copy_file(small_pages + "-journal", path + "-journal", fs::copy_options::overwrite_existing);
+       },
+       "its pages are of 1024 bytes, the file's of 4096"},
+      {"a journal holding a page past the file's end",
+       [&](const std::string& path) {
+         const std::string bytes = file_text(path);
+         test_support::write_whole_file(path + "-journal", journal_of(bytes, static_cast<std::uint32_t>(bytes.size() / 4096 + 3)));
+       },
+       "past the file's end"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = saved(folder, "box.kolvo", 7);
-    fs::copy_file(c.journal_from + "-journal", path + "-journal", fs::copy_options::overwrite_existing);
+    c.make(path);
     ASSERT_EQ(as_it_stands(folder, path, "PRAGMA integrity_check;"), "ok\n");
-    // SQLite would play the journal back: the earlier one brings quantity 1.
-    if (c.journal_from == earlier) {
-      ASSERT_EQ(played_back(folder, path, "SELECT quantity FROM item;"), "1\n");
-    }
-    const Pair before = bytes_of(path);
-    for (int round = 0; round < 2; ++round) {
-      RepairReport notes;
-      OpenedFile opened;
-      auto design = open_design_file(path, empty_catalog(), notes, {}, &opened);
-      ASSERT_TRUE(design) << design.error().message;
-      ASSERT_EQ(design->items.size(), 1u);
-      EXPECT_EQ(design->items[0].quantity, 7);
-      EXPECT_FALSE(opened.recovered);
-      EXPECT_TRUE(has_note(notes, "left unapplied")) << (notes.empty() ? "" : notes[0].message);
-      EXPECT_EQ(bytes_of(path), before);
-    }
+    expect_opens(path, 7, false, IssueKind::JOURNAL_SET_ASIDE, c.reason);
     fs::remove(path);
     fs::remove(path + "-journal");
   }
@@ -121,18 +251,7 @@ TEST(JournalBesideDesign, AFileNotWholeIsRecoveredInAPrivateCopy) {
   // design of before the cut-short save.
   ASSERT_NE(as_it_stands(folder, path, "PRAGMA integrity_check;"), "ok\n");
   ASSERT_EQ(played_back(folder, path, "PRAGMA integrity_check; SELECT quantity FROM item;"), "ok\n7\n");
-  const Pair before = bytes_of(path);
-  for (int round = 0; round < 2; ++round) {
-    RepairReport notes;
-    OpenedFile opened;
-    auto design = open_design_file(path, empty_catalog(), notes, {}, &opened);
-    ASSERT_TRUE(design) << design.error().message;
-    ASSERT_EQ(design->items.size(), 1u);
-    EXPECT_EQ(design->items[0].quantity, 7);
-    EXPECT_TRUE(opened.recovered);
-    EXPECT_TRUE(has_note(notes, "recovered")) << (notes.empty() ? "" : notes[0].message);
-    EXPECT_EQ(bytes_of(path), before);
-  }
+  for (int round = 0; round < 2; ++round) expect_opens(path, 7, true, IssueKind::HOT_JOURNAL_ROLLED_BACK, "rolled back");
   // Nothing of the recovery stays behind in the folder.
   EXPECT_EQ(listing(folder.file("")), (std::vector<std::string>{"box.kolvo", "box.kolvo-journal"}));
 

@@ -205,6 +205,12 @@ std::string write_file(Connection& db, const TempFolder& folder, std::string_vie
   return path;
 }
 
+bool has_issue(const RepairReport& notes, IssueKind kind) {
+  for (const RepairIssue& note : notes)
+    if (note.kind == kind) return true;
+  return false;
+}
+
 bool have_sqlite_cli() { return test_support::have_tool("sqlite3"); }
 
 std::string sqlite_cli(const std::string& path, const std::string& sql) {

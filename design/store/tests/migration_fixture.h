@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "design/catalog.h"
+#include "design/store/repair_report.h"
 #include "design/store/sqlite.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/whole_file.h"
@@ -71,6 +72,9 @@ std::vector<std::string> listing(const std::string& folder);
 
 // Writes the database to a new file (online backup); the file's path.
 std::string write_file(Connection& db, const TempFolder& folder, std::string_view name);
+
+// Whether the report holds a finding of that kind.
+bool has_issue(const RepairReport& notes, IssueKind kind);
 
 // True when the sqlite3 command line tool is on the PATH.
 bool have_sqlite_cli();

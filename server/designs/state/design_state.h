@@ -43,6 +43,7 @@
 #include "document/design_document.h"
 #include "design/session_design.h"
 #include "document/settings/stock.h"
+#include "design/store/file_guard.h"
 #include "design/store/repair_report.h"
 #include "job/job_nest_records.h"
 #include "nest/search/placement_cache.h"
@@ -138,6 +139,10 @@ struct DesignState : DesignSnapshot {
   std::vector<CancelToken> fill_tokens;      // the palette fills and previews under way; cancelled at close
   std::optional<std::string> file_path;      // the file last opened or saved
   std::uint32_t saved_revision = 0;          // the revision at that open or save
+  // The file at `file_path` as that open read it or that save wrote it: a
+  // save over it refuses a file that differs (another program's save).
+  std::optional<design::store::FileIdentity> file_identity;
+  bool file_unknown_tables = false;  // the file opened held tables this version does not know, kept by a save
 };
 
 // A deep copy of the editable share.

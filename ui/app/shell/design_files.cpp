@@ -128,6 +128,26 @@ void send_design_open(AppModel& model, const std::filesystem::path& path) {
   });
 }
 
+std::optional<std::filesystem::path> ask_save_path(AppModel& model);
+
+// A save the server refused because the file changed on disk since this
+// design read or wrote it (another window, program or user saved it): the
+// file is not replaced unasked. Save As keeps both; Cancel keeps the design
+// open and unsaved.
+void ask_after_changed_file(AppModel& model, const std::filesystem::path& path, const std::string& message,
+                            const AfterSave& then) {
+  const std::string name = path_display_name(path);
+  model.context->show_status("Not saved: " + name + " changed on disk");
+  const std::optional<std::size_t> pressed = model.dialogs->ask_buttons(
+      "File changed on disk",
+      name + " was changed by another program or window since this design was opened or last saved. Saving here "
+             "would replace those changes, so it was not saved. Save this design under another name to keep both, "
+             "or open the file again to see what it holds now.",
+      message, {"Save As\u2026", "Cancel"});
+  if (!pressed || *pressed != 0) return;
+  if (std::optional<std::filesystem::path> chosen = ask_save_path(model)) save_design_to(model, *chosen, then);
+}
+
 void save_done(const std::weak_ptr<AppModel>& weak, const std::string& design_id, const std::filesystem::path& path,
                client::ClientResult<void> answer, const AfterSave& then) {
   const std::shared_ptr<AppModel> model = weak.lock();
@@ -137,6 +157,10 @@ void save_done(const std::weak_ptr<AppModel>& weak, const std::string& design_id
   if (!model || design_left(*model->context, design_id)) return;
   if (!answer) {
     if (refusal_dropped(*model->context, design_id, answer.error())) return;
+    if (answer.error().code == "file_changed") {
+      ask_after_changed_file(*model, path, answer.error().message, then);
+      return;
+    }
     model->context->show_status("Error: " + answer.error().message);
     return;
   }

@@ -8,7 +8,9 @@
 //
 // Unsaved changes are never dropped unasked: New, Open and every open of a
 // named file first ask whether to save them, and go on only once the save
-// has succeeded (or the user chose to discard them).
+// has succeeded (or the user chose to discard them). Nor is another's save:
+// a save the server refuses because the file changed on disk since this
+// design read it asks whether to save under another name.
 //
 // Threads: the operations and the answers on the Qt thread, the requests on
 // "kolvo-client-writes". The state lock is held only to read or change the

@@ -27,6 +27,7 @@
 #include "tests/support/captured_log.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/whole_file.h"
 #include "ui/app/design_answer.h"
 #include "ui/app/edits/item_edits.h"
 #include "ui/app/shell/current_design.h"
@@ -349,6 +350,46 @@ struct Recorded {
 };
 
 constexpr const char* kRefusal = R"({"code":"invalid_path","message":"the folder does not exist"})";
+
+// Another program saves the design's file while the window has it open: the
+// window's save replaces nothing unasked. It asks, and Save As keeps both;
+// Cancel leaves the design unsaved and the file as the other left it.
+TEST(DesignFiles, ASaveOverAFileChangedOnDiskAsksAndReplacesNothing) {
+  if (!test_support::have_tool("sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
+  Whole w;
+  ASSERT_TRUE(w.t);
+  ASSERT_TRUE(w.take_over_current_design());
+  const fs::path plan = w.folder.path() + "/plan.kolvo";
+  w.t->dialogs->paths.push_back(plan.string());
+  set_dirty(w.model());
+  save_design(w.model());
+  ASSERT_TRUE(w.status_is("Saved plan.kolvo"));
+  const test_support::CommandRun other = test_support::run_command(
+      "sqlite3 " + test_support::shell_quoted(plan.string()) + " 'CREATE TABLE theirs (x); INSERT INTO theirs VALUES (1)'");
+  ASSERT_EQ(other.status, 0) << other.output;
+  const std::string theirs = test_support::file_text(plan);
+
+  // Cancel: nothing written, the design still at its file.
+  set_dirty(w.model());
+  w.t->dialogs->buttons.push_back(1);
+  save_design(w.model());
+  ASSERT_TRUE(w.status_is("Not saved: plan.kolvo changed on disk"));
+  ASSERT_TRUE(w.t->ui.run_until([&] { return !w.t->log->starting_with("ask_buttons").empty(); }, 20s));
+  EXPECT_TRUE(w.t->log->starting_with("ask_buttons").back().starts_with(
+      "ask_buttons File changed on disk: plan.kolvo was changed by another program or window"))
+      << w.t->log->starting_with("ask_buttons").back();
+  EXPECT_EQ(test_support::file_text(plan), theirs);
+  EXPECT_EQ(state_of(w.model()).file, plan);
+
+  // Save As: the design goes under the chosen name, the file stays theirs.
+  w.t->dialogs->buttons.push_back(0);
+  w.t->dialogs->paths.push_back(w.folder.path() + "/mine");
+  save_design(w.model());
+  ASSERT_TRUE(w.status_is("Saved mine.kolvo"));
+  EXPECT_EQ(test_support::file_text(plan), theirs);
+  EXPECT_EQ(state_of(w.model()).file, fs::path(w.folder.path() + "/mine.kolvo"));
+  EXPECT_FALSE(state_of(w.model()).dirty);
+}
 
 TEST(CurrentDesign, StartUpAnswers) {
   {

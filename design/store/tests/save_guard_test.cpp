@@ -1,0 +1,299 @@
+// What a save checks before it replaces a file, and what an open says of a
+// file it cannot save over: a file changed since the design read it, a file
+// another SQLite program holds locked, a file whose mode denies writing, and
+// tables this version does not know. Every case compares the user's file
+// byte for byte before and after; the sqlite3 tool is the other program.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "design/store/file_replace.h"
+#include "design/store/open_design.h"
+#include "design/store/save_design.h"
+#include "design/store/tests/crafted_files.h"
+#include "design/store/tests/migration_fixture.h"
+#include "tests/support/sqlite_holder.h"
+#include "tests/support/whole_file.h"
+
+namespace kolvo::design::store {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+using test_support::SqliteHolder;
+
+std::string saved(const TempFolder& folder, std::string_view name, int quantity) {
+  const std::string path = folder.file(name);
+  Status wrote = crafted::save_small_design(path, 3);
+  EXPECT_TRUE(wrote) << wrote.error().message;
+  EXPECT_EQ(crafted::run_sqlite3(path, "UPDATE item SET quantity = " + std::to_string(quantity) + ";"), "");
+  return path;
+}
+
+struct Opened {
+  Design design;
+  RepairReport notes;
+  OpenedFile file;
+};
+
+Opened open_file(const std::string& path) {
+  Opened opened;
+  auto design = open_design_file(path, empty_catalog(), opened.notes, {}, &opened.file);
+  EXPECT_TRUE(design) << design.error().message;
+  if (design) opened.design = std::move(*design);
+  return opened;
+}
+
+Design with_quantity(Design design, int quantity) {
+  design.items.at(0).quantity = quantity;
+  return design;
+}
+
+// Each way another program or user changes the file after this design read
+// it: the save over it is refused with SAVE_FILE_CHANGED and the file stays
+// as the other left it; a save under another name still works.
+TEST(SaveGuard, ASaveRefusesAFileChangedSinceTheDesignReadIt) {
+  ASSERT_TRUE(have_sqlite_cli());
+  TempFolder folder;
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> change;
+  } cases[] = {
+      // Another Kolvo save: a new file renamed over it.
+      {"another program's save by rename",
+       [](const std::string& path) {
+         RepairReport notes;
+         auto other = open_design_file(path, empty_catalog(), notes);
+         ASSERT_TRUE(other);
+         ASSERT_TRUE(write_design_file(path, with_quantity(*other, 11), empty_catalog()));
+       }},
+      // A SQLite writer changing pages in place.
+      {"a SQLite writer in place",
+       [](const std::string& path) { ASSERT_EQ(crafted::run_sqlite3(path, "UPDATE item SET quantity = 11;"), ""); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = saved(folder, "box.kolvo", 7);
+    Opened mine = open_file(path);
+    ASSERT_TRUE(mine.file.identity);
+    c.change(path);
+    const std::string theirs = file_text(path);
+    Status refused = write_design_file(path, with_quantity(mine.design, 8), empty_catalog(),
+                                       ReplaceGuard{mine.file.identity});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, SAVE_FILE_CHANGED);
+    EXPECT_NE(refused.error().message.find("cannot save " + path + ": the file changed on disk since this design"),
+              std::string::npos)
+        << refused.error().message;
+    EXPECT_NE(refused.error().message.find("save under another name"), std::string::npos);
+    EXPECT_EQ(file_text(path), theirs);
+    EXPECT_EQ(sqlite_cli(path, "SELECT quantity FROM item;"), "11\n");
+    EXPECT_EQ(listing(folder.file("")), std::vector<std::string>{"box.kolvo"});
+    // Under another name the design is saved whole.
+    ASSERT_TRUE(write_design_file(folder.file("mine.kolvo"), with_quantity(mine.design, 8), empty_catalog()));
+    EXPECT_EQ(sqlite_cli(folder.file("mine.kolvo"), "SELECT quantity FROM item;"), "8\n");
+    fs::remove(folder.file("mine.kolvo"));
+    fs::remove(path);
+  }
+}
+
+// The design's own saves follow one another: each save's identity is what
+// the next one compares, so saving twice is never taken for a conflict,
+// while the identity the open read no longer matches once it saved.
+TEST(SaveGuard, EachSaveHandsOnTheIdentityTheNextComparesWith) {
+  TempFolder folder;
+  const std::string path = saved(folder, "box.kolvo", 7);
+  Opened mine = open_file(path);
+  ASSERT_TRUE(mine.file.identity);
+  EXPECT_FALSE(mine.file.unknown_tables);
+  FileIdentity first;
+  ASSERT_TRUE(write_design_file(path, with_quantity(mine.design, 8), empty_catalog(), ReplaceGuard{mine.file.identity},
+                                &first));
+  EXPECT_EQ(Opened(open_file(path)).file.identity, first);
+  FileIdentity second;
+  ASSERT_TRUE(write_design_file(path, with_quantity(mine.design, 9), empty_catalog(), ReplaceGuard{first}, &second));
+  EXPECT_NE(first, second);
+  Status stale = write_design_file(path, with_quantity(mine.design, 10), empty_catalog(), ReplaceGuard{first});
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(stale.error().code, SAVE_FILE_CHANGED);
+  EXPECT_EQ(open_file(path).design.items.at(0).quantity, 9);
+  // A file removed since is no conflict: nothing of another's is lost.
+  fs::remove(path);
+  EXPECT_TRUE(write_design_file(path, with_quantity(mine.design, 12), empty_catalog(), ReplaceGuard{second}));
+  EXPECT_EQ(open_file(path).design.items.at(0).quantity, 12);
+}
+
+// The sqlite3 tool holding the file: an exclusive lock (its writer in the
+// middle of its commit) keeps both the open and the save out, in the
+// product's words; a reserved lock with its live journal (its transaction
+// not yet written into the file) lets the open read the committed design,
+// with no word of that journal, and keeps the save out; a reader lets the
+// open read beside it and keeps the save's rename waiting.
+TEST(SaveGuard, AFileAnotherSqliteProgramHoldsIsReadAndReplacedAsSqliteWould) {
+  ASSERT_TRUE(have_sqlite_cli());
+  TempFolder folder;
+  const std::string path = saved(folder, "box.kolvo", 7);
+  Opened mine = open_file(path);
+  {
+    SqliteHolder holder(path, "BEGIN EXCLUSIVE; SELECT 1;", SqliteHolder::Held::Exclusive);
+    ASSERT_TRUE(holder.ready());
+    const std::string before = file_text(path);
+    RepairReport notes;
+    auto opened = open_design_file(path, empty_catalog(), notes);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().message, "cannot open " + path +
+                                          ": the file is in use by another program (it holds the file locked); open "
+                                          "it again once that program is done with it");
+    Status saved_over = write_design_file(path, with_quantity(mine.design, 8), empty_catalog(),
+                                          ReplaceGuard{mine.file.identity});
+    ASSERT_FALSE(saved_over);
+    EXPECT_EQ(saved_over.error().code, SAVE_FILE_IN_USE);
+    EXPECT_NE(saved_over.error().message.find("the file is in use by another program"), std::string::npos);
+    EXPECT_EQ(file_text(path), before);
+  }
+  {
+    SqliteHolder holder(path, "BEGIN IMMEDIATE; UPDATE item SET quantity = 30;", SqliteHolder::Held::Reserved);
+    ASSERT_TRUE(holder.ready());
+    ASSERT_TRUE(fs::exists(path + "-journal"));
+    Opened reading = open_file(path);
+    EXPECT_EQ(reading.design.items.at(0).quantity, 7);
+    EXPECT_FALSE(reading.file.recovered);
+    EXPECT_FALSE(has_issue(reading.notes, IssueKind::HOT_JOURNAL_ROLLED_BACK));
+    EXPECT_FALSE(has_issue(reading.notes, IssueKind::JOURNAL_SET_ASIDE));
+    Status saved_over = write_design_file(path, with_quantity(mine.design, 8), empty_catalog(),
+                                          ReplaceGuard{mine.file.identity});
+    ASSERT_FALSE(saved_over);
+    EXPECT_EQ(saved_over.error().code, SAVE_FILE_IN_USE);
+  }
+  {
+    // A reader in the middle of its read: the open reads beside it; the
+    // save prepares its file and waits for the reader before it renames.
+    SqliteHolder holder(path, "BEGIN; SELECT count(*) FROM item;", SqliteHolder::Held::Shared);
+    ASSERT_TRUE(holder.ready());
+    const std::string before = file_text(path);
+    EXPECT_EQ(open_file(path).design.items.at(0).quantity, 7);
+    Status saved_over = write_design_file(path, with_quantity(mine.design, 8), empty_catalog(),
+                                          ReplaceGuard{mine.file.identity});
+    ASSERT_FALSE(saved_over);
+    EXPECT_EQ(saved_over.error().code, SAVE_FILE_IN_USE);
+    EXPECT_NE(saved_over.error().message.find("(it is reading the file)"), std::string::npos)
+        << saved_over.error().message;
+    EXPECT_EQ(file_text(path), before);
+    EXPECT_EQ(listing(folder.file("")), std::vector<std::string>{"box.kolvo"});
+  }
+  // Once the other program is done, the save goes ahead.
+  EXPECT_TRUE(write_design_file(path, with_quantity(mine.design, 8), empty_catalog(), ReplaceGuard{mine.file.identity}));
+  EXPECT_EQ(sqlite_cli(path, "SELECT quantity FROM item;"), "8\n");
+}
+
+// A file whose mode denies writing (checked on the mode itself, so root,
+// which may write anyway, is told the same): the open says so, a save over
+// it is refused, the file and its mode stay.
+TEST(SaveGuard, AReadOnlyFileIsSaidAtOpenAndNotReplaced) {
+  TempFolder folder;
+  const std::string path = saved(folder, "box.kolvo", 7);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  const std::string before = file_text(path);
+  Opened mine = open_file(path);
+  ASSERT_TRUE(has_issue(mine.notes, IssueKind::READ_ONLY_FILE));
+  for (const RepairIssue& note : mine.notes) {
+    if (note.kind == IssueKind::READ_ONLY_FILE) {
+      EXPECT_EQ(note.message, "box.kolvo is read-only: the design opens, but a save must go under another name");
+    }
+  }
+  for (const ReplaceGuard& guard : {ReplaceGuard{mine.file.identity}, ReplaceGuard{}}) {
+    Status refused = write_design_file(path, with_quantity(mine.design, 8), empty_catalog(), guard);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, SAVE_READ_ONLY);
+    EXPECT_EQ(refused.error().message, "cannot save " + path + ": " + path + " is read-only: save it under another name");
+  }
+  EXPECT_EQ(file_text(path), before);
+  struct stat info{};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
+  // A writable file says nothing of it.
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  EXPECT_FALSE(has_issue(open_file(path).notes, IssueKind::READ_ONLY_FILE));
+  // A folder that takes no new file, in the system's words (root may write
+  // into any folder, so this part needs another user).
+  if (::geteuid() != 0) {
+    TempFolder locked;
+    const std::string inside = saved(locked, "box.kolvo", 7);
+    ASSERT_EQ(::chmod(locked.path().c_str(), 0555), 0);
+    Status refused = write_design_file(inside, mine.design, empty_catalog());
+    ::chmod(locked.path().c_str(), 0755);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message.find("no file can be made in the folder"), std::string::npos)
+        << refused.error().message;
+    EXPECT_EQ(refused.error().message.find("unable to open database file"), std::string::npos);
+  }
+}
+
+// A table of another program or a later version: said at open, and a save
+// over the file keeps it, rows, storage classes and index as they were.
+TEST(SaveGuard, TablesThisVersionDoesNotKnowAreKeptThroughASave) {
+  ASSERT_TRUE(have_sqlite_cli());
+  TempFolder folder;
+  const std::string path = saved(folder, "box.kolvo", 7);
+  ASSERT_EQ(crafted::run_sqlite3(path, "CREATE TABLE later_notes (id INTEGER PRIMARY KEY, body TEXT, data BLOB, "
+                                       "score REAL, item_id INTEGER REFERENCES item(id));"
+                                       "CREATE INDEX later_notes_body ON later_notes (body);"
+                                       "INSERT INTO later_notes VALUES (1, 'first', x'00ff', 2.5, 1), "
+                                       "(2, NULL, NULL, NULL, 99), (3, '7', x'', -0.0, NULL);"),
+            "");
+  const std::string rows_sql = "SELECT id, quote(body), quote(data), quote(score), typeof(score), item_id FROM "
+                               "later_notes ORDER BY id; SELECT name FROM sqlite_schema WHERE tbl_name = "
+                               "'later_notes' ORDER BY name;";
+  const std::string rows = sqlite_cli(path, rows_sql);
+  Opened mine = open_file(path);
+  ASSERT_TRUE(has_issue(mine.notes, IssueKind::UNKNOWN_TABLE_KEPT));
+  EXPECT_TRUE(mine.file.unknown_tables);
+  EXPECT_EQ(mine.notes.front().subject, "later_notes");
+  ASSERT_TRUE(write_design_file(path, with_quantity(mine.design, 8), empty_catalog(), ReplaceGuard{mine.file.identity}));
+  EXPECT_EQ(sqlite_cli(path, rows_sql), rows);
+  EXPECT_EQ(sqlite_cli(path, "PRAGMA integrity_check; PRAGMA foreign_key_check(item); SELECT quantity FROM item;"),
+            "ok\n8\n");
+  Opened again = open_file(path);
+  EXPECT_EQ(again.design.items.at(0).quantity, 8);
+  EXPECT_TRUE(has_issue(again.notes, IssueKind::UNKNOWN_TABLE_KEPT));
+
+  // A stored table text with a statement after it (SQLite loads such a
+  // schema) is never run: the save is refused and the file stays.
+  ASSERT_EQ(crafted::run_sqlite3(path, "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = sql || "
+                                       "'; DROP TABLE item' WHERE name = 'later_notes';"),
+            "");
+  const std::string crafted_bytes = file_text(path);
+  Opened crafted_open = open_file(path);
+  Status refused = write_design_file(path, crafted_open.design, empty_catalog(), ReplaceGuard{crafted_open.file.identity});
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("the tables it holds that this version does not know cannot be kept"),
+            std::string::npos)
+      << refused.error().message;
+  EXPECT_EQ(file_text(path), crafted_bytes);
+}
+
+// A save killed before its rename leaves its temporary file beside the
+// design; the next open of that design removes it (it is Kolvo's own) and
+// touches nothing else.
+TEST(SaveGuard, TheNextOpenRemovesWhatAKilledSaveOfTheDesignLeft) {
+  TempFolder folder;
+  const std::string path = saved(folder, "box.kolvo", 7);
+  auto place = file_place(path);
+  ASSERT_TRUE(place);
+  const std::string leftover = temporary_path(*place);
+  test_support::write_whole_file(leftover, "half a save");
+  test_support::write_whole_file(folder.file("notes.txt"), "the user's");
+  const std::string before = file_text(path);
+  Opened mine = open_file(path);
+  EXPECT_EQ(mine.design.items.at(0).quantity, 7);
+  EXPECT_EQ(listing(folder.file("")), (std::vector<std::string>{"box.kolvo", "notes.txt"}));
+  EXPECT_EQ(file_text(path), before);
+}
+
+}  // namespace
+}  // namespace kolvo::design::store

@@ -1,11 +1,13 @@
 #include "assembly/solids/solid_faces.h"
 
 #include <algorithm>
+#include <cassert>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "base/float_text.h"
@@ -286,32 +288,36 @@ std::uint64_t VertexWelder::cell_key(const Point3& point, int dx, int dy, int dz
   return ((ix & kMask) << 42) | ((iy & kMask) << 21) | (iz & kMask);
 }
 
-Point3 VertexWelder::weld(const Point3& point) {
+std::uint32_t VertexWelder::weld_index(const Point3& point) {
   const exporting::ExactPoint exact(point);
   if (auto found = seen_.find(exact); found != seen_.end()) return found->second;
-  Point3 canonical = point;
-  bool matched = false;
+  std::optional<std::uint32_t> canonical;
   if (!cells_.empty()) {
     std::uint64_t visited[27];
     int visited_count = 0;
-    for (int v = 0; v < 27 && !matched; ++v) {
+    for (int v = 0; v < 27 && !canonical; ++v) {
       const std::uint64_t key = cell_key(point, v / 9 - 1, (v / 3) % 3 - 1, v % 3 - 1);
       if (std::find(visited, visited + visited_count, key) != visited + visited_count) continue;
       visited[visited_count++] = key;
       auto cell = cells_.find(key);
       if (cell == cells_.end()) continue;
-      for (const Point3& stored : cell->second) {
-        if (distance(stored, point) < tolerance_) {
+      for (const std::uint32_t stored : cell->second) {
+        if (distance(points_[stored], point) < tolerance_) {
           canonical = stored;
-          matched = true;
           break;
         }
       }
     }
   }
-  if (!matched) cells_[cell_key(point, 0, 0, 0)].push_back(point);
-  seen_.emplace(exact, canonical);
-  return canonical;
+  if (!canonical) {
+    // A mesh of four billion corners would not fit in memory long before.
+    assert(points_.size() < std::numeric_limits<std::uint32_t>::max() && "too many welded points");
+    canonical = static_cast<std::uint32_t>(points_.size());
+    points_.push_back(point);
+    cells_[cell_key(point, 0, 0, 0)].push_back(*canonical);
+  }
+  seen_.emplace(exact, *canonical);
+  return *canonical;
 }
 
 Result<geometry::PolygonSet> flatten_polygons(const std::vector<Polygon>& polygons) {

@@ -250,31 +250,29 @@ Cell cell_of(const Point3& p) { return {grid_index(p.x), grid_index(p.y), grid_i
 
 using VertexGrid = std::unordered_map<Cell, std::vector<Point3>, CellHash>;
 
-// A directed edge between two welded corners, as one number.
-std::uint64_t edge_key(std::uint32_t from, std::uint32_t to) { return std::uint64_t{from} << 32 | to; }
-
-struct EdgeHash {
-  std::size_t operator()(std::uint64_t key) const {
-    key *= 0x9e3779b97f4a7c15ull;
-    return static_cast<std::size_t>(key ^ key >> 29);
-  }
-};
-
 // Per triangle, bit k set when its edge from corner k to corner k + 1 has no
-// reverse in the mesh: one hash lookup an edge.
+// reverse in the mesh. The edges are listed by the corner they leave (each
+// corner's list sorted), so finding a reverse is a search of one short list:
+// no hashing, about the cost of an array lookup a corner.
 std::vector<std::uint8_t> open_edges(const WeldedMesh& mesh) {
-  std::unordered_set<std::uint64_t, EdgeHash> edges;
-  edges.reserve(mesh.corners.size() * 3);
-  for (const auto& c : mesh.corners) {
-    edges.insert(edge_key(c[0], c[1]));
-    edges.insert(edge_key(c[1], c[2]));
-    edges.insert(edge_key(c[2], c[0]));
-  }
+  const std::size_t points = mesh.points.size();
+  std::vector<std::uint32_t> first(points + 1, 0);
+  for (const auto& c : mesh.corners)
+    for (int k = 0; k < 3; ++k) ++first[c[k] + 1];
+  for (std::size_t p = 0; p < points; ++p) first[p + 1] += first[p];
+  std::vector<std::uint32_t> ends(first.back());
+  std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+  for (const auto& c : mesh.corners)
+    for (int k = 0; k < 3; ++k) ends[next[c[k]]++] = c[(k + 1) % 3];
+  for (std::size_t p = 0; p < points; ++p) std::sort(ends.begin() + first[p], ends.begin() + first[p + 1]);
+  auto has_edge = [&](std::uint32_t from, std::uint32_t to) {
+    return std::binary_search(ends.begin() + first[from], ends.begin() + first[from + 1], to);
+  };
   std::vector<std::uint8_t> open(mesh.corners.size(), 0);
   for (std::size_t i = 0; i < mesh.corners.size(); ++i) {
     const auto& c = mesh.corners[i];
     for (int k = 0; k < 3; ++k) {
-      if (!edges.contains(edge_key(c[(k + 1) % 3], c[k]))) open[i] |= static_cast<std::uint8_t>(1u << k);
+      if (!has_edge(c[(k + 1) % 3], c[k])) open[i] |= static_cast<std::uint8_t>(1u << k);
     }
   }
   return open;

@@ -19,7 +19,6 @@
 #include "assembly/solids/panel_solid.h"
 #include "base/parallel_map.h"
 #include "server/designs/edits/item_admission.h"
-#include "server/events/tests/silent_events.h"
 #include "server/tests/route_fixture.h"
 #include "server/tests/test_server.h"
 #include "tests/support/scoped_override.h"
@@ -32,7 +31,6 @@ namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 using testing::HttpAnswer;
-using testing::SilentEvents;
 
 // Every file under the folder with its bytes.
 std::map<std::string, std::string> tree_of(const std::string& folder) {
@@ -47,15 +45,7 @@ std::map<std::string, std::string> tree_of(const std::string& folder) {
 
 class ExportStop : public testing::RouteFixture, public ::testing::WithParamInterface<std::uint64_t> {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(build_parts("/lib/library.toml"));
-    SectionReaders readers;
-    readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
-    readers.maker = [] { return Result<mark::Settings>(mark::Settings()); };
-    parts_->registry = std::make_shared<DesignRegistry>(std::make_shared<SilentEvents>(), readers);
-    ASSERT_NO_FATAL_FAILURE(serve());
-    ASSERT_NO_FATAL_FAILURE(create_design());
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(serve_quiet_design("/lib/library.toml")); }
 
   void add(const std::string& product, mark::Settings::Map params = {}) {
     design::JobItem item;

@@ -13,7 +13,12 @@ large_designs.py EXAMPLE.kolvo OUT_FOLDER writes into OUT_FOLDER:
                       panels, fan blanks) on the example's stock made 6 mm
   rack-large.kolvo    14 rack and cabinet items at the big ends of their ranges (a
                       16 U mini rack, an 8 U shelf 800 deep, a 48 U rail 1,000 deep,
-                      ...) on 6 mm router stock of 2440 x 1220 boards
+                      drawers, cable managers, a patch panel, a passthrough, a
+                      cantilever shelf, cabinet fronts and a shelf, a plate with a
+                      text) on 6 mm router stock of 2440 x 1220 boards; `kolvo
+                      --export` of it, four processors at a load of 16-22: 22.7-24.5 s
+                      wall, 39-43 s CPU, 724-828 MB before each panel solid was
+                      built once per export; 16.8-17.8 s, 24-25 s, 467-475 MB after
 Rows are copied from the example file with the sqlite3 module, so a design is the
 example's schema and stock exactly, and the files open as the example does.
 """

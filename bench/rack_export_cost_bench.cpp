@@ -15,7 +15,14 @@
 //  - BM_StopDuringRender: a 4096 px picture of the shelf, cancelled after
 //    100 ms; the time from the cancel to its end.
 // Goals: every member's solids under 2 s cold, each guide under 10 s on
-// four processors, every stop under 1 s.
+// four processors, every stop under 1 s. Here (Release, taskset on four
+// processors of a 15-core machine at a load of 16-23 from other builds):
+// the shelf's 9 pieces 1.64 s before the welder's coarse cells and the
+// sorted edge lists, 0.69 s after; the vented blank 2.97 s, then 1.34 s;
+// shelf depth 200 / 400 / 800: 188 / 201 / 670 ms. The shelf's guide (63
+// pictures) 13.9 s, building each of its 9 pieces once; stops within 8 ms of
+// the cancel for the shelf, 0.28 s for the cantilever shelf (one clip of
+// its vents), 57 ms for a 4096 px picture whose whole drawing takes 0.39 s.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

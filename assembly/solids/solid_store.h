@@ -4,9 +4,9 @@
 // models show it. Pieces are told apart by their content (piece_key.h), not
 // their address: the guides and the models build their items' pieces apart,
 // and a bent or posed copy is a new piece of equal content. The store lives
-// as long as its export and holds every mesh it built until then (the large
-// rack designs keep some 100 MB); nothing is evicted, which is what makes
-// "once" hold.
+// as long as its export and holds every mesh it built until then, 88 bytes
+// a triangle (the deck of an 8 U shelf 800 deep with vents, 409,000
+// triangles, is 36 MB); nothing is evicted, which is what makes "once" hold.
 #pragma once
 
 #include <condition_variable>

@@ -4,6 +4,7 @@
 
 #include "assembly/joint_frames.h"
 #include "assembly/same_placement.h"
+#include "base/cancellation.h"
 
 namespace kolvo::assembly {
 
@@ -16,6 +17,9 @@ Result<bool> spread_across_joint(AssemblyBuilder& builder, const TabSlotMate& jo
   KOLVO_TRY(std::size_t far, part_index_for_joint(builder, joint, far_name));
   bool placed = false;
   for (std::size_t i = 0; i < builder.copies[near].size(); ++i) {
+    // A placement across a joint may clip a vented panel's material: the
+    // stop is looked at before each.
+    if (current_token_cancelled()) return fail(std::string(kCancelledText));
     if (i >= builder.placements[near].size() || !builder.placements[near][i].placed()) continue;
     if (near_field != product::kAnyCopy && static_cast<std::size_t>(near_field) != i) continue;
     auto& far_slots = builder.placements[far];

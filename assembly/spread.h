@@ -7,7 +7,8 @@
 namespace kolvo::assembly {
 
 // Whether a far copy was newly placed. A joint that leaves open which copies
-// go together places nothing rather than guess.
+// go together places nothing rather than guess. A cancelled current token
+// ends it before its next placement with kCancelledText.
 Result<bool> spread_across_joint(AssemblyBuilder& builder, const TabSlotMate& joint, bool from_tab);
 
 }  // namespace kolvo::assembly

@@ -15,6 +15,14 @@ large_designs.py EXAMPLE.kolvo OUT_FOLDER writes into OUT_FOLDER:
   texts-2000-two.kolvo two plates carrying 1,000 texts of 150 characters each
   rack-75.kolvo       75 rack items (vented shelves, drawers, cable managers, patch
                       panels, fan blanks) on the example's stock made 6 mm
+  rack-large.kolvo    14 rack and cabinet items at the big ends of their ranges (a
+                      16 U mini rack, an 8 U shelf 800 deep, a 48 U rail 1,000 deep,
+                      drawers, cable managers, a patch panel, a passthrough, a
+                      cantilever shelf, cabinet fronts and a shelf, a plate with a
+                      text) on 6 mm router stock of 2440 x 1220 boards; `kolvo
+                      --export` of it, four processors at a load of 16-22: 22.7-24.5 s
+                      wall, 39-43 s CPU, 724-828 MB before each panel solid was
+                      built once per export; 16.8-17.8 s, 24-25 s, 467-475 MB after
 Rows are copied from the example file with the sqlite3 module, so a design is the
 example's schema and stock exactly, and the files open as the example does.
 """
@@ -160,6 +168,43 @@ def rack(example, out):
     db.close()
 
 
+def rack_large(example, out):
+    db = fresh(example, out, "rack-large.kolvo")
+    for key, value in (("T", 6), ("SHEET_W", 2440), ("SHEET_L", 1220)):
+        db.execute("UPDATE param SET integer_value = ? WHERE set_id = 1 AND key = ?", (value, key))
+    items = Items(db, None)
+
+    def whole(key, value):
+        return (key, "integer", value, None, None)
+
+    def word(key, value):
+        return (key, "text", None, None, value)
+
+    vents = [word("VENT_PATTERN", "hex"), whole("VENT_SIZE", 8), whole("VENT_WEB", 3)]
+    large = [
+        ("rack_mini_10", [whole("U", 16), whole("DEPTH", 600), word("REAR_RAILS", "yes"),
+                          word("RAIL_HOLES", "square"), word("HANDLES", "yes")]),
+        ("rack_shelf", [whole("U", 8), whole("DEPTH", 800), whole("SUPPORTS", 3), word("VENT_TOP", "yes")] + vents),
+        ("rack_rail", [whole("U", 48), whole("DEPTH", 1000)]),
+        ("rack_drawer", [whole("U", 8), whole("DEPTH", 500)]),
+        ("drawer", [whole("W", 1000), whole("D", 800), whole("H", 400)]),
+        ("rack_cable_manager", [whole("U", 8)]),
+        ("rack_cable_manager", [whole("U", 4), whole("REACH", 200)]),
+        ("rack_patch_panel", [whole("U", 2), whole("PORTS", 16)]),
+        ("rack_passthrough", [whole("U", 8), whole("SLOT_H", 300)]),
+        ("rack_shelf_cantilever", [whole("U", 8), whole("DEPTH", 500), word("VENT", "yes")] + vents),
+        ("cabinet_front", [whole("W", 1100), whole("H", 2300)]),
+        ("cabinet_front", [word("KIND", "drawer"), whole("W", 1000), whole("H", 400)]),
+        ("cabinet_shelf", [whole("W", 1200), whole("D", 800)]),
+    ]
+    for product, params in large:
+        items.add(product, 1, params, 1)
+    plate = items.add("plate", 1, [whole("PLATE_H", 200), whole("PLATE_W", 300)], 1)
+    decal(db, plate, 0, "text", "RACK ROOM", 150, 100, 260, 40)
+    db.commit()
+    db.close()
+
+
 def main():
     example, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
@@ -183,6 +228,7 @@ def main():
               [("text", ("%04d " % i + sentence * 3)[:150], 150, 10 + (i % 18) * 10, 280, 6) for i in range(1000)],
               plates=2)
     rack(example, out)
+    rack_large(example, out)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 
+#include "base/cancellation.h"
 #include "guide/pdf/content.h"
 #include "guide/pdf/document.h"
 #include "guide/pdf/image.h"
@@ -214,11 +215,13 @@ Result<std::string> compose_guide_pdf(const GuideDocument& document, const Guide
       KOLVO_TRY_STATUS(place_block(builder, Space{6}));
     }
     for (const GuideStep& step : section.steps) {
+      if (current_token_cancelled()) return fail(std::string(kCancelledText));
       KOLVO_TRY(const std::vector<GuideBlock> blocks, step_blocks(table, styles, step));
       KOLVO_TRY_STATUS(place_kept_together(builder, blocks));
     }
   }
   KOLVO_TRY(std::vector<GuidePdfPage> pages, finish_guide_pages(std::move(builder)));
+  if (current_token_cancelled()) return fail(std::string(kCancelledText));
   return write_guide_pdf(std::move(pages), fonts, pictures);
 }
 

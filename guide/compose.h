@@ -20,7 +20,8 @@ namespace kolvo::guide {
 std::vector<std::vector<std::string>> parts_table(const GuideDocument& document);
 
 // Fails with "no picture {}" for a view whose picture is missing, or with the
-// font, picture or text encoding failure; nothing partial.
+// font, picture or text encoding failure; nothing partial. A cancelled
+// current token ends it between steps with kCancelledText.
 Result<std::string> compose_guide_pdf(const GuideDocument& document, const GuideViewImages& images);
 
 }  // namespace kolvo::guide

@@ -5,6 +5,7 @@
 
 #include "assembly/bent_parts.h"
 #include "assembly/render/view_png.h"
+#include "base/cancellation.h"
 #include "base/parallel_map.h"
 #include "guide/pictures.h"
 
@@ -59,8 +60,9 @@ Result<std::vector<PlacedPart>> posed_parts(const AssemblyPose& pose) {
   return assembly::bend_placed_parts(pose.parts, bends);
 }
 
-Result<std::shared_ptr<const GuidePdfImage>> drawn_picture(const PictureScene& scene) {
-  auto image = assembly::draw_view_image(scene.parts, scene.direction, scene.frame);
+Result<std::shared_ptr<const GuidePdfImage>> drawn_picture(const PictureScene& scene,
+                                                           assembly::SolidStore* solids) {
+  auto image = assembly::draw_view_image(scene.parts, scene.direction, scene.frame, solids);
   if (!image) return fail(image.error().text());
   return std::make_shared<const GuidePdfImage>(pdf_image_of_pixels(
       image->pixels.data(), static_cast<std::uint32_t>(image->width), static_cast<std::uint32_t>(image->height)));
@@ -154,12 +156,13 @@ Result<GuideViewImages> render_guide_views(const GuideDocument& document, GuideP
   using Entry = std::pair<std::string, std::shared_ptr<const GuidePdfImage>>;
   KOLVO_TRY(auto results,
             parallel_map(std::span<const GuideView*>(kept), [&](const GuideView*& view) -> Result<Entry> {
+              if (current_token_cancelled()) return fail(std::string(kCancelledText));
               KOLVO_TRY(const PictureScene scene, view_scene(document, *view, kGuidePictureSide));
               if (memo == nullptr) {
-                KOLVO_TRY(auto picture, drawn_picture(scene));
+                KOLVO_TRY(auto picture, drawn_picture(scene, nullptr));
                 return Entry{view->file_name, std::move(picture)};
               }
-              KOLVO_TRY(auto picture, memo->get_or_draw(scene, [&] { return drawn_picture(scene); }));
+              KOLVO_TRY(auto picture, memo->get_or_draw(scene, [&] { return drawn_picture(scene, &memo->solids()); }));
               return Entry{view->file_name, std::move(picture)};
             }));
   for (auto& result : results) {

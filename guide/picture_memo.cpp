@@ -1,110 +1,13 @@
 #include "guide/picture_memo.h"
 
-#include <bit>
 #include <exception>
 #include <string>
 #include <unordered_map>
 
+#include "assembly/solids/piece_key.h"
+
 namespace kolvo::guide {
 namespace {
-
-// The scene written out field by field, floating-point values as their bit
-// patterns: two scenes with equal keys draw the same pixels. The key holds
-// no piece, so a stored picture keeps nothing of its guide alive but itself.
-class KeyWriter {
- public:
-  std::string bytes;
-
-  void number(double v) { raw(std::bit_cast<std::uint64_t>(v)); }
-  void raw(std::uint64_t v) { bytes.append(reinterpret_cast<const char*>(&v), sizeof v); }
-  void text(const std::string& t) {
-    raw(t.size());
-    bytes += t;
-  }
-  void point(const geometry::Point& p) {
-    number(p.x);
-    number(p.y);
-  }
-  void vec(const product::Vec3& v) {
-    for (const double c : v) number(c);
-  }
-  void vec(const assembly::Point3& v) {
-    number(v.x);
-    number(v.y);
-    number(v.z);
-  }
-  void arcs(const std::vector<geometry::EdgeArc>& list) {
-    raw(list.size());
-    for (const geometry::EdgeArc& arc : list) {
-      point(arc.centre);
-      raw((arc.clockwise ? 1u : 0u) | (static_cast<std::uint64_t>(arc.kind) << 1));
-    }
-  }
-  void points(const std::vector<geometry::Point>& list) {
-    raw(list.size());
-    for (const geometry::Point& p : list) point(p);
-  }
-  void ring(const geometry::Polygon& polygon) {
-    points(polygon.vertices());
-    arcs(polygon.edge_arcs());
-  }
-  void rings(const std::vector<geometry::Polygon>& list) {
-    raw(list.size());
-    for (const geometry::Polygon& polygon : list) ring(polygon);
-  }
-  void texts(const std::vector<std::string>& list) {
-    raw(list.size());
-    for (const std::string& t : list) text(t);
-  }
-  template <class Int>
-  void integers(const std::vector<Int>& list) {
-    raw(list.size());
-    for (const Int v : list) raw(static_cast<std::uint64_t>(v));
-  }
-  // Every field the pieces' equality compares: a field added to the piece
-  // that changes what is drawn belongs here too, or two pieces differing in
-  // it would share a picture.
-  void piece(const product::PartGeometry& p) {
-    text(p.name);
-    ring(p.outline);
-    rings(p.holes);
-    texts(p.holes_groups);
-    integers(p.block_tokens);
-    integers(p.glyph_tokens);
-    rings(p.engrave_contours);
-    rings(p.fill_areas);
-    texts(p.fill_groups);
-    integers(p.fill_tokens);
-    rings(p.windows);
-    raw(p.score_paths.size());
-    for (const geometry::Path& path : p.score_paths) {
-      points(path.vertices);
-      arcs(path.arcs);
-    }
-    texts(p.score_groups);
-    integers(p.score_tokens);
-    raw(p.pockets.size());
-    for (const product::Pocket& pocket : p.pockets) {
-      raw(pocket.countersink ? 1 : 0);
-      number(pocket.countersink.value_or(0.0));
-      ring(pocket.region);
-      number(pocket.depth);
-      raw((pocket.from_front ? 1u : 0u) | (pocket.second_flag ? 2u : 0u));
-    }
-    raw(p.edge_marks.size());
-    for (const product::EdgeMark& mark : p.edge_marks) {
-      point(mark.from);
-      point(mark.to);
-      raw((mark.tab ? 1u : 0u) | (mark.scale ? 2u : 0u));
-    }
-    points(p.tab_points);
-    number(p.thickness);
-    number(p.press);
-    raw((p.cut ? 1u : 0u) | (static_cast<std::uint64_t>(p.orientation) << 1));
-    raw(p.back ? 1 : 0);
-    if (p.back) piece(*p.back);
-  }
-};
 
 std::size_t picture_bytes(const GuidePdfImage& image) {
   return image.samples.size() + (image.alpha ? image.alpha->size() : 0);
@@ -113,7 +16,9 @@ std::size_t picture_bytes(const GuidePdfImage& image) {
 }  // namespace
 
 std::string scene_key(const PictureScene& scene) {
-  KeyWriter key;
+  // The key holds no piece, so a stored picture keeps nothing of its guide
+  // alive but itself.
+  assembly::PieceKeyWriter key;
   key.vec(scene.direction);
   key.vec(scene.frame.centre);
   key.number(scene.frame.radius);

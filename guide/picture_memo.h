@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "assembly/render/view_image.h"
+#include "assembly/solids/solid_store.h"
 #include "base/result.h"
 #include "guide/pdf/image.h"
 #include "part/placed_part.h"
@@ -44,13 +45,20 @@ class GuidePictureMemo {
   using Picture = std::shared_ptr<const GuidePdfImage>;
   using Draw = std::function<Result<Picture>()>;
 
-  explicit GuidePictureMemo(std::size_t max_bytes = kGuidePictureMemoBytes) : max_bytes_(max_bytes) {}
+  // The pictures' panel meshes come from `solids` when one is given (the
+  // export's, shared with its models), else from a store of the memo's own:
+  // either way each distinct piece is extruded once for all the pictures.
+  explicit GuidePictureMemo(std::size_t max_bytes = kGuidePictureMemoBytes, assembly::SolidStore* solids = nullptr)
+      : max_bytes_(max_bytes), solids_(solids != nullptr ? solids : &own_solids_) {}
   GuidePictureMemo(const GuidePictureMemo&) = delete;
   GuidePictureMemo& operator=(const GuidePictureMemo&) = delete;
 
   // The stored picture of the scene, or `draw`'s, stored. A failed drawing is
-  // handed to those that waited for it and stored for no one after.
+  // handed to those that waited for it and stored for no one after (a
+  // cancelled one included: the stop ends every waiter with the drawer).
   Result<Picture> get_or_draw(const PictureScene& scene, const Draw& draw);
+
+  assembly::SolidStore& solids() const { return *solids_; }
 
   // Drawings made, for tests.
   std::uint64_t draw_count() const;
@@ -76,6 +84,8 @@ class GuidePictureMemo {
   std::size_t stored_ = 0;
   std::uint64_t clock_ = 0;
   std::uint64_t draws_ = 0;
+  assembly::SolidStore own_solids_;
+  assembly::SolidStore* solids_;
 };
 
 }  // namespace kolvo::guide

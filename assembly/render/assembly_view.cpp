@@ -4,6 +4,8 @@
 #include <cmath>
 #include <exception>
 
+#include "base/cancellation.h"
+
 namespace kolvo::assembly {
 namespace {
 
@@ -52,7 +54,10 @@ Result<ViewImage> render_isometric_view(std::span<const product::PlacedPart> par
   const std::uint64_t width = pixel_side(s * (w + 2 * m));
   const std::uint64_t height = pixel_side(s * (h + 2 * m));
   try {
-    return rasterize_view(*triangles, min_x - m, min_y - m, s, width, height);
+    ViewImage image = rasterize_view(*triangles, min_x - m, min_y - m, s, width, height);
+    // Bands that saw the stop drew nothing: such a picture is not one.
+    if (current_token_cancelled()) return fail(std::string(kCancelledText));
+    return image;
   } catch (const std::exception& e) {
     return fail(e.what());
   }

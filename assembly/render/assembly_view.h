@@ -24,7 +24,9 @@ ViewBasis isometric_basis();
 // The parts drawn with the longer side `size` pixels and the other in
 // proportion. Nothing that faces the viewer gives a 1 × 1 picture of one
 // empty pixel. Refuses a size above 4096 ("a preview is at most 4096 pixels,
-// got {}", code "invalid_request"), and fails with the solid model's sentence.
+// got {}", code "invalid_request"), and fails with the solid model's sentence,
+// or with kCancelledText once the current token is cancelled (a band sees
+// the stop as it starts).
 Result<ViewImage> render_isometric_view(std::span<const product::PlacedPart> parts, std::uint64_t size);
 
 // The item as assembled, mirrored in x about the middle of its bounds.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "assembly/solids/solid_model.h"
+#include "base/cancellation.h"
 #include "base/parallel_map.h"
 
 namespace kolvo::assembly {
@@ -182,8 +183,9 @@ ViewBasis view_basis(const Point3& direction) {
 }
 
 Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::span<const product::PlacedPart> parts,
-                                                                          const ViewBasis& basis) {
-  auto model = build_solid_model(parts);
+                                                                          const ViewBasis& basis, SolidStore* solids) {
+  auto model = build_solid_model(parts, solids);
+  if (current_token_cancelled()) return nest::fail(nest::NestError::cancelled());
   if (!model) return nest::fail(nest::error_from_display(model.error()));
   const Point3& d = basis.toward;
   const Point3& r = basis.right;
@@ -269,7 +271,7 @@ std::vector<std::uint32_t> render_band(const ViewRaster& raster, std::uint64_t f
   const auto H = static_cast<std::int64_t>(raster.height);
   const auto s = static_cast<std::int64_t>(first_row);
   const std::int64_t e = std::min(H, s + static_cast<std::int64_t>(kBandRows));
-  if (s >= e) return {};
+  if (s >= e || current_token_cancelled()) return {};
   const auto [first_sample, end_sample] = band_sample_rows(s, H);
   BandSamples band(first_sample, end_sample, 2 * W);
   const std::size_t index = first_row / kBandRows;
@@ -328,21 +330,25 @@ ViewImage rasterize_view(std::span<const ViewTriangle> triangles, double origin_
 }
 
 Result<ViewImage, nest::NestError> draw_view_image(std::span<const product::PlacedPart> parts,
-                                                   const Point3& direction, const ViewFrame& frame) {
+                                                   const Point3& direction, const ViewFrame& frame,
+                                                   SolidStore* solids) {
   if (frame.side > kMaxViewSide) {
     return nest::fail(nest::NestError::from_message("a picture of " + std::to_string(frame.side) +
                                                     " pixels a side is larger than the " +
                                                     std::to_string(kMaxViewSide) + " that can be drawn"));
   }
   const ViewBasis basis = view_basis(direction);
-  auto triangles = project_view_triangles(parts, basis);
+  auto triangles = project_view_triangles(parts, basis, solids);
   if (!triangles) return nest::fail(triangles.error());
   const double margin = 1.06 * frame.radius;  // 6 % on every side
   const double scale = static_cast<double>(frame.side) / (2 * margin);
   const double origin_x = dot(basis.right, frame.centre) - margin;
   const double origin_y = -dot(basis.up, frame.centre) - margin;
   try {
-    return rasterize_view(*triangles, origin_x, origin_y, scale, frame.side, frame.side);
+    ViewImage image = rasterize_view(*triangles, origin_x, origin_y, scale, frame.side, frame.side);
+    // Bands that saw the stop drew nothing: such a picture is not one.
+    if (current_token_cancelled()) return nest::fail(nest::NestError::cancelled());
+    return image;
   } catch (const std::exception& e) {
     return nest::fail(nest::NestError::from_message(e.what()));
   }

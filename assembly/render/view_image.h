@@ -24,6 +24,8 @@
 
 namespace kolvo::assembly {
 
+class SolidStore;
+
 // A rendered picture. Each pixel word holds alpha in bits 24-31, red in 16-23,
 // green in 8-15 and blue in 0-7, not premultiplied; 0 where no part shows.
 struct ViewImage {
@@ -74,9 +76,11 @@ ViewBasis view_basis(const Point3& direction);
 // The solid model's triangles that face the viewer, shaded with one fixed
 // light, in the model's order; faces turned away, edge-on or degenerate (and
 // those with coordinates that are not finite) are dropped. Fails with the
-// solid model's message.
+// solid model's message. The panel meshes are the store's when one is given
+// (build_solid_model).
 Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::span<const product::PlacedPart> parts,
-                                                                          const ViewBasis& basis);
+                                                                          const ViewBasis& basis,
+                                                                          SolidStore* solids = nullptr);
 
 // The triangles prepared for the bands: sample coordinates, depth planes and
 // boxes. Built once per picture and shared read-only by the band workers.
@@ -113,6 +117,7 @@ ViewRaster prepare_view_raster(std::span<const ViewTriangle> triangles, double o
 
 // The pixels of the band of rows first_row .. min(height, first_row + 16) − 1,
 // row by row. Reads the raster only; may run on several threads at once.
+// With the current token cancelled it draws nothing and returns no pixels.
 std::vector<std::uint32_t> render_band(const ViewRaster& raster, std::uint64_t first_row);
 
 // The picture of width × height pixels whose top-left corner lies at view
@@ -126,8 +131,11 @@ ViewImage rasterize_view(std::span<const ViewTriangle> triangles, double origin_
 // The parts seen along `direction`, the frame's centre in the middle of a
 // square picture of frame.side pixels that spans 2 × 1.06 × radius
 // millimetres. Fails with the solid model's message, or when frame.side is
-// above kMaxViewSide.
+// above kMaxViewSide, or cancelled (NestError::cancelled) when the current
+// token is cancelled before the picture is whole: a band sees the stop as it
+// starts, so even a 4096 px picture ends within a few bands of it.
 Result<ViewImage, nest::NestError> draw_view_image(std::span<const product::PlacedPart> parts,
-                                                   const Point3& direction, const ViewFrame& frame);
+                                                   const Point3& direction, const ViewFrame& frame,
+                                                   SolidStore* solids = nullptr);
 
 }  // namespace kolvo::assembly

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "assembly/solids/panel_solid.h"
+#include "assembly/solids/solid_store.h"
+#include "base/cancellation.h"
 #include "formats/step_model.h"
 #include "geometry/boolean_ops.h"
 #include "part/part_faces.h"
@@ -64,11 +66,19 @@ bool has_recess(const product::PartGeometry& g) {
 // cut to their depth, placed by the part's frame. An extrusion cannot hold a
 // recess, and a part that seats another in a recess must leave it room.
 // Countersinks stay out, as they do from the extrusions.
-StepResult<exporting::Solid> recessed_part_solid(const product::PlacedPart& part) {
+StepResult<exporting::Solid> recessed_part_solid(const product::PlacedPart& part, SolidStore* solids) {
   product::PartGeometry g = *part.part;
   std::erase_if(g.pockets, [](const product::Pocket& pocket) { return !is_recess(pocket); });
-  auto mesh = build_panel_solid(g, false);
-  if (!mesh) return exporting::fail(StepError::invalid_argument(part.name + ": " + mesh.error().message));
+  SolidStore::Mesh mesh;
+  if (solids != nullptr) {
+    auto stored = solids->mesh(g, false);
+    if (!stored) return exporting::fail(StepError::invalid_argument(part.name + ": " + stored.error().message));
+    mesh = std::move(*stored);
+  } else {
+    auto built = build_panel_solid(g, false);
+    if (!built) return exporting::fail(StepError::invalid_argument(part.name + ": " + built.error().message));
+    mesh = std::make_shared<const std::vector<SolidTriangle>>(std::move(*built));
+  }
   std::vector<exporting::Face> faces;
   faces.reserve(mesh->size());
   for (const SolidTriangle& t : place_solid_triangles(part, 0, *mesh)) faces.push_back({t.a, t.b, t.c});
@@ -82,10 +92,10 @@ StepResult<exporting::Solid> recessed_part_solid(const product::PlacedPart& part
 
 std::string solid_error_message(const StepError& error) { return error.text(); }
 
-StepResult<exporting::Solid> placed_part_solid(const product::PlacedPart& part) {
+StepResult<exporting::Solid> placed_part_solid(const product::PlacedPart& part, SolidStore* solids) {
   if (!part.part) return exporting::fail(StepError::invalid_argument(part.name + " has no piece"));
   const product::PartGeometry& g = *part.part;
-  if (has_recess(g)) return recessed_part_solid(part);
+  if (has_recess(g)) return recessed_part_solid(part, solids);
   const exporting::Vec3 x = vec(part.frame.u), y = vec(part.frame.v), z = vec(part.frame.w);
   const double det = exporting::dot(exporting::cross(x, y), z);
   Polygon outline = g.outline;
@@ -108,17 +118,20 @@ StepResult<exporting::Solid> placed_part_solid(const product::PlacedPart& part) 
   return solid;
 }
 
-Result<std::string> write_step_model(const std::string& name, std::span<const product::PlacedPart> parts) {
+Result<std::string> write_step_model(const std::string& name, std::span<const product::PlacedPart> parts,
+                                     SolidStore* store) {
   std::vector<exporting::Solid> solids;
   {
     const std::vector<product::PlacedPart> mirrored = product::mirror_placed_parts_x(parts);
     solids.reserve(mirrored.size());
     for (const product::PlacedPart& part : mirrored) {
-      auto solid = placed_part_solid(part);
+      if (current_token_cancelled()) return fail(std::string(kCancelledText));
+      auto solid = placed_part_solid(part, store);
       if (!solid) return fail(solid_error_message(solid.error()));
       solids.push_back(std::move(solid).value());
     }
   }
+  if (current_token_cancelled()) return fail(std::string(kCancelledText));
   auto model = exporting::StepModel::create(name, std::move(solids));
   if (!model) return fail(solid_error_message(model.error()));
   auto text = model->to_step();

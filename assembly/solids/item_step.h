@@ -15,6 +15,8 @@
 
 namespace kolvo::assembly {
 
+class SolidStore;
+
 // The writer's error as the user reads it: "invalid argument: " and its text.
 std::string solid_error_message(const exporting::StepError& error);
 
@@ -30,11 +32,16 @@ std::string solid_error_message(const exporting::StepError& error);
 // refused fails with "{part}: " and the writer's sentence. Then, in this order,
 // "zDir must not be degenerate", "xDir and zDir must not be parallel" and
 // "thickness must be a positive finite value, got {}".
-exporting::StepResult<exporting::Solid> placed_part_solid(const product::PlacedPart& part);
+// A faceted part's mesh is the store's when one is given (an export's, so
+// that the assembled and the exploded model of an item share it).
+exporting::StepResult<exporting::Solid> placed_part_solid(const product::PlacedPart& part,
+                                                          SolidStore* solids = nullptr);
 
 // The STEP text of the parts mirrored in x, one solid per part in list order,
 // or the first failure through solid_error_message ("a StepModel must contain
-// at least one solid" for no parts). The list is not changed.
-Result<std::string> write_step_model(const std::string& name, std::span<const product::PlacedPart> parts);
+// at least one solid" for no parts). The list is not changed. A cancelled
+// current token ends the call between parts with kCancelledText.
+Result<std::string> write_step_model(const std::string& name, std::span<const product::PlacedPart> parts,
+                                     SolidStore* solids = nullptr);
 
 }  // namespace kolvo::assembly

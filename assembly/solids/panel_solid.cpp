@@ -1,6 +1,8 @@
 #include "assembly/solids/panel_solid.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/cancellation.h"
 #include "geometry/boolean_ops.h"
 #include "geometry/measures.h"
 #include "geometry/offset.h"
@@ -32,6 +35,11 @@ Result<T> geo(geometry::GeometryResult<T> result) {
   if (!result) return fail(result.error().text());
   return std::move(result).value();
 }
+
+// How often the long loops look at the stop: every this many triangles.
+constexpr std::size_t kStopCheckEvery = 1024;
+
+Unexpected<Error> stopped() { return fail(std::string(kCancelledText)); }
 
 geometry::OffsetOptions offset_options() {
   geometry::OffsetOptions options;
@@ -116,6 +124,7 @@ Result<std::vector<Slab>> panel_slabs(const product::PartGeometry& part, const s
   std::vector<std::optional<PolygonSet>> flat_pockets(part.pockets.size());
   std::vector<Slab> slabs;
   for (std::size_t i = 0; i + 1 < levels.size(); ++i) {
+    if (current_token_cancelled()) return stopped();
     Slab slab{levels[i], levels[i + 1], {}, {}};
     const double mid = geometry::midpoint(slab.low, slab.high);
     if (mid < kEngravingDepth) slab.cut = engraving.clone();
@@ -151,6 +160,7 @@ Status panel_faces(Mesh& mesh, const std::vector<Slab>& slabs, bool with_engravi
   KOLVO_TRY_STATUS(add_cap_faces(mesh.triangles, slabs.front().material.polygons(), slabs.front().low, true, name));
   sync(false);
   for (const Slab& slab : slabs) {
+    if (current_token_cancelled()) return stopped();
     KOLVO_TRY(std::vector<FaceRegion> regions, split_regions(slab.material.polygons()));
     for (FaceRegion& region : regions) {
       add_wall_faces(mesh.triangles, region.outer, slab.low, slab.high);
@@ -185,20 +195,34 @@ double longest_edge(const Point3& a, const Point3& b, const Point3& c) {
   return std::fmax(exporting::length(b - a), std::fmax(exporting::length(c - b), exporting::length(a - c)));
 }
 
+// The welded mesh: its triangles and, parallel to them, their corners as the
+// welder's point numbers.
+struct WeldedMesh {
+  std::vector<SolidTriangle> triangles;
+  std::vector<std::array<std::uint32_t, 3>> corners;
+  std::vector<Point3> points;  // by number
+};
+
 // 7. Corners welded; triangles too short or too thin dropped.
-std::vector<SolidTriangle> welded_triangles(const Mesh& mesh) {
+Result<WeldedMesh> welded_triangles(const Mesh& mesh) {
   VertexWelder welder(kWeldTolerance);
-  std::vector<SolidTriangle> kept;
-  kept.reserve(mesh.triangles.size());
+  WeldedMesh out;
+  out.triangles.reserve(mesh.triangles.size());
+  out.corners.reserve(mesh.triangles.size());
   for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
+    if (i % kStopCheckEvery == 0 && current_token_cancelled()) return stopped();
     const PlainTriangle& t = mesh.triangles[i];
-    const Point3 a = welder.weld(t.a), b = welder.weld(t.b), c = welder.weld(t.c);
+    const std::array<std::uint32_t, 3> corner{welder.weld_index(t.a), welder.weld_index(t.b), welder.weld_index(t.c)};
+    const Point3 a = welder.point(corner[0]), b = welder.point(corner[1]), c = welder.point(corner[2]);
     const double longest = longest_edge(a, b, c);
     if (longest < kDegenerate) continue;
     if (exporting::length(exporting::cross(b - a, c - a)) / longest < kDegenerate) continue;
-    kept.push_back({a, b, c, 0, mesh.engraved[i]});
+    out.triangles.push_back({a, b, c, 0, mesh.engraved[i]});
+    out.corners.push_back(corner);
   }
-  return kept;
+  out.points.reserve(welder.point_count());
+  for (std::uint32_t k = 0; k < welder.point_count(); ++k) out.points.push_back(welder.point(k));
+  return out;
 }
 
 struct Cell {
@@ -224,29 +248,50 @@ std::int64_t grid_index(double value) {
 
 Cell cell_of(const Point3& p) { return {grid_index(p.x), grid_index(p.y), grid_index(p.z)}; }
 
-using EdgeSet = std::unordered_set<exporting::ExactEdge, exporting::ExactPointHash>;
 using VertexGrid = std::unordered_map<Cell, std::vector<Point3>, CellHash>;
 
-bool has_edge(const EdgeSet& edges, const Point3& from, const Point3& to) {
-  return edges.contains(exporting::ExactEdge{exporting::ExactPoint(from), exporting::ExactPoint(to)});
+// Per triangle, bit k set when its edge from corner k to corner k + 1 has no
+// reverse in the mesh. The edges are listed by the corner they leave (each
+// corner's list sorted), so finding a reverse is a search of one short list:
+// no hashing, about the cost of an array lookup a corner.
+std::vector<std::uint8_t> open_edges(const WeldedMesh& mesh) {
+  const std::size_t points = mesh.points.size();
+  std::vector<std::uint32_t> first(points + 1, 0);
+  for (const auto& c : mesh.corners)
+    for (int k = 0; k < 3; ++k) ++first[c[k] + 1];
+  for (std::size_t p = 0; p < points; ++p) first[p + 1] += first[p];
+  std::vector<std::uint32_t> ends(first.back());
+  std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
+  for (const auto& c : mesh.corners)
+    for (int k = 0; k < 3; ++k) ends[next[c[k]]++] = c[(k + 1) % 3];
+  for (std::size_t p = 0; p < points; ++p) std::sort(ends.begin() + first[p], ends.begin() + first[p + 1]);
+  auto has_edge = [&](std::uint32_t from, std::uint32_t to) {
+    return std::binary_search(ends.begin() + first[from], ends.begin() + first[from + 1], to);
+  };
+  std::vector<std::uint8_t> open(mesh.corners.size(), 0);
+  for (std::size_t i = 0; i < mesh.corners.size(); ++i) {
+    const auto& c = mesh.corners[i];
+    for (int k = 0; k < 3; ++k) {
+      if (!has_edge(c[(k + 1) % 3], c[k])) open[i] |= static_cast<std::uint8_t>(1u << k);
+    }
+  }
+  return open;
 }
 
 // 8. The ends of every edge whose reverse is missing, in 1 mm cells.
-VertexGrid open_edge_ends(const std::vector<SolidTriangle>& triangles, const EdgeSet& edges) {
+VertexGrid open_edge_ends(const WeldedMesh& mesh, const std::vector<std::uint8_t>& open) {
   VertexGrid grid;
-  std::unordered_set<exporting::ExactPoint, exporting::ExactPointHash> entered;
-  auto enter = [&](const Point3& p) {
-    if (entered.insert(exporting::ExactPoint(p)).second) grid[cell_of(p)].push_back(p);
+  std::vector<bool> entered(mesh.points.size(), false);
+  auto enter = [&](std::uint32_t p) {
+    if (entered[p]) return;
+    entered[p] = true;
+    grid[cell_of(mesh.points[p])].push_back(mesh.points[p]);
   };
-  for (const SolidTriangle& t : triangles) {
-    const Point3 corners[3] = {t.a, t.b, t.c};
+  for (std::size_t i = 0; i < mesh.corners.size(); ++i) {
     for (int k = 0; k < 3; ++k) {
-      const Point3& from = corners[k];
-      const Point3& to = corners[(k + 1) % 3];
-      if (!has_edge(edges, to, from)) {
-        enter(from);
-        enter(to);
-      }
+      if ((open[i] >> k & 1u) == 0) continue;
+      enter(mesh.corners[i][k]);
+      enter(mesh.corners[i][(k + 1) % 3]);
     }
   }
   return grid;
@@ -284,26 +329,26 @@ std::vector<Point3> points_inside_edge(const Point3& a, const Point3& b, const V
 
 // 9. A triangle with points of other triangles' open edges inside its own
 // open edges becomes a fan about its centroid through those points.
-std::vector<SolidTriangle> split_t_junctions(const std::vector<SolidTriangle>& triangles) {
-  EdgeSet edges;
-  edges.reserve(triangles.size() * 3);
-  for (const SolidTriangle& t : triangles) {
-    edges.insert({exporting::ExactPoint(t.a), exporting::ExactPoint(t.b)});
-    edges.insert({exporting::ExactPoint(t.b), exporting::ExactPoint(t.c)});
-    edges.insert({exporting::ExactPoint(t.c), exporting::ExactPoint(t.a)});
-  }
-  const VertexGrid grid = open_edge_ends(triangles, edges);
+Result<std::vector<SolidTriangle>> split_t_junctions(const WeldedMesh& mesh) {
+  const std::vector<std::uint8_t> open = open_edges(mesh);
+  const VertexGrid grid = open_edge_ends(mesh, open);
   std::vector<SolidTriangle> out;
-  out.reserve(triangles.size());
+  out.reserve(mesh.triangles.size());
   std::vector<Point3> loop;
-  for (const SolidTriangle& t : triangles) {
+  for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
+    if (i % kStopCheckEvery == 0 && current_token_cancelled()) return stopped();
+    const SolidTriangle& t = mesh.triangles[i];
+    if (grid.empty() || open[i] == 0) {
+      out.push_back(t);
+      continue;
+    }
     const Point3 corners[3] = {t.a, t.b, t.c};
     loop.clear();
     for (int k = 0; k < 3; ++k) {
       const Point3& from = corners[k];
       const Point3& to = corners[(k + 1) % 3];
       loop.push_back(from);
-      if (grid.empty() || has_edge(edges, to, from)) continue;
+      if ((open[i] >> k & 1u) == 0) continue;
       for (const Point3& p : points_inside_edge(from, to, grid)) loop.push_back(p);
     }
     if (loop.size() == 3) {
@@ -318,9 +363,14 @@ std::vector<SolidTriangle> split_t_junctions(const std::vector<SolidTriangle>& t
   return out;
 }
 
+std::atomic<std::uint64_t> builds{0};
+
 }  // namespace
 
+std::uint64_t panel_solid_builds() { return builds.load(std::memory_order_relaxed); }
+
 Result<std::vector<SolidTriangle>> build_panel_solid(const product::PartGeometry& geometry, bool with_engraving) {
+  builds.fetch_add(1, std::memory_order_relaxed);
   KOLVO_TRY(PolygonSet base, base_face(geometry));
   PolygonSet engraving;
   if (with_engraving) {
@@ -328,9 +378,12 @@ Result<std::vector<SolidTriangle>> build_panel_solid(const product::PartGeometry
   }
   const std::vector<double> levels = panel_levels(geometry, !engraving.empty());
   KOLVO_TRY(std::vector<Slab> slabs, panel_slabs(geometry, levels, base, engraving));
+  if (current_token_cancelled()) return stopped();
   Mesh mesh;
   KOLVO_TRY_STATUS(panel_faces(mesh, slabs, with_engraving, geometry.name));
-  return split_t_junctions(welded_triangles(mesh));
+  if (current_token_cancelled()) return stopped();
+  KOLVO_TRY(const WeldedMesh welded, welded_triangles(mesh));
+  return split_t_junctions(welded);
 }
 
 }  // namespace kolvo::assembly

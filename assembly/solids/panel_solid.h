@@ -9,6 +9,7 @@
 // triangle's (b − a) × (c − a) points out of the material.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "assembly/solids/solid_faces.h"
@@ -24,7 +25,14 @@ inline constexpr double kEngravingDepth = 0.6;  // mm
 // that every directed edge meets its reverse. Holds no state between calls and
 // may run on several threads at once. Fails with the text of the first
 // flattening or clip operation that fails; all material removed gives an empty
-// mesh. The engraving of the piece's back record is not read.
+// mesh. The engraving of the piece's back record is not read. A cancelled
+// current token ends the build at its next slab or its next thousand
+// triangles with kCancelledText. Welding and the T-junction split cost a hash
+// lookup a corner and an edge; only edges left open are searched further.
 Result<std::vector<SolidTriangle>> build_panel_solid(const product::PartGeometry& geometry, bool with_engraving);
+
+// build_panel_solid calls this process has made, ever: what a test of an
+// export's sharing counts.
+std::uint64_t panel_solid_builds();
 
 }  // namespace kolvo::assembly

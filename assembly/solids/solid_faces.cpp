@@ -1,11 +1,13 @@
 #include "assembly/solids/solid_faces.h"
 
 #include <algorithm>
+#include <cassert>
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "base/float_text.h"
@@ -286,32 +288,69 @@ std::uint64_t VertexWelder::cell_key(const Point3& point, int dx, int dy, int dz
   return ((ix & kMask) << 42) | ((iy & kMask) << 21) | (iz & kMask);
 }
 
-Point3 VertexWelder::weld(const Point3& point) {
+std::uint64_t VertexWelder::coarse_key(std::int64_t x, std::int64_t y, std::int64_t z) {
+  using H = exporting::ExactPointHash;
+  return H::mix(H::mix(H::mix(0, static_cast<std::uint64_t>(x)), static_cast<std::uint64_t>(y)),
+                static_cast<std::uint64_t>(z));
+}
+
+// The search of the 27 cells, in its order, without visiting them: a stored
+// point closer than the tolerance lies in a coarse cell that the box of
+// twice the tolerance around the point meets (one cell, two near a cell's
+// side), and of those found the first in the cells' order wins, the first
+// stored within one cell. So one hash lookup a new corner finds what 27 did.
+std::uint32_t VertexWelder::weld_index(const Point3& point) {
   const exporting::ExactPoint exact(point);
   if (auto found = seen_.find(exact); found != seen_.end()) return found->second;
-  Point3 canonical = point;
-  bool matched = false;
-  if (!cells_.empty()) {
-    std::uint64_t visited[27];
-    int visited_count = 0;
-    for (int v = 0; v < 27 && !matched; ++v) {
-      const std::uint64_t key = cell_key(point, v / 9 - 1, (v / 3) % 3 - 1, v % 3 - 1);
-      if (std::find(visited, visited + visited_count, key) != visited + visited_count) continue;
-      visited[visited_count++] = key;
-      auto cell = cells_.find(key);
-      if (cell == cells_.end()) continue;
-      for (const Point3& stored : cell->second) {
-        if (distance(stored, point) < tolerance_) {
-          canonical = stored;
-          matched = true;
-          break;
+  const double coarse = tolerance_ * kCoarseCells;
+  const double reach = 2 * tolerance_;
+  auto span = [&](double v) {
+    return std::pair{saturating_floor((v - reach) / coarse), saturating_floor((v + reach) / coarse)};
+  };
+  const auto [x0, x1] = span(point.x);
+  const auto [y0, y1] = span(point.y);
+  const auto [z0, z1] = span(point.z);
+  std::optional<std::uint32_t> canonical;
+  int first_cell = 27;
+  for (std::int64_t cx = x0;; ++cx) {
+    for (std::int64_t cy = y0;; ++cy) {
+      for (std::int64_t cz = z0;; ++cz) {
+        if (auto cell = coarse_.find(coarse_key(cx, cy, cz)); cell != coarse_.end()) {
+          for (const std::uint32_t stored : cell->second) {
+            if (!(distance(points_[stored], point) < tolerance_)) continue;
+            const int v = cell_order(point, points_[stored]);
+            if (v == 27) continue;  // the 27 cells' search would not meet it
+            if (v < first_cell || (v == first_cell && stored < *canonical)) {
+              first_cell = v;
+              canonical = stored;
+            }
+          }
         }
+        if (cz >= z1) break;
       }
+      if (cy >= y1) break;
     }
+    if (cx >= x1) break;
   }
-  if (!matched) cells_[cell_key(point, 0, 0, 0)].push_back(point);
-  seen_.emplace(exact, canonical);
-  return canonical;
+  if (!canonical) {
+    // A mesh of four billion corners would not fit in memory long before.
+    assert(points_.size() < std::numeric_limits<std::uint32_t>::max() && "too many welded points");
+    canonical = static_cast<std::uint32_t>(points_.size());
+    points_.push_back(point);
+    coarse_[coarse_key(saturating_floor(point.x / coarse), saturating_floor(point.y / coarse),
+                       saturating_floor(point.z / coarse))]
+        .push_back(*canonical);
+  }
+  seen_.emplace(exact, *canonical);
+  return *canonical;
+}
+
+int VertexWelder::cell_order(const Point3& point, const Point3& stored) const {
+  const std::uint64_t key = cell_key(stored, 0, 0, 0);
+  for (int v = 0; v < 27; ++v) {
+    if (cell_key(point, v / 9 - 1, (v / 3) % 3 - 1, v % 3 - 1) == key) return v;
+  }
+  return 27;  // outside the 27 cells: never the answer
 }
 
 Result<geometry::PolygonSet> flatten_polygons(const std::vector<Polygon>& polygons) {

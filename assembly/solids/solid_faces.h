@@ -92,16 +92,31 @@ class VertexWelder {
   explicit VertexWelder(double tolerance) : tolerance_(tolerance) {}
 
   // The first stored point closer than the tolerance among the 27 cells
-  // around the point's cell (cells of the tolerance's size), or the point
+  // around the point's cell (cells of the tolerance's size, in the order of
+  // their offsets, each cell's points in the order stored), or the point
   // itself, then stored. A point met before returns its answer without a search.
-  Point3 weld(const Point3& point);
+  Point3 weld(const Point3& point) { return points_[weld_index(point)]; }
+  // The same as the stored point's number, counted from 0 in the order the
+  // points were stored: two welded corners are the same point exactly when
+  // their numbers are equal, so edges between welded corners compare as two
+  // numbers. Cost: one hash lookup for a point met before, else up to 27.
+  std::uint32_t weld_index(const Point3& point);
+  const Point3& point(std::uint32_t index) const { return points_[index]; }
+  std::size_t point_count() const { return points_.size(); }
 
  private:
+  // Cells of 4096 tolerances, where the stored points are found.
+  static constexpr double kCoarseCells = 4096;
+  static std::uint64_t coarse_key(std::int64_t x, std::int64_t y, std::int64_t z);
   std::uint64_t cell_key(const Point3& point, int dx, int dy, int dz) const;
+  // The place in the 27 cells' order of the cell holding `stored`, 27 when
+  // none of them does.
+  int cell_order(const Point3& point, const Point3& stored) const;
 
   double tolerance_;
-  std::unordered_map<std::uint64_t, std::vector<Point3>> cells_;
-  std::unordered_map<exporting::ExactPoint, Point3, exporting::ExactPointHash> seen_;
+  std::vector<Point3> points_;  // the stored points
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> coarse_;
+  std::unordered_map<exporting::ExactPoint, std::uint32_t, exporting::ExactPointHash> seen_;
 };
 
 inline Point3 weld_vertex(VertexWelder& welder, const Point3& point) { return welder.weld(point); }

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "assembly/solids/panel_solid.h"
+#include "assembly/solids/solid_store.h"
+#include "base/cancellation.h"
 
 namespace kolvo::assembly {
 namespace {
@@ -75,26 +77,37 @@ Result<std::shared_ptr<const PanelMesh>> cached_mesh(const std::shared_ptr<const
 
 }  // namespace
 
-Result<std::vector<SolidTriangle>> build_solid_model(std::span<const product::PlacedPart> parts) {
+Result<std::vector<SolidTriangle>> build_solid_model(std::span<const product::PlacedPart> parts, SolidStore* store) {
   // Every mesh first (shares keep evicted ones alive), then one allocation.
-  std::vector<std::shared_ptr<const PanelMesh>> meshes;
+  std::vector<std::shared_ptr<const PanelMesh>> cached;
+  std::vector<SolidStore::Mesh> stored;
+  std::vector<const std::vector<SolidTriangle>*> meshes;
   meshes.reserve(parts.size());
   std::size_t total = 0;
   for (const product::PlacedPart& part : parts) {
+    if (current_token_cancelled()) return fail(std::string(kCancelledText));
     if (!part.part) return fail("placed part " + part.name + " has no piece");
-    KOLVO_TRY(std::shared_ptr<const PanelMesh> mesh, cached_mesh(part.part));
-    total += mesh->triangles.size();
-    meshes.push_back(std::move(mesh));
+    if (store != nullptr) {
+      KOLVO_TRY(SolidStore::Mesh mesh, store->mesh(*part.part, true));
+      meshes.push_back(mesh.get());
+      stored.push_back(std::move(mesh));
+    } else {
+      KOLVO_TRY(std::shared_ptr<const PanelMesh> mesh, cached_mesh(part.part));
+      meshes.push_back(&mesh->triangles);
+      cached.push_back(std::move(mesh));
+    }
+    total += meshes.back()->size();
   }
   std::vector<SolidTriangle> model;
   model.reserve(total);
-  for (std::size_t i = 0; i < parts.size(); ++i) append_placed_triangles(model, parts[i], i, meshes[i]->triangles);
+  for (std::size_t i = 0; i < parts.size(); ++i) append_placed_triangles(model, parts[i], i, *meshes[i]);
   return model;
 }
 
 Result<std::vector<PlainTriangle>> build_plain_solid_model(std::span<const product::PlacedPart> parts) {
   std::vector<PlainTriangle> model;
   for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (current_token_cancelled()) return fail(std::string(kCancelledText));
     if (!parts[i].part) return fail("placed part " + parts[i].name + " has no piece");
     KOLVO_TRY(std::vector<SolidTriangle> mesh, build_panel_solid(*parts[i].part, false));
     for (const SolidTriangle& t : place_solid_triangles(parts[i], i, mesh)) model.push_back({t.a, t.b, t.c});

@@ -17,14 +17,20 @@ namespace kolvo::assembly {
 
 inline constexpr std::size_t kSolidCacheCapacity = 64;
 
-// One placed panel mesh per part, in list order. Panel meshes are cached by
+class SolidStore;
+
+// One placed panel mesh per part, in list order. Given a store (an export's),
+// the panel meshes are the store's, built once for the whole export.
+// Otherwise panel meshes are cached by
 // the identity of the shared piece (its address, kept alive by the entry), so
 // copies sharing one piece are extruded once; the cache holds at most 64
 // meshes, the least recently looked up leaving first. The cache's lock is
 // never held while a mesh is built: two threads may build one mesh at once,
 // and the first to insert wins. The first failing part's text ends the call;
-// what was cached before stays.
-Result<std::vector<SolidTriangle>> build_solid_model(std::span<const product::PlacedPart> parts);
+// what was cached before stays. A cancelled current token ends the call
+// between parts (and inside a panel's build) with kCancelledText.
+Result<std::vector<SolidTriangle>> build_solid_model(std::span<const product::PlacedPart> parts,
+                                                     SolidStore* store = nullptr);
 
 // The same without engraving and without the cache: each part's mesh is built,
 // placed and dropped.

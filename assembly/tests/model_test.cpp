@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assembly/same_placement.h"
+#include "base/cancellation.h"
 #include "geometry/point_location.h"
 #include "product/builders/joinery/finger_box.h"
 #include "part/body_side.h"
@@ -95,6 +96,19 @@ TEST(AssemblyModel, FoldsAcrossFixedJointsAndListsWhatNothingReached) {
   auto carried = build_assembly_model(parts, joints, fold("base", moved));
   ASSERT_TRUE(carried);
   expect_frame_near(carried->built[1].frame, product::compose_frames(moved, model->built[1].frame));
+}
+
+// The stop ends the model before its next placement across a joint (a
+// vented panel's placement clips its material and may take long).
+TEST(AssemblyModel, TheStopEndsTheFoldAcrossJoints) {
+  const std::vector<CutListEntry> parts{entry("base", 60, 40, 6, 1), entry("wall", 40, 30, 4, 1)};
+  const std::vector<TabSlotMate> joints{wall_in_base()};
+  CancelToken stop;
+  stop.cancel();
+  auto stopped = run_with_token(&stop, [&] { return build_assembly_model(parts, joints, fold("base")); });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().message, kCancelledText);
+  EXPECT_TRUE(build_assembly_model(parts, joints, fold("base")));
 }
 
 TEST(AssemblyModel, Messages) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assembly/render/view_png.h"
+#include "base/cancellation.h"
 #include "guide/compose.h"
 #include "guide/pdf/image.h"
 #include "guide/pdf/page_model.h"
@@ -86,6 +87,17 @@ std::pair<std::size_t, std::size_t> image_objects(const std::filesystem::path& p
     ++uses;
   }
   return {objects.size(), uses};
+}
+
+TEST(ComposeGuide, TheStopEndsTheGuideBeforeItsFileIsWritten) {
+  const GuideDocument doc = sample();
+  const GuideViewImages images = images_for(doc);
+  CancelToken stop;
+  stop.cancel();
+  auto stopped = run_with_token(&stop, [&] { return compose_guide_pdf(doc, images); });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().message, kCancelledText);
+  EXPECT_TRUE(compose_guide_pdf(doc, images));
 }
 
 TEST(ComposeGuide, PrintsTheCoverTablesNotesAndSteps) {

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "assembly/solids/panel_solid.h"
+#include "assembly/solids/piece_key.h"
+#include "base/cancellation.h"
 #include "base/parallel_map.h"
 
 #include "assembly/tests/planner_fixtures.h"
@@ -180,6 +184,57 @@ TEST(PictureMemo, GuidesAlikeInValueDrawEachSceneOnceAndGetTheSamePixels) {
   EXPECT_EQ(memo.draw_count(), scenes + 1);
   EXPECT_NE(changed->find("assembled.png")->samples, drawn->find("assembled.png")->samples);
   EXPECT_EQ(changed->find("a.png"), drawn->find("a.png"));
+}
+
+// The pieces of a document's pictures told apart by content, as the memo's
+// store tells them apart.
+std::size_t distinct_pieces(const std::vector<const GuideDocument*>& docs) {
+  std::set<std::string> pieces;
+  for (const GuideDocument* doc : docs) {
+    for (const GuideView& view : doc->all_views()) {
+      const PictureScene scene = view_scene(*doc, view, kGuidePictureSide).value();
+      for (const PlacedPart& part : scene.parts) {
+        assembly::PieceKeyWriter key;
+        key.piece(*part.part);
+        pieces.insert(std::move(key.bytes));
+      }
+    }
+  }
+  return pieces.size();
+}
+
+TEST(PictureMemo, EachDistinctPieceIsExtrudedOnceForAllThePicturesOfAnExport) {
+  // Every pose and the assembled view hold separately built copies of the
+  // base and the wall; the taller guide adds a post.
+  const GuideDocument first = memo_document();
+  const GuideDocument taller = memo_document(40);
+  const std::size_t pieces = distinct_pieces({&first, &taller});
+  ASSERT_EQ(pieces, 3u);
+  GuidePictureMemo memo;
+  const std::uint64_t before = assembly::panel_solid_builds();
+  ASSERT_TRUE(render_guide_views(first, &memo));
+  ASSERT_TRUE(render_guide_views(taller, &memo));
+  EXPECT_EQ(assembly::panel_solid_builds() - before, pieces);
+  EXPECT_EQ(memo.solids().builds(), pieces);
+  // An export's own store, given to the memo, is the one its pictures use.
+  assembly::SolidStore shared;
+  GuidePictureMemo given(kGuidePictureMemoBytes, &shared);
+  ASSERT_TRUE(render_guide_views(taller, &given));
+  EXPECT_EQ(shared.builds(), pieces);
+}
+
+// The stop ends a guide's pictures and its pages with the cancelled sentence.
+TEST(PictureMemo, TheStopEndsTheGuidesPicturesAndPages) {
+  const GuideDocument doc = memo_document();
+  CancelToken stop;
+  stop.cancel();
+  GuidePictureMemo memo;
+  auto drawn = run_with_token(&stop, [&] { return render_guide_views(doc, &memo); });
+  ASSERT_FALSE(drawn);
+  EXPECT_EQ(drawn.error().message, kCancelledText);
+  EXPECT_EQ(memo.stored_bytes(), 0u) << "a stopped picture is not stored";
+  auto images = render_guide_views(doc, &memo);
+  ASSERT_TRUE(images) << images.error().message;
 }
 
 TEST(PictureMemo, GuidesDrawnSideBySideWaitForTheOneDrawingAScene) {

@@ -28,7 +28,6 @@
 #include <nlohmann/json.hpp>
 
 #include "server/designs/edits/item_admission.h"
-#include "server/events/tests/silent_events.h"
 #include "server/export/panels/export_snapshot.h"
 #include "server/export/writers/tests/tree_checks.h"
 #include "server/router/router.h"
@@ -50,21 +49,12 @@ using json = nlohmann::ordered_json;
 using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
-using testing::SilentEvents;
 
 using test_support::file_text;
 
 class FolderExport : public testing::RouteFixture {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(build_parts("/lib/library.toml"));
-    SectionReaders readers;
-    readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
-    readers.maker = [] { return Result<mark::Settings>(mark::Settings()); };
-    parts_->registry = std::make_shared<DesignRegistry>(std::make_shared<SilentEvents>(), readers);
-    ASSERT_NO_FATAL_FAILURE(serve());
-    ASSERT_NO_FATAL_FAILURE(create_design());
-  }
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(serve_quiet_design("/lib/library.toml")); }
 
   void add(const std::string& product, std::string order = "", std::uint32_t quantity = 1,
            mark::Settings::Map params = {}, std::optional<std::string> stock = std::nullopt) {

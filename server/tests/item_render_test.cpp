@@ -6,11 +6,14 @@
 
 #include <png.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -172,6 +175,16 @@ TEST_F(ItemRender, SizesGiveThatLongerSideAndTheAssemblysOwnPicture) {
       EXPECT_TRUE(answer.body == expected_png(300)) << "the route's picture differs";
     }
   }
+}
+
+// The server's stop ends a 4000 px picture being drawn: the render runs as
+// the design's work, which the stop cancels and joins, and answers the stop.
+TEST_F(ItemRender, TheStopEndsALargeRender) {
+  auto answer = std::async(std::launch::async, [&] { return get(render_path("item-a", "?size=4000")); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  parts_->registry->nest_threads()->close();
+  EXPECT_EQ(parts_->registry->nest_threads()->count(), 0u);
+  testing::expect_error(answer.get(), 503, "server_stopping", "the server is stopping");
 }
 
 // A bad size is refused before anything else, even on a design not open.

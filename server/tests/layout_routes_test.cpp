@@ -568,12 +568,13 @@ TEST_F(LayoutRoutes, AutoFillGivesUpOnAChangingLayoutAndStopsAtClose) {
 }
 
 // The server's stop closes the nest threads: the fill's nest is cancelled
-// and joined with them, and the route answers the closed design.
+// and joined with them, and the route answers the stop (503: the design was
+// not closed, the next server opens it again).
 TEST_F(LayoutRoutes, AutoFillStopsWithTheServer) {
   set_mode("manual");
   const ScopedOverride fill_hook(set_fill_nest_hook,
                                  [&](const CancelToken&) { parts_->registry->nest_threads()->close(); });
-  expect_error(call("POST", "/layout/auto"), 404, "not_found", "the design closed");
+  expect_error(call("POST", "/layout/auto"), 503, "server_stopping", "the server is stopping");
 }
 
 // Random scripts of place, unplace and fill: after each step every piece id

@@ -187,7 +187,9 @@ class ProductPreviews : public testing::RouteFixture {
     std::lock_guard lock(session_->mutex);
     return session_->state.revision;
   }
-  void expect_closed_by(const std::string& route, const std::function<void()>& end);
+  // `stopped`: the server's stop ends the work (503 "the server is
+  // stopping"), else the design's close (404 "the design closed").
+  void expect_closed_by(const std::string& route, const std::function<void()>& end, bool stopped = false);
 
   std::shared_ptr<HeldNestEvents> events_ = std::make_shared<HeldNestEvents>();
 };
@@ -456,8 +458,9 @@ TEST_F(ProductPreviews, FitOnThreeBoards) {
 
 // Holds the route's private work at its start until its token is
 // cancelled, does `end` meanwhile, and checks that the route answers the
-// closed design with the token cancelled and no token left registered.
-void ProductPreviews::expect_closed_by(const std::string& route, const std::function<void()>& end) {
+// closed design (or the stop) with the token cancelled and no token left
+// registered.
+void ProductPreviews::expect_closed_by(const std::string& route, const std::function<void()>& end, bool stopped) {
   auto gate = std::make_shared<Gate>();
   auto cancelled = std::make_shared<std::atomic<bool>>(false);
   set_preview_work_hook([gate, cancelled](const CancelToken& token) {
@@ -477,8 +480,8 @@ void ProductPreviews::expect_closed_by(const std::string& route, const std::func
   const HttpAnswer got = answer.get();
   set_preview_work_hook({});
   EXPECT_TRUE(*cancelled);
-  EXPECT_EQ(got.status, 404) << got.body;
-  EXPECT_EQ(message_of(got), "the design closed");
+  EXPECT_EQ(got.status, stopped ? 503 : 404) << got.body;
+  EXPECT_EQ(message_of(got), stopped ? "the server is stopping" : "the design closed");
   std::lock_guard lock(session_->mutex);
   EXPECT_TRUE(session_->state.fill_tokens.empty());
 }
@@ -496,18 +499,24 @@ TEST_F(ProductPreviews, TheDesignsCloseCancelsThePrivateWork) {
 // and its thread joined before the close returns.
 TEST_F(ProductPreviews, TheServersStopCancelsAndJoinsThePreview) {
   const std::shared_ptr<NestThreads> threads = parts_->registry->nest_threads();
-  expect_closed_by("preview", [&] {
-    threads->close();
-    EXPECT_EQ(threads->count(), 0u);
-  });
+  expect_closed_by(
+      "preview",
+      [&] {
+        threads->close();
+        EXPECT_EQ(threads->count(), 0u);
+      },
+      true);
 }
 
 TEST_F(ProductPreviews, TheServersStopCancelsAndJoinsTheCount) {
   const std::shared_ptr<NestThreads> threads = parts_->registry->nest_threads();
-  expect_closed_by("fit", [&] {
-    threads->close();
-    EXPECT_EQ(threads->count(), 0u);
-  });
+  expect_closed_by(
+      "fit",
+      [&] {
+        threads->close();
+        EXPECT_EQ(threads->count(), 0u);
+      },
+      true);
 }
 
 // Board compaction, driven with a fixture layout and a recording re-nest.

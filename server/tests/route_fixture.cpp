@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "server/designs/sessions/sessions.h"
+#include "server/events/tests/silent_events.h"
 
 namespace kolvo::server::testing {
 
@@ -49,6 +50,16 @@ void RouteFixture::create_design() {
   id_ = body["id"].get<std::string>();
   session_ = parts_->registry->current();
   ASSERT_NE(session_, nullptr);
+}
+
+void RouteFixture::serve_quiet_design(const std::string& library) {
+  ASSERT_NO_FATAL_FAILURE(build_parts(library));
+  SectionReaders readers;
+  readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
+  readers.maker = [] { return Result<mark::Settings>(mark::Settings()); };
+  parts_->registry = std::make_shared<DesignRegistry>(std::make_shared<SilentEvents>(), readers);
+  ASSERT_NO_FATAL_FAILURE(serve());
+  ASSERT_NO_FATAL_FAILURE(create_design());
 }
 
 void RouteFixture::TearDown() {

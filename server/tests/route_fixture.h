@@ -52,6 +52,10 @@ class RouteFixture : public ::testing::Test {
   // POST /designs: id_ is the new design's id and session_ the registry's
   // current design.
   void create_design();
+  // build_parts(library) with a registry whose events go nowhere and whose
+  // machine and maker sections are empty, the whole table served and a
+  // design created: the catalog design of the export tests.
+  void serve_quiet_design(const std::string& library);
   // A fresh design opened in the registry and made its current one, with no
   // request: session_, and id_ its id.
   void open_session();

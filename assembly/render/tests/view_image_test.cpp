@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/cancellation.h"
 #include "base/parallel_map.h"
 #include "geometry/polygon.h"
 #include "tests/support/scoped_override.h"
@@ -363,6 +364,29 @@ TEST(ViewImage, ASideBeyondTheLimitIsRefusedBeforeDrawing) {
   ASSERT_FALSE(image);
   EXPECT_EQ(image.error().text(), "a picture of 4097 pixels a side is larger than the 4096 that can be drawn");
   EXPECT_DEATH((void)rasterize_view({}, 0, 0, 1, std::uint64_t{1} << 40, 1), "pixel side");
+}
+
+// A picture the stop reaches is no picture: every band looks at the stop as
+// it starts and draws nothing after it, and the call ends cancelled.
+TEST(ViewImage, TheStopEndsEveryBandAndThePicture) {
+  const std::vector<PlacedPart> parts = {{"cube", box(40, 40, 40), at(0, 0, 0)}};
+  const ViewFrame frame{{20, 20, 20}, 40, 256};
+  auto triangles = project_view_triangles(parts, view_basis({1, 1, 1}));
+  ASSERT_TRUE(triangles);
+  const ViewRaster raster = prepare_view_raster(*triangles, -40, -40, 3, 256, 256);
+  EXPECT_EQ(render_band(raster, 112).size(), 16u * 256u);
+  CancelToken stop;
+  stop.cancel();
+  run_with_token(&stop, [&] {
+    EXPECT_TRUE(render_band(raster, 112).empty());
+    auto image = draw_view_image(parts, {1, 1, 1}, frame);
+    ASSERT_FALSE(image);
+    EXPECT_TRUE(image.error().is_cancelled());
+    auto projected = project_view_triangles(parts, view_basis({1, 1, 1}));
+    ASSERT_FALSE(projected);
+    EXPECT_TRUE(projected.error().is_cancelled());
+  });
+  EXPECT_TRUE(draw_view_image(parts, {1, 1, 1}, frame)) << "a later picture draws";
 }
 
 }  // namespace

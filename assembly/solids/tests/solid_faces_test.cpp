@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -151,6 +155,46 @@ TEST(WeldVertex, WeldsStrictlyBelowTheToleranceAndRemembersAnswers) {
   VertexWelder across(0.0002);
   EXPECT_EQ(weld_vertex(across, {-0.00005, 0, 0}), (Point3{-0.00005, 0, 0}));
   EXPECT_EQ(weld_vertex(across, {0.00005, 0, 0}), (Point3{-0.00005, 0, 0}));
+}
+
+// The welder against the search it stands for, written plainly: the stored
+// point closer than the tolerance whose cell comes first among the 27 cells
+// around the point's (x offset slowest), the first stored within a cell.
+// Clusters of points a few tolerances apart, some straddling the welder's
+// coarse cells (4096 tolerances) and its fine ones, some far from the origin.
+TEST(WeldVertex, AgreesWithThePlainSearchOfTheTwentySevenCells) {
+  const double tol = 0.0002;
+  const auto cell = [tol](double v) { return static_cast<std::int64_t>(std::floor(v / tol)); };
+  std::uint64_t state = 7;
+  const auto random = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (int round = 0; round < 40; ++round) {
+    VertexWelder welder(tol);
+    std::vector<Point3> stored;
+    const double base = round % 4 == 0 ? 0.8192 * (1 + round) : 1000.0 * random();
+    for (int n = 0; n < 400; ++n) {
+      const Point3 p{base + 4 * tol * random() - 2 * tol, base / 2 + 3 * tol * random(), 6 * tol * random()};
+      std::optional<std::size_t> best;
+      int best_cell = 27;
+      for (std::size_t k = 0; k < stored.size(); ++k) {
+        const Point3 d = stored[k] - p;
+        if (!(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) < tol)) continue;
+        const std::int64_t dx = cell(stored[k].x) - cell(p.x), dy = cell(stored[k].y) - cell(p.y),
+                           dz = cell(stored[k].z) - cell(p.z);
+        if (std::abs(dx) > 1 || std::abs(dy) > 1 || std::abs(dz) > 1) continue;
+        const int v = static_cast<int>((dx + 1) * 9 + (dy + 1) * 3 + (dz + 1));
+        if (v < best_cell) {
+          best_cell = v;
+          best = k;
+        }
+      }
+      const Point3 expected = best ? stored[*best] : p;
+      if (!best) stored.push_back(p);
+      ASSERT_EQ(welder.weld(p), expected) << "round " << round << ", point " << n;
+    }
+  }
 }
 
 TEST(PlaceSolidTriangles, AMirroringFrameWritesACB) {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +16,7 @@
 #include "mark_base/settings.h"
 #include "part/placed_part.h"
 #include "server/designs/frame/frame.h"
+#include "server/designs/rebuild/design_work.h"
 #include "server/designs/lookups/lookups.h"
 #include "server/designs/renders/view_frame.h"
 #include "server/designs/stocks/design_stocks.h"
@@ -108,7 +111,23 @@ service::Response render_item_route(const AppState& state, service::Request& req
   if (!size) return error_response(std::move(size.error()));
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
   if (!session) return error_response(std::move(session.error()));
-  Result<service::Response, ApiError> answer = render_item(**session, path_param(request, "item"), *size);
+  // On a nest thread of the design under a token its close and the
+  // server's stop cancel: a picture of 4096 px ends within a band of the
+  // stop instead of holding it until it is drawn.
+  using Outcome = Result<service::Response, ApiError>;
+  Outcome answer = Unexpected<ApiError>{api_error("invalid_request", "the item could not be drawn")};
+  try {
+    const DesignWorkToken token(**session);
+    EditResult<Outcome> ran = run_design_work<Outcome>(
+        **session, token.token(), "item render", "",
+        std::function<Outcome()>([session = *session, item = std::string(path_param(request, "item")), size = *size] {
+          return render_item(*session, item, size);
+        }));
+    if (!ran) return error_response(api_error_from_edit("invalid_request", ran.error()));
+    answer = std::move(*ran);
+  } catch (...) {
+    return error_response(failed_task_error(panicked_task_description("renderItem", std::current_exception())));
+  }
   if (!answer) return error_response(std::move(answer.error()));
   return std::move(*answer);
 }

@@ -20,12 +20,23 @@ DesignWorkToken::~DesignWorkToken() {
   std::erase(session_.state.fill_tokens, token_);
 }
 
+namespace {
+
+// Work the server's stop ended answers as the stop (503: the design is still
+// there for the next server), work the design's close ended as the close
+// (404); when both happened the stop is the cause.
+Unexpected<EditFailure> stopped_or_closed(const std::shared_ptr<NestThreads>& threads) {
+  if (threads == nullptr || threads->closed()) return Unexpected<EditFailure>{EditFailure::server_stopping()};
+  return Unexpected<EditFailure>{EditFailure::design_closed()};
+}
+
+}  // namespace
+
 EditResult<> run_design_work(DesignSession& session, const CancelToken& token, std::string name,
                              std::string_view stock_id, std::function<void()> work,
                              std::chrono::milliseconds limit) {
   const std::shared_ptr<NestThreads> threads = session.nests.lock();
-  if (threads == nullptr || threads->closed() || token.is_cancelled())
-    return Unexpected<EditFailure>{EditFailure::design_closed()};
+  if (threads == nullptr || threads->closed() || token.is_cancelled()) return stopped_or_closed(threads);
   auto ended = std::make_shared<std::promise<void>>();
   std::future<void> landed = ended->get_future();
   const Status started = threads->start(std::move(name), token, [ended, work = std::move(work), token] {
@@ -37,7 +48,7 @@ EditResult<> run_design_work(DesignSession& session, const CancelToken& token, s
     }
   });
   if (!started) {
-    if (threads->closed()) return Unexpected<EditFailure>{EditFailure::design_closed()};
+    if (threads->closed()) return stopped_or_closed(threads);
     return Unexpected<EditFailure>{EditFailure::invalid("cannot start the nest: " + started.error().message)};
   }
   if (landed.wait_for(limit) != std::future_status::ready) {
@@ -47,7 +58,7 @@ EditResult<> run_design_work(DesignSession& session, const CancelToken& token, s
     return Unexpected<EditFailure>{std::move(expired)};
   }
   landed.get();  // work that threw is the route's failed task
-  if (token.is_cancelled()) return Unexpected<EditFailure>{EditFailure::design_closed()};
+  if (token.is_cancelled()) return stopped_or_closed(threads);
   return {};
 }
 

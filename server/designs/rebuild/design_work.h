@@ -35,8 +35,10 @@ class DesignWorkToken {
 };
 
 // Runs `work` on a nest thread of the session with `token` installed and
-// waits for it at most `limit`. DesignClosed when the nest threads are
-// closed or the token is cancelled by the time the work ends; Invalid
+// waits for it at most `limit`. server_stopping (503) when the nest threads
+// are closed (the server's stop) by the time the work ends or before it
+// starts; DesignClosed when, short of that, the token is cancelled (the
+// design's close); Invalid
 // "cannot start the nest: {reason}" when the thread cannot start; after
 // `limit` the token is cancelled and the wait's failure for `stock_id` is
 // returned, with the cause WorkTimedOut. `work` must own what it touches: it may outlive the call. An

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "assembly/solids/item_step.h"
+#include "assembly/solids/solid_store.h"
 #include "base/float_text.h"
 #include "base/parallel_map.h"
 #include "design/item_check.h"
@@ -171,12 +172,14 @@ EditResult<std::vector<BundleFile>> export_item_models(DesignSession& session) {
       if (part != nullptr && part->part != nullptr) parts.push_back(*part);
     kept.emplace_back(item_file_stem(i + 1, product_id_of(item)), std::move(parts));
   }
+  // The models' faceted parts are extruded once for all of them.
+  assembly::SolidStore solids;
   std::vector<BundleFile> files;
   for (const auto& [stem, parts] : kept) {
-    auto whole = assembly::write_step_model(stem, parts);
+    auto whole = assembly::write_step_model(stem, parts, &solids);
     if (!whole) return fail(invalid_from(whole.error()));
     files.push_back({stem + ".step", std::move(*whole)});
-    auto apart = assembly::write_step_model(stem + "-exploded", exploded_parts(parts));
+    auto apart = assembly::write_step_model(stem + "-exploded", exploded_parts(parts), &solids);
     if (!apart) return fail(invalid_from(apart.error()));
     files.push_back({stem + "-exploded.step", std::move(*apart)});
   }
@@ -250,7 +253,8 @@ EditResult<std::vector<BundleFile>> export_build_guides(DesignSession& session,
   // The guides are independent of one another: they are made side by side
   // (each item's pictures spread further when workers are free), and the
   // first failure in item order is the writer's. Items of one product draw
-  // the same pictures: the memo draws each once for all of them.
+  // the same pictures: the memo draws each once for all of them, and
+  // extrudes each distinct piece once for all the pictures.
   guide::GuidePictureMemo pictures;
   auto made = parallel_map(std::span<GuideJob>(jobs), [&pictures](GuideJob& job) -> Result<std::optional<BundleFile>> {
     KOLVO_TRY(const std::optional<guide::GuideDocument> document,

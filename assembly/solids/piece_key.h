@@ -1,0 +1,48 @@
+// A piece written out as bytes, field by field, floating-point values as
+// their bit patterns: two pieces with equal bytes build the same solid and
+// draw the same pixels. The guides' picture memo keys its scenes with it and
+// the export's solid store its panel meshes; the bytes keep no piece alive.
+// Cost: one pass over the piece's rings, about 16 bytes a vertex.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/vec3.h"
+#include "geometry/point.h"
+#include "geometry/polygon.h"
+#include "part/part_geometry.h"
+#include "part/placed_part.h"
+
+namespace kolvo::assembly {
+
+class PieceKeyWriter {
+ public:
+  std::string bytes;
+
+  void number(double v);
+  void raw(std::uint64_t v);
+  void text(const std::string& t);
+  void vec(const product::Vec3& v);
+  void vec(const exporting::Vec3& v);
+  // Every field the pieces' equality compares: a field added to the piece
+  // that changes what is built or drawn belongs here too, or two pieces
+  // differing in it would share a solid and a picture.
+  void piece(const product::PartGeometry& p);
+
+ private:
+  void point(const geometry::Point& p);
+  void arcs(const std::vector<geometry::EdgeArc>& list);
+  void points(const std::vector<geometry::Point>& list);
+  void ring(const geometry::Polygon& polygon);
+  void rings(const std::vector<geometry::Polygon>& list);
+  void texts(const std::vector<std::string>& list);
+  template <class Int>
+  void integers(const std::vector<Int>& list) {
+    raw(list.size());
+    for (const Int v : list) raw(static_cast<std::uint64_t>(v));
+  }
+};
+
+}  // namespace kolvo::assembly

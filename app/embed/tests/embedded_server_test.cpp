@@ -276,7 +276,8 @@ TEST_F(Hosted, MovedStoppedAndReleasedHandles) {
 
 // The stop does not wait out design work on the nest threads: a preview held
 // at its start sees its token cancelled, and its request is answered (the
-// design closed) before the stop returns, not cut off after the grace period.
+// server is stopping) before the stop returns, not cut off after the grace
+// period.
 TEST_F(Hosted, TheStopCancelsDesignWorkBeforeItWaitsForRequests) {
   install_program_services();
   client::ClientResult<EmbeddedServer> started = EmbeddedServer::start(*parts_, std::nullopt);
@@ -301,8 +302,8 @@ TEST_F(Hosted, TheStopCancelsDesignWorkBeforeItWaitsForRequests) {
   work_hook.change({});
   EXPECT_TRUE(cancelled);
   ASSERT_TRUE(got) << got.error().message;
-  EXPECT_EQ(got->status, 404) << got->body;
-  EXPECT_NE(got->body.find("the design closed"), std::string::npos) << got->body;
+  EXPECT_EQ(got->status, 503) << got->body;
+  EXPECT_NE(got->body.find("server_stopping"), std::string::npos) << got->body;
 }
 
 // The start-up fills every slot the program's layers leave to the layers

@@ -6,8 +6,10 @@
 // whose product does not build its pieces yet is skipped with its sentence.
 // Every layout passes the independent layout check once, outside the timing.
 // And the example design over the real server: the re-nest after one item's
-// width changed (goal: median under 60 ms for widths never nested before) and the nest of the design opened
-// fresh, the first thing every open pays.
+// width changed, in steps of 0.5, 1, 3 and 5 mm both ways, and after the
+// board's length or width changed (goal: median under 60 ms for values never
+// nested before), and the nest of the design opened fresh, the first thing
+// every open pays.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -19,9 +21,11 @@
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "base/cancellation.h"
@@ -265,6 +269,8 @@ struct Workshop {
   std::string id;
   std::string box;  // the first project box
   double box_width = 0;
+  std::string stock_id;  // the default stock
+  double board_width = 0, board_length = 0;  // its SHEET_W and SHEET_L
   double load_ms = 0;  // the last open's POST /designs/load, to its answer
 
   std::optional<std::string> start() {
@@ -300,6 +306,14 @@ struct Workshop {
         break;
       }
     if (id.empty() || box.empty()) return "the example has no project box";
+    if (answer["stocks"].is_array() && !answer["stocks"].empty()) {
+      const auto& stock = answer["stocks"][0];
+      stock_id = stock.value("id", "");
+      if (stock.contains("params") && stock["params"].is_object()) {
+        board_width = stock["params"].value("SHEET_W", 0.0);
+        board_length = stock["params"].value("SHEET_L", 0.0);
+      }
+    }
     return sizing();
   }
 
@@ -342,6 +356,14 @@ struct Workshop {
     if (patched.status != 200) return "the edit answered " + std::to_string(patched.status) + ": " + patched.body;
     return sizing();
   }
+
+  // The default stock's board width (`SHEET_W`) or length (`SHEET_L`).
+  std::optional<std::string> set_board(const char* param, double value) {
+    const auto patched = http->request(boost::beast::http::verb::patch, "/designs/" + id + "/stocks/" + stock_id,
+                                       nlohmann::json{{"patch", {{param, value}}}}.dump());
+    if (patched.status != 200) return "the edit answered " + std::to_string(patched.status) + ": " + patched.body;
+    return sizing();
+  }
 };
 
 void report_times(benchmark::State& state, std::vector<double> ms) {
@@ -351,51 +373,82 @@ void report_times(benchmark::State& state, std::vector<double> ms) {
   state.counters["worst_ms"] = ms.back();
 }
 
-// How the timed widths go: wider or narrower, each a width never nested
-// before in the process, as a user typing new values gives (narrower ones by
-// larger steps: a narrower box on more boards than the fewest is nested from
-// scratch, which may save one); or back and forth between two values, both
-// nested before the timing, as an undo and redo give.
-enum class WidthSteps { wider, narrower, back };
+// What an edit changes: the project box's width, or the default stock's
+// board width or length.
+enum class Edited { box_width, board_width, board_length };
 
-// From the PATCH of the project box's width to its sizing answered: the
-// rebuild of the item and the re-nest of the stock. For new widths,
-// outside the timing, the same widths are then nested from scratch on a
-// second copy of the design (the re-nest of changed pieces alone switched
-// off): `boards` is the most boards a timed re-nest took,
+// How the timed values go: each a value never nested before in the process,
+// as a user typing new values gives, `step` millimetres from the last (less
+// than zero: narrower or shorter), the first `offset` plus one step from the
+// design's own; or back and forth between two box widths, both nested before
+// the timing, as an undo and redo give. Series of one kind keep to offsets
+// of their own so that no value is met twice in one process.
+struct Steps {
+  Edited edited = Edited::box_width;
+  double step = 0;
+  double offset = 0;
+  bool back = false;
+};
+
+const Steps kWider{Edited::box_width, 0.5, 0};
+const Steps kNarrower{Edited::box_width, -3, 0};
+const Steps kBack{Edited::box_width, 0, 0, true};
+const Steps kWider1{Edited::box_width, 1, 0.25};
+const Steps kNarrower1{Edited::box_width, -1, -0.25};
+const Steps kWider5{Edited::box_width, 5, 0.75};
+const Steps kNarrower5{Edited::box_width, -5, -0.75};
+const Steps kBoardLonger{Edited::board_length, 5, 0.25};
+const Steps kBoardShorter{Edited::board_length, -5, -0.25};
+const Steps kBoardWider{Edited::board_width, 5, 0.25};
+const Steps kBoardNarrower{Edited::board_width, -5, -0.25};
+
+const char* board_param(Edited edited) { return edited == Edited::board_width ? "SHEET_W" : "SHEET_L"; }
+
+std::optional<std::string> set_value(Workshop& shop, Edited edited, double value) {
+  if (edited == Edited::box_width) return shop.set_box_width(value);
+  return shop.set_board(board_param(edited), value);
+}
+
+// From the PATCH of the project box's width or of the board's size to its
+// sizing answered: the rebuild of the item and the re-nest of the stock.
+// For new values, outside the timing, the same values are then nested from
+// scratch on a second copy of the design (the re-nest of changed pieces alone
+// switched off): `boards` is the most boards a timed re-nest took,
 // `boards_over_scratch` the most by which a re-nest's boards (or unplaced
-// pieces) exceeded the nest from scratch of the same width (goal 0), and
-// `widths_under_scratch` the widths whose re-nest took fewer boards than it.
-void BM_WorkshopRenestAfterWidth(benchmark::State& state, WidthSteps steps) {
-  const bool back = steps == WidthSteps::back;
+// pieces) exceeded the nest from scratch of the same value (goal 0), and
+// `widths_under_scratch` the values whose re-nest took fewer boards than it.
+void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps) {
+  const bool back = steps.back;
   Workshop shop;
   if (auto failed = shop.start(); failed) return state.SkipWithError(failed->c_str());
   if (auto failed = shop.open(); failed) return state.SkipWithError(failed->c_str());
-  const double first = shop.box_width;
+  const double first = steps.edited == Edited::box_width    ? shop.box_width
+                       : steps.edited == Edited::board_width ? shop.board_width
+                                                             : shop.board_length;
+  if (first <= 0) return state.SkipWithError("the example's edited value is not known");
   if (back)
     for (const double w : {first + 20, first})
       if (auto failed = shop.set_box_width(w); failed) return state.SkipWithError(failed->c_str());
   std::vector<double> ms;
   std::uint64_t digest = 1469598103934665603ull;
-  // New widths go on from where the last repetition stopped: the placement
-  // memory is the process's, so a width met in an earlier repetition would
+  // New values go on from where the last repetition stopped: the placement
+  // memory is the process's, so a value met in an earlier repetition would
   // be answered from memory.
-  static double widened = 0, narrowed = 0;
+  static std::map<std::tuple<Edited, double, double>, double> moved;
+  double& gone = moved[{steps.edited, steps.step, steps.offset}];
+  if (gone == 0) gone = steps.offset;
   double width = first;
   std::vector<double> widths;
   std::vector<std::pair<std::size_t, std::int64_t>> outcomes;  // boards, unplaced
   for (auto _ : state) {
     if (back) {
       width = width == first ? first + 20 : first;
-    } else if (steps == WidthSteps::wider) {
-      widened += 0.5;
-      width = first + widened;
     } else {
-      narrowed += 3;
-      width = first - narrowed;
+      gone += steps.step;
+      width = first + gone;
     }
     const auto start = std::chrono::steady_clock::now();
-    if (auto failed = shop.set_box_width(width); failed) return state.SkipWithError(failed->c_str());
+    if (auto failed = set_value(shop, steps.edited, width); failed) return state.SkipWithError(failed->c_str());
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(took);
     ms.push_back(took * 1000);
@@ -414,7 +467,7 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, WidthSteps steps) {
     std::int64_t over = 0;
     std::size_t most = 0, under = 0;
     for (std::size_t i = 0; !failed && i < widths.size(); ++i) {
-      failed = scratch.set_box_width(widths[i]);
+      failed = set_value(scratch, steps.edited, widths[i]);
       if (failed) break;
       most = std::max(most, outcomes[i].first);
       under += outcomes[i].first < scratch.boards && outcomes[i].second <= scratch.unplaced;
@@ -431,18 +484,24 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, WidthSteps steps) {
   std::snprintf(label, sizeof label, "placements %016llx", static_cast<unsigned long long>(digest));
   state.SetLabel(label);
 }
-BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, new_widths, WidthSteps::wider)
-    ->Iterations(12)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, new_narrower_widths, WidthSteps::narrower)
-    ->Iterations(12)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, width_back, WidthSteps::back)
-    ->Iterations(15)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+#define KOLVO_WORKSHOP_STEPS(name, steps, iterations)                           \
+  BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, name, steps)                   \
+      ->Iterations(iterations)                                                  \
+      ->UseManualTime()                                                         \
+      ->Unit(benchmark::kMillisecond);
+KOLVO_WORKSHOP_STEPS(new_widths, kWider, 12)
+KOLVO_WORKSHOP_STEPS(new_narrower_widths, kNarrower, 12)
+KOLVO_WORKSHOP_STEPS(width_back, kBack, 15)
+// Step sizes a user types beside the two above, and the board's own size,
+// which no re-nest of changed pieces applies to.
+KOLVO_WORKSHOP_STEPS(new_widths_1mm, kWider1, 12)
+KOLVO_WORKSHOP_STEPS(new_narrower_widths_1mm, kNarrower1, 12)
+KOLVO_WORKSHOP_STEPS(new_widths_5mm, kWider5, 12)
+KOLVO_WORKSHOP_STEPS(new_narrower_widths_5mm, kNarrower5, 12)
+KOLVO_WORKSHOP_STEPS(new_board_lengths_longer, kBoardLonger, 8)
+KOLVO_WORKSHOP_STEPS(new_board_lengths_shorter, kBoardShorter, 8)
+KOLVO_WORKSHOP_STEPS(new_board_widths_wider, kBoardWider, 8)
+KOLVO_WORKSHOP_STEPS(new_board_widths_narrower, kBoardNarrower, 8)
 
 // The example opened as a new design, the nest engine's process-wide caches
 // emptied first: from the load to its sizing answered. Counters: the first

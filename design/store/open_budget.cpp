@@ -59,8 +59,12 @@ Status OpenBudget::take_decal_bytes(std::size_t count) {
 Status OpenBudget::take_decal_segments(std::size_t count) {
   if (count > limits_.decal_segments - std::min(decal_segments, limits_.decal_segments)) {
     ++decal_refusals;
+    // Each refused decal says its own size and what the decals drawn before
+    // it took, so that the many sentences of a design past its budget tell
+    // its decals apart and show how far past it is.
     return fail("the design's decals would come to more than " + std::to_string(limits_.decal_segments) +
-                " segments");
+                " segments: this one has " + std::to_string(count) + ", and those drawn before it " +
+                std::to_string(decal_segments));
   }
   decal_segments += count;
   return ok();

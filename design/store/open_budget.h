@@ -63,7 +63,8 @@ class OpenBudget {
   // A decal's payload or font bytes.
   Status take_decal_bytes(std::size_t count);
   // A decal's edges: fails, taking nothing, when they would pass the limit,
-  // so a later, smaller decal may still be drawn.
+  // so a later, smaller decal may still be drawn; the sentence gives the
+  // decal's edges and those taken so far.
   Status take_decal_segments(std::size_t count);
   // A raster image of `pixels` pixels that a decal decodes, `image` telling
   // images apart: an image already charged costs nothing again (it is

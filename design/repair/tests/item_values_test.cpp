@@ -442,7 +442,7 @@ TEST(DecalAndMountChecks, DecalsPastTheOpensSegmentBudgetAreSetAsideAndSmallerOn
   EXPECT_EQ(design->items[1].kept_decals, (std::vector<Decal>{second.decals[0]}));
   EXPECT_EQ(report, (RepairReport{{1, std::nullopt, "front",
                                    "the text decal cannot be drawn: the design's decals would come to more than 1000 "
-                                   "segments; kept aside",
+                                   "segments: this one has 400, and those drawn before it 800; kept aside",
                                    IssueKind::INVALID_DECAL}}));
   EXPECT_EQ(counts.decal_segments, 900u);
   EXPECT_TRUE(lost_values(saved, *design).empty());
@@ -533,7 +533,8 @@ TEST(DecalAndMountChecks, ManyDecalsOfOnePartAreCheckedSideBySideAndChargedInOrd
     counted.insert(decal.payload);
     const auto edges = static_cast<std::size_t>(decal.width);
     if (segments + edges > limits.decal_segments) {
-      refuse(decal, "the design's decals would come to more than 1500 segments");
+      refuse(decal, "the design's decals would come to more than 1500 segments: this one has " +
+                        std::to_string(edges) + ", and those drawn before it " + std::to_string(segments));
       continue;
     }
     segments += edges;

@@ -42,5 +42,27 @@ TEST(OpenBudget, AnotherBudgetsDecalChargesJoinWholeOrNotAtAll) {
   EXPECT_EQ(open.decal_pixels, 950u);
 }
 
+// A refused decal's sentence gives its own edges and those taken before it,
+// so that the refusals of a design past its budget read apart; a decal that
+// fills the budget exactly still fits, and one edge more does not.
+TEST(OpenBudget, ARefusedDecalSaysItsEdgesAndWhatWasTakenBeforeIt) {
+  OpenLimits limits;
+  limits.decal_segments = 100;
+  OpenBudget open(limits);
+  ASSERT_TRUE(open.take_decal_segments(70));
+  Status refused = open.take_decal_segments(31);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            "the design's decals would come to more than 100 segments: this one has 31, and those drawn before it 70");
+  Status again = open.take_decal_segments(45);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().message,
+            "the design's decals would come to more than 100 segments: this one has 45, and those drawn before it 70")
+      << "a refusal takes nothing";
+  EXPECT_TRUE(open.take_decal_segments(30));
+  EXPECT_EQ(open.decal_segments, 100u);
+  EXPECT_EQ(open.decal_refusals, 2u);
+}
+
 }  // namespace open_budget_test
 }  // namespace kolvo::design::store

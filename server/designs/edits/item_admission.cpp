@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "base/parallel_map.h"
 #include "base/uuid.h"
 #include "design/item_check.h"
 #include "job/assemble_job.h"
@@ -23,6 +25,40 @@ std::string product_id(const design::JobItem& item) { return std::string(design:
 
 EditFailure random_source_failure(const Error& error) {
   return EditFailure::invalid("could not retrieve random bytes for uuid: " + error.message);
+}
+
+// The decals drawn side by side on the program's workers, each alone on
+// copies of the parts it names (the job's geometries are shared with the kept
+// build, so nothing is drawn on them). A decal never meets another, each
+// adding only its own art, so the refusal answered is the one a drawing of
+// them all in turn meets first: the parts in the job's order, each part's
+// decals in saved order, then the part itself. A thousand decals of one part
+// so cost a thousand drawings spread over the workers, not one after another.
+EditResult<> first_undrawable_decal(const std::vector<product::SharedCutListEntry>& geometries,
+                                    const std::vector<design::Decal>& decals, const product::CurveFit& curve) {
+  std::vector<std::size_t> places(decals.size());
+  for (std::size_t at = 0; at < places.size(); ++at) places[at] = at;
+  Result<std::vector<Status>> drawn = parallel_map(std::span<std::size_t>(places), [&](std::size_t& at) -> Status {
+    std::vector<product::CutListEntry> canvas;
+    for (const product::SharedCutListEntry& part : geometries) {
+      if (part.geometry->name == decals[at].part) canvas.push_back({*part.geometry, part.quantity});
+    }
+    KOLVO_TRY_STATUS(product::apply_decals(std::move(canvas), {decals[at]}, curve));
+    return ok();
+  });
+  if (!drawn) return fail(EditFailure::invalid(drawn.error().message));
+  for (const product::SharedCutListEntry& part : geometries) {
+    for (std::size_t at = 0; at < decals.size(); ++at) {
+      const Status& one = (*drawn)[at];
+      if (decals[at].part == part.geometry->name && !one) return fail(invalid_from(one.error()));
+    }
+    // The part's own check (its quantity), as the drawing in turn makes it.
+    if (part.quantity < 1) {
+      auto checked = product::apply_decals({{*part.geometry, part.quantity}}, {}, curve);
+      if (!checked) return fail(invalid_from(checked.error()));
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -73,14 +109,7 @@ EditResult<> check_item_decals(const design::JobItem& item, const mark::Settings
   const mark::Settings settings = design::order_settings(stock_params, item.params, item.order);
   Result<std::vector<design::Decal>> filled = product::fill_decal_payloads(item.decals, *item.product, settings);
   if (!filled) return fail(invalid_from(filled.error()));
-  // The decals are drawn on copies: the job's geometries are shared with the
-  // kept build.
-  std::vector<product::CutListEntry> parts;
-  parts.reserve(job->geometries.size());
-  for (const product::SharedCutListEntry& part : job->geometries) parts.push_back({*part.geometry, part.quantity});
-  auto placed = product::apply_decals(std::move(parts), *filled, product::curve_fit_settings(settings));
-  if (!placed) return fail(invalid_from(placed.error()));
-  return {};
+  return first_undrawable_decal(job->geometries, *filled, product::curve_fit_settings(settings));
 }
 
 Result<StoredItem> new_design_item(design::JobItem item) {

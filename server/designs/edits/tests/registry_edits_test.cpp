@@ -220,6 +220,15 @@ TEST_F(RegistryEdits, AnItemIsCheckedBeforeItJoins) {
   broken_template.decals = {design::Decal::create("front", "rect", "{{Width}}", 20, 20, 5, 5, 0, "")};
   design::JobItem decal_off_the_part = panel();
   decal_off_the_part.decals = {design::Decal::create("front", "bogus", "", 20, 20, 5, 5, 0, "")};
+  // The decals are drawn side by side; the refusal is the one a drawing in
+  // turn meets first: the front's decals before the lid's, each part's in
+  // saved order, past any window of the workers.
+  design::JobItem two_parts_refused = panel({{"LID", "yes"}});
+  two_parts_refused.decals = {design::Decal::create("lid", "bogus-lid", "", 20, 20, 5, 5, 0, "")};
+  for (int n = 0; n < 150; ++n) {
+    const std::string kind = n == 97 ? "bogus-97" : n == 120 ? "bogus-120" : "rect";
+    two_parts_refused.decals.push_back(design::Decal::create("front", kind, "", 5 + n % 80, 20, 5, 5, 0, ""));
+  }
   design::JobItem mount_on_no_part = panel();
   mount_on_no_part.mounts = {design::Mount{"lid", 40, 20, 4, 0, 0, {}}};
   const Case cases[] = {
@@ -231,6 +240,8 @@ TEST_F(RegistryEdits, AnItemIsCheckedBeforeItJoins) {
        "a decal targets part 'lid', which a panel with these parameters doesn't have"},
       {"a template whose readouts fail", broken_template, "the readouts cannot be evaluated"},
       {"a decal that cannot be drawn", decal_off_the_part, "unknown decal kind: bogus"},
+      {"the first of many that cannot be drawn, by part and then by place", two_parts_refused,
+       "unknown decal kind: bogus-97"},
       {"a mount on a part these values do not build", mount_on_no_part, "a mount is placed on no part 'lid'"},
   };
   for (const Case& c : cases) {

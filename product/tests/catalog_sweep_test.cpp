@@ -217,19 +217,6 @@ std::pair<double, double> thickness_range() {
   return {5.0, 5.0};
 }
 
-// Refusals the sweep still finds at thicknesses no maker cuts a rack from:
-// the piece guard's sentence (which names no setting to change) for the rack
-// shelf's top under 1.7 mm and the rack faces' score lines under 0.17 mm. Known,
-// listed so that any other refusal fails; each should become a check of its
-// product with a sentence of its own.
-bool known_thin_stock_refusal(const std::string& id, double t, const std::string& message) {
-  if (!caught_by_the_guard(message)) return false;
-  if (id == "rack_shelf" && t < 1.7) return message.find("two of its holes run into each other") != std::string::npos;
-  return t < 0.17 && message.find("a score line runs off its edge") != std::string::npos &&
-         (id == "rack_blank" || id == "rack_cable_manager" || id == "rack_passthrough" ||
-          id == "rack_shelf_cantilever");
-}
-
 // Every product at its defaults on every `step` mm of the stock form's
 // thickness (KOLVO_THICKNESS_STEP in hundredths of a millimetre; 25 here,
 // finer in scripts/catalog_sweep.sh): each builds, or refuses with a sentence
@@ -259,7 +246,6 @@ void sweep_thickness(double step) {
         continue;
       }
       const std::string& message = pieces.error().message;
-      if (known_thin_stock_refusal(std::string(product->id()), t, message)) continue;
       // A number past a hundredth is a formula's, not a maker's, figure.
       const bool unrounded = message.find("00000") != std::string::npos || message.find("99999") != std::string::npos;
       if (!reads_as_a_maker_sentence(message) || caught_by_the_guard(message) || pieces.error().code == "not_built" ||
@@ -282,6 +268,64 @@ void sweep_thickness(double step) {
 
 TEST(CatalogThickness, EveryProductAtItsDefaultsBuildsOrSaysWhyOnEveryThickness) {
   sweep_thickness(static_cast<double>(env_count("KOLVO_THICKNESS_STEP", 25)) / 100.0);
+}
+
+// A drawer in stock of no more than twice its loose fit (the fine thickness
+// sweep's 0.4 mm at the default fit) has no tongue on its bottom to sit in
+// the walls' rabbets: refused in the maker's words with the thickness the fit
+// needs, and stock just thicker builds sound pieces.
+TEST(CatalogThickness, ADrawerInStockOfTwiceItsLooseFitSaysTheThicknessItNeeds) {
+  const auto drawer = catalog_product("drawer");
+  ASSERT_NE(drawer, nullptr);
+  for (const auto& [t, fit] : {std::pair{0.4, 0.2}, std::pair{0.3, 0.2}, std::pair{2.0, 1.0}}) {
+    Settings settings = default_settings(static_cast<const DefinedProduct&>(*drawer));
+    settings.set("T", t);
+    settings.set("FIT_LOOSE", fit);
+    const auto refused = drawer->cut_pieces(settings);
+    ASSERT_FALSE(refused) << t << " mm";
+    EXPECT_EQ(refused.error().message, "A bottom in " + format_display(t) + " mm stock with a " + format_display(fit) +
+                                           " mm joint slack has no tongue to sit in its rabbet: use stock thicker "
+                                           "than " + format_display(2 * fit) + " mm or a closer joint fit.");
+    settings.set("T", 2 * fit + 0.01);
+    const auto pieces = drawer->cut_pieces(settings);
+    ASSERT_TRUE(pieces) << 2 * fit + 0.01 << " mm: " << pieces.error().message;
+    for (const CutListEntry& entry : *pieces)
+      EXPECT_EQ(testing::catalog_piece_fault(entry.geometry), "") << 2 * fit + 0.01 << " mm, " << entry.geometry.name;
+  }
+}
+
+// Stock thinner than any rack is cut from: the rack shelf under 1.7 mm and
+// the rack faces under 0.17 mm are refused in their own sentence, naming the
+// least thickness, and build from that thickness on.
+TEST(CatalogThickness, RackPartsInStockTooThinNameTheLeastThickness) {
+  struct Case {
+    const char* id;
+    double thin;
+    double least;
+    const char* sentence;
+  };
+  const Case cases[] = {
+      {"rack_shelf", 1.69, 1.7, "A rack shelf's top in 1.69 mm stock has holes that run into each other: use stock at "
+                                "least 1.7 mm thick."},
+      {"rack_shelf", 0.1, 1.7, "A rack shelf's top in 0.1 mm stock has holes that run into each other: use stock at "
+                               "least 1.7 mm thick."},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (const char* face : {"rack_blank", "rack_cable_manager", "rack_passthrough", "rack_shelf_cantilever"})
+    all.push_back({face, 0.16, 0.17, "A rack face in 0.16 mm stock is too thin for its score lines: use stock at least "
+                                     "0.17 mm thick."});
+  for (const Case& c : all) {
+    const auto product = catalog_product(c.id);
+    ASSERT_NE(product, nullptr) << c.id;
+    Settings settings = default_settings(static_cast<const DefinedProduct&>(*product));
+    settings.set("T", c.thin);
+    const auto refused = product->cut_pieces(settings);
+    ASSERT_FALSE(refused) << c.id << " at " << c.thin;
+    EXPECT_EQ(refused.error().message, c.sentence) << c.id;
+    settings.set("T", c.least);
+    const auto built = product->cut_pieces(settings);
+    EXPECT_TRUE(built) << c.id << " at " << c.least << ": " << (built ? "" : built.error().message);
+  }
 }
 
 // A 1U rack shelf in common 8 and 9 mm ply: its rails are too low for the

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "base/float_text.h"
 #include "mark/mark_readers.h"
 #include "mark/shapes.h"
 #include "definition/expr/definition_values.h"
@@ -65,6 +66,14 @@ Result<PartGeometry> rabbet_bottom_plate(EvalScope& scope, std::string_view part
   KOLVO_TRY(double tool, scope.number("tool"));
   const double f = j + tool / 2.0;
   const double g = t / 2.0 - j;
+  // The tongue reaching into the walls' rabbets is half the stock less the
+  // joint's slack: stock of no more than twice the slack leaves none, and the
+  // plate would not be held.
+  if (!(g > 1e-9)) {
+    return fail("A bottom in " + format_display(t) + " mm stock with a " + format_display(j) +
+                " mm joint slack has no tongue to sit in its rabbet: use stock thicker than " + format_display(2 * j) +
+                " mm or a closer joint fit.");
+  }
   const Point outline[] = {{f, -g},    {l - f, -g},    {l - f, 0}, {l, 0},     {l, f},
                            {l + g, f}, {l + g, w - f}, {l, w - f}, {l, w},     {l - f, w},
                            {l - f, w + g}, {f, w + g}, {f, w},     {0, w},     {0, w - f},

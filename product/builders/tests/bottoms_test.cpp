@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "base/float_text.h"
 #include "product/builders/elements/captured_bottom.h"
 #include "product/builders/elements/notched_cover.h"
 #include "product/builders/elements/size_table.h"
@@ -115,12 +116,20 @@ TEST(CapturedBottom, RabbetedPlate) {
                 "rabbet");
   EXPECT_NEAR(plate->outline.signed_area(), 300 * 200 + 2 * g * (300 - 2 * f) + 2 * g * (200 - 2 * f), 1e-9);
 
-  // A joint fit of half the board leaves no tongue: the contour refuses it.
-  EvalScope flat = test::scope_with(
-      definition, {{"t", 6}, {"walls.inside_length", 300}, {"walls.inside_width", 200}, {"fit.joint", 3}, {"tool", 6}});
-  auto refused = rabbet_bottom_plate(flat, "bottom");
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_NE(refused.error().message.find("zero-length edge"), std::string::npos) << refused.error().message;
+  // A joint fit of half the board, or more, leaves no tongue: refused in the
+  // maker's words, naming the thickness the slack needs.
+  for (const double joint : {3.0, 3.5}) {
+    EvalScope flat = test::scope_with(definition, {{"t", 6},
+                                                   {"walls.inside_length", 300},
+                                                   {"walls.inside_width", 200},
+                                                   {"fit.joint", joint},
+                                                   {"tool", 6}});
+    auto refused = rabbet_bottom_plate(flat, "bottom");
+    ASSERT_FALSE(refused.has_value()) << joint;
+    EXPECT_EQ(refused.error().message, "A bottom in 6 mm stock with a " + format_display(joint) +
+                                           " mm joint slack has no tongue to sit in its rabbet: use stock thicker "
+                                           "than " + format_display(2 * joint) + " mm or a closer joint fit.");
+  }
   EvalScope missing = test::scope_with(definition, {{"t", 6}});
   EXPECT_FALSE(rabbet_bottom_plate(missing, "bottom").has_value());
 }

@@ -184,35 +184,42 @@ ViewBasis view_basis(const Point3& direction) {
 
 Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::span<const product::PlacedPart> parts,
                                                                           const ViewBasis& basis, SolidStore* solids) {
-  auto model = build_solid_model(parts, solids);
+  // One part placed at a time: a picture of a large item never holds its
+  // whole world-space model beside the projected triangles.
+  auto held = panel_meshes(parts, solids);
   if (current_token_cancelled()) return nest::fail(nest::NestError::cancelled());
-  if (!model) return nest::fail(nest::error_from_display(model.error()));
+  if (!held) return nest::fail(nest::error_from_display(held.error()));
   const Point3& d = basis.toward;
   const Point3& r = basis.right;
   const Point3& u = basis.up;
   // Mostly from the viewer, somewhat from above and a little from the left.
   const Point3 light = d * 0.881917103688197 - r * 0.15430334996209194 + u * 0.44543540318737407;
   std::vector<ViewTriangle> out;
-  out.reserve(model->size() / 2);
-  for (const SolidTriangle& t : *model) {
-    if (!finite(t.a) || !finite(t.b) || !finite(t.c)) continue;
-    Point3 n = cross(t.b - t.a, t.c - t.a);
-    const double size = length(n);
-    n = size < 1e-12 ? Point3{0, 0, 0} : n / size;
-    if (!(dot(n, d) > 1e-9)) continue;  // turned away, edge-on or degenerate
-    const double shade = 0.65 + 0.35 * std::max(dot(n, light), 0.0);
-    ViewTriangle v;
-    const Point3* corners[3] = {&t.a, &t.b, &t.c};
-    for (int k = 0; k < 3; ++k) {
-      v.x[k] = dot(r, *corners[k]);
-      v.y[k] = -dot(u, *corners[k]);
-      v.z[k] = dot(d, *corners[k]);
+  out.reserve(held->triangles / 2);
+  std::vector<SolidTriangle> placed;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    placed.clear();
+    append_placed_triangles(placed, parts[i], i, *held->meshes[i]);
+    for (const SolidTriangle& t : placed) {
+      if (!finite(t.a) || !finite(t.b) || !finite(t.c)) continue;
+      Point3 n = cross(t.b - t.a, t.c - t.a);
+      const double size = length(n);
+      n = size < 1e-12 ? Point3{0, 0, 0} : n / size;
+      if (!(dot(n, d) > 1e-9)) continue;  // turned away, edge-on or degenerate
+      const double shade = 0.65 + 0.35 * std::max(dot(n, light), 0.0);
+      ViewTriangle v;
+      const Point3* corners[3] = {&t.a, &t.b, &t.c};
+      for (int k = 0; k < 3; ++k) {
+        v.x[k] = dot(r, *corners[k]);
+        v.y[k] = -dot(u, *corners[k]);
+        v.z[k] = dot(d, *corners[k]);
+      }
+      v.normal = n;
+      v.offset = dot(n, t.a);
+      v.part = t.part;
+      v.colour = shaded(t.engraved ? kMarkColour : kFaceColour, shade);
+      out.push_back(v);
     }
-    v.normal = n;
-    v.offset = dot(n, t.a);
-    v.part = t.part;
-    v.colour = shaded(t.engraved ? kMarkColour : kFaceColour, shade);
-    out.push_back(v);
   }
   return out;
 }
@@ -310,7 +317,12 @@ std::vector<std::uint32_t> render_band(const ViewRaster& raster, std::uint64_t f
 ViewImage rasterize_view(std::span<const ViewTriangle> triangles, double origin_x, double origin_y, double scale,
                          std::uint64_t width, std::uint64_t height) {
   if (width > kMaxViewSide || height > kMaxViewSide) picture_too_large(width, height);
-  const ViewRaster raster = prepare_view_raster(triangles, origin_x, origin_y, scale, width, height);
+  return rasterize_prepared(prepare_view_raster(triangles, origin_x, origin_y, scale, width, height), scale);
+}
+
+ViewImage rasterize_prepared(const ViewRaster& raster, double scale) {
+  const std::uint64_t width = raster.width;
+  const std::uint64_t height = raster.height;
   std::vector<std::uint64_t> starts;
   for (std::uint64_t row = 0; row < height; row += kBandRows) starts.push_back(row);
   auto bands = parallel_map(std::span<const std::uint64_t>(starts),
@@ -345,7 +357,10 @@ Result<ViewImage, nest::NestError> draw_view_image(std::span<const product::Plac
   const double origin_x = dot(basis.right, frame.centre) - margin;
   const double origin_y = -dot(basis.up, frame.centre) - margin;
   try {
-    ViewImage image = rasterize_view(*triangles, origin_x, origin_y, scale, frame.side, frame.side);
+    // The raster holds what the bands read: the projected triangles go first.
+    ViewRaster raster = prepare_view_raster(*triangles, origin_x, origin_y, scale, frame.side, frame.side);
+    std::vector<ViewTriangle>().swap(*triangles);
+    ViewImage image = rasterize_prepared(raster, scale);
     // Bands that saw the stop drew nothing: such a picture is not one.
     if (current_token_cancelled()) return nest::fail(nest::NestError::cancelled());
     return image;

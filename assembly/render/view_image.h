@@ -127,6 +127,9 @@ std::vector<std::uint32_t> render_band(const ViewRaster& raster, std::uint64_t f
 // runs out (std::runtime_error, once every band has ended).
 ViewImage rasterize_view(std::span<const ViewTriangle> triangles, double origin_x, double origin_y, double scale,
                          std::uint64_t width, std::uint64_t height);
+// The same from a raster already prepared (its width × height, `scale` as it
+// was prepared at), so the caller may drop the triangles before the bands run.
+ViewImage rasterize_prepared(const ViewRaster& raster, double scale);
 
 // The parts seen along `direction`, the frame's centre in the middle of a
 // square picture of frame.side pixels that spans 2 × 1.06 × radius

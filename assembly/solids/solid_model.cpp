@@ -77,30 +77,33 @@ Result<std::shared_ptr<const PanelMesh>> cached_mesh(const std::shared_ptr<const
 
 }  // namespace
 
-Result<std::vector<SolidTriangle>> build_solid_model(std::span<const product::PlacedPart> parts, SolidStore* store) {
-  // Every mesh first (shares keep evicted ones alive), then one allocation.
-  std::vector<std::shared_ptr<const PanelMesh>> cached;
-  std::vector<SolidStore::Mesh> stored;
-  std::vector<const std::vector<SolidTriangle>*> meshes;
-  meshes.reserve(parts.size());
-  std::size_t total = 0;
+Result<PanelMeshes> panel_meshes(std::span<const product::PlacedPart> parts, SolidStore* store) {
+  PanelMeshes out;
+  out.keep.reserve(parts.size());
+  out.meshes.reserve(parts.size());
   for (const product::PlacedPart& part : parts) {
     if (current_token_cancelled()) return fail(std::string(kCancelledText));
     if (!part.part) return fail("placed part " + part.name + " has no piece");
     if (store != nullptr) {
       KOLVO_TRY(SolidStore::Mesh mesh, store->mesh(*part.part, true));
-      meshes.push_back(mesh.get());
-      stored.push_back(std::move(mesh));
+      out.meshes.push_back(mesh.get());
+      out.keep.push_back(std::move(mesh));
     } else {
       KOLVO_TRY(std::shared_ptr<const PanelMesh> mesh, cached_mesh(part.part));
-      meshes.push_back(&mesh->triangles);
-      cached.push_back(std::move(mesh));
+      out.meshes.push_back(&mesh->triangles);
+      out.keep.push_back(std::move(mesh));
     }
-    total += meshes.back()->size();
+    out.triangles += out.meshes.back()->size();
   }
+  return out;
+}
+
+Result<std::vector<SolidTriangle>> build_solid_model(std::span<const product::PlacedPart> parts, SolidStore* store) {
+  // Every mesh first (shares keep evicted ones alive), then one allocation.
+  KOLVO_TRY(const PanelMeshes held, panel_meshes(parts, store));
   std::vector<SolidTriangle> model;
-  model.reserve(total);
-  for (std::size_t i = 0; i < parts.size(); ++i) append_placed_triangles(model, parts[i], i, *meshes[i]);
+  model.reserve(held.triangles);
+  for (std::size_t i = 0; i < parts.size(); ++i) append_placed_triangles(model, parts[i], i, *held.meshes[i]);
   return model;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -31,6 +32,16 @@ class SolidStore;
 // between parts (and inside a panel's build) with kCancelledText.
 Result<std::vector<SolidTriangle>> build_solid_model(std::span<const product::PlacedPart> parts,
                                                      SolidStore* store = nullptr);
+
+// The panel meshes build_solid_model places, one per part in list order,
+// before any is placed (its lookups and failures), held alive by `keep`: a
+// reader placing one part at a time never holds the whole model at once.
+struct PanelMeshes {
+  std::vector<std::shared_ptr<const void>> keep;
+  std::vector<const std::vector<SolidTriangle>*> meshes;
+  std::size_t triangles = 0;  // over all meshes
+};
+Result<PanelMeshes> panel_meshes(std::span<const product::PlacedPart> parts, SolidStore* store = nullptr);
 
 // The same without engraving and without the cache: each part's mesh is built,
 // placed and dropped.

@@ -44,4 +44,18 @@ void BM_TraceEncodedSymbol(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceEncodedSymbol)->Unit(benchmark::kMillisecond);
 
+// What a code is charged before it is drawn: its outline's corners, counted
+// without tracing (the regions with holes alone are grown).
+void BM_CountEncodedSymbol(benchmark::State& state) {
+  std::string payload;
+  for (std::size_t i = 0; payload.size() < 2953; ++i) payload += static_cast<char>('a' + i % 26);
+  auto symbol = kolvo::mark::encode_qr(payload, true, QrLevel::L);
+  const auto n = static_cast<std::size_t>(symbol->size());
+  for (auto _ : state) {
+    auto corners = kolvo::mark::count_module_segments(symbol->modules(), n, n);
+    benchmark::DoNotOptimize(corners);
+  }
+}
+BENCHMARK(BM_CountEncodedSymbol)->Unit(benchmark::kMillisecond);
+
 }  // namespace

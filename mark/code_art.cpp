@@ -60,6 +60,24 @@ MemoCache<std::string, SharedPiece>& datamatrix_cache() {
   return cache;
 }
 
+// The counts keep their payloads, so they are bounded in bytes as well.
+constexpr std::size_t kCountMemoEntries = 16384;
+constexpr std::size_t kCountMemoBytes = std::size_t{48} << 20;
+
+MemoCache<QrArtKey, std::size_t, QrArtKeyHash>& qr_count_cache() {
+  static MemoCache<QrArtKey, std::size_t, QrArtKeyHash> cache(
+      kCountMemoEntries, kCountMemoBytes, [](std::size_t) { return sizeof(std::size_t); },
+      [](const QrArtKey& key) { return sizeof(QrArtKey) + key.payload.size(); });
+  return cache;
+}
+
+MemoCache<std::string, std::size_t>& datamatrix_count_cache() {
+  static MemoCache<std::string, std::size_t> cache(
+      kCountMemoEntries, kCountMemoBytes, [](std::size_t) { return sizeof(std::size_t); },
+      [](const std::string& payload) { return sizeof(std::string) + payload.size(); });
+  return cache;
+}
+
 bool printable_latin1(char32_t c) { return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF); }
 
 class ZintSymbol {
@@ -137,6 +155,36 @@ Result<std::shared_ptr<const ArtPiece>> render_datamatrix_art(std::string_view p
   });
   if (!piece) return fail(piece.error());
   return **piece;
+}
+
+Result<std::size_t> qr_art_segments(std::string_view payload, std::string_view qr_level,
+                                    std::string_view qr_encoding) {
+  QrArtKey key{std::string(payload), qr_level_from_letter(qr_level), qr_encoding == "verbatim"};
+  if (auto drawn = qr_cache().find(key)) return art_segment_count((*drawn)->geometry());
+  auto count = qr_count_cache().get_or_render(key, [&]() -> Result<std::size_t> {
+    auto symbol = encode_qr(payload, key.verbatim, key.level);
+    if (!symbol) return fail(symbol.error());
+    const auto side = static_cast<std::size_t>(symbol->size());
+    return count_module_segments(symbol->modules(), side, side);
+  });
+  if (!count) return fail(count.error());
+  return **count;
+}
+
+Result<std::size_t> datamatrix_art_segments(std::string_view payload) {
+  const std::string key(payload);
+  if (auto drawn = datamatrix_cache().find(key)) return art_segment_count((*drawn)->geometry());
+  auto count = datamatrix_count_cache().get_or_render(key, [&]() -> Result<std::size_t> {
+    auto symbol = encode_datamatrix(payload);
+    if (!symbol) return fail(symbol.error());
+    return count_module_segments(symbol->modules, symbol->rows, symbol->columns);
+  });
+  if (!count) return fail(count.error());
+  return **count;
+}
+
+std::uint64_t code_segment_count_renders() {
+  return qr_count_cache().render_count() + datamatrix_count_cache().render_count();
 }
 
 std::uint64_t qr_art_render_count() { return qr_cache().render_count(); }

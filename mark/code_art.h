@@ -48,8 +48,20 @@ Result<DataMatrixSymbol> encode_datamatrix(std::string_view payload);
 // encode_datamatrix, outlined; its failure passes through.
 Result<std::shared_ptr<const ArtPiece>> render_datamatrix_art(std::string_view payload);
 
+// The segments of the art render_qr_art and render_datamatrix_art give
+// (art_segment_count of its geometry), and their failures, without outlining
+// a code whose art is not in its memo: the code is encoded and its outline's
+// corners counted. Memoised apart from the art (16,384 codes, a few bytes
+// each besides the payload), so that a design of many large codes charges
+// each to its budget once without holding their outlines.
+Result<std::size_t> qr_art_segments(std::string_view payload, std::string_view qr_level,
+                                    std::string_view qr_encoding);
+Result<std::size_t> datamatrix_art_segments(std::string_view payload);
+
 // How many codes the memos have rendered, for tests.
 std::uint64_t qr_art_render_count();
 std::uint64_t datamatrix_art_render_count();
+// How many codes the segment memos have counted, for tests.
+std::uint64_t code_segment_count_renders();
 
 }  // namespace kolvo::mark

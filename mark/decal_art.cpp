@@ -130,6 +130,14 @@ Result<std::shared_ptr<const Art>> render_decal_art(const DecalArtRequest& decal
   return fail("unknown decal kind: " + std::string(kind));
 }
 
+Result<std::size_t> decal_art_segments(const DecalArtRequest& decal, double cut_width, bool laser) {
+  if (current_token_cancelled()) return fail(std::string(kArtCancelledText));
+  if (decal.kind == "qr") return qr_art_segments(decal.payload, decal.qr_level, decal.qr_encoding);
+  if (decal.kind == "datamatrix") return datamatrix_art_segments(decal.payload);
+  KOLVO_TRY(std::shared_ptr<const Art> art, render_decal_art(decal, cut_width, laser));
+  return art_segment_count(art->geometry());
+}
+
 std::uint64_t decal_art_clock() { return memo_clock_now(); }
 
 void release_decal_art_unused_since(std::uint64_t time) {

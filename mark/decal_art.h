@@ -47,6 +47,11 @@ struct DecalArtRequest {
 // of the kind's renderer unchanged.
 Result<std::shared_ptr<const Art>> render_decal_art(const DecalArtRequest& decal, double cut_width, bool laser);
 
+// The segments of render_decal_art's art (art_segment_count of its geometry)
+// or its failure. A code is counted from its modules without outlining it;
+// every other kind is drawn and counted.
+Result<std::size_t> decal_art_segments(const DecalArtRequest& decal, double cut_width, bool laser);
+
 // The failure of art drawn under a cancelled token (the calling thread's
 // current token, base/cancellation.h): raster dots, decoded images and fits
 // stop at their next row or ring, and nothing of them is memoised.

@@ -108,6 +108,16 @@ class MemoCache {
     return fresh;
   }
 
+  // The stored value for `key` (stamped as a lookup), or none; renders nothing.
+  Value find(const K& key) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t tick = ++memo_clock();
+    auto found = map_.find(key);
+    if (found == map_.end()) return nullptr;
+    found->second.stamp = tick;
+    return found->second.value;
+  }
+
   // Drops every entry not looked up or stored after `time` (a memo_clock_now
   // reading); values already handed out stay valid for their holders.
   void drop_unused_since(std::uint64_t time) {

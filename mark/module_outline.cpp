@@ -21,6 +21,17 @@ bool ModuleBitmap::dark(std::size_t row, std::size_t column) const {
 
 namespace {
 
+// Whether the ring of a module's region turns at one of the module's corners,
+// counted from this module alone: `side_a` and `side_b` say whether the two
+// modules sharing an edge with it beside that corner are in the region, and
+// `diagonal` whether the one across the corner is. The corner of a lone
+// module turns outwards; one of an L's inner module (both sides in, the
+// diagonal out) turns inwards, and of the three modules round it only the
+// inner one counts it.
+inline std::size_t corner_turns(std::uint8_t side_a, std::uint8_t side_b, std::uint8_t diagonal) {
+  return (side_a | side_b) == 0 || (side_a & side_b & static_cast<std::uint8_t>(diagonal ^ 1u)) != 0 ? 1 : 0;
+}
+
 // Grows hole-free components module by module. A component is grown by always
 // adding the first module in raster order that is dark, free, next to it and
 // keeps everything outside it connected to the margin. That last test is
@@ -46,19 +57,48 @@ class Tracer {
 
   std::vector<LatticeRing> run() {
     std::vector<LatticeRing> rings;
-    const std::int64_t n = rows_ * columns_;
-    for (std::int64_t m = 0; m < n; ++m) {
-      if (!modules_[static_cast<std::size_t>(m)] || taken_[static_cast<std::size_t>(m)]) continue;
-      grow(m);
-      rings.push_back(trace());
-      for (std::int64_t cell : component_) in_component_[padded_index(cell)] = 0;
-      component_.clear();
-    }
+    each_component([&] { rings.push_back(trace()); });
     return rings;
+  }
+
+  // The corners of every ring run() would give, without tracing them.
+  std::size_t corners() {
+    std::size_t total = 0;
+    each_component([&] { total += component_corners(); });
+    return total;
   }
 
  private:
   static constexpr std::int64_t kNone = -1;
+
+  // Grows the components in raster order of their seeds, handing each to
+  // `take` while its modules are marked.
+  template <class Take>
+  void each_component(Take&& take) {
+    const std::int64_t n = rows_ * columns_;
+    for (std::int64_t m = 0; m < n; ++m) {
+      if (!modules_[static_cast<std::size_t>(m)] || taken_[static_cast<std::size_t>(m)]) continue;
+      grow(m);
+      take();
+      for (std::int64_t cell : component_) in_component_[padded_index(cell)] = 0;
+      component_.clear();
+    }
+  }
+
+  // The corners of the grown component's ring: it has neither holes nor two
+  // modules meeting only at a corner, so its ring turns at each lattice corner
+  // with one or three of the component's four modules round it, and each such
+  // corner is seen once by corner_turns.
+  std::size_t component_corners() const {
+    std::size_t total = 0;
+    const auto w = static_cast<std::ptrdiff_t>(padded_);
+    for (std::int64_t m : component_) {
+      const std::uint8_t* centre = in_component_.data() + padded_index(m);
+      total += corner_turns(centre[-w], centre[-1], centre[-w - 1]) + corner_turns(centre[-w], centre[1], centre[-w + 1]) +
+               corner_turns(centre[w], centre[1], centre[w + 1]) + corner_turns(centre[w], centre[-1], centre[w - 1]);
+    }
+    return total;
+  }
 
   bool inside(std::int64_t r, std::int64_t c) const { return r >= 0 && c >= 0 && r < rows_ && c < columns_; }
   bool member(std::int64_t r, std::int64_t c) const {
@@ -259,19 +299,103 @@ std::vector<LatticeRing> trace_module_rings(const std::vector<std::uint8_t>& mod
   return Tracer(modules, rows, columns).run();
 }
 
-Result<std::vector<Polygon>> outline_module_matrix(double x0, double top, double module_size,
-                                                   const ModuleMatrix& matrix) {
+std::size_t count_module_segments(const std::vector<std::uint8_t>& modules, std::size_t rows, std::size_t columns) {
+  if (rows == 0 || columns == 0) return 0;
+  // The regions of edge-joined dark modules, numbered from 1 on a grid with a
+  // margin of light modules all round.
+  const std::size_t width = columns + 2;
+  std::vector<std::uint8_t> dark((rows + 2) * width, 0);
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t c = 0; c < columns; ++c) {
+      const std::size_t i = r * columns + c;
+      dark[(r + 1) * width + c + 1] = i < modules.size() && modules[i] != 0 ? 1 : 0;
+    }
+  }
+  std::vector<std::uint32_t> region((rows + 2) * width, 0);
+  std::vector<std::size_t> stack;
+  std::uint32_t regions = 0;
+  for (std::size_t at = width; at < (rows + 1) * width; ++at) {
+    if (region[at] != 0 || !dark[at]) continue;
+    region[at] = ++regions;
+    stack.push_back(at);
+    while (!stack.empty()) {
+      const std::size_t p = stack.back();
+      stack.pop_back();
+      for (const std::size_t q : {p - width, p + width, p - 1, p + 1}) {
+        if (region[q] != 0 || !dark[q]) continue;
+        region[q] = regions;
+        stack.push_back(q);
+      }
+    }
+  }
+  // Each region's outward corners, inward corners and corners where two of
+  // its modules meet only diagonally, each seen from one of its modules (a
+  // module beside a dark one by an edge is in its region).
+  struct Turns {
+    std::int64_t outward = 0;
+    std::int64_t inward = 0;
+    std::int64_t pinched = 0;
+  };
+  std::vector<Turns> turns(static_cast<std::size_t>(regions) + 1);
+  for (std::size_t r = 1; r <= rows; ++r) {
+    for (std::size_t c = 1; c <= columns; ++c) {
+      const std::size_t p = r * width + c;
+      const std::uint32_t own = region[p];
+      if (own == 0) continue;
+      Turns& t = turns[own];
+      const auto corner = [&](std::size_t side_a, std::size_t side_b, std::size_t diagonal) {
+        const bool a = region[side_a] != 0, b = region[side_b] != 0, d = region[diagonal] == own;
+        if (!a && !b) {
+          (d ? t.pinched : t.outward) += 1;
+        } else if (a && b && !d) {
+          t.inward += 1;
+        }
+      };
+      corner(p - width, p - 1, p - width - 1);
+      corner(p - width, p + 1, p - width + 1);
+      corner(p + width, p + 1, p + width + 1);
+      corner(p + width, p - 1, p + width - 1);
+    }
+  }
+  // A region with no hole (its outward corners four more than its inward
+  // ones, the Euler number of its squares one) and no diagonal meeting is one
+  // piece of the tracing, whose ring turns at each of those corners. Only the
+  // other regions are grown as the tracing grows them; each region's pieces
+  // depend on its own modules alone.
+  std::size_t total = 0;
+  std::vector<std::uint8_t> kept;
+  for (std::uint32_t k = 1; k <= regions; ++k) {
+    const Turns& t = turns[k];
+    if (t.pinched == 0 && t.outward - t.inward == 4) {
+      total += static_cast<std::size_t>(t.outward + t.inward);
+    } else {
+      if (kept.empty()) kept.assign(static_cast<std::size_t>(regions) + 1, 0);
+      kept[k] = 1;
+    }
+  }
+  if (kept.empty()) return total;
+  std::vector<std::uint8_t> holed(rows * columns, 0);
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t c = 0; c < columns; ++c) holed[r * columns + c] = kept[region[(r + 1) * width + c + 1]];
+  }
+  return total + Tracer(holed, rows, columns).corners();
+}
+
+namespace {
+
+MatrixKey matrix_key(const ModuleMatrix& matrix) {
   MatrixKey key{{}, matrix.rows(), matrix.columns()};
   key.modules.reserve(key.rows * key.columns);
   for (std::size_t r = 0; r < key.rows; ++r) {
     for (std::size_t c = 0; c < key.columns; ++c) key.modules.push_back(matrix.dark(r, c) ? 1 : 0);
   }
-  KOLVO_TRY(std::shared_ptr<const RingList> rings, ring_memo().get_or_render(key, [&key] {
-              return Result<RingList>(trace_module_rings(key.modules, key.rows, key.columns));
-            }));
+  return key;
+}
+
+Result<std::vector<Polygon>> placed_rings(double x0, double top, double module_size, const RingList& rings) {
   std::vector<Polygon> polygons;
-  polygons.reserve(rings->size());
-  for (const LatticeRing& ring : *rings) {
+  polygons.reserve(rings.size());
+  for (const LatticeRing& ring : rings) {
     std::vector<Point> points;
     points.reserve(ring.size());
     for (const auto& [column, row] : ring) {
@@ -284,11 +408,27 @@ Result<std::vector<Polygon>> outline_module_matrix(double x0, double top, double
   return polygons;
 }
 
+}  // namespace
+
+Result<std::vector<Polygon>> outline_module_matrix(double x0, double top, double module_size,
+                                                   const ModuleMatrix& matrix) {
+  const MatrixKey key = matrix_key(matrix);
+  KOLVO_TRY(std::shared_ptr<const RingList> rings, ring_memo().get_or_render(key, [&key] {
+              return Result<RingList>(trace_module_rings(key.modules, key.rows, key.columns));
+            }));
+  return placed_rings(x0, top, module_size, *rings);
+}
+
 Result<std::shared_ptr<const ArtPiece>> module_matrix_art(const ModuleMatrix& matrix) {
   constexpr std::size_t kMaxCount = 4294967295ULL;
   const auto rows = static_cast<double>(std::min(matrix.rows(), kMaxCount));
   const auto columns = static_cast<double>(std::min(matrix.columns(), kMaxCount));
-  KOLVO_TRY(std::vector<Polygon> polygons, outline_module_matrix(0.0, rows, 1.0, matrix));
+  // Traced past the rings' memo: the art is kept by its callers' memos (a
+  // code's by its payload), and a large code's rings held here as well would
+  // double what its outline holds.
+  const MatrixKey key = matrix_key(matrix);
+  KOLVO_TRY(std::vector<Polygon> polygons,
+            placed_rings(0.0, rows, 1.0, trace_module_rings(key.modules, key.rows, key.columns)));
   return std::make_shared<const ArtPiece>(art_from_lists({}, {}, std::move(polygons)),
                                           geometry::Rect{0.0, 0.0, columns, rows}, false);
 }

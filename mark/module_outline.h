@@ -54,13 +54,21 @@ using LatticeRing = std::vector<std::pair<std::int64_t, std::int64_t>>;
 std::vector<LatticeRing> trace_module_rings(const std::vector<std::uint8_t>& modules, std::size_t rows,
                                             std::size_t columns);
 
+// How many corners the rings of trace_module_rings have together (a ring's
+// corners are its edges), found without tracing the rings: a region of dark
+// modules with no hole is counted from its corners, and only regions with
+// holes are grown as the tracing grows them. What a code's art is charged
+// before it is drawn.
+std::size_t count_module_segments(const std::vector<std::uint8_t>& modules, std::size_t rows, std::size_t columns);
+
 // The matrix's dark modules as clockwise polygons of straight edges placed
 // with the top-left corner at (x0, top) and modules `module_size` wide.
 Result<std::vector<geometry::Polygon>> outline_module_matrix(double x0, double top, double module_size,
                                                              const ModuleMatrix& matrix);
 
 // The matrix in module units as plain art: filled areas, every token -1, bounds
-// (0, 0, columns, rows) whatever the modules.
+// (0, 0, columns, rows) whatever the modules. Not memoised: its callers keep
+// the art.
 Result<std::shared_ptr<const ArtPiece>> module_matrix_art(const ModuleMatrix& matrix);
 
 // How many tracings the memo has stored, for tests.

@@ -194,9 +194,7 @@ design::Decal place_decal_box(const design::Decal& decal, const PartGeometry& pa
 }
 
 Result<std::size_t> decal_art_segments(const design::Decal& decal, const CurveFit& curve) {
-  KOLVO_TRY(std::shared_ptr<const mark::Art> art,
-            mark::render_decal_art(art_request(decal), curve.cut_width, curve.laser));
-  return mark::art_segment_count(art->geometry());
+  return mark::decal_art_segments(art_request(decal), curve.cut_width, curve.laser);
 }
 
 Result<std::vector<CutListEntry>> apply_decals(std::vector<CutListEntry> parts,

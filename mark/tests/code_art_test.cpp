@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mark/module_outline.h"
 #include "mark/qr/qr_code.h"
 
 namespace kolvo::mark {
@@ -218,6 +219,62 @@ TEST(DataMatrixArt, TooLongPayloadsAndTheCache) {
   ASSERT_TRUE(first.has_value() && second.has_value());
   EXPECT_EQ(*first, *second);
   EXPECT_EQ(datamatrix_art_render_count(), renders + 1);
+}
+
+// What a code's art is charged before it is drawn: the segments of the art
+// it draws to, counted without outlining it, with the encoder's failure, for
+// codes of every size: QR codes of versions 1 to 40 at each level, Data Matrix
+// symbols of every square size.
+TEST(CodeArtSegments, AreTheSegmentsOfTheArtDrawnWithoutOutliningIt) {
+  std::vector<std::string> qr_payloads{"", "A", "https://example.org/p/7"};
+  for (std::size_t length = 40; length <= 2900; length = length * 5 / 4) {
+    std::string payload;
+    for (std::size_t i = 0; payload.size() < length; ++i) payload += static_cast<char>(33 + (i * 7919 + length) % 94);
+    qr_payloads.push_back(payload);
+  }
+  qr_payloads.push_back(std::string(7089, '1'));  // version 40's whole numeric capacity
+  const char* levels[] = {"L", "M", "Q", "H"};
+  std::size_t at = 0;
+  for (const std::string& payload : qr_payloads) {
+    const char* level = levels[at++ % 4];
+    const auto outlined = module_outline_render_count();
+    Result<std::size_t> counted = qr_art_segments(payload, level, "verbatim");
+    EXPECT_EQ(module_outline_render_count(), outlined) << payload.size();
+    auto art = render_qr_art(payload, level, "verbatim");
+    ASSERT_EQ(counted.has_value(), art.has_value()) << payload.size();
+    if (!art) {
+      EXPECT_EQ(counted.error().message, art.error().message);
+      continue;
+    }
+    EXPECT_EQ(*counted, art_segment_count((*art)->geometry())) << payload.size() << " at " << level;
+    // Once drawn, the count is the drawn art's.
+    Result<std::size_t> again = qr_art_segments(payload, level, "verbatim");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *counted);
+  }
+  Result<std::size_t> too_long = qr_art_segments(std::string(8000, '7'), "L", "compact");
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.error().message, kQrTooLong);
+
+  std::size_t sizes = 0;
+  std::size_t last_rows = 0;
+  for (std::size_t length = 1; length <= 1560; length += 1 + length / 12) {
+    std::string payload;
+    for (std::size_t i = 0; i < length; ++i) payload += static_cast<char>(32 + (i * 31 + length) % 95);
+    const auto outlined = module_outline_render_count();
+    Result<std::size_t> counted = datamatrix_art_segments(payload);
+    EXPECT_EQ(module_outline_render_count(), outlined) << length;
+    auto art = render_datamatrix_art(payload);
+    ASSERT_TRUE(counted.has_value() && art.has_value()) << length;
+    EXPECT_EQ(*counted, art_segment_count((*art)->geometry())) << length;
+    const auto rows = static_cast<std::size_t>((*art)->bounds().max_y);
+    sizes += rows != last_rows ? 1 : 0;
+    last_rows = rows;
+  }
+  EXPECT_EQ(sizes, 24u);  // 10 x 10 to 144 x 144
+  Result<std::size_t> no_fit = datamatrix_art_segments(std::string(3200, 'A'));
+  ASSERT_FALSE(no_fit);
+  EXPECT_EQ(no_fit.error().message, kDataMatrixTooLong);
 }
 
 }  // namespace

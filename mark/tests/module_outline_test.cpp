@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -218,6 +220,83 @@ TEST(OutlineModuleMatrix, OnePlacementIndependentTracePerMatrix) {
       EXPECT_EQ(b.x, 10 + 0.5 * a.x);
       EXPECT_EQ(b.y, 50 + 0.5 * a.y);
     }
+  }
+}
+
+std::size_t traced_corners(const std::vector<std::uint8_t>& bytes, std::size_t R, std::size_t C) {
+  std::size_t corners = 0;
+  for (const LatticeRing& ring : trace_module_rings(bytes, R, C)) corners += ring.size();
+  return corners;
+}
+
+std::vector<std::uint8_t> drawn(std::size_t R, std::size_t C, const std::function<bool(std::size_t, std::size_t)>& dark) {
+  std::vector<std::uint8_t> bytes(R * C);
+  for (std::size_t r = 0; r < R; ++r) {
+    for (std::size_t c = 0; c < C; ++c) bytes[r * C + c] = dark(r, c) ? 1 : 0;
+  }
+  return bytes;
+}
+
+// The count without tracing against the traced rings: shapes where the
+// tracing splits a region (holes, rings inside rings, spirals, regions meeting
+// only at corners), the matrices at the ends of their sizes, and seeded ones
+// of every density, whose regions of dark modules have holes of every shape.
+TEST(CountModuleSegments, EqualsTheCornersOfTheTracedRings) {
+  struct Case {
+    const char* name;
+    std::size_t rows, columns;
+    std::vector<std::uint8_t> bytes;
+  };
+  const auto square_rings = [](std::size_t n) {
+    return drawn(n, n, [n](std::size_t r, std::size_t c) {
+      return std::min(std::min(r, c), std::min(n - 1 - r, n - 1 - c)) % 2 == 0;
+    });
+  };
+  const auto spiral = [](std::size_t n) {
+    std::vector<std::uint8_t> bytes(n * n, 0);
+    std::int64_t r = 0, c = 0, dr = 0, dc = 1, lo = 0, hi = static_cast<std::int64_t>(n) - 1;
+    for (std::size_t step = 0; step < n * n / 2; ++step) {
+      bytes[static_cast<std::size_t>(r) * n + static_cast<std::size_t>(c)] = 1;
+      if (dc == 1 && c == hi) { dr = 1; dc = 0; }
+      else if (dr == 1 && r == hi) { dr = 0; dc = -1; }
+      else if (dc == -1 && c == lo) { dr = -1; dc = 0; lo += 2; }
+      else if (dr == -1 && r == lo) { dr = 0; dc = 1; hi -= 2; }
+      if (lo > hi) break;
+      r += dr;
+      c += dc;
+    }
+    return bytes;
+  };
+  const Case cases[] = {
+      {"nothing", 3, 4, std::vector<std::uint8_t>(12, 0)},
+      {"all dark", 7, 5, std::vector<std::uint8_t>(35, 1)},
+      {"one module", 1, 1, {1}},
+      {"one row", 1, 9, {1, 1, 0, 1, 0, 1, 1, 1, 0}},
+      {"one column", 6, 1, {1, 1, 0, 1, 1, 1}},
+      {"a ring of eight", 3, 3, {1, 1, 1, 1, 0, 1, 1, 1, 1}},
+      {"corner touch", 2, 2, {1, 0, 0, 1}},
+      {"a chessboard", 9, 9, drawn(9, 9, [](std::size_t r, std::size_t c) { return (r + c) % 2 == 0; })},
+      {"a ring pinched at a corner", 4, 4, {1, 1, 1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 1}},
+      {"rings in rings", 23, 23, square_rings(23)},
+      {"a spiral", 31, 31, spiral(31)},
+      {"a grid of holes", 13, 13, drawn(13, 13, [](std::size_t r, std::size_t c) { return r % 2 == 0 || c % 2 == 0; })},
+      {"a comb", 8, 12, drawn(8, 12, [](std::size_t r, std::size_t c) { return r == 0 || c % 3 == 0; })},
+      {"a staircase", 10, 10, drawn(10, 10, [](std::size_t r, std::size_t c) { return c == r || c == r + 1; })},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(count_module_segments(c.bytes, c.rows, c.columns), traced_corners(c.bytes, c.rows, c.columns))
+        << c.name;
+  }
+  EXPECT_EQ(count_module_segments({}, 0, 5), 0u);
+
+  std::mt19937 random(20270101);
+  for (int trial = 0; trial < 3000; ++trial) {
+    const std::size_t R = 1 + random() % 60, C = 1 + random() % 60;
+    const unsigned density = random() % 101;
+    std::vector<std::uint8_t> bytes(R * C);
+    for (auto& b : bytes) b = (random() % 100) < density ? 1 : 0;
+    ASSERT_EQ(count_module_segments(bytes, R, C), traced_corners(bytes, R, C))
+        << "trial " << trial << " " << R << "x" << C << " at " << density << "%";
   }
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <qrcodegen.hpp>
+
 #include <algorithm>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -65,5 +69,54 @@ TEST(OutlinedQrSymbols, DecodeWithZxing) {
   }
 }
 
-}  // namespace
+// The outline's corners counted without tracing against the traced rings on
+// symbols of every version under each of the eight masks, drawn by the
+// library alone, with data of random bytes as long as each version takes.
+TEST(OutlinedQrSymbols, CountedCornersAreTheTracedOnesForEveryVersionAndMask) {
+  std::mt19937 random(40);
+  const qrcodegen::QrCode::Ecc levels[] = {qrcodegen::QrCode::Ecc::LOW, qrcodegen::QrCode::Ecc::MEDIUM,
+                                           qrcodegen::QrCode::Ecc::QUARTILE, qrcodegen::QrCode::Ecc::HIGH};
+  for (int version = 1; version <= 40; ++version) {
+    const qrcodegen::QrCode::Ecc level = levels[version % 4];
+    // The longest payload of random bytes the version holds at this level.
+    std::vector<std::uint8_t> bytes(3000);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    const auto fits = [&](std::size_t length) {
+      try {
+        (void)qrcodegen::QrCode::encodeSegments(
+            {qrcodegen::QrSegment::makeBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + length))},
+            level, version, version, 0, false);
+        return true;
+      } catch (const qrcodegen::data_too_long&) {
+        return false;
+      }
+    };
+    std::size_t low = 0, high = bytes.size();
+    while (low < high) {
+      const std::size_t middle = (low + high + 1) / 2;
+      if (fits(middle)) {
+        low = middle;
+      } else {
+        high = middle - 1;
+      }
+    }
+    bytes.resize(low);
+    for (int mask = 0; mask < 8; ++mask) {
+      const qrcodegen::QrCode code = qrcodegen::QrCode::encodeSegments({qrcodegen::QrSegment::makeBytes(bytes)}, level,
+                                                                        version, version, mask, false);
+      const auto side = static_cast<std::size_t>(code.getSize());
+      std::vector<std::uint8_t> modules(side * side);
+      for (std::size_t y = 0; y < side; ++y) {
+        for (std::size_t x = 0; x < side; ++x) {
+          modules[y * side + x] = code.getModule(static_cast<int>(x), static_cast<int>(y)) ? 1 : 0;
+        }
+      }
+      std::size_t traced = 0;
+      for (const LatticeRing& ring : trace_module_rings(modules, side, side)) traced += ring.size();
+      ASSERT_EQ(count_module_segments(modules, side, side), traced) << "version " << version << " mask " << mask;
+    }
+  }
+}
+
+}  // namespace qr_outline_test
 }  // namespace kolvo::mark

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "base/unicode.h"
 #include "formats/number_formats.h"
@@ -232,7 +233,7 @@ SvgStatus SvgWriter::path(std::span<const geometry::Path> paths, bool closed, st
   return {};
 }
 
-SvgResult<std::string> SvgWriter::finish() const {
+SvgStatus SvgWriter::check_finished() const {
   if (depth_ > 0) {
     return fail(SvgError::invalid_state(std::to_string(depth_) +
                                         " group(s) left open; call endGroup() to close them"));
@@ -244,8 +245,12 @@ SvgResult<std::string> SvgWriter::finish() const {
     write_svg_number(size, height_);
     return fail(SvgError::invalid_argument("the page size must be finite, got " + size));
   }
+  return {};
+}
+
+std::string SvgWriter::head() const {
   std::string out;
-  out.reserve(body_.size() + kStyle.size() + 200);
+  out.reserve(kStyle.size() + 200);
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
   write_svg_number(out, width_);
@@ -256,9 +261,33 @@ SvgResult<std::string> SvgWriter::finish() const {
   out += "\">\n  <style>";
   out += kStyle;
   out += "</style>\n";
-  out += body_;
-  out += "</svg>\n";
   return out;
+}
+
+constexpr std::string_view kTail = "</svg>\n";
+
+SvgResult<std::string> SvgWriter::finish() const& {
+  if (SvgStatus checked = check_finished(); !checked) return fail(checked.error());
+  const std::string start = head();
+  std::string out;
+  out.reserve(start.size() + body_.size() + kTail.size());
+  out += start;
+  out += body_;
+  out += kTail;
+  return out;
+}
+
+SvgResult<std::string> SvgWriter::finish() && {
+  if (SvgStatus checked = check_finished(); !checked) return fail(checked.error());
+  const std::string start = head();
+  const std::size_t size = start.size() + body_.size() + kTail.size();
+  // Room for a line after the root's start tag besides, so that a stamp
+  // put there moves the text in place.
+  if (body_.capacity() < size + kFinishedSlack) body_.reserve(size + kFinishedSlack);
+  body_.insert(0, start);
+  body_ += kTail;
+  depth_ = 0;
+  return std::exchange(body_, std::string());
 }
 
 }  // namespace kolvo::exporting

@@ -62,7 +62,10 @@ class SvgWriter {
   // "the page size must be finite, got {w} x {h}" for a NaN or infinite page
   // size (no reader could use the document). The writer is not changed, so it
   // may be finished again after more writing.
-  SvgResult<std::string> finish() const;
+  SvgResult<std::string> finish() const&;
+  // The same document built in the writer's own text, which it gives up
+  // (the writer is left empty): a large document is never copied whole.
+  SvgResult<std::string> finish() &&;
 
   double width() const { return width_; }
   double height() const { return height_; }
@@ -70,6 +73,13 @@ class SvgWriter {
   const std::string& body() const { return body_; }
 
  private:
+  // What a finished document may still have put in after its root's start
+  // tag without moving to a larger text.
+  static constexpr std::size_t kFinishedSlack = 256;
+
+  SvgStatus check_finished() const;
+  std::string head() const;
+
   std::string body_;
   double width_;
   double height_;

@@ -125,5 +125,8 @@ nest::NestError svg_error_message(const SvgError& error);
 // right after its root start tag; a text without "<svg" and a ">" after it
 // unchanged.
 std::string stamp_svg_desc(std::string_view svg);
+// The same stamped into the document's own text (in place when it has room,
+// as SvgWriter::finish() && leaves it): a large document is not copied.
+std::string stamp_svg_desc_moved(std::string&& svg);
 
 }  // namespace kolvo::exporting

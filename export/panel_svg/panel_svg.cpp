@@ -180,10 +180,10 @@ Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double b
       KOLVO_TRY_STATUS(write_board_marks(writer, job.board_marks[k], x_offset, flip_y, furniture_roles()));
     KOLVO_TRY_STATUS(svg_status(writer.end_group()));
   }
-  auto svg = writer.finish();
+  auto svg = std::move(writer).finish();
   if (!svg) return fail(svg_error_message(svg.error()));
   kept.completed();
-  return stamp_svg_desc(*svg);
+  return stamp_svg_desc_moved(std::move(*svg));
 }
 
 }  // namespace kolvo::exporting

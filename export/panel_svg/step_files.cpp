@@ -176,9 +176,9 @@ Result<void, NestError> write_step_file(std::vector<BoardFile>& files, const Pan
   writer.begin_group("furniture");
   KOLVO_TRY_STATUS(write_board_marks(writer, marks, 0, context.sheet_length, furniture_roles(steps)));
   KOLVO_TRY_STATUS(svg_status(writer.end_group()));
-  auto svg = writer.finish();
+  auto svg = std::move(writer).finish();
   if (!svg) return fail(svg_error_message(svg.error()));
-  files.emplace_back(std::move(name), stamp_svg_desc(*svg));
+  files.emplace_back(std::move(name), stamp_svg_desc_moved(std::move(*svg)));
   return {};
 }
 
@@ -188,9 +188,9 @@ Result<std::string, NestError> write_skeleton_file(std::span<const product::JobP
   SvgWriter writer(sheet_width, sheet_length);
   KOLVO_TRY_STATUS(
       write_skeleton_group(writer, parts, placements, {"skeleton", sheet_width, sheet_length, tool, 0, sheet_length}));
-  auto svg = writer.finish();
+  auto svg = std::move(writer).finish();
   if (!svg) return fail(svg_error_message(svg.error()));
-  return stamp_svg_desc(*svg);
+  return stamp_svg_desc_moved(std::move(*svg));
 }
 
 }  // namespace kolvo::exporting

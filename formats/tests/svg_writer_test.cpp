@@ -6,6 +6,7 @@
 #include <limits>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/tests/golden.h"
@@ -182,6 +183,25 @@ TEST(SvgWriter, FailedPathLeavesNoTrace) {
   EXPECT_EQ(status.error().text(), "invalid argument: path geometry has no vertices");
   EXPECT_EQ(writer.body(), before);
   EXPECT_EQ(writer.depth(), 1u);
+}
+
+// A large document finished in the writer's own text: the same bytes as the
+// copy, with room left for a stamp after the root tag; a refused finish takes
+// nothing from the writer.
+TEST(SvgWriter, FinishedInItsOwnTextIsTheSameDocument) {
+  SvgWriter writer(600, 400);
+  writer.begin_group("engrave");
+  ASSERT_FALSE(std::move(writer).finish());
+  EXPECT_EQ(writer.depth(), 1u);
+  for (int i = 0; i < 2000; ++i) ASSERT_TRUE(writer.path(std::vector<Path>{kSquare}, true, "p" + std::to_string(i)));
+  ASSERT_TRUE(writer.end_group());
+  auto copied = writer.finish();
+  ASSERT_TRUE(copied);
+  auto moved = std::move(writer).finish();
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(*moved, *copied);
+  EXPECT_GE(moved->capacity(), moved->size() + 256);
+  EXPECT_TRUE(writer.body().empty());
 }
 
 TEST(SvgWriter, FinishLeavesWriterUnchanged) {

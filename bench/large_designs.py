@@ -12,6 +12,9 @@ large_designs.py EXAMPLE.kolvo OUT_FOLDER writes into OUT_FOLDER:
   qr-300-h.kolvo      one plate carrying 300 QR codes of 1,200 bytes at level H
   qr-1000-short.kolvo one plate carrying 1,000 QR codes of a short URL each
   datamatrix-1000.kolvo  one plate carrying 1,000 Data Matrix codes of 400 bytes
+  qr-mix-big-first.kolvo one plate carrying 100 QR codes of 2,900 bytes, then 900
+                      of 20 to 1,000 bytes; the open's budget is spent by the big ones
+  qr-mix-big-last.kolvo  the same codes with the 900 smaller ones first
   texts-2000-two.kolvo two plates carrying 1,000 texts of 150 characters each
   rack-75.kolvo       75 rack items (vented shelves, drawers, cable managers, patch
                       panels, fan blanks) on the example's stock made 6 mm
@@ -224,6 +227,10 @@ def main():
               [("qr", "https://example.org/p/%d" % i) + grid(i) for i in range(1000)])
     one_plate(example, out, "datamatrix-1000.kolvo",
               [("datamatrix", qr_payload(i, 400)) + grid(i) for i in range(1000)])
+    small = [("qr", qr_payload(i, 20 + i * 37 % 981)) + grid(i) for i in range(900)]
+    big = [("qr", qr_payload(1000 + i)) + grid(i) for i in range(100)]
+    one_plate(example, out, "qr-mix-big-first.kolvo", big + small)
+    one_plate(example, out, "qr-mix-big-last.kolvo", small + big)
     one_plate(example, out, "texts-2000-two.kolvo",
               [("text", ("%04d " % i + sentence * 3)[:150], 150, 10 + (i % 18) * 10, 280, 6) for i in range(1000)],
               plates=2)

@@ -13,7 +13,8 @@
 // 1,000 texts of 150 characters (goal: under 0.5 s) and one with 1,000 QR
 // codes of 2,900 bytes (goal: under 2 s on four processors); and beside them
 // designs nobody tuned to: 300 QR codes at level H, 1,000 Data Matrix codes
-// and 1,000 short QR codes on one plate, 2,000 texts over two plates. Each
+// and 1,000 short QR codes on one plate, 100 large QR codes with 900 smaller
+// ones before or after them, 2,000 texts over two plates. Each
 // opened once per repetition; counters: the load alone, the processor time of
 // the first open (every thread) and the probe's peak resident size.
 #include <benchmark/benchmark.h>
@@ -152,6 +153,10 @@ BENCHMARK_CAPTURE(BM_LargeDesignOpen, qr_300_level_h_on_one_part, "qr-300-h.kolv
 BENCHMARK_CAPTURE(BM_LargeDesignOpen, qr_1000_short_on_one_part, "qr-1000-short.kolvo")
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LargeDesignOpen, datamatrix_1000_on_one_part, "datamatrix-1000.kolvo")
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargeDesignOpen, qr_mix_big_first, "qr-mix-big-first.kolvo")
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LargeDesignOpen, qr_mix_big_last, "qr-mix-big-last.kolvo")
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_LargeDesignOpen, texts_2000_on_two_parts, "texts-2000-two.kolvo")
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -60,6 +60,12 @@ MemoCache<std::string, SharedPiece>& datamatrix_cache() {
   return cache;
 }
 
+// A code of at most this many modules (a QR code to version 11, a Data
+// Matrix to 64 × 64) is outlined into its art's memo when it is counted: its
+// outline is a few tens of kilobytes, most such codes pass the budget and
+// are drawn, and so each is encoded once. A larger one is counted alone.
+constexpr std::size_t kOutlinedWhenCounted = 4096;
+
 // The counts keep their payloads, so they are bounded in bytes as well.
 constexpr std::size_t kCountMemoEntries = 16384;
 constexpr std::size_t kCountMemoBytes = std::size_t{48} << 20;
@@ -165,6 +171,12 @@ Result<std::size_t> qr_art_segments(std::string_view payload, std::string_view q
     auto symbol = encode_qr(payload, key.verbatim, key.level);
     if (!symbol) return fail(symbol.error());
     const auto side = static_cast<std::size_t>(symbol->size());
+    if (side * side <= kOutlinedWhenCounted) {
+      KOLVO_TRY(auto piece, qr_cache().get_or_render(key, [&]() -> Result<SharedPiece> {
+                  return module_matrix_art(QrSymbolModules(*symbol));
+                }));
+      return art_segment_count((*piece)->geometry());
+    }
     return count_module_segments(symbol->modules(), side, side);
   });
   if (!count) return fail(count.error());
@@ -177,6 +189,12 @@ Result<std::size_t> datamatrix_art_segments(std::string_view payload) {
   auto count = datamatrix_count_cache().get_or_render(key, [&]() -> Result<std::size_t> {
     auto symbol = encode_datamatrix(payload);
     if (!symbol) return fail(symbol.error());
+    if (symbol->rows * symbol->columns <= kOutlinedWhenCounted) {
+      KOLVO_TRY(auto piece, datamatrix_cache().get_or_render(key, [&]() -> Result<SharedPiece> {
+                  return module_matrix_art(ModuleBitmap(symbol->rows, symbol->columns, std::move(symbol->modules)));
+                }));
+      return art_segment_count((*piece)->geometry());
+    }
     return count_module_segments(symbol->modules, symbol->rows, symbol->columns);
   });
   if (!count) return fail(count.error());

@@ -50,8 +50,9 @@ Result<std::shared_ptr<const ArtPiece>> render_datamatrix_art(std::string_view p
 
 // The segments of the art render_qr_art and render_datamatrix_art give
 // (art_segment_count of its geometry), and their failures, without outlining
-// a code whose art is not in its memo: the code is encoded and its outline's
-// corners counted. Memoised apart from the art (16,384 codes, a few bytes
+// a large code whose art is not in its memo: the code is encoded and its
+// outline's corners counted (a small one is outlined into its art's memo, to
+// be drawn without encoding it again). Memoised apart from the art (16,384 codes, a few bytes
 // each besides the payload), so that a design of many large codes charges
 // each to its budget once without holding their outlines.
 Result<std::size_t> qr_art_segments(std::string_view payload, std::string_view qr_level,

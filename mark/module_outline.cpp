@@ -51,7 +51,6 @@ class Tracer {
     taken_.assign(n, 0);
     padded_ = columns_ + 2;
     in_component_.assign(static_cast<std::size_t>((rows_ + 2) * padded_), 0);
-    successor_.assign((rows + 1) * (columns + 1), kNone);
     candidate_.assign(n, 0);
   }
 
@@ -208,6 +207,8 @@ class Tracer {
   std::int64_t corner(std::int64_t column, std::int64_t row) const { return row * (columns_ + 1) + column; }
 
   LatticeRing trace() {
+    // Only tracing needs a successor per lattice corner; counting does not.
+    if (successor_.empty()) successor_.assign(static_cast<std::size_t>((rows_ + 1) * (columns_ + 1)), kNone);
     std::sort(component_.begin(), component_.end());
     // Kept between components: a code has thousands of them.
     std::vector<std::int64_t>& touched = touched_;

@@ -120,45 +120,50 @@ class MaskSearch {
         grid_[at(x, y)] = dark;
       }
     }
+    for (int i = 1; i < size_; ++i) put(inner_starts_, i, true);
+    for (int i = 0; i + 1 < size_; ++i) put(block_corners_, i, true);
+  }
+
+  // Whether mask `mask` flips the module at (x, y).
+  static bool flips(int mask, int x, int y) {
+    switch (mask) {
+      case 0: return (x + y) % 2 == 0;
+      case 1: return y % 2 == 0;
+      case 2: return x % 3 == 0;
+      case 3: return (x + y) % 3 == 0;
+      case 4: return (x / 3 + y / 2) % 2 == 0;
+      case 5: return x * y % 2 + x * y % 3 == 0;
+      case 6: return (x * y % 2 + x * y % 3) % 2 == 0;
+      default: return ((x + y) % 2 + x * y % 3) % 2 == 0;
+    }
   }
 
   // The grid under mask `mask`, its format bits drawn.
   std::vector<std::uint8_t> masked_grid(int mask) const {
     std::vector<std::uint8_t> out = grid_;
-    const auto flip = [&](auto&& predicate) {
-      for (const DataModule& m : data_) {
-        if (predicate(m.x, m.y)) out[m.index] ^= 1;
-      }
-    };
-    switch (mask) {
-      case 0: flip([](int x, int y) { return (x + y) % 2 == 0; }); break;
-      case 1: flip([](int, int y) { return y % 2 == 0; }); break;
-      case 2: flip([](int x, int) { return x % 3 == 0; }); break;
-      case 3: flip([](int x, int y) { return (x + y) % 3 == 0; }); break;
-      case 4: flip([](int x, int y) { return (x / 3 + y / 2) % 2 == 0; }); break;
-      case 5: flip([](int x, int y) { return x * y % 2 + x * y % 3 == 0; }); break;
-      case 6: flip([](int x, int y) { return (x * y % 2 + x * y % 3) % 2 == 0; }); break;
-      default: flip([](int x, int y) { return ((x + y) % 2 + x * y % 3) % 2 == 0; }); break;
+    for (const DataModule& m : data_) {
+      if (flips(mask, m.x, m.y)) out[m.index] ^= 1;
     }
-    draw_format_bits(out, mask);
+    for_format_bits(mask, [&](int x, int y, bool dark) { out[at(x, y)] = dark ? 1 : 0; });
     return out;
   }
 
-  // The lowest-scoring mask and its grid.
+  // The lowest-scoring mask and its grid. The masks are scored on the grid
+  // packed a bit per module, by rows and by columns: each mask is a few XORs
+  // a line, and each line's runs start where a bit differs from the one
+  // before it.
   std::pair<int, std::vector<std::uint8_t>> best() const {
+    const Packed base = packed(grid_);
     int best_mask = 0;
     long best_score = std::numeric_limits<long>::max();
-    std::vector<std::uint8_t> best_grid;
     for (int mask = 0; mask < 8; ++mask) {
-      std::vector<std::uint8_t> candidate = masked_grid(mask);
-      const long score = penalty(candidate);
+      const long score = penalty(masked(base, mask));
       if (score < best_score) {
         best_score = score;
         best_mask = mask;
-        best_grid = std::move(candidate);
       }
     }
-    return {best_mask, std::move(best_grid)};
+    return {best_mask, masked_grid(best_mask)};
   }
 
  private:
@@ -214,20 +219,106 @@ class MaskSearch {
     return out;
   }
 
-  void draw_format_bits(std::vector<std::uint8_t>& g, int mask) const {
+  // Each module of the format bits of `mask` as `set(x, y, dark)`.
+  template <class Set>
+  void for_format_bits(int mask, Set&& set) const {
     const int data = level_bits_ << 3 | mask;
     int rem = data;
     for (int i = 0; i < 10; ++i) rem = (rem << 1) ^ ((rem >> 9) * 0x537);
     const int bits = (data << 10 | rem) ^ 0x5412;
-    const auto bit = [&](int i) -> std::uint8_t { return static_cast<std::uint8_t>((bits >> i) & 1); };
-    for (int i = 0; i <= 5; ++i) g[at(8, i)] = bit(i);
-    g[at(8, 7)] = bit(6);
-    g[at(8, 8)] = bit(7);
-    g[at(7, 8)] = bit(8);
-    for (int i = 9; i < 15; ++i) g[at(14 - i, 8)] = bit(i);
-    for (int i = 0; i < 8; ++i) g[at(size_ - 1 - i, 8)] = bit(i);
-    for (int i = 8; i < 15; ++i) g[at(8, size_ - 15 + i)] = bit(i);
-    g[at(8, size_ - 8)] = 1;
+    const auto bit = [&](int i) { return ((bits >> i) & 1) != 0; };
+    for (int i = 0; i <= 5; ++i) set(8, i, bit(i));
+    set(8, 7, bit(6));
+    set(8, 8, bit(7));
+    set(7, 8, bit(8));
+    for (int i = 9; i < 15; ++i) set(14 - i, 8, bit(i));
+    for (int i = 0; i < 8; ++i) set(size_ - 1 - i, 8, bit(i));
+    for (int i = 8; i < 15; ++i) set(8, size_ - 15 + i, bit(i));
+    set(8, size_ - 8, true);
+  }
+
+  // A line of at most 177 modules, a bit each, the first module the lowest bit.
+  using Line = std::array<std::uint64_t, 3>;
+  struct Packed {
+    std::vector<Line> rows;       // row y: bit x
+    std::vector<Line> columns;    // column x: bit y
+    std::vector<Line> data_rows;  // the modules masks apply to, likewise
+    std::vector<Line> data_columns;
+  };
+
+  static void put(Line& line, int i, bool value) {
+    const std::uint64_t bit = std::uint64_t{1} << (i & 63);
+    std::uint64_t& word = line[static_cast<std::size_t>(i >> 6)];
+    word = value ? word | bit : word & ~bit;
+  }
+  static bool get(const Line& line, int i) { return (line[static_cast<std::size_t>(i >> 6)] >> (i & 63) & 1) != 0; }
+
+  Packed packed(const std::vector<std::uint8_t>& g) const {
+    const auto side = static_cast<std::size_t>(size_);
+    Packed out{std::vector<Line>(side), std::vector<Line>(side), std::vector<Line>(side), std::vector<Line>(side)};
+    for (int y = 0; y < size_; ++y) {
+      for (int x = 0; x < size_; ++x) {
+        if (g[at(x, y)] != 0) {
+          put(out.rows[static_cast<std::size_t>(y)], x, true);
+          put(out.columns[static_cast<std::size_t>(x)], y, true);
+        }
+      }
+    }
+    for (const DataModule& m : data_) {
+      put(out.data_rows[static_cast<std::size_t>(m.y)], m.x, true);
+      put(out.data_columns[static_cast<std::size_t>(m.x)], m.y, true);
+    }
+    return out;
+  }
+
+  // The modules each mask flips along a row (by the row's number modulo 12,
+  // as every mask repeats down the columns every 12 rows) and along a column
+  // (by its number modulo 12), for lines of up to 192 modules.
+  static const std::array<std::array<Line, 12>, 8>& flip_lines() {
+    static const std::array<std::array<Line, 12>, 8> lines = [] {
+      std::array<std::array<Line, 12>, 8> out{};
+      for (int mask = 0; mask < 8; ++mask) {
+        for (int phase = 0; phase < 12; ++phase) {
+          for (int i = 0; i < 192; ++i) put(out[static_cast<std::size_t>(mask)][static_cast<std::size_t>(phase)], i, flips(mask, i, phase));
+        }
+      }
+      return out;
+    }();
+    return lines;
+  }
+  // The same along a column: bit y of column x's line, by x modulo 12.
+  static const std::array<std::array<Line, 12>, 8>& flip_columns() {
+    static const std::array<std::array<Line, 12>, 8> lines = [] {
+      std::array<std::array<Line, 12>, 8> out{};
+      for (int mask = 0; mask < 8; ++mask) {
+        for (int phase = 0; phase < 12; ++phase) {
+          for (int i = 0; i < 192; ++i) put(out[static_cast<std::size_t>(mask)][static_cast<std::size_t>(phase)], i, flips(mask, phase, i));
+        }
+      }
+      return out;
+    }();
+    return lines;
+  }
+
+  // The packed grid under mask `mask`, its format bits drawn (rows and
+  // columns only: the data lines are the base's).
+  Packed masked(const Packed& base, int mask) const {
+    Packed out{base.rows, base.columns, {}, {}};
+    const auto& row_flips = flip_lines()[static_cast<std::size_t>(mask)];
+    const auto& column_flips = flip_columns()[static_cast<std::size_t>(mask)];
+    for (std::size_t i = 0; i < out.rows.size(); ++i) {
+      const Line& rf = row_flips[i % 12];
+      const Line& cf = column_flips[i % 12];
+      for (std::size_t w = 0; w < 3; ++w) {
+        out.rows[i][w] ^= rf[w] & base.data_rows[i][w];
+        out.columns[i][w] ^= cf[w] & base.data_columns[i][w];
+      }
+    }
+    for_format_bits(mask, [&](int x, int y, bool dark) {
+      put(out.rows[static_cast<std::size_t>(y)], x, dark);
+      put(out.columns[static_cast<std::size_t>(x)], y, dark);
+    });
+    return out;
   }
 
   // Run lengths of the last seven runs, the newest first, as the library keeps them.
@@ -255,16 +346,18 @@ class MaskSearch {
     return count_patterns(history);
   }
 
-  // One row of the grid: same-colour runs and finder-like patterns, taken
-  // run by run. The runs' starts are found as bits first, so the scan of the
-  // modules has no branch the random modules defeat; a run of n >= 5 costs
+  // One line of the grid: same-colour runs and finder-like patterns, taken
+  // run by run. The runs' starts are the bits that differ from the one before,
+  // so the scan has no branch the random modules defeat; a run of n >= 5 costs
   // n - 2 (3 at its fifth module, 1 for each after), and the history of the
-  // library's scan starts with a light run (empty when the row opens dark).
-  long line_penalty(const std::uint8_t* line) const {
-    std::array<std::uint64_t, 3> starts{};  // a symbol is at most 177 modules wide
-    for (int i = 1; i < size_; ++i) {
-      starts[static_cast<std::size_t>(i >> 6)] |= std::uint64_t{line[i] != line[i - 1]} << (i & 63);
+  // library's scan starts with a light run (empty when the line opens dark).
+  long line_penalty(const Line& line) const {
+    Line starts{};
+    for (std::size_t w = 0; w < 3; ++w) {
+      starts[w] = line[w] ^ (line[w] << 1 | (w > 0 ? line[w - 1] >> 63 : 0));
     }
+    // No run starts at the first module, nor past the last one.
+    for (std::size_t w = 0; w < 3; ++w) starts[w] &= inner_starts_[w];
     long result = 0;
     bool colour = false;
     int run = 0;
@@ -272,10 +365,10 @@ class MaskSearch {
     History history{};
     const auto close_run = [&](int end) {
       const int length = end - begin;
-      const bool dark = line[begin] != 0;
+      const bool dark = get(line, begin);
       result += length >= 5 ? length - 2 : 0;
       if (dark == colour) {
-        run += length;  // the row opens light: its first run continues the empty one
+        run += length;  // the line opens light: its first run continues the empty one
       } else {
         add_history(run, history);
         if (!colour) result += count_patterns(history) * 40;
@@ -293,32 +386,25 @@ class MaskSearch {
     return result + terminate_and_count(colour, run, history) * 40;
   }
 
-  long penalty(const std::vector<std::uint8_t>& g) const {
-    const std::size_t side = static_cast<std::size_t>(size_);
-    // Columns are scored as the rows of the transposed grid.
-    std::vector<std::uint8_t> columns(g.size());
-    for (std::size_t y = 0; y < side; ++y) {
-      for (std::size_t x = 0; x < side; ++x) columns[x * side + y] = g[y * side + x];
-    }
+  long penalty(const Packed& g) const {
     long result = 0;
-    for (std::size_t y = 0; y < side; ++y) {
-      result += line_penalty(g.data() + y * side);
-      result += line_penalty(columns.data() + y * side);
-    }
-    // Blocks of four of one colour, counted without a branch: the modules
-    // are random to the branch predictor, and the sum vectorises.
-    for (std::size_t y = 0; y + 1 < side; ++y) {
-      const std::uint8_t* row = g.data() + y * side;
-      const std::uint8_t* below = row + side;
-      long blocks = 0;
-      for (std::size_t x = 0; x + 1 < side; ++x) {
-        const std::uint8_t c = row[x];
-        blocks += ((c ^ row[x + 1]) | (c ^ below[x]) | (c ^ below[x + 1])) == 0 ? 1 : 0;
+    for (std::size_t i = 0; i < g.rows.size(); ++i) result += line_penalty(g.rows[i]) + line_penalty(g.columns[i]);
+    // Blocks of four of one colour: a module equal to the one after it, to
+    // the one below and to the one below that one's next.
+    long blocks = 0;
+    for (std::size_t y = 0; y + 1 < g.rows.size(); ++y) {
+      const Line& row = g.rows[y];
+      const Line& below = g.rows[y + 1];
+      for (std::size_t w = 0; w < 3; ++w) {
+        const std::uint64_t row_next = row[w] >> 1 | (w < 2 ? row[w + 1] << 63 : 0);
+        const std::uint64_t below_next = below[w] >> 1 | (w < 2 ? below[w + 1] << 63 : 0);
+        const std::uint64_t same = ~(row[w] ^ row_next) & ~(row[w] ^ below[w]) & ~(below[w] ^ below_next);
+        blocks += std::popcount(same & block_corners_[w]);
       }
-      result += blocks * 3;
     }
+    result += blocks * 3;
     long dark = 0;
-    for (const std::uint8_t c : g) dark += c;
+    for (const Line& row : g.rows) dark += std::popcount(row[0]) + std::popcount(row[1]) + std::popcount(row[2]);
     const long total = static_cast<long>(size_) * size_;
     const long k = (std::labs(dark * 20 - total * 10) + total - 1) / total - 1;
     return result + k * 10;
@@ -335,6 +421,8 @@ class MaskSearch {
   std::vector<std::uint8_t> function_;
   std::vector<std::uint8_t> grid_;  // data modules unmasked, function modules as drawn
   std::vector<DataModule> data_;    // the modules masks apply to, row by row
+  Line inner_starts_{};             // the modules 1 ... size - 1 of a line
+  Line block_corners_{};            // the modules 0 ... size - 2 of a line
 };
 
 int format_bits_of(qrcodegen::QrCode::Ecc ecc) {

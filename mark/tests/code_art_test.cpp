@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "mark/module_outline.h"
 #include "mark/qr/qr_code.h"
 
 namespace kolvo::mark {
@@ -222,10 +221,22 @@ TEST(DataMatrixArt, TooLongPayloadsAndTheCache) {
 }
 
 // What a code's art is charged before it is drawn: the segments of the art
-// it draws to, counted without outlining it, with the encoder's failure, for
-// codes of every size: QR codes of versions 1 to 40 at each level, Data Matrix
-// symbols of every square size.
-TEST(CodeArtSegments, AreTheSegmentsOfTheArtDrawnWithoutOutliningIt) {
+// it draws to, with the encoder's failure, for codes of every size: QR codes
+// of versions 1 to 40 at each level, Data Matrix symbols of every square size.
+// A large code is counted without outlining it; a small one (at most 4,096
+// modules) is outlined once, when counted, and drawn from its memo.
+TEST(CodeArtSegments, AreTheSegmentsOfTheArtDrawn) {
+  const auto expect_outlined_once = [](std::uint64_t before, std::uint64_t after_count, std::uint64_t after_draw,
+                                       const ArtPiece& art, std::size_t length) {
+    const double modules = art.bounds().max_x * art.bounds().max_y;
+    if (modules > 4096) {
+      EXPECT_EQ(after_count, before) << length;  // counted, not outlined
+      EXPECT_EQ(after_draw, before + 1) << length;
+    } else {
+      EXPECT_EQ(after_count, before + 1) << length;
+      EXPECT_EQ(after_draw, before + 1) << length;  // drawn from the memo
+    }
+  };
   std::vector<std::string> qr_payloads{"", "A", "https://example.org/p/7"};
   for (std::size_t length = 40; length <= 2900; length = length * 5 / 4) {
     std::string payload;
@@ -237,9 +248,9 @@ TEST(CodeArtSegments, AreTheSegmentsOfTheArtDrawnWithoutOutliningIt) {
   std::size_t at = 0;
   for (const std::string& payload : qr_payloads) {
     const char* level = levels[at++ % 4];
-    const auto outlined = module_outline_render_count();
+    const auto before = qr_art_render_count();
     Result<std::size_t> counted = qr_art_segments(payload, level, "verbatim");
-    EXPECT_EQ(module_outline_render_count(), outlined) << payload.size();
+    const auto after_count = qr_art_render_count();
     auto art = render_qr_art(payload, level, "verbatim");
     ASSERT_EQ(counted.has_value(), art.has_value()) << payload.size();
     if (!art) {
@@ -247,6 +258,7 @@ TEST(CodeArtSegments, AreTheSegmentsOfTheArtDrawnWithoutOutliningIt) {
       continue;
     }
     EXPECT_EQ(*counted, art_segment_count((*art)->geometry())) << payload.size() << " at " << level;
+    expect_outlined_once(before, after_count, qr_art_render_count(), **art, payload.size());
     // Once drawn, the count is the drawn art's.
     Result<std::size_t> again = qr_art_segments(payload, level, "verbatim");
     ASSERT_TRUE(again);
@@ -261,12 +273,13 @@ TEST(CodeArtSegments, AreTheSegmentsOfTheArtDrawnWithoutOutliningIt) {
   for (std::size_t length = 1; length <= 1560; length += 1 + length / 12) {
     std::string payload;
     for (std::size_t i = 0; i < length; ++i) payload += static_cast<char>(32 + (i * 31 + length) % 95);
-    const auto outlined = module_outline_render_count();
+    const auto before = datamatrix_art_render_count();
     Result<std::size_t> counted = datamatrix_art_segments(payload);
-    EXPECT_EQ(module_outline_render_count(), outlined) << length;
+    const auto after_count = datamatrix_art_render_count();
     auto art = render_datamatrix_art(payload);
     ASSERT_TRUE(counted.has_value() && art.has_value()) << length;
     EXPECT_EQ(*counted, art_segment_count((*art)->geometry())) << length;
+    expect_outlined_once(before, after_count, datamatrix_art_render_count(), **art, length);
     const auto rows = static_cast<std::size_t>((*art)->bounds().max_y);
     sizes += rows != last_rows ? 1 : 0;
     last_rows = rows;

@@ -51,6 +51,8 @@ class Tracer {
     taken_.assign(n, 0);
     padded_ = columns_ + 2;
     in_component_.assign(static_cast<std::size_t>((rows_ + 2) * padded_), 0);
+    free_.assign(in_component_.size(), 0);
+    for (std::int64_t m = 0; m < rows_ * columns_; ++m) free_[padded_index(m)] = modules_[static_cast<std::size_t>(m)] != 0 ? 1 : 0;
     candidate_.assign(n, 0);
   }
 
@@ -106,11 +108,6 @@ class Tracer {
   std::size_t padded_index(std::int64_t m) const {
     return static_cast<std::size_t>((m / columns_ + 1) * padded_ + m % columns_ + 1);
   }
-  bool free_dark(std::int64_t r, std::int64_t c) const {
-    if (!inside(r, c)) return false;
-    const auto i = static_cast<std::size_t>(r * columns_ + c);
-    return modules_[i] && !taken_[i];
-  }
 
   // Whether a module whose ring of eight neighbours holds members where
   // `members` has bits (bit k for ring place k: TL, T, TR, R, BR, B, BL, L,
@@ -154,16 +151,17 @@ class Tracer {
   }
 
   bool eligible(std::int64_t r, std::int64_t c) const {
-    if (!free_dark(r, c)) return false;
-    // The component's cells on a grid with a margin of one, so that the
-    // ring round any module is read without bounds checks.
-    const std::uint8_t* centre = in_component_.data() + static_cast<std::size_t>((r + 1) * padded_ + c + 1);
+    // The component's cells and the free dark modules on grids with a margin
+    // of one, so that the ring round any module is read without bounds
+    // checks, and without a branch on the modules, which are random.
+    const std::size_t at = static_cast<std::size_t>((r + 1) * padded_ + c + 1);
+    const std::uint8_t* centre = in_component_.data() + at;
     const auto w = static_cast<std::ptrdiff_t>(padded_);
     const unsigned members = static_cast<unsigned>(centre[-w - 1]) | static_cast<unsigned>(centre[-w]) << 1 |
                              static_cast<unsigned>(centre[-w + 1]) << 2 | static_cast<unsigned>(centre[1]) << 3 |
                              static_cast<unsigned>(centre[w + 1]) << 4 | static_cast<unsigned>(centre[w]) << 5 |
                              static_cast<unsigned>(centre[w - 1]) << 6 | static_cast<unsigned>(centre[-1]) << 7;
-    return rings_[members] != 0;
+    return (free_[at] & rings_[members]) != 0;
   }
 
   void refresh_around(std::int64_t r, std::int64_t c) {
@@ -186,6 +184,7 @@ class Tracer {
   void add(std::int64_t m) {
     const auto i = static_cast<std::size_t>(m);
     taken_[i] = 1;
+    free_[padded_index(m)] = 0;
     in_component_[padded_index(m)] = 1;
     component_.push_back(m);
     refresh_around(m / columns_, m % columns_);
@@ -256,6 +255,7 @@ class Tracer {
   std::vector<std::uint8_t> taken_;
   std::int64_t padded_ = 0;               // a row of in_component_: the columns and a margin each side
   std::vector<std::uint8_t> in_component_;  // with a margin of one module all round
+  std::vector<std::uint8_t> free_;          // dark and in no component yet, with the same margin
   const std::array<std::uint8_t, 256>& rings_ = admitting_rings();
   std::vector<std::int64_t> component_;
   std::vector<std::int64_t> successor_;
@@ -344,13 +344,13 @@ std::size_t count_module_segments(const std::vector<std::uint8_t>& modules, std:
       const std::uint32_t own = region[p];
       if (own == 0) continue;
       Turns& t = turns[own];
+      // Without branches: the modules round a code's corners are random.
       const auto corner = [&](std::size_t side_a, std::size_t side_b, std::size_t diagonal) {
-        const bool a = region[side_a] != 0, b = region[side_b] != 0, d = region[diagonal] == own;
-        if (!a && !b) {
-          (d ? t.pinched : t.outward) += 1;
-        } else if (a && b && !d) {
-          t.inward += 1;
-        }
+        const int a = region[side_a] != 0, b = region[side_b] != 0, d = region[diagonal] == own;
+        const int alone = (a | b) ^ 1;
+        t.outward += alone & (d ^ 1);
+        t.pinched += alone & d;
+        t.inward += a & b & (d ^ 1);
       };
       corner(p - width, p - 1, p - width - 1);
       corner(p - width, p + 1, p - width + 1);

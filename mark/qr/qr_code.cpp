@@ -271,33 +271,28 @@ class MaskSearch {
     return out;
   }
 
-  // The modules each mask flips along a row (by the row's number modulo 12,
-  // as every mask repeats down the columns every 12 rows) and along a column
-  // (by its number modulo 12), for lines of up to 192 modules.
-  static const std::array<std::array<Line, 12>, 8>& flip_lines() {
-    static const std::array<std::array<Line, 12>, 8> lines = [] {
-      std::array<std::array<Line, 12>, 8> out{};
-      for (int mask = 0; mask < 8; ++mask) {
-        for (int phase = 0; phase < 12; ++phase) {
-          for (int i = 0; i < 192; ++i) put(out[static_cast<std::size_t>(mask)][static_cast<std::size_t>(phase)], i, flips(mask, i, phase));
-        }
+  // The modules each mask flips along a row (bit x of row y's line, by y
+  // modulo 12, as every mask repeats down the columns every 12 rows) or along
+  // a column (bit y of column x's line, by x modulo 12), for lines of up to
+  // 192 modules.
+  using FlipTable = std::array<std::array<Line, 12>, 8>;
+  static FlipTable flip_table(bool along_columns) {
+    FlipTable out{};
+    for (int mask = 0; mask < 8; ++mask) {
+      for (int phase = 0; phase < 12; ++phase) {
+        Line& line = out[static_cast<std::size_t>(mask)][static_cast<std::size_t>(phase)];
+        for (int i = 0; i < 192; ++i) put(line, i, along_columns ? flips(mask, phase, i) : flips(mask, i, phase));
       }
-      return out;
-    }();
-    return lines;
+    }
+    return out;
   }
-  // The same along a column: bit y of column x's line, by x modulo 12.
-  static const std::array<std::array<Line, 12>, 8>& flip_columns() {
-    static const std::array<std::array<Line, 12>, 8> lines = [] {
-      std::array<std::array<Line, 12>, 8> out{};
-      for (int mask = 0; mask < 8; ++mask) {
-        for (int phase = 0; phase < 12; ++phase) {
-          for (int i = 0; i < 192; ++i) put(out[static_cast<std::size_t>(mask)][static_cast<std::size_t>(phase)], i, flips(mask, phase, i));
-        }
-      }
-      return out;
-    }();
-    return lines;
+  static const FlipTable& flip_lines() {
+    static const FlipTable table = flip_table(false);
+    return table;
+  }
+  static const FlipTable& flip_columns() {
+    static const FlipTable table = flip_table(true);
+    return table;
   }
 
   // The packed grid under mask `mask`, its format bits drawn (rows and

@@ -404,8 +404,28 @@ TEST_F(ValueChecks, LettersAFontLacksAreWarnedOnTheItemTheDesignAndTheReadme) {
   const json design = json::parse(call("GET", design_path()).body, nullptr, false);
   ASSERT_TRUE(design.is_object());
   EXPECT_NE(design["items"][0].dump(-1, ' ', false).find(said), std::string::npos) << design["items"][0].dump();
+  // The design's warnings give the fact its own code, for the item's text
+  // and for a text decal's alike.
+  ASSERT_EQ(call("POST", design_path() + "/items/" + sign + "/decals",
+                 json{{"part", "front"}, {"kind", "text"}, {"payload", "\u00c6r\u00f8"}, {"x", 10}, {"y", 10},
+                      {"width", 20}, {"height", 5}, {"block", "logo"}}
+                     .dump())
+                .status,
+            201);
   const std::string warnings = call("GET", design_path() + "/warnings").body;
-  EXPECT_NE(warnings.find(said), std::string::npos) << warnings;
+  const json listed = json::parse(warnings, nullptr, false);
+  ASSERT_TRUE(listed.is_array()) << warnings;
+  std::vector<std::string> lettering;
+  for (const json& warning : listed) {
+    const std::string message = warning["message"].get<std::string>();
+    if (message.find(" is engraved without ") == std::string::npos) continue;
+    EXPECT_EQ(warning["code"], "letters_without_glyph") << message;
+    lettering.push_back(message);
+  }
+  ASSERT_EQ(lettering.size(), 2u) << warnings;
+  EXPECT_NE(lettering[0].find(said), std::string::npos) << lettering[0];
+  EXPECT_NE(lettering[1].find("'\u00c6r\u00f8' is engraved without \u00c6 and \u00f8"), std::string::npos)
+      << lettering[1];
   const std::string folder = folder_.path() + "/job";
   const HttpAnswer exported =
       call("POST", design_path() + "/export-job",
@@ -498,6 +518,7 @@ TEST_F(ValueChecks, ValuesTheDesignCannotTakeAreWarnedAndLeaveNoRouteFailing) {
       EXPECT_EQ(call("GET", design_path() + view).status, 200) << view;
   }
 }
+
 
 }  // namespace value_checks_test
 }  // namespace kolvo::server

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "geometry/polygon_set.h"
 #include "mark_base/art_transform.h"
 #include "mark/sign/bold_font.h"
 
@@ -95,19 +96,8 @@ Result<std::vector<geometry::Polygon>> lay_out_lines(const OutlineFont& font,
 
 // The box round every ring; none for no rings.
 std::optional<geometry::Rect> ink_of(const std::vector<geometry::Polygon>& rings) {
-  std::optional<geometry::Rect> box;
-  for (const geometry::Polygon& ring : rings) {
-    const geometry::Rect& b = ring.bounds();
-    if (!box) {
-      box = b;
-      continue;
-    }
-    box->min_x = std::min(box->min_x, b.min_x);
-    box->min_y = std::min(box->min_y, b.min_y);
-    box->max_x = std::max(box->max_x, b.max_x);
-    box->max_y = std::max(box->max_y, b.max_y);
-  }
-  return box;
+  if (rings.empty()) return std::nullopt;
+  return geometry::PolygonSet(rings).bounds();
 }
 
 constexpr int kInkFitRounds = 4;

@@ -163,7 +163,7 @@ Result<std::vector<geometry::Polygon>> contours_to_polygons(const std::vector<Co
       // size it engraves nothing, so it goes as the shorter ones do.
       auto folded = geometry::fit_path(contour, tolerance, true);
       if (folded && folded->vertices.size() < 2) continue;
-      return fail(fitted.error().message);
+      return fail(fitted.error().text());
     }
     polygons.push_back(std::move(fitted).value());
   }

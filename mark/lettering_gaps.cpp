@@ -54,10 +54,13 @@ std::string quoted_text(std::string_view text) {
   return out + "'";
 }
 
+constexpr std::string_view kEngravedWithout = " is engraved without ";
+constexpr std::string_view kLeavesAGap = " and leaves a gap in ";
+
 std::string gap_sentence(std::string_view text, std::u32string_view missing, std::string_view font) {
   const bool one = missing.size() == 1;
-  return quoted_text(text) + " is engraved without " + letter_list(missing) + ": " + std::string(font) +
-         " has no glyph for " + (one ? "it" : "them") + " and leaves a gap in " + (one ? "its place" : "their places");
+  return quoted_text(text) + std::string(kEngravedWithout) + letter_list(missing) + ": " + std::string(font) +
+         " has no glyph for " + (one ? "it" : "them") + std::string(kLeavesAGap) + (one ? "its place" : "their places");
 }
 
 }  // namespace
@@ -90,6 +93,12 @@ Result<std::optional<std::string>> bold_lettering_gaps(std::string_view text) {
   if (missing.empty()) return std::optional<std::string>();
   return std::optional<std::string>(gap_sentence(text, missing, "the sign's lettering (DejaVu Sans Bold)") +
                                     ": write it with letters the lettering has");
+}
+
+bool is_lettering_gap_sentence(std::string_view warning) {
+  // The quoted text may hold anything, so both fixed pieces must follow it in order.
+  const std::size_t without = warning.find(kEngravedWithout);
+  return without != std::string_view::npos && warning.find(kLeavesAGap, without) != std::string_view::npos;
 }
 
 }  // namespace kolvo::mark

@@ -26,4 +26,10 @@ std::optional<std::string> line_font_gaps(const LineFont& font, std::string_view
 // open.
 Result<std::optional<std::string>> bold_lettering_gaps(std::string_view text);
 
+// Whether a warning is one of the sentences above, wherever it was passed on
+// (an item's warnings, a job's, each prefixed with where it was found): the
+// design's warnings give it a code of its own by this, as they carry only
+// the sentences.
+bool is_lettering_gap_sentence(std::string_view warning);
+
 }  // namespace kolvo::mark

@@ -8,6 +8,7 @@
 #include "product/assembled_item.h"
 #include "product/assembly_numbers.h"
 #include "product/builders/checks/assembly_steps.h"
+#include "product/builders/geometry_refusal.h"
 #include "product/builders/mates/item_mates.h"
 #include "product/cut_piece_check.h"
 #include "product/product_checks.h"
@@ -121,18 +122,22 @@ Status guard_pieces(const DefinedProduct& product, const std::vector<CutListEntr
 
 // No piece leaves a product that its checks refuse or that cannot be cut as
 // drawn: the checks' own sentence first, then the pieces' soundness.
+// A step past the cut list (mates, numbers, tab marks) that fails inside the
+// geometry library is worded for the maker too, without a part to name.
 Result<std::vector<CutListEntry>> DefinedProduct::cut_pieces(const Settings& settings) const {
   KOLVO_TRY_STATUS(check(settings));
-  KOLVO_TRY(std::vector<CutListEntry> pieces, product::cut_pieces(*this, settings, default_cut_piece_steps()));
-  KOLVO_TRY_STATUS(guard_pieces(*this, pieces));
+  Result<std::vector<CutListEntry>> pieces = product::cut_pieces(*this, settings, default_cut_piece_steps());
+  if (!pieces) return fail(maker_geometry_refusal(definition_, settings, {}, pieces.error()));
+  KOLVO_TRY_STATUS(guard_pieces(*this, *pieces));
   return pieces;
 }
 
 Result<std::vector<CutListEntry>> DefinedProduct::cut_pieces_with_tab_marks(const Settings& settings) const {
   KOLVO_TRY_STATUS(check(settings));
-  KOLVO_TRY(std::vector<CutListEntry> pieces,
-            product::cut_pieces_with_tab_marks(*this, settings, default_cut_piece_steps()));
-  KOLVO_TRY_STATUS(guard_pieces(*this, pieces));
+  Result<std::vector<CutListEntry>> pieces =
+      product::cut_pieces_with_tab_marks(*this, settings, default_cut_piece_steps());
+  if (!pieces) return fail(maker_geometry_refusal(definition_, settings, {}, pieces.error()));
+  KOLVO_TRY_STATUS(guard_pieces(*this, *pieces));
   return pieces;
 }
 

@@ -429,10 +429,19 @@ std::vector<std::string> board_fit_warnings(const std::vector<CutListEntry>& pie
     // one kept as built, against its width and length as they lie.
     const double first = may_turn ? room_long : room_w;
     const double second = may_turn ? room_short : room_l;
-    texts.push_back("The part \"" + shown_part_name(entry.geometry.name) + "\" (" + mm(a) + " × " + mm(b) +
-                    " mm) is larger than the " + mm(first) + " × " + mm(second) + " mm a " + mm(board_w) + " × " +
-                    mm(board_l) + " mm board leaves inside its " + mm(border) + " mm clamping border and " +
-                    mm(edge - border) + " mm cut: it will not nest on this stock.");
+    const std::string part = "The part \"" + shown_part_name(entry.geometry.name) + "\" (" + mm(a) + " × " + mm(b) +
+                             " mm) ";
+    const std::string board = " a " + mm(board_w) + " × " + mm(board_l) + " mm board leaves";
+    const std::string within = " inside its " + mm(border) + " mm clamping border and " + mm(edge - border) + " mm cut";
+    // A board narrower than its own border and cut leaves no room at all: no
+    // size of less than nothing is named.
+    if (!(room_short > 0.0)) {
+      texts.push_back(part + "cannot nest on this stock:" + board + " no room" + within +
+                      "; use a larger board or a narrower clamping border.");
+      continue;
+    }
+    texts.push_back(part + "is larger than the " + mm(first) + " × " + mm(second) + " mm" + board + within +
+                    ": it will not nest on this stock.");
   }
   return texts;
 }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "geometry/polygon_set.h"
 #include "mark_base/art_transform.h"
 #include "mark/sign/bold_font.h"
 
@@ -63,6 +65,55 @@ Result<double> fit_line_height(const OutlineFont& font, const MessageLine& line,
   return line.height;
 }
 
+namespace {
+
+// The rings of the kept lines at the given letter heights, the block centred
+// in [y0, y1] on its letter heights and each line on the box's middle, all
+// moved by (dx, dy).
+Result<std::vector<geometry::Polygon>> lay_out_lines(const OutlineFont& font,
+                                                     const std::vector<const MessageLine*>& kept,
+                                                     const std::vector<double>& heights, double x0, double x1,
+                                                     double y0, double y1, double dx, double dy) {
+  double total = 0.0;
+  for (std::size_t i = 0; i < heights.size(); ++i) {
+    total += heights[i];
+    if (i + 1 < heights.size()) total += line_gap(heights[i], heights[i + 1]);
+  }
+  std::vector<geometry::Polygon> rings;
+  double top = y1 - ((y1 - y0) - total) / 2.0;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const double h = heights[i];
+    if (h > 0.0) {
+      KOLVO_TRY(double w, outline_line_width(font, kept[i]->text, h));
+      KOLVO_TRY(auto line, bold_text_polygons(font, kept[i]->text, (x0 + x1) / 2.0 - w / 2.0 + dx, top + dy, h));
+      rings.insert(rings.end(), std::make_move_iterator(line.begin()), std::make_move_iterator(line.end()));
+    }
+    const double next = i + 1 < heights.size() ? heights[i + 1] : 0.0;
+    top -= h + line_gap(h, next);
+  }
+  return rings;
+}
+
+// The box round every ring; none for no rings.
+std::optional<geometry::Rect> ink_of(const std::vector<geometry::Polygon>& rings) {
+  if (rings.empty()) return std::nullopt;
+  return geometry::PolygonSet(rings).bounds();
+}
+
+constexpr int kInkFitRounds = 4;
+
+bool ink_fits(const geometry::Rect& ink, double room_w, double room_h) {
+  return ink.max_x - ink.min_x <= room_w && ink.max_y - ink.min_y <= room_h;
+}
+
+bool within(const geometry::Rect& ink, double x0, double x1, double y0, double y1) {
+  constexpr double kSlack = 1e-9;
+  return ink.min_x >= x0 - kSlack && ink.max_x <= x1 + kSlack && ink.min_y >= y0 - kSlack &&
+         ink.max_y <= y1 + kSlack;
+}
+
+}  // namespace
+
 Status draw_message_block(SignCanvas& canvas, const std::vector<MessageLine>& lines, double x0, double x1, double y0,
                           double y1) {
   std::vector<const MessageLine*> kept;
@@ -79,32 +130,37 @@ Status draw_message_block(SignCanvas& canvas, const std::vector<MessageLine>& li
     KOLVO_TRY(double h, fit_line_height(*canvas.font, *line, room_w));
     heights.push_back(h);
   }
-  auto block_height = [&] {
-    double total = 0.0;
-    for (std::size_t i = 0; i < heights.size(); ++i) {
-      total += heights[i];
-      if (i + 1 < heights.size()) total += line_gap(heights[i], heights[i + 1]);
-    }
-    return total;
-  };
-  double total = block_height();
+  double total = 0.0;
+  for (std::size_t i = 0; i < heights.size(); ++i) {
+    total += heights[i];
+    if (i + 1 < heights.size()) total += line_gap(heights[i], heights[i + 1]);
+  }
   if (total > room_h) {
     for (double& h : heights) h *= room_h / total;
-    total = block_height();
   }
 
-  double top = y1 - ((y1 - y0) - total) / 2.0;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    const double h = heights[i];
-    if (h > 0.0) {
-      KOLVO_TRY(double w, outline_line_width(*canvas.font, kept[i]->text, h));
-      KOLVO_TRY(auto rings, bold_text_polygons(*canvas.font, kept[i]->text, (x0 + x1) / 2.0 - w / 2.0, top, h));
-      canvas.message.insert(canvas.message.end(), std::make_move_iterator(rings.begin()),
-                            std::make_move_iterator(rings.end()));
+  // Lines are fitted by their letter height, which a tail below the line (a
+  // comma's, a g's) or a mark above it can pass. Where the ink stays in the
+  // box the block is drawn as fitted; where it would leave, the whole block
+  // is scaled so its ink fits the room within the margins and centred on it.
+  KOLVO_TRY(std::vector<geometry::Polygon> rings,
+            lay_out_lines(*canvas.font, kept, heights, x0, x1, y0, y1, 0.0, 0.0));
+  std::optional<geometry::Rect> ink = ink_of(rings);
+  if (ink && !within(*ink, x0, x1, y0, y1)) {
+    // Curves are flattened to a fixed tolerance, so ink scales with the
+    // letters only nearly: a few rounds take up what the first leaves over.
+    for (int round = 0; round < kInkFitRounds && !ink_fits(*ink, room_w, room_h); ++round) {
+      const double scale = std::min(room_w / (ink->max_x - ink->min_x), room_h / (ink->max_y - ink->min_y));
+      for (double& h : heights) h *= std::min(scale, 1.0);
+      KOLVO_TRY(rings, lay_out_lines(*canvas.font, kept, heights, x0, x1, y0, y1, 0.0, 0.0));
+      ink = ink_of(rings);
     }
-    const double next = i + 1 < heights.size() ? heights[i + 1] : 0.0;
-    top -= h + line_gap(h, next);
+    const double dx = (x0 + x1) / 2.0 - (ink->min_x + ink->max_x) / 2.0;
+    const double dy = (y0 + y1) / 2.0 - (ink->min_y + ink->max_y) / 2.0;
+    KOLVO_TRY(rings, lay_out_lines(*canvas.font, kept, heights, x0, x1, y0, y1, dx, dy));
   }
+  canvas.message.insert(canvas.message.end(), std::make_move_iterator(rings.begin()),
+                        std::make_move_iterator(rings.end()));
   return ok();
 }
 

@@ -6,6 +6,7 @@
 
 #include "product/builders/assembly_grid.h"
 #include "product/builders/cut_list_parts.h"
+#include "product/builders/geometry_refusal.h"
 #include "product/builders/joinery/wall_face.h"
 #include "product/builders/joinery/wall_panel.h"
 #include "product/builders/part_builder.h"
@@ -145,14 +146,11 @@ Result<std::vector<CutListEntry>> build_cut_list(EvalScope& scope, const mark::S
   Entries cut_list;
   for (const std::string& name : names) {
     const std::vector<std::uint32_t> positions = positions_of(sides, name);
-    Entries entries;
-    if (!positions.empty()) {
-      KOLVO_TRY(entries, wall_part_entries(scope, name, positions, settings, steps));
-    } else {
-      KOLVO_TRY(entries, other_part_entries(scope, name, settings, steps));
-    }
-    KOLVO_TRY_STATUS(apply_stock_role(scope, name, entries));
-    for (CutListEntry& entry : entries) cut_list.push_back(std::move(entry));
+    Result<Entries> entries = positions.empty() ? other_part_entries(scope, name, settings, steps)
+                                                : wall_part_entries(scope, name, positions, settings, steps);
+    if (!entries) return fail(maker_geometry_refusal(scope.definition(), settings, name, entries.error()));
+    KOLVO_TRY_STATUS(apply_stock_role(scope, name, *entries));
+    for (CutListEntry& entry : *entries) cut_list.push_back(std::move(entry));
   }
   KOLVO_TRY_STATUS(append_tray_parts(scope, steps, cut_list));
   if (!sides.empty() && has_wall_entry(sides, cut_list)) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/float_text.h"
 #include "product/defined_product.h"
 #include "definition/read_definition.h"
 #include "definition/toml_document.h"
@@ -461,6 +462,17 @@ TEST(BoardFitWarnings, SayTheRoomTheBoardLeaves) {
                            "The part \"top bottom\" (300 × 1184.3 mm) is larger than the 1183.7 × 583.7 mm a "
                            "1200 × 600 mm board leaves inside its 5 mm clamping border and 3.2 mm cut: it will not "
                            "nest on this stock."});
+  // A board no wider than its border and cut leaves no room: no size below
+  // nothing is named.
+  const std::vector<CutListEntry> small{{PartGeometry("back", geometry::Polygon::rect(0, 0, 50, 50).value(), 6.0), 1}};
+  for (const double narrow : {10.0, 16.3}) {
+    auto none = product_warnings(product, Settings({{"SHEET_W", narrow}, {"SHEET_L", 600.0}}), &small);
+    ASSERT_TRUE(none.has_value()) << none.error().message;
+    EXPECT_EQ(*none, std::vector<std::string>{"The part \"back\" (50 × 50 mm) cannot nest on this stock: a " +
+                                              format_display(narrow) +
+                                              " × 600 mm board leaves no room inside its 5 mm clamping border and "
+                                              "3.2 mm cut; use a larger board or a narrower clamping border."});
+  }
 }
 
 }  // namespace

@@ -95,6 +95,27 @@ TEST(SignProducts, ANarrowSignWhoseSmallestLetterContoursVanishStillBuilds) {
   expect_on_plate(pieces->front().geometry, "the narrow sign");
 }
 
+// A message line whose tail hangs below its letters (a lone comma, a line of
+// descenders) at a height filling the sign: the lettering is fitted by its
+// ink, so the sign builds with its message on the plate.
+TEST(SignProducts, AMessageLineWithATailStaysOnTheSign) {
+  std::unique_ptr<Product> product = product_named("basics", "safety_sign");
+  ASSERT_NE(product, nullptr);
+  for (const char* line : {",", "gjpqy", "Ag,j"}) {
+    SCOPED_TRACE(line);
+    Settings settings;
+    settings.set("WIDTH", 140.0);
+    settings.set("HEIGHT", 48.0);
+    settings.set("LINES", mark::SettingValue::List{mark::SettingValue(line)});
+    settings.set("LINE_HEIGHTS", mark::SettingValue::List{mark::SettingValue(46.0)});
+    auto pieces = product->cut_pieces(settings);
+    ASSERT_TRUE(pieces.has_value()) << pieces.error().message;
+    ASSERT_EQ(pieces->size(), 1u);
+    EXPECT_GT(engraving_of(pieces->front().geometry).sign_fills, 0u);
+    expect_on_plate(pieces->front().geometry, line);
+  }
+}
+
 TEST(SignProducts, AwardPlateHangsAboveItsTitle) {
   std::unique_ptr<Product> award = product_named("misc", "award_plate");
   ASSERT_NE(award, nullptr);

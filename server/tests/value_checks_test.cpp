@@ -9,6 +9,8 @@
 // alone exported at its defaults on every machining.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -404,8 +406,28 @@ TEST_F(ValueChecks, LettersAFontLacksAreWarnedOnTheItemTheDesignAndTheReadme) {
   const json design = json::parse(call("GET", design_path()).body, nullptr, false);
   ASSERT_TRUE(design.is_object());
   EXPECT_NE(design["items"][0].dump(-1, ' ', false).find(said), std::string::npos) << design["items"][0].dump();
+  // The design's warnings give the fact its own code, for the item's text
+  // and for a text decal's alike.
+  ASSERT_EQ(call("POST", design_path() + "/items/" + sign + "/decals",
+                 json{{"part", "front"}, {"kind", "text"}, {"payload", "\u00c6r\u00f8"}, {"x", 10}, {"y", 10},
+                      {"width", 20}, {"height", 5}, {"block", "logo"}}
+                     .dump())
+                .status,
+            201);
   const std::string warnings = call("GET", design_path() + "/warnings").body;
-  EXPECT_NE(warnings.find(said), std::string::npos) << warnings;
+  const json listed = json::parse(warnings, nullptr, false);
+  ASSERT_TRUE(listed.is_array()) << warnings;
+  std::vector<std::string> lettering;
+  for (const json& warning : listed) {
+    const std::string message = warning["message"].get<std::string>();
+    if (message.find(" is engraved without ") == std::string::npos) continue;
+    EXPECT_EQ(warning["code"], "letters_without_glyph") << message;
+    lettering.push_back(message);
+  }
+  ASSERT_EQ(lettering.size(), 2u) << warnings;
+  EXPECT_NE(lettering[0].find(said), std::string::npos) << lettering[0];
+  EXPECT_NE(lettering[1].find("'\u00c6r\u00f8' is engraved without \u00c6 and \u00f8"), std::string::npos)
+      << lettering[1];
   const std::string folder = folder_.path() + "/job";
   const HttpAnswer exported =
       call("POST", design_path() + "/export-job",
@@ -497,6 +519,170 @@ TEST_F(ValueChecks, ValuesTheDesignCannotTakeAreWarnedAndLeaveNoRouteFailing) {
     for (const std::string view : {"", "/sheet", "/sheet?face=back", "/placements", "/sizing", "/layout", "/warnings"})
       EXPECT_EQ(call("GET", design_path() + view).status, 200) << view;
   }
+}
+
+
+// The values of the served document's request schemas at and past their
+// range ends (zero, negative, huge), for stocks, the CAM settings, items,
+// decals and hand placements, each on a fresh design holding a desk sign:
+// every one is refused with a sentence naming the value and what it passes
+// (the design and its revision left), taken with a warning of its code in
+// the design's warnings, or harmless; after each, every read route of the
+// design answers 200.
+TEST_F(ValueChecks, EveryValueAtAndPastItsRangeIsRefusedWarnedOrHarmless) {
+  enum class Outcome { refused, warned, harmless };
+  using enum Outcome;
+  struct Row {
+    std::string what;
+    std::string method;
+    std::string path;  // after the design's path; {item} is the sign's id
+    json body;         // "{piece}" is a piece's id, in manual layout
+    Outcome outcome;
+    std::string said;  // refused: in the sentence; warned: the code
+  };
+  const auto stock = [](const char* key, double value) { return json{{"patch", {{key, value}}}}; };
+  const auto text_decal = [](double x, double y, double width) {
+    return json{{"part", "front"}, {"kind", "text"}, {"payload", "HI"}, {"x", x}, {"y", y}, {"width", width},
+                {"height", 5}, {"block", "logo"}};
+  };
+  const auto place = [](double x, double y, std::int64_t board, std::int64_t rotation) {
+    return json{{"piece_id", "{piece}"}, {"board", board}, {"x", x}, {"y", y}, {"rotation_deg", rotation}};
+  };
+  json turned = text_decal(20, 10, 20);
+  turned["quarter_turns"] = 1099511627776LL;
+  json turned_back = text_decal(20, 10, 20);
+  turned_back["quarter_turns"] = -3;
+  json nowhere = text_decal(20, 10, 20);
+  nowhere["part"] = "nowhere";
+  const std::vector<Row> rows = {
+      {"T 0", "PATCH", "/stock", stock("T", 0), refused, "T = 0 is outside [0.1, 30]"},
+      {"T -5", "PATCH", "/stock", stock("T", -5), refused, "T = -5 is outside [0.1, 30]"},
+      {"T 31", "PATCH", "/stock", stock("T", 31), refused, "T = 31 is outside [0.1, 30]"},
+      {"T 1e308", "PATCH", "/stock", stock("T", 1e308), refused, "T = 1e308 is outside [0.1, 30]"},
+      {"T 30", "PATCH", "/stock", stock("T", 30), refused, "the 30 mm stock leaves the ends of the 70 mm face no edge"},
+      {"T 0.1", "PATCH", "/stock", stock("T", 0.1), warned, "depth_through_stock"},
+      {"SHEET_W 10", "PATCH", "/stock", stock("SHEET_W", 10), warned, "product_warning"},
+      {"SHEET_L 10", "PATCH", "/stock", stock("SHEET_L", 10), warned, "product_warning"},
+      {"SHEET_W 3001", "PATCH", "/stock", stock("SHEET_W", 3001), refused, "SHEET_W = 3001 is outside [10, 3000]"},
+      {"SHEET_L 0", "PATCH", "/stock", stock("SHEET_L", 0), refused, "SHEET_L = 0 is outside [10, 3000]"},
+      {"a 3000 mm board", "PATCH", "/stock", json{{"patch", {{"SHEET_W", 3000}, {"SHEET_L", 3000}}}}, harmless, ""},
+      {"CLAMP_BORDER 0", "PATCH", "/stock", stock("CLAMP_BORDER", 0), harmless, ""},
+      {"CLAMP_BORDER 100", "PATCH", "/stock", stock("CLAMP_BORDER", 100), harmless, ""},
+      {"CLAMP_BORDER 300", "PATCH", "/stock", stock("CLAMP_BORDER", 300), refused, "outside [0, 100]"},
+      {"BORDER_LEFT 1000", "PATCH", "/stock", stock("BORDER_LEFT", 1000), harmless, ""},
+      {"BORDER_TOP 1000", "PATCH", "/stock", stock("BORDER_TOP", 1000), warned, "product_warning"},
+      {"BORDER_TOP 1001", "PATCH", "/stock", stock("BORDER_TOP", 1001), refused, "outside [0, 1000]"},
+      {"TOOL 0.4", "PATCH", "/stock", stock("TOOL", 0.4), refused, "TOOL = 0.4 is outside [0.5, 12.7]"},
+      {"TOOL 12.7", "PATCH", "/stock", stock("TOOL", 12.7), harmless, ""},
+      {"KERF -0.1", "PATCH", "/stock", stock("KERF", -0.1), refused, "KERF = -0.1 is outside [0, 1]"},
+      {"KERF 1", "PATCH", "/stock", stock("KERF", 1), harmless, ""},
+      {"CURVE_TOL 0", "PATCH", "/stock", stock("CURVE_TOL", 0), refused, "CURVE_TOL = 0 is outside [0.001, 0.5]"},
+      {"CURVE_TOL 0.5", "PATCH", "/stock", stock("CURVE_TOL", 0.5), harmless, ""},
+      {"FIT_LOOSE 2", "PATCH", "/stock", stock("FIT_LOOSE", 2), harmless, ""},
+      {"FIT_TIGHT 1", "PATCH", "/stock", stock("FIT_TIGHT", 1), harmless, ""},
+      {"TAB_RECESS 5", "PATCH", "/stock", stock("TAB_RECESS", 5), harmless, ""},
+      {"KEEP_STOCK 25", "PATCH", "/stock", stock("KEEP_STOCK", 25), harmless, ""},
+      {"TRIM_WIDTH 10", "PATCH", "/stock", stock("TRIM_WIDTH", 10), harmless, ""},
+      {"TRIM_LENGTH 300", "PATCH", "/stock", stock("TRIM_LENGTH", 300), harmless, ""},
+      {"engrave depth 100", "PATCH", "/cam", {{"engrave_depth_mm", 100}}, warned, "depth_through_stock"},
+      {"fill depth 100", "PATCH", "/cam", {{"fill_depth_mm", 100}}, warned, "depth_through_stock"},
+      {"engrave depth 101", "PATCH", "/cam", {{"engrave_depth_mm", 101}}, refused, "outside [0, 100]"},
+      {"fill depth -1", "PATCH", "/cam", {{"fill_depth_mm", -1}}, refused, "outside [0, 100]"},
+      {"fill depth 0 (the default)", "PATCH", "/cam", {{"fill_depth_mm", 0}}, harmless, ""},
+      {"depth per pass 0 (from the bit)", "PATCH", "/cam", {{"cut_depth_per_pass_mm", 0}}, harmless, ""},
+      {"depth per pass 100", "PATCH", "/cam", {{"cut_depth_per_pass_mm", 100}}, harmless, ""},
+      {"ramp 0", "PATCH", "/cam", {{"ramp_angle_deg", 0}}, refused, "ramp_angle_deg = 0 is outside (0, 90]"},
+      {"ramp 90", "PATCH", "/cam", {{"ramp_angle_deg", 90}}, harmless, ""},
+      {"ramp 91", "PATCH", "/cam", {{"ramp_angle_deg", 91}}, refused, "ramp_angle_deg = 91 is outside (0, 90]"},
+      {"slug area 1e7", "PATCH", "/cam", {{"pocket_area_threshold_mm2", 1e7}}, harmless, ""},
+      {"slug area -1", "PATCH", "/cam", {{"pocket_area_threshold_mm2", -1}}, refused, "outside [0, 10000000]"},
+      {"tab size 0", "PATCH", "/cam", {{"tabs", {{"size", 0}}}}, refused, "tabs.size = 0 is outside (0, 100]"},
+      {"tab size 1 (raised to 3)", "PATCH", "/cam", {{"tabs", {{"enabled", true}, {"size", 1}}}}, harmless, ""},
+      {"tab size 100", "PATCH", "/cam", {{"tabs", {{"enabled", true}, {"size", 100}}}}, harmless, ""},
+      {"laser power 101", "PATCH", "/cam", {{"cut_laser", {{"power_percent", 101}}}}, refused, "outside [0, 100]"},
+      {"laser speed 1e6", "PATCH", "/cam", {{"cut_laser", {{"speed_mm", 1e6}}}}, harmless, ""},
+      {"quantity 0", "PATCH", "/items/{item}", {{"quantity", 0}}, refused, "quantity = 0 is outside [1, 2147483647]"},
+      {"quantity 2^31", "PATCH", "/items/{item}", {{"quantity", 2147483648LL}}, refused, "outside [1, 2147483647]"},
+      {"quantity 100000", "PATCH", "/items/{item}", {{"quantity", 100000}}, refused, "more than the 100000 one job"},
+      {"quantity 5000", "PATCH", "/items/{item}", {{"quantity", 5000}}, refused,
+       "the 25000 pieces cut from Baltic birch ply 5 mm are more than the 2000 one automatic nest places"},
+      {"move to index 2^31-1", "POST", "/items/{item}/move", {{"index", 2147483647}}, refused,
+       "index 2147483647 is outside the cut list of 1 items"},
+      {"a text the font lacks", "PATCH", "/items/{item}", {{"params", {{"TEXT", "\u0141\u00f3d\u017a"}}}}, warned,
+       "letters_without_glyph"},
+      {"a text of spaces", "PATCH", "/items/{item}", {{"params", {{"TEXT", "   "}}}}, harmless, ""},
+      {"the largest sign", "PATCH", "/items/{item}", {{"params", {{"SIZE", "custom"}, {"W", 600}, {"FACE", 200}}}},
+       harmless, ""},
+      {"the smallest sign", "PATCH", "/items/{item}", {{"params", {{"SIZE", "custom"}, {"W", 60}, {"FACE", 30}}}},
+       refused, "the ends' 12.7 mm edges leave no room for a tab. Make the face higher or use thinner stock"},
+      {"the tallest text", "PATCH", "/items/{item}", {{"params", {{"TEXT_H", 150}}}}, refused,
+       "TEXT_H 150 mm does not fit this face; 40.8 mm is the most that does"},
+      {"a second line at its largest", "PATCH", "/items/{item}",
+       {{"params", {{"TEXT2", "gjpqy,"}, {"TEXT2_SIZE", 1.5}}}}, harmless, ""},
+      {"a sign past its length", "PATCH", "/items/{item}", {{"params", {{"SIZE", "custom"}, {"W", 601}}}}, refused,
+       "W = 601 is outside [60, 600]"},
+      {"decal at 3000", "POST", "/items/{item}/decals", text_decal(3000, 3000, 20), warned, "decal_off_part"},
+      {"decal at -3000", "POST", "/items/{item}/decals", text_decal(-3000, -3000, 20), warned, "decal_off_part"},
+      {"decal at 3001", "POST", "/items/{item}/decals", text_decal(3001, 0, 20), refused,
+       "x = 3001 is outside [-3000, 3000]"},
+      {"decal 3000 wide", "POST", "/items/{item}/decals", text_decal(20, 10, 3000), warned, "decal_off_part"},
+      {"decal of width 0", "POST", "/items/{item}/decals", text_decal(20, 10, 0), harmless, ""},
+      {"decal turned 2^40 times", "POST", "/items/{item}/decals", turned, refused, "quarter_turns = 1099511627776"},
+      {"decal turned -3 times", "POST", "/items/{item}/decals", turned_back, harmless, ""},
+      {"decal on no part", "POST", "/items/{item}/decals", nowhere, refused, "targets part 'nowhere'"},
+      {"placed at 6000", "POST", "/layout/place", place(6000, 6000, 1, 0), warned, "piece_off_board"},
+      {"placed at -3000", "POST", "/layout/place", place(-3000, -3000, 1, 0), warned, "piece_off_board"},
+      {"placed at 6001", "POST", "/layout/place", place(6001, 0, 1, 0), refused, "x = 6001 is outside [-3000, 6000]"},
+      {"placed on board 10^6", "POST", "/layout/place", place(10, 10, 1000000, 0), refused,
+       "a layout has at most 10000 boards"},
+      {"placed turned 45", "POST", "/layout/place", place(10, 10, 1, 45), refused, "a multiple of 90, got 45"},
+      {"placed turned 2^31-1", "POST", "/layout/place", place(10, 10, 1, 2147483647), refused,
+       "a multiple of 90, got 2147483647"},
+      {"placed turned -90", "POST", "/layout/place", place(300, 300, 0, -90), harmless, ""},
+  };
+  std::map<Outcome, int> counts;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ++counts[row.outcome];
+    ASSERT_NO_FATAL_FAILURE(create_design());
+    const std::string sign = add("desk_sign");
+    std::string body = row.body.dump();
+    if (row.path == "/layout/place") {
+      ASSERT_EQ(call("POST", design_path() + "/layout/mode", R"({"mode":"manual"})").status, 200);
+      const json layout = json::parse(call("GET", design_path() + "/layout").body, nullptr, false);
+      ASSERT_TRUE(layout.is_object() && !layout["placements"].empty()) << layout.dump();
+      body.replace(body.find("{piece}"), 7, layout["placements"][0]["piece_id"].get<std::string>());
+    }
+    std::string path = row.path;
+    if (const std::size_t at = path.find("{item}"); at != std::string::npos) path.replace(at, 6, sign);
+    const std::uint64_t at = revision();
+    const std::string warned_before = call("GET", design_path() + "/warnings").body;
+    const HttpAnswer set = call(row.method, design_path() + path, body);
+    const std::string warnings = call("GET", design_path() + "/warnings").body;
+    if (row.outcome == refused) {
+      EXPECT_GE(set.status, 400) << set.body;
+      EXPECT_LT(set.status, 500) << set.body;
+      EXPECT_NE(set.body.find(row.said), std::string::npos) << set.body;
+      EXPECT_EQ(revision(), at);
+    } else {
+      EXPECT_LT(set.status, 300) << set.body;
+      EXPECT_GT(revision(), at);
+    }
+    if (row.outcome == warned) {
+      EXPECT_EQ(warned_before.find("\"code\":\"" + row.said + "\""), std::string::npos) << warned_before;
+      EXPECT_NE(warnings.find("\"code\":\"" + row.said + "\""), std::string::npos) << warnings;
+    }
+    const std::vector<std::string> views = {"",        "/parts",  "/sheet",   "/sheet?face=back",
+                                            "/tabs",   "/sizing", "/layout",  "/placements",
+                                            "/warnings", "/items/" + sign + "/render",
+                                            "/products/desk_sign/preview"};
+    for (const std::string& view : views) {
+      const HttpAnswer read = call("GET", design_path() + view);
+      EXPECT_EQ(read.status, 200) << view << ": " << read.body.substr(0, 300);
+    }
+  }
+  // For the closing note: how the table splits.
+  std::printf("values: %d refused, %d warned, %d harmless\n", counts[refused], counts[warned], counts[harmless]);
 }
 
 }  // namespace value_checks_test

@@ -19,6 +19,7 @@
 #include "server/designs/design_routes.h"
 #include "server/designs/edits/design_warnings.h"
 #include "server/designs/frame/frame.h"
+#include "server/designs/rebuild/rebuild.h"
 #include "server/designs/renders/warnings.h"
 #include "server/designs/sessions/sessions.h"
 #include "server/designs/stocks/design_stocks.h"
@@ -218,6 +219,15 @@ class DesignWarnings : public testing::RouteFixture {
     ASSERT_TRUE(done) << done.error().message;
   }
 
+  // The state changed and rebuilt as opening a file rebuilds it, with no
+  // edit's checks.
+  void open_as_loaded(const std::function<void(DesignState&)>& change) {
+    std::lock_guard lock(session_->mutex);
+    change(session_->state);
+    ASSERT_TRUE(rebuild_and_start_nest(session_, session_->state));
+    ASSERT_TRUE(commit_rebuild(*session_, session_->state));
+  }
+
   HttpAnswer warnings() {
     Result<HttpAnswer> answer =
         http_call(HttpCall{.method = "GET", .url = server_->url("/designs/" + session_->id + "/warnings")});
@@ -297,20 +307,27 @@ TEST_F(DesignWarnings, RepairsKeptWarningsUnbuildableItemsAndVeneerInOrder) {
   EXPECT_EQ(warnings().body.find("veneer_unscored"), std::string::npos);
 }
 
-// A stock past the pieces one nest takes hides no other finding: the list
-// answers 200 with the design's findings (a journal left beside the file
-// among them) and the nest's refusal as one of them.
+// A stock past the pieces one nest takes (a design opened so: an edit that
+// makes one is refused) hides no other finding: the list answers 200 with the
+// design's findings (a journal left beside the file among them) and the
+// nest's refusal as one of them.
 TEST_F(DesignWarnings, ARefusedNestIsOneFindingAmongTheOthers) {
   using design::store::IssueKind;
   using design::store::RepairIssue;
-  edit([](DesignState& design) {
+  open_as_loaded([](DesignState& design) {
     design.notes = {RepairIssue{std::nullopt, std::nullopt, "design.kolvo-journal",
                                 "a journal beside the file is not this file's", IssueKind::JOURNAL_SET_ASIDE}};
     StoredItem item;
     item.id = "item-a";
     item.body.product = std::make_shared<PlateProduct>();
-    item.body.quantity = static_cast<std::uint32_t>(job::MAX_NEST_PIECES + 1);
+    item.body.quantity = static_cast<std::uint32_t>(job::MAX_NEST_PIECES + 10);
     design.items.push_back(std::move(item));
+  });
+  // A stock that cannot nest already may be edited on (its quantity lowered
+  // a step at a time): only an edit that makes a nestable stock unnestable
+  // is refused.
+  edit([](DesignState& design) {
+    design.items.back().body.quantity = static_cast<std::uint32_t>(job::MAX_NEST_PIECES + 1);
   });
   const HttpAnswer answer = warnings();
   ASSERT_EQ(answer.status, 200) << answer.body.substr(0, 400);

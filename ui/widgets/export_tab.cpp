@@ -166,9 +166,13 @@ QCheckBox* ExportTab::check(QWidget* parent, const char* text, const char* key) 
   return box;
 }
 
-NumberField* ExportTab::number(QWidget* parent, const char* key, double minimum, double maximum, double step) {
+// The caption is the refusal's subject and unit ("Tab size: a number from 3
+// to 50 mm"): these fields sit in rows, not in a form that would give one.
+NumberField* ExportTab::number(QWidget* parent, const char* key, const char* caption, double minimum, double maximum,
+                               double step) {
   auto* field = new NumberField(parent);
   field->setObjectName(QString::fromLatin1(key));
+  field->set_caption(QString::fromUtf8(caption));
   field->setRange(minimum, maximum);
   field->setSingleStep(step);
   connect(field, &QDoubleSpinBox::valueChanged, this,
@@ -314,10 +318,10 @@ QWidget* ExportTab::build_cam_page() {
   fill_mode_->setToolTip(
       QStringLiteral("How a router clears filled regions: Pocket (flat-bottom area clearing) or V-carve (variable "
                      "depth along the shape's spine; needs a V-bit)."));
-  fill_depth_ = number(page, "fill_depth", 0.1, 25, 0.1);
+  fill_depth_ = number(page, "fill_depth", "Fill depth (mm)", 0.1, 25, 0.1);
   fill_row_ = unit_row(page, {unit_label("Fill", 60), fill_mode_, fill_depth_, unit_label("mm")});
   rows->addWidget(fill_row_);
-  score_depth_ = number(page, "score_depth", 0.1, 25, 0.1);
+  score_depth_ = number(page, "score_depth", "Score depth (mm)", 0.1, 25, 0.1);
   score_row_ = unit_row(page, {unit_label("Score", 60), score_depth_, unit_label("mm")});
   rows->addWidget(score_row_);
 
@@ -328,14 +332,14 @@ QWidget* ExportTab::build_cam_page() {
     rows->addWidget(lasers_[i].block);
   }
 
-  cut_pass_ = number(page, "cut_pass", 0, 25, 0.5);
+  cut_pass_ = number(page, "cut_pass", "Depth per pass (mm)", 0, 25, 0.5);
   cut_pass_->setSpecialValueText(QStringLiteral("From the bit"));
   cut_pass_->setToolTip(
       QStringLiteral("The deepest the router cuts in one pass through the stock. From the bit is the cut bit's "
                      "diameter rounded down to a millimetre (3 mm for a 1/8\" bit). A laser cut takes its passes from "
                      "the tool preset."));
   rows->addWidget(unit_row(page, {unit_label("Depth per pass"), cut_pass_, unit_label("mm")}));
-  ramp_ = number(page, "ramp", 5, 90, 5);
+  ramp_ = number(page, "ramp", "Ramp (°)", 5, 90, 5);
   ramp_->setToolTip(QStringLiteral("The angle the router ramps down into each cut; 90° is straight down."));
   rows->addWidget(unit_row(page, {unit_label("Ramp"), ramp_, unit_label("°")}));
   entry_mode_ = combo(page, "entry_mode", true);
@@ -346,9 +350,9 @@ QWidget* ExportTab::build_cam_page() {
                      "ramp. Each plunges only where nothing else fits."));
   rows->addWidget(unit_row(page, {unit_label("Entry"), entry_mode_}));
   tabs_box_ = check(page, "Leave holding tabs", "tabs");
-  tab_size_ = number(page, "tab_size", 3, 50, 0.5);
+  tab_size_ = number(page, "tab_size", "Tab size (mm)", 3, 50, 0.5);
   rows->addWidget(unit_row(page, {tabs_box_, tab_size_, unit_label("mm")}));
-  pocket_threshold_ = number(page, "pocket_threshold", 1, 10000, 25);
+  pocket_threshold_ = number(page, "pocket_threshold", "Clear slugs up to (mm²)", 1, 10000, 25);
   QWidget* slugs = unit_row(page, {unit_label("Clear slugs up to"), pocket_threshold_, unit_label("mm²")});
   slugs->setToolTip(
       QStringLiteral("A router clears each auto-tab slug this small or smaller whole, as a pocket: it has too little "

@@ -40,7 +40,8 @@ class ExportTab : public QWidget {
   QWidget* build_cam_page();
   QComboBox* combo(QWidget* parent, const char* key, bool fit_contents = false);
   QCheckBox* check(QWidget* parent, const char* text, const char* key);
-  NumberField* number(QWidget* parent, const char* key, double minimum, double maximum, double step);
+  NumberField* number(QWidget* parent, const char* key, const char* caption, double minimum, double maximum,
+                      double step);
   LaserBlock laser_block(QWidget* parent, const char* caption, const char* key);
 
   ExportEvents& events_;

@@ -112,6 +112,45 @@ TEST(DrawMessageBlock, EmptyLinesAndBoxesWithoutRoomDrawNothing) {
   EXPECT_NEAR(test::bounds_of(c.message).max_y, 62.25 - 14.5, 1e-6);
 }
 
+// Lines are fitted by their letter height; a tail below the line (a comma's,
+// a g's) that would leave the box makes the block fit by its ink instead,
+// within the margins and centred. Where the ink fits, the block is drawn as
+// fitted by letter height, exactly where it always was.
+TEST(DrawMessageBlock, InkThatWouldLeaveTheBoxIsFittedWithinItsMargins) {
+  const struct {
+    std::vector<MessageLine> lines;
+    double x1, y1;
+    bool refitted;
+  } cases[] = {
+      {{{",", 46}}, 100, 41, true},
+      {{{"gjpqy", 46}}, 200, 41, true},
+      {{{"LASER", 10}, {"gjpqy", 46}}, 200, 41, true},
+      {{{"gjpqy", 10}}, 200, 41, false},
+      {{{"HI", 10}, {"LIT", 10}, {"TEE", 10}}, 100, 40, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines.back().text);
+    SignCanvas drawn = canvas();
+    ASSERT_TRUE(draw_message_block(drawn, c.lines, 0, c.x1, 0, c.y1).has_value());
+    ASSERT_FALSE(drawn.message.empty());
+    const geometry::Rect ink = test::bounds_of(drawn.message);
+    EXPECT_GE(ink.min_x, 3 - 1e-6);
+    EXPECT_LE(ink.max_x, c.x1 - 3 + 1e-6);
+    EXPECT_GE(ink.min_y, 3 - 1e-6);
+    EXPECT_LE(ink.max_y, c.y1 - 3 + 1e-6);
+    if (c.refitted) {
+      EXPECT_NEAR((ink.min_y + ink.max_y) / 2, c.y1 / 2, 1e-6) << "the refitted ink is centred";
+    }
+  }
+  // The letter-height fit of a line whose ink fits, unchanged: a capital line
+  // of 10 mm in a 100 mm box stands 10 mm tall on the block's middle.
+  SignCanvas plain = canvas();
+  ASSERT_TRUE(draw_message_block(plain, {{"HI", 10}}, 0, 100, 0, 100).has_value());
+  const geometry::Rect box = test::bounds_of(plain.message);
+  EXPECT_NEAR(box.max_y, 55, 1e-6);
+  EXPECT_NEAR(box.min_y, 45, 1e-6);
+}
+
 TEST(PlaceArtInBox, ScalesTheFillsIntoTheBoxCentred) {
   SignCanvas c = canvas();
   auto square = ArtPiece::make(art_from_lists({}, {geometry::Polygon::rect(0, 0, 2, 1).value()},

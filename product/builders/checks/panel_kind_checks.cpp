@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/float_text.h"
+#include "base/numeric.h"
 #include "product/builders/kinds/cabinet_layout.h"
 #include "product/builders/checks/text_template.h"
 #include "product/builders/elements/prism_face.h"
@@ -95,7 +96,10 @@ Result<std::optional<std::string>> prism_reason(EvalScope& scope, std::string_vi
   const double tab = std::max(std::min(face->t, face->tool), std::min(face->tool, 2.0));
   if (std::max(cut.material_thickness + 4, face->tool) > edge - 2 * (allowance + tab)) {
     // Thick stock can eat the whole end: then there is no edge to quote.
-    if (!(edge >= 0.05)) return Reason("the stock's thickness leaves the ends no edge for a tab");
+    if (!(edge >= 0.05)) {
+      return Reason("the " + format_display(face->t) + " mm stock leaves the ends of the " +
+                    format_display(round_half_away(face->face * 10.0) / 10.0) + " mm face no edge for a tab");
+    }
     return Reason("the ends' " + format_fixed(edge, 1) + " mm edges leave no room for a tab");
   }
   Result<PrismField> field = frustum_face_field(*face);

@@ -179,7 +179,7 @@ EditResult<> add_component_edit(std::string_view library, const design::Catalog&
     assign_design_state(std::move(backup), state);
     return fail(*item_failure);
   }
-  EditResult<> rebuilt = rebuild_and_start_nest(session, state);
+  EditResult<> rebuilt = rebuild_and_start_nest(session, state, true);
   if (!rebuilt) {
     assign_design_state(std::move(backup), state);
     return fail(item_failure ? *item_failure : rebuilt.error());

@@ -278,7 +278,7 @@ EditResult<> apply_checked_edit(const std::shared_ptr<DesignSession>& session, D
       changed = resolve_item_relations(state.items, stocks);
     }
     const bool rebuilds = state.rebuild_hold == 0;
-    if (changed) changed = rebuild_and_start_nest(session, state);
+    if (changed) changed = rebuild_and_start_nest(session, state, true);
     if (!changed) {
       assign_design_state(std::move(*snapshot), state);
       assert_invariants(state);

@@ -300,11 +300,26 @@ Status start_nest_thread(const std::shared_ptr<NestThreads>& threads, const Nest
                         [run = std::move(run)] { run_stock_nest(run); });
 }
 
+// An automatic nest refuses a job past its piece limit, and every view of
+// that stock would answer the refusal: an edit that makes such a job is
+// refused instead. A stock already past it before the edit (a design opened
+// so) may be edited on, its quantities lowered a step at a time, say.
+EditResult<> refuse_past_nest_limit(const DesignState& state, const std::vector<StockJob>& jobs) {
+  for (const StockJob& job : jobs) {
+    if (job.job.pieces.size() <= job::MAX_NEST_PIECES) continue;
+    const NestSlot* slot = state.nest_slots.find(job.stock_id);
+    if (slot != nullptr && slot->pieces > job::MAX_NEST_PIECES) continue;
+    return fail(nest_error_to_message(job::too_many_to_nest(job.job.pieces.size(), job.job.stock_name)));
+  }
+  return {};
+}
+
 // A nest this rebuild started, with the parts its slot had before.
 struct StartedNest {
   NestSlot* slot;
   PartList before;
-  std::size_t job;  // the job's place in the rebuild's jobs
+  std::size_t job;     // the job's place in the rebuild's jobs
+  std::size_t pieces;  // how many pieces the job cuts
 };
 
 // Hands every stock's parts to the state, stock by stock.
@@ -335,12 +350,14 @@ EditResult<> fail_rebuild_start(const std::shared_ptr<DesignSession>& session, D
 
 }  // namespace
 
-EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& session, DesignState& state) {
+EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& session, DesignState& state,
+                                    bool refuse_unnestable) {
   if (state.rebuild_hold > 0) return {};
   if (state.closed) return fail(EditFailure::design_closed());
   ProgressReporter reporter(session->id, session->events);
   KOLVO_TRY(std::vector<StockJob> jobs, build_design_jobs(session, state, reporter));
   KOLVO_TRY(const std::optional<std::vector<design::PiecePose>> manual, manual_placements_of(jobs, state));
+  if (refuse_unnestable && !manual) KOLVO_TRY_STATUS(refuse_past_nest_limit(state, jobs));
 
   // Nothing fails with a design error past this point but a thread's start.
   // Each job's part list is taken out of it (the nest reads none of them) and
@@ -360,15 +377,19 @@ EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& sessio
       continue;
     }
     PartList before = restart_slot(*slot);
+    const std::size_t pieces = jobs[at].job.pieces.size();
     NestRun run = nest_run_of(session, jobs[at], *slot, manual);
     const std::shared_ptr<NestThreads> threads = session->nests.lock();
     if (Status start = start_nest_thread(threads, *slot, std::move(run)); !start)
       return fail_rebuild_start(session, state, threads, *slot, std::move(before), started, job_parts,
                                 start.error().message);
-    started.push_back({slot, std::move(before), at});
+    started.push_back({slot, std::move(before), at, pieces});
   }
   // The nests run; they land only after this edit lets go of the session.
-  for (const StartedNest& each : started) each.slot->parts = job_parts[each.job];
+  for (const StartedNest& each : started) {
+    each.slot->parts = job_parts[each.job];
+    each.slot->pieces = each.pieces;
+  }
   take_job_parts(state, job_parts);
   return {};
 }

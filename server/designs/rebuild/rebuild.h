@@ -63,7 +63,14 @@ void sync_stock_nests(DesignState& state, const std::vector<std::string>& stock_
 // start: then no nest of this rebuild survives (the slots handled so far are
 // failed with that sentence, their generations raised and their tokens
 // cancelled) and the caller restores its snapshot.
-EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& session, DesignState& state);
+//
+// With `refuse_unnestable` (an edit's rebuild), a stock nested automatically
+// whose job the edit takes past job::MAX_NEST_PIECES is refused with the
+// nest's sentence before any nest starts, unless that stock's nest had failed
+// already: the design keeps a layout every view can draw. A design opened
+// over the limit still opens, its nest failing with the same sentence.
+EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& session, DesignState& state,
+                                    bool refuse_unnestable = false);
 
 // The commit after a successful rebuild, under the same lock: nothing while
 // `rebuild_hold` is above zero; DesignClosed on a closed design; else the

@@ -18,6 +18,7 @@
 #include "document/settings/settings_validation.h"
 #include "export/boards/board_files.h"
 #include "export/panel_svg/step_files.h"
+#include "mark/lettering_gaps.h"
 #include "export/panels/tab_warnings.h"
 #include "export/panels/tabbed_panels.h"
 #include "job/layout_check.h"
@@ -350,10 +351,13 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
     jobs.push_back(std::move(entry));
   }
 
+  // The job hands its warnings on as sentences; letters a font lacks are a
+  // fact of their own that a client may want to find without reading them.
   for (const WarningStock& stock : jobs)
     for (const std::string& text : stock.job->warnings)
-      out.push_back(
-          {"product_warning", with_label(stock.label, panels::with_panel_offset(text, stock.board_offset)), {}});
+      out.push_back({mark::is_lettering_gap_sentence(text) ? "letters_without_glyph" : "product_warning",
+                     with_label(stock.label, panels::with_panel_offset(text, stock.board_offset)),
+                     {}});
 
   for (const WarningStock& stock : jobs) {
     EditResult<double> tool = stock_tool_diameter(session, stock.id);
@@ -477,7 +481,8 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
   // thing found, alike or not: they are counted.)
   std::set<std::string> said;
   std::erase_if(out, [&](const CamWarning& warning) {
-    return warning.code == "product_warning" && !said.insert(warning.message).second;
+    return (warning.code == "product_warning" || warning.code == "letters_without_glyph") &&
+           !said.insert(warning.message).second;
   });
   return out;
 }

@@ -99,6 +99,7 @@ struct NestSlot {
   NestedJob result;                    // the current generation's result; null while it runs
   bool closed = false;                 // no nest is started for a closed slot
   PartList parts;                      // this stock's job's parts of the last rebuild
+  std::size_t pieces = 0;              // how many pieces that job cuts
   NestedJob last_good;                 // the newest good result of any generation
   // What last_good nests to in the sheet summary (its part counts left at
   // zero), measured once as it landed; null when it could not be measured.

@@ -26,6 +26,7 @@
 #include "tests/support/gui/window_checks_qt.h"
 #include "ui/widgets/layout_tab_qt.h"
 #include "ui/widgets/main_window.h"
+#include "ui/widgets/number_field_qt.h"
 #include "ui/widgets/testing/recording_events.h"
 
 namespace kolvo::ui::widgets {
@@ -352,6 +353,43 @@ TEST(ExportTabTest, ARefreshKeepsWhatTheUserIsTypingIntoAField) {
   EXPECT_EQ(w.child<QDoubleSpinBox>("fill_depth")->value(), 1.5);
   QTest::keyClick(ramp, Qt::Key_Return);
   EXPECT_EQ(w.log->take(), Lines{"cam_number(ramp, 45)"});
+}
+
+// Every number field of the Quorvane tab says whose range a refused text
+// misses, as the other tabs' fields do, and the design is not changed.
+TEST(ExportTabTest, ARefusedTextNamesItsFieldAndCommitsNothing) {
+  Window w;
+  QApplication::setActiveWindow(w.frame);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.frame));
+  w.sidebar()->setCurrentIndex(3);
+  w.child<QTabWidget>("export_tabs")->setCurrentIndex(1);
+  ExportPanel p = base_panel();
+  p.router_marking = p.router_cut = p.tabs = true;
+  w.window->export_pane().set_export(p);
+  const struct {
+    const char* key;
+    const char* typed;
+    const char* sentence;
+  } cases[] = {
+      {"fill_depth", "30", "Fill depth: a number from 0.1 to 25 mm"},
+      {"score_depth", "0", "Score depth: a number from 0.1 to 25 mm"},
+      {"cut_pass", "26", "Depth per pass: a number from 0 to 25 mm"},
+      {"ramp", "95", "Ramp: a number from 5 to 90\u00B0"},
+      {"tab_size", "2", "Tab size: a number from 3 to 50 mm"},
+      {"pocket_threshold", "20000", "Clear slugs up to: a number from 1 to 10000 mm\u00B2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    auto* field = w.child<NumberField>(QString::fromLatin1(c.key));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    ASSERT_TRUE(wait_until([&] { return field->hasFocus(); }));
+    field->selectAll();
+    QTest::keyClicks(field, QString::fromLatin1(c.typed));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->shown_refusal().toStdString(), c.sentence);
+    EXPECT_EQ(w.log->take(), Lines{});
+  }
 }
 
 TEST(ExportProgressTest, TheBarShowsThousandthsOrBusyAndEscapeCannotCloseIt) {

@@ -420,6 +420,11 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
             [](const Point& a, const Point& b) { return a.y < b.y; });
   shape.rising_ordered = std::none_of(shape.collision_points.begin(), shape.collision_points.end(),
                                       [](const Point& p) { return std::isnan(p.y); });
+  shape.collision_leftmost = shape.collision_points;
+  std::sort(shape.collision_leftmost.begin(), shape.collision_leftmost.end(),
+            [](const Point& a, const Point& b) { return a.x < b.x; });
+  shape.leftmost_ordered = std::none_of(shape.collision_points.begin(), shape.collision_points.end(),
+                                        [](const Point& p) { return std::isnan(p.x); });
   shape.collision_core = inner_box(shape.collision_points);
   if (shape.holes.empty()) {
     // Without a gap the collision ring is the outline's own ring moved inside

@@ -166,6 +166,8 @@ struct PartShape {
   EdgeBands collision_columns;  // EdgeBands::build_transposed of the collision ring
   Ring collision_rising;        // the collision ring's corners, lowest first
   bool rising_ordered = false;  // no corner's height is NaN, so the sort above is an order
+  Ring collision_leftmost;        // the collision ring's corners, least x first
+  bool leftmost_ordered = false;  // no corner's x is NaN, so the sort above is an order
   Bounds collision_bounds;
   Bounds collision_core = kNoBox;  // a box wholly inside the collision ring (inner_box)
   Ring in_hole_points;      // grown by the in-hole clearance: must lie inside a hole

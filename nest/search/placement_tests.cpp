@@ -211,15 +211,25 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
 
 // slide_gap in the slide's frame: u along the slide, w across it; the bands
 // are those of that frame (ordinary ones for a slide along x, transposed ones
-// along y).
+// along y). Where the ring's corners come by rising u (ring_rising) the walk
+// over them ends at the first one whose distance to the fixed ring's box is
+// no less than the best gap so far, as is every one after it; the same over
+// the fixed ring's corners coming by falling u (fixed_falling). The gap is
+// the least over the corners either way.
 template <bool AlongX>
 double gap_in_frame(const Ring& ring, const EdgeBands& ring_bands, double du, double dw, const Ring& fixed,
-                    const EdgeBands& fixed_bands) {
+                    const EdgeBands& fixed_bands, bool ring_rising = false, bool fixed_falling = false) {
   double best = std::numeric_limits<double>::infinity();
-  for (const Point& p : ring)
-    best = ray_gap((AlongX ? p.x : p.y) + du, (AlongX ? p.y : p.x) + dw, fixed_bands, true, best);
-  for (const Point& q : fixed)
-    best = ray_gap((AlongX ? q.x : q.y) - du, (AlongX ? q.y : q.x) - dw, ring_bands, false, best);
+  for (const Point& p : ring) {
+    const double pu = (AlongX ? p.x : p.y) + du;
+    if (ring_rising && pu - fixed_bands.max_x >= best) break;
+    best = ray_gap(pu, (AlongX ? p.y : p.x) + dw, fixed_bands, true, best);
+  }
+  for (const Point& q : fixed) {
+    const double qu = (AlongX ? q.x : q.y) - du;
+    if (fixed_falling && ring_bands.min_x - qu >= best) break;
+    best = ray_gap(qu, (AlongX ? q.y : q.x) - dw, ring_bands, false, best);
+  }
   return best;
 }
 
@@ -229,10 +239,16 @@ double slide_gap(const PartShape& shape, double x, double y, const Obstacle& obs
   if (may_hold_in_hole(shape, obstacle)) return std::numeric_limits<double>::quiet_NaN();
   const double dx = x - shape.bounds.min_x;
   const double dy = y - shape.bounds.min_y;
-  return along_x ? gap_in_frame<true>(shape.collision_points, shape.collision_bands, dx, dy, obstacle.outline,
-                                      obstacle.bands)
-                 : gap_in_frame<false>(shape.collision_points, shape.collision_columns, dy, dx, obstacle.outline,
-                                       obstacle.columns);
+  if (along_x) {
+    const bool rising = shape.leftmost_ordered && shape.collision_leftmost.size() == shape.collision_points.size();
+    const bool falling = obstacle.rightmost_ordered && obstacle.rightmost.size() == obstacle.outline.size();
+    return gap_in_frame<true>(rising ? shape.collision_leftmost : shape.collision_points, shape.collision_bands, dx,
+                              dy, falling ? obstacle.rightmost : obstacle.outline, obstacle.bands, rising, falling);
+  }
+  const bool rising = shape.rising_ordered && shape.collision_rising.size() == shape.collision_points.size();
+  const bool falling = obstacle.falling_ordered && obstacle.falling.size() == obstacle.outline.size();
+  return gap_in_frame<false>(rising ? shape.collision_rising : shape.collision_points, shape.collision_columns, dy,
+                             dx, falling ? obstacle.falling : obstacle.outline, obstacle.columns, rising, falling);
 }
 
 double ring_slide_gap(const Ring& ring, const EdgeBands& ring_bands, const EdgeBands& ring_columns, double dx,

@@ -209,6 +209,17 @@ EdgeBands EdgeBands::build(const Ring& points) {
     const Edge e{points[i], points[(i + 1) % n]};
     for (std::size_t k = runs[i].first; k <= runs[i].second; ++k) out.edges[fill[k]++] = e;
   }
+  out.band_min_x.assign(count, kInf);
+  out.band_max_x.assign(count, -kInf);
+  for (std::size_t k = 0; k < count; ++k) {
+    double lo = kInf, hi = -kInf;
+    for (const Edge& e : out.band(k)) {
+      lo = std::fmin(lo, std::fmin(e.from.x, e.to.x));
+      hi = std::fmax(hi, std::fmax(e.from.x, e.to.x));
+    }
+    out.band_min_x[k] = lo;
+    out.band_max_x[k] = hi;
+  }
   return out;
 }
 

@@ -194,6 +194,12 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
   if ((toward_smaller ? pu - bands.max_x : bands.min_x - pu) >= best) return best;
   const std::int64_t i = raw_band(pw, bands);
   if (i < 0 || i >= static_cast<std::int64_t>(bands.count())) return best;
+  // Every end of the band's edges behind the point, or at least `best` ahead
+  // of it: each edge would be passed over below.
+  if (!bands.band_min_x.empty()) {
+    const double lo = bands.band_min_x[static_cast<std::size_t>(i)], hi = bands.band_max_x[static_cast<std::size_t>(i)];
+    if (toward_smaller ? lo > pu + 1e-9 || pu - hi >= best : hi < pu - 1e-9 || lo - pu >= best) return best;
+  }
   for (const Edge& e : bands.band(static_cast<std::size_t>(i))) {
     const double u1 = e.from.x, w1 = e.from.y, u2 = e.to.x, w2 = e.to.y;
     if ((pw < w1) == (pw < w2)) continue;
@@ -284,6 +290,14 @@ struct NoEdgeKnown {
 // edge's box lies in both runs of bands, and the rest are passed over by the
 // box test, so the edges tested against the crossing rule, each with its own
 // ends in its own order, are the same.
+// Every edge of band k lies wholly before `low` or beyond `high` along the
+// bands' x, so that none of them meets an edge within that range.
+bool band_apart(const EdgeBands& bands, std::int64_t k, double low, double high) {
+  if (bands.band_min_x.empty()) return false;
+  const auto i = static_cast<std::size_t>(k);
+  return bands.band_max_x[i] < low || bands.band_min_x[i] > high;
+}
+
 template <class Corners, class Known = NoEdgeKnown>
 bool corners_edges_cross(const Corners& ring, double dx, double dy, const EdgeBands& other,
                          const EdgeBands* columns = nullptr, Known known_apart = {}) {
@@ -328,14 +342,16 @@ bool corners_edges_cross(const Corners& ring, double dx, double dy, const EdgeBa
       const std::int64_t to = kolvo::clamp<std::int64_t>(raw_band(high_x, *columns), 0, last_column);
       if (to - from < hi - lo) {
         for (std::int64_t k = from; k <= to; ++k)
-          for (const Edge& e : columns->band(static_cast<std::size_t>(k)))
-            if (crosses({e.from.y, e.from.x}, {e.to.y, e.to.x})) return true;
+          if (!band_apart(*columns, k, low_y, high_y))
+            for (const Edge& e : columns->band(static_cast<std::size_t>(k)))
+              if (crosses({e.from.y, e.from.x}, {e.to.y, e.to.x})) return true;
         continue;
       }
     }
     for (std::int64_t k = lo; k <= hi; ++k)
-      for (const Edge& e : other.band(static_cast<std::size_t>(k)))
-        if (crosses(e.from, e.to)) return true;
+      if (!band_apart(other, k, low_x, high_x))
+        for (const Edge& e : other.band(static_cast<std::size_t>(k)))
+          if (crosses(e.from, e.to)) return true;
   }
   return false;
 }

@@ -684,6 +684,21 @@ double exit_gap(double px, double py, const EdgeBands& columns, bool upward) {
 // hint just noted (the corners before it were found outside by the same
 // point tests) and each corner's place and gap come from one walk over its
 // column (exit_gap).
+// The highest (upward) or lowest end of the edges in the column of px: no
+// crossing on the column's line lies beyond it (by more than rounding), so
+// no exit from a point there reaches further. Beyond the columns, or without
+// their extents, the ring's own.
+double column_reach(double px, const EdgeBands& columns, bool upward) {
+  if (columns.count() == 0 || columns.band_min_x.empty()) return upward ? columns.max_x : columns.min_x;
+  const std::int64_t last = static_cast<std::int64_t>(columns.count()) - 1;
+  const auto k = static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last));
+  return upward ? columns.band_max_x[k] : columns.band_min_x[k];
+}
+
+// Far above the rounding of a crossing's height, far below any exit that
+// matters.
+constexpr double kReachMargin = 1e-7;
+
 double refused_below(const PartShape& shape, double x, double y, const FitHint& hint, bool by_tests) {
   if (!hint.holds || hint.obstacle == nullptr) return y;
   const Obstacle& o = *hint.obstacle;
@@ -713,7 +728,7 @@ double refused_below(const PartShape& shape, double x, double y, const FitHint& 
     const double px = it->x + dx, py = it->y + dy;
     if (!(o.bounds.max_y - py > reach)) break;
     if (!by_tests) {
-      reach_to(exit_gap(px, py, o.columns, true));
+      if (!(column_reach(px, o.columns, true) - py < reach - kReachMargin)) reach_to(exit_gap(px, py, o.columns, true));
     } else if (inside_bands(px, py, o.bands)) {
       reach_to(vertical_gap(px, py, o.columns, true));
     }
@@ -730,7 +745,8 @@ double refused_below(const PartShape& shape, double x, double y, const FitHint& 
     const double qx = it->x - dx, qy = it->y - dy;
     if (!(qy - ring_bottom > reach)) break;
     if (!by_tests) {
-      reach_to(exit_gap(qx, qy, shape.collision_columns, false));
+      if (!(qy - column_reach(qx, shape.collision_columns, false) < reach - kReachMargin))
+        reach_to(exit_gap(qx, qy, shape.collision_columns, false));
     } else if (inside_bands(qx, qy, ring_bands)) {
       reach_to(vertical_gap(qx, qy, shape.collision_columns, false));
     }

@@ -429,18 +429,8 @@ Polygon thin_band(std::mt19937_64& rng) {
   return band(inner(rng), width(rng), span(rng), 116);
 }
 
-// A strip `length` long whose top edge has `notches` notches `depth` deep,
-// each half its pitch wide.
-Polygon comb(double length, double height, double depth, int notches) {
-  std::vector<geometry::Point> v{{0, 0}, {length, 0}, {length, height}};
-  const double pitch = length / (notches + 1);
-  for (int i = notches; i >= 1; --i) {
-    const double x1 = pitch * i + pitch / 4, x0 = pitch * i - pitch / 4;
-    v.insert(v.end(), {{x1, height}, {x1, height - depth}, {x0, height - depth}, {x0, height}});
-  }
-  v.push_back({0, height});
-  return ring(std::move(v));
-}
+// A strip with deep narrow notches along its top edge (test::comb).
+using test::comb;
 
 void add_small_l_shapes(std::vector<NestPart>& parts, int count, std::mt19937_64& rng) {
   std::uniform_real_distribution<double> length(140, 180), height(60, 80);

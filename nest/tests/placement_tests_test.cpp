@@ -559,25 +559,17 @@ TEST(SlideGap, FreeUpToTheGapAndBlockedJustBeyondIt) {
 // side by side along either axis, notches facing or not) and random parts,
 // in every turn, from starts beside, behind and across the obstacle.
 TEST(SlideGap, NearestCornersFirstGiveTheWholeWalksGap) {
-  auto comb = [](double length, double height, double depth, int notches) {
-    std::vector<geometry::Point> v{{0, 0}, {length, 0}, {length, height}};
-    const double pitch = length / (notches + 1);
-    for (int i = notches; i >= 1; --i) {
-      const double x1 = pitch * i + pitch / 4, x0 = pitch * i - pitch / 4;
-      v.insert(v.end(), {{x1, height}, {x1, height - depth}, {x0, height - depth}, {x0, height}});
-    }
-    v.push_back({0, height});
-    return test::ring(std::move(v));
-  };
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> offset(-150, 150);
   int compared = 0, finite = 0;
   for (const double spacing : {0.0, 3.4}) {
     const SearchSettings settings{2000, 2000, spacing, 0, spacing, 0};
     for (int trial = 0; trial < 120; ++trial) {
-      const NestPart fixed_part = trial % 3 == 0 ? test::random_part(1, rng)
-                                                  : test::part(1, comb(300, 120, 90 - trial % 4 * 20, 40 + trial % 5 * 10));
-      const NestPart moving_part = trial % 3 == 1 ? test::random_part(2, rng) : test::part(2, comb(260, 100, 70, 35));
+      const NestPart fixed_part =
+          trial % 3 == 0 ? test::random_part(1, rng)
+                         : test::part(1, test::comb(300, 120, 90 - trial % 4 * 20, 40 + trial % 5 * 10));
+      const NestPart moving_part =
+          trial % 3 == 1 ? test::random_part(2, rng) : test::part(2, test::comb(260, 100, 70, 35));
       auto fixed_shape = build_part_shape(fixed_part, static_cast<std::int32_t>(rng() % 4), settings);
       auto moving_shape = build_part_shape(moving_part, static_cast<std::int32_t>(rng() % 4), settings);
       ASSERT_TRUE(fixed_shape && *fixed_shape && moving_shape && *moving_shape);

@@ -205,20 +205,19 @@ EdgeBands EdgeBands::build(const Ring& points) {
   for (std::size_t k = 0; k < count; ++k) out.starts[k + 1] += out.starts[k];
   out.edges.resize(out.starts[count]);
   std::vector<std::uint32_t> fill(out.starts.begin(), out.starts.end() - 1);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Edge e{points[i], points[(i + 1) % n]};
-    for (std::size_t k = runs[i].first; k <= runs[i].second; ++k) out.edges[fill[k]++] = e;
-  }
   out.band_min_x.assign(count, kInf);
   out.band_max_x.assign(count, -kInf);
-  for (std::size_t k = 0; k < count; ++k) {
-    double lo = kInf, hi = -kInf;
-    for (const Edge& e : out.band(k)) {
-      lo = std::fmin(lo, std::fmin(e.from.x, e.to.x));
-      hi = std::fmax(hi, std::fmax(e.from.x, e.to.x));
+  for (std::size_t i = 0; i < n; ++i) {
+    const Edge e{points[i], points[(i + 1) % n]};
+    // std::fmin and std::fmax without their library calls: a NaN end gives
+    // the other, and one NaN of both fails every comparison below.
+    const double a = e.from.x, b = e.to.x;
+    const double lo = a < b || std::isnan(b) ? a : b, hi = a > b || std::isnan(b) ? a : b;
+    for (std::size_t k = runs[i].first; k <= runs[i].second; ++k) {
+      out.edges[fill[k]++] = e;
+      if (lo < out.band_min_x[k]) out.band_min_x[k] = lo;
+      if (hi > out.band_max_x[k]) out.band_max_x[k] = hi;
     }
-    out.band_min_x[k] = lo;
-    out.band_max_x[k] = hi;
   }
   return out;
 }

@@ -429,18 +429,8 @@ Polygon thin_band(std::mt19937_64& rng) {
   return band(inner(rng), width(rng), span(rng), 116);
 }
 
-// A strip `length` long whose top edge has `notches` notches `depth` deep,
-// each half its pitch wide.
-Polygon comb(double length, double height, double depth, int notches) {
-  std::vector<geometry::Point> v{{0, 0}, {length, 0}, {length, height}};
-  const double pitch = length / (notches + 1);
-  for (int i = notches; i >= 1; --i) {
-    const double x1 = pitch * i + pitch / 4, x0 = pitch * i - pitch / 4;
-    v.insert(v.end(), {{x1, height}, {x1, height - depth}, {x0, height - depth}, {x0, height}});
-  }
-  v.push_back({0, height});
-  return ring(std::move(v));
-}
+// A strip with deep narrow notches along its top edge (test::comb).
+using test::comb;
 
 void add_small_l_shapes(std::vector<NestPart>& parts, int count, std::mt19937_64& rng) {
   std::uniform_real_distribution<double> length(140, 180), height(60, 80);
@@ -508,7 +498,15 @@ enum class Family {
   combs,
   small_rectangles,
   small_holed,
-  same_l_shapes  // last: each family's seed follows its place here
+  same_l_shapes,  // each family's seed follows its place here, so new ones go last
+  // Families drawn beside the ones above so that a cut is not tuned to their
+  // shapes alone: combs of open notches (wider than the spacing, so the teeth
+  // of one may stand in another's notches) of two depths and counts, mixed
+  // with a few plain strips; combs of short notches; and curved bands of other
+  // widths, spans and corner counts, wider and thinner than the thin ones.
+  open_combs,
+  shallow_combs,
+  other_bands
 };
 
 std::vector<NestPart> family_parts(Family family, int scale) {
@@ -539,6 +537,26 @@ std::vector<NestPart> family_parts(Family family, int scale) {
       break;
     }
     case Family::small_holed: add_small_holed(parts, 125 * scale, rng); break;
+    case Family::open_combs:
+      for (int i = 0; i < 5 * scale; ++i) {
+        const auto id = static_cast<std::int32_t>(parts.size());
+        if (i % 5 == 4)
+          parts.push_back(make_part(id, rect(0, 0, 900, 90)));
+        else
+          parts.push_back(make_part(id, i % 2 == 0 ? comb(1000, 240, 150, 80) : comb(760, 200, 110, 45)));
+      }
+      break;
+    case Family::shallow_combs:
+      for (int i = 0; i < 8 * scale; ++i)
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), comb(820, 180, 45, 160)));
+      break;
+    case Family::other_bands: {
+      std::uniform_real_distribution<double> inner(180, 520), width(6, 40), span(0.6, 1.9);
+      for (int i = 0; i < 16 * scale; ++i)
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()),
+                                  band(inner(rng), width(rng), span(rng), 40 + static_cast<int>(rng() % 160))));
+      break;
+    }
   }
   return parts;
 }
@@ -580,11 +598,15 @@ KOLVO_FAMILY(same_l_shapes);
 KOLVO_FAMILY(combs);
 KOLVO_FAMILY(small_rectangles);
 KOLVO_FAMILY(small_holed);
+KOLVO_FAMILY(open_combs);
+KOLVO_FAMILY(shallow_combs);
+KOLVO_FAMILY(other_bands);
 #undef KOLVO_FAMILY
 
-// The families whose peer takes minutes at their larger sizes, nested alone on
-// one processor (range(0): 1) at 1, 2 and 4 times their size (range(1)), so
-// that the growth with the count is measured old against new.
+// The families whose peer takes minutes at their larger sizes, and the two
+// whose profiles the peer would cloud, nested alone on one processor
+// (range(0): 1) at 1, 2 and 4 times their size (range(1)), so that the growth
+// with the count is measured old against new.
 void BM_NestFamilyAlone(benchmark::State& state, Family family) {
   run_nest(state, family_parts(family, static_cast<int>(state.range(1))), board(3.4));
 }
@@ -593,6 +615,10 @@ BENCHMARK_CAPTURE(BM_NestFamilyAlone, small_rectangles, Family::small_rectangles
 BENCHMARK_CAPTURE(BM_NestFamilyAlone, small_holed, Family::small_holed)
     ->ArgsProduct({{1}, {1, 2, 4}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_NestFamilyAlone, combs, Family::combs)
+    ->ArgsProduct({{1}, {1, 2, 4}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_NestFamilyAlone, thin_bands, Family::thin_bands)
+    ->ArgsProduct({{1}, {1, 2, 4}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_NestFamilyAlone, open_combs, Family::open_combs)
     ->ArgsProduct({{1}, {1, 2, 4}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // A catalog product's pieces at its defaults, `copies` times over.

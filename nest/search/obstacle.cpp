@@ -76,6 +76,9 @@ Obstacle Obstacle::from_placed(const PlacedShape& shape) {
   o.falling = o.outline;
   std::sort(o.falling.begin(), o.falling.end(), [](const Point& a, const Point& b) { return a.y > b.y; });
   o.falling_ordered = std::none_of(o.outline.begin(), o.outline.end(), [](const Point& p) { return std::isnan(p.y); });
+  o.rightmost = o.outline;
+  std::sort(o.rightmost.begin(), o.rightmost.end(), [](const Point& a, const Point& b) { return a.x > b.x; });
+  o.rightmost_ordered = std::none_of(o.outline.begin(), o.outline.end(), [](const Point& p) { return std::isnan(p.x); });
   // A part may stand in a hole, so a holed outline has no core.
   if (o.holes.empty()) {
     if (const std::optional<Bounds> moved = moved_core(shape)) {

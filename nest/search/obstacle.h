@@ -57,6 +57,8 @@ struct Obstacle {
   EdgeBands columns;  // EdgeBands::build_transposed of the outline
   Ring falling;       // the outline's corners, highest first
   bool falling_ordered = false;  // no corner's height is NaN, so the sort above is an order
+  Ring rightmost;                  // the outline's corners, greatest x first
+  bool rightmost_ordered = false;  // no corner's x is NaN, so the sort above is an order
   Bounds bounds;
   Ring hull;  // hull_or_points of the outline
   bool hull_convex = false;  // the hull is the outline's convex hull (not its points)

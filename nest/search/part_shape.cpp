@@ -205,9 +205,19 @@ EdgeBands EdgeBands::build(const Ring& points) {
   for (std::size_t k = 0; k < count; ++k) out.starts[k + 1] += out.starts[k];
   out.edges.resize(out.starts[count]);
   std::vector<std::uint32_t> fill(out.starts.begin(), out.starts.end() - 1);
+  out.band_min_x.assign(count, kInf);
+  out.band_max_x.assign(count, -kInf);
   for (std::size_t i = 0; i < n; ++i) {
     const Edge e{points[i], points[(i + 1) % n]};
-    for (std::size_t k = runs[i].first; k <= runs[i].second; ++k) out.edges[fill[k]++] = e;
+    // std::fmin and std::fmax without their library calls: a NaN end gives
+    // the other, and one NaN of both fails every comparison below.
+    const double a = e.from.x, b = e.to.x;
+    const double lo = a < b || std::isnan(b) ? a : b, hi = a > b || std::isnan(b) ? a : b;
+    for (std::size_t k = runs[i].first; k <= runs[i].second; ++k) {
+      out.edges[fill[k]++] = e;
+      if (lo < out.band_min_x[k]) out.band_min_x[k] = lo;
+      if (hi > out.band_max_x[k]) out.band_max_x[k] = hi;
+    }
   }
   return out;
 }
@@ -420,6 +430,11 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
             [](const Point& a, const Point& b) { return a.y < b.y; });
   shape.rising_ordered = std::none_of(shape.collision_points.begin(), shape.collision_points.end(),
                                       [](const Point& p) { return std::isnan(p.y); });
+  shape.collision_leftmost = shape.collision_points;
+  std::sort(shape.collision_leftmost.begin(), shape.collision_leftmost.end(),
+            [](const Point& a, const Point& b) { return a.x < b.x; });
+  shape.leftmost_ordered = std::none_of(shape.collision_points.begin(), shape.collision_points.end(),
+                                        [](const Point& p) { return std::isnan(p.x); });
   shape.collision_core = inner_box(shape.collision_points);
   if (shape.holes.empty()) {
     // Without a gap the collision ring is the outline's own ring moved inside

@@ -63,6 +63,13 @@ struct EdgeBands {
   double min_y = 0;
   double max_y = 0;
   double bands_per_unit = 0;  // bands per mm of height; 0 for a ring without height
+  // The least and greatest x of the ends of each band's edges (NaN ends
+  // skipped; +inf and -inf for a band without finite ends): a walk along x
+  // passes over a band whose edges all lie behind the point or no nearer
+  // than the best gap so far without reading it. Empty where not laid out
+  // (from_bands), which the walks read as the ring's own box.
+  std::vector<double> band_min_x;
+  std::vector<double> band_max_x;
 
   // 1 band below 2 points, n / 2 below 128 points, 64 from there on; fewer
   // where the edges would then be listed more than kBandListings times the
@@ -166,6 +173,8 @@ struct PartShape {
   EdgeBands collision_columns;  // EdgeBands::build_transposed of the collision ring
   Ring collision_rising;        // the collision ring's corners, lowest first
   bool rising_ordered = false;  // no corner's height is NaN, so the sort above is an order
+  Ring collision_leftmost;        // the collision ring's corners, least x first
+  bool leftmost_ordered = false;  // no corner's x is NaN, so the sort above is an order
   Bounds collision_bounds;
   Bounds collision_core = kNoBox;  // a box wholly inside the collision ring (inner_box)
   Ring in_hole_points;      // grown by the in-hole clearance: must lie inside a hole

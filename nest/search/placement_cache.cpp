@@ -17,7 +17,8 @@ thread_local std::shared_ptr<PlacementMemory> installed;
 std::size_t ring_bytes(const Ring& ring) { return ring.capacity() * sizeof(Point) + sizeof(Ring); }
 
 std::size_t bands_bytes(const EdgeBands& bands) {
-  return bands.edges.capacity() * sizeof(Edge) + bands.starts.capacity() * sizeof(std::uint32_t);
+  return bands.edges.capacity() * sizeof(Edge) + bands.starts.capacity() * sizeof(std::uint32_t) +
+         (bands.band_min_x.capacity() + bands.band_max_x.capacity()) * sizeof(double);
 }
 
 }  // namespace
@@ -37,8 +38,8 @@ std::size_t placement_entry_bytes(const std::optional<PlacedShape>& outcome) {
 
 std::size_t obstacle_entry_bytes(const Obstacle& o) {
   std::size_t bytes = sizeof(PlacementKey) + sizeof(Obstacle) + sizeof(std::shared_ptr<const Obstacle>) + 8 * sizeof(void*);
-  bytes += ring_bytes(o.outline) + ring_bytes(o.falling) + ring_bytes(o.hull) + bands_bytes(o.bands) + bands_bytes(o.columns) +
-           bands_bytes(o.hull_bands) + o.holes.capacity() * sizeof(ObstacleHole);
+  bytes += ring_bytes(o.outline) + ring_bytes(o.falling) + ring_bytes(o.rightmost) + ring_bytes(o.hull) +
+           bands_bytes(o.bands) + bands_bytes(o.columns) + bands_bytes(o.hull_bands) + o.holes.capacity() * sizeof(ObstacleHole);
   for (const ObstacleHole& hole : o.holes) bytes += ring_bytes(hole.points) + bands_bytes(hole.bands);
   return bytes;
 }

@@ -194,6 +194,12 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
   if ((toward_smaller ? pu - bands.max_x : bands.min_x - pu) >= best) return best;
   const std::int64_t i = raw_band(pw, bands);
   if (i < 0 || i >= static_cast<std::int64_t>(bands.count())) return best;
+  // Every end of the band's edges behind the point, or at least `best` ahead
+  // of it: each edge would be passed over below.
+  if (!bands.band_min_x.empty()) {
+    const double lo = bands.band_min_x[static_cast<std::size_t>(i)], hi = bands.band_max_x[static_cast<std::size_t>(i)];
+    if (toward_smaller ? lo > pu + 1e-9 || pu - hi >= best : hi < pu - 1e-9 || lo - pu >= best) return best;
+  }
   for (const Edge& e : bands.band(static_cast<std::size_t>(i))) {
     const double u1 = e.from.x, w1 = e.from.y, u2 = e.to.x, w2 = e.to.y;
     if ((pw < w1) == (pw < w2)) continue;
@@ -211,15 +217,25 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
 
 // slide_gap in the slide's frame: u along the slide, w across it; the bands
 // are those of that frame (ordinary ones for a slide along x, transposed ones
-// along y).
+// along y). Where the ring's corners come by rising u (ring_rising) the walk
+// over them ends at the first one whose distance to the fixed ring's box is
+// no less than the best gap so far, as is every one after it; the same over
+// the fixed ring's corners coming by falling u (fixed_falling). The gap is
+// the least over the corners either way.
 template <bool AlongX>
 double gap_in_frame(const Ring& ring, const EdgeBands& ring_bands, double du, double dw, const Ring& fixed,
-                    const EdgeBands& fixed_bands) {
+                    const EdgeBands& fixed_bands, bool ring_rising = false, bool fixed_falling = false) {
   double best = std::numeric_limits<double>::infinity();
-  for (const Point& p : ring)
-    best = ray_gap((AlongX ? p.x : p.y) + du, (AlongX ? p.y : p.x) + dw, fixed_bands, true, best);
-  for (const Point& q : fixed)
-    best = ray_gap((AlongX ? q.x : q.y) - du, (AlongX ? q.y : q.x) - dw, ring_bands, false, best);
+  for (const Point& p : ring) {
+    const double pu = (AlongX ? p.x : p.y) + du;
+    if (ring_rising && pu - fixed_bands.max_x >= best) break;
+    best = ray_gap(pu, (AlongX ? p.y : p.x) + dw, fixed_bands, true, best);
+  }
+  for (const Point& q : fixed) {
+    const double qu = (AlongX ? q.x : q.y) - du;
+    if (fixed_falling && ring_bands.min_x - qu >= best) break;
+    best = ray_gap(qu, (AlongX ? q.y : q.x) - dw, ring_bands, false, best);
+  }
   return best;
 }
 
@@ -229,10 +245,16 @@ double slide_gap(const PartShape& shape, double x, double y, const Obstacle& obs
   if (may_hold_in_hole(shape, obstacle)) return std::numeric_limits<double>::quiet_NaN();
   const double dx = x - shape.bounds.min_x;
   const double dy = y - shape.bounds.min_y;
-  return along_x ? gap_in_frame<true>(shape.collision_points, shape.collision_bands, dx, dy, obstacle.outline,
-                                      obstacle.bands)
-                 : gap_in_frame<false>(shape.collision_points, shape.collision_columns, dy, dx, obstacle.outline,
-                                       obstacle.columns);
+  if (along_x) {
+    const bool rising = shape.leftmost_ordered && shape.collision_leftmost.size() == shape.collision_points.size();
+    const bool falling = obstacle.rightmost_ordered && obstacle.rightmost.size() == obstacle.outline.size();
+    return gap_in_frame<true>(rising ? shape.collision_leftmost : shape.collision_points, shape.collision_bands, dx,
+                              dy, falling ? obstacle.rightmost : obstacle.outline, obstacle.bands, rising, falling);
+  }
+  const bool rising = shape.rising_ordered && shape.collision_rising.size() == shape.collision_points.size();
+  const bool falling = obstacle.falling_ordered && obstacle.falling.size() == obstacle.outline.size();
+  return gap_in_frame<false>(rising ? shape.collision_rising : shape.collision_points, shape.collision_columns, dy,
+                             dx, falling ? obstacle.falling : obstacle.outline, obstacle.columns, rising, falling);
 }
 
 double ring_slide_gap(const Ring& ring, const EdgeBands& ring_bands, const EdgeBands& ring_columns, double dx,
@@ -268,6 +290,14 @@ struct NoEdgeKnown {
 // edge's box lies in both runs of bands, and the rest are passed over by the
 // box test, so the edges tested against the crossing rule, each with its own
 // ends in its own order, are the same.
+// Every edge of band k lies wholly before `low` or beyond `high` along the
+// bands' x, so that none of them meets an edge within that range.
+bool band_apart(const EdgeBands& bands, std::int64_t k, double low, double high) {
+  if (bands.band_min_x.empty()) return false;
+  const auto i = static_cast<std::size_t>(k);
+  return bands.band_max_x[i] < low || bands.band_min_x[i] > high;
+}
+
 template <class Corners, class Known = NoEdgeKnown>
 bool corners_edges_cross(const Corners& ring, double dx, double dy, const EdgeBands& other,
                          const EdgeBands* columns = nullptr, Known known_apart = {}) {
@@ -312,14 +342,16 @@ bool corners_edges_cross(const Corners& ring, double dx, double dy, const EdgeBa
       const std::int64_t to = kolvo::clamp<std::int64_t>(raw_band(high_x, *columns), 0, last_column);
       if (to - from < hi - lo) {
         for (std::int64_t k = from; k <= to; ++k)
-          for (const Edge& e : columns->band(static_cast<std::size_t>(k)))
-            if (crosses({e.from.y, e.from.x}, {e.to.y, e.to.x})) return true;
+          if (!band_apart(*columns, k, low_y, high_y))
+            for (const Edge& e : columns->band(static_cast<std::size_t>(k)))
+              if (crosses({e.from.y, e.from.x}, {e.to.y, e.to.x})) return true;
         continue;
       }
     }
     for (std::int64_t k = lo; k <= hi; ++k)
-      for (const Edge& e : other.band(static_cast<std::size_t>(k)))
-        if (crosses(e.from, e.to)) return true;
+      if (!band_apart(other, k, low_x, high_x))
+        for (const Edge& e : other.band(static_cast<std::size_t>(k)))
+          if (crosses(e.from, e.to)) return true;
   }
   return false;
 }
@@ -652,6 +684,21 @@ double exit_gap(double px, double py, const EdgeBands& columns, bool upward) {
 // hint just noted (the corners before it were found outside by the same
 // point tests) and each corner's place and gap come from one walk over its
 // column (exit_gap).
+// The highest (upward) or lowest end of the edges in the column of px: no
+// crossing on the column's line lies beyond it (by more than rounding), so
+// no exit from a point there reaches further. Beyond the columns, or without
+// their extents, the ring's own.
+double column_reach(double px, const EdgeBands& columns, bool upward) {
+  if (columns.count() == 0 || columns.band_min_x.empty()) return upward ? columns.max_x : columns.min_x;
+  const std::int64_t last = static_cast<std::int64_t>(columns.count()) - 1;
+  const auto k = static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last));
+  return upward ? columns.band_max_x[k] : columns.band_min_x[k];
+}
+
+// Far above the rounding of a crossing's height, far below any exit that
+// matters.
+constexpr double kReachMargin = 1e-7;
+
 double refused_below(const PartShape& shape, double x, double y, const FitHint& hint, bool by_tests) {
   if (!hint.holds || hint.obstacle == nullptr) return y;
   const Obstacle& o = *hint.obstacle;
@@ -681,7 +728,7 @@ double refused_below(const PartShape& shape, double x, double y, const FitHint& 
     const double px = it->x + dx, py = it->y + dy;
     if (!(o.bounds.max_y - py > reach)) break;
     if (!by_tests) {
-      reach_to(exit_gap(px, py, o.columns, true));
+      if (!(column_reach(px, o.columns, true) - py < reach - kReachMargin)) reach_to(exit_gap(px, py, o.columns, true));
     } else if (inside_bands(px, py, o.bands)) {
       reach_to(vertical_gap(px, py, o.columns, true));
     }
@@ -698,7 +745,8 @@ double refused_below(const PartShape& shape, double x, double y, const FitHint& 
     const double qx = it->x - dx, qy = it->y - dy;
     if (!(qy - ring_bottom > reach)) break;
     if (!by_tests) {
-      reach_to(exit_gap(qx, qy, shape.collision_columns, false));
+      if (!(qy - column_reach(qx, shape.collision_columns, false) < reach - kReachMargin))
+        reach_to(exit_gap(qx, qy, shape.collision_columns, false));
     } else if (inside_bands(qx, qy, ring_bands)) {
       reach_to(vertical_gap(qx, qy, shape.collision_columns, false));
     }

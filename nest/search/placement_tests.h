@@ -84,6 +84,8 @@ inline std::int64_t raw_band(double y, const EdgeBands& bands) {
   if (px < bands.min_x || px > bands.max_x || py < bands.min_y || py > bands.max_y) return false;
   const std::int64_t i = raw_band(py, bands);
   if (i < 0 || i >= static_cast<std::int64_t>(bands.count())) return false;
+  // No edge of the band reaches right of the point: the ray crosses none.
+  if (!bands.band_max_x.empty() && bands.band_max_x[static_cast<std::size_t>(i)] < px) return false;
   bool inside = false;
   for (const Edge& e : bands.band(static_cast<std::size_t>(i))) {
     const double x1 = e.from.x, y1 = e.from.y, x2 = e.to.x, y2 = e.to.y;

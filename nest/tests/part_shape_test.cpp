@@ -228,7 +228,7 @@ TEST(EdgeBands, WhichBandsAnEdgeLandsIn) {
 }
 
 // The band layout against a plain reference: each band's edges listed one
-// vector per band, in ring order. The one array must hold the same edges in
+// vector per band, in ring order, and each band's extent along x. The one array must hold the same edges in
 // the same bands and order (the point and crossing tests' answers, to the bit,
 // depend on the order an edge is met in), for rings of every band count,
 // transposed ones and rings with a NaN corner included.
@@ -277,6 +277,14 @@ TEST(EdgeBands, FlatLayoutHoldsEveryBandsEdgesInRingOrder) {
           // Bit by bit, so that a NaN corner compares too.
           EXPECT_EQ(std::memcmp(&band[j], &want[k][j], sizeof(Edge)), 0) << r << " band " << k << " edge " << j;
         }
+        // The band's extent along x over its edges' finite ends.
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (const Edge& e : want[k])
+          for (const double x : {e.from.x, e.to.x})
+            if (!std::isnan(x)) lo = std::min(lo, x), hi = std::max(hi, x);
+        ASSERT_EQ(flat.band_min_x.size(), want.size()) << r;
+        EXPECT_EQ(flat.band_min_x[k], lo) << r << " band " << k;
+        EXPECT_EQ(flat.band_max_x[k], hi) << r << " band " << k;
       }
     }
   }

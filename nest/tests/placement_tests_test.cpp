@@ -552,5 +552,47 @@ TEST(SlideGap, FreeUpToTheGapAndBlockedJustBeyondIt) {
   EXPECT_GT(in_hole, 0);
 }
 
+
+// The slide's gap walks the corners nearest the obstacle first and stops
+// where the rest lie further than the gap found: the same gap, to the bit, as
+// the walk over every corner in ring order, for combs (hundreds of corners
+// side by side along either axis, notches facing or not) and random parts,
+// in every turn, from starts beside, behind and across the obstacle.
+TEST(SlideGap, NearestCornersFirstGiveTheWholeWalksGap) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> offset(-150, 150);
+  int compared = 0, finite = 0;
+  for (const double spacing : {0.0, 3.4}) {
+    const SearchSettings settings{2000, 2000, spacing, 0, spacing, 0};
+    for (int trial = 0; trial < 120; ++trial) {
+      const NestPart fixed_part =
+          trial % 3 == 0 ? test::random_part(1, rng)
+                         : test::part(1, test::comb(300, 120, 90 - trial % 4 * 20, 40 + trial % 5 * 10));
+      const NestPart moving_part =
+          trial % 3 == 1 ? test::random_part(2, rng) : test::part(2, test::comb(260, 100, 70, 35));
+      auto fixed_shape = build_part_shape(fixed_part, static_cast<std::int32_t>(rng() % 4), settings);
+      auto moving_shape = build_part_shape(moving_part, static_cast<std::int32_t>(rng() % 4), settings);
+      ASSERT_TRUE(fixed_shape && *fixed_shape && moving_shape && *moving_shape);
+      const PartShape& moving = **moving_shape;
+      const Obstacle obstacle = Obstacle::from_placed(placed_at(**fixed_shape, 600, 600, 1));
+      for (const bool along_x : {true, false}) {
+        const double x = 600 + offset(rng) * (along_x ? 1 : 0.5) + (along_x ? 350 : 0);
+        const double y = 600 + offset(rng) * (along_x ? 0.5 : 1) + (along_x ? 0 : 350);
+        const double gap = slide_gap(moving, x, y, obstacle, along_x);
+        const double whole = ring_slide_gap(moving.collision_points, moving.collision_bands, moving.collision_columns,
+                                            x - moving.bounds.min_x, y - moving.bounds.min_y, obstacle,
+                                            along_x ? 2 : 0);
+        if (std::isnan(gap)) continue;
+        ++compared;
+        finite += std::isfinite(gap) ? 1 : 0;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(gap), std::bit_cast<std::uint64_t>(whole))
+            << "trial " << trial << (along_x ? " along x " : " along y ") << gap << " " << whole;
+      }
+    }
+  }
+  EXPECT_GT(compared, 400);
+  EXPECT_GT(finite, 200);
+}
+
 }  // namespace
 }  // namespace kolvo::nest

@@ -28,6 +28,19 @@ inline Polygon slot(double length, double r) {
                               EdgeArc::arc({r, r}, false)});
 }
 
+// A strip `length` long whose top edge has `notches` notches `depth` deep,
+// each half its pitch wide.
+inline Polygon comb(double length, double height, double depth, int notches) {
+  std::vector<geometry::Point> v{{0, 0}, {length, 0}, {length, height}};
+  const double pitch = length / (notches + 1);
+  for (int i = notches; i >= 1; --i) {
+    const double x1 = pitch * i + pitch / 4, x0 = pitch * i - pitch / 4;
+    v.insert(v.end(), {{x1, height}, {x1, height - depth}, {x0, height - depth}, {x0, height}});
+  }
+  v.push_back({0, height});
+  return ring(std::move(v));
+}
+
 inline NestPart part(std::int32_t id, Polygon outline, std::vector<Polygon> holes = {}, bool turns = true) {
   NestPart p;
   p.outline = std::make_shared<const Polygon>(std::move(outline));

@@ -78,6 +78,30 @@ TEST(StripInstances, TheOrderWalkSavesABoardOffAStrip) {
   }
 }
 
+// JAKOBS1's parts on their 40-wide strip: whole-unit squares, crosses,
+// L-shapes and triangles that the search sets edge to edge, so that several
+// rows abut along the whole pile and no single capped attempt frees it. The
+// whole nest, compaction and all at its shipped bound, comes within 5 points
+// of the best published density (the pile was left at 0.817, 7.4 behind, when
+// every attempt after the third started again from a kicked clean pile, and
+// at 0.827 while the squares' and crosses' congruent turns were each tried),
+// every part on the one board and apart by the layout check.
+TEST(StripInstances, TheJakobsStripComesWithinFivePointsOfItsRecord) {
+  const test::StripInstance jakobs = test::jakobs1_instance();
+  const std::vector<NestPart> parts = test::strip_instance_parts(jakobs);
+  const NestOptions options = test::strip_instance_board(jakobs, jakobs.length);
+  clear_nest_caches();
+  auto nested = nest_parts_on_boards(parts, options);
+  ASSERT_TRUE(nested) << nested.error().text();
+  ASSERT_EQ(nested->boards.size(), 1u);
+  EXPECT_TRUE(nested->unplaced.empty());
+  const auto problems = layout_check::check_layout(parts, options, *nested);
+  EXPECT_TRUE(problems.empty()) << joined(problems);
+  const double density =
+      test::strip_parts_area(parts) / (jakobs.fixed_width * test::strip_used_length(jakobs, parts, *nested));
+  EXPECT_GE(density, jakobs.best_density - 0.05);
+}
+
 // The pair that overlapped, as the nest placed it: the octagon (part 22) and
 // the half-turned triangle (part 2) share about 2e-6 of area, which the check
 // names with both engines; a hundred nanometres apart along x they pass.

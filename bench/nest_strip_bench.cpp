@@ -2,10 +2,12 @@
 // TROUSERS and JAKOBS1, and on instances drawn to the statistics of the rest
 // of that family (few small convex parts, mildly and strongly concave ones,
 // garment-like ones, many copies of four small kinds, long thin parts, frames
-// with holes; nest/tests/strip_instances.h): the shortest strip that takes every part on one board, found by
-// bisection on the strip's length, and its density (the parts' area over the
-// fixed width times the length the parts reach), beside the best published
-// density at 20 minutes of search. Each nest of the bisection is timed; the
+// with holes; nest/tests/strip_instances.h): the shortest strip that takes
+// every part on one board, found by bisection on the strip's length, and its
+// density (the parts' area over the fixed width times the length the parts
+// reach), beside the best published
+// density at 20 minutes of search (`record`; for a drawn instance the densest
+// layout any of our searches found). Each nest of the bisection is timed; the
 // longest is reported (the goal is at most 5 s a nest on 6 processors), with
 // the most processor time a nest took (the goal at most 25 s), and
 // every layout passes the independent layout check outside the timing.
@@ -198,7 +200,7 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
                      instance.width_along_y ? instance.fixed_width : used);
   }
   state.counters["density"] = area / (instance.fixed_width * best_length);
-  state.counters["best_published"] = instance.best_density;
+  state.counters["record"] = instance.best_density;  // published, or our own best for a drawn instance
   state.counters["points_behind"] = 100 * (instance.best_density - area / (instance.fixed_width * best_length));
   // The peer on the ample strip (its length along x, as every strip here runs),
   // each part as its hull, on as many threads.

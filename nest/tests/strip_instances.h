@@ -34,7 +34,7 @@ struct StripInstance {
   const char* name = "";
   double fixed_width = 0;
   double length = 0;
-  double best_density = 0;  // 0 where none is published
+  double best_density = 0;  // published, or the densest of our own searches for a drawn instance
   std::vector<StripItem> items;
   bool width_along_y = true;  // the fixed width's axis; the open length along the other
 };
@@ -151,15 +151,17 @@ inline StripInstance jakobs1_instance() {
 }
 
 // Instances drawn to the statistics of the rest of the ESICUP strip family,
-// with no published density: `best_density` is the densest layout a long
-// search found (the benchmark at ten times the compaction's bound, over
-// seeds 0-5). Every length is ample: at least 2.5 times the fixed width, so
-// the nest takes them as strips.
+// with no published density: `best_density` is the densest layout any of our
+// searches found (the benchmark at ten times the compaction's bound over
+// seeds 0-2, and every run at the shipped bound). The frames' pile is never
+// compacted (a part has holes), so theirs is the search's own. Every length
+// is ample: at least 2.5 times the fixed width, so the nest takes them as
+// strips.
 
 // Few small convex parts, quarter turns: 12 triangles to pentagons 7 to 16
 // across on a strip 38 wide.
 inline StripInstance fu_like_instance() {
-  return {"strip_fu_like", 38.0, 120.0, 0,
+  return {"strip_fu_like", 38.0, 120.0, 0.8763,
           {
               {1, true, {{0, 0}, {12, 0}, {12, 8}, {0, 8}}},
               {1, true, {{0, 0}, {10, 0}, {5, 9}}},
@@ -179,7 +181,7 @@ inline StripInstance fu_like_instance() {
 // Ten kinds of mildly concave parts, three copies each, half turns only, on a
 // strip 60 wide.
 inline StripInstance dagli_like_instance() {
-  return {"strip_dagli_like", 60.0, 180.0, 0,
+  return {"strip_dagli_like", 60.0, 180.0, 0.8647,
           {
               {3, false, {{0, 0}, {18, 0}, {18, 6}, {12, 6}, {12, 10}, {0, 10}}},
               {3, false, {{0, 0}, {14, 0}, {16, 7}, {10, 12}, {2, 11}, {-1, 5}}},
@@ -197,7 +199,7 @@ inline StripInstance dagli_like_instance() {
 // Strongly concave parts (U, L, T, Z, E, crosses, arrows), 20 of nine kinds,
 // quarter turns, on a strip 2550 wide.
 inline StripInstance mao_like_instance() {
-  return {"strip_mao_like", 2550.0, 7000.0, 0,
+  return {"strip_mao_like", 2550.0, 7000.0, 0.8039,
           {
               {3, true, {{0, 0}, {1200, 0}, {1200, 700}, {950, 700}, {950, 250}, {250, 250}, {250, 700}, {0, 700}}},
               {3, true, {{0, 0}, {1400, 0}, {1400, 300}, {300, 300}, {300, 900}, {0, 900}}},
@@ -216,7 +218,7 @@ inline StripInstance mao_like_instance() {
 // Garment-like parts of six to eight corners, some concave, 24 of eight
 // kinds, quarter turns, on a strip 104 wide.
 inline StripInstance marques_like_instance() {
-  return {"strip_marques_like", 104.0, 300.0, 0,
+  return {"strip_marques_like", 104.0, 300.0, 0.8675,
           {
               {3, true, {{0, 0}, {30, 0}, {34, 8}, {30, 18}, {20, 22}, {10, 20}, {0, 14}}},
               {3, true, {{0, 0}, {36, 4}, {38, 14}, {30, 22}, {20, 18}, {8, 20}, {0, 12}}},
@@ -232,7 +234,7 @@ inline StripInstance marques_like_instance() {
 // Many copies of four small concave and convex kinds (43 parts: hats,
 // crosses, L-shapes, triangles), half turns only, on a strip 40 wide.
 inline StripInstance shapes_like_instance() {
-  return {"strip_shapes_like", 40.0, 150.0, 0,
+  return {"strip_shapes_like", 40.0, 150.0, 0.8445,
           {
               {15, false, {{0, 0}, {8, 0}, {8, 3}, {6, 3}, {6, 5}, {2, 5}, {2, 3}, {0, 3}}},
               {7, false, {{2, 0}, {4, 0}, {4, 2}, {6, 2}, {6, 4}, {4, 4}, {4, 6}, {2, 6}, {2, 4}, {0, 4}, {0, 2}, {2, 2}}},
@@ -245,7 +247,7 @@ inline StripInstance shapes_like_instance() {
 // arched bands 40 to 70 long and 3 to 8 thick, 32 of them, half turns
 // only, on a strip 100 wide.
 inline StripInstance slats_like_instance() {
-  return {"strip_slats_like", 100.0, 400.0, 0,
+  return {"strip_slats_like", 100.0, 400.0, 0.7917,
           {
               {6, false, {{0, 0}, {60, 0}, {60, 4}, {0, 4}}},
               {6, false, {{0, 0}, {45, 0}, {45, 5}, {0, 5}}},
@@ -260,7 +262,7 @@ inline StripInstance slats_like_instance() {
 // Frames with square and oblong holes, and the small parts that fit in them,
 // quarter turns, on a strip 50 wide: 24 parts.
 inline StripInstance frames_like_instance() {
-  return {"strip_frames_like", 50.0, 250.0, 0,
+  return {"strip_frames_like", 50.0, 250.0, 0.7975,
           {
               {6, true, {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {{{4, 4}, {16, 4}, {16, 16}, {4, 16}}}},
               {4, true, {{0, 0}, {30, 0}, {30, 14}, {0, 14}}, {{{3, 3}, {27, 3}, {27, 11}, {3, 11}}}},

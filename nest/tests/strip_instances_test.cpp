@@ -102,6 +102,25 @@ TEST(StripInstances, TheJakobsStripComesWithinFivePointsOfItsRecord) {
   EXPECT_GE(density, jakobs.best_density - 0.05);
 }
 
+// A drawn instance of few small convex parts (fu_like_instance): the nest
+// leaves a pile of density 0.746 that the compaction makes 0.851 at the
+// shipped seed; it stays within 5 points of the densest layout a long search
+// found (0.8763), every part on the one board and apart by the layout check.
+TEST(StripInstances, ADrawnStripOfSmallConvexPartsKeepsItsDensityFloor) {
+  const test::StripInstance fu = test::fu_like_instance();
+  const std::vector<NestPart> parts = test::strip_instance_parts(fu);
+  const NestOptions options = test::strip_instance_board(fu, fu.length);
+  clear_nest_caches();
+  auto nested = nest_parts_on_boards(parts, options);
+  ASSERT_TRUE(nested) << nested.error().text();
+  ASSERT_EQ(nested->boards.size(), 1u);
+  EXPECT_TRUE(nested->unplaced.empty());
+  const auto problems = layout_check::check_layout(parts, options, *nested);
+  EXPECT_TRUE(problems.empty()) << joined(problems);
+  const double density = test::strip_parts_area(parts) / (fu.fixed_width * test::strip_used_length(fu, parts, *nested));
+  EXPECT_GE(density, fu.best_density - 0.05);
+}
+
 // The pair that overlapped, as the nest placed it: the octagon (part 22) and
 // the half-turned triangle (part 2) share about 2e-6 of area, which the check
 // names with both engines; a hundred nanometres apart along x they pass.

@@ -78,18 +78,12 @@ TEST(StripInstances, TheOrderWalkSavesABoardOffAStrip) {
   }
 }
 
-// JAKOBS1's parts on their 40-wide strip: whole-unit squares, crosses,
-// L-shapes and triangles that the search sets edge to edge, so that several
-// rows abut along the whole pile and no single capped attempt frees it. The
-// whole nest, compaction and all at its shipped bound, comes within 5 points
-// of the best published density (the pile was left at 0.817, 7.4 behind, when
-// every attempt after the third started again from a kicked clean pile, and
-// at 0.827 while the squares' and crosses' congruent turns were each tried),
-// every part on the one board and apart by the layout check.
-TEST(StripInstances, TheJakobsStripComesWithinFivePointsOfItsRecord) {
-  const test::StripInstance jakobs = test::jakobs1_instance();
-  const std::vector<NestPart> parts = test::strip_instance_parts(jakobs);
-  const NestOptions options = test::strip_instance_board(jakobs, jakobs.length);
+// The instance nested whole on its ample strip, compaction and all at the
+// shipped bound: every part on the one board, apart by the layout check, and
+// the density within 5 points of the instance's record.
+void expect_within_five_points(const test::StripInstance& instance) {
+  const std::vector<NestPart> parts = test::strip_instance_parts(instance);
+  const NestOptions options = test::strip_instance_board(instance, instance.length);
   clear_nest_caches();
   auto nested = nest_parts_on_boards(parts, options);
   ASSERT_TRUE(nested) << nested.error().text();
@@ -97,28 +91,27 @@ TEST(StripInstances, TheJakobsStripComesWithinFivePointsOfItsRecord) {
   EXPECT_TRUE(nested->unplaced.empty());
   const auto problems = layout_check::check_layout(parts, options, *nested);
   EXPECT_TRUE(problems.empty()) << joined(problems);
-  const double density =
-      test::strip_parts_area(parts) / (jakobs.fixed_width * test::strip_used_length(jakobs, parts, *nested));
-  EXPECT_GE(density, jakobs.best_density - 0.05);
+  const double used = test::strip_used_length(instance, parts, *nested);
+  EXPECT_GE(test::strip_parts_area(parts) / (instance.fixed_width * used), instance.best_density - 0.05)
+      << instance.name;
+}
+
+// JAKOBS1's parts on their 40-wide strip: whole-unit squares, crosses,
+// L-shapes and triangles that the search sets edge to edge, so that several
+// rows abut along the whole pile and no single capped attempt frees it. The
+// pile was left at 0.817, 7.4 points behind the record, when every attempt
+// after the third started again from a kicked clean pile, and at 0.827 while
+// the squares' and crosses' congruent turns were each tried; it is 0.850.
+TEST(StripInstances, TheJakobsStripComesWithinFivePointsOfItsRecord) {
+  expect_within_five_points(test::jakobs1_instance());
 }
 
 // A drawn instance of few small convex parts (fu_like_instance): the nest
 // leaves a pile of density 0.746 that the compaction makes 0.851 at the
-// shipped seed; it stays within 5 points of the densest layout a long search
-// found (0.8763), every part on the one board and apart by the layout check.
+// shipped seed, within 5 points of the densest layout a long search found
+// (0.8763).
 TEST(StripInstances, ADrawnStripOfSmallConvexPartsKeepsItsDensityFloor) {
-  const test::StripInstance fu = test::fu_like_instance();
-  const std::vector<NestPart> parts = test::strip_instance_parts(fu);
-  const NestOptions options = test::strip_instance_board(fu, fu.length);
-  clear_nest_caches();
-  auto nested = nest_parts_on_boards(parts, options);
-  ASSERT_TRUE(nested) << nested.error().text();
-  ASSERT_EQ(nested->boards.size(), 1u);
-  EXPECT_TRUE(nested->unplaced.empty());
-  const auto problems = layout_check::check_layout(parts, options, *nested);
-  EXPECT_TRUE(problems.empty()) << joined(problems);
-  const double density = test::strip_parts_area(parts) / (fu.fixed_width * test::strip_used_length(fu, parts, *nested));
-  EXPECT_GE(density, fu.best_density - 0.05);
+  expect_within_five_points(test::fu_like_instance());
 }
 
 // The pair that overlapped, as the nest placed it: the octagon (part 22) and

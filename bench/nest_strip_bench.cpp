@@ -11,7 +11,7 @@
 // longest is reported (the goal is at most 5 s a nest on 6 processors), with
 // the most processor time a nest took (the goal at most 25 s), and
 // every layout passes the independent layout check outside the timing.
-// libnest2d nests the same parts on the ample strip in the same binary
+// libnest2d nests the same parts on a long strip in the same binary
 // (peer_density, peer_s; no peer_density where it left a part off the strip).
 // The strips run along x with their fixed width along y, as the instances are
 // drawn and the published layouts were nested (nest/tests/strip_instances.h).
@@ -202,7 +202,7 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
   state.counters["density"] = area / (instance.fixed_width * best_length);
   state.counters["record"] = instance.best_density;  // published, or our own best for a drawn instance
   state.counters["points_behind"] = 100 * (instance.best_density - area / (instance.fixed_width * best_length));
-  // The peer on the ample strip (its length along x, as every strip here runs),
+  // The peer on a long strip (its length along x, as every strip here runs),
   // each part as its hull, on as many threads.
   std::vector<bench::PeerPart> peer_parts;
   for (const NestPart& part : parts) {
@@ -211,10 +211,14 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
     if (part.outline->signed_area() < 0) std::reverse(peer.outline.begin(), peer.outline.end());
     peer_parts.push_back(std::move(peer));
   }
-  const bench::PeerResult peer = bench::libnest2d_nest(peer_parts, instance.length, instance.fixed_width, 0, 0,
+  // Four times the ample length: the peer's hulls of strongly concave parts
+  // take more of it than the parts.
+  const bench::PeerResult peer = bench::libnest2d_nest(peer_parts, 4 * instance.length, instance.fixed_width, 0, 0,
                                                        static_cast<unsigned>(state.range(0)));
   if (peer.boards == 1 && peer.placed == parts.size() && peer.used_length > 0)
     state.counters["peer_density"] = area / (instance.fixed_width * peer.used_length);
+  state.counters["peer_boards"] = static_cast<double>(peer.boards);
+  state.counters["peer_unplaced"] = static_cast<double>(parts.size() - peer.placed);
   state.counters["peer_s"] = peer.seconds;
   state.counters["longest_nest_s"] = longest_nest;
   state.counters["most_nest_cpu_s"] = most_cpu;

@@ -59,6 +59,12 @@
 //   (2.17) against 2.66 (3.22), SHIRTS 1.95 (2.25) against 4.25 (4.91), TROUSERS 0.94 (1.47) against 2.15 (2.60).
 //   Scale 3 or 30: SWIM 4.47 / 4.45 on the mean where 10 gave 3.92; twin places taken as any other: 4.82 against
 //   4.25 at the shipped seed (4.02 on the mean).
+// - `kGoOnParts` 48 / `kGoOnShare` 0.3 (the second compaction): over the shipped seed and seeds 0-2 at 6 workers no
+//   instance was left longer than with one; JAKOBS1 4.07 / 4.51 / 2.34 / 5.14 became 1.91 / 4.29 / 2.26 / 4.72,
+//   mao_like 5.10 at the shipped seed 4.97 (its other seeds as before or shorter), fu_like 2.55 and 4.57 at the
+//   shipped seed and seed 2 1.93 and 2.85, ALBANO 0.56 at the shipped seed 0.31. Going on from mao_like's clean
+//   pile with 0.3, 0.6 or a whole bound more left it as long; 0.5 for JAKOBS1 at seed 2 gave what 0.3 gave. Piles
+//   of 48 parts and more (SWIM, SHIRTS, TROUSERS), whose nests are the longest, are compacted once.
 // - `kNoFitMostTurns` 48 / `kNoFitMostCornerPairs` 4096: making the fields took 0.07–0.5 s at 6 workers, loaded; at
 //   most about 60 MB.
 #include <benchmark/benchmark.h>

@@ -2,6 +2,7 @@
 // layout check, at one processor and several.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -101,17 +102,35 @@ void expect_within_five_points(const test::StripInstance& instance) {
 // rows abut along the whole pile and no single capped attempt frees it. The
 // pile was left at 0.817, 7.4 points behind the record, when every attempt
 // after the third started again from a kicked clean pile, and at 0.827 while
-// the squares' and crosses' congruent turns were each tried; it is 0.850.
+// the squares' and crosses' congruent turns were each tried; it was 0.850
+// after one compaction, and is 0.872 on the strip benchmark after two.
 TEST(StripInstances, TheJakobsStripComesWithinFivePointsOfItsRecord) {
   expect_within_five_points(test::jakobs1_instance());
 }
 
 // A drawn instance of few small convex parts (fu_like_instance): the nest
-// leaves a pile of density 0.746 that the compaction makes 0.851 at the
-// shipped seed, within 5 points of the densest layout a long search found
+// leaves a pile of density 0.746 that one compaction made 0.851 at the
+// shipped seed and two make 0.857 on the strip benchmark, within 5 points of the densest layout a long search found
 // (0.8763).
 TEST(StripInstances, ADrawnStripOfSmallConvexPartsKeepsItsDensityFloor) {
   expect_within_five_points(test::fu_like_instance());
+}
+
+// Piles that one compaction left just past five points behind, each now
+// compacted twice: 20 strongly concave parts at the shipped seed (5.10 behind
+// after one compaction from the search's pile, whose clean pile a whole bound
+// more from it did not shorten; the second from the search's pile is kept),
+// and JAKOBS1 at another seed (5.14 behind; the second goes on from the
+// first's pile).
+TEST(StripInstances, PilesCompactedTwiceComeWithinFivePointsOfTheirRecords) {
+  struct Case {
+    test::StripInstance (*make)();
+    std::optional<std::uint64_t> seed;
+  };
+  for (const Case& c : {Case{test::mao_like_instance, std::nullopt}, Case{test::jakobs1_instance, 2}}) {
+    ScopedOverride seed(set_strip_compact_seed_override, c.seed);
+    expect_within_five_points(c.make());
+  }
 }
 
 // The pair that overlapped, as the nest placed it: the octagon (part 22) and

@@ -1,11 +1,18 @@
-// Strip density on the public ESICUP instances ALBANO, SWIM, SHIRTS and
-// TROUSERS: the shortest strip that takes every part on one board, found by
-// bisection on the strip's length, and its density (the parts' area over the
-// fixed width times the length the parts reach), beside the best published
-// density at 20 minutes of search. Each nest of the bisection is timed; the
+// Strip density on the public ESICUP instances ALBANO, SWIM, SHIRTS,
+// TROUSERS and JAKOBS1, and on instances drawn to the statistics of the rest
+// of that family (few small convex parts, mildly and strongly concave ones,
+// garment-like ones, many copies of four small kinds, long thin parts, frames
+// with holes; nest/tests/strip_instances.h): the shortest strip that takes
+// every part on one board, found by bisection on the strip's length, and its
+// density (the parts' area over the fixed width times the length the parts
+// reach), beside the best published
+// density at 20 minutes of search (`record`; for a drawn instance the densest
+// layout any of our searches found). Each nest of the bisection is timed; the
 // longest is reported (the goal is at most 5 s a nest on 6 processors), with
 // the most processor time a nest took (the goal at most 25 s), and
 // every layout passes the independent layout check outside the timing.
+// libnest2d nests the same parts on a long strip in the same binary
+// (peer_density, peer_s; no peer_density where it left a part off the strip).
 // The strips run along x with their fixed width along y, as the instances are
 // drawn and the published layouts were nested (nest/tests/strip_instances.h).
 // range(0): processors (6, the goal's, or 1).
@@ -52,10 +59,17 @@
 //   (2.17) against 2.66 (3.22), SHIRTS 1.95 (2.25) against 4.25 (4.91), TROUSERS 0.94 (1.47) against 2.15 (2.60).
 //   Scale 3 or 30: SWIM 4.47 / 4.45 on the mean where 10 gave 3.92; twin places taken as any other: 4.82 against
 //   4.25 at the shipped seed (4.02 on the mean).
+// - `kGoOnParts` 48 / `kGoOnShare` 0.3 (the second compaction): over the shipped seed and seeds 0-2 at 6 workers no
+//   instance was left longer than with one; JAKOBS1 4.07 / 4.51 / 2.34 / 5.14 became 1.91 / 4.29 / 2.26 / 4.72,
+//   mao_like 5.10 at the shipped seed 4.97 (its other seeds as before or shorter), fu_like 2.55 and 4.57 at the
+//   shipped seed and seed 2 1.93 and 2.85, ALBANO 0.56 at the shipped seed 0.31. Going on from mao_like's clean
+//   pile with 0.3, 0.6 or a whole bound more left it as long; 0.5 for JAKOBS1 at seed 2 gave what 0.3 gave. Piles
+//   of 48 parts and more (SWIM, SHIRTS, TROUSERS), whose nests are the longest, are compacted once.
 // - `kNoFitMostTurns` 48 / `kNoFitMostCornerPairs` 4096: making the fields took 0.07–0.5 s at 6 workers, loaded; at
 //   most about 60 MB.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
@@ -192,8 +206,26 @@ void run_strip(benchmark::State& state, test::StripInstance (*make)()) {
                      instance.width_along_y ? instance.fixed_width : used);
   }
   state.counters["density"] = area / (instance.fixed_width * best_length);
-  state.counters["best_published"] = instance.best_density;
+  state.counters["record"] = instance.best_density;  // published, or our own best for a drawn instance
   state.counters["points_behind"] = 100 * (instance.best_density - area / (instance.fixed_width * best_length));
+  // The peer on a long strip (its length along x, as every strip here runs),
+  // each part as its hull, on as many threads.
+  std::vector<bench::PeerPart> peer_parts;
+  for (const NestPart& part : parts) {
+    bench::PeerPart peer{{}, part.may_quarter_turn};
+    for (const geometry::Point& q : part.outline->vertices()) peer.outline.push_back({q.x, q.y});
+    if (part.outline->signed_area() < 0) std::reverse(peer.outline.begin(), peer.outline.end());
+    peer_parts.push_back(std::move(peer));
+  }
+  // Four times the ample length: the peer's hulls of strongly concave parts
+  // take more of it than the parts.
+  const bench::PeerResult peer = bench::libnest2d_nest(peer_parts, 4 * instance.length, instance.fixed_width, 0, 0,
+                                                       static_cast<unsigned>(state.range(0)));
+  if (peer.boards == 1 && peer.placed == parts.size() && peer.used_length > 0)
+    state.counters["peer_density"] = area / (instance.fixed_width * peer.used_length);
+  state.counters["peer_boards"] = static_cast<double>(peer.boards);
+  state.counters["peer_unplaced"] = static_cast<double>(parts.size() - peer.placed);
+  state.counters["peer_s"] = peer.seconds;
   state.counters["longest_nest_s"] = longest_nest;
   state.counters["most_nest_cpu_s"] = most_cpu;
   state.counters["nests"] = nests;
@@ -208,4 +240,20 @@ BENCHMARK_CAPTURE(run_strip, swim, test::swim_instance)
 BENCHMARK_CAPTURE(run_strip, shirts, test::shirts_instance)
     ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(run_strip, trousers, test::trousers_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, jakobs1, test::jakobs1_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, fu_like, test::fu_like_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, dagli_like, test::dagli_like_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, mao_like, test::mao_like_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, marques_like, test::marques_like_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, shapes_like, test::shapes_like_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, slats_like, test::slats_like_instance)
+    ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(run_strip, frames_like, test::frames_like_instance)
     ->Arg(6)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

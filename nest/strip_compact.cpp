@@ -30,6 +30,7 @@
 #include "nest/search/depth_field.h"
 #include "nest/search/no_fit.h"
 #include "nest/search/obstacle.h"
+#include "nest/search/placement_search.h"
 #include "nest/search/part_shape.h"
 #include "nest/search/placement_tests.h"
 #include "nest/search/worker_pool.h"
@@ -68,7 +69,8 @@ constexpr unsigned kFailuresInARow = 40;
 // kKickBand of the strip's length from a place drawn along it are turned half
 // round together about the middle of their joint bounds. The group keeps its
 // own fit, the overlaps at its edges are worked away by the attempt, and rows
-// whose tapered ends left gaps meet the next rows the other way round.
+// whose tapered ends left gaps meet the next rows the other way round. An
+// attempt after one that ran short of work is not kicked (kAttemptWorkGrowth).
 constexpr unsigned kKickAfter = 3;
 constexpr double kKickBand = 0.05;
 // Rounds over the overlapping parts without a smaller total overlap after
@@ -79,6 +81,24 @@ constexpr double kKickBand = 0.05;
 constexpr unsigned kRoundsWithoutGain = 150;
 constexpr double kAttemptShare = 0.25;
 constexpr double kMostAttemptWork = 0.05;
+// A failed attempt whose chain of least overlap was still lowering it when
+// its work ran out (it neither stalled out nor ended clean) was short of
+// work, not of room: the next attempt goes on from that chain's pile of least
+// overlap even past kKickAfter failures (it is not kicked), and its chains
+// may spend kAttemptWorkGrowth times as much, up to kMostAttemptScale times
+// kMostAttemptWork; the larger share holds for the attempts after it. A pile
+// whose parts abut along the whole strip in several rows at once (parts of
+// whole-unit sizes set edge to edge) gives way only to a rearrangement longer
+// than one capped attempt, and each kicked attempt began it again from the
+// clean pile: on a 25-part pile of squares, crosses, L-shapes and triangles
+// on a 40-wide strip every one of 34 attempts failed and the pile kept its
+// length. With the congruent turns tried once (see the turn lists), on the
+// strip benchmark at 6 workers that pile (JAKOBS1) came within 4.07 points of
+// its record at the shipped seed, 4.51 and 2.34 at seeds 0 and 1, where 7.42,
+// 5.44 and 7.42 were left before; with every congruent turn tried it was
+// left 6.39 behind, and 7.03 going on warm without the growth.
+constexpr double kAttemptWorkGrowth = 2.0;
+constexpr double kMostAttemptScale = 8.0;
 // At a stall the attempt goes back to the pile of the least total overlap it
 // has seen, keeping the pair weights grown since, and goes on from there; the
 // kStallsInARow-th stall in a row without a new least gives it up. The grown
@@ -160,6 +180,25 @@ constexpr double kNoFitReadWork = 6;
 // memory stay small beside the compaction on every pile.
 constexpr std::size_t kNoFitMostCornerPairs = 4096;
 constexpr std::size_t kNoFitMostTurns = 48;
+// A pile of fewer than kGoOnParts parts is compacted a second time, with
+// draws of rounds numbered from kSecondFirstRound; the first compaction's
+// rounds are the same as without it, so the pile is never longer for it.
+// Below kFullWorkParts, where the bound shrinks with the cube of the size,
+// the second starts again from the search's pile at the same bound and the
+// shorter of the two is kept: over seeds the one compaction of such a pile
+// ends far apart (20 strongly concave parts on the strip benchmark: 3.5 to
+// 5.1 points behind its record), as its last clean pile is stuck where a
+// longer run from it gains nothing (a whole bound more from it left it as
+// long), and two of them cost at most 1.16 times one full bound (20 parts).
+// From kFullWorkParts on, the second goes on from the first's clean pile
+// with kGoOnShare of the bound, its attempts' shares counted from the whole
+// bound (`attempt_unit`), so its first attempts are as large as the first
+// compaction's: a 25-part pile of squares, crosses, L-shapes and triangles
+// on a 40-wide strip (JAKOBS1) came within 4.72 points of its record at one
+// seed where it was left 5.14 behind.
+constexpr std::size_t kGoOnParts = 48;
+constexpr double kGoOnShare = 0.3;
+constexpr std::size_t kSecondFirstRound = 1u << 20;
 
 // One turn of a part: its prepared shape and its outline at the origin
 // (position (0, 0)) as an obstacle, moved by the part's position when tested.
@@ -179,6 +218,9 @@ struct Orientation {
   std::vector<CornerRun> outline_runs;
   double size = 0;  // the smaller side of the outline's bounds
   std::size_t id = 0;  // among the compaction's turns, for its no-fit fields
+  // The turns (bit t: t quarter turns) this one stands for: its own and
+  // those congruent with it.
+  unsigned covers = 0;
 };
 
 struct Piece {
@@ -283,6 +325,8 @@ struct Compactor {
   double length = 0;  // the strip's end along its long side, for this attempt
   double work = 0;        // spent by the attempt running
   double work_bound = 0;  // of the whole compaction
+  std::size_t first_round = 0;  // the draws' number of the compaction's first round
+  double attempt_unit = 0;      // the work an attempt's share is of (kMostAttemptWork)
   std::mt19937_64 draws{0x636f6d70ULL};
   std::vector<std::size_t> twins;  // move's: the other copies of the moving part
   // separate's: each pile of a new least total overlap, in order, with the
@@ -1106,7 +1150,7 @@ void kick(Compactor& c, std::vector<Piece>& pile) {
     Piece& p = pile[i];
     const PartShape& s = *p.at().shape;
     for (std::size_t t = 0; t < p.turns->size(); ++t) {
-      if ((*p.turns)[t].shape->turns != (s.turns + 2) % 4) continue;
+      if (!((*p.turns)[t].covers >> ((s.turns + 2) % 4) & 1u)) continue;
       p.x = joint.min_x + joint.max_x - p.x - (s.bounds.max_x - s.bounds.min_x);
       p.y = joint.min_y + joint.max_y - p.y - (s.bounds.max_y - s.bounds.min_y);
       p.turn = t;
@@ -1180,7 +1224,8 @@ struct RoundRun {
   std::array<ChainRun, kChains> chains;
   bool dropped = false;
 
-  bool kicked() const { return failures >= kKickAfter; }
+  double scale = 1;  // the chains' own bound, in kMostAttemptWork of the whole bound
+  bool kicked() const { return failures >= kKickAfter && !warm; }
 };
 
 // The rounds of one compaction, shared by its workers under one mutex: the
@@ -1197,7 +1242,7 @@ class Rounds {
         caller_(std::this_thread::get_id()),
         clean_(std::make_shared<const CleanPile>(std::move(clean))),
         left_(steps) {
-    rounds_.push_back(make_round(0, clean_, kFirstCut, 0, std::nullopt));
+    rounds_.push_back(make_round(0, clean_, kFirstCut, 0, std::nullopt, nullptr, 1.0));
     set_known(*rounds_.front(), 0);
   }
 
@@ -1276,8 +1321,9 @@ class Rounds {
 
   std::shared_ptr<RoundRun> make_round(std::size_t round, std::shared_ptr<const CleanPile> from, double cut,
                                        unsigned failures, std::optional<std::size_t> basis,
-                                       std::shared_ptr<const std::vector<Piece>> warm = nullptr) {
+                                       std::shared_ptr<const std::vector<Piece>> warm, double scale) {
     auto r = std::make_shared<RoundRun>();
+    r->scale = scale;
     r->round = round;
     r->from = std::move(from);
     r->warm = std::move(warm);
@@ -1285,15 +1331,15 @@ class Rounds {
     r->failures = failures;
     r->basis = basis;
     // The work before a round is at least that before the first one.
-    r->budget.store(attempt_bound(rounds_.empty() ? 0.0 : rounds_.front()->before), std::memory_order_relaxed);
+    r->budget.store(attempt_bound(rounds_.empty() ? 0.0 : rounds_.front()->before, scale), std::memory_order_relaxed);
     for (ChainRun& ch : r->chains) ch.stop = CancelToken::child_of(token_);
     return r;
   }
 
   // A chain's own bound with `before` spent by the rounds ahead of it: it
   // falls as `before` grows, so a bound from a lower guess stays above it.
-  double attempt_bound(double before) const {
-    return std::fmin(kAttemptShare * (c_.work_bound - before), kMostAttemptWork * c_.work_bound);
+  double attempt_bound(double before, double scale) const {
+    return std::fmin(kAttemptShare * (c_.work_bound - before), scale * kMostAttemptWork * c_.attempt_unit);
   }
 
   // A chain's end under the bound `budget`, from its recorded tests: the
@@ -1313,7 +1359,7 @@ class Rounds {
   void set_known(RoundRun& r, double before) {
     r.known = true;
     r.before = before;
-    const double budget = attempt_bound(before);
+    const double budget = attempt_bound(before, r.scale);
     r.budget.store(budget, std::memory_order_relaxed);
     for (ChainRun& ch : r.chains) end_under(ch, budget);
   }
@@ -1338,20 +1384,39 @@ class Rounds {
       }
     }
     if (i + 1 < rounds_.size() &&
-        (rounds_[i + 1]->basis != lowest || (!lowest && rounds_[i + 1]->warm != warm_after(r, r.failures + 1))))
+        (rounds_[i + 1]->basis != lowest ||
+         (!lowest && (rounds_[i + 1]->warm != warm_after(r, r.failures + 1) || rounds_[i + 1]->scale != scale_after(r)))))
       drop_from(i + 1);
   }
 
-  // Where a round after the failed round r starts, with `failures` in a row:
-  // from the pile of least overlap its ended chains left (the lowest chain
-  // on a tie), unless it starts from a kicked copy of the clean pile.
-  static std::shared_ptr<const std::vector<Piece>> warm_after(const RoundRun& r, unsigned failures) {
-    if (failures >= kKickAfter) return nullptr;
-    const Compactor::LeastPile* least = nullptr;
+  // The ended chain of round r that left the least overlap (the lowest on a
+  // tie), if any left a pile of overlap.
+  static const ChainRun* least_chain(const RoundRun& r) {
+    const ChainRun* least = nullptr;
     for (const ChainRun& ch : r.chains)
-      if (ch.state == ChainRun::State::done && !ch.least.empty() && (!least || ch.least.back().total < least->total))
-        least = &ch.least.back();
-    return least ? least->pieces : nullptr;
+      if (ch.state == ChainRun::State::done && !ch.least.empty() &&
+          (!least || ch.least.back().total < least->least.back().total))
+        least = &ch;
+    return least;
+  }
+  // Whether that chain ran to its bound still lowering its overlap.
+  static bool ran_short(const RoundRun& r) {
+    const ChainRun* least = least_chain(r);
+    return least && !(least->spent < r.budget.load(std::memory_order_relaxed));
+  }
+  // Where a round after the failed round r starts, with `failures` in a row:
+  // from the pile of least overlap its ended chains left, unless it starts
+  // from a kicked copy of the clean pile (past kKickAfter failures, when r's
+  // least chain did not run short).
+  static std::shared_ptr<const std::vector<Piece>> warm_after(const RoundRun& r, unsigned failures) {
+    const ChainRun* least = least_chain(r);
+    if (!least) return nullptr;
+    if (failures < kKickAfter) return least->least.back().pieces;
+    return ran_short(r) ? least->least.back().pieces : nullptr;
+  }
+  // The chains' share of the work in a round after the failed round r.
+  static double scale_after(const RoundRun& r) {
+    return ran_short(r) ? std::fmin(kAttemptWorkGrowth * r.scale, kMostAttemptScale) : r.scale;
   }
 
   void drop_from(std::size_t i) {
@@ -1405,13 +1470,14 @@ class Rounds {
     if (!any_done) return false;
     if (winner) {
       rounds_.push_back(make_round(last.round + 1, last.chains[*winner].pile,
-                                   last.failures == 0 ? last.cut * kCutGrowth : last.cut, 0, winner));
+                                   last.failures == 0 ? last.cut * kCutGrowth : last.cut, 0, winner, nullptr,
+                                   last.scale));
     } else {
       if (last.failures + 1 >= kFailuresInARow) return false;
       // Guessed from the chains ended so far; dropped should one ending
       // later leave less overlap.
       rounds_.push_back(make_round(last.round + 1, last.from, last.cut * 0.5, last.failures + 1, std::nullopt,
-                                   warm_after(last, last.failures + 1)));
+                                   warm_after(last, last.failures + 1), scale_after(last)));
     }
     return true;
   }
@@ -1419,7 +1485,7 @@ class Rounds {
   Ran run(Compactor& chain, const Task& task) {
     const RoundRun& r = *task.round;
     chain.work = 0;
-    chain.draws.seed(chain_seed(task.chain, r.round));
+    chain.draws.seed(chain_seed(task.chain, c_.first_round + r.round));
     chain.least_piles.clear();
     std::vector<Piece> from = r.warm ? *r.warm : r.from->pieces;
     if (r.kicked()) {
@@ -1480,7 +1546,11 @@ class Rounds {
       double cut = first->cut * 0.5;
       unsigned failures = first->failures + 1;
       std::shared_ptr<const std::vector<Piece>> warm;
-      if (!winner) warm = warm_after(*first, failures);
+      double scale = first->scale;
+      if (!winner) {
+        warm = warm_after(*first, failures);
+        scale = scale_after(*first);
+      }
       if (winner) {
         clean_ = from = first->chains[*winner].pile;
         cut = first->failures == 0 ? first->cut * kCutGrowth : first->cut;
@@ -1492,12 +1562,13 @@ class Rounds {
         end_all();
         return;
       }
-      if (!rounds_.empty() && rounds_.front()->basis == winner && (winner || rounds_.front()->warm == warm)) {
+      if (!rounds_.empty() && rounds_.front()->basis == winner &&
+          (winner || (rounds_.front()->warm == warm && rounds_.front()->scale == scale))) {
         set_known(*rounds_.front(), work_);
         refresh(0);
       } else {
         drop_from(0);
-        rounds_.push_back(make_round(first->round + 1, from, cut, failures, winner, std::move(warm)));
+        rounds_.push_back(make_round(first->round + 1, from, cut, failures, winner, std::move(warm), scale));
         set_known(*rounds_.front(), work_);
       }
     }
@@ -1695,9 +1766,21 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
     auto& list = turns_of[{part.outline.get(), part.may_quarter_turn}];
     if (!list) {
       list = std::make_unique<std::vector<Orientation>>();
+      // A turn congruent with one before it (a symmetric part's half turn, a
+      // square's quarter turn) is not tried again: its moves would find the
+      // same places at the same prices, and a pile of such parts had half
+      // or a quarter of its moves' work wasted on them.
       for (std::int32_t t : part.may_quarter_turn ? std::vector<std::int32_t>{0, 1, 2, 3} : std::vector<std::int32_t>{0, 2}) {
         KOLVO_TRY(std::optional<Orientation> o, orientation_of(part, t, settings));
-        if (o) list->push_back(std::move(*o));
+        if (!o) continue;
+        const auto same = std::find_if(list->begin(), list->end(),
+                                       [&](const Orientation& kept) { return congruent(*kept.shape, *o->shape); });
+        if (same != list->end()) {
+          same->covers |= 1u << t;
+          continue;
+        }
+        o->covers = 1u << t;
+        list->push_back(std::move(*o));
       }
     }
     Piece p;
@@ -1707,7 +1790,7 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
     p.y = s.position.y;
     bool found = false;
     for (std::size_t t = 0; t < list->size(); ++t)
-      if ((*list)[t].shape->turns == s.turns) {
+      if ((*list)[t].covers >> (s.turns & 3) & 1u) {
         p.turn = t;
         found = true;
       }
@@ -1725,6 +1808,7 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
     const double share = std::fmin(1.0, static_cast<double>(c.pieces.size()) / static_cast<double>(kFullWorkParts));
     c.work_bound = work_bound * share * share * share;
   }
+  c.attempt_unit = c.work_bound;
   add_keep_outs(c, keep_outs);
   c.weights.assign(c.n() * (c.n() + c.fixed.size()), 1.0);
 
@@ -1732,7 +1816,22 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
   if (!c.clean()) return best;
   const double first_reach = c.reach();
   KOLVO_TRY_STATUS(add_no_fits(c, turns_of));
-  KOLVO_TRY(const CleanPile found, compact_in_rounds(c, {c.pieces, first_reach}, steps));
+  // The second compaction (see kGoOnParts) only under the shipped bound: a
+  // bound set by a test is the whole compaction's.
+  const bool twice = set_work < 0 && c.pieces.size() < kGoOnParts;
+  KOLVO_TRY(CleanPile found, compact_in_rounds(c, {c.pieces, first_reach}, twice ? steps / 2 : steps));
+  if (twice) {
+    // The rounds leave `c` as it was (each chain works on a copy), so the
+    // second compaction starts from it, the search's pile and all.
+    c.first_round = kSecondFirstRound;
+    if (c.pieces.size() < kFullWorkParts) {
+      KOLVO_TRY(CleanPile other, compact_in_rounds(c, {c.pieces, first_reach}, steps / 2));
+      if (other.reach < found.reach - 0.001) found = std::move(other);
+    } else {
+      c.work_bound *= kGoOnShare;
+      KOLVO_TRY(found, compact_in_rounds(c, std::move(found), steps / 2));
+    }
+  }
   if (!(found.reach < first_reach - 0.001)) return best;
 
   best.boards.front() = board_of(found, best.boards.front(), part_of);

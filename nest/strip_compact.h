@@ -15,7 +15,9 @@
 // parts turned half round together, which single moves cannot do. Each cut
 // is attempted by a fixed number of chains side by side, each with draws of
 // its own, and the lowest chain that ends clean gives the pile the next cut
-// starts from. Every choice
+// starts from. A pile of fewer than 48 parts is compacted a second time
+// after the first (from the search's pile again for a small one, the shorter
+// kept; on from the first's clean pile for the others). Every choice
 // is drawn from a fixed seed and every bound counted from the layouts alone,
 // so the answer is the same on every run and processor count.
 #pragma once

@@ -149,10 +149,11 @@ bool same_ring_moved(const Ring& a, const Bounds& a_box, const Ring& b, const Bo
   return false;
 }
 
-// Whether two orientations of a part are one region (a half turn of a
-// symmetric part): the outline rings and every hole ring alike. The search
-// of the second would find the same places with the same scores, and the
-// first orientation wins every tie, so it is not searched.
+}  // namespace
+
+// The search of the second of two congruent orientations would find the same
+// places with the same scores, and the first orientation wins every tie, so
+// it is not searched.
 bool congruent(const PartShape& a, const PartShape& b) {
   if (a.holes.size() != b.holes.size()) return false;
   if (!same_ring_moved(a.points, a.bounds, b.points, b.bounds)) return false;
@@ -164,8 +165,6 @@ bool congruent(const PartShape& a, const PartShape& b) {
   }
   return true;
 }
-
-}  // namespace
 
 void clear_prepared_shapes() {
   PreparedShapes& cache = prepared_shapes();

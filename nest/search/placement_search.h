@@ -93,6 +93,11 @@ Result<std::vector<Result<std::optional<PlacedShape>, NestError>>, NestError> se
 
 // Empties the process-wide store of prepared shapes (one per part polygon,
 // orientation and settings, at most 4096, shared by every board and pass).
+// Whether two orientations of a part are one region (a half turn of a
+// symmetric part, a square's quarter turn): the outline rings and every hole
+// ring alike.
+bool congruent(const PartShape& a, const PartShape& b);
+
 void clear_prepared_shapes();
 // How many prepared shapes (and known misfits) the store holds.
 std::size_t prepared_shape_count();

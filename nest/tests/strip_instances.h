@@ -27,13 +27,14 @@ struct StripItem {
   int demand = 1;
   bool quarter_turns = false;
   std::vector<geometry::Point> outer;
+  std::vector<std::vector<geometry::Point>> holes = {};
 };
 
 struct StripInstance {
   const char* name = "";
   double fixed_width = 0;
   double length = 0;
-  double best_density = 0;  // 0 where none is published
+  double best_density = 0;  // published, or the densest of our own searches for a drawn instance
   std::vector<StripItem> items;
   bool width_along_y = true;  // the fixed width's axis; the open length along the other
 };
@@ -137,15 +138,152 @@ inline StripInstance jakobs1_overlap_instance() {
           false};
 }
 
+// JAKOBS1's 25 parts (the board above) as the strip they come from: 40 across,
+// quarter turns allowed; the best published length is 11.0 (density 0.8909).
+inline StripInstance jakobs1_instance() {
+  StripInstance strip = jakobs1_overlap_instance();
+  strip.name = "strip_jakobs1";
+  strip.fixed_width = 40;
+  strip.length = 160;
+  strip.best_density = 0.8909;
+  strip.width_along_y = true;
+  return strip;
+}
+
+// Instances drawn to the statistics of the rest of the ESICUP strip family,
+// with no published density: `best_density` is the densest layout any of our
+// searches found (the benchmark at ten times the compaction's bound over
+// seeds 0-2, and every run at the shipped bound). The frames' pile is never
+// compacted (a part has holes), so theirs is the search's own. Every length
+// is ample: at least 2.5 times the fixed width, so the nest takes them as
+// strips.
+
+// Few small convex parts, quarter turns: 12 triangles to pentagons 7 to 16
+// across on a strip 38 wide.
+inline StripInstance fu_like_instance() {
+  return {"strip_fu_like", 38.0, 120.0, 0.8763,
+          {
+              {1, true, {{0, 0}, {12, 0}, {12, 8}, {0, 8}}},
+              {1, true, {{0, 0}, {10, 0}, {5, 9}}},
+              {1, true, {{0, 0}, {14, 0}, {14, 6}, {4, 10}}},
+              {1, true, {{0, 0}, {9, 0}, {12, 5}, {6, 11}, {0, 7}}},
+              {1, true, {{0, 0}, {8, 0}, {8, 12}, {0, 8}}},
+              {1, true, {{0, 0}, {11, 2}, {9, 10}, {1, 9}}},
+              {1, true, {{0, 0}, {16, 0}, {8, 7}}},
+              {1, true, {{0, 0}, {7, 0}, {10, 4}, {7, 8}, {0, 8}}},
+              {1, true, {{0, 0}, {13, 0}, {10, 6}, {3, 6}}},
+              {1, true, {{0, 0}, {6, 0}, {6, 14}, {0, 10}}},
+              {1, true, {{2, 0}, {10, 0}, {12, 5}, {6, 9}, {0, 5}}},
+              {1, true, {{0, 0}, {9, 3}, {4, 12}}},
+          }};
+}
+
+// Ten kinds of mildly concave parts, three copies each, half turns only, on a
+// strip 60 wide.
+inline StripInstance dagli_like_instance() {
+  return {"strip_dagli_like", 60.0, 180.0, 0.8647,
+          {
+              {3, false, {{0, 0}, {18, 0}, {18, 6}, {12, 6}, {12, 10}, {0, 10}}},
+              {3, false, {{0, 0}, {14, 0}, {16, 7}, {10, 12}, {2, 11}, {-1, 5}}},
+              {3, false, {{0, 0}, {20, 0}, {20, 8}, {14, 8}, {10, 4}, {6, 8}, {0, 8}}},
+              {3, false, {{0, 0}, {9, 0}, {12, 4}, {12, 14}, {0, 14}, {3, 7}}},
+              {3, false, {{0, 0}, {16, 2}, {15, 9}, {6, 11}, {0, 6}}},
+              {3, false, {{0, 0}, {22, 0}, {22, 5}, {0, 5}}},
+              {3, false, {{0, 0}, {8, 0}, {8, 4}, {12, 4}, {12, 12}, {0, 12}}},
+              {3, false, {{0, 0}, {15, 0}, {11, 9}, {4, 9}}},
+              {3, false, {{0, 0}, {10, 0}, {10, 10}, {7, 10}, {5, 6}, {3, 10}, {0, 10}}},
+              {3, false, {{0, 0}, {13, 0}, {17, 6}, {13, 12}, {0, 12}, {4, 6}}},
+          }};
+}
+
+// Strongly concave parts (U, L, T, Z, E, crosses, arrows), 20 of nine kinds,
+// quarter turns, on a strip 2550 wide.
+inline StripInstance mao_like_instance() {
+  return {"strip_mao_like", 2550.0, 7000.0, 0.8039,
+          {
+              {3, true, {{0, 0}, {1200, 0}, {1200, 700}, {950, 700}, {950, 250}, {250, 250}, {250, 700}, {0, 700}}},
+              {3, true, {{0, 0}, {1400, 0}, {1400, 300}, {300, 300}, {300, 900}, {0, 900}}},
+              {2, true, {{0, 0}, {1000, 0}, {1000, 300}, {650, 300}, {650, 1000}, {350, 1000}, {350, 300}, {0, 300}}},
+              {2, true, {{0, 0}, {900, 100}, {1000, 800}, {700, 800}, {650, 350}, {250, 300}, {200, 800}, {0, 700}}},
+              {2, true, {{0, 0}, {800, 0}, {800, 250}, {1300, 250}, {1300, 550}, {500, 550}, {500, 300}, {0, 300}}},
+              {2, true, {{0, 0}, {1100, 0}, {1300, 500}, {900, 900}, {100, 800}}},
+              {2, true, {{0, 0}, {900, 0}, {900, 200}, {300, 200}, {300, 350}, {700, 350}, {700, 550}, {300, 550},
+                         {300, 700}, {900, 700}, {900, 900}, {0, 900}}},
+              {2, true, {{300, 0}, {600, 0}, {600, 300}, {900, 300}, {900, 600}, {600, 600}, {600, 900}, {300, 900},
+                         {300, 600}, {0, 600}, {0, 300}, {300, 300}}},
+              {2, true, {{0, 200}, {700, 200}, {700, 0}, {1100, 400}, {700, 800}, {700, 600}, {0, 600}}},
+          }};
+}
+
+// Garment-like parts of six to eight corners, some concave, 24 of eight
+// kinds, quarter turns, on a strip 104 wide.
+inline StripInstance marques_like_instance() {
+  return {"strip_marques_like", 104.0, 300.0, 0.8675,
+          {
+              {3, true, {{0, 0}, {30, 0}, {34, 8}, {30, 18}, {20, 22}, {10, 20}, {0, 14}}},
+              {3, true, {{0, 0}, {36, 4}, {38, 14}, {30, 22}, {20, 18}, {8, 20}, {0, 12}}},
+              {3, true, {{0, 0}, {24, 0}, {28, 10}, {24, 20}, {14, 16}, {4, 20}, {0, 10}}},
+              {3, true, {{0, 0}, {18, 0}, {18, 30}, {12, 34}, {6, 30}, {0, 34}}},
+              {3, true, {{0, 0}, {40, 0}, {40, 8}, {26, 12}, {14, 12}, {0, 8}}},
+              {3, true, {{0, 0}, {16, 0}, {22, 12}, {16, 24}, {0, 24}, {6, 12}}},
+              {3, true, {{0, 0}, {28, 2}, {30, 16}, {16, 20}, {2, 16}, {8, 8}}},
+              {3, true, {{0, 0}, {20, 0}, {20, 6}, {26, 6}, {26, 18}, {0, 18}}},
+          }};
+}
+
+// Many copies of four small concave and convex kinds (43 parts: hats,
+// crosses, L-shapes, triangles), half turns only, on a strip 40 wide.
+inline StripInstance shapes_like_instance() {
+  return {"strip_shapes_like", 40.0, 150.0, 0.8445,
+          {
+              {15, false, {{0, 0}, {8, 0}, {8, 3}, {6, 3}, {6, 5}, {2, 5}, {2, 3}, {0, 3}}},
+              {7, false, {{2, 0}, {4, 0}, {4, 2}, {6, 2}, {6, 4}, {4, 4}, {4, 6}, {2, 6}, {2, 4}, {0, 4}, {0, 2}, {2, 2}}},
+              {9, false, {{0, 0}, {8, 0}, {8, 2}, {2, 2}, {2, 6}, {0, 6}}},
+              {12, false, {{0, 0}, {6, 0}, {3, 4}}},
+          }};
+}
+
+// Long thin parts: bars, tapered slats, thin triangles, bent bars and
+// arched bands 40 to 70 long and 3 to 8 thick, 32 of them, half turns
+// only, on a strip 100 wide.
+inline StripInstance slats_like_instance() {
+  return {"strip_slats_like", 100.0, 400.0, 0.7917,
+          {
+              {6, false, {{0, 0}, {60, 0}, {60, 4}, {0, 4}}},
+              {6, false, {{0, 0}, {45, 0}, {45, 5}, {0, 5}}},
+              {6, false, {{0, 0}, {70, 0}, {70, 3}, {0, 6}}},
+              {6, false, {{0, 0}, {40, 0}, {0, 8}}},
+              {4, false, {{0, 0}, {50, 0}, {50, 4}, {4, 4}, {4, 30}, {0, 30}}},
+              {4, false, {{0, 0}, {8, 9}, {18, 15}, {30, 17}, {42, 15}, {52, 9}, {60, 0}, {55, 0}, {48, 6},
+                          {39, 10.5}, {30, 12}, {21, 10.5}, {12, 6}, {5, 0}}},
+          }};
+}
+
+// Frames with square and oblong holes, and the small parts that fit in them,
+// quarter turns, on a strip 50 wide: 24 parts.
+inline StripInstance frames_like_instance() {
+  return {"strip_frames_like", 50.0, 250.0, 0.7975,
+          {
+              {6, true, {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {{{4, 4}, {16, 4}, {16, 16}, {4, 16}}}},
+              {4, true, {{0, 0}, {30, 0}, {30, 14}, {0, 14}}, {{{3, 3}, {27, 3}, {27, 11}, {3, 11}}}},
+              {6, true, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
+              {4, true, {{0, 0}, {22, 0}, {22, 6}, {0, 6}}},
+              {4, true, {{0, 0}, {14, 0}, {7, 9}}},
+          }};
+}
+
 // The instance's parts, each copy its own part, ids from 0 in item order.
 inline std::vector<NestPart> strip_instance_parts(const StripInstance& instance) {
   std::vector<NestPart> parts;
   for (const StripItem& item : instance.items) {
     const auto outline = std::make_shared<const geometry::Polygon>(*geometry::Polygon::create(item.outer));
+    std::vector<geometry::Polygon> hole_rings;
+    for (const auto& hole : item.holes) hole_rings.push_back(*geometry::Polygon::create(hole));
+    const auto holes = std::make_shared<const std::vector<geometry::Polygon>>(std::move(hole_rings));
     for (int c = 0; c < item.demand; ++c) {
       NestPart p;
       p.outline = outline;
-      p.holes = std::make_shared<const std::vector<geometry::Polygon>>();
+      p.holes = holes;
       p.id = static_cast<std::int32_t>(parts.size());
       p.may_quarter_turn = item.quarter_turns;
       parts.push_back(std::move(p));
@@ -179,7 +317,10 @@ inline double strip_used_length(const StripInstance& instance, const std::vector
 
 inline double strip_parts_area(const std::vector<NestPart>& parts) {
   double area = 0;
-  for (const NestPart& p : parts) area += std::fabs(p.outline->signed_area());
+  for (const NestPart& p : parts) {
+    area += std::fabs(p.outline->signed_area());
+    for (const geometry::Polygon& hole : *p.holes) area -= std::fabs(hole.signed_area());
+  }
   return area;
 }
 

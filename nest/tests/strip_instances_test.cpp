@@ -2,6 +2,7 @@
 // layout check, at one processor and several.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -75,6 +76,60 @@ TEST(StripInstances, TheOrderWalkSavesABoardOffAStrip) {
       for (std::size_t b = 0; b < first->boards.size(); ++b)
         EXPECT_EQ(nested->boards[b].placements, first->boards[b].placements) << b;
     }
+  }
+}
+
+// The instance nested whole on its ample strip, compaction and all at the
+// shipped bound: every part on the one board, apart by the layout check, and
+// the density within 5 points of the instance's record.
+void expect_within_five_points(const test::StripInstance& instance) {
+  const std::vector<NestPart> parts = test::strip_instance_parts(instance);
+  const NestOptions options = test::strip_instance_board(instance, instance.length);
+  clear_nest_caches();
+  auto nested = nest_parts_on_boards(parts, options);
+  ASSERT_TRUE(nested) << nested.error().text();
+  ASSERT_EQ(nested->boards.size(), 1u);
+  EXPECT_TRUE(nested->unplaced.empty());
+  const auto problems = layout_check::check_layout(parts, options, *nested);
+  EXPECT_TRUE(problems.empty()) << joined(problems);
+  const double used = test::strip_used_length(instance, parts, *nested);
+  EXPECT_GE(test::strip_parts_area(parts) / (instance.fixed_width * used), instance.best_density - 0.05)
+      << instance.name;
+}
+
+// JAKOBS1's parts on their 40-wide strip: whole-unit squares, crosses,
+// L-shapes and triangles that the search sets edge to edge, so that several
+// rows abut along the whole pile and no single capped attempt frees it. The
+// pile was left at 0.817, 7.4 points behind the record, when every attempt
+// after the third started again from a kicked clean pile, and at 0.827 while
+// the squares' and crosses' congruent turns were each tried; it was 0.850
+// after one compaction, and is 0.872 on the strip benchmark after two.
+TEST(StripInstances, TheJakobsStripComesWithinFivePointsOfItsRecord) {
+  expect_within_five_points(test::jakobs1_instance());
+}
+
+// A drawn instance of few small convex parts (fu_like_instance): the nest
+// leaves a pile of density 0.746 that one compaction made 0.851 at the
+// shipped seed and two make 0.857 on the strip benchmark, within 5 points of the densest layout a long search found
+// (0.8763).
+TEST(StripInstances, ADrawnStripOfSmallConvexPartsKeepsItsDensityFloor) {
+  expect_within_five_points(test::fu_like_instance());
+}
+
+// Piles that one compaction left just past five points behind, each now
+// compacted twice: 20 strongly concave parts at the shipped seed (5.10 behind
+// after one compaction from the search's pile, whose clean pile a whole bound
+// more from it did not shorten; the second from the search's pile is kept),
+// and JAKOBS1 at another seed (5.14 behind; the second goes on from the
+// first's pile).
+TEST(StripInstances, PilesCompactedTwiceComeWithinFivePointsOfTheirRecords) {
+  struct Case {
+    test::StripInstance (*make)();
+    std::optional<std::uint64_t> seed;
+  };
+  for (const Case& c : {Case{test::mao_like_instance, std::nullopt}, Case{test::jakobs1_instance, 2}}) {
+    ScopedOverride seed(set_strip_compact_seed_override, c.seed);
+    expect_within_five_points(c.make());
   }
 }
 

@@ -106,15 +106,15 @@ bool clear_of_board_edges_and_keep_outs(const PlacedShape& shape, const nest::Se
 
 // The previous layout's boards with the pieces that stay: every piece the
 // edit did not change, where the board changed only where it still stands
-// clear of the edges and keep-outs (else it joins `displaced`, to be placed
-// again). The pieces of an unchanged board overlapped nothing before and do
-// not now.
+// clear of the edges and keep-outs (else it joins `displaced`, with its
+// board and old place, to be placed again). The pieces of an unchanged board
+// overlapped nothing before and do not now.
 Result<std::vector<KeptBoard>, NestError> kept_boards(const std::vector<NestBoard>& boards,
                                                       const std::vector<NestPart>& parts,
                                                       const std::vector<bool>& changed, bool board_changed,
                                                       const nest::SearchSettings& settings,
                                                       const OrderNestOptions& options,
-                                                      std::vector<std::size_t>& displaced) {
+                                                      std::vector<std::pair<std::size_t, Placement>>& displaced) {
   std::vector<KeptBoard> out;
   for (const NestBoard& board : boards) {
     KeptBoard kept = empty_board(options);
@@ -124,7 +124,7 @@ Result<std::vector<KeptBoard>, NestError> kept_boards(const std::vector<NestBoar
       if (changed[static_cast<std::size_t>(p.part)]) continue;
       KOLVO_TRY(PlacedShape shape, placed_shape_of(parts[static_cast<std::size_t>(p.part)], p));
       if (board_changed && !clear_of_board_edges_and_keep_outs(shape, settings, options.keep_outs)) {
-        displaced.push_back(static_cast<std::size_t>(p.part));
+        displaced.emplace_back(out.size(), p);
         continue;
       }
       kept.shapes.push_back(std::move(shape));
@@ -199,10 +199,11 @@ Result<bool, NestError> place_piece(const NestPart& part, std::vector<KeptBoard>
   return true;
 }
 
-// Places the changed piece where it stood before, turned as it was, where it
-// fits there among what the board holds now (its neighbours unmoved): a
-// narrower piece mostly does, and then no board is searched. False where it
-// does not fit there, or stood on a board the layout no longer keeps.
+// Places the piece at the place given on its board (where it stood before,
+// or that moved in from a cut edge), turned as it was, where it fits there
+// among what the board holds now (its neighbours unmoved): a narrower piece
+// mostly does, and then no board is searched. False where it does not fit
+// there, or stood on a board the layout no longer keeps.
 Result<bool, NestError> place_where_it_was(const NestPart& part, const Placement& before, std::size_t board,
                                            std::vector<KeptBoard>& boards, const nest::SearchSettings& settings) {
   if (board >= boards.size() || (before.turns % 2 != 0 && !part.may_quarter_turn)) return false;
@@ -405,9 +406,23 @@ std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const Nest
   auto run = [&]() -> Result<std::optional<OrderNestResult>, NestError> {
     const nest::SearchSettings settings =
         nest::search_settings_of(nest_options_of(options, options.board_width, options.board_length));
-    std::vector<std::size_t> to_place;
+    std::vector<std::pair<std::size_t, Placement>> displaced;
     KOLVO_TRY(std::vector<KeptBoard> boards, kept_boards(previous.boards, before->parts, is_changed,
-                                                         plan->board_changed, settings, options, to_place));
+                                                         plan->board_changed, settings, options, displaced));
+    // A piece the board's new edges cut first tries its place moved in by as
+    // much as it stands past them (a row along a shortened edge mostly has
+    // that much room below it), among the pieces that stayed.
+    std::vector<std::size_t> to_place;
+    for (const auto& [board, at] : displaced) {
+      const std::size_t i = static_cast<std::size_t>(at.part);
+      KOLVO_TRY(PlacedShape shape, placed_shape_of(now.parts[i], at));
+      const nest::Bounds box = nest::ring_bounds(shape.footprint);
+      const double e = settings.edge_clearance;
+      const Placement moved_in{at.x - std::fmax(0.0, box.max_x - (settings.area_width - e)),
+                               at.y - std::fmax(0.0, box.max_y - (settings.area_height - e)), at.part, at.turns};
+      KOLVO_TRY(bool placed, place_where_it_was(now.parts[i], moved_in, board, boards, settings));
+      if (!placed) to_place.push_back(i);
+    }
     // A changed piece first tries the place it had; the rest, and the
     // pieces the board's new edges or keep-outs displaced, are searched for.
     for (std::size_t i : largest_first(changed, now.parts)) {

@@ -4,7 +4,8 @@
 // changed board, those that still stand clear of its edges and keep-outs),
 // and only the others are placed again. A changed piece first tries the very
 // place it had, turned as it was, among its unmoved neighbours (a narrower
-// piece mostly fits there, and no board is searched); the rest go largest
+// piece mostly fits there, and no board is searched), and a piece a board's
+// new edge cuts its place moved in by as much as it stands past it; the rest go largest
 // first, each on the first board where the placement search finds room for
 // it (a new board when none has). A nest from scratch searches every
 // placement after the first changed piece again, as each then meets another

@@ -437,6 +437,38 @@ TEST(RenestMovedPieces, ABoardSizeEditKeepsThePiecesThatStillStandClear) {
   }
 }
 
+// A tag standing against the top edge of an otherwise empty board, and the
+// board made 3 mm shorter or narrower: the tag moves in by as much as the new
+// edge cuts it, keeping its other coordinate and its turn, without a nest run
+// (a search would put it in the board's corner).
+TEST(RenestMovedPieces, APieceACutEdgeDisplacesMovesInByTheCut) {
+  const std::vector<product::JobPart> tag = job_pieces({{{piece("tag", rect(0, 0, 60, 30)), 1}}});
+  for (const auto& [width, length, x, y] : {std::tuple{600.0, 397.0, 200.0, 400 - 5.2 - 30},
+                                            {597.0, 400.0, 600 - 5.2 - 60, 200.0}}) {
+    SCOPED_TRACE(::testing::Message() << width << " x " << length);
+    auto first = run_job_nest(input_of(tag, nullptr), laser_sheet(600, 400), nullptr, {});
+    ASSERT_TRUE(first) << first.error().text();
+    ASSERT_EQ(first->boards.size(), 1u);
+    ASSERT_EQ(first->boards[0].placements.size(), 1u);
+    nest::Placement& p = first->boards[0].placements[0];
+    p.x = x;
+    p.y = y;
+    p.turns = 0;
+    expect_valid(*first);
+    auto sink = std::make_shared<Recorder>();
+    auto again = run_job_nest(input_of(tag, sink), laser_sheet(width, length), &*first, {});
+    ASSERT_TRUE(again) << again.error().text();
+    expect_valid(*again);
+    EXPECT_EQ(sink->reports.size(), 1u) << "no nest run";
+    ASSERT_EQ(again->boards.size(), 1u);
+    ASSERT_EQ(again->boards[0].placements.size(), 1u);
+    const nest::Placement& q = again->boards[0].placements[0];
+    EXPECT_NEAR(q.x, x - (600 - width), 1e-9);
+    EXPECT_NEAR(q.y, y - (400 - length), 1e-9);
+    EXPECT_EQ(q.turns, 0);
+  }
+}
+
 // Edits of a size among many small catalog pieces and at the ends of a
 // piece's range, nested after one another as a user types them: no re-nest
 // needs more boards, or leaves more pieces off, than a nest from scratch of

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <memory>
@@ -46,13 +47,18 @@ JobNestInput input_of(std::vector<product::JobPart> parts, std::shared_ptr<Progr
   return input;
 }
 
-void expect_valid(const JobNest& nested) {
+// The layout passes the independent check, pieces left off or not.
+void expect_valid_layout(const JobNest& nested) {
   auto parts = sheet_nest_parts(nested.parts, nested.sheet);
   ASSERT_TRUE(parts);
   const OrderNestOptions options = order_nest_options(nested.sheet);
   const auto problems = nest::layout_check::check_layout(
       *parts, nest_options_of(options, options.board_width, options.board_length), {nested.boards, nested.unplaced});
   EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+}
+
+void expect_valid(const JobNest& nested) {
+  expect_valid_layout(nested);
   EXPECT_EQ(nested.unplaced.size(), 0u);
 }
 
@@ -95,24 +101,32 @@ TEST(RenestMovedPieces, OnlyTheChangedPieceIsPlacedAgain) {
   }
 }
 
+// The catalog products' pieces at their defaults, `copies` items of each,
+// and `bases` bases of base_w x base_h.
+std::vector<product::JobPart> catalog_pieces_and_base(
+    std::initializer_list<std::pair<const char*, std::uint32_t>> products, double base_w, double base_h,
+    std::uint32_t bases) {
+  product::install_product_services();
+  std::vector<std::vector<std::pair<product::PartGeometry, std::uint32_t>>> items;
+  for (const auto& [id, copies] : products) {
+    auto item = product::catalog::catalog_product(id);
+    if (item == nullptr) continue;
+    auto entries = item->cut_pieces(mark::Settings({}, std::make_shared<mark::ReadKeyRecord>()));
+    if (!entries) continue;
+    std::vector<std::pair<product::PartGeometry, std::uint32_t>> parts;
+    for (const product::CutListEntry& e : *entries) parts.emplace_back(e.geometry, e.quantity * copies);
+    items.push_back(std::move(parts));
+  }
+  items.push_back({{piece("base", rect(0, 0, base_w, base_h)), bases}});
+  return job_pieces(items);
+}
+
 // Among the catalog's pieces (curved, holed and tabbed outlines, whose holes
 // the changed piece may go into): a base of three sizes placed again keeps
 // the layout valid, the other pieces where they were, and the boards no more.
 TEST(RenestMovedPieces, AmongCatalogPiecesTheLayoutStaysValid) {
-  product::install_product_services();
   const auto pieces_with = [](double base_w) {
-    std::vector<std::vector<std::pair<product::PartGeometry, std::uint32_t>>> items;
-    for (const auto& [id, copies] : {std::pair{"tray", 2u}, {"plate", 6u}, {"tag", 10u}, {"stackable_bin", 1u}}) {
-      auto item = product::catalog::catalog_product(id);
-      if (item == nullptr) continue;
-      auto entries = item->cut_pieces(mark::Settings({}, std::make_shared<mark::ReadKeyRecord>()));
-      if (!entries) continue;
-      std::vector<std::pair<product::PartGeometry, std::uint32_t>> parts;
-      for (const product::CutListEntry& e : *entries) parts.emplace_back(e.geometry, e.quantity * copies);
-      items.push_back(std::move(parts));
-    }
-    items.push_back({{piece("base", rect(0, 0, base_w, 90)), 1}});
-    return job_pieces(items);
+    return catalog_pieces_and_base({{"tray", 2u}, {"plate", 6u}, {"tag", 10u}, {"stackable_bin", 1u}}, base_w, 90, 1);
   };
   const SheetLayout sheet = laser_sheet(1220, 610);
   const std::vector<product::JobPart> start = pieces_with(200);
@@ -408,12 +422,7 @@ TEST(RenestMovedPieces, ABoardSizeEditKeepsThePiecesThatStillStandClear) {
     const JobNestInput edited = input_of(shop_pieces(200), sink);
     auto again = run_job_nest(edited, sheet, &*first, {});
     ASSERT_TRUE(again) << again.error().text();
-    auto parts = sheet_nest_parts(again->parts, again->sheet);
-    ASSERT_TRUE(parts);
-    const OrderNestOptions options = order_nest_options(again->sheet);
-    const auto problems = nest::layout_check::check_layout(
-        *parts, nest_options_of(options, options.board_width, options.board_length), {again->boards, again->unplaced});
-    EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+    expect_valid_layout(*again);
     EXPECT_EQ(sink->reports.size() > 1, c.nest_run) << sink->reports.size() << " reports";
     const JobNest scratch = nested_from_scratch(edited, sheet, *first);
     EXPECT_LE(again->boards.size(), scratch.boards.size());
@@ -433,7 +442,9 @@ TEST(RenestMovedPieces, ABoardSizeEditKeepsThePiecesThatStillStandClear) {
       }
     }
     EXPECT_GT(kept, 0u);
-    if (c.width >= c.width_before && c.length >= c.length_before) EXPECT_EQ(after, before);
+    if (c.width >= c.width_before && c.length >= c.length_before) {
+      EXPECT_EQ(after, before);
+    }
   }
 }
 
@@ -474,20 +485,8 @@ TEST(RenestMovedPieces, APieceACutEdgeDisplacesMovesInByTheCut) {
 // needs more boards, or leaves more pieces off, than a nest from scratch of
 // the same edit, and every layout is valid.
 TEST(RenestMovedPieces, NoEditOfASizeNeedsMoreBoardsThanANestFromScratch) {
-  product::install_product_services();
   const auto pieces_with = [](double base_w, double base_h) {
-    std::vector<std::vector<std::pair<product::PartGeometry, std::uint32_t>>> items;
-    for (const auto& [id, copies] : {std::pair{"tag", 40u}, {"keychain", 20u}, {"plate", 4u}}) {
-      auto item = product::catalog::catalog_product(id);
-      if (item == nullptr) continue;
-      auto entries = item->cut_pieces(mark::Settings({}, std::make_shared<mark::ReadKeyRecord>()));
-      if (!entries) continue;
-      std::vector<std::pair<product::PartGeometry, std::uint32_t>> parts;
-      for (const product::CutListEntry& e : *entries) parts.emplace_back(e.geometry, e.quantity * copies);
-      items.push_back(std::move(parts));
-    }
-    items.push_back({{piece("base", rect(0, 0, base_w, base_h)), 2}});
-    return job_pieces(items);
+    return catalog_pieces_and_base({{"tag", 40u}, {"keychain", 20u}, {"plate", 4u}}, base_w, base_h, 2);
   };
   struct Edit {
     const char* name;
@@ -509,12 +508,7 @@ TEST(RenestMovedPieces, NoEditOfASizeNeedsMoreBoardsThanANestFromScratch) {
     const JobNestInput edited = input_of(pieces_with(e.base_w, e.base_h), nullptr);
     auto again = run_job_nest(edited, sheet, &*last, {});
     ASSERT_TRUE(again) << again.error().text();
-    auto parts = sheet_nest_parts(again->parts, again->sheet);
-    ASSERT_TRUE(parts);
-    const OrderNestOptions options = order_nest_options(again->sheet);
-    const auto problems = nest::layout_check::check_layout(
-        *parts, nest_options_of(options, options.board_width, options.board_length), {again->boards, again->unplaced});
-    EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+    expect_valid_layout(*again);
     const JobNest scratch = nested_from_scratch(edited, sheet, *last);
     EXPECT_LE(again->boards.size(), scratch.boards.size());
     EXPECT_LE(again->unplaced.size(), scratch.unplaced.size());

@@ -295,8 +295,8 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
     layout.unplaced = previous->unplaced;
     layout.order_blocks = previous->order_blocks;
   } else {
-    // Where the changed pieces shrank or the board grew, their re-nest may still end in a nest
-    // from scratch; with processors to spare, that nest starts beside it at
+    // Where the changed pieces shrank or the board grew, their re-nest may
+    // still end in a nest from scratch; with processors to spare, that nest starts beside it at
     // once (its progress held back) and is dropped where the re-nest's layout
     // is taken. Which layout is taken never depends on it. Started only once
     // the re-nest turns to its saves, it would find the workers taken by

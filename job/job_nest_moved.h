@@ -5,17 +5,19 @@
 // and only the others are placed again. A changed piece first tries the very
 // place it had, turned as it was, among its unmoved neighbours (a narrower
 // piece mostly fits there, and no board is searched), and a piece a board's
-// new edge cuts its place moved in by as much as it stands past it; the rest go largest
-// first, each on the first board where the placement search finds room for
-// it (a new board when none has). A nest from scratch searches every
+// new edge cuts its place moved in by as much as it stands past it; the rest
+// go largest first, each on the first board where the placement search finds
+// room for it (a new board when none has), and a piece that fits no board,
+// not even an empty one, is left off as a nest from scratch leaves it. A nest from scratch searches every
 // placement after the first changed piece again, as each then meets another
 // board; this searches a handful. The layout is taken only when it needs no
 // more boards than the previous one, which a nest from scratch made (or a
 // layout as good); where the pieces placed again opened one board more, a
 // save (below) may take it back.
 //
-// Where the changed pieces shrank or the board grew, a nest from scratch
-// might save a board that keeping the rest in place cannot, so the layout is
+// Where the changed pieces shrank, the board grew or a piece it held no
+// longer fits it, a nest from scratch might save a board that keeping the
+// rest in place cannot, so the layout is
 // then taken only when it needs no more than the fewest boards the parts
 // could need (an area bound). Short of that, boards are saved one at a time,
 // cheapest first: the board with the most free area is emptied where each of
@@ -38,14 +40,15 @@
 namespace kolvo::job {
 
 // The layout with the changed pieces placed again, or none where it does not
-// apply or is not taken (above): `previous` was nested with another key, the
-// sheet's spacing numbers and orders are the same, either the board's
-// extents and keep-outs are the same or no piece changed (and the board's
-// extents are positive), the pieces as many and in the same places of the list, the parts go to the
-// plain nest (no kept-together or fixed order, no pin row), the previous
-// layout left no piece unplaced, and at most a quarter of the pieces (at
-// least one, at most kMostMovedPieces) changed. A search's failure
-// (Cancelled included) is the result's.
+// apply or is not taken (above): `previous` was nested with another key and
+// placed at least one piece, the sheet's spacing numbers and orders are the
+// same, the pieces as many and in the same places of the list, the parts go
+// to the plain nest (no kept-together or fixed order, no pin row); and either
+// the board's extents and keep-outs are the same and at most a quarter of
+// the pieces (at least one, at most kMostMovedPieces) changed, or no piece
+// changed and the board's extents are positive. Where more pieces than that
+// (or than the changed ones) would be placed again one by one, the nest runs
+// from scratch. A search's failure (Cancelled included) is the result's.
 std::optional<Result<OrderNestResult, nest::NestError>> renest_moved_pieces(const NestKey& now,
                                                                             const JobNest& previous,
                                                                             const OrderNestOptions& options);

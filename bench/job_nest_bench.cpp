@@ -8,8 +8,10 @@
 // And the example design over the real server: the re-nest after one item's
 // width changed, in steps of 0.5, 1, 3 and 5 mm both ways, and after the
 // board's length or width changed (goal: median under 60 ms for values never
-// nested before), and the nest of the design opened fresh, the first thing
-// every open pays.
+// nested before, and never more boards than a nest from scratch of the same
+// value, which fails the run), the same on a design of our own of many small
+// items beside a large box, and the nest of the design opened fresh, the
+// first thing every open pays.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -317,6 +319,52 @@ struct Workshop {
     return sizing();
   }
 
+  // A design of our own beside the example: many small items (120 tags, 60
+  // keychains, 30 plates) and a project box 520 wide, on a 900 x 600 board.
+  std::optional<std::string> open_own() {
+    const auto created = http->request(boost::beast::http::verb::post, "/designs");
+    if (created.status != 201) return "the new design answered " + std::to_string(created.status);
+    id = nlohmann::json::parse(created.body, nullptr, false).value("id", "");
+    if (id.empty()) return "the new design has no id";
+    stock_id.clear();
+    board_width = 900;
+    board_length = 600;
+    if (auto failed = set_board_now({{"SHEET_W", board_width}, {"SHEET_L", board_length}}); failed) return failed;
+    struct Add {
+      const char* product;
+      int quantity;
+      nlohmann::json params;
+    };
+    for (const Add& add : {Add{"tag", 120, nlohmann::json::object()}, Add{"keychain", 60, nlohmann::json::object()},
+                           Add{"plate", 30, nlohmann::json::object()}, Add{"project_box", 1, {{"W", 520}}}}) {
+      const auto added = http->request(boost::beast::http::verb::post, "/designs/" + id + "/items",
+                                       nlohmann::json{{"product", add.product}}.dump());
+      if (added.status != 201) return std::string("adding a ") + add.product + " answered " + std::to_string(added.status);
+      const auto answer = nlohmann::json::parse(added.body, nullptr, false);
+      if (!answer.contains("items") || answer["items"].empty()) return "the add answered no items";
+      const std::string item = answer["items"].back().value("id", "");
+      nlohmann::json patch = {{"quantity", add.quantity}};
+      if (!add.params.empty()) patch["params"] = add.params;
+      const auto patched = http->request(boost::beast::http::verb::patch, "/designs/" + id + "/items/" + item,
+                                         patch.dump());
+      if (patched.status != 200) return "the item edit answered " + std::to_string(patched.status) + ": " + patched.body;
+      if (std::string_view(add.product) == "project_box") {
+        box = item;
+        box_width = 520;
+      }
+    }
+    return sizing();
+  }
+
+  // The default stock's parameters patched, without waiting for the nest.
+  std::optional<std::string> set_board_now(const nlohmann::json& values) {
+    const std::string path = stock_id.empty() ? "/designs/" + id + "/stock" : "/designs/" + id + "/stocks/" + stock_id;
+    const auto patched =
+        http->request(boost::beast::http::verb::patch, path, nlohmann::json{{"patch", values}}.dump());
+    if (patched.status != 200) return "the edit answered " + std::to_string(patched.status) + ": " + patched.body;
+    return std::nullopt;
+  }
+
   // The last sizing's boards and unplaced pieces.
   std::size_t boards = 0;
   std::int64_t unplaced = 0;
@@ -359,9 +407,7 @@ struct Workshop {
 
   // The default stock's board width (`SHEET_W`) or length (`SHEET_L`).
   std::optional<std::string> set_board(const char* param, double value) {
-    const auto patched = http->request(boost::beast::http::verb::patch, "/designs/" + id + "/stocks/" + stock_id,
-                                       nlohmann::json{{"patch", {{param, value}}}}.dump());
-    if (patched.status != 200) return "the edit answered " + std::to_string(patched.status) + ": " + patched.body;
+    if (auto failed = set_board_now({{param, value}}); failed) return failed;
     return sizing();
   }
 };
@@ -390,6 +436,9 @@ struct Steps {
   bool back = false;
 };
 
+// Which design the edits go to: the example, or our own (Workshop::open_own).
+enum class Design { example, own };
+
 const Steps kWider{Edited::box_width, 0.5, 0};
 const Steps kNarrower{Edited::box_width, -3, 0};
 const Steps kBack{Edited::box_width, 0, 0, true};
@@ -417,11 +466,12 @@ std::optional<std::string> set_value(Workshop& shop, Edited edited, double value
 // `boards_over_scratch` the most by which a re-nest's boards (or unplaced
 // pieces) exceeded the nest from scratch of the same value (goal 0), and
 // `widths_under_scratch` the values whose re-nest took fewer boards than it.
-void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps) {
+void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps, Design design) {
   const bool back = steps.back;
   Workshop shop;
+  const auto open = [design](Workshop& w) { return design == Design::own ? w.open_own() : w.open(); };
   if (auto failed = shop.start(); failed) return state.SkipWithError(failed->c_str());
-  if (auto failed = shop.open(); failed) return state.SkipWithError(failed->c_str());
+  if (auto failed = open(shop); failed) return state.SkipWithError(failed->c_str());
   const double first = steps.edited == Edited::box_width    ? shop.box_width
                        : steps.edited == Edited::board_width ? shop.board_width
                                                              : shop.board_length;
@@ -434,8 +484,8 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps) {
   // New values go on from where the last repetition stopped: the placement
   // memory is the process's, so a value met in an earlier repetition would
   // be answered from memory.
-  static std::map<std::tuple<Edited, double, double>, double> moved;
-  double& gone = moved[{steps.edited, steps.step, steps.offset}];
+  static std::map<std::tuple<Design, Edited, double, double>, double> moved;
+  double& gone = moved[{design, steps.edited, steps.step, steps.offset}];
   if (gone == 0) gone = steps.offset;
   double width = first;
   std::vector<double> widths;
@@ -463,7 +513,7 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps) {
     Workshop scratch;
     test_support::ScopedOverride from_scratch(job::set_moved_pieces_renest_enabled, false);
     std::optional<std::string> failed = scratch.start();
-    if (!failed) failed = scratch.open();
+    if (!failed) failed = open(scratch);
     std::int64_t over = 0;
     std::size_t most = 0, under = 0;
     for (std::size_t i = 0; !failed && i < widths.size(); ++i) {
@@ -479,15 +529,20 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps) {
     state.counters["boards"] = static_cast<double>(most);
     state.counters["boards_over_scratch"] = static_cast<double>(over);
     state.counters["widths_under_scratch"] = static_cast<double>(under);
+    if (over > 0) return state.SkipWithError("a re-nest took more boards than a nest from scratch");
   }
   char label[32];
   std::snprintf(label, sizeof label, "placements %016llx", static_cast<unsigned long long>(digest));
   state.SetLabel(label);
 }
-#define KOLVO_WORKSHOP_STEPS(name, steps, iterations)                           \
-  BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, name, steps)                   \
-      ->Iterations(iterations)                                                  \
-      ->UseManualTime()                                                         \
+#define KOLVO_WORKSHOP_STEPS(name, steps, iterations)                                 \
+  BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, name, steps, Design::example)        \
+      ->Iterations(iterations)                                                        \
+      ->UseManualTime()                                                               \
+      ->Unit(benchmark::kMillisecond);                                                \
+  BENCHMARK_CAPTURE(BM_WorkshopRenestAfterWidth, own_##name, steps, Design::own)      \
+      ->Iterations(iterations)                                                        \
+      ->UseManualTime()                                                               \
       ->Unit(benchmark::kMillisecond);
 KOLVO_WORKSHOP_STEPS(new_widths, kWider, 12)
 KOLVO_WORKSHOP_STEPS(new_narrower_widths, kNarrower, 12)

@@ -295,8 +295,8 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
     layout.unplaced = previous->unplaced;
     layout.order_blocks = previous->order_blocks;
   } else {
-    // Where the changed pieces shrank, their re-nest may still end in a nest
-    // from scratch; with processors to spare, that nest starts beside it at
+    // Where the changed pieces shrank or the board grew, their re-nest may
+    // still end in a nest from scratch; with processors to spare, that nest starts beside it at
     // once (its progress held back) and is dropped where the re-nest's layout
     // is taken. Which layout is taken never depends on it. Started only once
     // the re-nest turns to its saves, it would find the workers taken by
@@ -305,7 +305,7 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
     HeldProgress held;
     std::optional<SideTask<Nested>> ahead;
     if (previous != nullptr && nest::nest_processor_count() >= kProcessorsForNestAhead &&
-        moved_pieces_shrank(key, *previous))
+        renest_may_need_fewer_boards(key, *previous))
       ahead.emplace(
           [&, memory = nest::installed_placement_memory()]() -> Nested {
             const nest::ScopedPlacementMemory same_memory(memory);

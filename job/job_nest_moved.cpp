@@ -18,7 +18,9 @@
 #include "nest/nest_search.h"
 #include "nest/pass.h"
 #include "nest/search/board.h"
+#include "nest/search/part_shape.h"
 #include "nest/search/placement_cache.h"
+#include "nest/search/placement_tests.h"
 #include "nest/search/worker_pool.h"
 
 namespace kolvo::job {
@@ -33,13 +35,16 @@ namespace {
 
 std::atomic<bool> moved_renest_enabled{true};
 
-// Whether both keys lay out on the same sheet: every number, the keep-outs
-// and the orders equal, the pieces as many.
-bool same_sheet(const NestKey& a, const NestKey& b) {
-  return a.width == b.width && a.length == b.length && a.keep_stock == b.keep_stock &&
-         a.cut_plus_edge == b.cut_plus_edge && a.cut_width == b.cut_width && a.part_gap == b.part_gap &&
-         a.array_gap == b.array_gap && a.has_pin_row == b.has_pin_row && a.parts.size() == b.parts.size() &&
-         same_keep_outs(a.keep_outs, b.keep_outs) && same_part_orders(a.part_orders, b.part_orders);
+// Whether both keys space the pieces alike: every number but the board's
+// extents equal, the orders equal, the pieces as many.
+bool same_spacing(const NestKey& a, const NestKey& b) {
+  return a.keep_stock == b.keep_stock && a.cut_plus_edge == b.cut_plus_edge && a.cut_width == b.cut_width &&
+         a.part_gap == b.part_gap && a.array_gap == b.array_gap && a.has_pin_row == b.has_pin_row &&
+         a.parts.size() == b.parts.size() && same_part_orders(a.part_orders, b.part_orders);
+}
+
+bool same_board(const NestKey& a, const NestKey& b) {
+  return a.width == b.width && a.length == b.length && same_keep_outs(a.keep_outs, b.keep_outs);
 }
 
 // Whether the order nest gives these orders to the plain nest of every part:
@@ -81,10 +86,35 @@ KeptBoard empty_board(const OrderNestOptions& options) {
   return {nest::keep_out_shapes(options.keep_outs), {}, options.board_width * options.board_length};
 }
 
+// Whether the placed shape lies within the board's edge clearance (the
+// search's own slack) and clear of every keep-out by the spacing, judged by
+// bounding boxes: a piece this keeps where it was is never one the search
+// could not have put there.
+bool clear_of_board_edges_and_keep_outs(const PlacedShape& shape, const nest::SearchSettings& settings,
+                                        const std::vector<nest::KeepOut>& keep_outs) {
+  const nest::Bounds box = nest::ring_bounds(shape.footprint);
+  const double e = settings.edge_clearance;
+  if (!(box.min_x >= e - 1e-6 && box.min_y >= e - 1e-6 && box.max_x <= settings.area_width - e + 1e-6 &&
+        box.max_y <= settings.area_height - e + 1e-6))
+    return false;
+  const double s = std::isnan(settings.spacing) ? 0.0 : settings.spacing;
+  return std::none_of(keep_outs.begin(), keep_outs.end(), [&](const nest::KeepOut& k) {
+    return box.min_x < k.x + k.width + s && k.x - s < box.max_x && box.min_y < k.y + k.height + s &&
+           k.y - s < box.max_y;
+  });
+}
+
+// The previous layout's boards with the pieces that stay: every piece the
+// edit did not change, where the board changed only where it still stands
+// clear of the edges and keep-outs (else it joins `displaced`, with its
+// board and old place, to be placed again). The pieces of an unchanged board
+// overlapped nothing before and do not now.
 Result<std::vector<KeptBoard>, NestError> kept_boards(const std::vector<NestBoard>& boards,
                                                       const std::vector<NestPart>& parts,
-                                                      const std::vector<bool>& changed,
-                                                      const OrderNestOptions& options) {
+                                                      const std::vector<bool>& changed, bool board_changed,
+                                                      const nest::SearchSettings& settings,
+                                                      const OrderNestOptions& options,
+                                                      std::vector<std::pair<std::size_t, Placement>>& displaced) {
   std::vector<KeptBoard> out;
   for (const NestBoard& board : boards) {
     KeptBoard kept = empty_board(options);
@@ -93,13 +123,17 @@ Result<std::vector<KeptBoard>, NestError> kept_boards(const std::vector<NestBoar
         return fail(NestError::input("no piece " + std::to_string(p.part) + " in the previous layout"));
       if (changed[static_cast<std::size_t>(p.part)]) continue;
       KOLVO_TRY(PlacedShape shape, placed_shape_of(parts[static_cast<std::size_t>(p.part)], p));
+      if (board_changed && !clear_of_board_edges_and_keep_outs(shape, settings, options.keep_outs)) {
+        displaced.emplace_back(out.size(), p);
+        continue;
+      }
       kept.shapes.push_back(std::move(shape));
       kept.placements.push_back(p);
       kept.free_area -= piece_area(parts[static_cast<std::size_t>(p.part)]);
     }
-    // A board the edit emptied goes: the changed pieces may need it again,
-    // and then open a new one.
-    if (!kept.placements.empty()) out.push_back(std::move(kept));
+    // A board the edit emptied stays until the changed pieces are placed,
+    // so that each board keeps its index.
+    out.push_back(std::move(kept));
   }
   return out;
 }
@@ -162,6 +196,29 @@ Result<bool, NestError> place_piece(const NestPart& part, std::vector<KeptBoard>
   board.placements.push_back({place->position.x, place->position.y, part.id, place->turns});
   board.shapes.push_back(std::move(*place));
   board.free_area -= area;
+  return true;
+}
+
+// Places the piece at the place given on its board (where it stood before,
+// or that moved in from a cut edge), turned as it was, where it fits there
+// among what the board holds now (its neighbours unmoved): a narrower piece
+// mostly does, and then no board is searched. False where it does not fit
+// there, or stood on a board the layout no longer keeps.
+Result<bool, NestError> place_where_it_was(const NestPart& part, const Placement& before, std::size_t board,
+                                           std::vector<KeptBoard>& boards, const nest::SearchSettings& settings) {
+  if (board >= boards.size() || (before.turns % 2 != 0 && !part.may_quarter_turn)) return false;
+  KOLVO_TRY(std::optional<nest::PartShape> shape, nest::build_part_shape(part, before.turns, settings));
+  if (!shape) return false;
+  KeptBoard& kept = boards[board];
+  std::vector<nest::Obstacle> obstacles;
+  obstacles.reserve(kept.shapes.size());
+  for (const PlacedShape& other : kept.shapes) obstacles.push_back(nest::remembered_obstacle(other));
+  if (!nest::fits_at(*shape, before.x, before.y, nest::ObstacleList(obstacles))) return false;
+  const Placement placement{before.x, before.y, part.id, before.turns};
+  KOLVO_TRY(PlacedShape placed, placed_shape_of(part, placement));
+  kept.placements.push_back(placement);
+  kept.shapes.push_back(std::move(placed));
+  kept.free_area -= piece_area(part);
   return true;
 }
 
@@ -248,6 +305,8 @@ Result<bool, NestError> merge_two_emptiest(std::vector<KeptBoard>& boards, const
   std::vector<NestPart> pieces;
   for (const std::size_t k : {a, b})
     for (const Placement& p : boards[k].placements) pieces.push_back(parts[static_cast<std::size_t>(p.part)]);
+  // Nor pieces that with their spacing cannot share one board.
+  if (nest::min_boards_for(pieces, settings, options.keep_outs) > 1) return false;
   KOLVO_TRY(std::optional<nest::PassResult> pass, on_one_board(pieces, settings, options, true));
   if (!pass) {
     KOLVO_TRY(pass, on_one_board(pieces, settings, options, false));
@@ -283,20 +342,44 @@ Result<bool, NestError> save_boards(std::vector<KeptBoard>& boards, std::size_t 
   return true;
 }
 
-// The changed pieces where the re-nest of changed pieces applies (above),
-// else none.
-std::optional<std::vector<std::size_t>> movable_pieces(const NestKey& now, const JobNest& previous) {
+// What the re-nest keeps and places again: the changed pieces, or none
+// where the board's size or keep-outs changed instead (then the pieces that
+// no longer stand clear of its edges and keep-outs move).
+struct RenestPlan {
+  std::vector<std::size_t> changed;
+  bool board_changed = false;
+  bool board_grew = false;  // neither extent less, so every kept board still holds its pieces
+};
+
+// The plan where the re-nest applies (above), else none.
+std::optional<RenestPlan> renest_plan(const NestKey& now, const JobNest& previous) {
   if (!moved_renest_enabled.load(std::memory_order_relaxed)) return std::nullopt;
   const NestKey* before = std::get_if<NestKey>(&previous.key);
-  if (before == nullptr || now.has_pin_row || !same_sheet(now, *before) || !plain_orders(now.part_orders) ||
-      !previous.unplaced.empty() || previous.boards.empty())
+  if (before == nullptr || now.has_pin_row || !same_spacing(now, *before) || !plain_orders(now.part_orders) ||
+      previous.boards.empty())
     return std::nullopt;
-  std::vector<std::size_t> changed = changed_pieces(now, *before);
-  if (changed.empty() || changed.size() > kMostMovedPieces || 4 * changed.size() > now.parts.size())
+  RenestPlan plan;
+  plan.changed = changed_pieces(now, *before);
+  plan.board_changed = !same_board(now, *before);
+  if (plan.board_changed) {
+    // An edit of the board and of pieces at once goes to a nest from scratch.
+    if (!plan.changed.empty() || !(now.width > 0 && now.length > 0) || !std::isfinite(now.width) ||
+        !std::isfinite(now.length))
+      return std::nullopt;
+    plan.board_grew = now.width >= before->width && now.length >= before->length;
+  } else if (plan.changed.empty() || plan.changed.size() > kMostMovedPieces ||
+             4 * plan.changed.size() > now.parts.size()) {
     return std::nullopt;
+  }
   for (std::size_t i = 0; i < now.parts.size(); ++i)
     if (now.parts[i].id != static_cast<std::int32_t>(i) || !now.parts[i].outline) return std::nullopt;
-  return changed;
+  return plan;
+}
+
+// Whether a nest from scratch might need fewer boards after the edit than
+// before: the changed pieces shrank, or the board grew.
+bool may_need_fewer_boards(const RenestPlan& plan, const NestKey& now, const NestKey& before) {
+  return plan.board_grew || shrank(plan.changed, now.parts, before.parts);
 }
 
 }  // namespace
@@ -305,39 +388,84 @@ bool set_moved_pieces_renest_enabled(bool enabled) {
   return moved_renest_enabled.exchange(enabled, std::memory_order_relaxed);
 }
 
-bool moved_pieces_shrank(const NestKey& now, const JobNest& previous) {
-  const std::optional<std::vector<std::size_t>> changed = movable_pieces(now, previous);
-  return changed && shrank(*changed, now.parts, std::get<NestKey>(previous.key).parts);
+
+bool renest_may_need_fewer_boards(const NestKey& now, const JobNest& previous) {
+  const std::optional<RenestPlan> plan = renest_plan(now, previous);
+  return plan && may_need_fewer_boards(*plan, now, std::get<NestKey>(previous.key));
 }
 
 std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const NestKey& now, const JobNest& previous,
                                                                       const OrderNestOptions& options) {
-  const std::optional<std::vector<std::size_t>> movable = movable_pieces(now, previous);
-  if (!movable) return std::nullopt;
-  const std::vector<std::size_t>& changed = *movable;
+  const std::optional<RenestPlan> plan = renest_plan(now, previous);
+  if (!plan) return std::nullopt;
+  const std::vector<std::size_t>& changed = plan->changed;
   const NestKey* before = &std::get<NestKey>(previous.key);
 
   std::vector<bool> is_changed(now.parts.size(), false);
   for (std::size_t i : changed) is_changed[i] = true;
   auto run = [&]() -> Result<std::optional<OrderNestResult>, NestError> {
-    KOLVO_TRY(std::vector<KeptBoard> boards, kept_boards(previous.boards, before->parts, is_changed, options));
     const nest::SearchSettings settings =
         nest::search_settings_of(nest_options_of(options, options.board_width, options.board_length));
-    // Where the changed pieces opened a board, one save may take it back.
-    for (std::size_t i : largest_first(changed, now.parts)) {
-      KOLVO_TRY(bool placed, place_piece(now.parts[i], boards, settings, options));
-      if (!placed || boards.size() > previous.boards.size() + 1) return std::optional<OrderNestResult>{};
+    std::vector<std::pair<std::size_t, Placement>> displaced;
+    KOLVO_TRY(std::vector<KeptBoard> boards, kept_boards(previous.boards, before->parts, is_changed,
+                                                         plan->board_changed, settings, options, displaced));
+    // A piece the board's new edges cut first tries its place moved in by as
+    // much as it stands past them (a row along a shortened edge mostly has
+    // that much room below it), among the pieces that stayed.
+    std::vector<std::size_t> to_place;
+    for (const auto& [board, at] : displaced) {
+      const std::size_t i = static_cast<std::size_t>(at.part);
+      KOLVO_TRY(PlacedShape shape, placed_shape_of(now.parts[i], at));
+      const nest::Bounds box = nest::ring_bounds(shape.footprint);
+      const double e = settings.edge_clearance;
+      const Placement moved_in{at.x - std::fmax(0.0, box.max_x - (settings.area_width - e)),
+                               at.y - std::fmax(0.0, box.max_y - (settings.area_height - e)), at.part, at.turns};
+      KOLVO_TRY(bool placed, place_where_it_was(now.parts[i], moved_in, board, boards, settings));
+      if (!placed) to_place.push_back(i);
     }
-    // A layout of shrunk pieces that keeps the rest in place is taken only at
-    // the fewest boards the parts could need, where a nest from scratch
-    // cannot do better.
-    const std::size_t most = shrank(changed, now.parts, before->parts)
+    // A changed piece first tries the place it had; the rest, and the
+    // pieces the board's new edges or keep-outs displaced, are searched for.
+    for (std::size_t i : largest_first(changed, now.parts)) {
+      bool placed = false;
+      for (std::size_t b = 0; b < previous.boards.size() && !placed; ++b)
+        for (const Placement& p : previous.boards[b].placements)
+          if (static_cast<std::size_t>(p.part) == i) {
+            KOLVO_TRY(placed, place_where_it_was(now.parts[i], p, b, boards, settings));
+            break;
+          }
+      if (!placed) to_place.push_back(i);
+    }
+    // The pieces left off before are offered again (the board may have grown
+    // to hold them); so many to place one by one go to a nest from scratch,
+    // which places them better together.
+    for (const std::uint32_t i : previous.unplaced)
+      if (i < now.parts.size() && !is_changed[i]) to_place.push_back(i);
+    if (to_place.size() > std::max(changed.size(), std::min(kMostMovedPieces, now.parts.size() / 4)))
+      return std::optional<OrderNestResult>{};
+    // Where the pieces placed again opened a board, one save may take it
+    // back. A piece that fits no board, not even an empty one, is left off,
+    // as a nest from scratch leaves it.
+    OrderNestResult out;
+    for (std::size_t i : largest_first(std::move(to_place), now.parts)) {
+      KOLVO_TRY(bool placed, place_piece(now.parts[i], boards, settings, options));
+      if (!placed) out.unplaced.push_back(static_cast<std::uint32_t>(i));
+      if (boards.size() > previous.boards.size() + 1) return std::optional<OrderNestResult>{};
+    }
+    std::sort(out.unplaced.begin(), out.unplaced.end());
+    // A board the edit emptied goes.
+    std::erase_if(boards, [](const KeptBoard& b) { return b.placements.empty(); });
+    // Where the pieces shrank, the board grew or pieces it held before fit it
+    // no more, a nest from scratch may need fewer boards than before, and one that keeps the rest in place is
+    // taken only at the fewest boards the parts could need, where a nest
+    // from scratch cannot do better; otherwise at no more boards than the
+    // previous layout, which a nest from scratch made (or one as good).
+    const bool fewer_pieces = out.unplaced.size() > previous.unplaced.size();
+    const std::size_t most = fewer_pieces || may_need_fewer_boards(*plan, now, *before)
                                  ? std::min<std::size_t>(previous.boards.size(),
                                                          nest::min_boards_for(now.parts, settings, options.keep_outs))
                                  : previous.boards.size();
     KOLVO_TRY(bool saved, save_boards(boards, most, now.parts, settings, options));
     if (!saved) return std::optional<OrderNestResult>{};
-    OrderNestResult out;
     for (KeptBoard& board : boards) {
       NestBoard placed;
       placed.size = {options.board_width, options.board_length};

@@ -1,25 +1,33 @@
-// The re-nest after an edit that changed some pieces and left the rest as
-// they were: the previous layout's placements of the pieces the edit did not
-// touch stay where they were, and only the changed pieces are placed again,
-// largest first, each on the first board where the placement search finds
-// room for it (a new board when none has). A nest from scratch searches every
+// The re-nest after an edit that changed some pieces, or the board's size
+// or keep-outs, and left the rest as they were: the previous layout's
+// placements of the pieces the edit did not touch stay where they were (on a
+// changed board, those that still stand clear of its edges and keep-outs),
+// and only the others are placed again. A changed piece first tries the very
+// place it had, turned as it was, among its unmoved neighbours (a narrower
+// piece mostly fits there, and no board is searched), and a piece a board's
+// new edge cuts its place moved in by as much as it stands past it; the rest
+// go largest first, each on the first board where the placement search finds
+// room for it (a new board when none has), and a piece that fits no board,
+// not even an empty one, is left off as a nest from scratch leaves it. A nest from scratch searches every
 // placement after the first changed piece again, as each then meets another
 // board; this searches a handful. The layout is taken only when it needs no
 // more boards than the previous one, which a nest from scratch made (or a
-// layout as good); where the changed pieces opened one board more, a save
-// (below) may take it back.
+// layout as good); where the pieces placed again opened one board more, a
+// save (below) may take it back.
 //
-// Where the changed pieces shrank, a nest from scratch might save a board
-// that keeping the rest in place cannot, so the layout is then taken only
-// when it needs no more than the fewest boards the parts could need (an area
-// bound). Short of that, boards are saved one at a time, cheapest first: the
-// board with the most free area is emptied where each of its pieces finds
-// room on the others, or else the pieces of the two emptiest boards are
-// placed again on one empty board (by the nest's array pass, identical
-// pieces in grids, or else by its plain pass); every other placement stays.
-// Each save places at most the pieces of two boards twice, less than one
-// pass of a nest from scratch. Where that does not reach the bound, and wherever the edit
-// changed more than the pieces' shapes, the caller nests from scratch.
+// Where the changed pieces shrank, the board grew or a piece it held no
+// longer fits it, a nest from scratch might save a board that keeping the
+// rest in place cannot, so the layout is
+// then taken only when it needs no more than the fewest boards the parts
+// could need (an area bound). Short of that, boards are saved one at a time,
+// cheapest first: the board with the most free area is emptied where each of
+// its pieces finds room on the others, or else the pieces of the two
+// emptiest boards are placed again on one empty board (by the nest's array
+// pass, identical pieces in grids, or else by its plain pass) where their
+// area with the spacing fits one; every other placement stays. Each save
+// places at most the pieces of two boards twice, less than one pass of a
+// nest from scratch. Where that does not reach the bound, and wherever the
+// edit changed more than that, the caller nests from scratch.
 #pragma once
 
 #include <optional>
@@ -32,21 +40,24 @@
 namespace kolvo::job {
 
 // The layout with the changed pieces placed again, or none where it does not
-// apply or is not taken (above): `previous` was nested with
-// another key, the sheet's numbers, keep-outs and orders are the same, the
-// pieces as many and in the same places of the list, the parts go to the
-// plain nest (no kept-together or fixed order, no pin row), the previous
-// layout left no piece unplaced, and at most a quarter of the pieces (at
-// least one, at most kMostMovedPieces) changed. A search's failure
-// (Cancelled included) is the result's.
+// apply or is not taken (above): `previous` was nested with another key and
+// placed at least one piece, the sheet's spacing numbers and orders are the
+// same, the pieces as many and in the same places of the list, the parts go
+// to the plain nest (no kept-together or fixed order, no pin row); and either
+// the board's extents and keep-outs are the same and at most a quarter of
+// the pieces (at least one, at most kMostMovedPieces) changed, or no piece
+// changed and the board's extents are positive. Where more pieces than that
+// (or than the changed ones) would be placed again one by one, the nest runs
+// from scratch. A search's failure (Cancelled included) is the result's.
 std::optional<Result<OrderNestResult, nest::NestError>> renest_moved_pieces(const NestKey& now,
                                                                             const JobNest& previous,
                                                                             const OrderNestOptions& options);
 
 // Whether renest_moved_pieces applies to the edit and the changed pieces
-// take less area than before: then it may still leave the layout to a nest
-// from scratch, which a caller with processors to spare may start beside it.
-bool moved_pieces_shrank(const NestKey& now, const JobNest& previous);
+// take less area than before or the board grew: then it may still leave the
+// layout to a nest from scratch, which a caller with processors to spare may
+// start beside it.
+bool renest_may_need_fewer_boards(const NestKey& now, const JobNest& previous);
 
 // The most changed pieces placed again one by one; an edit that changes more
 // goes to a nest from scratch, which places them better together.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <memory>
@@ -46,13 +47,18 @@ JobNestInput input_of(std::vector<product::JobPart> parts, std::shared_ptr<Progr
   return input;
 }
 
-void expect_valid(const JobNest& nested) {
+// The layout passes the independent check, pieces left off or not.
+void expect_valid_layout(const JobNest& nested) {
   auto parts = sheet_nest_parts(nested.parts, nested.sheet);
   ASSERT_TRUE(parts);
   const OrderNestOptions options = order_nest_options(nested.sheet);
   const auto problems = nest::layout_check::check_layout(
       *parts, nest_options_of(options, options.board_width, options.board_length), {nested.boards, nested.unplaced});
   EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
+}
+
+void expect_valid(const JobNest& nested) {
+  expect_valid_layout(nested);
   EXPECT_EQ(nested.unplaced.size(), 0u);
 }
 
@@ -95,24 +101,32 @@ TEST(RenestMovedPieces, OnlyTheChangedPieceIsPlacedAgain) {
   }
 }
 
+// The catalog products' pieces at their defaults, `copies` items of each,
+// and `bases` bases of base_w x base_h.
+std::vector<product::JobPart> catalog_pieces_and_base(
+    std::initializer_list<std::pair<const char*, std::uint32_t>> products, double base_w, double base_h,
+    std::uint32_t bases) {
+  product::install_product_services();
+  std::vector<std::vector<std::pair<product::PartGeometry, std::uint32_t>>> items;
+  for (const auto& [id, copies] : products) {
+    auto item = product::catalog::catalog_product(id);
+    if (item == nullptr) continue;
+    auto entries = item->cut_pieces(mark::Settings({}, std::make_shared<mark::ReadKeyRecord>()));
+    if (!entries) continue;
+    std::vector<std::pair<product::PartGeometry, std::uint32_t>> parts;
+    for (const product::CutListEntry& e : *entries) parts.emplace_back(e.geometry, e.quantity * copies);
+    items.push_back(std::move(parts));
+  }
+  items.push_back({{piece("base", rect(0, 0, base_w, base_h)), bases}});
+  return job_pieces(items);
+}
+
 // Among the catalog's pieces (curved, holed and tabbed outlines, whose holes
 // the changed piece may go into): a base of three sizes placed again keeps
 // the layout valid, the other pieces where they were, and the boards no more.
 TEST(RenestMovedPieces, AmongCatalogPiecesTheLayoutStaysValid) {
-  product::install_product_services();
   const auto pieces_with = [](double base_w) {
-    std::vector<std::vector<std::pair<product::PartGeometry, std::uint32_t>>> items;
-    for (const auto& [id, copies] : {std::pair{"tray", 2u}, {"plate", 6u}, {"tag", 10u}, {"stackable_bin", 1u}}) {
-      auto item = product::catalog::catalog_product(id);
-      if (item == nullptr) continue;
-      auto entries = item->cut_pieces(mark::Settings({}, std::make_shared<mark::ReadKeyRecord>()));
-      if (!entries) continue;
-      std::vector<std::pair<product::PartGeometry, std::uint32_t>> parts;
-      for (const product::CutListEntry& e : *entries) parts.emplace_back(e.geometry, e.quantity * copies);
-      items.push_back(std::move(parts));
-    }
-    items.push_back({{piece("base", rect(0, 0, base_w, 90)), 1}});
-    return job_pieces(items);
+    return catalog_pieces_and_base({{"tray", 2u}, {"plate", 6u}, {"tag", 10u}, {"stackable_bin", 1u}}, base_w, 90, 1);
   };
   const SheetLayout sheet = laser_sheet(1220, 610);
   const std::vector<product::JobPart> start = pieces_with(200);
@@ -343,6 +357,163 @@ TEST(RenestMovedPieces, TwoBoardsGoOnOneAsAnArrayWhereSinglePiecesWouldNot) {
   auto repeat = run_job_nest(edited, sheet, &*first, {});
   ASSERT_TRUE(repeat);
   EXPECT_EQ(repeat->boards, again->boards);
+}
+
+// The same job nested from scratch: the re-nest of changed pieces switched
+// off for the call.
+JobNest nested_from_scratch(const JobNestInput& input, const SheetLayout& sheet, const JobNest& previous) {
+  const test_support::ScopedOverride from_scratch(set_moved_pieces_renest_enabled, false);
+  auto nested = run_job_nest(input, sheet, &previous, {});
+  EXPECT_TRUE(nested) << nested.error().text();
+  return nested ? std::move(*nested) : JobNest{};
+}
+
+// A narrower or shallower base keeps the very place it had, on its board,
+// turned as it was, among neighbours that did not move: no board is searched
+// for it.
+TEST(RenestMovedPieces, ANarrowerPieceKeepsItsOwnPlace) {
+  for (const auto& [W, L, base_w, base_h] :
+       {std::tuple{600.0, 400.0, 170.0, 90.0}, {600.0, 400.0, 199.0, 89.0}, {600.0, 400.0, 120.0, 50.0}}) {
+    SCOPED_TRACE(::testing::Message() << W << " x " << L << ", base " << base_w << " x " << base_h);
+    const SheetLayout sheet = laser_sheet(W, L);
+    auto first = run_job_nest(input_of(shop_pieces(200), nullptr), sheet, nullptr, {});
+    ASSERT_TRUE(first) << first.error().text();
+    auto sink = std::make_shared<Recorder>();
+    const JobNestInput edited = input_of(shop_pieces(base_w, base_h), sink);
+    auto again = run_job_nest(edited, sheet, &*first, {});
+    ASSERT_TRUE(again) << again.error().text();
+    expect_valid(*again);
+    EXPECT_EQ(sink->reports.size(), 1u) << "no nest run";
+    EXPECT_EQ(placements_of(*again), placements_of(*first));
+  }
+}
+
+// A board made longer, shorter, wider or narrower: the pieces that still
+// stand clear of its edges and keep-outs keep their places and the rest are
+// placed again, without a nest run, where the layout then needs no more
+// boards than before (and, where the board grew, no more than the fewest the
+// parts could need); a piece the board no longer holds at all is left off as
+// a nest from scratch leaves it. Otherwise the nest runs from scratch. Either
+// way the layout is valid and needs no more boards, and leaves no more pieces
+// off, than a nest from scratch of the same board.
+TEST(RenestMovedPieces, ABoardSizeEditKeepsThePiecesThatStillStandClear) {
+  struct Case {
+    const char* name;
+    double width_before, length_before, width, length;
+    bool nest_run;
+  };
+  const std::vector<Case> cases = {
+      {"longer, on one board", 600, 400, 600, 430, false},
+      {"wider, on one board", 600, 400, 640, 400, false},
+      {"a little shorter", 600, 400, 600, 396, false},
+      {"narrower", 600, 400, 560, 400, false},
+      {"shorter", 420, 300, 420, 280, false},
+      {"longer, a board saved", 420, 300, 420, 330, false},
+      {"a little wider, above the fewest boards", 420, 300, 421, 300, true},
+      {"too short for the shelves", 600, 400, 600, 55, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto first = run_job_nest(input_of(shop_pieces(200), nullptr), laser_sheet(c.width_before, c.length_before),
+                              nullptr, {});
+    ASSERT_TRUE(first) << first.error().text();
+    const SheetLayout sheet = laser_sheet(c.width, c.length);
+    auto sink = std::make_shared<Recorder>();
+    const JobNestInput edited = input_of(shop_pieces(200), sink);
+    auto again = run_job_nest(edited, sheet, &*first, {});
+    ASSERT_TRUE(again) << again.error().text();
+    expect_valid_layout(*again);
+    EXPECT_EQ(sink->reports.size() > 1, c.nest_run) << sink->reports.size() << " reports";
+    const JobNest scratch = nested_from_scratch(edited, sheet, *first);
+    EXPECT_LE(again->boards.size(), scratch.boards.size());
+    EXPECT_LE(again->unplaced.size(), scratch.unplaced.size());
+    // Where no board was saved, pieces whose old places lie inside the new
+    // board's margin kept them, and on a board that grew all did.
+    if (c.nest_run || again->boards.size() != first->boards.size()) continue;
+    const auto before = placements_of(*first), after = placements_of(*again);
+    std::size_t kept = 0;
+    for (const auto& [part, at] : before) {
+      const geometry::Rect& b = edited.parts[static_cast<std::size_t>(part)].geometry->outline.bounds();
+      const bool turned = at.second.turns % 2 != 0;
+      const double w = turned ? b.max_y - b.min_y : b.max_x - b.min_x, h = turned ? b.max_x - b.min_x : b.max_y - b.min_y;
+      if (at.second.x + w <= c.width - 5.2 - 1e-6 && at.second.y + h <= c.length - 5.2 - 1e-6 &&
+          after.count(part) != 0) {
+        kept += after.at(part) == at;
+      }
+    }
+    EXPECT_GT(kept, 0u);
+    if (c.width >= c.width_before && c.length >= c.length_before) {
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
+// A tag standing against the top edge of an otherwise empty board, and the
+// board made 3 mm shorter or narrower: the tag moves in by as much as the new
+// edge cuts it, keeping its other coordinate and its turn, without a nest run
+// (a search would put it in the board's corner).
+TEST(RenestMovedPieces, APieceACutEdgeDisplacesMovesInByTheCut) {
+  const std::vector<product::JobPart> tag = job_pieces({{{piece("tag", rect(0, 0, 60, 30)), 1}}});
+  for (const auto& [width, length, x, y] : {std::tuple{600.0, 397.0, 200.0, 400 - 5.2 - 30},
+                                            {597.0, 400.0, 600 - 5.2 - 60, 200.0}}) {
+    SCOPED_TRACE(::testing::Message() << width << " x " << length);
+    auto first = run_job_nest(input_of(tag, nullptr), laser_sheet(600, 400), nullptr, {});
+    ASSERT_TRUE(first) << first.error().text();
+    ASSERT_EQ(first->boards.size(), 1u);
+    ASSERT_EQ(first->boards[0].placements.size(), 1u);
+    nest::Placement& p = first->boards[0].placements[0];
+    p.x = x;
+    p.y = y;
+    p.turns = 0;
+    expect_valid(*first);
+    auto sink = std::make_shared<Recorder>();
+    auto again = run_job_nest(input_of(tag, sink), laser_sheet(width, length), &*first, {});
+    ASSERT_TRUE(again) << again.error().text();
+    expect_valid(*again);
+    EXPECT_EQ(sink->reports.size(), 1u) << "no nest run";
+    ASSERT_EQ(again->boards.size(), 1u);
+    ASSERT_EQ(again->boards[0].placements.size(), 1u);
+    const nest::Placement& q = again->boards[0].placements[0];
+    EXPECT_NEAR(q.x, x - (600 - width), 1e-9);
+    EXPECT_NEAR(q.y, y - (400 - length), 1e-9);
+    EXPECT_EQ(q.turns, 0);
+  }
+}
+
+// Edits of a size among many small catalog pieces and at the ends of a
+// piece's range, nested after one another as a user types them: no re-nest
+// needs more boards, or leaves more pieces off, than a nest from scratch of
+// the same edit, and every layout is valid.
+TEST(RenestMovedPieces, NoEditOfASizeNeedsMoreBoardsThanANestFromScratch) {
+  const auto pieces_with = [](double base_w, double base_h) {
+    return catalog_pieces_and_base({{"tag", 40u}, {"keychain", 20u}, {"plate", 4u}}, base_w, base_h, 2);
+  };
+  struct Edit {
+    const char* name;
+    double base_w, base_h, width, length;
+  };
+  const std::vector<Edit> edits = {
+      {"the base 1 mm narrower", 279, 180, 600, 400}, {"the base 3 mm narrower", 276, 180, 600, 400},
+      {"the base at its narrowest", 20, 180, 600, 400}, {"the base at its widest", 580, 180, 600, 400},
+      {"the base back", 280, 180, 600, 400},          {"the board 5 mm longer", 280, 180, 600, 405},
+      {"the board 5 mm shorter", 280, 180, 600, 395},  {"the board 5 mm wider", 280, 180, 605, 395},
+      {"the board 40 mm narrower", 280, 180, 565, 395},
+  };
+  auto last = run_job_nest(input_of(pieces_with(280, 180), nullptr), laser_sheet(600, 400), nullptr, {});
+  ASSERT_TRUE(last) << last.error().text();
+  ASSERT_GE(last->parts.size(), 60u);
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.name);
+    const SheetLayout sheet = laser_sheet(e.width, e.length);
+    const JobNestInput edited = input_of(pieces_with(e.base_w, e.base_h), nullptr);
+    auto again = run_job_nest(edited, sheet, &*last, {});
+    ASSERT_TRUE(again) << again.error().text();
+    expect_valid_layout(*again);
+    const JobNest scratch = nested_from_scratch(edited, sheet, *last);
+    EXPECT_LE(again->boards.size(), scratch.boards.size());
+    EXPECT_LE(again->unplaced.size(), scratch.unplaced.size());
+    last = std::move(*again);
+  }
 }
 
 }  // namespace job_nest_moved_test

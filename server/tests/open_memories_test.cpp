@@ -197,6 +197,70 @@ TEST_F(OpenMemories, AWidthEditKeepsTheOtherPiecesOnNoMoreBoardsThanAFreshOpen) 
   }
 }
 
+std::int64_t unplaced_of(const std::string& sizing) {
+  const json answer = json::parse(sizing, nullptr, false);
+  return answer.is_object() ? answer.value("unplaced", std::int64_t{-1}) : -1;
+}
+
+// Edits of a size one after another on one design, as a user makes them:
+// the project box at the ends of its width's range, 1 mm narrower and 1 mm
+// wider, then the board longer, shorter, wider and narrower. After each the
+// layout needs no more boards, and
+// leaves no more pieces off, than the edited design saved and opened fresh
+// (a nest from scratch).
+TEST_F(OpenMemories, ASizeEditNeedsNoMoreBoardsThanAFreshOpen) {
+  const std::string example = folder_.path() + "/example.kolvo";
+  std::filesystem::copy_file(std::string(KOLVO_SOURCE_DIR) + "/examples/workshop.kolvo", example);
+  Answers first;
+  const std::string id = open_fresh(example, first);
+  ASSERT_FALSE(id.empty());
+  ASSERT_FALSE(first.box.empty());
+  const double width = first.box_width;
+  struct Edit {
+    const char* name;
+    std::string path;
+    json body;
+  };
+  const std::string box = "/designs/" + id + "/items/" + first.box;
+  const std::string stock = "/designs/" + id + "/stock";
+  const std::vector<Edit> edits = {
+      {"the box 1 mm narrower", box, {{"params", {{"W", width - 1}}}}},
+      {"the box 1 mm wider", box, {{"params", {{"W", width}}}}},
+      {"the box at its narrowest", box, {{"params", {{"W", 30}}}}},
+      {"the box 170 mm wider than it was", box, {{"params", {{"W", width + 170}}}}},
+      {"the box back", box, {{"params", {{"W", width}}}}},
+      {"the board 20.25 mm longer", stock, {{"patch", {{"SHEET_L", 620.25}}}}},
+      {"the board 5.25 mm shorter than it was", stock, {{"patch", {{"SHEET_L", 594.75}}}}},
+      {"the board 20.25 mm wider", stock, {{"patch", {{"SHEET_W", 1220.25}}}}},
+      {"the board 40.25 mm narrower than it was", stock, {{"patch", {{"SHEET_W", 1159.75}}}}},
+  };
+  // Each edit's sizing and a copy of the design saved; then each copy opened
+  // fresh (an open closes the design before it, so they come last).
+  std::vector<std::pair<std::string, std::string>> sized;  // the edit's sizing, its copy
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const Edit& e = edits[i];
+    SCOPED_TRACE(e.name);
+    const testing::HttpAnswer patched = call("PATCH", e.path, e.body.dump());
+    ASSERT_EQ(patched.status, 200) << patched.body.substr(0, 400);
+    const Answers edited = answers_of(id);
+    ASSERT_GE(boards_of(edited.sizing), 1u) << edited.sizing.substr(0, 400);
+    const std::string saved = folder_.path() + "/size_" + std::to_string(i) + ".kolvo";
+    const testing::HttpAnswer written =
+        call("POST", "/designs/" + id + "/save", json{{"design_path", saved}, {"replace", true}}.dump());
+    ASSERT_EQ(written.status, 204) << written.body.substr(0, 400);
+    sized.emplace_back(edited.sizing, saved);
+  }
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    SCOPED_TRACE(edits[i].name);
+    Answers fresh_box;
+    const std::string fresh_id = open_fresh(sized[i].second, fresh_box);
+    ASSERT_FALSE(fresh_id.empty());
+    const Answers fresh = answers_of(fresh_id);
+    EXPECT_LE(boards_of(sized[i].first), boards_of(fresh.sizing));
+    EXPECT_LE(unplaced_of(sized[i].first), unplaced_of(fresh.sizing));
+  }
+}
+
 // With the re-nest of changed pieces off, so that every edit is nested from
 // scratch: the memories an edit reads from never show.
 TEST_F(OpenMemories, AnEditsAnswersAreThoseOfTheEditedDesignOpenedFresh) {

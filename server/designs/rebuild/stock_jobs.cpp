@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <utility>
 
+#include "base/parallel_map.h"
 #include "design/item_check.h"
 #include "document/settings/settings_validation.h"
 #include "document/settings/stock_settings.h"
@@ -91,13 +93,22 @@ EditResult<> check_stock_params(const DesignState& state, std::span<const design
   if (!schema) return fail(invalid_from(schema.error()));
   if (Status valid = design::validate_settings(schema->entries, settings); !valid)
     return fail(invalid_from(valid.error()));
-  for (const StoredItem& item : state.items) {
-    if (state.unbuildable_items.contains(item.id)) continue;
-    if (!is_cut_from(stocks, item.body, stock_id)) continue;
-    auto parts = job::item_part_geometries(item.body,
-                                           design::order_settings(settings, item.body.params, item.body.order));
-    if (!parts) return fail(nest_error_to_message(parts.error()));
-  }
+  std::vector<const StoredItem*> cut_here;
+  for (const StoredItem& item : state.items)
+    if (!state.unbuildable_items.contains(item.id) && is_cut_from(stocks, item.body, stock_id)) cut_here.push_back(&item);
+  // Side by side: a change of the board's size builds every item again (its
+  // builds are kept under the whole settings), which in turn took most of the
+  // edit's time. The first failure in the items' order is the answer's.
+  Result<std::vector<EditResult<>>> built =
+      parallel_map(std::span<const StoredItem* const>(cut_here), [&](const StoredItem* item) -> EditResult<> {
+        auto parts = job::item_part_geometries(item->body,
+                                               design::order_settings(settings, item->body.params, item->body.order));
+        if (!parts) return fail(nest_error_to_message(parts.error()));
+        return {};
+      });
+  if (!built) return fail(EditFailure::invalid(built.error().message));
+  for (EditResult<>& checked : *built)
+    if (!checked) return fail(std::move(checked).error());
   return {};
 }
 

@@ -153,6 +153,19 @@ Result<std::optional<guide::GuideDocument>> document_of(const Item& item) {
   return guide::build_guide_document(*item.product, item.settings, guide::GuideContext{});
 }
 
+// The guide's document alone (steps, the assembly and its parts), on one thread.
+void BM_GuideDocument(benchmark::State& state) {
+  const Member& member = members()[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(member.product);
+  ScopedOverride pinned(set_processor_count_override, 1);
+  Item item = item_of(member);
+  for (auto _ : state) {
+    auto doc = document_of(item);
+    if (!doc) return state.SkipWithError(doc.error().message.c_str());
+  }
+}
+BENCHMARK(BM_GuideDocument)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_ItemGuide(benchmark::State& state) {
   const Member& member = members()[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(member.product);

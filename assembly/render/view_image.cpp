@@ -1,13 +1,18 @@
 #include "assembly/render/view_image.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "assembly/solids/solid_model.h"
 #include "base/cancellation.h"
@@ -187,13 +192,14 @@ namespace {
 // Hands each of the parts' triangles that faces the viewer to `take`, shaded,
 // in the model's order, one placed triangle at a time: neither a part's
 // placed triangles nor (for a picture) the whole list are ever held.
-template <class Take>
+// `start` is told the model's triangle count before the first is handed on.
+template <class Start, class Take>
 Result<void, nest::NestError> each_view_triangle(std::span<const product::PlacedPart> parts, const ViewBasis& basis,
-                                                 SolidStore* solids, std::size_t* held_triangles, Take&& take) {
+                                                 SolidStore* solids, Start&& start, Take&& take) {
   auto held = panel_meshes(parts, solids);
   if (current_token_cancelled()) return nest::fail(nest::NestError::cancelled());
   if (!held) return nest::fail(nest::error_from_display(held.error()));
-  if (held_triangles != nullptr) *held_triangles = held->triangles;
+  start(held->triangles);
   const Point3& d = basis.toward;
   const Point3& r = basis.right;
   const Point3& u = basis.up;
@@ -285,17 +291,96 @@ class RasterBuilder {
   ViewRaster raster_;
 };
 
+// The bytes of the rasters being filled, shared by every picture of the process.
+struct RasterBytes {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::size_t held = 0;     // guarded by mutex
+  std::size_t pictures = 0;  // guarded by mutex
+  std::size_t most = 0;     // guarded by mutex
+  std::optional<std::size_t> bound;  // guarded by mutex; none: kRasterBytesInFlight
+};
+
+RasterBytes& raster_bytes() {
+  static RasterBytes bytes;
+  return bytes;
+}
+
+// One picture's count against kRasterBytesInFlight, from take() until the
+// picture is drawn (the turn's end). The wait ends when another picture ends
+// (each is drawn without waiting on anything but its own bands) or when the
+// current token is cancelled, looked at every 50 ms; a cancelled picture goes
+// on to see the stop itself.
+class RasterTurn {
+ public:
+  RasterTurn() = default;
+  RasterTurn(const RasterTurn&) = delete;
+  RasterTurn& operator=(const RasterTurn&) = delete;
+  ~RasterTurn() {
+    if (!taken_) return;
+    RasterBytes& all = raster_bytes();
+    {
+      std::lock_guard lock(all.mutex);
+      all.held -= bytes_;
+      --all.pictures;
+    }
+    all.ended.notify_all();
+  }
+
+  void take(std::size_t bytes) {
+    RasterBytes& all = raster_bytes();
+    std::unique_lock lock(all.mutex);
+    while (all.pictures > 0 && all.held + bytes > all.bound.value_or(kRasterBytesInFlight) &&
+           !current_token_cancelled())
+      all.ended.wait_for(lock, std::chrono::milliseconds(50));
+    all.held += bytes;
+    ++all.pictures;
+    all.most = std::max(all.most, all.held);
+    bytes_ = bytes;
+    taken_ = true;
+  }
+
+ private:
+  std::size_t bytes_ = 0;
+  bool taken_ = false;
+};
+
 }  // namespace
+
+std::size_t raster_bytes_estimate(std::size_t triangles) {
+  return triangles / 2 * (sizeof(ViewRaster::Face) + sizeof(ViewRaster::Drawable));
+}
+
+std::size_t raster_bytes_in_flight() {
+  RasterBytes& all = raster_bytes();
+  std::lock_guard lock(all.mutex);
+  return all.held;
+}
+
+std::size_t raster_bytes_most_in_flight() {
+  RasterBytes& all = raster_bytes();
+  std::lock_guard lock(all.mutex);
+  return all.most;
+}
+
+std::optional<std::size_t> set_raster_bytes_bound(std::optional<std::size_t> bytes) {
+  RasterBytes& all = raster_bytes();
+  std::optional<std::size_t> before;
+  {
+    std::lock_guard lock(all.mutex);
+    before = std::exchange(all.bound, bytes);
+    all.most = all.held;
+  }
+  all.ended.notify_all();
+  return before;
+}
 
 Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::span<const product::PlacedPart> parts,
                                                                           const ViewBasis& basis, SolidStore* solids) {
   std::vector<ViewTriangle> out;
-  std::size_t held = 0;
-  bool reserved = false;
-  auto done = each_view_triangle(parts, basis, solids, &held, [&](const ViewTriangle& v) {
-    if (!reserved) out.reserve(held / 2), reserved = true;
-    out.push_back(v);
-  });
+  auto done = each_view_triangle(
+      parts, basis, solids, [&](std::size_t held) { out.reserve(held / 2); },
+      [&](const ViewTriangle& v) { out.push_back(v); });
   if (!done) return nest::fail(done.error());
   return out;
 }
@@ -393,13 +478,16 @@ Result<ViewImage, nest::NestError> draw_view_image(std::span<const product::Plac
     // Each projected triangle goes straight into the raster, which holds
     // what the bands read: no list of projected triangles is kept beside it.
     RasterBuilder builder(origin_x, origin_y, scale, frame.side, frame.side);
-    std::size_t held = 0;
-    bool reserved = false;
-    auto projected = each_view_triangle(parts, basis, solids, &held, [&](const ViewTriangle& v) {
-      if (!reserved) builder.reserve(held / 2), reserved = true;
-      builder.add(v);
-    });
+    RasterTurn turn;
+    auto projected = each_view_triangle(
+        parts, basis, solids,
+        [&](std::size_t held) {
+          turn.take(raster_bytes_estimate(held));
+          builder.reserve(held / 2);
+        },
+        [&](const ViewTriangle& v) { builder.add(v); });
     if (!projected) return nest::fail(projected.error());
+    if (current_token_cancelled()) return nest::fail(nest::NestError::cancelled());
     const ViewRaster raster = std::move(builder).finish();
     ViewImage image = rasterize_prepared(raster, scale);
     // Bands that saw the stop drew nothing: such a picture is not one.

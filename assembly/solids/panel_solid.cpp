@@ -377,12 +377,20 @@ Result<std::vector<SolidTriangle>> build_panel_solid(const product::PartGeometry
     KOLVO_TRY(engraving, engraving_region(geometry));
   }
   const std::vector<double> levels = panel_levels(geometry, !engraving.empty());
-  KOLVO_TRY(std::vector<Slab> slabs, panel_slabs(geometry, levels, base, engraving));
-  if (current_token_cancelled()) return stopped();
-  Mesh mesh;
-  KOLVO_TRY_STATUS(panel_faces(mesh, slabs, with_engraving, geometry.name));
-  if (current_token_cancelled()) return stopped();
-  KOLVO_TRY(const WeldedMesh welded, welded_triangles(mesh));
+  // Each stage's input is dropped once the next is made: a vented panel's
+  // unwelded faces, welded mesh and split mesh held together were three
+  // times the mesh it ends as.
+  WeldedMesh welded;
+  {
+    Mesh mesh;
+    {
+      KOLVO_TRY(std::vector<Slab> slabs, panel_slabs(geometry, levels, base, engraving));
+      if (current_token_cancelled()) return stopped();
+      KOLVO_TRY_STATUS(panel_faces(mesh, slabs, with_engraving, geometry.name));
+    }
+    if (current_token_cancelled()) return stopped();
+    KOLVO_TRY(welded, welded_triangles(mesh));
+  }
   return split_t_junctions(welded);
 }
 

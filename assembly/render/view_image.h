@@ -72,7 +72,7 @@ inline constexpr std::uint64_t kBandRows = 16;
 // estimated from their models' triangles: a picture that would pass the bound
 // waits for others to end (a picture alone is always drawn, however large),
 // so the pictures of large models drawn side by side hold about this much.
-inline constexpr std::size_t kRasterBytesInFlight = std::size_t{96} << 20;
+inline constexpr std::size_t kRasterBytesInFlight = std::size_t{64} << 20;
 
 // The camera looking along −direction. A zero or non-finite direction looks
 // down from above (d = (0, 0, 1)); a vertical one, where the horizontal right

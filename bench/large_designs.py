@@ -25,7 +25,11 @@ large_designs.py EXAMPLE.kolvo OUT_FOLDER writes into OUT_FOLDER:
                       text) on 6 mm router stock of 2440 x 1220 boards; `kolvo
                       --export` of it, four processors at a load of 16-22: 22.7-24.5 s
                       wall, 39-43 s CPU, 724-828 MB before each panel solid was
-                      built once per export; 16.8-17.8 s, 24-25 s, 467-475 MB after
+                      built once per export; 16.8-17.8 s, 24-25 s, 467-475 MB after;
+                      8.8-13.0 s, 15-17 s, 459-512 MB at a load of 12-23 once body
+                      sides cut their holes in one clip and the files, pictures and
+                      meshes stopped being held whole (with --3d 11.2-14.4 s,
+                      466-506 MB)
 Rows are copied from the example file with the sqlite3 module, so a design is the
 example's schema and stock exactly, and the files open as the example does.
 """

@@ -8,6 +8,8 @@
 //    (outline and hole vertices): the cost should follow the corners.
 //  - BM_ShelfDepth/d: the vented 8 U shelf's pieces at depth d: the same
 //    product at growing size, so the cost's growth shows directly.
+//  - BM_GuideDocument/k: the item's guide document alone (its steps and
+//    assemblies) on one thread: the longest single job of a large export.
 //  - BM_ItemGuide/k: the item's guide (document, pictures through one memo,
 //    PDF) on 4 threads; counters: panel builds against distinct pieces.
 //  - BM_StopDuringGuide/k: the guide's pictures started, cancelled after
@@ -23,6 +25,11 @@
 // pictures) 13.9 s, building each of its 9 pieces once; stops within 8 ms of
 // the cancel for the shelf, 0.28 s for the cantilever shelf (one clip of
 // its vents), 57 ms for a 4096 px picture whose whole drawing takes 0.39 s.
+// Once a part's body side cut all its holes in one clip (taskset on four
+// processors at a load of 14): the shelf's guide document 8.4 s -> 1.6 s on
+// one thread, its whole guide 10.4 s -> 4.7 s; shelf depth 200 / 400 / 800
+// still 168 / 218 / 680 ms, the caps' ear clipping growing about as the
+// corners to the power 1.4 (bench/triangulate_bench.cpp).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -152,6 +159,19 @@ BENCHMARK(BM_ShelfDepth)->Arg(200)->Arg(400)->Arg(800)->Unit(benchmark::kMillise
 Result<std::optional<guide::GuideDocument>> document_of(const Item& item) {
   return guide::build_guide_document(*item.product, item.settings, guide::GuideContext{});
 }
+
+// The guide's document alone (steps, the assembly and its parts), on one thread.
+void BM_GuideDocument(benchmark::State& state) {
+  const Member& member = members()[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(member.product);
+  ScopedOverride pinned(set_processor_count_override, 1);
+  Item item = item_of(member);
+  for (auto _ : state) {
+    auto doc = document_of(item);
+    if (!doc) return state.SkipWithError(doc.error().message.c_str());
+  }
+}
+BENCHMARK(BM_GuideDocument)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ItemGuide(benchmark::State& state) {
   const Member& member = members()[static_cast<std::size_t>(state.range(0))];

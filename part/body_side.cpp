@@ -52,10 +52,19 @@ Result<PolygonSet> clip(const std::vector<Polygon>& subject, const std::vector<P
 // its outer ring under the non-zero rule it leaves its area out. Uniting the
 // rings one by one instead would fill each hole again, since a clockwise ring
 // on its own is filled under that rule.
+//
+// The holes go in one clip, each turned counter-clockwise so that overlapping
+// holes add up under the non-zero rule instead of cancelling: one sweep over
+// every ring costs about n log n, where a clip per hole rebuilt the whole rest
+// each time (holes × corners; a vented shelf's thousand slots made that the
+// assembly's largest cost).
 Result<PolygonSet> material_in_line_frame(const PartGeometry& piece, const Line2& line) {
+  std::vector<Polygon> holes;
+  holes.reserve(piece.holes.size());
+  for (const Polygon& hole : piece.holes) holes.push_back(hole.signed_area() < 0 ? hole.reversed() : hole);
   PolygonSet rest({piece.outline});
-  for (const Polygon& hole : piece.holes) {
-    KOLVO_TRY(PolygonSet cut, clip(rest.polygons(), {hole}, ClipOp::Difference));
+  if (!holes.empty()) {
+    KOLVO_TRY(PolygonSet cut, clip(rest.polygons(), holes, ClipOp::Difference));
     rest = std::move(cut);
   }
   if (rest.empty()) return fail(piece.name + " has no material beside its line");

@@ -1,13 +1,18 @@
 #include "assembly/render/view_image.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "assembly/solids/solid_model.h"
 #include "base/cancellation.h"
@@ -182,25 +187,28 @@ ViewBasis view_basis(const Point3& direction) {
   return {d, r, cross(d, r)};
 }
 
-Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::span<const product::PlacedPart> parts,
-                                                                          const ViewBasis& basis, SolidStore* solids) {
-  // One part placed at a time: a picture of a large item never holds its
-  // whole world-space model beside the projected triangles.
+namespace {
+
+// Hands each of the parts' triangles that faces the viewer to `take`, shaded,
+// in the model's order, one placed triangle at a time: neither a part's
+// placed triangles nor (for a picture) the whole list are ever held.
+// `start` is told the model's triangle count before the first is handed on.
+template <class Start, class Take>
+Result<void, nest::NestError> each_view_triangle(std::span<const product::PlacedPart> parts, const ViewBasis& basis,
+                                                 SolidStore* solids, Start&& start, Take&& take) {
   auto held = panel_meshes(parts, solids);
   if (current_token_cancelled()) return nest::fail(nest::NestError::cancelled());
   if (!held) return nest::fail(nest::error_from_display(held.error()));
+  start(held->triangles);
   const Point3& d = basis.toward;
   const Point3& r = basis.right;
   const Point3& u = basis.up;
   // Mostly from the viewer, somewhat from above and a little from the left.
   const Point3 light = d * 0.881917103688197 - r * 0.15430334996209194 + u * 0.44543540318737407;
-  std::vector<ViewTriangle> out;
-  out.reserve(held->triangles / 2);
-  std::vector<SolidTriangle> placed;
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    placed.clear();
-    append_placed_triangles(placed, parts[i], i, *held->meshes[i]);
-    for (const SolidTriangle& t : placed) {
+    const TrianglePlacer place(parts[i], i);
+    for (const SolidTriangle& solid : *held->meshes[i]) {
+      const SolidTriangle t = place(solid);
       if (!finite(t.a) || !finite(t.b) || !finite(t.c)) continue;
       Point3 n = cross(t.b - t.a, t.c - t.a);
       const double size = length(n);
@@ -218,25 +226,28 @@ Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::s
       v.offset = dot(n, t.a);
       v.part = t.part;
       v.colour = shaded(t.engraved ? kMarkColour : kFaceColour, shade);
-      out.push_back(v);
+      take(v);
     }
   }
-  return out;
+  return {};
 }
 
-ViewRaster prepare_view_raster(std::span<const ViewTriangle> triangles, double origin_x, double origin_y, double scale,
-                               std::uint64_t width, std::uint64_t height) {
-  if (width > kMaxViewSide || height > kMaxViewSide) picture_too_large(width, height);
-  ViewRaster raster;
-  raster.width = width;
-  raster.height = height;
-  raster.faces.resize(triangles.size());
-  const double k = 2.0 * scale;  // samples per millimetre
-  const double last_column = static_cast<double>(2 * width) - 1;
-  const double last_row = static_cast<double>(2 * height) - 1;
-  for (std::size_t index = 0; index < triangles.size(); ++index) {
-    const ViewTriangle& v = triangles[index];
-    ViewRaster::Face& face = raster.faces[index];
+// The raster grown one given triangle at a time: its face, and its drawable
+// when it can show in a sample.
+class RasterBuilder {
+ public:
+  RasterBuilder(double origin_x, double origin_y, double scale, std::uint64_t width, std::uint64_t height)
+      : origin_x_(origin_x), origin_y_(origin_y), k_(2.0 * scale),  // samples per millimetre
+        last_column_(static_cast<double>(2 * width) - 1), last_row_(static_cast<double>(2 * height) - 1) {
+    if (width > kMaxViewSide || height > kMaxViewSide) picture_too_large(width, height);
+    raster_.width = width;
+    raster_.height = height;
+  }
+  void reserve(std::size_t triangles) { raster_.faces.reserve(triangles); }
+
+  void add(const ViewTriangle& v) {
+    const std::size_t index = raster_.faces.size();
+    ViewRaster::Face& face = raster_.faces.emplace_back();
     face.normal = v.normal;
     face.offset = v.offset;
     face.part = v.part;
@@ -245,32 +256,141 @@ ViewRaster prepare_view_raster(std::span<const ViewTriangle> triangles, double o
     t.face = index;
     bool usable = finite(v.normal) && std::isfinite(v.offset);
     for (int c = 0; c < 3; ++c) {
-      t.sx[c] = (v.x[c] - origin_x) * k;
-      t.sy[c] = (v.y[c] - origin_y) * k;
-      t.sz[c] = v.z[c] * k;
+      t.sx[c] = (v.x[c] - origin_x_) * k_;
+      t.sy[c] = (v.y[c] - origin_y_) * k_;
+      t.sz[c] = v.z[c] * k_;
       usable = usable && std::isfinite(t.sx[c]) && std::isfinite(t.sy[c]) && std::isfinite(t.sz[c]);
     }
     // A triangle that is not finite takes part in nothing: no sample shows it.
-    if (!usable) continue;
+    if (!usable) return;
     t.area = (t.sx[1] - t.sx[0]) * (t.sy[2] - t.sy[0]) - (t.sx[2] - t.sx[0]) * (t.sy[1] - t.sy[0]);
-    if (std::fabs(t.area) < 1e-12) continue;
+    if (std::fabs(t.area) < 1e-12) return;
     face.dz_dx = ((t.sy[2] - t.sy[0]) * (t.sz[1] - t.sz[0]) - (t.sy[1] - t.sy[0]) * (t.sz[2] - t.sz[0])) / t.area;
     face.dz_dy = ((t.sx[1] - t.sx[0]) * (t.sz[2] - t.sz[0]) - (t.sx[2] - t.sx[0]) * (t.sz[1] - t.sz[0])) / t.area;
     face.z0 = t.sz[0] - t.sx[0] * face.dz_dx - t.sy[0] * face.dz_dy;
     // Bounds in doubles first: the box is cut to the grid before it becomes integers.
     const double c0 = std::max(std::floor(std::min({t.sx[0], t.sx[1], t.sx[2]})), 0.0);
-    const double c1 = std::min(std::ceil(std::max({t.sx[0], t.sx[1], t.sx[2]})), last_column);
+    const double c1 = std::min(std::ceil(std::max({t.sx[0], t.sx[1], t.sx[2]})), last_column_);
     const double r0 = std::max(std::floor(std::min({t.sy[0], t.sy[1], t.sy[2]})), 0.0);
-    const double r1 = std::min(std::ceil(std::max({t.sy[0], t.sy[1], t.sy[2]})), last_row);
-    if (c0 > c1 || r0 > r1) continue;
+    const double r1 = std::min(std::ceil(std::max({t.sy[0], t.sy[1], t.sy[2]})), last_row_);
+    if (c0 > c1 || r0 > r1) return;
     t.first_column = static_cast<std::int64_t>(c0);
     t.last_column = static_cast<std::int64_t>(c1);
     t.first_row = static_cast<std::int64_t>(r0);
     t.last_row = static_cast<std::int64_t>(r1);
-    raster.drawables.push_back(t);
+    raster_.drawables.push_back(t);
   }
-  raster.band_drawables = drawables_by_band(raster.drawables, height);
-  return raster;
+
+  ViewRaster finish() && {
+    raster_.band_drawables = drawables_by_band(raster_.drawables, raster_.height);
+    return std::move(raster_);
+  }
+
+ private:
+  double origin_x_, origin_y_, k_, last_column_, last_row_;
+  ViewRaster raster_;
+};
+
+// The bytes of the rasters being filled, shared by every picture of the process.
+struct RasterBytes {
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::size_t held = 0;     // guarded by mutex
+  std::size_t pictures = 0;  // guarded by mutex
+  std::size_t most = 0;     // guarded by mutex
+  std::optional<std::size_t> bound;  // guarded by mutex; none: kRasterBytesInFlight
+};
+
+RasterBytes& raster_bytes() {
+  static RasterBytes bytes;
+  return bytes;
+}
+
+// One picture's count against kRasterBytesInFlight, from take() until the
+// picture is drawn (the turn's end). The wait ends when another picture ends
+// (each is drawn without waiting on anything but its own bands) or when the
+// current token is cancelled, looked at every 50 ms; a cancelled picture goes
+// on to see the stop itself.
+class RasterTurn {
+ public:
+  RasterTurn() = default;
+  RasterTurn(const RasterTurn&) = delete;
+  RasterTurn& operator=(const RasterTurn&) = delete;
+  ~RasterTurn() {
+    if (!taken_) return;
+    RasterBytes& all = raster_bytes();
+    {
+      std::lock_guard lock(all.mutex);
+      all.held -= bytes_;
+      --all.pictures;
+    }
+    all.ended.notify_all();
+  }
+
+  void take(std::size_t bytes) {
+    RasterBytes& all = raster_bytes();
+    std::unique_lock lock(all.mutex);
+    while (all.pictures > 0 && all.held + bytes > all.bound.value_or(kRasterBytesInFlight) &&
+           !current_token_cancelled())
+      all.ended.wait_for(lock, std::chrono::milliseconds(50));
+    all.held += bytes;
+    ++all.pictures;
+    all.most = std::max(all.most, all.held);
+    bytes_ = bytes;
+    taken_ = true;
+  }
+
+ private:
+  std::size_t bytes_ = 0;
+  bool taken_ = false;
+};
+
+}  // namespace
+
+std::size_t raster_bytes_estimate(std::size_t triangles) {
+  return triangles / 2 * (sizeof(ViewRaster::Face) + sizeof(ViewRaster::Drawable));
+}
+
+std::size_t raster_bytes_in_flight() {
+  RasterBytes& all = raster_bytes();
+  std::lock_guard lock(all.mutex);
+  return all.held;
+}
+
+std::size_t raster_bytes_most_in_flight() {
+  RasterBytes& all = raster_bytes();
+  std::lock_guard lock(all.mutex);
+  return all.most;
+}
+
+std::optional<std::size_t> set_raster_bytes_bound(std::optional<std::size_t> bytes) {
+  RasterBytes& all = raster_bytes();
+  std::optional<std::size_t> before;
+  {
+    std::lock_guard lock(all.mutex);
+    before = std::exchange(all.bound, bytes);
+    all.most = all.held;
+  }
+  all.ended.notify_all();
+  return before;
+}
+
+Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::span<const product::PlacedPart> parts,
+                                                                          const ViewBasis& basis, SolidStore* solids) {
+  std::vector<ViewTriangle> out;
+  auto done = each_view_triangle(
+      parts, basis, solids, [&](std::size_t held) { out.reserve(held / 2); },
+      [&](const ViewTriangle& v) { out.push_back(v); });
+  if (!done) return nest::fail(done.error());
+  return out;
+}
+
+ViewRaster prepare_view_raster(std::span<const ViewTriangle> triangles, double origin_x, double origin_y, double scale,
+                               std::uint64_t width, std::uint64_t height) {
+  RasterBuilder builder(origin_x, origin_y, scale, width, height);
+  builder.reserve(triangles.size());
+  for (const ViewTriangle& v : triangles) builder.add(v);
+  return std::move(builder).finish();
 }
 
 std::vector<std::uint32_t> render_band(const ViewRaster& raster, std::uint64_t first_row) {
@@ -350,16 +470,25 @@ Result<ViewImage, nest::NestError> draw_view_image(std::span<const product::Plac
                                                     std::to_string(kMaxViewSide) + " that can be drawn"));
   }
   const ViewBasis basis = view_basis(direction);
-  auto triangles = project_view_triangles(parts, basis, solids);
-  if (!triangles) return nest::fail(triangles.error());
   const double margin = 1.06 * frame.radius;  // 6 % on every side
   const double scale = static_cast<double>(frame.side) / (2 * margin);
   const double origin_x = dot(basis.right, frame.centre) - margin;
   const double origin_y = -dot(basis.up, frame.centre) - margin;
   try {
-    // The raster holds what the bands read: the projected triangles go first.
-    ViewRaster raster = prepare_view_raster(*triangles, origin_x, origin_y, scale, frame.side, frame.side);
-    std::vector<ViewTriangle>().swap(*triangles);
+    // Each projected triangle goes straight into the raster, which holds
+    // what the bands read: no list of projected triangles is kept beside it.
+    RasterBuilder builder(origin_x, origin_y, scale, frame.side, frame.side);
+    RasterTurn turn;
+    auto projected = each_view_triangle(
+        parts, basis, solids,
+        [&](std::size_t held) {
+          turn.take(raster_bytes_estimate(held));
+          builder.reserve(held / 2);
+        },
+        [&](const ViewTriangle& v) { builder.add(v); });
+    if (!projected) return nest::fail(projected.error());
+    if (current_token_cancelled()) return nest::fail(nest::NestError::cancelled());
+    const ViewRaster raster = std::move(builder).finish();
     ViewImage image = rasterize_prepared(raster, scale);
     // Bands that saw the stop drew nothing: such a picture is not one.
     if (current_token_cancelled()) return nest::fail(nest::NestError::cancelled());

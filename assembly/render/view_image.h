@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -67,6 +68,11 @@ inline constexpr std::uint32_t kOutlineColour = 0x141414;  // (20, 20, 20)
 // The largest side rasterize_view takes; its callers bound their sizes to it.
 inline constexpr std::uint64_t kMaxViewSide = 4096;
 inline constexpr std::uint64_t kBandRows = 16;
+// The rasters draw_view_image fills at once, in all threads, in bytes as
+// estimated from their models' triangles: a picture that would pass the bound
+// waits for others to end (a picture alone is always drawn, however large),
+// so the pictures of large models drawn side by side hold about this much.
+inline constexpr std::size_t kRasterBytesInFlight = std::size_t{64} << 20;
 
 // The camera looking along −direction. A zero or non-finite direction looks
 // down from above (d = (0, 0, 1)); a vertical one, where the horizontal right
@@ -130,6 +136,18 @@ ViewImage rasterize_view(std::span<const ViewTriangle> triangles, double origin_
 // The same from a raster already prepared (its width × height, `scale` as it
 // was prepared at), so the caller may drop the triangles before the bands run.
 ViewImage rasterize_prepared(const ViewRaster& raster, double scale);
+
+// The estimate kRasterBytesInFlight counts for a picture of a model of
+// `triangles` triangles (about half of which face the viewer).
+std::size_t raster_bytes_estimate(std::size_t triangles);
+// The bytes counted against the bound now, and the most counted at once since
+// the bound was last set, for tests.
+std::size_t raster_bytes_in_flight();
+std::size_t raster_bytes_most_in_flight();
+// Tests: a bound in place of kRasterBytesInFlight (none restores it), the most
+// counted starting again from what is counted now. Returns the bound it
+// replaced, for the tests' scoped guard (tests/support/scoped_override.h).
+std::optional<std::size_t> set_raster_bytes_bound(std::optional<std::size_t> bytes);
 
 // The parts seen along `direction`, the frame's centre in the middle of a
 // square picture of frame.side pixels that spans 2 × 1.06 × radius

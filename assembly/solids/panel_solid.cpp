@@ -329,35 +329,51 @@ std::vector<Point3> points_inside_edge(const Point3& a, const Point3& b, const V
 
 // 9. A triangle with points of other triangles' open edges inside its own
 // open edges becomes a fan about its centroid through those points.
-Result<std::vector<SolidTriangle>> split_t_junctions(const WeldedMesh& mesh) {
-  const std::vector<std::uint8_t> open = open_edges(mesh);
-  const VertexGrid grid = open_edge_ends(mesh, open);
-  std::vector<SolidTriangle> out;
-  out.reserve(mesh.triangles.size());
-  std::vector<Point3> loop;
-  for (std::size_t i = 0; i < mesh.triangles.size(); ++i) {
-    if (i % kStopCheckEvery == 0 && current_token_cancelled()) return stopped();
-    const SolidTriangle& t = mesh.triangles[i];
-    if (grid.empty() || open[i] == 0) {
-      out.push_back(t);
-      continue;
+Result<std::vector<SolidTriangle>> split_t_junctions(WeldedMesh mesh) {
+  // The triangles to split, with their corner loops; every other triangle
+  // stays as it is, so the mesh is split in place: grown to its final size
+  // and filled from the back, each triangle moved at most once and never over
+  // one not yet read. A second mesh beside it would double a vented panel's.
+  struct Split {
+    std::size_t at;
+    std::vector<Point3> loop;
+  };
+  std::vector<Split> splits;
+  {
+    const std::vector<std::uint8_t> open = open_edges(mesh);
+    const VertexGrid grid = open_edge_ends(mesh, open);
+    std::vector<Point3> loop;
+    for (std::size_t i = 0; i < mesh.triangles.size() && !grid.empty(); ++i) {
+      if (i % kStopCheckEvery == 0 && current_token_cancelled()) return stopped();
+      if (open[i] == 0) continue;
+      const SolidTriangle& t = mesh.triangles[i];
+      const Point3 corners[3] = {t.a, t.b, t.c};
+      loop.clear();
+      for (int k = 0; k < 3; ++k) {
+        const Point3& from = corners[k];
+        const Point3& to = corners[(k + 1) % 3];
+        loop.push_back(from);
+        if ((open[i] >> k & 1u) == 0) continue;
+        for (const Point3& p : points_inside_edge(from, to, grid)) loop.push_back(p);
+      }
+      if (loop.size() > 3) splits.push_back({i, loop});
     }
-    const Point3 corners[3] = {t.a, t.b, t.c};
-    loop.clear();
-    for (int k = 0; k < 3; ++k) {
-      const Point3& from = corners[k];
-      const Point3& to = corners[(k + 1) % 3];
-      loop.push_back(from);
-      if ((open[i] >> k & 1u) == 0) continue;
-      for (const Point3& p : points_inside_edge(from, to, grid)) loop.push_back(p);
-    }
-    if (loop.size() == 3) {
-      out.push_back(t);
-      continue;
-    }
+  }
+  std::vector<SolidTriangle> out = std::move(mesh.triangles);
+  mesh = WeldedMesh();
+  if (splits.empty()) return out;
+  std::size_t grown = out.size();
+  for (const Split& split : splits) grown += split.loop.size() - 1;
+  std::size_t read = out.size(), write = grown;
+  out.resize(grown);
+  for (auto split = splits.rbegin(); split != splits.rend(); ++split) {
+    // The triangles after this split one keep their order, moved back.
+    while (read > split->at + 1) out[--write] = out[--read];
+    const SolidTriangle t = out[--read];
     const Point3 centre = (t.a + t.b + t.c) / 3.0;
-    for (std::size_t k = 0; k < loop.size(); ++k) {
-      out.push_back({centre, loop[k], loop[(k + 1) % loop.size()], t.part, t.engraved});
+    const std::vector<Point3>& loop = split->loop;
+    for (std::size_t k = loop.size(); k-- > 0;) {
+      out[--write] = {centre, loop[k], loop[(k + 1) % loop.size()], t.part, t.engraved};
     }
   }
   return out;
@@ -377,13 +393,21 @@ Result<std::vector<SolidTriangle>> build_panel_solid(const product::PartGeometry
     KOLVO_TRY(engraving, engraving_region(geometry));
   }
   const std::vector<double> levels = panel_levels(geometry, !engraving.empty());
-  KOLVO_TRY(std::vector<Slab> slabs, panel_slabs(geometry, levels, base, engraving));
-  if (current_token_cancelled()) return stopped();
-  Mesh mesh;
-  KOLVO_TRY_STATUS(panel_faces(mesh, slabs, with_engraving, geometry.name));
-  if (current_token_cancelled()) return stopped();
-  KOLVO_TRY(const WeldedMesh welded, welded_triangles(mesh));
-  return split_t_junctions(welded);
+  // Each stage's input is dropped once the next is made: a vented panel's
+  // unwelded faces, welded mesh and split mesh held together were three
+  // times the mesh it ends as.
+  WeldedMesh welded;
+  {
+    Mesh mesh;
+    {
+      KOLVO_TRY(std::vector<Slab> slabs, panel_slabs(geometry, levels, base, engraving));
+      if (current_token_cancelled()) return stopped();
+      KOLVO_TRY_STATUS(panel_faces(mesh, slabs, with_engraving, geometry.name));
+    }
+    if (current_token_cancelled()) return stopped();
+    KOLVO_TRY(welded, welded_triangles(mesh));
+  }
+  return split_t_junctions(std::move(welded));
 }
 
 }  // namespace kolvo::assembly

@@ -268,15 +268,23 @@ std::vector<SolidTriangle> place_solid_triangles(const product::PlacedPart& part
 
 void append_placed_triangles(std::vector<SolidTriangle>& placed, const product::PlacedPart& part,
                              std::uint64_t index, const std::vector<SolidTriangle>& triangles) {
+  const TrianglePlacer place(part, index);
+  for (const SolidTriangle& t : triangles) placed.push_back(place(t));
+}
+
+TrianglePlacer::TrianglePlacer(const product::PlacedPart& part, std::uint64_t index) : index_(index) {
   const product::Frame3& f = part.frame;
-  const Point3 o{f.origin[0], f.origin[1], f.origin[2]};
-  const Point3 x{f.u[0], f.u[1], f.u[2]}, y{f.v[0], f.v[1], f.v[2]}, z{f.w[0], f.w[1], f.w[2]};
-  const bool mirrors = exporting::dot(exporting::cross(x, y), z) < 0;
-  auto place = [&](const Point3& p) { return o + x * p.x + y * p.y + z * p.z; };
-  for (const SolidTriangle& t : triangles) {
-    const Point3 a = place(t.a), b = place(t.b), c = place(t.c);
-    placed.push_back(mirrors ? SolidTriangle{a, c, b, index, t.engraved} : SolidTriangle{a, b, c, index, t.engraved});
-  }
+  origin_ = Point3{f.origin[0], f.origin[1], f.origin[2]};
+  x_ = Point3{f.u[0], f.u[1], f.u[2]};
+  y_ = Point3{f.v[0], f.v[1], f.v[2]};
+  z_ = Point3{f.w[0], f.w[1], f.w[2]};
+  mirrors_ = exporting::dot(exporting::cross(x_, y_), z_) < 0;
+}
+
+SolidTriangle TrianglePlacer::operator()(const SolidTriangle& t) const {
+  auto place = [&](const Point3& p) { return origin_ + x_ * p.x + y_ * p.y + z_ * p.z; };
+  const Point3 a = place(t.a), b = place(t.b), c = place(t.c);
+  return mirrors_ ? SolidTriangle{a, c, b, index_, t.engraved} : SolidTriangle{a, b, c, index_, t.engraved};
 }
 
 std::uint64_t VertexWelder::cell_key(const Point3& point, int dx, int dy, int dz) const {

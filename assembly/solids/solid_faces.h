@@ -86,6 +86,20 @@ std::vector<SolidTriangle> place_solid_triangles(const product::PlacedPart& part
 void append_placed_triangles(std::vector<SolidTriangle>& out, const product::PlacedPart& part, std::uint64_t index,
                              const std::vector<SolidTriangle>& triangles);
 
+// The placing above one triangle at a time, for a caller that uses each
+// placed triangle at once and so need not hold a whole part's (the deck of a
+// vented shelf is 36 MB placed).
+class TrianglePlacer {
+ public:
+  TrianglePlacer(const product::PlacedPart& part, std::uint64_t index);
+  SolidTriangle operator()(const SolidTriangle& t) const;
+
+ private:
+  Point3 origin_, x_, y_, z_;
+  bool mirrors_;
+  std::uint64_t index_;
+};
+
 // The welding state of one mesh build; used by one thread.
 class VertexWelder {
  public:

@@ -15,8 +15,13 @@ Result<SolidStore::Mesh> SolidStore::mesh(const product::PartGeometry& piece, bo
   std::shared_ptr<Slot> slot;
   {
     std::unique_lock lock(mutex_);
-    auto [at, added] = slots_.try_emplace(std::move(key.bytes));
-    if (!added) {
+    auto at = slots_.find(key.bytes);
+    if (at == slots_.end()) {
+      // A key is kept as long as the store: without the room its writing
+      // grew (up to twice its length), since a vented panel's is megabytes.
+      key.bytes.shrink_to_fit();
+      at = slots_.try_emplace(std::move(key.bytes)).first;
+    } else {
       slot = at->second;
       // The builder holds no lock while it builds and always finishes, so
       // this wait ends.

@@ -12,6 +12,7 @@
 #include "geometry/measures.h"
 #include "geometry/point_location.h"
 #include "geometry/polygon.h"
+#include "tests/support/boost_reference.h"
 
 namespace kolvo::geometry {
 namespace triangulate_test {
@@ -271,6 +272,100 @@ TEST(Triangulate, AreasSumToTheFaceOnLargeRandomFaces) {
     EXPECT_EQ(ts.size(), vertices - 2) << "round " << round;
     EXPECT_NEAR(total_area(ts), expected, 1e-6 * expected) << "round " << round;
     EXPECT_SOUND_TRIANGULATION(outer, holes, ts, 1e-6) << "round " << round;
+  }
+}
+
+// Faces the triangulator meets on vented caps, judged by Boost.Geometry: the
+// triangles' areas sum to the face's, each triangle runs counter-clockwise,
+// and each lies in the face (its part outside the face is no more than the
+// bridges' 1e-7 mm nudges give). `every` samples the triangles judged one by
+// one (a judgement costs a pass over the face).
+struct LatticeCase {
+  const char* name;
+  Ring outer;
+  std::vector<Ring> holes;
+  std::size_t every = 1;
+  // Holes apart: one triangle per vertex of the joined ring, less two. Holes
+  // that touch share corners, which the clipping drops as duplicates.
+  bool apart = true;
+};
+
+std::vector<LatticeCase> lattice_cases() {
+  std::vector<LatticeCase> cases;
+  {
+    LatticeCase c{"a cap of 2,025 square vents", square(0, 0, 460), {}, 150, true};
+    for (int i = 0; i < 45; ++i)
+      for (int j = 0; j < 45; ++j) c.holes.push_back(square(6 + 10.0 * i, 6 + 10.0 * j, 6));
+    cases.push_back(std::move(c));
+  }
+  {
+    LatticeCase c{"slots with rounded ends", square(0, 0, 130), {}, 3, true};
+    for (int i = 0; i < 12; ++i) {
+      for (int j = 0; j < 12; ++j) {
+        Ring slot;
+        const double x = 5.0 + 10 * i, y = 5.0 + 10 * j;
+        for (int a = 0; a <= 8; ++a) {
+          const double t = -std::numbers::pi / 2 + std::numbers::pi * a / 8;
+          slot.push_back({x + 7 + 1.5 * std::cos(t), y + 5 + 1.5 * std::sin(t)});
+        }
+        for (int a = 0; a <= 8; ++a) {
+          const double t = std::numbers::pi / 2 + std::numbers::pi * a / 8;
+          slot.push_back({x + 3 + 1.5 * std::cos(t), y + 5 + 1.5 * std::sin(t)});
+        }
+        c.holes.push_back(std::move(slot));
+      }
+    }
+    cases.push_back(std::move(c));
+  }
+  {
+    // Each hole's top corner is the next one's bottom corner along the diagonal.
+    LatticeCase c{"holes touching corner to corner", square(0, 0, 130), {}, 1, false};
+    for (int i = 0; i < 12; ++i)
+      for (int j = 0; j < 12; ++j) {
+        const double x = 5.0 + 10 * i, y = 5.0 + 10 * j;
+        c.holes.push_back({{x, y}, {x + 8, y + 2}, {x + 10, y + 10}, {x + 2, y + 8}});
+      }
+    cases.push_back(std::move(c));
+  }
+  {
+    // A small triangle whose corner is a square hole's corner, at each of them.
+    LatticeCase c{"a hole in another hole's corner", square(0, 0, 100), {}, 1, false};
+    for (int i = 0; i < 6; ++i)
+      for (int j = 0; j < 6; ++j) {
+        const double x = 10.0 + 15 * i, y = 10.0 + 15 * j;
+        c.holes.push_back(square(x, y, 6));
+        c.holes.push_back({{x + 6, y + 6}, {x + 9, y + 7}, {x + 7, y + 9}});
+      }
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+TEST(Triangulate, VentedCapsAgreeWithBoostGeometry) {
+  for (const LatticeCase& c : lattice_cases()) {
+    SCOPED_TRACE(c.name);
+    const auto ts = triangulate(c.outer, c.holes);
+    std::size_t vertices = c.outer.size();
+    for (const Ring& h : c.holes) vertices += h.size() + 2;
+    if (c.apart) EXPECT_EQ(ts.size(), vertices - 2);
+    const reference::Shape face(c.outer, c.holes);
+    const double face_area = reference::area(face);
+    // A hole's bridge is a slit 1e-7 wide: a few millionths of a mm² a hole.
+    const double slack = 2e-6 * static_cast<double>(c.holes.size() + 1);
+    double sum = 0, outside = 0;
+    std::size_t clockwise = 0;
+    for (std::size_t i = 0; i < ts.size(); ++i) {
+      const Triangle& t = ts[i];
+      const double a = area(t);
+      sum += a;
+      clockwise += a < -1e-12 ? 1 : 0;
+      if (i % c.every != 0 || a <= 1e-12) continue;
+      const reference::Ring corners{t.a, t.b, t.c};
+      outside += a - reference::boolean_area(corners, face, ClipOp::Intersection);
+    }
+    EXPECT_EQ(clockwise, 0u);
+    EXPECT_NEAR(sum, face_area, slack);
+    EXPECT_LE(outside, slack) << "of the triangles judged, this much lies outside the face";
   }
 }
 

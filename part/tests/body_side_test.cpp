@@ -42,6 +42,12 @@ TEST(BodySide, PointsIntoTheMaterial) {
       // 3000 above, 2000 below, but a 1500 hole above: the material lies below.
       {"a hole tips the balance", plate({Polygon::rect(10, 25, 75, 20).value()}), {{{0, 20}, {100, 20}}}, {0, -1}},
       {"a small hole does not", plate({Polygon::rect(10, 25, 10, 10).value()}), {{{0, 20}, {100, 20}}}, {0, 1}},
+      // The same 1500 hole with a clockwise one inside it: overlapping holes
+      // take their material once, whichever way each runs (counted against
+      // each other, the inner one would give back 1136 and tip it upwards).
+      {"a hole inside a hole of the other turn", plate({Polygon::rect(10, 25, 75, 20).value(),
+                                                        Polygon::rect(12, 27, 71, 16).value().reversed()}),
+       {{{0, 20}, {100, 20}}}, {0, -1}},
       {"no material beside the line", plate(), {{{200, 0}, {300, 0}}}, {0, 1}},
   };
   for (const Case& c : cases) {

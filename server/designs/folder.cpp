@@ -47,10 +47,6 @@ ApiError not_exported(const std::string& dir, const std::string& reason) {
   return api_error("not_exported", "failed to export design to " + dir + ": " + reason);
 }
 
-void append(std::vector<BundleFile>& files, std::vector<BundleFile> more) {
-  for (BundleFile& file : more) files.push_back(std::move(file));
-}
-
 }  // namespace
 
 EditResult<std::vector<std::string>> readme_warnings(DesignSession& session, const design::Catalog& catalog) {
@@ -63,6 +59,17 @@ EditResult<std::vector<std::string>> readme_warnings(DesignSession& session, con
 
 EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& live, bool include_step,
                                                      const std::optional<std::vector<std::string>>& warnings) {
+  std::vector<BundleFile> files;
+  KOLVO_TRY_STATUS(gather_job_files(live, include_step, warnings, [&files](BundleFile&& file) {
+    files.push_back(std::move(file));
+    return true;
+  }));
+  return files;
+}
+
+EditResult<void> gather_job_files(DesignSession& live, bool include_step,
+                                  const std::optional<std::vector<std::string>>& warnings,
+                                  const std::function<bool(BundleFile&&)>& take) {
   // The steps look at the stop between boards; here it is looked at between
   // the steps themselves too.
   const auto stopped = [] { return Unexpected<EditFailure>{EditFailure::design_closed()}; };
@@ -76,56 +83,73 @@ EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& live, bool i
   if (warnings) job.warnings = *warnings;
   job.guides = true;
   job.models = include_step;
-  std::vector<BundleFile> files;
+  // The names handed on, for the README's item list; false once `take` refused.
+  std::vector<std::string> names;
+  bool taking = true;
+  const auto hand_on = [&](BundleFile&& file) {
+    names.push_back(file.name);
+    taking = take(std::move(file));
+    return taking;
+  };
+  const auto hand_on_all = [&](std::vector<BundleFile> files) {
+    for (BundleFile& file : files)
+      if (!hand_on(std::move(file))) return false;
+    return true;
+  };
   for (const PanelSummary& panel : job.panels)
-    for (const BundleFile& sheet : panel.files) files.push_back({panel.name + "/" + sheet.name, sheet.content});
-  if (job.spoilboard_pins) files.push_back(*job.spoilboard_pins);
+    for (const BundleFile& sheet : panel.files)
+      if (!hand_on({panel.name + "/" + sheet.name, sheet.content})) return {};
+  if (job.spoilboard_pins && !hand_on(BundleFile(*job.spoilboard_pins))) return {};
   if (current_token_cancelled()) return stopped();
   KOLVO_TRY(std::vector<BundleFile> printed, export_printed_parts(session));
-  append(files, std::move(printed));
+  if (!hand_on_all(std::move(printed))) return {};
   run_export_step_hook("printed");
   if (current_token_cancelled()) return stopped();
   KOLVO_TRY(std::vector<BundleFile> guides, export_build_guides(session, std::nullopt));
-  append(files, std::move(guides));
+  if (!hand_on_all(std::move(guides))) return {};
   if (current_token_cancelled()) return stopped();
   // The installation guides' notes are the job export's to report; this
   // export answers only what it wrote.
   KOLVO_TRY(InstallationGuides installation, export_installation_guides(session, std::nullopt));
-  append(files, std::move(installation.files));
+  if (!hand_on_all(std::move(installation.files))) return {};
   run_export_step_hook("guides");
   if (include_step) {
     if (current_token_cancelled()) return stopped();
-    KOLVO_TRY(std::vector<BundleFile> models, export_item_models(session));
-    append(files, std::move(models));
+    KOLVO_TRY_STATUS(export_item_models(session, hand_on));
+    if (!taking) return {};
     run_export_step_hook("models");
   }
-  std::vector<std::string> names;
-  for (const BundleFile& file : files) names.push_back(file.name);
   list_item_files(job.items, names);
-  append(files, export_panel_texts(job, std::nullopt, GcodeState{GcodeNotAsked{}}));
-  return files;
+  (void)hand_on_all(export_panel_texts(job, std::nullopt, GcodeState{GcodeNotAsked{}}));
+  return {};
 }
 
 Result<std::vector<std::string>, ApiError> export_to_folder(DesignSession& session, const std::string& dir,
                                                             bool include_step, const CamGateway& gateway,
                                                             const std::optional<std::vector<std::string>>& warnings) {
-  EditResult<std::vector<BundleFile>> files = gather_job_files(session, include_step, warnings);
-  if (!files) {
-    if (files.error().kind == EditFailure::Kind::Invalid)
-      return Unexpected<ApiError>{not_exported(dir, files.error().message)};
-    return Unexpected<ApiError>{api_error_from_edit("invalid_request", files.error())};
-  }
   // The job export's guard: a file no export of ours wrote is refused, and the
-  // previous export is set aside and put back should this one fail.
+  // previous export is set aside and put back should this one fail (a folder
+  // dropped unfinished is undone), so each file is written as soon as it is
+  // made instead of the whole tree being held first.
   Result<ExportFolder, ApiError> folder = prepare_export_folder(dir, gateway, "failed to export design to ");
   if (!folder) return Unexpected<ApiError>{std::move(folder.error())};
-  for (const BundleFile& file : *files) {
-    // Stopped here, the folder is left as an export cut off by a kill leaves
-    // it: the next export of it makes it whole.
-    if (current_token_cancelled()) return Unexpected<ApiError>{not_exported(dir, "the export was stopped")};
+  std::optional<ApiError> refused;
+  EditResult<void> gathered = gather_job_files(session, include_step, warnings, [&](BundleFile&& file) {
+    // Stopped here, the export is undone like any other that fails.
+    if (current_token_cancelled()) {
+      refused = not_exported(dir, "the export was stopped");
+      return false;
+    }
     Result<std::string> written = folder->write_file(file.name, file.content);
-    if (!written) return Unexpected<ApiError>{not_exported(dir, written.error().message)};
+    if (!written) refused = not_exported(dir, written.error().message);
+    return written.has_value();
+  });
+  if (!gathered) {
+    if (gathered.error().kind == EditFailure::Kind::Invalid)
+      return Unexpected<ApiError>{not_exported(dir, gathered.error().message)};
+    return Unexpected<ApiError>{api_error_from_edit("invalid_request", gathered.error())};
   }
+  if (refused) return Unexpected<ApiError>{*std::move(refused)};
   Result<std::vector<std::string>> paths = folder->finish();
   if (!paths) return Unexpected<ApiError>{not_exported(dir, paths.error().message)};
   return std::move(*paths);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,13 @@ EditResult<std::vector<std::string>> readme_warnings(DesignSession& session, con
 // job's own.
 EditResult<std::vector<BundleFile>> gather_job_files(DesignSession& session, bool include_step,
                                                      const std::optional<std::vector<std::string>>& warnings = {});
+// The same files handed to `take` in the same order as each is made, so that
+// no more than one step's files are held at once (a large rack's models are
+// hundreds of megabytes together); a `take` that returns false ends the call
+// there with no failure of its own (the taker keeps why).
+EditResult<void> gather_job_files(DesignSession& session, bool include_step,
+                                  const std::optional<std::vector<std::string>>& warnings,
+                                  const std::function<bool(BundleFile&&)>& take);
 
 // The tree written into `dir` (absolute, or relative to the working folder,
 // created when missing) through the job export's folder guard

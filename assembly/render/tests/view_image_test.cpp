@@ -359,6 +359,45 @@ TEST(ViewImageThreads, AHundredRowPictureIsSevenBandsAndTheSameOnAnyNumberOfThre
   for (std::size_t i = 0; i < directions.size(); ++i) EXPECT_EQ((*together)[i], draw(directions[i])) << i;
 }
 
+// Pictures drawn side by side count their rasters against one bound: those
+// that would pass it wait for others to end, so no more is counted at once
+// than the bound (or than one picture, when one alone is larger), and every
+// picture is the one drawn alone.
+TEST(ViewImageThreads, PicturesDrawnSideBySideKeepTheirRastersUnderTheBound) {
+  std::vector<PlacedPart> parts;
+  auto piece = box(30, 20, 8);
+  for (int i = 0; i < 4; ++i) parts.push_back({"p", piece, at(i * 31.0, i * 5.0, i * 9.0)});
+  std::vector<Point3> directions = {{1, 1, 1}, {0, 0, 1}, {-1, 2, 0.5}, {0.3, -1, 0.2}, {2, 0, -1}, {1, -1, 1},
+                                    {0.5, 0.5, 1}, {-1, -1, 1}};
+  auto draw = [&](const Point3& d) { return draw_view_image(parts, d, {{50, 20, 20}, 70, 64}).value().pixels; };
+  // One picture's count, drawn alone: the bound's unit below.
+  std::size_t one = 0;
+  std::vector<std::vector<std::uint32_t>> alone;
+  {
+    ScopedOverride fresh(set_raster_bytes_bound, std::optional<std::size_t>());
+    for (const Point3& d : directions) alone.push_back(draw(d));
+    one = raster_bytes_most_in_flight();
+  }
+  ASSERT_GT(one, 0u);
+  ASSERT_EQ(one, raster_bytes_estimate(parts.size() * 12)) << "a box is twelve triangles";
+  ScopedOverride pinned(set_processor_count_override, 8);
+  struct Case {
+    const char* name;
+    std::size_t bound;
+    std::size_t most;  // the most that may be counted at once
+  };
+  for (const Case& c : {Case{"two pictures' room", 2 * one + one / 2, 2 * one + one / 2},
+                        Case{"less than one picture's", one / 2, one}}) {
+    ScopedOverride bound(set_raster_bytes_bound, c.bound);
+    auto together = parallel_map(std::span<const Point3>(directions), draw);
+    ASSERT_TRUE(together) << c.name;
+    EXPECT_EQ(*together, alone) << c.name;
+    EXPECT_LE(raster_bytes_most_in_flight(), c.most) << c.name;
+    EXPECT_GE(raster_bytes_most_in_flight(), one) << c.name;
+    EXPECT_EQ(raster_bytes_in_flight(), 0u) << c.name;
+  }
+}
+
 TEST(ViewImage, ASideBeyondTheLimitIsRefusedBeforeDrawing) {
   auto image = draw_view_image({}, {1, 1, 1}, {{0, 0, 0}, 10, kMaxViewSide + 1});
   ASSERT_FALSE(image);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <utility>
@@ -230,6 +231,12 @@ Result<std::vector<BundleFile>, ApiError> built(EditResult<std::vector<BundleFil
   return std::move(*files);
 }
 
+// The same for a builder that hands its files on as it makes them.
+Result<void, ApiError> built_status(EditResult<void> made, const std::optional<std::string>& given) {
+  if (!made) return Failure{not_exported(given, made.error().text())};
+  return {};
+}
+
 // The bundle of every panel (or the one asked for).
 Result<JobSummary, ApiError> panel_bundle(DesignSession& session, std::optional<std::int64_t> panel) {
   EditResult<JobSummary> bundle = build_panel_export(session, panel);
@@ -325,9 +332,20 @@ Result<void, ApiError> write_item_files(DesignSession& session, ExportFolder& fo
     run_export_step_hook("guides");
   }
   if (request.models) {
-    KOLVO_TRY(const std::vector<BundleFile> models, built(export_item_models(session), request.folder));
-    KOLVO_TRY_STATUS(write_all(folder, request.folder, models));
-    note(models);
+    // Each model is written as soon as it is made.
+    std::optional<ApiError> refused;
+    EditResult<void> made = export_item_models(session, [&](BundleFile&& file) {
+      const std::vector<BundleFile> one{std::move(file)};
+      Result<void, ApiError> wrote = write_all(folder, request.folder, one);
+      if (!wrote) {
+        refused = wrote.error();
+        return false;
+      }
+      note(one);
+      return true;
+    });
+    if (refused) return Failure{*std::move(refused)};
+    KOLVO_TRY_STATUS(built_status(std::move(made), request.folder));
     run_export_step_hook("models");
   }
   return {};

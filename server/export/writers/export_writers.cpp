@@ -157,33 +157,53 @@ EditResult<std::vector<BundleFile>> export_printed_parts(DesignSession& session)
 }
 
 EditResult<std::vector<BundleFile>> export_item_models(DesignSession& session) {
+  std::vector<BundleFile> files;
+  KOLVO_TRY_STATUS(export_item_models(session, [&files](BundleFile&& file) {
+    files.push_back(std::move(file));
+    return true;
+  }));
+  return files;
+}
+
+EditResult<void> export_item_models(DesignSession& session, const std::function<bool(BundleFile&&)>& take) {
   const DesignCopy copy = copy_design(session);
-  // Every model is built before any STEP text is made.
-  std::vector<std::pair<std::string, std::vector<product::PlacedPart>>> kept;
-  for (std::size_t i = 0; i < copy.items.size(); ++i) {
+  // Every model is built before any STEP text is made; the items' assemblies
+  // are independent, so they are built side by side, and the first failure
+  // in item order is the writer's.
+  using Assembled = std::optional<std::pair<std::string, std::vector<product::PlacedPart>>>;
+  std::vector<std::size_t> places;
+  for (std::size_t i = 0; i < copy.items.size(); ++i)
+    if (copy.items[i].enabled && copy.items[i].product != nullptr) places.push_back(i);
+  auto assembled_items = parallel_map(std::span<std::size_t>(places), [&copy](std::size_t& i) -> EditResult<Assembled> {
     const design::JobItem& item = copy.items[i];
-    if (!item.enabled || item.product == nullptr) continue;
     const mark::Settings settings = mark::merge_settings(copy.stock_settings[i], item.params);
     auto assembled = item.product->assembly_with_decals(settings, shared_decals(item));
     if (!assembled) return fail(invalid_from(assembled.error()));
-    if (!assembled->has_value()) continue;
+    if (!assembled->has_value()) return Assembled();
     std::vector<product::PlacedPart> parts;
     for (const std::shared_ptr<const product::PlacedPart>& part : **assembled)
       if (part != nullptr && part->part != nullptr) parts.push_back(*part);
-    kept.emplace_back(item_file_stem(i + 1, product_id_of(item)), std::move(parts));
+    return Assembled(std::pair{item_file_stem(i + 1, product_id_of(item)), std::move(parts)});
+  });
+  if (!assembled_items) return fail(invalid_from(assembled_items.error()));
+  std::vector<std::pair<std::string, std::vector<product::PlacedPart>>> kept;
+  for (EditResult<Assembled>& one : *assembled_items) {
+    if (!one) return fail(std::move(one.error()));
+    if (*one) kept.push_back(std::move(**one));
   }
-  // The models' faceted parts are extruded once for all of them.
+  // The models' faceted parts are extruded once for all of them. The store is
+  // the models' own, not the guides': most parts are written as extrusions,
+  // and the guides' meshes (a large rack's are 170 MB) would only be held.
   assembly::SolidStore solids;
-  std::vector<BundleFile> files;
   for (const auto& [stem, parts] : kept) {
     auto whole = assembly::write_step_model(stem, parts, &solids);
     if (!whole) return fail(invalid_from(whole.error()));
-    files.push_back({stem + ".step", std::move(*whole)});
+    if (!take({stem + ".step", std::move(*whole)})) return {};
     auto apart = assembly::write_step_model(stem + "-exploded", exploded_parts(parts), &solids);
     if (!apart) return fail(invalid_from(apart.error()));
-    files.push_back({stem + "-exploded.step", std::move(*apart)});
+    if (!take({stem + "-exploded.step", std::move(*apart)})) return {};
   }
-  return files;
+  return {};
 }
 
 std::vector<std::pair<std::string, std::string>> part_places(const ItemPanels& item,

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,11 @@ EditResult<std::vector<BundleFile>> export_printed_parts(DesignSession& session)
 // the model's centre, along the line through its own centre, by half the
 // model's bounding diagonal).
 EditResult<std::vector<BundleFile>> export_item_models(DesignSession& session);
+// The same files handed to `take` one at a time as each is made, so that an
+// export holds one model's text at a time (a large rack's models are hundreds
+// of megabytes together); a `take` that returns false ends the call there
+// with no failure of its own (the taker keeps why).
+EditResult<void> export_item_models(DesignSession& session, const std::function<bool(BundleFile&&)>& take);
 
 // Where each part's copies come off, for one item: its panels' labels
 // ("panel {p}", and " ({stock})" with two or more stocks) joined by ", ", part

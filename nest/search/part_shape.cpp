@@ -111,20 +111,29 @@ Ring inset_ring(const Ring& ring, double inset) {
 // The ring the tests of a gap use: the turned outline grown by the gap less
 // kTouchSlack; for a gap no larger than that slack, the outline grown by the
 // gap (by nothing for no gap) and then kept inside it by the rounding slack.
-Result<Ring, NestError> gap_ring(const Polygon& turned, double gap, const SearchSettings& settings) {
-  if (gap > kTouchSlack) {
-    KOLVO_TRY(const Polygon grown, grow_outline(turned, gap - kTouchSlack));
-    return polygon_points(grown);
-  }
-  Ring ring;
-  if (gap > 0) {
-    KOLVO_TRY(const Polygon grown, grow_outline(turned, gap));
-    KOLVO_TRY(ring, polygon_points(grown));
-  } else {
-    KOLVO_TRY(ring, polygon_points(turned));
-  }
+//
+// grown_points makes the grown ring, gap_ring_of finishes it; a quarter turn
+// is exact in floating point, so either may be done in the part's own frame
+// and the ring turned between them.
+Result<Ring, NestError> grown_points(const Polygon& outline, double gap) {
+  const double by = gap > kTouchSlack ? gap - kTouchSlack : gap;
+  if (!(gap > 0)) return polygon_points(outline);
+  KOLVO_TRY(const Polygon grown, grow_outline(outline, by));
+  return polygon_points(grown);
+}
+
+Ring gap_ring_of(Ring grown, double gap, const SearchSettings& settings) {
+  if (gap > kTouchSlack) return grown;
   const double extent = std::fmax(settings.area_width, settings.area_height);
-  return inset_ring(ring, kRoundingSlackPerMm * (std::isfinite(extent) && extent > 1 ? extent : 1.0));
+  return inset_ring(grown, kRoundingSlackPerMm * (std::isfinite(extent) && extent > 1 ? extent : 1.0));
+}
+
+// The ring turned n quarter turns counter-clockwise about the origin, as
+// turned_quarters turns a polygon: (x, y) -> (-y, x), exact, a zero kept +0.
+Ring turned_ring(Ring ring, unsigned n) {
+  for (unsigned i = 0; i < (n & 3); ++i)
+    for (Point& p : ring) p = {0.0 - p.y, p.x + 0.0};
+  return ring;
 }
 
 }  // namespace
@@ -389,8 +398,23 @@ ContactSampling contact_sampling(const Ring& points, double spacing) {
   return out;
 }
 
+Result<GrownRings, NestError> grown_rings(const NestPart& part, const SearchSettings& settings) {
+  GrownRings out;
+  KOLVO_TRY(out.collision, grown_points(*part.outline, settings.spacing));
+  if (settings.in_hole_clearance != settings.spacing) {
+    KOLVO_TRY(out.in_hole, grown_points(*part.outline, settings.in_hole_clearance));
+  }
+  return out;
+}
+
+const Result<GrownRings, NestError>& GrownRingsOnce::rings(const NestPart& part, const SearchSettings& settings) const {
+  std::call_once(made_, [&] { rings_.emplace(grown_rings(part, settings)); });
+  return *rings_;
+}
+
 Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& part, std::int32_t turns,
-                                                             const SearchSettings& settings) {
+                                                             const SearchSettings& settings,
+                                                             const GrownRingsOnce* grown) {
   const unsigned quarter_turns = static_cast<unsigned>(turns & 3);
   auto turned_or = nest_result(product::turned_quarters(*part.outline, quarter_turns));
   if (!turned_or) return fail(std::move(turned_or).error());
@@ -405,14 +429,19 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   }
 
   PartShape shape;
-  KOLVO_TRY(shape.collision_points, gap_ring(turned, settings.spacing, settings));
+  // The grown rings come turned from the part's own frame, given or made here.
+  const GrownRingsOnce own;
+  const Result<GrownRings, NestError>& grown_or = (grown != nullptr ? *grown : own).rings(part, settings);
+  if (!grown_or) return fail(grown_or.error());
+  const GrownRings& rings = *grown_or;
+  shape.collision_points = gap_ring_of(turned_ring(rings.collision, quarter_turns), settings.spacing, settings);
   // The in-hole ring holds the part grown by the clearance, the hole rings lie
   // in the true holes: a part accepted in a hole keeps the clearance.
   const double c = settings.in_hole_clearance;
   if (c == settings.spacing) {
     shape.in_hole_points = shape.collision_points;
   } else {
-    KOLVO_TRY(shape.in_hole_points, gap_ring(turned, c, settings));
+    shape.in_hole_points = gap_ring_of(turned_ring(rings.in_hole, quarter_turns), c, settings);
   }
   for (const Polygon& hole : *part.holes) {
     auto hole_turned = nest_result(product::turned_quarters(hole, quarter_turns));

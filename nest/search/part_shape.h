@@ -219,6 +219,29 @@ Result<Ring, NestError> polygon_points(const geometry::Polygon& polygon);
 // polygon library's sentence when the offset fails.
 Result<geometry::Polygon, NestError> grow_outline(const geometry::Polygon& polygon, double distance);
 
+// The part's outline in its own frame, unturned, grown for the collision ring
+// and (when the in-hole clearance differs from the spacing, else empty) the
+// in-hole ring, flattened, before any inset: the offset build_part_shape turns
+// into each orientation's rings. Reads spacing and in_hole_clearance; fails
+// when growing or flattening fails.
+struct GrownRings {
+  Ring collision;
+  Ring in_hole;
+};
+Result<GrownRings, NestError> grown_rings(const NestPart& part, const SearchSettings& settings);
+
+// grown_rings of one part and settings, made by the first call of any thread
+// that needs it and then kept for the part's other orientations.
+class GrownRingsOnce {
+ public:
+  // Every call passes the same part and settings.
+  const Result<GrownRings, NestError>& rings(const NestPart& part, const SearchSettings& settings) const;
+
+ private:
+  mutable std::once_flag made_;
+  mutable std::optional<Result<GrownRings, NestError>> rings_;
+};
+
 // One orientation of the part; nothing when the turned outline does not fit
 // the area less twice the edge clearance (1e-6 of slack; a NaN size never
 // fits); a failure when turning or flattening fails. Reads area_width,
@@ -230,7 +253,12 @@ Result<geometry::Polygon, NestError> grow_outline(const geometry::Polygon& polyg
 // they lie inside the part grown by the gap by rounding only (1e-12 of the
 // area's longer side), so that no two parts ever share area. The hole rings
 // lie in the true holes.
+//
+// `grown`, shared by the calls for the part's orientations, makes the offset
+// once for all of them (they differ from offsets of their own by the
+// offset's rounding only); null makes it for this call alone.
 Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& part, std::int32_t turns,
-                                                             const SearchSettings& settings);
+                                                             const SearchSettings& settings,
+                                                             const GrownRingsOnce* grown = nullptr);
 
 }  // namespace kolvo::nest

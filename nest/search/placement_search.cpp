@@ -117,11 +117,13 @@ std::optional<std::shared_ptr<const PartShape>> kept_shape(const PreparedKey& ke
 
 // The part's shape in one orientation, built and kept under its key; null
 // when it does not fit the area.
+// `grown` is shared by the part's orientations.
 Result<std::shared_ptr<const PartShape>, NestError> build_kept_shape(const NestPart& part, std::int32_t turns,
                                                                     const SearchSettings& settings,
-                                                                    const PreparedKey& key) {
+                                                                    const PreparedKey& key,
+                                                                    const GrownRingsOnce& grown) {
   PreparedShapes& cache = prepared_shapes();
-  auto built = build_part_shape(part, turns, settings);
+  auto built = build_part_shape(part, turns, settings, &grown);
   if (!built) return fail(built.error());
   std::shared_ptr<const PartShape> shape = *built ? std::make_shared<const PartShape>(std::move(**built)) : nullptr;
   std::lock_guard lock(cache.mutex);
@@ -246,9 +248,11 @@ Result<std::vector<std::shared_ptr<const PartShape>>, NestError> part_orientatio
     if (!kept) to_build.push_back(i);
     made.emplace_back(kept ? std::move(*kept) : nullptr);
   }
+  // One offset of the outline serves every orientation, turned.
+  const GrownRingsOnce grown;
   auto build = [&](std::size_t k) {
     const std::size_t i = to_build[k];
-    made[i] = build_kept_shape(part, table[i], settings, keys[i]);
+    made[i] = build_kept_shape(part, table[i], settings, keys[i], grown);
   };
   PlacementCrew* crew = installed_placement_crew();
   if (crew != nullptr && to_build.size() >= 2) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nest/tests/test_shapes.h"
+#include "part/polygon_parts.h"
 
 namespace kolvo::nest {
 namespace part_shape_test {
@@ -83,6 +84,61 @@ double ring_area(const Ring& r) {
   double twice = 0;
   for (std::size_t i = 0; i < r.size(); ++i) twice += geometry::cross(r[i], r[(i + 1) % r.size()]);
   return twice / 2;
+}
+
+// Every orientation's rings come from one offset in the part's own frame,
+// turned: they must agree with the turned outline grown on its own (bounds
+// and area, to the offset's rounding), for the spacing and a different in-hole
+// clearance, an arc-edged and a deeply notched outline, and a gap too small to
+// grow by (the inset path). One shared offset and one made per call agree too.
+TEST(BuildPartShape, OneOffsetServesEveryOrientation) {
+  const Polygon hooked = *Polygon::with_arcs({{0, 0}, {60, 0}, {60, 10}, {20, 10}, {20, 40}, {0, 40}},
+                                             {EdgeArc::straight(), EdgeArc::straight(), EdgeArc::straight(),
+                                              EdgeArc::straight(), EdgeArc::arc({10, 40}, false),
+                                              EdgeArc::straight()});
+  struct Case {
+    const char* what;
+    Polygon outline;
+    double spacing, in_hole;
+  };
+  const Case cases[] = {
+      {"hook, spacing 3, in-hole 1", hooked.clone(), 3, 1},
+      {"comb, spacing 2", test::comb(300, 80, 60, 40), 2, 2},
+      {"hook, no gap to grow by", hooked.clone(), 5e-10, 0},
+  };
+  // The turned outline grown on its own by the gap less the touching slack
+  // (a micrometre's thousandth), or by the whole gap below that.
+  auto own_ring = [](const Polygon& turned, double gap) {
+    if (!(gap > 0)) return polygon_points(turned).value();
+    return polygon_points(grow_outline(turned, gap > 1e-6 ? gap - 1e-6 : gap).value()).value();
+  };
+  for (const Case& c : cases) {
+    const NestPart p = part(1, c.outline.clone());
+    const SearchSettings settings = area(2000, 2000, c.spacing, 0, c.in_hole);
+    const GrownRingsOnce shared;
+    for (std::int32_t turns = 0; turns < 4; ++turns) {
+      const auto with = build_part_shape(p, turns, settings, &shared);
+      const auto alone = build_part_shape(p, turns, settings);
+      ASSERT_TRUE(with && *with && alone && *alone) << c.what << " " << turns;
+      const PartShape& s = **with;
+      EXPECT_EQ(s.collision_points, (*alone)->collision_points) << c.what << " " << turns;
+      EXPECT_EQ(s.in_hole_points, (*alone)->in_hole_points) << c.what << " " << turns;
+      const Polygon turned = product::turned_quarters(c.outline, static_cast<unsigned>(turns)).value();
+      const struct {
+        const Ring& got;
+        double gap;
+      } rings[] = {{s.collision_points, c.spacing}, {s.in_hole_points, c.in_hole}};
+      for (const auto& r : rings) {
+        const Ring want = own_ring(turned, r.gap);
+        const Bounds got_box = ring_bounds(r.got), want_box = ring_bounds(want);
+        EXPECT_NEAR(got_box.min_x, want_box.min_x, 1e-6) << c.what << " " << turns << " gap " << r.gap;
+        EXPECT_NEAR(got_box.min_y, want_box.min_y, 1e-6) << c.what << " " << turns << " gap " << r.gap;
+        EXPECT_NEAR(got_box.max_x, want_box.max_x, 1e-6) << c.what << " " << turns << " gap " << r.gap;
+        EXPECT_NEAR(got_box.max_y, want_box.max_y, 1e-6) << c.what << " " << turns << " gap " << r.gap;
+        EXPECT_NEAR(ring_area(r.got), ring_area(want), 1e-3) << c.what << " " << turns << " gap " << r.gap;
+      }
+    }
+  }
 }
 
 // The least distance from c to the ring's edges.

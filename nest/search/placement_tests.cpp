@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 #include <vector>
 
 #include "base/numeric.h"
@@ -117,15 +118,21 @@ namespace {
 // band of px, given to `visit` as its distance from the point, upward or
 // downward (negative behind it). The transposed bands hold each edge with x
 // and y exchanged. The caller has checked that px lies within the bands.
+// A visit that answers false ends the walk, which then answers false.
 template <class Visit>
-void column_crossings(double px, double py, const EdgeBands& columns, bool upward, Visit&& visit) {
+bool column_crossings(double px, double py, const EdgeBands& columns, bool upward, Visit&& visit) {
   const std::int64_t last = static_cast<std::int64_t>(columns.count()) - 1;
   for (const Edge& e : columns.band(static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last)))) {
     const double ax = e.from.y, ay = e.from.x, bx = e.to.y, by = e.to.x;
     if ((px < ax) == (px < bx)) continue;
     const double yc = by + (px - bx) * (ay - by) / (ax - bx);
-    visit(upward ? yc - py : py - yc);
+    if constexpr (std::is_same_v<std::invoke_result_t<Visit, double>, bool>) {
+      if (!visit(upward ? yc - py : py - yc)) return false;
+    } else {
+      visit(upward ? yc - py : py - yc);
+    }
   }
+  return true;
 }
 
 // A crossing within this margin behind the point counts as one at the point.
@@ -497,12 +504,17 @@ PushBounds push_bounds(const Ring& ring, const Bounds& k, int side, double margi
     const Point& q = ring[i + 1 < n ? i + 1 : 0];
     const double a = out_of(p), c = across_of(p);
     if (!std::isfinite(a) || !std::isfinite(c)) return {};
+    const double aq = out_of(q), cq = across_of(q);
+    if (!std::isfinite(aq) || !std::isfinite(cq)) return {};
+    // An edge wholly behind the side's line by twice the margin (far more
+    // than an interpolation along it rounds) bounds neither push: its corner
+    // and every stretch of it lie behind by more than the margin, and it
+    // crosses neither long line on or beyond the side's.
+    if (a < -2 * margin && aq < -2 * margin) continue;
     // A corner strictly within the side's span, on or beyond its line.
     if (a >= 0 && c > lo + margin && c < hi - margin) r.sure_outside = std::fmin(r.sure_outside, a);
     if (c >= lo - margin && c <= hi + margin && a >= -margin) r.sure_inside = std::fmin(r.sure_inside, a);
     // The edge's stretches within the margin of either long line.
-    const double aq = out_of(q), cq = across_of(q);
-    if (!std::isfinite(aq) || !std::isfinite(cq)) return {};
     for (const double v : {lo, hi}) {
       const double from = v - margin, to = v + margin;
       const double c_low = std::fmin(c, cq), c_high = std::fmax(c, cq);
@@ -668,15 +680,23 @@ namespace {
 // reaches anywhere. A point near the boundary the two rules may place
 // differently has a crossing within rounding of it on one side or the other
 // and so reaches no further than rounding.
-double exit_gap(double px, double py, const EdgeBands& columns, bool upward) {
+//
+// Only an exit beyond `floor` matters to the caller: the nearest crossing
+// only comes nearer as the walk goes on, so once it lies within the floor
+// the answer can be no more than the floor, and the walk stops with 0.
+double exit_gap(double px, double py, const EdgeBands& columns, bool upward, double floor) {
   if (columns.count() == 0 || px < columns.min_y || px > columns.max_y) return 0;
   double best = std::numeric_limits<double>::infinity();
   bool inside = false;
-  column_crossings(px, py, columns, upward, [&](double d) {
+  const bool beyond = column_crossings(px, py, columns, upward, [&](double d) {
     if (d > 0) inside = !inside;
-    if (d > -kCrossingBehind && d < best) best = d > 0 ? d : 0;
+    if (d > -kCrossingBehind && d < best) {
+      best = d > 0 ? d : 0;
+      if (best <= floor) return false;
+    }
+    return true;
   });
-  return inside && std::isfinite(best) ? best : 0;
+  return beyond && inside && std::isfinite(best) ? best : 0;
 }
 
 // hint_refused_below, by_tests: every corner in the walks put to the point
@@ -728,7 +748,8 @@ double refused_below(const PartShape& shape, double x, double y, const FitHint& 
     const double px = it->x + dx, py = it->y + dy;
     if (!(o.bounds.max_y - py > reach)) break;
     if (!by_tests) {
-      if (!(column_reach(px, o.columns, true) - py < reach - kReachMargin)) reach_to(exit_gap(px, py, o.columns, true));
+      if (!(column_reach(px, o.columns, true) - py < reach - kReachMargin))
+        reach_to(exit_gap(px, py, o.columns, true, reach));
     } else if (inside_bands(px, py, o.bands)) {
       reach_to(vertical_gap(px, py, o.columns, true));
     }
@@ -746,7 +767,7 @@ double refused_below(const PartShape& shape, double x, double y, const FitHint& 
     if (!(qy - ring_bottom > reach)) break;
     if (!by_tests) {
       if (!(qy - column_reach(qx, shape.collision_columns, false) < reach - kReachMargin))
-        reach_to(exit_gap(qx, qy, shape.collision_columns, false));
+        reach_to(exit_gap(qx, qy, shape.collision_columns, false, reach));
     } else if (inside_bands(qx, qy, ring_bands)) {
       reach_to(vertical_gap(qx, qy, shape.collision_columns, false));
     }

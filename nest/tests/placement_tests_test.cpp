@@ -401,8 +401,10 @@ TEST(FitsAmong, TheHintedCornerWalksGiveTheAnswersOfThePlainWalks) {
 // The bound a refusal gives from a hint just noted (the walks started at its
 // corner, each corner's place and gap from one walk over its column) is the
 // bound of the plain walks over every corner, to the bit: stepping up columns
-// around placed stars, discs, L shapes, slanted and random outlines and a
-// frame with a hole, every orientation of each, at two spacings.
+// around placed stars, discs, L shapes, slanted and random outlines, a frame
+// with a hole and a comb (whose turned columns cross many long edges, where
+// the walks stop once no exit can reach further), every orientation of each,
+// at two spacings.
 TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> unit(0, 1);
@@ -419,7 +421,7 @@ TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
                                     part(3, ring({{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}})),
                                     part(4, ring({{0, 0}, {40, 7}, {33, 31}, {4, 22}})),
                                     part(5, rect(0, 0, 50, 50), {rect(8, 8, 34, 34)}), part(6, random_ring(23, 28)),
-                                    part(7, random_ring(40, 22))};
+                                    part(7, random_ring(40, 22)), part(8, test::comb(50, 46, 38, 9))};
   for (double spacing : {0.0, 2.3}) {
     const SearchSettings settings{560, 400, spacing, 0, spacing, 0};
     std::vector<Obstacle> board;

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
@@ -358,6 +359,13 @@ TEST(ExportTabTest, ARefreshKeepsWhatTheUserIsTypingIntoAField) {
 // Every number field of the Quorvane tab says whose range a refused text
 // misses, as the other tabs' fields do, and the design is not changed.
 TEST(ExportTabTest, ARefusedTextNamesItsFieldAndCommitsNothing) {
+  // The sentences below write their ranges with a point, so the tab is read
+  // under the C locale whatever locale the process was started in.
+  struct CLocale {
+    QLocale before;
+    CLocale() { QLocale::setDefault(QLocale::c()); }
+    ~CLocale() { QLocale::setDefault(before); }
+  } c_locale;
   Window w;
   QApplication::setActiveWindow(w.frame);
   ASSERT_TRUE(QTest::qWaitForWindowActive(w.frame));

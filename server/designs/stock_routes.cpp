@@ -146,15 +146,15 @@ const design::Stock* find_stock(const std::vector<design::Stock>& stocks, std::s
 // change: the default when its parameters differ from the design's, and
 // `changed` (a stock given new parameters) against the items cut from it.
 EditResult<StockSet> checked_stock_set(const DesignState& state, const std::vector<design::Stock>& stocks,
-                                       const design::Stock* changed) {
+                                       const design::Stock* changed, const SectionValuesReader& machine) {
   KOLVO_TRY(StockSet set, build_stock_set(stocks));
   if (!(set.default_params == state.stocks.default_params))
-    KOLVO_TRY_STATUS(check_stock_params(state, stocks, set.default_id, set.default_params));
+    KOLVO_TRY_STATUS(check_stock_params(state, stocks, set.default_id, set.default_params, machine));
   if (changed != nullptr && changed->id != set.default_id) {
     Result<design::SettingsSchema> schema = design::settings_schema();
     if (!schema) return fail(invalid_from(schema.error()));
     KOLVO_TRY_STATUS(
-        check_stock_params(state, stocks, changed->id, order_params_by_schema(changed->params, *schema)));
+        check_stock_params(state, stocks, changed->id, order_params_by_schema(changed->params, *schema), machine));
   }
   return set;
 }
@@ -275,7 +275,7 @@ Result<void, ApiError> edit_design_stock(const std::shared_ptr<DesignSession>& s
     Result<design::SessionDesign> edited = design::edit_stock(record, stock_id, name, std::move(params));
     if (!edited) return fail(invalid_from(edited.error()));
     const design::Stock* changed = patch ? find_stock(edited->stocks, stock_id) : nullptr;
-    return checked_stock_set(design, edited->stocks, changed);
+    return checked_stock_set(design, edited->stocks, changed, session->readers.machine);
   };
   return apply_design_edit(session, stock_set_edit("setDesignStock", "invalid_params", edit));
 }
@@ -296,7 +296,7 @@ Result<void, ApiError> remove_design_stock(const std::shared_ptr<DesignSession>&
         remaining.erase(remaining.begin() + (found - record.stocks.begin()));
         Result<design::SessionDesign> checked = design::apply_stock_edits(record, remaining);
         if (!checked) return fail(invalid_from(checked.error()));
-        return checked_stock_set(design, checked->stocks, nullptr);
+        return checked_stock_set(design, checked->stocks, nullptr, session->readers.machine);
       }));
 }
 
@@ -314,7 +314,7 @@ Result<void, ApiError> append_new_stock(const std::shared_ptr<DesignSession>& se
         stocks.push_back(std::move(*made));
         Result<design::SessionDesign> checked = design::apply_stock_edits(record, stocks);
         if (!checked) return fail(invalid_from(checked.error()));
-        return checked_stock_set(design, checked->stocks, nullptr);
+        return checked_stock_set(design, checked->stocks, nullptr, session->readers.machine);
       }));
 }
 
@@ -338,7 +338,7 @@ Result<void, ApiError> add_design_stock(const std::shared_ptr<DesignSession>& se
           stocks.insert(source + 1, std::move(made));
           Result<design::SessionDesign> checked = design::apply_stock_edits(record, stocks);
           if (!checked) return fail(invalid_from(checked.error()));
-          return checked_stock_set(design, checked->stocks, nullptr);
+          return checked_stock_set(design, checked->stocks, nullptr, session->readers.machine);
         }));
     if (!copied || !request.name) return copied;
     // A second edit of its own: the copy stays under its " (copy)" name if
@@ -390,6 +390,10 @@ service::Response move_stock(const AppState& state, service::Request& request) {
   if (!body) return std::move(body.error());
   if (!body->to) return refusal("invalid_request", "missing to");
   const std::uint64_t to = *body->to;
+  // The reader of the design's machine settings, for the new default's
+  // check; a design not found is answered by the edit's run.
+  Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, id);
+  const SectionValuesReader machine = session ? (*session)->readers.machine : SectionValuesReader();
   const DesignEdit edit = stock_set_edit(
       "moveStock", "invalid_request", [&](const DesignState& design) -> EditResult<StockSet> {
         KOLVO_TRY(design::SessionDesign record, stock_record(design));
@@ -406,7 +410,7 @@ service::Response move_stock(const AppState& state, service::Request& request) {
         Result<design::SessionDesign> checked = design::apply_stock_edits(record, stocks);
         if (!checked) return fail(invalid_from(checked.error()));
         // The new default is checked against every item it now carries.
-        return checked_stock_set(design, checked->stocks, nullptr);
+        return checked_stock_set(design, checked->stocks, nullptr, machine);
       });
   return run_design_edit(state, id, *compact, 200, edit);
 }

@@ -53,7 +53,7 @@ EditResult<> rebuild_session_with_settings(const std::shared_ptr<DesignSession>&
   merged = in_schema_order(std::move(merged), *schema);
   // The schema, then every item cut from the default stock, built with the
   // parameters the rebuild will give it.
-  KOLVO_TRY_STATUS(check_stock_params(state, state.stocks.default_id, merged));
+  KOLVO_TRY_STATUS(check_stock_params(state, state.stocks.default_id, merged, session->readers.machine));
   return apply_checked_edit(session, state, [&](DesignState& design) -> EditResult<> {
     design.stocks.default_params = std::move(merged);
     return {};

@@ -81,18 +81,26 @@ Result<std::vector<StockJob>, nest::NestError> build_stock_jobs(const std::vecto
 }
 
 EditResult<> check_stock_params(const DesignState& state, std::string_view stock_id,
-                                const design::ParamSet& params) {
+                                const design::ParamSet& params, const SectionValuesReader& machine) {
   KOLVO_TRY(const std::vector<design::Stock> stocks, resolve_stock_list(state.stocks));
-  return check_stock_params(state, stocks, stock_id, params);
+  return check_stock_params(state, stocks, stock_id, params, machine);
 }
 
 EditResult<> check_stock_params(const DesignState& state, std::span<const design::Stock> stocks,
-                                std::string_view stock_id, const design::ParamSet& params) {
-  const mark::Settings settings = params_to_map(params);
+                                std::string_view stock_id, const design::ParamSet& params,
+                                const SectionValuesReader& machine) {
+  const mark::Settings stock_settings = params_to_map(params);
   Result<design::SettingsSchema> schema = design::settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
-  if (Status valid = design::validate_settings(schema->entries, settings); !valid)
+  if (Status valid = design::validate_settings(schema->entries, stock_settings); !valid)
     return fail(invalid_from(valid.error()));
+  // The settings the rebuild builds with (rebuild_stock_list), so that its
+  // builds, kept under the whole settings, are these.
+  std::optional<Result<mark::Settings>> machine_values;
+  if (machine) machine_values = machine();
+  const mark::Settings settings = machine_values && *machine_values
+                                      ? with_machine_params(**machine_values, stock_settings)
+                                      : stock_settings;
   std::vector<const StoredItem*> cut_here;
   for (const StoredItem& item : state.items)
     if (!state.unbuildable_items.contains(item.id) && is_cut_from(stocks, item.body, stock_id)) cut_here.push_back(&item);

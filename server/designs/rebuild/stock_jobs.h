@@ -17,6 +17,7 @@
 #include "job/job_nest_records.h"
 #include "nest/nest_error.h"
 #include "server/designs/state/design_state.h"
+#include "server/state/design_registry.h"
 
 namespace kolvo::server {
 
@@ -47,11 +48,17 @@ Result<StockJob, nest::NestError> build_stock_job(const design::Stock& stock, co
 // its parts with them. Items cut from other stocks are not built: their
 // stock does not change. A stock the design does not have yet carries no item.
 // Fails with Invalid and the schema's or the first failing build's sentence.
+// The items are built as the rebuild after the edit builds them, with the
+// machine's values (from `machine`, where it is set and reads) laid over
+// the parameters, so that the rebuild finds those builds kept instead of
+// making every one again; where it does not read, with the parameters alone
+// (the rebuild then fails with the reader's sentence).
 EditResult<> check_stock_params(const DesignState& state, std::string_view stock_id,
-                                const design::ParamSet& params);
+                                const design::ParamSet& params, const SectionValuesReader& machine);
 // The same check against another stock list than the design's own (a list an
 // edit is about to give it): which items are cut from the stock follows that list.
 EditResult<> check_stock_params(const DesignState& state, std::span<const design::Stock> stocks,
-                                std::string_view stock_id, const design::ParamSet& params);
+                                std::string_view stock_id, const design::ParamSet& params,
+                                const SectionValuesReader& machine);
 
 }  // namespace kolvo::server

@@ -19,6 +19,7 @@
 #include "product/tests/catalog_product.h"
 #include "product/tests/stub_product.h"
 #include "server/designs/answers/design_view.h"
+#include "server/designs/edits/settings_rebuild.h"
 #include "server/designs/edits/item_admission.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/rebuild/rebuild.h"
@@ -213,6 +214,27 @@ TEST_F(PieceCacheEdits, AnEditBuildsOnlyTheEditedItem) {
   EXPECT_LE(after.misses - start.misses, 2u);
   EXPECT_GE(after.hits - start.hits, 2u);
   EXPECT_EQ(sign->builds.load(), sign_builds);
+}
+
+// A change of the board's size builds every item under the new settings
+// once: the check the edit makes first builds them as the rebuild after it
+// does, with the machine's values laid over the stock's, so that the rebuild
+// reads those builds instead of making each again.
+TEST_F(PieceCacheEdits, ABoardSizeEditBuildsEachItemOnce) {
+  const auto* sign = dynamic_cast<const SignProduct*>(session->state.items[2].body.product.get());
+  ASSERT_NE(sign, nullptr);
+  for (const double length : {610.0, 620.0}) {
+    SCOPED_TRACE(length);
+    const int sign_builds = sign->builds.load();
+    const job::ProductMemoCounts start = job::piece_cache_counts();
+    const EditResult<> edited = rebuild_session_with_settings(session, {{"SHEET_L", length}});
+    ASSERT_TRUE(edited) << edited.error().text();
+    const job::ProductMemoCounts after = job::piece_cache_counts();
+    EXPECT_EQ(sign->builds.load(), sign_builds + 1);
+    EXPECT_EQ(after.misses - start.misses, 3u);  // the tray, the ruler and the sign, each once
+    auto [kept, fresh] = kept_and_fresh();
+    EXPECT_TRUE(kept == fresh);
+  }
 }
 
 TEST_F(PieceCacheEdits, ReadersDuringAnEditBurstSeeWholeRevisions) {

@@ -498,20 +498,20 @@ TEST(Rebuild, StockParametersAreCheckedOnlyAgainstTheItemsCutFromThatStock) {
     thin.insert_or_assign("T", 3.0);
     thin.insert_or_assign("SHEET_W", 400.0);
     // A new 3 mm stock carries no item yet: accepted.
-    EXPECT_TRUE(check_stock_params(state, "stock-2", thin));
+    EXPECT_TRUE(check_stock_params(state, "stock-2", thin, {}));
     // The default stock at 3 mm would no longer build the box.
-    const EditResult<> refused = check_stock_params(state, "stock-1", thin);
+    const EditResult<> refused = check_stock_params(state, "stock-1", thin, {});
     EXPECT_FALSE(refused);
     if (!refused) {
       EXPECT_EQ(refused.error(), EditFailure::invalid("a 3 mm board is too thin for a box"));
     }
     // Known not to build: not tried.
     state.unbuildable_items["box"] = "too thin";
-    EXPECT_TRUE(check_stock_params(state, "stock-1", thin));
+    EXPECT_TRUE(check_stock_params(state, "stock-1", thin, {}));
     // Outside the schema: refused before any build.
     design::ParamSet wide;
     wide.insert_or_assign("SHEET_W", -5.0);
-    EXPECT_FALSE(check_stock_params(state, "stock-1", wide));
+    EXPECT_FALSE(check_stock_params(state, "stock-1", wide, {}));
   });
 }
 

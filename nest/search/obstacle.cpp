@@ -90,6 +90,15 @@ Obstacle Obstacle::from_placed(const PlacedShape& shape) {
   return o;
 }
 
+Obstacle Obstacle::outline_only(const Ring& outline) {
+  Obstacle o;
+  o.outline = outline;
+  o.bounds = ring_bounds(o.outline);
+  o.bands = EdgeBands::build(o.outline);
+  o.columns = EdgeBands::build_transposed(o.outline);
+  return o;
+}
+
 std::optional<Bounds> moved_core(const PlacedShape& shape) {
   const OutlineCore* source = shape.core_source.get();
   if (source == nullptr || !shape.holes.empty()) return std::nullopt;

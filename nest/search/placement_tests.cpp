@@ -498,6 +498,11 @@ PushBounds push_bounds(const Ring& ring, const Bounds& k, int side, double margi
     return side % 2 == 0 ? line - u : u - line;
   };
   auto across_of = [&](const Point& p) { return along_x ? p.y : p.x; };
+  // Every value below is finite (checked as it is read), so plain
+  // comparisons give what std::fmin and std::fmax would without their
+  // library calls (a zero's sign aside, which no comparison of the bounds sees).
+  auto least = [](double x, double y) { return y < x ? y : x; };
+  auto most = [](double x, double y) { return y > x ? y : x; };
   const std::size_t n = ring.size();
   for (std::size_t i = 0; i < n; ++i) {
     const Point& p = ring[i];
@@ -512,31 +517,31 @@ PushBounds push_bounds(const Ring& ring, const Bounds& k, int side, double margi
     // crosses neither long line on or beyond the side's.
     if (a < -2 * margin && aq < -2 * margin) continue;
     // A corner strictly within the side's span, on or beyond its line.
-    if (a >= 0 && c > lo + margin && c < hi - margin) r.sure_outside = std::fmin(r.sure_outside, a);
-    if (c >= lo - margin && c <= hi + margin && a >= -margin) r.sure_inside = std::fmin(r.sure_inside, a);
+    if (a >= 0 && c > lo + margin && c < hi - margin) r.sure_outside = least(r.sure_outside, a);
+    if (c >= lo - margin && c <= hi + margin && a >= -margin) r.sure_inside = least(r.sure_inside, a);
     // The edge's stretches within the margin of either long line.
     for (const double v : {lo, hi}) {
       const double from = v - margin, to = v + margin;
-      const double c_low = std::fmin(c, cq), c_high = std::fmax(c, cq);
+      const double c_low = least(c, cq), c_high = most(c, cq);
       if (c_high < from || c_low > to) continue;
       double a_least, a_most;
       if (c_high - c_low <= 2 * margin) {
-        a_least = std::fmin(a, aq);
-        a_most = std::fmax(a, aq);
+        a_least = least(a, aq);
+        a_most = most(a, aq);
       } else {
         auto at = [&](double cc) { return a + (aq - a) * ((cc - c) / (cq - c)); };
-        const double a1 = at(std::fmax(from, c_low)), a2 = at(std::fmin(to, c_high));
-        a_least = std::fmin(a1, a2);
-        a_most = std::fmax(a1, a2);
+        const double a1 = at(most(from, c_low)), a2 = at(least(to, c_high));
+        a_least = least(a1, a2);
+        a_most = most(a1, a2);
       }
-      if (a_most >= -margin) r.sure_inside = std::fmin(r.sure_inside, a_least);
+      if (a_most >= -margin) r.sure_inside = least(r.sure_inside, a_least);
       // An edge crossing the line well clear of it at both ends, on or beyond
       // the side's line: the pushed side crosses it once the side's new
       // corner lies well off the edge's line.
       if ((c < v - margin && cq > v + margin) || (cq < v - margin && c > v + margin)) {
         const double a_cross = a + (aq - a) * ((v - c) / (cq - c));
         if (a_cross >= 0)
-          r.sure_outside = std::fmin(r.sure_outside, a_cross + margin * std::hypot(aq - a, cq - c) / std::fabs(cq - c));
+          r.sure_outside = least(r.sure_outside, a_cross + margin * std::hypot(aq - a, cq - c) / std::fabs(cq - c));
       }
     }
   }

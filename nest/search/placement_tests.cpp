@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -119,18 +120,57 @@ namespace {
 // downward (negative behind it). The transposed bands hold each edge with x
 // and y exchanged. The caller has checked that px lies within the bands.
 // A visit that answers false ends the walk, which then answers false.
+// With `from_near`, the walk starts at the band's edge whose place in the
+// band is the point's height's place in the band's extent, and goes round
+// from there towards the side the walk looks to (up the band where its
+// edges rise in ring order and the walk looks up): the same crossings in
+// another order. Where the band's edges come by height in ring order (the
+// teeth of a comb lying across the column), it meets the crossings nearest
+// the point first.
+// Below this many edges a band is walked from its start: where the start
+// is a guess, a short walk gains little from a good one.
+constexpr std::size_t kNearStartEdges = 32;
+
 template <class Visit>
-bool column_crossings(double px, double py, const EdgeBands& columns, bool upward, Visit&& visit) {
+bool column_crossings(double px, double py, const EdgeBands& columns, bool upward, Visit&& visit,
+                      bool from_near = false) {
   const std::int64_t last = static_cast<std::int64_t>(columns.count()) - 1;
-  for (const Edge& e : columns.band(static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last)))) {
+  const auto k = static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last));
+  const std::span<const Edge> band = columns.band(k);
+  const std::size_t n = band.size();
+  std::size_t first = 0;
+  bool forward = true;
+  if (from_near && n >= kNearStartEdges && !columns.band_min_x.empty()) {
+    // The edges' x in the transposed bands is the ring's height.
+    const double lo = columns.band_min_x[k], hi = columns.band_max_x[k];
+    const bool rising = !(band[n - 1].from.x < band[0].from.x);
+    const double t = (rising ? py - lo : hi - py) / (hi - lo) * static_cast<double>(n);
+    // Written so that a NaN place starts at the beginning.
+    if (t > 0) first = t < static_cast<double>(n) ? static_cast<std::size_t>(t) : n - 1;
+    forward = rising == upward;
+  }
+  // False where the visit ends the walk.
+  auto step = [&](const Edge& e) {
     const double ax = e.from.y, ay = e.from.x, bx = e.to.y, by = e.to.x;
-    if ((px < ax) == (px < bx)) continue;
+    if ((px < ax) == (px < bx)) return true;
     const double yc = by + (px - bx) * (ay - by) / (ax - bx);
     if constexpr (std::is_same_v<std::invoke_result_t<Visit, double>, bool>) {
-      if (!visit(upward ? yc - py : py - yc)) return false;
+      return static_cast<bool>(visit(upward ? yc - py : py - yc));
     } else {
       visit(upward ? yc - py : py - yc);
+      return true;
     }
+  };
+  if (forward) {
+    for (std::size_t i = first; i < n; ++i)
+      if (!step(band[i])) return false;
+    for (std::size_t i = 0; i < first; ++i)
+      if (!step(band[i])) return false;
+  } else {
+    for (std::size_t i = first + 1; i-- > 0;)
+      if (!step(band[i])) return false;
+    for (std::size_t i = n; i-- > first + 1;)
+      if (!step(band[i])) return false;
   }
   return true;
 }
@@ -688,19 +728,25 @@ namespace {
 //
 // Only an exit beyond `floor` matters to the caller: the nearest crossing
 // only comes nearer as the walk goes on, so once it lies within the floor
-// the answer can be no more than the floor, and the walk stops with 0.
+// the answer can be no more than the floor, and the walk stops with 0. The
+// answer is the same in any order of the edges (a stop is met wherever the
+// edge that makes it stands, and otherwise the whole band is walked), so
+// the walk starts where such an edge most likely stands.
 double exit_gap(double px, double py, const EdgeBands& columns, bool upward, double floor) {
   if (columns.count() == 0 || px < columns.min_y || px > columns.max_y) return 0;
   double best = std::numeric_limits<double>::infinity();
   bool inside = false;
-  const bool beyond = column_crossings(px, py, columns, upward, [&](double d) {
-    if (d > 0) inside = !inside;
-    if (d > -kCrossingBehind && d < best) {
-      best = d > 0 ? d : 0;
-      if (best <= floor) return false;
-    }
-    return true;
-  });
+  const bool beyond = column_crossings(
+      px, py, columns, upward,
+      [&](double d) {
+        if (d > 0) inside = !inside;
+        if (d > -kCrossingBehind && d < best) {
+          best = d > 0 ? d : 0;
+          if (best <= floor) return false;
+        }
+        return true;
+      },
+      true);
   return beyond && inside && std::isfinite(best) ? best : 0;
 }
 

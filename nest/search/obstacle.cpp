@@ -84,7 +84,7 @@ Obstacle Obstacle::from_placed(const PlacedShape& shape) {
     if (const std::optional<Bounds> moved = moved_core(shape)) {
       o.core = *moved;
     } else {
-      o.core = inner_box(o.outline);
+      o.core = inner_box(o.outline, o.bands, o.columns);
     }
   }
   return o;

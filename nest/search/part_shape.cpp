@@ -466,7 +466,7 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
             [](const Point& a, const Point& b) { return a.x < b.x; });
   shape.leftmost_ordered = std::none_of(shape.collision_points.begin(), shape.collision_points.end(),
                                         [](const Point& p) { return std::isnan(p.x); });
-  shape.collision_core = inner_box(shape.collision_points);
+  shape.collision_core = inner_box(shape.collision_points, shape.collision_bands, shape.collision_columns);
   if (shape.holes.empty()) {
     // Without a gap the collision ring is the outline's own ring moved inside
     // it by far less than a core's inset (gap_ring), so the collision core

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -430,7 +431,20 @@ bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, dou
   return !edges_cross(ring, dx, dy, hole.bands);
 }
 
-BoxInRing::BoxInRing(const Ring& ring) : bands_(EdgeBands::build(ring)), columns_(EdgeBands::build_transposed(ring)) {
+BoxInRing::BoxInRing(const Ring& ring)
+    : own_bands_(EdgeBands::build(ring)),
+      own_columns_(EdgeBands::build_transposed(ring)),
+      bands_(&own_bands_),
+      columns_(&own_columns_) {
+  sort_corners(ring);
+}
+
+BoxInRing::BoxInRing(const Ring& ring, const EdgeBands& bands, const EdgeBands& columns)
+    : bands_(&bands), columns_(&columns) {
+  sort_corners(ring);
+}
+
+void BoxInRing::sort_corners(const Ring& ring) {
   by_x_.reserve(ring.size());
   // A corner with a NaN coordinate lies in no box, as every comparison fails.
   for (const Point& v : ring)
@@ -465,8 +479,8 @@ bool BoxInRing::test(const Bounds& k, const Bounds* known) const {
     for (std::size_t i = 0; i < 4; ++i) same_corner[i] = same_bits(box[i].x, was[i].x) && same_bits(box[i].y, was[i].y);
   }
   for (std::size_t i = 0; i < 4; ++i)
-    if (!same_corner[i] && !inside_bands(box[i].x, box[i].y, bands_)) return false;
-  if (corners_edges_cross(box, 0, 0, bands_, &columns_,
+    if (!same_corner[i] && !inside_bands(box[i].x, box[i].y, *bands_)) return false;
+  if (corners_edges_cross(box, 0, 0, *bands_, columns_,
                           [&](std::size_t i) { return same_corner[i] && same_corner[(i + 1) % 4]; })) {
     return false;
   }
@@ -617,17 +631,23 @@ PushBounds square_bounds(const Ring& ring, Point c, double margin) {
 // square_bounds or push_bounds where they are sure and put to the box test
 // where they are not (`by_bounds`), or every try put to the box test: the
 // same answers, so the same box.
-Bounds inner_box_with(const Ring& ring, bool by_bounds);
+// `bands` and `columns`, when given, are the ring's own.
+Bounds inner_box_with(const Ring& ring, bool by_bounds, const EdgeBands* bands = nullptr,
+                      const EdgeBands* columns = nullptr);
 
 }  // namespace
 
 Bounds inner_box(const Ring& ring) { return inner_box_with(ring, true); }
 
+Bounds inner_box(const Ring& ring, const EdgeBands& bands, const EdgeBands& columns) {
+  return inner_box_with(ring, true, &bands, &columns);
+}
+
 Bounds inner_box_by_tests(const Ring& ring) { return inner_box_with(ring, false); }
 
 namespace {
 
-Bounds inner_box_with(const Ring& ring, bool by_bounds) {
+Bounds inner_box_with(const Ring& ring, bool by_bounds, const EdgeBands* given_bands, const EdgeBands* given_columns) {
   const std::size_t n = ring.size();
   if (n < 3) return kNoBox;
   const Bounds b = ring_bounds(ring);
@@ -648,7 +668,13 @@ Bounds inner_box_with(const Ring& ring, bool by_bounds) {
     const Bounds inset{b.min_x + kInset, b.min_y + kInset, b.max_x - kInset, b.max_y - kInset};
     return inset.max_x > inset.min_x && inset.max_y > inset.min_y ? inset : kNoBox;
   }
-  const BoxInRing box_in_ring(ring);
+  std::optional<BoxInRing> box;
+  if (given_bands != nullptr && given_columns != nullptr) {
+    box.emplace(ring, *given_bands, *given_columns);
+  } else {
+    box.emplace(ring);
+  }
+  const BoxInRing& box_in_ring = *box;
   const EdgeBands& bands = box_in_ring.bands();
   // Far above the rounding of the box test's comparisons and divisions.
   const double margin = 1e-7 * (1 + std::fmax(std::fmax(std::fabs(b.min_x), std::fabs(b.max_x)),

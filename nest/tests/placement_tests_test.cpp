@@ -188,14 +188,27 @@ TEST(InnerBox, SettledTriesGiveTheBoxOfEveryTryTested) {
           const Point t = turn == 0 ? p : turn == 1 ? Point{-p.y, p.x} : turn == 2 ? Point{-p.x, -p.y} : Point{p.y, -p.x};
           r.push_back({t.x + shift.x, t.y + shift.y});
         }
-        const Bounds want = inner_box_by_tests(r), got = inner_box(r);
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.min_x), std::bit_cast<std::uint64_t>(want.min_x));
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.min_y), std::bit_cast<std::uint64_t>(want.min_y));
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.max_x), std::bit_cast<std::uint64_t>(want.max_x));
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.max_y), std::bit_cast<std::uint64_t>(want.max_y));
+        const Bounds want = inner_box_by_tests(r);
+        // The box from bands made here, and from the ring's bands made beforehand.
+        for (const Bounds& got : {inner_box(r), inner_box(r, EdgeBands::build(r), EdgeBands::build_transposed(r))}) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(got.min_x), std::bit_cast<std::uint64_t>(want.min_x));
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(got.min_y), std::bit_cast<std::uint64_t>(want.min_y));
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(got.max_x), std::bit_cast<std::uint64_t>(want.max_x));
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(got.max_y), std::bit_cast<std::uint64_t>(want.max_y));
+        }
         compared += want.max_x > want.min_x ? 1 : 0;
       }
   EXPECT_EQ(compared, rings.size() * 8);
+  // A prepared shape's collision core is its collision ring's box, found
+  // from the bands the shape keeps: a comb at every turn.
+  for (double spacing : {0.0, 3.4}) {
+    const SearchSettings settings{2440, 1220, spacing, 10, spacing, 0};
+    for (std::int32_t turns : {0, 1, 2, 3}) {
+      const auto shape = build_part_shape(part(1, test::comb(300, 80, 60, 40)), turns, settings);
+      ASSERT_TRUE(shape && *shape);
+      EXPECT_EQ((*shape)->collision_core, inner_box_by_tests((*shape)->collision_points)) << turns;
+    }
+  }
 }
 
 // The box test inner_box grows its boxes with, written out plainly: corners

@@ -84,9 +84,18 @@ Obstacle Obstacle::from_placed(const PlacedShape& shape) {
     if (const std::optional<Bounds> moved = moved_core(shape)) {
       o.core = *moved;
     } else {
-      o.core = inner_box(o.outline);
+      o.core = inner_box(o.outline, o.bands, o.columns);
     }
   }
+  return o;
+}
+
+Obstacle Obstacle::outline_only(const Ring& outline) {
+  Obstacle o;
+  o.outline = outline;
+  o.bounds = ring_bounds(o.outline);
+  o.bands = EdgeBands::build(o.outline);
+  o.columns = EdgeBands::build_transposed(o.outline);
   return o;
 }
 

@@ -70,6 +70,11 @@ struct Obstacle {
   double tallest_hole = 0;  // the largest hole height; 0 without holes
 
   static Obstacle from_placed(const PlacedShape& shape);
+  // The ring alone, for the overlap test and the slide gaps that read no
+  // more of an obstacle than its outline, box, bands and columns: no hull,
+  // core, holes or sorted corners, each of which costs a pass over a long
+  // ring (a core a search over boxes).
+  static Obstacle outline_only(const Ring& outline);
 };
 
 // How many of a hull's edges give it a side at most.

@@ -193,10 +193,7 @@ Result<PairLayout, NestError> find_pair_layout(const geometry::Polygon& outline,
   PairSearch search;
   KOLVO_TRY(search.shape, polygon_points(shape));
   KOLVO_TRY(search.partner, polygon_points(grown));
-  PlacedShape placed;
-  placed.outline = search.shape;
-  search.shape_obstacle = Obstacle::from_placed(placed);
-  search.shape_obstacle.holes.clear();
+  search.shape_obstacle = Obstacle::outline_only(search.shape);
   search.partner_bands = EdgeBands::build(search.partner);
   search.partner_columns = EdgeBands::build_transposed(search.partner);
   search.partner_bounds = ring_bounds(search.partner);

@@ -193,9 +193,11 @@ EdgeBands EdgeBands::build(const Ring& points) {
     std::size_t listed = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const Point& p = points[i];
-      const Point& q = points[(i + 1) % n];
-      const std::size_t lo = band_among(std::fmin(p.y, q.y), out.min_y, out.bands_per_unit, count);
-      const std::size_t hi = band_among(std::fmax(p.y, q.y), out.min_y, out.bands_per_unit, count);
+      const Point& q = points[i + 1 < n ? i + 1 : 0];
+      // std::fmin and std::fmax without their library calls, as below.
+      const double low = p.y < q.y || std::isnan(q.y) ? p.y : q.y, high = p.y > q.y || std::isnan(q.y) ? p.y : q.y;
+      const std::size_t lo = band_among(low, out.min_y, out.bands_per_unit, count);
+      const std::size_t hi = band_among(high, out.min_y, out.bands_per_unit, count);
       runs[i] = {static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi)};
       for (std::size_t k = lo; k <= hi; ++k) ++out.starts[k + 1];
       listed += hi - lo + 1;
@@ -217,7 +219,7 @@ EdgeBands EdgeBands::build(const Ring& points) {
   out.band_min_x.assign(count, kInf);
   out.band_max_x.assign(count, -kInf);
   for (std::size_t i = 0; i < n; ++i) {
-    const Edge e{points[i], points[(i + 1) % n]};
+    const Edge e{points[i], points[i + 1 < n ? i + 1 : 0]};
     // std::fmin and std::fmax without their library calls: a NaN end gives
     // the other, and one NaN of both fails every comparison below.
     const double a = e.from.x, b = e.to.x;
@@ -464,7 +466,7 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
             [](const Point& a, const Point& b) { return a.x < b.x; });
   shape.leftmost_ordered = std::none_of(shape.collision_points.begin(), shape.collision_points.end(),
                                         [](const Point& p) { return std::isnan(p.x); });
-  shape.collision_core = inner_box(shape.collision_points);
+  shape.collision_core = inner_box(shape.collision_points, shape.collision_bands, shape.collision_columns);
   if (shape.holes.empty()) {
     // Without a gap the collision ring is the outline's own ring moved inside
     // it by far less than a core's inset (gap_ring), so the collision core

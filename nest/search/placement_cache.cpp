@@ -174,7 +174,16 @@ void clear_placement_cache() { current_placement_memory().clear(); }
 Result<std::optional<PlacedShape>, NestError> place_with_cache(const NestPart& part,
                                                                const std::vector<PlacedShape>& placed,
                                                                const SearchSettings& settings) {
-  const PlacementKey key = placement_key(part, placed, settings);
+  // Each shape's digest, made once: it goes into the key and names the
+  // shape's obstacle in memory (the key is placement_key's).
+  std::vector<PlacementKey> digests;
+  digests.reserve(placed.size());
+  PlacedKeyStream stream;
+  for (const PlacedShape& shape : placed) {
+    digests.push_back(shape_digest(shape));
+    stream.add(digests.back());
+  }
+  const PlacementKey key = stream_placement_key(part, stream, settings);
   if (auto stored = lookup_placement(key)) {
     if (*stored) (*stored)->part = part.id;
     return std::move(*stored);
@@ -186,8 +195,8 @@ Result<std::optional<PlacedShape>, NestError> place_with_cache(const NestPart& p
   std::vector<const Obstacle*> addresses;
   held.reserve(placed.size());
   addresses.reserve(placed.size());
-  for (const PlacedShape& shape : placed) {
-    held.push_back(shared_remembered_obstacle(shape, shape_digest(shape)));
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    held.push_back(shared_remembered_obstacle(placed[i], digests[i]));
     addresses.push_back(held.back().get());
   }
   auto found = search_placement(part, ObstacleList(addresses), settings, nullptr, 0);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -119,18 +121,57 @@ namespace {
 // downward (negative behind it). The transposed bands hold each edge with x
 // and y exchanged. The caller has checked that px lies within the bands.
 // A visit that answers false ends the walk, which then answers false.
+// With `from_near`, the walk starts at the band's edge whose place in the
+// band is the point's height's place in the band's extent, and goes round
+// from there towards the side the walk looks to (up the band where its
+// edges rise in ring order and the walk looks up): the same crossings in
+// another order. Where the band's edges come by height in ring order (the
+// teeth of a comb lying across the column), it meets the crossings nearest
+// the point first.
+// Below this many edges a band is walked from its start: where the start
+// is a guess, a short walk gains little from a good one.
+constexpr std::size_t kNearStartEdges = 32;
+
 template <class Visit>
-bool column_crossings(double px, double py, const EdgeBands& columns, bool upward, Visit&& visit) {
+bool column_crossings(double px, double py, const EdgeBands& columns, bool upward, Visit&& visit,
+                      bool from_near = false) {
   const std::int64_t last = static_cast<std::int64_t>(columns.count()) - 1;
-  for (const Edge& e : columns.band(static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last)))) {
+  const auto k = static_cast<std::size_t>(kolvo::clamp<std::int64_t>(raw_band(px, columns), 0, last));
+  const std::span<const Edge> band = columns.band(k);
+  const std::size_t n = band.size();
+  std::size_t first = 0;
+  bool forward = true;
+  if (from_near && n >= kNearStartEdges && !columns.band_min_x.empty()) {
+    // The edges' x in the transposed bands is the ring's height.
+    const double lo = columns.band_min_x[k], hi = columns.band_max_x[k];
+    const bool rising = !(band[n - 1].from.x < band[0].from.x);
+    const double t = (rising ? py - lo : hi - py) / (hi - lo) * static_cast<double>(n);
+    // Written so that a NaN place starts at the beginning.
+    if (t > 0) first = t < static_cast<double>(n) ? static_cast<std::size_t>(t) : n - 1;
+    forward = rising == upward;
+  }
+  // False where the visit ends the walk.
+  auto step = [&](const Edge& e) {
     const double ax = e.from.y, ay = e.from.x, bx = e.to.y, by = e.to.x;
-    if ((px < ax) == (px < bx)) continue;
+    if ((px < ax) == (px < bx)) return true;
     const double yc = by + (px - bx) * (ay - by) / (ax - bx);
     if constexpr (std::is_same_v<std::invoke_result_t<Visit, double>, bool>) {
-      if (!visit(upward ? yc - py : py - yc)) return false;
+      return static_cast<bool>(visit(upward ? yc - py : py - yc));
     } else {
       visit(upward ? yc - py : py - yc);
+      return true;
     }
+  };
+  if (forward) {
+    for (std::size_t i = first; i < n; ++i)
+      if (!step(band[i])) return false;
+    for (std::size_t i = 0; i < first; ++i)
+      if (!step(band[i])) return false;
+  } else {
+    for (std::size_t i = first + 1; i-- > 0;)
+      if (!step(band[i])) return false;
+    for (std::size_t i = n; i-- > first + 1;)
+      if (!step(band[i])) return false;
   }
   return true;
 }
@@ -390,7 +431,20 @@ bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, dou
   return !edges_cross(ring, dx, dy, hole.bands);
 }
 
-BoxInRing::BoxInRing(const Ring& ring) : bands_(EdgeBands::build(ring)), columns_(EdgeBands::build_transposed(ring)) {
+BoxInRing::BoxInRing(const Ring& ring)
+    : own_bands_(EdgeBands::build(ring)),
+      own_columns_(EdgeBands::build_transposed(ring)),
+      bands_(&own_bands_),
+      columns_(&own_columns_) {
+  sort_corners(ring);
+}
+
+BoxInRing::BoxInRing(const Ring& ring, const EdgeBands& bands, const EdgeBands& columns)
+    : bands_(&bands), columns_(&columns) {
+  sort_corners(ring);
+}
+
+void BoxInRing::sort_corners(const Ring& ring) {
   by_x_.reserve(ring.size());
   // A corner with a NaN coordinate lies in no box, as every comparison fails.
   for (const Point& v : ring)
@@ -425,8 +479,8 @@ bool BoxInRing::test(const Bounds& k, const Bounds* known) const {
     for (std::size_t i = 0; i < 4; ++i) same_corner[i] = same_bits(box[i].x, was[i].x) && same_bits(box[i].y, was[i].y);
   }
   for (std::size_t i = 0; i < 4; ++i)
-    if (!same_corner[i] && !inside_bands(box[i].x, box[i].y, bands_)) return false;
-  if (corners_edges_cross(box, 0, 0, bands_, &columns_,
+    if (!same_corner[i] && !inside_bands(box[i].x, box[i].y, *bands_)) return false;
+  if (corners_edges_cross(box, 0, 0, *bands_, columns_,
                           [&](std::size_t i) { return same_corner[i] && same_corner[(i + 1) % 4]; })) {
     return false;
   }
@@ -498,6 +552,11 @@ PushBounds push_bounds(const Ring& ring, const Bounds& k, int side, double margi
     return side % 2 == 0 ? line - u : u - line;
   };
   auto across_of = [&](const Point& p) { return along_x ? p.y : p.x; };
+  // Every value below is finite (checked as it is read), so plain
+  // comparisons give what std::fmin and std::fmax would without their
+  // library calls (a zero's sign aside, which no comparison of the bounds sees).
+  auto least = [](double x, double y) { return y < x ? y : x; };
+  auto most = [](double x, double y) { return y > x ? y : x; };
   const std::size_t n = ring.size();
   for (std::size_t i = 0; i < n; ++i) {
     const Point& p = ring[i];
@@ -512,31 +571,31 @@ PushBounds push_bounds(const Ring& ring, const Bounds& k, int side, double margi
     // crosses neither long line on or beyond the side's.
     if (a < -2 * margin && aq < -2 * margin) continue;
     // A corner strictly within the side's span, on or beyond its line.
-    if (a >= 0 && c > lo + margin && c < hi - margin) r.sure_outside = std::fmin(r.sure_outside, a);
-    if (c >= lo - margin && c <= hi + margin && a >= -margin) r.sure_inside = std::fmin(r.sure_inside, a);
+    if (a >= 0 && c > lo + margin && c < hi - margin) r.sure_outside = least(r.sure_outside, a);
+    if (c >= lo - margin && c <= hi + margin && a >= -margin) r.sure_inside = least(r.sure_inside, a);
     // The edge's stretches within the margin of either long line.
     for (const double v : {lo, hi}) {
       const double from = v - margin, to = v + margin;
-      const double c_low = std::fmin(c, cq), c_high = std::fmax(c, cq);
+      const double c_low = least(c, cq), c_high = most(c, cq);
       if (c_high < from || c_low > to) continue;
       double a_least, a_most;
       if (c_high - c_low <= 2 * margin) {
-        a_least = std::fmin(a, aq);
-        a_most = std::fmax(a, aq);
+        a_least = least(a, aq);
+        a_most = most(a, aq);
       } else {
         auto at = [&](double cc) { return a + (aq - a) * ((cc - c) / (cq - c)); };
-        const double a1 = at(std::fmax(from, c_low)), a2 = at(std::fmin(to, c_high));
-        a_least = std::fmin(a1, a2);
-        a_most = std::fmax(a1, a2);
+        const double a1 = at(most(from, c_low)), a2 = at(least(to, c_high));
+        a_least = least(a1, a2);
+        a_most = most(a1, a2);
       }
-      if (a_most >= -margin) r.sure_inside = std::fmin(r.sure_inside, a_least);
+      if (a_most >= -margin) r.sure_inside = least(r.sure_inside, a_least);
       // An edge crossing the line well clear of it at both ends, on or beyond
       // the side's line: the pushed side crosses it once the side's new
       // corner lies well off the edge's line.
       if ((c < v - margin && cq > v + margin) || (cq < v - margin && c > v + margin)) {
         const double a_cross = a + (aq - a) * ((v - c) / (cq - c));
         if (a_cross >= 0)
-          r.sure_outside = std::fmin(r.sure_outside, a_cross + margin * std::hypot(aq - a, cq - c) / std::fabs(cq - c));
+          r.sure_outside = least(r.sure_outside, a_cross + margin * std::hypot(aq - a, cq - c) / std::fabs(cq - c));
       }
     }
   }
@@ -572,17 +631,23 @@ PushBounds square_bounds(const Ring& ring, Point c, double margin) {
 // square_bounds or push_bounds where they are sure and put to the box test
 // where they are not (`by_bounds`), or every try put to the box test: the
 // same answers, so the same box.
-Bounds inner_box_with(const Ring& ring, bool by_bounds);
+// `bands` and `columns`, when given, are the ring's own.
+Bounds inner_box_with(const Ring& ring, bool by_bounds, const EdgeBands* bands = nullptr,
+                      const EdgeBands* columns = nullptr);
 
 }  // namespace
 
 Bounds inner_box(const Ring& ring) { return inner_box_with(ring, true); }
 
+Bounds inner_box(const Ring& ring, const EdgeBands& bands, const EdgeBands& columns) {
+  return inner_box_with(ring, true, &bands, &columns);
+}
+
 Bounds inner_box_by_tests(const Ring& ring) { return inner_box_with(ring, false); }
 
 namespace {
 
-Bounds inner_box_with(const Ring& ring, bool by_bounds) {
+Bounds inner_box_with(const Ring& ring, bool by_bounds, const EdgeBands* given_bands, const EdgeBands* given_columns) {
   const std::size_t n = ring.size();
   if (n < 3) return kNoBox;
   const Bounds b = ring_bounds(ring);
@@ -603,7 +668,13 @@ Bounds inner_box_with(const Ring& ring, bool by_bounds) {
     const Bounds inset{b.min_x + kInset, b.min_y + kInset, b.max_x - kInset, b.max_y - kInset};
     return inset.max_x > inset.min_x && inset.max_y > inset.min_y ? inset : kNoBox;
   }
-  const BoxInRing box_in_ring(ring);
+  std::optional<BoxInRing> box;
+  if (given_bands != nullptr && given_columns != nullptr) {
+    box.emplace(ring, *given_bands, *given_columns);
+  } else {
+    box.emplace(ring);
+  }
+  const BoxInRing& box_in_ring = *box;
   const EdgeBands& bands = box_in_ring.bands();
   // Far above the rounding of the box test's comparisons and divisions.
   const double margin = 1e-7 * (1 + std::fmax(std::fmax(std::fabs(b.min_x), std::fabs(b.max_x)),
@@ -683,19 +754,25 @@ namespace {
 //
 // Only an exit beyond `floor` matters to the caller: the nearest crossing
 // only comes nearer as the walk goes on, so once it lies within the floor
-// the answer can be no more than the floor, and the walk stops with 0.
+// the answer can be no more than the floor, and the walk stops with 0. The
+// answer is the same in any order of the edges (a stop is met wherever the
+// edge that makes it stands, and otherwise the whole band is walked), so
+// the walk starts where such an edge most likely stands.
 double exit_gap(double px, double py, const EdgeBands& columns, bool upward, double floor) {
   if (columns.count() == 0 || px < columns.min_y || px > columns.max_y) return 0;
   double best = std::numeric_limits<double>::infinity();
   bool inside = false;
-  const bool beyond = column_crossings(px, py, columns, upward, [&](double d) {
-    if (d > 0) inside = !inside;
-    if (d > -kCrossingBehind && d < best) {
-      best = d > 0 ? d : 0;
-      if (best <= floor) return false;
-    }
-    return true;
-  });
+  const bool beyond = column_crossings(
+      px, py, columns, upward,
+      [&](double d) {
+        if (d > 0) inside = !inside;
+        if (d > -kCrossingBehind && d < best) {
+          best = d > 0 ? d : 0;
+          if (best <= floor) return false;
+        }
+        return true;
+      },
+      true);
   return beyond && inside && std::isfinite(best) ? best : 0;
 }
 

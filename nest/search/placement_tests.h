@@ -131,19 +131,28 @@ double ring_slide_gap(const Ring& ring, const EdgeBands& ring_bands, const EdgeB
 class BoxInRing {
  public:
   explicit BoxInRing(const Ring& ring);
+  // The same test reading bands already made of the ring (EdgeBands::build
+  // and EdgeBands::build_transposed of it, which are what it would make);
+  // they must outlive it too.
+  BoxInRing(const Ring& ring, const EdgeBands& bands, const EdgeBands& columns);
+  BoxInRing(const BoxInRing&) = delete;
+  BoxInRing& operator=(const BoxInRing&) = delete;
   bool operator()(const Bounds& box) const;
   // The same answer for a box grown from `known`, a box this test found
   // inside: the corners and sides they share (to the bit) are not tested
   // again, and when one side alone moved out, only the ring's corners in the
   // strip it swept are looked at.
   bool operator()(const Bounds& known, const Bounds& box) const;
-  const EdgeBands& bands() const { return bands_; }
+  const EdgeBands& bands() const { return *bands_; }
 
  private:
   bool test(const Bounds& box, const Bounds* known) const;
+  void sort_corners(const Ring& ring);
 
-  EdgeBands bands_;
-  EdgeBands columns_;        // the ring's bands built transposed
+  EdgeBands own_bands_;    // made here where none were given
+  EdgeBands own_columns_;
+  const EdgeBands* bands_;
+  const EdgeBands* columns_;  // the ring's bands built transposed
   std::vector<Point> by_x_;  // the ring's corners without NaN, by rising x
   std::vector<Point> by_y_;  // the same by rising y
 };
@@ -156,6 +165,8 @@ class BoxInRing {
 // whose boxes overlap overlap themselves, which spares the exact test for
 // most positions deep inside another part.
 Bounds inner_box(const Ring& ring);
+// The same box from the ring's bands and transposed bands already made.
+Bounds inner_box(const Ring& ring, const EdgeBands& bands, const EdgeBands& columns);
 // The same box with every try put to the box test, none settled beforehand
 // by how far the ring lies from a pushed side: the plain form inner_box is
 // checked against.

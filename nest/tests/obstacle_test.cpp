@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -86,6 +88,45 @@ TEST(Obstacle, AnEmptyOutlineHasInvertedBounds) {
   const double inf = std::numeric_limits<double>::infinity();
   EXPECT_EQ(empty.bounds, (Bounds{inf, inf, -inf, -inf}));
   EXPECT_TRUE(empty.hull.empty());
+}
+
+// The outline alone answers the overlap test and every slide gap as the
+// whole obstacle does, to the bit: a comb, an L and a disc, each probe ring
+// standing on a grid round it.
+TEST(Obstacle, TheOutlineAloneAnswersTheOverlapAndSlideTestsOfTheWhole) {
+  const std::vector<Ring> outlines{*polygon_points(test::comb(120, 40, 30, 17)),
+                                   box(3, 2, 50, 20),
+                                   {{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}},
+                                   *polygon_points(*geometry::Polygon::circle(20, 20, 18))};
+  const std::vector<Ring> probes{box(0, 0, 7, 5), *polygon_points(test::comb(30, 12, 9, 5))};
+  std::size_t overlapping = 0, finite_gaps = 0;
+  for (const Ring& outline : outlines) {
+    const Obstacle whole = Obstacle::from_placed(placed(outline));
+    const Obstacle lean = Obstacle::outline_only(outline);
+    EXPECT_EQ(lean.bounds, whole.bounds);
+    EXPECT_TRUE(lean.holes.empty() && lean.hull.empty());
+    for (const Ring& probe : probes) {
+      const EdgeBands bands = EdgeBands::build(probe), columns = EdgeBands::build_transposed(probe);
+      for (double dx = whole.bounds.min_x - 35; dx < whole.bounds.max_x + 5; dx += 2.3)
+        for (double dy = whole.bounds.min_y - 15; dy < whole.bounds.max_y + 5; dy += 1.9) {
+          const bool overlap = overlaps(probe, bands, dx, dy, whole);
+          ASSERT_EQ(overlaps(probe, bands, dx, dy, lean), overlap) << dx << ", " << dy;
+          if (overlap) {
+            ++overlapping;
+            continue;
+          }
+          for (int direction = 0; direction < 4; ++direction) {
+            const double gap = ring_slide_gap(probe, bands, columns, dx, dy, whole, direction);
+            const double lean_gap = ring_slide_gap(probe, bands, columns, dx, dy, lean, direction);
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(lean_gap), std::bit_cast<std::uint64_t>(gap))
+                << dx << ", " << dy << " direction " << direction;
+            if (std::isfinite(gap)) ++finite_gaps;
+          }
+        }
+    }
+  }
+  EXPECT_GT(overlapping, 1000u);
+  EXPECT_GT(finite_gaps, 1000u);
 }
 
 TEST(PlacedShape, CloneCopiesEverything) {

@@ -96,10 +96,7 @@ PairSearch pair_search(const Polygon& outline, double spacing, bool with_columns
   EXPECT_TRUE(partner_points);
   search.shape = *shape_points;
   search.partner = *partner_points;
-  PlacedShape placed;
-  placed.outline = search.shape;
-  search.shape_obstacle = Obstacle::from_placed(placed);
-  search.shape_obstacle.holes.clear();
+  search.shape_obstacle = Obstacle::outline_only(search.shape);
   search.partner_bands = EdgeBands::build(search.partner);
   if (with_columns) search.partner_columns = EdgeBands::build_transposed(search.partner);
   search.partner_bounds = ring_bounds(search.partner);

@@ -188,14 +188,27 @@ TEST(InnerBox, SettledTriesGiveTheBoxOfEveryTryTested) {
           const Point t = turn == 0 ? p : turn == 1 ? Point{-p.y, p.x} : turn == 2 ? Point{-p.x, -p.y} : Point{p.y, -p.x};
           r.push_back({t.x + shift.x, t.y + shift.y});
         }
-        const Bounds want = inner_box_by_tests(r), got = inner_box(r);
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.min_x), std::bit_cast<std::uint64_t>(want.min_x));
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.min_y), std::bit_cast<std::uint64_t>(want.min_y));
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.max_x), std::bit_cast<std::uint64_t>(want.max_x));
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(got.max_y), std::bit_cast<std::uint64_t>(want.max_y));
+        const Bounds want = inner_box_by_tests(r);
+        // The box from bands made here, and from the ring's bands made beforehand.
+        for (const Bounds& got : {inner_box(r), inner_box(r, EdgeBands::build(r), EdgeBands::build_transposed(r))}) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(got.min_x), std::bit_cast<std::uint64_t>(want.min_x));
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(got.min_y), std::bit_cast<std::uint64_t>(want.min_y));
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(got.max_x), std::bit_cast<std::uint64_t>(want.max_x));
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(got.max_y), std::bit_cast<std::uint64_t>(want.max_y));
+        }
         compared += want.max_x > want.min_x ? 1 : 0;
       }
   EXPECT_EQ(compared, rings.size() * 8);
+  // A prepared shape's collision core is its collision ring's box, found
+  // from the bands the shape keeps: a comb at every turn.
+  for (double spacing : {0.0, 3.4}) {
+    const SearchSettings settings{2440, 1220, spacing, 10, spacing, 0};
+    for (std::int32_t turns : {0, 1, 2, 3}) {
+      const auto shape = build_part_shape(part(1, test::comb(300, 80, 60, 40)), turns, settings);
+      ASSERT_TRUE(shape && *shape);
+      EXPECT_EQ((*shape)->collision_core, inner_box_by_tests((*shape)->collision_points)) << turns;
+    }
+  }
 }
 
 // The box test inner_box grows its boxes with, written out plainly: corners
@@ -405,6 +418,26 @@ TEST(FitsAmong, TheHintedCornerWalksGiveTheAnswersOfThePlainWalks) {
 // with a hole and a comb (whose turned columns cross many long edges, where
 // the walks stop once no exit can reach further), every orientation of each,
 // at two spacings.
+// A strip notched from both long sides in turn, each notch reaching past
+// the middle: a serpentine whose ring runs along one side and back along
+// the other, so that a band across the notches holds its edges rising by
+// height and then falling.
+Polygon serpentine(double length, double height, double depth, int notches) {
+  std::vector<Point> v{{0, 0}};
+  const double pitch = length / (notches + 1);
+  for (int i = 1; i <= notches; ++i) {
+    const double x0 = pitch * (i - 0.2), x1 = pitch * (i + 0.2);
+    v.insert(v.end(), {{x0, 0}, {x0, depth}, {x1, depth}, {x1, 0}});
+  }
+  v.insert(v.end(), {{length, 0}, {length, height}});
+  for (int i = notches; i >= 1; --i) {
+    const double x0 = pitch * (i - 0.3), x1 = pitch * (i - 0.75);
+    v.insert(v.end(), {{x0, height}, {x0, height - depth}, {x1, height - depth}, {x1, height}});
+  }
+  v.push_back({0, height});
+  return ring(std::move(v));
+}
+
 TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> unit(0, 1);
@@ -421,7 +454,10 @@ TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
                                     part(3, ring({{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}})),
                                     part(4, ring({{0, 0}, {40, 7}, {33, 31}, {4, 22}})),
                                     part(5, rect(0, 0, 50, 50), {rect(8, 8, 34, 34)}), part(6, random_ring(23, 28)),
-                                    part(7, random_ring(40, 22)), part(8, test::comb(50, 46, 38, 9))};
+                                    part(7, random_ring(40, 22)), part(8, test::comb(50, 46, 38, 9)),
+                                    // Turned, its teeth lie across the columns, a hundred edges to a
+                                    // column, each in ring order by height (falling or rising).
+                                    part(9, test::comb(200, 40, 30, 50)), part(10, serpentine(220, 40, 27, 14))};
   for (double spacing : {0.0, 2.3}) {
     const SearchSettings settings{560, 400, spacing, 0, spacing, 0};
     std::vector<Obstacle> board;
@@ -429,8 +465,10 @@ TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
     for (const NestPart& p : parts) {
       auto shape = build_part_shape(p, 1, settings);
       ASSERT_TRUE(shape && *shape);
-      board.push_back(Obstacle::from_placed(placed_at(**shape, x, 150 + (x / 10 - 4) * 2.9, 0)));
-      x += 70;
+      // The long comb and the serpentine stand across the rows the scan walks.
+      const Point at = p.id == 9 ? Point{495, 105} : p.id == 10 ? Point{440, 70} : Point{x, 150 + (x / 10 - 4) * 2.9};
+      board.push_back(Obstacle::from_placed(placed_at(**shape, at.x, at.y, 0)));
+      x += 62;
     }
     const std::vector<std::reference_wrapper<const Obstacle>> near(board.begin(), board.end());
     std::size_t by_shape_corner = 0, by_obstacle_corner = 0, reaching = 0;

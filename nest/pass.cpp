@@ -13,6 +13,7 @@ namespace kolvo::nest {
 namespace {
 
 thread_local ScopedPassBound* installed_bound = nullptr;
+thread_local ScopedBoardsWatch* installed_watch = nullptr;
 std::atomic<bool> pass_bounds_enabled{true};
 
 constexpr std::uint64_t kHalf = 0xffffffffu;
@@ -52,6 +53,15 @@ ScopedPassBound::ScopedPassBound(const PassBound& bound) : bound_(bound), before
 
 ScopedPassBound::~ScopedPassBound() {
   if (installed_bound == this) installed_bound = before_;
+}
+
+ScopedBoardsWatch::ScopedBoardsWatch(std::size_t boards, std::function<void()> overrun)
+    : boards_(boards), overrun_(std::move(overrun)), before_(installed_watch) {
+  installed_watch = this;
+}
+
+ScopedBoardsWatch::~ScopedBoardsWatch() {
+  if (installed_watch == this) installed_watch = before_;
 }
 
 Result<void, NestError> count_progress(std::size_t parts) {
@@ -97,6 +107,21 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
       if (bound != nullptr) installed_bound = bound->before_;
     }
   } put_back{bound};
+  // So is the watch, called once.
+  ScopedBoardsWatch* const watch = installed_watch;
+  installed_watch = nullptr;
+  struct PutWatchBack {
+    ScopedBoardsWatch* watch;
+    ~PutWatchBack() {
+      if (watch != nullptr) installed_watch = watch->before_;
+    }
+  } put_watch_back{watch};
+  bool overrun = false;
+  auto note_overrun = [&](std::size_t boards_needed, bool all_placed) {
+    if (watch == nullptr || overrun || (all_placed && boards_needed <= watch->boards_)) return;
+    overrun = true;
+    if (watch->overrun_) watch->overrun_();
+  };
   const std::uint64_t grouped = grouped_count(blocks);
   // A pass run beside another (on a side task's thread) keeps workers of its
   // own waiting for its placements' orientations, as the calling thread's
@@ -130,6 +155,7 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
         open.push_back(std::move(board));
       else
         result.unplaced.insert(result.unplaced.end(), ids.begin(), ids.end());
+      note_overrun(open.size(), result.unplaced.empty());
     }
     if (auto reported = count_progress(ids.size()); !reported) return fail(reported.error());
   }

@@ -98,24 +98,21 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
                                                      const std::vector<KeepOut>& keep_outs, const PairTable& pairs,
                                                      const BlockMap& blocks) {
   count_nest_pass();
-  // The bound is this pass's alone: a pass inside it runs to its end.
+  // The bound and the watch are this pass's alone: a pass inside it runs to
+  // its end unwatched.
   ScopedPassBound* const bound = installed_bound;
+  ScopedBoardsWatch* const watch = installed_watch;
   installed_bound = nullptr;
+  installed_watch = nullptr;
   struct PutBack {
     ScopedPassBound* bound;
+    ScopedBoardsWatch* watch;
     ~PutBack() {
       if (bound != nullptr) installed_bound = bound->before_;
-    }
-  } put_back{bound};
-  // So is the watch, called once.
-  ScopedBoardsWatch* const watch = installed_watch;
-  installed_watch = nullptr;
-  struct PutWatchBack {
-    ScopedBoardsWatch* watch;
-    ~PutWatchBack() {
       if (watch != nullptr) installed_watch = watch->before_;
     }
-  } put_watch_back{watch};
+  } put_back{bound, watch};
+  // The watch hears once.
   bool overrun = false;
   auto note_overrun = [&](std::size_t boards_needed, bool all_placed) {
     if (watch == nullptr || overrun || (all_placed && boards_needed <= watch->boards_)) return;

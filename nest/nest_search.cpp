@@ -36,6 +36,13 @@ namespace kolvo::nest {
 namespace {
 
 constexpr const char* kThreadPanicked = "a nest thread panicked";
+// The side passes' wait in microseconds; negative: kSideStartDelay.
+std::atomic<std::int64_t> side_start_delay_override{-1};
+
+std::chrono::microseconds side_start_delay() {
+  const std::int64_t set = side_start_delay_override.load(std::memory_order_relaxed);
+  return set < 0 ? kSideStartDelay : std::chrono::microseconds{set};
+}
 
 // The walk's cost bound; negative: kOrderWalkWork.
 std::atomic<double> walk_work_override{-1.0};
@@ -469,6 +476,41 @@ class TokenForScope {
   RestoreTokenOnUnwind restore_;
 };
 
+// When the work beside the plain pass may begin. That work only counts
+// where the plain pass does not settle the search, and a small nest's plain
+// pass mostly ends before it would pay: the side passes would build shapes
+// and obstacles of their own beside it, on processors its crew could use.
+// So in a nest of a few items they wait until the plain pass can no longer
+// settle (it needed a board more than the fewest, or left a part out), or
+// has ended without settling, or has run for kSideStartDelay, whichever
+// comes first; or until the search drops them. What they find never
+// depends on when they began.
+class SideStart {
+ public:
+  // Lets the waiting work begin (go) or end unbegun; the first call holds.
+  void open(bool go) {
+    {
+      std::lock_guard lock(mutex_);
+      if (state_ != State::waiting) return;
+      state_ = go ? State::go : State::dropped;
+    }
+    opened_.notify_all();
+  }
+  // Whether the work is to run: false once it was dropped. Waits at most
+  // `most`, then runs.
+  bool wait(std::chrono::microseconds most) {
+    std::unique_lock lock(mutex_);
+    opened_.wait_for(lock, most, [&] { return state_ != State::waiting; });
+    return state_ != State::dropped;
+  }
+
+ private:
+  enum class State : std::uint8_t { waiting, go, dropped };
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  State state_ = State::waiting;  // guarded by mutex_
+};
+
 // The passes before any order search, in four steps: the array pass and the
 // pass over blocks of similar parts start beside this thread; the plain pass
 // runs here; the two side passes' layouts are taken, with plans run here while
@@ -504,6 +546,7 @@ class PassSearch {
         memory_(installed_placement_memory()),
         token_(side_work_),
         identical_(group_identical_parts(parts, settings.in_hole_clearance)),
+        side_start_delay_(parts.size() <= kSmallNestItems ? side_start_delay() : std::chrono::microseconds{0}),
         runners_spare_((nest_processor_count() - 1 -
                         std::min<std::size_t>(nest_processor_count() - 1, placement_crew_wanted(parts))) /
                        2) {}
@@ -558,8 +601,10 @@ class PassSearch {
   // those joins; a walk after the search starts new ones.
   struct CancelOnExit {
     const CancelToken& token;
+    SideStart& start;
     ~CancelOnExit() {
       token.cancel();
+      start.open(false);
       if (PlacementCrew* crew = installed_placement_crew()) crew->let_go();
     }
   };
@@ -603,6 +648,7 @@ class PassSearch {
   // budget's workers than wider crews. A worker that kept such a crew from
   // its own pass keeps it.
   void run_claims() {
+    if (!side_start_.wait(side_start_delay_)) return;
     std::optional<ScopedPlacementCrew> crew;
     if (installed_placement_crew() == nullptr) crew.emplace(std::min<std::size_t>(1, placement_crew_wanted(parts_)));
     while (std::optional<PlanSlots::Claim> claim = slots_.claim()) {
@@ -663,6 +709,10 @@ class PassSearch {
       if (outcome && *outcome) note_bound(**outcome);
       return outcome;
     }
+    if (!side_start_.wait(side_start_delay_)) {
+      arrays_handed_.set_value(std::optional<PassResult>{});
+      return std::optional<PassResult>{};
+    }
     // One crew serves the pass and the plans after it, so that its worker
     // does not start twice (a thread may take a millisecond to come up on a
     // busy machine); where the pass's crew is wider than a plan's, the plans
@@ -709,6 +759,11 @@ class PassSearch {
       return std::optional<PassResult>{std::move(blocks_pass)};
     };
     if (std::this_thread::get_id() == here_) return pass();
+    if (!side_start_.wait(side_start_delay_)) {
+      blocks_handed_.set_value(std::optional<PassResult>{});
+      blocks_ended_.store(true, std::memory_order_release);
+      return std::optional<PassResult>{};
+    }
     // The blocks' packing and pass often end after the plain pass: a worker
     // the budget still has searches their placements' second orientation
     // beside this thread (where it runs on this thread, the crew there is
@@ -753,6 +808,7 @@ class PassSearch {
     Result<PassResult, NestError> plain = PassResult{};
     {
       ScopedProgressShare plain_share(share(arrays_beside_ ? 0.5 : 0.35), count_);
+      const ScopedBoardsWatch watch(min_boards_, [this] { side_start_.open(true); });
       plain = run_nest_pass(parts_, settings_, keep_outs_, pairs_, {});
     }
     if (!plain) return fail(plain.error());
@@ -762,8 +818,12 @@ class PassSearch {
     // Nothing can beat a pass that placed every part on the fewest boards
     // the parts' area allows by more than the tie-breaks of the comparison,
     // and those are not worth a second whole pass.
-    if (!(best_.unplaced.empty() && best_.boards.size() <= min_boards_)) return false;
-    // Both stopped at once, then joined.
+    if (!(best_.unplaced.empty() && best_.boards.size() <= min_boards_)) {
+      side_start_.open(true);
+      return false;
+    }
+    // Both stopped at once, then joined; work still waiting never begins.
+    side_start_.open(false);
     side_work_.cancel();
     slots_.close();
     second_->abandon();
@@ -901,6 +961,11 @@ class PassSearch {
   // starts from: found once for the search.
   const std::vector<std::vector<NestPart>> identical_;
   PassBound plan_bound_;
+  // How long the side passes wait for the plain pass's word: a nest of a
+  // few items only (a bigger one gains more from their head start than
+  // their wasted work costs where its plain pass settles the search).
+  const std::chrono::microseconds side_start_delay_;
+  SideStart side_start_;
   PlanSlots slots_;
   Runners runners_{slots_, {}};
   // The runners the budget has room for beside this thread and its crew,
@@ -923,7 +988,7 @@ class PassSearch {
   std::optional<SideTask<ArrayOutcome>> second_;
   std::optional<SideTask<ArrayOutcome>> similar_;
   CloseSlots close_slots_{slots_};
-  CancelOnExit cancel_side_work_{side_work_};
+  CancelOnExit cancel_side_work_{side_work_, side_start_};
 };
 
 // The passes before any order search: the plain pass, the array and block
@@ -1063,6 +1128,12 @@ PassWatch set_pass_watch(PassWatch watch) {
   PassWatch before = std::exchange(pass_watch, std::move(watch));
   pass_watched.store(static_cast<bool>(pass_watch), std::memory_order_release);
   return before;
+}
+
+std::optional<std::chrono::microseconds> set_side_start_delay_override(std::optional<std::chrono::microseconds> delay) {
+  const std::int64_t before = side_start_delay_override.exchange(
+      delay && delay->count() >= 0 ? static_cast<std::int64_t>(delay->count()) : -1, std::memory_order_relaxed);
+  return before < 0 ? std::nullopt : std::optional<std::chrono::microseconds>(before);
 }
 
 std::optional<double> set_order_walk_work_override(std::optional<double> work) {

@@ -15,6 +15,8 @@
 // for any number of processors.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,6 +35,17 @@ inline constexpr std::uint32_t kMaxPlanPasses = 12;
 // Plan passes in a row that do not beat the best layout so far, after which
 // the search tries no further plan.
 inline constexpr std::uint32_t kPlanPassesWithoutGain = 3;
+// In a nest of at most kSmallNestItems items, how long the passes beside the
+// plain one wait for it to tell whether it settles the search before they
+// begin anyway: such a nest's plain pass mostly ends first, and one worker
+// places it as fast as six.
+inline constexpr std::size_t kSmallNestItems = 12;
+inline constexpr std::chrono::microseconds kSideStartDelay{5000};
+// Tests: the wait in place of kSideStartDelay (a long one makes the side
+// passes of a small nest wait for the plain pass's word alone); none
+// restores it. Returns the override it replaced.
+std::optional<std::chrono::microseconds> set_side_start_delay_override(
+    std::optional<std::chrono::microseconds> delay);
 // On a strip, the whole passes over changed orders after the other passes
 // (fewer for a handful of items: at most their count squared), the trials in
 // a row without a better answer after which the walk stops, and the share of

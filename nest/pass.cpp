@@ -13,6 +13,7 @@ namespace kolvo::nest {
 namespace {
 
 thread_local ScopedPassBound* installed_bound = nullptr;
+thread_local ScopedBoardsWatch* installed_watch = nullptr;
 std::atomic<bool> pass_bounds_enabled{true};
 
 constexpr std::uint64_t kHalf = 0xffffffffu;
@@ -54,6 +55,15 @@ ScopedPassBound::~ScopedPassBound() {
   if (installed_bound == this) installed_bound = before_;
 }
 
+ScopedBoardsWatch::ScopedBoardsWatch(std::size_t boards, std::function<void()> overrun)
+    : boards_(boards), overrun_(std::move(overrun)), before_(installed_watch) {
+  installed_watch = this;
+}
+
+ScopedBoardsWatch::~ScopedBoardsWatch() {
+  if (installed_watch == this) installed_watch = before_;
+}
+
 Result<void, NestError> count_progress(std::size_t parts) {
   const NestProgressContext context = progress_context();
   if (!context.report_function) return {};
@@ -88,15 +98,27 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
                                                      const std::vector<KeepOut>& keep_outs, const PairTable& pairs,
                                                      const BlockMap& blocks) {
   count_nest_pass();
-  // The bound is this pass's alone: a pass inside it runs to its end.
+  // The bound and the watch are this pass's alone: a pass inside it runs to
+  // its end unwatched.
   ScopedPassBound* const bound = installed_bound;
+  ScopedBoardsWatch* const watch = installed_watch;
   installed_bound = nullptr;
+  installed_watch = nullptr;
   struct PutBack {
     ScopedPassBound* bound;
+    ScopedBoardsWatch* watch;
     ~PutBack() {
       if (bound != nullptr) installed_bound = bound->before_;
+      if (watch != nullptr) installed_watch = watch->before_;
     }
-  } put_back{bound};
+  } put_back{bound, watch};
+  // The watch hears once.
+  bool overrun = false;
+  auto note_overrun = [&](std::size_t boards_needed, bool all_placed) {
+    if (watch == nullptr || overrun || (all_placed && boards_needed <= watch->boards_)) return;
+    overrun = true;
+    if (watch->overrun_) watch->overrun_();
+  };
   const std::uint64_t grouped = grouped_count(blocks);
   // A pass run beside another (on a side task's thread) keeps workers of its
   // own waiting for its placements' orientations, as the calling thread's
@@ -130,6 +152,7 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
         open.push_back(std::move(board));
       else
         result.unplaced.insert(result.unplaced.end(), ids.begin(), ids.end());
+      note_overrun(open.size(), result.unplaced.empty());
     }
     if (auto reported = count_progress(ids.size()); !reported) return fail(reported.error());
   }

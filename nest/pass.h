@@ -6,7 +6,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/result.h"
@@ -75,6 +77,27 @@ class ScopedPassBound {
   const PassBound& bound_;
   ScopedPassBound* before_;
   bool stopped_ = false;
+};
+
+// Installs a watch on this thread for the next nest pass it runs (as
+// ScopedPassBound does): the first time that pass needs more than `boards`
+// boards or leaves an item unplaced, it calls `overrun` once, on its own
+// thread, and carries on. From then on the pass cannot end on `boards`
+// boards with every part placed.
+class ScopedBoardsWatch {
+ public:
+  ScopedBoardsWatch(std::size_t boards, std::function<void()> overrun);
+  ~ScopedBoardsWatch();
+  ScopedBoardsWatch(const ScopedBoardsWatch&) = delete;
+  ScopedBoardsWatch& operator=(const ScopedBoardsWatch&) = delete;
+
+ private:
+  friend Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>&, const SearchSettings&,
+                                                              const std::vector<KeepOut>&, const PairTable&,
+                                                              const BlockMap&);
+  const std::size_t boards_;
+  std::function<void()> overrun_;
+  ScopedBoardsWatch* before_;
 };
 
 // The ids of the pair's two parts when the table holds the id, else the id.

@@ -1,11 +1,16 @@
 #include "nest/search/placement_cache.h"
 
+#include <chrono>
 #include <utility>
 
 #include "nest/search/placement_search.h"
 
 namespace kolvo::nest {
 namespace {
+
+// How long a thread waits for the obstacle another is building (a few
+// milliseconds at most) before it builds it too.
+constexpr std::chrono::seconds kObstacleBuildWait{1};
 
 PlacementMemory& process_memory() {
   static PlacementMemory* instance = new PlacementMemory;  // lives to the end of the process
@@ -84,17 +89,43 @@ std::shared_ptr<const Obstacle> PlacementMemory::shared_obstacle(const PlacedSha
 }
 
 std::shared_ptr<const Obstacle> PlacementMemory::shared_obstacle(const PlacedShape& shape, const PlacementKey& key) {
-  std::shared_ptr<const Obstacle> found;
+  bool own = true;  // this thread builds the obstacle and tells the waiters
   {
-    std::lock_guard lock(mutex_);
-    if (auto at = newer_obstacles_.map.find(key); at != newer_obstacles_.map.end()) {
-      found = at->second;
-    } else if (auto old = older_obstacles_.map.find(key); old != older_obstacles_.map.end()) {
-      found = old->second;
-      put_obstacle(key, found);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (auto at = newer_obstacles_.map.find(key); at != newer_obstacles_.map.end()) return at->second;
+      if (auto old = older_obstacles_.map.find(key); old != older_obstacles_.map.end()) {
+        std::shared_ptr<const Obstacle> found = old->second;
+        put_obstacle(key, found);
+        return found;
+      }
+      // Passes side by side often commit the same shape at the same place
+      // at once: the obstacle another thread is building now is waited for,
+      // not built twice; past a generous wait, built here as well.
+      if (!obstacles_building_.contains(key)) break;
+      if (obstacle_built_.wait_for(lock, kObstacleBuildWait) == std::cv_status::timeout &&
+          obstacles_building_.contains(key)) {
+        own = false;
+        break;
+      }
     }
+    if (own) obstacles_building_.insert(key);
   }
-  if (found) return found;
+  // Whatever happens to the build, the waiters are let go (to build it
+  // themselves where this one failed).
+  struct LetGo {
+    PlacementMemory& memory;
+    const PlacementKey& key;
+    bool own;
+    ~LetGo() {
+      if (!own) return;
+      {
+        std::lock_guard lock(memory.mutex_);
+        memory.obstacles_building_.erase(key);
+      }
+      memory.obstacle_built_.notify_all();
+    }
+  } let_go{*this, key, own};
   auto built = std::make_shared<const Obstacle>(Obstacle::from_placed(shape));
   std::lock_guard lock(mutex_);
   if (!newer_obstacles_.map.contains(key)) put_obstacle(key, built);
@@ -136,6 +167,8 @@ std::size_t PlacementMemory::bytes() const {
 
 void PlacementMemory::clear() {
   std::lock_guard lock(mutex_);
+  // Builds under way put their obstacles in after the clear, as if built
+  // just after it.
   newer_ = {};
   older_ = {};
   newer_obstacles_ = {};

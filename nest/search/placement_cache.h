@@ -15,11 +15,13 @@
 // the newer, so what the last nests used survives.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/result.h"
@@ -70,6 +72,8 @@ class PlacementMemory {
   void put_obstacle(const PlacementKey& key, std::shared_ptr<const Obstacle> obstacle);  // lock held
 
   mutable std::mutex mutex_;
+  std::condition_variable obstacle_built_;  // an obstacle of obstacles_building_ is in, or its build failed
+  std::unordered_set<PlacementKey, PlacementKeyHash> obstacles_building_;  // guarded by mutex_
   Generation<std::optional<PlacedShape>> newer_;
   Generation<std::optional<PlacedShape>> older_;
   Generation<std::shared_ptr<const Obstacle>> newer_obstacles_;

@@ -652,6 +652,62 @@ TEST(NestSearch, TheWinningPassesLayoutIsTheOneReturned) {
 // Eight squares that the plain pass puts on the one board their area needs:
 // on one processor no second pass runs, and on all of them the array pass's
 // thread is stopped unseen, so both give the plain pass's layout.
+// A nest of a few items whose plain pass lands on the fewest boards runs no
+// pass beside it: the array and blocks passes wait for the plain pass's
+// word, which drops them, so nothing but the plain pass's placements is ever
+// searched, on six processors as on one. Where the plain pass needs a board
+// more, the side passes begin at once (not after the wait, here far longer
+// than the test), and the layout is the one of the passes run in turn.
+TEST(NestSearch, ASmallNestItsPlainPassSettlesRunsNoPassBesideIt) {
+  ScopedOverride waits(set_side_start_delay_override, std::chrono::microseconds{std::chrono::minutes(10)});
+  struct Row {
+    const char* what;
+    std::vector<NestPart> parts;
+    SearchSettings settings;
+    bool settled;
+  };
+  std::vector<Row> rows;
+  {
+    // Six combs of 300 deep notches side by side on one board.
+    std::vector<NestPart> combs;
+    for (int i = 0; i < 6; ++i) combs.push_back(part(i, test::comb(1100, 260, 200, 300)));
+    rows.push_back({"six combs on one board", combs, SearchSettings{2440, 1220, 3.4, 10, 3.4, 3.4}, true});
+  }
+  {
+    std::vector<NestPart> triangles;
+    for (int i = 0; i < 12; ++i) triangles.push_back(part(i, test::ring({{0, 0}, {92, 0}, {0, 92}})));
+    rows.push_back({"twelve triangles, two a board", triangles, SearchSettings{100, 100, 5, 2.5, 5, 5}, false});
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_LE(row.parts.size(), kSmallNestItems);
+    std::optional<PassResult> in_turn;
+    std::size_t remembered_in_turn = 0;
+    for (unsigned processors : {1u, 6u}) {
+      SCOPED_TRACE(processors);
+      clear_nest_caches();
+      ScopedOverride pinned(set_nest_processor_count_override, processors);
+      const auto start = std::chrono::steady_clock::now();
+      auto found = nest_search(row.parts, row.parts, {}, row.settings, {});
+      const auto took = std::chrono::steady_clock::now() - start;
+      pinned.change(std::nullopt);
+      ASSERT_TRUE(found);
+      EXPECT_EQ(found->boards.size() <= min_boards_for(row.parts, row.settings, {}), row.settled);
+      // Far within the wait the side passes were given.
+      EXPECT_LT(took, std::chrono::minutes(5));
+      if (!in_turn) {
+        in_turn = std::move(*found);
+        remembered_in_turn = placement_cache_size();
+        continue;
+      }
+      ASSERT_NO_FATAL_FAILURE(expect_same_layout(*found, *in_turn));
+      if (row.settled) {
+        EXPECT_EQ(placement_cache_size(), remembered_in_turn);
+      }
+    }
+  }
+}
+
 TEST(NestSearch, APlainPassOnTheFewestBoardsIsTheAnswer) {
   std::vector<NestPart> parts;
   for (int i = 0; i < 8; ++i) parts.push_back(part(i, rect(0, 0, 20, 20)));

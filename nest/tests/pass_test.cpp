@@ -153,6 +153,54 @@ TEST(RunNestPass, APassUnderABoundStopsOnlyOnceItCannotWin) {
   }
 }
 
+// The watch hears once, as the pass first needs a board past its count or
+// leaves an item out, and never from a pass that stays within it; like the
+// bound it serves one pass.
+TEST(RunNestPass, ABoardsWatchHearsOnceWhenThePassFirstNeedsABoardMore) {
+  clear_nest_caches();
+  // 60 x 60 squares to a 130 x 62 board: two a board.
+  const SearchSettings settings{130, 62, 2, 0, 2, 0};
+  auto squares = [](int n) {
+    std::vector<NestPart> items;
+    for (int i = 0; i < n; ++i) items.push_back(part(i, rect(0, 0, 60, 60)));
+    return items;
+  };
+  std::vector<NestPart> with_too_big = squares(2);
+  with_too_big.push_back(part(9, rect(0, 0, 200, 20), {}, false));
+  struct Case {
+    const char* what;
+    std::vector<NestPart> items;
+    std::size_t boards;
+    int heard;
+    std::size_t heard_at;  // the items counted before it was heard
+  };
+  const Case cases[] = {
+      {"four squares within two boards", squares(4), 2, 0, 0},
+      {"three squares past one board", squares(3), 1, 1, 2},
+      {"eight squares past one board, heard once", squares(8), 1, 1, 2},
+      {"a part that fits no board, the largest and so the first", with_too_big, 5, 1, 0},
+  };
+  for (const Case& c : cases) {
+    int heard = 0;
+    std::size_t heard_at = 0;
+    ScopedNestProgress progress([](std::uint64_t, std::uint64_t) {}, 1000);
+    {
+      const ScopedBoardsWatch watch(c.boards, [&] {
+        ++heard;
+        heard_at = static_cast<std::size_t>(progress_context().done);
+      });
+      auto pass = run_nest_pass(c.items, settings, {}, {}, {});
+      ASSERT_TRUE(pass) << c.what;
+      auto after = run_nest_pass(c.items, settings, {}, {}, {});
+      ASSERT_TRUE(after) << c.what;
+    }
+    EXPECT_EQ(heard, c.heard) << c.what;
+    if (c.heard > 0) {
+      EXPECT_EQ(heard_at, c.heard_at) << c.what;
+    }
+  }
+}
+
 TEST(RunNestPass, ABlockThatFitsNoBoardLeavesAllItsPartsUnplaced) {
   clear_nest_caches();
   PairTable pairs;

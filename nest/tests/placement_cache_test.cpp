@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <latch>
+#include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "base/cancellation.h"
 #include "nest/search/board.h"
@@ -291,6 +294,39 @@ TEST(PlacementMemory, BoardsShareRememberedObstaclesAndSearchThemWhereTheMemoryK
   done.push_back(std::move(answered));
   done.push_back(std::move(searched));
   release_boards(std::move(done));
+}
+
+// Threads that ask at once for the obstacle of one shape, a comb of a
+// thousand corners whose build takes long enough for all of them to miss,
+// get the one obstacle the memory keeps: each waits for the build under way
+// instead of building its own.
+TEST(PlacementMemory, ThreadsAskingAtOnceShareOneBuildOfAnObstacle) {
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    PlacementMemory memory;
+    PlacedShape shape;
+    const geometry::Polygon comb = test::comb(1100, 260, 200, 300);
+    for (const geometry::Point& p : comb.vertices()) shape.outline.push_back({p.x + round, p.y});
+    shape.footprint = shape.outline;
+    shape.part = 0;
+    constexpr int kThreads = 6;
+    std::vector<std::shared_ptr<const Obstacle>> got(kThreads);
+    std::latch start(kThreads);
+    {
+      std::vector<std::jthread> threads;
+      for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+          start.arrive_and_wait();
+          got[static_cast<std::size_t>(t)] = memory.shared_obstacle(shape);
+        });
+    }
+    for (int t = 0; t < kThreads; ++t) {
+      ASSERT_NE(got[static_cast<std::size_t>(t)], nullptr) << t;
+      EXPECT_EQ(got[static_cast<std::size_t>(t)], got[0]) << t;
+    }
+    EXPECT_EQ(memory.obstacle_count(), 1u);
+    EXPECT_EQ(got[0]->outline, Obstacle::from_placed(shape).outline);
+  }
 }
 
 TEST(PlacementCache, ConcurrentCallersOfOneKeyAgree) {

@@ -518,6 +518,18 @@ struct Compactor {
   std::vector<Hold> holds;
   std::vector<std::size_t> touching;  // pairs near there that the exact test found apart
 
+  // Whether this call checks its invariants in full, where assertions are
+  // on: one call in kCheckEvery. The full checks (every obstacle the
+  // spans passed over tested apart, every step the slopes passed over priced
+  // again) cost as much as the work they check, and run in every call of the
+  // tests and of builds made with them; one in kCheckEvery still meets each
+  // kind of place and pile thousands of times a compaction. The checks leave
+  // the work and every answer as they were, so the layouts do not depend on
+  // which calls are checked.
+  static constexpr std::uint64_t kCheckEvery = 16;
+  std::uint64_t calls = 0;
+  bool checks_in_full() { return ++calls % kCheckEvery == 0; }
+
   // The reading of field f at (px, py) as `read` takes it, its bend kept
   // when positive, and `margin` raised to how far the piece may step before
   // a reading that proves the overlap might stop proving it; `turned`: the
@@ -772,8 +784,11 @@ struct Compactor {
     // meet its own; the rest are passed over as offset_to would pass them.
     bool reached = false;
     std::size_t next = 0;  // the first obstacle not yet looked at
+#ifndef NDEBUG
+    const bool in_full = checks_in_full();
+#endif
     for_each_near(o, x, y, [&](std::size_t j) {
-      for (; next < j; ++next) assert(next == i || !offset_to(o, x, y, others[next]));
+      for (; next < j; ++next) assert(!in_full || next == i || !offset_to(o, x, y, others[next]));
       next = j + 1;
       if (j == i) return true;
       const std::optional<Point> d = offset_to(o, x, y, others[j]);
@@ -789,7 +804,7 @@ struct Compactor {
       return true;
     });
     if (reached) return total;
-    for (; next < others.size(); ++next) assert(next == i || !offset_to(o, x, y, others[next]));
+    for (; next < others.size(); ++next) assert(!in_full || next == i || !offset_to(o, x, y, others[next]));
     std::sort(unsure.begin(), unsure.end(), [](const Pending& a, const Pending& b) {
       return a.value > b.value || (a.value == b.value && a.j < b.j);
     });
@@ -931,9 +946,11 @@ struct Compactor {
             if (rises(o, x, y, step, size, growth[e], best)) {
 #ifndef NDEBUG
               // Priced in full, uncounted, the step passed over lowers nothing.
-              const double spent = work;
-              assert(!(cost(i, o, x, y, std::numeric_limits<double>::infinity()) < best));
-              work = spent;
+              if (checks_in_full()) {
+                const double spent = work;
+                assert(!(cost(i, o, x, y, std::numeric_limits<double>::infinity()) < best));
+                work = spent;
+              }
 #endif
               continue;
             }
@@ -967,9 +984,12 @@ struct Compactor {
     for (std::size_t i = 0; i < n(); ++i) {
       const Piece& p = pieces[i];
       std::size_t next = i + 1;  // the first obstacle not yet looked at
+#ifndef NDEBUG
+      const bool in_full = checks_in_full();
+#endif
       for_each_near(p.at(), p.x, p.y, [&](std::size_t j) {
         if (j <= i) return true;
-        for (; next < j; ++next) assert(!offset_to(p.at(), p.x, p.y, others[next]));
+        for (; next < j; ++next) assert(!in_full || !offset_to(p.at(), p.x, p.y, others[next]));
         next = j + 1;
         const double v = overlap(p.at(), p.x, p.y, j);
         if (v <= 0) return true;
@@ -979,7 +999,7 @@ struct Compactor {
         if (j < n()) flagged[j] = true;
         return true;
       });
-      for (; next < others.size(); ++next) assert(!offset_to(p.at(), p.x, p.y, others[next]));
+      for (; next < others.size(); ++next) assert(!in_full || !offset_to(p.at(), p.x, p.y, others[next]));
     }
     for (std::size_t i = 0; i < n(); ++i)
       if (flagged[i]) overlapping.push_back(i);

@@ -183,13 +183,13 @@ constexpr std::size_t kNoFitMostTurns = 48;
 // A pile of fewer than kGoOnParts parts is compacted a second time, with
 // draws of rounds numbered from kSecondFirstRound; the first compaction's
 // rounds are the same as without it, so the pile is never longer for it.
-// Below kFullWorkParts, where the bound shrinks with the cube of the size,
+// Below kFullWorkParts, where the bound shrinks with the size (kSmallPilePower),
 // the second starts again from the search's pile at the same bound and the
 // shorter of the two is kept: over seeds the one compaction of such a pile
 // ends far apart (20 strongly concave parts on the strip benchmark: 3.5 to
 // 5.1 points behind its record), as its last clean pile is stuck where a
 // longer run from it gains nothing (a whole bound more from it left it as
-// long), and two of them cost at most 1.16 times one full bound (20 parts).
+// long), and two of them cost at most 1.27 times one full bound (20 parts).
 // From kFullWorkParts on, the second goes on from the first's clean pile
 // with kGoOnShare of the bound, its attempts' shares counted from the whole
 // bound (`attempt_unit`), so its first attempts are as large as the first
@@ -198,6 +198,15 @@ constexpr std::size_t kNoFitMostTurns = 48;
 // seed where it was left 5.14 behind.
 constexpr std::size_t kGoOnParts = 48;
 constexpr double kGoOnShare = 0.3;
+// Below kFullWorkParts the bound is the default times this power of the
+// pile's share of kFullWorkParts. With the cube, on the strip benchmark at 6
+// workers over the shipped seed and seeds 0-2, 20 strongly concave parts
+// were left 3.55 to 4.97 points behind their record and 12 small convex ones
+// 1.93 to 3.40; with 2.5 (a tenth more work for 20 parts, two fifths more
+// for 12) 3.22 to 3.64 and 2.53 to 3.86, so both stay more than a point
+// inside the five; with the square (a fifth more, twice as much) 3.45 to
+// 3.97 and 2.54 to 3.69.
+constexpr double kSmallPilePower = 2.5;
 constexpr std::size_t kSecondFirstRound = 1u << 20;
 
 // One turn of a part: its prepared shape and its outline at the origin
@@ -1820,13 +1829,14 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
   if (c.pieces.size() < 2 || c.pieces.size() > kMostParts) return best;
   // A round's cost grows with the square of the pile's size and the moves a
   // pile needs with its size, so the default bound, made for piles of
-  // kFullWorkParts or more, shrinks with the cube of the size below it: a
+  // kFullWorkParts or more, shrinks with a power of the size below it
+  // (kSmallPilePower, between the square and the cube): a
   // small pile gets the search its size needs, not as much time (a few boxes
   // in an order's strip would otherwise spend seconds on attempts that cannot
   // succeed). A bound set by a test is taken as it is.
   if (set_work < 0) {
     const double share = std::fmin(1.0, static_cast<double>(c.pieces.size()) / static_cast<double>(kFullWorkParts));
-    c.work_bound = work_bound * share * share * share;
+    c.work_bound = work_bound * std::pow(share, kSmallPilePower);
   }
   c.attempt_unit = c.work_bound;
   add_keep_outs(c, keep_outs);

@@ -1199,9 +1199,9 @@ void kick(Compactor& c, std::vector<Piece>& pile) {
 // The processors a round leaves idle while its chains below a clean one
 // still run go ahead: they start the next round's chains as if every chain
 // still running were to fail, from the lowest clean chain's pile (with none
-// clean, with the failed round's smaller cut from the pile of least overlap
-// its chains ended so far left, a guess dropped when a chain ending later
-// leaves less). All such a round starts from is then known but the work
+// clean, once half its chains have ended, with the failed round's smaller
+// cut from the pile of least overlap its chains ended so far left, a guess
+// dropped when a chain ending later leaves less). All such a round starts from is then known but the work
 // spent before it, and that
 // only bounds its chains: they run under a bound above their own until it is
 // known, and their ends under it are told from the work each recorded at its
@@ -1264,6 +1264,16 @@ class Rounds {
   // Rounds ahead of the first at most: each holds a pile and its chains'
   // records, and a guess so far ahead seldom holds.
   static constexpr std::size_t kMostAhead = 8;
+  // A round ahead on a guessed failure starts once this many of the last
+  // round's chains have ended, all failed: it starts from the pile of least
+  // overlap they left, and a chain ending later with less drops it. Started
+  // on the first chain's end, such rounds were dropped so often that they
+  // made a sixth to a fifth of the chains' work at six workers (SHIRTS,
+  // TROUSERS and 24 strongly concave parts on the strip benchmark), on
+  // processors a busy machine had no room for; from half the chains, about a
+  // twentieth, for the idle wait of a few tenths of a second per compaction
+  // while the others end.
+  static constexpr std::size_t kFailedChainsToGuess = kChains / 2;
 
   Rounds(const Compactor& c, CleanPile clean, double steps)
       : c_(c),
@@ -1488,15 +1498,15 @@ class Rounds {
     if (rounds_.size() > kMostAhead) return false;
     const RoundRun& last = *rounds_.back();
     std::optional<std::size_t> winner;
-    bool any_done = false;
+    std::size_t done = 0;
     for (std::size_t k = 0; k < kChains && !winner; ++k) {
       const ChainRun& ch = last.chains[k];
       if (ch.state != ChainRun::State::done) continue;
       if (!*ch.outcome) return false;
-      any_done = true;
+      ++done;
       if (**ch.outcome) winner = k;
     }
-    if (!any_done) return false;
+    if (done == 0 || (!winner && done < kFailedChainsToGuess)) return false;
     if (winner) {
       rounds_.push_back(make_round(last.round + 1, last.chains[*winner].pile,
                                    last.failures == 0 ? last.cut * kCutGrowth : last.cut, 0, winner, nullptr,

@@ -183,13 +183,13 @@ constexpr std::size_t kNoFitMostTurns = 48;
 // A pile of fewer than kGoOnParts parts is compacted a second time, with
 // draws of rounds numbered from kSecondFirstRound; the first compaction's
 // rounds are the same as without it, so the pile is never longer for it.
-// Below kFullWorkParts, where the bound shrinks with the cube of the size,
+// Below kFullWorkParts, where the bound shrinks with the size (kSmallPilePower),
 // the second starts again from the search's pile at the same bound and the
 // shorter of the two is kept: over seeds the one compaction of such a pile
 // ends far apart (20 strongly concave parts on the strip benchmark: 3.5 to
 // 5.1 points behind its record), as its last clean pile is stuck where a
 // longer run from it gains nothing (a whole bound more from it left it as
-// long), and two of them cost at most 1.16 times one full bound (20 parts).
+// long), and two of them cost at most 1.27 times one full bound (20 parts).
 // From kFullWorkParts on, the second goes on from the first's clean pile
 // with kGoOnShare of the bound, its attempts' shares counted from the whole
 // bound (`attempt_unit`), so its first attempts are as large as the first
@@ -198,6 +198,15 @@ constexpr std::size_t kNoFitMostTurns = 48;
 // seed where it was left 5.14 behind.
 constexpr std::size_t kGoOnParts = 48;
 constexpr double kGoOnShare = 0.3;
+// Below kFullWorkParts the bound is the default times this power of the
+// pile's share of kFullWorkParts. With the cube, on the strip benchmark at 6
+// workers over the shipped seed and seeds 0-2, 20 strongly concave parts
+// were left 3.55 to 4.97 points behind their record and 12 small convex ones
+// 1.93 to 3.40; with 2.5 (a tenth more work for 20 parts, two fifths more
+// for 12) 3.22 to 3.64 and 2.53 to 3.86, so both stay more than a point
+// inside the five; with the square (a fifth more, twice as much) 3.45 to
+// 3.97 and 2.54 to 3.69.
+constexpr double kSmallPilePower = 2.5;
 constexpr std::size_t kSecondFirstRound = 1u << 20;
 
 // One turn of a part: its prepared shape and its outline at the origin
@@ -518,6 +527,18 @@ struct Compactor {
   std::vector<Hold> holds;
   std::vector<std::size_t> touching;  // pairs near there that the exact test found apart
 
+  // Whether this call checks its invariants in full, where assertions are
+  // on: one call in kCheckEvery. The full checks (every obstacle the
+  // spans passed over tested apart, every step the slopes passed over priced
+  // again) cost as much as the work they check, and run in every call of the
+  // tests and of builds made with them; one in kCheckEvery still meets each
+  // kind of place and pile thousands of times a compaction. The checks leave
+  // the work and every answer as they were, so the layouts do not depend on
+  // which calls are checked.
+  static constexpr std::uint64_t kCheckEvery = 16;
+  std::uint64_t calls = 0;
+  bool checks_in_full() { return ++calls % kCheckEvery == 0; }
+
   // The reading of field f at (px, py) as `read` takes it, its bend kept
   // when positive, and `margin` raised to how far the piece may step before
   // a reading that proves the overlap might stop proving it; `turned`: the
@@ -772,8 +793,11 @@ struct Compactor {
     // meet its own; the rest are passed over as offset_to would pass them.
     bool reached = false;
     std::size_t next = 0;  // the first obstacle not yet looked at
+#ifndef NDEBUG
+    const bool in_full = checks_in_full();
+#endif
     for_each_near(o, x, y, [&](std::size_t j) {
-      for (; next < j; ++next) assert(next == i || !offset_to(o, x, y, others[next]));
+      for (; next < j; ++next) assert(!in_full || next == i || !offset_to(o, x, y, others[next]));
       next = j + 1;
       if (j == i) return true;
       const std::optional<Point> d = offset_to(o, x, y, others[j]);
@@ -789,7 +813,7 @@ struct Compactor {
       return true;
     });
     if (reached) return total;
-    for (; next < others.size(); ++next) assert(next == i || !offset_to(o, x, y, others[next]));
+    for (; next < others.size(); ++next) assert(!in_full || next == i || !offset_to(o, x, y, others[next]));
     std::sort(unsure.begin(), unsure.end(), [](const Pending& a, const Pending& b) {
       return a.value > b.value || (a.value == b.value && a.j < b.j);
     });
@@ -931,9 +955,11 @@ struct Compactor {
             if (rises(o, x, y, step, size, growth[e], best)) {
 #ifndef NDEBUG
               // Priced in full, uncounted, the step passed over lowers nothing.
-              const double spent = work;
-              assert(!(cost(i, o, x, y, std::numeric_limits<double>::infinity()) < best));
-              work = spent;
+              if (checks_in_full()) {
+                const double spent = work;
+                assert(!(cost(i, o, x, y, std::numeric_limits<double>::infinity()) < best));
+                work = spent;
+              }
 #endif
               continue;
             }
@@ -967,9 +993,12 @@ struct Compactor {
     for (std::size_t i = 0; i < n(); ++i) {
       const Piece& p = pieces[i];
       std::size_t next = i + 1;  // the first obstacle not yet looked at
+#ifndef NDEBUG
+      const bool in_full = checks_in_full();
+#endif
       for_each_near(p.at(), p.x, p.y, [&](std::size_t j) {
         if (j <= i) return true;
-        for (; next < j; ++next) assert(!offset_to(p.at(), p.x, p.y, others[next]));
+        for (; next < j; ++next) assert(!in_full || !offset_to(p.at(), p.x, p.y, others[next]));
         next = j + 1;
         const double v = overlap(p.at(), p.x, p.y, j);
         if (v <= 0) return true;
@@ -979,7 +1008,7 @@ struct Compactor {
         if (j < n()) flagged[j] = true;
         return true;
       });
-      for (; next < others.size(); ++next) assert(!offset_to(p.at(), p.x, p.y, others[next]));
+      for (; next < others.size(); ++next) assert(!in_full || !offset_to(p.at(), p.x, p.y, others[next]));
     }
     for (std::size_t i = 0; i < n(); ++i)
       if (flagged[i]) overlapping.push_back(i);
@@ -1170,9 +1199,9 @@ void kick(Compactor& c, std::vector<Piece>& pile) {
 // The processors a round leaves idle while its chains below a clean one
 // still run go ahead: they start the next round's chains as if every chain
 // still running were to fail, from the lowest clean chain's pile (with none
-// clean, with the failed round's smaller cut from the pile of least overlap
-// its chains ended so far left, a guess dropped when a chain ending later
-// leaves less). All such a round starts from is then known but the work
+// clean, once half its chains have ended, with the failed round's smaller
+// cut from the pile of least overlap its chains ended so far left, a guess
+// dropped when a chain ending later leaves less). All such a round starts from is then known but the work
 // spent before it, and that
 // only bounds its chains: they run under a bound above their own until it is
 // known, and their ends under it are told from the work each recorded at its
@@ -1235,6 +1264,16 @@ class Rounds {
   // Rounds ahead of the first at most: each holds a pile and its chains'
   // records, and a guess so far ahead seldom holds.
   static constexpr std::size_t kMostAhead = 8;
+  // A round ahead on a guessed failure starts once this many of the last
+  // round's chains have ended, all failed: it starts from the pile of least
+  // overlap they left, and a chain ending later with less drops it. Started
+  // on the first chain's end, such rounds were dropped so often that they
+  // made a sixth to a fifth of the chains' work at six workers (SHIRTS,
+  // TROUSERS and 24 strongly concave parts on the strip benchmark), on
+  // processors a busy machine had no room for; from half the chains, about a
+  // twentieth, for the idle wait of a few tenths of a second per compaction
+  // while the others end.
+  static constexpr std::size_t kFailedChainsToGuess = kChains / 2;
 
   Rounds(const Compactor& c, CleanPile clean, double steps)
       : c_(c),
@@ -1459,15 +1498,15 @@ class Rounds {
     if (rounds_.size() > kMostAhead) return false;
     const RoundRun& last = *rounds_.back();
     std::optional<std::size_t> winner;
-    bool any_done = false;
+    std::size_t done = 0;
     for (std::size_t k = 0; k < kChains && !winner; ++k) {
       const ChainRun& ch = last.chains[k];
       if (ch.state != ChainRun::State::done) continue;
       if (!*ch.outcome) return false;
-      any_done = true;
+      ++done;
       if (**ch.outcome) winner = k;
     }
-    if (!any_done) return false;
+    if (done == 0 || (!winner && done < kFailedChainsToGuess)) return false;
     if (winner) {
       rounds_.push_back(make_round(last.round + 1, last.chains[*winner].pile,
                                    last.failures == 0 ? last.cut * kCutGrowth : last.cut, 0, winner, nullptr,
@@ -1800,13 +1839,14 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
   if (c.pieces.size() < 2 || c.pieces.size() > kMostParts) return best;
   // A round's cost grows with the square of the pile's size and the moves a
   // pile needs with its size, so the default bound, made for piles of
-  // kFullWorkParts or more, shrinks with the cube of the size below it: a
+  // kFullWorkParts or more, shrinks with a power of the size below it
+  // (kSmallPilePower, between the square and the cube): a
   // small pile gets the search its size needs, not as much time (a few boxes
   // in an order's strip would otherwise spend seconds on attempts that cannot
   // succeed). A bound set by a test is taken as it is.
   if (set_work < 0) {
     const double share = std::fmin(1.0, static_cast<double>(c.pieces.size()) / static_cast<double>(kFullWorkParts));
-    c.work_bound = work_bound * share * share * share;
+    c.work_bound = work_bound * std::pow(share, kSmallPilePower);
   }
   c.attempt_unit = c.work_bound;
   add_keep_outs(c, keep_outs);

@@ -37,8 +37,8 @@ namespace kolvo::nest {
 // corner of an exact overlap test (a depth read from a field, or a pair's
 // bounds test, counting its share of such corners), beyond which no round of
 // moves starts; the chains' attempts at one cut cost what the costliest of
-// them that counted spent. A pile of fewer than 24 parts gets this times the
-// cube of its share of 24. Before attempts went on from a failed one's pile of
+// them that counted spent. A pile of fewer than 24 parts gets this times its
+// share of 24 to the power 2.5. Before attempts went on from a failed one's pile of
 // least overlap, on the strip benchmark at 6 workers (load 12-15), 4e8 left
 // ALBANO 1.51 points behind its record, SWIM 4.55, SHIRTS 2.64 and TROUSERS
 // 1.56, the longest nest 5.1 s and at most 20 processor-seconds, where 1.2e9

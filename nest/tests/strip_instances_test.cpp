@@ -81,8 +81,8 @@ TEST(StripInstances, TheOrderWalkSavesABoardOffAStrip) {
 
 // The instance nested whole on its ample strip, compaction and all at the
 // shipped bound: every part on the one board, apart by the layout check, and
-// the density within 5 points of the instance's record.
-void expect_within_five_points(const test::StripInstance& instance) {
+// the density within `points` (5 unless told) of the instance's record.
+void expect_within_five_points(const test::StripInstance& instance, double points = 5) {
   const std::vector<NestPart> parts = test::strip_instance_parts(instance);
   const NestOptions options = test::strip_instance_board(instance, instance.length);
   clear_nest_caches();
@@ -93,7 +93,7 @@ void expect_within_five_points(const test::StripInstance& instance) {
   const auto problems = layout_check::check_layout(parts, options, *nested);
   EXPECT_TRUE(problems.empty()) << joined(problems);
   const double used = test::strip_used_length(instance, parts, *nested);
-  EXPECT_GE(test::strip_parts_area(parts) / (instance.fixed_width * used), instance.best_density - 0.05)
+  EXPECT_GE(test::strip_parts_area(parts) / (instance.fixed_width * used), instance.best_density - points / 100)
       << instance.name;
 }
 
@@ -110,8 +110,9 @@ TEST(StripInstances, TheJakobsStripComesWithinFivePointsOfItsRecord) {
 
 // A drawn instance of few small convex parts (fu_like_instance): the nest
 // leaves a pile of density 0.746 that one compaction made 0.851 at the
-// shipped seed and two make 0.857 on the strip benchmark, within 5 points of the densest layout a long search found
-// (0.8763).
+// shipped seed and two make 0.851 on the strip benchmark (0.857 while small
+// piles had the cube of their share of the bound), within 5 points of the
+// densest layout a long search found (0.8763).
 TEST(StripInstances, ADrawnStripOfSmallConvexPartsKeepsItsDensityFloor) {
   expect_within_five_points(test::fu_like_instance());
 }
@@ -121,15 +122,18 @@ TEST(StripInstances, ADrawnStripOfSmallConvexPartsKeepsItsDensityFloor) {
 // after one compaction from the search's pile, whose clean pile a whole bound
 // more from it did not shorten; the second from the search's pile is kept),
 // and JAKOBS1 at another seed (5.14 behind; the second goes on from the
-// first's pile).
+// first's pile). The concave pile keeps a point inside the five: 4.97 behind
+// while small piles had the cube of their share of the bound, 3.22 with the
+// power 2.5.
 TEST(StripInstances, PilesCompactedTwiceComeWithinFivePointsOfTheirRecords) {
   struct Case {
     test::StripInstance (*make)();
     std::optional<std::uint64_t> seed;
+    double points;
   };
-  for (const Case& c : {Case{test::mao_like_instance, std::nullopt}, Case{test::jakobs1_instance, 2}}) {
+  for (const Case& c : {Case{test::mao_like_instance, std::nullopt, 4}, Case{test::jakobs1_instance, 2, 5}}) {
     ScopedOverride seed(set_strip_compact_seed_override, c.seed);
-    expect_within_five_points(c.make());
+    expect_within_five_points(c.make(), c.points);
   }
 }
 

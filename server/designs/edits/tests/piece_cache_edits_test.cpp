@@ -225,10 +225,14 @@ TEST_F(PieceCacheEdits, ABoardSizeEditBuildsEachItemOnce) {
   ASSERT_NE(sign, nullptr);
   for (const double length : {610.0, 620.0}) {
     SCOPED_TRACE(length);
+    // The store's counts are the process's: no nest of an earlier revision
+    // may still be at work in the window counted.
+    ASSERT_TRUE(await_stock_job(*session, std::nullopt, 60s));
     const int sign_builds = sign->builds.load();
     const job::ProductMemoCounts start = job::piece_cache_counts();
     const EditResult<> edited = rebuild_session_with_settings(session, {{"SHEET_L", length}});
     ASSERT_TRUE(edited) << edited.error().text();
+    ASSERT_TRUE(await_stock_job(*session, std::nullopt, 60s));
     const job::ProductMemoCounts after = job::piece_cache_counts();
     EXPECT_EQ(sign->builds.load(), sign_builds + 1);
     EXPECT_EQ(after.misses - start.misses, 3u);  // the tray, the ruler and the sign, each once

@@ -485,4 +485,31 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   return std::optional<PartShape>(std::move(shape));
 }
 
+std::optional<NestPart> box_stand_in(const NestPart& part, double spacing) {
+  const Polygon& outline = *part.outline;
+  if (outline.size() < kStandInCorners || outline.has_arcs() || !(spacing >= 0)) return std::nullopt;
+  const auto ring = polygon_points(outline);
+  if (!ring) return std::nullopt;
+  const geometry::Rect& b = outline.bounds();
+  const double r = spacing / 2;
+  const double box = (b.max_x - b.min_x + 2 * r) * (b.max_y - b.min_y + 2 * r);
+  if (!(grown_area_bound(*ring, r) >= kStandInFill * box)) return std::nullopt;
+  // The box's corners are the outline's extremes themselves, not sums.
+  auto stand_in = Polygon::create({{b.min_x, b.min_y}, {b.max_x, b.min_y}, {b.max_x, b.max_y}, {b.min_x, b.max_y}});
+  if (!stand_in) return std::nullopt;
+  NestPart out = part;
+  out.outline = std::make_shared<const Polygon>(std::move(*stand_in));
+  return out;
+}
+
+Result<Ring, NestError> placed_outline(const NestPart& part, std::int32_t turns, Point position) {
+  auto turned = nest_result(product::turned_quarters(*part.outline, static_cast<unsigned>(turns & 3)));
+  if (!turned) return fail(std::move(turned).error());
+  KOLVO_TRY(Ring points, polygon_points(*turned));
+  const geometry::Rect& box = turned->bounds();
+  const double dx = position.x - box.min_x, dy = position.y - box.min_y;
+  for (Point& p : points) p = {p.x + dx, p.y + dy};
+  return points;
+}
+
 }  // namespace kolvo::nest

@@ -261,4 +261,20 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
                                                              const SearchSettings& settings,
                                                              const GrownRingsOnce* grown = nullptr);
 
+// The stand-in a first, cheap pass may nest in place of the part: the part
+// with its outline's bounding box for outline, holes and flags kept, where
+// the outline has no arcs, at least kStandInCorners corners, and claims
+// (grown by half the spacing, grown_area_bound) at least kStandInFill of its
+// box grown as much, so that the box costs it little room: a comb whose
+// notches nothing can enter. Nothing for any other part. A layout of the
+// stand-ins holds the parts themselves at the same positions and turns: the
+// box has the outline's reference bounds and holds it.
+inline constexpr std::size_t kStandInCorners = 64;
+inline constexpr double kStandInFill = 0.8;
+std::optional<NestPart> box_stand_in(const NestPart& part, double spacing);
+
+// The part's turned outline ring (as build_part_shape makes it) moved so that
+// its reference corner lies on `position`: the footprint of the part so placed.
+Result<Ring, NestError> placed_outline(const NestPart& part, std::int32_t turns, Point position);
+
 }  // namespace kolvo::nest

@@ -355,6 +355,18 @@ TEST(NestPartsOnBoards, ACancelDuringANestStopsIt) {
   EXPECT_TRUE(layout_check::check_layout(r.parts, r.options, *again).empty());
 }
 
+// A board whose every gap (between parts, in holes, of flagged parts) is the spacing.
+NestOptions board_at_spacing(double width, double length, double spacing, double margin) {
+  NestOptions options;
+  options.board_width = width;
+  options.board_length = length;
+  options.spacing = spacing;
+  options.margin = margin;
+  options.in_hole_clearance = spacing;
+  options.spacing_b = spacing;
+  return options;
+}
+
 // A block with a pocket at its top and, along its bottom, 40 notches too
 // narrow for anything: its box stands in for it in a first, cheap pass, but
 // four small plates fit the board only in the pocket the box fills. That pass
@@ -370,13 +382,7 @@ TEST(NestPartsOnBoards, ABoxStandInIsTakenOnlyWhereItSettlesTheSearch) {
   std::vector<NestPart> parts{part(0, ring(std::move(v)), {}, false)};
   for (std::int32_t i = 1; i <= 4; ++i) parts.push_back(part(i, rect(0, 0, 140, 60), {}, false));
   ASSERT_TRUE(box_stand_in(parts[0], 2)) << "the block has a stand-in";
-  NestOptions options;
-  options.board_width = 904;
-  options.board_length = 404;
-  options.spacing = 2;
-  options.margin = 0;
-  options.in_hole_clearance = 2;
-  options.spacing_b = 2;
+  const NestOptions options = board_at_spacing(904, 404, 2, 0);
   ASSERT_EQ(min_boards_for(parts, search_settings_of(options), {}), 1u);
   for (const unsigned processors : {1u, 6u}) {
     SCOPED_TRACE(std::to_string(processors) + " processors");
@@ -396,13 +402,7 @@ TEST(NestPartsOnBoards, ABoxStandInIsTakenOnlyWhereItSettlesTheSearch) {
 TEST(NestPartsOnBoards, CombsNestedAsTheirBoxesKeepTheSpacingOnTheirOutlines) {
   std::vector<NestPart> parts;
   for (std::int32_t i = 0; i < 12; ++i) parts.push_back(part(i, test::comb(1100, 260, 200, 311)));
-  NestOptions options;
-  options.board_width = 2440;
-  options.board_length = 1220;
-  options.spacing = 3.4;
-  options.margin = 10;
-  options.in_hole_clearance = 3.4;
-  options.spacing_b = 3.4;
+  const NestOptions options = board_at_spacing(2440, 1220, 3.4, 10);
   EXPECT_EQ(min_boards_for(parts, search_settings_of(options), {}), 2u);
   auto pair = find_pair_layout(*parts[0].outline, 3.4);
   ASSERT_TRUE(pair);

@@ -23,7 +23,6 @@
 #include "base/numeric.h"
 #include "geometry/measures.h"
 #include "nest/progress.h"
-#include "nest/search/hull.h"
 #include "nest/search/pairs.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/obstacle.h"
@@ -123,19 +122,17 @@ bool is_rectangle(const geometry::Polygon& outline) {
 // r plus the round corners; any other connected outline by at least 2r along
 // each row through it (beyond its leftmost and rightmost points) or each
 // column, plus the caps beyond its extreme points.
-// With `notches`, where the outline is not a rectangle, the rows and columns
-// bound of grown_area_bound, which may count more: it counts notches too
-// narrow for any neighbour as claimed too.
-double claimed_area(const NestPart& part, double r, bool notches) {
+// With `notches` (at growth r), where the outline is not a rectangle, the
+// rows and columns bound of grown_area_bound, which may count more: it counts
+// notches too narrow for any neighbour as claimed too.
+double claimed_area(const NestPart& part, double r, OutlineAreaBound* notches) {
   const geometry::Rect& b = part.outline->bounds();
   const double w = extent_x(b), h = extent_y(b);
   const bool rectangle = is_rectangle(*part.outline);
   const double grown = rectangle ? 2 * r * (w + h) : 2 * r * std::fmax(w, h);
   const double plain = std::fabs(part.outline->signed_area()) + grown + M_PI * r * r;
-  if (rectangle || !notches) return plain;
-  // The ring inside the true outline, so that its grown area is no more.
-  const auto ring = polygon_points_on_side(*part.outline, RingSide::Enclosed);
-  return ring ? std::fmax(plain, grown_area_bound(*ring, r)) : plain;
+  if (rectangle || notches == nullptr) return plain;
+  return std::fmax(plain, notches->of(part.outline));
 }
 
 // The area of the union of the keep-outs within the rectangle [x0, x1] x [y0, y1].
@@ -209,9 +206,10 @@ BoardNeed board_need(const std::vector<NestPart>& request_parts, const SearchSet
   // The fill the order walk reads is the one of the plain claims, as before
   // the notches were counted, so that the walk runs where it ran.
   double volume = 0, plain_volume = 0;
+  OutlineAreaBound notches(r);
   for (const NestPart* p : placeable) {
-    volume += claimed_area(*p, r, true);
-    plain_volume += claimed_area(*p, r, false);
+    volume += claimed_area(*p, r, &notches);
+    plain_volume += claimed_area(*p, r, nullptr);
   }
   const double x0 = e - r, y0 = e - r, x1 = settings.area_width - e + r, y1 = settings.area_height - e + r;
   const double usable = (x1 - x0) * (y1 - y0) - keep_out_area_within(keep_outs, x0, y0, x1, y1);
@@ -841,9 +839,10 @@ class PassSearch {
     std::vector<NestPart> items = parts_;
     std::set<std::int32_t> stood_in;
     std::size_t corners = 0, saved = 0;
+    OutlineAreaBound bounds(settings_.spacing / 2);
     for (NestPart& item : items) {
       corners += item.outline->size();
-      if (std::optional<NestPart> box = box_stand_in(item, settings_.spacing)) {
+      if (std::optional<NestPart> box = box_stand_in(item, settings_.spacing, bounds)) {
         saved += item.outline->size() - box->outline->size();
         stood_in.insert(item.id);
         item = std::move(*box);

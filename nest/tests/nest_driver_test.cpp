@@ -381,7 +381,8 @@ TEST(NestPartsOnBoards, ABoxStandInIsTakenOnlyWhereItSettlesTheSearch) {
   v.insert(v.end(), {{900, 0}, {900, 400}, {600, 400}, {600, 270}, {300, 270}, {300, 400}, {0, 400}});
   std::vector<NestPart> parts{part(0, ring(std::move(v)), {}, false)};
   for (std::int32_t i = 1; i <= 4; ++i) parts.push_back(part(i, rect(0, 0, 140, 60), {}, false));
-  ASSERT_TRUE(box_stand_in(parts[0], 2)) << "the block has a stand-in";
+  OutlineAreaBound bounds(1);
+  ASSERT_TRUE(box_stand_in(parts[0], 2, bounds)) << "the block has a stand-in";
   const NestOptions options = board_at_spacing(904, 404, 2, 0);
   ASSERT_EQ(min_boards_for(parts, search_settings_of(options), {}), 1u);
   for (const unsigned processors : {1u, 6u}) {

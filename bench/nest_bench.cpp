@@ -500,13 +500,21 @@ enum class Family {
   small_holed,
   same_l_shapes,  // each family's seed follows its place here, so new ones go last
   // Families drawn beside the ones above so that a cut is not tuned to their
-  // shapes alone: combs of open notches (wider than the spacing, so the teeth
-  // of one may stand in another's notches) of two depths and counts, mixed
+  // shapes alone: combs of open notches (wider than the spacing, though not by
+  // enough for a tooth with the spacing on both sides) of two depths and counts, mixed
   // with a few plain strips; combs of short notches; and curved bands of other
   // widths, spans and corner counts, wider and thinner than the thin ones.
   open_combs,
   shallow_combs,
-  other_bands
+  other_bands,
+  // Combs at other sizes and counts, so that the cut made on the combs above
+  // is not theirs alone: many small combs; nine large ones a board, one more
+  // than a board holds though their area would allow it (their cheap pass on
+  // boxes never settles the search, which shows what a failing try costs);
+  // and a few combs among small mixed parts.
+  small_combs,
+  nine_combs,
+  combs_with_mixed
 };
 
 std::vector<NestPart> family_parts(Family family, int scale) {
@@ -549,6 +557,19 @@ std::vector<NestPart> family_parts(Family family, int scale) {
     case Family::shallow_combs:
       for (int i = 0; i < 8 * scale; ++i)
         parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), comb(820, 180, 45, 160)));
+      break;
+    case Family::small_combs:
+      for (int i = 0; i < 40 * scale; ++i)
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), comb(300, 70, 50, 85)));
+      break;
+    case Family::nine_combs:
+      for (int i = 0; i < 9 * scale; ++i)
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), comb(1100, 280, 230, 311)));
+      break;
+    case Family::combs_with_mixed:
+      for (int i = 0; i < 3 * scale; ++i)
+        parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), comb(900, 200, 150, 255)));
+      add_small_mixed(parts, 30 * scale, false, false, rng);
       break;
     case Family::other_bands: {
       std::uniform_real_distribution<double> inner(180, 520), width(6, 40), span(0.6, 1.9);
@@ -601,6 +622,9 @@ KOLVO_FAMILY(small_holed);
 KOLVO_FAMILY(open_combs);
 KOLVO_FAMILY(shallow_combs);
 KOLVO_FAMILY(other_bands);
+KOLVO_FAMILY(small_combs);
+KOLVO_FAMILY(nine_combs);
+KOLVO_FAMILY(combs_with_mixed);
 #undef KOLVO_FAMILY
 
 // The families whose peer takes minutes at their larger sizes, and the two

@@ -87,6 +87,19 @@ std::vector<const std::vector<NestPart>*> retry_groups(const std::vector<std::ve
 double extent_x(const geometry::Rect& b) { return b.max_x - b.min_x; }
 double extent_y(const geometry::Rect& b) { return b.max_y - b.min_y; }
 
+// Whether the area is a strip (at least kStripAspect times as long as wide)
+// and the nest one of two items or more: its length is searched for, not its
+// boards.
+bool strip_area(const SearchSettings& settings, std::size_t items) {
+  const bool along_x = !(settings.area_height > settings.area_width);
+  const double long_side = along_x ? settings.area_width : settings.area_height;
+  const double short_side = along_x ? settings.area_height : settings.area_width;
+  return long_side >= kStripAspect * short_side && items >= 2;
+}
+
+// The share of the search's steps a cheap first pass counts (run_cheap_pass).
+constexpr double kCheapPassShare = 0.1;
+
 // A length that is not a positive number counts as none.
 double length_or_zero(double v) { return v > 0 ? v : 0; }
 
@@ -109,11 +122,17 @@ bool is_rectangle(const geometry::Polygon& outline) {
 // r plus the round corners; any other connected outline by at least 2r along
 // each row through it (beyond its leftmost and rightmost points) or each
 // column, plus the caps beyond its extreme points.
-double claimed_area(const NestPart& part, double r) {
+// With `notches` (at growth r), where the outline is not a rectangle, the
+// rows and columns bound of grown_area_bound, which may count more: it counts
+// notches too narrow for any neighbour as claimed too.
+double claimed_area(const NestPart& part, double r, OutlineAreaBound* notches) {
   const geometry::Rect& b = part.outline->bounds();
   const double w = extent_x(b), h = extent_y(b);
-  const double grown = is_rectangle(*part.outline) ? 2 * r * (w + h) : 2 * r * std::fmax(w, h);
-  return std::fabs(part.outline->signed_area()) + grown + M_PI * r * r;
+  const bool rectangle = is_rectangle(*part.outline);
+  const double grown = rectangle ? 2 * r * (w + h) : 2 * r * std::fmax(w, h);
+  const double plain = std::fabs(part.outline->signed_area()) + grown + M_PI * r * r;
+  if (rectangle || notches == nullptr) return plain;
+  return std::fmax(plain, notches->of(part.outline));
 }
 
 // The area of the union of the keep-outs within the rectangle [x0, x1] x [y0, y1].
@@ -184,12 +203,19 @@ BoardNeed board_need(const std::vector<NestPart>& request_parts, const SearchSet
   }
   if (placeable.empty()) return {1, 1};
 
-  double volume = 0;
-  for (const NestPart* p : placeable) volume += claimed_area(*p, r);
+  // The fill the order walk reads is the one of the plain claims, as before
+  // the notches were counted, so that the walk runs where it ran.
+  double volume = 0, plain_volume = 0;
+  OutlineAreaBound notches(r);
+  for (const NestPart* p : placeable) {
+    volume += claimed_area(*p, r, &notches);
+    plain_volume += claimed_area(*p, r, nullptr);
+  }
   const double x0 = e - r, y0 = e - r, x1 = settings.area_width - e + r, y1 = settings.area_height - e + r;
   const double usable = (x1 - x0) * (y1 - y0) - keep_out_area_within(keep_outs, x0, y0, x1, y1);
   if (!(usable > 0)) return {1, 1};  // no part can be placed: no board opens
   const auto by_area = saturating_cast<std::int32_t>(std::ceil(volume / usable - 1e-6));
+  const auto by_plain_area = saturating_cast<std::int32_t>(std::ceil(plain_volume / usable - 1e-6));
 
   // Hole-free rectangles longer than half the usable length and, the spacing
   // added, wider than half its width, in every turn they may take: no two
@@ -210,10 +236,11 @@ BoardNeed board_need(const std::vector<NestPart>& request_parts, const SearchSet
     return n;
   };
   const std::int64_t large = std::max(large_count(true), large_count(false));
-  const std::int64_t fewest = std::max<std::int64_t>({by_area, large, 1});
-  const auto boards =
-      static_cast<std::uint32_t>(std::min<std::int64_t>(fewest, std::numeric_limits<std::int32_t>::max()));
-  return {boards, volume / (usable * static_cast<double>(boards))};
+  auto boards_of = [&](std::int64_t by) {
+    const std::int64_t fewest = std::max<std::int64_t>({by, large, 1});
+    return static_cast<std::uint32_t>(std::min<std::int64_t>(fewest, std::numeric_limits<std::int32_t>::max()));
+  };
+  return {boards_of(by_area), plain_volume / (usable * static_cast<double>(boards_of(by_plain_area)))};
 }
 
 }  // namespace
@@ -552,6 +579,8 @@ class PassSearch {
                        2) {}
 
   Result<PassResult, NestError> run() {
+    KOLVO_TRY(const bool cheap, run_cheap_pass());
+    if (cheap) return std::move(best_);
     start_side_passes();
     KOLVO_TRY(const bool settled, run_plain_pass());
     if (settled) return std::move(best_);
@@ -798,6 +827,50 @@ class PassSearch {
     // and only on spare workers.
     if (retry_groups(identical_, pairs_, PassResult{}).size() == 1)
       guess_plans(PassResult{}, kPlanPassesWithoutGain, kPlanPassesWithoutGain);
+  }
+
+  // Step zero, before any thread starts: where some parts have box stand-ins
+  // (box_stand_in) and the stand-ins hold most of the nest's corners, a plain
+  // pass with the stand-ins in their place, taken (the true outlines put
+  // back) only where it settles the search as the plain pass would: every
+  // part placed on the fewest boards. Otherwise nothing of it is kept.
+  Result<bool, NestError> run_cheap_pass() {
+    if (strip_area(settings_, parts_.size())) return false;
+    std::vector<NestPart> items = parts_;
+    std::set<std::int32_t> stood_in;
+    std::size_t corners = 0, saved = 0;
+    OutlineAreaBound bounds(settings_.spacing / 2);
+    for (NestPart& item : items) {
+      corners += item.outline->size();
+      if (std::optional<NestPart> box = box_stand_in(item, settings_.spacing, bounds)) {
+        saved += item.outline->size() - box->outline->size();
+        stood_in.insert(item.id);
+        item = std::move(*box);
+      }
+    }
+    if (!(4 * saved >= 3 * corners)) return false;
+    Result<PassResult, NestError> cheap = PassResult{};
+    {
+      // On this thread alone: the stand-ins' searches are short, and a nest
+      // this pass settles then starts no worker at all.
+      const ScopedPlacementCrew alone(0);
+      ScopedProgressShare cheap_share(share(kCheapPassShare), count_);
+      cheap = run_nest_pass(items, settings_, keep_outs_, pairs_, {});
+    }
+    if (!cheap) return fail(cheap.error());
+    if (!(cheap->unplaced.empty() && cheap->boards.size() <= min_boards_)) return false;
+    std::unordered_map<std::int32_t, const NestPart*> part_of;
+    for (const NestPart& part : parts_) part_of.emplace(part.id, &part);
+    for (std::vector<PlacedShape>& board : cheap->boards)
+      for (PlacedShape& placed : board) {
+        if (!stood_in.contains(placed.part)) continue;
+        KOLVO_TRY(placed.footprint, placed_outline(*part_of.at(placed.part), placed.turns, placed.position));
+        placed.outline = placed.footprint;
+        placed.core_source.reset();  // the box's core, not the outline's
+      }
+    best_ = std::move(*cheap);
+    watch_pass(SearchPass::plain, best_);
+    return true;
   }
 
   // Step two: the plain pass; true where it settles the search. When the
@@ -1366,9 +1439,7 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
   const BoardNeed need = board_need(request_parts, settings, keep_outs);
   const std::uint32_t min_boards = need.fewest;
   const bool along_x = !(settings.area_height > settings.area_width);
-  const double long_side = along_x ? settings.area_width : settings.area_height;
-  const double short_side = along_x ? settings.area_height : settings.area_width;
-  const bool strip = long_side >= kStripAspect * short_side && parts.size() >= 2;
+  const bool strip = strip_area(settings, parts.size());
   const std::uint64_t count = request_parts.size();
   const double steps = static_cast<double>(count);
   const double first_steps = strip ? steps * kOrderSearchShare : steps;
@@ -1409,10 +1480,7 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
                                           const SearchSettings& settings, const std::vector<KeepOut>& keep_outs) {
   const std::uint64_t done_before = progress_context().done;
   KOLVO_TRY(PassResult best, passes_and_walk(request_parts, parts, pairs, settings, keep_outs));
-  const bool along_x = !(settings.area_height > settings.area_width);
-  const double long_side = along_x ? settings.area_width : settings.area_height;
-  const double short_side = along_x ? settings.area_height : settings.area_width;
-  if (!(long_side >= kStripAspect * short_side) || parts.size() < 2) return best;
+  if (!strip_area(settings, parts.size())) return best;
   // What the passes and the walk left of the search's steps goes to the
   // packing of the strip's end and the compaction.
   const double steps = static_cast<double>(request_parts.size());

@@ -54,7 +54,8 @@ inline constexpr std::uint32_t kOrderTrials = 96;
 inline constexpr std::uint32_t kOrderTrialsWithoutGain = 32;
 inline constexpr double kOrderSearchShare = 0.5;
 // Off a strip the walk runs only where the fewest boards the parts could
-// need would be at most kBoardWalkFill full with the parts' claimed area, and
+// need would be at most kBoardWalkFill full with the parts' claimed area (as
+// grown all round, notches not counted, and of the fewest boards so found), and
 // at most kBoardWalkReach times as full as the passes' fullest board, and it
 // stops after kBoardWalkTrialsWithoutGain trials in a row without a better
 // answer: the board it may save is found in its first few trials or seldom
@@ -97,8 +98,9 @@ PassWatch set_pass_watch(PassWatch watch);
 // The fewest boards the request could need, 0 without parts and at least 1
 // otherwise (also when no part fits a board), saturated: the larger of
 // - the parts' outline areas, each grown by half the spacing all round (or
-//   of the second gap when a part is flagged for it and it is smaller),
-//   over the usable area (the board less the edge clearance, grown by as much,
+//   of the second gap when a part is flagged for it and it is smaller; where
+//   an outline is not a rectangle, at least grown_area_bound of it, which
+//   counts notches no neighbour can enter), over the usable area (the board less the edge clearance, grown by as much,
 //   less the union of the keep-outs within it), rounded up; and
 // - the count of hole-free rectangles that in every turn they may take are
 //   more than half the usable length long and, with the spacing, more than

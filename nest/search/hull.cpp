@@ -49,4 +49,86 @@ std::vector<Point> hull_or_points(const std::vector<Point>& points) {
   return points;
 }
 
+namespace {
+
+// The rows' sum of grown_area_bound. Between two consecutive corner heights
+// the same edges cross every row, in the same order (the ring is simple), and
+// each stretch's ends move linearly with the height; a row's widened length
+// is then the span of its stretches plus 2r less each gap's excess over 2r,
+// a linear function less convex ones: concave. So the mean of its values at
+// the band's two ends, times the band's height, never exceeds its integral.
+double rows_bound(const std::vector<Point>& ring, double r) {
+  struct Crossing {
+    Point from;
+    Point to;  // from.y < to.y
+  };
+  const std::size_t n = ring.size();
+  std::vector<Crossing> edges;
+  std::vector<double> heights;
+  edges.reserve(n);
+  heights.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& p = ring[i];
+    const Point& q = ring[i + 1 < n ? i + 1 : 0];
+    heights.push_back(p.y);
+    if (p.y < q.y) edges.push_back({p, q});
+    if (q.y < p.y) edges.push_back({q, p});
+  }
+  std::sort(heights.begin(), heights.end());
+  heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+  std::sort(edges.begin(), edges.end(), [](const Crossing& a, const Crossing& b) { return a.from.y < b.from.y; });
+  auto x_at = [](const Crossing& e, double y) {
+    return e.from.x + (e.to.x - e.from.x) * ((y - e.from.y) / (e.to.y - e.from.y));
+  };
+  // The widened length of a row from its crossings' x, sorted.
+  auto row_length = [r](std::vector<double>& xs) {
+    std::sort(xs.begin(), xs.end());
+    double length = 0;
+    std::size_t k = 0;
+    while (k + 1 < xs.size()) {
+      const double left = xs[k] - r;
+      double right = xs[k + 1] + r;
+      k += 2;
+      while (k + 1 < xs.size() && xs[k] - r <= right) {
+        right = std::max(right, xs[k + 1] + r);
+        k += 2;
+      }
+      length += right - left;
+    }
+    return length;
+  };
+  std::vector<const Crossing*> active;
+  std::vector<double> low, high;
+  std::size_t next = 0;
+  double area = 0;
+  for (std::size_t b = 0; b + 1 < heights.size(); ++b) {
+    const double y0 = heights[b], y1 = heights[b + 1];
+    std::erase_if(active, [y0](const Crossing* e) { return !(e->to.y > y0); });
+    for (; next < edges.size() && edges[next].from.y <= y0; ++next)
+      if (edges[next].to.y > y0) active.push_back(&edges[next]);
+    low.clear();
+    high.clear();
+    for (const Crossing* e : active) {
+      low.push_back(x_at(*e, y0));
+      high.push_back(x_at(*e, y1));
+    }
+    area += (row_length(low) + row_length(high)) / 2 * (y1 - y0);
+  }
+  return area;
+}
+
+}  // namespace
+
+double grown_area_bound(const std::vector<Point>& ring, double r) {
+  if (ring.size() < 3 || !(r >= 0) || !std::isfinite(r)) return 0;
+  for (const Point& p : ring)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
+  std::vector<Point> turned;
+  turned.reserve(ring.size());
+  for (const Point& p : ring) turned.push_back({p.y, p.x});
+  const double caps = 3.14159265358979323846 * r * r;
+  // Less a part in a billion for the rounding of the sums.
+  return (std::max(rows_bound(ring, r), rows_bound(turned, r)) + caps) * (1 - 1e-9);
+}
+
 }  // namespace kolvo::nest

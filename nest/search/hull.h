@@ -16,6 +16,18 @@ using geometry::Point;
 // are the snapped copies. Fewer than two distinct points give an empty hull.
 std::vector<Point> convex_hull(const std::vector<Point>& points);
 
+// A lower bound on the area of a closed ring's region grown by r (the points
+// within r of it): over the rows through the region, each row's stretches
+// inside it widened by r at both ends (so gaps of 2r or less close), and the
+// same over the columns, whichever sum is larger, plus the two half discs
+// beyond the region's lowest and highest points (or leftmost and rightmost).
+// A comb whose notches are narrower than 2r thus counts as its whole box, as
+// no neighbour kept 2r away can enter them. The ring is taken as a simple
+// polygon, either way round; 0 for fewer than three points, a NaN or an
+// infinite coordinate, or r not a finite number of at least 0. Linear in the
+// corners and the crossings of each band between corner heights.
+double grown_area_bound(const std::vector<Point>& ring, double r);
+
 // The hull when it has three or more points, otherwise a plain copy of the
 // input (unsnapped, in input order).
 std::vector<Point> hull_or_points(const std::vector<Point>& points);

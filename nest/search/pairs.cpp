@@ -1,5 +1,7 @@
 #include "nest/search/pairs.h"
 
+#include "nest/search/hull.h"
+
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -187,6 +189,12 @@ Result<PairLayout, NestError> find_pair_layout(const geometry::Polygon& outline,
   const double w = box.max_x - box.min_x, h = box.max_y - box.min_y;
   if (!(std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0 && std::isfinite(s))) return PairLayout{};
   if (std::fabs(shape.signed_area()) > 0.75 * w * h) return PairLayout{};
+  // The pair's box, grown by half the spacing, holds both copies grown by as
+  // much without overlap: where each claims so much that two fill the share
+  // of it a pair must beat, no slide can find one (a comb whose notches no
+  // tooth can enter), and none is tried.
+  KOLVO_TRY(const Ring inside, polygon_points_on_side(shape, RingSide::Enclosed));
+  if (2 * grown_area_bound(inside, s / 2 - 1e-3) >= 0.8 * 2 * (s + w) * (s + h)) return PairLayout{};
   KOLVO_TRY(const geometry::Polygon turned, turned_to_origin(outline, 2));
   KOLVO_TRY(const geometry::Polygon grown, grow_outline(turned, s));
 

@@ -485,4 +485,39 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   return std::optional<PartShape>(std::move(shape));
 }
 
+double OutlineAreaBound::of(const std::shared_ptr<const Polygon>& outline) {
+  for (const auto& [known, value] : known_)
+    if (known == outline || product::bit_equal(*known, *outline)) return value;
+  const auto ring = polygon_points_on_side(*outline, RingSide::Enclosed);
+  const double value = ring ? grown_area_bound(*ring, r_) : 0.0;
+  if (known_.size() == kRemembered) known_.erase(known_.begin());
+  known_.emplace_back(outline, value);
+  return value;
+}
+
+std::optional<NestPart> box_stand_in(const NestPart& part, double spacing, OutlineAreaBound& bounds) {
+  const Polygon& outline = *part.outline;
+  if (outline.size() < kStandInCorners || outline.has_arcs() || !(spacing >= 0)) return std::nullopt;
+  const geometry::Rect& b = outline.bounds();
+  const double r = bounds.r();
+  const double box = (b.max_x - b.min_x + 2 * r) * (b.max_y - b.min_y + 2 * r);
+  if (!(bounds.of(part.outline) >= kStandInFill * box)) return std::nullopt;
+  // The box's corners are the outline's extremes themselves, not sums.
+  auto stand_in = Polygon::create({{b.min_x, b.min_y}, {b.max_x, b.min_y}, {b.max_x, b.max_y}, {b.min_x, b.max_y}});
+  if (!stand_in) return std::nullopt;
+  NestPart out = part;
+  out.outline = std::make_shared<const Polygon>(std::move(*stand_in));
+  return out;
+}
+
+Result<Ring, NestError> placed_outline(const NestPart& part, std::int32_t turns, Point position) {
+  auto turned = nest_result(product::turned_quarters(*part.outline, static_cast<unsigned>(turns & 3)));
+  if (!turned) return fail(std::move(turned).error());
+  KOLVO_TRY(Ring points, polygon_points(*turned));
+  const geometry::Rect& box = turned->bounds();
+  const double dx = position.x - box.min_x, dy = position.y - box.min_y;
+  for (Point& p : points) p = {p.x + dx, p.y + dy};
+  return points;
+}
+
 }  // namespace kolvo::nest

@@ -261,4 +261,39 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
                                                              const SearchSettings& settings,
                                                              const GrownRingsOnce* grown = nullptr);
 
+// The stand-in a first, cheap pass may nest in place of the part: the part
+// with its outline's bounding box for outline, holes and flags kept, where
+// the outline has no arcs, at least kStandInCorners corners, and claims
+// (grown by half the spacing, grown_area_bound) at least kStandInFill of its
+// box grown as much, so that the box costs it little room: a comb whose
+// notches nothing can enter. Nothing for any other part. A layout of the
+// stand-ins holds the parts themselves at the same positions and turns: the
+// box has the outline's reference bounds and holds it.
+inline constexpr std::size_t kStandInCorners = 64;
+inline constexpr double kStandInFill = 0.8;
+class OutlineAreaBound;
+std::optional<NestPart> box_stand_in(const NestPart& part, double spacing, OutlineAreaBound& bounds);
+
+// grown_area_bound of outlines' enclosed rings (polygon_points_on_side,
+// Enclosed: no more than the true outline's grown area), at one growth r,
+// remembering the last kRemembered outlines asked for (bit-equal ones
+// answered alike): copies of a few parts come near one another, and the
+// bound of a comb's 1,248 corners costs about as much as nesting its box.
+// 0 where the ring cannot be made.
+class OutlineAreaBound {
+ public:
+  static constexpr std::size_t kRemembered = 8;
+  explicit OutlineAreaBound(double r) : r_(r) {}
+  double r() const { return r_; }
+  double of(const std::shared_ptr<const geometry::Polygon>& outline);
+
+ private:
+  double r_;
+  std::vector<std::pair<std::shared_ptr<const geometry::Polygon>, double>> known_;  // oldest first
+};
+
+// The part's turned outline ring (as build_part_shape makes it) moved so that
+// its reference corner lies on `position`: the footprint of the part so placed.
+Result<Ring, NestError> placed_outline(const NestPart& part, std::int32_t turns, Point position);
+
 }  // namespace kolvo::nest

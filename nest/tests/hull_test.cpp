@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "nest/search/part_shape.h"
+#include "nest/tests/test_shapes.h"
 
 namespace kolvo::nest {
 namespace hull_test {
@@ -42,6 +48,68 @@ TEST(HullOrPoints, KeepsShortOrFlatInputsAsGiven) {
   EXPECT_EQ(hull_or_points(flat), flat);
   const Points triangle{{0, 1}, {1, 0}, {0, 0}};
   EXPECT_EQ(hull_or_points(triangle), (Points{{0, 0}, {1, 0}, {0, 1}}));
+}
+
+// The bound against the area of the outline truly grown (the clip engine's
+// round offset, its arcs counted exactly), on shapes with notches narrower
+// than twice the growth, between twice and four times it (open ones), slanted
+// edges, spikes and holes of the outline's own, and on random star polygons:
+// never above it, and for a comb whose notches close, within 2 % of its box.
+TEST(GrownAreaBound, NeverExceedsTheAreaOfTheGrownOutline) {
+  using test::comb;
+  using test::ring;
+  struct Case {
+    std::string what;
+    geometry::Polygon outline;
+    double r;
+  };
+  std::vector<Case> cases{
+      {"comb, notches closing", comb(1100, 260, 200, 311), 1.7},
+      {"comb, notches between 2r and 4r", comb(1000, 240, 150, 80), 1.7},
+      {"comb, notches wider than 4r", comb(760, 200, 110, 45), 1.7},
+      {"comb at no growth", comb(400, 100, 60, 40), 0},
+      {"triangle at no growth", ring({{0, 0}, {50, 0}, {0, 80}}), 0},
+      {"triangle", ring({{0, 0}, {50, 0}, {0, 80}}), 3},
+      {"L", ring({{0, 0}, {120, 0}, {120, 20}, {20, 20}, {20, 90}, {0, 90}}), 5},
+      {"slanted fork", ring({{0, 0}, {60, 0}, {70, 50}, {64, 50}, {40, 8}, {34, 8}, {46, 50}, {40, 50}, {20, 8},
+                             {14, 8}, {22, 50}, {16, 50}}),
+       2.5},
+      {"spike", ring({{0, 0}, {100, 0}, {100, 10}, {52, 10}, {50, 200}, {48, 10}, {0, 10}}), 4},
+  };
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> radius(5, 60), growth(0, 6);
+  for (int k = 0; k < 24; ++k) {
+    std::vector<Point> v;
+    const int n = 5 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < n; ++i) {
+      const double a = 2 * M_PI * i / n, d = radius(rng);
+      v.push_back({d * std::cos(a), d * std::sin(a)});
+    }
+    cases.push_back({"star " + std::to_string(k), ring(std::move(v)), growth(rng)});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto points = polygon_points(c.outline);
+    ASSERT_TRUE(points);
+    double grown_area = std::fabs(c.outline.signed_area());
+    if (c.r > 0) {
+      const auto grown = grow_outline(c.outline, c.r);
+      ASSERT_TRUE(grown);
+      grown_area = std::fabs(grown->signed_area());
+    }
+    const double bound = grown_area_bound(*points, c.r);
+    EXPECT_LE(bound, grown_area);
+    EXPECT_GT(bound, 0.0);
+  }
+  const geometry::Polygon closing = comb(1100, 260, 200, 311);
+  EXPECT_GE(grown_area_bound(*polygon_points(closing), 1.7), 0.98 * 1103.4 * 263.4);
+}
+
+TEST(GrownAreaBound, NothingForDegenerateInput) {
+  EXPECT_EQ(grown_area_bound({{0, 0}, {1, 0}}, 1), 0.0);
+  EXPECT_EQ(grown_area_bound({{0, 0}, {1, 0}, {0, 1}}, -1), 0.0);
+  EXPECT_EQ(grown_area_bound({{0, 0}, {1, 0}, {0, std::nan("")}}, 1), 0.0);
+  EXPECT_EQ(grown_area_bound({{0, 0}, {1, 0}, {0, 1}}, std::numeric_limits<double>::infinity()), 0.0);
 }
 
 }  // namespace

@@ -11,12 +11,15 @@
 #include "base/cancellation.h"
 #include "nest/nest_search.h"
 #include "nest/search/nest_caches.h"
+#include "nest/search/pairs.h"
+#include "nest/search/part_shape.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
 #include "nest/strip_compact.h"
 #include "nest/strip_end.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
+#include "nest/tests/test_shapes.h"
 #include "tests/support/scoped_override.h"
 
 namespace kolvo::nest {
@@ -350,6 +353,80 @@ TEST(NestPartsOnBoards, ACancelDuringANestStopsIt) {
   auto again = nest_parts_on_boards(r.parts, r.options);
   ASSERT_TRUE(again);
   EXPECT_TRUE(layout_check::check_layout(r.parts, r.options, *again).empty());
+}
+
+// A board whose every gap (between parts, in holes, of flagged parts) is the spacing.
+NestOptions board_at_spacing(double width, double length, double spacing, double margin) {
+  NestOptions options;
+  options.board_width = width;
+  options.board_length = length;
+  options.spacing = spacing;
+  options.margin = margin;
+  options.in_hole_clearance = spacing;
+  options.spacing_b = spacing;
+  return options;
+}
+
+// A block with a pocket at its top and, along its bottom, 40 notches too
+// narrow for anything: its box stands in for it in a first, cheap pass, but
+// four small plates fit the board only in the pocket the box fills. That pass
+// needs a second board, so it does not settle the search and its layout is
+// not taken: the search goes on and finds the one board.
+TEST(NestPartsOnBoards, ABoxStandInIsTakenOnlyWhereItSettlesTheSearch) {
+  std::vector<Point> v{{0, 0}};
+  for (int i = 1; i <= 40; ++i) {
+    const double x = 20.0 * i;
+    v.insert(v.end(), {{x - 0.5, 0}, {x - 0.5, 5}, {x + 0.5, 5}, {x + 0.5, 0}});
+  }
+  v.insert(v.end(), {{900, 0}, {900, 400}, {600, 400}, {600, 270}, {300, 270}, {300, 400}, {0, 400}});
+  std::vector<NestPart> parts{part(0, ring(std::move(v)), {}, false)};
+  for (std::int32_t i = 1; i <= 4; ++i) parts.push_back(part(i, rect(0, 0, 140, 60), {}, false));
+  OutlineAreaBound bounds(1);
+  ASSERT_TRUE(box_stand_in(parts[0], 2, bounds)) << "the block has a stand-in";
+  const NestOptions options = board_at_spacing(904, 404, 2, 0);
+  ASSERT_EQ(min_boards_for(parts, search_settings_of(options), {}), 1u);
+  for (const unsigned processors : {1u, 6u}) {
+    SCOPED_TRACE(std::to_string(processors) + " processors");
+    ScopedOverride pinned(set_nest_processor_count_override, processors);
+    clear_nest_caches();
+    auto nested = nest_parts_on_boards(parts, options);
+    ASSERT_TRUE(nested);
+    EXPECT_TRUE(layout_check::check_layout(parts, options, *nested).empty());
+    EXPECT_TRUE(nested->unplaced.empty());
+    EXPECT_EQ(nested->boards.size(), 1u) << "the plates go into the pocket";
+  }
+}
+
+// Twelve combs whose notches no neighbour can enter: they claim their boxes,
+// so they need two boards, which the cheap pass over their boxes reaches and
+// which settles the search; its layout holds the combs themselves.
+TEST(NestPartsOnBoards, CombsNestedAsTheirBoxesKeepTheSpacingOnTheirOutlines) {
+  std::vector<NestPart> parts;
+  for (std::int32_t i = 0; i < 12; ++i) parts.push_back(part(i, test::comb(1100, 260, 200, 311)));
+  const NestOptions options = board_at_spacing(2440, 1220, 3.4, 10);
+  EXPECT_EQ(min_boards_for(parts, search_settings_of(options), {}), 2u);
+  auto pair = find_pair_layout(*parts[0].outline, 3.4);
+  ASSERT_TRUE(pair);
+  EXPECT_FALSE(pair->paired);
+  clear_nest_caches();
+  auto nested = nest_parts_on_boards(parts, options);
+  ASSERT_TRUE(nested);
+  const auto problems = layout_check::check_layout(parts, options, *nested);
+  EXPECT_TRUE(problems.empty()) << joined(problems);
+  EXPECT_TRUE(nested->unplaced.empty());
+  EXPECT_EQ(nested->boards.size(), 2u);
+  // The search's own layout carries the combs' outlines, not their boxes.
+  auto work = make_work_list(parts, 3.4);
+  ASSERT_TRUE(work);
+  clear_nest_caches();
+  auto found = nest_search(parts, work->items, work->pairs, search_settings_of(options), {});
+  ASSERT_TRUE(found);
+  for (const std::vector<PlacedShape>& board : found->boards)
+    for (const PlacedShape& placed : board) {
+      auto expected = placed_outline(parts[static_cast<std::size_t>(placed.part)], placed.turns, placed.position);
+      ASSERT_TRUE(expected);
+      EXPECT_EQ(placed.footprint, *expected);
+    }
 }
 
 }  // namespace

@@ -631,9 +631,11 @@ class PassSearch {
   struct CancelOnExit {
     const CancelToken& token;
     SideStart& start;
+    PassBound& bound;
     ~CancelOnExit() {
       token.cancel();
       start.open(false);
+      bound.close();  // a pass waiting for a layout to be noted goes on, to its cancel
       if (PlacementCrew* crew = installed_placement_crew()) crew->let_go();
     }
   };
@@ -784,7 +786,14 @@ class PassSearch {
     auto pass = [&]() -> ArrayOutcome {
       KOLVO_TRY(SimilarBlocks made, make_similar_blocks(parts_, settings_));
       if (made.blocks.empty()) return std::optional<PassResult>{};
+      // A block left out leaves its parts out: the pass can then beat no
+      // layout that places every part, and the plain pass's mostly does, so
+      // it waits there for the plain pass's outcome instead of running on
+      // beside it for nothing, and stops once a layout with every part placed
+      // is noted. It is then none, as it would have lost to that layout.
+      const ScopedUnplacedStop stop(plan_bound_);
       KOLVO_TRY(PassResult blocks_pass, run_nest_pass(made.items, settings_, keep_outs_, pairs_, made.blocks));
+      if (stop.stopped()) return std::optional<PassResult>{};
       return std::optional<PassResult>{std::move(blocks_pass)};
     };
     if (std::this_thread::get_id() == here_) return pass();
@@ -910,6 +919,9 @@ class PassSearch {
   // beside the runners; where the pass is this thread's own, the runners
   // alone do.
   void take_side_passes() {
+    // The plain pass has noted its layout where it placed every part; a
+    // pass waiting for that note waits no longer.
+    plan_bound_.close();
     {
       ScopedProgressShare arrays_share(arrays_beside_ ? 0.0 : share(0.25), count_);
       arrays_ = arrays_beside_ ? arrays_ready_.get() : second_->result();
@@ -1061,7 +1073,7 @@ class PassSearch {
   std::optional<SideTask<ArrayOutcome>> second_;
   std::optional<SideTask<ArrayOutcome>> similar_;
   CloseSlots close_slots_{slots_};
-  CancelOnExit cancel_side_work_{side_work_, side_start_};
+  CancelOnExit cancel_side_work_{side_work_, side_start_, plan_bound_};
 };
 
 // The passes before any order search: the plain pass, the array and block

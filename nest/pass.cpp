@@ -14,6 +14,7 @@ namespace {
 
 thread_local ScopedPassBound* installed_bound = nullptr;
 thread_local ScopedBoardsWatch* installed_watch = nullptr;
+thread_local ScopedUnplacedStop* installed_stop = nullptr;
 std::atomic<bool> pass_bounds_enabled{true};
 
 constexpr std::uint64_t kHalf = 0xffffffffu;
@@ -31,8 +32,31 @@ void PassBound::note(std::size_t boards, std::uint64_t grouped) {
   if (boards >= kHalf) return;
   const std::uint64_t key = (static_cast<std::uint64_t>(boards) << 32) | (kHalf - std::min(grouped, kHalf));
   std::uint64_t seen = key_.load(std::memory_order_relaxed);
+  const bool first = seen == kNone;
   while (key < seen && !key_.compare_exchange_weak(seen, key, std::memory_order_relaxed)) {
   }
+  if (first) {
+    // Taken and let go, so that a waiter between its check and its sleep
+    // hears the note.
+    { const std::lock_guard lock(mutex_); }
+    changed_.notify_all();
+  }
+}
+
+bool PassBound::noted() const { return key_.load(std::memory_order_relaxed) != kNone; }
+
+bool PassBound::wait_for_note() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return closed_ || noted(); });
+  return noted();
+}
+
+void PassBound::close() {
+  {
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  changed_.notify_all();
 }
 
 bool PassBound::beaten(std::size_t boards, std::uint64_t grouped) const {
@@ -53,6 +77,14 @@ ScopedPassBound::ScopedPassBound(const PassBound& bound) : bound_(bound), before
 
 ScopedPassBound::~ScopedPassBound() {
   if (installed_bound == this) installed_bound = before_;
+}
+
+ScopedUnplacedStop::ScopedUnplacedStop(PassBound& bound) : bound_(bound), before_(installed_stop) {
+  if (pass_bounds_enabled.load(std::memory_order_relaxed)) installed_stop = this;
+}
+
+ScopedUnplacedStop::~ScopedUnplacedStop() {
+  if (installed_stop == this) installed_stop = before_;
 }
 
 ScopedBoardsWatch::ScopedBoardsWatch(std::size_t boards, std::function<void()> overrun)
@@ -102,16 +134,20 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
   // its end unwatched.
   ScopedPassBound* const bound = installed_bound;
   ScopedBoardsWatch* const watch = installed_watch;
+  ScopedUnplacedStop* const stop = installed_stop;
   installed_bound = nullptr;
   installed_watch = nullptr;
+  installed_stop = nullptr;
   struct PutBack {
     ScopedPassBound* bound;
     ScopedBoardsWatch* watch;
+    ScopedUnplacedStop* stop;
     ~PutBack() {
       if (bound != nullptr) installed_bound = bound->before_;
       if (watch != nullptr) installed_watch = watch->before_;
+      if (stop != nullptr) installed_stop = stop->before_;
     }
-  } put_back{bound, watch};
+  } put_back{bound, watch, stop};
   // The watch hears once.
   bool overrun = false;
   auto note_overrun = [&](std::size_t boards_needed, bool all_placed) {
@@ -148,10 +184,15 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
       BoardWork board = open_board(keep_outs);
       auto done = place_on_board(item, index, board, settings, pairs, blocks);
       if (!done) return fail(done.error());
-      if (*done)
+      if (*done) {
         open.push_back(std::move(board));
-      else
+      } else {
         result.unplaced.insert(result.unplaced.end(), ids.begin(), ids.end());
+        if (stop != nullptr && (stop->bound_.noted() || stop->bound_.wait_for_note())) {
+          stop->stopped_ = true;
+          break;
+        }
+      }
       note_overrun(open.size(), result.unplaced.empty());
     }
     if (auto reported = count_progress(ids.size()); !reported) return fail(reported.error());

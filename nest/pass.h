@@ -6,9 +6,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "base/result.h"
@@ -43,6 +45,15 @@ class PassBound {
   // Whether a candidate that groups `grouped` parts and already needs
   // `boards` boards can no longer beat the layouts noted.
   bool beaten(std::size_t boards, std::uint64_t grouped) const;
+  // Whether a layout is noted: then a candidate that leaves a part out can
+  // no longer beat it.
+  bool noted() const;
+  // Waits until a layout is noted or the bound is closed; whether one is.
+  bool wait_for_note();
+  // No layout is noted that a waiter should wait for (the pass whose layout
+  // it would be has ended, or the search has): every wait ends, and the
+  // waits after it do not begin.
+  void close();
 
  private:
   static constexpr std::uint64_t kNone = ~std::uint64_t{0};
@@ -50,6 +61,9 @@ class PassBound {
   // it subtracted from the half's largest value, so that the smaller key is
   // the better layout; kNone before any.
   std::atomic<std::uint64_t> key_{kNone};
+  std::mutex mutex_;
+  std::condition_variable changed_;  // a note, or the close
+  bool closed_ = false;              // guarded by mutex_
 };
 
 // Tests: false makes ScopedPassBound install nothing, so that every
@@ -76,6 +90,31 @@ class ScopedPassBound {
                                                               const BlockMap&);
   const PassBound& bound_;
   ScopedPassBound* before_;
+  bool stopped_ = false;
+};
+
+// Installs a stop on this thread for the next nest pass it runs (as
+// ScopedPassBound does): at the first item the pass leaves out, it stops
+// where `bound` holds a noted layout, as every layout noted places every
+// part and one that leaves a part out can beat none of them. Where none is
+// noted yet, the pass waits there for a note until the bound is closed (so
+// that a pass beside another gives its processor to it meanwhile) and then
+// stops, or goes on where none came. Its layout, where it does not stop, is
+// the same whenever it went on. Whether it stopped is stopped().
+class ScopedUnplacedStop {
+ public:
+  explicit ScopedUnplacedStop(PassBound& bound);
+  ~ScopedUnplacedStop();
+  ScopedUnplacedStop(const ScopedUnplacedStop&) = delete;
+  ScopedUnplacedStop& operator=(const ScopedUnplacedStop&) = delete;
+  bool stopped() const { return stopped_; }
+
+ private:
+  friend Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>&, const SearchSettings&,
+                                                              const std::vector<KeepOut>&, const PairTable&,
+                                                              const BlockMap&);
+  PassBound& bound_;
+  ScopedUnplacedStop* before_;
   bool stopped_ = false;
 };
 

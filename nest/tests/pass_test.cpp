@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <set>
+#include <thread>
 
 #include "base/cancellation.h"
 #include "nest/progress.h"
@@ -199,6 +201,75 @@ TEST(RunNestPass, ABoardsWatchHearsOnceWhenThePassFirstNeedsABoardMore) {
       EXPECT_EQ(heard_at, c.heard_at) << c.what;
     }
   }
+}
+
+// A pass under an unplaced stop ends at its first item left out only where
+// a layout is noted, then or later; where the bound is closed without a note
+// it goes on and its layout is the whole pass's. The stop serves one pass.
+TEST(RunNestPass, AnUnplacedStopEndsThePassOnlyWhereALayoutIsNoted) {
+  clear_nest_caches();
+  // Two 60 x 60 squares to a 130 x 62 board, and a strip that fits no board
+  // (the largest, so the first item).
+  const SearchSettings settings{130, 62, 2, 0, 2, 0};
+  const std::vector<NestPart> items = {part(0, rect(0, 0, 60, 60)), part(1, rect(0, 0, 60, 60)),
+                                       part(9, rect(0, 0, 200, 20), {}, false)};
+  auto whole = run_nest_pass(items, settings, {}, {}, {});
+  ASSERT_TRUE(whole);
+  ASSERT_EQ(whole->boards.size(), 1u);
+  ASSERT_EQ(whole->unplaced, (std::vector<std::uint32_t>{9}));
+  enum class Then { noted_before, closed_before, noted_while_waiting, closed_while_waiting };
+  struct Case {
+    const char* what;
+    Then then;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"a layout noted before the pass", Then::noted_before, true},
+      {"closed with no layout noted", Then::closed_before, false},
+      {"a layout noted while the pass waits", Then::noted_while_waiting, true},
+      {"closed while the pass waits", Then::closed_while_waiting, false},
+  };
+  for (const Case& c : cases) {
+    PassBound bound;
+    if (c.then == Then::noted_before) bound.note(1, 0);
+    if (c.then == Then::closed_before) bound.close();
+    // The other thread speaks only once the pass has waited a while; a pass
+    // that did not wait has by then run past the item left out.
+    std::thread other([&] {
+      if (c.then != Then::noted_while_waiting && c.then != Then::closed_while_waiting) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      if (c.then == Then::noted_while_waiting)
+        bound.note(1, 0);
+      else
+        bound.close();
+    });
+    {
+      const ScopedUnplacedStop stop(bound);
+      auto pass = run_nest_pass(items, settings, {}, {}, {});
+      other.join();
+      ASSERT_TRUE(pass) << c.what;
+      EXPECT_EQ(stop.stopped(), c.stops) << c.what;
+      if (c.stops) {
+        EXPECT_TRUE(pass->boards.empty()) << c.what;  // stopped at the first item
+      } else {
+        EXPECT_EQ(pass->boards.size(), whole->boards.size()) << c.what;
+        EXPECT_EQ(pass->unplaced, whole->unplaced) << c.what;
+      }
+      // The stop served its one pass: the next runs whole.
+      auto after = run_nest_pass(items, settings, {}, {}, {});
+      ASSERT_TRUE(after) << c.what;
+      EXPECT_EQ(after->boards.size(), 1u) << c.what;
+    }
+  }
+  // With the bounds off, nothing stops.
+  const ScopedOverride bounds_off(set_pass_bounds_enabled, false);
+  PassBound noted;
+  noted.note(1, 0);
+  const ScopedUnplacedStop stop(noted);
+  auto pass = run_nest_pass(items, settings, {}, {}, {});
+  ASSERT_TRUE(pass);
+  EXPECT_FALSE(stop.stopped());
+  EXPECT_EQ(pass->boards.size(), 1u);
 }
 
 TEST(RunNestPass, ABlockThatFitsNoBoardLeavesAllItsPartsUnplaced) {

@@ -578,7 +578,8 @@ class PassSearch {
   PassSearch(const std::vector<NestPart>& request_parts, const std::vector<NestPart>& parts, const PairTable& pairs,
              const SearchSettings& settings, const std::vector<KeepOut>& keep_outs, std::uint32_t min_boards,
              double steps)
-      : parts_(parts),
+      : request_parts_(request_parts),
+        parts_(parts),
         pairs_(pairs),
         settings_(settings),
         keep_outs_(keep_outs),
@@ -856,8 +857,16 @@ class PassSearch {
     std::set<std::int32_t> stood_in;
     std::size_t corners = 0, saved = 0;
     OutlineAreaBound bounds(settings_.spacing / 2);
+    // A part that came as its box already (reach_box_stand_in) counts its
+    // outline's corners, saved: such a nest too is settled here, if at all,
+    // without starting a worker.
+    std::unordered_map<std::int32_t, std::size_t> asked;
+    for (const NestPart& part : request_parts_) asked.emplace(part.id, part.outline->size());
     for (NestPart& item : items) {
-      corners += item.outline->size();
+      const auto as_asked = asked.find(item.id);
+      const std::size_t own = std::max(as_asked == asked.end() ? std::size_t{0} : as_asked->second, item.outline->size());
+      corners += own;
+      saved += own - item.outline->size();
       if (std::optional<NestPart> box = box_stand_in(item, settings_.spacing, bounds)) {
         saved += item.outline->size() - box->outline->size();
         stood_in.insert(item.id);
@@ -1026,6 +1035,7 @@ class PassSearch {
     return planned;
   }
 
+  const std::vector<NestPart>& request_parts_;
   const std::vector<NestPart>& parts_;
   const PairTable& pairs_;
   const SearchSettings& settings_;

@@ -514,8 +514,27 @@ enum class Family {
   // and a few combs among small mixed parts.
   small_combs,
   nine_combs,
-  combs_with_mixed
+  combs_with_mixed,
+  // Each comb above at another size, one more than a board holds
+  // (times the scale): the count where no area bound proves the board more
+  // and the whole search runs. Narrow notches on tall, shallow and small
+  // combs; open notches, wider than the spacing.
+  one_more_combs,
+  one_more_open_combs,
+  one_more_shallow_combs,
+  one_more_small_combs
 };
+
+// Copies of one outline.
+void add_copies(std::vector<NestPart>& parts, int count, const Polygon& outline) {
+  for (int i = 0; i < count; ++i) parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), outline));
+}
+
+// One more than our nest and the peer place on a board.
+constexpr int kOneMoreCombs = 20;
+constexpr int kOneMoreOpenCombs = 10;
+constexpr int kOneMoreShallowCombs = 18;
+constexpr int kOneMoreSmallCombs = 121;
 
 std::vector<NestPart> family_parts(Family family, int scale) {
   std::mt19937_64 rng(1220 + static_cast<std::uint64_t>(family));
@@ -571,6 +590,10 @@ std::vector<NestPart> family_parts(Family family, int scale) {
         parts.push_back(make_part(static_cast<std::int32_t>(parts.size()), comb(900, 200, 150, 255)));
       add_small_mixed(parts, 30 * scale, false, false, rng);
       break;
+    case Family::one_more_combs: add_copies(parts, kOneMoreCombs * scale, comb(700, 180, 150, 199)); break;
+    case Family::one_more_open_combs: add_copies(parts, kOneMoreOpenCombs * scale, comb(1000, 240, 150, 80)); break;
+    case Family::one_more_shallow_combs: add_copies(parts, kOneMoreShallowCombs * scale, comb(820, 180, 45, 160)); break;
+    case Family::one_more_small_combs: add_copies(parts, kOneMoreSmallCombs * scale, comb(300, 70, 50, 85)); break;
     case Family::other_bands: {
       std::uniform_real_distribution<double> inner(180, 520), width(6, 40), span(0.6, 1.9);
       for (int i = 0; i < 16 * scale; ++i)
@@ -625,6 +648,10 @@ KOLVO_FAMILY(other_bands);
 KOLVO_FAMILY(small_combs);
 KOLVO_FAMILY(nine_combs);
 KOLVO_FAMILY(combs_with_mixed);
+KOLVO_FAMILY(one_more_combs);
+KOLVO_FAMILY(one_more_open_combs);
+KOLVO_FAMILY(one_more_shallow_combs);
+KOLVO_FAMILY(one_more_small_combs);
 #undef KOLVO_FAMILY
 
 // The families whose peer takes minutes at their larger sizes, and the two

@@ -538,6 +538,22 @@ class SideStart {
   State state_ = State::waiting;  // guarded by mutex_
 };
 
+// The true outlines of the parts whose ids are in `stood_in`, put back in a
+// layout of their box stand-ins at the same positions and turns.
+Result<void, NestError> put_back_outlines(PassResult& layout, const std::vector<NestPart>& parts,
+                                          const std::set<std::int32_t>& stood_in) {
+  std::unordered_map<std::int32_t, const NestPart*> part_of;
+  for (const NestPart& part : parts) part_of.emplace(part.id, &part);
+  for (std::vector<PlacedShape>& board : layout.boards)
+    for (PlacedShape& placed : board) {
+      if (!stood_in.contains(placed.part)) continue;
+      KOLVO_TRY(placed.footprint, placed_outline(*part_of.at(placed.part), placed.turns, placed.position));
+      placed.outline = placed.footprint;
+      placed.core_source.reset();  // the box's core, not the outline's
+    }
+  return {};
+}
+
 // The passes before any order search, in four steps: the array pass and the
 // pass over blocks of similar parts start beside this thread; the plain pass
 // runs here; the two side passes' layouts are taken, with plans run here while
@@ -562,7 +578,8 @@ class PassSearch {
   PassSearch(const std::vector<NestPart>& request_parts, const std::vector<NestPart>& parts, const PairTable& pairs,
              const SearchSettings& settings, const std::vector<KeepOut>& keep_outs, std::uint32_t min_boards,
              double steps)
-      : parts_(parts),
+      : request_parts_(request_parts),
+        parts_(parts),
         pairs_(pairs),
         settings_(settings),
         keep_outs_(keep_outs),
@@ -849,8 +866,16 @@ class PassSearch {
     std::set<std::int32_t> stood_in;
     std::size_t corners = 0, saved = 0;
     OutlineAreaBound bounds(settings_.spacing / 2);
+    // A part that came as its box already (reach_box_stand_in) counts its
+    // outline's corners, saved: such a nest too is settled here, if at all,
+    // without starting a worker.
+    std::unordered_map<std::int32_t, std::size_t> asked;
+    for (const NestPart& part : request_parts_) asked.emplace(part.id, part.outline->size());
     for (NestPart& item : items) {
-      corners += item.outline->size();
+      const auto as_asked = asked.find(item.id);
+      const std::size_t own = std::max(as_asked == asked.end() ? std::size_t{0} : as_asked->second, item.outline->size());
+      corners += own;
+      saved += own - item.outline->size();
       if (std::optional<NestPart> box = box_stand_in(item, settings_.spacing, bounds)) {
         saved += item.outline->size() - box->outline->size();
         stood_in.insert(item.id);
@@ -868,15 +893,7 @@ class PassSearch {
     }
     if (!cheap) return fail(cheap.error());
     if (!(cheap->unplaced.empty() && cheap->boards.size() <= min_boards_)) return false;
-    std::unordered_map<std::int32_t, const NestPart*> part_of;
-    for (const NestPart& part : parts_) part_of.emplace(part.id, &part);
-    for (std::vector<PlacedShape>& board : cheap->boards)
-      for (PlacedShape& placed : board) {
-        if (!stood_in.contains(placed.part)) continue;
-        KOLVO_TRY(placed.footprint, placed_outline(*part_of.at(placed.part), placed.turns, placed.position));
-        placed.outline = placed.footprint;
-        placed.core_source.reset();  // the box's core, not the outline's
-      }
+    KOLVO_TRY_STATUS(put_back_outlines(*cheap, parts_, stood_in));
     best_ = std::move(*cheap);
     watch_pass(SearchPass::plain, best_);
     return true;
@@ -1030,6 +1047,7 @@ class PassSearch {
     return planned;
   }
 
+  const std::vector<NestPart>& request_parts_;
   const std::vector<NestPart>& parts_;
   const PairTable& pairs_;
   const SearchSettings& settings_;
@@ -1491,8 +1509,22 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
                                           const std::vector<NestPart>& parts, const PairTable& pairs,
                                           const SearchSettings& settings, const std::vector<KeepOut>& keep_outs) {
   const std::uint64_t done_before = progress_context().done;
+  if (!strip_area(settings, parts.size())) {
+    // Parts whose boxes cost them nothing worth a search nest as their boxes
+    // in every pass (reach_box_stand_in), their outlines put back after.
+    std::vector<NestPart> items = parts;
+    std::set<std::int32_t> stood_in;
+    OutlineAreaBound bounds(settings.spacing);
+    for (NestPart& item : items)
+      if (std::optional<NestPart> box = reach_box_stand_in(item, settings, bounds)) {
+        stood_in.insert(item.id);
+        item = std::move(*box);
+      }
+    KOLVO_TRY(PassResult best, passes_and_walk(request_parts, items, pairs, settings, keep_outs));
+    KOLVO_TRY_STATUS(put_back_outlines(best, parts, stood_in));
+    return best;
+  }
   KOLVO_TRY(PassResult best, passes_and_walk(request_parts, parts, pairs, settings, keep_outs));
-  if (!strip_area(settings, parts.size())) return best;
   // What the passes and the walk left of the search's steps goes to the
   // packing of the strip's end and the compaction.
   const double steps = static_cast<double>(request_parts.size());

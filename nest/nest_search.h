@@ -131,7 +131,9 @@ PassResult better_result(PassResult candidate, PassResult best, std::uint32_t mi
 std::vector<ArrayPlan> array_plans(std::uint32_t n, std::uint32_t budget);
 
 // The best nest of the work list `parts` (after pairing); `request_parts`
-// only bound the board count. The second thread runs under the caller's
+// only bound the board count. Off a strip, parts nothing can enter nest as
+// their boxes (reach_box_stand_in), their outlines put back in the answer at
+// the same positions and turns. The second thread runs under the caller's
 // token and reports no progress; it is joined on every path. Its escaping
 // exception, or a failure to start it, is "a nest thread panicked", reported
 // after the plain pass's and the blocks step's own failures.

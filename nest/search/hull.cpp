@@ -119,16 +119,27 @@ double rows_bound(const std::vector<Point>& ring, double r) {
 
 }  // namespace
 
-double grown_area_bound(const std::vector<Point>& ring, double r) {
-  if (ring.size() < 3 || !(r >= 0) || !std::isfinite(r)) return 0;
+GrownCover grown_cover(const std::vector<Point>& ring, double r) {
+  if (ring.size() < 3 || !(r >= 0) || !std::isfinite(r)) return {};
   for (const Point& p : ring)
-    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
   std::vector<Point> turned;
   turned.reserve(ring.size());
-  for (const Point& p : ring) turned.push_back({p.y, p.x});
+  double x0 = ring[0].x, x1 = x0, y0 = ring[0].y, y1 = y0;
+  for (const Point& p : ring) {
+    turned.push_back({p.y, p.x});
+    x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+  }
+  const double rows = rows_bound(ring, r), columns = rows_bound(turned, r);
   const double caps = 3.14159265358979323846 * r * r;
-  // Less a part in a billion for the rounding of the sums.
-  return (std::max(rows_bound(ring, r), rows_bound(turned, r)) + caps) * (1 - 1e-9);
+  // Less a part in a billion for the rounding of the sums; a cover short of
+  // the box's by a part in ten million is taken as whole, as the sums of a
+  // thousand rows round by about that.
+  const double w = x1 - x0, h = y1 - y0;
+  const bool within = rows >= (w + 2 * r) * h * (1 - 1e-7) || columns >= (h + 2 * r) * w * (1 - 1e-7);
+  return {(std::max(rows, columns) + caps) * (1 - 1e-9), within && w > 0 && h > 0};
 }
+
+double grown_area_bound(const std::vector<Point>& ring, double r) { return grown_cover(ring, r).area; }
 
 }  // namespace kolvo::nest

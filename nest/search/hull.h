@@ -28,6 +28,17 @@ std::vector<Point> convex_hull(const std::vector<Point>& points);
 // corners and the crossings of each band between corner heights.
 double grown_area_bound(const std::vector<Point>& ring, double r);
 
+// grown_area_bound, and whether the ring's bounding box lies within r of the
+// ring's region along every row through it or along every column: each row
+// (or column) reaches both ends of the box, and none of its gaps is wider
+// than 2r. Then no point farther than r from the region lies in the box.
+// False wherever grown_area_bound is 0.
+struct GrownCover {
+  double area = 0;
+  bool box_within_reach = false;
+};
+GrownCover grown_cover(const std::vector<Point>& ring, double r);
+
 // The hull when it has three or more points, otherwise a plain copy of the
 // input (unsnapped, in input order).
 std::vector<Point> hull_or_points(const std::vector<Point>& points);

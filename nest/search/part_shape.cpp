@@ -485,11 +485,11 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   return std::optional<PartShape>(std::move(shape));
 }
 
-double OutlineAreaBound::of(const std::shared_ptr<const Polygon>& outline) {
+GrownCover OutlineAreaBound::cover(const std::shared_ptr<const Polygon>& outline) {
   for (const auto& [known, value] : known_)
     if (known == outline || product::bit_equal(*known, *outline)) return value;
   const auto ring = polygon_points_on_side(*outline, RingSide::Enclosed);
-  const double value = ring ? grown_area_bound(*ring, r_) : 0.0;
+  const GrownCover value = ring ? grown_cover(*ring, r_) : GrownCover{};
   if (known_.size() == kRemembered) known_.erase(known_.begin());
   known_.emplace_back(outline, value);
   return value;
@@ -508,6 +508,17 @@ std::optional<NestPart> box_stand_in(const NestPart& part, double spacing, Outli
   NestPart out = part;
   out.outline = std::make_shared<const Polygon>(std::move(*stand_in));
   return out;
+}
+
+std::optional<NestPart> reach_box_stand_in(const NestPart& part, const SearchSettings& settings,
+                                           OutlineAreaBound& bounds) {
+  const double s = settings.spacing;
+  if (part.outline->size() < kStandInCorners || part.outline->has_arcs() || part.spacing_b_x || part.spacing_b_y)
+    return std::nullopt;
+  if (!(s > 0) || !std::isfinite(s) || bounds.r() != s || !(settings.in_hole_clearance >= s))
+    return std::nullopt;
+  if (!bounds.cover(part.outline).box_within_reach) return std::nullopt;
+  return box_stand_in(part, s, bounds);
 }
 
 Result<Ring, NestError> placed_outline(const NestPart& part, std::int32_t turns, Point position) {

@@ -25,6 +25,7 @@
 #include "geometry/polygon.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
+#include "nest/search/hull.h"
 
 namespace kolvo::nest {
 
@@ -274,6 +275,21 @@ inline constexpr double kStandInFill = 0.8;
 class OutlineAreaBound;
 std::optional<NestPart> box_stand_in(const NestPart& part, double spacing, OutlineAreaBound& bounds);
 
+// The same box, for a part it costs nothing worth a search in any pass: an
+// outline of at least kStandInCorners corners and no arcs whose box lies
+// within the spacing of it along every row or every column (grown_cover), so
+// that no point of a neighbour kept the spacing from the outline can lie in
+// the box: its notches are narrower than twice the spacing. The box refuses
+// only what would come nearer it than the spacing over a notch's mouth, a
+// corner narrower than the notch (over a mouth g wide, never nearer than
+// sqrt(spacing² - g²/4)); a neighbour facing it with edges longer than a
+// notch and a tooth together loses nothing. The in-hole clearance must be at
+// least the spacing (a hole's edge is such a neighbour), nor does a part
+// with spacing_b flags stand in (its arrays' gaps may be smaller). `bounds`
+// grows by the spacing. Nothing for any other part.
+std::optional<NestPart> reach_box_stand_in(const NestPart& part, const SearchSettings& settings,
+                                           OutlineAreaBound& bounds);
+
 // grown_area_bound of outlines' enclosed rings (polygon_points_on_side,
 // Enclosed: no more than the true outline's grown area), at one growth r,
 // remembering the last kRemembered outlines asked for (bit-equal ones
@@ -285,11 +301,12 @@ class OutlineAreaBound {
   static constexpr std::size_t kRemembered = 8;
   explicit OutlineAreaBound(double r) : r_(r) {}
   double r() const { return r_; }
-  double of(const std::shared_ptr<const geometry::Polygon>& outline);
+  double of(const std::shared_ptr<const geometry::Polygon>& outline) { return cover(outline).area; }
+  GrownCover cover(const std::shared_ptr<const geometry::Polygon>& outline);
 
  private:
   double r_;
-  std::vector<std::pair<std::shared_ptr<const geometry::Polygon>, double>> known_;  // oldest first
+  std::vector<std::pair<std::shared_ptr<const geometry::Polygon>, GrownCover>> known_;  // oldest first
 };
 
 // The part's turned outline ring (as build_part_shape makes it) moved so that

@@ -105,6 +105,57 @@ TEST(GrownAreaBound, NeverExceedsTheAreaOfTheGrownOutline) {
   EXPECT_GE(grown_area_bound(*polygon_points(closing), 1.7), 0.98 * 1103.4 * 263.4);
 }
 
+// The box is within reach only where every row, or every column, reaches
+// both of its ends and closes each gap: a notch no wider than 2r from any
+// side, whichever way the ring runs; not a notch a little wider, a pocket,
+// a step at an end, nor one wide gap among narrow ones.
+TEST(GrownCover, TheBoxIsWithinReachOnlyWhereEveryRowOrEveryColumnClosesItsGaps) {
+  struct Case {
+    const char* what;
+    std::vector<Point> ring;
+    double r;
+    bool within;
+  };
+  auto notched = [](double width, double depth, int notches, double wide_one) {
+    // notches along the top of a 400 x 100 block, the middle one wide_one wide
+    std::vector<Point> v{{0, 0}, {400, 0}, {400, 100}};
+    for (int i = notches; i >= 1; --i) {
+      const double x = 400.0 * i / (notches + 1), half = (i == (notches + 1) / 2 ? wide_one : width) / 2;
+      v.insert(v.end(), {{x + half, 100}, {x + half, 100 - depth}, {x - half, 100 - depth}, {x - half, 100}});
+    }
+    v.push_back({0, 100});
+    return v;
+  };
+  auto reversed = [](std::vector<Point> v) {
+    std::reverse(v.begin(), v.end());
+    return v;
+  };
+  auto turned = [](std::vector<Point> v) {
+    for (Point& p : v) p = {-p.y, p.x};
+    return v;
+  };
+  const std::vector<Case> cases{
+      {"a box", {{0, 0}, {50, 0}, {50, 20}, {0, 20}}, 0, true},
+      {"narrow notches", notched(3, 80, 40, 3), 1.6, true},
+      {"narrow notches, the ring the other way", reversed(notched(3, 80, 40, 3)), 1.6, true},
+      {"narrow notches along a side", turned(notched(3, 80, 40, 3)), 1.6, true},
+      {"notches a hair narrower than 2r", notched(3.19, 80, 40, 3.19), 1.6, true},
+      {"notches a little wider than 2r", notched(3.3, 80, 40, 3.3), 1.6, false},
+      {"one wide notch among narrow ones", notched(3, 80, 39, 12), 1.6, false},
+      {"a step at one end", {{0, 0}, {400, 0}, {400, 90}, {390, 90}, {390, 100}, {0, 100}}, 1.6, false},
+      {"a pocket wider than 2r", {{0, 0}, {300, 0}, {300, 100}, {200, 100}, {200, 60}, {100, 60}, {100, 100}, {0, 100}},
+       30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const GrownCover cover = grown_cover(c.ring, c.r);
+    EXPECT_EQ(cover.box_within_reach, c.within);
+    EXPECT_EQ(cover.area, grown_area_bound(c.ring, c.r));
+  }
+  EXPECT_FALSE(grown_cover({{0, 0}, {1, 0}, {0, std::nan("")}}, 1).box_within_reach);
+  EXPECT_FALSE(grown_cover({{0, 0}, {1, 0}, {2, 0}}, 1).box_within_reach) << "no area";
+}
+
 TEST(GrownAreaBound, NothingForDegenerateInput) {
   EXPECT_EQ(grown_area_bound({{0, 0}, {1, 0}}, 1), 0.0);
   EXPECT_EQ(grown_area_bound({{0, 0}, {1, 0}, {0, 1}}, -1), 0.0);

@@ -429,5 +429,104 @@ TEST(NestPartsOnBoards, CombsNestedAsTheirBoxesKeepTheSpacingOnTheirOutlines) {
     }
 }
 
+// Which parts stand in as their boxes in every pass: a comb whose notches
+// are narrower than twice the spacing, whichever way it lies; not one whose
+// notches a neighbour can enter, nor where a hole's clearance is smaller than
+// the spacing, nor a part with array gaps of its own.
+TEST(ReachBoxStandIn, OnlyAPartNothingCanEnterStandsInForEveryPass) {
+  const SearchSettings at_spacing{2440, 1220, 3.4, 10, 3.4, 3.4};
+  SearchSettings small_in_hole = at_spacing;
+  small_in_hole.in_hole_clearance = 3;
+  NestPart flagged = part(0, test::comb(1000, 240, 150, 80));
+  flagged.spacing_b_y = true;
+  struct Case {
+    const char* what;
+    NestPart part;
+    SearchSettings settings;
+    bool stands_in;
+  };
+  const std::vector<Case> cases{
+      {"notches 1.8 mm wide", part(0, test::comb(1100, 280, 230, 311)), at_spacing, true},
+      {"notches 6.2 mm wide, under twice the spacing", part(0, test::comb(1000, 240, 150, 80)), at_spacing, true},
+      {"notches 8.3 mm wide, over twice the spacing", part(0, test::comb(760, 200, 110, 45)), at_spacing, false},
+      {"a smaller in-hole clearance", part(0, test::comb(1100, 280, 230, 311)), small_in_hole, false},
+      {"array gaps of its own", flagged, at_spacing, false},
+      {"a plain box", part(0, rect(0, 0, 500, 200)), at_spacing, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OutlineAreaBound bounds(c.settings.spacing);
+    const std::optional<NestPart> box = reach_box_stand_in(c.part, c.settings, bounds);
+    ASSERT_EQ(box.has_value(), c.stands_in);
+    if (!box) continue;
+    EXPECT_EQ(box->outline->size(), 4u);
+    EXPECT_EQ(box->outline->bounds().max_x, c.part.outline->bounds().max_x);
+    EXPECT_EQ(box->outline->bounds().max_y, c.part.outline->bounds().max_y);
+  }
+}
+
+// Nine combs whose notches nothing can enter, one more than a board holds:
+// no area bound proves the second board, so the whole search runs, and it
+// runs over their boxes: it remembers just the placements a search over nine
+// boxes does, and finds their layout, with the combs' own outlines put back.
+// Wide-notched combs keep their outlines: small plates nest in their
+// notches (a board holds them only so).
+TEST(NestPartsOnBoards, CombsOneMoreThanABoardHoldsAreSearchedAsTheirBoxesInEveryPass) {
+  std::vector<NestPart> combs, boxes;
+  for (std::int32_t i = 0; i < 9; ++i) {
+    combs.push_back(part(i, test::comb(1100, 280, 230, 311)));
+    boxes.push_back(part(i, rect(0, 0, 1100, 280)));
+  }
+  const SearchSettings settings{2440, 1220, 3.4, 10, 3.4, 3.4};
+  ASSERT_EQ(min_boards_for(combs, settings, {}), 1u);
+  for (const unsigned processors : {1u, 6u}) {
+    SCOPED_TRACE(std::to_string(processors) + " processors");
+    ScopedOverride pinned(set_nest_processor_count_override, processors);
+    clear_nest_caches();
+    auto of_boxes = nest_search(boxes, boxes, {}, settings, {});
+    ASSERT_TRUE(of_boxes);
+    const std::size_t remembered_for_boxes = placement_cache_size();
+    clear_nest_caches();
+    auto found = nest_search(combs, combs, {}, settings, {});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(placement_cache_size(), remembered_for_boxes) << "nothing searched for a comb's outline";
+    ASSERT_EQ(found->boards.size(), 2u);
+    ASSERT_EQ(found->boards.size(), of_boxes->boards.size());
+    for (std::size_t b = 0; b < found->boards.size(); ++b) {
+      ASSERT_EQ(found->boards[b].size(), of_boxes->boards[b].size());
+      for (std::size_t k = 0; k < found->boards[b].size(); ++k) {
+        const PlacedShape& placed = found->boards[b][k];
+        EXPECT_EQ(placed.position, of_boxes->boards[b][k].position);
+        EXPECT_EQ(placed.turns, of_boxes->boards[b][k].turns);
+        auto outline = placed_outline(combs[static_cast<std::size_t>(placed.part)], placed.turns, placed.position);
+        ASSERT_TRUE(outline);
+        EXPECT_EQ(placed.footprint, *outline);
+      }
+    }
+    clear_nest_caches();
+    const NestOptions options = board_at_spacing(2440, 1220, 3.4, 10);
+    auto nested = nest_parts_on_boards(combs, options);
+    ASSERT_TRUE(nested);
+    const auto problems = layout_check::check_layout(combs, options, *nested);
+    EXPECT_TRUE(problems.empty()) << joined(problems);
+    EXPECT_EQ(nested->boards.size(), 2u);
+  }
+  // Two combs of 20 mm notches 60 deep on a board that holds them and no
+  // more, and 16 plates 10 mm wide that fit only in their notches.
+  std::vector<NestPart> open{part(0, test::comb(400, 80, 60, 9), {}, false),
+                             part(1, test::comb(400, 80, 60, 9), {}, false)};
+  for (std::int32_t i = 2; i < 18; ++i) open.push_back(part(i, rect(0, 0, 10, 40), {}, false));
+  OutlineAreaBound bounds(2);
+  ASSERT_FALSE(reach_box_stand_in(open[0], {404, 168, 2, 2, 2, 2}, bounds));
+  const NestOptions tight = board_at_spacing(404, 168, 2, 2);
+  clear_nest_caches();
+  auto nested = nest_parts_on_boards(open, tight);
+  ASSERT_TRUE(nested);
+  const auto problems = layout_check::check_layout(open, tight, *nested);
+  EXPECT_TRUE(problems.empty()) << joined(problems);
+  EXPECT_TRUE(nested->unplaced.empty());
+  EXPECT_EQ(nested->boards.size(), 1u) << "the plates go into the notches";
+}
+
 }  // namespace
 }  // namespace kolvo::nest

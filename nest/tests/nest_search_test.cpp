@@ -708,6 +708,27 @@ TEST(NestSearch, ASmallNestItsPlainPassSettlesRunsNoPassBesideIt) {
   }
 }
 
+// Combs that nest as their boxes from the start are settled as the cheap
+// first pass settles them, on the calling thread alone: with the side passes
+// free to start at once, six processors remember the placements one does.
+TEST(NestSearch, PartsThatComeAsTheirBoxesAreSettledBeforeAnyPassBeside) {
+  ScopedOverride waits(set_side_start_delay_override, std::chrono::microseconds{0});
+  std::vector<NestPart> combs;
+  for (int i = 0; i < 6; ++i) combs.push_back(part(i, test::comb(1100, 260, 200, 311)));
+  const SearchSettings settings{2440, 1220, 3.4, 10, 3.4, 3.4};
+  std::optional<std::size_t> remembered_alone;
+  for (unsigned processors : {1u, 6u}) {
+    SCOPED_TRACE(processors);
+    clear_nest_caches();
+    ScopedOverride pinned(set_nest_processor_count_override, processors);
+    auto found = nest_search(combs, combs, {}, settings, {});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->boards.size(), 1u);
+    if (!remembered_alone) remembered_alone = placement_cache_size();
+    EXPECT_EQ(placement_cache_size(), *remembered_alone);
+  }
+}
+
 TEST(NestSearch, APlainPassOnTheFewestBoardsIsTheAnswer) {
   std::vector<NestPart> parts;
   for (int i = 0; i < 8; ++i) parts.push_back(part(i, rect(0, 0, 20, 20)));

@@ -591,6 +591,7 @@ class PassSearch {
         token_(side_work_),
         identical_(group_identical_parts(parts, settings.in_hole_clearance)),
         side_start_delay_(parts.size() <= kSmallNestItems ? side_start_delay() : std::chrono::microseconds{0}),
+        alone_(nest_processor_count() <= 1),
         runners_spare_((nest_processor_count() - 1 -
                         std::min<std::size_t>(nest_processor_count() - 1, placement_crew_wanted(parts))) /
                        2) {}
@@ -714,6 +715,7 @@ class PassSearch {
   // one for each plan not yet claimed: the workers left go to the runners'
   // crews, as a batch's plans are wanted soonest.
   void start_runners(std::size_t most) {
+    if (alone_) return;
     // Runners that found nothing left to claim give their workers back.
     std::erase_if(runners_.list, [](const Runner& r) { return r.ended->load(std::memory_order_acquire); });
     const std::size_t open = slots_.open_count();
@@ -844,6 +846,9 @@ class PassSearch {
   // to spare a task runs after the plain pass, on this thread, and counts its
   // progress here.
   void start_side_passes() {
+    // Alone, both run after the plain pass, on this thread, as they would
+    // where the budget has no worker to spare.
+    if (alone_) return;
     second_.emplace([this] { return array_pass_task(); }, fail(NestError::from_message(kThreadPanicked)));
     arrays_beside_ = second_->on_worker();
     similar_.emplace([this] { return blocks_pass_task(); }, fail(NestError::from_message(kThreadPanicked)));
@@ -925,8 +930,8 @@ class PassSearch {
     side_start_.open(false);
     side_work_.cancel();
     slots_.close();
-    second_->abandon();
-    similar_->abandon();
+    if (second_) second_->abandon();
+    if (similar_) similar_->abandon();
     return true;
   }
 
@@ -941,7 +946,7 @@ class PassSearch {
     plan_bound_.close();
     {
       ScopedProgressShare arrays_share(arrays_beside_ ? 0.0 : share(0.25), count_);
-      arrays_ = arrays_beside_ ? arrays_ready_.get() : second_->result();
+      arrays_ = arrays_beside_ ? arrays_ready_.get() : second_ ? second_->result() : array_pass_task();
     }
     const bool blocks_wanted = best_.boards.size() > 1;
     if (blocks_ended_.load(std::memory_order_acquire) || !blocks_wanted) return take_blocks(blocks_wanted);
@@ -971,7 +976,8 @@ class PassSearch {
   void take_blocks(bool wanted) {
     if (!wanted) {
       int running = blocks_running;
-      if (!blocks_beside_ || blocks_after_.compare_exchange_strong(running, blocks_dropped)) similar_->abandon();
+      if (similar_ && (!blocks_beside_ || blocks_after_.compare_exchange_strong(running, blocks_dropped)))
+        similar_->abandon();
       return;
     }
     if (blocks_beside_) {
@@ -979,7 +985,7 @@ class PassSearch {
       return;
     }
     ScopedProgressShare blocks_share(share(0.2), count_);
-    blocks_ = similar_->result();
+    blocks_ = similar_ ? similar_->result() : blocks_pass_task();
   }
 
   // Step four. The plans' passes do not depend on one another: of each batch
@@ -1069,6 +1075,9 @@ class PassSearch {
   // their wasted work costs where its plain pass settles the search).
   const std::chrono::microseconds side_start_delay_;
   SideStart side_start_;
+  // No worker beside this thread (one processor, or a nest run alone): the
+  // side passes run here after the plain pass, and no runner starts.
+  const bool alone_;
   PlanSlots slots_;
   Runners runners_{slots_, {}};
   // The runners the budget has room for beside this thread and its crew,
@@ -1256,6 +1265,18 @@ double mean_corners(const std::vector<NestPart>& items) {
       for (const geometry::Polygon& hole : *item.holes) corners += static_cast<double>(hole.size());
   }
   return corners / static_cast<double>(items.size());
+}
+
+// Whether the nest's whole search is a millisecond or two on one thread, so
+// that threads started beside it would cost more than they could save: a
+// few items (kSmallNestItems at most) of few corners in all (kTinyNestCorners
+// at most, outlines and holes, as the passes see them: parts nothing can
+// enter count as their boxes). Decided from the items alone, before any pass,
+// so the same nest always runs the same way.
+bool tiny_nest(const std::vector<NestPart>& items) {
+  if (items.size() > kSmallNestItems) return false;
+  const double corners = mean_corners(items) * static_cast<double>(items.size());
+  return corners <= static_cast<double>(kTinyNestCorners);
 }
 
 // On a strip the used length is what the nest is judged by, and the plain
@@ -1474,6 +1495,11 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
   const double steps = static_cast<double>(count);
   const double first_steps = strip ? steps * kOrderSearchShare : steps;
   const std::uint64_t done_before = progress_context().done;
+  // A nest whose whole work is provably tiny runs on this thread alone
+  // (tiny_nest): the passes, one by one, give the answer they give beside
+  // one another.
+  std::optional<ScopedNestAlone> alone;
+  if (!strip && tiny_nest(parts)) alone.emplace();
   // Workers kept waiting for the placements' orientations through the passes
   // and the walk: one where every part is searched in two orientations, three
   // where some may take quarter turns, and one left in the budget for the

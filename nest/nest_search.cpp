@@ -847,12 +847,13 @@ class PassSearch {
   // progress here.
   void start_side_passes() {
     // Alone, both run after the plain pass, on this thread, as they would
-    // where the budget has no worker to spare.
-    if (alone_) return;
-    second_.emplace([this] { return array_pass_task(); }, fail(NestError::from_message(kThreadPanicked)));
+    // where the budget has no worker to spare, and no plan runs ahead.
+    const SideWorker where = alone_ ? SideWorker::here : SideWorker::spare;
+    second_.emplace([this] { return array_pass_task(); }, fail(NestError::from_message(kThreadPanicked)), where);
     arrays_beside_ = second_->on_worker();
-    similar_.emplace([this] { return blocks_pass_task(); }, fail(NestError::from_message(kThreadPanicked)));
+    similar_.emplace([this] { return blocks_pass_task(); }, fail(NestError::from_message(kThreadPanicked)), where);
     blocks_beside_ = similar_->on_worker();
+    if (alone_) return;
     // Before the plain pass no layout tells which groups reach the last
     // board, so the plans start before it only where one group has plans,
     // and only on spare workers.
@@ -930,8 +931,8 @@ class PassSearch {
     side_start_.open(false);
     side_work_.cancel();
     slots_.close();
-    if (second_) second_->abandon();
-    if (similar_) similar_->abandon();
+    second_->abandon();
+    similar_->abandon();
     return true;
   }
 
@@ -946,7 +947,7 @@ class PassSearch {
     plan_bound_.close();
     {
       ScopedProgressShare arrays_share(arrays_beside_ ? 0.0 : share(0.25), count_);
-      arrays_ = arrays_beside_ ? arrays_ready_.get() : second_ ? second_->result() : array_pass_task();
+      arrays_ = arrays_beside_ ? arrays_ready_.get() : second_->result();
     }
     const bool blocks_wanted = best_.boards.size() > 1;
     if (blocks_ended_.load(std::memory_order_acquire) || !blocks_wanted) return take_blocks(blocks_wanted);
@@ -976,8 +977,7 @@ class PassSearch {
   void take_blocks(bool wanted) {
     if (!wanted) {
       int running = blocks_running;
-      if (similar_ && (!blocks_beside_ || blocks_after_.compare_exchange_strong(running, blocks_dropped)))
-        similar_->abandon();
+      if (!blocks_beside_ || blocks_after_.compare_exchange_strong(running, blocks_dropped)) similar_->abandon();
       return;
     }
     if (blocks_beside_) {
@@ -985,7 +985,7 @@ class PassSearch {
       return;
     }
     ScopedProgressShare blocks_share(share(0.2), count_);
-    blocks_ = similar_ ? similar_->result() : blocks_pass_task();
+    blocks_ = similar_->result();
   }
 
   // Step four. The plans' passes do not depend on one another: of each batch

@@ -165,6 +165,9 @@ enum class SideWorker : std::uint8_t {
   // On a thread of its own outside the budget: the caller only waits for it
   // (forwarding progress), so the task takes the caller's place.
   own,
+  // In result(), on the caller's thread, whatever the budget has spare: work
+  // too small for a thread, still caught and ended as a task's.
+  here,
 };
 
 // One task beside the caller's own work: a nest's second search, a fill's
@@ -189,7 +192,7 @@ class SideTask {
         fn_(std::move(fn)),
         result_(std::move(panicked)),
         grant_(worker == SideWorker::spare ? 1 : 0) {
-    if (worker == SideWorker::spare && grant_.count() == 0) return;
+    if (worker == SideWorker::here || (worker == SideWorker::spare && grant_.count() == 0)) return;
     try {
       thread_ = std::thread([this] {
         run();

@@ -591,6 +591,7 @@ class PassSearch {
         token_(side_work_),
         identical_(group_identical_parts(parts, settings.in_hole_clearance)),
         side_start_delay_(parts.size() <= kSmallNestItems ? side_start_delay() : std::chrono::microseconds{0}),
+        alone_(nest_processor_count() <= 1),
         runners_spare_((nest_processor_count() - 1 -
                         std::min<std::size_t>(nest_processor_count() - 1, placement_crew_wanted(parts))) /
                        2) {}
@@ -714,6 +715,7 @@ class PassSearch {
   // one for each plan not yet claimed: the workers left go to the runners'
   // crews, as a batch's plans are wanted soonest.
   void start_runners(std::size_t most) {
+    if (alone_) return;
     // Runners that found nothing left to claim give their workers back.
     std::erase_if(runners_.list, [](const Runner& r) { return r.ended->load(std::memory_order_acquire); });
     const std::size_t open = slots_.open_count();
@@ -844,10 +846,14 @@ class PassSearch {
   // to spare a task runs after the plain pass, on this thread, and counts its
   // progress here.
   void start_side_passes() {
-    second_.emplace([this] { return array_pass_task(); }, fail(NestError::from_message(kThreadPanicked)));
+    // Alone, both run after the plain pass, on this thread, as they would
+    // where the budget has no worker to spare, and no plan runs ahead.
+    const SideWorker where = alone_ ? SideWorker::here : SideWorker::spare;
+    second_.emplace([this] { return array_pass_task(); }, fail(NestError::from_message(kThreadPanicked)), where);
     arrays_beside_ = second_->on_worker();
-    similar_.emplace([this] { return blocks_pass_task(); }, fail(NestError::from_message(kThreadPanicked)));
+    similar_.emplace([this] { return blocks_pass_task(); }, fail(NestError::from_message(kThreadPanicked)), where);
     blocks_beside_ = similar_->on_worker();
+    if (alone_) return;
     // Before the plain pass no layout tells which groups reach the last
     // board, so the plans start before it only where one group has plans,
     // and only on spare workers.
@@ -1069,6 +1075,9 @@ class PassSearch {
   // their wasted work costs where its plain pass settles the search).
   const std::chrono::microseconds side_start_delay_;
   SideStart side_start_;
+  // No worker beside this thread (one processor, or a nest run alone): the
+  // side passes run here after the plain pass, and no runner starts.
+  const bool alone_;
   PlanSlots slots_;
   Runners runners_{slots_, {}};
   // The runners the budget has room for beside this thread and its crew,
@@ -1256,6 +1265,18 @@ double mean_corners(const std::vector<NestPart>& items) {
       for (const geometry::Polygon& hole : *item.holes) corners += static_cast<double>(hole.size());
   }
   return corners / static_cast<double>(items.size());
+}
+
+// Whether the nest's whole search is a millisecond or two on one thread, so
+// that threads started beside it would cost more than they could save: a
+// few items (kSmallNestItems at most) of few corners in all (kTinyNestCorners
+// at most, outlines and holes, as the passes see them: parts nothing can
+// enter count as their boxes). Decided from the items alone, before any pass,
+// so the same nest always runs the same way.
+bool tiny_nest(const std::vector<NestPart>& items) {
+  if (items.size() > kSmallNestItems) return false;
+  const double corners = mean_corners(items) * static_cast<double>(items.size());
+  return corners <= static_cast<double>(kTinyNestCorners);
 }
 
 // On a strip the used length is what the nest is judged by, and the plain
@@ -1474,6 +1495,11 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
   const double steps = static_cast<double>(count);
   const double first_steps = strip ? steps * kOrderSearchShare : steps;
   const std::uint64_t done_before = progress_context().done;
+  // A nest whose whole work is provably tiny runs on this thread alone
+  // (tiny_nest): the passes, one by one, give the answer they give beside
+  // one another.
+  std::optional<ScopedNestAlone> alone;
+  if (!strip && tiny_nest(parts)) alone.emplace();
   // Workers kept waiting for the placements' orientations through the passes
   // and the walk: one where every part is searched in two orientations, three
   // where some may take quarter turns, and one left in the budget for the

@@ -41,6 +41,9 @@ inline constexpr std::uint32_t kPlanPassesWithoutGain = 3;
 // places it as fast as six.
 inline constexpr std::size_t kSmallNestItems = 12;
 inline constexpr std::chrono::microseconds kSideStartDelay{5000};
+// A board nest of at most kSmallNestItems items with at most kTinyNestCorners
+// corners in all runs its whole search on the calling thread.
+inline constexpr std::size_t kTinyNestCorners = 64;
 // Tests: the wait in place of kSideStartDelay (a long one makes the side
 // passes of a small nest wait for the plain pass's word alone); none
 // restores it. Returns the override it replaced.

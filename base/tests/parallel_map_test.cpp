@@ -404,7 +404,22 @@ TEST_F(ParallelMapTest, AThrowingSideTaskGivesItsPanickedValueOnEitherThread) {
     ScopedOverride pinned(set_processor_count_override, processors);
     SideTask<std::string> task([]() -> std::string { throw std::runtime_error("boom"); }, "panicked");
     EXPECT_EQ(task.result(), "panicked") << processors;
+    SideTask<std::string> here([]() -> std::string { throw std::runtime_error("boom"); }, "panicked",
+                               SideWorker::here);
+    EXPECT_EQ(here.result(), "panicked") << processors;
   }
+}
+
+// Asked to run here, a task takes no worker even where one is spare: it runs
+// in result(), on the caller's thread.
+TEST_F(ParallelMapTest, ASideTaskAskedToRunHereRunsInResultOnTheCaller) {
+  ScopedOverride pinned(set_processor_count_override, 4u);
+  std::thread::id ran_on;
+  SideTask<int> task([&] { return ran_on = std::this_thread::get_id(), 7; }, -1, SideWorker::here);
+  EXPECT_FALSE(task.on_worker());
+  EXPECT_EQ(ran_on, std::thread::id{});
+  EXPECT_EQ(task.result(), 7);
+  EXPECT_EQ(ran_on, std::this_thread::get_id());
 }
 
 TEST_F(ParallelMapTest, ASideTaskWaitedForWithTicksTicksUntilItEnds) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 #include <string>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -11,15 +12,24 @@
 
 namespace kolvo::nest {
 
-unsigned nest_processor_count() { return processor_count(); }
+namespace {
+
+thread_local PlacementCrew* installed_crew = nullptr;
+thread_local bool nest_alone = false;
+
+}  // namespace
+
+unsigned nest_processor_count() { return nest_alone ? 1u : processor_count(); }
 
 std::optional<unsigned> set_nest_processor_count_override(std::optional<unsigned> count) {
   return set_processor_count_override(count);
 }
 
-namespace {
+ScopedNestAlone::ScopedNestAlone() : before_(std::exchange(nest_alone, true)) {}
 
-thread_local PlacementCrew* installed_crew = nullptr;
+ScopedNestAlone::~ScopedNestAlone() { nest_alone = before_; }
+
+namespace {
 
 // A hint to the processor that this thread only waits on a load, so that a
 // watch spends less power and leaves more to the core's other thread.

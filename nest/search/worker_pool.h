@@ -40,11 +40,28 @@
 
 namespace kolvo::nest {
 
-// processor_count(): the override when one is set, otherwise the system's count.
+// processor_count(): the override when one is set, otherwise the system's
+// count; one on a thread within a ScopedNestAlone.
 unsigned nest_processor_count();
 // set_processor_count_override: a fixed count in place of the system's; none
 // restores it. Returns the override it replaced.
 std::optional<unsigned> set_nest_processor_count_override(std::optional<unsigned> count);
+
+// For its scope, the nest on this thread counts one processor: its crews,
+// placement lists and order walk start no worker, and the searches that
+// would run passes beside it run them on this thread, one by one. For a nest
+// whose whole work is a millisecond or two, which threads started beside it
+// would only cost. Other threads keep their count; scopes may nest.
+class ScopedNestAlone {
+ public:
+  ScopedNestAlone();
+  ~ScopedNestAlone();
+  ScopedNestAlone(const ScopedNestAlone&) = delete;
+  ScopedNestAlone& operator=(const ScopedNestAlone&) = delete;
+
+ private:
+  bool before_;
+};
 
 class PlacementCrew {
  public:

@@ -329,57 +329,64 @@ TEST(NestSearch, PartsThatCannotShareABoardEndTheSearchAtThePlainPass) {
   EXPECT_EQ(progress_context().passes, 1u);
 }
 
-// Twelve right triangles of 92 mm legs need a board each, which their areas
-// do not show: the search goes on to its plans, whose blocks do not fit a
+// Right triangles of 92 mm legs need a board each, which their areas do
+// not show: the search goes on to its plans, whose blocks do not fit a
 // board, and leaves them after three in a row without a better layout. Its
-// twelve steps of progress are spread over every pass that runs: the reports
-// keep rising through the plan passes and end within the twelve. On eight
-// processors, beside the placement workers the passes keep, the array and
-// block passes and two of the three plans run beside this thread, and the
-// layout is the one of a single processor.
+// steps of progress, one a part, are spread over every pass that runs: the
+// reports keep rising through the plan passes and end within the count. On
+// eight processors, thirteen of them: beside the placement workers the
+// passes keep, the array and block passes and two of the three plans run
+// beside this thread; twelve are a tiny nest, every pass of which runs on
+// this thread as on one processor. Either way the layout is the one of a
+// single processor.
 TEST(NestSearch, PlansEndAfterThreeWithoutGainWithProgressThroughEach) {
-  std::vector<NestPart> parts;
-  for (int i = 0; i < 12; ++i) parts.push_back(part(i, test::ring({{0, 0}, {92, 0}, {0, 92}})));
-  const SearchSettings settings{100, 100, 5, 2.5, 5, 5};
-  ASSERT_LT(min_boards_for(parts, settings, {}), 12u);
-  std::optional<PassResult> reference;
-  for (unsigned processors : {1u, 8u}) {
-    clear_nest_caches();
-    ScopedOverride pinned(set_nest_processor_count_override, processors);
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;  // (value, passes run by then)
-    ScopedNestProgress progress(
-        [&](std::uint64_t done, std::uint64_t) { reports.push_back({done, progress_context().passes}); }, 1000);
-    auto found = nest_search(parts, parts, {}, settings, {});
-    pinned.change(std::nullopt);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->boards.size(), 12u);
-    const std::uint64_t passes = progress_context().passes;
-    if (processors == 1) {
-      // The plain pass, the blocks pass, the array pass on this thread and
-      // the three plans.
-      EXPECT_EQ(passes, 3u + kPlanPassesWithoutGain);
-      reference = std::move(*found);
-    } else {
-      // The plain pass on this thread; the plans, of one group alone, start
-      // beside it on spare workers.
-      EXPECT_EQ(passes, 1u);
-      ASSERT_EQ(found->boards.size(), reference->boards.size());
-      for (std::size_t b = 0; b < found->boards.size(); ++b) {
-        ASSERT_EQ(found->boards[b].size(), reference->boards[b].size());
-        for (std::size_t i = 0; i < found->boards[b].size(); ++i) {
-          EXPECT_EQ(found->boards[b][i].part, reference->boards[b][i].part);
-          EXPECT_EQ(found->boards[b][i].position, reference->boards[b][i].position);
+  for (const std::uint32_t count : {13u, 12u}) {
+    SCOPED_TRACE(count);
+    std::vector<NestPart> parts;
+    for (std::uint32_t i = 0; i < count; ++i)
+      parts.push_back(part(static_cast<std::int32_t>(i), test::ring({{0, 0}, {92, 0}, {0, 92}})));
+    const SearchSettings settings{100, 100, 5, 2.5, 5, 5};
+    ASSERT_LT(min_boards_for(parts, settings, {}), count);
+    const bool tiny = count <= kSmallNestItems;
+    std::optional<PassResult> reference;
+    for (unsigned processors : {1u, 8u}) {
+      clear_nest_caches();
+      ScopedOverride pinned(set_nest_processor_count_override, processors);
+      std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;  // (value, passes run by then)
+      ScopedNestProgress progress(
+          [&](std::uint64_t done, std::uint64_t) { reports.push_back({done, progress_context().passes}); }, 1000);
+      auto found = nest_search(parts, parts, {}, settings, {});
+      pinned.change(std::nullopt);
+      ASSERT_TRUE(found);
+      EXPECT_EQ(found->boards.size(), count);
+      const std::uint64_t passes = progress_context().passes;
+      if (processors == 1) {
+        // The plain pass, the blocks pass, the array pass on this thread and
+        // the three plans.
+        EXPECT_EQ(passes, 3u + kPlanPassesWithoutGain);
+        reference = std::move(*found);
+      } else {
+        // The plain pass on this thread; the plans, of one group alone, start
+        // beside it on spare workers; a tiny nest's all run here.
+        EXPECT_EQ(passes, tiny ? 3u + kPlanPassesWithoutGain : 1u);
+        ASSERT_EQ(found->boards.size(), reference->boards.size());
+        for (std::size_t b = 0; b < found->boards.size(); ++b) {
+          ASSERT_EQ(found->boards[b].size(), reference->boards[b].size());
+          for (std::size_t i = 0; i < found->boards[b].size(); ++i) {
+            EXPECT_EQ(found->boards[b][i].part, reference->boards[b][i].part);
+            EXPECT_EQ(found->boards[b][i].position, reference->boards[b][i].position);
+          }
         }
       }
+      const std::uint64_t done = progress_context().done;
+      EXPECT_GE(done, count - 1);
+      EXPECT_LE(done, count);
+      ASSERT_FALSE(reports.empty());
+      EXPECT_GE(reports.back().first, count - 1);
+      // A report during the last pass: the plans are not silent.
+      EXPECT_EQ(reports.back().second, passes);
+      for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i].first, reports[i - 1].first);
     }
-    const std::uint64_t done = progress_context().done;
-    EXPECT_GE(done, 11u);
-    EXPECT_LE(done, 12u);
-    ASSERT_FALSE(reports.empty());
-    EXPECT_GE(reports.back().first, 11u);
-    // A report during the last pass: the plans are not silent.
-    EXPECT_EQ(reports.back().second, passes);
-    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GT(reports[i].first, reports[i - 1].first);
   }
 }
 
@@ -726,6 +733,72 @@ TEST(NestSearch, PartsThatComeAsTheirBoxesAreSettledBeforeAnyPassBeside) {
     EXPECT_EQ(found->boards.size(), 1u);
     if (!remembered_alone) remembered_alone = placement_cache_size();
     EXPECT_EQ(placement_cache_size(), *remembered_alone);
+  }
+}
+
+// A nest of a few items of few corners runs its whole search on the calling
+// thread: while any pass's layout is watched, six processors run no thread
+// beside it, as one processor does, and the layout is the one of one
+// processor. A nest of one item more, or of more corners, keeps its crew and
+// its passes beside the plain one. The side passes may start at once, so
+// only the rule keeps the small nests' threads from starting.
+TEST(NestSearch, ATinyNestRunsItsWholeSearchOnTheCallingThread) {
+  ScopedOverride waits(set_side_start_delay_override, std::chrono::microseconds{0});
+  auto triangles = [](int count) {
+    std::vector<NestPart> parts;
+    for (int i = 0; i < count; ++i) parts.push_back(part(i, test::ring({{0, 0}, {92, 0}, {0, 92}})));
+    return parts;
+  };
+  std::vector<NestPart> combs;
+  for (int i = 0; i < 9; ++i) combs.push_back(part(i, test::comb(1100, 280, 230, 311)));
+  std::vector<NestPart> l_shapes;
+  for (int i = 0; i < 12; ++i)
+    l_shapes.push_back(part(i, test::ring({{0, 0}, {92, 0}, {92, 20}, {20, 20}, {20, 92}, {0, 92}})));
+  const SearchSettings small_board{100, 100, 5, 2.5, 5, 5};
+  struct Row {
+    const char* what;
+    std::vector<NestPart> parts;
+    SearchSettings settings;
+    bool tiny;
+  };
+  const std::vector<Row> rows{
+      {"twelve triangles, two a board", triangles(12), small_board, true},
+      {"nine combs that nest as their boxes, one more than a board holds", combs,
+       SearchSettings{2440, 1220, 3.4, 10, 3.4, 3.4}, true},
+      {"thirteen triangles", triangles(13), small_board, false},
+      {"twelve L-shapes of six corners", l_shapes, small_board, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::optional<PassResult> alone;
+    for (unsigned processors : {1u, 6u}) {
+      SCOPED_TRACE(processors);
+      clear_nest_caches();
+      // The threads of the rows before are gone first.
+      const std::size_t before = running_threads(1);
+      std::size_t most = 0;
+      std::size_t watched = 0;
+      ScopedOverride watch(set_pass_watch, PassWatch([&](SearchPass, const PassResult&) {
+                             ++watched;
+                             most = std::max(most, running_threads());
+                           }));
+      ScopedOverride pinned(set_nest_processor_count_override, processors);
+      auto found = nest_search(row.parts, row.parts, {}, row.settings, {});
+      pinned.change(std::nullopt);
+      watch.change(PassWatch{});
+      ASSERT_TRUE(found);
+      ASSERT_GT(watched, 0u);
+      if (processors == 1 || row.tiny) {
+        EXPECT_EQ(most, before);
+      } else {
+        EXPECT_GT(most, before);
+      }
+      if (!alone) {
+        alone = std::move(*found);
+        continue;
+      }
+      ASSERT_NO_FATAL_FAILURE(expect_same_layout(*found, *alone));
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <limits>
@@ -599,6 +600,10 @@ class PassSearch {
   Result<PassResult, NestError> run() {
     KOLVO_TRY(const bool cheap, run_cheap_pass());
     if (cheap) return std::move(best_);
+    // The plain pass is the one every answer waits for: its crew takes its
+    // workers before the side passes take theirs from what is left.
+    if (!alone_)
+      if (PlacementCrew* crew = installed_placement_crew()) crew->workers();
     start_side_passes();
     KOLVO_TRY(const bool settled, run_plain_pass());
     if (settled) return std::move(best_);
@@ -947,6 +952,7 @@ class PassSearch {
     plan_bound_.close();
     {
       ScopedProgressShare arrays_share(arrays_beside_ ? 0.0 : share(0.25), count_);
+      if (arrays_beside_) release_crew_until(arrays_ready_);
       arrays_ = arrays_beside_ ? arrays_ready_.get() : second_->result();
     }
     const bool blocks_wanted = best_.boards.size() > 1;
@@ -967,6 +973,15 @@ class PassSearch {
     take_blocks(blocks_wanted);
   }
 
+  // Where this thread would only wait for a side pass's outcome, its crew
+  // gives its workers back, for that pass's crew to take up (a crew that
+  // started short grows at its next placement); this thread's next pass
+  // takes new ones.
+  void release_crew_until(const std::future<ArrayOutcome>& outcome) {
+    if (outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return;
+    if (PlacementCrew* crew = installed_placement_crew()) crew->release();
+  }
+
   // The side passes' layouts, as run() compares them.
   void watch_side_passes() const {
     if (blocks_ && *blocks_) watch_pass(SearchPass::blocks, **blocks_);
@@ -981,6 +996,7 @@ class PassSearch {
       return;
     }
     if (blocks_beside_) {
+      release_crew_until(blocks_ready_);
       blocks_ = blocks_ready_.get();
       return;
     }

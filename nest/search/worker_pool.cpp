@@ -52,7 +52,7 @@ std::size_t PlacementCrew::workers() {
 }
 
 void PlacementCrew::start() {
-  if (started_) return;
+  if (started_) return top_up();
   started_ = true;
   // Workers let go before are joined first: they may still be leaving.
   join_workers();
@@ -65,6 +65,7 @@ void PlacementCrew::start() {
   try {
     threads_.reserve(grant_->count());
   } catch (...) {
+    refused_ = true;
     return;  // no room for the handles: the caller does all the work
   }
   for (std::size_t w = 0; w < grant_->count(); ++w) {
@@ -72,9 +73,33 @@ void PlacementCrew::start() {
       threads_.emplace_back([this] { work(); });
     } catch (const std::exception& e) {
       parallel_detail::note_spawn_failure(e);
+      refused_ = true;
       break;
     }
   }
+}
+
+void PlacementCrew::top_up() {
+  // A crew the system refused a thread asks for no more.
+  if (refused_ || threads_.size() >= wanted_ || !grant_) return;
+  const std::size_t more = parallel_detail::acquire_workers(wanted_ - threads_.size());
+  if (more == 0) return;
+  std::size_t started = 0;
+  try {
+    threads_.reserve(threads_.size() + more);
+    for (; started < more; ++started) threads_.emplace_back([this] { work(); });
+  } catch (const std::exception& e) {
+    parallel_detail::note_spawn_failure(e);
+    refused_ = true;
+  }
+  parallel_detail::release_workers(more - started);
+  topped_up_ += started;
+}
+
+void PlacementCrew::release() {
+  if (std::this_thread::get_id() != owner_ || !started_) return;
+  let_go();
+  join_workers();
 }
 
 PlacementCrew::~PlacementCrew() {
@@ -92,6 +117,7 @@ PlacementCrew::~PlacementCrew() {
 void PlacementCrew::join_workers() {
   for (std::thread& t : threads_) t.join();
   threads_.clear();
+  parallel_detail::release_workers(std::exchange(topped_up_, 0));
   grant_.reset();  // the budget's workers go back after the joins
 }
 

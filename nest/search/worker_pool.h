@@ -9,8 +9,9 @@
 // machine, so a pass may keep a few workers waiting for the next placement
 // instead. Facts:
 //  1. A crew's workers come from the process-wide budget (taken when the crew
-//     starts, given back once they are joined) and are joined when the crew's
-//     scope ends: nothing outlives it.
+//     starts, and where it got fewer than it wanted, at a later run as the
+//     budget frees them; given back once they are joined) and are joined when
+//     the crew's scope ends: nothing outlives it.
 //  2. The calling thread works beside the crew and claims items too, so a
 //     worker that has not woken yet only means the caller does more; a crew
 //     of no workers runs everything on the caller.
@@ -73,7 +74,9 @@ class PlacementCrew {
   static constexpr std::chrono::microseconds kWatch{100};
   // Up to `wanted` workers, as many as the budget grants. They start when
   // the installing thread first asks for them (workers() or a run of two
-  // items or more), so a pass answered wholly from memory starts none.
+  // items or more), so a pass answered wholly from memory starts none; a
+  // crew granted fewer asks again at each such call, and grows by those the
+  // budget has freed since (a pass beside it that ended).
   explicit PlacementCrew(std::size_t wanted);
   ~PlacementCrew();  // stops and joins every worker
   PlacementCrew(const PlacementCrew&) = delete;
@@ -92,9 +95,15 @@ class PlacementCrew {
   // waits. A later run starts new ones, once these are joined; the last are
   // joined when the crew ends, as ever.
   void let_go();
+  // The same, waiting for the workers to end, so that the budget has them
+  // back at once: for the passes beside this one while the caller only waits
+  // for them. A later run starts new ones, as after let_go.
+  void release();
 
  private:
   void start();  // on the owner's thread, again after let_go
+  // Started short of `wanted_`: takes the workers the budget has freed since.
+  void top_up();
   void join_workers();  // the owner's thread, workers told to stop
   void work();
   // Claims and runs items of the current job until none is left.
@@ -117,6 +126,8 @@ class PlacementCrew {
   std::size_t wanted_ = 0;
   bool started_ = false;  // the owner's thread only
   std::optional<parallel_detail::WorkerGrant> grant_;  // outlives threads_: released after the joins
+  std::size_t topped_up_ = 0;  // workers taken by top_up, beyond grant_; released after the joins
+  bool refused_ = false;  // the system refused a thread: the crew asks for no more
   std::vector<std::thread> threads_;
 };
 

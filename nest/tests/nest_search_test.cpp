@@ -535,6 +535,48 @@ TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
   }
 }
 
+// The plain pass, whose layout every answer waits for, has the workers its
+// crew wants before the passes beside it take theirs from what is left: on
+// five processors (four workers beside the caller, the array and blocks
+// passes wanting one each and crews of their own) its crew has three from
+// its first placement on, and the layout is the one of one processor.
+TEST(NestSearch, ThePlainPassCrewHasItsWorkersBeforeThePassesBesideIt) {
+  std::vector<SearchRow> rows;
+  ASSERT_NO_FATAL_FAILURE(add_instance_row(rows, test::jakobs1_instance, 1.0));
+  ASSERT_NO_FATAL_FAILURE(add_instance_row(rows, test::mao_like_instance, 1.0));
+  ASSERT_NO_FATAL_FAILURE(add_instance_row(rows, test::frames_like_instance, 1.0));
+  for (const SearchRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::optional<PassResult> alone;
+    {
+      clear_nest_caches();
+      ScopedOverride pinned(set_nest_processor_count_override, 1u);
+      auto found = nest_search(row.parts, row.items, row.pairs, row.settings, row.keep_outs);
+      ASSERT_TRUE(found);
+      alone = std::move(*found);
+    }
+    clear_nest_caches();
+    ScopedOverride pinned(set_nest_processor_count_override, 5u);
+    ASSERT_EQ(placement_crew_wanted(row.items), 3u);
+    // Progress is counted on the search's own thread: its first step is the
+    // plain pass's first part placed.
+    std::optional<std::size_t> first_workers;
+    auto found = [&] {
+      const ScopedNestProgress progress(
+          [&](std::uint64_t, std::uint64_t) {
+            if (PlacementCrew* crew = installed_placement_crew(); crew != nullptr && !first_workers)
+              first_workers = crew->workers();
+          },
+          row.parts.size());
+      return nest_search(row.parts, row.items, row.pairs, row.settings, row.keep_outs);
+    }();
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(first_workers);
+    EXPECT_EQ(*first_workers, 3u);
+    ASSERT_NO_FATAL_FAILURE(expect_same_layout(*found, *alone));
+  }
+}
+
 // A plan's pass stops once the layouts already known show it cannot win
 // (more boards, or as many with fewer parts grouped), and the loop takes
 // that as a plan without gain: the answer is, to the last bit, the one of

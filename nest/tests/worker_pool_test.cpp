@@ -91,14 +91,32 @@ TEST(PlacementCrew, ARunEndsAfterTheLastItemWhetherTheWorkersWatchOrSleep) {
 }
 
 // The crew's workers are the budget's: a second crew beside the first gets
-// none of them, and they are back once the first is gone.
+// none of them, and they are back once the first is gone. A crew that
+// started short of its wanted workers takes those the budget frees later, at
+// its next run; one released gives its workers back at once, before it ends,
+// and starts new ones at its next run. Every item of a run on a crew grown
+// so runs once, and every worker, those taken later too, is back at the end.
 TEST(PlacementCrew, WorkersComeFromTheBudgetAndGoBackAtTheEnd) {
   const ScopedOverride pinned(set_nest_processor_count_override, 4);  // three workers beside the caller
   {
     PlacementCrew first(3);
+    ASSERT_EQ(first.workers(), 3u);
+    {
+      PlacementCrew second(2);
+      ASSERT_EQ(second.workers(), 0u);
+      first.release();
+      EXPECT_EQ(second.workers(), 2u) << "the released crew's workers went to the one short of them";
+      EXPECT_EQ(first.workers(), 1u) << "the released crew starts again with what is left";
+    }
+    // The second crew's workers are back: the first takes them at its run.
+    std::vector<std::atomic<int>> runs(9);
+    const std::function<void(std::size_t)> item = [&](std::size_t i) {
+      runs[i].fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+    ASSERT_TRUE(first.run(runs.size(), item));
+    for (std::size_t i = 0; i < runs.size(); ++i) ASSERT_EQ(runs[i].load(), 1) << "item " << i;
     EXPECT_EQ(first.workers(), 3u);
-    PlacementCrew second(3);
-    EXPECT_EQ(second.workers(), 0u);
   }
   PlacementCrew again(3);
   EXPECT_EQ(again.workers(), 3u);

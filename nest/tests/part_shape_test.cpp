@@ -91,11 +91,15 @@ double ring_area(const Ring& r) {
 // and area, to the offset's rounding), for the spacing and a different in-hole
 // clearance, an arc-edged and a deeply notched outline, and a gap too small to
 // grow by (the inset path). One shared offset and one made per call agree too.
+// An L whose upright ends in a half circle: straight edges and an arc.
+Polygon hooked_outline() {
+  return *Polygon::with_arcs({{0, 0}, {60, 0}, {60, 10}, {20, 10}, {20, 40}, {0, 40}},
+                             {EdgeArc::straight(), EdgeArc::straight(), EdgeArc::straight(), EdgeArc::straight(),
+                              EdgeArc::arc({10, 40}, false), EdgeArc::straight()});
+}
+
 TEST(BuildPartShape, OneOffsetServesEveryOrientation) {
-  const Polygon hooked = *Polygon::with_arcs({{0, 0}, {60, 0}, {60, 10}, {20, 10}, {20, 40}, {0, 40}},
-                                             {EdgeArc::straight(), EdgeArc::straight(), EdgeArc::straight(),
-                                              EdgeArc::straight(), EdgeArc::arc({10, 40}, false),
-                                              EdgeArc::straight()});
+  const Polygon hooked = hooked_outline();
   struct Case {
     const char* what;
     Polygon outline;
@@ -189,10 +193,7 @@ const char* first_difference(const PartShape& a, const PartShape& b) {
 // the shape that area's own build gives, field for field to the bit, or no
 // shape where the area does not take the part.
 TEST(BuildPartShape, AShapeMadeForOneAreaServesAnotherToTheBit) {
-  const Polygon hooked = *Polygon::with_arcs({{0, 0}, {60, 0}, {60, 10}, {20, 10}, {20, 40}, {0, 40}},
-                                             {EdgeArc::straight(), EdgeArc::straight(), EdgeArc::straight(),
-                                              EdgeArc::straight(), EdgeArc::arc({10, 40}, false),
-                                              EdgeArc::straight()});
+  const Polygon hooked = hooked_outline();
   struct Case {
     const char* what;
     NestPart first, second;  // the second may be another record of the same polygons

@@ -2,6 +2,7 @@
 
 #include "nest/search/board.h"
 #include "nest/search/pairs.h"
+#include "nest/search/part_shape.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/placement_search.h"
 
@@ -11,6 +12,7 @@ void clear_nest_caches() {
   clear_placement_cache();
   clear_pair_cache();
   clear_prepared_shapes();
+  clear_area_free_shapes();
   clear_transform_memo();
 }
 

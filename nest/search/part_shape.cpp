@@ -1,9 +1,13 @@
 #include "nest/search/part_shape.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "base/numeric.h"
@@ -414,9 +418,141 @@ const Result<GrownRings, NestError>& GrownRingsOnce::rings(const NestPart& part,
   return *rings_;
 }
 
+namespace {
+
+// The shapes build_part_shape made, by what they are made of besides the
+// area: the part's polygons, the turns, the spacing and the in-hole
+// clearance, and the area's longer side where a gap no larger than the touch
+// slack reads it (gap_ring_of). A nest after the board's size changed prepares
+// every part again, and all of a shape but its range of positions comes out
+// the same to the bit; it is copied from here instead of being made again
+// (the offset, the rings' bands and sorts, the core). At most kShapeLimit are
+// kept (a design's parts in every orientation, several times over); the
+// store is emptied when full and by clear_area_free_shapes.
+constexpr std::size_t kShapeLimit = 1024;
+
+struct AreaFreeKey {
+  std::shared_ptr<const Polygon> outline;
+  std::shared_ptr<const std::vector<Polygon>> holes;
+  std::int32_t turns = 0;
+  std::array<std::uint64_t, 3> settings{};  // spacing, in-hole clearance, the area's longer side or 0
+};
+
+struct AreaFreeShapes {
+  std::mutex mutex;
+  // By a hash of the key's sizes and bit patterns; the polygons are compared in full.
+  std::unordered_multimap<std::uint64_t, std::pair<AreaFreeKey, std::shared_ptr<const PartShape>>> map;
+};
+
+AreaFreeShapes& area_free_shapes() {
+  static AreaFreeShapes shapes;
+  return shapes;
+}
+
+AreaFreeKey area_free_key(const NestPart& part, std::int32_t turns, const SearchSettings& settings) {
+  // gap_ring_of reads the area's longer side only for a gap no larger than
+  // the touch slack (or NaN).
+  const bool reads_extent = !(settings.spacing > kTouchSlack) || !(settings.in_hole_clearance > kTouchSlack);
+  const double extent = std::fmax(settings.area_width, settings.area_height);
+  return {part.outline,
+          part.holes,
+          turns,
+          {std::bit_cast<std::uint64_t>(settings.spacing), std::bit_cast<std::uint64_t>(settings.in_hole_clearance),
+           reads_extent ? std::bit_cast<std::uint64_t>(extent) : 0}};
+}
+
+std::uint64_t area_free_hash(const AreaFreeKey& k) {
+  const geometry::Rect& b = k.outline->bounds();
+  std::uint64_t h = k.outline->size() * 0x9e3779b97f4a7c15ull ^ static_cast<std::uint64_t>(k.turns);
+  for (const double v : {b.min_x, b.min_y, b.max_x, b.max_y})
+    h = (h ^ std::bit_cast<std::uint64_t>(v)) * 0x100000001b3ull;
+  for (const std::uint64_t v : k.settings) h = (h ^ v) * 0x100000001b3ull;
+  return h ^ (k.holes ? k.holes->size() : 0);
+}
+
+bool same_area_free_key(const AreaFreeKey& a, const AreaFreeKey& b) {
+  if (a.turns != b.turns || a.settings != b.settings) return false;
+  if (a.outline != b.outline && !product::bit_equal(*a.outline, *b.outline)) return false;
+  if (a.holes == b.holes) return true;
+  const std::size_t na = a.holes ? a.holes->size() : 0, nb = b.holes ? b.holes->size() : 0;
+  if (na != nb) return false;
+  for (std::size_t i = 0; i < na; ++i)
+    if (!product::bit_equal((*a.holes)[i], (*b.holes)[i])) return false;
+  return true;
+}
+
+std::shared_ptr<const PartShape> kept_area_free(const AreaFreeKey& key, std::uint64_t hash) {
+  AreaFreeShapes& store = area_free_shapes();
+  std::lock_guard lock(store.mutex);
+  const auto [from, to] = store.map.equal_range(hash);
+  for (auto it = from; it != to; ++it)
+    if (same_area_free_key(it->second.first, key)) return it->second.second;
+  return nullptr;
+}
+
+void keep_area_free(AreaFreeKey key, std::uint64_t hash, std::shared_ptr<const PartShape> shape) {
+  AreaFreeShapes& store = area_free_shapes();
+  std::lock_guard lock(store.mutex);
+  const auto [from, to] = store.map.equal_range(hash);
+  for (auto it = from; it != to; ++it)
+    if (same_area_free_key(it->second.first, key)) return;
+  if (store.map.size() >= kShapeLimit) store.map.clear();
+  store.map.emplace(hash, std::pair{std::move(key), std::move(shape)});
+}
+
+// The shape made into this area's: the part's own record, the fit of the
+// turned outline and the range of positions.
+std::optional<PartShape> for_area(const PartShape& kept, const NestPart& part, const SearchSettings& settings) {
+  const double w = kept.bounds.max_x - kept.bounds.min_x;
+  const double h = kept.bounds.max_y - kept.bounds.min_y;
+  if (!(w <= settings.area_width - 2 * settings.edge_clearance + 1e-6) ||
+      !(h <= settings.area_height - 2 * settings.edge_clearance + 1e-6)) {
+    return std::nullopt;
+  }
+  PartShape shape = kept;
+  shape.part = part;
+  shape.position_range = Bounds{settings.edge_clearance, settings.edge_clearance,
+                                settings.area_width - settings.edge_clearance - w,
+                                settings.area_height - settings.edge_clearance - h};
+  return shape;
+}
+
+Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart& part, std::int32_t turns,
+                                                                  const SearchSettings& settings,
+                                                                  const GrownRingsOnce* grown);
+
+}  // namespace
+
+void clear_area_free_shapes() {
+  AreaFreeShapes& store = area_free_shapes();
+  std::lock_guard lock(store.mutex);
+  store.map.clear();
+}
+
+std::size_t area_free_shape_count() {
+  AreaFreeShapes& store = area_free_shapes();
+  std::lock_guard lock(store.mutex);
+  return store.map.size();
+}
+
 Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& part, std::int32_t turns,
                                                              const SearchSettings& settings,
                                                              const GrownRingsOnce* grown) {
+  if (!part.outline || !part.holes) return build_part_shape_anew(part, turns, settings, grown);
+  AreaFreeKey key = area_free_key(part, turns, settings);
+  const std::uint64_t hash = area_free_hash(key);
+  if (const auto kept = kept_area_free(key, hash)) return for_area(*kept, part, settings);
+  auto built = build_part_shape_anew(part, turns, settings, grown);
+  if (!built || !*built) return built;
+  keep_area_free(std::move(key), hash, std::make_shared<const PartShape>(**built));
+  return built;
+}
+
+namespace {
+
+Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart& part, std::int32_t turns,
+                                                                  const SearchSettings& settings,
+                                                                  const GrownRingsOnce* grown) {
   const unsigned quarter_turns = static_cast<unsigned>(turns & 3);
   auto turned_or = nest_result(product::turned_quarters(*part.outline, quarter_turns));
   if (!turned_or) return fail(std::move(turned_or).error());
@@ -484,6 +620,8 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
   shape.contact_spacing = settings.spacing;
   return std::optional<PartShape>(std::move(shape));
 }
+
+}  // namespace
 
 GrownCover OutlineAreaBound::cover(const std::shared_ptr<const Polygon>& outline) {
   for (const auto& [known, value] : known_)

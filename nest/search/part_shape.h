@@ -262,6 +262,14 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
                                                              const SearchSettings& settings,
                                                              const GrownRingsOnce* grown = nullptr);
 
+// build_part_shape keeps each shape it made, all of it but what the area
+// decides (the fit, the range of positions and the part's own record), and
+// a later call for the same polygons, turns, spacing and in-hole clearance
+// on another area copies it from there: the same shape to the bit. Empties
+// that store; how many shapes it holds.
+void clear_area_free_shapes();
+std::size_t area_free_shape_count();
+
 // The stand-in a first, cheap pass may nest in place of the part: the part
 // with its outline's bounding box for outline, holes and flags kept, where
 // the outline has no arcs, at least kStandInCorners corners, and claims

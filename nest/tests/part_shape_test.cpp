@@ -91,11 +91,15 @@ double ring_area(const Ring& r) {
 // and area, to the offset's rounding), for the spacing and a different in-hole
 // clearance, an arc-edged and a deeply notched outline, and a gap too small to
 // grow by (the inset path). One shared offset and one made per call agree too.
+// An L whose upright ends in a half circle: straight edges and an arc.
+Polygon hooked_outline() {
+  return *Polygon::with_arcs({{0, 0}, {60, 0}, {60, 10}, {20, 10}, {20, 40}, {0, 40}},
+                             {EdgeArc::straight(), EdgeArc::straight(), EdgeArc::straight(), EdgeArc::straight(),
+                              EdgeArc::arc({10, 40}, false), EdgeArc::straight()});
+}
+
 TEST(BuildPartShape, OneOffsetServesEveryOrientation) {
-  const Polygon hooked = *Polygon::with_arcs({{0, 0}, {60, 0}, {60, 10}, {20, 10}, {20, 40}, {0, 40}},
-                                             {EdgeArc::straight(), EdgeArc::straight(), EdgeArc::straight(),
-                                              EdgeArc::straight(), EdgeArc::arc({10, 40}, false),
-                                              EdgeArc::straight()});
+  const Polygon hooked = hooked_outline();
   struct Case {
     const char* what;
     Polygon outline;
@@ -118,6 +122,7 @@ TEST(BuildPartShape, OneOffsetServesEveryOrientation) {
     const GrownRingsOnce shared;
     for (std::int32_t turns = 0; turns < 4; ++turns) {
       const auto with = build_part_shape(p, turns, settings, &shared);
+      clear_area_free_shapes();  // so that `alone` makes its own offset rather than copying `with`
       const auto alone = build_part_shape(p, turns, settings);
       ASSERT_TRUE(with && *with && alone && *alone) << c.what << " " << turns;
       const PartShape& s = **with;
@@ -137,6 +142,93 @@ TEST(BuildPartShape, OneOffsetServesEveryOrientation) {
         EXPECT_NEAR(got_box.max_y, want_box.max_y, 1e-6) << c.what << " " << turns << " gap " << r.gap;
         EXPECT_NEAR(ring_area(r.got), ring_area(want), 1e-3) << c.what << " " << turns << " gap " << r.gap;
       }
+    }
+  }
+}
+
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+bool same_bits(const Bounds& a, const Bounds& b) { return std::memcmp(&a, &b, sizeof(Bounds)) == 0; }
+bool same_bits(const EdgeBands& a, const EdgeBands& b) {
+  return same_bits(a.edges, b.edges) && a.starts == b.starts && same_bits(a.band_min_x, b.band_min_x) &&
+         same_bits(a.band_max_x, b.band_max_x) &&
+         same_bits(std::vector<double>{a.min_x, a.max_x, a.min_y, a.max_y, a.bands_per_unit},
+                   std::vector<double>{b.min_x, b.max_x, b.min_y, b.max_y, b.bands_per_unit});
+}
+
+// Every field of two shapes, to the bit; the name of the first that differs.
+const char* first_difference(const PartShape& a, const PartShape& b) {
+  if (!same_bits(a.points, b.points)) return "points";
+  if (!same_bits(a.collision_points, b.collision_points)) return "collision_points";
+  if (!same_bits(a.collision_bands, b.collision_bands)) return "collision_bands";
+  if (!same_bits(a.collision_columns, b.collision_columns)) return "collision_columns";
+  if (!same_bits(a.collision_rising, b.collision_rising) || a.rising_ordered != b.rising_ordered) return "rising";
+  if (!same_bits(a.collision_leftmost, b.collision_leftmost) || a.leftmost_ordered != b.leftmost_ordered)
+    return "leftmost";
+  if (!same_bits(a.collision_bounds, b.collision_bounds)) return "collision_bounds";
+  if (!same_bits(a.collision_core, b.collision_core)) return "collision_core";
+  if (!same_bits(a.in_hole_points, b.in_hole_points)) return "in_hole_points";
+  if (!same_bits(a.in_hole_bounds, b.in_hole_bounds)) return "in_hole_bounds";
+  if (a.holes.size() != b.holes.size()) return "holes";
+  for (std::size_t i = 0; i < a.holes.size(); ++i)
+    if (!same_bits(a.holes[i], b.holes[i])) return "holes";
+  if ((a.outline_core == nullptr) != (b.outline_core == nullptr)) return "outline_core";
+  if (a.outline_core && (!same_bits(a.outline_core->points(), b.outline_core->points()) ||
+                         !same_bits(a.outline_core->core(), b.outline_core->core())))
+    return "outline_core";
+  if (a.part.id != b.part.id || a.part.outline != b.part.outline || a.part.holes != b.part.holes) return "part";
+  if (!same_bits(a.bounds, b.bounds)) return "bounds";
+  if (!same_bits(a.position_range, b.position_range)) return "position_range";
+  if (a.turns != b.turns) return "turns";
+  if (std::memcmp(&a.contact_spacing, &b.contact_spacing, sizeof(double)) != 0 || !a.contact || !b.contact ||
+      !same_bits(a.contact->sampling().samples, b.contact->sampling().samples))
+    return "contact";
+  return nullptr;
+}
+
+// A shape made once is copied for another area of the same spacing and
+// in-hole clearance: each second build, after a first on another area, is
+// the shape that area's own build gives, field for field to the bit, or no
+// shape where the area does not take the part.
+TEST(BuildPartShape, AShapeMadeForOneAreaServesAnotherToTheBit) {
+  const Polygon hooked = hooked_outline();
+  struct Case {
+    const char* what;
+    NestPart first, second;  // the second may be another record of the same polygons
+    SearchSettings before, after;
+  };
+  const NestPart hook = part(1, hooked.clone());
+  const NestPart framed = part(2, rect(0, 0, 40, 20), {rect(10, 5, 20, 10)});
+  const NestPart combed = part(3, test::comb(300, 80, 60, 40));
+  const Case cases[] = {
+      {"wider area", hook, hook, area(400, 300, 3, 5, 1), area(405, 300, 3, 5, 1)},
+      {"longer area", combed, combed, area(1220, 2440, 2, 5, 2), area(1220, 2445, 2, 5, 2)},
+      {"another edge clearance", framed, framed, area(200, 100, 3, 0, 3), area(200, 100, 3, 7, 3)},
+      {"another spacing", hook, hook, area(400, 300, 3, 5, 3), area(400, 300, 2, 5, 3)},
+      {"another in-hole clearance", framed, framed, area(200, 100, 3, 0, 3), area(200, 100, 3, 0, 1)},
+      // Below the touch slack the rings are inset by the area's longer side.
+      {"no gap, longer side changes", hook, hook, area(400, 300, 5e-10, 5, 0), area(900, 300, 5e-10, 5, 0)},
+      {"no gap, shorter side changes", hook, hook, area(400, 300, 0, 5, 0), area(400, 350, 0, 5, 0)},
+      {"a copy of the polygons, another id", hook, part(7, hooked.clone()), area(400, 300, 3, 5, 1),
+       area(500, 300, 3, 5, 1)},
+      {"too narrow for it", combed, combed, area(1220, 2440, 2, 5, 2), area(250, 2440, 2, 5, 2)},
+  };
+  for (const Case& c : cases) {
+    for (std::int32_t turns = 0; turns < 4; ++turns) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", " << turns << " turns");
+      clear_area_free_shapes();
+      ASSERT_TRUE(build_part_shape(c.first, turns, c.before));
+      const std::size_t kept = area_free_shape_count();
+      const auto copied = build_part_shape(c.second, turns, c.after);
+      clear_area_free_shapes();
+      const auto own = build_part_shape(c.second, turns, c.after);
+      ASSERT_TRUE(copied && own);
+      ASSERT_EQ(copied->has_value(), own->has_value());
+      if (!own->has_value()) continue;
+      EXPECT_STREQ(first_difference(**copied, **own), nullptr);
+      EXPECT_EQ(kept, 1u);
     }
   }
 }

@@ -307,17 +307,22 @@ Result<bool, NestError> merge_two_emptiest(std::vector<KeptBoard>& boards, const
     for (const Placement& p : boards[k].placements) pieces.push_back(parts[static_cast<std::size_t>(p.part)]);
   // Nor pieces that with their spacing cannot share one board.
   if (nest::min_boards_for(pieces, settings, options.keep_outs) > 1) return false;
-  // The plain pass runs beside the array pass where a worker is spare, and
-  // is taken only where the array pass does not hold every piece, as when
-  // one follows the other; either way the save waits for the slower of the
-  // two instead of for both. A plain pass not needed is dropped unseen.
+  // The plain pass runs beside the array pass, and is taken only where the
+  // array pass does not hold every piece, as when one follows the other; so
+  // the save waits for the slower of the two instead of for both. It runs on
+  // a thread of its own outside the worker budget: the nest from scratch
+  // started beside the re-nest has mostly taken the budget by now, and the
+  // answer waits for this save wherever it succeeds. On one processor it
+  // runs after, where nothing would run beside it. A plain pass not needed
+  // is dropped unseen.
   using OnOne = Result<std::optional<nest::PassResult>, NestError>;
   SideTask<OnOne> plain(
       [&, memory = nest::installed_placement_memory()]() -> OnOne {
         const nest::ScopedPlacementMemory same_memory(memory);
         return on_one_board(pieces, settings, options, false);
       },
-      OnOne(fail(NestError::from_message(std::string(kThreadPanickedText)))));
+      OnOne(fail(NestError::from_message(std::string(kThreadPanickedText)))),
+      nest::nest_processor_count() > 1 ? SideWorker::own : SideWorker::here);
   KOLVO_TRY(std::optional<nest::PassResult> pass, on_one_board(pieces, settings, options, true));
   if (pass) {
     plain.abandon();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <optional>
 #include <memory>
@@ -12,9 +13,11 @@
 #include <tuple>
 #include <vector>
 
+#include "base/parallel_map.h"
 #include "job/job_nest.h"
 #include "job/tests/job_test_pieces.h"
 #include "mark_base/settings.h"
+#include "nest/progress.h"
 #include "nest/search/worker_pool.h"
 #include "product/product_services.h"
 #include "product/tests/catalog_product.h"
@@ -220,6 +223,39 @@ TEST(RenestMovedPieces, AnEditSavesABoardWithoutANestRun) {
     ASSERT_TRUE(repeat);
     EXPECT_EQ(repeat->boards, again->boards);
   }
+}
+
+// A save that places the pieces of the two emptiest boards again on one runs
+// its plain pass beside its array pass even where the worker budget has
+// nothing spare (the nest from scratch beside a re-nest takes it all): the
+// plain pass then runs on a thread of its own, not after the array pass on
+// the caller's, and the layout is the one a free budget gives. Identical
+// strips go to the array pass as one array that no board holds beside the
+// rest, so the plain pass is the one taken.
+TEST(RenestMovedPieces, ASaveRunsItsTwoPassesSideBySideWithNoWorkerSpare) {
+  const SheetLayout sheet = open_sheet();
+  const std::vector<product::JobPart> before = strip_pieces(4, {300, 300, 60, 60});
+  const std::vector<product::JobPart> after = strip_pieces(4, {130, 130, 60, 60});
+  const test_support::ScopedOverride processors(nest::set_nest_processor_count_override, 2u);
+  auto first = run_job_nest(input_of(before, nullptr), sheet, nullptr, {});
+  ASSERT_TRUE(first) << first.error().text();
+  auto free_budget = run_job_nest(input_of(after, nullptr), sheet, &*first, {});
+  ASSERT_TRUE(free_budget) << free_budget.error().text();
+  ASSERT_EQ(free_budget->boards.size(), 5u);
+  std::uint64_t passes_here = 0;
+  Result<JobNest, nest::NestError> held = nest::fail(nest::NestError::from_message("not run"));
+  {
+    const parallel_detail::WorkerGrant every_worker(std::numeric_limits<std::size_t>::max());
+    const std::uint64_t passes_before = nest::progress_context().passes;
+    held = run_job_nest(input_of(after, nullptr), sheet, &*first, {});
+    passes_here = nest::progress_context().passes - passes_before;
+  }
+  ASSERT_TRUE(held) << held.error().text();
+  expect_valid(*held);
+  EXPECT_EQ(held->boards, free_budget->boards);
+  // The array pass counts no plain pass; the plain pass counts one where it
+  // runs.
+  EXPECT_EQ(passes_here, 0u) << "the plain pass ran after the array pass on the caller's thread";
 }
 
 // Where only the changed pieces cannot be placed again the nest runs from

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -466,6 +467,9 @@ std::optional<std::string> set_value(Workshop& shop, Edited edited, double value
 // `boards_over_scratch` the most by which a re-nest's boards (or unplaced
 // pieces) exceeded the nest from scratch of the same value (goal 0), and
 // `widths_under_scratch` the values whose re-nest took fewer boards than it.
+// `cpu_median_ms` is the processor time of every thread of the process over
+// the same span, the median over the edits: what a re-nest costs a machine
+// whose other processors are busy, where wall time no longer shows it.
 void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps, Design design) {
   const bool back = steps.back;
   Workshop shop;
@@ -480,6 +484,7 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps, Design de
     for (const double w : {first + 20, first})
       if (auto failed = shop.set_box_width(w); failed) return state.SkipWithError(failed->c_str());
   std::vector<double> ms;
+  std::vector<double> cpu_ms;
   std::uint64_t digest = 1469598103934665603ull;
   // New values go on from where the last repetition stopped: the placement
   // memory is the process's, so a value met in an earlier repetition would
@@ -497,11 +502,14 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps, Design de
       gone += steps.step;
       width = first + gone;
     }
+    const std::clock_t cpu_start = std::clock();
     const auto start = std::chrono::steady_clock::now();
     if (auto failed = set_value(shop, steps.edited, width); failed) return state.SkipWithError(failed->c_str());
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::clock_t cpu_end = std::clock();
     state.SetIterationTime(took);
     ms.push_back(took * 1000);
+    cpu_ms.push_back(1000.0 * static_cast<double>(cpu_end - cpu_start) / CLOCKS_PER_SEC);
     widths.push_back(width);
     outcomes.emplace_back(shop.boards, shop.unplaced);
     // Outside the timed span: the iteration time is set by hand above.
@@ -509,6 +517,10 @@ void BM_WorkshopRenestAfterWidth(benchmark::State& state, Steps steps, Design de
     if (const auto problem = shop.layout_problem_now(); problem) return state.SkipWithError(problem->c_str());
   }
   report_times(state, std::move(ms));
+  if (!cpu_ms.empty()) {
+    std::sort(cpu_ms.begin(), cpu_ms.end());
+    state.counters["cpu_median_ms"] = cpu_ms[cpu_ms.size() / 2];
+  }
   if (!back) {
     Workshop scratch;
     test_support::ScopedOverride from_scratch(job::set_moved_pieces_renest_enabled, false);

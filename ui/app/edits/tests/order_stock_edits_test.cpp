@@ -349,10 +349,18 @@ TEST(KeepStock, KeepsTheStockOnTheRealServer) {
     EXPECT_EQ(errors(lines), std::vector<std::string>{});
     // No design: nothing is sent and nothing shown.
     t->context->replace_current_design_id(std::nullopt);
+    // The design's own news may still come meanwhile (its nest lands with
+    // "Some pieces don't fit ..."); no line may be the keep's.
     const std::size_t shown = t->status.lines().size();
     keep_stock_in_library(*t->model, second, "Never");
     t->ui.run_for(200ms);
-    EXPECT_EQ(t->status.lines().size(), shown);
+    const std::vector<std::string> after = t->status.lines();
+    for (std::size_t i = shown; i < after.size(); ++i) {
+      const std::string& line = after[i];
+      const bool the_keeps = line.starts_with("Error") || line.find("Never") != std::string::npos ||
+                             line.find("stock library") != std::string::npos || line == kKeepRemovedStock;
+      EXPECT_FALSE(the_keeps) << "shown after a keep without a design: " << line;
+    }
     t.reset();
   }
   service::join_deferred_threads();

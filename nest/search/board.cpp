@@ -102,7 +102,9 @@ BoardWork open_board(const std::vector<KeepOut>& keep_outs) {
   board.shared_obstacles.reserve(board.placed.size());
   for (const PlacedShape& shape : board.placed) {
     board.shared_obstacles.push_back(std::make_shared<const Obstacle>(Obstacle::from_placed(shape)));
-    board.placed_key.add(shape);
+    const PlacementKey digest = shape_digest(shape);
+    board.placed_key.add(digest);
+    board.search_caches.obstacle_keys.push_back(digest);
   }
   return board;
 }
@@ -127,6 +129,7 @@ void commit_shapes(BoardWork& board, Shapes& shapes) {
     board.shared_obstacles.push_back(std::move(obstacle));
     board.placed.push_back(std::move(shape));
     board.placed_key.add(digest);
+    board.search_caches.obstacle_keys.push_back(digest);
   }
 }
 

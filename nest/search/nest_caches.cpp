@@ -1,6 +1,7 @@
 #include "nest/search/nest_caches.h"
 
 #include "nest/search/board.h"
+#include "nest/search/carried_caches.h"
 #include "nest/search/pairs.h"
 #include "nest/search/part_shape.h"
 #include "nest/search/placement_cache.h"
@@ -14,6 +15,7 @@ void clear_nest_caches() {
   clear_prepared_shapes();
   clear_area_free_shapes();
   clear_transform_memo();
+  clear_carried_caches();
 }
 
 }  // namespace kolvo::nest

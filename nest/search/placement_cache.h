@@ -15,6 +15,7 @@
 // the newer, so what the last nests used survives.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
@@ -62,6 +63,14 @@ class PlacementMemory {
   std::size_t obstacle_count() const;
   std::size_t obstacle_bytes() const;
 
+  // Whether the nests under this memory keep their search caches for the
+  // next nest and start from those kept (carried_caches.h). A job's nest
+  // turns it on where its board is the one of the nest before (an edit of the
+  // pieces, mostly followed by another) and off otherwise: after a first nest
+  // or a new board size the copies would serve no nest. Off until set.
+  void set_carrying(bool carrying) { carrying_.store(carrying, std::memory_order_relaxed); }
+  bool carrying() const { return carrying_.load(std::memory_order_relaxed); }
+
  private:
   template <class Value>
   struct Generation {
@@ -71,6 +80,7 @@ class PlacementMemory {
   void put(const PlacementKey& key, std::optional<PlacedShape> outcome);  // lock held
   void put_obstacle(const PlacementKey& key, std::shared_ptr<const Obstacle> obstacle);  // lock held
 
+  std::atomic<bool> carrying_{false};
   mutable std::mutex mutex_;
   std::condition_variable obstacle_built_;  // an obstacle of obstacles_building_ is in, or its build failed
   std::unordered_set<PlacementKey, PlacementKeyHash> obstacles_building_;  // guarded by mutex_

@@ -16,6 +16,7 @@
 #include "base/cancellation.h"
 #include "base/parallel_map.h"
 #include "base/siphash.h"
+#include "nest/search/carried_caches.h"
 #include "nest/search/worker_pool.h"
 
 namespace kolvo::nest {
@@ -23,6 +24,7 @@ namespace {
 
 struct WorkItem {
   const PartShape* shape = nullptr;
+  std::size_t orientation = 0;  // the shape's index among the part's orientations
   ShapeSearchCache* cache = nullptr;  // none without a cache map
   std::mutex* lock = nullptr;
   bool make_cache = false;  // the cache is new: made by the item's search
@@ -352,23 +354,34 @@ Result<std::vector<Result<std::optional<PlacedShape>, NestError>>, NestError> se
   for (std::size_t b = 0, cached = 0; b < boards.size(); ++b)
     for (std::size_t i = 0; i < per; ++i) {
       const bool with_cache = boards[b].cache_map != nullptr;
-      items.push_back({shapes[i].get(), with_cache ? &caches[cached] : nullptr, &locks[items.size()],
+      items.push_back({shapes[i].get(), i, with_cache ? &caches[cached] : nullptr, &locks[items.size()],
                        with_cache && to_make[cached]});
       if (with_cache) ++cached;
       board_of.push_back(b);
     }
 
+  const bool carry = cache_carrying_wanted();
   auto search = [&](std::size_t k) {
     WorkItem& item = items[k];
     std::lock_guard lock(*item.lock);
-    if (item.make_cache) {
-      *item.cache = make_search_cache(*item.shape, shape_step(settings.spacing, *item.shape));
-      item.cache->placed_forgotten = boards[board_of[k]].cache_map->placed.size();
-    } else if (item.cache != nullptr) {
-      forget_placed(*item.cache, boards[board_of[k]].cache_map->placed);
+    const BoardSearch& board = boards[board_of[k]];
+    const double step = shape_step(settings.spacing, *item.shape);
+    if (!item.make_cache) {
+      if (item.cache != nullptr) forget_placed(*item.cache, board.cache_map->placed);
+      return search_shape(*item.shape, *board.obstacles, settings, step, item.cache);
     }
-    return search_shape(*item.shape, *boards[board_of[k]].obstacles, settings,
-                        shape_step(settings.spacing, *item.shape), item.cache);
+    // A first search here: from the cache a nest before left on a board
+    // like this one where there is one, and its cache kept for the next.
+    const CarriedCacheKey key{shapes[item.orientation], settings, step};
+    const std::vector<PlacementKey>& keys = board.cache_map->obstacle_keys;
+    std::optional<CarriedCache> carried = carry ? carried_search_cache(key, keys, *board.obstacles) : std::nullopt;
+    *item.cache = carried ? std::move(carried->cache) : make_search_cache(*item.shape, step);
+    item.cache->placed_forgotten = board.cache_map->placed.size();
+    Found found = search_shape(*item.shape, *board.obstacles, settings, step, item.cache);
+    // One carried from this very board is the one kept already.
+    if (found && carry && !(carried && carried->changes == 0))
+      keep_search_cache(key, keys, *board.obstacles, *item.cache);
+    return found;
   };
   Result<std::vector<Found>> lists = std::vector<Found>{};
   if (PlacementCrew* crew = installed_placement_crew()) {

@@ -17,6 +17,7 @@
 #include "nest/records.h"
 #include "nest/search/obstacle.h"
 #include "nest/search/obstacle_list.h"
+#include "nest/search/placement_key.h"
 #include "nest/search/shape_search.h"
 
 namespace kolvo::nest {
@@ -37,6 +38,11 @@ struct ShapeCacheMap {
   using Key = std::pair<std::uint64_t, std::uint32_t>;
   std::map<Key, ShapeSearchCache> caches;
   std::vector<Bounds> placed;
+  // The key (shape_digest) of every obstacle of the board, keep-outs first,
+  // in the board's order: a board keeps them as its shapes are added, so
+  // that a shape's first search there may start from the cache a nest
+  // before left on a board much like it (carried_caches.h).
+  std::vector<PlacementKey> obstacle_keys;
   std::map<Key, std::uint64_t> last_searched;  // by the map's own count of searches
   std::uint64_t searches = 0;
 

@@ -353,6 +353,10 @@ void append_corner_candidates(const Search& s, std::vector<Point>& out, ShapeSea
         cache->corner_offsets.push_back({p.x - s.ref_x(), p.y - s.ref_y()});
         cache->corner_fit.push_back(-1);
       }
+      if (cache->corner_fit[at] == kCornerStale) {
+        cache->corner_offsets[at] = {p.x - s.ref_x(), p.y - s.ref_y()};
+        cache->corner_fit[at] = -1;
+      }
       if (cache->corner_fit[at] < 0) cache->corner_fit[at] = fits_at(s.shape, p.x, p.y, s.obstacles) ? 1 : 0;
       if (cache->corner_fit[at] == 1) out.push_back(p);
     }
@@ -424,7 +428,7 @@ Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Poin
       const ObstacleHole& hole = o.holes[j];
       if (current_token_cancelled()) return fail(NestError::cancelled());
       if (kept != nullptr && (*kept)[j].known) {
-        for (const Point& m : (*kept)[j].offsets) out.push_back({m.x + s.ref_x(), m.y + s.ref_y()});
+        out.insert(out.end(), (*kept)[j].starts.begin(), (*kept)[j].starts.end());
         continue;
       }
       const Point lo{hole.bounds.min_x + c, hole.bounds.min_y + c};
@@ -465,8 +469,7 @@ Result<void, NestError> append_hole_candidates(const Search& s, std::vector<Poin
         entry.known = true;
         cache->hole_starts_known = true;
         entry.reach = reach;
-        entry.offsets.clear();
-        for (const Point& p : found_here) entry.offsets.push_back({p.x - s.ref_x(), p.y - s.ref_y()});
+        entry.starts = found_here;
       }
     }
   }
@@ -996,6 +999,7 @@ void forget_near(ShapeSearchCache& cache, const Bounds& bounds) {
     cache.hole_starts_known = still_known;
   }
   for (std::size_t i = 0; i < cache.corner_fit.size() && i < cache.corner_offsets.size(); ++i) {
+    if (cache.corner_fit[i] == kCornerStale) continue;  // unknown until its start is made again
     const Point m = cache.corner_offsets[i];
     // Written so that a NaN comparison forgets the fit.
     const bool apart = cb.min_x + m.x > bounds.max_x || cb.max_x + m.x < bounds.min_x || cb.min_y + m.y > bounds.max_y ||
@@ -1015,6 +1019,27 @@ void forget_near(ShapeSearchCache& cache, const Bounds& bounds) {
     if (entry.score_known && !apart_from(entry.scored)) entry.score_known = false;
     ++it;
   }
+}
+
+void carry_search_cache(ShapeSearchCache& cache, std::span<const Bounds> before, std::span<const Bounds> now,
+                        std::span<const std::size_t> changed) {
+  const std::size_t common = std::min(before.size(), now.size());
+  for (const std::size_t i : changed) {
+    if (i >= common) continue;
+    forget_near(cache, before[i]);
+    forget_near(cache, now[i]);
+    for (std::size_t at = 2 * i; at < 2 * i + 2 && at < cache.corner_fit.size(); ++at)
+      cache.corner_fit[at] = kCornerStale;
+    if (i < cache.hole_starts.size()) cache.hole_starts[i].clear();
+  }
+  for (std::size_t i = common; i < before.size(); ++i) forget_near(cache, before[i]);
+  for (std::size_t i = common; i < now.size(); ++i) forget_near(cache, now[i]);
+  // The starts of obstacles the board no longer holds go; those of
+  // obstacles it holds beyond the kept ones are made by the next search.
+  const std::size_t corners = std::min({cache.corner_fit.size(), cache.corner_offsets.size(), 2 * now.size()});
+  cache.corner_fit.resize(corners);
+  cache.corner_offsets.resize(corners);
+  if (cache.hole_starts.size() > now.size()) cache.hole_starts.resize(now.size());
 }
 
 Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, const ObstacleList& obstacles,

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -87,13 +88,14 @@ struct ColumnRows {
   std::vector<std::int8_t> fit;
 };
 
-// What the search found in one hole of an obstacle: its starts less the
-// reference corner, and the box every collision box of a start in the hole
-// lies in (a placement meeting it makes the starts unknown).
+// What the search found in one hole of an obstacle: its starts, as found
+// (a start made again from an offset may differ from the found one in its
+// last bit, and settle elsewhere), and the box every collision box of a
+// start in the hole lies in (a placement meeting it makes the starts unknown).
 struct HoleStarts {
   bool known = false;
   Bounds reach;
-  std::vector<Point> offsets;
+  std::vector<Point> starts;
 };
 
 // One per board, distinct shape and orientation; filled by the searches.
@@ -109,7 +111,9 @@ struct ShapeSearchCache {
   std::vector<std::optional<std::vector<Point>>> frontier_slots;
   std::vector<ColumnRows> frontier_rows;
   // The starts beside each obstacle (two per obstacle, in the board's order)
-  // less the reference corner, and whether each fits: 1, 0, or -1 unknown.
+  // less the reference corner, and whether each fits: 1, 0, or -1 unknown;
+  // kCornerStale where the obstacle changed since (carry_search_cache), so
+  // that the start itself is to be made again.
   std::vector<Point> corner_offsets;
   std::vector<std::int8_t> corner_fit;
   std::vector<std::vector<HoleStarts>> hole_starts;  // per obstacle, per hole
@@ -132,6 +136,22 @@ struct ShapeSearchCache {
 // settled starts whose swept boxes meet it and the contact scores of those
 // whose scored box meets it.
 void forget_near(ShapeSearchCache& cache, const Bounds& bounds);
+
+inline constexpr std::int8_t kCornerStale = -2;
+
+// Makes a cache the searches of a shape left on one board (whose obstacles
+// had the bounds `before`, in order) the cache of the same shape's search on
+// a board whose obstacles have the bounds `now`: the obstacles at the indices
+// `changed` (below both counts) differ between the two boards, the others
+// below both counts are the same, and those past the shorter list stand on
+// the longer board's only. What a differing obstacle may change, as it was
+// and as it is, is forgotten (forget_near for both bounds), the starts beside
+// and in the holes of one that changed are made again, and what the cache
+// kept of obstacles only `before` had goes; placed_forgotten is left to the
+// caller. A search through the cache then finds what a search of the board
+// without one finds, as within one board, where obstacles only come.
+void carry_search_cache(ShapeSearchCache& cache, std::span<const Bounds> before, std::span<const Bounds> now,
+                        std::span<const std::size_t> changed);
 
 // forget_near for the bounds of each obstacle placed since the cache last
 // caught up (`placed`: every placed obstacle's bounds, in order), then notes

@@ -12,7 +12,9 @@
 #include "base/cancellation.h"
 #include "nest/progress.h"
 #include "nest/search/board.h"
+#include "nest/search/carried_caches.h"
 #include "nest/search/nest_caches.h"
+#include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
 #include "nest/tests/layout_check/layout_check.h"
 #include "nest/tests/pass_fixtures.h"
@@ -395,6 +397,59 @@ TEST(RunNestPass, SameResultForEveryProcessorCountAndCacheState) {
             EXPECT_EQ(result, *reference) << test::set_name(kind) << ": P " << processors << ", board caches "
                                           << board_caches << ", warm " << warm;
         }
+  }
+}
+
+// A pass after an edit of one part, under the memory of the pass before set
+// to carry search caches, as a stock's next nest runs: the layout is the one
+// of the same pass run cold with nothing carried, and caches are carried over
+// to the first searches of the boards the edit changed.
+TEST(RunNestPass, SearchCachesCarriedFromThePassBeforeChangeNoLayout) {
+  for (SetKind kind : {SetKind::Irregular, SetKind::HolesAndFillers, SetKind::Pairs, SetKind::Arrays}) {
+    bool carried_any = false;
+    for (std::uint64_t seed : {1u, 2u}) {
+      const Request before = test::seeded_request(kind, seed, 28);
+      // The plain parts by size: the edit makes the smallest, then a middle
+      // one, a fifth narrower.
+      std::vector<std::size_t> plain;
+      for (std::size_t i = 0; i < before.items.size(); ++i)
+        if (before.items[i].id >= 0 && !before.blocks.contains(before.items[i].id)) plain.push_back(i);
+      ASSERT_FALSE(plain.empty());
+      const auto area = [&](std::size_t i) {
+        const geometry::Rect b = before.items[i].outline->bounds();
+        return (b.max_x - b.min_x) * (b.max_y - b.min_y);
+      };
+      std::sort(plain.begin(), plain.end(), [&](std::size_t a, std::size_t b) { return area(a) < area(b); });
+      for (const std::size_t edited : {plain.front(), plain[plain.size() / 2]}) {
+        Request after = before;
+        NestPart& p = after.items[edited];
+        const geometry::Rect b = p.outline->bounds();
+        p = part(p.id, rect(0, 0, (b.max_x - b.min_x) * 0.8, b.max_y - b.min_y));
+        const std::string what = std::string(test::set_name(kind)) + " " + std::to_string(seed) + ", item " +
+                                 std::to_string(edited);
+
+        clear_nest_caches();
+        std::optional<NestResult> cold;
+        {
+          ScopedOverride off(set_cache_carrying_enabled, false);
+          auto pass = run(after);
+          ASSERT_TRUE(pass) << what;
+          cold = test::as_nest_result(*pass, after.options);
+        }
+        clear_nest_caches();
+        auto memory = std::make_shared<PlacementMemory>();
+        memory->set_carrying(true);
+        const ScopedPlacementMemory installed(memory);
+        ASSERT_TRUE(run(before)) << what;
+        EXPECT_GT(carried_cache_count(), 0u) << what;
+        const std::uint64_t uses = carried_cache_uses();
+        auto carried = run(after);
+        ASSERT_TRUE(carried) << what;
+        carried_any = carried_any || carried_cache_uses() > uses;
+        EXPECT_EQ(test::as_nest_result(*carried, after.options), *cold) << what;
+      }
+    }
+    EXPECT_TRUE(carried_any) << test::set_name(kind) << ": no edit carried a cache";
   }
 }
 

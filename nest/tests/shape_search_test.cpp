@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -290,6 +291,107 @@ TEST(SearchShape, ACacheKeptAcrossPlacementsFindsWhatAPlainSearchFinds) {
       board.push_back(Obstacle::from_placed(placed_at(**next, c.x, c.y, placed)));
       forget_near(cache, board.back().bounds);
       placed_bounds.push_back(board.back().bounds);
+    }
+  }
+}
+
+// A cache one board's searches left, carried over to a board that differs
+// from it in a few obstacles (one changed in place, among them a frame with a
+// hole; those past the shorter list removed or added): the search through it
+// finds what a plain search of the new board finds, and starts from much that
+// the first board's searches knew.
+TEST(SearchShape, ACacheCarriedToABoardThatDiffersFindsWhatAPlainSearchFinds) {
+  const SearchSettings settings{300, 200, 3, 2, 3, 0};
+  std::mt19937_64 rng(31);
+  const PartShape frame = shape_of(part(90, rect(0, 0, 70, 60), {rect(12, 12, 46, 36)}), settings);
+  struct Edit {
+    const char* what;
+    int change;  // the index of the obstacle replaced, -1 for none
+    int remove;  // obstacles dropped from the end of the list
+    int add;     // obstacles added at its end
+  };
+  const Edit edits[] = {
+      {"a part narrower", 3, 0, 0},
+      {"the frame moved", 0, 0, 0},
+      {"the last parts gone", -1, 3, 0},
+      {"parts added", -1, 0, 3},
+      {"a part narrower and the last gone and two more", 5, 2, 2},
+  };
+  for (int trial = 0; trial < 4; ++trial) {
+    auto shape = build_part_shape(test::random_part(60 + trial, rng), trial % 4, settings);
+    ASSERT_TRUE(shape && *shape);
+    const PartShape& s = **shape;
+    // The first board: the frame at its corner, then parts where their plain
+    // searches put them.
+    std::vector<Obstacle> first{Obstacle::from_placed(placed_at(frame, 5, 5, 0))};
+    std::vector<PartShape> parts;
+    for (int k = 0; k < 12; ++k) {
+      auto next = build_part_shape(test::random_part(k, rng), k % 2, settings);
+      ASSERT_TRUE(next);
+      if (!*next) continue;
+      auto places = search_shape(**next, first, settings, 2.5, nullptr);
+      ASSERT_TRUE(places);
+      if (places->empty()) continue;
+      const Candidate& c = places->front();
+      first.push_back(Obstacle::from_placed(placed_at(**next, c.x, c.y, k + 1)));
+      parts.push_back(**next);
+    }
+    ASSERT_GE(first.size(), 8u);
+    ShapeSearchCache kept = make_search_cache(s, 2.5);
+    ASSERT_TRUE(search_shape(s, first, settings, 2.5, &kept));
+    std::vector<Bounds> first_bounds;
+    for (const Obstacle& o : first) first_bounds.push_back(o.bounds);
+
+    for (const Edit& e : edits) {
+      std::vector<Obstacle> board = first;
+      if (e.change == 0) {
+        board[0] = Obstacle::from_placed(placed_at(frame, 9, 7, 0));
+      } else if (e.change > 0) {
+        // The part at that index a fifth narrower, at the same corner.
+        const auto i = static_cast<std::size_t>(e.change);
+        const Bounds b = first[i].bounds;
+        auto narrower =
+            build_part_shape(part(200, rect(0, 0, (b.max_x - b.min_x) * 0.8, b.max_y - b.min_y)), 0, settings);
+        ASSERT_TRUE(narrower && *narrower);
+        board[i] = Obstacle::from_placed(placed_at(**narrower, b.min_x, b.min_y, 200));
+      }
+      board.resize(board.size() - static_cast<std::size_t>(e.remove), first.front());
+      for (int k = 0; k < e.add; ++k) {
+        auto extra = build_part_shape(test::random_part(300 + k, rng), 0, settings);
+        ASSERT_TRUE(extra);
+        if (!*extra) continue;
+        auto places = search_shape(**extra, board, settings, 2.5, nullptr);
+        ASSERT_TRUE(places);
+        if (places->empty()) continue;
+        board.push_back(Obstacle::from_placed(placed_at(**extra, places->back().x, places->back().y, 300 + k)));
+      }
+      std::vector<Bounds> bounds;
+      for (const Obstacle& o : board) bounds.push_back(o.bounds);
+      // The obstacles at a common index that are not the first board's, as
+      // a board's keys tell them.
+      std::vector<std::size_t> changed;
+      for (std::size_t i = 0; i < std::min(first.size(), board.size()); ++i)
+        if (!(board[i].outline == first[i].outline)) changed.push_back(i);
+
+      ShapeSearchCache carried = kept;
+      carry_search_cache(carried, first_bounds, bounds, changed);
+      const auto known = std::count_if(carried.column_slots.begin(), carried.column_slots.end(),
+                                       [](const auto& slot) { return slot.has_value(); });
+      EXPECT_GT(known, 0) << e.what << ", trial " << trial << ": the carried cache kept no column";
+      auto through = search_shape(s, board, settings, 2.5, &carried);
+      auto plain = search_shape(s, board, settings, 2.5, nullptr);
+      ASSERT_TRUE(through && plain);
+      EXPECT_EQ(*through, *plain) << e.what << ", trial " << trial;
+      // What it knows of the starts beside the obstacles and in their holes
+      // is what a new cache searched there knows.
+      ShapeSearchCache fresh = make_search_cache(s, 2.5);
+      ASSERT_TRUE(search_shape(s, board, settings, 2.5, &fresh));
+      EXPECT_EQ(carried.corner_offsets, fresh.corner_offsets) << e.what << ", trial " << trial;
+      EXPECT_EQ(carried.corner_fit, fresh.corner_fit) << e.what << ", trial " << trial;
+      // Searched again, the carried cache is that board's own.
+      auto again = search_shape(s, board, settings, 2.5, &carried);
+      ASSERT_TRUE(again);
+      EXPECT_EQ(*again, *plain) << e.what << ", trial " << trial << ", again";
     }
   }
 }

@@ -66,18 +66,6 @@ NestKey make_key(std::vector<NestPart> parts, const std::vector<PartOrder>& part
   return key;
 }
 
-// Whether the previous nest laid its parts out on the same board, spaced
-// alike: then the search caches of its boards mostly serve this nest's.
-bool same_board_as(const NestKey& now, const JobNest* previous) {
-  if (previous == nullptr) return false;
-  const NestKey* before = std::get_if<NestKey>(&previous->key);
-  return before != nullptr && now.width == before->width && now.length == before->length &&
-         now.keep_stock == before->keep_stock && now.cut_plus_edge == before->cut_plus_edge &&
-         now.cut_width == before->cut_width && now.part_gap == before->part_gap &&
-         now.array_gap == before->array_gap && now.has_pin_row == before->has_pin_row &&
-         same_keep_outs(now.keep_outs, before->keep_outs);
-}
-
 bool key_holds(const NestKey& now, const JobNest* previous) {
   if (previous == nullptr) return false;
   const NestKey* before = std::get_if<NestKey>(&previous->key);
@@ -310,8 +298,10 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
     // After an edit of the pieces alone the next nest is mostly another
     // such; after a first nest or one of the board's size, copies of its
     // search caches would serve none.
-    if (const std::shared_ptr<nest::PlacementMemory> memory = nest::installed_placement_memory())
-      memory->set_carrying(same_board_as(key, previous));
+    if (const std::shared_ptr<nest::PlacementMemory> memory = nest::installed_placement_memory()) {
+      const NestKey* before = previous != nullptr ? std::get_if<NestKey>(&previous->key) : nullptr;
+      memory->set_carrying(before != nullptr && same_sheet(key, *before));
+    }
     // Where the changed pieces shrank or the board grew, their re-nest may
     // still end in a nest from scratch; with processors to spare, that nest starts beside it at
     // once (its progress held back) and is dropped where the re-nest's layout

@@ -36,11 +36,15 @@ namespace {
 std::atomic<bool> moved_renest_enabled{true};
 
 // Whether both keys space the pieces alike: every number but the board's
-// extents equal, the orders equal, the pieces as many.
-bool same_spacing(const NestKey& a, const NestKey& b) {
+// extents equal.
+bool same_gaps(const NestKey& a, const NestKey& b) {
   return a.keep_stock == b.keep_stock && a.cut_plus_edge == b.cut_plus_edge && a.cut_width == b.cut_width &&
-         a.part_gap == b.part_gap && a.array_gap == b.array_gap && a.has_pin_row == b.has_pin_row &&
-         a.parts.size() == b.parts.size() && same_part_orders(a.part_orders, b.part_orders);
+         a.part_gap == b.part_gap && a.array_gap == b.array_gap && a.has_pin_row == b.has_pin_row;
+}
+
+// The same, with the orders equal and the pieces as many.
+bool same_spacing(const NestKey& a, const NestKey& b) {
+  return same_gaps(a, b) && a.parts.size() == b.parts.size() && same_part_orders(a.part_orders, b.part_orders);
 }
 
 bool same_board(const NestKey& a, const NestKey& b) {
@@ -406,6 +410,8 @@ bool set_moved_pieces_renest_enabled(bool enabled) {
   return moved_renest_enabled.exchange(enabled, std::memory_order_relaxed);
 }
 
+
+bool same_sheet(const NestKey& a, const NestKey& b) { return same_board(a, b) && same_gaps(a, b); }
 
 bool renest_may_need_fewer_boards(const NestKey& now, const JobNest& previous) {
   const std::optional<RenestPlan> plan = renest_plan(now, previous);

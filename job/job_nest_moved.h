@@ -53,6 +53,10 @@ std::optional<Result<OrderNestResult, nest::NestError>> renest_moved_pieces(cons
                                                                             const JobNest& previous,
                                                                             const OrderNestOptions& options);
 
+// Whether both keys lay their pieces out on the same board (extents and
+// keep-outs) spaced alike (every spacing number and the pin row).
+bool same_sheet(const NestKey& a, const NestKey& b);
+
 // Whether renest_moved_pieces applies to the edit and the changed pieces
 // take less area than before or the board grew: then it may still leave the
 // layout to a nest from scratch, which a caller with processors to spare may

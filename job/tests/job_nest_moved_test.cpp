@@ -18,6 +18,9 @@
 #include "job/tests/job_test_pieces.h"
 #include "mark_base/settings.h"
 #include "nest/progress.h"
+#include "nest/search/carried_caches.h"
+#include "nest/search/nest_caches.h"
+#include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
 #include "product/product_services.h"
 #include "product/tests/catalog_product.h"
@@ -360,6 +363,41 @@ TEST(RenestMovedPieces, TheNestStartedBesideAShrinkChangesNoLayoutAndHoldsItsPro
       EXPECT_EQ(std::get<0>(sink->reports.back()), std::get<1>(sink->reports.back()));
     }
   }
+}
+
+// A stock's nests under its placement memory, as the server runs them: a
+// first nest and one after an edit of the board keep no search caches for
+// the next; one after an edit of the pieces alone does, and the nest after
+// it starts searches from them. Every layout is the one of the same nest
+// with nothing carried.
+TEST(RenestMovedPieces, SearchCachesAreCarriedFromOneEditOfThePiecesToTheNext) {
+  const SheetLayout sheet = laser_sheet(420, 300);
+  nest::clear_nest_caches();
+  auto memory = std::make_shared<nest::PlacementMemory>();
+  const nest::ScopedPlacementMemory installed(memory);
+  const auto nest_after = [&](const std::vector<product::JobPart>& pieces, const SheetLayout& on,
+                              const JobNest* previous) {
+    auto nested = run_job_nest(input_of(pieces, nullptr), on, previous, {});
+    EXPECT_TRUE(nested) << nested.error().text();
+    // The same nest searched afresh: under no stock's memory, which carries
+    // nothing, and with the process's placements forgotten.
+    const nest::ScopedPlacementMemory none(nullptr);
+    nest::clear_placement_cache();
+    auto alone = run_job_nest(input_of(pieces, nullptr), on, previous, {});
+    EXPECT_TRUE(alone) << alone.error().text();
+    if (nested && alone) EXPECT_EQ(nested->boards, alone->boards);
+    return nested ? std::move(*nested) : JobNest{};
+  };
+  const JobNest first = nest_after(shop_pieces(200), sheet, nullptr);
+  EXPECT_FALSE(memory->carrying()) << "a first nest";
+  const JobNest second = nest_after(shop_pieces(140), sheet, &first);
+  EXPECT_TRUE(memory->carrying()) << "an edit of the pieces";
+  EXPECT_GT(nest::carried_cache_count(), 0u);
+  const std::uint64_t uses = nest::carried_cache_uses();
+  const JobNest third = nest_after(shop_pieces(145), sheet, &second);
+  EXPECT_GT(nest::carried_cache_uses(), uses) << "the nest after an edit of the pieces carried nothing";
+  nest_after(shop_pieces(145), laser_sheet(430, 300), &third);
+  EXPECT_FALSE(memory->carrying()) << "an edit of the board";
 }
 
 // Three strips 300 wide on a 409.6 x 289.6 board, narrowed from 97 to 95

@@ -4,9 +4,9 @@
 
 namespace kolvo::nest {
 
-// Empties the placement result cache, the pair cache, the prepared shapes and
-// the transformed shapes of pairs and blocks and the search caches carried
-// from one nest to the next.
+// Empties the placement result cache, the pair cache, the prepared shapes, the
+// transformed shapes of pairs and blocks, and the search caches carried from
+// one nest to the next.
 void clear_nest_caches();
 
 }  // namespace kolvo::nest

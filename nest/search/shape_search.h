@@ -88,10 +88,11 @@ struct ColumnRows {
   std::vector<std::int8_t> fit;
 };
 
-// What the search found in one hole of an obstacle: its starts, as found
-// (a start made again from an offset may differ from the found one in its
-// last bit, and settle elsewhere), and the box every collision box of a
-// start in the hole lies in (a placement meeting it makes the starts unknown).
+// What the search found in one hole of an obstacle: its starts as found (one
+// made again from an offset to the reference corner could differ in its last
+// bit and settle elsewhere, so that a search through the cache would find
+// other places than one without), and the box every collision box of a start
+// in the hole lies in (a placement meeting it makes the starts unknown).
 struct HoleStarts {
   bool known = false;
   Bounds reach;

@@ -385,7 +385,9 @@ TEST(RenestMovedPieces, SearchCachesAreCarriedFromOneEditOfThePiecesToTheNext) {
     nest::clear_placement_cache();
     auto alone = run_job_nest(input_of(pieces, nullptr), on, previous, {});
     EXPECT_TRUE(alone) << alone.error().text();
-    if (nested && alone) EXPECT_EQ(nested->boards, alone->boards);
+    if (nested && alone) {
+      EXPECT_EQ(nested->boards, alone->boards);
+    }
     return nested ? std::move(*nested) : JobNest{};
   };
   const JobNest first = nest_after(shop_pieces(200), sheet, nullptr);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "nest/search/packed_cache.h"
 #include "nest/search/placement_cache.h"
 
 namespace kolvo::nest {
@@ -44,37 +45,22 @@ MapKey map_key(const CarriedCacheKey& key) {
            std::bit_cast<std::uint64_t>(key.step)}};
 }
 
-// One kept cache and the board it was searched on.
+// One kept cache, packed, and the board it was searched on.
 struct Kept {
   std::shared_ptr<const PartShape> shape;  // keeps the map key's address from being reused
   std::vector<PlacementKey> keys;
   std::vector<Bounds> bounds;
-  ShapeSearchCache cache;
+  PackedSearchCache cache;
   std::size_t bytes = 0;
 };
 
-template <class Slots, class Rows>
-std::size_t columns_bytes(const Slots& slots, const Rows& rows) {
-  std::size_t bytes = 0;
-  for (const auto& slot : slots) bytes += sizeof(slot) + (slot ? slot->size() * sizeof(Point) : 0);
-  for (const ColumnRows& r : rows) bytes += sizeof(r) + r.fit.size();
-  return bytes;
-}
-
-// What one entry is counted as against kCarriedCacheBytes.
+// What one entry is counted as against kCarriedCacheBytes: its blocks as
+// allocated, each with the allocator's header, and the control block that
+// holds it.
 std::size_t kept_bytes(const Kept& kept) {
-  const ShapeSearchCache& c = kept.cache;
-  std::size_t bytes = sizeof(Kept) + kept.keys.size() * sizeof(PlacementKey) + kept.bounds.size() * sizeof(Bounds);
-  bytes += (c.columns.size() + c.rows.size() + c.frontier_columns.size()) * sizeof(double);
-  bytes += columns_bytes(c.column_slots, c.column_rows) + columns_bytes(c.frontier_slots, c.frontier_rows);
-  bytes += c.corner_offsets.size() * sizeof(Point) + c.corner_fit.size();
-  for (const std::vector<HoleStarts>& holes : c.hole_starts) {
-    bytes += sizeof(holes);
-    for (const HoleStarts& h : holes) bytes += sizeof(h) + h.starts.size() * sizeof(Point);
-  }
-  // A node of the map: its value and two links.
-  bytes += c.settled.size() * (sizeof(StartKey) + sizeof(SettledStart) + 2 * sizeof(void*));
-  return bytes;
+  constexpr std::size_t kBlockHeader = 16;
+  return sizeof(Kept) + 2 * sizeof(void*) + kept.keys.capacity() * sizeof(PlacementKey) +
+         kept.bounds.capacity() * sizeof(Bounds) + kept.cache.bytes() + 4 * kBlockHeader;
 }
 
 // The obstacles in which two boards differ: those at the same index with
@@ -179,7 +165,7 @@ std::optional<CarriedCache> carried_search_cache(const CarriedCacheKey& key, std
     if (!(best->keys[i] == keys[i])) changed.push_back(i);
   // A copy that cannot be made leaves the search to start afresh.
   try {
-    CarriedCache carried{best->cache, fewest};
+    CarriedCache carried{best->cache.unpack(), fewest};
     const std::vector<Bounds> now = bounds_of(obstacles);
     carry_search_cache(carried.cache, best->bounds, now, changed);
     uses.fetch_add(1, std::memory_order_relaxed);
@@ -198,7 +184,7 @@ void keep_search_cache(const CarriedCacheKey& key, std::span<const PlacementKey>
     kept->shape = key.shape;
     kept->keys.assign(keys.begin(), keys.end());
     kept->bounds = bounds_of(obstacles);
-    kept->cache = cache;
+    kept->cache = PackedSearchCache(cache);
     kept->bytes = kept_bytes(*kept);
     if (kept->bytes > kCarriedCacheBytes / 8) return;  // one cache would crowd out the rest
     carried_caches().keep(map_key(key), std::move(kept));

@@ -11,6 +11,9 @@
 // caches (PlacementMemory::set_carrying): a nest run once, or one whose board
 // differs from the last, would pay the copies for nothing.
 //
+// Each is kept packed (packed_cache.h): one block, counted at its size as
+// allocated, so that the bound below is what the store holds.
+//
 // Bounds: two generations, as the placement memory keeps them; the newer
 // takes the stores and once it holds half of kCarriedCacheBytes it becomes
 // the older, and the older is dropped. At most kCarriedPerShape caches per
@@ -35,7 +38,8 @@
 
 namespace kolvo::nest {
 
-inline constexpr std::size_t kCarriedCacheBytes = std::size_t{48} << 20;
+// Both generations together: the example's edit of a box keeps about 7 MB.
+inline constexpr std::size_t kCarriedCacheBytes = std::size_t{24} << 20;
 inline constexpr std::size_t kCarriedPerShape = 24;
 inline constexpr std::size_t kMostCarriedChanges = 12;
 

@@ -1,0 +1,241 @@
+#include "nest/search/packed_cache.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace kolvo::nest {
+namespace {
+
+// The block is written twice: once to count its bytes, so that it is
+// allocated once at its size, and once to fill it.
+struct Counter {
+  std::size_t n = 0;
+  void put(const void*, std::size_t k) { n += k; }
+};
+
+struct Filler {
+  std::byte* at = nullptr;
+  void put(const void* from, std::size_t k) {
+    if (k == 0) return;
+    std::memcpy(at, from, k);
+    at += k;
+  }
+};
+
+template <class Sink, class T>
+void put(Sink& out, const T& value) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  out.put(&value, sizeof value);
+}
+
+template <class Sink>
+void put_count(Sink& out, std::size_t n) {
+  put(out, static_cast<std::uint32_t>(n));
+}
+
+template <class Sink, class T>
+void put_all(Sink& out, const std::vector<T>& values) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  put_count(out, values.size());
+  out.put(values.data(), values.size() * sizeof(T));
+}
+
+void put_bounds(auto& out, const Bounds& b) {
+  put(out, b.min_x);
+  put(out, b.min_y);
+  put(out, b.max_x);
+  put(out, b.max_y);
+}
+
+// Candidate lists: a count per column, none as -1, then its points.
+template <class Sink>
+void put_slots(Sink& out, const std::vector<std::optional<std::vector<Point>>>& slots) {
+  put_count(out, slots.size());
+  for (const std::optional<std::vector<Point>>& slot : slots) {
+    put(out, slot ? static_cast<std::int32_t>(slot->size()) : std::int32_t{-1});
+    if (slot) out.put(slot->data(), slot->size() * sizeof(Point));
+  }
+}
+
+// Row fits as runs of one value: a column's rows mostly hold a few.
+template <class Sink>
+void put_rows(Sink& out, const std::vector<ColumnRows>& columns) {
+  put_count(out, columns.size());
+  for (const ColumnRows& column : columns) {
+    put(out, static_cast<std::uint8_t>(column.scanned));
+    const std::vector<std::int8_t>& fit = column.fit;
+    put_count(out, fit.size());
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < fit.size(); ++i) runs += i == 0 || fit[i] != fit[i - 1];
+    put_count(out, runs);
+    for (std::size_t i = 0; i < fit.size();) {
+      std::size_t j = i + 1;
+      while (j < fit.size() && fit[j] == fit[i]) ++j;
+      put(out, fit[i]);
+      put_count(out, j - i);
+      i = j;
+    }
+  }
+}
+
+template <class Sink>
+void put_cache(Sink& out, const ShapeSearchCache& c) {
+  put_bounds(out, c.collision_bounds);
+  put(out, static_cast<std::uint64_t>(c.placed_forgotten));
+  put(out, static_cast<std::uint8_t>(c.hole_starts_known));
+  put_all(out, c.columns);
+  put_all(out, c.rows);
+  put_all(out, c.frontier_columns);
+  put_slots(out, c.column_slots);
+  put_slots(out, c.frontier_slots);
+  put_rows(out, c.column_rows);
+  put_rows(out, c.frontier_rows);
+  put_all(out, c.corner_offsets);
+  put_all(out, c.corner_fit);
+  put_count(out, c.hole_starts.size());
+  for (const std::vector<HoleStarts>& holes : c.hole_starts) {
+    put_count(out, holes.size());
+    for (const HoleStarts& h : holes) {
+      put(out, static_cast<std::uint8_t>(h.known));
+      if (!h.known) continue;  // its reach and starts are never read
+      put_bounds(out, h.reach);
+      put_all(out, h.starts);
+    }
+  }
+  put_count(out, c.settled.size());
+  for (const auto& [key, start] : c.settled) {
+    put(out, key.x);
+    put(out, key.y);
+    put(out, start.position);
+    put_bounds(out, start.swept);
+    put(out, static_cast<std::uint8_t>(start.score_known));
+    put(out, start.score);
+    put_bounds(out, start.scored);
+  }
+}
+
+class Reader {
+ public:
+  explicit Reader(const std::vector<std::byte>& data) : at_(data.data()), end_(data.data() + data.size()) {}
+
+  template <class T>
+  T get() {
+    static_assert(std::is_trivially_copyable_v<T>);
+    T value;
+    take(&value, sizeof value);
+    return value;
+  }
+  std::size_t count() { return get<std::uint32_t>(); }
+  Bounds bounds() {
+    Bounds b;
+    b.min_x = get<double>();
+    b.min_y = get<double>();
+    b.max_x = get<double>();
+    b.max_y = get<double>();
+    return b;
+  }
+  template <class T>
+  void all(std::vector<T>& out) {
+    out.resize(count());
+    take(out.data(), out.size() * sizeof(T));
+  }
+  void slots(std::vector<std::optional<std::vector<Point>>>& out) {
+    out.resize(count());
+    for (std::optional<std::vector<Point>>& slot : out) {
+      const auto n = get<std::int32_t>();
+      if (n < 0) continue;
+      slot.emplace(static_cast<std::size_t>(n));
+      take(slot->data(), slot->size() * sizeof(Point));
+    }
+  }
+  void rows(std::vector<ColumnRows>& out) {
+    out.resize(count());
+    for (ColumnRows& column : out) {
+      column.scanned = get<std::uint8_t>() != 0;
+      column.fit.resize(count());
+      const std::size_t runs = count();
+      auto at = column.fit.begin();
+      for (std::size_t r = 0; r < runs; ++r) {
+        const auto value = get<std::int8_t>();
+        const std::size_t n = count();
+        assert(static_cast<std::size_t>(column.fit.end() - at) >= n);
+        at = std::fill_n(at, n, value);
+      }
+      assert(at == column.fit.end());
+    }
+  }
+  bool done() const { return at_ == end_; }
+
+ private:
+  void take(void* to, std::size_t k) {
+    assert(static_cast<std::size_t>(end_ - at_) >= k && "a packed search cache is read past its end");
+    if (k == 0) return;
+    std::memcpy(to, at_, k);
+    at_ += k;
+  }
+
+  const std::byte* at_;
+  const std::byte* end_;
+};
+
+}  // namespace
+
+PackedSearchCache::PackedSearchCache(const ShapeSearchCache& cache) {
+  Counter counter;
+  put_cache(counter, cache);
+  data_ = std::vector<std::byte>(counter.n);
+  Filler filler{data_.data()};
+  put_cache(filler, cache);
+  assert(filler.at == data_.data() + data_.size());
+}
+
+ShapeSearchCache PackedSearchCache::unpack() const {
+  ShapeSearchCache c;
+  if (data_.empty()) return c;
+  Reader in(data_);
+  c.collision_bounds = in.bounds();
+  c.placed_forgotten = static_cast<std::size_t>(in.get<std::uint64_t>());
+  c.hole_starts_known = in.get<std::uint8_t>() != 0;
+  in.all(c.columns);
+  in.all(c.rows);
+  in.all(c.frontier_columns);
+  in.slots(c.column_slots);
+  in.slots(c.frontier_slots);
+  in.rows(c.column_rows);
+  in.rows(c.frontier_rows);
+  in.all(c.corner_offsets);
+  in.all(c.corner_fit);
+  c.hole_starts.resize(in.count());
+  for (std::vector<HoleStarts>& holes : c.hole_starts) {
+    holes.resize(in.count());
+    for (HoleStarts& h : holes) {
+      h.known = in.get<std::uint8_t>() != 0;
+      if (!h.known) continue;
+      h.reach = in.bounds();
+      in.all(h.starts);
+    }
+  }
+  const std::size_t settled = in.count();
+  c.settled.reserve(settled);
+  for (std::size_t i = 0; i < settled; ++i) {
+    StartKey key;
+    key.x = in.get<std::uint64_t>();
+    key.y = in.get<std::uint64_t>();
+    SettledStart start;
+    start.position = in.get<Point>();
+    start.swept = in.bounds();
+    start.score_known = in.get<std::uint8_t>() != 0;
+    start.score = in.get<double>();
+    start.scored = in.bounds();
+    c.settled.emplace(key, start);
+  }
+  assert(in.done() && "a packed search cache holds bytes past its last part");
+  return c;
+}
+
+}  // namespace kolvo::nest

@@ -1,6 +1,7 @@
 #include "nest/search/packed_cache.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -11,41 +12,63 @@
 namespace kolvo::nest {
 namespace {
 
-// The block is written twice: once to count its bytes, so that it is
-// allocated once at its size, and once to fill it.
-struct Counter {
-  std::size_t n = 0;
-  void put(const void*, std::size_t k) { n += k; }
-};
-
-struct Filler {
-  std::byte* at = nullptr;
+// The block is written into the thread's scratch buffer, then copied into
+// one allocation of its size.
+struct Writer {
+  std::vector<std::byte>& buffer;
   void put(const void* from, std::size_t k) {
     if (k == 0) return;
-    std::memcpy(at, from, k);
-    at += k;
+    const std::size_t at = buffer.size();
+    buffer.resize(at + k);
+    std::memcpy(buffer.data() + at, from, k);
   }
 };
 
-template <class Sink, class T>
-void put(Sink& out, const T& value) {
+constexpr std::size_t kKeptScratchBytes = std::size_t{1} << 20;
+
+std::vector<std::byte>& scratch_buffer() {
+  thread_local std::vector<std::byte> buffer;
+  return buffer;
+}
+
+// The end of the run of `fit[i]` that starts at i, eight rows at a time.
+std::size_t run_end(const std::vector<std::int8_t>& fit, std::size_t i) {
+  const std::size_t n = fit.size();
+  const auto value = static_cast<std::uint8_t>(fit[i]);
+  const std::uint64_t pattern = 0x0101010101010101ull * value;
+  std::size_t j = i + 1;
+  for (; j + 8 <= n; j += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, fit.data() + j, 8);
+    if (const std::uint64_t differ = word ^ pattern; differ != 0) {
+      // The lowest differing byte comes first in memory on a little-endian
+      // machine; elsewhere the rows are looked at one by one.
+      if constexpr (std::endian::native == std::endian::little) return j + std::countr_zero(differ) / 8;
+      break;
+    }
+  }
+  while (j < n && static_cast<std::uint8_t>(fit[j]) == value) ++j;
+  return j;
+}
+
+template <class T>
+void put(Writer& out, const T& value) {
   static_assert(std::is_trivially_copyable_v<T>);
   out.put(&value, sizeof value);
 }
 
-template <class Sink>
-void put_count(Sink& out, std::size_t n) {
+void put_count(Writer& out, std::size_t n) {
   put(out, static_cast<std::uint32_t>(n));
 }
 
-template <class Sink, class T>
-void put_all(Sink& out, const std::vector<T>& values) {
+template <class T>
+void put_all(Writer& out, const std::vector<T>& values) {
   static_assert(std::is_trivially_copyable_v<T>);
   put_count(out, values.size());
   out.put(values.data(), values.size() * sizeof(T));
 }
 
-void put_bounds(auto& out, const Bounds& b) {
+void put_bounds(Writer& out, const Bounds& b) {
   put(out, b.min_x);
   put(out, b.min_y);
   put(out, b.max_x);
@@ -53,8 +76,7 @@ void put_bounds(auto& out, const Bounds& b) {
 }
 
 // Candidate lists: a count per column, none as -1, then its points.
-template <class Sink>
-void put_slots(Sink& out, const std::vector<std::optional<std::vector<Point>>>& slots) {
+void put_slots(Writer& out, const std::vector<std::optional<std::vector<Point>>>& slots) {
   put_count(out, slots.size());
   for (const std::optional<std::vector<Point>>& slot : slots) {
     put(out, slot ? static_cast<std::int32_t>(slot->size()) : std::int32_t{-1});
@@ -62,29 +84,28 @@ void put_slots(Sink& out, const std::vector<std::optional<std::vector<Point>>>& 
   }
 }
 
-// Row fits as runs of one value: a column's rows mostly hold a few.
-template <class Sink>
-void put_rows(Sink& out, const std::vector<ColumnRows>& columns) {
+// Row fits as runs of one value: a column's rows mostly hold a few. The
+// count of runs is written once they are all written.
+void put_rows(Writer& out, const std::vector<ColumnRows>& columns) {
   put_count(out, columns.size());
   for (const ColumnRows& column : columns) {
     put(out, static_cast<std::uint8_t>(column.scanned));
     const std::vector<std::int8_t>& fit = column.fit;
     put_count(out, fit.size());
-    std::size_t runs = 0;
-    for (std::size_t i = 0; i < fit.size(); ++i) runs += i == 0 || fit[i] != fit[i - 1];
-    put_count(out, runs);
-    for (std::size_t i = 0; i < fit.size();) {
-      std::size_t j = i + 1;
-      while (j < fit.size() && fit[j] == fit[i]) ++j;
+    const std::size_t runs_at = out.buffer.size();
+    put_count(out, 0);
+    std::uint32_t runs = 0;
+    for (std::size_t i = 0; i < fit.size(); ++runs) {
+      const std::size_t j = run_end(fit, i);
       put(out, fit[i]);
       put_count(out, j - i);
       i = j;
     }
+    std::memcpy(out.buffer.data() + runs_at, &runs, sizeof runs);
   }
 }
 
-template <class Sink>
-void put_cache(Sink& out, const ShapeSearchCache& c) {
+void put_cache(Writer& out, const ShapeSearchCache& c) {
   put_bounds(out, c.collision_bounds);
   put(out, static_cast<std::uint64_t>(c.placed_forgotten));
   put(out, static_cast<std::uint8_t>(c.hole_starts_known));
@@ -186,12 +207,13 @@ class Reader {
 }  // namespace
 
 PackedSearchCache::PackedSearchCache(const ShapeSearchCache& cache) {
-  Counter counter;
-  put_cache(counter, cache);
-  data_ = std::vector<std::byte>(counter.n);
-  Filler filler{data_.data()};
-  put_cache(filler, cache);
-  assert(filler.at == data_.data() + data_.size());
+  std::vector<std::byte>& buffer = scratch_buffer();
+  buffer.clear();
+  Writer writer{buffer};
+  put_cache(writer, cache);
+  data_ = std::vector<std::byte>(buffer.begin(), buffer.end());
+  // A rare large cache leaves no large buffer behind on the thread.
+  if (buffer.capacity() > kKeptScratchBytes) std::vector<std::byte>().swap(buffer);
 }
 
 ShapeSearchCache PackedSearchCache::unpack() const {

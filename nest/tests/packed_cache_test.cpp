@@ -82,6 +82,31 @@ TEST(PackedSearchCache, AnEmptyCacheComesBackEmpty) {
   expect_same(PackedSearchCache(ShapeSearchCache{}).unpack(), ShapeSearchCache{}, "an empty cache");
 }
 
+// Row fits of every length up to a few words, one row differing from its
+// run at each place in turn, and runs of each value: the runs are found
+// eight rows at a time, so a run ending at any byte of a word comes back.
+TEST(PackedSearchCache, RowFitsComeBackWhereverTheirRunsEnd) {
+  ShapeSearchCache cache;
+  for (std::size_t length = 0; length <= 27; ++length)
+    for (const std::int8_t value : {std::int8_t{-1}, std::int8_t{0}, std::int8_t{1}}) {
+      ColumnRows plain;
+      plain.scanned = true;
+      plain.fit.assign(length, value);
+      cache.column_rows.push_back(plain);
+      for (std::size_t at = 0; at < length; ++at) {
+        ColumnRows odd = plain;
+        odd.fit[at] = static_cast<std::int8_t>(value == 1 ? -1 : value + 1);
+        odd.scanned = at % 2 == 0;
+        cache.column_rows.push_back(std::move(odd));
+      }
+    }
+  ColumnRows alternating;
+  for (int i = 0; i < 40; ++i) alternating.fit.push_back(static_cast<std::int8_t>(i % 3 - 1));
+  cache.frontier_rows.push_back(alternating);
+  cache.frontier_rows.emplace_back();
+  expect_same(PackedSearchCache(cache).unpack(), cache, "handmade rows");
+}
+
 // Caches as a board's searches leave them: a frame with holes (whose starts
 // the searches come to know), parts placed between searches (so that rows
 // become unknown and settled starts go), in several shapes and turns. Each

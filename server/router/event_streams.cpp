@@ -116,7 +116,14 @@ service::Response design_events(const std::shared_ptr<EventHub>& hub, const std:
   upgrade->start = [hub, weak_registry, id, key](const std::shared_ptr<service::Outbox>& outbox) {
     *key = hub->subscribe_design(id, outbox);
     if (!hub->design_is_open(id)) {
-      outbox->close(service::kCloseNormal, "normal");
+      // Closed between the upgrade and now, perhaps before this follower
+      // was there to take the hub's frame: the stream still ends on
+      // "design-closed" (the connection closes after it), or a client would
+      // take the end for a lost connection and ask again for a design gone.
+      if (Result<std::string> closing = encode_design_closed(DesignClosed{.id = id}))
+        outbox->push(std::nullopt, std::move(*closing));
+      else
+        outbox->close(service::kCloseNormal, "normal");
       return;
     }
     const std::shared_ptr<DesignRegistry> live = weak_registry.lock();

@@ -24,10 +24,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/router/event_streams.h"
 #include "server/router/router.h"
 #include "server/safety/safety.h"
 #include "server/specs/documents.h"
 #include "server/tests/test_server.h"
+#include "service/outbox/outbox.h"
 #include "service/tests/record.h"
 #include "service/ws_client.h"
 #include "tests/support/run_command.h"
@@ -360,6 +362,34 @@ TEST_F(EventStreams, FollowersGetAFirstFrameEveryLaterOneAndTheClosingFrame) {
     EXPECT_EQ(entries[entries.size() - 2], R"(frame:{"type":"design-closed","id":")" + id + R"("})");
   }
   EXPECT_TRUE(wait_followers(id, 0));
+}
+
+// A design replaced between its stream's upgrade and the stream's start: the
+// stream still ends on "design-closed", as one started earlier does. Closed
+// without it, a client takes the drop for a lost connection and tries again
+// for a design that is gone.
+TEST_F(EventStreams, AStreamStartedAfterItsDesignWasReplacedGetsTheClosingFrame) {
+  const std::string id = create();
+  service::Request request;
+  request.method = "GET";
+  request.path = "/designs/" + id + "/events";
+  for (const std::string& line : kGoodUpgrade) {
+    const std::size_t colon = line.find(": ");
+    request.headers.push_back({line.substr(0, colon), line.substr(colon + 2)});
+  }
+  request.captures["id"] = id;
+  service::Response answer = design_events(parts_->events, parts_->registry, request);
+  ASSERT_EQ(answer.status, 101) << answer.body;
+  ASSERT_TRUE(answer.upgrade);
+  create();  // replaces the design before the stream starts
+  const std::shared_ptr<service::Outbox> outbox = service::Outbox::start_pulled([] {});
+  answer.upgrade->start(outbox);
+  // The frame goes first, and the connection closes after it (closing_type).
+  EXPECT_EQ(outbox->take_close(), std::nullopt);
+  EXPECT_EQ(outbox->take_frame(), std::optional<std::string>(R"({"type":"design-closed","id":")" + id + R"("})"));
+  EXPECT_EQ(answer.upgrade->closing_type, std::optional<std::string>("design-closed"));
+  answer.upgrade->finish();
+  EXPECT_EQ(parts_->events->follower_count(id), 0u);
 }
 
 TEST_F(EventStreams, TheGlobalStreamFollowsTheOpenDesign) {

@@ -324,7 +324,6 @@ TEST(SearchShape, ACacheCarriedToABoardThatDiffersFindsWhatAPlainSearchFinds) {
     // The first board: the frame at its corner, then parts where their plain
     // searches put them.
     std::vector<Obstacle> first{Obstacle::from_placed(placed_at(frame, 5, 5, 0))};
-    std::vector<PartShape> parts;
     for (int k = 0; k < 12; ++k) {
       auto next = build_part_shape(test::random_part(k, rng), k % 2, settings);
       ASSERT_TRUE(next);
@@ -334,7 +333,6 @@ TEST(SearchShape, ACacheCarriedToABoardThatDiffersFindsWhatAPlainSearchFinds) {
       if (places->empty()) continue;
       const Candidate& c = places->front();
       first.push_back(Obstacle::from_placed(placed_at(**next, c.x, c.y, k + 1)));
-      parts.push_back(**next);
     }
     ASSERT_GE(first.size(), 8u);
     ShapeSearchCache kept = make_search_cache(s, 2.5);

@@ -298,20 +298,25 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
     // After an edit of the pieces alone the next nest is mostly another
     // such; after a first nest or one of the board's size, copies of its
     // search caches would serve none.
-    if (const std::shared_ptr<nest::PlacementMemory> memory = nest::installed_placement_memory()) {
-      const NestKey* before = previous != nullptr ? std::get_if<NestKey>(&previous->key) : nullptr;
-      memory->set_carrying(before != nullptr && same_sheet(key, *before));
-    }
-    // Where the changed pieces shrank or the board grew, their re-nest may
-    // still end in a nest from scratch; with processors to spare, that nest starts beside it at
+    const NestKey* before = previous != nullptr ? std::get_if<NestKey>(&previous->key) : nullptr;
+    const bool same_sheet_as_before = before != nullptr && same_sheet(key, *before);
+    if (const std::shared_ptr<nest::PlacementMemory> memory = nest::installed_placement_memory())
+      memory->set_carrying(same_sheet_as_before);
+    // Where the changed pieces shrank, their re-nest may still end in a nest
+    // from scratch; with processors to spare, that nest starts beside it at
     // once (its progress held back) and is dropped where the re-nest's layout
     // is taken. Which layout is taken never depends on it. Started only once
     // the re-nest turns to its saves, it would find the workers taken by
-    // them and run its passes one after the other.
+    // them and run its passes one after the other. Not where the board grew
+    // (the re-nest may end so there too): no search cache carries over to a
+    // new board size, so that nest searches every place cold and costs
+    // several times what the re-nest takes to fail. Started early, it would
+    // save little of its own time, and where a save succeeds it would have
+    // taken the processors the save runs on.
     using Nested = Result<OrderNestResult, NestError>;
     HeldProgress held;
     std::optional<SideTask<Nested>> ahead;
-    if (previous != nullptr && nest::nest_processor_count() >= kProcessorsForNestAhead &&
+    if (same_sheet_as_before && nest::nest_processor_count() >= kProcessorsForNestAhead &&
         renest_may_need_fewer_boards(key, *previous))
       ahead.emplace(
           [&, memory = nest::installed_placement_memory()]() -> Nested {

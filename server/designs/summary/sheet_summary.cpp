@@ -11,6 +11,8 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,7 +56,165 @@ bool carries_back_marks(const job::JobNest& nest, std::int32_t piece) {
   return geometry != nullptr && geometry->back != nullptr;
 }
 
-// The share of the sheet the board's pieces use.
+std::uint64_t bits_of(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+void mix(std::size_t& seed, std::uint64_t value) {
+  seed ^= std::hash<std::uint64_t>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+}
+
+// What one piece's cut counts on its board, turned as placed: its outline
+// grown by half the gap, and each hole at full size (where it holds another
+// piece) and shrunk by half the gap (where it is free). Areas do not change
+// with the corner a piece stands at, so they are measured once, with the
+// piece at the board's origin, and a layout that moves pieces about reads
+// them back: the offsets are most of a board's measure.
+struct CutUse {
+  double outline = 0.0;
+  std::vector<double> held;
+  std::vector<double> free;
+};
+
+Result<CutUse> measure_cut_use(const product::JobPart& part, std::uint32_t turns, double half_gap) {
+  const product::PiecePlacement origin{0.0, 0.0, 0, turns};
+  KOLVO_TRY(const std::vector<product::PartGeometry> placed,
+            product::place_piece_cuts(std::span<const product::JobPart>(&part, 1),
+                                      std::span<const product::PiecePlacement>(&origin, 1)));
+  CutUse use;
+  KOLVO_TRY(use.outline, offset_area(placed.front().outline, half_gap));
+  for (const geometry::Polygon& hole : placed.front().holes) {
+    KOLVO_TRY(const double held, offset_area(hole, 0.0));
+    KOLVO_TRY(const double free, offset_area(hole, -half_gap));
+    use.held.push_back(held);
+    use.free.push_back(free);
+  }
+  return use;
+}
+
+// The cut uses measured lately, by the cut's outline and holes (compared to
+// the bit: a rebuild makes new pieces of the same cut), its turns and the
+// gap. Bounded in entries and in the vertices of the copies each keeps.
+class CutUseMemo {
+ public:
+  static constexpr std::size_t kEntries = 2048;
+  static constexpr std::size_t kVertices = std::size_t{1} << 20;
+
+  std::shared_ptr<const CutUse> find(const product::PartGeometry& cut, std::uint32_t turns, std::uint64_t gap) {
+    const std::size_t hash = hash_of(cut, turns, gap);
+    std::lock_guard lock(mutex_);
+    const auto [first, last] = by_hash_.equal_range(hash);
+    for (auto at = first; at != last; ++at) {
+      const auto entry = at->second;
+      if (!matches(*entry, cut, turns, gap)) continue;
+      kept_.splice(kept_.begin(), kept_, entry);
+      return entry->use;
+    }
+    return nullptr;
+  }
+
+  void keep(const product::PartGeometry& cut, std::uint32_t turns, std::uint64_t gap,
+            std::shared_ptr<const CutUse> use) {
+    Entry entry{hash_of(cut, turns, gap), turns, gap, cut.outline.clone(), {}, std::move(use), 0};
+    entry.holes.reserve(cut.holes.size());
+    for (const geometry::Polygon& hole : cut.holes) entry.holes.push_back(hole.clone());
+    entry.vertices = vertex_count(cut);
+    std::lock_guard lock(mutex_);
+    const auto [first, last] = by_hash_.equal_range(entry.hash);
+    for (auto at = first; at != last; ++at)
+      if (matches(*at->second, cut, turns, gap)) return;  // measured beside this one meanwhile
+    vertices_ += entry.vertices;
+    kept_.push_front(std::move(entry));
+    by_hash_.emplace(kept_.front().hash, kept_.begin());
+    while (!kept_.empty() && (kept_.size() > kEntries || vertices_ > kVertices)) drop_last();
+  }
+
+  void clear() {
+    std::lock_guard lock(mutex_);
+    kept_.clear();
+    by_hash_.clear();
+    vertices_ = 0;
+  }
+
+ private:
+  struct Entry {
+    std::size_t hash = 0;
+    std::uint32_t turns = 0;
+    std::uint64_t gap = 0;
+    geometry::Polygon outline;
+    std::vector<geometry::Polygon> holes;
+    std::shared_ptr<const CutUse> use;
+    std::size_t vertices = 0;
+  };
+  using Kept = std::list<Entry>;
+
+  static std::size_t vertex_count(const product::PartGeometry& cut) {
+    std::size_t n = cut.outline.vertices().size();
+    for (const geometry::Polygon& hole : cut.holes) n += hole.vertices().size();
+    return n;
+  }
+
+  static void mix_ring(std::size_t& seed, const geometry::Polygon& ring) {
+    mix(seed, ring.vertices().size());
+    for (const geometry::Point& v : ring.vertices()) {
+      mix(seed, bits_of(v.x));
+      mix(seed, bits_of(v.y));
+    }
+    mix(seed, ring.edge_arcs().size());
+  }
+
+  static std::size_t hash_of(const product::PartGeometry& cut, std::uint32_t turns, std::uint64_t gap) {
+    std::size_t seed = gap;
+    mix(seed, turns);
+    mix_ring(seed, cut.outline);
+    mix(seed, cut.holes.size());
+    for (const geometry::Polygon& hole : cut.holes) mix_ring(seed, hole);
+    return seed;
+  }
+
+  static bool matches(const Entry& entry, const product::PartGeometry& cut, std::uint32_t turns, std::uint64_t gap) {
+    if (entry.turns != turns || entry.gap != gap || entry.holes.size() != cut.holes.size() ||
+        !product::bit_equal(entry.outline, cut.outline))
+      return false;
+    for (std::size_t h = 0; h < entry.holes.size(); ++h)
+      if (!product::bit_equal(entry.holes[h], cut.holes[h])) return false;
+    return true;
+  }
+
+  void drop_last() {
+    const auto last = std::prev(kept_.end());
+    const auto [first, end] = by_hash_.equal_range(last->hash);
+    for (auto at = first; at != end; ++at)
+      if (at->second == last) {
+        by_hash_.erase(at);
+        break;
+      }
+    vertices_ -= last->vertices;
+    kept_.erase(last);
+  }
+
+  std::mutex mutex_;
+  Kept kept_;  // most recently used first
+  std::unordered_multimap<std::size_t, Kept::iterator> by_hash_;
+  std::size_t vertices_ = 0;
+};
+
+CutUseMemo& cut_use_memo() {
+  static CutUseMemo* memo = new CutUseMemo();  // asked for by nest threads up to exit
+  return *memo;
+}
+
+// The piece's cut use: read back, else measured and kept.
+Result<std::shared_ptr<const CutUse>> cut_use(const product::JobPart& part, std::uint32_t turns, double half_gap) {
+  const std::uint64_t gap = bits_of(half_gap);
+  if (std::shared_ptr<const CutUse> kept = cut_use_memo().find(*part.geometry, turns, gap)) return kept;
+  KOLVO_TRY(CutUse measured, measure_cut_use(part, turns, half_gap));
+  auto use = std::make_shared<const CutUse>(std::move(measured));
+  cut_use_memo().keep(*part.geometry, turns, gap, use);
+  return use;
+}
+
+// The share of the sheet the board's pieces use. The pieces are placed for
+// the one thing that depends on where they stand: which holes hold another
+// piece.
 Result<double> measure_board_use(const job::JobNest& nest, const nest::NestBoard& board) {
   std::vector<product::PiecePlacement> placements;
   placements.reserve(board.placements.size());
@@ -64,22 +224,34 @@ Result<double> measure_board_use(const job::JobNest& nest, const nest::NestBoard
   const std::vector<std::vector<geometry::Polygon>> occupied = product::occupied_holes(placed);
   const double half_gap = nest.sheet.keep_stock / 2.0;
 
+  // Copies of a part share its geometry: its use is looked up once a call.
+  std::vector<std::pair<std::pair<const product::PartGeometry*, std::uint32_t>, std::shared_ptr<const CutUse>>> seen;
   double used = 0.0;
   for (std::size_t i = 0; i < placed.size(); ++i) {
-    KOLVO_TRY(const double outline, offset_area(placed[i].outline, half_gap));
-    used += outline;
-    for (const geometry::Polygon& hole : placed[i].holes) {
+    const product::JobPart& part = nest.parts[static_cast<std::size_t>(placements[i].part_index)];
+    const std::pair<const product::PartGeometry*, std::uint32_t> which{part.geometry.get(),
+                                                                         placements[i].quarter_turns};
+    auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == which; });
+    if (known == seen.end()) {
+      KOLVO_TRY(std::shared_ptr<const CutUse> use, cut_use(part, which.second, half_gap));
+      seen.emplace_back(which, std::move(use));
+      known = std::prev(seen.end());
+    }
+    const CutUse& use = *known->second;
+    if (use.held.size() != placed[i].holes.size())
+      return fail("a placed piece has " + std::to_string(placed[i].holes.size()) + " holes where its cut has " +
+                  std::to_string(use.held.size()));
+    used += use.outline;
+    for (std::size_t h = 0; h < placed[i].holes.size(); ++h) {
+      const geometry::Polygon& hole = placed[i].holes[h];
       const bool holds_a_piece = std::any_of(occupied[i].begin(), occupied[i].end(), [&](const geometry::Polygon& o) {
         return same_bounds(o.bounds(), hole.bounds());
       });
-      KOLVO_TRY(const double cut_out, offset_area(hole, holds_a_piece ? 0.0 : -half_gap));
-      used -= cut_out;
+      used -= holds_a_piece ? use.held[h] : use.free[h];
     }
   }
   return used / (nest.sheet.width * nest.sheet.length);
 }
-
-std::uint64_t bits_of(double value) { return std::bit_cast<std::uint64_t>(value); }
 
 // What a board's use is measured from, and nothing else: the sheet's size and
 // gap, and per placement its corner, its turns and its part's outline and
@@ -133,10 +305,6 @@ bool same_key(const BoardUseKey& a, const BoardUseKey& b) {
     if (p.x != q.x || p.y != q.y || p.turns != q.turns || !same_cut(p, q)) return false;
   }
   return true;
-}
-
-void mix(std::size_t& seed, std::uint64_t value) {
-  seed ^= std::hash<std::uint64_t>{}(value) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
 // None when a placement names no part: the measure then meets the failure.
@@ -287,7 +455,10 @@ Result<api_model::SheetSummary> nest_sheet_summary(const job::JobNest& nest) {
   return summary;
 }
 
-void clear_board_use_memo() { board_use_memo().clear(); }
+void clear_board_use_memo() {
+  board_use_memo().clear();
+  cut_use_memo().clear();
+}
 
 std::optional<api_model::SheetSummary> design_sheet_summary(const product::OrderedMap<NestSlot>& slots) {
   std::optional<api_model::SheetSummary> merged;

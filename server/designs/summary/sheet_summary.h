@@ -2,8 +2,9 @@
 // without fetching geometry. One stock's summary comes from its part list and
 // its nested job; the design's merges the stocks' last good results in stock
 // order, numbering boards through all stocks. Recomputed for every
-// "design-updated" frame: board use offsets one polygon per placed piece and
-// one per hole.
+// "design-updated" frame: board use offsets each piece's outline and holes,
+// once per cut, turn and gap (the areas do not depend on where a piece
+// stands), and places the pieces to see which holes hold another.
 #pragma once
 
 #include <optional>
@@ -33,9 +34,11 @@ Result<api_model::SheetSummary> stock_sizing_summary(const PartList& parts, cons
 // and kept beside it in the slot.
 Result<api_model::SheetSummary> nest_sheet_summary(const job::JobNest& nest);
 
-// Empties the memory of measured boards nest_sheet_summary keeps: a board
+// Empties the memories nest_sheet_summary keeps: of measured boards (a board
 // whose sheet, gap, corners, turns and part outlines and holes are those of
-// one measured lately is not measured again. For tests that measure afresh.
+// one measured lately is not measured again) and of measured cuts (a piece
+// whose outline, holes, turns and gap are those of one measured lately is not
+// offset again). For tests that measure afresh.
 void clear_board_use_memo();
 
 // A part list's share: its entries and its pieces, saturating as above.

@@ -204,6 +204,50 @@ TEST(SheetSummary, AHoleHoldingAPieceCountsAtFullSizeAndAFreeHoleShrinks) {
   EXPECT_EQ(merged->board_use, summary->board_use);
 }
 
+// A piece's areas are measured once and read back wherever the piece stands
+// and however it is turned, while whether a hole holds a piece is judged
+// where it stands: each layout in turn, the earlier ones' measures kept,
+// gives the use worked out by hand.
+TEST(SheetSummary, APieceMovedOrTurnedKeepsItsAreasAndItsHolesAreJudgedWhereItStands) {
+  const auto frame = std::make_shared<const product::PartGeometry>(holed_frame());
+  const auto small =
+      std::make_shared<const product::PartGeometry>("small", geometry::Polygon::rect(0, 0, 20, 20).value(), 5.0);
+  const double g = 2.0;
+  const double grown_frame = 100.0 * 100 + 4 * 100 * g + std::numbers::pi * g * g;
+  const double grown_small = 20.0 * 20 + 4 * 20 * g + std::numbers::pi * g * g;
+  struct Layout {
+    const char* what;
+    nest::Placement frame;
+    nest::Placement small;
+    bool held;  // the small piece stands in the frame's larger hole
+  };
+  const std::vector<Layout> layouts = {
+      {"in the larger hole", {5, 5, 0, 0}, {25, 25, 1, 0}, true},
+      {"moved out of it", {5, 5, 0, 0}, {150, 100, 1, 0}, false},
+      {"the frame moved and turned", {57.25, 31.5, 0, 1}, {170, 120, 1, 0}, false},
+      {"the frame turned twice", {5, 5, 0, 2}, {150, 100, 1, 3}, false},
+      {"back in the hole, the frame moved", {57.25, 31.5, 0, 0}, {77.25, 51.5, 1, 0}, true},
+  };
+  clear_board_use_memo();
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.what);
+    job::JobNest nest;
+    nest.parts = {{"1", "1/frame#0", frame, nullptr}, {"2", "2/small#0", small, nullptr}};
+    nest.boards = {{{layout.frame, layout.small}, {}}};
+    nest.sheet.width = 200;
+    nest.sheet.length = 150;
+    nest.sheet.keep_stock = 2 * g;
+    const Result<api_model::SheetSummary> summary = nest_sheet_summary(nest);
+    ASSERT_TRUE(summary) << summary.error().message;
+    ASSERT_EQ(summary->board_use.size(), 1u);
+    // The larger hole at full size where it holds the piece, else shrunk by
+    // the half gap; the smaller one always shrunk.
+    const double larger = layout.held ? 40.0 * 40 : 36.0 * 36;
+    EXPECT_NEAR(summary->board_use[0], (grown_frame - larger - 16 * 16 + grown_small) / 30000.0, 1e-9);
+  }
+  clear_board_use_memo();
+}
+
 // A board measured once is not measured again, and a board that differs in
 // anything its use is measured from gets its own measure: each variant's
 // board use, with the first board kept, is the one measured afresh.

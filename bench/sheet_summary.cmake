@@ -1,0 +1,1 @@
+kolvo_bench(sheet_summary_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/sheet_summary_bench.cpp DEPS kolvo_server_design_summary)

@@ -332,6 +332,41 @@ TEST(RunNestPass, ProgressStaysBelowTheTotalAndACancelStopsThePass) {
   EXPECT_EQ(progress_context().done, 0u);
 }
 
+// A pass the memory answers whole searches nothing; cancelled, it must still
+// stop rather than run to its end, and a cancel must change no later pass.
+TEST(RunNestPass, ACancelStopsAPassThatMemoryAnswersWhole) {
+  clear_nest_caches();
+  std::vector<NestPart> items;
+  for (int i = 0; i < 30; ++i) items.push_back(part(i, rect(0, 0, 20 + i % 5, 20)));
+  const SearchSettings settings{120, 100, 2, 0, 2, 0};
+  auto first = run_nest_pass(items, settings, {}, {}, {});
+  ASSERT_TRUE(first);
+  ASSERT_GT(first->boards.size(), 1u);
+  const std::size_t remembered = placement_cache_size();
+  ASSERT_GT(remembered, 0u);
+
+  CancelToken token;
+  token.cancel();
+  auto cancelled = run_with_token(&token, [&] { return run_nest_pass(items, settings, {}, {}, {}); });
+  ASSERT_FALSE(cancelled);
+  EXPECT_TRUE(cancelled.error().is_cancelled());
+  EXPECT_EQ(placement_cache_size(), remembered);
+
+  auto again = run_nest_pass(items, settings, {}, {}, {});
+  ASSERT_TRUE(again);
+  ASSERT_EQ(again->boards.size(), first->boards.size());
+  for (std::size_t b = 0; b < first->boards.size(); ++b) {
+    ASSERT_EQ(again->boards[b].size(), first->boards[b].size()) << "board " << b;
+    for (std::size_t k = 0; k < first->boards[b].size(); ++k) {
+      EXPECT_EQ(again->boards[b][k].part, first->boards[b][k].part);
+      EXPECT_EQ(again->boards[b][k].position.x, first->boards[b][k].position.x);
+      EXPECT_EQ(again->boards[b][k].position.y, first->boards[b][k].position.y);
+      EXPECT_EQ(again->boards[b][k].turns, first->boards[b][k].turns);
+    }
+  }
+  EXPECT_EQ(again->unplaced, first->unplaced);
+}
+
 TEST(RunNestPass, SeededSetsNestValidly) {
   clear_nest_caches();
   for (SetKind kind : {SetKind::Rectangles, SetKind::Irregular, SetKind::Pairs, SetKind::HolesAndFillers,

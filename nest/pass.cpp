@@ -169,11 +169,11 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
   std::unordered_map<ShapeKey, std::uint64_t, ShapeKeyHash> shape_index;
   PassResult result;
   for (const NestPart& item : ordered_items) {
-    // Searches see a cancel, but a pass whose places memory answers, or
-    // whose progress goes unreported, searches nothing and would run to its
-    // end: a pass nobody waits for any more (a plan run ahead that the search
+    // Searches and progress reports see a cancel; a pass run without
+    // progress whose places memory answers does neither, and ran on to its
+    // end. A pass nobody waits for any more (a plan run ahead that the search
     // no longer needs, a nest a later edit replaced) ends at its next item,
-    // and a search waiting to join it with it.
+    // and with it the wait of whoever joins it.
     if (current_token_cancelled()) return fail(NestError::cancelled());
     const std::vector<std::uint32_t> ids = expand_item_ids(item.id, pairs, blocks);
     const std::uint64_t index = shape_index.try_emplace(ShapeKey::of(item), shape_index.size()).first->second;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -32,7 +33,7 @@ std::vector<std::byte>& scratch_buffer() {
 }
 
 // The end of the run of `fit[i]` that starts at i, eight rows at a time.
-std::size_t run_end(const std::vector<std::int8_t>& fit, std::size_t i) {
+std::size_t run_end(std::span<const std::int8_t> fit, std::size_t i) {
   const std::size_t n = fit.size();
   const auto value = static_cast<std::uint8_t>(fit[i]);
   const std::uint64_t pattern = 0x0101010101010101ull * value;
@@ -76,21 +77,25 @@ void put_bounds(Writer& out, const Bounds& b) {
 }
 
 // Candidate lists: a count per column, none as -1, then its points.
-void put_slots(Writer& out, const std::vector<std::optional<std::vector<Point>>>& slots) {
+void put_slots(Writer& out, const std::vector<std::optional<ColumnStarts>>& slots) {
   put_count(out, slots.size());
-  for (const std::optional<std::vector<Point>>& slot : slots) {
+  for (const std::optional<ColumnStarts>& slot : slots) {
     put(out, slot ? static_cast<std::int32_t>(slot->size()) : std::int32_t{-1});
     if (slot) out.put(slot->data(), slot->size() * sizeof(Point));
   }
 }
 
 // Row fits as runs of one value: a column's rows mostly hold a few. The
-// count of runs is written once they are all written.
-void put_rows(Writer& out, const std::vector<ColumnRows>& columns) {
+// columns holding rows are counted first, so that unpacking makes one block
+// for all of them; the count of a column's runs is written once they are.
+void put_rows(Writer& out, const ColumnRowFits& columns) {
   put_count(out, columns.size());
-  for (const ColumnRows& column : columns) {
-    put(out, static_cast<std::uint8_t>(column.scanned));
-    const std::vector<std::int8_t>& fit = column.fit;
+  std::size_t holding = 0;
+  for (std::size_t c = 0; c < columns.size(); ++c) holding += columns.fit(c).empty() ? 0 : 1;
+  put_count(out, holding);
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    put(out, static_cast<std::uint8_t>(columns.scanned(c)));
+    const std::span<const std::int8_t> fit = columns.fit(c);
     put_count(out, fit.size());
     const std::size_t runs_at = out.buffer.size();
     put_count(out, 0);
@@ -165,29 +170,33 @@ class Reader {
     out.resize(count());
     take(out.data(), out.size() * sizeof(T));
   }
-  void slots(std::vector<std::optional<std::vector<Point>>>& out) {
+  void slots(std::vector<std::optional<ColumnStarts>>& out) {
     out.resize(count());
-    for (std::optional<std::vector<Point>>& slot : out) {
+    for (std::optional<ColumnStarts>& slot : out) {
       const auto n = get<std::int32_t>();
       if (n < 0) continue;
       slot.emplace(static_cast<std::size_t>(n));
       take(slot->data(), slot->size() * sizeof(Point));
     }
   }
-  void rows(std::vector<ColumnRows>& out) {
-    out.resize(count());
-    for (ColumnRows& column : out) {
-      column.scanned = get<std::uint8_t>() != 0;
-      column.fit.resize(count());
+  // Rows of `width` (the cache's rows) per column.
+  void rows(ColumnRowFits& out, std::size_t width) {
+    out = ColumnRowFits(count(), width);
+    out.reserve_scanned(count());
+    for (std::size_t c = 0; c < out.size(); ++c) {
+      const bool scanned = get<std::uint8_t>() != 0;
+      const std::size_t known = count();
       const std::size_t runs = count();
-      auto at = column.fit.begin();
+      assert((scanned || known == 0) && known <= width && "a packed column's rows are as no scan leaves them");
+      const std::span<std::int8_t> fit = scanned ? out.start(c, known) : std::span<std::int8_t>();
+      auto at = fit.begin();
       for (std::size_t r = 0; r < runs; ++r) {
         const auto value = get<std::int8_t>();
         const std::size_t n = count();
-        assert(static_cast<std::size_t>(column.fit.end() - at) >= n);
+        assert(static_cast<std::size_t>(fit.end() - at) >= n);
         at = std::fill_n(at, n, value);
       }
-      assert(at == column.fit.end());
+      assert(at == fit.end());
     }
   }
   bool done() const { return at_ == end_; }
@@ -228,8 +237,8 @@ ShapeSearchCache PackedSearchCache::unpack() const {
   in.all(c.frontier_columns);
   in.slots(c.column_slots);
   in.slots(c.frontier_slots);
-  in.rows(c.column_rows);
-  in.rows(c.frontier_rows);
+  in.rows(c.column_rows, c.rows.size());
+  in.rows(c.frontier_rows, c.rows.size());
   in.all(c.corner_offsets);
   in.all(c.corner_fit);
   c.hole_starts.resize(in.count());

@@ -253,22 +253,19 @@ std::vector<Point> column_candidates(const Search& s, double x, std::size_t firs
 // below does not fit. A first scan stops where the plain one does, at the
 // first fitting row whose collision box lies above every obstacle of the
 // column, and keeps the rows up to it. The same candidates as column_candidates.
-std::vector<Point> column_candidates_known(const Search& s, double x, ColumnRows& state) {
+ColumnStarts column_candidates_known(const Search& s, double x, ColumnRowFits& fits, std::size_t column) {
   ObstacleRefs& near = scan_lists().column;
   obstacles_in_column(s, x, near);
-  std::vector<Point> out;
+  ColumnStarts out;
   if (near.empty()) {
-    state.scanned = true;
-    state.fit.clear();
+    fits.start(column, 0);
     if (!s.rows.empty() && within_range(s.shape.position_range, x, s.rows.front())) out.push_back({x, s.rows.front()});
     return out;
   }
   double clear = -std::numeric_limits<double>::infinity();
   for (const Obstacle& o : near) clear = std::fmax(clear, o.bounds.max_y + s.ref_y() - s.shape.collision_bounds.min_y);
-  if (!state.scanned) {
-    state.fit.assign(s.rows.size(), std::int8_t{-1});
-    state.scanned = true;
-  }
+  if (!fits.scanned(column)) std::ranges::fill(fits.start(column, s.rows.size()), std::int8_t{-1});
+  const std::span<std::int8_t> fit = fits.fit(column);
   bool previous_fit = false;
   FitHint hint;
   ObstacleRefs& row = scan_lists().row;
@@ -276,53 +273,53 @@ std::vector<Point> column_candidates_known(const Search& s, double x, ColumnRows
   column_spans(near, spans);
   for (std::size_t i = 0; i < s.rows.size(); ++i) {
     const double y = s.rows[i];
-    if (i >= state.fit.size()) {
+    if (i >= fit.size()) {
       if (!previous_fit) out.push_back({x, y});
       break;
     }
-    if (state.fit[i] < 0) {
+    if (fit[i] < 0) {
       row_obstacles(s, y, spans, row);
       // Rows where the cores meet are refused at once.
       const double refused_below = cores_clear_at(s, x, y, row);
       if (refused_below > y) {
-        const std::size_t last = last_row_below(s.rows, i, state.fit.size(), refused_below);
-        std::fill(state.fit.begin() + static_cast<std::ptrdiff_t>(i),
-                  state.fit.begin() + static_cast<std::ptrdiff_t>(last) + 1, std::int8_t{0});
+        const std::size_t last = last_row_below(s.rows, i, fit.size(), refused_below);
+        std::fill(fit.begin() + static_cast<std::ptrdiff_t>(i), fit.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                  std::int8_t{0});
         i = last;
         previous_fit = false;
         continue;
       }
-      state.fit[i] = fits_among(s.shape, x, y, row, hint) ? 1 : 0;
-      if (state.fit[i] == 0) {
+      fit[i] = fits_among(s.shape, x, y, row, hint) ? 1 : 0;
+      if (fit[i] == 0) {
         // The unknown rows above that the same corner refuses are refused at once.
         const double hint_below = hint_refused_below(s.shape, x, y, hint);
         if (hint_below > y) hint = {};  // its corner has left by the next row tested, as above
-        const auto from = state.fit.begin() + static_cast<std::ptrdiff_t>(i) + 1;
-        const std::size_t last = last_row_below(s.rows, i, state.fit.size(), hint_below);
-        const auto below = state.fit.begin() + static_cast<std::ptrdiff_t>(last) + 1;
+        const auto from = fit.begin() + static_cast<std::ptrdiff_t>(i) + 1;
+        const std::size_t last = last_row_below(s.rows, i, fit.size(), hint_below);
+        const auto below = fit.begin() + static_cast<std::ptrdiff_t>(last) + 1;
         const auto known = std::find_if(from, below, [](std::int8_t f) { return f >= 0; });
         std::fill(from, known, std::int8_t{0});
-        i = static_cast<std::size_t>(known - state.fit.begin()) - 1;
+        i = static_cast<std::size_t>(known - fit.begin()) - 1;
         previous_fit = false;
         continue;
       }
     }
-    if (state.fit[i] == 0) {
+    if (fit[i] == 0) {
       // A known run of refused rows starts nothing.
-      const auto next = std::find_if(state.fit.begin() + static_cast<std::ptrdiff_t>(i) + 1, state.fit.end(),
+      const auto next = std::find_if(fit.begin() + static_cast<std::ptrdiff_t>(i) + 1, fit.end(),
                                      [](std::int8_t f) { return f != 0; });
-      i = static_cast<std::size_t>(next - state.fit.begin()) - 1;
+      i = static_cast<std::size_t>(next - fit.begin()) - 1;
       previous_fit = false;
       continue;
     }
     if (!previous_fit) out.push_back({x, y});
     previous_fit = true;
     if (y > clear) {
-      state.fit.resize(i + 1);  // every row above fits
+      fits.set_known(column, i + 1);  // every row above fits
       break;
     }
     // The known fitting rows after it start nothing, up to the first above `clear`.
-    while (i + 1 < state.fit.size() && state.fit[i + 1] == 1 && !(s.rows[i + 1] > clear)) ++i;
+    while (i + 1 < fit.size() && fit[i + 1] == 1 && !(s.rows[i + 1] > clear)) ++i;
   }
   return out;
 }
@@ -393,7 +390,7 @@ Result<void, NestError> append_frontier_candidates(const Search& s, const std::v
     cache->frontier_columns.reserve(fine.size());
     for (double x : fine) cache->frontier_columns.push_back(x - s.ref_x());
     cache->frontier_slots.resize(fine.size());
-    cache->frontier_rows.resize(fine.size());
+    cache->frontier_rows = ColumnRowFits(fine.size(), cache->rows.size());
   }
   constexpr std::size_t per_step = kFrontierSplit - 1;
   for (std::size_t k = 0; k + 1 < columns.size(); ++k) {
@@ -403,7 +400,7 @@ Result<void, NestError> append_frontier_candidates(const Search& s, const std::v
       const std::size_t at = k * per_step + j;
       if (cached && at < cache->frontier_slots.size() && at < cache->frontier_rows.size()) {
         auto& slot = cache->frontier_slots[at];
-        if (!slot) slot = column_candidates_known(s, fine[at], cache->frontier_rows[at]);
+        if (!slot) slot = column_candidates_known(s, fine[at], cache->frontier_rows, at);
         out.insert(out.end(), slot->begin(), slot->end());
         continue;
       }
@@ -931,6 +928,35 @@ void forget_placed(ShapeSearchCache& cache, const std::vector<Bounds>& placed) {
   cache.placed_forgotten = std::max(cache.placed_forgotten, placed.size());
 }
 
+std::int8_t* ColumnRowFits::block(std::size_t column) {
+  Column& c = columns_[column];
+  if (c.at == kNone) {
+    c.at = rows_.size();
+    rows_.resize(rows_.size() + width_);
+  }
+  return rows_.data() + c.at;
+}
+
+std::span<std::int8_t> ColumnRowFits::start(std::size_t column, std::size_t known) {
+  assert(known <= width_);
+  // A column known to fit everywhere takes no block until a row is known.
+  std::int8_t* rows = known > 0 ? block(column) : nullptr;
+  Column& c = columns_[column];
+  c.scanned = true;
+  c.known = static_cast<std::uint32_t>(known);
+  return {rows, known};
+}
+
+void ColumnRowFits::set_known(std::size_t column, std::size_t known) {
+  assert(known <= width_);
+  Column& c = columns_[column];
+  if (known > c.known) {
+    std::int8_t* rows = block(column);
+    std::fill(rows + c.known, rows + known, std::int8_t{1});
+  }
+  c.known = static_cast<std::uint32_t>(known);
+}
+
 ShapeSearchCache make_search_cache(const PartShape& shape, double step) {
   ShapeSearchCache cache;
   for (double x : grid_values(shape.position_range.min_x, shape.position_range.max_x, step)) {
@@ -940,7 +966,7 @@ ShapeSearchCache make_search_cache(const PartShape& shape, double step) {
     cache.rows.push_back(y - shape.bounds.min_y);
   }
   cache.column_slots.resize(cache.columns.size());
-  cache.column_rows.resize(cache.columns.size());
+  cache.column_rows = ColumnRowFits(cache.columns.size(), cache.rows.size());
   cache.collision_bounds = shape.collision_bounds;
   return cache;
 }
@@ -954,8 +980,8 @@ void forget_near(ShapeSearchCache& cache, const Bounds& bounds) {
   const bool rows_known = !std::isnan(bounds.min_y) && !std::isnan(bounds.max_y);
   const std::size_t from = static_cast<std::size_t>(first - cache.rows.begin());
   const std::size_t to = static_cast<std::size_t>(last - cache.rows.begin());
-  auto forget_columns = [&](const std::vector<double>& columns, std::vector<std::optional<std::vector<Point>>>& slots,
-                            std::vector<ColumnRows>& known) {
+  auto forget_columns = [&](const std::vector<double>& columns, std::vector<std::optional<ColumnStarts>>& slots,
+                            ColumnRowFits& known) {
     // The columns rise, so those whose collision box meets the bounds' x
     // extent are one run: [begin, end), every column when a bound is NaN.
     const std::size_t n = std::min(columns.size(), slots.size());
@@ -967,16 +993,16 @@ void forget_near(ShapeSearchCache& cache, const Bounds& bounds) {
     const auto end = static_cast<std::size_t>(meets_to - columns.begin());
     for (std::size_t i = begin; i < end; ++i) {
       slots[i].reset();
-      if (i >= known.size() || !known[i].scanned) continue;
-      ColumnRows& state = known[i];
+      if (i >= known.size() || !known.scanned(i)) continue;
       if (!rows_known) {
-        state = {};
+        known.forget(i);
         continue;
       }
       if (from >= to) continue;
-      if (state.fit.size() < to) state.fit.resize(to, 1);  // the rows past the end fitted
-      std::fill(state.fit.begin() + static_cast<std::ptrdiff_t>(from),
-                state.fit.begin() + static_cast<std::ptrdiff_t>(to), std::int8_t{-1});
+      if (known.fit(i).size() < to) known.set_known(i, to);  // the rows past the end fitted
+      const std::span<std::int8_t> fit = known.fit(i);
+      std::fill(fit.begin() + static_cast<std::ptrdiff_t>(from), fit.begin() + static_cast<std::ptrdiff_t>(to),
+                std::int8_t{-1});
     }
   };
   forget_columns(cache.columns, cache.column_slots, cache.column_rows);
@@ -1069,9 +1095,12 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
     if (cache != nullptr && k < cache->column_slots.size()) {
       auto& slot = cache->column_slots[k];
       if (!slot) {
-        slot = k < cache->column_rows.size() && cache->rows.size() == s.rows.size()
-                   ? column_candidates_known(s, columns[k], cache->column_rows[k])
-                   : column_candidates(s, columns[k]);
+        if (k < cache->column_rows.size() && cache->rows.size() == s.rows.size()) {
+          slot = column_candidates_known(s, columns[k], cache->column_rows, k);
+        } else {
+          const std::vector<Point> found = column_candidates(s, columns[k]);
+          slot.emplace(found.begin(), found.end());
+        }
       }
       starts.insert(starts.end(), slot->begin(), slot->end());
     } else {

@@ -21,10 +21,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
+
+#include <boost/container/small_vector.hpp>
 
 #include "base/result.h"
 #include "nest/nest_error.h"
@@ -79,13 +82,59 @@ struct SettledStart {
   Bounds scored{};
 };
 
-// What the scans of one column know of its rows, kept across placements: per
-// row from the lowest, 1 where the shape fits, 0 where it does not, -1 where
-// a placement since has made it unknown; every row past the end fits. Nothing
-// is known before the first scan.
-struct ColumnRows {
-  bool scanned = false;
-  std::vector<std::int8_t> fit;
+// What the scans of a cache's columns know of their rows, kept across
+// placements: per column, whether it was scanned, and per row from the
+// lowest, 1 where the shape fits, 0 where it does not, -1 where a placement
+// since has made it unknown; every row past a column's known ones fits.
+// Nothing is known of a column before its first scan.
+//
+// Every column's rows lie in one block, `width` (the cache's row count) per
+// column scanned: a cache has hundreds of columns, and a block each cost
+// more to make, copy and release than the rows they held.
+class ColumnRowFits {
+ public:
+  ColumnRowFits() = default;
+  ColumnRowFits(std::size_t columns, std::size_t width) : columns_(columns), width_(width) {}
+
+  std::size_t size() const { return columns_.size(); }
+  std::size_t width() const { return width_; }
+  bool scanned(std::size_t column) const { return columns_[column].scanned; }
+  // The rows known, as long as the last known one.
+  std::span<std::int8_t> fit(std::size_t column) {
+    const Column& c = columns_[column];
+    return c.at == kNone ? std::span<std::int8_t>() : std::span(rows_.data() + c.at, c.known);
+  }
+  std::span<const std::int8_t> fit(std::size_t column) const {
+    const Column& c = columns_[column];
+    return c.at == kNone ? std::span<const std::int8_t>() : std::span(rows_.data() + c.at, c.known);
+  }
+  // Marks the column scanned with `known` rows (at most `width`), their
+  // values left to the caller: a column keeps its block once it has one.
+  // The spans given before are no longer valid.
+  std::span<std::int8_t> start(std::size_t column, std::size_t known);
+  // Sets how many rows are known (at most `width`), rows newly known
+  // fitting; the spans given before are no longer valid.
+  void set_known(std::size_t column, std::size_t known);
+  // Forgets the column's scan: nothing is known of it.
+  void forget(std::size_t column) {
+    columns_[column].scanned = false;
+    columns_[column].known = 0;
+  }
+  // The scanned columns, to size a block for them before they are started.
+  void reserve_scanned(std::size_t columns) { rows_.reserve(columns * width_); }
+
+ private:
+  std::int8_t* block(std::size_t column);  // the column's block, made at its first use
+
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  struct Column {
+    std::size_t at = kNone;  // its block's first row in rows_
+    std::uint32_t known = 0;
+    bool scanned = false;
+  };
+  std::vector<Column> columns_;
+  std::vector<std::int8_t> rows_;
+  std::size_t width_ = 0;
 };
 
 // What the search found in one hole of an obstacle: its starts as found (one
@@ -99,18 +148,23 @@ struct HoleStarts {
   std::vector<Point> starts;
 };
 
+// A column's candidate starts: mostly one or two, held in place rather than
+// in a block of their own, as a cache holds hundreds of columns and each is
+// scanned again after a placement near it.
+using ColumnStarts = boost::container::small_vector<Point, 2>;
+
 // One per board, distinct shape and orientation; filled by the searches.
 struct ShapeSearchCache {
   std::vector<double> columns;  // column values less the reference min x
-  std::vector<std::optional<std::vector<Point>>> column_slots;
+  std::vector<std::optional<ColumnStarts>> column_slots;
   std::vector<double> rows;  // row values less the reference min y
-  std::vector<ColumnRows> column_rows;  // one per column, for rows as in `rows`
+  ColumnRowFits column_rows;  // one per column, for rows as in `rows`
   // The frontier's columns (frontier_column_values) less the reference min x,
   // their candidate lists and what their scans knew of their rows; empty until
   // a search along x first has frontier columns.
   std::vector<double> frontier_columns;
-  std::vector<std::optional<std::vector<Point>>> frontier_slots;
-  std::vector<ColumnRows> frontier_rows;
+  std::vector<std::optional<ColumnStarts>> frontier_slots;
+  ColumnRowFits frontier_rows;
   // The starts beside each obstacle (two per obstacle, in the board's order)
   // less the reference corner, and whether each fits: 1, 0, or -1 unknown;
   // kCornerStale where the obstacle changed since (carry_search_cache), so

@@ -135,7 +135,7 @@ TEST(InvalidateSearchCaches, DiscardsWhatTheNewBoundsCanTouch) {
     ShapeCacheMap caches;
     ShapeSearchCache& cache = caches.caches[{7, 0}];
     cache.columns = {0, 10};
-    cache.column_slots = {std::vector<Point>{{0, 0}}, std::vector<Point>{{10, 0}}};
+    cache.column_slots = {ColumnStarts{{0, 0}}, ColumnStarts{{10, 0}}};
     cache.collision_bounds = {0, 0, 5, 5};
     cache.settled[{1, 2}] = {{10, 3}, {10, 0, 15, 8}};
     invalidate_search_caches(caches, c.bounds);

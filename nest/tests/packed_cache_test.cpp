@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,14 @@ void expect_same(const ShapeSearchCache& got, const ShapeSearchCache& want, cons
   EXPECT_EQ(got.frontier_columns, want.frontier_columns) << what;
   EXPECT_EQ(got.column_slots, want.column_slots) << what;
   EXPECT_EQ(got.frontier_slots, want.frontier_slots) << what;
-  auto same_rows = [&](const std::vector<ColumnRows>& a, const std::vector<ColumnRows>& b, const char* which) {
+  auto same_rows = [&](const ColumnRowFits& a, const ColumnRowFits& b, const char* which) {
     ASSERT_EQ(a.size(), b.size()) << what << ", " << which;
+    if (a.size() > 0) {  // no columns hold no rows, of any width
+      EXPECT_EQ(a.width(), b.width()) << what << ", " << which;
+    }
     for (std::size_t i = 0; i < a.size(); ++i) {
-      EXPECT_EQ(a[i].scanned, b[i].scanned) << what << ", " << which << " " << i;
-      EXPECT_EQ(a[i].fit, b[i].fit) << what << ", " << which << " " << i;
+      EXPECT_EQ(a.scanned(i), b.scanned(i)) << what << ", " << which << " " << i;
+      EXPECT_TRUE(std::ranges::equal(a.fit(i), b.fit(i))) << what << ", " << which << " " << i;
     }
   };
   same_rows(got.column_rows, want.column_rows, "column");
@@ -86,24 +90,34 @@ TEST(PackedSearchCache, AnEmptyCacheComesBackEmpty) {
 // run at each place in turn, and runs of each value: the runs are found
 // eight rows at a time, so a run ending at any byte of a word comes back.
 TEST(PackedSearchCache, RowFitsComeBackWhereverTheirRunsEnd) {
-  ShapeSearchCache cache;
+  constexpr std::size_t kWidth = 40;
+  std::vector<std::vector<std::int8_t>> fits;  // one per column, as scanned
   for (std::size_t length = 0; length <= 27; ++length)
     for (const std::int8_t value : {std::int8_t{-1}, std::int8_t{0}, std::int8_t{1}}) {
-      ColumnRows plain;
-      plain.scanned = true;
-      plain.fit.assign(length, value);
-      cache.column_rows.push_back(plain);
+      const std::vector<std::int8_t> plain(length, value);
+      fits.push_back(plain);
       for (std::size_t at = 0; at < length; ++at) {
-        ColumnRows odd = plain;
-        odd.fit[at] = static_cast<std::int8_t>(value == 1 ? -1 : value + 1);
-        odd.scanned = at % 2 == 0;
-        cache.column_rows.push_back(std::move(odd));
+        std::vector<std::int8_t> odd = plain;
+        odd[at] = static_cast<std::int8_t>(value == 1 ? -1 : value + 1);
+        fits.push_back(std::move(odd));
       }
     }
-  ColumnRows alternating;
-  for (int i = 0; i < 40; ++i) alternating.fit.push_back(static_cast<std::int8_t>(i % 3 - 1));
-  cache.frontier_rows.push_back(alternating);
-  cache.frontier_rows.emplace_back();
+  ShapeSearchCache cache;
+  cache.rows.assign(kWidth, 0.0);
+  cache.column_rows = ColumnRowFits(2 * fits.size(), kWidth);
+  for (std::size_t i = 0; i < fits.size(); ++i) {
+    // Every other column is scanned, and one in four of those then forgotten.
+    const std::span<std::int8_t> fit = cache.column_rows.start(2 * i, fits[i].size());
+    std::ranges::copy(fits[i], fit.begin());
+    if (i % 4 == 3) cache.column_rows.forget(2 * i);
+  }
+  cache.frontier_rows = ColumnRowFits(3, kWidth);
+  const std::span<std::int8_t> alternating = cache.frontier_rows.start(0, kWidth);
+  for (std::size_t i = 0; i < kWidth; ++i) alternating[i] = static_cast<std::int8_t>(static_cast<int>(i % 3) - 1);
+  cache.frontier_rows.start(2, 0);
+  cache.frontier_rows.set_known(2, 9);  // rows newly known fit
+  ASSERT_TRUE(std::ranges::equal(cache.frontier_rows.fit(2), std::vector<std::int8_t>(9, 1)));
+  ASSERT_TRUE(std::ranges::equal(cache.column_rows.fit(2 * 5), fits[5]));
   expect_same(PackedSearchCache(cache).unpack(), cache, "handmade rows");
 }
 
@@ -155,9 +169,10 @@ TEST(PackedSearchCache, ACacheUnpacksAsItWasAndSearchesOnAlike) {
     // The fixture reaches what the packing must carry: rows known and
     // unknown, settled starts, and a hole's starts known.
     EXPECT_FALSE(cache.settled.empty()) << what;
-    EXPECT_TRUE(std::any_of(cache.column_rows.begin(), cache.column_rows.end(),
-                            [](const ColumnRows& r) { return r.scanned && !r.fit.empty(); }))
-        << what;
+    bool rows_known = false;
+    for (std::size_t c = 0; c < cache.column_rows.size(); ++c)
+      rows_known = rows_known || (cache.column_rows.scanned(c) && !cache.column_rows.fit(c).empty());
+    EXPECT_TRUE(rows_known) << what;
     if (trial % 2 == 0) {
       EXPECT_TRUE(cache.hole_starts_known) << what;
     }

@@ -191,9 +191,9 @@ TEST(SearchShape, ColumnsGiveTheLowestRowOfEachFreeStretch) {
   auto found = search_shape(s, board, settings, 10, &cache);
   ASSERT_TRUE(found.has_value());
   ASSERT_TRUE(cache.column_slots[0].has_value());
-  EXPECT_EQ(*cache.column_slots[0], (std::vector<Point>{{0, 40}, {0, 90}}));
+  EXPECT_EQ(*cache.column_slots[0], (ColumnStarts{{0, 40}, {0, 90}}));
   ASSERT_TRUE(cache.column_slots[5].has_value());
-  EXPECT_EQ(*cache.column_slots[5], (std::vector<Point>{{50, 0}}));
+  EXPECT_EQ(*cache.column_slots[5], (ColumnStarts{{50, 0}}));
   for (const Candidate& c : *found) EXPECT_TRUE(fits_at(s, c.x, c.y, board)) << c.x << ", " << c.y;
 }
 

@@ -86,8 +86,8 @@ void put_slots(Writer& out, const std::vector<std::optional<ColumnStarts>>& slot
 }
 
 // Row fits as runs of one value: a column's rows mostly hold a few. The
-// columns holding rows are counted first, so that unpacking makes one block
-// for all of them; the count of a column's runs is written once they are.
+// columns holding rows are counted first, so that unpacking sizes its list
+// of blocks once; the count of a column's runs is written once they are.
 void put_rows(Writer& out, const ColumnRowFits& columns) {
   put_count(out, columns.size());
   std::size_t holding = 0;

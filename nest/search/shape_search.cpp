@@ -928,19 +928,19 @@ void forget_placed(ShapeSearchCache& cache, const std::vector<Bounds>& placed) {
   cache.placed_forgotten = std::max(cache.placed_forgotten, placed.size());
 }
 
-std::int8_t* ColumnRowFits::block(std::size_t column) {
+std::int8_t* ColumnRowFits::rows_of(std::size_t column) {
   Column& c = columns_[column];
   if (c.at == kNone) {
-    c.at = rows_.size();
-    rows_.resize(rows_.size() + width_);
+    c.at = used_++;
+    if (c.at / per_block_ >= blocks_.size()) blocks_.emplace_back(per_block_ * width_);
   }
-  return rows_.data() + c.at;
+  return rows_at(c.at);
 }
 
 std::span<std::int8_t> ColumnRowFits::start(std::size_t column, std::size_t known) {
   assert(known <= width_);
   // A column known to fit everywhere takes no block until a row is known.
-  std::int8_t* rows = known > 0 ? block(column) : nullptr;
+  std::int8_t* rows = known > 0 ? rows_of(column) : nullptr;
   Column& c = columns_[column];
   c.scanned = true;
   c.known = static_cast<std::uint32_t>(known);
@@ -951,7 +951,7 @@ void ColumnRowFits::set_known(std::size_t column, std::size_t known) {
   assert(known <= width_);
   Column& c = columns_[column];
   if (known > c.known) {
-    std::int8_t* rows = block(column);
+    std::int8_t* rows = rows_of(column);
     std::fill(rows + c.known, rows + known, std::int8_t{1});
   }
   c.known = static_cast<std::uint32_t>(known);

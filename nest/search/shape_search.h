@@ -19,6 +19,7 @@
 // the same a finished search stores.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -88,13 +89,17 @@ struct SettledStart {
 // since has made it unknown; every row past a column's known ones fits.
 // Nothing is known of a column before its first scan.
 //
-// Every column's rows lie in one block, `width` (the cache's row count) per
-// column scanned: a cache has hundreds of columns, and a block each cost
-// more to make, copy and release than the rows they held.
+// The columns' rows lie in blocks of about kRowFitBytes, `width` (the
+// cache's row count) for each column given rows: a cache has hundreds of
+// columns, and a block each cost more to make, copy and release than the
+// rows they held, while one block grown as columns are scanned would leave
+// up to as much again unused. A column's rows never move once it has them.
+inline constexpr std::size_t kRowFitBytes = 4096;
 class ColumnRowFits {
  public:
   ColumnRowFits() = default;
-  ColumnRowFits(std::size_t columns, std::size_t width) : columns_(columns), width_(width) {}
+  ColumnRowFits(std::size_t columns, std::size_t width)
+      : columns_(columns), width_(width), per_block_(width == 0 ? 1 : std::max<std::size_t>(1, kRowFitBytes / width)) {}
 
   std::size_t size() const { return columns_.size(); }
   std::size_t width() const { return width_; }
@@ -102,39 +107,43 @@ class ColumnRowFits {
   // The rows known, as long as the last known one.
   std::span<std::int8_t> fit(std::size_t column) {
     const Column& c = columns_[column];
-    return c.at == kNone ? std::span<std::int8_t>() : std::span(rows_.data() + c.at, c.known);
+    return c.at == kNone ? std::span<std::int8_t>() : std::span(rows_at(c.at), c.known);
   }
   std::span<const std::int8_t> fit(std::size_t column) const {
     const Column& c = columns_[column];
-    return c.at == kNone ? std::span<const std::int8_t>() : std::span(rows_.data() + c.at, c.known);
+    return c.at == kNone ? std::span<const std::int8_t>() : std::span<const std::int8_t>(rows_at(c.at), c.known);
   }
   // Marks the column scanned with `known` rows (at most `width`), their
-  // values left to the caller: a column keeps its block once it has one.
-  // The spans given before are no longer valid.
+  // values left to the caller.
   std::span<std::int8_t> start(std::size_t column, std::size_t known);
-  // Sets how many rows are known (at most `width`), rows newly known
-  // fitting; the spans given before are no longer valid.
+  // Sets how many rows are known (at most `width`), rows newly known fitting.
   void set_known(std::size_t column, std::size_t known);
   // Forgets the column's scan: nothing is known of it.
   void forget(std::size_t column) {
     columns_[column].scanned = false;
     columns_[column].known = 0;
   }
-  // The scanned columns, to size a block for them before they are started.
-  void reserve_scanned(std::size_t columns) { rows_.reserve(columns * width_); }
+  // The columns that will hold rows, to size the list of blocks.
+  void reserve_scanned(std::size_t columns) { blocks_.reserve((columns + per_block_ - 1) / per_block_); }
 
  private:
-  std::int8_t* block(std::size_t column);  // the column's block, made at its first use
-
   static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::int8_t* rows_at(std::size_t at) { return blocks_[at / per_block_].data() + at % per_block_ * width_; }
+  const std::int8_t* rows_at(std::size_t at) const {
+    return blocks_[at / per_block_].data() + at % per_block_ * width_;
+  }
+  std::int8_t* rows_of(std::size_t column);  // the column's rows, made at their first use
+
   struct Column {
-    std::size_t at = kNone;  // its block's first row in rows_
+    std::size_t at = kNone;  // its rows' place among all columns' rows
     std::uint32_t known = 0;
     bool scanned = false;
   };
   std::vector<Column> columns_;
-  std::vector<std::int8_t> rows_;
+  std::vector<std::vector<std::int8_t>> blocks_;
+  std::size_t used_ = 0;  // the columns given rows
   std::size_t width_ = 0;
+  std::size_t per_block_ = 1;
 };
 
 // What the search found in one hole of an obstacle: its starts as found (one

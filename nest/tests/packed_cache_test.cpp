@@ -105,12 +105,22 @@ TEST(PackedSearchCache, RowFitsComeBackWhereverTheirRunsEnd) {
   ShapeSearchCache cache;
   cache.rows.assign(kWidth, 0.0);
   cache.column_rows = ColumnRowFits(2 * fits.size(), kWidth);
+  const std::int8_t* first_rows = nullptr;
+  std::size_t first_column = 0;
   for (std::size_t i = 0; i < fits.size(); ++i) {
     // Every other column is scanned, and one in four of those then forgotten.
     const std::span<std::int8_t> fit = cache.column_rows.start(2 * i, fits[i].size());
     std::ranges::copy(fits[i], fit.begin());
+    if (first_rows == nullptr && !fit.empty()) {
+      first_rows = fit.data();
+      first_column = 2 * i;
+    }
     if (i % 4 == 3) cache.column_rows.forget(2 * i);
   }
+  // The columns' rows fill several blocks, and those given first stay put.
+  ASSERT_GT(fits.size() / 2 * kWidth, 4 * kRowFitBytes);
+  ASSERT_NE(first_rows, nullptr);
+  EXPECT_EQ(cache.column_rows.fit(first_column).data(), first_rows);
   cache.frontier_rows = ColumnRowFits(3, kWidth);
   const std::span<std::int8_t> alternating = cache.frontier_rows.start(0, kWidth);
   for (std::size_t i = 0; i < kWidth; ++i) alternating[i] = static_cast<std::int8_t>(static_cast<int>(i % 3) - 1);

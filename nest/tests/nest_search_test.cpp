@@ -335,10 +335,10 @@ TEST(NestSearch, PartsThatCannotShareABoardEndTheSearchAtThePlainPass) {
 // steps of progress, one a part, are spread over every pass that runs: the
 // reports keep rising through the plan passes and end within the count. On
 // eight processors, thirteen of them: beside the placement workers the
-// passes keep, the array and block passes and two of the three plans run
-// beside this thread; twelve are a tiny nest, every pass of which runs on
-// this thread as on one processor. Either way the layout is the one of a
-// single processor.
+// passes keep, the array and block passes and the plans are started beside
+// this thread; twelve are a tiny nest, every pass of which runs on this
+// thread as on one processor. Either way the layout is the one of a single
+// processor.
 TEST(NestSearch, PlansEndAfterThreeWithoutGainWithProgressThroughEach) {
   for (const std::uint32_t count : {13u, 12u}) {
     SCOPED_TRACE(count);
@@ -366,9 +366,20 @@ TEST(NestSearch, PlansEndAfterThreeWithoutGainWithProgressThroughEach) {
         EXPECT_EQ(passes, 3u + kPlanPassesWithoutGain);
         reference = std::move(*found);
       } else {
-        // The plain pass on this thread; the plans, of one group alone, start
-        // beside it on spare workers; a tiny nest's all run here.
-        EXPECT_EQ(passes, tiny ? 3u + kPlanPassesWithoutGain : 1u);
+        // A tiny nest's passes all run here. Otherwise the plain pass runs on
+        // this thread and the others are started beside it (the plans, of one
+        // group alone, on spare workers), but which of them end up here
+        // depends on the machine: a plan no worker has claimed by the time
+        // this thread comes to it runs here, and a side pass may run here too
+        // where the budget had no worker left for it when it started (on a
+        // busy machine workers come up and give their places back late).
+        // Never more run here than on one processor.
+        if (tiny) {
+          EXPECT_EQ(passes, 3u + kPlanPassesWithoutGain);
+        } else {
+          EXPECT_GE(passes, 1u);
+          EXPECT_LE(passes, 3u + kPlanPassesWithoutGain);
+        }
         ASSERT_EQ(found->boards.size(), reference->boards.size());
         for (std::size_t b = 0; b < found->boards.size(); ++b) {
           ASSERT_EQ(found->boards[b].size(), reference->boards[b].size());

@@ -79,14 +79,13 @@ Obstacle Obstacle::from_placed(const PlacedShape& shape) {
   o.rightmost = o.outline;
   std::sort(o.rightmost.begin(), o.rightmost.end(), [](const Point& a, const Point& b) { return a.x > b.x; });
   o.rightmost_ordered = std::none_of(o.outline.begin(), o.outline.end(), [](const Point& p) { return std::isnan(p.x); });
-  // A part may stand in a hole, so a holed outline has no core.
-  if (o.holes.empty()) {
-    if (const std::optional<Bounds> moved = moved_core(shape)) {
-      o.core = *moved;
-    } else {
-      o.core = inner_box(o.outline, o.bands, o.columns);
-    }
+  if (const std::optional<Bounds> moved = moved_outline_core(shape)) {
+    o.solid_core = *moved;
+  } else {
+    o.solid_core = inner_box(o.outline, o.bands, o.columns);
   }
+  // A part may stand in a hole, so a holed outline has no core.
+  if (o.holes.empty()) o.core = o.solid_core;
   return o;
 }
 
@@ -100,8 +99,13 @@ Obstacle Obstacle::outline_only(const Ring& outline) {
 }
 
 std::optional<Bounds> moved_core(const PlacedShape& shape) {
+  if (!shape.holes.empty()) return std::nullopt;
+  return moved_outline_core(shape);
+}
+
+std::optional<Bounds> moved_outline_core(const PlacedShape& shape) {
   const OutlineCore* source = shape.core_source.get();
-  if (source == nullptr || !shape.holes.empty()) return std::nullopt;
+  if (source == nullptr) return std::nullopt;
   const Ring& from = source->points();
   const Ring& to = shape.outline;
   const double dx = shape.core_move.x, dy = shape.core_move.y;

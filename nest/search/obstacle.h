@@ -65,9 +65,14 @@ struct Obstacle {
   EdgeBands hull_bands;  // of the hull, for the point tests against it
   std::vector<HalfPlane> hull_sides;  // outward sides along up to kHullSides of the hull's edges
   Bounds core = kNoBox;  // a box wholly inside the outline; none for an outline with holes
-  std::vector<ObstacleHole> holes;
+  // A box wholly inside the outline, its holes left out: the core for every
+  // shape no hole can hold (refusing_core); the core itself without holes.
+  // Beside the core and the holes' extents, as the fit tests read the four
+  // together for every obstacle near a place.
+  Bounds solid_core = kNoBox;
   double widest_hole = 0;   // the largest hole width; 0 without holes
   double tallest_hole = 0;  // the largest hole height; 0 without holes
+  std::vector<ObstacleHole> holes;
 
   static Obstacle from_placed(const PlacedShape& shape);
   // The ring alone, for the overlap test and the slide gaps that read no
@@ -88,12 +93,34 @@ std::vector<HalfPlane> ring_sides(const Ring& ring, double margin);
 
 std::vector<Obstacle> obstacles_of(const std::vector<PlacedShape>& shapes);
 
+// Whether a hole of the obstacle may be wide and tall enough to hold the shape.
+inline bool may_hold_in_hole(const PartShape& shape, const Obstacle& o) {
+  return !o.holes.empty() && shape.in_hole_bounds.max_x - shape.in_hole_bounds.min_x <= o.widest_hole + 1e-6 &&
+         shape.in_hole_bounds.max_y - shape.in_hole_bounds.min_y <= o.tallest_hole + 1e-6;
+}
+
+// The obstacle's box that refuses every place where the shape's collision
+// core meets it: its core, or for a holed outline none of whose holes can
+// hold the shape, its solid core. The fit test then treats that outline as
+// solid (a shape too large for every hole that met a hole's inside would
+// cross the outline around it), so the holes refuse nothing more.
+inline const Bounds& refusing_core(const PartShape& shape, const Obstacle& o) {
+  // may_hold_in_hole without its look at the holes themselves: without
+  // holes the two cores are one box, so either answer gives it.
+  const bool may_hold = shape.in_hole_bounds.max_x - shape.in_hole_bounds.min_x <= o.widest_hole + 1e-6 &&
+                        shape.in_hole_bounds.max_y - shape.in_hole_bounds.min_y <= o.tallest_hole + 1e-6;
+  return may_hold ? o.core : o.solid_core;
+}
+
 // The core of the placed outline taken from its core_source: that ring's
 // core moved by core_move, when the outline is exactly that ring moved by it
 // (every coordinate the same sum to the bit) and the coordinates are small
 // enough for the core's inset to dwarf the rounding of the move. Nothing
 // otherwise, and for a shape with holes.
 std::optional<Bounds> moved_core(const PlacedShape& shape);
+// The same core for the outline with its holes left out (the solid core), for
+// a shape with holes too.
+std::optional<Bounds> moved_outline_core(const PlacedShape& shape);
 
 // The parts in placement order: larger outline bounding-box area first (IEEE
 // total order), then smaller id; a stable sort of a copy sharing the polygons.

@@ -603,13 +603,11 @@ Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart
   shape.leftmost_ordered = std::none_of(shape.collision_points.begin(), shape.collision_points.end(),
                                         [](const Point& p) { return std::isnan(p.x); });
   shape.collision_core = inner_box(shape.collision_points, shape.collision_bands, shape.collision_columns);
-  if (shape.holes.empty()) {
-    // Without a gap the collision ring is the outline's own ring moved inside
-    // it by far less than a core's inset (gap_ring), so the collision core
-    // lies inside the outline too and serves as its core.
-    shape.outline_core = settings.spacing > 0 ? std::make_shared<const OutlineCore>(shape.points)
-                                              : std::make_shared<const OutlineCore>(shape.points, shape.collision_core);
-  }
+  // Without a gap the collision ring is the outline's own ring moved inside
+  // it by far less than a core's inset (gap_ring), so the collision core
+  // lies inside the outline too and serves as its core.
+  shape.outline_core = settings.spacing > 0 ? std::make_shared<const OutlineCore>(shape.points)
+                                            : std::make_shared<const OutlineCore>(shape.points, shape.collision_core);
   shape.in_hole_bounds = ring_bounds(shape.in_hole_points);
   shape.bounds = Bounds{box.min_x, box.min_y, box.max_x, box.max_y};
   shape.position_range = Bounds{settings.edge_clearance, settings.edge_clearance,

@@ -181,8 +181,8 @@ struct PartShape {
   Ring in_hole_points;      // grown by the in-hole clearance: must lie inside a hole
   Bounds in_hole_bounds;
   std::vector<Ring> holes;  // the part's holes, turned, not grown
-  // Of `points`, shared with the shapes placed from this one; null for a part
-  // with holes, whose obstacles have no core.
+  // Of `points`, shared with the shapes placed from this one (their solid
+  // cores, holes left out).
   std::shared_ptr<const OutlineCore> outline_core;
   NestPart part;            // shared, not copied
   Bounds bounds;            // the reference bounds: the turned outline before growing

@@ -22,11 +22,6 @@ bool in_range(const PartShape& shape, double x, double y) {
   return !(x < r.min_x - 1e-6 || x > r.max_x + 1e-6 || y < r.min_y - 1e-6 || y > r.max_y + 1e-6);
 }
 
-bool may_hold_in_hole(const PartShape& shape, const Obstacle& o) {
-  return !o.holes.empty() && shape.in_hole_bounds.max_x - shape.in_hole_bounds.min_x <= o.widest_hole + 1e-6 &&
-         shape.in_hole_bounds.max_y - shape.in_hole_bounds.min_y <= o.tallest_hole + 1e-6;
-}
-
 bool boxes_apart(const Bounds& shape, double dx, double dy, const Bounds& o) {
   return shape.min_x + dx > o.max_x || shape.max_x + dx < o.min_x || shape.min_y + dy > o.max_y ||
          shape.max_y + dy < o.min_y;
@@ -205,9 +200,10 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
     return false;
   }
   // Cores that meet settle the answer at the cost of a box test, so they are
-  // all looked at before any exact test (a holed obstacle has no core).
+  // all looked at before any exact test (a holed obstacle has one only for
+  // shapes none of its holes can hold: refusing_core).
   for (const auto& item : obstacles)
-    if (cores_meet(shape.collision_core, dx, dy, get(item).core)) return false;
+    if (cores_meet(shape.collision_core, dx, dy, refusing_core(shape, get(item)))) return false;
   // An obstacle whose box is apart from the shape's neither collides nor need
   // hold it; of the rest, those that cannot hold the shape in a hole are
   // tested first, the ones that might on a second run.

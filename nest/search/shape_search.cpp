@@ -163,7 +163,7 @@ double cores_clear_at(const Search& s, double x, double y, const ObstacleRefs& n
   const double dx = x - s.ref_x(), dy = y - s.ref_y();
   double clear = -std::numeric_limits<double>::infinity();
   for (const Obstacle& o : near) {
-    const Bounds& c = o.core;
+    const Bounds& c = refusing_core(s.shape, o);
     if (k.min_x + dx < c.max_x && c.min_x < k.max_x + dx && k.min_y + dy < c.max_y && c.min_y < k.max_y + dy)
       clear = std::fmax(clear, c.max_y - k.min_y + s.ref_y());
   }

@@ -237,8 +237,15 @@ TEST(MovedCore, IsTakenOnlyForAnOutlineThatIsTheShapesRingMoved) {
     PlacedShape p = base;
     c.change(p);
     EXPECT_FALSE(moved_core(p).has_value()) << c.what;
+    const Obstacle o = Obstacle::from_placed(p);
     if (p.holes.empty()) {
-      EXPECT_EQ(Obstacle::from_placed(p).core, inner_box(p.outline)) << c.what;
+      EXPECT_EQ(o.core, inner_box(p.outline)) << c.what;
+      EXPECT_EQ(o.solid_core, o.core) << c.what;
+    } else {
+      // The outline's core, holes left out, still moves with the shape.
+      EXPECT_EQ(o.core, kNoBox);
+      ASSERT_TRUE(moved_outline_core(p).has_value());
+      EXPECT_EQ(o.solid_core, *moved_outline_core(base));
     }
   }
   // Far from the origin, the move's rounding is no longer negligible beside the inset.

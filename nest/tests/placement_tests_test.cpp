@@ -271,6 +271,34 @@ TEST(BoxInRing, AnswersAsThePlainTestAlsoForBoxesGrownFromOneFoundInside) {
   EXPECT_GT(grown_refused, 1000u);
 }
 
+// The parts, each turned once, placed in a row at height y from x on, `pitch` apart.
+std::vector<Obstacle> placed_in_a_row(const std::vector<NestPart>& parts, const SearchSettings& settings, double x,
+                                      double y, double pitch) {
+  std::vector<Obstacle> board;
+  for (const NestPart& p : parts) {
+    auto shape = build_part_shape(p, 1, settings);
+    EXPECT_TRUE(shape && *shape) << p.id;
+    if (!shape || !*shape) continue;
+    board.push_back(Obstacle::from_placed(placed_at(**shape, x, y, 0)));
+    x += pitch;
+  }
+  return board;
+}
+
+// Every orientation of every part given to visit(part, turns, shape, exact),
+// `exact` the shape without its collision core.
+template <class Visit>
+void for_each_turned(const std::vector<NestPart>& parts, const SearchSettings& settings, Visit visit) {
+  for (const NestPart& p : parts)
+    for (std::int32_t turns : {0, 1, 2, 3}) {
+      auto built = build_part_shape(p, turns, settings);
+      ASSERT_TRUE(built && *built) << p.id << " turned " << turns;
+      PartShape exact = **built;
+      exact.collision_core = kNoBox;
+      visit(p, turns, **built, exact);
+    }
+}
+
 // The cores only shorten the test: over a grid of positions around placed
 // stars, discs, L shapes and rectangles, every orientation of every shape
 // gets the answer the exact test alone gives, at no spacing and at 3.4 mm.
@@ -280,33 +308,88 @@ TEST(FitsAt, CoresGiveTheAnswersOfTheExactTest) {
                                     part(4, rect(0, 0, 45, 12))};
   for (double spacing : {0.0, 3.4}) {
     const SearchSettings settings{400, 400, spacing, 0, spacing, 0};
-    std::vector<Obstacle> board, bare;
-    double x = 60;
-    for (const NestPart& p : parts) {
-      auto shape = build_part_shape(p, 1, settings);
-      ASSERT_TRUE(shape && *shape);
-      board.push_back(Obstacle::from_placed(placed_at(**shape, x, 150, 0)));
-      x += 70;
-    }
-    bare = board;
+    const std::vector<Obstacle> board = placed_in_a_row(parts, settings, 60, 150, 70);
+    std::vector<Obstacle> bare = board;
     for (Obstacle& o : bare) o.core = kNoBox;
     std::size_t refused = 0;
-    for (const NestPart& p : parts)
-      for (std::int32_t turns : {0, 1, 2, 3}) {
-        auto built = build_part_shape(p, turns, settings);
-        ASSERT_TRUE(built && *built);
-        const PartShape& shape = **built;
-        PartShape exact = shape;
-        exact.collision_core = kNoBox;
-        for (double px = 30; px < 340; px += 3)
-          for (double py = 100; py < 220; py += 3) {
-            const bool fits = fits_at(exact, px, py, bare);
-            ASSERT_EQ(fits_at(shape, px, py, board), fits) << p.id << " turned " << turns << " at " << px << ", " << py;
-            if (!fits) ++refused;
-          }
-      }
+    for_each_turned(parts, settings, [&](const NestPart& p, std::int32_t turns, const PartShape& shape,
+                                         const PartShape& exact) {
+      for (double px = 30; px < 340; px += 3)
+        for (double py = 100; py < 220; py += 3) {
+          const bool fits = fits_at(exact, px, py, bare);
+          ASSERT_EQ(fits_at(shape, px, py, board), fits) << p.id << " turned " << turns << " at " << px << ", " << py;
+          if (!fits) ++refused;
+        }
+    });
     // Enough refusals that the cores had work to do.
     EXPECT_GT(refused, 1000u) << spacing;
+  }
+}
+
+// A perforated plate: a 90 x 60 rectangle with a grid of 6 mm square holes.
+NestPart perforated_plate(std::int32_t id) {
+  std::vector<Polygon> holes;
+  for (double x = 8; x < 80; x += 14)
+    for (double y = 8; y < 50; y += 14) holes.push_back(rect(x, y, 6, 6));
+  return part(id, rect(0, 0, 90, 60), std::move(holes));
+}
+
+// Whether the shape placed so lies within the obstacle's box: where it fits,
+// in one of the obstacle's holes.
+bool held_inside(const Obstacle& o, const PartShape& shape, double dx, double dy) {
+  const Bounds& b = shape.bounds;
+  return b.min_x + dx > o.bounds.min_x && b.max_x + dx < o.bounds.max_x && b.min_y + dy > o.bounds.min_y &&
+         b.max_y + dy < o.bounds.max_y;
+}
+
+// A holed outline has no core, as a part may stand in a hole; against a shape
+// no hole can hold, its solid core (the holes left out) refuses where the
+// cores meet, and every answer stays the exact test's: around a frame with a
+// wide hole, a perforated plate and an L with a slot, shapes the holes may
+// hold and shapes too large for every hole.
+TEST(FitsAt, SolidCoresOfHoledOutlinesGiveTheAnswersOfTheExactTest) {
+  const std::vector<NestPart> holed{
+      part(1, rect(0, 0, 80, 80), {rect(20, 20, 40, 40)}), perforated_plate(2),
+      part(3, ring({{0, 0}, {70, 0}, {70, 20}, {20, 20}, {20, 70}, {0, 70}}), {rect(5, 30, 8, 30)})};
+  const std::vector<NestPart> probes{part(11, rect(0, 0, 4, 4)), part(12, *Polygon::circle(0, 0, 3)),
+                                     part(13, rect(0, 0, 30, 12)), part(14, ring(star_ring(14, 5))),
+                                     part(15, ring({{0, 0}, {40, 0}, {40, 10}, {10, 10}, {10, 35}, {0, 35}}))};
+  for (double spacing : {0.0, 2.5}) {
+    const SearchSettings settings{400, 300, spacing, 0, spacing, 0};
+    const std::vector<Obstacle> board = placed_in_a_row(holed, settings, 30, 110, 110);
+    ASSERT_EQ(board.size(), holed.size());
+    std::vector<Obstacle> bare = board;
+    for (Obstacle& o : bare) {
+      ASSERT_EQ(o.core, kNoBox);  // every one has holes
+      ASSERT_TRUE(o.solid_core.max_x > o.solid_core.min_x && o.solid_core.max_y > o.solid_core.min_y);
+      EXPECT_TRUE(BoxInRing(o.outline)(o.solid_core));
+      o.solid_core = kNoBox;
+    }
+    std::size_t held = 0, by_solid_cores = 0;
+    for_each_turned(probes, settings, [&](const NestPart& p, std::int32_t turns, const PartShape& shape,
+                                          const PartShape& exact) {
+      for (double px = 10; px < 360; px += 2.3)
+        for (double py = 80; py < 220; py += 1.9) {
+          const bool fits = fits_at(exact, px, py, bare);
+          ASSERT_EQ(fits_at(shape, px, py, board), fits)
+              << p.id << " turned " << turns << " at " << px << ", " << py << " spacing " << spacing;
+          const double dx = px - shape.bounds.min_x, dy = py - shape.bounds.min_y;
+          for (const Obstacle& o : board) {
+            const Bounds& k = shape.collision_core;
+            const Bounds& c = refusing_core(shape, o);
+            if (may_hold_in_hole(shape, o)) {
+              EXPECT_EQ(c, kNoBox);
+              if (fits && held_inside(o, shape, dx, dy)) ++held;
+            } else if (k.min_x + dx < c.max_x && c.min_x < k.max_x + dx && k.min_y + dy < c.max_y &&
+                       c.min_y < k.max_y + dy) {
+              ++by_solid_cores;
+            }
+          }
+        }
+    });
+    // The small shapes stood in holes, and the solid cores settled many refusals.
+    EXPECT_GT(held, 500u) << spacing;
+    EXPECT_GT(by_solid_cores, 10000u) << spacing;
   }
 }
 

@@ -214,6 +214,51 @@ TEST(SearchShape, HolesTooNarrowGiveNoHoleCandidate) {
   }
 }
 
+// Solid cores only spare exact tests: on a board of holed parts (a frame with
+// a wide hole, a plate with a grid of small ones) and plain ones, every shape,
+// whether a hole may hold it or not, finds in every orientation the places a
+// search finds with the solid cores taken away.
+TEST(SearchShape, SolidCoresOfHoledObstaclesFindWhatABareSearchFinds) {
+  const SearchSettings settings{300, 220, 3, 2, 1, 0};
+  std::vector<geometry::Polygon> small_holes;
+  for (double x = 10; x < 110; x += 16)
+    for (double y = 10; y < 60; y += 16) small_holes.push_back(rect(x, y, 7, 7));
+  const std::vector<std::pair<NestPart, Point>> placed{
+      {part(1, rect(0, 0, 90, 90), {rect(25, 25, 40, 40)}), {5, 5}},
+      {part(2, rect(0, 0, 120, 70), small_holes), {110, 10}},
+      {part(3, test::ring({{0, 0}, {60, 0}, {60, 15}, {15, 15}, {15, 50}, {0, 50}})), {120, 100}},
+      {part(4, rect(0, 0, 40, 60), {rect(8, 8, 24, 20)}), {240, 20}}};
+  std::vector<Obstacle> board;
+  for (const auto& [p, at] : placed)
+    board.push_back(Obstacle::from_placed(placed_at(shape_of(p, settings), at.x, at.y, p.id)));
+  std::vector<Obstacle> bare = board;
+  for (Obstacle& o : bare) o.solid_core = o.core;
+  std::size_t inside_holes = 0;
+  const std::vector<NestPart> probes{part(11, rect(0, 0, 6, 6)), part(12, rect(0, 0, 30, 14)),
+                                     part(13, *geometry::Polygon::circle(0, 0, 9)),
+                                     part(14, test::ring({{0, 0}, {45, 0}, {45, 12}, {12, 12}, {12, 40}, {0, 40}}))};
+  for (const NestPart& p : probes)
+    for (std::int32_t turns : {0, 1, 2, 3}) {
+      auto built = build_part_shape(p, turns, settings);
+      ASSERT_TRUE(built && *built);
+      for (double step : {2.0, 5.0}) {
+        auto found = search_shape(**built, board, settings, step, nullptr);
+        auto plain = search_shape(**built, bare, settings, step, nullptr);
+        ASSERT_TRUE(found.has_value() && plain.has_value());
+        ASSERT_EQ(found->size(), plain->size()) << p.id << " turned " << turns << " step " << step;
+        for (std::size_t i = 0; i < found->size(); ++i) {
+          EXPECT_EQ((*found)[i].x, (*plain)[i].x) << p.id << " turned " << turns << " step " << step;
+          EXPECT_EQ((*found)[i].y, (*plain)[i].y) << p.id << " turned " << turns << " step " << step;
+          EXPECT_EQ((*found)[i].score, (*plain)[i].score) << p.id << " turned " << turns << " step " << step;
+          const Candidate& c = (*found)[i];
+          inside_holes += c.x > 30 && c.x < 70 && c.y > 30 && c.y < 70;
+        }
+      }
+    }
+  // The small square found places in the frame's hole.
+  EXPECT_GT(inside_holes, 0u);
+}
+
 // A board with a few placed parts, for the cache and cancellation tests.
 struct BusyBoard {
   SearchSettings settings{300, 200, 3, 2, 3, 0};

@@ -93,10 +93,16 @@ std::vector<HalfPlane> ring_sides(const Ring& ring, double margin);
 
 std::vector<Obstacle> obstacles_of(const std::vector<PlacedShape>& shapes);
 
+// Whether the shape's in-hole box is no wider than the obstacle's widest hole
+// and no taller than its tallest (without holes, only a shape of no extent is).
+inline bool within_hole_extents(const PartShape& shape, const Obstacle& o) {
+  return shape.in_hole_bounds.max_x - shape.in_hole_bounds.min_x <= o.widest_hole + 1e-6 &&
+         shape.in_hole_bounds.max_y - shape.in_hole_bounds.min_y <= o.tallest_hole + 1e-6;
+}
+
 // Whether a hole of the obstacle may be wide and tall enough to hold the shape.
 inline bool may_hold_in_hole(const PartShape& shape, const Obstacle& o) {
-  return !o.holes.empty() && shape.in_hole_bounds.max_x - shape.in_hole_bounds.min_x <= o.widest_hole + 1e-6 &&
-         shape.in_hole_bounds.max_y - shape.in_hole_bounds.min_y <= o.tallest_hole + 1e-6;
+  return !o.holes.empty() && within_hole_extents(shape, o);
 }
 
 // The obstacle's box that refuses every place where the shape's collision
@@ -107,9 +113,7 @@ inline bool may_hold_in_hole(const PartShape& shape, const Obstacle& o) {
 inline const Bounds& refusing_core(const PartShape& shape, const Obstacle& o) {
   // may_hold_in_hole without its look at the holes themselves: without
   // holes the two cores are one box, so either answer gives it.
-  const bool may_hold = shape.in_hole_bounds.max_x - shape.in_hole_bounds.min_x <= o.widest_hole + 1e-6 &&
-                        shape.in_hole_bounds.max_y - shape.in_hole_bounds.min_y <= o.tallest_hole + 1e-6;
-  return may_hold ? o.core : o.solid_core;
+  return within_hole_extents(shape, o) ? o.core : o.solid_core;
 }
 
 // The core of the placed outline taken from its core_source: that ring's

@@ -79,6 +79,46 @@ PieceMemo& piece_memo() {
   return *memo;
 }
 
+// The board's size is in every item's settings, and an edit of it changed
+// them all, so that every item was built again though most builds never look
+// at it. A build that never looked at these keys (watched as it runs) is kept
+// under the rest of its settings alone, marked as holding for any board size.
+const std::vector<std::string>& board_size_keys() {
+  static const std::vector<std::string> keys{"SHEET_W", "SHEET_L"};
+  return keys;
+}
+constexpr std::string_view kAnyBoardSize = "any board size";
+
+mark::Settings::Map without_board_size(mark::Settings::Map values) {
+  for (const std::string& key : board_size_keys()) values.erase(key);
+  return values;
+}
+
+// The build kept under these settings, or under the same settings but for the
+// board's size by a build that never looked at it.
+std::optional<KeptPieces> find_kept(const std::shared_ptr<const product::Product>& product,
+                                    const mark::Settings& settings) {
+  const mark::Settings::Map& values = settings.values();
+  return piece_memo().find_first(product, values, {}, without_board_size(values), kAnyBoardSize);
+}
+
+// A fresh build, and whether it looked at the board's size. Settings that
+// come with a key watch of their own (a build within a watched one) are
+// built as given and count as looking at it.
+struct WatchedBuild {
+  Result<std::vector<CutListEntry>> pieces;
+  bool read_board_size = true;
+};
+
+WatchedBuild build_watched(const product::Product& product, const mark::Settings& settings) {
+  if (settings.watch() != nullptr) return {product.cut_pieces_with_tab_marks(settings), true};
+  mark::Settings watched = settings;
+  auto watch = std::make_shared<mark::KeyWatch>(board_size_keys());
+  watched.set_watch(watch);
+  Result<std::vector<CutListEntry>> pieces = product.cut_pieces_with_tab_marks(watched);
+  return {std::move(pieces), watch->touched()};
+}
+
 // Deep copies of the kept pieces, as the build gave them.
 std::vector<CutListEntry> copied_pieces(const std::vector<product::SharedCutListEntry>& kept) {
   std::vector<CutListEntry> pieces;
@@ -97,11 +137,14 @@ std::vector<product::SharedCutListEntry> shared_pieces(std::vector<CutListEntry>
 
 // The build kept, and its pieces shared with the store.
 KeptPieces keep_pieces(const std::shared_ptr<const product::Product>& product, const mark::Settings& settings,
-                       std::vector<CutListEntry> built) {
+                       std::vector<CutListEntry> built, bool read_board_size) {
   std::size_t bytes = 0;
   for (const CutListEntry& piece : built) bytes += part_bytes(piece.geometry);
   auto kept = std::make_shared<const std::vector<product::SharedCutListEntry>>(shared_pieces(std::move(built)));
-  piece_memo().keep(product, settings.values(), {}, kept, bytes);
+  if (read_board_size)
+    piece_memo().keep(product, settings.values(), {}, kept, bytes);
+  else
+    piece_memo().keep(product, without_board_size(settings.values()), kAnyBoardSize, kept, bytes);
   return kept;
 }
 
@@ -136,10 +179,10 @@ Result<std::vector<CutListEntry>> built_product_pieces(const std::shared_ptr<con
                                                        const mark::Settings& settings) {
   if (product == nullptr) return fail("the item has no product");
   if (settings.read_keys() != nullptr) return product->cut_pieces_with_tab_marks(settings);
-  if (std::optional<KeptPieces> kept = piece_memo().find(product, settings.values(), {})) return copied_pieces(**kept);
-  Result<std::vector<CutListEntry>> built = product->cut_pieces_with_tab_marks(settings);
-  if (!built) return built;
-  return copied_pieces(*keep_pieces(product, settings, std::move(*built)));
+  if (std::optional<KeptPieces> kept = find_kept(product, settings)) return copied_pieces(**kept);
+  WatchedBuild built = build_watched(*product, settings);
+  if (!built.pieces) return std::move(built.pieces);
+  return copied_pieces(*keep_pieces(product, settings, std::move(*built.pieces), built.read_board_size));
 }
 
 Result<std::vector<product::SharedCutListEntry>> shared_product_pieces(
@@ -149,13 +192,17 @@ Result<std::vector<product::SharedCutListEntry>> shared_product_pieces(
     KOLVO_TRY(std::vector<CutListEntry> built, product->cut_pieces_with_tab_marks(settings));
     return shared_pieces(std::move(built));
   }
-  if (std::optional<KeptPieces> kept = piece_memo().find(product, settings.values(), {})) return **kept;
-  KOLVO_TRY(std::vector<CutListEntry> built, product->cut_pieces_with_tab_marks(settings));
-  return *keep_pieces(product, settings, std::move(built));
+  if (std::optional<KeptPieces> kept = find_kept(product, settings)) return **kept;
+  WatchedBuild built = build_watched(*product, settings);
+  if (!built.pieces) return fail(std::move(built.pieces).error());
+  return *keep_pieces(product, settings, std::move(*built.pieces), built.read_board_size);
 }
 
 bool product_pieces_kept(const std::shared_ptr<const product::Product>& product, const mark::Settings& settings) {
-  return product != nullptr && settings.read_keys() == nullptr && piece_memo().holds(product, settings.values(), {});
+  if (product == nullptr || settings.read_keys() != nullptr) return false;
+  const mark::Settings::Map& values = settings.values();
+  return piece_memo().holds(product, values, {}) ||
+         piece_memo().holds(product, without_board_size(values), kAnyBoardSize);
 }
 
 Result<std::vector<std::string>> kept_product_warnings(const std::shared_ptr<const product::Product>& product,
@@ -166,7 +213,7 @@ Result<std::vector<std::string>> kept_product_warnings(const std::shared_ptr<con
     return std::move(*kept);
   // The item's check and the rebuild have most often kept the pieces these
   // warnings look at: they are read, not built a second time.
-  const std::optional<KeptPieces> kept = piece_memo().find(product, settings.values(), {});
+  const std::optional<KeptPieces> kept = find_kept(product, settings);
   const std::optional<std::vector<CutListEntry>> built =
       kept ? std::optional<std::vector<CutListEntry>>(copied_pieces(**kept)) : std::nullopt;
   // The catalog's products look at their pieces for the board's warnings;

@@ -3,7 +3,10 @@
 // decal check and every rebuild ask for the same builds, and most of an edit's
 // time went into building, again and again, items the edit did not touch.
 // Only successful builds are kept. Settings that carry a read-key record are
-// built every time, since the record must see each key the build reads.
+// built every time, since the record must see each key the build reads. A
+// build that never looked at the board's size (SHEET_W, SHEET_L) is kept for
+// every board size, so that an edit of the board builds again only the items
+// that read it.
 #pragma once
 
 #include <cstddef>

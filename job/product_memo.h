@@ -61,6 +61,25 @@ class ProductMemo {
     return std::nullopt;
   }
 
+  // A copy of the value kept under the first of two keys that has one, or
+  // none; counted once either way.
+  std::optional<Value> find_first(const std::shared_ptr<const product::Product>& product,
+                                  const mark::Settings::Map& settings, std::string_view extra,
+                                  const mark::Settings::Map& second_settings, std::string_view second_extra) {
+    const std::size_t hash = product_memo_hash(product.get(), settings, extra);
+    const std::size_t second_hash = product_memo_hash(product.get(), second_settings, second_extra);
+    std::lock_guard lock(mutex_);
+    Position at = lookup(hash, product.get(), settings, extra);
+    if (at == order_.end()) at = lookup(second_hash, product.get(), second_settings, second_extra);
+    if (at == order_.end()) {
+      ++misses_;
+      return std::nullopt;
+    }
+    order_.splice(order_.begin(), order_, at);
+    ++hits_;
+    return at->value;
+  }
+
   // Whether a value is kept for these, without copying it, counting it or
   // making it the most recently used.
   bool holds(const std::shared_ptr<const product::Product>& product, const mark::Settings::Map& settings,

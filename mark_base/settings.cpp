@@ -48,18 +48,29 @@ Settings& Settings::set_read_keys(std::shared_ptr<ReadKeyRecord> read_keys) {
   return *this;
 }
 
-void Settings::note_read(std::string_view key) const {
-  if (read_keys_) read_keys_->note(key);
+Settings& Settings::set_watch(std::shared_ptr<KeyWatch> watch) {
+  watch_ = std::move(watch);
+  return *this;
 }
 
-const SettingValue* Settings::find(std::string_view key) const {
+void Settings::note_read(std::string_view key) const {
+  if (read_keys_) read_keys_->note(key);
+  if (watch_) watch_->note(key);
+}
+
+const SettingValue* Settings::lookup(std::string_view key) const {
   auto it = values_.find(key);
   return it == values_.end() ? nullptr : &it->second;
 }
 
+const SettingValue* Settings::find(std::string_view key) const {
+  if (watch_) watch_->note(key);
+  return lookup(key);
+}
+
 std::string Settings::text(std::string_view key, std::string_view default_value) const {
   note_read(key);
-  const SettingValue* v = find(key);
+  const SettingValue* v = lookup(key);
   if (v != nullptr) {
     if (const std::string* t = v->text_if()) return *t;
   }
@@ -68,7 +79,7 @@ std::string Settings::text(std::string_view key, std::string_view default_value)
 
 std::string Settings::text_or_number(std::string_view key, std::string_view default_value) const {
   note_read(key);
-  const SettingValue* v = find(key);
+  const SettingValue* v = lookup(key);
   if (v == nullptr) return std::string(default_value);
   if (const std::string* t = v->text_if()) return *t;
   if (const double* n = v->number_if()) {
@@ -82,7 +93,7 @@ std::string Settings::text_or_number(std::string_view key, std::string_view defa
 
 double Settings::number(std::string_view key, double default_value) const {
   note_read(key);
-  const SettingValue* v = find(key);
+  const SettingValue* v = lookup(key);
   if (v != nullptr) {
     if (const double* n = v->number_if()) return *n;
   }
@@ -138,7 +149,7 @@ std::optional<std::int32_t> read_int32(std::string_view text) {
 std::vector<std::int32_t> Settings::int_list(std::string_view key,
                                              const std::vector<std::int32_t>& default_value) const {
   note_read(key);
-  const SettingValue* v = find(key);
+  const SettingValue* v = lookup(key);
   if (v == nullptr) return default_value;
   if (const double* n = v->number_if()) return {saturating_cast<std::int32_t>(*n)};
   if (const SettingValue::List* list = v->list_if()) {
@@ -166,7 +177,7 @@ std::vector<std::int32_t> Settings::int_list(std::string_view key,
 std::vector<std::string> Settings::text_list(std::string_view key,
                                              const std::vector<std::string>& default_value) const {
   note_read(key);
-  const SettingValue* v = find(key);
+  const SettingValue* v = lookup(key);
   if (v == nullptr || v->number_if() != nullptr) return default_value;
   if (const SettingValue::List* list = v->list_if()) {
     std::vector<std::string> out;
@@ -187,10 +198,16 @@ std::vector<std::string> Settings::text_list(std::string_view key,
 }
 
 Settings merge_settings(const Settings& base, const Settings& overrides) {
-  Settings::Map values = base.values();
-  for (const auto& [key, value] : overrides.values()) values.insert_or_assign(key, value);
+  Settings::Map values = base.values_;
+  for (const auto& [key, value] : overrides.values_) values.insert_or_assign(key, value);
   std::shared_ptr<ReadKeyRecord> record = base.read_keys() ? base.read_keys() : overrides.read_keys();
-  return Settings(std::move(values), std::move(record));
+  Settings merged(std::move(values), std::move(record));
+  if (base.watch_ && overrides.watch_ && base.watch_ != overrides.watch_) {
+    base.watch_->note_every_key();
+    overrides.watch_->note_every_key();
+  }
+  merged.watch_ = base.watch_ ? base.watch_ : overrides.watch_;
+  return merged;
 }
 
 }  // namespace kolvo::mark

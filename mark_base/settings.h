@@ -9,8 +9,12 @@
 //  3. The optional read-key record is shared by reference: settings merged from
 //     one another share one record, and every accessor notes its key there,
 //     present or not. Its lock is held only while one key is inserted.
+//  4. The optional key watch is shared the same way and notes every look at a
+//     few watched keys, raw lookups included; handing out the whole map counts
+//     as a look at every key.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -66,6 +70,30 @@ class ReadKeyRecord {
   bool broken_ = false;
 };
 
+// Whether anything read through settings that share this watch looked at one
+// of its keys: through an accessor, a raw lookup (find), or the whole map
+// (values), which may hold them all. What is computed from settings alone,
+// under a watch that saw none of its keys, is the same for every value of
+// them. Thread-safe.
+class KeyWatch {
+ public:
+  explicit KeyWatch(std::vector<std::string> keys) : keys_(std::move(keys)) {}
+
+  void note(std::string_view key) {
+    for (const std::string& watched : keys_)
+      if (watched == key) {
+        touched_.store(true, std::memory_order_relaxed);
+        return;
+      }
+  }
+  void note_every_key() { touched_.store(true, std::memory_order_relaxed); }
+  bool touched() const { return touched_.load(std::memory_order_relaxed); }
+
+ private:
+  const std::vector<std::string> keys_;
+  std::atomic<bool> touched_{false};
+};
+
 class Settings {
  public:
   using Map = std::map<std::string, SettingValue, std::less<>>;
@@ -80,7 +108,10 @@ class Settings {
   // Attaches (or, with null, detaches) a shared read-key record.
   Settings& set_read_keys(std::shared_ptr<ReadKeyRecord> read_keys);
 
-  // Records the key in the read-key record, if there is one.
+  // Attaches (or, with null, detaches) a shared key watch.
+  Settings& set_watch(std::shared_ptr<KeyWatch> watch);
+
+  // Records the key in the read-key record and the key watch, if there are any.
   void note_read(std::string_view key) const;
 
   // The key's text value; default for a missing key, a number or a list. A
@@ -111,16 +142,27 @@ class Settings {
   // holding a non-text gives a copy of the default.
   std::vector<std::string> text_list(std::string_view key, const std::vector<std::string>& default_value) const;
 
-  // Raw lookup that does NOT note the key (for template expansion and for code
-  // that copies or lists settings). Null when the key is absent.
+  // Raw lookup that does NOT note the key in the read-key record (for
+  // template expansion and for code that copies or lists settings); the key
+  // watch sees it. Null when the key is absent.
   const SettingValue* find(std::string_view key) const;
 
-  const Map& values() const { return values_; }
+  // Every entry; the key watch counts this as a look at every key.
+  const Map& values() const {
+    if (watch_) watch_->note_every_key();
+    return values_;
+  }
   const std::shared_ptr<ReadKeyRecord>& read_keys() const { return read_keys_; }
+  const std::shared_ptr<KeyWatch>& watch() const { return watch_; }
 
  private:
+  friend Settings merge_settings(const Settings& base, const Settings& overrides);
+
+  const SettingValue* lookup(std::string_view key) const;
+
   Map values_;
   std::shared_ptr<ReadKeyRecord> read_keys_;
+  std::shared_ptr<KeyWatch> watch_;
 };
 
 // Every piece of `text` between separators, in order: n separators give n + 1
@@ -128,7 +170,9 @@ class Settings {
 std::vector<std::string_view> split_on_char(std::string_view text, char separator);
 
 // A copy of base with every entry of overrides laid over it. The result shares
-// base's read-key record, else overrides', else has none. Notes no key.
+// base's read-key record, else overrides', else has none, and the same of their
+// key watches (two different watches both count every key as looked at, since
+// the result holds the keys of both). Notes no key.
 Settings merge_settings(const Settings& base, const Settings& overrides);
 
 }  // namespace kolvo::mark

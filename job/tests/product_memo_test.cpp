@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -101,6 +102,139 @@ TEST(PieceCache, ServesAFreshBuildsPiecesAndBuildsEverySettingsThatRecordTheirRe
   EXPECT_EQ(piece_cache_counts().hits, 1u);
   EXPECT_FALSE(built_product_pieces(nullptr, wide));
   clear_piece_cache();
+}
+
+// A plate whose length is the board's length over ten where the build looks at
+// it (`looks`), else its own 30 mm; W wide either way.
+class BoardReadingPlate final : public product::test::PlainProduct {
+ public:
+  enum class Looks { never, by_accessor, by_raw_lookup, at_every_value, through_a_merge };
+  explicit BoardReadingPlate(Looks looks) : PlainProduct("plate"), looks_(looks) {}
+  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+    ++builds;
+    double length = 30;
+    const auto board = [](const mark::SettingValue* v) {
+      return v != nullptr && v->number_if() ? *v->number_if() / 10 : 30.0;
+    };
+    switch (looks_) {
+      case Looks::never: break;
+      case Looks::by_accessor: length = s.number("SHEET_L", 300) / 10; break;
+      case Looks::by_raw_lookup: length = board(s.find("SHEET_L")); break;  // as a {SHEET_L} text fills in
+      case Looks::at_every_value: {
+        const auto& values = s.values();
+        const auto found = values.find("SHEET_L");
+        length = board(found == values.end() ? nullptr : &found->second);
+        break;
+      }
+      case Looks::through_a_merge: {
+        const mark::Settings merged = mark::merge_settings(mark::Settings({{"KERF", 0.1}}), s);
+        length = merged.number("SHEET_L", 300) / 10;
+        break;
+      }
+    }
+    std::vector<product::CutListEntry> parts;
+    parts.push_back(
+        {product::PartGeometry("plate", geometry::Polygon::rect(0, 0, s.number("W", 50), length).value(), 5), 1});
+    return parts;
+  }
+  mutable int builds = 0;
+
+ private:
+  Looks looks_;
+};
+
+// A build that never looked at the board's size serves every board size; one
+// that looked at it by any way (a raw lookup as a text's {SHEET_L} makes, the
+// whole map, a merge) is built again for a new size and never served stale.
+// Every other setting still keys the build.
+TEST(PieceCache, ABuildThatNeverReadTheBoardSizeServesEverySize) {
+  using Looks = BoardReadingPlate::Looks;
+  const struct {
+    Looks looks;
+    bool reads_board;
+  } cases[] = {{Looks::never, false},
+               {Looks::by_accessor, true},
+               {Looks::by_raw_lookup, true},
+               {Looks::at_every_value, true},
+               {Looks::through_a_merge, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.looks));
+    clear_piece_cache();
+    auto plate = std::make_shared<BoardReadingPlate>(c.looks);
+    const auto settings = [](double w, double board_length, double board_width) {
+      return mark::Settings({{"W", w}, {"SHEET_L", board_length}, {"SHEET_W", board_width}});
+    };
+    ASSERT_TRUE(built_product_pieces(plate, settings(80, 600, 400)));
+    EXPECT_EQ(plate->builds, 1);
+    for (const mark::Settings& now : {settings(80, 610, 400), settings(80, 610, 420), settings(80, 600, 400)}) {
+      const int before = plate->builds;
+      auto served = built_product_pieces(plate, now);
+      ASSERT_TRUE(served);
+      const int built_for_it = plate->builds - before;
+      EXPECT_EQ(*served, plate->cut_pieces_with_tab_marks(now).value());
+      if (!c.reads_board) EXPECT_EQ(built_for_it, 0);
+      EXPECT_TRUE(product_pieces_kept(plate, now));
+    }
+    if (c.reads_board) EXPECT_EQ(piece_cache_counts().misses, 3u);  // 600, 610 and 610 by 420 built, 600 again kept
+    if (!c.reads_board) EXPECT_EQ(piece_cache_counts().misses, 1u);
+    // Another width is another build, whatever the board.
+    const int before = plate->builds;
+    auto other = built_product_pieces(plate, settings(90, 610, 400));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(plate->builds, before + 1);
+    EXPECT_EQ(shared_product_pieces(plate, settings(90, 650, 400)).has_value(), true);
+    EXPECT_EQ(plate->builds, before + 1 + (c.reads_board ? 1 : 0));
+  }
+  clear_piece_cache();
+}
+
+// The key watch sees every way a build can look at a watched key, the raw
+// lookup and the whole map included, through copies and merges of the
+// watched settings; other keys and the read-key record's rules are untouched.
+TEST(KeyWatch, SeesEveryLookAtItsKeys) {
+  const auto watched = [](std::shared_ptr<mark::KeyWatch>& watch) {
+    watch = std::make_shared<mark::KeyWatch>(std::vector<std::string>{"SHEET_L"});
+    mark::Settings s({{"SHEET_L", 600.0}, {"W", 80.0}}, std::make_shared<mark::ReadKeyRecord>());
+    s.set_watch(watch);
+    return s;
+  };
+  std::shared_ptr<mark::KeyWatch> watch;
+  {
+    const mark::Settings s = watched(watch);
+    (void)s.number("W", 0);
+    (void)s.find("W");
+    (void)s.text("OTHER", "");
+    const mark::Settings copy = s;
+    (void)copy.number("H", 0);
+    EXPECT_FALSE(watch->touched());
+    (void)copy.find("SHEET_L");
+    EXPECT_TRUE(watch->touched());
+    EXPECT_FALSE(s.read_keys()->contains("SHEET_L"));  // a raw lookup notes no read key
+  }
+  for (const auto& look : std::vector<std::function<void(const mark::Settings&)>>{
+           [](const mark::Settings& s) { (void)s.number("SHEET_L", 0); },
+           [](const mark::Settings& s) { (void)s.text_or_number("SHEET_L", ""); },
+           [](const mark::Settings& s) { (void)s.int_list("SHEET_L", {}); },
+           [](const mark::Settings& s) { (void)s.values(); },
+           [](const mark::Settings& s) { (void)mark::merge_settings(mark::Settings(), s).number("SHEET_L", 0); },
+           [](const mark::Settings& s) {
+             (void)mark::merge_settings(s, mark::Settings({{"SHEET_L", 1.0}})).find("SHEET_L");
+           },
+       }) {
+    const mark::Settings s = watched(watch);
+    look(s);
+    EXPECT_TRUE(watch->touched());
+  }
+  // A merge alone looks at nothing; a merge of two watched settings counts
+  // as a look at every key of both.
+  const mark::Settings s = watched(watch);
+  (void)mark::merge_settings(s, mark::Settings({{"X", 1.0}}));
+  EXPECT_FALSE(watch->touched());
+  std::shared_ptr<mark::KeyWatch> second;
+  const mark::Settings t = watched(second);
+  (void)mark::merge_settings(s, t);
+  EXPECT_TRUE(watch->touched());
+  EXPECT_TRUE(second->touched());
 }
 
 }  // namespace product_memo_test

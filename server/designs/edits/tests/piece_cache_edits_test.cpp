@@ -216,11 +216,11 @@ TEST_F(PieceCacheEdits, AnEditBuildsOnlyTheEditedItem) {
   EXPECT_EQ(sign->builds.load(), sign_builds);
 }
 
-// A change of the board's size builds every item under the new settings
-// once: the check the edit makes first builds them as the rebuild after it
-// does, with the machine's values laid over the stock's, so that the rebuild
-// reads those builds instead of making each again.
-TEST_F(PieceCacheEdits, ABoardSizeEditBuildsEachItemOnce) {
+// A change of the board's size builds again only the items whose builds look
+// at it: none of these three does, so the check the edit makes first and the
+// rebuild after it both find every item in the store, and the parts still
+// equal a fresh build under the new size.
+TEST_F(PieceCacheEdits, ABoardSizeEditBuildsNoItemThatNeverReadsIt) {
   const auto* sign = dynamic_cast<const SignProduct*>(session->state.items[2].body.product.get());
   ASSERT_NE(sign, nullptr);
   for (const double length : {610.0, 620.0}) {
@@ -234,8 +234,9 @@ TEST_F(PieceCacheEdits, ABoardSizeEditBuildsEachItemOnce) {
     ASSERT_TRUE(edited) << edited.error().text();
     ASSERT_TRUE(await_stock_job(*session, std::nullopt, 60s));
     const job::ProductMemoCounts after = job::piece_cache_counts();
-    EXPECT_EQ(sign->builds.load(), sign_builds + 1);
-    EXPECT_EQ(after.misses - start.misses, 3u);  // the tray, the ruler and the sign, each once
+    EXPECT_EQ(sign->builds.load(), sign_builds);
+    EXPECT_EQ(after.misses - start.misses, 0u);
+    EXPECT_GE(after.hits - start.hits, 3u);  // the tray, the ruler and the sign, each at least once
     auto [kept, fresh] = kept_and_fresh();
     EXPECT_TRUE(kept == fresh);
   }

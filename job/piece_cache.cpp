@@ -1,5 +1,6 @@
 #include "job/piece_cache.h"
 
+#include <algorithm>
 #include <bit>
 #include <functional>
 #include <string_view>
@@ -98,8 +99,7 @@ mark::Settings::Map without_board_size(mark::Settings::Map values) {
 // board's size by a build that never looked at it.
 std::optional<KeptPieces> find_kept(const std::shared_ptr<const product::Product>& product,
                                     const mark::Settings& settings) {
-  const mark::Settings::Map& values = settings.values();
-  return piece_memo().find_first(product, values, {}, without_board_size(values), kAnyBoardSize);
+  return piece_memo().find_first(product, settings.values(), {}, kAnyBoardSize, board_size_keys());
 }
 
 // A fresh build, and whether it looked at the board's size. Settings that
@@ -157,10 +157,19 @@ WarningsMemo& warnings_memo() {
 
 }  // namespace
 
+namespace {
+
+bool is_left_out(std::string_view key, std::span<const std::string> left_out) {
+  return std::find(left_out.begin(), left_out.end(), key) != left_out.end();
+}
+
+}  // namespace
+
 std::size_t product_memo_hash(const product::Product* product, const mark::Settings::Map& settings,
-                              std::string_view extra) {
+                              std::string_view extra, std::span<const std::string> left_out) {
   std::size_t seed = std::hash<const void*>{}(product);
   for (const auto& [key, value] : settings) {
+    if (is_left_out(key, left_out)) continue;
     mix(seed, std::hash<std::string_view>{}(key));
     mix(seed, value_hash(value));
   }
@@ -168,11 +177,20 @@ std::size_t product_memo_hash(const product::Product* product, const mark::Setti
   return seed;
 }
 
-bool same_settings_bits(const mark::Settings::Map& a, const mark::Settings::Map& b) {
-  if (a.size() != b.size()) return false;
-  for (auto left = a.begin(), right = b.begin(); left != a.end(); ++left, ++right)
+bool same_settings_bits(const mark::Settings::Map& a, const mark::Settings::Map& b,
+                        std::span<const std::string> left_out) {
+  if (left_out.empty() && a.size() != b.size()) return false;
+  auto left = a.begin();
+  auto right = b.begin();
+  const auto skip = [&](auto& at, const mark::Settings::Map& map) {
+    while (at != map.end() && is_left_out(at->first, left_out)) ++at;
+  };
+  for (;; ++left, ++right) {
+    skip(left, a);
+    skip(right, b);
+    if (left == a.end() || right == b.end()) return left == a.end() && right == b.end();
     if (left->first != right->first || !same_value(left->second, right->second)) return false;
-  return true;
+  }
 }
 
 Result<std::vector<CutListEntry>> built_product_pieces(const std::shared_ptr<const product::Product>& product,
@@ -201,8 +219,7 @@ Result<std::vector<product::SharedCutListEntry>> shared_product_pieces(
 bool product_pieces_kept(const std::shared_ptr<const product::Product>& product, const mark::Settings& settings) {
   if (product == nullptr || settings.read_keys() != nullptr) return false;
   const mark::Settings::Map& values = settings.values();
-  return piece_memo().holds(product, values, {}) ||
-         piece_memo().holds(product, without_board_size(values), kAnyBoardSize);
+  return piece_memo().holds(product, values, {}) || piece_memo().holds(product, values, kAnyBoardSize, board_size_keys());
 }
 
 Result<std::vector<std::string>> kept_product_warnings(const std::shared_ptr<const product::Product>& product,

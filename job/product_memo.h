@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,12 +29,14 @@
 namespace kolvo::job {
 
 // The key's hash: the instance's address, every key and value (numbers by
-// their bits) and the extra text.
+// their bits) and the extra text. Keys named in `left_out` count as absent.
 std::size_t product_memo_hash(const product::Product* product, const mark::Settings::Map& settings,
-                              std::string_view extra);
+                              std::string_view extra, std::span<const std::string> left_out = {});
 // Equal maps, numbers compared by their bits: -0 and 0 differ (a build may
-// print them) and a NaN equals itself.
-bool same_settings_bits(const mark::Settings::Map& a, const mark::Settings::Map& b);
+// print them) and a NaN equals itself. Keys named in `left_out` count as
+// absent from both.
+bool same_settings_bits(const mark::Settings::Map& a, const mark::Settings::Map& b,
+                        std::span<const std::string> left_out = {});
 
 struct ProductMemoCounts {
   std::uint64_t hits = 0;
@@ -61,16 +64,17 @@ class ProductMemo {
     return std::nullopt;
   }
 
-  // A copy of the value kept under the first of two keys that has one, or
-  // none; counted once either way.
+  // A copy of the value kept under these settings, else under the same
+  // settings without the keys `left_out` names and `second_extra`, or none;
+  // counted once either way.
   std::optional<Value> find_first(const std::shared_ptr<const product::Product>& product,
                                   const mark::Settings::Map& settings, std::string_view extra,
-                                  const mark::Settings::Map& second_settings, std::string_view second_extra) {
+                                  std::string_view second_extra, std::span<const std::string> left_out) {
     const std::size_t hash = product_memo_hash(product.get(), settings, extra);
-    const std::size_t second_hash = product_memo_hash(product.get(), second_settings, second_extra);
+    const std::size_t second_hash = product_memo_hash(product.get(), settings, second_extra, left_out);
     std::lock_guard lock(mutex_);
     Position at = lookup(hash, product.get(), settings, extra);
-    if (at == order_.end()) at = lookup(second_hash, product.get(), second_settings, second_extra);
+    if (at == order_.end()) at = lookup(second_hash, product.get(), settings, second_extra, left_out);
     if (at == order_.end()) {
       ++misses_;
       return std::nullopt;
@@ -80,13 +84,14 @@ class ProductMemo {
     return at->value;
   }
 
-  // Whether a value is kept for these, without copying it, counting it or
-  // making it the most recently used.
+  // Whether a value is kept for these (the keys `left_out` names taken as
+  // absent), without copying it, counting it or making it the most recently
+  // used.
   bool holds(const std::shared_ptr<const product::Product>& product, const mark::Settings::Map& settings,
-             std::string_view extra) {
-    const std::size_t hash = product_memo_hash(product.get(), settings, extra);
+             std::string_view extra, std::span<const std::string> left_out = {}) {
+    const std::size_t hash = product_memo_hash(product.get(), settings, extra, left_out);
     std::lock_guard lock(mutex_);
-    return lookup(hash, product.get(), settings, extra) != order_.end();
+    return lookup(hash, product.get(), settings, extra, left_out) != order_.end();
   }
 
   void keep(const std::shared_ptr<const product::Product>& product, const mark::Settings::Map& settings,
@@ -133,13 +138,13 @@ class ProductMemo {
   using Position = typename std::list<Entry>::iterator;
 
   Position lookup(std::size_t hash, const product::Product* product, const mark::Settings::Map& settings,
-                  std::string_view extra) {
+                  std::string_view extra, std::span<const std::string> left_out = {}) {
     auto [first, last] = index_.equal_range(hash);
     for (auto at = first; at != last; ++at) {
       const Entry& entry = *at->second;
       // An expired owner means the address may now be another product's.
       if (entry.product == product && !entry.owner.expired() && entry.extra == extra &&
-          same_settings_bits(entry.settings, settings))
+          same_settings_bits(entry.settings, settings, left_out))
         return at->second;
     }
     return order_.end();

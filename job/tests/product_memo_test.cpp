@@ -55,6 +55,26 @@ TEST(ProductMemo, KeysAreTheInstanceTheSettingsBitForBitAndTheExtraText) {
   EXPECT_EQ(memo.counts().misses, 5u);
 }
 
+TEST(ProductMemo, TheSecondKeyTakesTheKeysLeftOutAsAbsent) {
+  Memo memo(16, 1 << 20);
+  auto product = std::make_shared<CountedPlate>();
+  const std::vector<std::string> left_out{"SHEET_L", "SHEET_W"};
+  memo.keep(product, {{"W", 1.0}}, "any", 7, 1);
+  EXPECT_EQ(memo.find_first(product, {{"SHEET_L", 600.0}, {"W", 1.0}}, "", "any", left_out), 7);
+  EXPECT_EQ(memo.find_first(product, {{"W", 1.0}, {"SHEET_W", "x"}}, "", "any", left_out), 7);
+  EXPECT_EQ(memo.find_first(product, {{"SHEET_L", 600.0}, {"W", 2.0}}, "", "any", left_out), std::nullopt);
+  EXPECT_EQ(memo.find_first(product, {{"SHEET_L", 600.0}, {"W", 1.0}, {"X", 0.0}}, "", "any", left_out),
+            std::nullopt);
+  EXPECT_EQ(memo.find_first(product, {{"SHEET_L", 600.0}, {"W", 1.0}}, "", "other", left_out), std::nullopt);
+  EXPECT_TRUE(memo.holds(product, {{"SHEET_L", 1.0}, {"W", 1.0}}, "any", left_out));
+  EXPECT_FALSE(memo.holds(product, {{"SHEET_L", 1.0}, {"W", 1.0}}, "any"));
+  // The whole key is looked up first.
+  memo.keep(product, {{"SHEET_L", 600.0}, {"W", 1.0}}, "", 8, 1);
+  EXPECT_EQ(memo.find_first(product, {{"SHEET_L", 600.0}, {"W", 1.0}}, "", "any", left_out), 8);
+  EXPECT_EQ(memo.counts().hits, 3u);
+  EXPECT_EQ(memo.counts().misses, 3u);
+}
+
 TEST(ProductMemo, AProductThatGoesTakesItsEntriesAndTheBoundsDropTheLeastRecentlyUsed) {
   Memo memo(3, 100);
   auto product = std::make_shared<CountedPlate>();
@@ -172,11 +192,13 @@ TEST(PieceCache, ABuildThatNeverReadTheBoardSizeServesEverySize) {
       ASSERT_TRUE(served);
       const int built_for_it = plate->builds - before;
       EXPECT_EQ(*served, plate->cut_pieces_with_tab_marks(now).value());
-      if (!c.reads_board) EXPECT_EQ(built_for_it, 0);
+      if (!c.reads_board) {
+        EXPECT_EQ(built_for_it, 0);
+      }
       EXPECT_TRUE(product_pieces_kept(plate, now));
     }
-    if (c.reads_board) EXPECT_EQ(piece_cache_counts().misses, 3u);  // 600, 610 and 610 by 420 built, 600 again kept
-    if (!c.reads_board) EXPECT_EQ(piece_cache_counts().misses, 1u);
+    // Built: 600, 610, and 610 by 420 where the build reads the board; 600 alone where not.
+    EXPECT_EQ(piece_cache_counts().misses, c.reads_board ? 3u : 1u);
     // Another width is another build, whatever the board.
     const int before = plate->builds;
     auto other = built_product_pieces(plate, settings(90, 610, 400));

@@ -16,6 +16,10 @@ namespace {
 using product::CutListEntry;
 using product::PartGeometry;
 
+bool is_left_out(std::string_view key, std::span<const std::string> left_out) {
+  return std::find(left_out.begin(), left_out.end(), key) != left_out.end();
+}
+
 void mix(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
 
 std::size_t value_hash(const mark::SettingValue& value) {
@@ -80,10 +84,11 @@ PieceMemo& piece_memo() {
   return *memo;
 }
 
-// The board's size is in every item's settings, and an edit of it changed
-// them all, so that every item was built again though most builds never look
-// at it. A build that never looked at these keys (watched as it runs) is kept
-// under the rest of its settings alone, marked as holding for any board size.
+// The board's size is in every item's settings, so an edit of it changes
+// them all, though most builds never look at it. A build that never looked at
+// these keys (watched as it runs) is kept under the rest of its settings
+// alone, marked as holding for any board size: the edit then builds again
+// only the items that read it.
 const std::vector<std::string>& board_size_keys() {
   static const std::vector<std::string> keys{"SHEET_W", "SHEET_L"};
   return keys;
@@ -153,14 +158,6 @@ using WarningsMemo = ProductMemo<std::vector<std::string>>;
 WarningsMemo& warnings_memo() {
   static WarningsMemo* memo = new WarningsMemo(kPieceCacheEntries * 4, std::size_t{16} << 20);
   return *memo;
-}
-
-}  // namespace
-
-namespace {
-
-bool is_left_out(std::string_view key, std::span<const std::string> left_out) {
-  return std::find(left_out.begin(), left_out.end(), key) != left_out.end();
 }
 
 }  // namespace

@@ -324,7 +324,8 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
             return nest_with_progress(input, *parts, sheet, held.function());
           },
           Nested(nest::fail(NestError::from_message(std::string(kThreadPanickedText)))));
-    auto moved = previous ? renest_moved_pieces(key, *previous, order_nest_options(sheet)) : std::nullopt;
+    auto moved =
+        previous ? renest_moved_pieces(key, *previous, order_nest_options(sheet), ahead.has_value()) : std::nullopt;
     if (moved) {
       if (ahead) ahead->abandon();
       if (!*moved) return nest::fail(moved->error());

@@ -112,32 +112,48 @@ bool clear_of_board_edges_and_keep_outs(const PlacedShape& shape, const nest::Se
 // edit did not change, where the board changed only where it still stands
 // clear of the edges and keep-outs (else it joins `displaced`, with its
 // board and old place, to be placed again). The pieces of an unchanged board
-// overlapped nothing before and do not now.
-Result<std::vector<KeptBoard>, NestError> kept_boards(const std::vector<NestBoard>& boards,
+// overlapped nothing before and do not now. Each piece's rings are turned
+// and flattened again, which for a full layout takes milliseconds, so the
+// boards are made side by side on up to `workers` threads; each stands
+// alone, and the outcome (and the first failure, by board) is the one of
+// making them one after the other.
+Result<std::vector<KeptBoard>, NestError> kept_boards(std::size_t workers, const std::vector<NestBoard>& boards,
                                                       const std::vector<NestPart>& parts,
                                                       const std::vector<bool>& changed, bool board_changed,
                                                       const nest::SearchSettings& settings,
                                                       const OrderNestOptions& options,
                                                       std::vector<std::pair<std::size_t, Placement>>& displaced) {
-  std::vector<KeptBoard> out;
-  for (const NestBoard& board : boards) {
-    KeptBoard kept = empty_board(options);
+  struct Made {
+    KeptBoard kept;
+    std::vector<Placement> displaced;
+  };
+  auto make = [&](const NestBoard& board) -> Result<Made, NestError> {
+    Made made{empty_board(options), {}};
     for (const Placement& p : board.placements) {
       if (p.part < 0 || static_cast<std::size_t>(p.part) >= parts.size())
         return fail(NestError::input("no piece " + std::to_string(p.part) + " in the previous layout"));
       if (changed[static_cast<std::size_t>(p.part)]) continue;
       KOLVO_TRY(PlacedShape shape, placed_shape_of(parts[static_cast<std::size_t>(p.part)], p));
       if (board_changed && !clear_of_board_edges_and_keep_outs(shape, settings, options.keep_outs)) {
-        displaced.emplace_back(out.size(), p);
+        made.displaced.push_back(p);
         continue;
       }
-      kept.shapes.push_back(std::move(shape));
-      kept.placements.push_back(p);
-      kept.free_area -= piece_area(parts[static_cast<std::size_t>(p.part)]);
+      made.kept.shapes.push_back(std::move(shape));
+      made.kept.placements.push_back(p);
+      made.kept.free_area -= piece_area(parts[static_cast<std::size_t>(p.part)]);
     }
+    return made;
+  };
+  auto all = parallel_map(std::span<const NestBoard>(boards), std::max<std::size_t>(workers, 1), make);
+  if (!all) return fail(NestError::from_message(all.error().message));
+  std::vector<KeptBoard> out;
+  out.reserve(boards.size());
+  for (Result<Made, NestError>& made : *all) {
+    if (!made) return fail(made.error());
+    for (const Placement& p : made->displaced) displaced.emplace_back(out.size(), p);
     // A board the edit emptied stays until the changed pieces are placed,
     // so that each board keeps its index.
-    out.push_back(std::move(kept));
+    out.push_back(std::move(made->kept));
   }
   return out;
 }
@@ -419,7 +435,8 @@ bool renest_may_need_fewer_boards(const NestKey& now, const JobNest& previous) {
 }
 
 std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const NestKey& now, const JobNest& previous,
-                                                                      const OrderNestOptions& options) {
+                                                                      const OrderNestOptions& options,
+                                                                      bool scratch_beside) {
   const std::optional<RenestPlan> plan = renest_plan(now, previous);
   if (!plan) return std::nullopt;
   const std::vector<std::size_t>& changed = plan->changed;
@@ -431,7 +448,8 @@ std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const Nest
     const nest::SearchSettings settings =
         nest::search_settings_of(nest_options_of(options, options.board_width, options.board_length));
     std::vector<std::pair<std::size_t, Placement>> displaced;
-    KOLVO_TRY(std::vector<KeptBoard> boards, kept_boards(previous.boards, before->parts, is_changed,
+    const std::size_t workers = scratch_beside ? 1 : nest::nest_processor_count();
+    KOLVO_TRY(std::vector<KeptBoard> boards, kept_boards(workers, previous.boards, before->parts, is_changed,
                                                          plan->board_changed, settings, options, displaced));
     // A piece the board's new edges cut first tries its place moved in by as
     // much as it stands past them (a row along a shortened edge mostly has

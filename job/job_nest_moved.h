@@ -49,9 +49,13 @@ namespace kolvo::job {
 // changed and the board's extents are positive. Where more pieces than that
 // (or than the changed ones) would be placed again one by one, the nest runs
 // from scratch. A search's failure (Cancelled included) is the result's.
+// With `scratch_beside` (a nest from scratch already runs beside it), the
+// kept boards are made on this thread alone, leaving the other processors to
+// that nest, which the answer then mostly waits for.
 std::optional<Result<OrderNestResult, nest::NestError>> renest_moved_pieces(const NestKey& now,
                                                                             const JobNest& previous,
-                                                                            const OrderNestOptions& options);
+                                                                            const OrderNestOptions& options,
+                                                                            bool scratch_beside = false);
 
 // Whether both keys lay their pieces out on the same board (extents and
 // keep-outs) spaced alike (every spacing number and the pin row).

@@ -524,6 +524,66 @@ TEST(RenestMovedPieces, ABoardSizeEditKeepsThePiecesThatStillStandClear) {
   }
 }
 
+// The kept boards of a board-size edit are made side by side, and come out
+// as when made one after the other, on one processor and on several:
+// - a longer and a narrower board give the same layout on both;
+// - a previous layout that names pieces the list lacks, on its first and
+//   last boards, fails with the first board's piece;
+// - two tags against the right edge, one on each of two boards, each move
+//   in by the cut on their own board.
+TEST(RenestMovedPieces, KeptBoardsComeOutAsOnOneProcessor) {
+  const SheetLayout before = laser_sheet(420, 300);
+  const std::vector<product::JobPart> tags = job_pieces({{{piece("tag", rect(0, 0, 60, 30)), 2}}});
+  std::optional<std::vector<nest::NestBoard>> longer_on_one, narrower_on_one;
+  for (const unsigned processors : {1u, 6u}) {
+    SCOPED_TRACE(processors);
+    const test_support::ScopedOverride pinned(nest::set_nest_processor_count_override, processors);
+    for (const double width : {420.0, 380.0}) {
+      SCOPED_TRACE(width);
+      const SheetLayout after = laser_sheet(width, width < 420 ? 300 : 330);
+      auto first = run_job_nest(input_of(shop_pieces(200), nullptr), before, nullptr, {});
+      ASSERT_TRUE(first) << first.error().text();
+      ASSERT_GE(first->boards.size(), 2u);
+      auto again = run_job_nest(input_of(shop_pieces(200), nullptr), after, &*first, {});
+      ASSERT_TRUE(again) << again.error().text();
+      expect_valid(*again);
+      std::optional<std::vector<nest::NestBoard>>& on_one = width < 420 ? narrower_on_one : longer_on_one;
+      if (!on_one) on_one = again->boards;
+      EXPECT_EQ(again->boards, *on_one);
+      first->boards.front().placements.back().part = 98;
+      first->boards.back().placements.back().part = 99;
+      auto broken = run_job_nest(input_of(shop_pieces(200), nullptr), after, &*first, {});
+      ASSERT_FALSE(broken);
+      EXPECT_NE(broken.error().text().find("no piece 98 in the previous layout"), std::string::npos)
+          << broken.error().text();
+    }
+    auto first = run_job_nest(input_of(tags, nullptr), laser_sheet(600, 400), nullptr, {});
+    ASSERT_TRUE(first) << first.error().text();
+    ASSERT_EQ(first->boards.size(), 1u);
+    ASSERT_EQ(first->boards[0].placements.size(), 2u);
+    first->boards.push_back(first->boards[0]);
+    const double x = 600 - 5.2 - 60;
+    first->boards[0].placements = {{x, 100, 0, 0}};
+    first->boards[1].placements = {{x, 200, 1, 0}};
+    expect_valid(*first);
+    auto sink = std::make_shared<Recorder>();
+    auto again = run_job_nest(input_of(tags, sink), laser_sheet(597, 400), &*first, {});
+    ASSERT_TRUE(again) << again.error().text();
+    expect_valid(*again);
+    EXPECT_EQ(sink->reports.size(), 1u) << "no nest run";
+    ASSERT_EQ(again->boards.size(), 2u);
+    for (std::size_t b = 0; b < 2; ++b) {
+      SCOPED_TRACE(b);
+      ASSERT_EQ(again->boards[b].placements.size(), 1u);
+      const nest::Placement& q = again->boards[b].placements[0];
+      EXPECT_EQ(q.part, static_cast<std::int32_t>(b));
+      EXPECT_NEAR(q.x, x - 3, 1e-9);
+      EXPECT_EQ(q.y, b == 0 ? 100 : 200);
+      EXPECT_EQ(q.turns, 0);
+    }
+  }
+}
+
 // A tag standing against the top edge of an otherwise empty board, and the
 // board made 3 mm shorter or narrower: the tag moves in by as much as the new
 // edge cuts it, keeping its other coordinate and its turn, without a nest run

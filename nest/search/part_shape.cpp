@@ -16,6 +16,7 @@
 #include "geometry/measures.h"
 #include "nest/search/hull.h"
 #include "nest/search/placement_tests.h"
+#include "nest/search/two_generations.h"
 #include "part/polygon_parts.h"
 
 namespace kolvo::nest {
@@ -427,8 +428,8 @@ namespace {
 // every part again, and all of a shape but its range of positions comes out
 // the same to the bit; it is copied from here instead of being made again
 // (the offset, the rings' bands and sorts, the core). At most kShapeLimit are
-// kept (a design's parts in every orientation, several times over); the
-// store is emptied when full and by clear_area_free_shapes.
+// kept (a design's parts in every orientation, several times over), in two
+// generations (two_generations.h); clear_area_free_shapes empties the store.
 constexpr std::size_t kShapeLimit = 1024;
 
 struct AreaFreeKey {
@@ -441,7 +442,8 @@ struct AreaFreeKey {
 struct AreaFreeShapes {
   std::mutex mutex;
   // By a hash of the key's sizes and bit patterns; the polygons are compared in full.
-  std::unordered_multimap<std::uint64_t, std::pair<AreaFreeKey, std::shared_ptr<const PartShape>>> map;
+  using Map = std::unordered_multimap<std::uint64_t, std::pair<AreaFreeKey, std::shared_ptr<const PartShape>>>;
+  TwoGenerations<Map> map{kShapeLimit};
 };
 
 AreaFreeShapes& area_free_shapes() {
@@ -481,22 +483,25 @@ bool same_area_free_key(const AreaFreeKey& a, const AreaFreeKey& b) {
   return true;
 }
 
+// The entry of the map under the key, or the map's end. Lock held.
+AreaFreeShapes::Map::iterator area_free_entry(AreaFreeShapes::Map& map, const AreaFreeKey& key, std::uint64_t hash) {
+  const auto [from, to] = map.equal_range(hash);
+  for (auto it = from; it != to; ++it)
+    if (same_area_free_key(it->second.first, key)) return it;
+  return map.end();
+}
+
 std::shared_ptr<const PartShape> kept_area_free(const AreaFreeKey& key, std::uint64_t hash) {
   AreaFreeShapes& store = area_free_shapes();
   std::lock_guard lock(store.mutex);
-  const auto [from, to] = store.map.equal_range(hash);
-  for (auto it = from; it != to; ++it)
-    if (same_area_free_key(it->second.first, key)) return it->second.second;
-  return nullptr;
+  const auto kept = store.map.find([&](AreaFreeShapes::Map& map) { return area_free_entry(map, key, hash); });
+  return kept ? kept->second : nullptr;
 }
 
 void keep_area_free(AreaFreeKey key, std::uint64_t hash, std::shared_ptr<const PartShape> shape) {
   AreaFreeShapes& store = area_free_shapes();
   std::lock_guard lock(store.mutex);
-  const auto [from, to] = store.map.equal_range(hash);
-  for (auto it = from; it != to; ++it)
-    if (same_area_free_key(it->second.first, key)) return;
-  if (store.map.size() >= kShapeLimit) store.map.clear();
+  if (store.map.find([&](AreaFreeShapes::Map& map) { return area_free_entry(map, key, hash); })) return;
   store.map.emplace(hash, std::pair{std::move(key), std::move(shape)});
 }
 

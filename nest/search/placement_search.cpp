@@ -17,6 +17,7 @@
 #include "base/parallel_map.h"
 #include "base/siphash.h"
 #include "nest/search/carried_caches.h"
+#include "nest/search/two_generations.h"
 #include "nest/search/worker_pool.h"
 
 namespace kolvo::nest {
@@ -86,11 +87,13 @@ std::uint64_t polygons_digest(const geometry::Polygon* outline, const std::vecto
   return h.finish();
 }
 
-constexpr std::size_t kPreparedLimit = 4096;  // entries; the map is emptied when full
+constexpr std::size_t kPreparedLimit = 4096;  // entries, in two generations (two_generations.h)
 
 struct PreparedShapes {
   std::mutex mutex;
-  std::unordered_map<PreparedKey, std::shared_ptr<const PartShape>, PreparedKeyHash> map;  // null: does not fit
+  // A null shape: the part does not fit the area in that turn.
+  using Map = std::unordered_map<PreparedKey, std::shared_ptr<const PartShape>, PreparedKeyHash>;
+  TwoGenerations<Map> map{kPreparedLimit};
 };
 
 PreparedShapes& prepared_shapes() {
@@ -113,8 +116,7 @@ PreparedKey prepared_key(const NestPart& part, std::int32_t turns, const SearchS
 std::optional<std::shared_ptr<const PartShape>> kept_shape(const PreparedKey& key) {
   PreparedShapes& cache = prepared_shapes();
   std::lock_guard lock(cache.mutex);
-  if (auto found = cache.map.find(key); found != cache.map.end()) return found->second;
-  return std::nullopt;
+  return cache.map.find([&key](PreparedShapes::Map& map) { return map.find(key); });
 }
 
 // The part's shape in one orientation, built and kept under its key; null
@@ -129,8 +131,8 @@ Result<std::shared_ptr<const PartShape>, NestError> build_kept_shape(const NestP
   if (!built) return fail(built.error());
   std::shared_ptr<const PartShape> shape = *built ? std::make_shared<const PartShape>(std::move(**built)) : nullptr;
   std::lock_guard lock(cache.mutex);
-  if (cache.map.size() >= kPreparedLimit) cache.map.clear();
-  cache.map.insert_or_assign(key, shape);
+  // Built beside another thread's build of the same key, it is the same shape.
+  if (!cache.map.find([&key](PreparedShapes::Map& map) { return map.find(key); })) cache.map.emplace(key, shape);
   return shape;
 }
 

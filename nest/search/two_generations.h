@@ -1,0 +1,69 @@
+// A process-wide store bounded by entries and kept in two generations, as
+// the placement memory keeps its own: the newer takes the stores, and once it
+// holds half the bound it becomes the older and the older is dropped. A hit
+// in the older moves into the newer, so what the last nests used survives
+// the turn. Emptying the whole store when full instead drops, at one store,
+// every shape a nest is about to ask for again (a design's parts after an
+// edit of the board, say), and that nest then builds each one anew.
+//
+// Not locked: the owner holds its own lock around every call.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+
+namespace kolvo::nest {
+
+template <class Map>
+class TwoGenerations {
+ public:
+  using Value = typename Map::mapped_type;
+
+  // `bound`: the most entries both generations hold together (at least 2).
+  explicit TwoGenerations(std::size_t bound) : half_(bound < 2 ? 1 : bound / 2) {}
+
+  // The value at the entry `at(map)` finds (the map's iterator, or its end),
+  // in the newer generation, else moved there from the older; none where
+  // neither holds it.
+  template <class Find>
+  std::optional<Value> find(Find at) {
+    if (auto found = at(newer_); found != newer_.end()) return found->second;
+    auto found = at(older_);
+    if (found == older_.end()) return std::nullopt;
+    Value value = found->second;
+    auto node = older_.extract(found);
+    make_room();
+    newer_.insert(std::move(node));
+    return value;
+  }
+
+  // Stores an entry in the newer generation (where it already holds one
+  // under the key, as the map's emplace does), turning it older first when
+  // full. The caller asks find() first where an entry may already be held.
+  template <class... Args>
+  void emplace(Args&&... args) {
+    make_room();
+    newer_.emplace(std::forward<Args>(args)...);
+  }
+
+  void clear() {
+    newer_.clear();
+    older_.clear();
+  }
+
+  std::size_t size() const { return newer_.size() + older_.size(); }
+
+ private:
+  void make_room() {
+    if (newer_.size() < half_) return;
+    older_ = std::move(newer_);
+    newer_ = Map();
+  }
+
+  std::size_t half_;
+  Map newer_;
+  Map older_;
+};
+
+}  // namespace kolvo::nest

@@ -10,6 +10,7 @@
 
 #include "nest/search/obstacle.h"
 #include "nest/search/placement_tests.h"
+#include "nest/search/two_generations.h"
 #include "part/polygon_moves.h"
 #include "part/polygon_parts.h"
 
@@ -87,7 +88,8 @@ double pair_area(const PairCandidate& c, double s) { return (s + c.width) * (s +
 
 struct PairCache {
   std::mutex mutex;
-  std::unordered_map<PairKey, PairLayout, PairKeyHash> map;
+  using Map = std::unordered_map<PairKey, PairLayout, PairKeyHash>;
+  TwoGenerations<Map> map{kPairCacheLimit};
 };
 
 PairCache& pair_cache() {
@@ -227,16 +229,14 @@ Result<PairLayout, NestError> find_pair_layout(const geometry::Polygon& outline,
 std::optional<PairLayout> lookup_pair_layout(const PairKey& key) {
   PairCache& c = pair_cache();
   std::lock_guard lock(c.mutex);
-  auto found = c.map.find(key);
-  if (found == c.map.end()) return std::nullopt;
-  return found->second;
+  return c.map.find([&key](PairCache::Map& map) { return map.find(key); });
 }
 
 void store_pair_layout(const PairKey& key, const PairLayout& layout) {
   PairCache& c = pair_cache();
   std::lock_guard lock(c.mutex);
-  if (c.map.size() >= kPairCacheLimit) c.map.clear();
-  c.map.insert_or_assign(key, layout);
+  // A layout found beside another caller's of the same key is the same one.
+  if (!c.map.find([&key](PairCache::Map& map) { return map.find(key); })) c.map.emplace(key, layout);
 }
 
 std::size_t pair_cache_size() {

@@ -108,8 +108,9 @@ std::optional<PairCandidate> slide_partner(const PairSearch& search, double firs
 // pair at once (its slides would not end).
 Result<PairLayout, NestError> find_pair_layout(const geometry::Polygon& outline, double spacing);
 
-// find_pair_layout through the process-wide cache (at most 256 entries,
-// emptied whole when a store finds it full; failures are not stored).
+// find_pair_layout through the process-wide cache (at most kPairCacheLimit
+// entries, in two generations as two_generations.h keeps them; failures are
+// not stored).
 Result<PairLayout, NestError> cached_pair_layout(const std::shared_ptr<const geometry::Polygon>& outline,
                                                  double spacing);
 std::optional<PairLayout> lookup_pair_layout(const PairKey& key);

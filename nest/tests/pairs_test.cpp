@@ -174,7 +174,9 @@ TEST(ShapeKey, BitEqualShapesWithoutIdsOrSpacingFlags) {
   EXPECT_EQ(PairKeyHash{}(PairKey{a.outline, 3}), PairKeyHash{}(PairKey{other_holes.outline, 3}));
 }
 
-TEST(PairCache, OneEntryPerOutlineAndSpacingEmptiedWholeWhenFull) {
+// Full, the cache drops its older half, not the layouts stored or asked for
+// last.
+TEST(PairCache, OneEntryPerOutlineAndSpacingAndTheLatestKeptWhenFull) {
   clear_pair_cache();
   const auto trapezoid = shared(kTrapezoid);
   auto first = cached_pair_layout(trapezoid, 3);
@@ -188,10 +190,15 @@ TEST(PairCache, OneEntryPerOutlineAndSpacingEmptiedWholeWhenFull) {
   clear_pair_cache();
   for (int i = 0; i < 256; ++i) store_pair_layout({trapezoid, static_cast<double>(i)}, {});
   EXPECT_EQ(pair_cache_size(), 256u);
+  EXPECT_TRUE(lookup_pair_layout({trapezoid, 3}));  // asked for: it stays
   store_pair_layout({trapezoid, 1000}, {});
-  EXPECT_EQ(pair_cache_size(), 1u);
+  EXPECT_LE(pair_cache_size(), 256u);
+  EXPECT_TRUE(lookup_pair_layout({trapezoid, 1000}));
+  EXPECT_TRUE(lookup_pair_layout({trapezoid, 255}));
+  EXPECT_TRUE(lookup_pair_layout({trapezoid, 3}));
   EXPECT_FALSE(lookup_pair_layout({trapezoid, 0}));
   clear_pair_cache();
+  EXPECT_EQ(pair_cache_size(), 0u);
 }
 
 TEST(PairCache, ConcurrentCallersOfOneKeyAgree) {

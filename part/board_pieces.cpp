@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "geometry/boolean_ops.h"
 #include "geometry/offset.h"
 #include "geometry/point_location.h"
+#include "part/polygon_moves.h"
 
 namespace kolvo::product {
 
@@ -67,6 +69,52 @@ Result<const PartGeometry*> placed_part(std::span<const JobPart> parts, const Pi
   return parts[static_cast<std::size_t>(index)].geometry.get();
 }
 
+// The piece's outline and holes moved as PartGeometry::placed moves them:
+// each quarter turn, then the turned outline's box corner to the
+// placement's, by the same polygon moves in the same order, so the rings are
+// the same to the bit and a failing move fails with the same message. Only
+// the rings are moved, once a step: the whole piece's marks and the copies
+// of every step are most of a placed piece's cost, and a measure of a
+// layout places every piece of it.
+Result<PartGeometry> placed_cut(const PartGeometry& whole, const PiecePlacement& placement) {
+  std::optional<PartGeometry> cut;  // made at the first move, from its rings
+  const auto move = [&](const auto& ring_move) -> Status {
+    const Polygon& outline = cut ? cut->outline : whole.outline;
+    const std::vector<Polygon>& holes = cut ? cut->holes : whole.holes;
+    KOLVO_TRY(Polygon next_outline, ring_move(outline));
+    std::vector<Polygon> next_holes;
+    next_holes.reserve(holes.size());
+    for (const Polygon& hole : holes) {
+      KOLVO_TRY(Polygon next, ring_move(hole));
+      next_holes.push_back(std::move(next));
+    }
+    if (cut) {
+      cut->outline = std::move(next_outline);
+      cut->holes = std::move(next_holes);
+      return ok();
+    }
+    PartGeometry made(whole.name, std::move(next_outline), whole.thickness);
+    made.holes = std::move(next_holes);
+    made.press = whole.press;
+    made.cut = whole.cut;
+    made.orientation = whole.orientation;
+    made.holes_groups = whole.holes_groups;
+    made.block_tokens = whole.block_tokens;
+    made.glyph_tokens = whole.glyph_tokens;
+    // Every transform ends validated; no later move changes what it reads.
+    KOLVO_TRY(PartGeometry valid, PartGeometry::validate(std::move(made)));
+    cut.emplace(std::move(valid));
+    return ok();
+  };
+  for (std::uint32_t turn = 0; turn < placement.quarter_turns; ++turn)
+    KOLVO_TRY_STATUS(move([](const Polygon& ring) { return rotated_quarter_polygon(ring); }));
+  const geometry::Rect& box = (cut ? cut->outline : whole.outline).bounds();
+  const double dx = placement.x - box.min_x;
+  const double dy = placement.y - box.min_y;
+  KOLVO_TRY_STATUS(move([dx, dy](const Polygon& ring) { return translated_polygon(ring, dx, dy); }));
+  return std::move(*cut);
+}
+
 }  // namespace
 
 Result<std::vector<PartGeometry>> place_pieces(std::span<const JobPart> parts,
@@ -87,16 +135,7 @@ Result<std::vector<PartGeometry>> place_piece_cuts(std::span<const JobPart> part
   placed.reserve(placements.size());
   for (const PiecePlacement& placement : placements) {
     KOLVO_TRY(const PartGeometry* found, placed_part(parts, placement));
-    const PartGeometry& whole = *found;
-    PartGeometry cut(whole.name, whole.outline.clone(), whole.thickness);
-    cut.press = whole.press;
-    cut.cut = whole.cut;
-    cut.orientation = whole.orientation;
-    cut.holes = whole.holes;
-    cut.holes_groups = whole.holes_groups;
-    cut.block_tokens = whole.block_tokens;
-    cut.glyph_tokens = whole.glyph_tokens;
-    KOLVO_TRY(PartGeometry piece, cut.placed(placement));
+    KOLVO_TRY(PartGeometry piece, placed_cut(*found, placement));
     placed.push_back(std::move(piece));
   }
   return placed;

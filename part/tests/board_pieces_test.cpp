@@ -91,7 +91,8 @@ TEST(BoardPieces, PlacedCutsAreThePlacedPiecesOutlinesAndHolesToTheBit) {
   marked.press = 0.1;
   const std::vector<JobPart> parts = {job_part(std::move(marked)), job_part(piece("plain", disc(0.7, 0.9, 6.1)))};
   std::vector<PiecePlacement> placements;
-  for (std::uint32_t turns = 0; turns < 4; ++turns) {
+  // Past four turns too: a count is not reduced modulo 4.
+  for (std::uint32_t turns = 0; turns < 6; ++turns) {
     placements.push_back(at(100.0 / 3 + turns * 61.7, 7.0 / 3, 0, turns));
     placements.push_back(at(1.0 / 7, 200.0 / 7 + turns * 13.1, 1, turns));
   }
@@ -105,7 +106,14 @@ TEST(BoardPieces, PlacedCutsAreThePlacedPiecesOutlinesAndHolesToTheBit) {
     const PartGeometry& cut = (*cuts)[i];
     const PartGeometry& placed = (*whole)[i];
     EXPECT_EQ(cut.name, placed.name);
+    EXPECT_EQ(cut.press, placed.press);
+    EXPECT_EQ(cut.thickness, placed.thickness);
+    EXPECT_EQ(cut.holes_groups, placed.holes_groups);
+    EXPECT_EQ(cut.block_tokens, placed.block_tokens);
+    EXPECT_EQ(cut.glyph_tokens, placed.glyph_tokens);
     EXPECT_TRUE(bit_equal(cut.outline, placed.outline));
+    EXPECT_EQ(cut.outline.bounds().min_x, placed.outline.bounds().min_x);
+    EXPECT_EQ(cut.outline.bounds().max_y, placed.outline.bounds().max_y);
     ASSERT_EQ(cut.holes.size(), placed.holes.size());
     for (std::size_t h = 0; h < cut.holes.size(); ++h) EXPECT_TRUE(bit_equal(cut.holes[h], placed.holes[h]));
     EXPECT_TRUE(cut.engrave_contours.empty());
@@ -118,6 +126,16 @@ TEST(BoardPieces, PlacedCutsAreThePlacedPiecesOutlinesAndHolesToTheBit) {
   const auto missing = place_piece_cuts(parts, past_the_end);
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().message, place_pieces(parts, past_the_end).error().message);
+  // A piece whose hole lists disagree fails as a placed piece does, turned or not.
+  PartGeometry uneven = piece("uneven", rect(0, 0, 20, 10), {rect(2, 2, 3, 3)});
+  uneven.glyph_tokens.clear();
+  const std::vector<JobPart> bad = {job_part(std::move(uneven))};
+  for (std::uint32_t turns : {0u, 1u, 3u}) {
+    const std::vector<PiecePlacement> one = {at(5, 5, 0, turns)};
+    const auto refused = place_piece_cuts(bad, one);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message, place_pieces(bad, one).error().message);
+  }
 }
 
 TEST(BoardPieces, FailuresCarryTheirMessages) {

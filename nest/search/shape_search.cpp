@@ -324,6 +324,18 @@ ColumnStarts column_candidates_known(const Search& s, double x, ColumnRowFits& f
   return out;
 }
 
+// How many columns a search must have left to scan before it looks for the
+// stretches where cores refuse every row: the look costs about as much as
+// scanning a few dozen columns.
+constexpr std::size_t kStretchColumns = 24;
+
+// Whether x lies in one of the stretches, read in order of rising x: `at`
+// is the first stretch not wholly below the last x asked.
+bool in_stretches(const std::vector<std::pair<double, double>>& stretches, std::size_t& at, double x) {
+  while (at < stretches.size() && stretches[at].second < x) ++at;
+  return at < stretches.size() && stretches[at].first <= x;
+}
+
 // The starts beside an obstacle: where the collision box stands just right
 // of its box (by the slides' nudge, so that nothing touches) with the bottoms
 // aligned, and just above it with the left sides aligned.
@@ -366,8 +378,11 @@ void append_corner_candidates(const Search& s, std::vector<Point>& out, ShapeSea
 // stand just beyond it (along x), or, on an area taller than wide, every
 // one of them, scanned from the rows where the shape would reach into the
 // pile's top band. With a cache, along x, the columns' candidates and rows
-// are kept as the grid columns' are. Fails only when cancelled.
+// are kept as the grid columns' are. Columns in the `refused` stretches
+// (core_refused_stretches) give nothing and are not scanned. Fails only when
+// cancelled.
 Result<void, NestError> append_frontier_candidates(const Search& s, const std::vector<double>& columns,
+                                                   const std::vector<std::pair<double, double>>& refused,
                                                    std::vector<Point>& out, ShapeSearchCache* cache) {
   const bool along_x = !(s.settings.area_height > s.settings.area_width);
   const double long_side = along_x ? s.settings.area_width : s.settings.area_height;
@@ -393,17 +408,21 @@ Result<void, NestError> append_frontier_candidates(const Search& s, const std::v
     cache->frontier_rows = ColumnRowFits(fine.size(), cache->rows.size());
   }
   constexpr std::size_t per_step = kFrontierSplit - 1;
+  std::size_t stretch = 0;
   for (std::size_t k = 0; k + 1 < columns.size(); ++k) {
     if (along_x && (columns[k + 1] < band_from || columns[k] > pile)) continue;
     for (std::size_t j = 0; j < per_step; ++j) {
       if (current_token_cancelled()) return fail(NestError::cancelled());
       const std::size_t at = k * per_step + j;
+      const bool spared = in_stretches(refused, stretch, fine[at]);
       if (cached && at < cache->frontier_slots.size() && at < cache->frontier_rows.size()) {
         auto& slot = cache->frontier_slots[at];
+        if (!slot && spared) slot.emplace();
         if (!slot) slot = column_candidates_known(s, fine[at], cache->frontier_rows, at);
         out.insert(out.end(), slot->begin(), slot->end());
         continue;
       }
+      if (spared) continue;
       const std::vector<Point> found = column_candidates(s, fine[at], first_row);
       out.insert(out.end(), found.begin(), found.end());
     }
@@ -666,6 +685,86 @@ Bounds swept_box(const Search& s, Point start, Point settled, const Bounds& cb) 
 }
 
 }  // namespace
+
+// The boxes are swept by x: between two neighbouring ends of boxes, the
+// boxes wholly spanning that slab (those begun at or before it and not yet
+// ended, kept by their lower ends), must reach from the range's bottom to
+// its top without a gap.
+void core_refused_stretches(const PartShape& shape, const ObstacleList& obstacles,
+                            std::vector<std::pair<double, double>>& out) {
+  out.clear();
+  const Bounds& k = shape.collision_core;
+  const Bounds& r = shape.position_range;
+  constexpr double kAround = 1e-3;
+  const double x0 = r.min_x - kAround, x1 = r.max_x + kAround, y0 = r.min_y - kAround, y1 = r.max_y + kAround;
+  // Written so that a NaN bound finds nothing.
+  if (!(k.min_x < k.max_x && k.min_y < k.max_y && x0 <= x1 && y0 <= y1)) return;
+  struct Box {
+    double x0, x1, y0, y1;
+  };
+  thread_local std::vector<Box> boxes;
+  thread_local std::vector<double> ends;
+  thread_local std::vector<std::uint32_t> by_start, spanning;
+  boxes.clear();
+  const double rx = shape.bounds.min_x, ry = shape.bounds.min_y;
+  const double own = std::fabs(k.min_x) + std::fabs(k.max_x) + std::fabs(k.min_y) + std::fabs(k.max_y) +
+                     std::fabs(rx) + std::fabs(ry);
+  bool reaches_bottom = false;
+  for (const Obstacle& o : obstacles) {
+    const Bounds& c = refusing_core(shape, o);
+    const double scale = own + std::fabs(c.min_x) + std::fabs(c.max_x) + std::fabs(c.min_y) + std::fabs(c.max_y);
+    const double e = 1e-6 + 1e-12 * scale;
+    const Box b{c.min_x - k.max_x + rx + e, c.max_x - k.min_x + rx - e, c.min_y - k.max_y + ry + e,
+                c.max_y - k.min_y + ry - e};
+    // Written so that a NaN bound (kNoBox's infinities give one) drops the box.
+    if (!(b.x0 < b.x1 && b.y0 < b.y1) || !(b.x1 >= x0 && b.x0 <= x1 && b.y1 >= y0 && b.y0 <= y1)) continue;
+    boxes.push_back(b);
+    reaches_bottom = reaches_bottom || b.y0 <= y0;
+  }
+  if (!reaches_bottom) return;
+  // By lower end, so that the boxes spanning a slab, kept as indices in
+  // order, are in that order too.
+  std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.y0 < b.y0; });
+  by_start.resize(boxes.size());
+  for (std::uint32_t i = 0; i < by_start.size(); ++i) by_start[i] = i;
+  std::sort(by_start.begin(), by_start.end(), [](std::uint32_t a, std::uint32_t b) { return boxes[a].x0 < boxes[b].x0; });
+  ends.clear();
+  ends.push_back(x0);
+  ends.push_back(x1);
+  for (const Box& b : boxes) {
+    if (b.x0 > x0 && b.x0 < x1) ends.push_back(b.x0);
+    if (b.x1 > x0 && b.x1 < x1) ends.push_back(b.x1);
+  }
+  std::sort(ends.begin(), ends.end());
+  ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+  spanning.clear();
+  std::size_t next = 0;
+  for (std::size_t i = 0; i + 1 < ends.size(); ++i) {
+    const double a = ends[i], b = ends[i + 1];
+    // A box spans [a, b] when it begins at or before a and ends after a: no
+    // box ends between two neighbouring ends.
+    std::erase_if(spanning, [&](std::uint32_t j) { return !(boxes[j].x1 > a); });
+    for (; next < by_start.size() && !(boxes[by_start[next]].x0 > a); ++next) {
+      const std::uint32_t j = by_start[next];
+      if (boxes[j].x1 > a) spanning.insert(std::lower_bound(spanning.begin(), spanning.end(), j), j);
+    }
+    double reach = y0;
+    bool covered = false;
+    for (const std::uint32_t j : spanning) {
+      if (boxes[j].y0 > reach) break;  // so are all after it: a gap
+      reach = std::fmax(reach, boxes[j].y1);
+      if (reach >= y1) {
+        covered = true;
+        break;
+      }
+    }
+    if (!covered) continue;
+    if (!out.empty() && out.back().second == a)
+      out.back().second = b;
+    else
+      out.emplace_back(a, b);
+  }
+}
 
 std::vector<double> grid_values(double min, double max, double step) {
   std::vector<double> out;
@@ -1090,10 +1189,22 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
 
   std::vector<Point> starts;
   const std::vector<double> columns = grid_values(shape.position_range.min_x, shape.position_range.max_x, grid_step);
+  // The columns whose every row cores refuse give no start and are not
+  // scanned; the stretches are looked for only where many columns are left.
+  thread_local std::vector<std::pair<double, double>> refused;
+  refused.clear();
+  std::size_t to_scan = columns.size();
+  if (cache != nullptr) {
+    to_scan = 0;
+    for (std::size_t k = 0; k < columns.size(); ++k) to_scan += k >= cache->column_slots.size() || !cache->column_slots[k];
+  }
+  if (to_scan >= kStretchColumns) core_refused_stretches(shape, obstacles, refused);
+  std::size_t stretch = 0;
   for (std::size_t k = 0; k < columns.size(); ++k) {
     if (current_token_cancelled()) return fail(NestError::cancelled());
     if (cache != nullptr && k < cache->column_slots.size()) {
       auto& slot = cache->column_slots[k];
+      if (!slot && in_stretches(refused, stretch, columns[k])) slot.emplace();
       if (!slot) {
         if (k < cache->column_rows.size() && cache->rows.size() == s.rows.size()) {
           slot = column_candidates_known(s, columns[k], cache->column_rows, k);
@@ -1103,12 +1214,12 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
         }
       }
       starts.insert(starts.end(), slot->begin(), slot->end());
-    } else {
+    } else if (!in_stretches(refused, stretch, columns[k])) {
       const std::vector<Point> found = column_candidates(s, columns[k]);
       starts.insert(starts.end(), found.begin(), found.end());
     }
   }
-  KOLVO_TRY_STATUS(append_frontier_candidates(s, columns, starts, cache));
+  KOLVO_TRY_STATUS(append_frontier_candidates(s, columns, refused, starts, cache));
   const bool holes_cached = cache != nullptr && cache->hole_starts.size() <= obstacles.size();
   KOLVO_TRY_STATUS(append_hole_candidates(s, starts, holes_cached ? cache : nullptr));
   const bool corners_cached = cache != nullptr && cache->corner_fit.size() == cache->corner_offsets.size() &&

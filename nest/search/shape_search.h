@@ -7,6 +7,10 @@
 // part's hull would touch the area's edge or another part. x grows to the
 // right and y upwards; "down" is towards smaller y, "left" towards smaller x.
 //
+// A column where the cores of placed shapes refuse every row (most columns of
+// a full board) is not scanned at all: a sweep over the cores' boxes finds
+// those stretches at the cost of a few columns' scans.
+//
 // Every position tested costs a placement test, so a per-board, per-orientation
 // cache keeps the column candidates, what each column's rows gave, the starts
 // beside placed parts and in their holes, and the settled positions and their
@@ -26,6 +30,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <boost/container/small_vector.hpp>
@@ -254,6 +259,19 @@ double contact_score(const PartShape& shape, const std::vector<ContactSample>& s
 // the hull holds).
 double contact_score(const PartShape& shape, const ContactSampling& sampling, const ObstacleList& obstacles,
                      const SearchSettings& settings, Point at);
+
+// The stretches of x, closed, in order and apart, where every place of the
+// shape's position range (and a micrometre around it) is refused by cores
+// alone, into `out`: at each x there, every y lies strictly inside the box of
+// places where the shape's collision core meets some obstacle's refusing
+// core, the fit test's first refusal. A column there gives no start, so
+// search_shape spares its scan: on a full board that is most columns of most
+// shapes, and every column of a shape that fits nowhere. Each box is taken a
+// little smaller than it is (well above the rounding of the fit test's own
+// sums), and one with a NaN bound not at all, so that a column is spared
+// only where the fit test refuses every row.
+void core_refused_stretches(const PartShape& shape, const ObstacleList& obstacles,
+                            std::vector<std::pair<double, double>>& out);
 
 // The candidates in generation order: columns, the frontier's columns, holes,
 // then the places beside obstacles; settled, de-duplicated and scored. A slide goes straight to the

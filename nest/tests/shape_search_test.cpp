@@ -651,5 +651,141 @@ TEST(SearchShape, ACacheKeptAlongAGrowingPileFindsWhatAPlainSearchFinds) {
   }
 }
 
+// Columns where the cores of placed parts refuse every row are not scanned.
+// On a board filled part by part until shapes stop fitting (holed frames,
+// L-shapes, discs, spikes; spaced and unspaced, on a board and on strips
+// either way, whose frontier columns are spared alike), every search, plain and
+// through a kept cache, finds what a plain search finds on the same board
+// with every obstacle's cores taken away, where no column can be spared and
+// the exact tests answer every row.
+TEST(SearchShape, ColumnsSparedByCoresGiveWhatTheirScansGive) {
+  struct Case {
+    const char* what;
+    SearchSettings settings;
+    double step;
+  };
+  const Case cases[] = {
+      {"spaced", {240, 160, 3, 2, 3, 0}, 2.5},
+      {"unspaced, a coarse grid", {240, 160, 0, 0, 0, 0}, 5},
+      {"a strip along x, with the frontier's columns", {480, 120, 3, 2, 3, 0}, 2.5},
+      {"an area taller than wide", {120, 480, 3, 2, 3, 0}, 2.5},
+  };
+  for (const Case& c : cases) {
+    std::mt19937_64 rng(43);
+    const SearchSettings& settings = c.settings;
+    std::vector<PartShape> shapes;
+    for (int i = 0; shapes.size() < 6; ++i) {
+      auto shape = build_part_shape(test::random_part(i, rng), i % 4, settings);
+      ASSERT_TRUE(shape.has_value());
+      if (*shape) shapes.push_back(**shape);
+    }
+    std::vector<ShapeSearchCache> caches;
+    for (const PartShape& s : shapes) caches.push_back(make_search_cache(s, c.step));
+    std::vector<Obstacle> board, coreless;
+    std::size_t unplaceable = 0;
+    for (int placed = 0; placed < 80 && unplaceable < shapes.size(); ++placed) {
+      std::optional<Candidate> best;
+      std::size_t best_shape = 0;
+      unplaceable = 0;
+      for (std::size_t k = 0; k < shapes.size(); ++k) {
+        auto through_cache = search_shape(shapes[k], board, settings, c.step, &caches[k]);
+        auto plain = search_shape(shapes[k], board, settings, c.step, nullptr);
+        auto scanned = search_shape(shapes[k], coreless, settings, c.step, nullptr);
+        ASSERT_TRUE(through_cache && plain && scanned);
+        ASSERT_EQ(*plain, *scanned) << c.what << ", shape " << k << " after " << placed << " placements";
+        ASSERT_EQ(*through_cache, *scanned) << c.what << ", shape " << k << " after " << placed << " placements";
+        unplaceable += plain->empty();
+        for (const Candidate& cand : *plain)
+          if (!best || better_candidate(cand, *best)) {
+            best = cand;
+            best_shape = k;
+          }
+      }
+      if (!best) break;
+      board.push_back(Obstacle::from_placed(placed_at(shapes[best_shape], best->x, best->y, placed)));
+      coreless.push_back(board.back());
+      coreless.back().core = coreless.back().solid_core = kNoBox;
+      for (ShapeSearchCache& cache : caches) forget_near(cache, board.back().bounds);
+    }
+    // The board filled until no shape had a place left.
+    EXPECT_EQ(unplaceable, shapes.size()) << c.what;
+    EXPECT_GE(board.size(), 20u) << c.what;
+  }
+}
+
+// Where cores alone refuse every row: an unspaced board of boxes, where a
+// box's core is the box (up to a micrometre), so that every gap the cores
+// leave is a place the shape fits. A 10 x 10 square on a 100 x 60 area over
+// a full-width bottom box 30 high, beside a box on the left up to x = 40 and
+// a box on the right from x = 60 whose bottom stands at `right_bottom`: left
+// of x = 40 the two left boxes refuse every row; from x = 50 on the right box
+// leaves a slot above the bottom box, and only a slot lower than the square
+// is refused.
+TEST(CoreRefusedStretches, CoverOnlyWhereNoRowIsFree) {
+  const SearchSettings settings{100, 60, 0, 0, 0, 0};
+  const PartShape square = shape_of(part(1, rect(0, 0, 10, 10)), settings);
+  struct Case {
+    const char* what;
+    double right_bottom;
+    bool nan_left_core;
+    std::vector<std::pair<double, double>> stretches;
+  };
+  const Case cases[] = {
+      {"a slot a millimetre taller than the square stays", 41, false, {{-1e-3, 40}}},
+      {"a slot lower than the square is refused", 39, false, {{-1e-3, 40}, {50, 90 + 1e-3}}},
+      {"a core with a NaN bound refuses nothing", 39, true, {{50, 90 + 1e-3}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::pair<NestPart, Point>> placed{{part(2, rect(0, 0, 100, 30)), {0, 0}},
+                                                         {part(3, rect(0, 0, 40, 30)), {0, 30}},
+                                                         {part(4, rect(0, 0, 40, 60 - c.right_bottom)), {60, c.right_bottom}}};
+    std::vector<Obstacle> board;
+    for (const auto& [p, at] : placed)
+      board.push_back(Obstacle::from_placed(placed_at(shape_of(p, settings), at.x, at.y, p.id)));
+    if (c.nan_left_core) board[1].core = board[1].solid_core = Bounds{kNaN, 30, 40, 60};
+    std::vector<std::pair<double, double>> found;
+    core_refused_stretches(square, board, found);
+    ASSERT_EQ(found.size(), c.stretches.size()) << c.what;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_NEAR(found[i].first, c.stretches[i].first, 5e-3) << c.what;  // the cores lie a micrometre in
+      EXPECT_NEAR(found[i].second, c.stretches[i].second, 5e-3) << c.what;
+      // Nothing in a stretch fits, the stretch's own ends included.
+      for (double x = found[i].first + 1e-3; x <= found[i].second - 1e-3; x += 0.25)
+        for (double y = 0; y <= 50; y += 0.125) ASSERT_FALSE(fits_at(square, x, y, board)) << c.what << " at " << x << ", " << y;
+    }
+  }
+}
+
+// On boards filled with random parts (holed frames, L-shapes, discs,
+// spikes) until shapes stop fitting, spaced and not: nothing in any stretch
+// fits on a fine grid, and the stretches are most of a full board.
+TEST(CoreRefusedStretches, NothingInAStretchFits) {
+  for (const SearchSettings settings : {SearchSettings{240, 160, 3, 2, 3, 0}, SearchSettings{240, 160, 0, 0, 0, 0}}) {
+    std::mt19937_64 rng(5);
+    NestOptions options{{}, settings.area_width, settings.area_height, settings.spacing, settings.edge_clearance,
+                        settings.in_hole_clearance, 0};
+    std::vector<NestPart> parts;
+    for (int i = 0; i < 60; ++i) parts.push_back(test::random_part(i, rng));
+    std::vector<PlacedShape> shapes;
+    test::greedy_place(parts, options, 2.5, &shapes);
+    const std::vector<Obstacle> board = obstacles_of(shapes);
+    ASSERT_GE(board.size(), 20u);
+    double spared = 0, range = 0;
+    for (int i = 0; i < 8; ++i) {
+      const PartShape shape = shape_of(test::random_part(100 + i, rng), settings, i % 4);
+      std::vector<std::pair<double, double>> found;
+      core_refused_stretches(shape, board, found);
+      range += shape.position_range.max_x - shape.position_range.min_x;
+      for (const auto& [from, to] : found) {
+        spared += to - from;
+        for (double x = from; x <= to; x += std::fmax((to - from) / 7, 1e-3))
+          for (double y = shape.position_range.min_y; y <= shape.position_range.max_y; y += 0.05)
+            ASSERT_FALSE(fits_at(shape, x, y, board)) << "shape " << i << " at " << x << ", " << y;
+      }
+    }
+    EXPECT_GT(spared, range / 2) << "spacing " << settings.spacing;
+  }
+}
+
 }  // namespace
 }  // namespace kolvo::nest

@@ -66,7 +66,7 @@ TEST(StampSvgDesc, AfterTheRootStartTag) {
 // Stamped in the document's own text: the same bytes, moved in place when
 // the text has room (as a writer's finished document has).
 TEST(StampSvgDesc, InTheDocumentsOwnTextWhenItHasRoom) {
-  for (const std::string svg : {std::string("<?xml version=\"1.0\"?>\n<svg a=\"b\">\n") + std::string(100000, ' ') +
+  for (const std::string& svg : {std::string("<?xml version=\"1.0\"?>\n<svg a=\"b\">\n") + std::string(100000, ' ') +
                                      "</svg>\n",
                                  std::string("<html></html>"), std::string("<svg width=\"3\"")}) {
     std::string text = svg;

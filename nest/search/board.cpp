@@ -346,7 +346,7 @@ Result<std::optional<std::size_t>, NestError> place_on_open_boards(const NestPar
   std::optional<PlacementKey> item_digest;  // made once, at the first board that asks
   for (std::size_t b = 0; b < open.size(); ++b) {
     if (is_misfit(open[b], item)) continue;
-    if (!item_digest) item_digest = part_digest(item);
+    if (!item_digest) item_digest = part_digests(item).part;
     const PlacementKey key = stream_placement_key(*item_digest, open[b].placed_key, settings);
     looks.push_back({b, key, lookup_placement(key)});
     if (looks.back().stored && *looks.back().stored) break;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "nest/search/obstacle.h"
+#include "nest/search/placement_key.h"
 #include "nest/search/placement_tests.h"
 #include "nest/search/two_generations.h"
 #include "part/polygon_moves.h"
@@ -107,13 +108,8 @@ bool operator==(const ShapeKey& a, const ShapeKey& b) {
 }
 
 std::size_t ShapeKeyHash::operator()(const ShapeKey& key) const noexcept {
-  MapHasher h;
-  write_polygon(h, *key.outline);
-  const std::size_t holes = key.holes ? key.holes->size() : 0;
-  h.write_u64(holes);
-  for (std::size_t i = 0; i < holes; ++i) write_polygon(h, (*key.holes)[i]);
-  h.write_u8(key.may_quarter_turn ? 1 : 0);
-  return static_cast<std::size_t>(h.finish());
+  // Equal keys have equal polygons and flag, so equal part digests.
+  return static_cast<std::size_t>(part_digests(key.outline, key.holes, key.may_quarter_turn).part.first);
 }
 
 bool operator==(const PairKey& a, const PairKey& b) {

@@ -2,6 +2,10 @@
 
 #include <bit>
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
+
+#include "nest/search/two_generations.h"
 
 namespace kolvo::nest {
 namespace {
@@ -39,7 +43,80 @@ void write_polygon(const Write& u64, const geometry::Polygon& polygon) {
   }
 }
 
+std::uint64_t vertices_digest(const geometry::Polygon* outline, const std::vector<geometry::Polygon>* holes) {
+  SipHasher13 h;
+  const auto ring = [&h](const geometry::Polygon& p) {
+    h.write_u64(p.vertices().size());
+    for (const geometry::Point& q : p.vertices()) {
+      h.write_u64(std::bit_cast<std::uint64_t>(q.x));
+      h.write_u64(std::bit_cast<std::uint64_t>(q.y));
+    }
+  };
+  if (outline != nullptr) ring(*outline);
+  if (holes != nullptr) {
+    h.write_u64(holes->size());
+    for (const geometry::Polygon& hole : *holes) ring(hole);
+  }
+  return h.finish();
+}
+
+struct DigestKey {
+  const geometry::Polygon* outline;
+  const std::vector<geometry::Polygon>* holes;
+  bool may_quarter_turn;
+  friend bool operator==(const DigestKey&, const DigestKey&) = default;
+};
+struct DigestKeyHash {
+  std::size_t operator()(const DigestKey& k) const noexcept {
+    std::uint64_t h = std::bit_cast<std::uintptr_t>(k.outline) * 0x9e3779b97f4a7c15ull;
+    h ^= std::bit_cast<std::uintptr_t>(k.holes) + 0x632be59bd9b4e019ull + (h << 6) + (h >> 2);
+    h = (h ^ (k.may_quarter_turn ? 1 : 0)) * 0xbf58476d1ce4e5b9ull;
+    return static_cast<std::size_t>(h ^ (h >> 31));
+  }
+};
+// The polygons are held beside their digests, so that their addresses stay
+// theirs while the entry is kept.
+struct KeptDigests {
+  std::shared_ptr<const geometry::Polygon> outline;
+  std::shared_ptr<const std::vector<geometry::Polygon>> holes;
+  PartDigests digests;
+};
+
+constexpr std::size_t kKeptDigests = 4096;  // entries, in two generations (two_generations.h)
+
+struct DigestStore {
+  std::mutex mutex;
+  using Map = std::unordered_map<DigestKey, KeptDigests, DigestKeyHash>;
+  TwoGenerations<Map> map{kKeptDigests};
+};
+
+DigestStore& digest_store() {
+  static DigestStore* store = new DigestStore;  // lives to the end of the process
+  return *store;
+}
+
 }  // namespace
+
+PartDigests part_digests(const std::shared_ptr<const geometry::Polygon>& outline,
+                         const std::shared_ptr<const std::vector<geometry::Polygon>>& holes, bool may_quarter_turn) {
+  if (!outline) return {{}, vertices_digest(nullptr, holes.get())};
+  const DigestKey key{outline.get(), holes.get(), may_quarter_turn};
+  DigestStore& store = digest_store();
+  {
+    std::lock_guard lock(store.mutex);
+    if (auto kept = store.map.find([&key](DigestStore::Map& map) { return map.find(key); })) return kept->digests;
+  }
+  NestPart part;
+  part.outline = outline;
+  part.holes = holes;
+  part.may_quarter_turn = may_quarter_turn;
+  const PartDigests made{part_digest(part), vertices_digest(outline.get(), holes.get())};
+  std::lock_guard lock(store.mutex);
+  store.map.emplace(key, KeptDigests{outline, holes, made});
+  return made;
+}
+
+PartDigests part_digests(const NestPart& part) { return part_digests(part.outline, part.holes, part.may_quarter_turn); }
 
 PlacedKeyStream::PlacedKeyStream() {
   // Each digest starts with its own word, so the two are independent.
@@ -93,7 +170,7 @@ PlacementKey stream_placement_key(const PlacementKey& part, const PlacedKeyStrea
 }
 
 PlacementKey stream_placement_key(const NestPart& part, const PlacedKeyStream& placed, const SearchSettings& settings) {
-  return stream_placement_key(part_digest(part), placed, settings);
+  return stream_placement_key(part_digests(part).part, placed, settings);
 }
 
 PlacementKey placement_key(const NestPart& part, const std::vector<PlacedShape>& placed,

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/siphash.h"
@@ -43,6 +44,23 @@ PlacementKey shape_digest(const PlacedShape& shape);
 // coordinates with every NaN written as the canonical quiet NaN, edge-arc
 // entries) and its quarter-turn word.
 PlacementKey part_digest(const NestPart& part);
+
+// The digests of one part's polygons that the nest's stores are keyed by:
+// its part_digest (for an outline and holes with that quarter-turn flag),
+// and `vertices`, one SipHash-1-3 digest of the rings' sizes and vertices'
+// bit patterns (outline, then the hole count and holes; no arcs, no flag),
+// which the store of prepared shapes is hashed by. Kept by the identity of
+// the polygon objects (an entry holds them, so no address is reused while
+// it is kept): one part is looked up on every open board of every pass of a
+// nest, and hashing every vertex of it each time cost more than the lookup.
+// A null outline is hashed as none, and not kept.
+struct PartDigests {
+  PlacementKey part;
+  std::uint64_t vertices = 0;
+};
+PartDigests part_digests(const NestPart& part);
+PartDigests part_digests(const std::shared_ptr<const geometry::Polygon>& outline,
+                         const std::shared_ptr<const std::vector<geometry::Polygon>>& holes, bool may_quarter_turn);
 
 // The stream so far: both digests fed the placed shapes, in order.
 class PlacedKeyStream {

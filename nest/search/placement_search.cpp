@@ -15,7 +15,6 @@
 
 #include "base/cancellation.h"
 #include "base/parallel_map.h"
-#include "base/siphash.h"
 #include "nest/search/carried_caches.h"
 #include "nest/search/two_generations.h"
 #include "nest/search/worker_pool.h"
@@ -68,25 +67,6 @@ struct PreparedKeyHash {
   }
 };
 
-// A digest of the vertices' bit patterns and the ring sizes: equal polygons
-// give equal digests (arcs are compared by the key's equality, not hashed).
-std::uint64_t polygons_digest(const geometry::Polygon* outline, const std::vector<geometry::Polygon>* holes) {
-  SipHasher13 h;
-  const auto ring = [&h](const geometry::Polygon& p) {
-    h.write_u64(p.vertices().size());
-    for (const geometry::Point& q : p.vertices()) {
-      h.write_u64(std::bit_cast<std::uint64_t>(q.x));
-      h.write_u64(std::bit_cast<std::uint64_t>(q.y));
-    }
-  };
-  if (outline != nullptr) ring(*outline);
-  if (holes != nullptr) {
-    h.write_u64(holes->size());
-    for (const geometry::Polygon& hole : *holes) ring(hole);
-  }
-  return h.finish();
-}
-
 constexpr std::size_t kPreparedLimit = 4096;  // entries, in two generations (two_generations.h)
 
 struct PreparedShapes {
@@ -101,7 +81,7 @@ PreparedShapes& prepared_shapes() {
   return shapes;
 }
 
-// `content`: polygons_digest of the part's outline and holes.
+// `content`: the part's part_digests().vertices.
 PreparedKey prepared_key(const NestPart& part, std::int32_t turns, const SearchSettings& s, std::uint64_t content) {
   return {part.outline,
           part.holes,
@@ -239,7 +219,7 @@ Result<std::vector<std::shared_ptr<const PartShape>>, NestError> part_orientatio
   // Each orientation is built once and then shared; those not built yet are
   // built side by side on the installed crew's threads where there are two
   // or more, as the first placement of each part waits for them.
-  const std::uint64_t content = polygons_digest(part.outline.get(), part.holes.get());
+  const std::uint64_t content = part_digests(part).vertices;
   std::vector<Result<std::shared_ptr<const PartShape>, NestError>> made;
   std::vector<PreparedKey> keys;
   std::vector<std::size_t> to_build;

@@ -120,5 +120,41 @@ TEST(PlacementKey, KeptStreamEqualsTheListAndOrderCounts) {
   EXPECT_NE(placement_key(p, {holed}, settings), placement_key(p, {without_hole, hole_as_shape}, settings));
 }
 
+// The digests kept by the polygons' identity are the ones made from their
+// values: for parts made and dropped one after the other (so that a dropped
+// part's addresses are free for the next), for copies of one part, and for
+// the same polygons with the other quarter-turn flag. An entry holds the
+// polygons it is kept by, so their addresses are never another's meanwhile.
+TEST(PartDigests, KeptByIdentityAreTheValuesDigests) {
+  {
+    NestPart p = part(1, rect(0, 0, 9, 4), {rect(1, 1, 2, 2)});
+    part_digests(p);
+    const std::weak_ptr<const Polygon> outline = p.outline;
+    const std::weak_ptr<const std::vector<Polygon>> holes = p.holes;
+    p = NestPart{};
+    EXPECT_FALSE(outline.expired());
+    EXPECT_FALSE(holes.expired());
+  }
+  for (int i = 0; i < 200; ++i) {
+    const double w = 10 + i;
+    NestPart p = i % 3 == 0 ? part(i, rect(0, 0, w, 7), {rect(2, 2, 3, 3)}) : part(i, rect(0, 0, w, 7));
+    p.may_quarter_turn = i % 2 == 0;
+    for (int again = 0; again < 2; ++again) {
+      const PartDigests kept = part_digests(p);
+      EXPECT_EQ(kept.part, part_digest(p)) << i;
+      NestPart copy = part(i, p.outline->clone(), {});
+      copy.holes = std::make_shared<const std::vector<Polygon>>(*p.holes);
+      copy.may_quarter_turn = p.may_quarter_turn;
+      EXPECT_EQ(part_digests(copy).part, kept.part) << i;
+      EXPECT_EQ(part_digests(copy).vertices, kept.vertices) << i;
+      NestPart turned = p;
+      turned.may_quarter_turn = !p.may_quarter_turn;
+      EXPECT_EQ(part_digests(turned).part, part_digest(turned)) << i;
+      EXPECT_NE(part_digests(turned).part, kept.part) << i;
+      EXPECT_EQ(part_digests(turned).vertices, kept.vertices) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kolvo::nest

@@ -270,6 +270,9 @@ TEST(SvgReader, Properties) {
   p = properties_of("style='stroke: red !IMPORTANT x; fill: blue ! important '");
   EXPECT_EQ(p["stroke"], "red !IMPORTANT x");
   EXPECT_EQ(p["fill"], "blue");
+  p = properties_of("style='stroke: red !IMPORTANT; fill: blue !ImPortant'");
+  EXPECT_EQ(p["stroke"], "red");
+  EXPECT_EQ(p["fill"], "blue");
 
   // Nearer groups replace outer ones; the element replaces all groups; the
   // root svg contributes nothing.

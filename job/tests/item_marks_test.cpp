@@ -162,6 +162,44 @@ TEST(AddItemMarks, AKeepOutExactlyHalfAMillimetreAwayStillFits) {
   EXPECT_NE(nearer->board_marks[0][0].path, shaft);
 }
 
+// A keep-out the size of the label a free board gets, moved a quarter
+// millimetre past it to each of its four sides, moves the mark away. The
+// sides are those where the strokes reach the label's box: across a label
+// beside a horizontal arrow (a piece against the board's left edge: the arrow
+// points left, the label stands above it), along one beside a vertical arrow
+// (a piece the board's width: the arrow points up, the label stands right of it).
+TEST(AddItemMarks, ALabelKeepsItsClearanceOnEverySide) {
+  const auto parts = job_pieces({{{piece("side", rect(0, 0, 50, 40)), 1}},
+                                 {{piece("band", rect(0, 0, 300, 40)), 1}}});
+  const NestBoard beside_horizontal{{{0, 60, 0, 0}}, {300, 200}};
+  const NestBoard beside_vertical{{{0, 60, 1, 0}}, {300, 200}};
+  const struct {
+    const char* side;
+    const NestBoard& board;
+    Point towards;
+  } cases[] = {
+      {"right", beside_horizontal, {1, 0}},
+      {"left", beside_horizontal, {-1, 0}},
+      {"top", beside_vertical, {0, 1}},
+      {"bottom", beside_vertical, {0, -1}},
+  };
+  for (const auto& c : cases) {
+    auto free = mark(parts, c.board);
+    ASSERT_TRUE(free) << c.side;
+    const auto free_boxes = mark_boxes(free->board_marks[0]);
+    ASSERT_EQ(free_boxes.size(), 1u) << c.side;
+    const BBox label = free_boxes.begin()->second.label.box();
+    const double w = label.max_x - label.min_x, h = label.max_y - label.min_y;
+    const KeepOut k{label.min_x + c.towards.x * (w + 0.25), label.min_y + c.towards.y * (h + 0.25), w, h};
+    auto marked = mark(parts, c.board, {k});
+    ASSERT_TRUE(marked) << c.side << ": " << marked.error().text();
+    const auto boxes = mark_boxes(marked->board_marks[0]);
+    ASSERT_EQ(boxes.size(), 1u) << c.side;
+    for (const BBox& box : {boxes.begin()->second.arrow.box(), boxes.begin()->second.label.box()})
+      EXPECT_GE(box_distance(BBox{k.x, k.y, k.x + k.width, k.y + k.height}, box), 0.5 - 1e-9) << c.side;
+  }
+}
+
 TEST(AddItemMarks, LabelsFollowTheBoardsOrders) {
   const auto parts = job_pieces({{{piece("side", rect(0, 0, 50, 40)), 2}}});
   const NestBoard board{{{40, 40, 0, 0}, {160, 40, 1, 0}}, {300, 200}};

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include <unicode/locid.h>
+
 #include "base/utf8_error.h"
 
 namespace kolvo::unicode {
@@ -67,6 +69,32 @@ TEST(Unicode, CaseMapping) {
   EXPECT_EQ(to_lower("ÀÉÎ"), "àéî");
   EXPECT_EQ(to_upper("abc-1"), "ABC-1");
   EXPECT_EQ(to_lower("İ"), "i\u0307");  // root locale, not Turkish
+}
+
+// ICU's default locale follows the process's environment (a Turkish user's
+// LANG) unless a program sets it; the case mapping never follows it.
+TEST(Unicode, CaseMappingIgnoresIcusDefaultLocale) {
+  class TurkishDefault {
+   public:
+    TurkishDefault() {
+      UErrorCode status = U_ZERO_ERROR;
+      icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+    }
+    ~TurkishDefault() {
+      UErrorCode status = U_ZERO_ERROR;
+      icu::Locale::setDefault(before_, status);
+    }
+    TurkishDefault(const TurkishDefault&) = delete;
+    TurkishDefault& operator=(const TurkishDefault&) = delete;
+
+   private:
+    icu::Locale before_ = icu::Locale::getDefault();
+  };
+  const TurkishDefault turkish;
+  ASSERT_STREQ(icu::Locale::getDefault().getLanguage(), "tr");
+  EXPECT_EQ(to_upper("i"), "I");        // Turkish: "İ"
+  EXPECT_EQ(to_lower("I"), "i");        // Turkish: "ı"
+  EXPECT_EQ(to_lower("İ"), "i\u0307");  // Turkish: "i"
 }
 
 TEST(Unicode, Lengths) {

@@ -45,26 +45,20 @@ bool segments_cross_properly(Point a0, Point a1, Point b0, Point b1, double tol)
   return s0 * s1 < 0 && s2 * s3 < 0;
 }
 
-// Whether the ring turns back at b between two straight edges that run within
-// the tolerance of each other: a wedge narrower than the tolerance, which is
-// nothing by the engine's convention. clean_ring removes such wedges from
-// the sweep's rings; re-tracing loops where they meet can join two edges into
-// a new one (a subject and a clip edge that run that close and end at one
-// point), so the final rings are trimmed again. A turn back after a leg no
-// longer than twice the tolerance is one too, whatever its angle: where a
-// subject and a clip edge cross within the tolerance of each other, two rings
-// can take one each and meet over such a leg, and the edges before and after
-// it cross; measuring such a wedge's width against the tolerance exactly
-// would leave that to rounding.
+// Whether the ring turns back at b between two straight edges within the
+// tolerance of each other: a wedge narrower than the tolerance is nothing by
+// the engine's convention. clean_ring removes them from the sweep's rings, but
+// re-tracing can join a subject and a clip edge into a new one, so the final
+// rings are trimmed again. A turn back after a leg of at most twice the
+// tolerance counts too, whatever its angle: where a subject and a clip edge
+// cross that close, two rings can meet over such a leg with the edges either
+// side crossing, and an exact width test would leave that to rounding.
 bool is_sliver(Point a, Point b, Point c) {
   const double dot = (b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y);
   if (!(dot < 0.0)) return false;
   return nearly_collinear(a, b, c) || min_of(dist2(a, b), dist2(b, c)) <= 4 * kTol * kTol;
 }
 
-// Removes every sliver vertex of the ring (those whose two edges are straight),
-// including those that become slivers once a neighbour goes, in one pass over
-// a stack of kept indices.
 // Whether some vertex of the ring is a sliver between its own neighbours
 // (both its edges straight). Where none is, none becomes one: trim_slivers
 // only removes a vertex once a neighbour went.
@@ -80,6 +74,9 @@ bool any_sliver(const std::vector<Point>& pts, const std::vector<EdgeArc>& arcs)
   return false;
 }
 
+// Removes every sliver vertex of the ring (those whose two edges are straight),
+// including those that become slivers once a neighbour goes, in one pass over
+// a stack of kept indices.
 bool trim_slivers(std::vector<Point>& pts, std::vector<EdgeArc>& arcs) {
   const std::size_t n = pts.size();
   if (!any_sliver(pts, arcs)) return false;
@@ -148,11 +145,10 @@ bool same_edges(const std::vector<OutputLoop>& a, const std::vector<OutputLoop>&
 
 }  // namespace
 
-// A wedge trimmed off one ring can leave its new edge running back along
-// another ring's edge between the same two points (the wedge's base was where
-// they touched): the loops are then traced again, which cancels such edges,
-// and trimmed again. Each trace also splits loops where they pass a point
-// twice, so that a wedge lying across such a point has both its edges in one
+// A trimmed wedge can leave its new edge running back along another ring's
+// edge (the wedge's base was where they touched), so the loops are traced
+// again, which cancels such edges, and trimmed again. Each trace also splits
+// loops at points passed twice, so a wedge across one has both edges in one
 // piece. Four rounds settle every input seen.
 SettledLoops settled_loops(std::vector<OutputLoop> loops, int rounds) {
   TracedLoops traced = untangled_loops(std::move(loops));
@@ -175,10 +171,9 @@ SettledLoops settled_loops(std::vector<OutputLoop> loops, int rounds) {
     }
     traced = untangled_loops(std::move(traced.loops));
     out.closed = out.closed && traced.closed;
-    // A trim the trace undoes: a turn over a leg of about the tolerance at a
-    // vertex another loop shares is cut off, and the trace puts that vertex
-    // back on the new edge. Trimming again would only go round; the loops as
-    // traced, sharing the vertex, are the settled ones.
+    // A trim the trace undoes (a turn over a tolerance-long leg at a vertex
+    // another loop shares, put back on the new edge by the trace) would only
+    // go round; the loops as traced are the settled ones.
     if (traced.closed && same_edges(traced.loops, before)) {
       traced.loops = std::move(before);
       break;
@@ -189,10 +184,8 @@ SettledLoops settled_loops(std::vector<OutputLoop> loops, int rounds) {
 }
 
 PolygonSet ClipEngine::assemble() {
-  // The largest coordinate magnitude, NaNs passed over: max_of at every
-  // point, but without its branch, which the NaN test costs in a running
-  // chain. `a > m ? a : m` keeps m where a is a NaN; over values of one
-  // sign, never NaN, the largest is one value whatever the order.
+  // The largest coordinate magnitude, NaNs passed over, without max_of's
+  // branch in a running chain: `a > m ? a : m` keeps m where a is a NaN.
   double mx = 0.0, my = 0.0;
   for (const RingPoint& p : points) {
     const double ax = std::fabs(p.x), ay = std::fabs(p.y);
@@ -215,8 +208,7 @@ PolygonSet ClipEngine::assemble() {
   if (!settled.settled) clear_success("assemble: slivers still trimmed in the last round");
   std::vector<Polygon> out;
   out.reserve(settled.loops.size());
-  // Settled loops came through a last trim that changed none of them: one
-  // more would find nothing.
+  // Settled loops came through a trim that changed none: one more finds nothing.
   for (OutputLoop& l : settled.loops) emit_polygon(std::move(l.pts), std::move(l.arcs), !settled.settled, out);
   return PolygonSet(std::move(out));
 }
@@ -237,11 +229,9 @@ bool ClipEngine::clean_ring(std::uint32_t r) {
     const Point pp = P.pt();
     const Point op_pt = o.pt();
     const Point np = N.pt();
-    // The tests are taken together with `&` and `|`, not one branch each:
-    // on lattice input most points are collinear with their neighbours yet
-    // no spike, and a branch per test would be guessed wrong at random.
-    // Every operand is computed whatever the others give; the answers are
-    // those of the short-circuit forms.
+    // The tests are combined with `&` and `|`, not a branch each: on lattice
+    // input most points are collinear yet no spike, and branches would be
+    // mispredicted at random. The answers are those of the short-circuit forms.
     const bool near_prev = (std::fabs(op_pt.x - pp.x) < kTol) & (std::fabs(op_pt.y - pp.y) < kTol);
     const bool near_next = (std::fabs(op_pt.x - np.x) < kTol) & (std::fabs(op_pt.y - np.y) < kTol);
     // Within tol of one line. Not "turning by less than tol radians": a
@@ -400,8 +390,8 @@ void ClipEngine::fix_self_crossings(std::uint32_t r) {
 }
 
 void ClipEngine::collect_loop(std::uint32_t r, std::vector<OutputLoop>& out) {
-  // Gathered in scratch lists kept between rings, then copied at their
-  // final size: one allocation per list instead of one per doubling.
+  // Gathered in scratch kept between rings, then copied at final size: one
+  // allocation per list, not one per doubling.
   std::vector<Point>& pts = loop_pts_scratch;
   std::vector<EdgeArc>& arcs = loop_arcs_scratch;
   pts.clear();
@@ -434,10 +424,8 @@ void ClipEngine::collect_loop(std::uint32_t r, std::vector<OutputLoop>& out) {
     arcs.pop_back();
   }
   if (pts.size() < 2) return;
-  // A loop of straight edges keeps no list of them. Without arcs in the
-  // input every ring edge is straight, and the trace and the polygons read
-  // no more of them than that (half of them are straight edges turned
-  // round, their direction flag set: emit_polygon drops such lists whole).
+  // A loop of straight edges keeps no arc list (half of them are straight
+  // edges turned round, direction flag set: emit_polygon drops such lists).
   const bool with_arcs = has_arcs && !std::all_of(arcs.begin(), arcs.end(), is_plain_straight);
   out.push_back({std::vector<Point>(pts.begin(), pts.end()),
                  with_arcs ? std::vector<EdgeArc>(arcs.begin(), arcs.end()) : std::vector<EdgeArc>()});

@@ -53,9 +53,8 @@ void sort_nodes(std::vector<CrossingNode>& nodes, std::size_t lo, std::size_t hi
 namespace {
 
 // What one pass over the active list finds about its order at the beam top.
-// When some neighbour pairs are reversed they usually sit close together; the
-// span holding every reversed pair runs from the first edge lying right of
-// some later one to the last edge lying left of some earlier one.
+// Reversed pairs usually sit close together; their span runs from the first
+// edge right of some later one to the last edge left of some earlier one.
 struct BeamOrder {
   bool ordered = true;
   bool unordered_x = false;  // a NaN: no span can be trusted, so a reversed pair sorts everything
@@ -75,20 +74,16 @@ struct BeamOrder {
   bool arc_overlap = false;
 };
 
-// Sets every active edge's current_x to its x at the top and reads the order.
-// One pass per beam over the whole list: the previous edge's x is kept in a
-// register rather than read again, and without arcs (Arcs false) no arc test
-// reads an edge's second cache line. Until the first reversed pair the list
-// is in order, so the largest x so far is the previous one (a NaN, which
-// breaks that, makes the span unused) and there is no smallest x after a
-// descent to keep: that stretch, all of most beams, takes the short loop.
-//
-// With Extents the same pass also tells whether any arc's x extent over the
-// beam, as shorten_beam_for_arcs takes it, meets another edge's. That needs
-// no sort: an extent meets one earlier in the list exactly when its left end
-// is at most the largest right end before it (of every edge for an arc, of
-// the arcs for a straight edge), and every meeting pair is seen so from its
-// later edge.
+// Sets every active edge's current_x to its x at the top and reads the order,
+// in one pass per beam; without arcs (Arcs false) no test reads an edge's
+// second cache line. Until the first reversed pair the list is in order, so
+// the largest x so far is the previous one (a NaN makes the span unused):
+// that stretch, all of most beams, takes the short loop.
+// With Extents the pass also tells whether any arc's x extent over the beam
+// (as shorten_beam_for_arcs takes it) meets another edge's, with no sort: an
+// extent meets an earlier one exactly when its left end is at most the
+// largest right end before it (of every edge for an arc, of the arcs for a
+// straight edge), so every meeting pair is seen from its later edge.
 template <bool Arcs, bool Extents = false>
 BeamOrder read_beam_order(ClipEngine& c, double top) {
   static_assert(Arcs || !Extents);
@@ -182,11 +177,10 @@ BeamOrder read_beam_order(ClipEngine& c, double top) {
 }
 
 // The first and last edge of the part of the list the merge sort must visit
-// (kNone as last: to the end). The merge sort is bottom-up, in blocks aligned
-// on the list's start, and its crossings come out in an order that later
-// steps see. Sorting only the aligned block that holds the whole reversed span
-// gives the same crossings in the same order: no block outside it holds a
-// reversed pair.
+// (kNone as last: to the end). The sort is bottom-up in blocks aligned on the
+// list's start, and later steps see its crossings' order; sorting only the
+// aligned block holding the reversed span gives the same crossings in the
+// same order, as no block outside it holds a reversed pair.
 std::pair<std::uint32_t, std::uint32_t> sort_block(const ClipEngine& c, const BeamOrder& o) {
   if (o.unordered_x) return {c.head, kNone};
   std::uint32_t lo = o.first_descent;
@@ -210,17 +204,13 @@ std::pair<std::uint32_t, std::uint32_t> sort_block(const ClipEngine& c, const Be
 }
 
 // Bottom-up merge sort of the active list from first to last (kNone: to the
-// end) by x at the top, on a copy of the edges' x values in one array: each
-// edge moved in front of others crosses every one of them, and each such pair
-// becomes a crossing node, in the order the merges meet them (from the last
-// edge of the left run back to the first one passed).
-//
-// The merges work in place, the left run copied aside: two runs already in
-// order (the left one's last x not above the right one's first) would merge
-// to themselves with no crossing, and are passed over, so that a block with
-// few reversed pairs costs little more than one look at each pair of runs.
-// Where some x is NaN the runs need not come out sorted and that shortcut
-// would not hold: every pair is merged then (`any_nan`).
+// end) by x at the top, on a copy of the x values: an edge moved in front of
+// others crosses each of them, and each pair becomes a crossing node in the
+// order the merges meet them (from the left run's last edge back).
+// Merges work in place, the left run copied aside. Runs already in order are
+// passed over, so a block with few reversed pairs costs about one look per
+// pair of runs; where some x is NaN runs need not come out sorted, and every
+// pair is merged (`any_nan`).
 void merge_sort_by_top_x(ClipEngine& c, std::uint32_t first, std::uint32_t last, double top, bool any_nan) {
   std::vector<BeamSortItem>& a = c.sort_items;
   std::vector<BeamSortItem>& left = c.sort_buffer;
@@ -253,9 +243,8 @@ void merge_sort_by_top_x(ClipEngine& c, std::uint32_t first, std::uint32_t last,
 }
 
 // The beam's crossings from the order read at its top. Most beams hold none:
-// the list is then still in order at the top and the merge sort would only
-// confirm it, and every edge's x stands at the top already unless an arc's
-// was nudged onto its neighbour's.
+// the list is still in order and every x stands at the top already, unless
+// an arc's was nudged onto its neighbour's.
 void crossings_from_order(ClipEngine& c, double top, const BeamOrder& order) {
   c.first_top_edge = order.first_top;
   c.top_edge_count = order.top_count;
@@ -342,10 +331,9 @@ double ClipEngine::shorten_beam_for_arcs(double t) {
       }
     }
   };
-  // The list runs in x order, so the intervals come nearly sorted by their
-  // left ends: an insertion sort (stable, as the merge sort it stands for)
-  // orders them in one pass with few moves; past a budget of moves the
-  // merge sort finishes the job, which gives the same order as it would alone.
+  // The intervals come nearly sorted by left end (the list runs in x order):
+  // a stable insertion sort orders them with few moves; past a budget the
+  // merge sort finishes, giving the same order it would alone.
   auto before = [](const BeamInterval& x, const BeamInterval& y) { return total_less(x.lo, y.lo); };
   std::size_t moves = 0;
   const std::size_t budget = 4 * intervals.size() + 16;
@@ -462,11 +450,10 @@ void ClipEngine::apply_crossings(double top) {
     check_join(node.e2, true, node.pt, true);
     check_join(node.e1, false, node.pt, true);
   }
-  // Without arcs every edge that crossed goes back to its x at the top, as
-  // all the others still stand there from build_crossings. Where no edge
-  // ending at the top crossed, the edges ending there keep their order and
-  // the first of them is still first: finish_beam then need not pass over
-  // the whole list again.
+  // Without arcs every edge that crossed goes back to its x at the top, where
+  // the others stand from build_crossings. Where no edge ending at the top
+  // crossed, those keep their order and finish_beam need not pass over the
+  // whole list again.
   if (!has_arcs && succeeded) {
     bool tops_crossed = false;
     for (const CrossingNode& node : crossings) {

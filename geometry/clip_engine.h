@@ -21,14 +21,13 @@
 //     lists, kNone for "none"; nothing is freed before the engine is dropped.
 //  4. The active list is doubly linked and ordered by current x at the current
 //     scanline; a ring record's front and back edges, when set, point back at it.
-//  5. The success flag only goes from set to cleared: by close_ring meeting two
-//     edges on the same side of one ring, by a loop running past its bound
-//     (edges advanced more often than there are vertices, a horizontal passing
-//     more edges than are active), by a beam's crossings that cannot be
-//     applied between neighbours, by a sweep ending with edges still
-//     active or rings still open, or by an assembly whose traced loops do not
-//     close or whose wedge trimming still changes them in its last round. No
-//     loop of the sweep is unbounded.
+//  5. The success flag only goes from set to cleared: close_ring meeting two
+//     edges on one side of a ring, a loop running past its bound (more edge
+//     advances than vertices, a horizontal passing more edges than are
+//     active), a beam's crossings not applicable between neighbours, a sweep
+//     ending with edges active or rings open, or an assembly whose loops do
+//     not close or still change in the last trimming round. No loop of the
+//     sweep is unbounded.
 // tol is 1e-9 mm throughout.
 #pragma once
 
@@ -50,15 +49,14 @@ namespace kolvo::geometry {
 inline constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 inline constexpr double kTol = 1e-9;
 
-// std::fmin and std::fmax, inline: the library calls cost more than the
-// comparison in the engine's inner loops. The same answers, a NaN operand
-// giving the other one; of two equal values (+0 and −0) the second.
+// std::fmin and std::fmax inline (the calls cost more than the comparison in
+// the inner loops): a NaN operand gives the other; of +0 and −0, the second.
 inline double min_of(double a, double b) { return (a < b || std::isnan(b)) ? a : b; }
 inline double max_of(double a, double b) { return (a > b || std::isnan(b)) ? a : b; }
-// The same answers without a branch, for two values whose order varies from
-// call to call (the ends of edges running every way), where a branch would be
-// guessed wrong about half the time: `a < b ? a : b` is one minimum
-// instruction, which gives b where either is a NaN; a NaN b gives a instead.
+// The same answers without a branch, for values whose order varies from call
+// to call (ends of edges running every way), where a branch is mispredicted
+// half the time. `a < b ? a : b` is one minimum instruction, giving b where
+// either is a NaN; a NaN b gives a instead.
 inline double branchless_min_of(double a, double b) {
   const double m = a < b ? a : b;
   const std::uint64_t take_a = std::uint64_t{0} - static_cast<std::uint64_t>(b != b);
@@ -151,7 +149,6 @@ struct alignas(64) ActiveEdge {
     const double g = std::sqrt(std::fmax(0.0, radius * radius - ey * ey));
     return right_half ? centre.x + g : centre.x - g;
   }
-  // x_at for an edge known to be straight.
   double straight_x_at(double y) const {
     if (y == top.y || bottom.x == top.x) return top.x;
     if (y == bottom.y) return bottom.x;
@@ -255,13 +252,11 @@ struct TotalOrderLess {
   bool operator()(double a, double b) const { return total_less(a, b); }
 };
 
-// The scanlines still to come, largest first, by their total-order keys: the
-// heights given at the start (the local minima) in one list sorted largest
-// first, those pushed during the sweep in a binary heap. A push is a few
-// integer comparisons in a flat array, where a tree of nodes would allocate
-// one per height, and the heap holds only the heights still ahead of the
-// active edges, so it stays small. A height given more than once comes out
-// once.
+// The scanlines still to come, largest first, by total-order key: the local
+// minima's heights in one sorted list, those pushed during the sweep in a
+// binary heap (a flat array, where a tree would allocate per height; it holds
+// only heights ahead of the active edges, so stays small). A height given
+// more than once comes out once.
 class ScanlineQueue {
  public:
   void clear() {
@@ -308,11 +303,9 @@ class ScanlineQueue {
   static std::size_t slot_of(std::uint64_t key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 58); }
 
   std::vector<std::uint64_t> heap_;
-  // Keys known to be in the heap, one per slot: a height pushed again while
-  // it waits there is not pushed twice. Most tops of a lattice share a few
-  // heights, and each copy would cost a push and a pop of the heap. A slot
-  // is cleared where its key comes out and overwritten by a later key, which
-  // then only lets a copy in.
+  // Keys known to be in the heap, one per slot, so a height pushed again while
+  // waiting is not pushed twice (a lattice's tops share a few heights). A slot
+  // is cleared when its key comes out; overwriting it only lets a copy in.
   std::array<std::uint64_t, kRecentSlots> in_heap_{};
   std::vector<std::uint64_t> sorted_;  // largest first; those from sorted_[next_] on still to come
   std::size_t next_ = 0;
@@ -331,12 +324,10 @@ struct ClipEngine {
   // by vertex: finish_maximum finds a partner without a walk along the list.
   std::vector<std::array<std::uint32_t, 2>> ending_at;
   std::uint32_t head = kNone;
-  // Where the last left bound's walk along the active list stopped while
-  // the minima of one scanline go in, and the largest current_x from the
-  // head to there (NaN where one was NaN): a left bound lying farther than
-  // the tolerance right of that x would walk past all of those edges, and
-  // starts there instead. Only edges after that place enter the list or move
-  // until the scanline's minima are in.
+  // While one scanline's minima go in: where the last left bound's walk
+  // stopped, and the largest current_x from the head to there (NaN where one
+  // was). A left bound more than the tolerance right of that x starts there;
+  // until the minima are in, only edges after that place enter or move.
   std::uint32_t walk_from = kNone;
   double walk_from_max_x = 0.0;
   std::uint32_t horizontal_top = kNone;
@@ -352,11 +343,10 @@ struct ClipEngine {
   YSnapRegistry registry;
   double beam_bottom = 0.0;
   // Set when the beam held no crossing and no arc's x was nudged onto its
-  // neighbour's at the top, and by
-  // apply_crossings when the input holds no arc and no edge ending at the top
-  // crossed: every edge's current_x is then already its x at the beam top,
-  // and finish_beam need only visit the edges from first_top_edge on until
-  // it has met top_edge_count edges ending at the top.
+  // neighbour's, or by apply_crossings when there are no arcs and no edge
+  // ending at the top crossed: every current_x is then the x at the beam top,
+  // and finish_beam visits edges from first_top_edge until it has met
+  // top_edge_count ending there.
   bool beam_x_ready = false;
   std::uint32_t first_top_edge = kNone;
   std::uint64_t top_edge_count = 0;
@@ -400,7 +390,6 @@ struct ClipEngine {
   void fill_circle(ActiveEdge& e) const;
   bool goes_right_of(std::uint32_t resident, std::uint32_t newcomer) const;
   std::vector<Point> edge_crossings(std::uint32_t a, std::uint32_t b);
-  // x at y: arc ends within tol, straight ends exact
   double beam_x(const ActiveEdge& e, double y) const { return e.x_at(y); }
   void insert_after(std::uint32_t e, std::uint32_t after);
   void insert_before_head(std::uint32_t e);
@@ -473,11 +462,10 @@ struct ClipEngine {
 inline double cross(Point p, Point q, Point r) {  // (q − p) × (r − q)
   return (q.x - p.x) * (r.y - q.y) - (q.y - p.y) * (r.x - q.x);
 }
-// A ring, or a loop cut off a ring, whose area is below what a strip as wide
-// as the tolerance along its perimeter would cover is rounding debris: a
-// sliver of width w and perimeter p covers about w·p/2. The rule scales with
-// the ring itself, so small real features (a 0.1 mm hole, a text stroke) keep
-// their area at any size.
+// A ring or loop whose area is below that of a tolerance-wide strip along its
+// perimeter (a sliver of width w, perimeter p covers about w·p/2) is rounding
+// debris. The rule scales with the ring, so small real features (a 0.1 mm
+// hole, a text stroke) survive at any size.
 inline bool is_debris(double area, double perimeter) { return std::fabs(area) <= 0.5 * kTol * perimeter; }
 inline bool near_point(Point a, Point b) {  // within tol in both coordinates
   return std::fabs(a.x - b.x) < kTol && std::fabs(a.y - b.y) < kTol;

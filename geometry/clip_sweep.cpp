@@ -18,12 +18,11 @@ namespace {
 
 bool in_01(int w) { return w == 0 || w == 1; }
 
-// The minima's order keys sorted largest first, those of one key in the order
-// they were found: `order` holds them in that order on entry. Many minima are
-// sorted by byte, least significant first, each pass stable (a byte all keys
-// share is passed over: lattice heights differ in a few high bytes only);
-// that comparison sort spends most of its time on branches it cannot guess.
-// Both give the one order the comparison defines, as no two places are equal.
+// The minima's order keys sorted largest first, ties in the order found (as
+// `order` holds them on entry). Many minima are sorted by byte, least
+// significant first, stable, skipping bytes all keys share (lattice heights
+// differ in a few high bytes): a comparison sort mispredicts most branches.
+// Both give the same order, as no two places are equal.
 void sort_minimum_order(std::vector<MinimumOrder>& order, std::vector<MinimumOrder>& buffer) {
   auto before = [](const MinimumOrder& a, const MinimumOrder& b) {
     return a.key != b.key ? a.key > b.key : a.index < b.index;
@@ -34,14 +33,11 @@ void sort_minimum_order(std::vector<MinimumOrder>& order, std::vector<MinimumOrd
     std::sort(order.begin(), order.end(), before);
     return;
   }
-  // The keys of negative heights shifted down by a constant while they are
-  // sorted, an order kept: such a key is all of its height's bits flipped,
-  // so a height of a short mantissa (an integer, a short binary fraction)
-  // has low bytes of all ones where a positive one's are zero, and each
-  // such byte would take a pass. Shifted, both have those bytes zero. No
-  // key of a negative height lies below the shift (its magnitude would be
-  // a NaN's), and none ends at or above the sign bit, where the positive
-  // heights' keys begin.
+  // Negative heights' keys are shifted down by a constant while sorted, which
+  // keeps their order: such a key is its height's bits flipped, so a short
+  // mantissa (an integer) has low bytes of all ones, each costing a pass;
+  // shifted, they are zero as for positive heights. No negative height's key
+  // lies below the shift (it would be a NaN's) or reaches the sign bit.
   constexpr std::uint64_t kPositive = std::uint64_t{1} << 63;
   constexpr std::uint64_t kShift = 0x0007FFFFFFFFFFFFull;
   for (MinimumOrder& o : order) o.key -= o.key < kPositive ? kShift : 0;
@@ -70,14 +66,12 @@ void sort_minimum_order(std::vector<MinimumOrder>& order, std::vector<MinimumOrd
 
 namespace {
 
-// One engine per thread waits between clips with its lists' storage kept:
-// freed storage of the size a large clip needs goes back to the system, and
-// a new engine's lists would touch fresh pages again on every clip. A clipper
-// made while another lives on the same thread gets an engine of its own, as
-// the waiting one is taken; the thread's engine is freed when the thread ends.
-// An engine holding more than this much storage is freed instead, so that
-// one huge clip does not pin its memory (every worker thread of the nest may
-// keep one; a clip of 16,000 edges needs a few megabytes).
+// One engine per thread waits between clips with its storage kept: freed
+// storage of a large clip's size goes back to the system, and fresh pages
+// would be touched on every clip. A clipper made while another lives on the
+// thread gets an engine of its own; the thread's engine dies with the thread.
+// One holding more than this is freed instead, so a huge clip does not pin
+// its memory (each nest worker may keep one; 16,000 edges need a few MB).
 constexpr std::size_t kKeptEngineBytes = std::size_t{16} << 20;
 
 std::unique_ptr<ClipEngine>& waiting_engine() {
@@ -228,10 +222,9 @@ namespace {
 std::pair<std::uint32_t, std::uint32_t> new_bounds(ClipEngine& c, const LocalMinimum& m) {
   const std::uint32_t v = m.vertex;
   auto make_bound = [&](int wind_dir) {
-    // Made in place: a record built aside and copied in is read back in
-    // wider pieces than its fields were written in, which stalls. Copied
-    // from a fresh record, not built as one: that clears the record with a
-    // string store, slow to start for a record of this size.
+    // Made in place: a record built aside and copied in is read back in wider
+    // pieces than it was written in, which stalls. Copied from a fresh record:
+    // building one clears it with a string store, slow to start at this size.
     static constexpr ActiveEdge fresh{};
     const auto index = static_cast<std::uint32_t>(c.edges.size());
     ActiveEdge& e = c.edges.emplace_back(fresh);
@@ -540,9 +533,8 @@ void ClipEngine::cross_edges(std::uint32_t i1, std::uint32_t i2, Point pt) {
 
 void ClipEngine::finish_beam(double y) {
   horizontal_top = kNone;
-  // With the x already in place only the edges ending at the top need work:
-  // those before the first and after the last of them are skipped, which on
-  // inputs with many active edges saves most of a pass per beam.
+  // With the x in place only edges ending at the top need work; skipping
+  // those outside them saves most of a pass per beam on long active lists.
   const bool skip = beam_x_ready;
   beam_x_ready = false;
   std::int64_t tops_left = skip ? static_cast<std::int64_t>(top_edge_count) : 0;
@@ -618,19 +610,15 @@ std::uint32_t ClipEngine::finish_maximum(std::uint32_t e, std::int64_t& tops_lef
   return p != kNone ? edges[p].next : head;
 }
 
-// A ring vertex at pt that lies on a hot neighbour's edge (within tol) becomes
-// a point of that neighbour's ring too. Where both belong to one output ring,
-// the ring then passes pt twice and assembly splits it there, instead of
-// leaving a ring that touches itself in the middle of an edge.
-//
-// `off_line_only` (for a horizontal's end) passes over a neighbour whose line
-// pt lies on to within rounding (the rounding on_edge_tolerance allows for):
-// the assembly's trace shares such a point with the ring's edge however a
-// merge of near points moves that edge's ends, and the rings come out as
-// they would without the touch. A point off the line by up to the tolerance
-// is the one that needs it: where a merge moves the ring's edge away from it
-// too, it lies farther from that edge than the trace looks, and the ring
-// crosses itself there by about the tolerance.
+// A ring vertex at pt on a hot neighbour's edge (within tol) becomes a point
+// of that neighbour's ring too. Where both are one output ring, it passes pt
+// twice and assembly splits it there, rather than leave a ring touching
+// itself mid-edge.
+// `off_line_only` (for a horizontal's end) skips a neighbour whose line pt
+// lies on within on_edge_tolerance's rounding: the trace shares that point
+// with the edge however merging moves its ends. A point off the line by up
+// to the tolerance does need it: a merge may move the edge farther away than
+// the trace looks, and the ring would cross itself by about the tolerance.
 void ClipEngine::mark_touches(std::uint32_t ei, Point pt, bool off_line_only) {
   for (const std::uint32_t o : {edges[ei].prev, edges[ei].next}) {
     if (o == kNone) continue;
@@ -735,10 +723,9 @@ bool ClipEngine::joinable_at(const ActiveEdge& e, const ActiveEdge& n, Point pt)
 }
 
 // Joins e with its neighbour on the given side when both are hot and run
-// together from pt: `near` after a crossing, where pt is computed and the
-// edges need only pass within the tolerance (kNearArcJoinDistance for arcs); otherwise at a vertex, where
-// both must stand at one x and point the same way. An edge joins one
-// neighbour at a time.
+// together from pt: `near` after a crossing, where pt is computed and the edges
+// need only pass within the tolerance (kNearArcJoinDistance for arcs); else at
+// a vertex, both at one x and pointing the same way. One neighbour at a time.
 void ClipEngine::check_join(std::uint32_t ei, bool left, Point pt, bool near) {
   const ActiveEdge& e = edges[ei];
   const std::uint32_t ni = left ? e.prev : e.next;

@@ -1,21 +1,16 @@
-// The last step of the clip engine's assembly: the closed loops the sweep built
-// are taken apart into directed edges and traced again so that the result is a
-// valid set of rings whatever the sweep left at touching places.
-//
-//  - A vertex lying on another edge (of its own loop or another) within the
-//    tolerance becomes a vertex of that edge, so touching places are shared
-//    vertices.
-//  - Two straight edges running between the same two vertices in opposite
-//    directions bound nothing between them and are dropped: the regions on
-//    either side are one region.
-//  - Where several edges meet at one vertex, each arriving edge goes on along
-//    the first leaving edge clockwise from where it came in. The traced loops
-//    then bound the connected pieces of the filled region one by one: two
-//    pieces meeting at points become two rings, and a hole touching its outer
-//    ring at two points splits that ring in two.
-// When the edges round a vertex do not alternate between arriving and
-// leaving (overlapping input the sweep got wrong), that vertex keeps the
-// sweep's own order.
+// The last step of the clip engine's assembly: the sweep's closed loops are
+// taken apart into directed edges and traced again, so the result is a valid
+// set of rings whatever the sweep left at touching places.
+//  - A vertex within the tolerance of an edge (of any loop) becomes a vertex
+//    of it, so touching places are shared vertices.
+//  - Opposite straight edges between the same two vertices bound nothing and
+//    are dropped: the regions either side are one.
+//  - At a vertex met by several edges, each arriving edge goes on along the
+//    first leaving edge clockwise from it, so the loops bound the connected
+//    pieces one by one: pieces meeting at points become separate rings, and a
+//    hole touching its outer ring at two points splits that ring in two.
+// Where the edges round a vertex do not alternate arriving and leaving
+// (overlapping input the sweep got wrong), the sweep's own order is kept.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -39,8 +34,8 @@ std::pair<std::uint64_t, std::uint64_t> key_of(Point p) {
 // spends most of untangled_loops' time allocating its nodes.
 class PointIds {
  public:
-  // Empty, with room for `count` points; the table's storage is kept from
-  // earlier use. Keys are read only where an id is set.
+  // Empty, with room for `count` points, storage kept. Keys are read only
+  // where an id is set.
   void reset(std::size_t count) {
     std::size_t size = 16;
     while (size < 2 * count + 2) size *= 2;
@@ -82,10 +77,8 @@ Point direction(Point from, Point to, const EdgeArc& arc, bool at_end) {
   return arc.clockwise ? Point{r.y, -r.x} : Point{-r.y, r.x};
 }
 
-// Every loop's points in one list, in loop order, with the uniform grid over
-// them stored cell by cell (each cell's point ids contiguous): the queries
-// below visit a few cells per point and per edge, and contiguous cells keep
-// those visits in cache.
+// Every loop's points in loop order, with a uniform grid over them stored cell
+// by cell: each query visits a few cells, and contiguous cells stay in cache.
 struct LoopPoints {
   std::vector<Point> all;
   double on_edge = kTol;  // on_edge_tolerance of the points' coordinates
@@ -96,17 +89,14 @@ struct LoopPoints {
   // all[cell_ids[k]]'s coordinates, kept equal to it, apart for loops the compiler vectorises
   std::vector<double> cell_xs, cell_ys;
   std::vector<std::uint32_t> slot_of;  // where each point id sits in cell_ids
-  // By point id, from merge_near_points for each point it looks at: the
-  // columns and rows its box grown by on_edge spans (first and last column,
-  // first and last row), at the place the point ends up. An edge's box
-  // grown so spans from the lesser of its ends' firsts to the greater of
-  // their lasts: the cell of a coordinate only grows with it. `spans_ready`
-  // where every point's coordinates are finite (a NaN's cell is the first,
-  // whatever the other end's) and the spans are set.
+  // By point id (merge_near_points, points it looks at): first/last column and
+  // row of the point's box grown by on_edge, at its final place. An edge's
+  // grown box spans from its ends' lesser firsts to greater lasts, as a
+  // coordinate's cell only grows with it. `spans_ready`: spans set and every
+  // coordinate finite (a NaN's cell is the first, whatever the other end's).
   std::vector<std::array<std::uint32_t, 4>> spans;
   bool spans_ready = false;
 
-  // Calls visit(id, point) for the points of the cell.
   template <class Visit>
   void for_each_in_cell(std::uint32_t cell, Visit&& visit) const {
     for (std::uint32_t k = cell_start[cell]; k < cell_start[cell + 1]; ++k) visit(cell_ids[k], Point{cell_xs[k], cell_ys[k]});
@@ -154,14 +144,12 @@ struct Around {
   bool leaving;
 };
 
-// A run of consecutive loop edges along which x never turns back and y never
-// turns back, with no edge shorter than the tolerance in both coordinates
-// (or, `bad`, a piece that is not: an edge that short, or a whole loop that
-// is not looked into). Along such a run each coordinate of the points only
-// grows (or only falls) with the distance between them, so no two of its
-// points are near each other and no point of it lies on one of its edges
-// away from that edge's ends; the same holds for two neighbouring runs whose
-// directions agree.
+// A run of consecutive loop edges along which neither x nor y turns back and
+// no edge is shorter than the tolerance in both coordinates (`bad`: an edge
+// that short, or a whole loop not looked into). Along a run each coordinate
+// only grows (or falls) with distance, so no two of its points are near and
+// no point lies on one of its edges away from the ends; likewise for two
+// neighbouring runs whose directions agree.
 struct Run {
   double lo_x, lo_y, hi_x, hi_y;  // the points' box
   std::uint32_t first;            // id of the first point; the run's edges leave first … first + edges − 1
@@ -180,11 +168,10 @@ struct RunBox {
   std::uint32_t run;
 };
 
-// The lists one trace works in. A trace needs lists as long as its loops'
-// points several times over; made fresh for each, the large ones come from
-// pages the allocator gives back to the system when freed, and every trace
-// would touch fresh pages. One set per thread is kept between traces
-// instead; a trace that finds it in use (none does today: a trace calls
+// The lists one trace works in, several times as long as its loops' points.
+// Made fresh, the large ones would come from pages the allocator returns to
+// the system, and every trace would touch fresh pages; so one set per thread
+// is kept between traces. A trace finding it in use (none does: a trace calls
 // nothing that traces) works in a set of its own.
 struct TraceScratch {
   LoopPoints lp;
@@ -196,11 +183,9 @@ struct TraceScratch {
   std::vector<std::uint32_t> loop_ids, new_loop_ids;
   std::vector<std::uint8_t> alone;
   // By loop, while the loop ids are valid: `apart` marks a loop of three or
-  // more points each of them alone. It meets no other loop and passes no
-  // point twice, so no edge of it drops out and every vertex of it leads on
-  // to the next: the trace would give it back as it is. Such loops are kept
-  // out of the graph. `graphed` lists the others that have edges there: the
-  // first edge of each and the loop's place.
+  // more points, all alone. It meets no loop and passes no point twice, so the
+  // trace would give it back as it is; such loops stay out of the graph.
+  // `graphed` lists the others: the first edge of each and the loop's place.
   std::vector<std::uint8_t> apart;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> graphed;
   // By point id, from the proof of clear runs (clear_runs): `settled` marks a
@@ -268,19 +253,17 @@ constexpr std::uint32_t kRunEdges = 8;
 // Whether the x and y steps of two runs never go opposite ways.
 bool same_ways(const Run& a, const Run& b) { return a.sx * b.sx >= 0 && a.sy * b.sy >= 0; }
 
-// Splits the loops (whose points are s.lp.all, s.lp.on_edge set) into runs
-// and proves, without a grid, which points and edges the merging and the
-// splitting below cannot change: a run is clear where it and both its
-// neighbours are not bad, its directions agree with theirs, and its box,
-// grown by several times the tolerance, meets no other run's. A point of a
-// clear run then has no point near it: none of its own run or of a
-// neighbour (their steps only grow), none of another run (too far). So it
-// keeps its place, and every place a point takes while points merge is one
-// where some point was; no such place lies on an edge of a clear run away
-// from its ends either. A point is left out of the grid where every run it
-// belongs to is clear with clear neighbours: no point near it and no edge
-// that can gain a point (an edge of an unclear run, each end moved by less
-// than the tolerance) comes within reach of it.
+// Splits the loops (points in s.lp.all, s.lp.on_edge set) into runs and
+// proves, without a grid, which points and edges merging and splitting cannot
+// change. A run is clear where it and both neighbours are not bad, its
+// directions agree with theirs, and its box grown by several tolerances meets
+// no other run's. A point of a clear run has no point near it (its own and
+// its neighbours' steps only grow; other runs are too far), so it keeps its
+// place, and no place a merged point takes lies on a clear run's edge away
+// from its ends. A point stays out of the grid where every run it belongs to
+// is clear with clear neighbours: nothing is near it, and no edge that can
+// gain a point (one of an unclear run, ends moved by under the tolerance)
+// comes within reach.
 // Fills s.settled, s.gridded and s.edge_settled; where the proof cannot be
 // made (a coordinate not finite, too many boxes meeting) every point is
 // looked at.
@@ -296,9 +279,8 @@ void clear_runs(const std::vector<OutputLoop>& loops, TraceScratch& s) {
   bool finite = true;
   std::uint32_t base = 0;
   for (const OutputLoop& l : loops) {
-    // Runs of fewer than three edges on average: loops turning at nearly
-    // every point (a star's spikes, a walk, noise), whose boxes mostly meet;
-    // the sweep below would cost more than the proof saves. Known early.
+    // Runs under three edges on average (loops turning at nearly every point,
+    // whose boxes mostly meet): the sweep would cost more than the proof saves.
     if (base >= 256 && 3 * runs.size() > base) return;
     const auto n = static_cast<std::uint32_t>(l.pts.size());
     const auto first_run = static_cast<std::uint32_t>(runs.size());
@@ -419,10 +401,9 @@ bool loop_points(const std::vector<OutputLoop>& loops, TraceScratch& s) {
     if (s.gridded[id] != 0) grid_ids.push_back(id);
   }
   const std::size_t gridded = grid_ids.size();
-  // Four cells per point: the points lie along curves, not spread over the
-  // plane, so one cell per point would leave the cells they fall in crowded.
-  // Only the grid's addressing is set: its cell lists, which would be
-  // allocated and cleared for every trace, stay unused.
+  // Four cells per point: the points lie along curves, so one per point would
+  // crowd the cells they fall in. Only the addressing is set: the cell lists
+  // would be allocated and cleared for every trace.
   const GridDimensions dims = grid_dimensions(hi_x - lo_x, hi_y - lo_y, 4 * gridded);
   lp.grid.min_x = lo_x;
   lp.grid.min_y = lo_y;
@@ -611,17 +592,13 @@ void touching_points(const LoopPoints& lp, Point a, Point b, const std::array<st
   const double x0 = branchless_min_of(a.x, b.x) - on_edge, x1 = branchless_max_of(a.x, b.x) + on_edge;
   const double y0 = branchless_min_of(a.y, b.y) - on_edge, y1 = branchless_max_of(a.y, b.y) + on_edge;
   const double reach2 = on_edge * on_edge * len2;
-  // The points of cell slots [k0, k1). Nearly every point visited is none:
-  // the three tests that reject most (distance from the edge's line, before
-  // its start, past its end) are taken together without a branch each, and
-  // only a point passing all three meets the others. Every test only
-  // rejects, so their order leaves the points found as they are.
-  // The loop's values are copied into locals: read through the captures, each
-  // would be loaded again after every push, which might have written them.
-  //
-  // A first look counts the points passing those three tests and the box,
-  // with no branch and no write in its loop: it is almost always none, and
-  // the loop over the cells' points then ends there.
+  // The points of cell slots [k0, k1). Nearly every point visited is none: the
+  // three tests that reject most (distance from the line, before the start,
+  // past the end) run together without a branch, and only a point passing
+  // them meets the rest; each test only rejects, so the order finds the same
+  // points. A first pass counts those passing, with no branch and no write,
+  // and almost always ends the visit. Values are copied into locals: read
+  // through the captures, each would be reloaded after every push.
   auto visit = [&, a, b, d, reach2, x0, x1, y0, y1](std::uint32_t k0, std::uint32_t k1) {
     const double* const xs = lp.cell_xs.data();
     const double* const ys = lp.cell_ys.data();
@@ -961,15 +938,14 @@ int half_of(Point d) {
   return std::signbit(d.y) ? 0 : 4;
 }
 
-// At a vertex where kept edges alternate between leaving and arriving round
-// it, each arriving edge goes on along the first leaving edge clockwise from
-// where it came in; false where they do not alternate (or two share a
-// direction, or one has none that is finite), succ left as it was.
-// Whether a's angle is below b's.
 bool angle_below(const Around& a, const Around& b) {
   if (a.half != b.half) return a.half < b.half;
   return (a.half == 1 || a.half == 3) && cross_sign(a.dir, b.dir) > 0;
 }
+// At a vertex where kept edges alternate between leaving and arriving round
+// it, each arriving edge goes on along the first leaving edge clockwise from
+// where it came in; false where they do not alternate (or two share a
+// direction, or one has none that is finite), succ left as it was.
 // `around` is scratch, kept between vertices.
 bool tight_turns(const EdgeGraph& g, std::uint32_t v, std::uint32_t leaving, std::vector<std::uint32_t>& succ,
                  std::vector<Around>& around) {
@@ -1066,14 +1042,12 @@ const std::vector<std::uint32_t>& successors(const EdgeGraph& g, TraceScratch& s
 }
 
 // The kept edges traced along succ into loops, each split where it passes a
-// vertex twice (two regions meeting at a corner, a hole touching its outer
-// ring): a ring is simple, never pinched. One pass per loop: the vertices
-// walked so far wait on a stack; meeting one on the stack again closes the
-// loop above it. `closed` is cleared where a trace ends before returning to
-// its first edge.
-// The loops s.apart marks are moved into the result as they are, each in the
-// place its first edge would have traced it in, so the result is in the
-// order of a trace of all the loops.
+// vertex twice (regions meeting at a corner, a hole touching its outer ring),
+// so no ring is pinched. One pass per loop: walked vertices wait on a stack,
+// and meeting one on it again closes the loop above it. `closed` is cleared
+// where a trace ends before returning to its first edge.
+// Loops s.apart marks move into the result as they are, each where its first
+// edge would have traced it, so the order is that of a trace of all loops.
 TracedLoops traced_loops(const EdgeGraph& g, const std::vector<std::uint32_t>& succ, TraceScratch& s,
                          std::vector<OutputLoop>& loops) {
   TracedLoops out;

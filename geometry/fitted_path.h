@@ -35,12 +35,10 @@ GeometryResult<Polygon> fit_polygon(const std::vector<Point>& points, double tol
 
 // Douglas–Peucker: the points kept so that every dropped one lies within
 // `tolerance` of the kept chain (measured to the chord segment, so spikes that
-// run back along a line keep their tips). Works without recursion, so long inputs
-// cannot exhaust the stack. A run of more than kSimplifySpan points is
-// simplified span by span (each span's ends kept): splitting again and again
-// next to one end makes Douglas–Peucker quadratic in its run, and imported
-// artwork can hold runs of hundreds of thousands of points, so the cost stays
-// within the run's length times the span.
+// run back along a line keep their tips), without recursion. A run of more
+// than kSimplifySpan points is simplified span by span (ends kept): repeated
+// splits next to one end make it quadratic, and imported artwork can hold
+// runs of hundreds of thousands of points.
 inline constexpr std::size_t kSimplifySpan = 1024;
 std::vector<Point> simplify_polyline(const std::vector<Point>& points, double tolerance);
 

@@ -216,12 +216,11 @@ std::optional<Point> RingOffsetter::bridge_point(std::size_t k) const {
   return x;
 }
 
-// Each bridge is checked against its neighbours' offsets on its own; a
-// straight edge bridged at both ends can still vanish, its two bridges lying
-// in the wrong order along it. Joined through them, the ring would keep a
-// region where the shape has already shrunk away, so both bridges go and the
-// arcs fall back to the back-track through their centres, which the union
-// resolves as it resolves a sharp corner. Repeated until no edge is inverted.
+// Each bridge is checked on its own, so a straight edge bridged at both ends
+// can still vanish, its bridges in the wrong order along it; joined through
+// them the ring would keep a region the shape has shrunk away from. Both
+// bridges go and the arcs fall back to the back-track through their centres,
+// which the union resolves like a sharp corner. Repeated until none inverts.
 void RingOffsetter::drop_inverting_bridges() {
   bool changed = true;
   while (changed) {
@@ -435,11 +434,9 @@ std::optional<Polygon> RingOffsetter::result() const {
   return std::move(polygon).value();
 }
 
-// A straight edge whose ends lie within 1e-9 of each other in both
-// coordinates. Such an edge has no usable normal: a zero normal turns the
-// corners on either side into a notch reaching back to the input vertex, and
-// a sub-nanometre one points anywhere; neither notch is a loop the union
-// could remove, so the offset would gouge.
+// A straight edge whose ends lie within 1e-9 in both coordinates: a zero
+// normal notches the corners either side back to the input vertex, a
+// sub-nanometre one points anywhere, and the union removes neither notch.
 bool is_degenerate_edge(const std::vector<Point>& p, const std::vector<EdgeArc>& entries, std::size_t k) {
   const Point a = p[k], b = p[(k + 1) % p.size()];
   if (std::fabs(a.x - b.x) >= kPointTol || std::fabs(a.y - b.y) >= kPointTol) return false;

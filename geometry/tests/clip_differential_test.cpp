@@ -327,21 +327,16 @@ TEST_P(ClipDifferentialBlock, AgreesWithClipperAndBoostAndIsValid) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ClipDifferentialBlock, ::testing::Range(0, 7));
 
-// Seeds of the long run that found faults, kept in CI beside the fixtures of
-// clipper_test.cpp where the input is too large to write out: 31187, 95832,
-// 502882 and 517624 (many lattice rings at 1e-5 and 1e-3) had a vertex within
-// the tolerance of an edge left unshared because the edge lay just across a
-// grid column's border from it, which left rings crossing by 1e-20; 137722,
-// 511172 and 720640 (vertices 1e-9 apart, xor) had a wedge trimmed off one
-// ring leave its new edge running back along another ring's edge. The rest
-// (vertices 1e-9 apart, xor, 939887 under difference too) left rings
-// overlapping along a sliver narrower than the tolerance: 176677, 771712,
-// 852142, 939887 and 986262 a vertex the tolerance from the end of a long
-// edge left off it at 1e6; 77725, 275902, 445687 and 732960 two rings taking
-// one nanometre edge; 406088 two rings meeting over a nanometre leg.
-// 2419533 (vertices 1e-9 apart, union) lost a hole of area 1 pinched to its
-// outer ring. 1162729 and 2722854 (self-crossing lattice rings at 1e6) are
-// valid results that Boost alone rejected where three rings meet at a point.
+// Seeds whose inputs are too large to write out as fixtures, each guarding a
+// case: 31187, 95832, 502882, 517624 (lattice rings at 1e-5 and 1e-3) a vertex
+// near an edge just across a grid column's border; 137722, 511172, 720640
+// (vertices 1e-9 apart, xor) a trimmed wedge's edge running back along another
+// ring's. Slivers narrower than the tolerance (vertices 1e-9 apart, xor;
+// 939887 also difference): 176677, 771712, 852142, 939887, 986262 a vertex the
+// tolerance from a long edge's end at 1e6; 77725, 275902, 445687, 732960 two
+// rings taking one nanometre edge; 406088 two rings meeting over a nanometre
+// leg. 2419533 (union) a hole of area 1 pinched to its outer ring. 1162729 and
+// 2722854 (self-crossing at 1e6): valid, three rings meeting at a point.
 TEST(ClipDifferential, SeedsThatFoundFaultsStayMended) {
   for (const std::uint64_t seed :
        {10938u, 12037u, 14302u, 21102u, 23822u, 31187u, 77725u, 95832u, 137722u, 176677u, 275902u, 406088u,

@@ -261,14 +261,12 @@ inline std::string exact_ring_problem(const std::vector<std::vector<Point>>& inp
     if (!hole && in_outer) return "an outer ring at " + describe_point(rings[a][0]) + " lies inside another outer ring";
   }
 
-  // Where rings meet, the winding number of the whole set must be 0 or 1 in
-  // every sector between their edges there: two rings can pass through each
-  // other at a common point without any edge crossing another's inside. The
-  // winding number just counter-clockwise of each edge leaving the point is
-  // that of the rings away from the point plus, for each ring through it, 1
-  // where that lies left of the ring's way through and, for a clockwise ring,
-  // 1 less everywhere. Directions are the far ends of the edges, so every
-  // sign is an exact orientation of three doubles.
+  // Where rings meet, the set's winding number must be 0 or 1 in every sector
+  // between their edges: two rings can pass through each other at a common
+  // point with no edge crossing. Just counter-clockwise of each edge leaving
+  // the point it is that of the rings away from it plus, per ring through it,
+  // 1 left of that ring's way through (1 less everywhere for a clockwise
+  // ring). Directions are the edges' far ends, so every sign is exact.
   {
     std::map<std::pair<double, double>, std::set<std::uint32_t>> rings_at;
     for (const auto& t : touches) {

@@ -85,9 +85,8 @@ TEST(ClipBasics, FixturesWithKnownAnswers) {
   }
 }
 
-// Inputs on which the sweep once went wrong: collinear and touching lattice
-// edges, and an edge passing 1.5e-16 from a vertex. Reference areas from
-// Clipper 1 and Boost.Geometry.
+// Collinear and touching lattice edges, and an edge passing 1.5e-16 from a
+// vertex. Reference areas from Clipper 1 and Boost.Geometry.
 TEST(ClipBasics, LatticeAndNearVertexReproducers) {
   struct Case {
     const char* name;
@@ -132,11 +131,10 @@ TEST(ClipBasics, LatticeAndNearVertexReproducers) {
   }
 }
 
-// Disagreements the long differential run once found, reduced to the rings
-// that still showed them. Each result must be valid in Boost's sense and have
-// the slab reference's area; the last is one where Clipper 1 itself is wrong
-// (28): Boost.Geometry, folding each role's rings by symmetric difference,
-// also gives 26.
+// Disagreements of the long differential run, reduced to the rings that show
+// them: each result must be valid in Boost's sense with the slab reference's
+// area. In the last Clipper 1 is wrong (28); Boost.Geometry, folding each
+// role's rings by symmetric difference, also gives 26.
 TEST(ClipBasics, DifferentialDisagreementsStayMended) {
   struct Case {
     const char* name;
@@ -371,15 +369,13 @@ TEST(ClipBasics, DifferentialDisagreementsStayMended) {
   EXPECT_NEAR(slab_area(cases[4].subject, cases[4].clip, ClipOp::Xor, FillRule::EvenOdd), 26, 1e-12);
 }
 
-// A vertex within the tolerance of a hot edge beside it (vertices 1e-9
-// apart, cut down from seeds of the differential run) must become a point of
-// that edge's ring: left off it, the result's rings cross by about 1e-9 there,
-// just beyond the reach of the assembly's shared-vertex test. The first two
-// end a level edge, where the row pass stops beside the other edge; a merge
-// of near points then moves the ring's edge away from them. The rest lie
-// just 1e-9 beside an edge, which the active list's order once took as the
-// edge's own x: the vertex went to the edge's far side, and neither a
-// crossing nor a touch joined the two.
+// A vertex within the tolerance of a hot edge beside it (seeds of the
+// differential run) must become a point of that edge's ring: left off it, the
+// rings cross by about 1e-9, just beyond the assembly's shared-vertex test.
+// The first two end a level edge, where the row pass stops beside the other
+// edge and a merge of near points moves that edge away. The rest lie 1e-9
+// beside an edge, where taking the edge's x for the vertex's would put the
+// vertex on its far side with neither a crossing nor a touch joining them.
 TEST(ClipFixtures, AVertexWithinTheToleranceOfAnEdgeTheResultMoves) {
   struct Case {
     const char* name;
@@ -582,7 +578,7 @@ TEST(ClipBasics, SmallScaleKeepsItsArea) {
 }
 
 // The raw offset of a 100 x 50 rectangle by 1e-9: corners cut by steps exactly
-// one tolerance high. The sweep once walked round such a ring for ever.
+// one tolerance high, which the sweep must not walk round for ever.
 TEST(ClipBasics, StepsOfExactlyTheToleranceEnd) {
   const double t = 1e-9;
   Polygon octagon = ring({{-t, 0}, {0, -t}, {100, -t}, {100 + t, 0}, {100 + t, 50}, {100, 50 + t}, {0, 50 + t}, {-t, 50}});
@@ -648,17 +644,13 @@ TEST(ClipBasics, ManyEdgesThroughOnePoint) {
   EXPECT_NEAR(area(i.result), 0, 1e-9);
 }
 
-// Hundreds of minima, two on every scanline of each row of cells, read in a
-// shuffled order: each cell holds two unit squares overlapping by half, the
-// cells apart. Rows lie below and above y = 0 at heights that are no short
-// binary fractions, so the minima's order keys differ in sign and in low
-// bytes alike; within a row the minima come in any order of x, far right
-// ones before near left ones. Any minimum taken out of height order, or a
-// bound put in the wrong place of the active list, shows in the counts and
-// areas of the union (one ring of 1.5 per cell) and of the even-odd fill
-// (the two halves that only one square covers).
-// Rows at whole heights too, on both sides of 0: keys whose low bytes are
-// all ones below 0 and all zeros above.
+// Hundreds of minima, two on every scanline of each row of cells, shuffled:
+// each cell holds two unit squares overlapping by half. Rows lie either side
+// of y = 0 at heights that are no short binary fractions (keys differing in
+// sign and low bytes) and at whole heights (low bytes all ones below 0, all
+// zeros above), minima in any order of x. A minimum out of height order or a
+// bound misplaced in the active list shows in the union (one ring of 1.5 per
+// cell) and the even-odd fill (the halves only one square covers).
 TEST(ClipBasics, ManyMinimaOnSharedScanlinesInAnyOrder) {
   for (const double pitch : {1.7, 2.0}) {
     SCOPED_TRACE(::testing::Message() << "pitch " << pitch);
@@ -860,13 +852,11 @@ TEST(ClipAssembly, LoopsApartKeepTheirPlaceAmongTracedOnes) {
   }
 }
 
-// The tracing passes over the points and edges of runs it proves clear of
-// every other loop; these touches lie among thousands of edges far apart
-// (a 4000-gon, each edge about 0.16 long), which such a proof must not pass
-// over: a corner of a triangle on the middle of one edge, a corner 4e-10 from
-// a vertex, and the whole ring again, turned round and 4e-10 aside. Near the
-// origin and about (1e6, 1e6), where the tolerance of a point on an edge is
-// rounding's rather than 1e-9.
+// The tracing skips runs it proves clear of every other loop; these touches
+// among thousands of far-apart edges (a 4000-gon, edges about 0.16 long) must
+// not be skipped: a triangle's corner mid-edge, a corner 4e-10 from a vertex,
+// and the ring again, turned round and 4e-10 aside. Near the origin and about
+// (1e6, 1e6), where the on-edge tolerance is rounding's rather than 1e-9.
 TEST(ClipAssembly, TouchesAmongManyFarApartEdgesAreTraced) {
   for (const Point centre : {Point{0, 0}, Point{1e6, 1e6}}) {
     SCOPED_TRACE(centre.x);
@@ -918,12 +908,10 @@ TEST(ClipAssembly, TouchesAmongManyFarApartEdgesAreTraced) {
   }
 }
 
-// A unit square with a wedge narrower than the tolerance at (1,1): the leg
-// out to t is 1.6e-9 long and the ring turns back there. Nothing in the
-// tracing removes it (t is neither near (1,1) nor within the tolerance of an
-// edge); the trim does, and the next round finds nothing left to trim. Where
-// the rounds run out while a trim still changes the loops, the result is
-// reported unsound.
+// A unit square with a wedge narrower than the tolerance at (1,1): a 1.6e-9
+// leg out to t, turning back. The tracing leaves it (t is neither near (1,1)
+// nor on an edge); the trim removes it and the next round finds nothing.
+// Rounds running out while a trim still changes the loops report unsound.
 TEST(ClipAssembly, SliverTrimmingReportsRoundsThatDoNotSettle) {
   const Point t{1 + 1.2e-9, 1 + 1.1e-9};
   const OutputLoop wedged = straight_loop({{0, 0}, {1, 0}, {1, 1}, t, {0, 1}});
@@ -1029,12 +1017,10 @@ TEST(ClipArcs, TangentCoincidentAndNestedCircles) {
   }
 }
 
-// An arc that a straight edge crosses twice between two scanlines, where that
-// edge is not the arc's neighbour in the active list: two level edges lie
-// between them at the beam's bottom, and the crossing edge sweeps left past
-// both on its way through the arc's bulge. The beam must still be cut between
-// the two crossings. The same shapes with the arc sampled finely give the
-// area to compare with.
+// An arc that a straight edge crosses twice between two scanlines, the edge
+// not its neighbour in the active list (two level edges lie between them at
+// the beam's bottom): the beam must still be cut between the crossings. The
+// same shapes with the arc finely sampled give the area to compare with.
 TEST(ClipArcs, AnArcCrossedTwiceByAnEdgeFartherAlongTheList) {
   const double a60 = kPi / 3;
   const Point arc_top{std::cos(a60), std::sin(a60)}, arc_bottom{std::cos(a60), -std::sin(a60)};
@@ -1116,7 +1102,6 @@ TEST(ClipEdges, CrossingPoints) {
   auto touch = crossings(arc_edge({0, 1}, {1, 0}, {0, 0}, true), straight_edge({1, 1}, {1, -1}));
   ASSERT_EQ(touch.size(), 1u);
   EXPECT_NEAR(touch[0].y, 0, 1e-6);
-  // two straight edges
   auto x = crossings(straight_edge({0, 2}, {2, 0}), straight_edge({2, 2}, {0, 0}));
   ASSERT_EQ(x.size(), 1u);
   EXPECT_EQ(x[0], (Point{1, 1}));

@@ -94,7 +94,7 @@ TEST(OffsetPolygonSet, TinyDistancesAndEmptySets) {
 }
 
 // Offsets by exactly the tolerance: the raw rings get steps one tolerance
-// high at every corner, on which the sweep once walked round for ever. (The
+// high at every corner, which the sweep must not walk round for ever. (The
 // rectangle shrunk by 1e-9 still ends in the sweep's failure value.)
 TEST(OffsetPolygonSet, OffsetsByExactlyTheToleranceEnd) {
   const PolygonSet rectangle = set_of({*Polygon::rect(0, 0, 100, 50)});
@@ -236,10 +236,10 @@ Polygon filleted(const std::vector<Point>& corners, double r, Point shift = {0, 
 
 const std::vector<Point> kKite{{13.5, 0}, {0, 10}, {-8, 0}, {0, -22.5}};
 
-// Shrunk past the point where it vanishes, the filleted kite once left a
-// 6.746 mm² quad: its collapsed fillets were bridged by the crossings of the
-// neighbouring offset sides, which by then had swapped ends. The plain
-// offset (no check) must be right; the sharp kite already was.
+// Shrunk past the point where it vanishes, the filleted kite must vanish, not
+// leave a 6.746 mm² quad from bridging its collapsed fillets by the crossings
+// of neighbouring offset sides that have swapped ends. The plain offset (no
+// check) must be right, as the sharp kite's is.
 TEST(OffsetPolygonSet, AFilletedKiteShrunkPastItsSizeVanishes) {
   OffsetOptions plain;
   for (double r : {0.5, 1.0, 2.0, 3.0}) {

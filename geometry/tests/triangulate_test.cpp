@@ -161,10 +161,10 @@ TEST(Triangulate, HolesAreBridgedAndSubtracted) {
 }
 
 // The base of a desk sign: a tall panel with engraved text and two slots,
-// five of its holes. Every hole bridges to the bottom-right corner, and
-// bridges that joined at a nudged copy of that corner once pushed later copies
-// across an earlier bridge's return edge: the ring crossed itself and the
-// triangles covered more than the face.
+// five of its holes. Every hole bridges to the bottom-right corner; a bridge
+// joined at a nudged copy of it must not push later copies across an earlier
+// bridge's return edge, or the ring crosses itself and the triangles cover
+// more than the face.
 const Ring kSignBase = {
     {61.33974596215562, 0.0}, {61.33974596215562, 200.0}, {8.660254037844386, 200.0}, {8.660254037844386, 0.0}};
 const std::vector<Ring> kSignHoles = {

@@ -303,16 +303,12 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
     if (const std::shared_ptr<nest::PlacementMemory> memory = nest::installed_placement_memory())
       memory->set_carrying(same_sheet_as_before);
     // Where the changed pieces shrank, their re-nest may still end in a nest
-    // from scratch; with processors to spare, that nest starts beside it at
-    // once (its progress held back) and is dropped where the re-nest's layout
-    // is taken. Which layout is taken never depends on it. Started only once
-    // the re-nest turns to its saves, it would find the workers taken by
-    // them and run its passes one after the other. Not where the board grew
-    // (the re-nest may end so there too): no search cache carries over to a
-    // new board size, so that nest searches every place cold and costs
-    // several times what the re-nest takes to fail. Started early, it would
-    // save little of its own time, and where a save succeeds it would have
-    // taken the processors the save runs on.
+    // from scratch; with processors to spare that nest starts beside it at
+    // once (progress held back) and is dropped where the re-nest's layout is
+    // taken, which never depends on it. Started at the saves, it would find
+    // the workers taken. Not where the board grew: no search cache carries
+    // over to a new board size, so it would search cold at several times the
+    // re-nest's cost, and take the processors a succeeding save runs on.
     using Nested = Result<OrderNestResult, NestError>;
     HeldProgress held;
     std::optional<SideTask<Nested>> ahead;

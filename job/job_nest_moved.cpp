@@ -108,15 +108,12 @@ bool clear_of_board_edges_and_keep_outs(const PlacedShape& shape, const nest::Se
   });
 }
 
-// The previous layout's boards with the pieces that stay: every piece the
-// edit did not change, where the board changed only where it still stands
-// clear of the edges and keep-outs (else it joins `displaced`, with its
-// board and old place, to be placed again). The pieces of an unchanged board
-// overlapped nothing before and do not now. Each piece's rings are turned
-// and flattened again, which for a full layout takes milliseconds, so the
-// boards are made side by side on up to `workers` threads; each stands
-// alone, and the outcome (and the first failure, by board) is the one of
-// making them one after the other.
+// The previous layout's boards with the pieces that stay: every unchanged
+// piece, on a changed board only where it still stands clear of the edges and
+// keep-outs (else it joins `displaced`, with its board and old place). Turning
+// and flattening the rings again takes milliseconds for a full layout, so the
+// boards are made on up to `workers` threads; each stands alone, so the
+// outcome (and the first failure, by board) is that of making them in turn.
 Result<std::vector<KeptBoard>, NestError> kept_boards(std::size_t workers, const std::vector<NestBoard>& boards,
                                                       const std::vector<NestPart>& parts,
                                                       const std::vector<bool>& changed, bool board_changed,
@@ -219,11 +216,9 @@ Result<bool, NestError> place_piece(const NestPart& part, std::vector<KeptBoard>
   return true;
 }
 
-// Places the piece at the place given on its board (where it stood before,
-// or that moved in from a cut edge), turned as it was, where it fits there
-// among what the board holds now (its neighbours unmoved): a narrower piece
-// mostly does, and then no board is searched. False where it does not fit
-// there, or stood on a board the layout no longer keeps.
+// Places the piece at the given place on its board (its old one, or that
+// moved in from a cut edge), turned as it was, among its unmoved neighbours.
+// False where it does not fit there, or its board is no longer kept.
 Result<bool, NestError> place_where_it_was(const NestPart& part, const Placement& before, std::size_t board,
                                            std::vector<KeptBoard>& boards, const nest::SearchSettings& settings) {
   if (board >= boards.size() || (before.turns % 2 != 0 && !part.may_quarter_turn)) return false;
@@ -327,14 +322,11 @@ Result<bool, NestError> merge_two_emptiest(std::vector<KeptBoard>& boards, const
     for (const Placement& p : boards[k].placements) pieces.push_back(parts[static_cast<std::size_t>(p.part)]);
   // Nor pieces that with their spacing cannot share one board.
   if (nest::min_boards_for(pieces, settings, options.keep_outs) > 1) return false;
-  // The plain pass runs beside the array pass, and is taken only where the
-  // array pass does not hold every piece, as when one follows the other; so
-  // the save waits for the slower of the two instead of for both. It runs on
-  // a thread of its own outside the worker budget: the nest from scratch
-  // started beside the re-nest has mostly taken the budget by now, and the
-  // answer waits for this save wherever it succeeds. On one processor it
-  // runs after, where nothing would run beside it. A plain pass not needed
-  // is dropped unseen.
+  // The plain pass runs beside the array pass (taken only where the array pass
+  // does not hold every piece), so the save waits for the slower, not both. It
+  // has a thread outside the worker budget, which the nest from scratch beside
+  // the re-nest has mostly taken, while the answer waits for this save. On one
+  // processor it runs after; a plain pass not needed is dropped unseen.
   using OnOne = Result<std::optional<nest::PassResult>, NestError>;
   SideTask<OnOne> plain(
       [&, memory = nest::installed_placement_memory()]() -> OnOne {
@@ -451,9 +443,8 @@ std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const Nest
     const std::size_t workers = scratch_beside ? 1 : nest::nest_processor_count();
     KOLVO_TRY(std::vector<KeptBoard> boards, kept_boards(workers, previous.boards, before->parts, is_changed,
                                                          plan->board_changed, settings, options, displaced));
-    // A piece the board's new edges cut first tries its place moved in by as
-    // much as it stands past them (a row along a shortened edge mostly has
-    // that much room below it), among the pieces that stayed.
+    // A piece the new edges cut tries its place moved in (a row along a
+    // shortened edge mostly has that much room below it).
     std::vector<std::size_t> to_place;
     for (const auto& [board, at] : displaced) {
       const std::size_t i = static_cast<std::size_t>(at.part);
@@ -484,9 +475,7 @@ std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const Nest
       if (i < now.parts.size() && !is_changed[i]) to_place.push_back(i);
     if (to_place.size() > std::max(changed.size(), std::min(kMostMovedPieces, now.parts.size() / 4)))
       return std::optional<OrderNestResult>{};
-    // Where the pieces placed again opened a board, one save may take it
-    // back. A piece that fits no board, not even an empty one, is left off,
-    // as a nest from scratch leaves it.
+    // Where the pieces placed again opened a board, one save may take it back.
     OrderNestResult out;
     for (std::size_t i : largest_first(std::move(to_place), now.parts)) {
       KOLVO_TRY(bool placed, place_piece(now.parts[i], boards, settings, options));
@@ -494,13 +483,9 @@ std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const Nest
       if (boards.size() > previous.boards.size() + 1) return std::optional<OrderNestResult>{};
     }
     std::sort(out.unplaced.begin(), out.unplaced.end());
-    // A board the edit emptied goes.
     std::erase_if(boards, [](const KeptBoard& b) { return b.placements.empty(); });
-    // Where the pieces shrank, the board grew or pieces it held before fit it
-    // no more, a nest from scratch may need fewer boards than before, and one that keeps the rest in place is
-    // taken only at the fewest boards the parts could need, where a nest
-    // from scratch cannot do better; otherwise at no more boards than the
-    // previous layout, which a nest from scratch made (or one as good).
+    // Where a nest from scratch might need fewer boards, the layout is taken
+    // only at the fewest the parts could need; else at no more than before.
     const bool fewer_pieces = out.unplaced.size() > previous.unplaced.size();
     const std::size_t most = fewer_pieces || may_need_fewer_boards(*plan, now, *before)
                                  ? std::min<std::size_t>(previous.boards.size(),

@@ -1,33 +1,24 @@
-// The re-nest after an edit that changed some pieces, or the board's size
-// or keep-outs, and left the rest as they were: the previous layout's
-// placements of the pieces the edit did not touch stay where they were (on a
-// changed board, those that still stand clear of its edges and keep-outs),
-// and only the others are placed again. A changed piece first tries the very
-// place it had, turned as it was, among its unmoved neighbours (a narrower
-// piece mostly fits there, and no board is searched), and a piece a board's
-// new edge cuts its place moved in by as much as it stands past it; the rest
-// go largest first, each on the first board where the placement search finds
-// room for it (a new board when none has), and a piece that fits no board,
-// not even an empty one, is left off as a nest from scratch leaves it. A nest from scratch searches every
-// placement after the first changed piece again, as each then meets another
-// board; this searches a handful. The layout is taken only when it needs no
-// more boards than the previous one, which a nest from scratch made (or a
-// layout as good); where the pieces placed again opened one board more, a
-// save (below) may take it back.
+// The re-nest after an edit that changed some pieces, or the board's size or
+// keep-outs, and left the rest: placements of the untouched pieces stay (on a
+// changed board, those still clear of its edges and keep-outs) and only the
+// others are placed again. A changed piece first tries its old place, turned
+// as it was (a narrower piece mostly fits, and no board is searched); a piece
+// a new board edge cuts tries its place moved in by as much; the rest go
+// largest first onto the first board with room (a new one where none has),
+// and one that fits no board is left off as a nest from scratch leaves it.
+// A nest from scratch searches every placement after the first changed piece
+// again; this searches a handful.
 //
-// Where the changed pieces shrank, the board grew or a piece it held no
-// longer fits it, a nest from scratch might save a board that keeping the
-// rest in place cannot, so the layout is
-// then taken only when it needs no more than the fewest boards the parts
-// could need (an area bound). Short of that, boards are saved one at a time,
-// cheapest first: the board with the most free area is emptied where each of
-// its pieces finds room on the others, or else the pieces of the two
-// emptiest boards are placed again on one empty board (by the nest's array
-// pass, identical pieces in grids, or else by its plain pass) where their
-// area with the spacing fits one; every other placement stays. Each save
-// places at most the pieces of two boards twice, less than one pass of a
-// nest from scratch. Where that does not reach the bound, and wherever the
-// edit changed more than that, the caller nests from scratch.
+// The layout is taken only at no more boards than the previous one, which a
+// nest from scratch made (or one as good). Where the changed pieces shrank,
+// the board grew or a piece no longer fits it, a nest from scratch might save
+// a board that keeping the rest cannot, so the layout is then taken only at
+// the fewest boards the parts could need (an area bound). Short of either,
+// boards are saved one at a time, cheapest first: the emptiest board emptied
+// into the others, or the pieces of the two emptiest placed on one empty
+// board (array pass, else plain pass), every other placement kept. A save
+// places at most two boards' pieces twice, less than one nest pass; where
+// saves fall short, or the edit changed more, the caller nests from scratch.
 #pragma once
 
 #include <optional>

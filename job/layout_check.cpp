@@ -64,10 +64,9 @@ Result<Polygon, NestError> posed_outline(const Polygon& outline, const ManualPla
   return nest::nest_result(product::translated_polygon(turned, pose.x - b.min_x, pose.y - b.min_y));
 }
 
-// The piece ids of every pair of outlines on one board that overlap. The pairs
-// are those whose boxes pass `boxes_overlap`; they are found by a sweep over
-// each board's outlines in order of their least x, so a large layout is not
-// compared pair by pair. An outline with a NaN bound passes no box test.
+// The piece ids of every pair of outlines on one board that overlap, among
+// the pairs whose boxes pass `boxes_overlap`, found by a sweep in order of
+// least x. An outline with a NaN bound passes no box test.
 std::set<std::string> overlapping_ids(const std::vector<PlacedOutline>& placed) {
   std::vector<std::size_t> order;
   order.reserve(placed.size());
@@ -236,9 +235,9 @@ using Verdict = Result<std::optional<std::string>, NestError>;
 Result<std::vector<Verdict>, NestError> placement_verdicts(const JobNest& job) {
   const double width = job.sheet.width;
   const double length = job.sheet.length;
-  // Placing a part moves its whole geometry, and a sheet has hundreds: every
-  // part is checked beside the others first, and the walk of the callers
-  // then meets the offenders in the order the rule names them.
+  // Placing a part moves its whole geometry, and a sheet has hundreds: all are
+  // checked side by side first, and the callers' walk then meets the
+  // offenders in the rule's order.
   struct Placed {
     std::size_t panel = 0;
     const nest::Placement* placement = nullptr;

@@ -84,11 +84,10 @@ PieceMemo& piece_memo() {
   return *memo;
 }
 
-// The board's size is in every item's settings, so an edit of it changes
-// them all, though most builds never look at it. A build that never looked at
-// these keys (watched as it runs) is kept under the rest of its settings
-// alone, marked as holding for any board size: the edit then builds again
-// only the items that read it.
+// The board's size is in every item's settings, though most builds never
+// read it. A build that never looked at these keys (watched as it runs) is
+// kept under the rest of its settings, holding for any board size, so an edit
+// of the size builds again only the items that read it.
 const std::vector<std::string>& board_size_keys() {
   static const std::vector<std::string> keys{"SHEET_W", "SHEET_L"};
   return keys;

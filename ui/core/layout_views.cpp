@@ -10,6 +10,12 @@ namespace kolvo::ui {
 
 namespace {
 
+// One polyline point, for `SvgMatrix::apply`.
+struct OutlinePoint {
+  double x;
+  double y;
+};
+
 // A size member: a number, or null read as 0.
 Result<double> outline_size(api_model::JsonReader& in) {
   KOLVO_TRY(api_model::JsonKind kind, in.peek());
@@ -122,16 +128,15 @@ std::string layout_status_text(const client::LayoutView& layout) {
   return text;
 }
 
-std::vector<PathPolyline> outline_polylines(std::string_view path, const OutlineTransform& t) {
+std::vector<PathPolyline> outline_polylines(std::string_view path, const SvgMatrix& transform) {
   Result<std::vector<PathPolyline>> lines = parse_path_data(path, 0.05);
   if (!lines) return {};
   for (PathPolyline& line : *lines) {
     line.resize(line.size() & ~std::size_t{1});
     for (std::size_t i = 0; i < line.size(); i += 2) {
-      const double x = line[i];
-      const double y = line[i + 1];
-      line[i] = t[0] * x + t[1] * y + t[2];
-      line[i + 1] = t[3] * x + t[4] * y + t[5];
+      const OutlinePoint mapped = transform.apply(OutlinePoint{line[i], line[i + 1]});
+      line[i] = mapped.x;
+      line[i + 1] = mapped.y;
     }
   }
   return std::move(*lines);
@@ -145,21 +150,21 @@ std::vector<PathPolyline> outline_preview(const PieceOutline& outline) {
   if (!std::isnan(w)) m = w;
   if (!std::isnan(h) && (std::isnan(m) || h > m)) m = h;
   const double s = m > 0 ? 130.0 / m : 1.0;
-  return outline_polylines(outline.path, {s, 0.0, (150.0 - s * w) / 2.0, 0.0, -s, (150.0 + s * h) / 2.0});
+  return outline_polylines(outline.path, SvgMatrix{s, 0.0, 0.0, -s, (150.0 - s * w) / 2.0, (150.0 + s * h) / 2.0});
 }
 
-OutlineTransform placed_outline_transform(std::int32_t rotation_deg, double w, double h, double tx, double ty) {
+SvgMatrix placed_outline_transform(std::int32_t rotation_deg, double w, double h, double tx, double ty) {
   std::int32_t r = rotation_deg % 360;
   if (r < 0) r += 360;
   switch (r) {
     case 90:
-      return {0.0, -1.0, tx + h, -1.0, 0.0, ty};
+      return {0.0, -1.0, -1.0, 0.0, tx + h, ty};
     case 180:
-      return {-1.0, 0.0, tx + w, 0.0, 1.0, ty - h};
+      return {-1.0, 0.0, 0.0, 1.0, tx + w, ty - h};
     case 270:
-      return {0.0, 1.0, tx, 1.0, 0.0, ty - w};
+      return {0.0, 1.0, 1.0, 0.0, tx, ty - w};
     default:
-      return {1.0, 0.0, tx, 0.0, -1.0, ty};
+      return {1.0, 0.0, 0.0, -1.0, tx, ty};
   }
 }
 

@@ -5,13 +5,13 @@
 // sheet drawing. Validity is the server's; these rules only count and draw it.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/result.h"
+#include "base/svg_matrix.h"
 #include "client/calls_layout.h"
 #include "ui/core/bounded_cache.h"
 #include "ui/core/path_data.h"
@@ -67,12 +67,9 @@ std::string palette_label(const PaletteGroup& group);
 // after it while anything is invalid.
 std::string layout_status_text(const client::LayoutView& layout);
 
-// Rows (a, b, c) and (d, e, f): a point (x, y) goes to (a·x + b·y + c, d·x + e·y + f).
-using OutlineTransform = std::array<double, 6>;
-
 // The outline's polylines mapped through `transform`; a path that does not
 // read gives none.
-std::vector<PathPolyline> outline_polylines(std::string_view path, const OutlineTransform& transform);
+std::vector<PathPolyline> outline_polylines(std::string_view path, const SvgMatrix& transform);
 
 // The outline unturned, fitted into 130 of the 150-unit preview box, centred.
 std::vector<PathPolyline> outline_preview(const PieceOutline& outline);
@@ -81,7 +78,6 @@ std::vector<PathPolyline> outline_preview(const PieceOutline& outline);
 // turned counter-clockwise by `rotation_deg` (a quarter turn or none; other
 // angles draw unturned) inside its bounding box, whose minimum corner drawn
 // lies at (tx, ty) with y growing downward.
-OutlineTransform placed_outline_transform(std::int32_t rotation_deg, double width, double height, double tx,
-                                          double ty);
+SvgMatrix placed_outline_transform(std::int32_t rotation_deg, double width, double height, double tx, double ty);
 
 }  // namespace kolvo::ui

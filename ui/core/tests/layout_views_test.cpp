@@ -67,19 +67,21 @@ TEST(LayoutViews, StatusCountsPiecesAndEachReason) {
 }
 
 TEST(LayoutViews, PlacedTurnsMapTheOwnFrameCorner) {
-  // The point (1, 0) of a 10 by 4 piece whose box corner is drawn at (100, 50).
+  // The points (1, 0) and (1, 2) of a 10 by 4 piece whose box corner is drawn
+  // at (100, 50).
   struct Case {
     std::int32_t rotation;
     double x, y;
+    double x2, y2;
   };
-  for (const Case& c : {Case{0, 101, 50}, Case{45, 101, 50}, Case{90, 104, 49}, Case{450, 104, 49},
-                        Case{180, 109, 46}, Case{270, 100, 41}, Case{-90, 100, 41}}) {
-    const std::vector<PathPolyline> lines = outline_polylines("M1 0 L1 0", placed_outline_transform(c.rotation, 10, 4, 100, 50));
+  for (const Case& c : {Case{0, 101, 50, 101, 48}, Case{45, 101, 50, 101, 48}, Case{90, 104, 49, 102, 49},
+                        Case{450, 104, 49, 102, 49}, Case{180, 109, 46, 109, 48}, Case{270, 100, 41, 102, 41},
+                        Case{-90, 100, 41, 102, 41}}) {
+    const std::vector<PathPolyline> lines = outline_polylines("M1 0 L1 2", placed_outline_transform(c.rotation, 10, 4, 100, 50));
     ASSERT_EQ(lines.size(), 1u) << c.rotation;
-    EXPECT_DOUBLE_EQ(lines[0][0], c.x) << c.rotation;
-    EXPECT_DOUBLE_EQ(lines[0][1], c.y) << c.rotation;
+    EXPECT_EQ(lines[0], (PathPolyline{c.x, c.y, c.x2, c.y2})) << c.rotation;
   }
-  EXPECT_TRUE(outline_polylines("M0 0 C1 1 2 2 3 3", {1, 0, 0, 0, 1, 0}).empty());
+  EXPECT_TRUE(outline_polylines("M0 0 C1 1 2 2 3 3", SvgMatrix{}).empty());
 }
 
 TEST(LayoutViews, PreviewFitsTheLargerSideCentredAndYDown) {

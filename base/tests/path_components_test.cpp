@@ -20,6 +20,7 @@ TEST(PathComponents, NamesBetweenSlashesWithEmptyOnesLeftOut) {
       {"/srv/jobs/7", {"srv", "jobs", "7"}},
       {"a//b/", {"a", "b"}},
       {"./../x", {".", "..", "x"}},
+      {"a//b/./c", {"a", "b", ".", "c"}},
       {"caf\xC3\xA9/ x ", {"caf\xC3\xA9", " x "}},
   };
   for (const auto& c : cases) EXPECT_EQ(path_components(c.path), c.parts) << '"' << c.path << '"';

@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/log.h"
+#include "base/path_components.h"
 #include "server/settings/store/settings_file.h"
 #include "product/defined_pack.h"
 #include "definition/toml_document.h"
@@ -24,17 +27,11 @@ namespace {
 // Component libraries are small; the intake refuses anything near this.
 constexpr std::size_t kMaxLibraryBytes = 16u << 20;
 
-// The path's components, so "a//b/./c" and "a/b/c" compare equal.
-std::vector<std::string_view> components(std::string_view path) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t slash = path.find('/', start);
-    const std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (!part.empty() && part != ".") parts.push_back(part);
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
+// The path's names without the "." ones, so "a//b/./c" and "a/b/c" compare
+// equal; ".." stays a name, nothing is resolved.
+std::vector<std::string> components(std::string_view path) {
+  std::vector<std::string> parts = path_components(path);
+  std::erase(parts, ".");
   return parts;
 }
 

@@ -1,7 +1,8 @@
 // The one owner of a POSIX file descriptor: closed when the owner goes, moved
 // but never copied, so no way out of a function leaks or closes twice.
-// -1 is "none". A close's own failure is not reported: callers that must
-// know whether written data reached the disk sync before they let go.
+// -1 is "none". Letting go never reports a close's own failure: callers that
+// must report it close through `close()`, and callers that must know whether
+// written data reached the disk sync first.
 #pragma once
 
 #include <unistd.h>
@@ -31,6 +32,12 @@ class UniqueFd {
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
+  }
+  // Closes the held descriptor now and holds none: 0, or -1 with errno set
+  // (written data may not have reached the file). Holding none gives 0.
+  [[nodiscard]] int close() {
+    const int fd = std::exchange(fd_, -1);
+    return fd >= 0 ? ::close(fd) : 0;
   }
 
  private:

@@ -21,6 +21,7 @@
 
 #include "base/quoted_text.h"
 #include "base/unicode.h"
+#include "base/unique_fd.h"
 
 namespace kolvo::files {
 
@@ -114,10 +115,10 @@ Result<TargetLock> TargetLock::acquire(const FilePlace& place, std::chrono::mill
     entry.held = true;
   }
   // From here the destructor gives the turn back, whatever fails below.
-  TargetLock held(std::move(key), -1);
-  held.folder_fd_ = ::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (held.folder_fd_ < 0) return fail(refusal + ": " + std::strerror(errno));
-  while (::flock(held.folder_fd_, LOCK_EX | LOCK_NB) != 0) {
+  TargetLock held(std::move(key), UniqueFd());
+  held.folder_fd_.reset(::open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!held.folder_fd_.valid()) return fail(refusal + ": " + std::strerror(errno));
+  while (::flock(held.folder_fd_.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) {
       return fail(refusal + ": " + std::strerror(errno));
     }
@@ -128,10 +129,10 @@ Result<TargetLock> TargetLock::acquire(const FilePlace& place, std::chrono::mill
 }
 
 TargetLock::TargetLock(TargetLock&& other) noexcept
-    : key_(std::exchange(other.key_, std::string())), folder_fd_(std::exchange(other.folder_fd_, -1)) {}
+    : key_(std::exchange(other.key_, std::string())), folder_fd_(std::move(other.folder_fd_)) {}
 
 TargetLock::~TargetLock() {
-  if (folder_fd_ >= 0) ::close(folder_fd_);  // closing gives the flock back
+  folder_fd_.reset();  // closing gives the flock back, before the turn is given up
   if (key_.empty()) return;
   LockTable& table = lock_table();
   {
@@ -202,12 +203,9 @@ Status rename_over(const std::string& from, const std::string& to) {
 }
 
 Status sync_folder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return fail(std::strerror(errno));
-  int synced = file_steps().fsync(fd);
-  int error = errno;
-  ::close(fd);
-  if (synced != 0) return fail(std::strerror(error));
+  const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return fail(std::strerror(errno));
+  if (file_steps().fsync(fd.get()) != 0) return fail(std::strerror(errno));
   return ok();
 }
 
@@ -231,12 +229,12 @@ Status write_over(const FilePlace& place, [[maybe_unused]] const TargetLock& tur
   const std::string temporary = temporary_path(place);
   remove_quietly(temporary);
   Status written = [&]() -> Status {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, file_mode);
-    if (fd < 0) return fail(std::strerror(errno));
-    Status status = ::fchmod(fd, file_mode) == 0 ? ok() : fail(std::strerror(errno));
-    if (status) status = write_all(fd, bytes);
-    if (status && file_steps().fsync(fd) != 0) status = fail(std::strerror(errno));
-    if (::close(fd) != 0 && status) status = fail(std::strerror(errno));
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, file_mode));
+    if (!fd.valid()) return fail(std::strerror(errno));
+    Status status = ::fchmod(fd.get(), file_mode) == 0 ? ok() : fail(std::strerror(errno));
+    if (status) status = write_all(fd.get(), bytes);
+    if (status && file_steps().fsync(fd.get()) != 0) status = fail(std::strerror(errno));
+    if (fd.close() != 0 && status) status = fail(std::strerror(errno));
     if (status) status = rename_over(temporary, place.absolute);
     return status;
   }();

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "base/unique_fd.h"
 
 namespace kolvo::files {
 
@@ -91,9 +92,9 @@ class TargetLock {
   ~TargetLock();
 
  private:
-  TargetLock(std::string key, int folder_fd) : key_(std::move(key)), folder_fd_(folder_fd) {}
+  TargetLock(std::string key, UniqueFd folder_fd) : key_(std::move(key)), folder_fd_(std::move(folder_fd)) {}
   std::string key_;  // empty once moved from
-  int folder_fd_ = -1;
+  UniqueFd folder_fd_;
 };
 
 // The folder, "/.kolvo-", 16 hexadecimal digits of a hash of the folder's

@@ -14,6 +14,7 @@
 #include "api_model/json_record.h"
 #include "base/log.h"
 #include "base/unicode.h"
+#include "base/unique_fd.h"
 #include "bug_report/http_post.h"
 
 namespace kolvo::bug_report {
@@ -50,21 +51,21 @@ enum class ReadOutcome { Read, Missing, Failed };
 
 // A regular file whole (never through a link), up to kMaxFileBytes.
 ReadOutcome read_whole(const std::string& path, std::string& out, int& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd.valid()) {
     error = errno;
     return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
   }
   struct stat info{};
   ReadOutcome outcome = ReadOutcome::Read;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
     error = S_ISREG(info.st_mode) ? EFBIG : EINVAL;
     outcome = ReadOutcome::Failed;
   } else {
     out.clear();
     char buffer[65536];
     while (true) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         error = errno;
@@ -80,7 +81,6 @@ ReadOutcome read_whole(const std::string& path, std::string& out, int& error) {
       }
     }
   }
-  ::close(fd);
   return outcome;
 }
 

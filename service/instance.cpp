@@ -16,6 +16,7 @@
 
 #include "base/log.h"
 #include "base/unicode.h"
+#include "base/unique_fd.h"
 #include "base/utf8_error.h"
 #include "service/files/replace_file.h"
 
@@ -25,13 +26,6 @@ namespace {
 constexpr std::string_view kTarget = "lib_sandle::instance";
 
 std::string system_text(int error) { return std::system_category().message(error); }
-
-// Closes a descriptor, retrying nothing: on Linux a close interrupted by a
-// signal has still released the descriptor.
-void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
 
 // The socket address of `path`, or the sentence saying it does not fit.
 Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
@@ -70,27 +64,26 @@ std::filesystem::path instance_folder() {
 Result<std::optional<InstanceLock>> InstanceLock::take(const std::filesystem::path& folder, std::string_view name) {
   KOLVO_TRY_STATUS(create_private_folders(folder));
   std::filesystem::path path = folder / (std::string(name) + ".lock");
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return fail("cannot open the lock file " + path.native() + ": " + system_text(errno));
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd.valid()) return fail("cannot open the lock file " + path.native() + ": " + system_text(errno));
   // flock locks belong to the open file description, so a second open in this
   // process conflicts too, and the system drops the lock when the process ends.
   int rc;
   do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    rc = ::flock(fd.get(), LOCK_EX | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return std::optional<InstanceLock>(InstanceLock(fd));
+  if (rc == 0) return std::optional<InstanceLock>(InstanceLock(std::move(fd)));
   int error = errno;
-  ::close(fd);
   if (error == EWOULDBLOCK) return std::optional<InstanceLock>();
   return fail("cannot lock " + path.native() + ": " + system_text(error));
 }
 
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept : fd_(std::move(other.fd_)) {}
 
 InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
   if (this != &other) {
     release();
-    fd_ = std::exchange(other.fd_, -1);
+    fd_ = std::move(other.fd_);
   }
   return *this;
 }
@@ -98,9 +91,9 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
 InstanceLock::~InstanceLock() { release(); }
 
 void InstanceLock::release() {
-  if (fd_ < 0) return;
-  if (::flock(fd_, LOCK_UN) != 0) log::debug(kTarget, "cannot release the instance lock: " + system_text(errno));
-  close_fd(fd_);
+  if (!fd_.valid()) return;
+  if (::flock(fd_.get(), LOCK_UN) != 0) log::debug(kTarget, "cannot release the instance lock: " + system_text(errno));
+  fd_.reset();
 }
 
 // ---------------------------------------------------------------- hand-off
@@ -120,34 +113,29 @@ namespace {
 
 Status send_handoff(const std::filesystem::path& path, std::string_view message) {
   KOLVO_TRY(sockaddr_un address, socket_address(path));
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return fail("cannot open a local socket: " + system_text(errno));
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd.valid()) return fail("cannot open a local socket: " + system_text(errno));
   // Bounds both the connect (a full backlog) and every send (a peer that does
   // not read).
   timeval limit{static_cast<time_t>(kHandoffReadLimit.count()), 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
   int rc;
   do {
-    rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    rc = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
   } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    int error = errno;
-    ::close(fd);
-    return fail("cannot connect: " + system_text(error));
-  }
+  if (rc != 0) return fail("cannot connect: " + system_text(errno));
   std::size_t sent = 0;
   while (sent < message.size()) {
-    ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+    ssize_t n = ::send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
     if (n < 0) {
       if (errno == EINTR) continue;
       int error = errno;
-      ::close(fd);
       if (error == EAGAIN || error == EWOULDBLOCK) return fail("the running instance did not take the message within 5 s");
       return fail("cannot send: " + system_text(error));
     }
     sent += static_cast<std::size_t>(n);
   }
-  ::close(fd);  // marks the end of the message
+  fd.reset();  // marks the end of the message
   return ok();
 }
 
@@ -162,8 +150,12 @@ Status hand_off(const std::filesystem::path& folder, std::string_view name, std:
 
 // ---------------------------------------------------------------- the listener
 
-HandoffListener::HandoffListener(std::filesystem::path path, int listen_fd, int wake_read, int wake_write)
-    : path_(std::move(path)), listen_fd_(listen_fd), wake_read_(wake_read), wake_write_(wake_write) {}
+HandoffListener::HandoffListener(std::filesystem::path path, UniqueFd listen_fd, UniqueFd wake_read,
+                                 UniqueFd wake_write)
+    : path_(std::move(path)),
+      listen_fd_(std::move(listen_fd)),
+      wake_read_(std::move(wake_read)),
+      wake_write_(std::move(wake_write)) {}
 
 Result<std::unique_ptr<HandoffListener>> HandoffListener::start(const std::filesystem::path& folder,
                                                                std::string_view name, HandoffHandler handler) {
@@ -173,21 +165,21 @@ Result<std::unique_ptr<HandoffListener>> HandoffListener::start(const std::files
   // A socket file left by a process that ended abnormally.
   if (::unlink(path.c_str()) != 0 && errno != ENOENT)
     return fail("cannot remove the old hand-off socket " + path.native() + ": " + system_text(errno));
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return fail("cannot open a local socket: " + system_text(errno));
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 128) != 0) {
-    int error = errno;
-    ::close(fd);
-    return fail("cannot listen on " + path.native() + ": " + system_text(error));
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd.valid()) return fail("cannot open a local socket: " + system_text(errno));
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd.get(), 128) != 0) {
+    return fail("cannot listen on " + path.native() + ": " + system_text(errno));
   }
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC) != 0) {
     int error = errno;
-    ::close(fd);
+    fd.reset();
     ::unlink(path.c_str());
     return fail("cannot open the listener's wake-up pipe: " + system_text(error));
   }
-  std::unique_ptr<HandoffListener> listener(new HandoffListener(path, fd, wake[0], wake[1]));
+  std::unique_ptr<HandoffListener> listener(
+      new HandoffListener(path, std::move(fd), UniqueFd(wake[0]), UniqueFd(wake[1])));
   try {
     listener->thread_ = std::thread([raw = listener.get(), handler = std::move(handler)]() mutable {
       raw->listen_loop(std::move(handler));
@@ -204,12 +196,12 @@ HandoffListener::~HandoffListener() { stop(); }
 void HandoffListener::stop() {
   if (stopped_.exchange(true)) return;
   char byte = 1;
-  ssize_t ignored = ::write(wake_write_, &byte, 1);
+  ssize_t ignored = ::write(wake_write_.get(), &byte, 1);
   (void)ignored;
   if (thread_.joinable()) thread_.join();
-  close_fd(listen_fd_);
-  close_fd(wake_read_);
-  close_fd(wake_write_);
+  listen_fd_.reset();
+  wake_read_.reset();
+  wake_write_.reset();
   if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
     log::debug(kTarget, "cannot remove the handoff socket " + path_.native() + ": " + system_text(errno));
 }
@@ -294,20 +286,20 @@ Received receive(int conn, int wake) {
 void HandoffListener::listen_loop(HandoffHandler handler) {
   log::set_thread_name("launch-handoff");
   for (;;) {
-    Wait wait = wait_readable(listen_fd_, wake_read_, std::nullopt);
+    Wait wait = wait_readable(listen_fd_.get(), wake_read_.get(), std::nullopt);
     if (wait == Wait::woken) return;
     if (wait == Wait::failed) {
       log::warn(kTarget, "failed to receive a launch handoff: " + system_text(errno));
       return;  // poll itself broke: nothing further can be waited for
     }
-    int conn = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (conn < 0) {
+    UniqueFd conn(::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!conn.valid()) {
       if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
         log::warn(kTarget, "failed to receive a launch handoff: " + system_text(errno));
       continue;
     }
-    Received got = receive(conn, wake_read_);
-    ::close(conn);
+    Received got = receive(conn.get(), wake_read_.get());
+    conn.reset();
     if (got.woken) return;
     if (got.error) {
       log::warn(kTarget, "failed to receive a launch handoff: " + *got.error);

@@ -17,8 +17,10 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "base/result.h"
+#include "base/unique_fd.h"
 
 namespace kolvo::service {
 
@@ -45,8 +47,8 @@ class InstanceLock {
   void release();
 
  private:
-  explicit InstanceLock(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit InstanceLock(UniqueFd fd) : fd_(std::move(fd)) {}
+  UniqueFd fd_;
 };
 
 std::filesystem::path handoff_socket_path(const std::filesystem::path& folder, std::string_view name);
@@ -84,13 +86,13 @@ class HandoffListener {
   const std::filesystem::path& socket_path() const { return path_; }
 
  private:
-  HandoffListener(std::filesystem::path path, int listen_fd, int wake_read, int wake_write);
+  HandoffListener(std::filesystem::path path, UniqueFd listen_fd, UniqueFd wake_read, UniqueFd wake_write);
   void listen_loop(HandoffHandler handler);
 
   std::filesystem::path path_;
-  int listen_fd_;
-  int wake_read_;   // the thread polls it beside the socket; stop writes one byte
-  int wake_write_;
+  UniqueFd listen_fd_;
+  UniqueFd wake_read_;  // the thread polls it beside the socket; stop writes one byte
+  UniqueFd wake_write_;
   std::atomic<bool> stopped_{false};
   std::thread thread_;
 };

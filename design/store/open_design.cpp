@@ -194,13 +194,11 @@ constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 
 bool has_hot_journal(const std::string& journal) {
   struct stat info{};
   if (::lstat(journal.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 28) return false;
-  const int fd = ::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
+  const UniqueFd fd(::open(journal.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid()) return false;
   unsigned char head[8] = {};
-  const bool magic = ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
-                     std::memcmp(head, kJournalMagic, sizeof kJournalMagic) == 0;
-  ::close(fd);
-  return magic;
+  return ::pread(fd.get(), head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+         std::memcmp(head, kJournalMagic, sizeof kJournalMagic) == 0;
 }
 
 // Copies `size` bytes of `from` (from its start) to the end of `to`.
@@ -252,11 +250,9 @@ class PrivateFolder {
 
 // Writes the first `size` bytes of `from` into a new file at `path`.
 Status write_private_file(const std::string& path, int from, std::size_t size) {
-  const int to = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (to < 0) return fail(std::strerror(errno));
-  Status copied = copy_bytes(from, to, size);
-  ::close(to);
-  return copied;
+  const UniqueFd to(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!to.valid()) return fail(std::strerror(errno));
+  return copy_bytes(from, to.get(), size);
 }
 
 // A rollback journal beside the design, open for reading.

@@ -465,16 +465,15 @@ bool holds_kolvo_design_or_nothing(const std::string& target) {
   struct stat info {};
   if (::stat(target.c_str(), &info) != 0) return errno == ENOENT;
   if (!S_ISREG(info.st_mode) || info.st_size == 0) return true;
-  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  const UniqueFd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return false;
   unsigned char header[100] = {};
   std::size_t have = 0;
   while (have < sizeof header) {
-    const ssize_t got = ::read(fd, header + have, sizeof header - have);
+    const ssize_t got = ::read(fd.get(), header + have, sizeof header - have);
     if (got <= 0) break;
     have += static_cast<std::size_t>(got);
   }
-  ::close(fd);
   constexpr std::string_view kSqlite("SQLite format 3\0", 16);
   // The application id, big-endian at byte 68 of the database header: "KOLV".
   constexpr unsigned char kKolvo[] = {0x4B, 0x4F, 0x4C, 0x56};

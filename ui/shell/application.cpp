@@ -38,7 +38,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "base/unique_fd.h"
 #include "ui/core/ui_tasks.h"
 #include "ui/shell/file_open.h"
 #include "ui/shell/text_qt.h"
@@ -261,15 +263,18 @@ Status quit_on_termination_signals(std::function<void()> on_signal) {
     }
     if (on_signal) on_signal();
   });
-  QObject::connect(notifier, &QObject::destroyed, [read_fd = fds[0], write_fd = fds[1]] {
+  // The notifier owns the pipe: its ends close when it goes, once the signal
+  // handler no longer writes.
+  auto closing = [read_end = UniqueFd(fds[0]), write_end = UniqueFd(fds[1])]() mutable {
     struct sigaction plain {};
     plain.sa_handler = SIG_DFL;
     ::sigaction(SIGINT, &plain, nullptr);
     ::sigaction(SIGTERM, &plain, nullptr);
     signal_pipe_write = -1;
-    ::close(read_fd);
-    ::close(write_fd);
-  });
+    read_end.reset();
+    write_end.reset();
+  };
+  QObject::connect(notifier, &QObject::destroyed, std::move(closing));
   struct sigaction handled {};
   handled.sa_handler = on_termination_signal;
   sigemptyset(&handled.sa_mask);

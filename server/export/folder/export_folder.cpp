@@ -304,15 +304,16 @@ int FolderSteps::fstatat(int dir, const char* name, struct stat* info, int flags
   return ::fstatat(dir, name, info, flags);
 }
 int FolderSteps::list(int dir, std::vector<std::string>& names) {
-  const int copy = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (copy < 0) return -1;
-  DIR* stream = ::fdopendir(copy);
+  UniqueFd copy(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!copy.valid()) return -1;
+  DIR* stream = ::fdopendir(copy.get());
   if (stream == nullptr) {
     const int error = errno;
-    ::close(copy);
+    copy.reset();
     errno = error;
     return -1;
   }
+  static_cast<void>(copy.release());  // the stream owns it now
   errno = 0;
   while (const dirent* entry = ::readdir(stream)) {
     const std::string_view name = entry->d_name;
@@ -453,12 +454,12 @@ Result<design::store::TargetLock> lock_export_folder(const std::string& folder, 
                                             {"cannot export into " + shown(folder), "another export into it"});
 }
 
-ExportFolder::ExportFolder(std::string folder, int folder_fd, bool guarded, design::store::TargetLock turn)
-    : folder_(std::move(folder)), folder_fd_(folder_fd), guarded_(guarded), turn_(std::move(turn)) {}
+ExportFolder::ExportFolder(std::string folder, UniqueFd folder_fd, bool guarded, design::store::TargetLock turn)
+    : folder_(std::move(folder)), folder_fd_(std::move(folder_fd)), guarded_(guarded), turn_(std::move(turn)) {}
 
 ExportFolder::ExportFolder(ExportFolder&& other) noexcept
     : folder_(std::move(other.folder_)),
-      folder_fd_(std::exchange(other.folder_fd_, -1)),
+      folder_fd_(std::move(other.folder_fd_)),
       guarded_(other.guarded_),
       finished_(std::exchange(other.finished_, true)),
       written_(std::move(other.written_)),
@@ -469,17 +470,17 @@ ExportFolder::ExportFolder(ExportFolder&& other) noexcept
       made_top_(std::move(other.made_top_)) {}
 
 ExportFolder::~ExportFolder() {
-  if (folder_fd_ < 0) return;
+  if (!folder_fd_.valid()) return;
   bool undone_whole = false;
   if (guarded_ && !finished_) {
-    if (Status undone = undo_at(folder_fd_, folder_, written()); !undone) {
+    if (Status undone = undo_at(folder_fd_.get(), folder_, written()); !undone) {
       log::error(kLogTarget,
                  "a failed export into " + shown(folder_) + " could not be undone: " + undone.error().message);
     } else {
       undone_whole = true;
     }
   }
-  ::close(folder_fd_);
+  folder_fd_.reset();
   if (undone_whole && made_top_) remove_made_folders(folder_, *made_top_);
 }
 
@@ -501,12 +502,12 @@ Result<ExportFolder> ExportFolder::open(std::string_view folder_text) {
   }
   KOLVO_TRY(UniqueFd root, open_root(folder));
   KOLVO_TRY(design::store::TargetLock turn, lock_export_folder(folder));
-  return ExportFolder(folder, root.release(), false, std::move(turn));
+  return ExportFolder(folder, std::move(root), false, std::move(turn));
 }
 
 Result<ExportFolder> ExportFolder::guarded(const std::string& prepared_folder, design::store::TargetLock turn) {
   KOLVO_TRY(UniqueFd root, open_root(prepared_folder));
-  return ExportFolder(normalize_lexically(prepared_folder), root.release(), true, std::move(turn));
+  return ExportFolder(normalize_lexically(prepared_folder), std::move(root), true, std::move(turn));
 }
 
 std::vector<std::string> ExportFolder::written() const {
@@ -522,10 +523,11 @@ Status ExportFolder::write_manifest() {
   // separator, so the undo removes exactly the file that was written.
   for (const std::string& rel : written_) text += rel + "\n";
   const std::string temp(kManifestTempName);
-  KOLVO_TRY_STATUS(write_synced(folder_fd_, temp, text, temp));
-  if (folder_steps().renameat(folder_fd_, temp.c_str(), folder_fd_, std::string(kManifestName).c_str()) != 0)
+  const int folder = folder_fd_.get();
+  KOLVO_TRY_STATUS(write_synced(folder, temp, text, temp));
+  if (folder_steps().renameat(folder, temp.c_str(), folder, std::string(kManifestName).c_str()) != 0)
     return fail(reason(errno));
-  return sync_fd(folder_fd_);
+  return sync_fd(folder);
 }
 
 Status ExportFolder::note_written(std::string_view path) {
@@ -543,7 +545,7 @@ Result<std::string> ExportFolder::write_file(std::string_view name, std::string_
   // Noted before anything is made, so an undo finds the file and its folders.
   KOLVO_TRY_STATUS(note_written(path));
   const std::vector<std::string> parts = path_components(rel);
-  KOLVO_TRY(UniqueFd parent, open_folder_below(folder_fd_, parts, parts.size() - 1, true));
+  KOLVO_TRY(UniqueFd parent, open_folder_below(folder_fd_.get(), parts, parts.size() - 1, true));
   const std::string folder_rel = join_components(parts, parts.size() - 1);
   if (folders_seen_.insert(folder_rel).second) folders_.push_back(folder_rel);
   const std::string& file = parts.back();
@@ -579,22 +581,24 @@ Result<std::vector<std::string>> ExportFolder::finish() {
   for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
     if (it->empty()) continue;
     const std::vector<std::string> parts = path_components(*it);
-    KOLVO_TRY(UniqueFd dir, open_folder_below(folder_fd_, parts, parts.size(), false));
+    KOLVO_TRY(UniqueFd dir, open_folder_below(folder_fd_.get(), parts, parts.size(), false));
     KOLVO_TRY_STATUS(sync_fd(dir.get()));
   }
-  KOLVO_TRY_STATUS(sync_fd(folder_fd_));
+  KOLVO_TRY_STATUS(sync_fd(folder_fd_.get()));
   if (guarded_) {
     FolderSteps& steps = folder_steps();
     const std::string previous(kPreviousName);
     const std::string discard(kDiscardName);
     struct stat info{};
-    if (steps.fstatat(folder_fd_, previous.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (steps.fstatat(folder_fd_.get(), previous.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
       // A discard left by an earlier export is only ever deleted.
-      KOLVO_TRY_STATUS(remove_tree_at(folder_fd_, discard));
-      if (steps.renameat(folder_fd_, previous.c_str(), folder_fd_, discard.c_str()) != 0) return fail(reason(errno));
+      KOLVO_TRY_STATUS(remove_tree_at(folder_fd_.get(), discard));
+      if (steps.renameat(folder_fd_.get(), previous.c_str(), folder_fd_.get(), discard.c_str()) != 0) {
+        return fail(reason(errno));
+      }
       finished_ = true;
-      Status retired = sync_fd(folder_fd_);
-      if (retired) retired = remove_tree_at(folder_fd_, discard);
+      Status retired = sync_fd(folder_fd_.get());
+      if (retired) retired = remove_tree_at(folder_fd_.get(), discard);
       if (!retired)
         log::warn(kLogTarget, "the previous export set aside in " + shown(folder_) +
                                   " was not removed: " + retired.error().message);

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "base/unique_fd.h"
 #include "design/store/file_replace.h"
 
 namespace kolvo::server {
@@ -201,11 +202,11 @@ class ExportFolder {
   std::vector<std::string> written() const;
 
  private:
-  ExportFolder(std::string folder, int folder_fd, bool guarded, design::store::TargetLock turn);
+  ExportFolder(std::string folder, UniqueFd folder_fd, bool guarded, design::store::TargetLock turn);
   Status write_manifest();
 
   std::string folder_;
-  int folder_fd_ = -1;
+  UniqueFd folder_fd_;
   bool guarded_ = false;
   bool finished_ = false;
   std::vector<std::string> written_;  // relative, normal

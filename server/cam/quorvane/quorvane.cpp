@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/quoted_text.h"
 #include "base/unicode.h"
 #include "cam_client/rest/agent_transport.h"
 #include "cam_client/rest/calls.h"
@@ -225,12 +226,7 @@ std::vector<api_model::CamMachine> machines_of(const cc::LibrarySnapshot& librar
 }
 
 std::string QuorvaneGateway::debug_text() const {
-  std::string quoted;
-  for (char c : url) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return "QuorvaneGateway { url: \"" + quoted + "\", silent: " + (silent->load() ? "true" : "false") + " }";
+  return "QuorvaneGateway { url: " + quoted_text(url) + ", silent: " + (silent->load() ? "true" : "false") + " }";
 }
 
 CamOutcome<std::vector<CamTool>> QuorvaneGateway::list_tools() const {

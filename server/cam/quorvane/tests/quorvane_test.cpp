@@ -86,6 +86,9 @@ TEST(QuorvaneGateway, DebugText) {
   EXPECT_EQ(gateway.debug_text(), R"(QuorvaneGateway { url: "http://127.0.0.1:1/\"x\"", silent: false })");
   gateway.silent->store(true);
   EXPECT_NE(gateway.debug_text().find("silent: true"), std::string::npos);
+  // A control byte in the address is escaped, as in every debug form.
+  EXPECT_EQ(QuorvaneGateway("http://127.0.0.1:1/a\nb").debug_text(),
+            R"(QuorvaneGateway { url: "http://127.0.0.1:1/a\nb", silent: false })");
   // Nothing answers there: even a send of no steps fails, naming the address.
   auto sent = gateway.send_job(SendSettings{}, [](std::uint64_t, std::uint64_t) {});
   ASSERT_FALSE(sent);

@@ -1,4 +1,6 @@
-// The one translation unit that holds Boost.Beast and Asio for serving.
+// Serving HTTP/1.1 over Boost.Beast and Asio: the listeners, each
+// connection's requests and answers, the upgrade to an event stream and the
+// server's start and stop. The stream's own loop is in event_stream.cpp.
 #include "server/serve/serve.h"
 
 // Beast 1.74's HTTP parser trips g++ 12's flow analysis on boost::optional,
@@ -36,23 +38,18 @@
 #include "server/blocking_pool/blocking_pool.h"
 #include "server/error/api_error.h"
 #include "server/serve/descriptors.h"
+#include "server/serve/event_stream.h"
 #include "service/outbox/outbox.h"
 #include "service/serve/serve.h"
 
 namespace kolvo::server {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
-using tcp = asio::ip::tcp;
 using service::Request;
 using service::Response;
 using service::SocketAddress;
 
 namespace {
 
-constexpr std::string_view kLogTarget = "lib_mirrow::serve";
 constexpr std::uint32_t kHeaderLimit = 65536;
 // How long a close after a refused body keeps reading what the client still
 // sends (see `linger`).
@@ -118,184 +115,7 @@ bool transient_accept_error(const boost::system::error_code& ec) {
          ec == asio::error::connection_reset || ec == asio::error::interrupted;
 }
 
-
-// Whether a frame's "type" member is exactly `type`; a text that is not a
-// JSON object, or whose "type" is missing, repeated or not a string, is not.
-bool frame_has_type(std::string_view text, std::string_view type) {
-  const std::string key = "\"type\"";
-  std::size_t count = 0;
-  bool matches = false;
-  // The frames are the hub's own compact JSON: a member name is a quoted key
-  // followed by ':'. A cheap scan avoids a parse of every frame.
-  for (std::size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + key.size())) {
-    std::size_t after = at + key.size();
-    while (after < text.size() && (text[after] == ' ' || text[after] == '\t' || text[after] == '\n' || text[after] == '\r')) ++after;
-    if (after >= text.size() || text[after] != ':') continue;
-    ++after;
-    while (after < text.size() && (text[after] == ' ' || text[after] == '\t' || text[after] == '\n' || text[after] == '\r')) ++after;
-    ++count;
-    const std::string quoted = "\"" + std::string(type) + "\"";
-    matches = text.substr(after, quoted.size()) == quoted;
-  }
-  return count == 1 && matches && !text.empty() && text.front() == '{';
-}
-
 }  // namespace
-
-// One upgraded event-stream connection, served by callbacks on the I/O
-// thread: one read always pending (messages dropped), at most one write at a
-// time (a frame, a Ping or the Close), each bounded by the write time-out.
-// The frames come from the stream's pulled outbox, taken one at a time as the
-// previous write ends, so a stream costs no thread of its own.
-struct EventStream : std::enable_shared_from_this<EventStream> {
-  EventStream(beast::tcp_stream stream, std::shared_ptr<const service::StreamUpgrade> how,
-              std::chrono::milliseconds write_limit)
-      : ws(std::move(stream)),
-        upgrade(std::move(how)),
-        ping_timer(ws.get_executor()),
-        write_timer(ws.get_executor()),
-        stop_timer(ws.get_executor()),
-        write_timeout(write_limit) {}
-
-  websocket::stream<beast::tcp_stream> ws;
-  std::shared_ptr<const service::StreamUpgrade> upgrade;  // none for a refused stream
-  std::shared_ptr<service::Outbox> outbox;                // none for a refused stream
-  asio::steady_timer ping_timer;
-  asio::steady_timer write_timer;
-  asio::steady_timer stop_timer;
-  std::chrono::milliseconds write_timeout;
-  std::chrono::steady_clock::time_point next_ping;
-  beast::flat_buffer read_buffer;
-  std::string out;
-  std::size_t pings_due = 0;
-  std::optional<service::OutgoingClose> refusal;  // a stream past the limit: closed with it at once
-  bool writing = false;
-  bool ended = false;
-  bool frames_first = true;  // alternates frames and pings when both wait
-  bool started = false;      // the route's start has run: the loop may write
-  bool going = false;        // the server stops: closed soon, whatever the client does
-  std::function<void()> on_end;
-
-  void run() {
-    started = true;
-    read_next();
-    if (refusal) return write_close(refusal->code, refusal->reason);
-    next_ping = std::chrono::steady_clock::now() + upgrade->ping_every;
-    schedule_ping();
-    pump();
-  }
-
-  void read_next() {
-    ws.async_read(read_buffer, [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
-      if (ec) return self->end();
-      self->read_buffer.consume(self->read_buffer.size());
-      self->read_next();
-    });
-  }
-
-  void schedule_ping() {
-    ping_timer.expires_at(next_ping);
-    ping_timer.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
-      if (ec || self->ended) return;
-      ++self->pings_due;
-      self->next_ping += self->upgrade->ping_every;  // late ticks come in a burst
-      self->schedule_ping();
-      self->pump();
-    });
-  }
-
-  void pump() {
-    if (ended || writing || !started || !outbox) return;
-    if (std::optional<service::OutgoingClose> close = outbox->take_close()) return write_close(close->code, close->reason);
-    const bool ping_now = pings_due > 0 && !frames_first;
-    frames_first = !frames_first;
-    if (!ping_now) {
-      if (std::optional<std::string> frame = outbox->take_frame()) return write_frame(std::move(*frame));
-    }
-    if (pings_due > 0) {
-      --pings_due;
-      return write_ping();
-    }
-  }
-
-  void arm_write_timer() {
-    writing = true;
-    write_timer.expires_after(write_timeout);
-    write_timer.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
-      if (ec || !self->writing) return;
-      log::debug(kLogTarget, "an event stream's write took too long; closing it");
-      self->force_close();
-    });
-  }
-  void write_done() {
-    writing = false;
-    write_timer.cancel();
-  }
-
-  void write_frame(std::string text) {
-    out = std::move(text);
-    const bool closing = upgrade->closing_type && frame_has_type(out, *upgrade->closing_type);
-    arm_write_timer();
-    ws.text(true);
-    ws.async_write(asio::buffer(out), [self = shared_from_this(), closing](const boost::system::error_code& ec,
-                                                                          std::size_t) {
-      self->write_done();
-      if (ec) return self->end();
-      if (closing) return self->write_close(service::kCloseNormal, "the design closed");
-      self->pump();
-    });
-  }
-
-  void write_ping() {
-    arm_write_timer();
-    ws.async_ping({}, [self = shared_from_this()](const boost::system::error_code& ec) {
-      self->write_done();
-      if (ec) return self->end();
-      self->pump();
-    });
-  }
-
-  void write_close(std::uint16_t code, const std::string& reason) {
-    if (ended) return;
-    arm_write_timer();
-    websocket::close_reason why;
-    why.code = code;
-    why.reason = reason;
-    ws.async_close(why, [self = shared_from_this()](const boost::system::error_code&) {
-      self->write_done();
-      self->end();
-    });
-  }
-
-  // From the server's stop: Close 1001 unless the loop is closing already,
-  // and the connection closed by force `bound` later whatever the client
-  // does (a client that reads nothing takes no Close, and answers none).
-  void going_away(std::chrono::milliseconds bound) {
-    if (going || ended) return;
-    going = true;
-    if (outbox) outbox->close(1001, "the server is stopping");
-    stop_timer.expires_after(bound);
-    stop_timer.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
-      if (!ec && !self->ended) self->force_close();
-    });
-  }
-  void force_close() {
-    boost::system::error_code ignored;
-    beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
-    beast::get_lowest_layer(ws).close();
-  }
-
-  void end() {
-    if (ended) return;
-    ended = true;
-    boost::system::error_code ignored;
-    ping_timer.cancel(ignored);
-    write_timer.cancel(ignored);
-    stop_timer.cancel(ignored);
-    force_close();
-    if (on_end) std::exchange(on_end, nullptr)();
-  }
-};
 
 struct Connection : std::enable_shared_from_this<Connection> {
   explicit Connection(tcp::socket socket) : stream(std::move(socket)), body_timer(stream.get_executor()) {}

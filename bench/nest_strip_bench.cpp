@@ -23,7 +23,7 @@
 // bounds outside CI). With KOLVO_STRIP_SEED set, the compaction draws from
 // that seed instead of the shipped one (to judge the search over seeds).
 //
-// How the compaction's constants were chosen (nest/strip_compact.cpp), in points
+// How the compaction's constants were chosen (nest/compactor.h), in points
 // behind the best published mean; "a (b)" is a mean over seeds and its worst.
 // Each figure came from this benchmark with KOLVO_STRIP_SEED over the seeds named.
 // - `kMostAttemptWork` 0.05: without the cap the early large-cut attempts spent most of the work (on SWIM three of

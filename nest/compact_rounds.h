@@ -1,0 +1,17 @@
+// The compaction's rounds of attempts (compact_rounds.cpp): a fixed count of
+// chains per cut, the rounds after a guessed outcome run ahead on idle
+// workers. Internal to nest/.
+#pragma once
+
+#include "base/result.h"
+#include "nest/compactor.h"
+#include "nest/nest_error.h"
+
+namespace kolvo::nest {
+
+// The last clean pile the rounds from `clean` reach within the work bound of
+// `c`, counting `steps` of the progress; a chain's failure, or a
+// cancellation once noticed (Cancelled), fails it.
+Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile clean, double steps);
+
+}  // namespace kolvo::nest

@@ -34,9 +34,9 @@ nest::SearchSettings fit_search_settings(const SheetLayout& sheet) {
   return {sheet.width, sheet.length, s, edge, s, s};
 }
 
-Result<nest::BoardWork, NestError> board_occupancy(const nest::NestBoard& board, const SheetLayout& sheet,
+Result<nest::OpenBoard, NestError> board_occupancy(const nest::NestBoard& board, const SheetLayout& sheet,
                                                    const std::vector<nest::NestPart>& shapes) {
-  nest::BoardWork work = nest::open_board(sheet.keep_outs);
+  nest::OpenBoard work(sheet.keep_outs);
   std::vector<nest::PlacedShape> placed;
   placed.reserve(board.placements.size());
   for (const nest::Placement& p : board.placements) {
@@ -47,7 +47,7 @@ Result<nest::BoardWork, NestError> board_occupancy(const nest::NestBoard& board,
     KOLVO_TRY(nest::PlacedShape shape, placed_shape_of(shapes[static_cast<std::size_t>(p.part)], turned));
     placed.push_back(std::move(shape));
   }
-  nest::commit_to_board(work, placed);
+  work.commit(placed);
   return work;
 }
 
@@ -59,29 +59,27 @@ Result<std::uint32_t, NestError> count_more_fits(const JobNest& job, const mark:
   if (unit_shapes.empty() || job.boards.empty()) return 0u;
 
   const nest::SearchSettings search = fit_search_settings(job.sheet);
-  std::vector<nest::BoardWork> boards;
+  std::vector<nest::OpenBoard> boards;
   boards.reserve(job.boards.size());
   for (const nest::NestBoard& board : job.boards) {
-    KOLVO_TRY(nest::BoardWork work, board_occupancy(board, job.sheet, job_shapes));
+    KOLVO_TRY(nest::OpenBoard work, board_occupancy(board, job.sheet, job_shapes));
     boards.push_back(std::move(work));
   }
 
   return fit_units(boards, unit_shapes, search);
 }
 
-Result<std::uint32_t, NestError> fit_units(std::vector<nest::BoardWork>& boards,
+Result<std::uint32_t, NestError> fit_units(std::vector<nest::OpenBoard>& boards,
                                            const std::vector<nest::NestPart>& unit_shapes,
                                            const nest::SearchSettings& search) {
   // A unit that does not fit whole ends the count, so the pieces of it that
   // were committed never meet another search and need no undoing.
-  static const nest::PairTable kNoPairs;
-  static const nest::BlockMap kNoBlocks;
   if (unit_shapes.empty()) return 0u;
   for (std::uint32_t n = 0; n < MAX_MORE_FITS; ++n) {
     for (std::size_t i = 0; i < unit_shapes.size(); ++i) {
       bool taken = false;
-      for (nest::BoardWork& board : boards) {
-        KOLVO_TRY(taken, nest::place_on_board(unit_shapes[i], i, board, search, kNoPairs, kNoBlocks));
+      for (nest::OpenBoard& board : boards) {
+        KOLVO_TRY(taken, board.place(unit_shapes[i], i, search));
         if (taken) break;
       }
       if (!taken) return n;

@@ -12,9 +12,9 @@
 #include "design/session_design.h"
 #include "job/job_nest_records.h"
 #include "mark_base/settings.h"
+#include "nest/nest_engine.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
-#include "nest/search/board.h"
 
 namespace kolvo::job {
 
@@ -45,14 +45,14 @@ nest::SearchSettings fit_search_settings(const SheetLayout& sheet);
 // unit's pieces committed to the boards that take them (a unit that does not
 // fit whole leaves the pieces placed before its misfit: the count ends there).
 // `unit_shapes[i]` is searched as shape i.
-Result<std::uint32_t, nest::NestError> fit_units(std::vector<nest::BoardWork>& boards,
+Result<std::uint32_t, nest::NestError> fit_units(std::vector<nest::OpenBoard>& boards,
                                                  const std::vector<nest::NestPart>& unit_shapes,
                                                  const nest::SearchSettings& search);
 
 // What a board holds for the search: the plan's keep-outs, then each
 // placement's piece shape turned and moved to its place, in placement order.
 // `shapes` is indexed by piece.
-Result<nest::BoardWork, nest::NestError> board_occupancy(const nest::NestBoard& board, const SheetLayout& sheet,
+Result<nest::OpenBoard, nest::NestError> board_occupancy(const nest::NestBoard& board, const SheetLayout& sheet,
                                                          const std::vector<nest::NestPart>& shapes);
 
 }  // namespace kolvo::job

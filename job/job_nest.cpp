@@ -14,8 +14,7 @@
 #include "job/half_turn.h"
 #include "job/job_nest_moved.h"
 #include "job/order_nest.h"
-#include "nest/search/placement_cache.h"
-#include "nest/search/worker_pool.h"
+#include "nest/nest_engine.h"
 #include "part/polygon_parts.h"
 #include "part/tab_edges.h"
 
@@ -301,7 +300,7 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
     const NestKey* before = previous != nullptr ? std::get_if<NestKey>(&previous->key) : nullptr;
     const bool same_sheet_as_before = before != nullptr && same_sheet(key, *before);
     if (const std::shared_ptr<nest::PlacementMemory> memory = nest::installed_placement_memory())
-      memory->set_carrying(same_sheet_as_before);
+      nest::set_placement_carrying(*memory, same_sheet_as_before);
     // Where the changed pieces shrank, their re-nest may still end in a nest
     // from scratch; with processors to spare that nest starts beside it at
     // once (progress held back) and is dropped where the re-nest's layout is

@@ -15,13 +15,9 @@
 #include "job/place_one_part.h"
 #include "nest/arrays.h"
 #include "nest/nest_driver.h"
+#include "nest/nest_engine.h"
 #include "nest/nest_search.h"
 #include "nest/pass.h"
-#include "nest/search/board.h"
-#include "nest/search/part_shape.h"
-#include "nest/search/placement_cache.h"
-#include "nest/search/placement_tests.h"
-#include "nest/search/worker_pool.h"
 
 namespace kolvo::job {
 
@@ -222,13 +218,9 @@ Result<bool, NestError> place_piece(const NestPart& part, std::vector<KeptBoard>
 Result<bool, NestError> place_where_it_was(const NestPart& part, const Placement& before, std::size_t board,
                                            std::vector<KeptBoard>& boards, const nest::SearchSettings& settings) {
   if (board >= boards.size() || (before.turns % 2 != 0 && !part.may_quarter_turn)) return false;
-  KOLVO_TRY(std::optional<nest::PartShape> shape, nest::build_part_shape(part, before.turns, settings));
-  if (!shape) return false;
   KeptBoard& kept = boards[board];
-  std::vector<nest::Obstacle> obstacles;
-  obstacles.reserve(kept.shapes.size());
-  for (const PlacedShape& other : kept.shapes) obstacles.push_back(nest::remembered_obstacle(other));
-  if (!nest::fits_at(*shape, before.x, before.y, nest::ObstacleList(obstacles))) return false;
+  KOLVO_TRY(bool fits, nest::fits_among_placed(part, before.turns, before.x, before.y, kept.shapes, settings));
+  if (!fits) return false;
   const Placement placement{before.x, before.y, part.id, before.turns};
   KOLVO_TRY(PlacedShape placed, placed_shape_of(part, placement));
   kept.placements.push_back(placement);

@@ -14,7 +14,7 @@
 #include "base/parallel_map.h"
 #include "base/given_number.h"
 #include "job/outline_overlap.h"
-#include "nest/search/part_shape.h"
+#include "nest/nest_engine.h"
 #include "part/part_geometry.h"
 #include "part/polygon_moves.h"
 #include "part/polygon_parts.h"

@@ -7,7 +7,7 @@
 #include "base/cancellation.h"
 #include "base/parallel_map.h"
 #include "nest/nest_driver.h"
-#include "nest/search/placement_cache.h"
+#include "nest/nest_engine.h"
 
 namespace kolvo::job {
 namespace {

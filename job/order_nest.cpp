@@ -16,9 +16,8 @@
 #include "job/order_block.h"
 #include "job/order_fill.h"
 #include "nest/nest_driver.h"
+#include "nest/nest_engine.h"
 #include "nest/progress.h"
-#include "nest/search/placement_cache.h"
-#include "nest/search/worker_pool.h"
 #include "part/polygon_moves.h"
 #include "part/polygon_parts.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "job/order_block.h"
-#include "nest/search/part_shape.h"
+#include "nest/nest_engine.h"
 
 namespace kolvo::job {
 

@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include "nest/search/board.h"
-#include "nest/search/part_shape.h"
-#include "nest/search/placement_cache.h"
+#include "nest/nest_engine.h"
 #include "part/polygon_moves.h"
 
 namespace kolvo::job {

@@ -10,9 +10,9 @@
 
 #include "base/result.h"
 #include "geometry/polygon.h"
+#include "nest/nest_engine.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
-#include "nest/search/obstacle.h"
 
 namespace kolvo::job {
 

@@ -11,7 +11,7 @@
 #include "geometry/boolean_ops.h"
 #include "geometry/point_location.h"
 #include "mark_base/art_transform.h"
-#include "nest/search/hull.h"
+#include "nest/convex_hull.h"
 
 namespace kolvo::assembly {
 namespace {

@@ -9,7 +9,7 @@
 #include "export/panels/tab_selection.h"
 #include "export/panels/tab_sites.h"
 #include "geometry/measures.h"
-#include "nest/search/hull.h"
+#include "nest/convex_hull.h"
 
 namespace kolvo::panels {
 

@@ -6,7 +6,7 @@
 
 #include "geometry/measures.h"
 #include "geometry/point_order.h"
-#include "nest/search/hull.h"
+#include "nest/convex_hull.h"
 
 namespace kolvo::panels {
 

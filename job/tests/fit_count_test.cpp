@@ -44,14 +44,14 @@ JobNest empty_job(const mark::Settings& settings, std::size_t boards) {
 
 // Every shape on the boards that is no keep-out, as a nest result over a
 // request of one part per shape, checked by the independent layout check.
-void expect_sound_boards(const std::vector<nest::BoardWork>& boards, const SheetLayout& sheet,
+void expect_sound_boards(const std::vector<nest::OpenBoard>& boards, const SheetLayout& sheet,
                          const std::vector<nest::NestPart>& shapes_by_index, const char* what) {
   std::vector<nest::NestPart> parts;
   nest::NestResult result;
-  for (const nest::BoardWork& board : boards) {
+  for (const nest::OpenBoard& board : boards) {
     nest::NestBoard out;
     out.size = {sheet.width, sheet.length};
-    for (const nest::PlacedShape& s : board.placed) {
+    for (const nest::PlacedShape& s : board.placed()) {
       if (s.part == nest::kKeepOutId) continue;
       ASSERT_LT(static_cast<std::size_t>(s.part), shapes_by_index.size()) << what;
       nest::NestPart part = shapes_by_index[static_cast<std::size_t>(s.part)];
@@ -120,7 +120,7 @@ TEST(FitCount, CountedUnitsKeepClearOfKeepOutsAndPassTheLayoutCheck) {
     if (lower_half_kept_out) job.sheet.keep_outs.push_back({0, 0, 800, 300});
     auto board = board_occupancy(job.boards[0], job.sheet, {});
     ASSERT_TRUE(board);
-    std::vector<nest::BoardWork> boards;
+    std::vector<nest::OpenBoard> boards;
     boards.push_back(std::move(*board));
     auto counted = fit_units(boards, *shapes, fit_search_settings(job.sheet));
     ASSERT_TRUE(counted) << counted.error().text();
@@ -147,21 +147,21 @@ TEST(FitCount, AUnitsPiecesGoToTheFirstBoardWithRoomEach) {
   auto unit_shapes = to_nest_parts(unit->pieces);
   ASSERT_TRUE(unit_shapes);
 
-  std::vector<nest::BoardWork> boards;
+  std::vector<nest::OpenBoard> boards;
   for (const nest::NestBoard& b : job.boards) {
     auto work = board_occupancy(b, job.sheet, *job_shapes);
     ASSERT_TRUE(work) << work.error().text();
     boards.push_back(std::move(*work));
   }
-  const std::size_t first_board_before = boards[0].placed.size();
+  const std::size_t first_board_before = boards[0].placed().size();
   auto counted = fit_units(boards, *unit_shapes, fit_search_settings(job.sheet));
   ASSERT_TRUE(counted) << counted.error().text();
   // The 400 x 300 pieces only fit the empty board, two at most (both turned,
   // or one of each); the squares go to the strips of the first board.
   EXPECT_EQ(*counted, 2u);
-  ASSERT_GT(boards[0].placed.size(), first_board_before);
-  EXPECT_EQ(boards[0].placed[first_board_before].part, 1);
-  EXPECT_EQ(boards[1].placed.back().part, 0);
+  ASSERT_GT(boards[0].placed().size(), first_board_before);
+  EXPECT_EQ(boards[0].placed()[first_board_before].part, 1);
+  EXPECT_EQ(boards[1].placed().back().part, 0);
   std::vector<nest::NestPart> by_index = *unit_shapes;
   expect_sound_boards({boards[1]}, job.sheet, by_index, "second board");
   // And through count_more_fits itself.

@@ -13,7 +13,7 @@
 #include "base/cancellation.h"
 #include "job/order_block.h"
 #include "job/order_nest.h"
-#include "nest/search/nest_caches.h"
+#include "nest/nest_engine.h"
 #include "nest/tests/layout_check/layout_check.h"
 
 namespace kolvo::job {

@@ -17,11 +17,8 @@
 #include "job/job_nest.h"
 #include "job/tests/job_test_pieces.h"
 #include "mark_base/settings.h"
+#include "nest/nest_engine.h"
 #include "nest/progress.h"
-#include "nest/search/carried_caches.h"
-#include "nest/search/nest_caches.h"
-#include "nest/search/placement_cache.h"
-#include "nest/search/worker_pool.h"
 #include "product/product_services.h"
 #include "product/tests/catalog_product.h"
 #include "nest/tests/layout_check/layout_check.h"
@@ -373,7 +370,7 @@ TEST(RenestMovedPieces, TheNestStartedBesideAShrinkChangesNoLayoutAndHoldsItsPro
 TEST(RenestMovedPieces, SearchCachesAreCarriedFromOneEditOfThePiecesToTheNext) {
   const SheetLayout sheet = laser_sheet(420, 300);
   nest::clear_nest_caches();
-  auto memory = std::make_shared<nest::PlacementMemory>();
+  auto memory = nest::make_placement_memory();
   const nest::ScopedPlacementMemory installed(memory);
   const auto nest_after = [&](const std::vector<product::JobPart>& pieces, const SheetLayout& on,
                               const JobNest* previous) {
@@ -391,15 +388,15 @@ TEST(RenestMovedPieces, SearchCachesAreCarriedFromOneEditOfThePiecesToTheNext) {
     return nested ? std::move(*nested) : JobNest{};
   };
   const JobNest first = nest_after(shop_pieces(200), sheet, nullptr);
-  EXPECT_FALSE(memory->carrying()) << "a first nest";
+  EXPECT_FALSE(nest::placement_carrying(*memory)) << "a first nest";
   const JobNest second = nest_after(shop_pieces(140), sheet, &first);
-  EXPECT_TRUE(memory->carrying()) << "an edit of the pieces";
+  EXPECT_TRUE(nest::placement_carrying(*memory)) << "an edit of the pieces";
   EXPECT_GT(nest::carried_cache_count(), 0u);
   const std::uint64_t uses = nest::carried_cache_uses();
   const JobNest third = nest_after(shop_pieces(145), sheet, &second);
   EXPECT_GT(nest::carried_cache_uses(), uses) << "the nest after an edit of the pieces carried nothing";
   nest_after(shop_pieces(145), laser_sheet(430, 300), &third);
-  EXPECT_FALSE(memory->carrying()) << "an edit of the board";
+  EXPECT_FALSE(nest::placement_carrying(*memory)) << "an edit of the board";
 }
 
 // Three strips 300 wide on a 409.6 x 289.6 board, narrowed from 97 to 95

@@ -11,8 +11,7 @@
 #include "geometry/polygon_set.h"
 #include "job/place_one_part.h"
 #include "mark_base/line_font.h"
-#include "nest/search/nest_caches.h"
-#include "nest/search/placement_cache.h"
+#include "nest/nest_engine.h"
 #include "part/polygon_parts.h"
 
 namespace kolvo::job {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "base/cancellation.h"
-#include "nest/search/nest_caches.h"
+#include "nest/nest_engine.h"
 #include "nest/tests/layout_check/layout_check.h"
 
 namespace kolvo::job {

@@ -19,6 +19,7 @@
 #include "base/result.h"
 #include "geometry/polygon.h"
 #include "nest/arrays.h"
+#include "nest/nest_engine.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
 #include "nest/search/obstacle.h"
@@ -50,21 +51,6 @@ struct BoardWork {
   ObstacleList list_;                       // over addresses_
 };
 
-// How a part is put in place through an enclosing rectangle (a block or pair):
-// turned inner_turns, its turned bounds' corner moved to `offset` inside the
-// rectangle, the rectangle turned outer_turns and moved by `shift`.
-struct PartTransform {
-  Point offset;
-  Point shift;
-  std::int32_t inner_turns = 0;
-  std::int32_t outer_turns = 0;
-};
-
-// One shape per rectangle, in order: corners (x, y), (x + w, y), (x + w, y + h),
-// (x, y + h) as footprint and outline, position (x, y), part -1, turns 0. The
-// rectangles are taken as they are, negative sizes included.
-std::vector<PlacedShape> keep_out_shapes(const std::vector<KeepOut>& rectangles);
-
 // A new board holding the keep-outs, with their obstacles, empty caches and memo.
 BoardWork open_board(const std::vector<KeepOut>& keep_outs);
 
@@ -86,10 +72,6 @@ void invalidate_search_caches(ShapeCacheMap& caches, const Bounds& bounds);
 Result<geometry::Polygon, NestError> transform_part_polygon(const geometry::Polygon& polygon,
                                                             const geometry::Polygon& reference,
                                                             const PartTransform& transform);
-
-// The part placed through the transform: flattened rings, position the moved
-// outline's bounds corner, turns the sum of both turns modulo 4.
-Result<PlacedShape, NestError> place_through_transform(const NestPart& part, const PartTransform& transform);
 
 // place_through_transform through a process-wide memory: a part whose outline
 // and holes are the very polygons of an earlier call (held by the memory, so

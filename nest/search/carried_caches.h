@@ -30,6 +30,7 @@
 #include <span>
 #include <vector>
 
+#include "nest/nest_engine.h"
 #include "nest/records.h"
 #include "nest/search/obstacle_list.h"
 #include "nest/search/part_shape.h"
@@ -75,10 +76,8 @@ bool cache_carrying_wanted();
 // cache and keeps nothing. Returns the setting it replaced.
 bool set_cache_carrying_enabled(bool enabled);
 
-// The caches kept, how many were carried over to a search since the process
-// began, and the emptying of the kept ones (clear_nest_caches does it too).
-std::size_t carried_cache_count();
-std::uint64_t carried_cache_uses();
+// The emptying of the kept caches (clear_nest_caches does it too); their
+// count and uses are carried_cache_count and carried_cache_uses.
 void clear_carried_caches();
 
 }  // namespace kolvo::nest

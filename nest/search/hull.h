@@ -1,20 +1,13 @@
-// The convex hull of a point list, as the placement search and its obstacles
-// take it: Andrew's monotone chain over points snapped to a 1e-9 mm grid, with
-// turns of at most 1e-12 counting as straight. Millimetres, y up.
+// The hulls and grown-area bounds the placement search and its obstacles
+// take (the convex hull itself is nest/convex_hull.h's). Millimetres, y up.
 #pragma once
 
 #include <vector>
 
 #include "geometry/point.h"
+#include "nest/convex_hull.h"
 
 namespace kolvo::nest {
-
-using geometry::Point;
-
-// Counter-clockwise from the point of least x (least y among equal x), the
-// first point not repeated, without collinear or repeated points; the points
-// are the snapped copies. Fewer than two distinct points give an empty hull.
-std::vector<Point> convex_hull(const std::vector<Point>& points);
 
 // A lower bound on the area of a closed ring's region grown by r (the points
 // within r of it): over the rows through the region, each row's stretches

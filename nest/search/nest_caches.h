@@ -1,12 +1,6 @@
 // The process-wide caches of the nest, emptied together by tests and
-// benchmarks that need a cold start.
+// benchmarks that need a cold start: clear_nest_caches, which the nest's
+// public header declares for the layers above.
 #pragma once
 
-namespace kolvo::nest {
-
-// Empties the placement result cache, the pair cache, the prepared shapes, the
-// transformed shapes of pairs and blocks, and the search caches carried from
-// one nest to the next.
-void clear_nest_caches();
-
-}  // namespace kolvo::nest
+#include "nest/nest_engine.h"

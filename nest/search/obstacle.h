@@ -11,28 +11,11 @@
 #include <optional>
 #include <vector>
 
+#include "nest/nest_engine.h"
 #include "nest/records.h"
 #include "nest/search/part_shape.h"
 
 namespace kolvo::nest {
-
-// One part placed on a board in one orientation: the orientation's rings moved
-// so that its reference corner lands on `position`.
-struct PlacedShape {
-  Ring footprint;           // the turned outline, moved
-  Ring outline;             // a second copy; obstacles and placement keys are built from it
-  std::vector<Ring> holes;  // the turned hole rings, moved
-  Point position;
-  std::int32_t part = 0;
-  std::int32_t turns = 0;
-  // Set by the search that placed it: the shape's outline and the move that
-  // made `outline` of it. Where the outline is that ring so moved to the bit,
-  // the obstacle's core is the ring's core moved, not found again.
-  std::shared_ptr<const OutlineCore> core_source;
-  Point core_move;
-
-  PlacedShape clone() const { return *this; }
-};
 
 struct ObstacleHole {
   Ring points;

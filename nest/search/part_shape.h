@@ -23,25 +23,12 @@
 #include "base/result.h"
 #include "geometry/point.h"
 #include "geometry/polygon.h"
+#include "nest/nest_engine.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
 #include "nest/search/hull.h"
 
 namespace kolvo::nest {
-
-using geometry::Point;
-using Ring = std::vector<Point>;
-
-struct Bounds {
-  double min_x = 0;
-  double min_y = 0;
-  double max_x = 0;
-  double max_y = 0;
-  friend bool operator==(const Bounds&, const Bounds&) = default;
-};
-
-// Min and max over the points, NaN coordinates skipped (std::fmin, std::fmax).
-Bounds ring_bounds(const Ring& points);
 
 struct Edge {
   Point from;
@@ -210,9 +197,6 @@ enum class RingSide : std::uint8_t {
 // search tests is made so, which is what makes the spacing a guarantee: the
 // grown ring holds the true grown outline and the obstacle ring the true part.
 Result<Ring, NestError> polygon_points_on_side(const geometry::Polygon& polygon, RingSide side);
-
-// polygon_points_on_side(polygon, Enclosing): the ring of a region's outline.
-Result<Ring, NestError> polygon_points(const geometry::Polygon& polygon);
 
 // The polygon grown outward by `distance` with round joins on the calling
 // thread; the largest (by bounding-box area) outer piece of the result, or a

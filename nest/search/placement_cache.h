@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "nest/nest_engine.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
 #include "nest/search/obstacle.h"
@@ -98,29 +99,8 @@ std::size_t obstacle_entry_bytes(const Obstacle& obstacle);
 PlacementKey obstacle_key(const PlacedShape& shape);
 
 // The memory the calling thread's placements use: the installed one, else
-// the process-wide one.
+// the process-wide one (the installed one alone: installed_placement_memory).
 PlacementMemory& current_placement_memory();
-std::shared_ptr<PlacementMemory> installed_placement_memory();
-
-// Installs a memory for the calling thread (null: the process-wide one) until
-// the scope ends, then puts back what was installed before.
-class ScopedPlacementMemory {
- public:
-  explicit ScopedPlacementMemory(std::shared_ptr<PlacementMemory> memory);
-  ~ScopedPlacementMemory();
-  ScopedPlacementMemory(const ScopedPlacementMemory&) = delete;
-  ScopedPlacementMemory& operator=(const ScopedPlacementMemory&) = delete;
-
- private:
-  std::shared_ptr<PlacementMemory> previous_;
-};
-
-// The part's place among the placed shapes: from the memory (a stored place
-// carries this part's id), or from a search without per-board caches whose
-// outcome is then stored.
-Result<std::optional<PlacedShape>, NestError> place_with_cache(const NestPart& part,
-                                                               const std::vector<PlacedShape>& placed,
-                                                               const SearchSettings& settings);
 
 // The lookup and the store of the calling thread's nest: the installed memory
 // first, then the process-wide one (a hit there is copied into the installed
@@ -131,9 +111,5 @@ void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome
 Obstacle remembered_obstacle(const PlacedShape& shape);
 // The shared one, the shape's obstacle_key given.
 std::shared_ptr<const Obstacle> shared_remembered_obstacle(const PlacedShape& shape, const PlacementKey& key);
-// The entries of the calling thread's memory (the installed one, else the
-// process-wide one), and its emptying.
-std::size_t placement_cache_size();
-void clear_placement_cache();
 
 }  // namespace kolvo::nest

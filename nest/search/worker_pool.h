@@ -37,16 +37,10 @@
 
 #include "base/cancellation.h"
 #include "base/parallel_map.h"
+#include "nest/nest_engine.h"
 #include "nest/records.h"
 
 namespace kolvo::nest {
-
-// processor_count(): the override when one is set, otherwise the system's
-// count; one on a thread within a ScopedNestAlone.
-unsigned nest_processor_count();
-// set_processor_count_override: a fixed count in place of the system's; none
-// restores it. Returns the override it replaced.
-std::optional<unsigned> set_nest_processor_count_override(std::optional<unsigned> count);
 
 // For its scope, the nest on this thread counts one processor: its crews,
 // placement lists and order walk start no worker, and the searches that

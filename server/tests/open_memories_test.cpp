@@ -17,7 +17,7 @@
 
 #include "job/job_nest_moved.h"
 #include "job/piece_cache.h"
-#include "nest/search/nest_caches.h"
+#include "nest/nest_engine.h"
 #include "server/tests/route_fixture.h"
 #include "tests/support/scoped_override.h"
 #include "tests/support/source_dir.h"

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "job/job_nest_moved.h"
-#include "nest/search/nest_caches.h"
+#include "nest/nest_engine.h"
 #include "server/tests/route_fixture.h"
 #include "tests/support/scoped_override.h"
 

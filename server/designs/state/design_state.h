@@ -46,7 +46,7 @@
 #include "design/store/file_guard.h"
 #include "design/store/repair_report.h"
 #include "job/job_nest_records.h"
-#include "nest/search/placement_cache.h"
+#include "nest/nest_engine.h"
 #include "definition/ordered_map.h"
 #include "part/cut_list_entry.h"
 #include "part/job_part.h"
@@ -107,7 +107,7 @@ struct NestSlot {
   // The placement searches of this stock's nests, kept from one nest to the
   // next (bounded in entries and bytes; shared with running nest threads,
   // which may overlap) and dropped with the slot.
-  std::shared_ptr<nest::PlacementMemory> placements = std::make_shared<nest::PlacementMemory>();
+  std::shared_ptr<nest::PlacementMemory> placements = nest::make_placement_memory();
 
   bool landed() const { return result != nullptr || failure.has_value(); }
 };

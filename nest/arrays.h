@@ -15,6 +15,7 @@
 
 #include "base/result.h"
 #include "geometry/polygon.h"
+#include "nest/blocks.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
 #include "nest/search/pairs.h"
@@ -35,22 +36,6 @@ struct ArrayLayout {
   std::uint32_t rows = 0;     // one above the other
   std::int32_t turns = 0;     // 0 or 1, applied to every member
 };
-
-struct BlockMember {
-  double x = 0;  // the member's turned bounds' lower-left corner, from the block's
-  double y = 0;
-  NestPart part;  // shares the member's polygons
-  std::int32_t turns = 0;
-};
-
-struct Block {
-  std::vector<BlockMember> members;
-  double width = 0;
-  double height = 0;
-};
-
-// The blocks of one pass by their (negative) item ids.
-using BlockMap = std::map<std::int32_t, Block>;
 
 // The id of the next block of a range: first id minus the number of blocks in
 // the map, or the first id when that leaves the 32-bit range.

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "nest/arrays.h"
+#include "nest/blocks.h"
 #include "nest/nest_error.h"
 #include "nest/records.h"
 #include "nest/search/obstacle.h"

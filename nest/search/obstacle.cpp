@@ -7,7 +7,6 @@
 
 #include "nest/search/hull.h"
 #include "nest/search/order_keys.h"
-#include "nest/search/placement_tests.h"
 
 namespace kolvo::nest {
 namespace {

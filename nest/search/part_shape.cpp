@@ -15,7 +15,6 @@
 #include "geometry/polygon_set.h"
 #include "geometry/measures.h"
 #include "nest/search/hull.h"
-#include "nest/search/placement_tests.h"
 #include "nest/search/two_generations.h"
 #include "part/polygon_parts.h"
 

@@ -157,19 +157,4 @@ class BoxInRing {
   std::vector<Point> by_y_;  // the same by rising y
 };
 
-// A large axis-aligned box wholly inside the closed ring, kNoBox when none is
-// found: grown from points inside (the area centroid and a 3 x 3 grid over the
-// bounds) as a square and then side by side as far as bisections find, each
-// try checked in full (corners inside, no ring corner inside, no edges
-// crossing), the largest of them less a micrometre on every side. Two shapes
-// whose boxes overlap overlap themselves, which spares the exact test for
-// most positions deep inside another part.
-Bounds inner_box(const Ring& ring);
-// The same box from the ring's bands and transposed bands already made.
-Bounds inner_box(const Ring& ring, const EdgeBands& bands, const EdgeBands& columns);
-// The same box with every try put to the box test, none settled beforehand
-// by how far the ring lies from a pushed side: the plain form inner_box is
-// checked against.
-Bounds inner_box_by_tests(const Ring& ring);
-
 }  // namespace kolvo::nest

@@ -30,8 +30,18 @@ writes (kolvo_write_link_graph, cmake/Kolvo.cmake).
 Each top folder is one run of the layers: its folders follow each other in
 KOLVO_FOLDERS, so that the list of top folders reads as the layers.
 
+The nest engine's inside, nest/search/, is included only from nest/: every
+other library file and test reaches the engine through the public headers at
+nest/'s top (ENGINE_FACES).
+
+In the folders of ONE_WAY_FOLDERS (and their sub-folders), no two files of
+one folder include each other, a header and its source counting as one file
+(a.h or a.cpp including b.h while b.h or b.cpp includes a.h): what both need
+belongs to the one that owns it, or to a header of its own.
+
 Usage: check_layers.py [ROOT]          (ROOT defaults to the checkout holding this script)
        check_layers.py --links GRAPH   (GRAPH: the build folder's link_graph.txt)
+       check_layers.py --mutual-everywhere [ROOT]   (the files that include each other in every folder)
 Prints one line per fault and exits 1 when there is any.
 """
 import os
@@ -59,6 +69,15 @@ APART_LIBRARIES = ('kolvo_client', 'kolvo_client_subscription', 'kolvo_client_fo
                    'kolvo_service_*', 'kolvo_bug_report', 'kolvo_ui_*')
 # Path parts of test code, which may reach the real server.
 TEST_FOLDER = re.compile(r'^(tests|testing|.*_tests)$')
+
+# The nest engine's inside, and the headers the other layers reach it through.
+ENGINE_OWNER = 'nest'
+ENGINE_INSIDE = 'nest/search'
+ENGINE_FACES = ('nest/nest_engine.h', 'nest/convex_hull.h')
+
+# The folders (with their sub-folders) in which no two files of one folder
+# include each other.
+ONE_WAY_FOLDERS = ('nest',)
 
 
 def layer_order(root):
@@ -148,6 +167,58 @@ def include_faults(root):
                     apart_problems.append(f'{path}:{number}: includes "{match.group(1)}", but {apart}/ stands '
                                           f'apart from the core and may include only {allowed_text(apart)}')
     return problems, apart_problems
+
+
+def within(path, folder):
+    return path == folder or path.startswith(folder + '/')
+
+
+def engine_inside_includes(root):
+    """Includes of the nest engine's inside from library files and tests outside nest/, one line each."""
+    order = layer_order(root)
+    problems = []
+    for path in source_files(root):
+        if within(path, ENGINE_OWNER) or (folder_of(path, order) is None and apart_folder(path) is None):
+            continue
+        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
+            for number, line in enumerate(f, 1):
+                match = INCLUDE.match(line)
+                if match and within(included_path(root, path, match.group(1)), ENGINE_INSIDE):
+                    problems.append(f'{path}:{number}: includes "{match.group(1)}" of {ENGINE_INSIDE}/, the nest '
+                                    f'engine\'s inside: outside {ENGINE_OWNER}/ include {" or ".join(ENGINE_FACES)}')
+    return problems
+
+
+def mutual_includes(root, everywhere=False):
+    """Pairs of files of one folder that include each other (a header and its
+    source as one file), in ONE_WAY_FOLDERS or, with EVERYWHERE, in every
+    folder; one line each, naming an include each way."""
+    files = list(source_files(root))
+    present = set(files)
+    first = {}  # (including stem, included stem): (path, line number, text)
+    for path in files:
+        folder = os.path.dirname(path)
+        if not everywhere and not any(within(folder, f) for f in ONE_WAY_FOLDERS):
+            continue
+        stem = os.path.splitext(path)[0]
+        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
+            for number, line in enumerate(f, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                target = included_path(root, path, match.group(1))
+                if target not in present or os.path.dirname(target) != folder:
+                    continue
+                other = os.path.splitext(target)[0]
+                if other != stem:
+                    first.setdefault((stem, other), (path, number, match.group(1)))
+    problems = []
+    for (a, b), (path, number, text) in sorted(first.items()):
+        if a < b and (b, a) in first:
+            back_path, back_number, back_text = first[(b, a)]
+            problems.append(f'{path}:{number}: includes "{text}", and {back_path}:{back_number}: includes '
+                            f'"{back_text}": two files of {os.path.dirname(path)}/ include each other')
+    return problems
 
 
 # What CMake wraps around a link that only the final link uses.
@@ -284,11 +355,23 @@ def main(argv):
                   'stand apart from the core and link only each other, their own folder\'s and outside libraries')
             return 1
         return 0
+    if len(argv) > 1 and argv[1] == '--mutual-everywhere':
+        if len(argv) > 3:
+            raise SystemExit('usage: check_layers.py --mutual-everywhere [ROOT]')
+        root = os.path.abspath(argv[2] if len(argv) > 2 else os.path.join(os.path.dirname(__file__), '..'))
+        problems = mutual_includes(root, everywhere=True)
+        for p in problems:
+            print(p)
+        if problems:
+            print(f'{len(problems)} pair(s) of files that include each other')
+        return 1 if problems else 0
     root = os.path.abspath(argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), '..'))
     upward, apart = include_faults(root)
     qt_problems = qt_include_problems(root)
     scattered = scattered_top_folders(root)
-    for p in upward + apart + qt_problems + scattered:
+    inside = engine_inside_includes(root)
+    mutual = mutual_includes(root)
+    for p in upward + apart + qt_problems + scattered + inside + mutual:
         print(p)
     if upward:
         print(f'{len(upward)} upward include(s): a library may include only its own headers and those '
@@ -302,7 +385,13 @@ def main(argv):
     if scattered:
         print(f'{len(scattered)} layer(s) apart from their top folder: list the layers of each top folder one after '
               'another in KOLVO_FOLDERS, or lift the low ones into a top folder of their own')
-    return 1 if upward or apart or qt_problems or scattered else 0
+    if inside:
+        print(f'{len(inside)} include(s) of the nest engine\'s inside: {ENGINE_INSIDE}/ is {ENGINE_OWNER}/\'s own; '
+              f'the other layers reach the engine through {", ".join(ENGINE_FACES)}')
+    if mutual:
+        print(f'{len(mutual)} pair(s) of files that include each other in {", ".join(f + "/" for f in ONE_WAY_FOLDERS)}: '
+              'move what both need into the one that owns it, or into a header of their own')
+    return 1 if upward or apart or qt_problems or scattered or inside or mutual else 0
 
 
 if __name__ == '__main__':

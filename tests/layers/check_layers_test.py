@@ -4,7 +4,9 @@ it, naming the file and line; includes downward, within a folder, beside the
 file and into folders outside the layer list pass. The folders that stand
 apart from the core (client/, service/, bug_report/, ui/) fail on any include
 of the core from their library files, and the link check on small link graphs
-fails on any core library those folders' libraries reach."""
+fails on any core library those folders' libraries reach. An include of the
+nest engine's inside from outside nest/, and two files of a nest folder that
+include each other, fail too."""
 import atexit
 import os
 import shutil
@@ -347,6 +349,93 @@ class QtIncludes(unittest.TestCase):
                 self.assertIn(message, out)
                 self.assertIn('1 Qt include(s) out of place', out)
                 self.assertNotIn('upward include(s)', out)
+
+
+NEST_CMAKE = """set(KOLVO_FOLDERS
+  base
+  nest
+  job
+  server)
+"""
+
+NEST_SOUND = {
+    'CMakeLists.txt': NEST_CMAKE,
+    'base/result.h': '#pragma once\n',
+    'nest/nest_engine.h': '#include "base/result.h"\n',
+    'nest/nest_engine.cpp': '#include "nest/nest_engine.h"\n#include "nest/search/board.h"\n',
+    'nest/pass.h': '#include "nest/blocks.h"\n',
+    'nest/pass.cpp': '#include "nest/pass.h"\n#include "nest/search/board.h"\n',
+    'nest/arrays.h': '#include "nest/blocks.h"\n',
+    'nest/arrays.cpp': '#include "nest/arrays.h"\n#include "nest/pass.h"\n',
+    'nest/blocks.h': '',
+    'nest/search/board.h': '#include "nest/nest_engine.h"\n#include "nest/search/obstacle.h"\n',
+    'nest/search/board.cpp': '#include "board.h"\n',
+    'nest/search/obstacle.h': '',
+    'nest/search/obstacle.cpp': '#include "nest/search/obstacle.h"\n',
+    'nest/tests/board_test.cpp': '#include "nest/search/board.h"\n',
+    'job/fit.cpp': '#include "nest/nest_engine.h"\n',
+    'job/a.h': '#include "job/b.h"\n',
+    'job/b.cpp': '#include "job/a.h"\n',
+    'job/b.h': '',
+    'job/tests/fit_test.cpp': '#include "nest/nest_engine.h"\n',
+    'server/state.h': '#include "nest/nest_engine.h"\n',
+    'bench/board_bench.cpp': '#include "nest/search/board.h"\n',
+    'tools/probe.cpp': '#include "nest/search/obstacle.h"\n',
+}
+
+
+class NestEngine(unittest.TestCase):
+    def test_a_sound_tree_passes(self):
+        code, out = run(tree(NEST_SOUND))
+        self.assertEqual((code, out), (0, ''))
+
+    def test_each_include_of_the_engine_inside_fails_with_its_place(self):
+        # Library files and tests outside nest/, by path from the root or
+        # beside the file; bench/ and tools/ are not judged.
+        cases = [
+            ('job/fit.cpp', '#include "nest/search/board.h"\n'),
+            ('job/tests/fit_test.cpp', '#include "nest/search/obstacle.h"\n'),
+            ('server/state.h', '#include "../nest/search/board.h"\n'),
+        ]
+        for path, planted in cases:
+            with self.subTest(path=path):
+                files = dict(NEST_SOUND)
+                files[path] = files[path] + planted
+                code, out = run(tree(files))
+                self.assertEqual(code, 1, out)
+                line = len(files[path].splitlines())
+                self.assertIn(f'{path}:{line}: includes', out)
+                self.assertIn('the nest engine\'s inside: outside nest/ include nest/nest_engine.h', out)
+                self.assertIn('1 include(s) of the nest engine\'s inside', out)
+
+    def test_two_files_of_a_nest_folder_that_include_each_other_fail(self):
+        # A header or its source including the other's header, either way;
+        # a file's own header and an include across folders are no pair.
+        cases = [
+            ('nest/pass.cpp', '#include "nest/arrays.h"\n', 'nest/arrays.cpp:2', 'nest/pass.cpp:3', 'nest/'),
+            ('nest/blocks.h', '#include "nest/pass.h"\n', 'nest/blocks.h:1', 'nest/pass.h:1', 'nest/'),
+            ('nest/search/obstacle.h', '#include "board.h"\n', 'nest/search/board.h:2', 'nest/search/obstacle.h:1',
+             'nest/search/'),
+        ]
+        for path, planted, one, other, folder in cases:
+            with self.subTest(path=path, planted=planted):
+                files = dict(NEST_SOUND)
+                files[path] = files[path] + planted
+                code, out = run(tree(files))
+                self.assertEqual(code, 1, out)
+                self.assertIn(one, out)
+                self.assertIn(other, out)
+                self.assertIn(f'two files of {folder} include each other', out)
+                self.assertIn('1 pair(s) of files that include each other in nest/', out)
+
+    def test_every_folder_s_pairs_are_listed_on_asking(self):
+        # job/ is not held to the rule, but its pair is listed when asked for.
+        root = tree(NEST_SOUND)
+        done = subprocess.run([sys.executable, SCRIPT, '--mutual-everywhere', root], capture_output=True, text=True,
+                              timeout=60)
+        self.assertEqual(done.returncode, 1, done.stdout)
+        self.assertIn('job/a.h:1: includes "job/b.h", and job/b.cpp:1: includes "job/a.h"', done.stdout)
+        self.assertIn('1 pair(s) of files that include each other', done.stdout)
 
 
 if __name__ == '__main__':

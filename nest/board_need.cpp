@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "base/numeric.h"
-#include "nest/nest_search.h"
 #include "nest/search/part_shape.h"
 
 namespace kolvo::nest {

@@ -1,6 +1,7 @@
 // The fewest boards a nest's parts could need (min_boards_for), with how full
 // those boards would be: the bound the nest search stops at and the order
-// walk off a strip is weighed by. Internal to nest/.
+// walk off a strip is weighed by. Internal to nest/ but for min_boards_for,
+// which the nest's callers reach through nest_search.h.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,21 @@
 #include "nest/records.h"
 
 namespace kolvo::nest {
+
+// The fewest boards the request could need, 0 without parts and at least 1
+// otherwise (also when no part fits a board), saturated: the larger of
+// - the parts' outline areas, each grown by half the spacing all round (or
+//   of the second gap when a part is flagged for it and it is smaller; where
+//   an outline is not a rectangle, at least grown_area_bound of it, which
+//   counts notches no neighbour can enter), over the usable area (the board less the edge clearance, grown by as much,
+//   less the union of the keep-outs within it), rounded up; and
+// - the count of hole-free rectangles that in every turn they may take are
+//   more than half the usable length long and, with the spacing, more than
+//   half its width wide (or the same across), as no two of them share a board.
+// Parts that fit no board in any turn are left out. Holes count as their
+// parts' own area.
+std::uint32_t min_boards_for(const std::vector<NestPart>& request_parts, const SearchSettings& settings,
+                             const std::vector<KeepOut>& keep_outs);
 
 // The fewest boards the request could need and how full the parts' claimed
 // area would leave them (1 where no part can be placed at all).

@@ -17,9 +17,9 @@
 
 #include "base/cancellation.h"
 #include "base/parallel_map.h"
+#include "nest/pass.h"
 #include "nest/progress.h"
 #include "nest/search/worker_pool.h"
-#include "nest/strip_compact.h"
 
 namespace kolvo::nest {
 namespace {
@@ -548,7 +548,7 @@ Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile cle
   return rounds.answer();
 }
 
-std::optional<std::uint64_t> set_strip_compact_seed_override(std::optional<std::uint64_t> seed) {
+std::optional<std::uint64_t> swap_compaction_seed(std::optional<std::uint64_t> seed) {
   const std::uint64_t before = strip_compact_seed.exchange(seed ? *seed : kChainSeed, std::memory_order_relaxed);
   return before == kChainSeed ? std::nullopt : std::optional<std::uint64_t>(before);
 }

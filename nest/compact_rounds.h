@@ -3,6 +3,9 @@
 // workers. Internal to nest/.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "base/result.h"
 #include "nest/compactor.h"
 #include "nest/nest_error.h"
@@ -13,5 +16,10 @@ namespace kolvo::nest {
 // `c`, counting `steps` of the progress; a chain's failure, or a
 // cancellation once noticed (Cancelled), fails it.
 Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile clean, double steps);
+
+// The seed the chains draw from, replaced (none: the shipped one); returns
+// the one it replaced, none where that was the shipped one
+// (set_strip_compact_seed_override).
+std::optional<std::uint64_t> swap_compaction_seed(std::optional<std::uint64_t> seed);
 
 }  // namespace kolvo::nest

@@ -24,114 +24,14 @@
 
 #include "base/result.h"
 #include "nest/arrays.h"
+#include "nest/board_need.h"
 #include "nest/nest_error.h"
 #include "nest/pass.h"
 #include "nest/records.h"
 #include "nest/search/pairs.h"
+#include "nest/search_rules.h"
 
 namespace kolvo::nest {
-
-inline constexpr std::uint32_t kMaxPlanPasses = 12;
-// Plan passes in a row that do not beat the best layout so far, after which
-// the search tries no further plan.
-inline constexpr std::uint32_t kPlanPassesWithoutGain = 3;
-// In a nest of at most kSmallNestItems items, how long the passes beside the
-// plain one wait for it to tell whether it settles the search before they
-// begin anyway: such a nest's plain pass mostly ends first, and one worker
-// places it as fast as six.
-inline constexpr std::size_t kSmallNestItems = 12;
-inline constexpr std::chrono::microseconds kSideStartDelay{5000};
-// A board nest of at most kSmallNestItems items with at most kTinyNestCorners
-// corners in all runs its whole search on the calling thread.
-inline constexpr std::size_t kTinyNestCorners = 64;
-// Tests: the wait in place of kSideStartDelay (a long one makes the side
-// passes of a small nest wait for the plain pass's word alone); none
-// restores it. Returns the override it replaced.
-std::optional<std::chrono::microseconds> set_side_start_delay_override(
-    std::optional<std::chrono::microseconds> delay);
-// On a strip, the whole passes over changed orders after the other passes
-// (fewer for a handful of items: at most their count squared), the trials in
-// a row without a better answer after which the walk stops, and the share of
-// the progress count the passes before them take.
-inline constexpr std::uint32_t kOrderTrials = 96;
-inline constexpr std::uint32_t kOrderTrialsWithoutGain = 32;
-inline constexpr double kOrderSearchShare = 0.5;
-// Off a strip the walk runs only where the fewest boards the parts could
-// need would be at most kBoardWalkFill full with the parts' claimed area (as
-// grown all round, notches not counted, and of the fewest boards so found), and
-// at most kBoardWalkReach times as full as the passes' fullest board, and it
-// stops after kBoardWalkTrialsWithoutGain trials in a row without a better
-// answer: the board it may save is found in its first few trials or seldom
-// at all, and each trial costs about a whole pass. ALBANO's parts on a board
-// 10360 x 4900 take one board after the walk where the passes' fullest
-// board holds 64% of it and one board 84%; SWIM's on a square board of its
-// strip's width would need 77% where the passes' fullest board holds 39%.
-inline constexpr double kBoardWalkFill = 0.88;
-inline constexpr double kBoardWalkReach = 1.5;
-inline constexpr std::uint32_t kBoardWalkTrialsWithoutGain = 6;
-// Off a strip a trial's cost counts the parts' corners too: a placement's
-// search grows with them, so a set of parts with more than this many corners
-// on the mean gets as many fewer trials, and the walk stays within about the
-// same time on parts of many corners (long curved bands) as on plain ones.
-inline constexpr double kBoardWalkCorners = 16;
-// The share of the steps after the passes that the packing of the strip's
-// end takes (the walk the rest).
-inline constexpr double kStripEndShare = 0.4;
-// The walk's whole cost in trial_work units (placements, each weighted by the
-// count of items placed before it), beyond which it stops: a strip of a few
-// dozen items gets its trials, one of a hundred a handful, so that the walk
-// stays within about a plain pass of such a strip.
-inline constexpr double kOrderWalkWork = 8000;
-// Tests: a bound on the walk's cost in place of kOrderWalkWork, for tests of
-// other behaviour on strips that need not pay for the walk under sanitizers;
-// none restores it. Returns the override it replaced.
-std::optional<double> set_order_walk_work_override(std::optional<double> work);
-
-// The passes whose layouts the search compares before any order walk.
-enum class SearchPass : std::uint8_t { plain, blocks, arrays, plan };
-// Tests: told of each of those layouts as the search takes it into its
-// comparison, on the search's own thread and in the order compared (the plain
-// pass's, the blocks' pass's, the array pass's, then each plan's that ran to
-// its end), so that a test can fold them itself and see that the winner is
-// what the search returns. An empty watch (the default) is told nothing.
-// Returns the watch it replaced; set it only while no search runs.
-using PassWatch = std::function<void(SearchPass, const PassResult&)>;
-PassWatch set_pass_watch(PassWatch watch);
-
-// The fewest boards the request could need, 0 without parts and at least 1
-// otherwise (also when no part fits a board), saturated: the larger of
-// - the parts' outline areas, each grown by half the spacing all round (or
-//   of the second gap when a part is flagged for it and it is smaller; where
-//   an outline is not a rectangle, at least grown_area_bound of it, which
-//   counts notches no neighbour can enter), over the usable area (the board less the edge clearance, grown by as much,
-//   less the union of the keep-outs within it), rounded up; and
-// - the count of hole-free rectangles that in every turn they may take are
-//   more than half the usable length long and, with the spacing, more than
-//   half its width wide (or the same across), as no two of them share a board.
-// Parts that fit no board in any turn are left out. Holes count as their
-// parts' own area.
-std::uint32_t min_boards_for(const std::vector<NestPart>& request_parts, const SearchSettings& settings,
-                             const std::vector<KeepOut>& keep_outs);
-
-// The summed shoelace areas of the footprints on the last board; 0 without boards.
-double last_board_area(const PassResult& result);
-
-// How far the footprints on the last board reach along x (along_x) or y,
-// from the board's edge; 0 without boards.
-double last_board_reach(const PassResult& result, bool along_x);
-
-// Whether the candidate beats best: fewer unplaced, then fewer boards, then
-// more grouped parts, a last board smaller by more than 0.001 mm² and one
-// whose parts reach less far along the board's longer side (along_x: x) by
-// more than 0.001 mm (grouped, area, reach while the boards exceed
-// min_boards; area, reach, grouped otherwise).
-bool candidate_wins(const PassResult& candidate, const PassResult& best, std::uint32_t min_boards,
-                    bool along_x = true);
-// The one of the two to keep (best when nothing decides).
-PassResult better_result(PassResult candidate, PassResult best, std::uint32_t min_boards, bool along_x = true);
-
-// The split plans of a group of n, in trial order, at most `budget` of them.
-std::vector<ArrayPlan> array_plans(std::uint32_t n, std::uint32_t budget);
 
 // The best nest of the work list `parts` (after pairing); `request_parts`
 // only bound the board count. Off a strip, parts nothing can enter nest as

@@ -10,12 +10,12 @@
 #include <limits>
 #include <utility>
 
-#include "nest/nest_search.h"
 #include "nest/pass_search.h"
 #include "nest/progress.h"
 #include "nest/search/obstacle.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/worker_pool.h"
+#include "nest/search_rules.h"
 
 namespace kolvo::nest {
 namespace {

@@ -20,12 +20,12 @@
 #include "base/cancellation.h"
 #include "base/parallel_map.h"
 #include "nest/arrays.h"
-#include "nest/nest_search.h"
 #include "nest/progress.h"
 #include "nest/search/part_shape.h"
 #include "nest/search/placement_cache.h"
 #include "nest/search/shape_search.h"
 #include "nest/search/worker_pool.h"
+#include "nest/search_rules.h"
 #include "nest/similar_blocks.h"
 
 namespace kolvo::nest {

@@ -242,4 +242,8 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
   return best;
 }
 
+std::optional<std::uint64_t> set_strip_compact_seed_override(std::optional<std::uint64_t> seed) {
+  return swap_compaction_seed(seed);
+}
+
 }  // namespace kolvo::nest

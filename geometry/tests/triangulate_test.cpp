@@ -347,7 +347,9 @@ TEST(Triangulate, VentedCapsAgreeWithBoostGeometry) {
     const auto ts = triangulate(c.outer, c.holes);
     std::size_t vertices = c.outer.size();
     for (const Ring& h : c.holes) vertices += h.size() + 2;
-    if (c.apart) EXPECT_EQ(ts.size(), vertices - 2);
+    if (c.apart) {
+      EXPECT_EQ(ts.size(), vertices - 2);
+    }
     const reference::Shape face(c.outer, c.holes);
     const double face_area = reference::area(face);
     // A hole's bridge is a slit 1e-7 wide: a few millionths of a mm² a hole.

@@ -47,7 +47,7 @@ MotionLengths motion_lengths_for(std::span<const PlacedPart> poses, double clear
   return MotionLengths{reach, 0.5 * thinnest, clearance};
 }
 
-std::string vec3_text(const Vec3& v) { return exporting::debug_form(exporting::Vec3{v[0], v[1], v[2]}); }
+std::string vec3_text(const Vec3& v) { return formats::debug_form(formats::Vec3{v[0], v[1], v[2]}); }
 
 std::string_view base_name(std::string_view name) {
   const std::size_t at = name.find("~free");

@@ -20,7 +20,7 @@ void time_layer(benchmark::State& state, const product::PartGeometry& part) {
   const LayerContext context{"plate.0", "", nullptr, 1000};
   const std::uint64_t before = fill_ring_containment_tests();
   for (auto _ : state) {
-    SvgWriter writer(1000, 1000);
+    formats::SvgWriter writer(1000, 1000);
     auto written = write_engrave_layer(writer, part, context, nullptr);
     if (!written) return state.SkipWithError(written.error().text().c_str());
     benchmark::DoNotOptimize(writer.body().size());

@@ -12,7 +12,7 @@
 #include "formats/step_model.h"
 #include "formats/svg_writer.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace {
 
 std::vector<double> drawing_numbers() {
@@ -100,4 +100,4 @@ void BM_StepPerforatedPanel(benchmark::State& state) {
 BENCHMARK(BM_StepPerforatedPanel)->Arg(10);
 
 }  // namespace
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

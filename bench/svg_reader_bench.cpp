@@ -45,7 +45,7 @@ BENCHMARK(BM_XmlDocument)->Arg(1000)->Arg(20000);
 void BM_SvgShapes(benchmark::State& state) {
   const std::string text = drawing(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto shapes = kolvo::exporting::read_svg_shapes(text);
+    auto shapes = kolvo::formats::read_svg_shapes(text);
     if (!shapes) state.SkipWithError(shapes.error().text().c_str());
     benchmark::DoNotOptimize(shapes);
   }

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace {
 
 // Digits and exponent of an exponential text such as "1.25e-03": every digit
@@ -81,4 +81,4 @@ DecimalDigits decimal_digits(double value) {
   return scan_exponential(buf, written.ptr);
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 
 // value = d1.d2d3...dn x 10^exponent. `digits` holds 1 to 17 ASCII digits, the
 // first non-zero, no trailing zeros; positions from `count` on read as '0'.
@@ -29,4 +29,4 @@ struct DecimalDigits {
 // Works on stack buffers only. Precondition: finite and greater than zero.
 DecimalDigits decimal_digits(double value);
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

@@ -6,7 +6,7 @@
 
 #include "formats/decimal_digits.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace {
 
 constexpr double two_to_63 = 9223372036854775808.0;
@@ -138,4 +138,4 @@ void write_step_real(std::string& out, double value) {
   }
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

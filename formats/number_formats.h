@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 
 // SVG form: plain decimal, the shortest digits rounded half up at the 10^-7
 // digit to at most six fractional digits, trailing zeros and a bare point
@@ -23,4 +23,4 @@ void write_svg_number(std::string& out, double value);
 // STEP writer refuses a model that holds one.
 void write_step_real(std::string& out, double value);
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

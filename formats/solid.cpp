@@ -11,7 +11,7 @@
 #include "base/float_text.h"
 #include "geometry/boolean_ops.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace {
 
 StepError invalid(std::string message) { return StepError::invalid_argument(std::move(message)); }
@@ -217,4 +217,4 @@ StepResult<Solid> Solid::extrude(Profile profile, Vec3 origin, Vec3 x_dir, Vec3 
   return Solid(ExtrudedShape{std::move(profile), origin, x, cross(z, x), z, thickness});
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

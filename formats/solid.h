@@ -19,7 +19,7 @@
 #include "formats/vec3.h"
 #include "geometry/polygon.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 
 using Face = std::vector<Vec3>;
 
@@ -98,4 +98,4 @@ class Solid {
   std::variant<FacetedShape, ExtrudedShape> shape_;
 };
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

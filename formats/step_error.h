@@ -6,7 +6,7 @@
 
 #include "base/result.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 
 struct StepError {
   std::string message;  // lower-case phrase without a final full stop
@@ -27,4 +27,4 @@ using StepStatus = Result<void, StepError>;
 inline Unexpected<StepError> fail(StepError error) { return Unexpected<StepError>{std::move(error)}; }
 using ::kolvo::fail;  // keep fail("sentence") visible beside the overload above
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

@@ -10,7 +10,7 @@
 #include "formats/solid.h"
 #include "formats/step_error.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 
 class StepModel {
  public:
@@ -38,4 +38,4 @@ class StepModel {
   std::vector<Solid> solids_;
 };
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

@@ -23,7 +23,7 @@
 #include "base/unicode.h"
 #include "formats/number_formats.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace {
 
 using Id = std::uint32_t;
@@ -594,4 +594,4 @@ StepResult<std::string> StepModel::to_step() const {
   return std::move(out);
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

@@ -15,7 +15,7 @@
 #include "geometry/fitted_path.h"
 #include "geometry/polygon.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace {
 
 using geometry::EdgeArc;
@@ -254,4 +254,4 @@ SvgStatus build_poly(SvgReadContext& context, const XmlDocument& document, std::
   return context.push_shape(document, element, std::move(path), closed);
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

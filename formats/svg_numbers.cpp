@@ -9,7 +9,7 @@
 
 #include "base/ascii.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -258,4 +258,4 @@ LineBreakSplit split_final_line_break(std::string_view text) {
   return {text.substr(0, text.size() - length), text.substr(text.size() - length)};
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

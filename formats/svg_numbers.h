@@ -13,7 +13,7 @@
 
 #include "base/xml/svg_error.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 
 // The text without characters up to U+0020 at either end (C0 controls and
 // space; other Unicode white space stays).
@@ -39,4 +39,4 @@ struct LineBreakSplit {
 };
 LineBreakSplit split_final_line_break(std::string_view text);
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

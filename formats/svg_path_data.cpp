@@ -16,7 +16,7 @@
 #include "formats/svg_reader_internal.h"
 #include "geometry/fitted_path.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace {
 
 using geometry::EdgeArc;
@@ -343,4 +343,4 @@ SvgStatus build_path(SvgReadContext& context, const XmlDocument& document, std::
   return {};
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

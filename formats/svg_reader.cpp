@@ -8,7 +8,7 @@
 #include "formats/svg_numbers.h"
 #include "formats/svg_reader_internal.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace {
 
 struct ViewBox {
@@ -176,4 +176,4 @@ SvgResult<SvgShapes> read_svg_shapes(std::string_view text, std::size_t max_vert
   return result;
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

@@ -32,7 +32,7 @@
 #include "base/xml/xml_reader.h"
 #include "geometry/path.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 
 // Presentation properties: name -> value, ordered by the bytes of the names.
 using SvgProperties = std::map<std::string, std::string>;
@@ -85,4 +85,4 @@ SvgResult<SvgShapes> read_svg_shapes(std::string_view text,
 // nothing (blank values count as absent). No group fallback.
 std::optional<std::string> svg_element_label(const XmlDocument& document, std::size_t element);
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

@@ -16,7 +16,7 @@
 #include "geometry/flatten.h"
 #include "geometry/geometry_error.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 
 inline constexpr double kSvgTolerance = 0.01;        // mm, the fitting tolerance of every curve
 inline constexpr double kSvgCoordinateLimit = 100000.0;  // mm
@@ -120,4 +120,4 @@ struct PathDataSubpath {
 };
 SvgResult<std::vector<PathDataSubpath>> parse_path_data(std::string_view data, const CurveMapping& mapping);
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

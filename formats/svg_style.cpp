@@ -11,7 +11,7 @@
 #include "formats/svg_numbers.h"
 #include "formats/svg_reader_internal.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;
@@ -320,4 +320,4 @@ SvgStatus SvgReadContext::push_shape(const XmlDocument& document, std::size_t el
   return {};
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

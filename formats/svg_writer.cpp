@@ -7,7 +7,7 @@
 #include "base/unicode.h"
 #include "formats/number_formats.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace {
 
 // Every layer word a writer puts first in a class list has a rule here, so no
@@ -290,4 +290,4 @@ SvgResult<std::string> SvgWriter::finish() && {
   return std::exchange(body_, std::string());
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

@@ -19,7 +19,7 @@
 #include "base/xml/svg_error.h"
 #include "geometry/path.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 
 // Presentation attributes of a group; an absent member is not written.
 struct GroupStyle {
@@ -99,4 +99,4 @@ std::string_view svg_style_text();
 // InvalidArgument, before appending anything, when the path has no vertices.
 SvgStatus write_path_data(std::string& out, const geometry::Path& path, bool closed);
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

@@ -2,7 +2,7 @@
 
 #include "base/float_text.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 
 std::string debug_form(const Vec3& v) {
   return "Vec3 { x: " + format_debug(v.x) + ", y: " + format_debug(v.y) + ", z: " + format_debug(v.z) + " }";
@@ -18,4 +18,4 @@ std::string debug_form(const std::vector<Vec3>& corners) {
   return out;
 }
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

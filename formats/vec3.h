@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 
 struct Vec3 {
   double x = 0.0;
@@ -66,4 +66,4 @@ struct ExactPointHash {
   std::size_t operator()(const ExactEdge& e) const { return mix((*this)(e.from), (*this)(e.to)); }
 };
 
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

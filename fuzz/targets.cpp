@@ -290,14 +290,14 @@ void run_svg_attributes(std::string_view input) {
   auto optional = [&](std::size_t i) {
     return i < parts.size() ? std::optional<std::string>(std::string(parts[i])) : std::nullopt;
   };
-  exporting::GroupStyle style;
+  formats::GroupStyle style;
   style.fill = optional(2);
   style.stroke = optional(3);
   style.stroke_dasharray = optional(4);
   style.stroke_linecap = optional(5);
   style.stroke_linejoin = optional(6);
   style.stroke_width = 0.1;
-  exporting::SvgWriter writer(210, 297);
+  formats::SvgWriter writer(210, 297);
   writer.begin_group(part(0), part(1), style);
   const geometry::Path square{{{0, 0}, {10, 0}, {10, 10}}, {}};
   if (!writer.path(std::span(&square, 1), true, part(7), part(8))) violated("a path with vertices failed");
@@ -432,13 +432,13 @@ void run_yaml_design(std::string_view input) {
 // The input as a whole SVG document: the reader either fails with a sentence
 // or gives shapes whose every vertex is finite and within its 100,000 mm bound.
 void run_svg_document(std::string_view input) {
-  auto shapes = exporting::read_svg_shapes(input);
+  auto shapes = formats::read_svg_shapes(input);
   if (!shapes) {
     expect_bounded(shapes.error().message, "the reading's message");
     return;
   }
   if (!(shapes->width_mm >= 0) || !(shapes->height_mm >= 0)) violated("a negative or NaN page size");
-  for (const exporting::SvgShape& shape : shapes->shapes) {
+  for (const formats::SvgShape& shape : shapes->shapes) {
     for (const geometry::Point& p : shape.path.vertices) {
       if (!std::isfinite(p.x) || !std::isfinite(p.y) || std::abs(p.x) > 100000 || std::abs(p.y) > 100000) {
         violated("a vertex outside the coordinate bound");

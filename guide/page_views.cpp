@@ -40,8 +40,8 @@ double reach_of(const std::vector<product::Bounds3>& boxes, const Point3& centre
       const Point3 c{(corner & 1) ? b.max[0] : b.min[0], (corner & 2) ? b.max[1] : b.min[1],
                      (corner & 4) ? b.max[2] : b.min[2]};
       const Point3 d = c - centre;
-      radius = std::fmax(radius, std::fmax(std::fabs(exporting::dot(basis.right, d)),
-                                           std::fabs(exporting::dot(basis.up, d))));
+      radius = std::fmax(radius, std::fmax(std::fabs(formats::dot(basis.right, d)),
+                                           std::fabs(formats::dot(basis.up, d))));
     }
   }
   return radius;

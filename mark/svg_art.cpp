@@ -25,7 +25,7 @@ MemoCache<std::string, ArtPiece>& svg_memo() {
   return memo;
 }
 
-std::string unsupported_message(const std::vector<exporting::UnsupportedElement>& elements) {
+std::string unsupported_message(const std::vector<formats::UnsupportedElement>& elements) {
   std::string message = "SVG artwork contains unsupported ";
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (i > 0) message += ", ";
@@ -83,9 +83,9 @@ Result<ArtPiece> render_svg_art(std::string_view text) {
   }
   // The read stops at the cap: entities can make a small file far more path
   // data than an artwork may have, and reading all of it costs seconds.
-  auto shapes = exporting::read_svg_shapes(text, kSvgArtMaxSegments);
-  if (!shapes && shapes.error().message == exporting::kSvgReadCancelledText) return fail(std::string(kArtCancelledText));
-  if (!shapes && shapes.error().message == exporting::kSvgVertexCapText) {
+  auto shapes = formats::read_svg_shapes(text, kSvgArtMaxSegments);
+  if (!shapes && shapes.error().message == formats::kSvgReadCancelledText) return fail(std::string(kArtCancelledText));
+  if (!shapes && shapes.error().message == formats::kSvgVertexCapText) {
     return fail("SVG artwork has more than " + std::to_string(kSvgArtMaxSegments) +
                 " segments, the most one artwork may have; simplify it before importing");
   }
@@ -97,7 +97,7 @@ Result<ArtPiece> render_svg_art(std::string_view text) {
   std::vector<Polygon> outlines;
   std::vector<Polygon> fills;
   geometry::Rect bounds{INFINITY, INFINITY, -INFINITY, -INFINITY};
-  for (const exporting::SvgShape& shape : shapes->shapes) {
+  for (const formats::SvgShape& shape : shapes->shapes) {
     KOLVO_TRY(std::optional<Polygon> ring, ring_of(shape.path));
     if (!ring) continue;
     KOLVO_TRY(Polygon flipped, transform_polygon(*ring, flip));
@@ -113,7 +113,7 @@ Result<ArtPiece> render_svg_art(std::string_view text) {
 
 }  // namespace
 
-bool fill_is_visible(const exporting::SvgProperties* properties) {
+bool fill_is_visible(const formats::SvgProperties* properties) {
   if (properties == nullptr) return true;
   const auto fill = properties->find("fill");
   if (fill == properties->end()) return true;

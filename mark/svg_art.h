@@ -52,6 +52,6 @@ Result<std::shared_ptr<const ArtPiece>> read_svg_artwork(std::string_view path);
 
 // False only when the properties hold a fill of "none" or "transparent"
 // (white space around it and letter case ignored).
-bool fill_is_visible(const exporting::SvgProperties* properties);
+bool fill_is_visible(const formats::SvgProperties* properties);
 
 }  // namespace kolvo::mark

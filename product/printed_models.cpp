@@ -13,10 +13,10 @@
 namespace kolvo::product {
 namespace {
 
-using exporting::Face;
-using exporting::Rgb;
-using exporting::Solid;
-using P3 = exporting::Vec3;
+using formats::Face;
+using formats::Rgb;
+using formats::Solid;
+using P3 = formats::Vec3;
 
 
 constexpr Rgb kDieColour{58.0 / 255, 42.0 / 255, 32.0 / 255};

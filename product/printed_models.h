@@ -20,8 +20,8 @@ namespace kolvo::product {
 class DefinedProduct;
 
 struct ModelBody {
-  std::optional<exporting::Rgb> colour;
-  exporting::Solid solid;  // closed, planar faces, mm
+  std::optional<formats::Rgb> colour;
+  formats::Solid solid;  // closed, planar faces, mm
 };
 
 struct PrintedModel {
@@ -41,14 +41,14 @@ std::optional<std::string_view> shipped_printed_model(std::string_view file);
 
 // The tube from z = 0 to `length`, outer and bore diameters `d` and `bore`,
 // in 48 sectors of four faces each; the solid builder's message on failure.
-Result<exporting::Solid> standoff_solid(double d, double bore, double length);
+Result<formats::Solid> standoff_solid(double d, double bore, double length);
 
 // The regular tetrahedron of edge `edge` with its corners C and D cut off a
 // quarter of the way along their edges: the body and the two tips.
 struct DieSolids {
-  exporting::Solid body;
-  exporting::Solid tip_c;
-  exporting::Solid tip_d;
+  formats::Solid body;
+  formats::Solid tip_c;
+  formats::Solid tip_d;
 };
 Result<DieSolids> die_solids(double edge);
 

@@ -21,9 +21,9 @@
 namespace kolvo::assembly {
 namespace {
 
-using exporting::cross;
-using exporting::dot;
-using exporting::length;
+using formats::cross;
+using formats::dot;
+using formats::length;
 
 constexpr double kNoDepth = -std::numeric_limits<double>::infinity();
 // Neighbours within two samples along the axes: a covered sample next to a

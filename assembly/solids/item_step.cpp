@@ -14,12 +14,12 @@
 namespace kolvo::assembly {
 namespace {
 
-using exporting::Profile;
-using exporting::StepError;
-using exporting::StepResult;
+using formats::Profile;
+using formats::StepError;
+using formats::StepResult;
 using geometry::Polygon;
 
-exporting::Vec3 vec(const product::Vec3& v) { return {v[0], v[1], v[2]}; }
+formats::Vec3 vec(const product::Vec3& v) { return {v[0], v[1], v[2]}; }
 
 // The material of a profile whose holes the writer refused: the outline less
 // the union of its holes, when that is one ring with holes inside it.
@@ -51,7 +51,7 @@ StepResult<Profile> part_profile(const std::string& name, Polygon outline, std::
   if (!holes.empty()) {
     if (std::optional<Profile> mended = united_profile(outline, holes)) return std::move(*mended);
   }
-  return exporting::fail(StepError::invalid_argument(name + ": " + profile.error().message));
+  return formats::fail(StepError::invalid_argument(name + ": " + profile.error().message));
 }
 
 // A pocket that something seats in (a rebate, a dado, a recess), as opposed to
@@ -66,23 +66,23 @@ bool has_recess(const product::PartGeometry& g) {
 // cut to their depth, placed by the part's frame. An extrusion cannot hold a
 // recess, and a part that seats another in a recess must leave it room.
 // Countersinks stay out, as they do from the extrusions.
-StepResult<exporting::Solid> recessed_part_solid(const product::PlacedPart& part, SolidStore* solids) {
+StepResult<formats::Solid> recessed_part_solid(const product::PlacedPart& part, SolidStore* solids) {
   product::PartGeometry g = *part.part;
   std::erase_if(g.pockets, [](const product::Pocket& pocket) { return !is_recess(pocket); });
   SolidStore::Mesh mesh;
   if (solids != nullptr) {
     auto stored = solids->mesh(g, false);
-    if (!stored) return exporting::fail(StepError::invalid_argument(part.name + ": " + stored.error().message));
+    if (!stored) return formats::fail(StepError::invalid_argument(part.name + ": " + stored.error().message));
     mesh = std::move(*stored);
   } else {
     auto built = build_panel_solid(g, false);
-    if (!built) return exporting::fail(StepError::invalid_argument(part.name + ": " + built.error().message));
+    if (!built) return formats::fail(StepError::invalid_argument(part.name + ": " + built.error().message));
     mesh = std::make_shared<const std::vector<SolidTriangle>>(std::move(*built));
   }
-  std::vector<exporting::Face> faces;
+  std::vector<formats::Face> faces;
   faces.reserve(mesh->size());
   for (const SolidTriangle& t : place_solid_triangles(part, 0, *mesh)) faces.push_back({t.a, t.b, t.c});
-  auto solid = exporting::Solid::from_faces(std::move(faces));
+  auto solid = formats::Solid::from_faces(std::move(faces));
   if (!solid) return solid;
   solid->name = part.name;
   return solid;
@@ -92,27 +92,27 @@ StepResult<exporting::Solid> recessed_part_solid(const product::PlacedPart& part
 
 std::string solid_error_message(const StepError& error) { return error.text(); }
 
-StepResult<exporting::Solid> placed_part_solid(const product::PlacedPart& part, SolidStore* solids) {
-  if (!part.part) return exporting::fail(StepError::invalid_argument(part.name + " has no piece"));
+StepResult<formats::Solid> placed_part_solid(const product::PlacedPart& part, SolidStore* solids) {
+  if (!part.part) return formats::fail(StepError::invalid_argument(part.name + " has no piece"));
   const product::PartGeometry& g = *part.part;
   if (has_recess(g)) return recessed_part_solid(part, solids);
-  const exporting::Vec3 x = vec(part.frame.u), y = vec(part.frame.v), z = vec(part.frame.w);
-  const double det = exporting::dot(exporting::cross(x, y), z);
+  const formats::Vec3 x = vec(part.frame.u), y = vec(part.frame.v), z = vec(part.frame.w);
+  const double det = formats::dot(formats::cross(x, y), z);
   Polygon outline = g.outline;
   std::vector<Polygon> holes = g.holes;
   if (det < 0) {
     for (Polygon& hole : holes) {
       auto mirrored = product::mirrored_y(hole, 0.0);
-      if (!mirrored) return exporting::fail(StepError::invalid_argument(mirrored.error().message));
+      if (!mirrored) return formats::fail(StepError::invalid_argument(mirrored.error().message));
       hole = std::move(mirrored).value();
     }
     auto mirrored = product::mirrored_y(outline, 0.0);
-    if (!mirrored) return exporting::fail(StepError::invalid_argument(mirrored.error().message));
+    if (!mirrored) return formats::fail(StepError::invalid_argument(mirrored.error().message));
     outline = std::move(mirrored).value();
   }
   auto profile = part_profile(part.name, std::move(outline), std::move(holes));
-  if (!profile) return exporting::fail(std::move(profile).error());
-  auto solid = exporting::Solid::extrude(std::move(profile).value(), vec(part.frame.origin), x, z, g.thickness);
+  if (!profile) return formats::fail(std::move(profile).error());
+  auto solid = formats::Solid::extrude(std::move(profile).value(), vec(part.frame.origin), x, z, g.thickness);
   if (!solid) return solid;
   solid->name = part.name;
   return solid;
@@ -120,7 +120,7 @@ StepResult<exporting::Solid> placed_part_solid(const product::PlacedPart& part, 
 
 Result<std::string> write_step_model(const std::string& name, std::span<const product::PlacedPart> parts,
                                      SolidStore* store) {
-  std::vector<exporting::Solid> solids;
+  std::vector<formats::Solid> solids;
   {
     const std::vector<product::PlacedPart> mirrored = product::mirror_placed_parts_x(parts);
     solids.reserve(mirrored.size());
@@ -132,7 +132,7 @@ Result<std::string> write_step_model(const std::string& name, std::span<const pr
     }
   }
   if (current_token_cancelled()) return fail(std::string(kCancelledText));
-  auto model = exporting::StepModel::create(name, std::move(solids));
+  auto model = formats::StepModel::create(name, std::move(solids));
   if (!model) return fail(solid_error_message(model.error()));
   auto text = model->to_step();
   if (!text) return fail(solid_error_message(text.error()));

@@ -18,7 +18,7 @@ namespace kolvo::assembly {
 class SolidStore;
 
 // The writer's error as the user reads it: "invalid argument: " and its text.
-std::string solid_error_message(const exporting::StepError& error);
+std::string solid_error_message(const formats::StepError& error);
 
 // A part with pockets other than countersinks is a faceted solid instead: its
 // panel mesh with those pockets cut to their depth (arcs as chords), so that
@@ -34,7 +34,7 @@ std::string solid_error_message(const exporting::StepError& error);
 // "thickness must be a positive finite value, got {}".
 // A faceted part's mesh is the store's when one is given (an export's, so
 // that the assembled and the exploded model of an item share it).
-exporting::StepResult<exporting::Solid> placed_part_solid(const product::PlacedPart& part,
+formats::StepResult<formats::Solid> placed_part_solid(const product::PlacedPart& part,
                                                           SolidStore* solids = nullptr);
 
 // The STEP text of the parts mirrored in x, one solid per part in list order,

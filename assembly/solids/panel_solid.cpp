@@ -192,7 +192,7 @@ Status panel_faces(Mesh& mesh, const std::vector<Slab>& slabs, bool with_engravi
 }
 
 double longest_edge(const Point3& a, const Point3& b, const Point3& c) {
-  return std::fmax(exporting::length(b - a), std::fmax(exporting::length(c - b), exporting::length(a - c)));
+  return std::fmax(formats::length(b - a), std::fmax(formats::length(c - b), formats::length(a - c)));
 }
 
 // The welded mesh: its triangles and, parallel to them, their corners as the
@@ -216,7 +216,7 @@ Result<WeldedMesh> welded_triangles(const Mesh& mesh) {
     const Point3 a = welder.point(corner[0]), b = welder.point(corner[1]), c = welder.point(corner[2]);
     const double longest = longest_edge(a, b, c);
     if (longest < kDegenerate) continue;
-    if (exporting::length(exporting::cross(b - a, c - a)) / longest < kDegenerate) continue;
+    if (formats::length(formats::cross(b - a, c - a)) / longest < kDegenerate) continue;
     out.triangles.push_back({a, b, c, 0, mesh.engraved[i]});
     out.corners.push_back(corner);
   }
@@ -232,7 +232,7 @@ struct Cell {
 
 struct CellHash {
   std::size_t operator()(const Cell& c) const {
-    using H = exporting::ExactPointHash;
+    using H = formats::ExactPointHash;
     return H::mix(H::mix(H::mix(0, static_cast<std::uint64_t>(c.x)), static_cast<std::uint64_t>(c.y)),
                   static_cast<std::uint64_t>(c.z));
   }
@@ -300,7 +300,7 @@ VertexGrid open_edge_ends(const WeldedMesh& mesh, const std::vector<std::uint8_t
 // 9.1–9.3. The open-edge ends lying inside the edge a→b, ordered from a.
 std::vector<Point3> points_inside_edge(const Point3& a, const Point3& b, const VertexGrid& grid) {
   const Point3 d = b - a;
-  const double length = exporting::length(d);
+  const double length = formats::length(d);
   double steps = std::ceil(length / kGridCell);
   if (!(steps >= 1)) steps = 1;
   steps = std::fmin(steps, 1 << 20);  // a panel edge is never a kilometre long
@@ -316,9 +316,9 @@ std::vector<Point3> points_inside_edge(const Point3& a, const Point3& b, const V
       auto in = grid.find(cell);
       if (in == grid.end()) continue;
       for (const Point3& p : in->second) {
-        const double t = exporting::dot(p - a, d) / (length * length);
+        const double t = formats::dot(p - a, d) / (length * length);
         if (!(t * length > kJunctionAlong) || !((1 - t) * length > kJunctionAlong)) continue;
-        if (!(exporting::length(p - (a + d * t)) < kJunctionOff)) continue;
+        if (!(formats::length(p - (a + d * t)) < kJunctionOff)) continue;
         found.push_back(p);
       }
     }

@@ -17,7 +17,7 @@ void PieceKeyWriter::vec(const product::Vec3& v) {
   for (const double c : v) number(c);
 }
 
-void PieceKeyWriter::vec(const exporting::Vec3& v) {
+void PieceKeyWriter::vec(const formats::Vec3& v) {
   number(v.x);
   number(v.y);
   number(v.z);

@@ -50,7 +50,7 @@ using RegionKey = std::vector<std::uint64_t>;
 struct RegionKeyHash {
   std::size_t operator()(const RegionKey& key) const {
     std::size_t seed = key.size();
-    for (std::uint64_t word : key) seed = exporting::ExactPointHash::mix(seed, word);
+    for (std::uint64_t word : key) seed = formats::ExactPointHash::mix(seed, word);
     return seed;
   }
 };
@@ -164,7 +164,7 @@ std::int64_t saturating_floor(double value) {
   return static_cast<std::int64_t>(f);
 }
 
-double distance(const Point3& a, const Point3& b) { return exporting::length(a - b); }
+double distance(const Point3& a, const Point3& b) { return formats::length(a - b); }
 
 }  // namespace
 
@@ -278,7 +278,7 @@ TrianglePlacer::TrianglePlacer(const product::PlacedPart& part, std::uint64_t in
   x_ = Point3{f.u[0], f.u[1], f.u[2]};
   y_ = Point3{f.v[0], f.v[1], f.v[2]};
   z_ = Point3{f.w[0], f.w[1], f.w[2]};
-  mirrors_ = exporting::dot(exporting::cross(x_, y_), z_) < 0;
+  mirrors_ = formats::dot(formats::cross(x_, y_), z_) < 0;
 }
 
 SolidTriangle TrianglePlacer::operator()(const SolidTriangle& t) const {
@@ -297,7 +297,7 @@ std::uint64_t VertexWelder::cell_key(const Point3& point, int dx, int dy, int dz
 }
 
 std::uint64_t VertexWelder::coarse_key(std::int64_t x, std::int64_t y, std::int64_t z) {
-  using H = exporting::ExactPointHash;
+  using H = formats::ExactPointHash;
   return H::mix(H::mix(H::mix(0, static_cast<std::uint64_t>(x)), static_cast<std::uint64_t>(y)),
                 static_cast<std::uint64_t>(z));
 }
@@ -308,7 +308,7 @@ std::uint64_t VertexWelder::coarse_key(std::int64_t x, std::int64_t y, std::int6
 // side), and of those found the first in the cells' order wins, the first
 // stored within one cell. So one hash lookup a new corner finds what 27 did.
 std::uint32_t VertexWelder::weld_index(const Point3& point) {
-  const exporting::ExactPoint exact(point);
+  const formats::ExactPoint exact(point);
   if (auto found = seen_.find(exact); found != seen_.end()) return found->second;
   const double coarse = tolerance_ * kCoarseCells;
   const double reach = 2 * tolerance_;
@@ -373,7 +373,7 @@ Result<geometry::PolygonSet> flatten_polygons(const std::vector<Polygon>& polygo
 
 void sort_points_along(std::vector<Point3>& points, const Point3& base, const Point3& dir) {
   std::stable_sort(points.begin(), points.end(), [&](const Point3& p, const Point3& q) {
-    return total_order_key(exporting::dot(p - base, dir)) < total_order_key(exporting::dot(q - base, dir));
+    return total_order_key(formats::dot(p - base, dir)) < total_order_key(formats::dot(q - base, dir));
   });
 }
 

@@ -25,7 +25,7 @@
 
 namespace kolvo::assembly {
 
-using Point3 = exporting::Vec3;
+using Point3 = formats::Vec3;
 
 struct PlainTriangle {
   Point3 a;
@@ -130,7 +130,7 @@ class VertexWelder {
   double tolerance_;
   std::vector<Point3> points_;  // the stored points
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> coarse_;
-  std::unordered_map<exporting::ExactPoint, std::uint32_t, exporting::ExactPointHash> seen_;
+  std::unordered_map<formats::ExactPoint, std::uint32_t, formats::ExactPointHash> seen_;
 };
 
 inline Point3 weld_vertex(VertexWelder& welder, const Point3& point) { return welder.weld(point); }

@@ -68,7 +68,7 @@ double solid_volume(const product::PartGeometry& g) {
   std::erase_if(uncountersunk.pockets, [](const product::Pocket& p) { return p.countersink.has_value(); });
   const std::vector<SolidTriangle> mesh = build_panel_solid(uncountersunk, false).value();
   double sum = 0;
-  for (const SolidTriangle& t : mesh) sum += exporting::dot(t.a, exporting::cross(t.b, t.c));
+  for (const SolidTriangle& t : mesh) sum += formats::dot(t.a, formats::cross(t.b, t.c));
   return sum / 6.0;
 }
 
@@ -282,9 +282,9 @@ TEST(CatalogAssembly, EveryPrintedModelReadsBackClosedWithItsVolume) {
       if (model.step_text) {
         text = *model.step_text;
       } else {
-        std::vector<exporting::Solid> solids;
+        std::vector<formats::Solid> solids;
         for (const product::ModelBody& body : model.bodies) solids.push_back(body.solid);
-        text = exporting::StepModel::create(model.name, std::move(solids)).value().to_step().value();
+        text = formats::StepModel::create(model.name, std::move(solids)).value().to_step().value();
       }
       const testing::StepReadBack back = testing::read_step_text(text);
       ASSERT_TRUE(back.read) << back.failure;

@@ -13,6 +13,7 @@
 
 namespace kolvo::exporting {
 
+using formats::SvgWriter;
 using geometry::Path;
 using geometry::Point;
 using nest::NestError;

@@ -101,7 +101,7 @@ Result<std::vector<Polygon>, NestError> back_veneer_polygons(const product::Part
   return mirror_polygon_list(contours, width / 2);
 }
 
-Result<void, NestError> write_veneer_layer(SvgWriter& writer, const product::PartGeometry& placed,
+Result<void, NestError> write_veneer_layer(formats::SvgWriter& writer, const product::PartGeometry& placed,
                                            std::span<const Polygon> polygons, const LayerContext& context) {
   if (!cut_edges(placed)) return {};
   writer.begin_group("veneer");
@@ -200,7 +200,7 @@ std::optional<std::vector<std::vector<Polygon>>> fill_regions(std::span<const Po
 
 std::uint64_t fill_ring_containment_tests() { return ring_containment_tests.load(std::memory_order_relaxed); }
 
-Result<void, NestError> write_engrave_layer(SvgWriter& writer, const product::PartGeometry& placed,
+Result<void, NestError> write_engrave_layer(formats::SvgWriter& writer, const product::PartGeometry& placed,
                                             const LayerContext& context, const BlockIds* block_ids) {
   if (placed.fill_areas.empty() && placed.engrave_contours.empty() && placed.score_paths.empty()) return {};
   writer.begin_group("engrave");
@@ -271,7 +271,7 @@ MarkRoles mark_role_set(std::string_view first, std::string_view second) {
   return MarkRoles{std::string(first), std::string(second)};
 }
 
-Result<void, NestError> write_board_marks(SvgWriter& writer, std::span<const design::BoardMark> marks, double x_shift,
+Result<void, NestError> write_board_marks(formats::SvgWriter& writer, std::span<const design::BoardMark> marks, double x_shift,
                                           double height, const MarkRoles& roles) {
   for (const design::BoardMark& mark : marks) {
     if (!roles.contains(mark.layer)) continue;

@@ -64,7 +64,7 @@ Result<std::vector<geometry::Polygon>, nest::NestError> back_veneer_polygons(con
 
 // The "veneer" group of closed score paths "{group id}-veneer-{n}"; nothing
 // for a part without cut edges.
-Result<void, nest::NestError> write_veneer_layer(SvgWriter& writer, const product::PartGeometry& placed,
+Result<void, nest::NestError> write_veneer_layer(formats::SvgWriter& writer, const product::PartGeometry& placed,
                                                  std::span<const geometry::Polygon> polygons,
                                                  const LayerContext& context);
 
@@ -86,7 +86,7 @@ using BlockIds = std::map<std::string, std::string, std::less<>>;
 // "{group id}-engrave-{n}" and score paths "{group id}-score-{i}"; nothing for
 // a part with none of them. A fill's block word is its id in `block_ids` when
 // given and known, else its name; its style the item's fill style for it.
-Result<void, nest::NestError> write_engrave_layer(SvgWriter& writer, const product::PartGeometry& placed,
+Result<void, nest::NestError> write_engrave_layer(formats::SvgWriter& writer, const product::PartGeometry& placed,
                                                   const LayerContext& context, const BlockIds* block_ids);
 
 // One region per ring inside no other: that ring and every ring inside it,
@@ -108,7 +108,7 @@ MarkRoles mark_role_set(std::string_view first, std::string_view second);
 // The marks whose role (`layer`) is in `roles`, in order, each moved by
 // `x_shift`, as path elements with the mark's id and its classes, closed when
 // the mark is.
-Result<void, nest::NestError> write_board_marks(SvgWriter& writer, std::span<const design::BoardMark> marks,
+Result<void, nest::NestError> write_board_marks(formats::SvgWriter& writer, std::span<const design::BoardMark> marks,
                                                 double x_shift, double height, const MarkRoles& roles);
 
 // Per board, per placement, the block ids of its part's fill names: one

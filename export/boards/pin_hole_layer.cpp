@@ -11,10 +11,10 @@ namespace kolvo::exporting {
 
 using nest::NestError;
 
-Result<SvgWriter, NestError> write_pin_hole_layer(std::span<const geometry::Point> centres, double radius,
+Result<formats::SvgWriter, NestError> write_pin_hole_layer(std::span<const geometry::Point> centres, double radius,
                                                   double width, double height, double depth,
                                                   std::string_view prefix) {
-  SvgWriter writer(width, height);
+  formats::SvgWriter writer(width, height);
   const std::string cls = "pin hole depth@" + format_fixed(depth, 3);
   writer.begin_group("pin");
   for (std::size_t k = 0; k < centres.size(); ++k) {

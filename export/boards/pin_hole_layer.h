@@ -19,7 +19,7 @@ namespace kolvo::exporting {
 // circle of `radius` about each centre, in order, ids `prefix` and 0, 1, ...,
 // class "pin hole depth@{depth, three decimals}". A radius that is not
 // positive fails with the circle's sentence (kind 1).
-Result<SvgWriter, nest::NestError> write_pin_hole_layer(std::span<const geometry::Point> centres, double radius,
+Result<formats::SvgWriter, nest::NestError> write_pin_hole_layer(std::span<const geometry::Point> centres, double radius,
                                                         double width, double height, double depth,
                                                         std::string_view prefix);
 

@@ -29,7 +29,7 @@ Result<void, nest::NestError> svg_status(SvgStatus status) {
   return {};
 }
 
-Result<void, nest::NestError> write_contour(SvgWriter& writer, const Polygon& contour, const std::string& id,
+Result<void, nest::NestError> write_contour(formats::SvgWriter& writer, const Polygon& contour, const std::string& id,
                                             const std::string& cls, double flip_y) {
   const geometry::Path path = page_path(contour, flip_y);
   return svg_status(writer.path({&path, 1}, true, id, cls));
@@ -110,7 +110,7 @@ std::string contour_class_text(const ContourSpec& cut, std::string_view name, st
   return text;
 }
 
-Result<void, nest::NestError> write_cam_paths(SvgWriter& writer, const product::PartGeometry& placed,
+Result<void, nest::NestError> write_cam_paths(formats::SvgWriter& writer, const product::PartGeometry& placed,
                                               const PieceLabel& label, const CamPathOptions& options) {
   const bool through = options.through_cuts && (placed.cut || !placed.holes.empty());
   const bool pockets = options.pockets && !placed.pockets.empty();

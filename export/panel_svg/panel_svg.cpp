@@ -52,11 +52,11 @@ PanelGrid panel_grid(std::uint64_t boards, double board_w, double board_l, doubl
   return grid;
 }
 
-Result<void, NestError> write_skeleton_group(SvgWriter& writer, std::span<const product::JobPart> parts,
+Result<void, NestError> write_skeleton_group(formats::SvgWriter& writer, std::span<const product::JobPart> parts,
                                              std::span<const nest::Placement> placements, const SkeletonSpec& spec) {
   const std::vector<product::PiecePlacement> at = piece_placements(placements);
   KOLVO_TRY(const auto outlines, nest::nest_result(product::board_piece_outlines(parts, at)));
-  GroupStyle style;
+  formats::GroupStyle style;
   style.fill = "none";
   style.stroke = "#888";
   style.stroke_width = 0.1;
@@ -87,7 +87,7 @@ Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double b
   for (const nest::NestBoard& board : job.boards) total += board.placements.size();
   const double w = job.sheet.width, l = job.sheet.length;
   const PanelGrid grid = panel_grid(job.boards.size(), w, l, board_gap);
-  SvgWriter writer(grid.width, grid.height);
+  formats::SvgWriter writer(grid.width, grid.height);
 
   // Each board's skeleton group: found kept, or written here. A skeleton is
   // the board less its pieces' outlines, several milliseconds of geometry a
@@ -122,7 +122,7 @@ Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double b
   for (Skeleton& skeleton : skeletons)
     if (skeleton.kept == nullptr) to_write.push_back(&skeleton);
   KOLVO_TRY(auto writes, nest::nest_result(parallel_map(std::span(to_write), 0, [&](Skeleton* skeleton) {
-              SvgWriter part(grid.width, grid.height);
+              formats::SvgWriter part(grid.width, grid.height);
               Result<void, NestError> status =
                   write_skeleton_group(part, job.parts, job.boards[skeleton->board].placements, skeleton->settings);
               if (status) skeleton->written = part.body();

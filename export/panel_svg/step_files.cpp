@@ -102,7 +102,7 @@ std::string piece_title(const product::JobPart& entry, const std::string& label,
   return "Item " + std::to_string(std::uint64_t{name->item} + 1) + ": " + part + " (" + label + ")";
 }
 
-Result<void, NestError> write_piece(SvgWriter& writer, const PanelStepContext& context, const ExportStepSet& steps,
+Result<void, NestError> write_piece(formats::SvgWriter& writer, const PanelStepContext& context, const ExportStepSet& steps,
                                     std::span<const product::PartGeometry> pieces, std::span<const std::string> labels,
                                     const ItemPartNames& names, std::size_t pos) {
   const nest::Placement& p = context.placements[pos];
@@ -167,7 +167,7 @@ std::vector<PocketLine> board_pockets(std::span<const product::JobPart> parts,
 Result<void, NestError> write_step_file(std::vector<BoardFile>& files, const PanelStepContext& context,
                                         std::string name, ExportStepSet steps,
                                         std::span<const design::BoardMark> marks) {
-  SvgWriter writer(context.sheet_width, context.sheet_length);
+  formats::SvgWriter writer(context.sheet_width, context.sheet_length);
   KOLVO_TRY(const std::vector<product::PartGeometry> pieces, placed_pieces(context));
   const std::vector<std::string> labels = job::item_mark_labels(context.parts, {}, 1);
   const ItemPartNames names = item_part_names(context.parts);
@@ -185,7 +185,7 @@ Result<void, NestError> write_step_file(std::vector<BoardFile>& files, const Pan
 Result<std::string, NestError> write_skeleton_file(std::span<const product::JobPart> parts,
                                                    std::span<const nest::Placement> placements, double sheet_width,
                                                    double sheet_length, double tool) {
-  SvgWriter writer(sheet_width, sheet_length);
+  formats::SvgWriter writer(sheet_width, sheet_length);
   KOLVO_TRY_STATUS(
       write_skeleton_group(writer, parts, placements, {"skeleton", sheet_width, sheet_length, tool, 0, sheet_length}));
   auto svg = std::move(writer).finish();

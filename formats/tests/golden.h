@@ -8,7 +8,7 @@
 #include "tests/support/golden_file.h"
 #include "tests/support/source_dir.h"
 
-namespace kolvo::exporting::testing_support {
+namespace kolvo::formats::testing_support {
 
 inline std::string golden_path(const std::string& name) {
   return std::string(KOLVO_SOURCE_DIR) + "/formats/tests/golden/" + name;
@@ -18,4 +18,4 @@ inline void expect_matches_golden(const std::string& name, const std::string& te
   test_support::expect_matches_golden(golden_path(name), text);
 }
 
-}  // namespace kolvo::exporting::testing_support
+}  // namespace kolvo::formats::testing_support

@@ -15,7 +15,7 @@
 #include "base/float_text.h"
 #include "formats/decimal_digits.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace number_formats_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -272,4 +272,4 @@ TEST(NumberFormats, SeededAgainstSlowReference) {
 }
 
 }  // namespace
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

@@ -9,7 +9,7 @@
 
 #include "formats/step_model.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace solid_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -252,4 +252,4 @@ TEST(StepModelCreate, NeedsASolid) {
 }
 
 }  // namespace
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

@@ -19,7 +19,7 @@
 
 #include "formats/vec3.h"
 
-namespace kolvo::exporting::testing_support {
+namespace kolvo::formats::testing_support {
 
 struct StepParam {
   enum class Kind { Ref, Real, String, Enum, Unset, Derived, List, Typed };
@@ -328,4 +328,4 @@ class StepGeometry {
   std::vector<StepEntity> entities_;
 };
 
-}  // namespace kolvo::exporting::testing_support
+}  // namespace kolvo::formats::testing_support

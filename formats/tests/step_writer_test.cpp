@@ -11,7 +11,7 @@
 #include "formats/tests/golden.h"
 #include "formats/tests/step_reader.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace step_writer_test {
 
 using geometry::EdgeArc;
@@ -340,4 +340,4 @@ TEST(StepWriter, GoldenColouredAssembly) {
 }
 
 }  // namespace
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

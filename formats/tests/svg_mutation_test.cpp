@@ -13,7 +13,7 @@
 #include "tests/support/source_dir.h"
 #include "tests/support/whole_file.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace svg_mutation_test {
 
 namespace fs = std::filesystem;
@@ -124,4 +124,4 @@ TEST(SvgMutation, EntityBombsFailOnTheirBudgets) {
 }
 
 }  // namespace
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

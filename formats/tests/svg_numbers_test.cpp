@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace svg_numbers_test {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -109,4 +109,4 @@ TEST(SvgNumbers, FinalLineBreakAndTrim) {
 }
 
 }  // namespace
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

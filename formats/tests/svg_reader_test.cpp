@@ -10,7 +10,7 @@
 #include "formats/svg_reader_internal.h"
 #include "geometry/polygon.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace svg_reader_test {
 
 using geometry::EdgeArc;
@@ -589,9 +589,9 @@ TEST(SvgReader, ArcBoundsAreCheckedBeforeSampling) {
 }
 
 }  // namespace
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace svg_reader_test {
 
 TEST(SvgReader, InheritedCopiesAreCapped) {
@@ -636,4 +636,4 @@ TEST(SvgReader, ManyAttributesInOneTag) {
 }
 
 }  // namespace
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

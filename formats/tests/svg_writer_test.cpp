@@ -11,7 +11,7 @@
 
 #include "formats/tests/golden.h"
 
-namespace kolvo::exporting {
+namespace kolvo::formats {
 namespace svg_writer_test {
 
 using geometry::EdgeArc;
@@ -269,4 +269,4 @@ TEST(SvgWriter, GoldenPanel) {
 }
 
 }  // namespace
-}  // namespace kolvo::exporting
+}  // namespace kolvo::formats

@@ -54,7 +54,7 @@ TEST(EngravingFont, UnknownNamesListEveryFont) {
 }
 
 TEST(SvgArtMatrix, ConvertsBetweenTheTwoOrders) {
-  const SvgMatrix svg = exporting::parse_transform_list("translate(3 4) rotate(30) skewX(20) scale(2 -1)");
+  const SvgMatrix svg = formats::parse_transform_list("translate(3 4) rotate(30) skewX(20) scale(2 -1)");
   const Affine affine = affine_from_svg(svg);
   for (geometry::Point p : {geometry::Point{0, 0}, geometry::Point{1, 0}, geometry::Point{0, 1}, geometry::Point{-2.5, 7}}) {
     const geometry::Point a = svg.apply(p);
@@ -64,7 +64,7 @@ TEST(SvgArtMatrix, ConvertsBetweenTheTwoOrders) {
   }
   EXPECT_EQ(svg_from_affine(affine), svg);
   EXPECT_TRUE(affine.mirrors());
-  EXPECT_TRUE(exporting::CurveMapping::create(svg, 0.01).mirrors);
+  EXPECT_TRUE(formats::CurveMapping::create(svg, 0.01).mirrors);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(SvgArt, FillDecidesFillsOrOutlines) {
   EXPECT_EQ(piece->geometry().area_tokens, (std::vector<std::int32_t>{-1, -1}));
   EXPECT_TRUE(piece->geometry().paths.empty());
 
-  exporting::SvgProperties properties;
+  formats::SvgProperties properties;
   EXPECT_TRUE(fill_is_visible(nullptr));
   EXPECT_TRUE(fill_is_visible(&properties));
   for (std::string fill : {"#000", "url(#g)", "currentColor", ""}) {

@@ -62,7 +62,7 @@ struct Measure {
   double perimeter = 0;  // mm, along the chords of the vertices
 };
 
-std::vector<geometry::Polygon> rings_of(const exporting::SvgShapes& shapes) {
+std::vector<geometry::Polygon> rings_of(const formats::SvgShapes& shapes) {
   std::vector<geometry::Polygon> rings;
   for (const auto& shape : shapes.shapes) {
     const auto& v = shape.path.vertices;
@@ -123,7 +123,7 @@ TEST(SvgRenderCheck, FilledAreaMatchesLibrsvg) {
     const test_support::CommandRun render =
         test_support::rsvg_to_png(entry.path(), png, "-d 254 -p 254 -b white -f png");
     ASSERT_EQ(render.status, 0) << entry.path() << ": " << render.output;
-    auto shapes = exporting::read_svg_shapes(file_text(entry.path()));
+    auto shapes = formats::read_svg_shapes(file_text(entry.path()));
     ASSERT_TRUE(shapes) << entry.path() << ": " << shapes.error().text();
     const std::vector<geometry::Polygon> rings = rings_of(*shapes);
     const Measure ours = measure(rings);

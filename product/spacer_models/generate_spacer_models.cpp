@@ -24,9 +24,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: %s\n", std::string(shape.file).c_str(), solid.error().text().c_str());
       return 1;
     }
-    std::vector<kolvo::exporting::Solid> solids;
+    std::vector<kolvo::formats::Solid> solids;
     solids.push_back(std::move(solid).value());
-    auto model = kolvo::exporting::StepModel::create(std::string(shape.file), std::move(solids));
+    auto model = kolvo::formats::StepModel::create(std::string(shape.file), std::move(solids));
     if (!model) {
       std::fprintf(stderr, "%s: %s\n", std::string(shape.file).c_str(), model.error().text().c_str());
       return 1;

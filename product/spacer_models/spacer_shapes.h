@@ -33,13 +33,13 @@ inline constexpr std::array<SpacerShape, 3> kSpacerShapes{{
 inline constexpr int kCornerFacets = 8;
 
 // The footprint, counter-clockwise from above, within [0, width] × [0, depth].
-inline std::vector<exporting::Vec3> spacer_footprint(const SpacerShape& shape) {
+inline std::vector<formats::Vec3> spacer_footprint(const SpacerShape& shape) {
   const double r = shape.corner;
-  const std::array<exporting::Vec3, 4> centres{{{shape.width - r, r, 0},
+  const std::array<formats::Vec3, 4> centres{{{shape.width - r, r, 0},
                                                 {shape.width - r, shape.depth - r, 0},
                                                 {r, shape.depth - r, 0},
                                                 {r, r, 0}}};
-  std::vector<exporting::Vec3> ring;
+  std::vector<formats::Vec3> ring;
   for (int corner = 0; corner < 4; ++corner) {
     const double start = (corner - 1) * std::numbers::pi / 2;  // −90°, 0°, 90°, 180°
     for (int k = 0; k <= kCornerFacets; ++k) {
@@ -61,11 +61,11 @@ inline std::vector<exporting::Vec3> spacer_footprint(const SpacerShape& shape) {
 
 // The footprint's area times the height: the solid's volume, mm³.
 inline double spacer_volume(const SpacerShape& shape) {
-  const std::vector<exporting::Vec3> ring = spacer_footprint(shape);
+  const std::vector<formats::Vec3> ring = spacer_footprint(shape);
   double twice = 0.0;
   for (std::size_t i = 0; i < ring.size(); ++i) {
-    const exporting::Vec3& a = ring[i];
-    const exporting::Vec3& b = ring[(i + 1) % ring.size()];
+    const formats::Vec3& a = ring[i];
+    const formats::Vec3& b = ring[(i + 1) % ring.size()];
     twice += a.x * b.y - b.x * a.y;
   }
   return twice / 2 * shape.height;
@@ -73,20 +73,20 @@ inline double spacer_volume(const SpacerShape& shape) {
 
 // The closed solid: bottom, top and one wall facet per footprint edge, every
 // face wound outward.
-inline exporting::StepResult<exporting::Solid> spacer_solid(const SpacerShape& shape) {
-  const std::vector<exporting::Vec3> ring = spacer_footprint(shape);
+inline formats::StepResult<formats::Solid> spacer_solid(const SpacerShape& shape) {
+  const std::vector<formats::Vec3> ring = spacer_footprint(shape);
   const std::size_t n = ring.size();
-  std::vector<exporting::Vec3> top;
+  std::vector<formats::Vec3> top;
   top.reserve(n);
-  for (const exporting::Vec3& p : ring) top.push_back({p.x, p.y, shape.height});
-  std::vector<exporting::Face> faces;
-  faces.push_back(exporting::Face(ring.rbegin(), ring.rend()));
+  for (const formats::Vec3& p : ring) top.push_back({p.x, p.y, shape.height});
+  std::vector<formats::Face> faces;
+  faces.push_back(formats::Face(ring.rbegin(), ring.rend()));
   faces.push_back(top);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t j = (i + 1) % n;
     faces.push_back({ring[i], ring[j], top[j], top[i]});
   }
-  return exporting::Solid::from_faces(std::move(faces));
+  return formats::Solid::from_faces(std::move(faces));
 }
 
 }  // namespace kolvo::product::spacers

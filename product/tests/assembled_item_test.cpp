@@ -204,7 +204,7 @@ TEST(PrintedModels, TheDieHasItsTwoTipsCutOff) {
   for (const auto* tip : {&die->tip_c, &die->tip_d}) {
     ASSERT_NE(tip->faceted(), nullptr);
     EXPECT_EQ(tip->faceted()->faces.size(), 4u);
-    EXPECT_EQ(tip->colour, (exporting::Rgb{236.0 / 255, 228.0 / 255, 210.0 / 255}));
+    EXPECT_EQ(tip->colour, (formats::Rgb{236.0 / 255, 228.0 / 255, 210.0 / 255}));
   }
   bool c_found = false;
   for (const auto& face : die->tip_c.faceted()->faces) {
@@ -260,9 +260,9 @@ TEST(PrintedModels, TheShippedSpacersAreTheGeneratorsSolids) {
     SCOPED_TRACE(shape.file);
     auto solid = spacers::spacer_solid(shape);
     ASSERT_TRUE(solid) << solid.error().text();
-    std::vector<exporting::Solid> solids;
+    std::vector<formats::Solid> solids;
     solids.push_back(std::move(solid).value());
-    auto text = exporting::StepModel::create(std::string(shape.file), std::move(solids)).value().to_step();
+    auto text = formats::StepModel::create(std::string(shape.file), std::move(solids)).value().to_step();
     ASSERT_TRUE(text);
     EXPECT_EQ(shipped_printed_model(shape.file), std::optional<std::string_view>(*text));
   }
@@ -289,10 +289,10 @@ TEST(PrintedModels, TheCatalogsPrintedParts) {
     const auto dice = product->printed_models(settings).value();
     EXPECT_EQ(dice.size(), 1u);
     double lo = 1e9, hi = -1e9;
-    const exporting::FacetedShape* shape = dice.at(0)->bodies.at(0).solid.faceted();
+    const formats::FacetedShape* shape = dice.at(0)->bodies.at(0).solid.faceted();
     EXPECT_NE(shape, nullptr);
-    for (const exporting::Face& face : shape->faces)
-      for (const exporting::Vec3& corner : face) {
+    for (const formats::Face& face : shape->faces)
+      for (const formats::Vec3& corner : face) {
         lo = std::min(lo, corner.x);
         hi = std::max(hi, corner.x);
       }

@@ -52,11 +52,11 @@ std::string three_decimals(double value) { return format_fixed(value, 3); }
 
 }  // namespace
 
-Result<exporting::SvgWriter> pin_row_svg(std::span<const geometry::Point> centres, double radius, double width,
+Result<formats::SvgWriter> pin_row_svg(std::span<const geometry::Point> centres, double radius, double width,
                                          double height, double depth, std::string_view id_prefix) {
   if (!(radius > 0.0)) return fail("radius must be > 0, got " + shortest_repr(radius));
-  exporting::SvgWriter writer(width, height);
-  exporting::GroupStyle style;
+  formats::SvgWriter writer(width, height);
+  formats::GroupStyle style;
   style.fill = "pin";
   writer.begin_group("pin", {}, style);
   const std::string class_text = "pin hole depth@" + three_decimals(depth);
@@ -105,7 +105,7 @@ Result<api_model::JobExport, ApiError> spoilboard_pin_job(const mark::Settings& 
   for (const double x : row.holes) centres.push_back({x, row.row_y});
   const double width = row.holes.back() + diameter;
   const double height = row.row_y + diameter;
-  Result<exporting::SvgWriter> drawn = pin_row_svg(centres, radius, width, height, row.depth, "spoilboard-pin-");
+  Result<formats::SvgWriter> drawn = pin_row_svg(centres, radius, width, height, row.depth, "spoilboard-pin-");
   if (!drawn) return Unexpected<ApiError>{not_sendable(drawn.error().message)};
   SvgResult<std::string> finished = drawn->finish();
   if (!finished) return Unexpected<ApiError>{not_sendable(exporting::svg_error_message(finished.error()).message)};

@@ -32,7 +32,7 @@ namespace kolvo::server {
 // radius about each centre, class "pin hole depth@{depth, three decimals}",
 // id the prefix and its index; y flipped to the page's downward axis.
 // "radius must be > 0, got {r}" for a radius not above 0.
-Result<exporting::SvgWriter> pin_row_svg(std::span<const geometry::Point> centres, double radius, double width,
+Result<formats::SvgWriter> pin_row_svg(std::span<const geometry::Point> centres, double radius, double width,
                                          double height, double depth, std::string_view id_prefix);
 
 PanelLayer new_panel_layer(std::string_view name, std::string_view kind, std::optional<std::string_view> side,

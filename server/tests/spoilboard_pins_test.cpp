@@ -200,14 +200,14 @@ TEST(StepFiles, NamesPathsAndWarnings) {
 
 TEST(PinRowSvg, CirclesFlippedAndRefusals) {
   const geometry::Point centres[] = {{20, 20}, {80, 20}};
-  Result<exporting::SvgWriter> drawn = pin_row_svg(centres, 3.05, 86.1, 26.1, 2.34567, "p-");
+  Result<formats::SvgWriter> drawn = pin_row_svg(centres, 3.05, 86.1, 26.1, 2.34567, "p-");
   ASSERT_TRUE(drawn) << drawn.error().message;
   const std::string body = drawn->body();
   EXPECT_NE(body.find(R"(class="pin hole depth@2.346")"), std::string::npos) << body;
   EXPECT_NE(body.find(R"(id="p-1")"), std::string::npos);
   // Hole 0 starts at (23.05, 26.1 − 20).
   EXPECT_NE(body.find("M 23.05 6.1"), std::string::npos) << body;
-  Result<exporting::SvgWriter> none = pin_row_svg(centres, 0, 86.1, 26.1, 8, "p-");
+  Result<formats::SvgWriter> none = pin_row_svg(centres, 0, 86.1, 26.1, 8, "p-");
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().message, "radius must be > 0, got 0");
 }

@@ -389,7 +389,7 @@ TEST_F(Views, SheetGridsPlaceBoardsInANearSquare) {
     const double g = gap();
     const auto text = [](double v) {
       std::string out;
-      exporting::write_svg_number(out, v);
+      formats::write_svg_number(out, v);
       return out;
     };
     for (const std::string face : {"front", "back"}) {
@@ -479,7 +479,7 @@ void Views::cross_check(const std::string& id) {
     for (Point& v : moved.vertices) v = {v.x - box.min_x, v.y - box.min_y};
     for (EdgeArc& arc : moved.arcs) arc.centre = {arc.centre.x - box.min_x, arc.centre.y - box.min_y};
     std::string want;
-    ASSERT_TRUE(exporting::write_path_data(want, moved, true));
+    ASSERT_TRUE(formats::write_path_data(want, moved, true));
     EXPECT_EQ(answered["path"], want);
     EXPECT_EQ(answered["piece_id"], job->parts.at(index).label);
   }

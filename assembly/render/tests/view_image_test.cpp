@@ -40,8 +40,8 @@ struct Camera {
   std::pair<int, int> pixel(const Point3& p) const {
     const double m = 1.06 * frame.radius;
     const double scale = static_cast<double>(frame.side) / (2 * m);
-    const double x = (exporting::dot(basis.right, p) - (exporting::dot(basis.right, frame.centre) - m)) * scale;
-    const double y = (-exporting::dot(basis.up, p) - (-exporting::dot(basis.up, frame.centre) - m)) * scale;
+    const double x = (formats::dot(basis.right, p) - (formats::dot(basis.right, frame.centre) - m)) * scale;
+    const double y = (-formats::dot(basis.up, p) - (-formats::dot(basis.up, frame.centre) - m)) * scale;
     return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
   }
 };
@@ -217,9 +217,9 @@ TEST(ViewImage, EdgeOnAndDegenerateTrianglesAreNotDrawn) {
 // normal of a part's face at z = 0, where its engraving is cut.
 ViewBasis lit_from_below() {
   const Point3 l{0.881917103688197, -0.15430334996209194, 0.44543540318737407};  // L along d, r, u
-  Point3 e1 = exporting::cross(l, Point3{0, 1, 0});
-  e1 = e1 / exporting::length(e1);
-  const Point3 e2 = exporting::cross(l, e1);
+  Point3 e1 = formats::cross(l, Point3{0, 1, 0});
+  e1 = e1 / formats::length(e1);
+  const Point3 e2 = formats::cross(l, e1);
   // Under these d, r, u the light is (0, 0, 1); a half turn about x makes it (0, 0, −1).
   auto turned = [](Point3 p) { return Point3{p.x, -p.y, -p.z}; };
   return {turned({e1.x, e2.x, l.x}), turned({e1.y, e2.y, l.y}), turned({e1.z, e2.z, l.z})};
@@ -264,11 +264,11 @@ TEST(ViewImage, VerticalZeroAndBrokenDirectionsGiveAPicture) {
     const ViewBasis basis = view_basis(direction);
     for (const Point3& axis : {basis.toward, basis.right, basis.up}) {
       EXPECT_TRUE(std::isfinite(axis.x) && std::isfinite(axis.y) && std::isfinite(axis.z));
-      EXPECT_NEAR(exporting::length(axis), 1, 1e-12);
+      EXPECT_NEAR(formats::length(axis), 1, 1e-12);
     }
-    EXPECT_NEAR(exporting::dot(basis.toward, basis.right), 0, 1e-12);
-    EXPECT_NEAR(exporting::dot(basis.toward, basis.up), 0, 1e-12);
-    EXPECT_NEAR(exporting::dot(basis.right, basis.up), 0, 1e-12);
+    EXPECT_NEAR(formats::dot(basis.toward, basis.right), 0, 1e-12);
+    EXPECT_NEAR(formats::dot(basis.toward, basis.up), 0, 1e-12);
+    EXPECT_NEAR(formats::dot(basis.right, basis.up), 0, 1e-12);
     auto image = draw_view_image(parts, direction, {{10, 10, 10}, 18, 80});
     ASSERT_TRUE(image);
     // The middle of the picture shows the cube's face, fully covered.

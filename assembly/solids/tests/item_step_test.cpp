@@ -99,20 +99,20 @@ TEST(WriteStepModel, PanelMeshesWrittenAsFaceSolidsReadBackClosed) {
   // several thousand facets only slows OpenCASCADE's reader down.
   std::vector<PlacedPart> parts = fixture_assembly();
   parts.pop_back();
-  std::vector<exporting::Solid> solids;
+  std::vector<formats::Solid> solids;
   std::vector<double> volumes;
   for (const PlacedPart& part : parts) {
     auto mesh = build_solid_model(std::vector<PlacedPart>{part});
     ASSERT_TRUE(mesh) << mesh.error().message;
-    std::vector<exporting::Face> faces;
+    std::vector<formats::Face> faces;
     for (const SolidTriangle& t : *mesh) faces.push_back({t.a, t.b, t.c});
     volumes.push_back(testing::mesh_volume(*mesh));
-    auto solid = exporting::Solid::from_faces(std::move(faces));
+    auto solid = formats::Solid::from_faces(std::move(faces));
     ASSERT_TRUE(solid) << part.name << ": " << solid.error().text();
     solid->name = part.name;
     solids.push_back(std::move(solid).value());
   }
-  auto model = exporting::StepModel::create("box mesh", std::move(solids));
+  auto model = formats::StepModel::create("box mesh", std::move(solids));
   ASSERT_TRUE(model);
   auto text = model->to_step();
   ASSERT_TRUE(text) << text.error().text();
@@ -162,12 +162,12 @@ TEST(PlacedPartSolid, AMirroredFrameMirrorsTheProfileAndStaysRightHanded) {
   const std::vector<PlacedPart> mirrored = product::mirror_placed_parts_x(std::vector<PlacedPart>{plate("p", 3)});
   auto solid = placed_part_solid(mirrored[0]);
   ASSERT_TRUE(solid) << solid.error().text();
-  const exporting::ExtrudedShape* shape = solid->extruded();
+  const formats::ExtrudedShape* shape = solid->extruded();
   ASSERT_NE(shape, nullptr);
-  EXPECT_EQ(shape->origin, (exporting::Vec3{100, 0, 0}));
-  EXPECT_EQ(shape->x_dir, (exporting::Vec3{-1, 0, 0}));
-  EXPECT_EQ(shape->y_dir, (exporting::Vec3{0, -1, 0}));
-  EXPECT_EQ(shape->z_dir, (exporting::Vec3{0, 0, 1}));
+  EXPECT_EQ(shape->origin, (formats::Vec3{100, 0, 0}));
+  EXPECT_EQ(shape->x_dir, (formats::Vec3{-1, 0, 0}));
+  EXPECT_EQ(shape->y_dir, (formats::Vec3{0, -1, 0}));
+  EXPECT_EQ(shape->z_dir, (formats::Vec3{0, 0, 1}));
   EXPECT_EQ(solid->name, "p");
   // Face point (u, v) lands at (100 - u, v): the profile runs over v in -50..0.
   EXPECT_EQ(shape->profile.outer.bounds().min_y, -50);
@@ -179,8 +179,8 @@ TEST(PlacedPartSolid, LongAxesGiveTheUnitSolid) {
   auto unit = placed_part_solid(plate("p", 3, {{1, 2, 3}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
   auto longer = placed_part_solid(plate("p", 3, {{1, 2, 3}, {2, 0, 1}, {0, 2, 0}, {0, 0, 2}}));
   ASSERT_TRUE(unit && longer);
-  const exporting::ExtrudedShape& a = *unit->extruded();
-  const exporting::ExtrudedShape& b = *longer->extruded();
+  const formats::ExtrudedShape& a = *unit->extruded();
+  const formats::ExtrudedShape& b = *longer->extruded();
   EXPECT_EQ(a.origin, b.origin);
   EXPECT_EQ(a.x_dir, b.x_dir);
   EXPECT_EQ(a.y_dir, b.y_dir);

@@ -17,8 +17,8 @@ namespace kolvo::assembly::testing {
 
 template <class Triangle>
 std::size_t open_edge_count(const std::vector<Triangle>& triangles) {
-  std::unordered_map<exporting::ExactEdge, int, exporting::ExactPointHash> count;
-  auto add = [&](const Point3& p, const Point3& q) { ++count[{exporting::ExactPoint(p), exporting::ExactPoint(q)}]; };
+  std::unordered_map<formats::ExactEdge, int, formats::ExactPointHash> count;
+  auto add = [&](const Point3& p, const Point3& q) { ++count[{formats::ExactPoint(p), formats::ExactPoint(q)}]; };
   for (const Triangle& t : triangles) add(t.a, t.b), add(t.b, t.c), add(t.c, t.a);
   std::size_t open = 0;
   for (const auto& [edge, n] : count) {
@@ -31,12 +31,12 @@ std::size_t open_edge_count(const std::vector<Triangle>& triangles) {
 template <class Triangle>
 double mesh_volume(const std::vector<Triangle>& triangles) {
   double sum = 0;
-  for (const Triangle& t : triangles) sum += exporting::dot(t.a, exporting::cross(t.b, t.c));
+  for (const Triangle& t : triangles) sum += formats::dot(t.a, formats::cross(t.b, t.c));
   return sum / 6.0;
 }
 
 inline Point3 normal_of(const Point3& a, const Point3& b, const Point3& c) {
-  return exporting::cross(b - a, c - a);
+  return formats::cross(b - a, c - a);
 }
 
 inline geometry::Polygon rect(double x, double y, double w, double h) {

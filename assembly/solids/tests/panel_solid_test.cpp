@@ -49,7 +49,7 @@ TEST(PanelSolid, ARectangleIsAClosedOutwardBoxOfTwelveTriangles) {
     EXPECT_EQ(t.part, 0u);
     // Outward: the normal points away from the box's centre.
     const Point3 centre{20, 10, 3};
-    EXPECT_GT(exporting::dot(testing::normal_of(t.a, t.b, t.c), (t.a + t.b + t.c) / 3.0 - centre), 0);
+    EXPECT_GT(formats::dot(testing::normal_of(t.a, t.b, t.c), (t.a + t.b + t.c) / 3.0 - centre), 0);
   }
 }
 

@@ -23,7 +23,7 @@ using testing::ring;
 
 double cap_area(const std::vector<PlainTriangle>& triangles) {
   double sum = 0;
-  for (const PlainTriangle& t : triangles) sum += 0.5 * exporting::length(testing::normal_of(t.a, t.b, t.c));
+  for (const PlainTriangle& t : triangles) sum += 0.5 * formats::length(testing::normal_of(t.a, t.b, t.c));
   return sum;
 }
 
@@ -139,7 +139,7 @@ TEST(WallFaces, TwoTrianglesPerEdgeFacingAwayFromACounterClockwiseInside) {
   out.clear();
   add_wall_faces(out, {{1, 1}}, 0, 3);
   ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(exporting::length(testing::normal_of(out[0].a, out[0].b, out[0].c)), 0.0);
+  EXPECT_EQ(formats::length(testing::normal_of(out[0].a, out[0].b, out[0].c)), 0.0);
   out.clear();
   add_wall_faces(out, {}, 0, 3);
   EXPECT_TRUE(out.empty());

@@ -312,11 +312,11 @@ TEST(ExportBoardFiles, EveryFileReadsBackAndRenders) {
   ASSERT_EQ(all.size(), 4u);
 
   // Our reader: the pin holes come back as the circles' points, flipped.
-  auto shapes = read_svg_shapes(all[0].second);
+  auto shapes = formats::read_svg_shapes(all[0].second);
   ASSERT_TRUE(shapes) << shapes.error().text();
   const double r = (c.pin_row.d + c.pin_row.fit) / 2;
   std::size_t holes = 0;
-  for (const SvgShape& s : shapes->shapes) {
+  for (const formats::SvgShape& s : shapes->shapes) {
     if (s.groups.empty() || !s.closed) continue;
     const Point centre = holes == 0 ? Point{50, 20} : Point{150, 20};
     const geometry::Polygon circle = *geometry::Polygon::circle(centre.x, centre.y, r);
@@ -333,10 +333,10 @@ TEST(ExportBoardFiles, EveryFileReadsBackAndRenders) {
   EXPECT_EQ(holes, 2u);
 
   // The back file's veneer of the side: the back veneer polygon, flipped.
-  auto back = read_svg_shapes(all[1].second);
+  auto back = formats::read_svg_shapes(all[1].second);
   ASSERT_TRUE(back) << back.error().text();
   const auto side = std::find_if(back->shapes.begin(), back->shapes.end(),
-                                 [](const SvgShape& s) { return s.label == "side.0.back-veneer-0"; });
+                                 [](const formats::SvgShape& s) { return s.label == "side.0.back-veneer-0"; });
   ASSERT_NE(side, back->shapes.end());
   const auto pieces_of_job = pieces(true);
   auto placed = pieces_of_job[0].geometry->placed({20, 40, 0, 0});

@@ -20,6 +20,8 @@
 namespace kolvo::exporting {
 namespace board_layers_test {
 
+using formats::read_svg_shapes;
+using formats::SvgWriter;
 using geometry::EdgeArc;
 using geometry::Path;
 using geometry::Point;

@@ -31,7 +31,7 @@ TEST(PinHoleLayer, HolesInTheOrderGivenInPageCoordinates) {
   // Still open for the caller's groups, then finished.
   writer->begin_group("trim");
   ASSERT_TRUE(writer->end_group());
-  auto shapes = read_svg_shapes(*writer->finish());
+  auto shapes = formats::read_svg_shapes(*writer->finish());
   ASSERT_TRUE(shapes);
   ASSERT_EQ(shapes->shapes.size(), 2u);
   // A board 1200 long puts a centre at y 30 at page y 1170: the circle's

@@ -126,7 +126,7 @@ std::size_t count(const std::string& text, const std::string& word) {
 }
 
 TEST(WriteCamPaths, PocketsOutlineAndHolesInOneCutGroup) {
-  SvgWriter writer(200, 100);
+  formats::SvgWriter writer(200, 100);
   CamPathOptions options = router(3);
   options.inner_tabs = {{{1, 0.5}}};  // the first hole only
   ASSERT_TRUE(write_cam_paths(writer, holed_piece(), {"p7", "item 1", 100}, options));
@@ -168,7 +168,7 @@ TEST(WriteCamPaths, PocketsOutlineAndHolesInOneCutGroup) {
 }
 
 TEST(WriteCamPaths, NothingForAnUncutPieceWithoutHolesOrPockets) {
-  SvgWriter writer(100, 100);
+  formats::SvgWriter writer(100, 100);
   PartGeometry flat("label", rect(0, 0, 10, 10), 6);
   flat.cut = false;
   ASSERT_TRUE(write_cam_paths(writer, flat, {"p0", "", 100}, {}));

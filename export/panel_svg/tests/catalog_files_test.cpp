@@ -79,7 +79,7 @@ double edge_distance(const geometry::Path& path, std::size_t e, geometry::Point 
 
 void check_cut_tokens(const std::string& svg, const job::JobNest& job, const nest::NestBoard& board,
                       const std::string& what) {
-  auto shapes = read_svg_shapes(svg);
+  auto shapes = formats::read_svg_shapes(svg);
   ASSERT_TRUE(shapes) << what;
   std::size_t tabs = 0;
   for (const PathElement& e : path_elements(svg)) {
@@ -88,8 +88,8 @@ void check_cut_tokens(const std::string& svg, const job::JobNest& job, const nes
     EXPECT_EQ(std::count_if(words.begin(), words.end(), [](const std::string& w) { return w.rfind("part-", 0) == 0; }),
               1)
         << what << ": " << e.cls;
-    const SvgShape* shape = nullptr;
-    for (const SvgShape& s : shapes->shapes)
+    const formats::SvgShape* shape = nullptr;
+    for (const formats::SvgShape& s : shapes->shapes)
       if (s.label == e.id) shape = &s;
     ASSERT_NE(shape, nullptr) << e.id;
     for (const std::string& w : words) {

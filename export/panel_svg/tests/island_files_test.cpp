@@ -36,7 +36,7 @@ using test_support::have_tool;
 
 // The board's marks of the given roles in a board document, stamped.
 std::string marks_file(std::span<const design::BoardMark> marks, double w, double l) {
-  SvgWriter writer(w, l);
+  formats::SvgWriter writer(w, l);
   writer.begin_group("marks", "marks");
   auto written = write_board_marks(writer, marks, 0, l, mark_role_set("island", "datum"));
   EXPECT_TRUE(written) << (written ? "" : written.error().text());

@@ -22,6 +22,9 @@
 namespace kolvo::exporting {
 namespace panel_svg_test {
 
+using formats::read_svg_shapes;
+using formats::SvgShape;
+using formats::SvgShapes;
 using panels::test_shapes::rect;
 using product::PartGeometry;
 

@@ -6,8 +6,8 @@
 
 namespace kolvo::product {
 
-using exporting::Face;
-using exporting::Vec3;
+using formats::Face;
+using formats::Vec3;
 
 Face face_outward(const Face& corners, Vec3 centre) {
   Face out = corners;
@@ -17,14 +17,14 @@ Face face_outward(const Face& corners, Vec3 centre) {
   return out;
 }
 
-Result<exporting::Solid> tetrahedron_solid(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, exporting::Rgb colour) {
+Result<formats::Solid> tetrahedron_solid(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, formats::Rgb colour) {
   const Vec3 centre = (p0 + p1 + p2 + p3) / 4;
   std::vector<Face> faces;
   faces.reserve(4);
   for (const Face& face : {Face{p0, p1, p2}, Face{p0, p2, p3}, Face{p0, p3, p1}, Face{p1, p2, p3}}) {
     faces.push_back(face_outward(face, centre));
   }
-  auto solid = exporting::Solid::from_faces(std::move(faces));
+  auto solid = formats::Solid::from_faces(std::move(faces));
   if (!solid) return fail(solid.error().text());
   solid->colour = colour;
   return std::move(solid).value();

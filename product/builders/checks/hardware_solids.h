@@ -13,13 +13,13 @@ namespace kolvo::product {
 // cross product of the first two edges from the first corner) points towards
 // `centre`, a point inside the solid. A product of 0 or NaN keeps the order,
 // and so does a face of fewer than three corners, which has no winding.
-exporting::Face face_outward(const exporting::Face& corners, exporting::Vec3 centre);
+formats::Face face_outward(const formats::Face& corners, formats::Vec3 centre);
 
 // The closed four-faced solid with corners p0 to p3, each face wound outward
 // from their mean, with `colour` set. Fails with the solid builder's message
 // ("invalid argument: ...") when the corners close no solid (coplanar or
 // repeated corners, a NaN).
-Result<exporting::Solid> tetrahedron_solid(exporting::Vec3 p0, exporting::Vec3 p1, exporting::Vec3 p2,
-                                           exporting::Vec3 p3, exporting::Rgb colour);
+Result<formats::Solid> tetrahedron_solid(formats::Vec3 p0, formats::Vec3 p1, formats::Vec3 p2,
+                                           formats::Vec3 p3, formats::Rgb colour);
 
 }  // namespace kolvo::product

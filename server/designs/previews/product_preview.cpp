@@ -104,7 +104,7 @@ template <class Triangle>
 void flatten_into(std::vector<double>& out, const std::vector<Triangle>& triangles) {
   out.reserve(triangles.size() * 9);
   for (const Triangle& t : triangles)
-    for (const exporting::Vec3& p : {t.a, t.b, t.c}) {
+    for (const formats::Vec3& p : {t.a, t.b, t.c}) {
       out.push_back(p.x);
       out.push_back(p.y);
       out.push_back(p.z);

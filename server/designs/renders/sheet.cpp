@@ -158,7 +158,7 @@ Result<std::string, NestError> write_back_sheet(const job::JobNest& job, double 
   const double w = job.sheet.width;
   const exporting::PanelGrid grid = exporting::panel_grid(job.boards.size(), w, job.sheet.length, board_gap);
   const exporting::MarkRoles furniture = exporting::mark_role_set("datum", "pin");
-  exporting::SvgWriter writer(grid.width, grid.height);
+  formats::SvgWriter writer(grid.width, grid.height);
   std::uint64_t done = 0;
   for (std::size_t k = 0; k < job.boards.size(); ++k) {
     const double x_offset = grid.x_offset(k), flip_y = grid.flip_y(k);

@@ -79,7 +79,7 @@ Result<std::string, NestError> origin_path(const geometry::Polygon& outline) {
   for (geometry::Point& p : path.vertices) p = {p.x - box.min_x, p.y - box.min_y};
   for (geometry::EdgeArc& arc : path.arcs) arc.centre = {arc.centre.x - box.min_x, arc.centre.y - box.min_y};
   std::string text;
-  if (const SvgStatus written = exporting::write_path_data(text, path, true); !written)
+  if (const SvgStatus written = formats::write_path_data(text, path, true); !written)
     return fail(exporting::svg_error_message(written.error()));
   return text;
 }

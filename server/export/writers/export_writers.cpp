@@ -138,13 +138,13 @@ EditResult<std::vector<BundleFile>> export_printed_parts(DesignSession& session)
       if (model->step_text) {
         file.content = *model->step_text;
       } else {
-        std::vector<exporting::Solid> solids;
+        std::vector<formats::Solid> solids;
         for (const auto* list : {&model->bodies, &model->accents})
           for (const product::ModelBody& body : *list) {
             solids.push_back(body.solid);
             if (body.colour) solids.back().colour = body.colour;
           }
-        auto step_model = exporting::StepModel::create(model->name, std::move(solids));
+        auto step_model = formats::StepModel::create(model->name, std::move(solids));
         if (!step_model) return fail(EditFailure::invalid(assembly::solid_error_message(step_model.error())));
         auto text = step_model->to_step();
         if (!text) return fail(EditFailure::invalid(assembly::solid_error_message(text.error())));

@@ -13,9 +13,9 @@
 namespace kolvo::product {
 namespace hardware_solids_test {
 
-using exporting::Face;
-using exporting::Rgb;
-using exporting::Vec3;
+using formats::Face;
+using formats::Rgb;
+using formats::Vec3;
 
 // Six times the volume the faces enclose (divergence theorem over fans):
 // positive exactly when every face is wound outward.

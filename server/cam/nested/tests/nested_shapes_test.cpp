@@ -219,11 +219,11 @@ TEST(ReadNestedShapes, AgreesWithTheSvgReaderOnWriterOutput) {
   const std::string svg = testing::writer_panel_svg();
   ASSERT_FALSE(svg.empty());
   const std::vector<NestedShape> shapes = read_nested_shapes(svg);
-  auto read = exporting::read_svg_shapes(svg);
+  auto read = formats::read_svg_shapes(svg);
   ASSERT_TRUE(read) << read.error().text();
   ASSERT_EQ(read->units_per_mm, 1.0);
   std::map<std::string, Points> reader_points;
-  for (const exporting::SvgShape& s : read->shapes) {
+  for (const formats::SvgShape& s : read->shapes) {
     if (!s.label) continue;
     reader_points[*s.label] = s.path.vertices;
   }

@@ -17,7 +17,7 @@ namespace kolvo::server::testing {
 inline std::string writer_panel_svg() {
   using geometry::Polygon;
   constexpr double kPageHeight = 300;
-  exporting::SvgWriter writer(400, kPageHeight);
+  formats::SvgWriter writer(400, kPageHeight);
   exporting::CamPathOptions router;
   router.tool_radius = 3;
   product::PartGeometry plate("plate", Polygon::rect(0, 0, 200, 150).value(), 6);

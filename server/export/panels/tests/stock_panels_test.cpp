@@ -174,7 +174,7 @@ TEST(StockPanels, APocketIsClearedFromItsOwnFileAndNamedWithItsDepth) {
 // The style block's rules as (classes of the selector, declarations).
 std::vector<std::pair<std::set<std::string>, std::string>> style_rules() {
   std::vector<std::pair<std::set<std::string>, std::string>> rules;
-  const std::string text(exporting::svg_style_text());
+  const std::string text(formats::svg_style_text());
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t open = text.find('{', at), close = text.find('}', at);

@@ -20,7 +20,7 @@ void install_assembly_services() {
 }
 
 Result<std::optional<std::vector<PlacedPart>>> assembly_model_for_view(const product::Product& product,
-                                                                       const mark::Settings& settings) {
+                                                                       const mark_base::Settings& settings) {
   using Answer = std::optional<std::vector<PlacedPart>>;
   KOLVO_TRY(std::optional<product::FoldFrame> fold, product.fold_frame(settings));
   if (!fold) return Answer();
@@ -33,10 +33,10 @@ Result<std::optional<std::vector<PlacedPart>>> assembly_model_for_view(const pro
   return Answer(product::mirror_placed_parts_x(model.built));
 }
 
-double assembly_fit_clearance(const mark::Settings& settings) {
+double assembly_fit_clearance(const mark_base::Settings& settings) {
   settings.note_read("FIT_LOOSE");
   double loose = 0.2;
-  if (const mark::SettingValue* value = settings.find("FIT_LOOSE")) {
+  if (const mark_base::SettingValue* value = settings.find("FIT_LOOSE")) {
     if (const double* number = value->number_if()) loose = *number > 0 ? *number : 0.0;
   }
   const double joint = std::fabs(product::joint_fit_allowance(settings));

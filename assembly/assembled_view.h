@@ -23,11 +23,11 @@ void install_assembly_services();
 // or, without a front, only mirrored in x. None when the product has no fold
 // for these settings; every failure of the product or the model unchanged.
 Result<std::optional<std::vector<product::PlacedPart>>> assembly_model_for_view(const product::Product& product,
-                                                                                const mark::Settings& settings);
+                                                                                const mark_base::Settings& settings);
 
 // The clearance of the item's joints, mm: FIT_LOOSE (0.2 when missing or a
 // text; a value not above 0, or NaN, gives 0), or the tight fit when that is
 // larger and JOINT_FIT is "tight". Never negative, never fails.
-double assembly_fit_clearance(const mark::Settings& settings);
+double assembly_fit_clearance(const mark_base::Settings& settings);
 
 }  // namespace kolvo::assembly

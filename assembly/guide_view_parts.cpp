@@ -68,7 +68,7 @@ void insertion_sort(std::vector<T>& items, Less less) {
 }  // namespace
 
 Result<std::optional<std::vector<PlacedPart>>> guide_view_parts(const product::Product& product,
-                                                                const mark::Settings& settings) {
+                                                                const mark_base::Settings& settings) {
   {
     KOLVO_TRY(const std::vector<product::CutListEntry> pieces, product.cut_pieces(settings));
     std::uint64_t copies = 0;

@@ -22,7 +22,7 @@ namespace kolvo::assembly {
 // product is built upside down. None for a product of fewer than two pieces
 // or without a fold; failures of the product and the model unchanged.
 Result<std::optional<std::vector<product::PlacedPart>>> guide_view_parts(const product::Product& product,
-                                                                         const mark::Settings& settings);
+                                                                         const mark_base::Settings& settings);
 
 // Every copy turned by −π about the y axis through the middle of the list's
 // bounds: the item as it stands when built upside down.

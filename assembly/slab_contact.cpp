@@ -40,9 +40,9 @@ std::pair<double, double> band_along(const PlacedPart& slab, const Vec3& n) {
 }
 
 // The map of the slab's own (x, y) to the coordinates (a·P, b·P).
-mark::Affine plane_map(const PlacedPart& slab, const Vec3& a, const Vec3& b) {
+mark_base::Affine plane_map(const PlacedPart& slab, const Vec3& a, const Vec3& b) {
   const product::Frame3& f = slab.frame;
-  return mark::Affine{sm::dot(a, f.u), sm::dot(a, f.v), sm::dot(b, f.u),
+  return mark_base::Affine{sm::dot(a, f.u), sm::dot(a, f.v), sm::dot(b, f.u),
                       sm::dot(b, f.v), sm::dot(a, f.origin), sm::dot(b, f.origin)};
 }
 
@@ -53,9 +53,9 @@ bool boxes_meet(const Rect& p, const Rect& q) {
 // The slab's cut-outs in the plane whose boxes meet `window`, each turned
 // counter-clockwise so that together they cover their union under the
 // non-zero rule, however they overlap.
-Status add_cut_outs(const PlacedPart& slab, const mark::Affine& map, const Rect& window, std::vector<Polygon>& out) {
+Status add_cut_outs(const PlacedPart& slab, const mark_base::Affine& map, const Rect& window, std::vector<Polygon>& out) {
   for (const Polygon& hole : slab.part->holes) {
-    auto mapped = mark::transform_polygon(hole, map);
+    auto mapped = mark_base::transform_polygon(hole, map);
     if (!mapped) return fail(mapped.error());
     if (!boxes_meet(window, mapped->bounds())) continue;
     out.push_back(mapped->signed_area() < 0.0 ? mapped->reversed() : std::move(*mapped));
@@ -75,11 +75,11 @@ Result<bool> parallel_slabs_meet(const PlacedPart& a, const PlacedPart& b, doubl
   if (!(overlap > 1e-6)) return false;
   const Vec3 e1 = sm::horizontal_axis_across(n);
   const Vec3 e2 = sm::cross(n, e1);
-  const mark::Affine a_map = plane_map(a, e1, e2);
-  const mark::Affine b_map = plane_map(b, e1, e2);
-  auto a_outline = mark::transform_polygon(a.part->outline, a_map);
+  const mark_base::Affine a_map = plane_map(a, e1, e2);
+  const mark_base::Affine b_map = plane_map(b, e1, e2);
+  auto a_outline = mark_base::transform_polygon(a.part->outline, a_map);
   if (!a_outline) return fail(a_outline.error());
-  auto b_outline = mark::transform_polygon(b.part->outline, b_map);
+  auto b_outline = mark_base::transform_polygon(b.part->outline, b_map);
   if (!b_outline) return fail(b_outline.error());
   const Rect a_box = a_outline->bounds();
   const Rect b_box = b_outline->bounds();

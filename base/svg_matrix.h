@@ -2,7 +2,7 @@
 // write: (x, y) goes to (a·x + c·y + e, b·x + d·y + f). The SVG reader's
 // transforms, the board layout view, and the placement affine that the
 // server sends and the client reads are all this record. The engraving art
-// keeps its own row-major `mark::Affine`; `mark/svg_art_matrix.h` is the one
+// keeps its own row-major `mark_base::Affine`; `mark/svg_art_matrix.h` is the one
 // conversion between the two.
 #pragma once
 

@@ -23,7 +23,7 @@ std::vector<design::JobItem> fifty_items() {
     item.product = product;
     item.order = std::to_string(1000 + i);
     item.quantity = i == 0 ? 20 : 1 + i % 3;
-    if (i == 0) item.params = mark::Settings(mark::Settings::Map{{"SERIAL_NO", "0001"}});
+    if (i == 0) item.params = mark_base::Settings(mark_base::Settings::Map{{"SERIAL_NO", "0001"}});
     item.decals = {design::Decal::create("front", "text", "No. {{orderno}}", 70, 40, 40, 6, 0, "label"),
                    design::Decal::create("front", "qr", "KOLVO {{orderno}} {{serialno}}", 70, 20, 14, 14, 0, "code")};
     item.mounts = {design::Mount{"side", 30, 15, 4, 8, 0, {}}};
@@ -34,7 +34,7 @@ std::vector<design::JobItem> fifty_items() {
 
 void BM_AssembleFiftyItems(benchmark::State& state) {
   const std::vector<design::JobItem> items = fifty_items();
-  const mark::Settings stock(mark::Settings::Map{{"T", 5.0}, {"TOOL", 3.175}}, std::make_shared<mark::ReadKeyRecord>());
+  const mark_base::Settings stock(mark_base::Settings::Map{{"T", 5.0}, {"TOOL", 3.175}}, std::make_shared<mark_base::ReadKeyRecord>());
   std::size_t pieces = 0;
   for (auto _ : state) {
     auto job = job::assemble_job(stock, items, {}, nullptr);

@@ -26,7 +26,7 @@ void run(benchmark::State& state, const std::string& id) {
   assembly::install_assembly_services();
   std::unique_ptr<product::Product> product = catalog_product(id);
   if (!product) return state.SkipWithError("no such product");
-  const mark::Settings settings({}, std::make_shared<mark::ReadKeyRecord>());
+  const mark_base::Settings settings({}, std::make_shared<mark_base::ReadKeyRecord>());
   std::size_t parts = 0;
   for (auto _ : state) {
     auto answer = product->assembly(settings);

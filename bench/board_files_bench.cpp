@@ -56,7 +56,7 @@ std::vector<design::BoardMark> pin_marks() {
 }
 
 void BM_ExportBoardFiles(benchmark::State& state) {
-  const mark::Settings settings(mark::Settings::Map{{"SCORE_EDGES", "front_back"}, {"TRIM_CORNER", "yes"}});
+  const mark_base::Settings settings(mark_base::Settings::Map{{"SCORE_EDGES", "front_back"}, {"TRIM_CORNER", "yes"}});
   const auto parts = pieces();
   const auto placed = placements();
   const auto marks = pin_marks();

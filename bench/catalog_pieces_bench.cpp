@@ -54,8 +54,8 @@ const std::vector<Variation>& variations() {
 }
 
 // The product and settings of a benchmark index, or null past the end.
-const product::Product* item_of(std::size_t index, mark::Settings& settings, std::string& label) {
-  settings = mark::Settings({}, std::make_shared<mark::ReadKeyRecord>());
+const product::Product* item_of(std::size_t index, mark_base::Settings& settings, std::string& label) {
+  settings = mark_base::Settings({}, std::make_shared<mark_base::ReadKeyRecord>());
   if (index < products().size()) {
     label = std::string(products()[index]->id());
     return products()[index].get();
@@ -74,7 +74,7 @@ const product::Product* item_of(std::size_t index, mark::Settings& settings, std
 constexpr int kLast = 46;  // 44 products, then the three variations
 
 void BM_CutPieces(benchmark::State& state) {
-  mark::Settings settings;
+  mark_base::Settings settings;
   std::string label;
   const product::Product* item = item_of(static_cast<std::size_t>(state.range(0)), settings, label);
   if (item == nullptr) return state.SkipWithError("no such product");
@@ -91,7 +91,7 @@ BENCHMARK(BM_CutPieces)->DenseRange(0, kLast)->Unit(benchmark::kMillisecond);
 
 // The pieces as the product's builders give them, neither checked nor guarded.
 void BM_BuildOnly(benchmark::State& state) {
-  mark::Settings settings;
+  mark_base::Settings settings;
   std::string label;
   const product::Product* item = item_of(static_cast<std::size_t>(state.range(0)), settings, label);
   if (item == nullptr) return state.SkipWithError("no such product");
@@ -107,7 +107,7 @@ BENCHMARK(BM_BuildOnly)->DenseRange(0, kLast)->Unit(benchmark::kMillisecond);
 
 // The soundness guard alone on the built pieces.
 void BM_PieceGuard(benchmark::State& state) {
-  mark::Settings settings;
+  mark_base::Settings settings;
   std::string label;
   const product::Product* item = item_of(static_cast<std::size_t>(state.range(0)), settings, label);
   if (item == nullptr) return state.SkipWithError("no such product");

@@ -18,8 +18,8 @@ namespace {
 
 using namespace kolvo;
 
-const mark::Settings& stock() {
-  static const mark::Settings settings(mark::Settings::Map{{"SHEET_W", 800.0}, {"SHEET_L", 600.0}});
+const mark_base::Settings& stock() {
+  static const mark_base::Settings settings(mark_base::Settings::Map{{"SHEET_W", 800.0}, {"SHEET_L", 600.0}});
   return settings;
 }
 

@@ -31,7 +31,7 @@ void BM_GuideOfTwentyCopies(benchmark::State& state) {
   ScopedOverride pinned(set_processor_count_override, 4);
   std::unique_ptr<product::Product> item = catalog_product("divider");
   if (!item) return state.SkipWithError("no divider");
-  mark::Settings settings;
+  mark_base::Settings settings;
   settings.set("X", 11.0);
   settings.set("Y", 11.0);
   auto pieces = item->cut_pieces(settings);

@@ -72,7 +72,7 @@ const product::Product* catalog_product(std::string_view id) {
 Result<std::vector<product::JobPart>> set_pieces(const Set& set) {
   const product::Product* item = catalog_product(set.product);
   if (item == nullptr) return fail(std::string("no product ") + set.product);
-  const mark::Settings settings({}, std::make_shared<mark::ReadKeyRecord>());
+  const mark_base::Settings settings({}, std::make_shared<mark_base::ReadKeyRecord>());
   auto entries = item->cut_pieces(settings);
   if (!entries) return fail(entries.error().message);
   std::vector<product::JobPart> pieces;

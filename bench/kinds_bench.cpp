@@ -46,8 +46,8 @@ struct Fixture {
   }
 };
 
-kolvo::mark::Settings mark_settings() {
-  kolvo::mark::Settings settings;
+kolvo::mark_base::Settings mark_settings() {
+  kolvo::mark_base::Settings settings;
   settings.set("MAKER_QR", "yes");
   settings.set("MAKER_NAME", "Pegboard Works");
   settings.set("MAKER_URL", "example.com/pegs");
@@ -57,7 +57,7 @@ kolvo::mark::Settings mark_settings() {
 
 void skadis_panel(benchmark::State& state, const char* part) {
   Fixture fixture;
-  const kolvo::mark::Settings settings = mark_settings();
+  const kolvo::mark_base::Settings settings = mark_settings();
   for (auto _ : state) {
     auto panel = skadis_panel_part(*fixture.scope, part, settings);
     if (!panel) state.SkipWithError(panel.error().message.c_str());

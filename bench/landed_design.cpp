@@ -73,7 +73,7 @@ Result<std::unique_ptr<LandedDesign>> land_twenty_item_design(double sheet_w, do
   DesignState state;
   KOLVO_TRY_STATUS(fill_twenty_items(state, sheet_w, sheet_l));
   SectionReaders readers;
-  readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
+  readers.machine = [] { return Result<mark_base::Settings>(mark_base::Settings()); };
   landed->session = std::make_shared<DesignSession>("bench", std::make_shared<SilentEvents>(), readers, landed->threads,
                                                     design::ParamSet{}, std::move(state));
   KOLVO_TRY(landed->boards, rebuild_and_land(landed->session));

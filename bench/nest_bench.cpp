@@ -681,7 +681,7 @@ std::vector<NestPart> catalog_parts(std::string_view id, std::uint64_t copies) {
     for (const auto& source : pack->products()) {
       auto item = source->instantiate();
       if (item->id() != id) continue;
-      auto pieces = item->cut_pieces(mark::Settings({}, std::make_shared<mark::ReadKeyRecord>()));
+      auto pieces = item->cut_pieces(mark_base::Settings({}, std::make_shared<mark_base::ReadKeyRecord>()));
       if (!pieces) return {};
       std::vector<product::CutListEntry> entries = *pieces;
       for (auto& e : entries) e.quantity *= copies;

@@ -38,7 +38,7 @@ Result<Item> item_of(const std::string& id) {
   install_assembly_services();
   std::unique_ptr<product::Product> product = catalog_product(id);
   if (!product) return fail("no such product");
-  const mark::Settings settings({}, std::make_shared<mark::ReadKeyRecord>());
+  const mark_base::Settings settings({}, std::make_shared<mark_base::ReadKeyRecord>());
   KOLVO_TRY(const auto pieces, product->cut_pieces(settings));
   KOLVO_TRY(const auto fold, product->fold_frame(settings));
   if (!fold) return fail("no fold");

@@ -33,7 +33,7 @@ void BM_ItemRebuild(benchmark::State& state) {
     return;
   }
   const product::Product& item = *products()[index];
-  const mark::Settings settings({}, std::make_shared<mark::ReadKeyRecord>());
+  const mark_base::Settings settings({}, std::make_shared<mark_base::ReadKeyRecord>());
   std::string answered;
   for (auto _ : state) {
     auto pieces = item.cut_pieces_with_tab_marks(settings);

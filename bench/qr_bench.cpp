@@ -11,7 +11,7 @@
 
 namespace {
 
-using kolvo::mark::QrLevel;
+using kolvo::mark_base::QrLevel;
 
 void BM_EncodeMakerUrl(benchmark::State& state) {
   const std::string url = "https://kolvo.app/maker/ann-s-workshop-42";  // 40 characters

@@ -64,7 +64,7 @@ using kolvo::test_support::ScopedOverride;
 
 struct Member {
   const char* product;
-  std::vector<std::pair<const char*, mark::SettingValue>> params;
+  std::vector<std::pair<const char*, mark_base::SettingValue>> params;
 };
 
 const std::vector<Member>& members() {
@@ -90,8 +90,8 @@ void install() {
   (void)installed;
 }
 
-mark::Settings settings_of(const Member& member) {
-  mark::Settings settings;
+mark_base::Settings settings_of(const Member& member) {
+  mark_base::Settings settings;
   settings.set("T", 6.0);
   for (const auto& [key, value] : member.params) settings.set(key, value);
   return settings;
@@ -99,7 +99,7 @@ mark::Settings settings_of(const Member& member) {
 
 struct Item {
   std::unique_ptr<product::Product> product;
-  mark::Settings settings;
+  mark_base::Settings settings;
 };
 
 Item item_of(const Member& member) {

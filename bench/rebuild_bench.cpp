@@ -25,7 +25,7 @@ void BM_RebuildTwentyItemsOnTwoStocks(benchmark::State& bench) {
   DesignState state;
   state.stocks.default_params.insert_or_assign("SHEET_W", 1200.0);
   state.stocks.default_params.insert_or_assign("SHEET_L", 600.0);
-  state.stocks.others.push_back({"stock-2", "mdf", mark::Settings({{"SHEET_W", 1200.0}, {"SHEET_L", 600.0},
+  state.stocks.others.push_back({"stock-2", "mdf", mark_base::Settings({{"SHEET_W", 1200.0}, {"SHEET_L", 600.0},
                                                                    {"T", 6.0}})});
   job::testing::FixtureOptions options;
   options.roles = false;
@@ -39,7 +39,7 @@ void BM_RebuildTwentyItemsOnTwoStocks(benchmark::State& bench) {
     state.items.push_back(std::move(item));
   }
   SectionReaders readers;
-  readers.machine = [] { return Result<mark::Settings>(mark::Settings(mark::Settings::Map{{"PIN_ALIGN", "no"}})); };
+  readers.machine = [] { return Result<mark_base::Settings>(mark_base::Settings(mark_base::Settings::Map{{"PIN_ALIGN", "no"}})); };
   auto session = std::make_shared<DesignSession>("bench", std::make_shared<SilentEvents>(), readers, threads,
                                                  design::ParamSet{}, std::move(state));
   for (auto _ : bench) {

@@ -16,7 +16,7 @@ void BM_OpenWithNearestValueSearch(benchmark::State& state) {
   FakeProductDef def;
   def.id = "box";
   def.form = {number_entry("W", 10, 0, 200)};
-  def.check = [](const mark::Settings& settings) -> Status {
+  def.check = [](const mark_base::Settings& settings) -> Status {
     double sink = 0;
     for (int i = 0; i < 200; ++i) sink += settings.number("W", 0) * i;
     benchmark::DoNotOptimize(sink);

@@ -33,7 +33,7 @@ void BM_ProductScope(benchmark::State& state) {
   }
   const auto& defined = static_cast<const product::DefinedProduct&>(*products()[index]);
   state.SetLabel(std::string(defined.id()));
-  const mark::Settings settings({}, std::make_shared<mark::ReadKeyRecord>());
+  const mark_base::Settings settings({}, std::make_shared<mark_base::ReadKeyRecord>());
   for (auto _ : state) {
     auto scope = defined.scope(settings);
     if (!scope) state.SkipWithError(scope.error().message.c_str());
@@ -46,7 +46,7 @@ BENCHMARK(BM_ProductScope)->DenseRange(0, 43);
 void BM_StockDefaultsRebuilt(benchmark::State& state) {
   for (auto _ : state) {
     auto schema = design::settings_schema();
-    mark::Settings defaults = design::default_settings(schema->entries);
+    mark_base::Settings defaults = design::default_settings(schema->entries);
     benchmark::DoNotOptimize(defaults);
   }
 }

@@ -17,7 +17,7 @@ using namespace kolvo;
 
 struct Item {
   std::unique_ptr<product::Product> product;
-  mark::Settings settings;
+  mark_base::Settings settings;
 };
 
 const std::vector<Item>& items() {
@@ -29,7 +29,7 @@ const std::vector<Item>& items() {
       if (!pack) continue;
       for (const auto& source : pack->products()) {
         // No values of its own: the product's defaults, as a new item has them.
-        out.push_back(Item{source->instantiate(), mark::Settings({}, std::make_shared<mark::ReadKeyRecord>())});
+        out.push_back(Item{source->instantiate(), mark_base::Settings({}, std::make_shared<mark_base::ReadKeyRecord>())});
       }
     }
     return out;

@@ -122,7 +122,7 @@ marks = [{ box_vents = { role = "end", length = 800, width = 600, height = 400, 
   values.insert_or_assign("TOOL", ExprValue::num(kTool));
   CutParams cut;
   cut.material_thickness = kT;
-  kolvo::mark::Settings settings;
+  kolvo::mark_base::Settings settings;
   settings.set("MACHINING", "router");
   settings.set("TOOL", kTool);
   const PartGeometry wall("end", notched_wall(), kT);

@@ -28,8 +28,8 @@ std::unique_ptr<product::Product> lantern() {
 
 const char* const kPatterns[] = {"waves", "harlequin", "pebbles", "hex"};
 
-mark::Settings with_pattern(const product::DefinedProduct& item, const char* pattern) {
-  mark::Settings values;
+mark_base::Settings with_pattern(const product::DefinedProduct& item, const char* pattern) {
+  mark_base::Settings values;
   values.set("PATTERN", std::string(pattern));
   return product::settings_with_identity_defaults(item.definition(), values);
 }
@@ -42,7 +42,7 @@ void BM_LanternWalls(benchmark::State& state) {
   }
   const auto& defined = static_cast<const product::DefinedProduct&>(*item);
   const char* pattern = kPatterns[state.range(0)];
-  const mark::Settings settings = with_pattern(defined, pattern);
+  const mark_base::Settings settings = with_pattern(defined, pattern);
   const bool one_panel = state.range(1) == 1;
   for (auto _ : state) {
     auto scope = defined.scope(settings);

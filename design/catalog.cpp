@@ -28,7 +28,7 @@ std::optional<CatalogEntry> find_declared_shelf(std::string_view id, const std::
 
 std::map<std::string, std::string> parse_pack_index(std::string_view text) {
   std::map<std::string, std::string> index;
-  for (std::string_view line : mark::split_on_char(text, '\n')) {
+  for (std::string_view line : mark_base::split_on_char(text, '\n')) {
     std::string_view trimmed = unicode::trim_white_space(line);
     if (trimmed.empty() || trimmed.front() == '#') continue;
     std::size_t equals = trimmed.find('=');

@@ -15,9 +15,9 @@ bool is_name_char(char c) {
 
 }  // namespace
 
-mark::Settings order_settings(const mark::Settings& stock, const mark::Settings& overrides, const std::string& order) {
-  mark::Settings merged = mark::merge_settings(stock, overrides);
-  merged.set("ORDER_NO", mark::SettingValue(order));
+mark_base::Settings order_settings(const mark_base::Settings& stock, const mark_base::Settings& overrides, const std::string& order) {
+  mark_base::Settings merged = mark_base::merge_settings(stock, overrides);
+  merged.set("ORDER_NO", mark_base::SettingValue(order));
   return merged;
 }
 
@@ -72,7 +72,7 @@ Status check_item_params(const JobItem& item, const std::set<std::string>& extra
   return ok();
 }
 
-Status check_item(const JobItem& item, const mark::Settings& stock, const std::set<std::string>& extra) {
+Status check_item(const JobItem& item, const mark_base::Settings& stock, const std::set<std::string>& extra) {
   KOLVO_TRY_STATUS(check_item_params(item, extra));
   // The first decal of a block that asks a finish fixes it for the block.
   std::map<std::string_view, FillFinish> block_finish;
@@ -85,7 +85,7 @@ Status check_item(const JobItem& item, const mark::Settings& stock, const std::s
                   "; give the block one finish, or put the decals in blocks of their own");
     }
   }
-  const mark::Settings settings = order_settings(stock, item.params, item.order);
+  const mark_base::Settings settings = order_settings(stock, item.params, item.order);
   KOLVO_TRY(std::shared_ptr<const SettingsSchema> schema, item.product->product_settings_schema());
   KOLVO_TRY_STATUS(validate_settings(schema->entries, settings));
   return item.product->check(settings);
@@ -115,6 +115,6 @@ Status check_item_values(const JobItem& item) {
   return ok();
 }
 
-Status check_item_for_stock(const JobItem& item, const mark::Settings& stock) { return check_item(item, stock, {}); }
+Status check_item_for_stock(const JobItem& item, const mark_base::Settings& stock) { return check_item(item, stock, {}); }
 
 }  // namespace kolvo::design

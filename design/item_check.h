@@ -30,7 +30,7 @@ bool is_shared_stock_param(std::string_view key);
 // none), which wins over an override. The result shares the stock's read-key
 // record (the overrides' when the stock has none), so every key read is noted
 // on the stock.
-mark::Settings order_settings(const mark::Settings& stock, const mark::Settings& overrides, const std::string& order);
+mark_base::Settings order_settings(const mark_base::Settings& stock, const mark_base::Settings& overrides, const std::string& order);
 
 // The distinct single-brace placeholder names of a decal payload, in order of
 // first appearance: "{" not preceded by "{", one or more of [A-Za-z0-9_], "}"
@@ -48,7 +48,7 @@ Status check_item_params(const JobItem& item, const std::set<std::string>& extra
 // asked both fill and outline), then the stock's settings with the item's
 // values and ORDER_NO laid over them against the product's form, then the
 // product's own checks.
-Status check_item(const JobItem& item, const mark::Settings& stock, const std::set<std::string>& extra);
+Status check_item(const JobItem& item, const mark_base::Settings& stock, const std::set<std::string>& extra);
 
 // The decal fields the API bounds to a few words: "unknown decal qr_level: {}
 // (L, M, Q or H)", then "unknown decal qr_encoding: {} (compact or verbatim)".
@@ -62,6 +62,6 @@ Status check_decal_fields(const Decal& decal);
 Status check_item_values(const JobItem& item);
 
 // check_item with no extra keys.
-Status check_item_for_stock(const JobItem& item, const mark::Settings& stock);
+Status check_item_for_stock(const JobItem& item, const mark_base::Settings& stock);
 
 }  // namespace kolvo::design

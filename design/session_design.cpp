@@ -5,7 +5,7 @@
 
 namespace kolvo::design {
 
-Result<JobItem> JobItem::create(std::shared_ptr<const product::Product> product, mark::Settings params,
+Result<JobItem> JobItem::create(std::shared_ptr<const product::Product> product, mark_base::Settings params,
                                 std::uint32_t quantity) {
   if (quantity == 0) return fail("quantity must be >= 1, got 0");
   JobItem item;

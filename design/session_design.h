@@ -26,7 +26,7 @@ namespace kolvo::design {
 // job pipeline use it.
 struct JobItem {
   std::shared_ptr<const product::Product> product;
-  mark::Settings params;  // by key
+  mark_base::Settings params;  // by key
   ParamSet retained;      // keys the product does not declare, originals of repaired values
   std::vector<Decal> decals;
   std::vector<Decal> kept_decals;  // set aside: they cannot be drawn
@@ -48,7 +48,7 @@ struct JobItem {
 
   // An enabled item with no decals or mounts; a quantity of 0 fails with
   // "quantity must be >= 1, got 0".
-  static Result<JobItem> create(std::shared_ptr<const product::Product> product, mark::Settings params,
+  static Result<JobItem> create(std::shared_ptr<const product::Product> product, mark_base::Settings params,
                                 std::uint32_t quantity);
 };
 

@@ -55,11 +55,11 @@ bool is_cut_from(std::span<const Stock> stocks, const JobItem& item, std::string
 }  // namespace
 
 const Stock& builtin_default_stock() {
-  static const Stock stock{"stock-1", "", mark::Settings()};
+  static const Stock stock{"stock-1", "", mark_base::Settings()};
   return stock;
 }
 
-Result<Stock> make_stock(std::string_view id, std::string_view name, mark::Settings params) {
+Result<Stock> make_stock(std::string_view id, std::string_view name, mark_base::Settings params) {
   if (unicode::trim_white_space(id).empty()) return fail("a stock needs an id");
   return Stock{std::string(id), std::string(unicode::trim_white_space(name)), std::move(params)};
 }
@@ -80,7 +80,7 @@ Stock rename_stock(Stock stock, std::string_view name) {
 }
 
 Result<SessionDesign> edit_stock(const SessionDesign& design, std::string_view id,
-                                 const std::optional<std::string>& name, std::optional<mark::Settings> params) {
+                                 const std::optional<std::string>& name, std::optional<mark_base::Settings> params) {
   auto found = std::find_if(design.stocks.begin(), design.stocks.end(), [&](const Stock& s) { return s.id == id; });
   if (found == design.stocks.end()) return fail("no stock " + std::string(id));
   Stock edited = *found;

@@ -22,7 +22,7 @@ namespace kolvo::design {
 const Stock& builtin_default_stock();
 
 // "a stock needs an id" when the id is blank; the id is kept as given, the name trimmed.
-Result<Stock> make_stock(std::string_view id, std::string_view name, mark::Settings params);
+Result<Stock> make_stock(std::string_view id, std::string_view name, mark_base::Settings params);
 
 // "stock-" and one more than the largest number of the ids "stock-N" (N an
 // unsigned 32-bit decimal, an optional "+" before it), saturating; "stock-1"
@@ -34,7 +34,7 @@ Stock rename_stock(Stock stock, std::string_view name);
 // The stock with that id renamed (a blank name clears it) and/or given new
 // settings; "no stock {id}" when there is none.
 Result<SessionDesign> edit_stock(const SessionDesign& design, std::string_view id,
-                                 const std::optional<std::string>& name, std::optional<mark::Settings> params);
+                                 const std::optional<std::string>& name, std::optional<mark_base::Settings> params);
 
 // Replaces the stock list whole (adding, removing and reordering). Fails with
 // "a design needs at least one stock", "two stocks are {id}", or "item {n}

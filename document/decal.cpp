@@ -40,12 +40,12 @@ std::optional<PlacementSpot> parse_placement(std::string_view text) {
 }
 
 // The mark layer's reader holds the rule; the two enumerations share their order.
-static_assert(static_cast<int>(Anchor::Center) == static_cast<int>(mark::AnchorPoint::Center));
-static_assert(static_cast<int>(Anchor::MiddleRight) == static_cast<int>(mark::AnchorPoint::MiddleRight));
-static_assert(static_cast<int>(Anchor::BottomRight) == static_cast<int>(mark::AnchorPoint::BottomRight));
+static_assert(static_cast<int>(Anchor::Center) == static_cast<int>(mark_base::AnchorPoint::Center));
+static_assert(static_cast<int>(Anchor::MiddleRight) == static_cast<int>(mark_base::AnchorPoint::MiddleRight));
+static_assert(static_cast<int>(Anchor::BottomRight) == static_cast<int>(mark_base::AnchorPoint::BottomRight));
 std::optional<Anchor> parse_anchor_point(std::string_view text) {
-  const mark::AnchorPoint point = mark::parse_anchor_point(text);
-  if (point == mark::AnchorPoint::Unknown) return std::nullopt;
+  const mark_base::AnchorPoint point = mark_base::parse_anchor_point(text);
+  if (point == mark_base::AnchorPoint::Unknown) return std::nullopt;
   return static_cast<Anchor>(static_cast<std::uint8_t>(point));
 }
 

@@ -32,7 +32,7 @@ using OrderedMap = product::OrderedMap<V>;
 // or a List. Two values are equal when of one kind and equal as such: numbers
 // as floats (NaN equals nothing, 0 equals -0), texts byte for byte, lists entry
 // by entry. So a boolean read as "yes" never equals the number 1.
-using ParamValue = mark::SettingValue;
+using ParamValue = mark_base::SettingValue;
 
 // Named parameter values in the order the keys were stored; setting a key again
 // replaces its value in place.

@@ -75,7 +75,7 @@ void append_text(std::string& out, const ValueTree& tree) {
         } else if constexpr (std::is_same_v<T, std::int64_t>) {
           out += std::to_string(payload);
         } else if constexpr (std::is_same_v<T, double>) {
-          out += mark::format_plain_number(payload);
+          out += mark_base::format_plain_number(payload);
         } else if constexpr (std::is_same_v<T, std::string>) {
           out += payload;
         } else if constexpr (std::is_same_v<T, bool>) {

@@ -179,10 +179,10 @@ void run_expr(std::string_view input) {
 }
 
 void run_line_font(std::string_view input) {
-  const mark::LineFont font = mark::parse_line_font("fuzz", 662.0, input);
-  const auto groups = mark::stroke_text(font, "Kolvo 42 \xC3\xA9\xE2\x82\xAC", 0, 0, 10);
-  (void)mark::line_text_width(font, "Kolvo 42", 10);
-  (void)mark::flatten_glyph_paths(groups);
+  const mark_base::LineFont font = mark_base::parse_line_font("fuzz", 662.0, input);
+  const auto groups = mark_base::stroke_text(font, "Kolvo 42 \xC3\xA9\xE2\x82\xAC", 0, 0, 10);
+  (void)mark_base::line_text_width(font, "Kolvo 42", 10);
+  (void)mark_base::flatten_glyph_paths(groups);
 }
 
 // The lines "key=value" of `part` as (key, value) pairs; a line without "="
@@ -216,7 +216,7 @@ void run_mark_template(std::string_view input) {
   }
   mark::TemplateOverrides overrides;
   if (parts.size() > 1) overrides = pairs_of(parts[1]);
-  mark::Settings settings;
+  mark_base::Settings settings;
   if (parts.size() > 2) {
     for (auto& [key, value] : pairs_of(parts[2])) {
       double number = 0.0;
@@ -230,14 +230,14 @@ void run_mark_template(std::string_view input) {
   }
   (void)mark::render_mark_template(text, overrides, settings);
   // A text without braces has nothing to fill.
-  if (text.find('{') == std::string_view::npos && mark::render_mark_template(text, {}, mark::Settings{}) != text) {
+  if (text.find('{') == std::string_view::npos && mark::render_mark_template(text, {}, mark_base::Settings{}) != text) {
     violated("a text without braces changed");
   }
 }
 
 void run_qr_payload(std::string_view input) {
   for (bool verbatim : {false, true}) {
-    for (mark::QrLevel level : {mark::QrLevel::L, mark::QrLevel::H}) {
+    for (mark_base::QrLevel level : {mark_base::QrLevel::L, mark_base::QrLevel::H}) {
       auto symbol = mark::encode_qr(input, verbatim, level);
       if (!symbol) {
         if (symbol.error().message != mark::kQrTooLong) violated("an encoding failure other than too long");

@@ -164,8 +164,8 @@ std::optional<std::string> guide_footer(const GuideContext& context, const produ
   if (context.footer_text) {
     if (std::string text(unicode::trim_white_space(*context.footer_text)); !text.empty()) maker = std::move(text);
   } else {
-    const mark::MakerIdentity identity = mark::maker_identity(settings);
-    if (identity.name != mark::kDefaultMakerName || identity.web_address != mark::kDefaultMakerAddress) {
+    const mark_base::MakerIdentity identity = mark_base::maker_identity(settings);
+    if (identity.name != mark_base::kDefaultMakerName || identity.web_address != mark_base::kDefaultMakerAddress) {
       maker = identity.name + " \u00b7 " + identity.web_address;
     }
   }

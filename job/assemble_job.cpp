@@ -74,18 +74,18 @@ Result<void, NestError> build_shared_item(std::vector<product::JobPart>& pieces,
 // turn. A build that fails keeps nothing: the assembly meets its failure.
 // Items whose pieces the store already holds are left to the assembly, which
 // reads them there: after an edit that is every item but the edited one.
-void prebuild_item_pieces(const mark::Settings& settings, const std::vector<design::JobItem>& items,
+void prebuild_item_pieces(const mark_base::Settings& settings, const std::vector<design::JobItem>& items,
                           const ItemStockShares& shares) {
   struct Ahead {
     std::shared_ptr<const product::Product> product;
-    mark::Settings settings;
+    mark_base::Settings settings;
   };
   std::vector<Ahead> ahead;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const design::JobItem& item = items[i];
     if (!item.enabled || item.product == nullptr) continue;
     const ItemStockShare* share = i < shares.size() && shares[i] ? &*shares[i] : nullptr;
-    mark::Settings built = order_settings(share ? share->settings : settings, item.params, item.order);
+    mark_base::Settings built = order_settings(share ? share->settings : settings, item.params, item.order);
     if (built.read_keys() != nullptr) continue;  // never kept
     if (item.quantity > 1 && !unicode::trim_white_space(built.text_or_number("SERIAL_NO", "")).empty()) continue;
     if (product_pieces_kept(item.product, built)) continue;
@@ -100,12 +100,12 @@ void prebuild_item_pieces(const mark::Settings& settings, const std::vector<desi
 
 }  // namespace
 
-Result<std::vector<std::string>> item_warnings(const design::JobItem& item, const mark::Settings& stock) {
+Result<std::vector<std::string>> item_warnings(const design::JobItem& item, const mark_base::Settings& stock) {
   if (!item.product) return fail("the item has no product");
   return kept_product_warnings(item.product, order_settings(stock, item.params, item.order));
 }
 
-Result<BuiltJob, NestError> assemble_job(const mark::Settings& settings, const std::vector<design::JobItem>& items,
+Result<BuiltJob, NestError> assemble_job(const mark_base::Settings& settings, const std::vector<design::JobItem>& items,
                                          const ItemStockShares& shares, ProgressSink* progress) {
   prebuild_item_pieces(settings, items, shares);
   BuiltJob job;

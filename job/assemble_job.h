@@ -23,7 +23,7 @@ namespace kolvo::job {
 using design::order_settings;
 
 // The product's warnings under the item's order settings, or its failure.
-Result<std::vector<std::string>> item_warnings(const design::JobItem& item, const mark::Settings& stock);
+Result<std::vector<std::string>> item_warnings(const design::JobItem& item, const mark_base::Settings& stock);
 
 // The job of the items. Progress goes to `progress` (null: none) as stage
 // "assemble", done i + 1 of the item count, disabled items counted. A share
@@ -34,7 +34,7 @@ Result<std::vector<std::string>> item_warnings(const design::JobItem& item, cons
 // with build_item_parts' failures, with "quantity must be >= 1, got 0" for a
 // shared part of quantity 0, and when the job would pass MAX_JOB_PIECES. On a
 // failure nothing is returned but the failure.
-Result<BuiltJob, nest::NestError> assemble_job(const mark::Settings& settings,
+Result<BuiltJob, nest::NestError> assemble_job(const mark_base::Settings& settings,
                                                const std::vector<design::JobItem>& items, const ItemStockShares& shares,
                                                ProgressSink* progress);
 

@@ -45,7 +45,7 @@ std::vector<nest::KeepOut> board_mark_keep_outs(const SheetSetup& setup, std::si
 // The board's borders as the stock form names them, when they leave no room
 // for a part across the board or along it: the clamping border on both sides
 // and the extra borders on each of its edges.
-std::optional<std::string> border_room_warning(const mark::Settings& settings, double w, double l, double clamp) {
+std::optional<std::string> border_room_warning(const mark_base::Settings& settings, double w, double l, double clamp) {
   const auto border = [&](const char* key) { return std::max(settings.number(key, 0.0), 0.0); };
   const double left = border("BORDER_LEFT"), right = border("BORDER_RIGHT");
   const double top = border("BORDER_TOP"), bottom = border("BORDER_BOTTOM");
@@ -119,7 +119,7 @@ std::vector<nest::KeepOut> pin_hole_squares(const design::PinRow& row, double wi
   return {{width / 2.0 - half_spacing - h, row.edge - h, z, z}, {width / 2.0 + half_spacing - h, row.edge - h, z, z}};
 }
 
-Result<SheetLayout> plan_board(const mark::Settings& settings, const SheetSetup& setup,
+Result<SheetLayout> plan_board(const mark_base::Settings& settings, const SheetSetup& setup,
                                std::span<const product::JobPart> pieces) {
   SheetLayout plan;
   const std::vector<nest::KeepOut> marks = board_mark_keep_outs(setup, pieces.size());
@@ -206,7 +206,7 @@ Result<SheetLayout> plan_board(const mark::Settings& settings, const SheetSetup&
 }
 
 Result<std::vector<std::string>> job_warnings(const std::vector<std::string>& plan_warnings,
-                                              const mark::Settings& settings,
+                                              const mark_base::Settings& settings,
                                               std::span<const design::JobItem> items, std::size_t max_workers) {
   // A product's warnings may build its pieces, so the items are asked side by
   // side on the program's workers; their answers are read in item order.
@@ -228,7 +228,7 @@ Result<std::vector<std::string>> job_warnings(const std::vector<std::string>& pl
     for (std::size_t k = 0; k < item.decals.size(); ++k) {
       const design::Decal& decal = item.decals[k];
       if (decal.kind != "text") continue;
-      const Result<const mark::LineFont*> font = mark::lookup_engraving_font(decal.font);
+      const Result<const mark_base::LineFont*> font = mark::lookup_engraving_font(decal.font);
       if (!font) continue;
       if (std::optional<std::string> gaps = mark::line_font_gaps(**font, decal.payload, true))
         out.push_back("item " + std::to_string(i + 1) + ", " + title + ": decal " + std::to_string(k + 1) + " (" +

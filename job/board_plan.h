@@ -25,7 +25,7 @@ namespace kolvo::job {
 // spacing clear of the board marks, and seat on a pair of the row
 // (`design::seat_pin_pair`). When none does, a warning says why and the plan
 // has no pin row. Fails only when `pin_row_settings` does.
-Result<SheetLayout> plan_board(const mark::Settings& settings, const SheetSetup& setup,
+Result<SheetLayout> plan_board(const mark_base::Settings& settings, const SheetSetup& setup,
                                std::span<const product::JobPart> pieces);
 
 // The two 2h-wide squares kept clear round the pin holes of a pair of half
@@ -41,7 +41,7 @@ std::vector<nest::KeepOut> pin_hole_squares(const design::PinRow& row, double wi
 // asked on at most `max_workers` threads of the program's worker budget, the
 // caller's counted (0: as many as it has).
 Result<std::vector<std::string>> job_warnings(const std::vector<std::string>& plan_warnings,
-                                              const mark::Settings& settings,
+                                              const mark_base::Settings& settings,
                                               std::span<const design::JobItem> items, std::size_t max_workers = 0);
 
 }  // namespace kolvo::job

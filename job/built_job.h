@@ -37,7 +37,7 @@ struct BuiltJob {
   // job's pieces of it (and with the kept build when the item is the build as
   // it stands), so a job holds one copy of what it cuts.
   std::vector<product::SharedCutListEntry> geometries;
-  mark::Settings settings;                        // the job's settings, its read-key record shared
+  mark_base::Settings settings;                        // the job's settings, its read-key record shared
   // The pieces of the whole design over all its stocks, which bound the
   // number of panels a job export numbers; 0 counts this job's alone. The
   // boards reserve room for that widest panel counter.
@@ -52,7 +52,7 @@ struct BuiltJob {
 // and only the parts whose stock role is named in `roles` are taken (all of
 // them when there is no list).
 struct ItemStockShare {
-  mark::Settings settings;
+  mark_base::Settings settings;
   std::optional<std::vector<std::string>> roles;
 };
 

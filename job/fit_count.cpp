@@ -16,13 +16,13 @@ using nest::NestError;
 namespace {
 
 // A unit of one item, as the design would cut it: its own job.
-Result<BuiltJob, NestError> unit_job(const mark::Settings& settings, const design::JobItem& item) {
+Result<BuiltJob, NestError> unit_job(const mark_base::Settings& settings, const design::JobItem& item) {
   return assemble_job(settings, std::vector<design::JobItem>{item}, {}, nullptr);
 }
 
 }  // namespace
 
-Result<JobNest, NestError> preview_nest(const mark::Settings& settings, const design::JobItem& item) {
+Result<JobNest, NestError> preview_nest(const mark_base::Settings& settings, const design::JobItem& item) {
   KOLVO_TRY(BuiltJob built, unit_job(settings, item));
   return nest_job(built, nullptr, nullptr);
 }
@@ -51,7 +51,7 @@ Result<nest::OpenBoard, NestError> board_occupancy(const nest::NestBoard& board,
   return work;
 }
 
-Result<std::uint32_t, NestError> count_more_fits(const JobNest& job, const mark::Settings& settings,
+Result<std::uint32_t, NestError> count_more_fits(const JobNest& job, const mark_base::Settings& settings,
                                                  const design::JobItem& item) {
   KOLVO_TRY(BuiltJob unit, unit_job(settings, item));
   KOLVO_TRY(std::vector<nest::NestPart> job_shapes, to_nest_parts(job.parts));

@@ -24,7 +24,7 @@ inline constexpr std::uint32_t MAX_MORE_FITS = 500;
 // The job of the one item under the stock's settings, nested automatically
 // with no progress and no previous result; the item's or the nest's failure
 // unchanged. Runs under the calling thread's cancellation token.
-Result<JobNest, nest::NestError> preview_nest(const mark::Settings& settings, const design::JobItem& item);
+Result<JobNest, nest::NestError> preview_nest(const mark_base::Settings& settings, const design::JobItem& item);
 
 // The number of whole units of the item (0 to MAX_MORE_FITS) that fit on the
 // job's boards beside what is there, each piece of a unit tried on the boards
@@ -33,7 +33,7 @@ Result<JobNest, nest::NestError> preview_nest(const mark::Settings& settings, co
 // pieces and for a job without boards. Fails with the item's, the shapes' or
 // the board search's failure (Cancelled among them), or "no shape {i} to
 // place" (kind 0) for a placement naming no piece of the job.
-Result<std::uint32_t, nest::NestError> count_more_fits(const JobNest& job, const mark::Settings& settings,
+Result<std::uint32_t, nest::NestError> count_more_fits(const JobNest& job, const mark_base::Settings& settings,
                                                        const design::JobItem& item);
 
 // The search settings of the job's boards: width, length, the part spacing

@@ -84,10 +84,10 @@ Result<void, NestError> turn_layout_back(OrderNestResult& layout, const std::vec
       p.x = W - p.x - w;
       p.y = L - p.y - h;
     }
-  const mark::Affine half_turn{-1, 0, 0, -1, W, L};
+  const mark_base::Affine half_turn{-1, 0, 0, -1, W, L};
   for (std::vector<OrderBlock>& blocks : layout.order_blocks)
     for (OrderBlock& block : blocks) {
-      auto outline = nest::nest_result(mark::transform_polygon(block.outline, half_turn));
+      auto outline = nest::nest_result(mark_base::transform_polygon(block.outline, half_turn));
       if (!outline) return fail(outline.error());
       block.outline = std::move(*outline);
       // The label keeps reading the same way: moved so that its box lands

@@ -195,14 +195,14 @@ Candidate make_candidate(Point tip, Point d, double h, double side, std::string_
   c.paths.push_back(product::path_from_points({head_left, tip, head_right}));
   c.arrow = box_of({tail, tip, head_left, head_right});
 
-  const mark::LineFont& font = mark::line_font();
-  const double text_width = mark::line_text_width(font, label, h);
+  const mark_base::LineFont& font = mark_base::line_font();
+  const double text_width = mark_base::line_text_width(font, label, h);
   const double u = text_width / 2 + kHead * h + kLabelGap;
   const Point centre = at(-h / 2, side * u);
   const bool horizontal = d.x != 0;
   const double bw = horizontal ? h : text_width, bh = horizontal ? text_width : h;
   c.label = {centre.x - bw / 2, centre.y - bh / 2, bw, bh};
-  for (geometry::Path& stroke : mark::stroke_text_paths(font, label, 0, h, h)) {
+  for (geometry::Path& stroke : mark_base::stroke_text_paths(font, label, 0, h, h)) {
     if (horizontal)
       c.paths.push_back(product::translated_path(turned_path(stroke, 1), c.label.x + h, c.label.y));
     else

@@ -90,7 +90,7 @@ namespace {
 // The product's pieces as the item puts them in a job: its decals drawn, its
 // mounts cut and the back faces taken off a one-sided sheet.
 Result<std::vector<CutListEntry>, NestError> finished_parts(const design::JobItem& item,
-                                                            const mark::Settings& settings,
+                                                            const mark_base::Settings& settings,
                                                             std::vector<CutListEntry> parts) {
   const product::Product& product = *item.product;
   KOLVO_TRY(std::vector<design::Decal> decals,
@@ -110,7 +110,7 @@ Result<std::vector<CutListEntry>, NestError> finished_parts(const design::JobIte
 // the finished geometries.
 Result<std::vector<product::SharedCutListEntry>, NestError> build_parts(std::vector<product::JobPart>& pieces,
                                                                        const design::JobItem& item,
-                                                                       const mark::Settings& settings,
+                                                                       const mark_base::Settings& settings,
                                                                        std::uint32_t copies,
                                                                        const product::JobItemContext& context,
                                                                        product::CopyCounters& counters) {
@@ -149,7 +149,7 @@ Result<std::vector<product::SharedCutListEntry>, NestError> build_parts(std::vec
 }  // namespace
 
 Result<std::vector<CutListEntry>, NestError> item_part_geometries(const design::JobItem& item,
-                                                                  const mark::Settings& settings) {
+                                                                  const mark_base::Settings& settings) {
   if (!item.product) return nest::fail(NestError::input("the item has no product"));
   KOLVO_TRY(std::vector<CutListEntry> parts, job_result(built_product_pieces(item.product, settings)));
   return finished_parts(item, settings, std::move(parts));
@@ -157,7 +157,7 @@ Result<std::vector<CutListEntry>, NestError> item_part_geometries(const design::
 
 Result<void, NestError> build_item_parts(std::vector<product::JobPart>& pieces,
                                          std::vector<std::vector<product::SharedCutListEntry>>& part_lists,
-                                         const design::JobItem& item, const mark::Settings& order_settings,
+                                         const design::JobItem& item, const mark_base::Settings& order_settings,
                                          std::size_t place) {
   if (!item.product) return nest::fail(NestError::input("the item has no product"));
   const product::JobItemContext context{"item-" + std::to_string(place) + " product-" + std::string(item.product->id()),
@@ -177,7 +177,7 @@ Result<void, NestError> build_item_parts(std::vector<product::JobPart>& pieces,
     if (pieces.size() + copies > MAX_JOB_PIECES) return nest::fail(too_many_pieces(pieces.size() + copies, true));
     for (std::uint32_t k = 0; k < copies; ++k) {
       const std::string copy_serial = k == 0 ? serial : std::to_string(*first + static_cast<std::int64_t>(k));
-      const mark::Settings copy_settings = product::settings_with_text(order_settings, "SERIAL_NO", copy_serial);
+      const mark_base::Settings copy_settings = product::settings_with_text(order_settings, "SERIAL_NO", copy_serial);
       KOLVO_TRY(std::vector<CutListEntry> parts, item_part_geometries(item, copy_settings));
       const std::uint64_t total = pieces.size() + piece_count(parts);
       if (total > MAX_JOB_PIECES) return nest::fail(too_many_pieces(total, false));

@@ -25,7 +25,7 @@ namespace kolvo::job {
 // item's own faults (an unknown part, a mount too near an edge) are input
 // failures; the product's and the geometry's are message failures.
 Result<std::vector<product::CutListEntry>, nest::NestError> item_part_geometries(const design::JobItem& item,
-                                                                                 const mark::Settings& settings);
+                                                                                 const mark_base::Settings& settings);
 
 // Appends the item's pieces (scope "item-{place} product-{id}", labels
 // "{place}/{part}#{copy}" counted per part name over all of the item's builds)
@@ -38,7 +38,7 @@ Result<std::vector<product::CutListEntry>, nest::NestError> item_part_geometries
 // failure otherwise. Pieces of copies built before a failure stay appended.
 Result<void, nest::NestError> build_item_parts(std::vector<product::JobPart>& pieces,
                                                std::vector<std::vector<product::SharedCutListEntry>>& part_lists,
-                                               const design::JobItem& item, const mark::Settings& order_settings,
+                                               const design::JobItem& item, const mark_base::Settings& order_settings,
                                                std::size_t place);
 
 // "the job would cut {count} pieces, more than the 100000 one job can cut;

@@ -32,7 +32,7 @@ class TrialParts final : public ItemParts {
   // one another, so what earlier decals drew is never copied again, and
   // checking n decals costs n drawings, not n times what is drawn so far.
   Status draw_decal(const design::Decal& decal, const product::Product& product,
-                    const mark::Settings& settings) override {
+                    const mark_base::Settings& settings) override {
     KOLVO_TRY(std::vector<design::Decal> filled, product::fill_decal_payloads({decal}, product, settings));
     std::vector<CutListEntry> canvas;
     for (const CutListEntry& part : parts_) {
@@ -46,7 +46,7 @@ class TrialParts final : public ItemParts {
   }
 
   Result<std::size_t> decal_segments(const design::Decal& decal, const product::Product& product,
-                                     const mark::Settings& settings) const override {
+                                     const mark_base::Settings& settings) const override {
     // A payload that does not fill is for the drawing to report, in its words.
     Result<std::vector<design::Decal>> filled = product::fill_decal_payloads({decal}, product, settings);
     if (!filled || filled->empty()) return std::size_t{0};
@@ -54,7 +54,7 @@ class TrialParts final : public ItemParts {
   }
 
   DecalImage decal_image(const design::Decal& decal, const product::Product& product,
-                         const mark::Settings& settings) const override {
+                         const mark_base::Settings& settings) const override {
     if (decal.kind != "raster") return {};
     Result<std::vector<design::Decal>> filled = product::fill_decal_payloads({decal}, product, settings);
     if (!filled || filled->empty()) return {};
@@ -73,7 +73,7 @@ class TrialParts final : public ItemParts {
 
 class JobItemPartsProbe final : public design::repair::ItemPartsProbe {
  public:
-  Result<std::unique_ptr<ItemParts>> assemble(const design::JobItem& item, const mark::Settings& stock) const override {
+  Result<std::unique_ptr<ItemParts>> assemble(const design::JobItem& item, const mark_base::Settings& stock) const override {
     if (!item.product) return fail("the item has no product");
     KOLVO_TRY(std::vector<CutListEntry> parts,
               item.product->cut_pieces_with_tab_marks(order_settings(stock, item.params, item.order)));

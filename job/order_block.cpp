@@ -183,7 +183,7 @@ OrderBlock write_order_block(const PartOrder& order, std::string_view label_text
     ly = t->bounds().min_y;
   }
   std::vector<geometry::Path> strokes =
-      mark::stroke_text_paths(mark::line_font(), label_text, 0, kOrderLabelHeight, kOrderLabelHeight);
+      mark_base::stroke_text_paths(mark_base::line_font(), label_text, 0, kOrderLabelHeight, kOrderLabelHeight);
   for (geometry::Path& path : strokes)
     path = product::translated_path(turned_path(path, label_placement.turns), label_placement.x - lx,
                                     label_placement.y - ly);
@@ -204,7 +204,7 @@ Result<OrderBlock, NestError> build_order_block(const PartOrder& order, const st
     return fail(NestError::input("number too large to fit in target type"));
   const auto label_id = static_cast<std::int32_t>(parts.size());
   const std::string text = order_label_text(order.number);
-  const double width = mark::line_text_width(mark::line_font(), text, kOrderLabelHeight);
+  const double width = mark_base::line_text_width(mark_base::line_font(), text, kOrderLabelHeight);
   auto rect = from_geometry(Polygon::rect(0, 0, width, kOrderLabelHeight));
   if (!rect) return fail(rect.error());
   const NestPart label = nest::nest_part_from_polygon(label_id, std::move(*rect), true);

@@ -22,27 +22,27 @@ bool is_left_out(std::string_view key, std::span<const std::string> left_out) {
 
 void mix(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
 
-std::size_t value_hash(const mark::SettingValue& value) {
+std::size_t value_hash(const mark_base::SettingValue& value) {
   std::size_t seed = value.value.index();
   if (const double* number = value.number_if()) {
     mix(seed, std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(*number)));
   } else if (const std::string* text = value.text_if()) {
     mix(seed, std::hash<std::string_view>{}(*text));
-  } else if (const mark::SettingValue::List* list = value.list_if()) {
-    for (const mark::SettingValue& element : *list) mix(seed, value_hash(element));
+  } else if (const mark_base::SettingValue::List* list = value.list_if()) {
+    for (const mark_base::SettingValue& element : *list) mix(seed, value_hash(element));
   }
   return seed;
 }
 
 // Equal values, numbers compared by their bits: -0 and 0 are different
 // settings to a build that prints them, and a NaN is equal to itself.
-bool same_value(const mark::SettingValue& a, const mark::SettingValue& b) {
+bool same_value(const mark_base::SettingValue& a, const mark_base::SettingValue& b) {
   if (a.value.index() != b.value.index()) return false;
   if (const double* number = a.number_if())
     return std::bit_cast<std::uint64_t>(*number) == std::bit_cast<std::uint64_t>(*b.number_if());
   if (const std::string* text = a.text_if()) return *text == *b.text_if();
-  const mark::SettingValue::List& left = *a.list_if();
-  const mark::SettingValue::List& right = *b.list_if();
+  const mark_base::SettingValue::List& left = *a.list_if();
+  const mark_base::SettingValue::List& right = *b.list_if();
   if (left.size() != right.size()) return false;
   for (std::size_t i = 0; i < left.size(); ++i)
     if (!same_value(left[i], right[i])) return false;
@@ -94,7 +94,7 @@ const std::vector<std::string>& board_size_keys() {
 }
 constexpr std::string_view kAnyBoardSize = "any board size";
 
-mark::Settings::Map without_board_size(mark::Settings::Map values) {
+mark_base::Settings::Map without_board_size(mark_base::Settings::Map values) {
   for (const std::string& key : board_size_keys()) values.erase(key);
   return values;
 }
@@ -102,7 +102,7 @@ mark::Settings::Map without_board_size(mark::Settings::Map values) {
 // The build kept under these settings, or under the same settings but for the
 // board's size by a build that never looked at it.
 std::optional<KeptPieces> find_kept(const std::shared_ptr<const product::Product>& product,
-                                    const mark::Settings& settings) {
+                                    const mark_base::Settings& settings) {
   return piece_memo().find_first(product, settings.values(), {}, kAnyBoardSize, board_size_keys());
 }
 
@@ -114,10 +114,10 @@ struct WatchedBuild {
   bool read_board_size = true;
 };
 
-WatchedBuild build_watched(const product::Product& product, const mark::Settings& settings) {
+WatchedBuild build_watched(const product::Product& product, const mark_base::Settings& settings) {
   if (settings.watch() != nullptr) return {product.cut_pieces_with_tab_marks(settings), true};
-  mark::Settings watched = settings;
-  auto watch = std::make_shared<mark::KeyWatch>(board_size_keys());
+  mark_base::Settings watched = settings;
+  auto watch = std::make_shared<mark_base::KeyWatch>(board_size_keys());
   watched.set_watch(watch);
   Result<std::vector<CutListEntry>> pieces = product.cut_pieces_with_tab_marks(watched);
   return {std::move(pieces), watch->touched()};
@@ -140,7 +140,7 @@ std::vector<product::SharedCutListEntry> shared_pieces(std::vector<CutListEntry>
 }
 
 // The build kept, and its pieces shared with the store.
-KeptPieces keep_pieces(const std::shared_ptr<const product::Product>& product, const mark::Settings& settings,
+KeptPieces keep_pieces(const std::shared_ptr<const product::Product>& product, const mark_base::Settings& settings,
                        std::vector<CutListEntry> built, bool read_board_size) {
   std::size_t bytes = 0;
   for (const CutListEntry& piece : built) bytes += part_bytes(piece.geometry);
@@ -161,7 +161,7 @@ WarningsMemo& warnings_memo() {
 
 }  // namespace
 
-std::size_t product_memo_hash(const product::Product* product, const mark::Settings::Map& settings,
+std::size_t product_memo_hash(const product::Product* product, const mark_base::Settings::Map& settings,
                               std::string_view extra, std::span<const std::string> left_out) {
   std::size_t seed = std::hash<const void*>{}(product);
   for (const auto& [key, value] : settings) {
@@ -173,12 +173,12 @@ std::size_t product_memo_hash(const product::Product* product, const mark::Setti
   return seed;
 }
 
-bool same_settings_bits(const mark::Settings::Map& a, const mark::Settings::Map& b,
+bool same_settings_bits(const mark_base::Settings::Map& a, const mark_base::Settings::Map& b,
                         std::span<const std::string> left_out) {
   if (left_out.empty() && a.size() != b.size()) return false;
   auto left = a.begin();
   auto right = b.begin();
-  const auto skip = [&](auto& at, const mark::Settings::Map& map) {
+  const auto skip = [&](auto& at, const mark_base::Settings::Map& map) {
     while (at != map.end() && is_left_out(at->first, left_out)) ++at;
   };
   for (;; ++left, ++right) {
@@ -190,7 +190,7 @@ bool same_settings_bits(const mark::Settings::Map& a, const mark::Settings::Map&
 }
 
 Result<std::vector<CutListEntry>> built_product_pieces(const std::shared_ptr<const product::Product>& product,
-                                                       const mark::Settings& settings) {
+                                                       const mark_base::Settings& settings) {
   if (product == nullptr) return fail("the item has no product");
   if (settings.read_keys() != nullptr) return product->cut_pieces_with_tab_marks(settings);
   if (std::optional<KeptPieces> kept = find_kept(product, settings)) return copied_pieces(**kept);
@@ -200,7 +200,7 @@ Result<std::vector<CutListEntry>> built_product_pieces(const std::shared_ptr<con
 }
 
 Result<std::vector<product::SharedCutListEntry>> shared_product_pieces(
-    const std::shared_ptr<const product::Product>& product, const mark::Settings& settings) {
+    const std::shared_ptr<const product::Product>& product, const mark_base::Settings& settings) {
   if (product == nullptr) return fail("the item has no product");
   if (settings.read_keys() != nullptr) {
     KOLVO_TRY(std::vector<CutListEntry> built, product->cut_pieces_with_tab_marks(settings));
@@ -212,14 +212,14 @@ Result<std::vector<product::SharedCutListEntry>> shared_product_pieces(
   return *keep_pieces(product, settings, std::move(*built.pieces), built.read_board_size);
 }
 
-bool product_pieces_kept(const std::shared_ptr<const product::Product>& product, const mark::Settings& settings) {
+bool product_pieces_kept(const std::shared_ptr<const product::Product>& product, const mark_base::Settings& settings) {
   if (product == nullptr || settings.read_keys() != nullptr) return false;
-  const mark::Settings::Map& values = settings.values();
+  const mark_base::Settings::Map& values = settings.values();
   return piece_memo().holds(product, values, {}) || piece_memo().holds(product, values, kAnyBoardSize, board_size_keys());
 }
 
 Result<std::vector<std::string>> kept_product_warnings(const std::shared_ptr<const product::Product>& product,
-                                                       const mark::Settings& settings) {
+                                                       const mark_base::Settings& settings) {
   if (product == nullptr) return fail("the item has no product");
   if (settings.read_keys() != nullptr) return product->warnings(settings);
   if (std::optional<std::vector<std::string>> kept = warnings_memo().find(product, settings.values(), {}))

@@ -26,23 +26,23 @@ namespace kolvo::job {
 // The product's cut_pieces_with_tab_marks(settings), from the store when it
 // holds that build.
 Result<std::vector<product::CutListEntry>> built_product_pieces(const std::shared_ptr<const product::Product>& product,
-                                                                const mark::Settings& settings);
+                                                                const mark_base::Settings& settings);
 
 // The same pieces with each geometry shared with the store instead of copied
 // (never to be changed): what a rebuild puts in its job as it stands.
 Result<std::vector<product::SharedCutListEntry>> shared_product_pieces(
-    const std::shared_ptr<const product::Product>& product, const mark::Settings& settings);
+    const std::shared_ptr<const product::Product>& product, const mark_base::Settings& settings);
 
 // Whether the store holds the product's pieces under these settings (never
 // for settings that record their reads, which are built every time).
-bool product_pieces_kept(const std::shared_ptr<const product::Product>& product, const mark::Settings& settings);
+bool product_pieces_kept(const std::shared_ptr<const product::Product>& product, const mark_base::Settings& settings);
 
 // The product's warnings(settings), kept the same way in a store of their own:
 // a product's warnings may build its pieces, and every nest asks for every
 // item's. A catalog product whose pieces under these settings are in the
 // piece store reads those instead of building them again.
 Result<std::vector<std::string>> kept_product_warnings(const std::shared_ptr<const product::Product>& product,
-                                                       const mark::Settings& settings);
+                                                       const mark_base::Settings& settings);
 
 // Hits are builds served from the store, misses builds made.
 ProductMemoCounts piece_cache_counts();

@@ -30,12 +30,12 @@ namespace kolvo::job {
 
 // The key's hash: the instance's address, every key and value (numbers by
 // their bits) and the extra text. Keys named in `left_out` count as absent.
-std::size_t product_memo_hash(const product::Product* product, const mark::Settings::Map& settings,
+std::size_t product_memo_hash(const product::Product* product, const mark_base::Settings::Map& settings,
                               std::string_view extra, std::span<const std::string> left_out = {});
 // Equal maps, numbers compared by their bits: -0 and 0 differ (a build may
 // print them) and a NaN equals itself. Keys named in `left_out` count as
 // absent from both.
-bool same_settings_bits(const mark::Settings::Map& a, const mark::Settings::Map& b,
+bool same_settings_bits(const mark_base::Settings::Map& a, const mark_base::Settings::Map& b,
                         std::span<const std::string> left_out = {});
 
 struct ProductMemoCounts {
@@ -52,7 +52,7 @@ class ProductMemo {
 
   // A copy of the kept value, or none (counted as a miss).
   std::optional<Value> find(const std::shared_ptr<const product::Product>& product,
-                            const mark::Settings::Map& settings, std::string_view extra) {
+                            const mark_base::Settings::Map& settings, std::string_view extra) {
     const std::size_t hash = product_memo_hash(product.get(), settings, extra);
     std::lock_guard lock(mutex_);
     if (Position at = lookup(hash, product.get(), settings, extra); at != order_.end()) {
@@ -68,7 +68,7 @@ class ProductMemo {
   // settings without the keys `left_out` names and `second_extra`, or none;
   // counted once either way.
   std::optional<Value> find_first(const std::shared_ptr<const product::Product>& product,
-                                  const mark::Settings::Map& settings, std::string_view extra,
+                                  const mark_base::Settings::Map& settings, std::string_view extra,
                                   std::string_view second_extra, std::span<const std::string> left_out) {
     const std::size_t hash = product_memo_hash(product.get(), settings, extra);
     const std::size_t second_hash = product_memo_hash(product.get(), settings, second_extra, left_out);
@@ -87,14 +87,14 @@ class ProductMemo {
   // Whether a value is kept for these (the keys `left_out` names taken as
   // absent), without copying it, counting it or making it the most recently
   // used.
-  bool holds(const std::shared_ptr<const product::Product>& product, const mark::Settings::Map& settings,
+  bool holds(const std::shared_ptr<const product::Product>& product, const mark_base::Settings::Map& settings,
              std::string_view extra, std::span<const std::string> left_out = {}) {
     const std::size_t hash = product_memo_hash(product.get(), settings, extra, left_out);
     std::lock_guard lock(mutex_);
     return lookup(hash, product.get(), settings, extra, left_out) != order_.end();
   }
 
-  void keep(const std::shared_ptr<const product::Product>& product, const mark::Settings::Map& settings,
+  void keep(const std::shared_ptr<const product::Product>& product, const mark_base::Settings::Map& settings,
             std::string_view extra, Value value, std::size_t bytes) {
     const std::size_t hash = product_memo_hash(product.get(), settings, extra);
     std::lock_guard lock(mutex_);
@@ -130,14 +130,14 @@ class ProductMemo {
     std::size_t hash = 0;
     const product::Product* product = nullptr;
     std::weak_ptr<const product::Product> owner;
-    mark::Settings::Map settings;
+    mark_base::Settings::Map settings;
     std::string extra;
     Value value;
     std::size_t bytes = 0;
   };
   using Position = typename std::list<Entry>::iterator;
 
-  Position lookup(std::size_t hash, const product::Product* product, const mark::Settings::Map& settings,
+  Position lookup(std::size_t hash, const product::Product* product, const mark_base::Settings::Map& settings,
                   std::string_view extra, std::span<const std::string> left_out = {}) {
     auto [first, last] = index_.equal_range(hash);
     for (auto at = first; at != last; ++at) {

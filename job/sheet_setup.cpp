@@ -28,7 +28,7 @@ double label_width(std::string_view number) {
   return product::stroke_text_width(order_label_text(number));
 }
 
-SheetSetup sheet_setup(const mark::Settings& settings, std::span<const PartOrder> orders) {
+SheetSetup sheet_setup(const mark_base::Settings& settings, std::span<const PartOrder> orders) {
   SheetSetup setup;
   double widest = 0.0;
   for (const PartOrder& order : orders) {

@@ -44,7 +44,7 @@ std::vector<PartOrder> piece_labels(std::span<const product::JobPart> pieces,
 // `keep_stock_setting`, SHEET_FURNITURE exactly "align" or "no" (a number read
 // as its text), anything else "yes"; the widest label the first order number
 // of the greatest `label_width`, empty when every number is.
-SheetSetup sheet_setup(const mark::Settings& settings, std::span<const PartOrder> orders);
+SheetSetup sheet_setup(const mark_base::Settings& settings, std::span<const PartOrder> orders);
 
 // The width of an order's board label (`order_label_text`, "#0007" for 7) as
 // the board marks draw it (`stroke_text_width`, mm); 0 for an empty number.

@@ -19,6 +19,10 @@ namespace kolvo::mark {
 using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
+using mark_base::Affine;
+using mark_base::ArtRecord;
+using mark_base::art_record_bytes;
+using mark_base::transform_path_set;
 
 namespace {
 

@@ -26,7 +26,7 @@ namespace kolvo::mark {
 class Art {
  public:
   virtual ~Art() = default;
-  virtual const ArtRecord& geometry() const = 0;
+  virtual const mark_base::ArtRecord& geometry() const = 0;
   virtual geometry::Rect bounds() const = 0;
   // True when flattened curves are to be re-fitted at the placed size.
   virtual bool fits_curves() const = 0;
@@ -35,17 +35,17 @@ class Art {
 // The plain art: a record and its bounds, both fixed at construction.
 class ArtPiece final : public Art {
  public:
-  ArtPiece(ArtRecord geometry, geometry::Rect bounds, bool fits_curves)
+  ArtPiece(mark_base::ArtRecord geometry, geometry::Rect bounds, bool fits_curves)
       : geometry_(std::move(geometry)), bounds_(bounds), fits_curves_(fits_curves) {}
   // Bounds from the record itself (paths_bounds; an empty record gets a zero box).
-  static std::shared_ptr<const ArtPiece> make(ArtRecord geometry, bool fits_curves);
+  static std::shared_ptr<const ArtPiece> make(mark_base::ArtRecord geometry, bool fits_curves);
 
-  const ArtRecord& geometry() const override { return geometry_; }
+  const mark_base::ArtRecord& geometry() const override { return geometry_; }
   geometry::Rect bounds() const override { return bounds_; }
   bool fits_curves() const override { return fits_curves_; }
 
  private:
-  ArtRecord geometry_;
+  mark_base::ArtRecord geometry_;
   geometry::Rect bounds_;
   bool fits_curves_;
 };
@@ -57,7 +57,7 @@ struct ArtPlacement {
 
 // The art fitted into the box centred on (cx, cy); an empty record (no error)
 // when the box or the art is flat within 1e-9.
-Result<ArtRecord> fit_art(const std::shared_ptr<const Art>& art, double cx, double cy, double width, double height,
+Result<mark_base::ArtRecord> fit_art(const std::shared_ptr<const Art>& art, double cx, double cy, double width, double height,
                           std::uint32_t quarter_turns, double tolerance);
 
 // fit_art, then add_part_art under the placement's block name for both groups.

@@ -16,6 +16,10 @@ namespace kolvo::mark {
 namespace {
 
 using SharedPiece = std::shared_ptr<const ArtPiece>;
+using mark_base::QrLevel;
+using mark_base::art_record_bytes;
+using mark_base::art_segment_count;
+using mark_base::qr_level_from_letter;
 
 constexpr int kUtf8Eci = 26;
 

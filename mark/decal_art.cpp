@@ -22,6 +22,14 @@ namespace kolvo::mark {
 namespace {
 
 using SharedArt = std::shared_ptr<const Art>;
+using mark_base::ArtRecord;
+using mark_base::GlyphGroup;
+using mark_base::LineFont;
+using mark_base::LineGlyph;
+using mark_base::TextWork;
+using mark_base::art_segment_count;
+using mark_base::flatten_glyph_paths;
+using mark_base::stroke_text_within;
 
 template <class T>
 Result<SharedArt> as_art(Result<std::shared_ptr<const T>> art) {

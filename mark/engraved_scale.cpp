@@ -18,6 +18,11 @@ namespace {
 
 using geometry::midpoint;
 using geometry::Point;
+using mark_base::Affine;
+using mark_base::ArtRecord;
+using mark_base::append_path_set;
+using mark_base::line_font;
+using mark_base::transform_path_set;
 
 constexpr double kInchTickPitch = 1.5875;  // a sixteenth of an inch
 constexpr double kInch = 25.4;

@@ -51,17 +51,17 @@ struct AngularScale {
 // A straight scale whose base line starts at (x, y) and runs to x + length; its
 // zero at x, or at x + length with zero_at_right. A length <= 0 gives an empty
 // set; more than kMaxScaleTicks ticks fail with a sentence.
-Result<ArtRecord> linear_scale_paths(const LinearScale& scale, double x, double y);
+Result<mark_base::ArtRecord> linear_scale_paths(const LinearScale& scale, double x, double y);
 
 // One label of a straight scale centred on the distance `centre` along it, its
 // cap line at `top`, pinned inside x .. x + length (to the start when wider).
-Result<ArtRecord> scale_label_paths(const LinearScale& scale, std::string_view text, double centre, double x,
+Result<mark_base::ArtRecord> scale_label_paths(const LinearScale& scale, std::string_view text, double centre, double x,
                                     double top);
 
 // A protractor about (0, 0): a tick every degree from start to end, a label
 // every ten degrees counted from the start. start >= end or radius <= 0 give
 // an empty set; more than kMaxScaleTicks ticks fail.
-Result<ArtRecord> angular_scale_paths(const AngularScale& scale);
+Result<mark_base::ArtRecord> angular_scale_paths(const AngularScale& scale);
 
 // The scale drawn along the segment from -> to (its own length, not the
 // segment's), ticks on the right of that direction when `right_side`, added to

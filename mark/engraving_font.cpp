@@ -5,6 +5,10 @@
 namespace kolvo::mark {
 namespace {
 
+using mark_base::LineFont;
+using mark_base::line_font;
+using mark_base::line_fonts;
+
 struct Alias {
   std::string_view alias;
   std::string_view font;

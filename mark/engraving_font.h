@@ -15,6 +15,6 @@ namespace kolvo::mark {
 // The font of that name; the empty name gives the default font. Never null on
 // success. Fails with "unknown engraving font: {name} (available: [Hershey-Sans,
 // ...])", listing every built-in font in order.
-Result<const LineFont*> lookup_engraving_font(std::string_view name);
+Result<const mark_base::LineFont*> lookup_engraving_font(std::string_view name);
 
 }  // namespace kolvo::mark

@@ -99,7 +99,7 @@ Result<bool> logo_fits(const PolygonSet& region, double x, double y, double side
 }
 
 Result<PartGeometry> decorate_face(PartGeometry part, const geometry::Rect& face,
-                                   const std::vector<geometry::Rect>& keep_outs, const Settings& settings,
+                                   const std::vector<geometry::Rect>& keep_outs, const mark_base::Settings& settings,
                                    std::string_view prefix, std::string_view default_decor) {
   const std::string p(prefix);
   const std::string decor = settings.text(p + "DECOR", default_decor);

@@ -20,6 +20,10 @@ namespace kolvo::mark {
 namespace {
 
 using geometry::Point;
+using mark_base::Affine;
+using mark_base::ArtRecord;
+using mark_base::Settings;
+using mark_base::transform_path_set;
 using product::EvalScope;
 using product::ExprValue;
 using product::PartGeometry;

@@ -30,7 +30,7 @@ inline constexpr std::int64_t kMaxFaceMarkItems = 100000;
 // and sign kinds go to add_lettering_mark; any name that is not a kind built
 // here is read as a decoration.
 Result<product::PartGeometry> build_face_mark(product::EvalScope& scope, product::PartGeometry part,
-                                              const product::SpecTable& mark, const Settings& settings);
+                                              const product::SpecTable& mark, const mark_base::Settings& settings);
 
 // False exactly when the table holds `side` as the literal text "left".
 bool scale_side_is_right(const product::SpecTable& mark);

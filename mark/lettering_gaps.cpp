@@ -10,6 +10,10 @@
 namespace kolvo::mark {
 namespace {
 
+using mark_base::LineFont;
+using mark_base::letters_without_glyph;
+using mark_base::line_fonts;
+
 constexpr std::size_t kMostLettersNamed = 12;
 constexpr std::size_t kMostTextShown = 40;
 

@@ -19,7 +19,7 @@ namespace kolvo::mark {
 // no glyph for it and leaves a gap in its place; …". With `choosable` (the
 // maker picks this text's font among the line fonts) it names the line fonts
 // that draw every missing letter, or says that none of them does.
-std::optional<std::string> line_font_gaps(const LineFont& font, std::string_view text, bool choosable);
+std::optional<std::string> line_font_gaps(const mark_base::LineFont& font, std::string_view text, bool choosable);
 
 // The same for a text in the signs' bold lettering (DejaVu Sans Bold, the one
 // font the sign marks draw with). Fails only when the built-in font does not

@@ -17,6 +17,14 @@
 namespace kolvo::mark {
 namespace {
 
+using mark_base::GlyphGroup;
+using mark_base::LineFont;
+using mark_base::SettingValue;
+using mark_base::Settings;
+using mark_base::TextWork;
+using mark_base::flatten_glyph_paths;
+using mark_base::line_font;
+using mark_base::stroke_text_within;
 using product::EvalScope;
 using product::ExprValue;
 using product::PartGeometry;

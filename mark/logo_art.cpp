@@ -15,7 +15,7 @@ bool is_none(std::string_view text) { return equals_ignoring_ascii_case(text, "n
 
 }  // namespace
 
-Result<std::shared_ptr<const Art>> resolve_logo_art(const Settings& settings, std::string_view key,
+Result<std::shared_ptr<const Art>> resolve_logo_art(const mark_base::Settings& settings, std::string_view key,
                                                     std::string_view default_mode) {
   const std::string mode = settings.text(std::string(key) + "_ART", default_mode);
   if (mode == "own") {

@@ -24,7 +24,7 @@ inline constexpr double kDefaultCurveTolerance = 0.01;
 // path in `key`; blank or "none" in any case gives none); any other mode, the
 // exact case included, gives none (null). Errors are the SVG readers' and the
 // maker's art's.
-Result<std::shared_ptr<const Art>> resolve_logo_art(const Settings& settings, std::string_view key,
+Result<std::shared_ptr<const Art>> resolve_logo_art(const mark_base::Settings& settings, std::string_view key,
                                                     std::string_view default_mode);
 
 // The art fitted into the width × height box centred on (x, y), turned and

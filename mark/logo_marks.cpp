@@ -19,6 +19,11 @@
 namespace kolvo::mark {
 namespace {
 
+using mark_base::ArtRecord;
+using mark_base::Settings;
+using mark_base::append_path_set;
+using mark_base::line_font;
+using mark_base::maker_identity;
 using product::EvalScope;
 using product::ExprValue;
 using product::LineText;

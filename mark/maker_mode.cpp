@@ -7,7 +7,7 @@
 
 namespace kolvo::mark {
 
-MakerQrMode maker_qr_mode(const Settings& settings) {
+MakerQrMode maker_qr_mode(const mark_base::Settings& settings) {
   static constexpr std::array<std::pair<std::string_view, MakerQrMode>, 7> kModes{{
       {"no", {true, false, false}},
       {"yes", {true, true, false}},

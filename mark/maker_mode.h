@@ -14,6 +14,6 @@ struct MakerQrMode {
 
 // "no" (default), "yes", "only", "logo", "logo_only", "logo_qr", "qr_logo",
 // compared exactly; any other text is lettering only. Notes the key as read.
-MakerQrMode maker_qr_mode(const Settings& settings);
+MakerQrMode maker_qr_mode(const mark_base::Settings& settings);
 
 }  // namespace kolvo::mark

@@ -8,6 +8,8 @@
 namespace kolvo::mark {
 namespace {
 
+using mark_base::Settings;
+
 std::mutex& services_lock() {
   static std::mutex lock;
   return lock;

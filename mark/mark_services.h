@@ -29,14 +29,14 @@ struct MarkServices {
       outline_from_steps;
 
   // The maker's art chosen by the settings; null when there is none to show.
-  using ArtFromSettings = std::function<Result<std::shared_ptr<const Art>>(const Settings& settings)>;
+  using ArtFromSettings = std::function<Result<std::shared_ptr<const Art>>(const mark_base::Settings& settings)>;
   ArtFromSettings maker_logo_art;        // the shop's logo
   ArtFromSettings maker_lettermark_art;  // the shop's lettermark
   ArtFromSettings maker_mark_art;        // the art of the maker's mark
 
   // The order-number and serial-number lines of the maker's mark (none, one or
   // both), as engraved.
-  std::function<Result<std::vector<std::string>>(const Settings& settings)> order_serial_lines;
+  std::function<Result<std::vector<std::string>>(const mark_base::Settings& settings)> order_serial_lines;
 
   // The tiling named `pattern` (its code as designs store it) engraved into
   // the region with cells of `cell_size` mm, in the look 0 outline, 1 filled,
@@ -58,10 +58,10 @@ std::shared_ptr<const MarkServices> mark_services();
 Result<geometry::Polygon> outline_from_steps(product::EvalScope& scope, const product::TomlValue& outline);
 
 // The installed slots, each failing as not installed while nothing is installed.
-Result<std::shared_ptr<const Art>> maker_logo_art(const Settings& settings);
-Result<std::shared_ptr<const Art>> maker_lettermark_art(const Settings& settings);
-Result<std::shared_ptr<const Art>> maker_mark_art(const Settings& settings);
-Result<std::vector<std::string>> order_serial_lines(const Settings& settings);
+Result<std::shared_ptr<const Art>> maker_logo_art(const mark_base::Settings& settings);
+Result<std::shared_ptr<const Art>> maker_lettermark_art(const mark_base::Settings& settings);
+Result<std::shared_ptr<const Art>> maker_mark_art(const mark_base::Settings& settings);
+Result<std::vector<std::string>> order_serial_lines(const mark_base::Settings& settings);
 Result<product::PartGeometry> apply_patterns(product::PartGeometry part, const geometry::PolygonSet& region,
                                              std::string_view pattern, double cell_size, std::uint8_t look);
 

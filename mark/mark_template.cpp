@@ -15,6 +15,13 @@
 namespace kolvo::mark {
 namespace {
 
+using mark_base::QrOptions;
+using mark_base::SettingValue;
+using mark_base::Settings;
+using mark_base::format_plain_number;
+using mark_base::maker_identity;
+using mark_base::qr_level_from_letter;
+
 bool is_ascii_letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 bool is_key_char(char c) { return is_ascii_letter_or_digit(c) || c == '_'; }
 

@@ -41,7 +41,7 @@ std::vector<TemplatePlaceholder> find_template_placeholders(std::string_view tex
 // value text, or by nothing when the settings lack the key; pass 2 notes no key
 // as read. Never fails.
 std::string render_mark_template(std::string_view text, const TemplateOverrides& overrides,
-                                 const Settings& settings);
+                                 const mark_base::Settings& settings);
 
 // The value trimmed; the default art when blank; the empty SVG document for
 // "none" in any ASCII case.
@@ -50,7 +50,7 @@ std::string art_or_default(std::string_view value, std::string_view default_art)
 // A setting as pass 2 writes it: a number by format_plain_number (600 is
 // "600.0"), a text unchanged, a list as "[a, b]" with its whole-valued numbers
 // written as 64-bit integers (saturating, so infinity is 9223372036854775807).
-std::string setting_value_text(const SettingValue& value);
+std::string setting_value_text(const mark_base::SettingValue& value);
 
 // The address unchanged when it holds "://", else behind "https://".
 std::string url_with_scheme(std::string_view address);
@@ -63,9 +63,9 @@ Result<std::string> qr_plate_text_value(product::EvalScope& scope, const product
 
 // qr_plate_text_value with its placeholders filled (no overrides), trimmed.
 Result<std::string> qr_plate_text(product::EvalScope& scope, const product::SpecTable& plate, std::string_view name,
-                                  const Settings& settings);
+                                  const mark_base::Settings& settings);
 
 // The level by the one-letter rule, verbatim only for exactly "verbatim".
-QrOptions qr_plate_options(std::string_view level_text, std::string_view mode_text);
+mark_base::QrOptions qr_plate_options(std::string_view level_text, std::string_view mode_text);
 
 }  // namespace kolvo::mark

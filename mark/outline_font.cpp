@@ -19,6 +19,10 @@
 namespace kolvo::mark {
 namespace {
 
+using mark_base::ArtRecord;
+using mark_base::TextWork;
+using mark_base::art_record_bytes;
+
 constexpr double kTextSize = 100.0;
 constexpr double kTextTolerance = 0.1;
 constexpr double kDefaultSpacing = 1.2;

@@ -51,16 +51,16 @@ Result<std::u32string> outline_letters_without_glyph(const OutlineFont& font, st
 // every glyph polygon is an area, tokened by its glyph's number in the text.
 class OutlineText final : public Art {
  public:
-  OutlineText(ArtRecord art, std::shared_ptr<const OutlineFont> font, geometry::Rect bounds)
+  OutlineText(mark_base::ArtRecord art, std::shared_ptr<const OutlineFont> font, geometry::Rect bounds)
       : art_(std::move(art)), font_(std::move(font)), bounds_(bounds) {}
 
-  const ArtRecord& geometry() const override { return art_; }
+  const mark_base::ArtRecord& geometry() const override { return art_; }
   geometry::Rect bounds() const override { return bounds_; }
   bool fits_curves() const override { return true; }
   const std::shared_ptr<const OutlineFont>& font() const { return font_; }
 
  private:
-  ArtRecord art_;
+  mark_base::ArtRecord art_;
   std::shared_ptr<const OutlineFont> font_;
   geometry::Rect bounds_;
 };
@@ -81,7 +81,7 @@ Result<double> outline_line_width(const OutlineFont& font, std::string_view text
 // are taken from it before they are fitted, and the first refusal is the result.
 Result<std::vector<std::vector<geometry::Polygon>>> outline_line_glyphs(const OutlineFont& font, std::string_view text,
                                                                         double x, double y, double size,
-                                                                        double tolerance, TextWork* work = nullptr);
+                                                                        double tolerance, mark_base::TextWork* work = nullptr);
 
 // The whole text, split at line feeds, lines `line_spacing` cap heights apart
 // (1.2 when not finite and > 0), aligned left (0), centred (1) or right (any

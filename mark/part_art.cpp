@@ -7,6 +7,7 @@ namespace kolvo::mark {
 
 using geometry::Path;
 using geometry::Polygon;
+using mark_base::ArtRecord;
 using product::PartGeometry;
 
 namespace {

@@ -29,7 +29,7 @@ inline constexpr char kTokensNotParallel[] = "block/glyph tokens must be paralle
 // The whole record added: strokes under `stroke_group`, plain polygons to the
 // engraved contours, areas under `fill_group`. Fails when either token list is
 // not parallel to its geometry (strokes are checked first).
-Result<product::PartGeometry> add_part_art(const ArtRecord& art, product::PartGeometry part,
+Result<product::PartGeometry> add_part_art(const mark_base::ArtRecord& art, product::PartGeometry part,
                                            const std::string& stroke_group, const std::string& fill_group);
 
 // Strokes under one group, one token each; fails before touching the part when
@@ -50,11 +50,11 @@ product::PartGeometry add_named_polygon(product::PartGeometry part, geometry::Po
                                         std::int32_t token);
 
 // A record over bare lists: every path and every area gets the token -1.
-ArtRecord art_from_lists(std::vector<geometry::Path> paths, std::vector<geometry::Polygon> polygons,
+mark_base::ArtRecord art_from_lists(std::vector<geometry::Path> paths, std::vector<geometry::Polygon> polygons,
                          std::vector<geometry::Polygon> areas);
 
 // An outline finish: every area moved to the end of the plain polygons, the
 // areas and their tokens emptied; a record without areas is returned untouched.
-ArtRecord merge_polygon_lists(ArtRecord art);
+mark_base::ArtRecord merge_polygon_lists(mark_base::ArtRecord art);
 
 }  // namespace kolvo::mark

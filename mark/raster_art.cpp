@@ -200,7 +200,7 @@ MemoCache<std::string, DarknessGrid>& darkness_cache() {
 
 MemoCache<RasterKey, ArtPiece, RasterKeyHash>& raster_cache() {
   static MemoCache<RasterKey, ArtPiece, RasterKeyHash> cache(
-      32, kRasterMemoBytes, [](const ArtPiece& piece) { return sizeof piece + art_record_bytes(piece.geometry()); });
+      32, kRasterMemoBytes, [](const ArtPiece& piece) { return sizeof piece + mark_base::art_record_bytes(piece.geometry()); });
   return cache;
 }
 
@@ -297,7 +297,7 @@ Result<ArtPiece> raster_art_from_grid(const DarknessGrid& grid, double box_width
 
   const auto cols = saturating_cast<std::uint64_t>(std::floor(iw / pitch));
   const auto rows = saturating_cast<std::uint64_t>(std::floor(ih / pitch));
-  ArtRecord art;
+  mark_base::ArtRecord art;
   if (cols < 1 || rows < 1) return ArtPiece(std::move(art), *bounds, false);
   if (cols > kRasterMaxCells / rows) {
     return fail("a raster image of " + std::to_string(cols) + " × " + std::to_string(rows) +

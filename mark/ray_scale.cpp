@@ -12,6 +12,16 @@ namespace kolvo::mark {
 namespace {
 
 using geometry::Point;
+using mark_base::Affine;
+using mark_base::ArtRecord;
+using mark_base::LineFont;
+using mark_base::append_path_set;
+using mark_base::flatten_glyph_paths;
+using mark_base::line_font;
+using mark_base::line_text_width;
+using mark_base::number_label_radius;
+using mark_base::stroke_text;
+using mark_base::transform_path_set;
 
 constexpr double kDegree = 0.017453292519943295;
 constexpr double kParallel = 1e-9;

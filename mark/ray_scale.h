@@ -18,7 +18,7 @@ namespace kolvo::mark {
 // from -> to (0 and 360 both, where that ray crosses), 4 mm at tens, 2.5 mm at
 // fives, 1.5 mm otherwise, then the labels. A label height of 0 or less fails
 // with the circle's message once a label is due; nothing else fails.
-Result<ArtRecord> draw_ray_scale(double label_height, geometry::Point centre, geometry::Point from,
+Result<mark_base::ArtRecord> draw_ray_scale(double label_height, geometry::Point centre, geometry::Point from,
                                  geometry::Point to);
 
 }  // namespace kolvo::mark

@@ -15,6 +15,17 @@ namespace kolvo::mark {
 using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
+using mark_base::Affine;
+using mark_base::ArtRecord;
+using mark_base::GlyphGroup;
+using mark_base::LineFont;
+using mark_base::TextWork;
+using mark_base::append_path_set;
+using mark_base::flatten_glyph_paths;
+using mark_base::line_font;
+using mark_base::line_text_width;
+using mark_base::stroke_text_within;
+using mark_base::transform_polygon;
 
 Result<Polygon> rounded_polygon(std::span<const Point> points, std::span<const double> radii) {
   if (points.size() != radii.size()) return fail("points and radii must be the same length");

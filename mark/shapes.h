@@ -53,12 +53,12 @@ struct StrokeTextBlock {
 
 // The block drawn with its first cap line at y, every line centred on x, its
 // lines together bounded as one text (TextWork's refusal or cancellation).
-Result<ArtRecord> stroke_text_lines(const StrokeTextBlock& block, double x, double y);
+Result<mark_base::ArtRecord> stroke_text_lines(const StrokeTextBlock& block, double x, double y);
 // (lines - 1, the block's height down from the first cap line).
 std::pair<std::size_t, double> stroke_text_lines_height(const StrokeTextBlock& block);
 
 // The box of every path vertex (arc bulges of paths not counted) and every
 // polygon's bounds; none for a record with no point. NaN propagates.
-std::optional<geometry::Rect> paths_bounds(const ArtRecord& art);
+std::optional<geometry::Rect> paths_bounds(const mark_base::ArtRecord& art);
 
 }  // namespace kolvo::mark

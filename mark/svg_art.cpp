@@ -17,6 +17,10 @@ namespace {
 using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
+using mark_base::Affine;
+using mark_base::ArtRecord;
+using mark_base::art_record_bytes;
+using mark_base::transform_polygon;
 
 MemoCache<std::string, ArtPiece>& svg_memo() {
   static MemoCache<std::string, ArtPiece> memo(

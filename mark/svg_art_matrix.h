@@ -1,6 +1,6 @@
 // The one conversion between the SVG matrix order (`SvgMatrix`) and the art
 // transform's. SVG writes (a, b, c, d, e, f) for x' = a·x + c·y + e,
-// y' = b·x + d·y + f; mark::Affine writes (a, b, c, d, tx, ty) for
+// y' = b·x + d·y + f; mark_base::Affine writes (a, b, c, d, tx, ty) for
 // x' = a·x + b·y + tx, y' = c·x + d·y + ty. The two middle entries swap places.
 #pragma once
 
@@ -9,8 +9,8 @@
 
 namespace kolvo::mark {
 
-inline Affine affine_from_svg(const SvgMatrix& m) { return {m.a, m.c, m.b, m.d, m.e, m.f}; }
+inline mark_base::Affine affine_from_svg(const SvgMatrix& m) { return {m.a, m.c, m.b, m.d, m.e, m.f}; }
 
-inline SvgMatrix svg_from_affine(const Affine& t) { return {t.a, t.c, t.b, t.d, t.tx, t.ty}; }
+inline SvgMatrix svg_from_affine(const mark_base::Affine& t) { return {t.a, t.c, t.b, t.d, t.tx, t.ty}; }
 
 }  // namespace kolvo::mark

@@ -5,7 +5,7 @@
 
 #include "base/ascii.h"
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 
 AnchorPoint parse_anchor_point(std::string_view text) {
   static constexpr std::array<std::string_view, 9> kNames{
@@ -17,4 +17,4 @@ AnchorPoint parse_anchor_point(std::string_view text) {
   return AnchorPoint::Unknown;
 }
 
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

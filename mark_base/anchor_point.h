@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 
 // One byte; Center (0) is what a reader uses when no anchor is given.
 enum class AnchorPoint : std::uint8_t {
@@ -25,4 +25,4 @@ enum class AnchorPoint : std::uint8_t {
 // "center", "top_left", ... "bottom_right", ASCII case ignored, nothing trimmed.
 AnchorPoint parse_anchor_point(std::string_view text);
 
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

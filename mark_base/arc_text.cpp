@@ -7,7 +7,7 @@
 #include "mark_base/art_transform.h"
 #include "mark_base/line_font.h"
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 
 ArtRecord engrave_arc_line(std::string_view text, double height, double cx, double cy, double radius,
                            bool on_bottom) {
@@ -39,4 +39,4 @@ ArtRecord engrave_arc_line(std::string_view text, double height, double cx, doub
   return result;
 }
 
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

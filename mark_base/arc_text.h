@@ -6,7 +6,7 @@
 
 #include "mark_base/art_record.h"
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 
 // The strokes of `text` (UTF-8) at cap height `height` (mm) along the circle
 // of centre (cx, cy) and radius `radius`, centred on its top point (reading
@@ -18,4 +18,4 @@ namespace kolvo::mark {
 ArtRecord engrave_arc_line(std::string_view text, double height, double cx, double cy, double radius,
                            bool on_bottom);
 
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

@@ -14,7 +14,7 @@
 #include "geometry/path.h"
 #include "geometry/polygon.h"
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 
 struct ArtRecord {
   std::vector<geometry::Path> paths;        // open strokes, one edge entry per point
@@ -55,4 +55,4 @@ inline std::size_t art_record_bytes(const ArtRecord& art) {
   return bytes + (art.path_tokens.capacity() + art.area_tokens.capacity()) * sizeof(std::int32_t);
 }
 
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 
 namespace {
 
@@ -93,4 +93,4 @@ ArtRecord append_path_set(const ArtRecord& first, const ArtRecord& second) {
   return out;
 }
 
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

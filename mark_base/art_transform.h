@@ -12,7 +12,7 @@
 #include "geometry/polygon.h"
 #include "mark_base/art_record.h"
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 
 // (x, y) -> (a·x + b·y + tx, c·x + d·y + ty).
 struct Affine {
@@ -44,4 +44,4 @@ Result<ArtRecord> transform_path_set(const ArtRecord& record, const Affine& tran
 // saturates at 2^31 - 1.
 ArtRecord append_path_set(const ArtRecord& first, const ArtRecord& second);
 
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

@@ -9,7 +9,7 @@
 #include "base/cancellation.h"
 #include "base/unicode.h"
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 
 namespace {
 
@@ -289,4 +289,4 @@ double number_label_radius(double height) {
   return 0.5 * std::hypot(0.51 * height + w, height);
 }
 
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

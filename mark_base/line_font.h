@@ -19,7 +19,7 @@
 #include "geometry/point.h"
 #include "mark_base/art_record.h"
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 
 struct LineGlyph {
   std::vector<std::vector<geometry::Point>> strokes;  // font units
@@ -120,4 +120,4 @@ double line_text_width_after(double width, const LineFont& font, std::string_vie
 // the default font: 1/2 sqrt((w + 0.51 h)^2 + h^2), w the width of "88".
 double number_label_radius(double height);
 
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

@@ -2,7 +2,7 @@
 
 #include "base/unicode.h"
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 
 namespace {
 
@@ -23,4 +23,4 @@ MakerIdentity maker_identity(const Settings& settings) {
   return identity;
 }
 
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

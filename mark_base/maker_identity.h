@@ -8,7 +8,7 @@
 #include "mark_base/qr_level.h"
 #include "mark_base/settings.h"
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 
 // The name engraved when the maker has not given one.
 inline constexpr std::string_view kDefaultMakerName = "Made with Kolvo";
@@ -26,4 +26,4 @@ struct MakerIdentity {
 // one-letter rule. Notes all three keys as read. Never fails.
 MakerIdentity maker_identity(const Settings& settings);
 
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

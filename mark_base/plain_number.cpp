@@ -4,7 +4,7 @@
 
 #include "base/float_text.h"
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 
 std::string format_plain_number(double x) {
   if (std::isnan(x)) return "NaN";
@@ -44,4 +44,4 @@ std::string format_plain_number(double x) {
   return out;
 }
 
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 
 // Shortest round-trip digits, always with a fractional part, and in scientific
 // form ("1.0E7", "1.0E-4") when the decimal exponent is below -3 or above 6:
@@ -11,4 +11,4 @@ namespace kolvo::mark {
 // "NaN", "Infinity", "-Infinity" for the non-finite values.
 std::string format_plain_number(double x);
 
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

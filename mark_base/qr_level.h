@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 
 // Ordered from L (about 7 % of codewords recoverable) to H (about 30 %).
 enum class QrLevel { L, M, Q, H };
@@ -25,4 +25,4 @@ inline QrLevel qr_level_from_letter(std::string_view text) {
   return QrLevel::L;
 }
 
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

@@ -9,7 +9,7 @@
 #include "base/unicode.h"
 #include "mark_base/plain_number.h"
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 
 void ReadKeyRecord::note(std::string_view key) {
   std::lock_guard lock(mutex_);
@@ -210,4 +210,4 @@ Settings merge_settings(const Settings& base, const Settings& overrides) {
   return merged;
 }
 
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

@@ -27,7 +27,7 @@
 #include <variant>
 #include <vector>
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 
 // One settings value: a number, a UTF-8 text, or a list of values (usually a
 // list of numbers, e.g. pin-hole positions; lists may nest).
@@ -175,4 +175,4 @@ std::vector<std::string_view> split_on_char(std::string_view text, char separato
 // the result holds the keys of both). Notes no key.
 Settings merge_settings(const Settings& base, const Settings& overrides);
 
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

@@ -17,8 +17,8 @@ constexpr double kTextCapLine = 8.0;
 constexpr std::string_view kEngraveLayer = "engrave";
 constexpr std::string_view kEngraveClasses = "engrave score";
 
-double glyph_advance(const mark::LineFont& font, std::uint32_t unit) {
-  const mark::LineGlyph* glyph = font.glyph_for(unit);
+double glyph_advance(const mark_base::LineFont& font, std::uint32_t unit) {
+  const mark_base::LineGlyph* glyph = font.glyph_for(unit);
   return glyph != nullptr ? glyph->advance : 0.0;
 }
 
@@ -51,7 +51,7 @@ std::vector<design::BoardMark> datum_test_marks() {
 double item_text_marks(std::vector<design::BoardMark>& marks, std::string_view text, std::string_view id_stem,
                        double x) {
   std::vector<geometry::Path> strokes =
-      mark::stroke_text_paths(mark::line_font(), text, x, kTextCapLine, kTextHeight);
+      mark_base::stroke_text_paths(mark_base::line_font(), text, x, kTextCapLine, kTextHeight);
   const std::string stem = std::string(id_stem) + "-";
   for (std::size_t i = 0; i < strokes.size(); ++i) {
     marks.push_back(
@@ -61,7 +61,7 @@ double item_text_marks(std::vector<design::BoardMark>& marks, std::string_view t
 }
 
 double stroke_text_width(std::string_view text) {
-  const mark::LineFont& font = mark::line_font();
+  const mark_base::LineFont& font = mark_base::line_font();
   double advances = 0.0;
   for (char32_t cp : unicode::decode_utf8(text)) {
     if (cp < 0x10000) {

@@ -99,9 +99,9 @@ Result<Polygon> rect_polygon(double x0, double y0, double x1, double y1) {
 Result<PolygonSet> polygon_in_line_frame(const Polygon& polygon, const Line2& line) {
   const LineAxes ax = axes_of(line);
   const Point p0 = line[0];
-  const mark::Affine to_line{ax.t.x, ax.t.y, -ax.t.y, ax.t.x, -(p0.x * ax.t.x + p0.y * ax.t.y),
+  const mark_base::Affine to_line{ax.t.x, ax.t.y, -ax.t.y, ax.t.x, -(p0.x * ax.t.x + p0.y * ax.t.y),
                              -(p0.y * ax.t.x - p0.x * ax.t.y)};
-  KOLVO_TRY(Polygon moved, mark::transform_polygon(polygon, to_line));
+  KOLVO_TRY(Polygon moved, mark_base::transform_polygon(polygon, to_line));
   return PolygonSet({std::move(moved)});
 }
 

@@ -67,7 +67,7 @@ Result<Polygon> ContourBuilder::close(ContourBuilder builder, EdgeArc closing) {
 }
 
 Result<Obround> check_obround(double cx, double cy, double width, double height) {
-  if (height <= 0.0) return fail("height must be > 0, got " + mark::format_plain_number(height));
+  if (height <= 0.0) return fail("height must be > 0, got " + mark_base::format_plain_number(height));
   if (width < height) return fail("a horizontal obround needs width >= height");
   return Obround{cx, cy, width, height};
 }

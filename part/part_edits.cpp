@@ -21,7 +21,7 @@ PartGeometry with_name(PartGeometry part, std::string name) {
   return part;
 }
 
-double cutter_radius(const mark::Settings& settings) {
+double cutter_radius(const mark_base::Settings& settings) {
   if (settings.text("MACHINING", "") == "laser") return 0.0;
   return settings.number("TOOL", 3.175) / 2.0;
 }

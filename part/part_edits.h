@@ -23,6 +23,6 @@ PartGeometry with_name(PartGeometry part, std::string name);
 // The radius of the cutter that cuts the stock: 0 on a laser (`MACHINING` is
 // "laser"), else half of `TOOL`, whose default 3.175 applies when it is missing
 // or not a number.
-double cutter_radius(const mark::Settings& settings);
+double cutter_radius(const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

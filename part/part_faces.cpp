@@ -11,19 +11,19 @@ namespace kolvo::product {
 namespace {
 
 // (x, y) -> (2m - x, y).
-mark::Affine mirror_about(double m) { return mark::Affine{-1.0, 0.0, 0.0, 1.0, 2.0 * m, 0.0}; }
+mark_base::Affine mirror_about(double m) { return mark_base::Affine{-1.0, 0.0, 0.0, 1.0, 2.0 * m, 0.0}; }
 // (x, y) -> (x, 2m - y).
-mark::Affine mirror_about_y(double m) { return mark::Affine{1.0, 0.0, 0.0, -1.0, 0.0, 2.0 * m}; }
+mark_base::Affine mirror_about_y(double m) { return mark_base::Affine{1.0, 0.0, 0.0, -1.0, 0.0, 2.0 * m}; }
 
 }  // namespace
 
 Result<geometry::Polygon> mirrored_polygon(const geometry::Polygon& polygon, double x) {
-  KOLVO_TRY(geometry::Polygon mirrored, mark::transform_polygon(polygon, mirror_about(x)));
+  KOLVO_TRY(geometry::Polygon mirrored, mark_base::transform_polygon(polygon, mirror_about(x)));
   return mirrored.reversed();
 }
 
 Result<geometry::Polygon> mirrored_y(const geometry::Polygon& polygon, double y) {
-  KOLVO_TRY(geometry::Polygon mirrored, mark::transform_polygon(polygon, mirror_about_y(y)));
+  KOLVO_TRY(geometry::Polygon mirrored, mark_base::transform_polygon(polygon, mirror_about_y(y)));
   return mirrored.reversed();
 }
 

@@ -92,7 +92,7 @@ Result<PartGeometry> PartGeometry::validate(PartGeometry geometry) {
   if (!lists_are_parallel(geometry)) return fail("block/glyph tokens must be parallel to their geometry");
   // Written as "not (press >= 0)" so that NaN fails too.
   if (!(geometry.press >= 0.0)) {
-    return fail("a part's press must not be negative, got " + mark::format_plain_number(geometry.press));
+    return fail("a part's press must not be negative, got " + mark_base::format_plain_number(geometry.press));
   }
   return geometry;
 }

@@ -11,7 +11,7 @@ namespace {
 
 using geometry::Path;
 using geometry::Polygon;
-using mark::Affine;
+using mark_base::Affine;
 
 Affine translation(double dx, double dy) { return Affine{1.0, 0.0, 0.0, 1.0, dx, dy}; }
 
@@ -21,10 +21,10 @@ constexpr Affine kQuarterTurn{0.0, -1.0, 1.0, 0.0, 0.0, 0.0};
 // The art transform moves paths only as part of a record; a record of one path
 // and no polygons cannot fail.
 Path moved_path(const Path& path, const Affine& move) {
-  mark::ArtRecord record;
+  mark_base::ArtRecord record;
   record.paths.push_back(path);
   record.path_tokens.push_back(0);
-  auto moved = mark::transform_path_set(record, move);
+  auto moved = mark_base::transform_path_set(record, move);
   assert(moved.has_value());
   return std::move(moved->paths.front());
 }
@@ -32,11 +32,11 @@ Path moved_path(const Path& path, const Affine& move) {
 }  // namespace
 
 Result<Polygon> translated_polygon(const Polygon& polygon, double dx, double dy) {
-  return mark::transform_polygon(polygon, translation(dx, dy));
+  return mark_base::transform_polygon(polygon, translation(dx, dy));
 }
 
 Result<Polygon> rotated_quarter_polygon(const Polygon& polygon) {
-  return mark::transform_polygon(polygon, kQuarterTurn);
+  return mark_base::transform_polygon(polygon, kQuarterTurn);
 }
 
 Path translated_path(const Path& path, double dx, double dy) { return moved_path(path, translation(dx, dy)); }

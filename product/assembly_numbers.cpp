@@ -6,7 +6,7 @@
 
 namespace kolvo::product {
 
-bool built_upside_down(const DefinedProduct& product, const mark::Settings& settings) {
+bool built_upside_down(const DefinedProduct& product, const mark_base::Settings& settings) {
   const Definition& definition = product.definition();
   // Nothing is evaluated for a product that does not say.
   if (!definition.built_upside_down) return false;
@@ -16,7 +16,7 @@ bool built_upside_down(const DefinedProduct& product, const mark::Settings& sett
   return upside_down.has_value() && *upside_down;
 }
 
-std::map<std::string, std::int32_t> assembly_number_map(const DefinedProduct& product, const mark::Settings& settings,
+std::map<std::string, std::int32_t> assembly_number_map(const DefinedProduct& product, const mark_base::Settings& settings,
                                                         const CutPieceSteps& steps) {
   std::map<std::string, std::int32_t> numbers;
   if (!product.definition().numbered) return numbers;

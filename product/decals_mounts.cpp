@@ -131,7 +131,7 @@ Result<PartGeometry> cut_mount(PartGeometry part, const design::Mount& mount, do
 
 }  // namespace
 
-CurveFit curve_fit_settings(const mark::Settings& settings) {
+CurveFit curve_fit_settings(const mark_base::Settings& settings) {
   CurveFit curve;
   curve.tolerance = settings.number("CURVE_TOL", 0.01);
   curve.laser = settings.text("MACHINING", "router_laser") == "laser";
@@ -236,8 +236,8 @@ Result<geometry::Polygon> mount_footprint(const design::Mount& mount, const geom
   }
   KOLVO_TRY(Obround obround, check_obround(0, 0, d + length, d));
   KOLVO_TRY(geometry::Polygon slot, horizontal_obround(obround));
-  const mark::Affine turn{std::cos(theta), -std::sin(theta), std::sin(theta), std::cos(theta), centre.x, centre.y};
-  return mark::transform_polygon(slot, turn);
+  const mark_base::Affine turn{std::cos(theta), -std::sin(theta), std::sin(theta), std::cos(theta), centre.x, centre.y};
+  return mark_base::transform_polygon(slot, turn);
 }
 
 Result<std::vector<CutListEntry>> apply_mounts(std::vector<CutListEntry> parts,

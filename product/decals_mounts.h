@@ -40,7 +40,7 @@ struct CurveFit {
 
 // CURVE_TOL (0.01 when missing or a text, noted as read), MACHINING (exactly
 // "laser" sets the flag) and cut_width_setting.
-CurveFit curve_fit_settings(const mark::Settings& settings);
+CurveFit curve_fit_settings(const mark_base::Settings& settings);
 
 // The centre of a fit box of size (w, h) under the placement: a blank
 // placement gives (x, y) unchanged; a spot's point (with the offsets) is where

@@ -25,11 +25,11 @@ Settings settings_from_values(const NamedValues& values) {
   Settings settings;
   for (const auto& [key, scalar] : values) {
     if (const bool* flag = scalar.as_bool()) {
-      settings.set(key, mark::SettingValue(std::string(*flag ? "true" : "false")));
+      settings.set(key, mark_base::SettingValue(std::string(*flag ? "true" : "false")));
     } else if (const double* number = scalar.as_num()) {
-      settings.set(key, mark::SettingValue(*number));
+      settings.set(key, mark_base::SettingValue(*number));
     } else {
-      settings.set(key, mark::SettingValue(*scalar.as_text()));
+      settings.set(key, mark_base::SettingValue(*scalar.as_text()));
     }
   }
   return settings;
@@ -64,7 +64,7 @@ Result<DefinedProduct> DefinedProduct::from_entry(ProductEntry entry) {
 
 Settings DefinedProduct::with_fixed_values(const Settings& settings) const {
   if (!derived_ || derived_->fixed_values.empty()) return settings;
-  return mark::merge_settings(settings, settings_from_values(derived_->fixed_values));
+  return mark_base::merge_settings(settings, settings_from_values(derived_->fixed_values));
 }
 
 Result<EvalScope> DefinedProduct::scope(const Settings& settings) const {
@@ -185,7 +185,7 @@ Result<std::optional<PresetRecord>> DefinedProduct::preset(std::string_view pres
   // fails or gives no truth value only passes its preset over, so two presets
   // may share an id under different conditions.
   const design::NameLookup lookup = [&settings](std::string_view name) -> std::optional<ExprValue> {
-    const mark::SettingValue* value = settings.find(name);
+    const mark_base::SettingValue* value = settings.find(name);
     if (value == nullptr) return std::nullopt;
     return design::expr_value_of(*value);
   };

@@ -10,7 +10,7 @@
 namespace kolvo::product {
 
 Result<std::vector<design::Decal>> fill_decal_payloads(const std::vector<design::Decal>& decals, const Product& product,
-                                                       const mark::Settings& settings) {
+                                                       const mark_base::Settings& settings) {
   const bool has_fields = std::any_of(decals.begin(), decals.end(), [](const design::Decal& decal) {
     return !mark::find_template_placeholders(decal.payload).empty();
   });
@@ -28,7 +28,7 @@ Result<std::vector<design::Decal>> fill_decal_payloads(const std::vector<design:
   return out;
 }
 
-std::vector<CutListEntry> apply_sheet_sides(std::vector<CutListEntry> parts, const mark::Settings& settings) {
+std::vector<CutListEntry> apply_sheet_sides(std::vector<CutListEntry> parts, const mark_base::Settings& settings) {
   if (settings.text_or_number("SHEET_SIDES", "one") == "two") return parts;
   for (CutListEntry& part : parts) {
     if (part.geometry.back) part.geometry = with_back_face(std::move(part.geometry), nullptr);

@@ -20,11 +20,11 @@ namespace kolvo::product {
 // unchanged. The readouts are asked only when some payload holds a
 // double-brace field; their failure is the result.
 Result<std::vector<design::Decal>> fill_decal_payloads(const std::vector<design::Decal>& decals, const Product& product,
-                                                       const mark::Settings& settings);
+                                                       const mark_base::Settings& settings);
 
 // SHEET_SIDES (a number as its text; default "one"): exactly "two" keeps the
 // parts as they are; otherwise every back-face record is dropped, quantities
 // kept. Cannot fail.
-std::vector<CutListEntry> apply_sheet_sides(std::vector<CutListEntry> parts, const mark::Settings& settings);
+std::vector<CutListEntry> apply_sheet_sides(std::vector<CutListEntry> parts, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -183,12 +183,12 @@ MarkModes mark_modes(MateKind kind) {
 
 const CutPieceSteps& default_cut_piece_steps() {
   static const CutPieceSteps steps{
-      [](const DefinedProduct& product, const mark::Settings& settings) -> Result<std::vector<CutListEntry>> {
+      [](const DefinedProduct& product, const mark_base::Settings& settings) -> Result<std::vector<CutListEntry>> {
         KOLVO_TRY(EvalScope scope, product.scope(settings));
         return build_cut_list(scope, settings);
       },
-      [](const DefinedProduct& product, const mark::Settings& settings) { return product.tab_slot_mates(settings); },
-      [](const DefinedProduct& product, const mark::Settings& settings) {
+      [](const DefinedProduct& product, const mark_base::Settings& settings) { return product.tab_slot_mates(settings); },
+      [](const DefinedProduct& product, const mark_base::Settings& settings) {
         return product.subassembly_plan(settings);
       },
       [](const std::vector<CutListEntry>& cut_list, const std::vector<TabSlotMate>& mates,
@@ -216,19 +216,19 @@ const CutPieceSteps& default_cut_piece_steps() {
         return spans;
       },
       [](const std::string& text) -> Result<double> {
-        return LineText(text, 1.0, mark::line_font()).advance_width(1.0);
+        return LineText(text, 1.0, mark_base::line_font()).advance_width(1.0);
       },
       joint_tab_marks,
   };
   return steps;
 }
 
-Result<std::vector<CutListEntry>> cut_pieces(const DefinedProduct& product, const mark::Settings& settings,
+Result<std::vector<CutListEntry>> cut_pieces(const DefinedProduct& product, const mark_base::Settings& settings,
                                              const CutPieceSteps& steps) {
   const Definition& definition = product.definition();
   // A derived product is its base with some values fixed and only some parts
   // kept: without both, a lid would come out as the whole box.
-  mark::Settings effective = product.with_fixed_values(settings_with_identity_defaults(definition, settings));
+  mark_base::Settings effective = product.with_fixed_values(settings_with_identity_defaults(definition, settings));
   KOLVO_TRY(std::vector<CutListEntry> base_cut_list, steps.cut_list(product, effective));
   std::vector<CutListEntry> cut_list;
   cut_list.reserve(base_cut_list.size());
@@ -263,7 +263,7 @@ Result<std::vector<CutListEntry>> cut_pieces(const DefinedProduct& product, cons
 }
 
 Result<std::vector<CutListEntry>> cut_pieces_with_tab_marks(const DefinedProduct& product,
-                                                            const mark::Settings& settings,
+                                                            const mark_base::Settings& settings,
                                                             const CutPieceSteps& steps) {
   KOLVO_TRY(std::vector<CutListEntry> pieces, cut_pieces(product, settings, steps));
   KOLVO_TRY(std::vector<TabSlotMate> mates, steps.tab_slot_mates(product, product.with_fixed_values(settings)));

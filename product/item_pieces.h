@@ -35,9 +35,9 @@ using Subassemblies = std::vector<AssemblyStep>;
 // that is passed through unchanged.
 struct CutPieceSteps {
   // The product's cut list for the effective settings (its scope built and dropped inside).
-  std::function<Result<std::vector<CutListEntry>>(const DefinedProduct&, const mark::Settings&)> cut_list;
-  std::function<Result<std::vector<TabSlotMate>>(const DefinedProduct&, const mark::Settings&)> tab_slot_mates;
-  std::function<Result<Subassemblies>(const DefinedProduct&, const mark::Settings&)> subassembly_plan;
+  std::function<Result<std::vector<CutListEntry>>(const DefinedProduct&, const mark_base::Settings&)> cut_list;
+  std::function<Result<std::vector<TabSlotMate>>(const DefinedProduct&, const mark_base::Settings&)> tab_slot_mates;
+  std::function<Result<Subassemblies>(const DefinedProduct&, const mark_base::Settings&)> subassembly_plan;
   std::function<Result<std::vector<NumberLabel>>(const std::vector<CutListEntry>&, const std::vector<TabSlotMate>&,
                                                  const Subassemblies&)>
       assembly_number_labels;
@@ -61,10 +61,10 @@ struct CutPieceSteps {
 // which a test may replace.
 const CutPieceSteps& default_cut_piece_steps();
 
-Result<std::vector<CutListEntry>> cut_pieces(const DefinedProduct& product, const mark::Settings& settings,
+Result<std::vector<CutListEntry>> cut_pieces(const DefinedProduct& product, const mark_base::Settings& settings,
                                              const CutPieceSteps& steps);
 Result<std::vector<CutListEntry>> cut_pieces_with_tab_marks(const DefinedProduct& product,
-                                                            const mark::Settings& settings,
+                                                            const mark_base::Settings& settings,
                                                             const CutPieceSteps& steps);
 
 }  // namespace kolvo::product

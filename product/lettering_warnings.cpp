@@ -84,7 +84,7 @@ class Gathering {
       }
       return {};
     }
-    const mark::LineFont* font = line_font_of(args);
+    const mark_base::LineFont* font = line_font_of(args);
     if (font == nullptr) return {};
     const bool choosable = font_is_chosen(args);
     for (const std::string& text : texts)
@@ -92,10 +92,10 @@ class Gathering {
     return {};
   }
 
-  void look_at_maker_name(const mark::Settings& settings) {
+  void look_at_maker_name(const mark_base::Settings& settings) {
     if (settings.text("MAKER_MARK", "yes") != "yes") return;
-    const mark::MakerIdentity identity = mark::maker_identity(settings);
-    if (std::optional<std::string> gaps = mark::line_font_gaps(mark::line_font(), identity.name, false))
+    const mark_base::MakerIdentity identity = mark_base::maker_identity(settings);
+    if (std::optional<std::string> gaps = mark::line_font_gaps(mark_base::line_font(), identity.name, false))
       say("the maker's name " + std::move(*gaps));
   }
 
@@ -104,12 +104,12 @@ class Gathering {
  private:
   // The font a line mark names, the default without a `font` argument; null
   // when the name does not evaluate or names no font (the build says so).
-  const mark::LineFont* line_font_of(const TomlTable& args) {
+  const mark_base::LineFont* line_font_of(const TomlTable& args) {
     const TomlValue* font = table_arg(args, "font");
-    if (font == nullptr) return &mark::line_font();
+    if (font == nullptr) return &mark_base::line_font();
     Result<ExprValue> name = eval_toml_value(scope_, *font);
     if (!name || !name->is_text()) return nullptr;
-    Result<const mark::LineFont*> found = mark::lookup_engraving_font(name->as_text());
+    Result<const mark_base::LineFont*> found = mark::lookup_engraving_font(name->as_text());
     return found ? *found : nullptr;
   }
 
@@ -139,7 +139,7 @@ bool mark_applies(EvalScope& scope, const SpecTable& mark) {
 }  // namespace
 
 Result<std::vector<std::string>> lettering_warnings(const DefinedProduct& product, EvalScope& scope,
-                                                    const mark::Settings& settings) {
+                                                    const mark_base::Settings& settings) {
   Gathering gathering(product, scope);
   bool maker_mark = false;
   for (const auto& [name, part] : product.definition().parts) {

@@ -22,6 +22,6 @@ class DefinedProduct;
 // arguments do not evaluate is passed over (its build says why); fails only
 // when the built-in sign font does not open.
 Result<std::vector<std::string>> lettering_warnings(const DefinedProduct& product, EvalScope& scope,
-                                                    const mark::Settings& settings);
+                                                    const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

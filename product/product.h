@@ -36,7 +36,7 @@ using Decal = design::Decal;
 struct PlacedPart;
 struct PrintedModel;
 
-using Settings = mark::Settings;
+using Settings = mark_base::Settings;
 using PlacedParts = std::vector<std::shared_ptr<const PlacedPart>>;
 
 class Product {

@@ -236,7 +236,7 @@ Status check_definition_checks(EvalScope& scope) {
   return ok();
 }
 
-Status check_holes(EvalScope& scope, std::string_view part, const mark::Settings& effective) {
+Status check_holes(EvalScope& scope, std::string_view part, const mark_base::Settings& effective) {
   KOLVO_TRY(std::vector<SpecTable> holes, mark::part_hole_specs(scope, part));
   std::erase_if(holes, [](const SpecTable& hole) { return hole.arg("check") == nullptr; });
   // A part without checked holes is not built here.
@@ -257,7 +257,7 @@ Status check_holes(EvalScope& scope, std::string_view part, const mark::Settings
   return ok();
 }
 
-Status check_parts(EvalScope& scope, const Names& parts, const mark::Settings& effective,
+Status check_parts(EvalScope& scope, const Names& parts, const mark_base::Settings& effective,
                    const ProductCheckSteps& steps) {
   for (const std::string& name : parts) {
     const PartDef* part = part_def(scope.definition(), name);
@@ -379,12 +379,12 @@ Result<bool> inset_contains(const geometry::Polygon& outline, const geometry::Po
   return geometry::polygons_area(outside->polygons()) <= 1e-6;
 }
 
-Status check_product(const DefinedProduct& product, const mark::Settings& settings) {
+Status check_product(const DefinedProduct& product, const mark_base::Settings& settings) {
   return check_product(product, settings, default_product_check_steps());
 }
 
-Status check_product(const DefinedProduct& product, const mark::Settings& settings, const ProductCheckSteps& steps) {
-  const mark::Settings effective = settings_with_identity_defaults(product.definition(), settings);
+Status check_product(const DefinedProduct& product, const mark_base::Settings& settings, const ProductCheckSteps& steps) {
+  const mark_base::Settings effective = settings_with_identity_defaults(product.definition(), settings);
   KOLVO_TRY(EvalScope scope, product.scope(effective));
   KOLVO_TRY(Names parts, parts_to_build(scope));
   KOLVO_TRY_STATUS(check_bone_fobs(scope, parts, steps));
@@ -401,9 +401,9 @@ namespace {
 // piece and both sizes. The nest keeps every outline the cut width inside the
 // clamping border, and at least half the spacing between parts from the
 // board's edge; it turns a piece a quarter turn only where the piece may turn.
-std::vector<std::string> board_fit_warnings(const std::vector<CutListEntry>& pieces, const mark::Settings& settings) {
+std::vector<std::string> board_fit_warnings(const std::vector<CutListEntry>& pieces, const mark_base::Settings& settings) {
   // What the stock's form shows for a missing board size: the schema's default.
-  const mark::Settings& defaults = design::stock_default_settings();
+  const mark_base::Settings& defaults = design::stock_default_settings();
   const double board_w = settings.number("SHEET_W", defaults.number("SHEET_W", 0.0));
   const double board_l = settings.number("SHEET_L", defaults.number("SHEET_L", 0.0));
   const double border = design::clamp_border_setting(settings);
@@ -448,7 +448,7 @@ std::vector<std::string> board_fit_warnings(const std::vector<CutListEntry>& pie
 
 }  // namespace
 
-Result<std::vector<std::string>> product_warnings(const DefinedProduct& product, const mark::Settings& settings,
+Result<std::vector<std::string>> product_warnings(const DefinedProduct& product, const mark_base::Settings& settings,
                                                   const std::vector<CutListEntry>* built) {
   // Unlike the checks and readouts, the settings are used as given.
   KOLVO_TRY(EvalScope scope, product.scope(settings));

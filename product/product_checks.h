@@ -83,8 +83,8 @@ Result<bool> inset_contains(const geometry::Polygon& outline, const geometry::Po
 
 // Passes, or fails with the first check's message or the first evaluation
 // error, unchanged.
-Status check_product(const DefinedProduct& product, const mark::Settings& settings);
-Status check_product(const DefinedProduct& product, const mark::Settings& settings, const ProductCheckSteps& steps);
+Status check_product(const DefinedProduct& product, const mark_base::Settings& settings);
+Status check_product(const DefinedProduct& product, const mark_base::Settings& settings, const ProductCheckSteps& steps);
 
 // The texts of the warnings whose `when` holds, in definition order; the
 // settings are used as given (no identity defaults). "expected true or false,
@@ -92,7 +92,7 @@ Status check_product(const DefinedProduct& product, const mark::Settings& settin
 // `built`, when given, is the product's successful build of its pieces under
 // these settings (with or without tab marks: the outlines are the same), read
 // in place of a build of its own.
-Result<std::vector<std::string>> product_warnings(const DefinedProduct& product, const mark::Settings& settings,
+Result<std::vector<std::string>> product_warnings(const DefinedProduct& product, const mark_base::Settings& settings,
                                                   const std::vector<CutListEntry>* built = nullptr);
 
 }  // namespace kolvo::product

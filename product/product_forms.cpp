@@ -162,9 +162,9 @@ Result<std::vector<SettingEntry>> maker_mark_entries() {
                               "engrave the maker's mark (name, url, QR, and the order/serial)",
                               choice_of({{"yes", "Maker's mark"}, {"no", "None"}}), "yes"));
   add_text("MAKER_NAME", "Maker name", "shop name engraved in the maker's mark (blank = sample identity)",
-           mark::kDefaultMakerName, "text");
+           mark_base::kDefaultMakerName, "text");
   add_text("MAKER_URL", "Maker URL", "shop url engraved beneath the name; the maker's QR encodes https://<url>",
-           mark::kDefaultMakerAddress, "text");
+           mark_base::kDefaultMakerAddress, "text");
   KOLVO_TRY_STATUS(add_choice(
       "MAKER_QR", "Maker's mark",
       "what the maker's mark carries: the text (name, url, serial), the logo, the QR, or a mix — text alone is "

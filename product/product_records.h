@@ -42,7 +42,7 @@ struct PresetRecord {
   std::string id;
   std::string label;
   std::optional<std::string> when;  // a condition over settings
-  mark::Settings values;            // booleans as "true"/"false" texts, ordered by key
+  mark_base::Settings values;            // booleans as "true"/"false" texts, ordered by key
 };
 
 struct RetiredRecord {
@@ -51,7 +51,7 @@ struct RetiredRecord {
   std::string becomes;
   std::string note;
   std::vector<std::string> params;
-  mark::Settings values;  // the entry's `set`, converted as for presets
+  mark_base::Settings values;  // the entry's `set`, converted as for presets
 };
 
 struct HardwareItem {

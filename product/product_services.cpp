@@ -39,8 +39,8 @@ void install_product_services() {
     return product::apply_patterns(std::move(part), region, tile_pattern_from_name(pattern), cell_size, {}, mode);
   };
   // The logos and brand blocks of the face marks show the maker's own art.
-  auto shared = [](Result<std::optional<MarkArtRef>> (*art)(const mark::Settings&)) {
-    return [art](const mark::Settings& settings) -> Result<std::shared_ptr<const mark::Art>> {
+  auto shared = [](Result<std::optional<MarkArtRef>> (*art)(const mark_base::Settings&)) {
+    return [art](const mark_base::Settings& settings) -> Result<std::shared_ptr<const mark::Art>> {
       KOLVO_TRY(std::optional<MarkArtRef> found, art(settings));
       return found ? *found : std::shared_ptr<const mark::Art>{};
     };
@@ -48,7 +48,7 @@ void install_product_services() {
   marks.maker_logo_art = shared(logo_art);
   marks.maker_lettermark_art = shared(lettermark_art);
   marks.maker_mark_art = shared(product::maker_mark_art);
-  marks.order_serial_lines = [](const mark::Settings& settings) -> Result<std::vector<std::string>> {
+  marks.order_serial_lines = [](const mark_base::Settings& settings) -> Result<std::vector<std::string>> {
     return product::order_serial_lines(settings);
   };
   mark::install_mark_services(std::move(marks));

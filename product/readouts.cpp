@@ -95,7 +95,7 @@ std::uint32_t pegboard_edge_kind(SkadisMount mount) {
   return 0;
 }
 
-Result<PegboardFacts> pegboard_facts(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<PegboardFacts> pegboard_facts(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(SkadisPanelLayout layout, skadis_panel_layout(scope, part));
   const SlotLattice& lattice = layout.lattice;
   PegboardFacts facts;
@@ -117,7 +117,7 @@ Result<PegboardFacts> pegboard_facts(EvalScope& scope, std::string_view part, co
 }
 
 // The QR rows of an upright fob's faces.
-Result<std::vector<ReadoutRow>> face_rows(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<std::vector<ReadoutRow>> face_rows(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(std::vector<std::string> ratings, upright_fob_qr_readouts(scope, part, settings));
   std::vector<ReadoutRow> rows;
   for (std::string& rating : ratings) rows.push_back({"QR modules", std::move(rating)});
@@ -133,7 +133,7 @@ Result<std::optional<double>> sign_text_height_of(EvalScope& scope, std::string_
   return std::optional<double>(height);
 }
 
-Result<std::vector<ReadoutRow>> rows_of(EvalScope& scope, const ReadoutDef& readout, const mark::Settings& effective) {
+Result<std::vector<ReadoutRow>> rows_of(EvalScope& scope, const ReadoutDef& readout, const mark_base::Settings& effective) {
   using Rows = std::vector<ReadoutRow>;
   if (readout.size) return size_rows(scope);
   if (readout.face) return face_rows(scope, *readout.face, effective);
@@ -195,8 +195,8 @@ std::vector<ReadoutRow> pegboard_rows(const PegboardFacts& facts) {
   return rows;
 }
 
-Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, const mark::Settings& settings) {
-  const mark::Settings effective = settings_with_identity_defaults(product.definition(), settings);
+Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, const mark_base::Settings& settings) {
+  const mark_base::Settings effective = settings_with_identity_defaults(product.definition(), settings);
   KOLVO_TRY(EvalScope scope, product.scope(effective));
   std::vector<ReadoutRow> rows;
   for (const ReadoutDef& readout : product.definition().readouts) {
@@ -208,7 +208,7 @@ Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, 
   return rows;
 }
 
-Result<std::optional<InsideSize>> product_inside_size(const DefinedProduct& product, const mark::Settings& settings) {
+Result<std::optional<InsideSize>> product_inside_size(const DefinedProduct& product, const mark_base::Settings& settings) {
   KOLVO_TRY(EvalScope scope, product.scope(settings_with_identity_defaults(product.definition(), settings)));
   const auto& readouts = product.definition().readouts;
   // The readout's `when` only decides whether the rows are shown.

@@ -49,10 +49,10 @@ std::vector<ReadoutRow> pegboard_rows(const PegboardFacts& facts);
 // The rows of every readout whose `when` holds, in definition order; the first
 // error ends it (a `when` that is no truth value, a missing walls key, a
 // layout's or a template's failure).
-Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, const mark::Settings& settings);
+Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, const mark_base::Settings& settings);
 
 // The sizes of the first size readout, its `when` not evaluated; none without
 // one.
-Result<std::optional<InsideSize>> product_inside_size(const DefinedProduct& product, const mark::Settings& settings);
+Result<std::optional<InsideSize>> product_inside_size(const DefinedProduct& product, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -73,7 +73,7 @@ Result<double> centroid_clearance(const Polygon& polygon) {
   // Measured about the first vertex: the same distances, without the
   // cancellation a centroid of coordinates far from the origin suffers.
   const Point base = polygon.vertices().empty() ? Point{} : polygon.vertices()[0];
-  auto local = mark::transform_polygon(polygon, mark::Affine{1, 0, 0, 1, -base.x, -base.y});
+  auto local = mark_base::transform_polygon(polygon, mark_base::Affine{1, 0, 0, 1, -base.x, -base.y});
   if (!local) return fail(local.error());
   auto c = local->centroid();
   if (!c) return fail(c.error().to_error());
@@ -93,10 +93,10 @@ Result<double> centroid_clearance(const Polygon& polygon) {
 }
 
 Result<PolygonSet> mapped_union(const std::vector<Polygon>& polygons, const LinearMap2& map) {
-  const mark::Affine affine{map[0], map[1], map[2], map[3], 0.0, 0.0};
+  const mark_base::Affine affine{map[0], map[1], map[2], map[3], 0.0, 0.0};
   PolygonSet region;
   for (const Polygon& polygon : polygons) {
-    auto mapped = mark::transform_polygon(polygon, affine);
+    auto mapped = mark_base::transform_polygon(polygon, affine);
     if (!mapped) return fail(mapped.error());
     auto joined = geometry::polygon_union(region.polygons(), {std::move(*mapped)});
     if (!joined) return fail(joined.error().to_error());

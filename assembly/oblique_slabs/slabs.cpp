@@ -94,13 +94,13 @@ Result<std::vector<PlacedPart>> floor_slabs_of_placed_part(const PlacedPart& pla
 Result<PolygonSet> project_slab_region(const PlacedPart& slab, const Vec3& a, const Vec3& b,
                                        const std::optional<Rect>& window) {
   const product::Frame3& f = slab.frame;
-  const mark::Affine map{sm::dot(a, f.u), sm::dot(a, f.v), sm::dot(b, f.u),
+  const mark_base::Affine map{sm::dot(a, f.u), sm::dot(a, f.v), sm::dot(b, f.u),
                          sm::dot(b, f.v), sm::dot(a, f.origin), sm::dot(b, f.origin)};
-  auto outline = mark::transform_polygon(slab.part->outline, map);
+  auto outline = mark_base::transform_polygon(slab.part->outline, map);
   if (!outline) return fail(outline.error());
   std::vector<Polygon> cut_outs;
   for (const Polygon& hole : slab.part->holes) {
-    auto mapped = mark::transform_polygon(hole, map);
+    auto mapped = mark_base::transform_polygon(hole, map);
     if (!mapped) return fail(mapped.error());
     if (window && !boxes_meet(*window, mapped->bounds())) continue;
     cut_outs.push_back(std::move(*mapped));

@@ -233,7 +233,7 @@ TEST(AssembledView, TurnedToTheFrontOrOnlyMirrored) {
 }
 
 TEST(AssembledView, FitClearance) {
-  const auto clearance = [](std::vector<std::pair<std::string, mark::SettingValue>> values) {
+  const auto clearance = [](std::vector<std::pair<std::string, mark_base::SettingValue>> values) {
     Settings settings;
     for (auto& [key, value] : values) settings.set(key, value);
     return assembly_fit_clearance(settings);
@@ -246,7 +246,7 @@ TEST(AssembledView, FitClearance) {
   EXPECT_DOUBLE_EQ(clearance({{"FIT_LOOSE", std::numeric_limits<double>::quiet_NaN()}}), 0.0);
   EXPECT_DOUBLE_EQ(clearance({{"FIT_LOOSE", std::string("wide")}}), 0.2);
   Settings noted;
-  noted.set_read_keys(std::make_shared<mark::ReadKeyRecord>());
+  noted.set_read_keys(std::make_shared<mark_base::ReadKeyRecord>());
   (void)assembly_fit_clearance(noted);
   EXPECT_TRUE(noted.read_keys()->contains("FIT_LOOSE"));
 }

@@ -43,7 +43,7 @@ std::vector<Case> cases_of(const product::DefinedProduct& product) {
   const product::Settings defaults = product::catalog::default_settings(product);
   cases.push_back({"defaults", defaults});
   for (const product::PresetRecord& preset : product.presets()) {
-    cases.push_back({"preset " + preset.id, mark::merge_settings(defaults, preset.values)});
+    cases.push_back({"preset " + preset.id, mark_base::merge_settings(defaults, preset.values)});
   }
   return cases;
 }

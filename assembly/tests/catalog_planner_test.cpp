@@ -39,7 +39,7 @@ struct Planned {
 
 // The product's model and steps at these settings; none when it has no
 // model that closes (the catalog assembly test judges those).
-std::optional<Planned> plan_of(const product::Product& item, const mark::Settings& settings) {
+std::optional<Planned> plan_of(const product::Product& item, const mark_base::Settings& settings) {
   auto pieces = item.cut_pieces(settings);
   auto fold = item.fold_frame(settings);
   auto mates = item.tab_slot_mates(settings);
@@ -90,10 +90,10 @@ TEST(CatalogPlanner, EveryAssemblingProductGetsASequenceMotionsMovesAndAPicture)
     for (const auto& source : pack->products()) {
       std::unique_ptr<product::Product> item = source->instantiate();
       const auto& defined = static_cast<const product::DefinedProduct&>(*item);
-      const mark::Settings defaults = product::catalog::default_settings(defined);
-      std::vector<std::pair<std::string, mark::Settings>> cases{{"defaults", defaults}};
+      const mark_base::Settings defaults = product::catalog::default_settings(defined);
+      std::vector<std::pair<std::string, mark_base::Settings>> cases{{"defaults", defaults}};
       for (const product::PresetRecord& preset : defined.presets()) {
-        cases.emplace_back("preset " + preset.id, mark::merge_settings(defaults, preset.values));
+        cases.emplace_back("preset " + preset.id, mark_base::merge_settings(defaults, preset.values));
       }
       for (const auto& [label, settings] : cases) {
         SCOPED_TRACE(std::string(item->id()) + " (" + label + ")");

@@ -91,7 +91,7 @@ TEST(GuideViewParts, CatalogItemsOfOnePieceHaveNoViewAndBoxesTheirModel) {
   EXPECT_FALSE(*none);
   auto box = product::catalog::catalog_product("project_box");
   const auto& box_def = static_cast<const product::DefinedProduct&>(*box);
-  const mark::Settings settings = product::catalog::default_settings(box_def);
+  const mark_base::Settings settings = product::catalog::default_settings(box_def);
   auto parts = guide_view_parts(*box, settings);
   ASSERT_TRUE(parts) << parts.error().message;
   ASSERT_TRUE(*parts);

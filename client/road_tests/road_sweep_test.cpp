@@ -711,7 +711,7 @@ class RoadSweep : public ::testing::Test {
       design::KeptAsideItem item;
       item.product = product;
       item.quantity = 2;
-      item.params.insert_or_assign("W", mark::SettingValue(120.0));
+      item.params.insert_or_assign("W", mark_base::SettingValue(120.0));
       item.order = "K-1";
       copy->record.kept_aside.push_back(std::move(item));
     }

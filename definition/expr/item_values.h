@@ -19,10 +19,10 @@ Result<double> expect_number(const ExprValue& value);
 // A stored value as the language holds it: a number as Num; a text that reads
 // whole as a decimal number (text_to_number: no blanks, no unit) as Num, any
 // other text as Text; a list element by element. Never Bool.
-ExprValue expr_value_from_setting(const mark::SettingValue& value);
+ExprValue expr_value_from_setting(const mark_base::SettingValue& value);
 
 // The item's value under exactly this key, converted as above; none for a key
 // the map lacks, so the evaluator treats it as any name it cannot resolve.
-std::optional<ExprValue> param_value_lookup(const mark::Settings::Map& params, std::string_view name);
+std::optional<ExprValue> param_value_lookup(const mark_base::Settings::Map& params, std::string_view name);
 
 }  // namespace kolvo::product

@@ -7,11 +7,11 @@ std::string TextShapeError::text() const {
 }
 
 double LineText::advance_width(double scale) const {
-  return mark::line_text_width(*font_, text_, height_, scale);
+  return mark_base::line_text_width(*font_, text_, height_, scale);
 }
 
-mark::ArtRecord LineText::stroke_paths(double x, double y, double scale) const {
-  return mark::flatten_glyph_paths(mark::stroke_text(*font_, text_, x, y, scale * height_));
+mark_base::ArtRecord LineText::stroke_paths(double x, double y, double scale) const {
+  return mark_base::flatten_glyph_paths(mark_base::stroke_text(*font_, text_, x, y, scale * height_));
 }
 
 }  // namespace kolvo::product

@@ -42,7 +42,7 @@ class TextShape {
   // The run's height in mm at the scale factor.
   virtual double scaled_height(double scale) const = 0;
   // The run's strokes from the cap-line start (x, y), one token per glyph.
-  virtual mark::ArtRecord stroke_paths(double x, double y, double scale) const = 0;
+  virtual mark_base::ArtRecord stroke_paths(double x, double y, double scale) const = 0;
 };
 
 // A run of text in a single-stroke line font.
@@ -50,11 +50,11 @@ class LineText final : public TextShape {
  public:
   // Copies the text (UTF-8). The font is only referenced: it must outlive the
   // shape (the built-in fonts live for the whole process).
-  LineText(std::string_view text, double height, const mark::LineFont& font)
+  LineText(std::string_view text, double height, const mark_base::LineFont& font)
       : text_(text), font_(&font), height_(height) {}
 
   // The same, owned by the caller through the interface.
-  static std::unique_ptr<TextShape> make(std::string_view text, double height, const mark::LineFont& font) {
+  static std::unique_ptr<TextShape> make(std::string_view text, double height, const mark_base::LineFont& font) {
     return std::make_unique<LineText>(text, height, font);
   }
 
@@ -64,15 +64,15 @@ class LineText final : public TextShape {
   // The width, for callers that hold a LineText and need no failure path.
   double advance_width(double scale) const;
   double scaled_height(double scale) const override { return scale * height_; }
-  mark::ArtRecord stroke_paths(double x, double y, double scale) const override;
+  mark_base::ArtRecord stroke_paths(double x, double y, double scale) const override;
 
   const std::string& text() const { return text_; }
-  const mark::LineFont& font() const { return *font_; }
+  const mark_base::LineFont& font() const { return *font_; }
   double height() const { return height_; }
 
  private:
   std::string text_;
-  const mark::LineFont* font_;
+  const mark_base::LineFont* font_;
   double height_;  // mm: the size the font's cap height is scaled to
 };
 

@@ -4,13 +4,13 @@
 
 namespace kolvo::product {
 
-mark::Settings copy_stock_setting_values(const ValueMap& values) {
-  mark::Settings settings;
+mark_base::Settings copy_stock_setting_values(const ValueMap& values) {
+  mark_base::Settings settings;
   for (const auto& [key, value] : values) {
     if (value.is_num()) {
-      settings.set(key, mark::SettingValue(value.as_num()));
+      settings.set(key, mark_base::SettingValue(value.as_num()));
     } else if (value.is_text()) {
-      settings.set(key, mark::SettingValue(value.as_text()));
+      settings.set(key, mark_base::SettingValue(value.as_text()));
     }
   }
   return settings;

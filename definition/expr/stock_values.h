@@ -17,7 +17,7 @@ using ValueMap = OrderedMap<ExprValue>;
 // A settings map holding every Num value as a number and every Text value as a
 // text under the same key; Bool and List values are left out. The result has
 // no read-key record.
-mark::Settings copy_stock_setting_values(const ValueMap& values);
+mark_base::Settings copy_stock_setting_values(const ValueMap& values);
 
 // The TOOL entry as a number: "the stock has no TOOL" when it is missing,
 // "expected a number, got {v}" when it is not a Num.

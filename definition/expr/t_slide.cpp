@@ -9,7 +9,7 @@
 
 namespace kolvo::product {
 
-using mark::format_plain_number;
+using mark_base::format_plain_number;
 
 Result<TSlideFoot> TSlideFoot::create(double head_width, double neck_width, double neck_height, double head_height,
                                       double round) {

@@ -15,7 +15,7 @@
 namespace kolvo::product {
 
 using geometry::midpoint;
-using mark::format_plain_number;
+using mark_base::format_plain_number;
 
 Result<double> slide_number(const TomlValue& slide, EvalScope& scope, std::string_view key) {
   const TomlValue* value = slide.find(key);

@@ -14,7 +14,7 @@ namespace kolvo::product {
 namespace {
 
 double measured(std::string_view text, double height) {
-  return LineText(text, height, mark::line_font()).advance_width(1.0);
+  return LineText(text, height, mark_base::line_font()).advance_width(1.0);
 }
 
 }  // namespace
@@ -39,9 +39,9 @@ Result<ExprValue> url_width(const ExprValue& height, NameResolver& resolver) {
   if (!height.is_num()) return fail(expected_number(height));
   KOLVO_TRY(ExprValue url, resolver.resolve("MAKER_URL"));
   std::string address = url.is_text() ? url.as_text() : std::string();
-  mark::Settings only_url;
+  mark_base::Settings only_url;
   only_url.set("MAKER_URL", std::move(address));
-  return ExprValue::num(measured(mark::maker_identity(only_url).web_address, height.as_num()));
+  return ExprValue::num(measured(mark_base::maker_identity(only_url).web_address, height.as_num()));
 }
 
 Result<ExprValue> text_width(const ExprValue& text, const ExprValue& height) {

@@ -7,18 +7,18 @@
 
 namespace kolvo::product {
 
-using mark::format_plain_number;
+using mark_base::format_plain_number;
 
 namespace {
 
 // A setting as the expression language shows values: texts as they are,
 // numbers shortest, lists bracketed.
-std::string shown(const mark::SettingValue& value) {
+std::string shown(const mark_base::SettingValue& value) {
   if (const double* number = value.number_if()) return format_display(*number);
   if (const std::string* text = value.text_if()) return *text;
   std::string out = "[";
   bool first = true;
-  for (const mark::SettingValue& item : *value.list_if()) {
+  for (const mark_base::SettingValue& item : *value.list_if()) {
     if (!first) out += ", ";
     first = false;
     out += shown(item);
@@ -53,7 +53,7 @@ Result<CutParams> CutParams::create(double material_thickness, double kerf, doub
 
 // Three checks in turn, so that the order of the messages is fixed:
 // thickness, then kerf and radius, then recess, then the tight joint.
-Result<CutParams> CutParams::from_settings(const mark::Settings& settings) {
+Result<CutParams> CutParams::from_settings(const mark_base::Settings& settings) {
   const double t = settings.number("T", 5.0);
   // fmax ignores a NaN operand, so a NaN fit counts as 0.
   const double loose = std::fmax(settings.number("FIT_LOOSE", 0.2), 0.0);
@@ -65,7 +65,7 @@ Result<CutParams> CutParams::from_settings(const mark::Settings& settings) {
     corner_radius = kerf * 0.5;
   } else {
     settings.note_read("TOOL");
-    const mark::SettingValue* tool = settings.find("TOOL");
+    const mark_base::SettingValue* tool = settings.find("TOOL");
     if (tool != nullptr && tool->number_if() != nullptr) corner_radius = *tool->number_if() * 0.5 + 0.05;
   }
   KOLVO_TRY(CutParams first, create(t, kerf, loose, 0.0, loose, corner_radius, laser));
@@ -77,15 +77,15 @@ Result<CutParams> CutParams::from_settings(const mark::Settings& settings) {
   return create(t, kerf, loose, tab_recess, joint_fit_allowance(settings), corner_radius, laser);
 }
 
-double joint_fit_allowance(const mark::Settings& settings) {
+double joint_fit_allowance(const mark_base::Settings& settings) {
   const std::string fit = settings.text("JOINT_FIT", "loose");
   if (fit == "none") return 0.0;
   if (fit == "tight") return -std::fmax(settings.number("FIT_TIGHT", 0.2), 0.0);
   return std::fmax(settings.number("FIT_LOOSE", 0.2), 0.0);
 }
 
-Result<double> stock_tool(const mark::Settings& settings) {
-  const mark::SettingValue* tool = settings.find("TOOL");
+Result<double> stock_tool(const mark_base::Settings& settings) {
+  const mark_base::SettingValue* tool = settings.find("TOOL");
   if (tool == nullptr) return fail("the stock has no TOOL");
   if (tool->number_if() == nullptr) {
     return fail("expected a number, got " + shown(*tool));

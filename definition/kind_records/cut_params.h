@@ -30,7 +30,7 @@ struct CutParams {
   // Reads T, FIT_LOOSE, MACHINING, KERF or TOOL, TAB_RECESS, JOINT_FIT and
   // FIT_TIGHT, noting each as read. A key holding text where a number belongs
   // takes its default; only the checks of `create` fail.
-  static Result<CutParams> from_settings(const mark::Settings& settings);
+  static Result<CutParams> from_settings(const mark_base::Settings& settings);
 
   friend bool operator==(const CutParams&, const CutParams&) = default;
 };
@@ -55,10 +55,10 @@ double mortise_width(const CutParams& cut, double tool);
 
 // The signed joint allowance alone: "none" 0, "tight" -max(FIT_TIGHT, 0)
 // (default -0.2), anything else max(FIT_LOOSE, 0) (default 0.2). Never fails.
-double joint_fit_allowance(const mark::Settings& settings);
+double joint_fit_allowance(const mark_base::Settings& settings);
 
 // The stock's TOOL (cutter diameter) without noting it as read. Fails with
 // "the stock has no TOOL" or "expected a number, got {}".
-Result<double> stock_tool(const mark::Settings& settings);
+Result<double> stock_tool(const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

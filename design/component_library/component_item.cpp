@@ -182,7 +182,7 @@ Result<JobItem> read_component_item(const TomlValue& table, std::string_view lib
                                     const Catalog& catalog) {
   const std::string id = current_product_id(catalog, text_of(table, "product"));
 
-  mark::Settings params;
+  mark_base::Settings params;
   if (const TomlValue* given = table.find("params")) {
     if (!given->is_table()) return fail("params: not a mapping");
     for (const product::TomlEntry& e : given->as_table()) {
@@ -231,7 +231,7 @@ Result<JobItem> read_component_item(const TomlValue& table, std::string_view lib
   item.decals = std::move(decals);
   item.mounts = std::move(mounts);
   item.enabled = enabled_of(table);
-  KOLVO_TRY_STATUS(check_item_for_stock(item, mark::Settings()));
+  KOLVO_TRY_STATUS(check_item_for_stock(item, mark_base::Settings()));
   return item;
 }
 

@@ -31,7 +31,7 @@ bool is_inline_markup(std::string_view payload) {
 std::string value_text(const TomlValue* value, std::string_view default_text) {
   if (value == nullptr) return std::string(default_text);
   if (value->is_string()) return value->as_string();
-  if (value->is_float()) return mark::format_plain_number(value->as_float());
+  if (value->is_float()) return mark_base::format_plain_number(value->as_float());
   return product::toml_value_text(*value);
 }
 

@@ -19,13 +19,13 @@ double schema_default(const SettingsSchema& schema, std::string_view key) {
 
 }  // namespace
 
-bool has_legacy_art_params(const mark::Settings& params) {
+bool has_legacy_art_params(const mark_base::Settings& params) {
   for (std::string_view key : kLegacyArtParams)
     if (params.find(key) != nullptr) return true;
   return false;
 }
 
-Result<std::vector<Decal>> legacy_art_decals(const product::Product& product, const mark::Settings& params,
+Result<std::vector<Decal>> legacy_art_decals(const product::Product& product, const mark_base::Settings& params,
                                              double default_thickness) {
   std::vector<Decal> decals;
   if (product.id() != "project_box") return decals;
@@ -52,13 +52,13 @@ Result<std::vector<Decal>> legacy_art_decals(const product::Product& product, co
   return decals;
 }
 
-void remove_legacy_art_params(mark::Settings& params) {
+void remove_legacy_art_params(mark_base::Settings& params) {
   if (!has_legacy_art_params(params)) return;
-  mark::Settings::Map kept = params.values();
+  mark_base::Settings::Map kept = params.values();
   for (std::string_view key : kLegacyArtParams) {
     if (auto found = kept.find(key); found != kept.end()) kept.erase(found);
   }
-  params = mark::Settings(std::move(kept), params.read_keys());
+  params = mark_base::Settings(std::move(kept), params.read_keys());
 }
 
 }  // namespace kolvo::design

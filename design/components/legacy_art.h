@@ -20,7 +20,7 @@ inline constexpr std::array<std::string_view, 6> kLegacyArtParams = {
     "LOGO_PATH", "LOGO_WIDTH_FRAC", "LOGO_HEIGHT_FRAC", "WATERMARK_PATH", "WM_INSET", "WM_SIZE"};
 
 // Whether any of the six keys is present, whatever its value.
-bool has_legacy_art_params(const mark::Settings& params);
+bool has_legacy_art_params(const mark_base::Settings& params);
 
 // For a "project_box" product: the logo decal (part "long_wall", block "logo")
 // when LOGO_PATH holds a text, then the watermark decal (part "end_wall",
@@ -28,10 +28,10 @@ bool has_legacy_art_params(const mark::Settings& params);
 // schema defaults when absent) and T (`default_thickness`, mm, when absent).
 // Any other product gives none. Fails only with the product's failure to give
 // its settings schema.
-Result<std::vector<Decal>> legacy_art_decals(const product::Product& product, const mark::Settings& params,
+Result<std::vector<Decal>> legacy_art_decals(const product::Product& product, const mark_base::Settings& params,
                                              double default_thickness);
 
 // Removes those of the six keys that are present; the read-key record stays.
-void remove_legacy_art_params(mark::Settings& params);
+void remove_legacy_art_params(mark_base::Settings& params);
 
 }  // namespace kolvo::design

@@ -18,8 +18,8 @@ std::optional<double> read_decimal_text(std::string_view text) {
   return value;
 }
 
-double setting_number_or(const mark::Settings& settings, std::string_view key, double default_value) {
-  const mark::SettingValue* value = settings.find(key);
+double setting_number_or(const mark_base::Settings& settings, std::string_view key, double default_value) {
+  const mark_base::SettingValue* value = settings.find(key);
   if (value == nullptr) return default_value;
   if (const double* number = value->number_if()) return *number;
   if (const std::string* text = value->text_if()) {
@@ -28,9 +28,9 @@ double setting_number_or(const mark::Settings& settings, std::string_view key, d
   return default_value;
 }
 
-std::string setting_text(const mark::SettingValue* value) {
+std::string setting_text(const mark_base::SettingValue* value) {
   if (value == nullptr) return std::string();
-  if (const double* number = value->number_if()) return mark::format_plain_number(*number);
+  if (const double* number = value->number_if()) return mark_base::format_plain_number(*number);
   if (const std::string* text = value->text_if()) return std::string(unicode::trim_white_space(*text));
   return std::string();
 }

@@ -18,10 +18,10 @@ std::optional<double> read_decimal_text(std::string_view text);
 // The key's number: a Number as it is, a Text that reads whole as a decimal
 // float once trimmed of white space (" 0.4 ", "1e3", "inf"); the default for an
 // absent key, a list or a text that does not read ("12mm"). Notes no read.
-double setting_number_or(const mark::Settings& settings, std::string_view key, double default_value);
+double setting_number_or(const mark_base::Settings& settings, std::string_view key, double default_value);
 
 // A Number by format_plain_number (3 gives "3.0"), a Text trimmed of white
 // space, the empty text for a list or no value.
-std::string setting_text(const mark::SettingValue* value);
+std::string setting_text(const mark_base::SettingValue* value);
 
 }  // namespace kolvo::design

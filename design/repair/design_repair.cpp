@@ -162,7 +162,7 @@ struct TriedItem {
 
 }  // namespace
 
-ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& catalog, const mark::Settings& stock,
+ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& catalog, const mark_base::Settings& stock,
                        const ParamSet& maker, std::vector<std::string>& handed, RepairReport& report,
                        store::OpenBudget* counts, std::span<const Stock> further) {
   ItemPass pass;
@@ -170,12 +170,12 @@ ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& cat
   store::OpenBudget own_counts;
   store::OpenBudget& drawn = counts != nullptr ? *counts : own_counts;
   std::vector<CutListItem> items;
-  std::vector<const mark::Settings*> stocks;
+  std::vector<const mark_base::Settings*> stocks;
   items.reserve(saved.size());
   stocks.reserve(saved.size());
   for (const CutListItem& each : saved) {
     items.push_back(with_maker_fields(each, catalog, maker, handed));
-    const mark::Settings* own_stock = &stock;
+    const mark_base::Settings* own_stock = &stock;
     if (each.stock) {
       for (const Stock& other : further) {
         if (other.id == *each.stock) own_stock = &other.params;
@@ -317,7 +317,7 @@ Result<SessionDesign> repair_loaded_design(Design record, const Catalog& catalog
     KOLVO_TRY(FurtherStock stock, repair_further_stock(saved, report));
     further.push_back(std::move(stock));
   }
-  mark::Settings job_settings = settings_of_values(job);
+  mark_base::Settings job_settings = settings_of_values(job);
 
   std::vector<std::string> handed;
   std::vector<Stock> further_stocks;

@@ -57,7 +57,7 @@ struct ItemPass {
 // none of them is checked in `stock`, the default stock's. The items are
 // tried side by side under the caller's token; outcomes, findings and the
 // budgets' counts are those of the items repaired in turn.
-ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& catalog, const mark::Settings& stock,
+ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& catalog, const mark_base::Settings& stock,
                        const ParamSet& maker, std::vector<std::string>& handed, RepairReport& report,
                        store::OpenBudget* counts = nullptr, std::span<const Stock> further = {});
 

@@ -25,7 +25,7 @@ void set_item_parts_probe(std::shared_ptr<const ItemPartsProbe> probe) {
 
 bool item_parts_probe_installed() { return current_probe() != nullptr; }
 
-Result<std::unique_ptr<ItemParts>> assemble_item_parts(const JobItem& item, const mark::Settings& stock) {
+Result<std::unique_ptr<ItemParts>> assemble_item_parts(const JobItem& item, const mark_base::Settings& stock) {
   std::shared_ptr<const ItemPartsProbe> probe = current_probe();
   if (!probe) return not_installed("the assembly of an item's parts for its decal and mount checks");
   try {

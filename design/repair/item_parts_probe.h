@@ -27,12 +27,12 @@ class ItemParts {
   virtual std::vector<std::string> part_names() const = 0;
   // Renders the decal's art with the item's settings and engraves it onto the
   // parts with their curve fit; the reason it cannot, as a failure.
-  virtual Status draw_decal(const Decal& decal, const product::Product& product, const mark::Settings& settings) = 0;
+  virtual Status draw_decal(const Decal& decal, const product::Product& product, const mark_base::Settings& settings) = 0;
   // The edges of the decal's art before it is fitted, for the open's budget;
   // the reason the art cannot be rendered, as a failure (so that a refused
   // artwork is read once, not again to be drawn).
   virtual Result<std::size_t> decal_segments(const Decal& /*decal*/, const product::Product& /*product*/,
-                                             const mark::Settings& /*settings*/) const {
+                                             const mark_base::Settings& /*settings*/) const {
     return std::size_t{0};
   }
   // The raster image the decal decodes, read from its header only: which
@@ -43,7 +43,7 @@ class ItemParts {
     std::uint64_t pixels = 0;
   };
   virtual DecalImage decal_image(const Decal& /*decal*/, const product::Product& /*product*/,
-                                 const mark::Settings& /*settings*/) const {
+                                 const mark_base::Settings& /*settings*/) const {
     return {};
   }
   // Whether the mount's hole can be cut where it sits on the board of that
@@ -55,7 +55,7 @@ class ItemPartsProbe {
  public:
   virtual ~ItemPartsProbe() = default;
   // The parts of a job of this one item on the job stock, or why not.
-  virtual Result<std::unique_ptr<ItemParts>> assemble(const JobItem& item, const mark::Settings& stock) const = 0;
+  virtual Result<std::unique_ptr<ItemParts>> assemble(const JobItem& item, const mark_base::Settings& stock) const = 0;
 };
 
 // Installs the job layer's probe (at start-up, before any open); null removes it.
@@ -66,6 +66,6 @@ bool item_parts_probe_installed();
 // The parts of the one-item job through the installed probe: "internal error:
 // the assembly of an item's parts for its decal and mount checks is not
 // installed" (code not_built) without one; what a throwing probe said, as a failure.
-Result<std::unique_ptr<ItemParts>> assemble_item_parts(const JobItem& item, const mark::Settings& stock);
+Result<std::unique_ptr<ItemParts>> assemble_item_parts(const JobItem& item, const mark_base::Settings& stock);
 
 }  // namespace kolvo::design::repair

@@ -28,7 +28,7 @@ using store::RepairReport;
 // key already there.
 struct ItemRepairContext {
   const Catalog& catalog;
-  const mark::Settings& stock;  // the job stock as the design check settled it
+  const mark_base::Settings& stock;  // the job stock as the design check settled it
   RepairReport& report;
   std::uint32_t position = 0;  // the item's index on the repaired cut list if it stays there
   ParamSet retained;

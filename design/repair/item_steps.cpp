@@ -62,7 +62,7 @@ struct DecalLook {
 };
 
 Result<std::size_t> counted_segments(const ItemParts& parts, const product::Product& product, const Decal& decal,
-                                     const mark::Settings& settings) {
+                                     const mark_base::Settings& settings) {
   Result<std::size_t> segments = std::size_t{0};
   Status counted = probe_step([&]() -> Status {
     segments = parts.decal_segments(decal, product, settings);
@@ -73,7 +73,7 @@ Result<std::size_t> counted_segments(const ItemParts& parts, const product::Prod
 }
 
 DecalLook look_at_decal(const ItemParts& parts, const std::vector<std::string>& names, const product::Product& product,
-                        const Decal& decal, const mark::Settings& settings, bool charged) {
+                        const Decal& decal, const mark_base::Settings& settings, bool charged) {
   DecalLook look;
   if (std::optional<std::string_view> broken = broken_text(decal)) {
     look.problem = "its " + std::string(*broken) + " is not UTF-8 text";
@@ -98,7 +98,7 @@ DecalLook look_at_decal(const ItemParts& parts, const std::vector<std::string>& 
 // The decal's charge on the open's budget, in saved order: the reason it is
 // refused, or none.
 std::optional<std::string> charge_decal(DecalLook& look, const ItemParts& parts, const product::Product& product,
-                                        const Decal& decal, const mark::Settings& settings,
+                                        const Decal& decal, const mark_base::Settings& settings,
                                         store::OpenBudget* counts) {
   if (look.problem || counts == nullptr) return look.problem;
   if (look.image.pixels > 0) {
@@ -119,7 +119,7 @@ std::optional<std::string> charge_decal(DecalLook& look, const ItemParts& parts,
 std::vector<std::optional<std::string>> decal_problems(ItemParts& parts, const std::vector<std::string>& names,
                                                        const product::Product& product,
                                                        const std::vector<Decal>& decals,
-                                                       const mark::Settings& settings, store::OpenBudget* counts) {
+                                                       const mark_base::Settings& settings, store::OpenBudget* counts) {
   std::vector<std::optional<std::string>> problems(decals.size());
   std::vector<std::size_t> places(decals.size());
   for (std::size_t at = 0; at < places.size(); ++at) places[at] = at;
@@ -166,7 +166,7 @@ void check_decals(ItemRepairContext& context, const TrialContext& trial, const J
     return;
   }
   const std::vector<std::string> names = (*parts)->part_names();
-  const mark::Settings settings = mark::merge_settings(trial.stock, item.params);
+  const mark_base::Settings settings = mark_base::merge_settings(trial.stock, item.params);
   const std::vector<std::optional<std::string>> problems =
       decal_problems(**parts, names, *trial.product, saved.decals, settings, context.counts);
   for (std::size_t at = 0; at < saved.decals.size(); ++at) {
@@ -201,7 +201,7 @@ void give_back_decal_reads(ItemRepairContext& context, const product::Product& p
   }
 }
 
-double number_or(const mark::Settings& settings, std::string_view key, double fallback) {
+double number_or(const mark_base::Settings& settings, std::string_view key, double fallback) {
   settings.note_read(key);
   const ParamValue* value = settings.find(key);
   return value != nullptr && value->number_if() != nullptr ? *value->number_if() : fallback;
@@ -215,7 +215,7 @@ void check_mounts(ItemRepairContext& context, const TrialContext& trial, const J
     marks.mounts = saved.mounts;
     return;
   }
-  const mark::Settings settings = mark::merge_settings(trial.stock, item.params);
+  const mark_base::Settings settings = mark_base::merge_settings(trial.stock, item.params);
   const double thickness = number_or(settings, "T", kDefaultThickness);
   const double tool = number_or(settings, "TOOL", kDefaultTool);
   for (const Mount& mount : saved.mounts) {

@@ -7,10 +7,10 @@
 
 namespace kolvo::design::repair {
 
-mark::Settings settings_of_values(const ParamSet& values) {
-  mark::Settings::Map map;
+mark_base::Settings settings_of_values(const ParamSet& values) {
+  mark_base::Settings::Map map;
   for (const auto& [key, value] : values) map.insert_or_assign(key, value);
-  return mark::Settings(std::move(map));
+  return mark_base::Settings(std::move(map));
 }
 
 std::optional<std::string> trial_build(const TrialContext& context, const ParamSet& values) {

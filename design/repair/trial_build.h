@@ -48,12 +48,12 @@ struct TrialBudget {
 struct TrialContext {
   std::shared_ptr<const product::Product> product;
   std::set<std::string> decal_reads;  // names the item's decals read in their payloads
-  const mark::Settings& stock;        // the job stock's settings
+  const mark_base::Settings& stock;        // the job stock's settings
   TrialBudget* budget = nullptr;      // none: a fresh item budget per search
 };
 
 // The values as a settings map, ordered by key; of equal keys the later wins.
-mark::Settings settings_of_values(const ParamSet& values);
+mark_base::Settings settings_of_values(const ParamSet& values);
 
 // Nothing when the product accepts the item (the values, quantity 1, the
 // decals' reads as further keys) on the job stock; otherwise the failure's

@@ -132,7 +132,7 @@ std::vector<ParamValue> value_as_elements(const ParamValue& value) {
   if (const ParamValue::List* list = value.list_if()) return *list;
   if (value.number_if() != nullptr) return {value};
   std::vector<ParamValue> elements;
-  for (std::string_view piece : mark::split_on_char(*value.text_if(), ',')) {
+  for (std::string_view piece : mark_base::split_on_char(*value.text_if(), ',')) {
     std::string_view trimmed = unicode::trim_white_space(piece);
     if (!trimmed.empty()) elements.emplace_back(std::string(trimmed));
   }

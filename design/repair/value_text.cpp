@@ -25,7 +25,7 @@ std::string param_value_text(const ParamValue& value) {
     if (std::isfinite(*x) && std::trunc(*x) == *x && std::fabs(*x) < 1e15) {
       return std::to_string(static_cast<std::int64_t>(*x));
     }
-    return mark::format_plain_number(*x);
+    return mark_base::format_plain_number(*x);
   }
   if (const std::string* text = value.text_if()) return *text;
   std::string out = "[";

@@ -28,7 +28,7 @@ constexpr double TWO_TO_53 = 9007199254740992.0;
 // different design than the one shown, so the save fails instead.
 Status bind_finite(Statement& statement, int index, double value, std::string_view what) {
   if (!std::isfinite(value)) {
-    return fail(std::string(what) + " is " + mark::format_plain_number(value) + ", not a finite number");
+    return fail(std::string(what) + " is " + mark_base::format_plain_number(value) + ", not a finite number");
   }
   return statement.bind(index, value);
 }
@@ -62,7 +62,7 @@ bool is_markup(std::string_view text) {
 bool has_placeholder(std::string_view text) { return !mark::find_template_placeholders(text).empty(); }
 
 std::string list_entry_text(const ParamValue& entry) {
-  if (const double* number = entry.number_if()) return mark::format_plain_number(*number);
+  if (const double* number = entry.number_if()) return mark_base::format_plain_number(*number);
   if (const std::string* text = entry.text_if()) return *text;
   return std::string();
 }
@@ -114,7 +114,7 @@ ParamColumns param_value_columns(const ParamValue& value) {
     double x = *number;
     if (!std::isfinite(x)) {
       columns.kind = "text";
-      columns.text_value = mark::format_plain_number(x);
+      columns.text_value = mark_base::format_plain_number(x);
     } else if (std::trunc(x) == x && std::fabs(x) < TWO_TO_53) {
       columns.kind = "integer";
       columns.integer_value = static_cast<std::int64_t>(x);  // exact: |x| < 2^53; -0 gives 0
@@ -482,7 +482,7 @@ NodeColumns node_columns(const ValueTree& tree) {
       columns.real_value = *real;
     } else {
       columns.kind = "text";
-      columns.text_value = mark::format_plain_number(*real);
+      columns.text_value = mark_base::format_plain_number(*real);
     }
   } else if (const auto* text = std::get_if<std::string>(&tree.value)) {
     columns.text_value = *text;

@@ -26,7 +26,7 @@ namespace kolvo::design::store {
 
 namespace {
 
-ParamSet param_set_of(const mark::Settings& settings) {
+ParamSet param_set_of(const mark_base::Settings& settings) {
   ParamSet set;
   for (const auto& [key, value] : settings.values()) set.insert_or_assign(key, value);
   return set;
@@ -35,7 +35,7 @@ ParamSet param_set_of(const mark::Settings& settings) {
 // The item's parameters, with its product's preset parameter at its default
 // when the item lacks it, so that the file names the preset it was made from.
 ParamSet item_params(const JobItem& item) {
-  mark::Settings::Map values = item.params.values();
+  mark_base::Settings::Map values = item.params.values();
   if (item.product) {
     std::optional<std::string> preset = item.product->presets_param();
     if (preset && !values.contains(*preset)) {

@@ -13,8 +13,8 @@
 namespace kolvo::design {
 namespace item_check_test {
 
-using mark::Settings;
-using mark::SettingValue;
+using mark_base::Settings;
+using mark_base::SettingValue;
 
 // A tray whose item form offers WIDTH (10..100) and STYLE (plain, ribbed) and
 // whose whole form adds the stock key T (1..20). Its own check fails when the
@@ -236,7 +236,7 @@ TEST(CheckItem, ChecksTheMergedSettingsInOrder) {
 }
 
 TEST(CheckItem, TheProductSeesTheOrderNumberAndTheStocksReadRecord) {
-  auto read = std::make_shared<mark::ReadKeyRecord>();
+  auto read = std::make_shared<mark_base::ReadKeyRecord>();
   const Settings stock(Settings::Map{{"T", 6}, {"ORDER_NO", "stock's"}}, read);
   for (const std::string order : {"A-17", ""}) {
     JobItem item = tray_item({{"WIDTH", 30}});

@@ -12,7 +12,7 @@ std::shared_ptr<const product::Product> product_of(std::string id, std::vector<s
                                              std::move(roles));
 }
 
-Stock stock(std::string id) { return Stock{std::move(id), "", mark::Settings()}; }
+Stock stock(std::string id) { return Stock{std::move(id), "", mark_base::Settings()}; }
 
 std::vector<Stock> stocks(std::initializer_list<const char*> ids) {
   std::vector<Stock> list;
@@ -22,7 +22,7 @@ std::vector<Stock> stocks(std::initializer_list<const char*> ids) {
 
 JobItem item(std::string product, std::optional<std::string> own = std::nullopt,
              std::map<std::string, std::string> roles = {}, std::vector<std::string> product_roles = {}) {
-  JobItem made = *JobItem::create(product_of(std::move(product), std::move(product_roles)), mark::Settings(), 1);
+  JobItem made = *JobItem::create(product_of(std::move(product), std::move(product_roles)), mark_base::Settings(), 1);
   made.stock = std::move(own);
   made.stock_roles = std::move(roles);
   return made;
@@ -51,10 +51,10 @@ TEST(StockEdits, NextStockId) {
 }
 
 TEST(StockEdits, MakeAndRename) {
-  auto blank = make_stock("  ", "x", mark::Settings());
+  auto blank = make_stock("  ", "x", mark_base::Settings());
   ASSERT_FALSE(blank.has_value());
   EXPECT_EQ(blank.error().message, "a stock needs an id");
-  auto made = make_stock(" a ", " Shelf ply ", mark::Settings(mark::Settings::Map{{"T", 6.0}}));
+  auto made = make_stock(" a ", " Shelf ply ", mark_base::Settings(mark_base::Settings::Map{{"T", 6.0}}));
   ASSERT_TRUE(made.has_value());
   EXPECT_EQ(made->id, " a ");
   EXPECT_EQ(made->name, "Shelf ply");
@@ -72,7 +72,7 @@ TEST(StockEdits, EditStock) {
   auto unknown = edit_stock(design, "x", std::string("n"), std::nullopt);
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().message, "no stock x");
-  auto renamed = edit_stock(design, "b", std::string("   "), mark::Settings(mark::Settings::Map{{"T", 3.0}}));
+  auto renamed = edit_stock(design, "b", std::string("   "), mark_base::Settings(mark_base::Settings::Map{{"T", 3.0}}));
   ASSERT_TRUE(renamed.has_value());
   EXPECT_EQ(renamed->stocks[1].name, "");
   EXPECT_NE(renamed->stocks[1].params.find("T"), nullptr);
@@ -189,10 +189,10 @@ TEST(StockEdits, ItemsForAndUsingAStock) {
 }
 
 TEST(JobItemTest, CreateRefusesNoQuantity) {
-  auto none = JobItem::create(product_of("tray"), mark::Settings(), 0);
+  auto none = JobItem::create(product_of("tray"), mark_base::Settings(), 0);
   ASSERT_FALSE(none.has_value());
   EXPECT_EQ(none.error().message, "quantity must be >= 1, got 0");
-  auto made = JobItem::create(product_of("tray"), mark::Settings(mark::Settings::Map{{"W", 10.0}}), 3);
+  auto made = JobItem::create(product_of("tray"), mark_base::Settings(mark_base::Settings::Map{{"W", 10.0}}), 3);
   ASSERT_TRUE(made.has_value());
   EXPECT_TRUE(made->enabled);
   EXPECT_TRUE(made->decals.empty());

@@ -106,7 +106,7 @@ ParamSet build_item_params(const ValueTree* params, const ValueTree::Map& defaul
 }
 
 std::string placeholder_value_text(const ParamValue& value) {
-  if (const double* number = value.number_if()) return mark::format_plain_number(*number);
+  if (const double* number = value.number_if()) return mark_base::format_plain_number(*number);
   if (const std::string* text = value.text_if()) return *text;
   std::string out = "[";
   const ParamValue::List& list = *value.list_if();
@@ -260,7 +260,7 @@ Result<CutListItem> read_yaml_item(const ValueTree::Map& row, const YamlItemCont
                                      wrap_in_map("params", wrap_in_map(key, ValueTree::text(written)))));
     }
 
-    mark::Settings settings;
+    mark_base::Settings settings;
     for (const auto& [key, value] : made.params) settings.set(key, value);
     if (has_legacy_art_params(settings)) {
       KOLVO_TRY(std::vector<Decal> art, legacy_art_decals(*product, settings, context.thickness));

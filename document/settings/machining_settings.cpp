@@ -10,14 +10,14 @@ namespace {
 constexpr std::string_view kMachiningDefault = "router_laser";
 const std::vector<std::int32_t> kDefaultHoles{58, 203, 348, 493, 638, 783, 928, 1073, 1218};
 
-bool is_laser(const mark::Settings& settings) { return settings.text("MACHINING", kMachiningDefault) == "laser"; }
+bool is_laser(const mark_base::Settings& settings) { return settings.text("MACHINING", kMachiningDefault) == "laser"; }
 
 // Negative and NaN give 0.
 double at_least_zero(double value) { return value >= 0.0 ? value : 0.0; }
 
 }  // namespace
 
-ScoreEdges machining_settings(const mark::Settings& settings) {
+ScoreEdges machining_settings(const mark_base::Settings& settings) {
   if (is_laser(settings)) return ScoreEdges::None;
   std::string mode = settings.text("SCORE_EDGES", "none");
   if (mode == "front_back") return ScoreEdges::FrontBack;
@@ -25,32 +25,32 @@ ScoreEdges machining_settings(const mark::Settings& settings) {
   return ScoreEdges::None;
 }
 
-double cut_width_setting(const mark::Settings& settings) {
+double cut_width_setting(const mark_base::Settings& settings) {
   if (is_laser(settings)) return settings.number("KERF", 0.2);
   return settings.number("TOOL", 3.175);
 }
 
-double keep_stock_setting(const mark::Settings& settings) {
+double keep_stock_setting(const mark_base::Settings& settings) {
   double keep = settings.number("KEEP_STOCK", 3.0);
   if (!(keep >= 3.0)) keep = 3.0;
   return keep + 2.0 * cut_width_setting(settings);
 }
 
-double sheet_width_setting(const mark::Settings& settings) { return settings.number("SHEET_W", 800.0); }
+double sheet_width_setting(const mark_base::Settings& settings) { return settings.number("SHEET_W", 800.0); }
 
-double sheet_length_setting(const mark::Settings& settings) { return settings.number("SHEET_L", 1200.0); }
+double sheet_length_setting(const mark_base::Settings& settings) { return settings.number("SHEET_L", 1200.0); }
 
-std::optional<std::pair<double, double>> trim_corner_settings(const mark::Settings& settings) {
+std::optional<std::pair<double, double>> trim_corner_settings(const mark_base::Settings& settings) {
   if (settings.text("TRIM_CORNER", "no") != "yes") return std::nullopt;
   double width = settings.number("TRIM_WIDTH", 2.0);
   double length = settings.number("TRIM_LENGTH", 40.0);
   return std::pair{width, length};
 }
 
-double clamp_border_setting(const mark::Settings& settings) {
+double clamp_border_setting(const mark_base::Settings& settings) {
   bool edge_stock = settings.text("SHEET_EDGE_STOCK", "no") == "yes";
   settings.note_read("CLAMP_BORDER");
-  if (const mark::SettingValue* value = settings.find("CLAMP_BORDER")) {
+  if (const mark_base::SettingValue* value = settings.find("CLAMP_BORDER")) {
     if (const double* border = value->number_if()) return at_least_zero(*border);
   }
   return edge_stock ? 0.0 : 5.0;
@@ -86,9 +86,9 @@ Result<SettingsSchema> PinRow::schema() {
   return schema;
 }
 
-Result<PinRow> pin_row_settings(const mark::Settings& settings) {
+Result<PinRow> pin_row_settings(const mark_base::Settings& settings) {
   KOLVO_TRY(SettingsSchema schema, PinRow::schema());
-  mark::Settings defaults = default_settings(schema.entries);
+  mark_base::Settings defaults = default_settings(schema.entries);
 
   PinRow row;
   std::vector<std::int32_t> positions = settings.int_list("PIN_HOLES", kDefaultHoles);
@@ -102,10 +102,10 @@ Result<PinRow> pin_row_settings(const mark::Settings& settings) {
 
   auto length = [&](std::string_view key) {
     settings.note_read(key);
-    if (const mark::SettingValue* value = settings.find(key)) {
+    if (const mark_base::SettingValue* value = settings.find(key)) {
       if (const double* number = value->number_if()) return *number;
     }
-    if (const mark::SettingValue* value = defaults.find(key)) {
+    if (const mark_base::SettingValue* value = defaults.find(key)) {
       if (const double* number = value->number_if()) return *number;
     }
     return 0.0;

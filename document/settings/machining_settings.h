@@ -22,29 +22,29 @@ enum class ScoreEdges : std::uint8_t { None = 0, Front = 1, FrontBack = 2 };
 
 // A laser job (MACHINING "laser") is never scored and SCORE_EDGES is then not
 // read; otherwise SCORE_EDGES exactly "front" or "front_back", else None.
-ScoreEdges machining_settings(const mark::Settings& settings);
+ScoreEdges machining_settings(const mark_base::Settings& settings);
 
 // The laser's KERF (0.2) for MACHINING "laser", else the router's TOOL (3.175); unclamped.
-double cut_width_setting(const mark::Settings& settings);
+double cut_width_setting(const mark_base::Settings& settings);
 
 // KEEP_STOCK (3; below 3 or NaN raised to 3) plus twice the cut width.
-double keep_stock_setting(const mark::Settings& settings);
+double keep_stock_setting(const mark_base::Settings& settings);
 
 // (TRIM_WIDTH 2, TRIM_LENGTH 40) when TRIM_CORNER is exactly "yes"; nothing
 // otherwise, reading no further key.
-std::optional<std::pair<double, double>> trim_corner_settings(const mark::Settings& settings);
+std::optional<std::pair<double, double>> trim_corner_settings(const mark_base::Settings& settings);
 
 // The board a job is cut on, in mm: its width along x (SHEET_W) and its
 // length along y (SHEET_L). A stock saved without the key (a further stock keeps
 // only the keys it was saved with) has always been cut on 800 × 1200, not on the
 // schema's 1200 × 600; the nest, the setup sheet and the guide's nest all read
 // the board here so that such a design still exports as it did.
-double sheet_width_setting(const mark::Settings& settings);
-double sheet_length_setting(const mark::Settings& settings);
+double sheet_width_setting(const mark_base::Settings& settings);
+double sheet_length_setting(const mark_base::Settings& settings);
 
 // CLAMP_BORDER when it is a number (negative or NaN raised to 0); else 0 when
 // SHEET_EDGE_STOCK is exactly "yes" and 5 otherwise.
-double clamp_border_setting(const mark::Settings& settings);
+double clamp_border_setting(const mark_base::Settings& settings);
 
 // The alignment pin row, lengths in mm.
 struct PinRow {
@@ -69,6 +69,6 @@ struct PinRow {
 // PIN_HOLES read as a list of integers (repeats dropped, sorted, the first ten
 // kept); each length the settings' number, else the schema default. Fails only
 // when the schema does.
-Result<PinRow> pin_row_settings(const mark::Settings& settings);
+Result<PinRow> pin_row_settings(const mark_base::Settings& settings);
 
 }  // namespace kolvo::design

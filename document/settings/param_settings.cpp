@@ -196,7 +196,7 @@ Result<SettingEntry> logo_art_setting(std::string_view base_key, std::string_vie
 
 SettingEntry font_setting(SettingDef def) {
   std::vector<std::string> names;
-  for (const mark::LineFont& font : mark::line_fonts()) names.push_back(font.name);
+  for (const mark_base::LineFont& font : mark_base::line_fonts()) names.push_back(font.name);
   std::vector<std::string> labels = names;
   Result<SettingEntry> entry = choice_setting_def(std::move(def), std::move(names), std::move(labels), "Hershey-Sans");
   assert(entry.has_value() && "the font table holds Hershey-Sans");

@@ -37,10 +37,10 @@ std::vector<std::string> collected_keys(const Definition& definition) {
 using Gathered = std::map<std::string, ExprValue, std::less<>>;
 
 void gather_role_values(const Definition& definition, const std::vector<std::string>& collected,
-                        const mark::Settings& settings, Gathered& gathered) {
+                        const mark_base::Settings& settings, Gathered& gathered) {
   auto gather = [&](const std::string& role, std::string_view key) {
     const std::string name = role + ":" + std::string(key);
-    const mark::SettingValue* value = settings.find(name);
+    const mark_base::SettingValue* value = settings.find(name);
     if (value == nullptr || value->list_if() != nullptr) return;
     settings.note_read(name);
     gathered.insert_or_assign(name, expr_value_of(*value));
@@ -52,7 +52,7 @@ void gather_role_values(const Definition& definition, const std::vector<std::str
   }
 }
 
-void gather_plain_value(const Definition& definition, const std::string& key, const mark::Settings& settings,
+void gather_plain_value(const Definition& definition, const std::string& key, const mark_base::Settings& settings,
                         Gathered& gathered) {
   const product::ParamDef* param = definition.params.find(key);
   if (param != nullptr && param->int_list) {
@@ -71,7 +71,7 @@ void gather_plain_value(const Definition& definition, const std::string& key, co
     gathered.insert_or_assign(key, ExprValue::list(std::move(list)));
     return;
   }
-  const mark::SettingValue* value = settings.find(key);
+  const mark_base::SettingValue* value = settings.find(key);
   if (value == nullptr) return;
   settings.note_read(key);
   gathered.insert_or_assign(key, expr_value_of(*value));
@@ -80,7 +80,7 @@ void gather_plain_value(const Definition& definition, const std::string& key, co
 }  // namespace
 
 Result<product::EvalScope> product_scope(const Definition& definition, const product::NamedValues& fixed_values,
-                                         const mark::Settings& settings) {
+                                         const mark_base::Settings& settings) {
   const std::vector<std::string> collected = collected_keys(definition);
   Gathered gathered;
   gather_role_values(definition, collected, settings, gathered);

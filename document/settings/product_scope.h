@@ -18,6 +18,6 @@ namespace kolvo::design {
 // derived product fixes. The scope reads `definition`, which must outlive it.
 // Fails with product_values' message.
 Result<product::EvalScope> product_scope(const product::Definition& definition,
-                                         const product::NamedValues& fixed_values, const mark::Settings& settings);
+                                         const product::NamedValues& fixed_values, const mark_base::Settings& settings);
 
 }  // namespace kolvo::design

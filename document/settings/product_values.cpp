@@ -116,11 +116,11 @@ ExprValue scalar_value(const product::Scalar& value) { return param_default_valu
 Result<ProductValues> product_values(const Definition& definition, const product::NamedValues& fixed_values,
                                      const GivenValues& given) {
   Store values;
-  const mark::Settings& defaults = stock_default_settings();
+  const mark_base::Settings& defaults = stock_default_settings();
   for (const std::string& key : definition.stock) {
-    if (const mark::SettingValue* value = defaults.find(key)) values.insert_or_assign(key, expr_value_of(*value));
+    if (const mark_base::SettingValue* value = defaults.find(key)) values.insert_or_assign(key, expr_value_of(*value));
   }
-  if (const mark::SettingValue* tool = defaults.find("TOOL"); tool != nullptr && !values.contains("TOOL")) {
+  if (const mark_base::SettingValue* tool = defaults.find("TOOL"); tool != nullptr && !values.contains("TOOL")) {
     values.insert_or_assign("TOOL", expr_value_of(*tool));
   }
   const std::string* maker_mark = definition.identity_defaults.find("MAKER_MARK");

@@ -111,46 +111,46 @@ Result<SettingEntry> choice_setting_def(SettingDef def, std::vector<std::string>
   return SettingEntry{std::move(def), ChoiceSetting{std::move(options), std::move(labels), std::string(default_value)}};
 }
 
-mark::SettingValue setting_default_value(const SettingEntry& entry) {
+mark_base::SettingValue setting_default_value(const SettingEntry& entry) {
   auto texts = [](const std::vector<std::string>& list) {
-    mark::SettingValue::List out;
+    mark_base::SettingValue::List out;
     out.reserve(list.size());
     for (const std::string& text : list) out.emplace_back(text);
-    return mark::SettingValue(std::move(out));
+    return mark_base::SettingValue(std::move(out));
   };
   switch (entry.kind()) {
     case SettingKind::Number:
-      return mark::SettingValue(entry.number()->default_value);
+      return mark_base::SettingValue(entry.number()->default_value);
     case SettingKind::Choice:
-      return mark::SettingValue(entry.choice()->default_value);
+      return mark_base::SettingValue(entry.choice()->default_value);
     case SettingKind::Text:
-      return mark::SettingValue(entry.text()->default_value);
+      return mark_base::SettingValue(entry.text()->default_value);
     case SettingKind::IntList: {
-      mark::SettingValue::List out;
+      mark_base::SettingValue::List out;
       for (std::int32_t element : entry.int_list()->default_value) out.emplace_back(static_cast<double>(element));
-      return mark::SettingValue(std::move(out));
+      return mark_base::SettingValue(std::move(out));
     }
     case SettingKind::ChoiceList:
       return texts(entry.choice_list()->default_value);
     case SettingKind::TextList:
       return texts(entry.text_list()->default_value);
   }
-  return mark::SettingValue();
+  return mark_base::SettingValue();
 }
 
-mark::Settings default_settings(std::span<const SettingEntry> entries) {
-  mark::Settings settings;
+mark_base::Settings default_settings(std::span<const SettingEntry> entries) {
+  mark_base::Settings settings;
   for (const SettingEntry& entry : entries) settings.set(entry.def.key, setting_default_value(entry));
   return settings;
 }
 
-ExprValue expr_value_of(const mark::SettingValue& value) {
+ExprValue expr_value_of(const mark_base::SettingValue& value) {
   if (const double* number = value.number_if()) return ExprValue::num(*number);
   if (const std::string* text = value.text_if()) return ExprValue::text(*text);
   ExprValue::List out;
-  const mark::SettingValue::List& list = *value.list_if();
+  const mark_base::SettingValue::List& list = *value.list_if();
   out.reserve(list.size());
-  for (const mark::SettingValue& element : list) out.push_back(expr_value_of(element));
+  for (const mark_base::SettingValue& element : list) out.push_back(expr_value_of(element));
   return ExprValue::list(std::move(out));
 }
 

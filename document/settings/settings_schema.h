@@ -167,14 +167,14 @@ Result<SettingEntry> choice_setting_def(SettingDef def, std::vector<std::string>
 std::string bracketed_list(const std::vector<std::string>& texts);
 
 // The entry's default as a settings value (an IntList as a list of numbers).
-mark::SettingValue setting_default_value(const SettingEntry& entry);
+mark_base::SettingValue setting_default_value(const SettingEntry& entry);
 
 // Every entry's default under its key, a later entry replacing an earlier one
 // of the same key. The map has no read-key record.
-mark::Settings default_settings(std::span<const SettingEntry> entries);
+mark_base::Settings default_settings(std::span<const SettingEntry> entries);
 
 // A settings value as the expression language holds it (lists element by element).
-ExprValue expr_value_of(const mark::SettingValue& value);
+ExprValue expr_value_of(const mark_base::SettingValue& value);
 
 // Answers a name, or nothing for a name it does not know.
 using NameLookup = std::function<std::optional<ExprValue>(std::string_view name)>;

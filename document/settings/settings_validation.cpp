@@ -20,7 +20,7 @@ bool is_option(const std::vector<std::string>& options, const std::string& value
 
 // The value a Number entry checks. A numeric text is what the product values
 // turn it into, so it is checked as that number rather than let through.
-double number_to_check(const NumberSetting& number, const mark::SettingValue* value) {
+double number_to_check(const NumberSetting& number, const mark_base::SettingValue* value) {
   if (value != nullptr) {
     if (const double* given = value->number_if()) return *given;
     if (const std::string* text = value->text_if()) {
@@ -36,7 +36,7 @@ std::string bounds_text(double min, double max) {
   return "[" + format_display(min) + ", " + format_display(max) + "]";
 }
 
-std::string given_text(const mark::SettingValue& value) {
+std::string given_text(const mark_base::SettingValue& value) {
   if (const double* number = value.number_if()) return value_text(*number);
   if (const std::string* text = value.text_if()) return "'" + *text + "'";
   return "a list";
@@ -44,7 +44,7 @@ std::string given_text(const mark::SettingValue& value) {
 
 // The number a Number entry takes from a given value: the number itself or a
 // text that reads as one; none for any other text or a list.
-std::optional<double> given_number(const mark::SettingValue& value) {
+std::optional<double> given_number(const mark_base::SettingValue& value) {
   if (const double* number = value.number_if()) return *number;
   if (const std::string* text = value.text_if()) return product::text_to_number(*text);
   return std::nullopt;
@@ -53,7 +53,7 @@ std::optional<double> given_number(const mark::SettingValue& value) {
 // `subject` opens each sentence ("U = " for a value, "LAYOUT element " for a
 // list's element); `key` says what takes the value.
 Status check_given_number(const std::string& key, const std::string& subject, const NumberSetting& number,
-                          const mark::SettingValue& value) {
+                          const mark_base::SettingValue& value) {
   const std::string takes = key + " takes " + (number.integer ? "a whole number in " : "a number in ") +
                             bounds_text(number.min, number.max);
   const std::optional<double> v = given_number(value);
@@ -65,14 +65,14 @@ Status check_given_number(const std::string& key, const std::string& subject, co
 }
 
 Status check_given_choice(const std::string& subject, const std::vector<std::string>& options,
-                          const mark::SettingValue& value) {
+                          const mark_base::SettingValue& value) {
   const std::string* text = value.text_if();
   if (text == nullptr || !is_option(options, *text))
     return fail(subject + given_text(value) + " is not one of " + bracketed_list(options));
   return {};
 }
 
-Status check_given_value(const SettingEntry& entry, const mark::SettingValue& value) {
+Status check_given_value(const SettingEntry& entry, const mark_base::SettingValue& value) {
   const std::string& key = entry.key();
   const std::string subject = key + " = ";
   if (const NumberSetting* number = entry.number()) return check_given_number(key, subject, *number, value);
@@ -81,10 +81,10 @@ Status check_given_value(const SettingEntry& entry, const mark::SettingValue& va
     if (value.text_if() == nullptr) return fail(subject + given_text(value) + " is not a text");
     return {};
   }
-  const mark::SettingValue::List* list = value.list_if();
+  const mark_base::SettingValue::List* list = value.list_if();
   if (list == nullptr) return fail(subject + given_text(value) + " is not a list");
   const std::string element_subject = key + " element ";
-  for (const mark::SettingValue& element : *list) {
+  for (const mark_base::SettingValue& element : *list) {
     if (const IntListSetting* ints = entry.int_list()) {
       NumberSetting bounds;
       bounds.min = ints->min;
@@ -102,14 +102,14 @@ Status check_given_value(const SettingEntry& entry, const mark::SettingValue& va
 
 }  // namespace
 
-Status check_given_settings(std::span<const SettingEntry> entries, const mark::Settings& values) {
+Status check_given_settings(std::span<const SettingEntry> entries, const mark_base::Settings& values) {
   for (const SettingEntry& entry : entries) {
-    if (const mark::SettingValue* value = values.find(entry.key())) KOLVO_TRY_STATUS(check_given_value(entry, *value));
+    if (const mark_base::SettingValue* value = values.find(entry.key())) KOLVO_TRY_STATUS(check_given_value(entry, *value));
   }
   return {};
 }
 
-Status validate_settings(std::span<const SettingEntry> entries, const mark::Settings& settings) {
+Status validate_settings(std::span<const SettingEntry> entries, const mark_base::Settings& settings) {
   for (const SettingEntry& entry : entries) {
     const std::string& key = entry.key();
     if (const NumberSetting* number = entry.number()) {
@@ -145,7 +145,7 @@ Status validate_settings(std::span<const SettingEntry> entries, const mark::Sett
   return {};
 }
 
-std::string stock_display_name(const mark::Settings& settings) {
+std::string stock_display_name(const mark_base::Settings& settings) {
   return stock_material(settings) + " " + format_display(settings.number("T", 5.0)) + " mm";
 }
 

@@ -25,7 +25,7 @@ namespace kolvo::design {
 //  - ChoiceList: "{key} element '{e}' is not one of [a, b]".
 // Text and TextList entries are not checked and their keys not noted; keys no
 // entry names are not looked at.
-Status validate_settings(std::span<const SettingEntry> entries, const mark::Settings& settings);
+Status validate_settings(std::span<const SettingEntry> entries, const mark_base::Settings& settings);
 
 // The strict check of values a client gave: every key `values` holds that an
 // entry names must have the entry's kind and lie in its bounds or options, a
@@ -42,11 +42,11 @@ Status validate_settings(std::span<const SettingEntry> entries, const mark::Sett
 //    not of the list's kind, bounds or options.
 // {given} is a text in single quotes, a number in its display form, or "a
 // list". Keys no entry names are not looked at.
-Status check_given_settings(std::span<const SettingEntry> entries, const mark::Settings& values);
+Status check_given_settings(std::span<const SettingEntry> entries, const mark_base::Settings& values);
 
 // "{material} {thickness} mm": MATERIAL (default "Baltic birch ply") and the
 // number T (default 5), written "5", "6.35".
-std::string stock_display_name(const mark::Settings& settings);
+std::string stock_display_name(const mark_base::Settings& settings);
 
 // The stock's own name when it has one, else its display name.
 std::string stock_label(const Stock& stock);

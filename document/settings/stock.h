@@ -11,7 +11,7 @@ namespace kolvo::design {
 struct Stock {
   std::string id;    // items and stock roles name the stock by it; byte for byte
   std::string name;  // trimmed; empty: named from its material and thickness
-  mark::Settings params;
+  mark_base::Settings params;
 };
 
 }  // namespace kolvo::design

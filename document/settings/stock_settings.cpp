@@ -152,21 +152,21 @@ Result<SettingsSchema> settings_schema() {
   return SettingsSchema{std::move(table).take(), {}};
 }
 
-const mark::Settings& stock_default_settings() {
-  static const mark::Settings defaults = [] {
+const mark_base::Settings& stock_default_settings() {
+  static const mark_base::Settings defaults = [] {
     Result<SettingsSchema> schema = settings_schema();
     assert(schema.has_value() && "the stock table's fixed entries are valid");
-    return schema ? default_settings(schema->entries) : mark::Settings();
+    return schema ? default_settings(schema->entries) : mark_base::Settings();
   }();
   return defaults;
 }
 
-mark::Settings with_stock_defaults(const mark::Settings& params) {
-  mark::Settings::Map map = stock_default_settings().values();
+mark_base::Settings with_stock_defaults(const mark_base::Settings& params) {
+  mark_base::Settings::Map map = stock_default_settings().values();
   for (const auto& [key, value] : params.values()) map.insert_or_assign(key, value);
-  return mark::Settings(std::move(map));
+  return mark_base::Settings(std::move(map));
 }
 
-std::string stock_material(const mark::Settings& settings) { return settings.text("MATERIAL", kDefaultMaterial); }
+std::string stock_material(const mark_base::Settings& settings) { return settings.text("MATERIAL", kDefaultMaterial); }
 
 }  // namespace kolvo::design

@@ -16,16 +16,16 @@ Result<SettingsSchema> settings_schema();
 
 // default_settings of the stock schema, built once per process and shared
 // read-only afterwards (the table is fixed, so it cannot differ between calls).
-const mark::Settings& stock_default_settings();
+const mark_base::Settings& stock_default_settings();
 
 // The stock's settings with the stock form's default under every setting it
 // lacks, so that a stock is read, cut and shown alike: present values, and
 // keys the form does not name, stay as they are. Sorted like any settings
 // map; no read-key record.
-mark::Settings with_stock_defaults(const mark::Settings& params);
+mark_base::Settings with_stock_defaults(const mark_base::Settings& params);
 
 // The stock's MATERIAL text through Settings::text (noted as read), falling
 // back to "Baltic birch ply".
-std::string stock_material(const mark::Settings& settings);
+std::string stock_material(const mark_base::Settings& settings);
 
 }  // namespace kolvo::design

@@ -76,7 +76,7 @@ LayerContext layer_context(const product::PartGeometry& placed, const product::J
 
 }  // namespace
 
-Result<BoardExportContext, NestError> board_export_context(const mark::Settings& settings, double sheet_w,
+Result<BoardExportContext, NestError> board_export_context(const mark_base::Settings& settings, double sheet_w,
                                                            double sheet_l) {
   BoardExportContext context;
   context.sheet_w = sheet_w;

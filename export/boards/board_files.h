@@ -68,7 +68,7 @@ struct BoardExportContext {
 // The context of a job's boards of `sheet_w` x `sheet_l`, read from the
 // settings (T, the machining settings, MACHINING, TOOL, the pin row, the
 // corner trim, the cut width, in that order); the pin row's failure.
-Result<BoardExportContext, nest::NestError> board_export_context(const mark::Settings& settings, double sheet_w,
+Result<BoardExportContext, nest::NestError> board_export_context(const mark_base::Settings& settings, double sheet_w,
                                                                  double sheet_l);
 
 // The file the spoilboard's pin row is drilled from once, before the first

@@ -45,7 +45,7 @@ const char* export_step_word(ExportStep step) {
 }
 
 Result<std::vector<panels::TabbedPanel>, NestError> check_router_hold(const job::JobNest& job,
-                                                                      const mark::Settings& settings, double tool) {
+                                                                      const mark_base::Settings& settings, double tool) {
   KOLVO_TRY(std::vector<panels::TabbedPanel> built, panels::build_tabbed_panels(job, tool));
   if (settings.text("MACHINING", "router_laser") == "laser") return built;
   std::string problems;
@@ -86,7 +86,7 @@ Result<std::vector<panels::TabbedPanel>, NestError> check_router_hold(const job:
   return fail(NestError::input("cannot export a router job that cuts pieces loose: " + problems + advice));
 }
 
-ExportSteps export_step_set(const mark::Settings& settings) {
+ExportSteps export_step_set(const mark_base::Settings& settings) {
   const design::ScoreEdges score = design::machining_settings(settings);
   const std::string machining = settings.text("MACHINING", "router_laser");
   settings.note_read("MACHINING");

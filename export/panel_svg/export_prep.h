@@ -45,11 +45,11 @@ struct ExportSteps {
 // 1 (kind 0). A laser job is not checked. Fails as build_tabbed_panels fails,
 // and with "no part {i}" for a piece not held whose placement names no part.
 Result<std::vector<panels::TabbedPanel>, nest::NestError> check_router_hold(const job::JobNest& job,
-                                                                            const mark::Settings& settings,
+                                                                            const mark_base::Settings& settings,
                                                                             double tool);
 
 // The combined file's steps for the stock's settings (MACHINING always read).
-ExportSteps export_step_set(const mark::Settings& settings);
+ExportSteps export_step_set(const mark_base::Settings& settings);
 ExportStepSet single_step_set(ExportStep step);
 
 // The item's decals drawn onto its parts at the default curve fit: the

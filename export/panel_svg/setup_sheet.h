@@ -17,7 +17,7 @@
 namespace kolvo::exporting {
 
 struct SheetContext {
-  const mark::Settings* settings = nullptr;  // the stock's; null reads every default
+  const mark_base::Settings* settings = nullptr;  // the stock's; null reads every default
   std::uint64_t panel_offset = 0;  // panels of the stocks exported before this one
   std::uint8_t score = 0;          // 0 none, 1 front, 2 front and back (0 on a laser)
 };

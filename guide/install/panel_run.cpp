@@ -54,9 +54,9 @@ Result<MemberRead> read_member(const RunMember& member) {
     return not_a_run(name + " is not a pegboard panel");
   }
   KOLVO_TRY(std::shared_ptr<const product::SettingsSchema> schema, member.product->product_settings_schema());
-  const mark::Settings defaults =
-      schema ? design::default_settings(schema->entries) : mark::Settings();
-  const mark::Settings settings = mark::merge_settings(defaults, member.params);
+  const mark_base::Settings defaults =
+      schema ? design::default_settings(schema->entries) : mark_base::Settings();
+  const mark_base::Settings settings = mark_base::merge_settings(defaults, member.params);
   if (settings.text_or_number("MOUNT_HOLES", "") != "spacers") return not_a_run(name + " is not cut for stud spacers");
   const bool aligned = settings.text_or_number("ALIGN", "") == "yes";
   const bool joined_at_ends_only = settings.text_or_number("JOINS", "") == "ends";

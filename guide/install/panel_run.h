@@ -28,7 +28,7 @@ inline constexpr double kMaxStudSpacing = 2000.0;
 struct RunMember {
   std::string name;  // as the guide shows it
   const product::Product* product = nullptr;  // must outlive the call
-  mark::Settings params;  // the item's own values, laid over the product's defaults
+  mark_base::Settings params;  // the item's own values, laid over the product's defaults
 };
 
 enum class SpacerKind { Seam, SeamSlotted, Bridge, End };

@@ -42,7 +42,7 @@ class Builder : public ::testing::Test {
     product::install_product_services();
     assembly::install_assembly_services();
   }
-  const mark::Settings settings = testing::stock_settings();
+  const mark_base::Settings settings = testing::stock_settings();
 };
 
 std::vector<std::pair<std::uint64_t, std::string>> numbered_steps(const GuideDocument& doc) {
@@ -131,7 +131,7 @@ TEST_F(Builder, FinishingFillsPanelsLogoAndTrimmedNotes) {
 }
 
 TEST(GuideFooter, OrderAndMakerParts) {
-  mark::Settings maker;
+  mark_base::Settings maker;
   maker.set("MAKER_NAME", "Ann's Shop");
   struct Case {
     std::string label;
@@ -152,7 +152,7 @@ TEST(GuideFooter, OrderAndMakerParts) {
     GuideContext context;
     context.order_label = c.label;
     context.footer_text = c.footer_text;
-    EXPECT_EQ(guide_footer(context, c.own_maker ? maker : mark::Settings{}), c.want);
+    EXPECT_EQ(guide_footer(context, c.own_maker ? maker : mark_base::Settings{}), c.want);
   }
 }
 
@@ -168,7 +168,7 @@ TEST_F(Builder, APlannedGuideEndsWithTheFittingSteps) {
   const product::DefinedProduct box = testing::product_of(
       text + "\n[fitting]\nhardware = [{ name = \"feet\", count = 4 }]\nsteps = [{ text = \"Stick on the feet.\" }, "
              "{ text = \"Fill it.\" }]\n");
-  const mark::Settings defaults = product::catalog::default_settings(box);
+  const mark_base::Settings defaults = product::catalog::default_settings(box);
   GuideContext context;
   context.order_label = "3";
   auto doc = build_guide_document(box, defaults, context);

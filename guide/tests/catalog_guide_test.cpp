@@ -243,7 +243,7 @@ TEST_P(CatalogGuide, WritesAGuideReadersAcceptOrFailsAsKnown) {
   std::unique_ptr<product::Product> item = product::catalog::catalog_product(id);
   ASSERT_NE(item, nullptr);
   const auto& defined = static_cast<const product::DefinedProduct&>(*item);
-  const mark::Settings settings = product::catalog::default_settings(defined);
+  const mark_base::Settings settings = product::catalog::default_settings(defined);
   GuideContext context;
   context.order_label = "7";
   auto doc = build_guide_document(*item, settings, context);
@@ -302,7 +302,7 @@ TEST(CatalogAssembly, TheDividerStandsOnTheEdgesOfItsBoards) {
   assembly::install_assembly_services();
   std::unique_ptr<product::Product> item = product::catalog::catalog_product("divider");
   ASSERT_NE(item, nullptr);
-  const mark::Settings settings =
+  const mark_base::Settings settings =
       product::catalog::default_settings(static_cast<const product::DefinedProduct&>(*item));
   const auto placed = item->assembly(settings);
   ASSERT_TRUE(placed) << placed.error().message;
@@ -324,7 +324,7 @@ TEST(FittingGuide, WritesAGuideReadersAccept) {
   product::install_product_services();
   assembly::install_assembly_services();
   const product::DefinedProduct plate = fitting_plate();
-  mark::Settings settings = product::catalog::default_settings(plate);
+  mark_base::Settings settings = product::catalog::default_settings(plate);
   settings.set("T", 6.0);
   settings.set("TOOL", 3.175);
   auto doc = build_guide_document(plate, settings, GuideContext{});

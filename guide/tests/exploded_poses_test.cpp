@@ -160,7 +160,7 @@ TEST(ExplodedPoses, OnePieceGetsNoneAndTheCatalogsOverviewsAreClear) {
     SCOPED_TRACE(id);
     std::unique_ptr<product::Product> item = product::catalog::catalog_product(id);
     ASSERT_NE(item, nullptr);
-    const mark::Settings settings =
+    const mark_base::Settings settings =
         product::catalog::default_settings(static_cast<const product::DefinedProduct&>(*item));
     auto poses = build_exploded_poses(*item, settings);
     ASSERT_TRUE(poses) << poses.error().message;

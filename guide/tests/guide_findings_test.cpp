@@ -60,7 +60,7 @@ TEST(GuideFindings, SetsThatBuildGetTheirGuide) {
     const std::string where = std::string(c.id) + " (" + c.settings + ") on " + kStocks[c.stock].name;
     std::unique_ptr<product::Product> item = catalog_product(c.id);
     ASSERT_NE(item, nullptr) << c.id;
-    mark::Settings settings =
+    mark_base::Settings settings =
         with_settings_text(default_settings(static_cast<const product::DefinedProduct&>(*item)), c.settings);
     for (const auto& [key, value] : kStocks[c.stock].values) settings.set(key, value);
     auto pieces = item->cut_pieces(settings);
@@ -78,7 +78,7 @@ TEST(GuideFindings, SetsThatBuildGetTheirGuide) {
 std::string guide_text(const char* id, const char* settings_text) {
   std::unique_ptr<product::Product> item = catalog_product(id);
   if (!item) return "no product " + std::string(id);
-  mark::Settings settings =
+  mark_base::Settings settings =
       with_settings_text(default_settings(static_cast<const product::DefinedProduct&>(*item)), settings_text);
   for (const auto& [key, value] : kStocks[0].values) settings.set(key, value);
   GuideContext context;

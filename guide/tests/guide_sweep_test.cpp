@@ -56,7 +56,7 @@ TEST_P(GuideSweep, DISABLED_EverySetThatBuildsGetsItsGuide) {
       // Printed, not cut: no guide to write.
       if (item->id() == "skadis_stud_spacers") continue;
       for (const product::catalog::Variation& variation : sweep_variations(defined, random_sets, seed)) {
-        mark::Settings settings = variation.settings;
+        mark_base::Settings settings = variation.settings;
         for (const auto& [key, value] : stock.values) settings.set(key, value);
         auto pieces = item->cut_pieces(settings);
         if (!pieces) {

@@ -56,9 +56,9 @@ TEST(LaidOut, TheGuidesNestReadsTheSheetSizeAndLaysEveryPartOut) {
   assembly::install_assembly_services();
   std::unique_ptr<product::Product> box = product::catalog::catalog_product("project_box");
   ASSERT_NE(box, nullptr);
-  mark::Settings settings = product::catalog::default_settings(static_cast<const product::DefinedProduct&>(*box));
+  mark_base::Settings settings = product::catalog::default_settings(static_cast<const product::DefinedProduct&>(*box));
   settings.set("SHEET_W", "wide");
-  auto record = std::make_shared<mark::ReadKeyRecord>();
+  auto record = std::make_shared<mark_base::ReadKeyRecord>();
   settings.set_read_keys(record);
   auto laid = lay_out_parts_as_cut(*box, settings);
   ASSERT_TRUE(laid) << laid.error().message;

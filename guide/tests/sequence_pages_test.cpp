@@ -42,7 +42,7 @@ class SequencePages : public ::testing::Test {
  protected:
   void SetUp() override { product::install_product_services(); }
   const product::DefinedProduct product = testing::shelf_product();
-  const mark::Settings settings = testing::stock_settings();
+  const mark_base::Settings settings = testing::stock_settings();
 
   Result<GuideDocument> document(const std::vector<std::string>& scopes, std::vector<GuideExtraStep> extra = {}) {
     SequenceInput input = prepare_sequence_input(product, settings, GuideAssembly{}, steps_in(scopes));

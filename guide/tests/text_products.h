@@ -61,8 +61,8 @@ outline = { rectangle = [120, 80] }
 )");
 }
 
-inline mark::Settings stock_settings(double shelves = 3) {
-  mark::Settings settings;
+inline mark_base::Settings stock_settings(double shelves = 3) {
+  mark_base::Settings settings;
   settings.set("T", 6.0);
   settings.set("TOOL", 3.175);
   settings.set("SHELVES", shelves);

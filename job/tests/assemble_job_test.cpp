@@ -39,10 +39,10 @@ std::shared_ptr<FixtureProduct> fixture(FixtureOptions options = {}) {
 }
 
 JobItem item_of(std::shared_ptr<const product::Product> product, std::uint32_t quantity,
-                mark::Settings::Map params = {}) {
+                mark_base::Settings::Map params = {}) {
   JobItem item;
   item.product = std::move(product);
-  item.params = mark::Settings(std::move(params));
+  item.params = mark_base::Settings(std::move(params));
   item.quantity = quantity;
   return item;
 }
@@ -65,9 +65,9 @@ struct Built {
   std::vector<std::vector<product::SharedCutListEntry>> lists;
 };
 
-Built build(const JobItem& item, mark::Settings::Map settings, std::size_t place = 2) {
+Built build(const JobItem& item, mark_base::Settings::Map settings, std::size_t place = 2) {
   Built out;
-  out.status = build_item_parts(out.pieces, out.lists, item, mark::Settings(std::move(settings)), place);
+  out.status = build_item_parts(out.pieces, out.lists, item, mark_base::Settings(std::move(settings)), place);
   return out;
 }
 
@@ -75,7 +75,7 @@ TEST(BuildItemParts, SerialNumbersBuildEachCopyOnItsOwn) {
   struct Case {
     const char* what;
     std::uint32_t quantity;
-    mark::Settings::Map settings;
+    mark_base::Settings::Map settings;
     std::vector<std::string> serials;  // as each build saw SERIAL_NO
     std::vector<std::uint32_t> first_list;
   };
@@ -126,11 +126,11 @@ TEST(BuildItemParts, AnItemAsBuiltSharesTheKeptBuildAndGivesTheFullBuildsPieces)
     SCOPED_TRACE(c.what);
     JobItem item = item_of(fixture(), c.quantity);
     if (c.decal) item.decals = {design::Decal::create("bottom", "rect", "", 40, 20, 30, 10, 0, "plate")};
-    const mark::Settings::Map settings{{"SHEET_SIDES", c.sides}};
+    const mark_base::Settings::Map settings{{"SHEET_SIDES", c.sides}};
     Built built = build(item, settings);
     ASSERT_TRUE(built.status) << built.status.error().text();
 
-    auto geometries = item_part_geometries(item, mark::Settings(settings));
+    auto geometries = item_part_geometries(item, mark_base::Settings(settings));
     ASSERT_TRUE(geometries) << geometries.error().text();
     for (CutListEntry& part : *geometries) part.quantity *= c.quantity;
     std::vector<JobPart> want;
@@ -192,7 +192,7 @@ TEST(BuildItemParts, CountsThatCannotBeCutAreRefusedBeforeTheyGrow) {
   struct Case {
     const char* what;
     std::uint32_t quantity;
-    mark::Settings::Map settings;
+    mark_base::Settings::Map settings;
     bool one_part;
     std::string message;
     std::size_t builds;  // how many builds ran before the refusal
@@ -275,7 +275,7 @@ TEST(ItemPartGeometries, DecalsMountsAndSheetSides) {
       design::Mount{"side", 0, 0, 5, 10, 0, {design::PlacementSpot::Center, design::Anchor::Center, 0, 0, 0}}};
   for (const char* sides : {"one", "two"}) {
     auto parts =
-        item_part_geometries(item, mark::Settings(mark::Settings::Map{{"ORDER_NO", "17"}, {"SHEET_SIDES", sides}}));
+        item_part_geometries(item, mark_base::Settings(mark_base::Settings::Map{{"ORDER_NO", "17"}, {"SHEET_SIDES", sides}}));
     ASSERT_TRUE(parts) << parts.error().text();
     ASSERT_EQ(parts->size(), 3u);
     const product::PartGeometry& front = (*parts)[0].geometry;
@@ -313,7 +313,7 @@ TEST(ItemPartGeometries, DecalsMountsAndSheetSides) {
        nest::NestError::from_message("the walls do not fit the bottom")},
   };
   for (const Case& c : cases) {
-    auto parts = item_part_geometries(c.item, mark::Settings());
+    auto parts = item_part_geometries(c.item, mark_base::Settings());
     ASSERT_FALSE(parts) << c.what;
     EXPECT_EQ(parts.error(), c.want) << c.what;
   }
@@ -329,7 +329,7 @@ class RecordingSink final : public ProgressSink {
 
 TEST(AssembleJob, ItemsInOrderWithTheirPlacesKept) {
   RecordingSink none;
-  auto empty = assemble_job(mark::Settings(), {}, {}, &none);
+  auto empty = assemble_job(mark_base::Settings(), {}, {}, &none);
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->pieces.empty());
   EXPECT_TRUE(empty->geometries.empty());
@@ -342,8 +342,8 @@ TEST(AssembleJob, ItemsInOrderWithTheirPlacesKept) {
   JobItem third = item_of(product, 3, {{"ORDER_NO", "from the item"}, {"T", 6}});
   third.order = "17";
   RecordingSink sink;
-  auto keys = std::make_shared<mark::ReadKeyRecord>();
-  const mark::Settings stock(mark::Settings::Map{{"T", 5}}, keys);
+  auto keys = std::make_shared<mark_base::ReadKeyRecord>();
+  const mark_base::Settings stock(mark_base::Settings::Map{{"T", 5}}, keys);
   auto job = assemble_job(stock, {first, disabled, third}, {}, &sink);
   ASSERT_TRUE(job) << job.error().text();
   EXPECT_EQ(sink.reports, (std::vector<std::string>{"assemble 1/3", "assemble 2/3", "assemble 3/3"}));
@@ -384,7 +384,7 @@ std::vector<std::string> part_names(const BuiltJob& job) {
 
 TEST(AssembleJob, StockSharesTakeTheirRoles) {
   using Names = std::vector<std::string>;
-  const mark::Settings entry_settings(mark::Settings::Map{{"T", 12}});
+  const mark_base::Settings entry_settings(mark_base::Settings::Map{{"T", 12}});
   struct Case {
     const char* what;
     bool roles;
@@ -417,7 +417,7 @@ TEST(AssembleJob, StockSharesTakeTheirRoles) {
     options.roles = c.roles;
     auto product = fixture(options);
     RecordingSink sink;
-    auto job = assemble_job(mark::Settings(mark::Settings::Map{{"T", 3}}), {item_of(product, 1)}, {c.share}, &sink);
+    auto job = assemble_job(mark_base::Settings(mark_base::Settings::Map{{"T", 3}}), {item_of(product, 1)}, {c.share}, &sink);
     ASSERT_TRUE(job) << c.what << ": " << job.error().text();
     EXPECT_EQ(part_names(*job), c.parts) << c.what;
     std::size_t pieces = 0;
@@ -427,7 +427,7 @@ TEST(AssembleJob, StockSharesTakeTheirRoles) {
     EXPECT_EQ(sink.reports, Names{"assemble 1/1"}) << c.what;
   }
   // The bottoms keep the labels they had in the whole item.
-  auto job = assemble_job(mark::Settings(), {item_of(fixture(), 1)}, {ItemStockShare{{}, Names{"bottom"}}}, nullptr);
+  auto job = assemble_job(mark_base::Settings(), {item_of(fixture(), 1)}, {ItemStockShare{{}, Names{"bottom"}}}, nullptr);
   ASSERT_TRUE(job);
   EXPECT_EQ(labels(job->pieces), (Names{"0/bottom#0", "0/bottom#1"}));
 }
@@ -441,7 +441,7 @@ TEST(AssembleJob, FailuresEndTheRun) {
   product->log->cancel = token;
   product->log->cancel_at = 2;
   auto cancelled = run_with_token(&token, [&] {
-    return assemble_job(mark::Settings(), {item_of(product, 1), item_of(product, 1, {{"NOTE", "second"}})}, {},
+    return assemble_job(mark_base::Settings(), {item_of(product, 1), item_of(product, 1, {{"NOTE", "second"}})}, {},
                         nullptr);
   });
   ASSERT_FALSE(cancelled);
@@ -450,7 +450,7 @@ TEST(AssembleJob, FailuresEndTheRun) {
   // A token cancelled before the run builds nothing.
   auto early = fixture();
   auto before =
-      run_with_token(&token, [&] { return assemble_job(mark::Settings(), {item_of(early, 1)}, {}, nullptr); });
+      run_with_token(&token, [&] { return assemble_job(mark_base::Settings(), {item_of(early, 1)}, {}, nullptr); });
   ASSERT_FALSE(before);
   EXPECT_TRUE(before.error().is_cancelled());
   EXPECT_TRUE(early->log->builds.empty());
@@ -459,14 +459,14 @@ TEST(AssembleJob, FailuresEndTheRun) {
   FixtureOptions one;
   one.one_part = true;
   auto single = fixture(one);
-  auto capped = assemble_job(mark::Settings(), {item_of(single, 60000), item_of(single, 40001)}, {}, nullptr);
+  auto capped = assemble_job(mark_base::Settings(), {item_of(single, 60000), item_of(single, 40001)}, {}, nullptr);
   ASSERT_FALSE(capped);
   EXPECT_EQ(capped.error(), nest::NestError::input("the job would cut 100001 pieces, more than the 100000 one job can "
                                                    "cut; lower the item quantities"));
   // A build's failure is the run's.
   FixtureOptions failing;
   failing.parts_fail = "no room for the lid";
-  auto failed = assemble_job(mark::Settings(), {item_of(fixture(), 1), item_of(fixture(failing), 1)}, {}, nullptr);
+  auto failed = assemble_job(mark_base::Settings(), {item_of(fixture(), 1), item_of(fixture(failing), 1)}, {}, nullptr);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), nest::NestError::from_message("no room for the lid"));
 }
@@ -474,13 +474,13 @@ TEST(AssembleJob, FailuresEndTheRun) {
 TEST(ItemWarnings, UnderTheOrderSettings) {
   JobItem item = item_of(fixture(), 1, {{"ORDER_NO", "ignored"}});
   item.order = "0042";
-  auto warnings = item_warnings(item, mark::Settings());
+  auto warnings = item_warnings(item, mark_base::Settings());
   ASSERT_TRUE(warnings);
   EXPECT_EQ(*warnings, (std::vector<std::string>{"order 0042"}));
   auto stub = item_warnings(item_of(std::make_shared<product::test::StubProduct>(
                                         "stub", product::CatalogEntry{"misc", "Misc", std::nullopt, false}),
                                     1),
-                            mark::Settings());
+                            mark_base::Settings());
   ASSERT_FALSE(stub);
   EXPECT_EQ(stub.error().code, "not_built");
 }

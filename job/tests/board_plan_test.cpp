@@ -18,7 +18,7 @@
 namespace kolvo::job {
 namespace board_plan_test {
 
-using mark::Settings;
+using mark_base::Settings;
 
 const std::string kNoPair =
     ": the board takes no pair, so its back cannot be lined up on the pins; use a longer board, or line it up by "

@@ -81,7 +81,7 @@ TEST(CatalogAssemble, AJobOfItemsAsBuiltSharesTheirKeptBuilds) {
     item.quantity = 3;
     items.push_back(std::move(item));
   }
-  const mark::Settings stock(mark::Settings::Map{{"SHEET_SIDES", "two"}});
+  const mark_base::Settings stock(mark_base::Settings::Map{{"SHEET_SIDES", "two"}});
   auto first = assemble_job(stock, items, {}, nullptr);
   ASSERT_TRUE(first) << first.error().text();
   std::size_t marks = 0;
@@ -124,7 +124,7 @@ TEST(CatalogAssemble, EveryProductAssemblesWithDecalsAndAMount) {
       item.params = product::catalog::default_settings(defined);
       item.order = "0007";
       item.quantity = 2;
-      const mark::Settings stock;
+      const mark_base::Settings stock;
       auto parts = product->cut_pieces_with_tab_marks(order_settings(stock, item.params, item.order));
       if (!parts && parts.error().code == "not_built") {
         not_built.push_back(id + ": " + parts.error().message);

@@ -31,7 +31,7 @@ TEST(CatalogNest, ProductsNestIntoValidMarkedLayouts) {
                         Case{"cutting_board", 1}, Case{"ruler", 3}}) {
     auto item = catalog_product(c.id);
     ASSERT_NE(item, nullptr) << c.id;
-    auto pieces = item->cut_pieces(mark::Settings({}, std::make_shared<mark::ReadKeyRecord>()));
+    auto pieces = item->cut_pieces(mark_base::Settings({}, std::make_shared<mark_base::ReadKeyRecord>()));
     if (!pieces || pieces->empty()) continue;  // not every kind builds its pieces yet
     std::vector<product::CutListEntry> entries = *pieces;
     for (auto& e : entries) e.quantity *= c.copies;

@@ -27,13 +27,13 @@ using testing::rect;
 
 using testing::plates;
 
-mark::Settings settings_of(double width, double length) {
-  return mark::Settings(mark::Settings::Map{{"SHEET_W", width}, {"SHEET_L", length}});
+mark_base::Settings settings_of(double width, double length) {
+  return mark_base::Settings(mark_base::Settings::Map{{"SHEET_W", width}, {"SHEET_L", length}});
 }
 
 // The design's job: `boards` empty boards of the settings' plan (its keep-outs
 // and spacing), with the given placements of the given pieces.
-JobNest empty_job(const mark::Settings& settings, std::size_t boards) {
+JobNest empty_job(const mark_base::Settings& settings, std::size_t boards) {
   auto probe = preview_nest(settings, plates({{10, 10}}));
   EXPECT_TRUE(probe) << (probe ? "" : probe.error().text());
   JobNest job = std::move(*probe);
@@ -75,7 +75,7 @@ void expect_sound_boards(const std::vector<nest::OpenBoard>& boards, const Sheet
 }
 
 TEST(FitCount, NothingToCountGivesNone) {
-  const mark::Settings settings = settings_of(800, 600);
+  const mark_base::Settings settings = settings_of(800, 600);
   auto none = count_more_fits(empty_job(settings, 1), settings, plates({}));
   ASSERT_TRUE(none) << none.error().text();
   EXPECT_EQ(*none, 0u);
@@ -85,7 +85,7 @@ TEST(FitCount, NothingToCountGivesNone) {
 }
 
 TEST(FitCount, CountsWholeUnitsUpToTheCap) {
-  const mark::Settings settings = settings_of(800, 600);
+  const mark_base::Settings settings = settings_of(800, 600);
   const JobNest one_board = empty_job(settings, 1);
   ASSERT_GT(one_board.sheet.keep_stock, 0);
   const struct {
@@ -108,7 +108,7 @@ TEST(FitCount, CountsWholeUnitsUpToTheCap) {
 }
 
 TEST(FitCount, CountedUnitsKeepClearOfKeepOutsAndPassTheLayoutCheck) {
-  const mark::Settings settings = settings_of(800, 600);
+  const mark_base::Settings settings = settings_of(800, 600);
   JobNest job = empty_job(settings, 1);
   auto unit = assemble_job(settings, {plates({{350, 250}})}, {}, nullptr);
   ASSERT_TRUE(unit);
@@ -135,7 +135,7 @@ TEST(FitCount, CountedUnitsKeepClearOfKeepOutsAndPassTheLayoutCheck) {
 }
 
 TEST(FitCount, AUnitsPiecesGoToTheFirstBoardWithRoomEach) {
-  const mark::Settings settings = settings_of(800, 600);
+  const mark_base::Settings settings = settings_of(800, 600);
   // Board 0 holds a 700 x 500 piece, leaving a strip; board 1 is empty.
   JobNest job = empty_job(settings, 2);
   job.parts = job_pieces({{{piece("big", rect(0, 0, 700, 500)), 1}}});
@@ -171,7 +171,7 @@ TEST(FitCount, AUnitsPiecesGoToTheFirstBoardWithRoomEach) {
 }
 
 TEST(FitCount, FailuresArePassedOn) {
-  const mark::Settings settings = settings_of(800, 600);
+  const mark_base::Settings settings = settings_of(800, 600);
   JobNest job = empty_job(settings, 1);
   job.parts = job_pieces({{{piece("p", rect(0, 0, 10, 10)), 1}}});
   job.boards[0].placements.push_back({50, 50, 3, 0});
@@ -190,7 +190,7 @@ TEST(FitCount, FailuresArePassedOn) {
 }
 
 TEST(FitCount, ThePreviewNestsTheItemAlone) {
-  const mark::Settings settings = settings_of(800, 600);
+  const mark_base::Settings settings = settings_of(800, 600);
   auto preview = preview_nest(settings, plates({{300, 200}, {100, 100}}));
   ASSERT_TRUE(preview) << preview.error().text();
   EXPECT_EQ(preview->parts.size(), 2u);

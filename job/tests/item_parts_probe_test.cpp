@@ -37,11 +37,11 @@ Mount round(std::string part, double x, double y, double d) { return Mount{std::
 TEST(ItemPartsProbe, TriesEachDecalAndMountAsTheJobWould) {
   auto probe = make_item_parts_probe();
   const design::JobItem item = fixture_item();
-  auto parts = probe->assemble(item, mark::Settings());
+  auto parts = probe->assemble(item, mark_base::Settings());
   ASSERT_TRUE(parts) << parts.error().message;
   EXPECT_EQ((*parts)->part_names(), (std::vector<std::string>{"front", "bottom", "side"}));
 
-  const mark::Settings settings;
+  const mark_base::Settings settings;
   EXPECT_TRUE((*parts)->draw_decal(design::Decal::create("front", "qr", "{{Width}}", 70, 25, 20, 20, 0, "code"),
                                    *item.product, settings));
   Status art = (*parts)->draw_decal(design::Decal::create("front", "hologram", "", 70, 25, 5, 5, 0, ""), *item.product,
@@ -65,7 +65,7 @@ TEST(ItemPartsProbe, TriesEachDecalAndMountAsTheJobWould) {
   design::JobItem stub;
   stub.product =
       std::make_shared<product::test::StubProduct>("stub", product::CatalogEntry{"misc", "Misc", std::nullopt, false});
-  auto none = probe->assemble(stub, mark::Settings());
+  auto none = probe->assemble(stub, mark_base::Settings());
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().code, "not_built");
 }

@@ -114,7 +114,7 @@ std::vector<product::JobPart> catalog_pieces_and_base(
   for (const auto& [id, copies] : products) {
     auto item = product::catalog::catalog_product(id);
     if (item == nullptr) continue;
-    auto entries = item->cut_pieces(mark::Settings({}, std::make_shared<mark::ReadKeyRecord>()));
+    auto entries = item->cut_pieces(mark_base::Settings({}, std::make_shared<mark_base::ReadKeyRecord>()));
     if (!entries) continue;
     std::vector<std::pair<product::PartGeometry, std::uint32_t>> parts;
     for (const product::CutListEntry& e : *entries) parts.emplace_back(e.geometry, e.quantity * copies);

@@ -38,9 +38,9 @@ design::JobItem fixture_item(std::string order, design::OrderPlacing placing, st
 }
 
 // A router job scored on both faces: every board two-sided.
-BuiltJob built(mark::Settings::Map settings, const std::vector<design::JobItem>& items) {
+BuiltJob built(mark_base::Settings::Map settings, const std::vector<design::JobItem>& items) {
   settings.emplace("SCORE_EDGES", "front_back");
-  auto job = assemble_job(mark::Settings(std::move(settings)), items, {}, nullptr);
+  auto job = assemble_job(mark_base::Settings(std::move(settings)), items, {}, nullptr);
   EXPECT_TRUE(job) << (job ? "" : job.error().text());
   return std::move(job).value();
 }

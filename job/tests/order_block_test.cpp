@@ -42,7 +42,7 @@ double uncovered_area(const Polygon& inner, const Polygon& outer) {
 // The move that takes the unturned label strokes to the block's, when the
 // block's strokes are exactly those strokes moved; none otherwise.
 std::optional<geometry::Point> label_shift(const OrderBlock& block) {
-  const auto ref = mark::stroke_text_paths(mark::line_font(), order_label_text(block.number), 0, 6, 6);
+  const auto ref = mark_base::stroke_text_paths(mark_base::line_font(), order_label_text(block.number), 0, 6, 6);
   if (ref.empty() || ref.size() != block.label.size()) return std::nullopt;
   const geometry::Point d{block.label[0].vertices[0].x - ref[0].vertices[0].x,
                           block.label[0].vertices[0].y - ref[0].vertices[0].y};
@@ -174,7 +174,7 @@ TEST_F(OrderBlockTest, TheLabelTakesAGapInsideTheBorder) {
   // A frame of parts round a 40 x 10 gap at x 30..70, y 20..30.
   const std::vector<NestPart> parts = {box(0, 100, 20), box(1, 100, 20), box(2, 30, 10), box(3, 30, 10)};
   const std::vector<Placement> placements = {{0, 0, 0, 0}, {0, 30, 1, 0}, {0, 20, 2, 0}, {70, 20, 3, 0}};
-  ASSERT_LE(mark::line_text_width(mark::line_font(), "#0007", 6), 38);
+  ASSERT_LE(mark_base::line_text_width(mark_base::line_font(), "#0007", 6), 38);
   auto block = build_order_block({OrderPlacing::fixed(300, 200), "7"}, placements, placements, parts, board, 1, 5, 2);
   ASSERT_TRUE(block) << block.error().text();
   EXPECT_EQ(block->number, "7");
@@ -182,7 +182,7 @@ TEST_F(OrderBlockTest, TheLabelTakesAGapInsideTheBorder) {
   // The label's rectangle, unturned, a spacing clear of the parts in the gap.
   const auto at = label_shift(*block);
   ASSERT_TRUE(at);
-  const double w = mark::line_text_width(mark::line_font(), "#0007", 6);
+  const double w = mark_base::line_text_width(mark_base::line_font(), "#0007", 6);
   EXPECT_GE(at->x, 31 - 1e-6);
   EXPECT_LE(at->x + w, 69 + 1e-6);
   EXPECT_GE(at->y, 21 - 1e-6);
@@ -214,7 +214,7 @@ TEST_F(OrderBlockTest, ATightOrdersLabelGoesAboveAndTheBorderGrows) {
     ASSERT_FALSE(block->label.empty()) << spacing;
     const auto at = label_shift(*block);
     ASSERT_TRUE(at) << spacing;
-    const double w = mark::line_text_width(mark::line_font(), "#0042", 6);
+    const double w = mark_base::line_text_width(mark_base::line_font(), "#0042", 6);
     EXPECT_GE(at->y, 60 + spacing - 1e-6) << spacing;  // above the part, a spacing clear of it
     EXPECT_GE(at->x, 10 - spacing / 2 - 1e-6) << spacing;
     EXPECT_LE(at->x + w, 110 + spacing / 2 + 1e-6) << spacing;
@@ -239,13 +239,13 @@ TEST_F(OrderBlockTest, APlacementOfAnUnknownPartFails) {
 }
 
 TEST(WriteOrderBlock, StrokesFollowATurnedLabel) {
-  const double w = mark::line_text_width(mark::line_font(), "#0042", 6);
+  const double w = mark_base::line_text_width(mark_base::line_font(), "#0042", 6);
   const NestPart label = box(9, w, 6);
   // Turned once: the rectangle spans x -6..0, y 0..w; placed at (50, 70).
   OrderBlock block = write_order_block({OrderPlacing::automatic(), "42"}, "#0042", label, *Polygon::rect(0, 0, 1, 1),
                                        {50, 70, 9, 1});
   // (x, y) of the unturned strokes lands on (56 - y, 70 + x).
-  const auto ref = mark::stroke_text_paths(mark::line_font(), "#0042", 0, 6, 6);
+  const auto ref = mark_base::stroke_text_paths(mark_base::line_font(), "#0042", 0, 6, 6);
   ASSERT_EQ(block.label.size(), ref.size());
   ASSERT_FALSE(ref.empty());
   for (std::size_t i = 0; i < ref.size(); ++i) {

@@ -35,11 +35,11 @@ design::JobItem fixture_item(std::string order, OrderPlacing placing, std::uint3
 // Each fixture item cuts a 100 x 50 front, two 80 x 40 bottoms and a 60 x 30
 // side: "{item}/front#0", "{item}/bottom#0", "{item}/bottom#1",
 // "{item}/side#0". Scored on both faces, every board is two-sided.
-BuiltJob built(const std::vector<design::JobItem>& items, mark::Settings::Map settings = {}) {
+BuiltJob built(const std::vector<design::JobItem>& items, mark_base::Settings::Map settings = {}) {
   settings.emplace("SHEET_W", 800.0);
   settings.emplace("SHEET_L", 600.0);
   settings.emplace("SCORE_EDGES", "front_back");
-  auto job = assemble_job(mark::Settings(std::move(settings)), items, {}, nullptr);
+  auto job = assemble_job(mark_base::Settings(std::move(settings)), items, {}, nullptr);
   EXPECT_TRUE(job) << (job ? "" : job.error().text());
   return std::move(job).value();
 }
@@ -145,7 +145,7 @@ TEST(PlaceJob, NoPlacementsStillGiveThePlanTheWarningsAndTheMarks) {
 
 TEST(PlaceJob, AJobWithoutPiecesIgnoresEveryPose) {
   BuiltJob job;
-  job.settings = mark::Settings(mark::Settings::Map{{"SHEET_W", 500.0}});
+  job.settings = mark_base::Settings(mark_base::Settings::Map{{"SHEET_W", 500.0}});
   auto laid = place_job(job, std::vector{pose("0/front#0", 3, 0, 0)});
   ASSERT_TRUE(laid) << laid.error().text();
   ASSERT_EQ(laid->boards.size(), 1u);

@@ -49,7 +49,7 @@ TEST(ProductMemo, KeysAreTheInstanceTheSettingsBitForBitAndTheExtraText) {
   EXPECT_EQ(memo.find(product, {{"W", -0.0}}, ""), std::nullopt);    // -0 prints differently
   EXPECT_EQ(memo.find(product, {{"W", "0"}}, ""), std::nullopt);     // a text is no number
   EXPECT_EQ(memo.find(product, {{"W", 0.0}, {"X", 1.0}}, ""), std::nullopt);
-  EXPECT_EQ(memo.find(product, {{"W", mark::SettingValue::List{0.0}}}, ""), std::nullopt);
+  EXPECT_EQ(memo.find(product, {{"W", mark_base::SettingValue::List{0.0}}}, ""), std::nullopt);
   EXPECT_EQ(memo.find(other, {{"W", 0.0}}, ""), std::nullopt);       // another instance of the same id
   EXPECT_EQ(memo.counts().hits, 3u);
   EXPECT_EQ(memo.counts().misses, 5u);
@@ -102,7 +102,7 @@ TEST(ProductMemo, AProductThatGoesTakesItsEntriesAndTheBoundsDropTheLeastRecentl
 TEST(PieceCache, ServesAFreshBuildsPiecesAndBuildsEverySettingsThatRecordTheirReads) {
   clear_piece_cache();
   auto plate = std::make_shared<CountedPlate>();
-  const mark::Settings wide({{"W", 80.0}});
+  const mark_base::Settings wide({{"W", 80.0}});
   auto first = built_product_pieces(plate, wide);
   auto again = built_product_pieces(plate, wide);
   ASSERT_TRUE(first);
@@ -111,11 +111,11 @@ TEST(PieceCache, ServesAFreshBuildsPiecesAndBuildsEverySettingsThatRecordTheirRe
   EXPECT_EQ(*again, plate->cut_pieces_with_tab_marks(wide).value());
   EXPECT_EQ(plate->builds, 2);  // one for the store, one for the comparison
 
-  auto narrow = built_product_pieces(plate, mark::Settings({{"W", 40.0}}));
+  auto narrow = built_product_pieces(plate, mark_base::Settings({{"W", 40.0}}));
   ASSERT_TRUE(narrow);
   EXPECT_NE(*narrow, *first);
 
-  const mark::Settings recorded({{"W", 80.0}}, std::make_shared<mark::ReadKeyRecord>());
+  const mark_base::Settings recorded({{"W", 80.0}}, std::make_shared<mark_base::ReadKeyRecord>());
   ASSERT_TRUE(built_product_pieces(plate, recorded));
   EXPECT_TRUE(recorded.read_keys()->contains("W"));
   EXPECT_EQ(plate->builds, 4);
@@ -133,7 +133,7 @@ class BoardReadingPlate final : public product::test::PlainProduct {
   Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
     ++builds;
     double length = 30;
-    const auto board = [](const mark::SettingValue* v) {
+    const auto board = [](const mark_base::SettingValue* v) {
       return v != nullptr && v->number_if() ? *v->number_if() / 10 : 30.0;
     };
     switch (looks_) {
@@ -147,7 +147,7 @@ class BoardReadingPlate final : public product::test::PlainProduct {
         break;
       }
       case Looks::through_a_merge: {
-        const mark::Settings merged = mark::merge_settings(mark::Settings({{"KERF", 0.1}}), s);
+        const mark_base::Settings merged = mark_base::merge_settings(mark_base::Settings({{"KERF", 0.1}}), s);
         length = merged.number("SHEET_L", 300) / 10;
         break;
       }
@@ -182,11 +182,11 @@ TEST(PieceCache, ABuildThatNeverReadTheBoardSizeServesEverySize) {
     clear_piece_cache();
     auto plate = std::make_shared<BoardReadingPlate>(c.looks);
     const auto settings = [](double w, double board_length, double board_width) {
-      return mark::Settings({{"W", w}, {"SHEET_L", board_length}, {"SHEET_W", board_width}});
+      return mark_base::Settings({{"W", w}, {"SHEET_L", board_length}, {"SHEET_W", board_width}});
     };
     ASSERT_TRUE(built_product_pieces(plate, settings(80, 600, 400)));
     EXPECT_EQ(plate->builds, 1);
-    for (const mark::Settings& now : {settings(80, 610, 400), settings(80, 610, 420), settings(80, 600, 400)}) {
+    for (const mark_base::Settings& now : {settings(80, 610, 400), settings(80, 610, 420), settings(80, 600, 400)}) {
       const int before = plate->builds;
       auto served = built_product_pieces(plate, now);
       ASSERT_TRUE(served);
@@ -214,47 +214,47 @@ TEST(PieceCache, ABuildThatNeverReadTheBoardSizeServesEverySize) {
 // lookup and the whole map included, through copies and merges of the
 // watched settings; other keys and the read-key record's rules are untouched.
 TEST(KeyWatch, SeesEveryLookAtItsKeys) {
-  const auto watched = [](std::shared_ptr<mark::KeyWatch>& watch) {
-    watch = std::make_shared<mark::KeyWatch>(std::vector<std::string>{"SHEET_L"});
-    mark::Settings s({{"SHEET_L", 600.0}, {"W", 80.0}}, std::make_shared<mark::ReadKeyRecord>());
+  const auto watched = [](std::shared_ptr<mark_base::KeyWatch>& watch) {
+    watch = std::make_shared<mark_base::KeyWatch>(std::vector<std::string>{"SHEET_L"});
+    mark_base::Settings s({{"SHEET_L", 600.0}, {"W", 80.0}}, std::make_shared<mark_base::ReadKeyRecord>());
     s.set_watch(watch);
     return s;
   };
-  std::shared_ptr<mark::KeyWatch> watch;
+  std::shared_ptr<mark_base::KeyWatch> watch;
   {
-    const mark::Settings s = watched(watch);
+    const mark_base::Settings s = watched(watch);
     (void)s.number("W", 0);
     (void)s.find("W");
     (void)s.text("OTHER", "");
-    const mark::Settings copy = s;
+    const mark_base::Settings copy = s;
     (void)copy.number("H", 0);
     EXPECT_FALSE(watch->touched());
     (void)copy.find("SHEET_L");
     EXPECT_TRUE(watch->touched());
     EXPECT_FALSE(s.read_keys()->contains("SHEET_L"));  // a raw lookup notes no read key
   }
-  for (const auto& look : std::vector<std::function<void(const mark::Settings&)>>{
-           [](const mark::Settings& s) { (void)s.number("SHEET_L", 0); },
-           [](const mark::Settings& s) { (void)s.text_or_number("SHEET_L", ""); },
-           [](const mark::Settings& s) { (void)s.int_list("SHEET_L", {}); },
-           [](const mark::Settings& s) { (void)s.values(); },
-           [](const mark::Settings& s) { (void)mark::merge_settings(mark::Settings(), s).number("SHEET_L", 0); },
-           [](const mark::Settings& s) {
-             (void)mark::merge_settings(s, mark::Settings({{"SHEET_L", 1.0}})).find("SHEET_L");
+  for (const auto& look : std::vector<std::function<void(const mark_base::Settings&)>>{
+           [](const mark_base::Settings& s) { (void)s.number("SHEET_L", 0); },
+           [](const mark_base::Settings& s) { (void)s.text_or_number("SHEET_L", ""); },
+           [](const mark_base::Settings& s) { (void)s.int_list("SHEET_L", {}); },
+           [](const mark_base::Settings& s) { (void)s.values(); },
+           [](const mark_base::Settings& s) { (void)mark_base::merge_settings(mark_base::Settings(), s).number("SHEET_L", 0); },
+           [](const mark_base::Settings& s) {
+             (void)mark_base::merge_settings(s, mark_base::Settings({{"SHEET_L", 1.0}})).find("SHEET_L");
            },
        }) {
-    const mark::Settings s = watched(watch);
+    const mark_base::Settings s = watched(watch);
     look(s);
     EXPECT_TRUE(watch->touched());
   }
   // A merge alone looks at nothing; a merge of two watched settings counts
   // as a look at every key of both.
-  const mark::Settings s = watched(watch);
-  (void)mark::merge_settings(s, mark::Settings({{"X", 1.0}}));
+  const mark_base::Settings s = watched(watch);
+  (void)mark_base::merge_settings(s, mark_base::Settings({{"X", 1.0}}));
   EXPECT_FALSE(watch->touched());
-  std::shared_ptr<mark::KeyWatch> second;
-  const mark::Settings t = watched(second);
-  (void)mark::merge_settings(s, t);
+  std::shared_ptr<mark_base::KeyWatch> second;
+  const mark_base::Settings t = watched(second);
+  (void)mark_base::merge_settings(s, t);
   EXPECT_TRUE(watch->touched());
   EXPECT_TRUE(second->touched());
 }

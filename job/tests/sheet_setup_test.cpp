@@ -15,7 +15,7 @@ namespace kolvo::job {
 namespace sheet_setup_test {
 
 using design::JobItem;
-using mark::Settings;
+using mark_base::Settings;
 
 product::JobPart piece_named(std::string label) {
   product::JobPart piece;
@@ -76,7 +76,7 @@ TEST(PieceLabels, SameOrderComparesNumberModeAndAFixedOrdersSize) {
   for (const auto& c : cases) EXPECT_EQ(same_order(c.a, c.b), c.same) << c.what;
 }
 
-Settings with(Settings::Map values) { return Settings(std::move(values), std::make_shared<mark::ReadKeyRecord>()); }
+Settings with(Settings::Map values) { return Settings(std::move(values), std::make_shared<mark_base::ReadKeyRecord>()); }
 
 std::vector<PartOrder> numbered(std::vector<std::string> numbers) {
   std::vector<PartOrder> orders;

@@ -14,6 +14,8 @@
 namespace kolvo::mark {
 namespace {
 
+using mark_base::QrLevel;
+
 constexpr std::string_view kAlphanumericSet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:";
 
 struct VersionGroup {

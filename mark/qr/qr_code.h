@@ -29,14 +29,14 @@ inline constexpr std::string_view kQrTooLong = "payload does not fit any QR vers
 
 class QrSymbol {
  public:
-  QrSymbol(std::int32_t size, int version, QrLevel level, int mask, std::vector<std::uint8_t> modules)
+  QrSymbol(std::int32_t size, int version, mark_base::QrLevel level, int mask, std::vector<std::uint8_t> modules)
       : size_(size), version_(version), level_(level), mask_(mask), modules_(std::move(modules)) {}
 
   // Modules per side, 4 × version + 17.
   std::int32_t size() const { return size_; }
   int version() const { return version_; }
   // The level used: the one asked for or higher.
-  QrLevel level() const { return level_; }
+  mark_base::QrLevel level() const { return level_; }
   int mask() const { return mask_; }
   // Row 0 is the top row; any position outside the grid reads as light.
   bool is_dark(std::int64_t row, std::int64_t column) const {
@@ -49,7 +49,7 @@ class QrSymbol {
  private:
   std::int32_t size_;
   int version_;
-  QrLevel level_;
+  mark_base::QrLevel level_;
   int mask_;
   std::vector<std::uint8_t> modules_;
 };
@@ -85,7 +85,7 @@ std::vector<QrSegmentPlan> optimal_segments(std::u32string_view code_points, int
 // `level` or higher, compacted unless verbatim: the first version group whose
 // split fits, its smallest fitting version, the lowest-penalty mask (ties to the
 // lowest number). Fails with kQrTooLong when no version holds it.
-Result<QrSymbol> encode_qr(std::string_view payload, bool verbatim, QrLevel level);
+Result<QrSymbol> encode_qr(std::string_view payload, bool verbatim, mark_base::QrLevel level);
 
 // The modules (size × size bytes, row by row, 1 for dark) of the symbol the
 // encoder drew, as it would be drawn under mask `mask` (0-7) with that mask's

@@ -13,6 +13,12 @@
 namespace kolvo::mark {
 namespace {
 
+using mark_base::ArtRecord;
+using mark_base::engrave_arc_line;
+using mark_base::flatten_glyph_paths;
+using mark_base::line_font;
+using mark_base::stroke_text;
+
 constexpr double kEdgeMargin = 2.0;
 constexpr double kLineSpacing = 1.3;
 constexpr double kSmallestLine = 1.2;

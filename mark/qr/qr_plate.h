@@ -29,13 +29,13 @@ struct QrPlate {
   bool round = false;
   std::string payload;
   bool verbatim = false;
-  QrLevel level = QrLevel::L;
+  mark_base::QrLevel level = mark_base::QrLevel::L;
 };
 
 struct QrPlateLayout {
   QrSymbol symbol;
-  ArtRecord top_strokes;     // empty without a top line
-  ArtRecord bottom_strokes;  // empty without a bottom line
+  mark_base::ArtRecord top_strokes;     // empty without a top line
+  mark_base::ArtRecord bottom_strokes;  // empty without a bottom line
   // The symbol's left and top edges and its side, quiet zone not included:
   // module (r, c) covers x + c·p .. x + (c + 1)·p across and y − (r + 1)·p ..
   // y − r·p upward, p = side ÷ symbol.size().
@@ -57,6 +57,6 @@ double measure_line(std::string_view text);
 
 // `text` at cap height `height` in the default line font, centred on x with its
 // cap line at top_y; one path token per glyph.
-ArtRecord engrave_centred_line(std::string_view text, double height, double x, double top_y);
+mark_base::ArtRecord engrave_centred_line(std::string_view text, double height, double x, double top_y);
 
 }  // namespace kolvo::mark

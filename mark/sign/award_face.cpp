@@ -64,7 +64,7 @@ double award_side_inset(double plate_height, double corner, double margin, doubl
   return corner - std::sqrt(std::max(r * r - k * k, 0.0));
 }
 
-Result<ArtRecord> draw_award_face(const AwardFaceSpec& record, const Finish& finish) {
+Result<mark_base::ArtRecord> draw_award_face(const AwardFaceSpec& record, const Finish& finish) {
   KOLVO_TRY(SignCanvas canvas, SignCanvas::create());
   const auto [w, h] = record.size;
   double margin = kEdgeMargin;

@@ -17,7 +17,7 @@
 
 namespace kolvo::mark {
 
-Result<ArtRecord> draw_award_face(const AwardFaceSpec& record, const Finish& finish);
+Result<mark_base::ArtRecord> draw_award_face(const AwardFaceSpec& record, const Finish& finish);
 
 // How far in from the plate's side a line centred at y_c with cap height h
 // must start so that it clears the face's rounded corner: the bare margin b,

@@ -112,7 +112,7 @@ Status draw_sign_symbol(SignCanvas& canvas, SymbolKind kind, SignClass sign_clas
   return ok();
 }
 
-Result<ArtRecord> draw_safety_sign(const SafetySignSpec& record, const Finish& finish, const Finish& message_finish) {
+Result<mark_base::ArtRecord> draw_safety_sign(const SafetySignSpec& record, const Finish& finish, const Finish& message_finish) {
   KOLVO_TRY(SignCanvas canvas, SignCanvas::create());
   const auto [width, height] = record.size;
   const double m = std::max(record.clear[0], record.corner - kSafetyMargin);
@@ -134,7 +134,7 @@ Result<ArtRecord> draw_safety_sign(const SafetySignSpec& record, const Finish& f
   return finish_sign(canvas, finish, message_finish);
 }
 
-Result<ArtRecord> draw_warning_sign(const WarningSignSpec& record, const Finish& finish, const Finish& message_finish) {
+Result<mark_base::ArtRecord> draw_warning_sign(const WarningSignSpec& record, const Finish& finish, const Finish& message_finish) {
   KOLVO_TRY(SignCanvas canvas, SignCanvas::create());
   const auto [w, h] = record.size;
   const double c = record.corner;

@@ -21,8 +21,8 @@ namespace kolvo::mark {
 // that wide), 1 for the other forms.
 double sign_class_ratio(SignClass sign_class);
 
-Result<ArtRecord> draw_safety_sign(const SafetySignSpec& record, const Finish& finish, const Finish& message_finish);
-Result<ArtRecord> draw_warning_sign(const WarningSignSpec& record, const Finish& finish, const Finish& message_finish);
+Result<mark_base::ArtRecord> draw_safety_sign(const SafetySignSpec& record, const Finish& finish, const Finish& message_finish);
+Result<mark_base::ArtRecord> draw_warning_sign(const WarningSignSpec& record, const Finish& finish, const Finish& message_finish);
 
 // The symbol centred on (x, y), its dark areas appended to the canvas's dark
 // rings. With the halo, the class form grown by the halo width goes first, so

@@ -13,6 +13,10 @@
 namespace kolvo::mark {
 namespace {
 
+using mark_base::Affine;
+using mark_base::ArtRecord;
+using mark_base::transform_path_set;
+
 constexpr double kLetterTolerance = 0.02;  // mm, flattening of glyph curves
 constexpr double kMessageMargin = 3.0;     // mm of bare room round a message
 constexpr double kLineGap = 0.45;          // of the taller of two neighbouring lines

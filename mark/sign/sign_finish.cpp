@@ -15,6 +15,8 @@ namespace {
 
 using geometry::Polygon;
 using geometry::PolygonSet;
+using mark_base::ArtRecord;
+using mark_base::append_path_set;
 using sign_detail::texted;
 
 // Whether the point lies inside the ring; its bounds are asked first.

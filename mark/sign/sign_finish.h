@@ -23,10 +23,10 @@ namespace kolvo::mark {
 // The dark and message rings finished together when both finishes agree
 // (both solid, or outlines with equal grooves), else apart and joined, the
 // message's art after the sign's. The canvas is only read.
-Result<ArtRecord> finish_sign(const SignCanvas& canvas, const Finish& finish, const Finish& message_finish);
+Result<mark_base::ArtRecord> finish_sign(const SignCanvas& canvas, const Finish& finish, const Finish& message_finish);
 
 // One ring list under one finish; an empty list gives an empty record.
-Result<ArtRecord> finish_ink(const std::vector<geometry::Polygon>& rings, const Finish& finish);
+Result<mark_base::ArtRecord> finish_ink(const std::vector<geometry::Polygon>& rings, const Finish& finish);
 
 // The rings grouped into regions: each opened by an outermost ring (made
 // counter-clockwise) and followed by the rings nested inside it, oriented by

@@ -19,6 +19,9 @@
 namespace kolvo::mark {
 namespace {
 
+using mark_base::ArtRecord;
+using mark_base::Settings;
+using mark_base::maker_identity;
 using product::EvalScope;
 using product::ExprValue;
 using product::PartGeometry;

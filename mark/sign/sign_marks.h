@@ -69,6 +69,6 @@ Result<product::PartGeometry> add_safety_sign(product::EvalScope& scope, product
 Result<product::PartGeometry> add_warning_sign(product::EvalScope& scope, product::PartGeometry part,
                                                const product::SpecTable& mark);
 Result<product::PartGeometry> add_award_face(product::EvalScope& scope, product::PartGeometry part,
-                                             const product::SpecTable& mark, const Settings& settings);
+                                             const product::SpecTable& mark, const mark_base::Settings& settings);
 
 }  // namespace kolvo::mark

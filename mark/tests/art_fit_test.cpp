@@ -14,6 +14,7 @@ using geometry::EdgeArc;
 using geometry::Path;
 using geometry::Point;
 using geometry::Polygon;
+using mark_base::ArtRecord;
 using product::PartGeometry;
 
 std::shared_ptr<const Art> box_art(double w, double h, bool fits_curves = false) {

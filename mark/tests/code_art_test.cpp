@@ -257,7 +257,7 @@ TEST(CodeArtSegments, AreTheSegmentsOfTheArtDrawn) {
       EXPECT_EQ(counted.error().message, art.error().message);
       continue;
     }
-    EXPECT_EQ(*counted, art_segment_count((*art)->geometry())) << payload.size() << " at " << level;
+    EXPECT_EQ(*counted, mark_base::art_segment_count((*art)->geometry())) << payload.size() << " at " << level;
     expect_outlined_once(before, after_count, qr_art_render_count(), **art, payload.size());
     // Once drawn, the count is the drawn art's.
     Result<std::size_t> again = qr_art_segments(payload, level, "verbatim");
@@ -278,7 +278,7 @@ TEST(CodeArtSegments, AreTheSegmentsOfTheArtDrawn) {
     const auto after_count = datamatrix_art_render_count();
     auto art = render_datamatrix_art(payload);
     ASSERT_TRUE(counted.has_value() && art.has_value()) << length;
-    EXPECT_EQ(*counted, art_segment_count((*art)->geometry())) << length;
+    EXPECT_EQ(*counted, mark_base::art_segment_count((*art)->geometry())) << length;
     expect_outlined_once(before, after_count, datamatrix_art_render_count(), **art, length);
     const auto rows = static_cast<std::size_t>((*art)->bounds().max_y);
     sizes += rows != last_rows ? 1 : 0;

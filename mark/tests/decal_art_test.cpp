@@ -132,7 +132,7 @@ TEST(RenderDecalArt, SvgMarkupOrFile) {
 }
 
 TEST(RenderDecalArt, StrokeTextAtUnitLineHeight) {
-  const LineFont& font = line_font();
+  const mark_base::LineFont& font = mark_base::line_font();
   const double space = font.glyphs[0].advance * (1.0 / font.cap_height);
   struct Case {
     std::string payload;

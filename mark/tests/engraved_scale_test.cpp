@@ -36,7 +36,7 @@ struct Box {
   double cy() const { return (ylo + yhi) / 2; }
 };
 
-std::vector<Tick> ticks_of(const ArtRecord& art) {
+std::vector<Tick> ticks_of(const mark_base::ArtRecord& art) {
   std::vector<Tick> ticks;
   for (std::size_t i = 0; i < art.paths.size(); ++i) {
     if (art.path_tokens[i] != -1) continue;
@@ -48,7 +48,7 @@ std::vector<Tick> ticks_of(const ArtRecord& art) {
 }
 
 // One box per glyph token (labels' strokes carry their glyph's token).
-std::map<std::int32_t, Box> glyph_boxes(const ArtRecord& art) {
+std::map<std::int32_t, Box> glyph_boxes(const mark_base::ArtRecord& art) {
   std::map<std::int32_t, Box> boxes;
   for (std::size_t i = 0; i < art.paths.size(); ++i) {
     if (art.path_tokens[i] == -1) continue;

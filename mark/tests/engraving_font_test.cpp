@@ -10,6 +10,10 @@
 namespace kolvo::mark {
 namespace engraving_font_test {
 
+using mark_base::Affine;
+using mark_base::LineFont;
+using mark_base::line_fonts;
+
 const LineFont* found(std::string_view name) {
   auto font = lookup_engraving_font(name);
   EXPECT_TRUE(font) << name << ": " << (font ? "" : font.error().message);

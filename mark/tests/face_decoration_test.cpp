@@ -21,6 +21,8 @@ using geometry::Point;
 using geometry::Polygon;
 using geometry::PolygonSet;
 using geometry::Rect;
+using mark_base::ReadKeyRecord;
+using mark_base::Settings;
 using product::PartGeometry;
 
 constexpr char kSquareSvg[] =

@@ -13,6 +13,8 @@ namespace kolvo::mark {
 namespace face_marks_test {
 
 using geometry::Point;
+using mark_base::ReadKeyRecord;
+using mark_base::Settings;
 using product::EvalScope;
 using product::PartGeometry;
 using testing::HasSubstr;

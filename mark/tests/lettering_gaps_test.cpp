@@ -11,6 +11,10 @@
 namespace kolvo::mark {
 namespace {
 
+using mark_base::LineFont;
+using mark_base::letters_without_glyph;
+using mark_base::line_font;
+
 TEST(LetteringGaps, LettersInOrderOnceEachAndTheText) {
   const LineFont& sans = line_font();
   EXPECT_EQ(letters_without_glyph(sans, "Zo\u00eb \u00eb\n\t~"), U"\u00eb");

@@ -15,6 +15,9 @@ namespace kolvo::mark {
 namespace lettering_marks_test {
 
 using geometry::Point;
+using mark_base::Settings;
+using mark_base::line_font;
+using mark_base::line_text_width;
 using product::EvalScope;
 using product::PartGeometry;
 

@@ -21,6 +21,9 @@ namespace logo_marks_test {
 
 using geometry::Point;
 using geometry::Rect;
+using mark_base::Settings;
+using mark_base::line_font;
+using mark_base::line_text_width;
 using product::EvalScope;
 using product::PartGeometry;
 

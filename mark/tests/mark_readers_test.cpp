@@ -10,6 +10,7 @@ namespace kolvo::mark {
 namespace mark_readers_test {
 
 using geometry::Point;
+using mark_base::Settings;
 using product::CutParams;
 using product::Definition;
 using product::EvalScope;

@@ -11,6 +11,11 @@
 namespace kolvo::mark {
 namespace mark_template_test {
 
+using mark_base::QrLevel;
+using mark_base::QrOptions;
+using mark_base::ReadKeyRecord;
+using mark_base::SettingValue;
+using mark_base::Settings;
 using product::CutParams;
 using product::Definition;
 using product::EvalScope;

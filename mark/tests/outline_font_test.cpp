@@ -20,6 +20,9 @@
 namespace kolvo::mark {
 namespace outline_font_test {
 
+using mark_base::ArtRecord;
+using mark_base::TextWork;
+
 constexpr char kFontPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 const std::string& font_bytes() {

@@ -11,6 +11,7 @@ using geometry::EdgeArc;
 using geometry::Path;
 using geometry::Point;
 using geometry::Polygon;
+using mark_base::ArtRecord;
 using product::PartGeometry;
 
 PartGeometry plate() { return PartGeometry("plate", Polygon::rect(10, 0, 40, 20).value(), 3.0); }

@@ -14,6 +14,10 @@ namespace kolvo::mark {
 namespace ray_scale_test {
 
 using geometry::Point;
+using mark_base::ArtRecord;
+using mark_base::line_font;
+using mark_base::line_text_width;
+using mark_base::number_label_radius;
 
 std::size_t tick_count(const ArtRecord& art) {
   std::size_t n = 0;

@@ -13,6 +13,9 @@ namespace shapes_test {
 using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
+using mark_base::AnchorPoint;
+using mark_base::ArtRecord;
+using mark_base::parse_anchor_point;
 
 const std::array<Point, 4> kSquare{Point{0, 0}, Point{10, 0}, Point{10, 10}, Point{0, 10}};
 

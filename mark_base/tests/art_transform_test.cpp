@@ -8,7 +8,7 @@
 #include "mark_base/arc_text.h"
 #include "mark_base/line_font.h"
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 namespace art_transform_test {
 
 using geometry::EdgeArc;
@@ -178,4 +178,4 @@ TEST(EngraveArcLine, OneLetterOnTopSitsUprightAtTheTopPoint) {
 }
 
 }  // namespace
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

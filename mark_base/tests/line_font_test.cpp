@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 namespace line_font_test {
 
 using geometry::Point;
@@ -295,4 +295,4 @@ TEST(NumberLabelRadius, WorkedValues) {
 }
 
 }  // namespace
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 namespace maker_identity_test {
 
 TEST(MakerIdentity, DefaultsAndTrimming) {
@@ -49,4 +49,4 @@ TEST(MakerIdentity, NotesItsThreeKeys) {
 }
 
 }  // namespace
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

@@ -11,7 +11,7 @@
 
 #include "mark_base/settings.h"
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 namespace settings_lists_test {
 
 using Ints = std::vector<std::int32_t>;
@@ -103,4 +103,4 @@ TEST(SplitOnChar, KeepsEveryEmptyPiece) {
 }
 
 }  // namespace
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

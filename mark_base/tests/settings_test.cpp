@@ -14,7 +14,7 @@
 
 #include "mark_base/plain_number.h"
 
-namespace kolvo::mark {
+namespace kolvo::mark_base {
 namespace settings_test {
 
 TEST(FormatPlainNumber, Table) {
@@ -180,4 +180,4 @@ TEST(Settings, SharedRecordCollectsKeysFromManyThreads) {
 }
 
 }  // namespace
-}  // namespace kolvo::mark
+}  // namespace kolvo::mark_base

@@ -66,7 +66,7 @@ TEST(DatumTestMarks, FiveMarksInOrderWithTheirKindsLayersAndClasses) {
 TEST(ItemTextMarks, StrokesBecomeNumberedOpenMarksAndXMovesOnByTheWidth) {
   std::vector<design::BoardMark> marks = {design::BoardMark::create({}, 1, "keep", "datum", "datum")};
   const double end = item_text_marks(marks, "AB", "item-3", 20.0);
-  const std::vector<geometry::Path> strokes = mark::stroke_text_paths(mark::line_font(), "AB", 20.0, 8.0, 6.0);
+  const std::vector<geometry::Path> strokes = mark_base::stroke_text_paths(mark_base::line_font(), "AB", 20.0, 8.0, 6.0);
   ASSERT_FALSE(strokes.empty());
   ASSERT_EQ(marks.size(), strokes.size() + 1);
   EXPECT_EQ(marks[0].id, "keep");
@@ -91,7 +91,7 @@ TEST(ItemTextMarks, StrokesBecomeNumberedOpenMarksAndXMovesOnByTheWidth) {
 }
 
 TEST(StrokeTextWidth, SumsGlyphAdvancesPerUtf16UnitAtSixMillimetres) {
-  const mark::LineFont& font = mark::line_font();
+  const mark_base::LineFont& font = mark_base::line_font();
   const double scale = 6.0 / font.cap_height;
   const auto advance = [&](std::uint32_t code) { return font.glyphs.at(code - font.first_code).advance; };
   const double first = font.glyphs.front().advance;

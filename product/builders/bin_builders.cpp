@@ -30,14 +30,14 @@ constexpr double kSlotDepth = 12.0;     // the slot's floor above the mouth
 constexpr double kClipDepth = 16.0;
 
 // The decoration the settings choose under the prefix, over the whole panel.
-Result<PartGeometry> decorate_panel(PartGeometry panel, const mark::Settings& settings, std::string_view prefix) {
+Result<PartGeometry> decorate_panel(PartGeometry panel, const mark_base::Settings& settings, std::string_view prefix) {
   const geometry::Rect face = panel.outline.bounds();
   return mark::decorate_face(std::move(panel), face, {}, settings, prefix, "none");
 }
 
-Result<PartGeometry> marked_bottom(const StackableBinLayout& layout, const mark::Settings& settings) {
+Result<PartGeometry> marked_bottom(const StackableBinLayout& layout, const mark_base::Settings& settings) {
   KOLVO_TRY(PartGeometry bottom, stackable_bin_bottom(layout));
-  KOLVO_TRY(std::optional<mark::ArtRecord> mark, stackable_bin_maker_mark(layout, settings));
+  KOLVO_TRY(std::optional<mark_base::ArtRecord> mark, stackable_bin_maker_mark(layout, settings));
   if (!mark) return bottom;
   return mark::add_part_art(*mark, std::move(bottom), "maker", "qr");
 }
@@ -48,7 +48,7 @@ double clip_slot(const StackableBinLayout& layout) { return 2 * layout.t + slide
 }  // namespace
 
 Result<PartGeometry> build_stackable_bin_part(EvalScope& scope, std::string_view part,
-                                              const mark::Settings& settings) {
+                                              const mark_base::Settings& settings) {
   KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "stackable_bin",
                                                  std::string(part) + " is not part of a stackable bin"));
   KOLVO_TRY(StackableBinLayout layout, stackable_bin_layout(scope, section));
@@ -67,7 +67,7 @@ Result<PartGeometry> build_stackable_bin_part(EvalScope& scope, std::string_view
   return fail("no stackable bin role " + role);
 }
 
-Result<PartGeometry> build_bin_clip_part(EvalScope& scope, std::string_view, const mark::Settings&) {
+Result<PartGeometry> build_bin_clip_part(EvalScope& scope, std::string_view, const mark_base::Settings&) {
   KOLVO_TRY_STATUS(check_clip_slot_tool(scope.cut_params()));
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(double lift, scope.number("fit.lift"));

@@ -26,13 +26,13 @@ namespace kolvo::product {
 // bin", the layout's sentences, "a stackable bin part has a role", "no
 // stackable bin role {}" (the role as written), or the panel's own sentence.
 Result<PartGeometry> build_stackable_bin_part(EvalScope& scope, std::string_view part,
-                                              const mark::Settings& settings);
+                                              const mark_base::Settings& settings);
 
 // The U-shaped clip, named "clip" whatever the part is called: 2T + lift wide
 // between two 5 mm legs, 16 deep, its mouth narrowed by a grip lip with
 // 45-degree lead-ins. Reads only the scope's cut values. Fails with the
 // clip's cutter check or the outline's sentence.
-Result<PartGeometry> build_bin_clip_part(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+Result<PartGeometry> build_bin_clip_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // The height of the front clip's mid-plane above the feet: half a stock above
 // the retainer's top slot.

@@ -32,7 +32,7 @@ std::vector<std::uint32_t> positions_of(const std::vector<std::string>& sides, c
 // A part the walls place: one panel per position when the positions differ,
 // else one panel cut once per position.
 Result<Entries> wall_part_entries(EvalScope& scope, const std::string& part,
-                                  const std::vector<std::uint32_t>& positions, const mark::Settings& settings,
+                                  const std::vector<std::uint32_t>& positions, const mark_base::Settings& settings,
                                   const CutListSteps& steps) {
   Entries entries;
   bool per_position = false;
@@ -59,7 +59,7 @@ Result<std::uint32_t> copies_of(EvalScope& scope, const PartDef* def) {
 }
 
 // Any other part: its builder, its copies and its display name.
-Result<Entries> other_part_entries(EvalScope& scope, const std::string& part, const mark::Settings& settings,
+Result<Entries> other_part_entries(EvalScope& scope, const std::string& part, const mark_base::Settings& settings,
                                    const CutListSteps& steps) {
   const PartDef* def = part_def(scope.definition(), part);
   KOLVO_TRY(std::uint32_t copies, copies_of(scope, def));
@@ -118,10 +118,10 @@ bool has_wall_entry(const std::vector<std::string>& sides, const Entries& cut_li
 
 const CutListSteps& default_cut_list_steps() {
   static const CutListSteps steps{
-      [](EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+      [](EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
         return build_part(scope, part, settings);
       },
-      [](EvalScope& scope, std::string_view part, std::uint32_t position, const mark::Settings& settings) {
+      [](EvalScope& scope, std::string_view part, std::uint32_t position, const mark_base::Settings& settings) {
         return build_wall_panel(scope, part, position, settings);
       },
       [](EvalScope& scope, std::string_view part) { return needs_panel_per_position(scope, part); },
@@ -131,11 +131,11 @@ const CutListSteps& default_cut_list_steps() {
   return steps;
 }
 
-Result<std::vector<CutListEntry>> build_cut_list(EvalScope& scope, const mark::Settings& settings) {
+Result<std::vector<CutListEntry>> build_cut_list(EvalScope& scope, const mark_base::Settings& settings) {
   return build_cut_list(scope, settings, default_cut_list_steps());
 }
 
-Result<std::vector<CutListEntry>> build_cut_list(EvalScope& scope, const mark::Settings& settings,
+Result<std::vector<CutListEntry>> build_cut_list(EvalScope& scope, const mark_base::Settings& settings,
                                                  const CutListSteps& steps) {
   std::vector<std::string> sides;
   if (scope.definition().walls) {

@@ -63,9 +63,9 @@ Result<Polygon> checked(geometry::GeometryResult<Polygon> polygon) {
 // the centroid.
 Result<PartGeometry> add_edge_label(PartGeometry plate, std::string_view label, Point from, Point to, Point centroid,
                                     double height) {
-  const mark::LineFont& font = mark::line_font();
+  const mark_base::LineFont& font = mark_base::line_font();
   const double w1 = LineText(label, 1.0, font).advance_width(1.0);
-  const mark::ArtRecord text = mark::flatten_glyph_paths(mark::stroke_text(font, label, -w1 / 2, 0.5, 1.0));
+  const mark_base::ArtRecord text = mark_base::flatten_glyph_paths(mark_base::stroke_text(font, label, -w1 / 2, 0.5, 1.0));
   const Point mid{(from.x + to.x) / 2, (from.y + to.y) / 2};
   const double len = std::hypot(to.x - from.x, to.y - from.y);
   const double ex = (to.x - from.x) / len;
@@ -73,13 +73,13 @@ Result<PartGeometry> add_edge_label(PartGeometry plate, std::string_view label, 
   const Point normal{-ey, ex};
   const double k = height / 2 + 1;
   const double h = height;
-  mark::Affine place;
+  mark_base::Affine place;
   if (ex * (centroid.y - mid.y) - ey * (centroid.x - mid.x) >= 0) {
     place = {h * ex, -h * ey, h * ey, h * ex, mid.x + k * normal.x, mid.y + k * normal.y};
   } else {
     place = {-h * ex, h * ey, -h * ey, -h * ex, mid.x - k * normal.x, mid.y - k * normal.y};
   }
-  KOLVO_TRY(mark::ArtRecord placed, mark::transform_path_set(text, place));
+  KOLVO_TRY(mark_base::ArtRecord placed, mark_base::transform_path_set(text, place));
   return mark::add_part_art(placed, std::move(plate), "label", "");
 }
 
@@ -128,7 +128,7 @@ Result<PartGeometry> prism_plate(EvalScope& scope, std::string_view part, const 
   };
   const std::array<Label, 3> labels{{{"BASE", v0, v1}, {"FRONT", v2, v0}, {"BACK", v2, v1}}};
   for (const Label& label : labels) {
-    const double w1 = LineText(label.text, 1.0, mark::line_font()).advance_width(1.0);
+    const double w1 = LineText(label.text, 1.0, mark_base::line_font()).advance_width(1.0);
     const double height = std::fmin(0.6 * joint.side / w1, std::fmin(room - 2, 5.0));
     if (!(height >= 1.5)) continue;
     KOLVO_TRY(plate, add_edge_label(std::move(plate), label.text, seen(label.from), seen(label.to), seen(centroid),
@@ -157,7 +157,7 @@ Result<PartGeometry> prism_wall(std::string_view part, const PrismFace& face, in
 
 }  // namespace
 
-Result<PartGeometry> build_frustum(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<PartGeometry> build_frustum(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(PrismFace face, frustum_face(scope, part));
   std::optional<PartGeometry> built;
   if (const auto* wall = std::get_if<PrismWall>(&face.role)) {

@@ -25,7 +25,7 @@ Result<PartGeometry> engrave_ur_board(const UrBoxLayout& layout, PartGeometry bo
   return ur_board_marks(std::move(bottom), ox, oy, c);
 }
 
-Result<PartGeometry> build_ur_box_part(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<PartGeometry> build_ur_box_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "ur_box",
                                                  std::string(part) + " is not part of the Royal Game of Ur"));
   KOLVO_TRY(UrBoxLayout layout, ur_box_layout(scope, section));
@@ -42,7 +42,7 @@ Result<PartGeometry> build_ur_box_part(EvalScope& scope, std::string_view part, 
   }
   if (role == "lid") {
     KOLVO_TRY(PartGeometry lid, ur_box_faces(layout, "lid"));
-    KOLVO_TRY(std::optional<mark::ArtRecord> mark, ur_box_maker_mark(frame, settings));
+    KOLVO_TRY(std::optional<mark_base::ArtRecord> mark, ur_box_maker_mark(frame, settings));
     return ur_lid_rules(std::move(lid), frame, mark);
   }
   if (role == "piece_light" || role == "piece_dark") {
@@ -51,7 +51,7 @@ Result<PartGeometry> build_ur_box_part(EvalScope& scope, std::string_view part, 
   return fail("no Ur role " + role);
 }
 
-Result<PartGeometry> build_dice_tower_part(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<PartGeometry> build_dice_tower_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(SpecTable section,
             part_kind_section(scope.definition(), part, "dice_tower", std::string(part) + " is not part of a dice tower"));
   KOLVO_TRY(DiceTowerLayout layout, dice_tower_layout(scope, section));

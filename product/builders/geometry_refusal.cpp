@@ -44,12 +44,12 @@ bool has_letter_or_digit(const std::string& text) {
 }
 
 // One phrase per labelled setting at an end of its range, in the form's order.
-std::vector<std::string> settings_at_their_ends(const Definition& definition, const mark::Settings& settings) {
+std::vector<std::string> settings_at_their_ends(const Definition& definition, const mark_base::Settings& settings) {
   std::vector<std::string> phrases;
   for (const auto& [key, param] : definition.params) {
     if (!param.label) continue;
     const Caption caption = caption_of(*param.label);
-    const mark::SettingValue* value = settings.find(key);
+    const mark_base::SettingValue* value = settings.find(key);
     if (value == nullptr) continue;
     const NumberDef* range = param.number ? &*param.number : param.count ? &*param.count : nullptr;
     if (range != nullptr && value->number_if() != nullptr) {
@@ -61,16 +61,16 @@ std::vector<std::string> settings_at_their_ends(const Definition& definition, co
       }
       continue;
     }
-    const mark::SettingValue::List* list = value->list_if();
+    const mark_base::SettingValue::List* list = value->list_if();
     if (list == nullptr) continue;
     if (param.int_list) {
-      const bool at_end = std::any_of(list->begin(), list->end(), [&](const mark::SettingValue& entry) {
+      const bool at_end = std::any_of(list->begin(), list->end(), [&](const mark_base::SettingValue& entry) {
         const double* number = entry.number_if();
         return number != nullptr && (*number <= param.int_list->min || *number >= param.int_list->max);
       });
       if (at_end) phrases.push_back(caption.name + " has a value at an end of its range");
     } else if (param.text_list) {
-      const bool blank = std::any_of(list->begin(), list->end(), [](const mark::SettingValue& entry) {
+      const bool blank = std::any_of(list->begin(), list->end(), [](const mark_base::SettingValue& entry) {
         const std::string* text = entry.text_if();
         return text != nullptr && !text->empty() && !has_letter_or_digit(*text);
       });
@@ -102,7 +102,7 @@ bool is_geometry_library_sentence(std::string_view message) {
                      [&](std::string_view mark) { return message.find(mark) != std::string_view::npos; });
 }
 
-Error maker_geometry_refusal(const Definition& definition, const mark::Settings& settings, std::string_view part,
+Error maker_geometry_refusal(const Definition& definition, const mark_base::Settings& settings, std::string_view part,
                              const Error& raw) {
   if (!is_geometry_library_sentence(raw.message)) return raw;
   const std::string title = definition.title ? *definition.title : definition.id.value_or("The product");

@@ -71,7 +71,7 @@ Result<WallSizes> wall_sizes(EvalScope& scope) {
 }
 
 Result<PartGeometry> brand_bottom(PartGeometry geometry, EvalScope& scope, std::string_view part,
-                                  const mark::Settings& settings, const PartElementSteps& steps) {
+                                  const mark_base::Settings& settings, const PartElementSteps& steps) {
   const PartDef* def = part_def(scope.definition(), part);
   if (def == nullptr) return geometry;
   for (const SpecTable& mark : def->marks) {
@@ -94,7 +94,7 @@ Result<PartGeometry> brand_bottom(PartGeometry geometry, EvalScope& scope, std::
 
 // Holes, bottom branding, text and vents of a notched plate or captured bottom.
 Result<PartGeometry> plate_tail(PartGeometry geometry, EvalScope& scope, std::string_view part,
-                                const mark::Settings& settings, const PartElementSteps& steps) {
+                                const mark_base::Settings& settings, const PartElementSteps& steps) {
   KOLVO_TRY(geometry, steps.add_part_holes(std::move(geometry), scope, part));
   KOLVO_TRY(geometry, brand_bottom(std::move(geometry), scope, part, settings, steps));
   KOLVO_TRY(geometry, steps.add_text_blocks(std::move(geometry), scope, part, false));
@@ -102,7 +102,7 @@ Result<PartGeometry> plate_tail(PartGeometry geometry, EvalScope& scope, std::st
 }
 
 Result<PartGeometry> edge_notch_plate(EvalScope& scope, std::string_view part, const SpecTable& joint,
-                                      const mark::Settings& settings, const PartElementSteps& steps) {
+                                      const mark_base::Settings& settings, const PartElementSteps& steps) {
   KOLVO_TRY(WallSizes sizes, wall_sizes(scope));
   const PartDef* def = part_def(scope.definition(), part);
   const TomlValue* offset_value = def && def->plate ? table_entry(*def->plate, "offset") : nullptr;
@@ -119,7 +119,7 @@ Result<PartGeometry> edge_notch_plate(EvalScope& scope, std::string_view part, c
 }
 
 Result<PartGeometry> captured_bottom(EvalScope& scope, std::string_view part, const std::string& joint_name,
-                                     const mark::Settings& settings, const PartElementSteps& steps) {
+                                     const mark_base::Settings& settings, const PartElementSteps& steps) {
   KOLVO_TRY(WallSizes sizes, wall_sizes(scope));
   const SpecTable* joint = spec_table(scope.definition(), joint_name);
   bool rabbet = false;
@@ -199,7 +199,7 @@ Result<PartGeometry> add_pivot(PartGeometry geometry, EvalScope& scope, std::str
 }
 
 Result<PartGeometry> outline_part(EvalScope& scope, std::string_view part, const TomlValue& outline_section,
-                                  const mark::Settings& settings, const PartElementSteps& steps) {
+                                  const mark_base::Settings& settings, const PartElementSteps& steps) {
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(geometry::Polygon outline, steps.outline_from_steps(scope, outline_section));
   PartGeometry geometry(std::string(part), std::move(outline), t);
@@ -224,8 +224,8 @@ Result<PartGeometry> notched_plate(EvalScope& scope, std::string_view part, std:
 }
 
 // A builder that never declines its part.
-KindBuilder always_builds(Result<PartGeometry> (*build)(EvalScope&, std::string_view, const mark::Settings&)) {
-  return [build](EvalScope& scope, std::string_view part, const mark::Settings& settings) -> KindOutcome {
+KindBuilder always_builds(Result<PartGeometry> (*build)(EvalScope&, std::string_view, const mark_base::Settings&)) {
+  return [build](EvalScope& scope, std::string_view part, const mark_base::Settings& settings) -> KindOutcome {
     return build(scope, part, settings);
   };
 }
@@ -285,7 +285,7 @@ const PartElementSteps& default_part_element_steps() {
       rabbet_bottom_plate,
       captured_bottom_outline,
       add_part_holes,
-      [](PartGeometry part, const BottomBrandingSizes& sizes, const mark::Settings& settings) -> Result<PartGeometry> {
+      [](PartGeometry part, const BottomBrandingSizes& sizes, const mark_base::Settings& settings) -> Result<PartGeometry> {
         const double t = sizes.thickness, length = sizes.inside_length, width = sizes.inside_width;
         const std::vector<SizeRow> rows =
             size_table(format_dimensions(length + 2 * t, width + 2 * t, sizes.height),
@@ -296,14 +296,14 @@ const PartElementSteps& default_part_element_steps() {
       // The part builder's own pass: no copy index (the cut list's finishing
       // pass gives one).
       [](PartGeometry part, EvalScope& scope, std::string_view name,
-         const mark::Settings& settings) -> Result<PartGeometry> {
+         const mark_base::Settings& settings) -> Result<PartGeometry> {
         return add_part_vents(std::move(part), scope, name, std::nullopt, settings);
       },
       outline_from_steps,
       read_path_point,
       read_path_step,
       [](PartGeometry part, EvalScope& scope, std::string_view name,
-         const mark::Settings& settings) -> Result<PartGeometry> {
+         const mark_base::Settings& settings) -> Result<PartGeometry> {
         return add_face_marks(std::move(part), scope, name, settings);
       },
       [](const Polygon& outline, double arm, double reach) -> Result<std::vector<EdgeMark>> {
@@ -316,12 +316,12 @@ const PartElementSteps& default_part_element_steps() {
   return steps;
 }
 
-Result<PartGeometry> build_part(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<PartGeometry> build_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   return build_part(scope, part, settings, default_part_element_steps(),
                     [](std::string_view key) { return kind_builder(key); });
 }
 
-Result<PartGeometry> build_part(EvalScope& scope, std::string_view part, const mark::Settings& settings,
+Result<PartGeometry> build_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings,
                                 const PartElementSteps& steps,
                                 const std::function<const KindBuilder*(std::string_view)>& builder_for) {
   const Definition& definition = scope.definition();

@@ -82,7 +82,7 @@ Result<bool> plate_face_up(const TomlTable& plate) {
 }
 
 Result<PartGeometry> build_plate(EvalScope& scope, std::string_view part_name, const TomlTable& plate,
-                                 const mark::Settings& settings) {
+                                 const mark_base::Settings& settings) {
   KOLVO_TRY(bool face_up, plate_face_up(plate));
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(std::optional<double> lobed, plate_number(scope, plate, "lobed"));

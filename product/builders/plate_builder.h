@@ -28,6 +28,6 @@ Result<bool> plate_face_up(const TomlTable& plate);
 // capture joint without nub_height or a ribs feature without height, and the
 // messages of every element it applies.
 Result<PartGeometry> build_plate(EvalScope& scope, std::string_view part_name, const TomlTable& plate,
-                                 const mark::Settings& settings);
+                                 const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -37,7 +37,7 @@ double cheek_middle(const PocketStandLayout& layout) {
 }
 
 Result<PartGeometry> vent_field(PartGeometry piece, EvalScope& scope, const SpecTable& entry,
-                                const mark::Settings& settings) {
+                                const mark_base::Settings& settings) {
   const TomlValue* field_value = entry.arg("field");
   if (field_value == nullptr) return fail("vent_field has no field");
   KOLVO_TRY(ExprValue field_list, eval_toml_value(scope, *field_value));
@@ -77,15 +77,15 @@ Result<PartGeometry> text_block(PartGeometry piece, EvalScope& scope, const Spec
   // The block's left edge at at.x, its middle at at.y + block / 2: it stands
   // on `at` and reaches up by its height.
   double cap = at[1] + block;
-  std::vector<mark::GlyphGroup> groups;
-  mark::TextWork work;  // the block's lines together, bounded as one text
+  std::vector<mark_base::GlyphGroup> groups;
+  mark_base::TextWork work;  // the block's lines together, bounded as one text
   for (std::size_t i = 0; i < fit->lines.size(); ++i) {
     if (i > 0) cap -= (fit->paragraph_starts[i] ? 2.0 : 1.5) * h;
-    KOLVO_TRY(std::vector<mark::GlyphGroup> line,
-              mark::stroke_text_within(mark::line_font(), fit->lines[i], at[0], cap, h, work));
-    for (mark::GlyphGroup& g : line) groups.push_back(std::move(g));
+    KOLVO_TRY(std::vector<mark_base::GlyphGroup> line,
+              mark_base::stroke_text_within(mark_base::line_font(), fit->lines[i], at[0], cap, h, work));
+    for (mark_base::GlyphGroup& g : line) groups.push_back(std::move(g));
   }
-  return mark::add_part_art(mark::flatten_glyph_paths(groups), std::move(piece), "text", "");
+  return mark::add_part_art(mark_base::flatten_glyph_paths(groups), std::move(piece), "text", "");
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ Result<PartGeometry> pocket_stand_cheek_piece(const PocketStandLayout& layout, s
 }
 
 Result<PartGeometry> finish_pocket_stand_marks(PartGeometry piece, EvalScope& scope, std::string_view part,
-                                               const mark::Settings& settings) {
+                                               const mark_base::Settings& settings) {
   const PartDef* def = part_def(scope.definition(), part);
   if (def == nullptr) return piece;
   for (const SpecTable& entry : def->marks) {
@@ -111,7 +111,7 @@ Result<PartGeometry> finish_pocket_stand_marks(PartGeometry piece, EvalScope& sc
   return piece;
 }
 
-Result<PartGeometry> build_pocket_stand_part(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<PartGeometry> build_pocket_stand_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(PocketStandLayout layout, pocket_stand_layout(scope, part));
   KOLVO_TRY(std::string role, pocket_stand_part_role(scope.definition(), part));
   Result<PartGeometry> built = fail("no pocket role " + role);

@@ -72,7 +72,7 @@ Result<PartGeometry> pumpkin_stem_piece(const PumpkinStemLayout& layout) {
   return add_polygons(std::move(stem), {std::move(hole)}, "eye", 0, 0);
 }
 
-Result<PartGeometry> build_pumpkin_stem_part(EvalScope& scope, std::string_view part, const mark::Settings&) {
+Result<PartGeometry> build_pumpkin_stem_part(EvalScope& scope, std::string_view part, const mark_base::Settings&) {
   KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "pumpkin_stem",
                                                  std::string(part) + " is not part of a pumpkin stem"));
   KOLVO_TRY(PumpkinStemLayout layout, pumpkin_stem_layout(scope, section));

@@ -80,7 +80,7 @@ Result<PartGeometry> cantilever_face(const CantileverLayout& l, std::string name
 namespace {
 
 Result<PartGeometry> cantilever_piece(EvalScope& scope, const SpecTable& section, const CantileverLayout& layout,
-                                      std::string name, const mark::Settings& settings) {
+                                      std::string name, const mark_base::Settings& settings) {
   std::string opening = "no";
   if (section.arg("opening") != nullptr) {
     KOLVO_TRY(opening, section_text(scope, section, "opening"));
@@ -106,7 +106,7 @@ Result<PartGeometry> mini_rack_piece(const RackMiniLayout& layout, const std::st
 
 }  // namespace
 
-Result<PartGeometry> build_rack_cantilever(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<PartGeometry> build_rack_cantilever(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(SpecTable section, rack_cantilever_section(scope.definition(), part));
   KOLVO_TRY(CantileverLayout layout, rack_cantilever_layout(scope, section));
   KOLVO_TRY(PartGeometry piece, cantilever_piece(scope, section, layout, std::string(part), settings));
@@ -149,7 +149,7 @@ Result<PartGeometry> mini_rack_side(const RackMiniLayout& l, std::string name) {
   return add_polygons(std::move(side), {std::move(handle)}, "", 0, 0);
 }
 
-Result<PartGeometry> build_rack_mini(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<PartGeometry> build_rack_mini(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(RackMiniLayout layout, rack_mini_layout(scope, part));
   KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "rack_mini",
                                                  std::string(part) + " is not part of a mini rack"));

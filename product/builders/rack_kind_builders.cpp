@@ -9,15 +9,15 @@
 namespace kolvo::product {
 namespace {
 
-KindBuilder building(Result<PartGeometry> (*build)(EvalScope&, std::string_view, const mark::Settings&)) {
-  return [build](EvalScope& scope, std::string_view part, const mark::Settings& settings) -> KindOutcome {
+KindBuilder building(Result<PartGeometry> (*build)(EvalScope&, std::string_view, const mark_base::Settings&)) {
+  return [build](EvalScope& scope, std::string_view part, const mark_base::Settings& settings) -> KindOutcome {
     return build(scope, part, settings);
   };
 }
 
 // The same for a builder that needs no stock settings.
 KindBuilder building(Result<PartGeometry> (*build)(EvalScope&, std::string_view)) {
-  return [build](EvalScope& scope, std::string_view part, const mark::Settings&) -> KindOutcome {
+  return [build](EvalScope& scope, std::string_view part, const mark_base::Settings&) -> KindOutcome {
     return build(scope, part);
   };
 }

@@ -87,7 +87,7 @@ Result<PartGeometry> rail_piece(const RackRailLayout& l, const std::string& role
 
 }  // namespace
 
-Result<PartGeometry> build_rack_rail(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<PartGeometry> build_rack_rail(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(RackRailLayout layout, rack_rail_layout(scope, part));
   KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "rack_rail",
                                                  std::string(part) + " is not part of a rail"));
@@ -95,7 +95,7 @@ Result<PartGeometry> build_rack_rail(EvalScope& scope, std::string_view part, co
   return add_maker_marks(std::move(piece), scope, part, settings);
 }
 
-Result<PartGeometry> build_rack_shelf(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<PartGeometry> build_rack_shelf(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(SpecTable section, rack_shelf_section(scope.definition(), part));
   KOLVO_TRY(RackShelfLayout layout, rack_shelf_layout(scope, section));
   KOLVO_TRY(RackShelfSupports supports, rack_shelf_supports(layout));
@@ -163,7 +163,7 @@ Result<PositionRow> baffle_row(const RackBaffle& b, double h) {
 
 }  // namespace
 
-Result<PartGeometry> build_rack_baffle(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<PartGeometry> build_rack_baffle(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(RackBaffle baffle, rack_baffle_face(scope, part));
   KOLVO_TRY(std::string role, rack_baffle_role(scope.definition(), part));
   KOLVO_TRY(double t, scope.number("t"));

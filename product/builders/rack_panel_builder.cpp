@@ -111,7 +111,7 @@ Result<PartGeometry> add_rack_slot(PartGeometry panel, EvalScope& scope, std::st
 }
 
 Result<PartGeometry> add_rack_vents(PartGeometry panel, EvalScope& scope, std::string_view part,
-                                    const SpecTable& section, const mark::Settings& settings) {
+                                    const SpecTable& section, const mark_base::Settings& settings) {
   KOLVO_TRY(std::vector<Polygon> cells, rack_panel_vents(scope, part, section));
   KOLVO_TRY(double web, spec_table_require_number(scope, section, "web"));
   return add_vent_grille(std::move(panel), std::move(cells), web, cutter_radius(settings));
@@ -130,8 +130,8 @@ Result<PartGeometry> add_rack_keystones(PartGeometry panel, EvalScope& scope, st
   // The labels stand between the pockets' top and the top margin.
   const double room = (h - k) - (h / 2 + (row.h + 4) / 2) - 1;
   const double label_h = std::fmin(room, 3.0);
-  const mark::LineFont& font = mark::line_font();
-  mark::ArtRecord labels;
+  const mark_base::LineFont& font = mark_base::line_font();
+  mark_base::ArtRecord labels;
   std::uint32_t number = 0;
   for (std::size_t g = 0; g < pockets.size() && g < groups.size(); ++g) {
     const Rect& pocket = pockets[g];
@@ -146,8 +146,8 @@ Result<PartGeometry> add_rack_keystones(PartGeometry panel, EvalScope& scope, st
       if (!(label_h >= 1.5)) continue;
       const std::string digits = std::to_string(number);
       const double width = LineText(digits, 1.0, font).advance_width(1.0) * label_h;
-      labels = mark::append_path_set(
-          labels, mark::flatten_glyph_paths(mark::stroke_text(font, digits, x + row.w / 2 - width / 2, h - k - 0.5,
+      labels = mark_base::append_path_set(
+          labels, mark_base::flatten_glyph_paths(mark_base::stroke_text(font, digits, x + row.w / 2 - width / 2, h - k - 0.5,
                                                               label_h)));
     }
   }
@@ -189,7 +189,7 @@ Result<PartGeometry> add_rack_baffle_mortises(PartGeometry panel, EvalScope& sco
   return panel;
 }
 
-Result<PartGeometry> build_rack_panel(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<PartGeometry> build_rack_panel(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(RackPanelLayout layout, rack_panel_layout(scope, part));
   const double width = rack::standard(layout.ten_inch).panel_w;
   KOLVO_TRY(Polygon outline, checked(Polygon::rect(0, 0, width, rack::panel_h(layout.units))));

@@ -19,7 +19,7 @@ namespace kolvo::product {
 // its ear slots and the maker's marks. The first failure of any step is the
 // result; a mark of another kind, or one whose `when` is false, changes
 // nothing.
-Result<PartGeometry> build_rack_panel(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+Result<PartGeometry> build_rack_panel(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // The steps of the rack marks, each on the part so far.
 Result<PartGeometry> add_rack_fans(PartGeometry panel, EvalScope& scope, std::string_view part,
@@ -27,7 +27,7 @@ Result<PartGeometry> add_rack_fans(PartGeometry panel, EvalScope& scope, std::st
 Result<PartGeometry> add_rack_slot(PartGeometry panel, EvalScope& scope, std::string_view part,
                                    const SpecTable& section);
 Result<PartGeometry> add_rack_vents(PartGeometry panel, EvalScope& scope, std::string_view part,
-                                    const SpecTable& section, const mark::Settings& settings);
+                                    const SpecTable& section, const mark_base::Settings& settings);
 // The jacks in their pockets, numbered from 1 across the groups. With `ports`
 // 0 as many as the work field holds, clear of the maker's-mark strip.
 Result<PartGeometry> add_rack_keystones(PartGeometry panel, EvalScope& scope, std::string_view part);

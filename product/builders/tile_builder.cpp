@@ -67,12 +67,12 @@ Result<PartGeometry> add_tile_text(PartGeometry part, EvalScope& scope, const Sp
   if (!fit) return part;
   const double block_h = text_block_height(fit->paragraph_starts, fit->height);
   const mark::StrokeTextBlock block{fit->lines, fit->paragraph_starts, fit->height};
-  KOLVO_TRY(mark::ArtRecord lines, mark::stroke_text_lines(block, 0, block_h / 2));
+  KOLVO_TRY(mark_base::ArtRecord lines, mark::stroke_text_lines(block, 0, block_h / 2));
   return mark::add_part_art(lines, std::move(part), "text", "text");
 }
 
 Result<PartGeometry> add_tile_pattern(PartGeometry part, EvalScope& scope, const SpecTable& entry,
-                                      const TileLayout& layout, const mark::Settings& settings) {
+                                      const TileLayout& layout, const mark_base::Settings& settings) {
   std::vector<geometry::Rect> keep_out;
   if (std::optional<geometry::Rect> text = named_bounds(part, {"text"})) {
     keep_out.push_back(geometry::Rect{text->min_x - kTextClearance, text->min_y - kTextClearance,
@@ -100,7 +100,7 @@ Result<PartGeometry> add_tile_pattern(PartGeometry part, EvalScope& scope, const
 
 }  // namespace
 
-Result<PartGeometry> build_tile(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<PartGeometry> build_tile(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(TileLayout layout, tile_layout(scope, part));
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(geometry::Polygon outline, tile_outline(layout, 0, layout.corner_r));

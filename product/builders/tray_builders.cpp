@@ -12,7 +12,7 @@
 
 namespace kolvo::product {
 
-Result<PartGeometry> build_tray_part(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<PartGeometry> build_tray_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   const Definition& definition = scope.definition();
   KOLVO_TRY(SpecTable section,
             part_kind_section(definition, part, "tray", std::string(part) + " is not part of a tray"));
@@ -38,7 +38,7 @@ Result<PartGeometry> build_tray_part(EvalScope& scope, std::string_view part, co
   return fail("no tray role " + role);
 }
 
-Result<PartGeometry> build_divider_part(EvalScope& scope, std::string_view part, const mark::Settings&) {
+Result<PartGeometry> build_divider_part(EvalScope& scope, std::string_view part, const mark_base::Settings&) {
   KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "divider",
                                                  std::string(part) + " is not part of a divider"));
   KOLVO_TRY(DividerLayout layout, divider_layout(scope, section));
@@ -52,7 +52,7 @@ Result<PartGeometry> build_divider_part(EvalScope& scope, std::string_view part,
 }
 
 Result<PartGeometry> build_divider_tray_part(EvalScope& scope, std::string_view part,
-                                             const mark::Settings& settings) {
+                                             const mark_base::Settings& settings) {
   KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "divider_tray",
                                                  std::string(part) + " is not part of a divider tray"));
   KOLVO_TRY(DividerTrayLayout layout, divider_tray_layout(scope, section));

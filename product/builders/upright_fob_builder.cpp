@@ -11,7 +11,7 @@
 
 namespace kolvo::product {
 
-Result<PartGeometry> build_upright_fob(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<PartGeometry> build_upright_fob(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(UprightFobShape shape, upright_fob_shape(scope, part));
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(geometry::Polygon outline, upright_fob_outline(shape));

@@ -26,7 +26,7 @@ namespace catalog_bins_test {
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
 Variation with_values(const std::string& id, const std::string& what,
-                      const std::vector<std::pair<std::string, mark::SettingValue>>& values) {
+                      const std::vector<std::pair<std::string, mark_base::SettingValue>>& values) {
   std::unique_ptr<Product> product = catalog_product(id);
   Settings settings = default_settings(static_cast<const DefinedProduct&>(*product));
   for (const auto& [key, value] : values) settings.set(key, value);
@@ -145,7 +145,7 @@ TEST(CatalogBins, TheLinkedPairFindsItsClipFrames) {
 // The bin's checks refuse what its pieces cannot be built from, in their words.
 TEST(CatalogBins, TheChecksRefuseWhatCannotBeBuilt) {
   struct Case {
-    std::vector<std::pair<std::string, mark::SettingValue>> set;
+    std::vector<std::pair<std::string, mark_base::SettingValue>> set;
     std::string start;
   };
   const std::vector<Case> cases{

@@ -21,7 +21,7 @@ namespace catalog_checks_test {
 using catalog::catalog_product;
 using catalog::default_settings;
 using catalog::validate_whole;
-using Values = std::vector<std::pair<std::string, mark::SettingValue>>;
+using Values = std::vector<std::pair<std::string, mark_base::SettingValue>>;
 
 struct Threshold {
   std::string id;
@@ -30,14 +30,14 @@ struct Threshold {
   std::string key;
   // The last value the check accepts; none where a check before it in the
   // same check refuses first.
-  std::optional<mark::SettingValue> accepted;
-  std::optional<mark::SettingValue> past;  // one step past it; none where nothing in range is refused
+  std::optional<mark_base::SettingValue> accepted;
+  std::optional<mark_base::SettingValue> past;  // one step past it; none where nothing in range is refused
   // The check's sentence at `past`; a "…" stands for the builder's own
   // reason that a few sentences carry inside theirs.
   std::string sentence;
 };
 
-std::string value_text(const mark::SettingValue& value) {
+std::string value_text(const mark_base::SettingValue& value) {
   if (const double* number = value.number_if()) return format_display(*number);
   if (const std::string* text = value.text_if()) return *text;
   return "[list]";

@@ -19,7 +19,7 @@ namespace catalog_grid_test {
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
 double number(const Settings& settings, const std::string& key, double fallback) {
-  const mark::SettingValue* value = settings.find(key);
+  const mark_base::SettingValue* value = settings.find(key);
   if (value == nullptr) return fallback;
   const double* n = value->number_if();
   return n != nullptr ? *n : fallback;

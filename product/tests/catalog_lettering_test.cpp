@@ -54,7 +54,7 @@ TEST(CatalogLettering, EveryTextWithLettersTheFontLacksIsWarned) {
       Settings settings = defaults;
       show(std::string(product->id()), name, settings);
       if (param.text_list) {
-        settings.set(name, mark::SettingValue(mark::SettingValue::List{mark::SettingValue(kName)}));
+        settings.set(name, mark_base::SettingValue(mark_base::SettingValue::List{mark_base::SettingValue(kName)}));
       } else {
         settings.set(name, std::string(kName));
       }
@@ -97,7 +97,7 @@ TEST(CatalogLettering, SignLetteringAndTheMakersName) {
   const auto safety = catalog_product("safety_sign");
   ASSERT_NE(safety, nullptr);
   Settings settings = default_settings(static_cast<const DefinedProduct&>(*safety));
-  settings.set("LINES", mark::SettingValue(mark::SettingValue::List{mark::SettingValue(kName)}));
+  settings.set("LINES", mark_base::SettingValue(mark_base::SettingValue::List{mark_base::SettingValue(kName)}));
   const std::vector<std::string> sign = lettering_warnings_of(*safety, settings);
   ASSERT_EQ(sign.size(), 1u);
   EXPECT_NE(sign[0].find("without \u65e5 and \u672c: the sign's lettering (DejaVu Sans Bold)"), std::string::npos)

@@ -105,7 +105,7 @@ TEST(CatalogRackmini, EveryVariationBuildsAndPassesItsChecks) {
 TEST(CatalogRackmini, TenInchAndExtremeSettingsBuild) {
   struct Case {
     const char* id;
-    std::vector<std::pair<std::string, mark::SettingValue>> with;
+    std::vector<std::pair<std::string, mark_base::SettingValue>> with;
   } cases[] = {
       {"rack_shelf_cantilever", {{"STANDARD", "10"}, {"BACK_U", 1.0}, {"BACK_OPENING", "yes"}, {"OPENING", "yes"}}},
       {"rack_shelf_cantilever", {{"STANDARD", "10"}, {"VENT", "yes"}, {"MAKER_MARK", "yes"}}},

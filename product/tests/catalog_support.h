@@ -27,11 +27,11 @@ namespace kolvo::product::catalog {
 
 inline void set_scalar(Settings& settings, const std::string& name, const Scalar& value) {
   if (const bool* flag = value.as_bool()) {
-    settings.set(name, mark::SettingValue(std::string(*flag ? "true" : "false")));
+    settings.set(name, mark_base::SettingValue(std::string(*flag ? "true" : "false")));
   } else if (const double* number = value.as_num()) {
-    settings.set(name, mark::SettingValue(*number));
+    settings.set(name, mark_base::SettingValue(*number));
   } else {
-    settings.set(name, mark::SettingValue(*value.as_text()));
+    settings.set(name, mark_base::SettingValue(*value.as_text()));
   }
 }
 
@@ -84,7 +84,7 @@ inline std::vector<Variation> variations(const DefinedProduct& product, Variatio
   std::vector<Variation> all{{"defaults", defaults}};
   std::optional<std::string> selector = product.presets_param();
   for (const PresetRecord& preset : product.presets()) {
-    Settings with = mark::merge_settings(defaults, preset.values);
+    Settings with = mark_base::merge_settings(defaults, preset.values);
     if (selector) with.set(*selector, preset.id);
     all.push_back({"preset " + preset.id, with});
     ++counts.presets;

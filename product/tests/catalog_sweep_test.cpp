@@ -367,7 +367,7 @@ using namespace catalog;  // NOLINT: the shared catalog helpers
 TEST(CatalogSweepFindings, BuildSoundPieces) {
   struct Case {
     const char* id;
-    std::vector<std::pair<const char*, mark::SettingValue>> values;
+    std::vector<std::pair<const char*, mark_base::SettingValue>> values;
   };
   const std::vector<Case> cases{
       // Score ticks computed onto the hypotenuse.

@@ -370,7 +370,7 @@ TEST(Catalog, FaceMarkProductsEngrave) {
   struct Case {
     const char* id;
     const char* group;  // the block every variation engraves
-    std::vector<std::pair<const char*, mark::SettingValue>> extra;
+    std::vector<std::pair<const char*, mark_base::SettingValue>> extra;
   };
   const Case cases[] = {
       {"cutting_board", "grid", {}},

@@ -61,7 +61,7 @@ Walked walk(const std::string& id, std::vector<Variation> extra = {}) {
   return walked;
 }
 
-Variation with_value(const std::string& id, const std::string& what, const std::string& key, mark::SettingValue value) {
+Variation with_value(const std::string& id, const std::string& what, const std::string& key, mark_base::SettingValue value) {
   std::unique_ptr<Product> product = catalog_product(id);
   Settings settings = default_settings(static_cast<const DefinedProduct&>(*product));
   settings.set(key, std::move(value));
@@ -96,7 +96,7 @@ namespace catalog_trays_test {
 TEST(CatalogTrays, TheTextsChecksRefuseWhatCannotBeBuilt) {
   struct Case {
     std::string id;
-    std::vector<std::pair<std::string, mark::SettingValue>> set;
+    std::vector<std::pair<std::string, mark_base::SettingValue>> set;
     std::string message;
   };
   const std::vector<Case> cases{
@@ -145,11 +145,11 @@ TEST(CatalogTrays, AShallowTrayWithoutDividersBuilds) {
   Settings settings = default_settings(static_cast<const DefinedProduct&>(*tray));
   settings.set("SIZE", std::string("custom"));
   settings.set("H", 10.0);
-  settings.set("LAYOUT", mark::SettingValue(mark::SettingValue::List{mark::SettingValue(1.0)}));
+  settings.set("LAYOUT", mark_base::SettingValue(mark_base::SettingValue::List{mark_base::SettingValue(1.0)}));
   auto pieces = tray->cut_pieces(settings);
   ASSERT_TRUE(pieces) << pieces.error().message;
   for (const CutListEntry& entry : *pieces) EXPECT_TRUE(validate_whole(entry.geometry)) << entry.geometry.name;
-  settings.set("LAYOUT", mark::SettingValue(mark::SettingValue::List{mark::SettingValue(2.0)}));
+  settings.set("LAYOUT", mark_base::SettingValue(mark_base::SettingValue::List{mark_base::SettingValue(2.0)}));
   const Status two = tray->check(settings);
   ASSERT_FALSE(two);
   EXPECT_NE(two.error().message.find("too low for its dividers"), std::string::npos);

@@ -296,7 +296,7 @@ TEST(ApplyMounts, ClearanceFromTheEdgeAndOtherCuts) {
 TEST(CurveFitSettings, ReadsToleranceMachineAndCutWidth) {
   struct Case {
     const char* what;
-    mark::Settings::Map values;
+    mark_base::Settings::Map values;
     CurveFit want;
   };
   const Case cases[] = {
@@ -306,8 +306,8 @@ TEST(CurveFitSettings, ReadsToleranceMachineAndCutWidth) {
       {"a text tolerance counts as missing", {{"CURVE_TOL", "fine"}}, {0.01, 3.175, false}},
   };
   for (const Case& c : cases) {
-    auto keys = std::make_shared<mark::ReadKeyRecord>();
-    const CurveFit got = curve_fit_settings(mark::Settings(c.values, keys));
+    auto keys = std::make_shared<mark_base::ReadKeyRecord>();
+    const CurveFit got = curve_fit_settings(mark_base::Settings(c.values, keys));
     EXPECT_DOUBLE_EQ(got.tolerance, c.want.tolerance) << c.what;
     EXPECT_DOUBLE_EQ(got.cut_width, c.want.cut_width) << c.what;
     EXPECT_EQ(got.laser, c.want.laser) << c.what;
@@ -332,7 +332,7 @@ class ReadoutProduct final : public product::test::StubProduct {
 
 TEST(FillDecalPayloads, FieldsFromReadoutsAndSettings) {
   const ReadoutProduct product(false);
-  const mark::Settings settings(mark::Settings::Map{{"ORDER_NO", "A-12"}, {"SHEET_W", 600}});
+  const mark_base::Settings settings(mark_base::Settings::Map{{"ORDER_NO", "A-12"}, {"SHEET_W", 600}});
   const std::vector<Decal> decals = {
       rect_decal("front", 0, 0, 5, 5),
       Decal::create("front", "text", "{{Inside Width}} / {{orderno}} / {SHEET_W}", 0, 0, 5, 5, 0, "")};
@@ -364,7 +364,7 @@ TEST(ApplySheetSides, BackFacesStayOnlyOnTwoSidedBoards) {
   const std::vector<CutListEntry> parts = {{front, 3}, {plate("side", 60, 30), 1}};
   struct Case {
     const char* what;
-    mark::Settings::Map values;
+    mark_base::Settings::Map values;
     bool kept;
   };
   const Case cases[] = {
@@ -374,7 +374,7 @@ TEST(ApplySheetSides, BackFacesStayOnlyOnTwoSidedBoards) {
       {"a number is its text", {{"SHEET_SIDES", 2}}, false},
   };
   for (const Case& c : cases) {
-    const std::vector<CutListEntry> sided = apply_sheet_sides(parts, mark::Settings(c.values));
+    const std::vector<CutListEntry> sided = apply_sheet_sides(parts, mark_base::Settings(c.values));
     ASSERT_EQ(sided.size(), 2u) << c.what;
     EXPECT_EQ(sided[0].geometry.back != nullptr, c.kept) << c.what;
     EXPECT_EQ(sided[0].quantity, 3u) << c.what;

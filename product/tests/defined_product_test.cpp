@@ -202,7 +202,7 @@ TEST(DefinedProduct, PackProductsKeepResolvedPresetsAndWhatTheyDeriveFrom) {
   EXPECT_FALSE(lid->publishable());
 
   // The scope holds what the product fixes, whatever the settings say.
-  auto record = std::make_shared<mark::ReadKeyRecord>();
+  auto record = std::make_shared<mark_base::ReadKeyRecord>();
   auto scope = lid->scope(Settings({{"LID", "none"}, {"SHEET_W", 900.0}}, record));
   ASSERT_TRUE(scope.has_value()) << scope.error().message;
   const ExprValue* fixed = scope->values().find("LID");
@@ -318,7 +318,7 @@ TEST(GeometryRefusal, APartWhoseGeometryFailsInTheLibraryIsRefusedInTheMakersWor
   const DefinedProduct plate = product_of(kPlate);
   struct Case {
     const char* what;
-    std::vector<std::pair<const char*, mark::SettingValue>> values;
+    std::vector<std::pair<const char*, mark_base::SettingValue>> values;
     const char* sentence;
   };
   const Case cases[] = {
@@ -327,7 +327,7 @@ TEST(GeometryRefusal, APartWhoseGeometryFailsInTheLibraryIsRefusedInTheMakersWor
        "The Name Plate's face cannot be drawn with these settings: Plate width is at its least (0 mm); move it in "
        "from the end."},
       {"a width at its least beside a line of punctuation",
-       {{"WIDTH", 0.0}, {"LINES", mark::SettingValue::List{mark::SettingValue(","), mark::SettingValue("A")}}},
+       {{"WIDTH", 0.0}, {"LINES", mark_base::SettingValue::List{mark_base::SettingValue(","), mark_base::SettingValue("A")}}},
        "The Name Plate's face cannot be drawn with these settings: Plate width is at its least (0 mm) and Message "
        "lines has a line of only spaces or punctuation; move them in from the end."},
       {"a hole of no size inside the range",

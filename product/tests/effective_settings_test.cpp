@@ -9,11 +9,11 @@ TEST(EffectiveSettings, IdentityDefaultsGiveWayToTheCallersSettings) {
   Definition definition;
   definition.identity_defaults.insert_or_assign("MAKER_MARK", "no");
   definition.identity_defaults.insert_or_assign("MAKER_NAME", "Kolvo");
-  auto read_keys = std::make_shared<mark::ReadKeyRecord>();
-  mark::Settings given;
+  auto read_keys = std::make_shared<mark_base::ReadKeyRecord>();
+  mark_base::Settings given;
   given.set("MAKER_MARK", "yes").set("T", 3.0).set_read_keys(read_keys);
 
-  mark::Settings effective = settings_with_identity_defaults(definition, given);
+  mark_base::Settings effective = settings_with_identity_defaults(definition, given);
   EXPECT_EQ(effective.text("MAKER_MARK", ""), "yes");
   EXPECT_EQ(effective.text("MAKER_NAME", ""), "Kolvo");
   EXPECT_EQ(effective.number("T", 0), 3.0);
@@ -21,7 +21,7 @@ TEST(EffectiveSettings, IdentityDefaultsGiveWayToTheCallersSettings) {
   EXPECT_TRUE(read_keys->contains("MAKER_NAME"));
 
   Definition plain;
-  mark::Settings copy = settings_with_identity_defaults(plain, given);
+  mark_base::Settings copy = settings_with_identity_defaults(plain, given);
   EXPECT_EQ(copy.values(), given.values());
   EXPECT_EQ(copy.read_keys(), read_keys);
 }
@@ -29,11 +29,11 @@ TEST(EffectiveSettings, IdentityDefaultsGiveWayToTheCallersSettings) {
 TEST(EffectiveSettings, DefaultsAreTextsAndTheirReadsAreNoted) {
   Definition definition;
   definition.identity_defaults.insert_or_assign("MAKER_QR_EC", "4");
-  auto read_keys = std::make_shared<mark::ReadKeyRecord>();
-  mark::Settings given;
+  auto read_keys = std::make_shared<mark_base::ReadKeyRecord>();
+  mark_base::Settings given;
   given.set("MAKER_MARK", "yes").set_read_keys(read_keys);
 
-  mark::Settings effective = settings_with_identity_defaults(definition, given);
+  mark_base::Settings effective = settings_with_identity_defaults(definition, given);
   // "4" from the defaults is a text, never a number: number() gives the caller's default.
   EXPECT_EQ(effective.number("MAKER_QR_EC", 2.0), 2.0);
   EXPECT_EQ(effective.text("MAKER_QR_EC", ""), "4");

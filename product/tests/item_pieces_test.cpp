@@ -52,14 +52,14 @@ struct Fakes {
 
   CutPieceSteps steps() {
     CutPieceSteps s = default_cut_piece_steps();
-    s.cut_list = [this](const DefinedProduct&, const mark::Settings&) -> Result<std::vector<CutListEntry>> {
+    s.cut_list = [this](const DefinedProduct&, const mark_base::Settings&) -> Result<std::vector<CutListEntry>> {
       return cut_list;
     };
-    s.tab_slot_mates = [this](const DefinedProduct&, const mark::Settings&) -> Result<std::vector<TabSlotMate>> {
+    s.tab_slot_mates = [this](const DefinedProduct&, const mark_base::Settings&) -> Result<std::vector<TabSlotMate>> {
       mates_asked = true;
       return mates;
     };
-    s.subassembly_plan = [](const DefinedProduct&, const mark::Settings&) -> Result<Subassemblies> {
+    s.subassembly_plan = [](const DefinedProduct&, const mark_base::Settings&) -> Result<Subassemblies> {
       return Subassemblies{};
     };
     s.assembly_number_labels = [this](const std::vector<CutListEntry>&, const std::vector<TabSlotMate>&,
@@ -319,15 +319,15 @@ TEST(CutPieces, DerivedProductsKeepTheirPartsAndFixedValues) {
   fakes.cut_list = {entry("wall", 4), entry("cover", 1)};
   std::vector<std::string> lids_seen;
   CutPieceSteps steps = fakes.steps();
-  steps.cut_list = [&](const DefinedProduct&, const mark::Settings& s) -> Result<std::vector<CutListEntry>> {
+  steps.cut_list = [&](const DefinedProduct&, const mark_base::Settings& s) -> Result<std::vector<CutListEntry>> {
     lids_seen.push_back(s.text("LID", "?"));
     return fakes.cut_list;
   };
-  steps.tab_slot_mates = [&](const DefinedProduct&, const mark::Settings& s) -> Result<std::vector<TabSlotMate>> {
+  steps.tab_slot_mates = [&](const DefinedProduct&, const mark_base::Settings& s) -> Result<std::vector<TabSlotMate>> {
     lids_seen.push_back(s.text("LID", "?"));
     return std::vector<TabSlotMate>{};
   };
-  mark::Settings asked;
+  mark_base::Settings asked;
   asked.set("LID", "none").set("L", 120.0);
 
   auto pieces = cut_pieces_with_tab_marks(lid, asked, steps);

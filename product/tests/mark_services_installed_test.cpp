@@ -12,18 +12,18 @@ namespace mark_services_installed_test {
 
 TEST(ProductServices, FaceMarksReachTheMakersArtAndThePatterns) {
   install_product_services();
-  const mark::Settings plain;
+  const mark_base::Settings plain;
   auto logo = mark::maker_logo_art(plain);
   ASSERT_TRUE(logo.has_value()) << logo.error().message;
   EXPECT_NE(*logo, nullptr);  // the built-in logo
-  auto none = mark::maker_mark_art(mark::Settings(mark::Settings::Map{{"MAKER_LOGO", "none"}}));
+  auto none = mark::maker_mark_art(mark_base::Settings(mark_base::Settings::Map{{"MAKER_LOGO", "none"}}));
   ASSERT_TRUE(none.has_value()) << none.error().message;
   EXPECT_EQ(*none, nullptr);
   auto lettermark = mark::maker_lettermark_art(plain);
   ASSERT_TRUE(lettermark.has_value()) << lettermark.error().message;
   EXPECT_NE(*lettermark, nullptr);
 
-  auto lines = mark::order_serial_lines(mark::Settings(mark::Settings::Map{{"ORDER_NO", 12}}));
+  auto lines = mark::order_serial_lines(mark_base::Settings(mark_base::Settings::Map{{"ORDER_NO", 12}}));
   ASSERT_TRUE(lines.has_value());
   EXPECT_EQ(*lines, std::vector<std::string>{"Order No. 12"});
 

@@ -71,8 +71,8 @@ TEST(MakerMarkEntries, NineEntriesInOrderEachChoiceDefaultAnOption) {
   EXPECT_EQ(qr.def.label, (*entries)[0].def.label);
   // The form offers what the marks engrave when the maker gives nothing.
   ASSERT_NE((*entries)[1].text(), nullptr);
-  EXPECT_EQ((*entries)[1].text()->default_value, mark::kDefaultMakerName);
-  EXPECT_EQ((*entries)[2].text()->default_value, mark::kDefaultMakerAddress);
+  EXPECT_EQ((*entries)[1].text()->default_value, mark_base::kDefaultMakerName);
+  EXPECT_EQ((*entries)[2].text()->default_value, mark_base::kDefaultMakerAddress);
   EXPECT_EQ((*entries)[2].text()->default_value.find("://"), std::string::npos);
   EXPECT_EQ((*entries)[6].text()->widget, "file");
   EXPECT_EQ((*entries)[8].text()->widget, "text");
@@ -154,7 +154,7 @@ TEST(ProductSettingsSchema, ProductDefaultsAndConditions) {
   EXPECT_EQ(entry_of(*schema, "T")->number()->default_value, 3.0);
   // The identity default of a choice is its default; of a text, nothing changes.
   EXPECT_EQ(entry_of(*schema, "MAKER_MARK")->choice()->default_value, "no");
-  EXPECT_EQ(entry_of(*schema, "MAKER_NAME")->text()->default_value, mark::kDefaultMakerName);
+  EXPECT_EQ(entry_of(*schema, "MAKER_NAME")->text()->default_value, mark_base::kDefaultMakerName);
   // A parameter's own `when` as text, even a literal truth value.
   EXPECT_EQ(entry_of(*schema, "ROUND")->def.when, "true");
   EXPECT_EQ(entry_of(*schema, "L")->def.when, std::nullopt);

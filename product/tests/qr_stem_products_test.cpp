@@ -36,11 +36,11 @@ TEST(QrPlateProduct, ShapesAndBottomLines) {
     for (const char* line : {"payload", "custom", "none"}) {
       const std::string where = std::string(shape) + " " + line;
       Settings settings;
-      settings.set("SHAPE", mark::SettingValue(std::string(shape)));
-      settings.set("BOTTOM_LINE", mark::SettingValue(std::string(line)));
-      settings.set("BOTTOM_TEXT", mark::SettingValue(std::string("Ours")));
-      settings.set("TOP_TEXT", mark::SettingValue(std::string("Scan")));
-      settings.set("PAYLOAD", mark::SettingValue(std::string("hello")));
+      settings.set("SHAPE", mark_base::SettingValue(std::string(shape)));
+      settings.set("BOTTOM_LINE", mark_base::SettingValue(std::string(line)));
+      settings.set("BOTTOM_TEXT", mark_base::SettingValue(std::string("Ours")));
+      settings.set("TOP_TEXT", mark_base::SettingValue(std::string("Scan")));
+      settings.set("PAYLOAD", mark_base::SettingValue(std::string("hello")));
       auto pieces = plate->cut_pieces(settings);
       ASSERT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
       ASSERT_EQ(pieces->size(), 1u) << where;
@@ -67,9 +67,9 @@ TEST(QrPlateProduct, EveryLevelAndEncoding) {
     for (const char* encoding : {"compact", "verbatim"}) {
       const std::string where = std::string(level) + " " + encoding;
       Settings settings;
-      settings.set("EC_LEVEL", mark::SettingValue(std::string(level)));
-      settings.set("ENCODING", mark::SettingValue(std::string(encoding)));
-      settings.set("PAYLOAD", mark::SettingValue(std::string("https://example.com/a")));
+      settings.set("EC_LEVEL", mark_base::SettingValue(std::string(level)));
+      settings.set("ENCODING", mark_base::SettingValue(std::string(encoding)));
+      settings.set("PAYLOAD", mark_base::SettingValue(std::string("https://example.com/a")));
       auto pieces = plate->cut_pieces(settings);
       ASSERT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
       ASSERT_EQ(pieces->size(), 1u) << where;
@@ -88,19 +88,19 @@ TEST(QrPlateProduct, WarnsWhenALineIsSetSmaller) {
   ASSERT_NE(plate, nullptr);
   const std::string shrunk = "the top line is set smaller than TEXT_H to fit the plate";
   Settings settings;
-  settings.set("TOP_TEXT", mark::SettingValue(std::string("{{maker name}}")));
-  settings.set("BOTTOM_LINE", mark::SettingValue(std::string("none")));
-  settings.set("MAKER_NAME", mark::SettingValue(std::string("Bo")));
+  settings.set("TOP_TEXT", mark_base::SettingValue(std::string("{{maker name}}")));
+  settings.set("BOTTOM_LINE", mark_base::SettingValue(std::string("none")));
+  settings.set("MAKER_NAME", mark_base::SettingValue(std::string("Bo")));
   auto short_name = plate->warnings(settings);
   ASSERT_TRUE(short_name.has_value()) << short_name.error().message;
   EXPECT_TRUE(short_name->empty());
   // The maker's own long name, not the default one, is what the line holds.
-  settings.set("MAKER_NAME", mark::SettingValue(std::string("Woodworks of the Wide Western World")));
+  settings.set("MAKER_NAME", mark_base::SettingValue(std::string("Woodworks of the Wide Western World")));
   auto long_name = plate->warnings(settings);
   ASSERT_TRUE(long_name.has_value()) << long_name.error().message;
   EXPECT_EQ(*long_name, std::vector<std::string>{shrunk});
-  settings.set("TOP_TEXT", mark::SettingValue(std::string("A line far too long to stand on this plate")));
-  settings.set("MAKER_NAME", mark::SettingValue(std::string("Bo")));
+  settings.set("TOP_TEXT", mark_base::SettingValue(std::string("A line far too long to stand on this plate")));
+  settings.set("MAKER_NAME", mark_base::SettingValue(std::string("Bo")));
   EXPECT_EQ(*plate->warnings(settings), std::vector<std::string>{shrunk});
 }
 
@@ -111,8 +111,8 @@ TEST(JackOLanternProduct, StemSidesAndLid) {
   for (const char* face : {"classic", "scowl", "ghost", "grin"}) {
     for (double sides : {5.0, 10.0}) {
       Settings settings;
-      settings.set("FACE", mark::SettingValue(std::string(face)));
-      settings.set("SIDES", mark::SettingValue(sides));
+      settings.set("FACE", mark_base::SettingValue(std::string(face)));
+      settings.set("SIDES", mark_base::SettingValue(sides));
       auto varied = lantern->cut_pieces(settings);
       ASSERT_TRUE(varied.has_value()) << face << " " << sides << ": " << varied.error().message;
       for (const CutListEntry& entry : *varied) {

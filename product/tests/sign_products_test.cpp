@@ -56,8 +56,8 @@ TEST(SignProducts, EngravedInEveryFinish) {
       for (double groove : {0.0, 0.8}) {
         const std::string where = std::string(id) + " " + finish + " " + std::to_string(groove);
         Settings settings;
-        settings.set("FINISH", mark::SettingValue(std::string(finish)));
-        settings.set("GROOVE", mark::SettingValue(groove));
+        settings.set("FINISH", mark_base::SettingValue(std::string(finish)));
+        settings.set("GROOVE", mark_base::SettingValue(groove));
         auto pieces = product->cut_pieces(settings);
         ASSERT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
         ASSERT_EQ(pieces->size(), 1u) << where;
@@ -84,10 +84,10 @@ TEST(SignProducts, ANarrowSignWhoseSmallestLetterContoursVanishStillBuilds) {
   Settings settings;
   for (const auto& [key, value] : std::initializer_list<std::pair<const char*, double>>{
            {"WIDTH", 55.4}, {"HEIGHT", 292.8}, {"CORNER", 19.7}, {"GROOVE", 1.5}})
-    settings.set(key, mark::SettingValue(value));
+    settings.set(key, mark_base::SettingValue(value));
   for (const auto& [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
            {"CODE", "w001"}, {"FINISH", "solid"}, {"MESSAGE_FINISH", "same"}, {"HOLES", "none"}})
-    settings.set(key, mark::SettingValue(std::string(value)));
+    settings.set(key, mark_base::SettingValue(std::string(value)));
   auto pieces = product->cut_pieces(settings);
   ASSERT_TRUE(pieces.has_value()) << pieces.error().message;
   ASSERT_EQ(pieces->size(), 1u);
@@ -106,8 +106,8 @@ TEST(SignProducts, AMessageLineWithATailStaysOnTheSign) {
     Settings settings;
     settings.set("WIDTH", 140.0);
     settings.set("HEIGHT", 48.0);
-    settings.set("LINES", mark::SettingValue::List{mark::SettingValue(line)});
-    settings.set("LINE_HEIGHTS", mark::SettingValue::List{mark::SettingValue(46.0)});
+    settings.set("LINES", mark_base::SettingValue::List{mark_base::SettingValue(line)});
+    settings.set("LINE_HEIGHTS", mark_base::SettingValue::List{mark_base::SettingValue(46.0)});
     auto pieces = product->cut_pieces(settings);
     ASSERT_TRUE(pieces.has_value()) << pieces.error().message;
     ASSERT_EQ(pieces->size(), 1u);
@@ -129,7 +129,7 @@ TEST(SignProducts, AwardPlateHangsAboveItsTitle) {
   EXPECT_GT(hole.min_y, 157.5);
   EXPECT_LT(hole.max_y, 170);
   Settings none;
-  none.set("HANGING", mark::SettingValue(std::string("none")));
+  none.set("HANGING", mark_base::SettingValue(std::string("none")));
   EXPECT_TRUE(award->cut_pieces(none)->front().geometry.holes.empty());
 }
 
@@ -145,9 +145,9 @@ TEST(SignProducts, AwardPlateKeepsItsFaceInsideItsFrame) {
     const std::string where = std::to_string(c.width) + " x " + std::to_string(c.height) + " frame " +
                               std::to_string(c.frame);
     Settings settings;
-    settings.set("WIDTH", mark::SettingValue(c.width));
-    settings.set("HEIGHT", mark::SettingValue(c.height));
-    settings.set("FRAME", mark::SettingValue(c.frame));
+    settings.set("WIDTH", mark_base::SettingValue(c.width));
+    settings.set("HEIGHT", mark_base::SettingValue(c.height));
+    settings.set("FRAME", mark_base::SettingValue(c.frame));
     auto pieces = award->cut_pieces(settings);
     ASSERT_TRUE(pieces.has_value()) << where << ": " << pieces.error().message;
     const PartGeometry& plate = pieces->front().geometry;

@@ -63,7 +63,7 @@ std::vector<Variation> sweep(const DefinedProduct& product) {
   std::vector<Variation> base{{"defaults", defaults}};
   std::optional<std::string> selector = product.presets_param();
   for (const PresetRecord& preset : product.presets()) {
-    Settings with = mark::merge_settings(defaults, preset.values);
+    Settings with = mark_base::merge_settings(defaults, preset.values);
     if (selector) with.set(*selector, preset.id);
     base.push_back({"preset " + preset.id, with});
   }

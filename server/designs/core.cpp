@@ -20,9 +20,9 @@ namespace {
 // always answered in full.
 service::Response create_design(const AppState& state, service::Request&) {
   DesignRegistry& registry = *state.registry;
-  mark::Settings setup;
+  mark_base::Settings setup;
   if (registry.readers().setup) {
-    Result<mark::Settings> read = registry.readers().setup();
+    Result<mark_base::Settings> read = registry.readers().setup();
     if (read) {
       setup = std::move(*read);
     } else {

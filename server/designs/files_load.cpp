@@ -85,9 +85,9 @@ std::optional<double> number_of(const ValueTree* value) {
   return std::nullopt;
 }
 
-mark::Settings read_maker_profile(const DesignSession& session) {
+mark_base::Settings read_maker_profile(const DesignSession& session) {
   if (!session.readers.maker) return {};
-  Result<mark::Settings> read = session.readers.maker();
+  Result<mark_base::Settings> read = session.readers.maker();
   if (read) return std::move(*read);
   // The items keep what they saved; only the blanks stay blank.
   log::warn("kolvo_server::design::registry", "the maker profile could not be read: " + read.error().message);
@@ -131,7 +131,7 @@ EditResult<> apply_design_file(const std::shared_ptr<DesignSession>& session, de
     // default), so its file's job does not change; any other setting it
     // lacks takes the stock form's default, which is what its readers take.
     for (design::Stock& other : stocks.others) {
-      mark::Settings kept = other.params;
+      mark_base::Settings kept = other.params;
       if (!kept.values().contains("SHEET_W")) kept.set("SHEET_W", design::sheet_width_setting(other.params));
       if (!kept.values().contains("SHEET_L")) kept.set("SHEET_L", design::sheet_length_setting(other.params));
       other.params = design::with_stock_defaults(kept);
@@ -145,7 +145,7 @@ EditResult<> apply_design_file(const std::shared_ptr<DesignSession>& session, de
       held.others = std::move(stocks.others);
     }
 
-    const mark::Settings maker = read_maker_profile(*session);
+    const mark_base::Settings maker = read_maker_profile(*session);
     {
       std::lock_guard lock(session->mutex);
       session->state.isolate_unbuildable = true;
@@ -232,7 +232,7 @@ std::optional<std::string> machining_patch(const design::ParamSet& default_stock
   return std::nullopt;
 }
 
-EditResult<mark::Settings> restored_item_params(const design::JobItem& item, const mark::Settings& maker) {
+EditResult<mark_base::Settings> restored_item_params(const design::JobItem& item, const mark_base::Settings& maker) {
   if (item.product == nullptr) return fail(EditFailure::invalid("the item has no product"));
   Result<std::shared_ptr<const product::SettingsSchema>> schema = item.product->item_settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
@@ -240,21 +240,21 @@ EditResult<mark::Settings> restored_item_params(const design::JobItem& item, con
 
   // Only the fields the save left out or blank take the profile's value; a
   // saved value equal to the product's default is the maker's own choice.
-  mark::Settings saved = item.params;
-  mark::Settings unfilled;
+  mark_base::Settings saved = item.params;
+  mark_base::Settings unfilled;
   for (const auto& [key, value] : maker.values()) {
-    const mark::SettingValue* current = saved.find(key);
+    const mark_base::SettingValue* current = saved.find(key);
     const std::string* text = current ? current->text_if() : nullptr;
     if (current == nullptr || (text != nullptr && unicode::trim_white_space(*text).empty())) unfilled.set(key, value);
   }
   fill_maker_fields(saved, entries, unfilled);
 
-  mark::Settings values = design::default_settings(entries);
+  mark_base::Settings values = design::default_settings(entries);
   for (const auto& [key, value] : saved.values()) values.set(key, value);
   return values;
 }
 
-EditResult<mark::Settings> fit_item_to_stock(const product::Product& /*product*/, mark::Settings params) {
+EditResult<mark_base::Settings> fit_item_to_stock(const product::Product& /*product*/, mark_base::Settings params) {
   return params;
 }
 
@@ -303,7 +303,7 @@ EditResult<std::vector<std::string>> add_items_together(const std::shared_ptr<De
     Result<std::vector<EditResult<>>> ran =
         parallel_map(std::span<design::JobItem>(items), [&](design::JobItem& item) -> EditResult<> {
           if (current_token_cancelled()) return fail(stopping_failure());
-          EditResult<mark::Settings> checked = check_item_against_design(state, item);
+          EditResult<mark_base::Settings> checked = check_item_against_design(state, item);
           if (!checked) return fail(checked.error());
           return check_item_decals(item, *checked);
         });
@@ -342,15 +342,15 @@ EditResult<std::vector<std::string>> add_items_together(const std::shared_ptr<De
 }  // namespace
 
 EditResult<> restore_items(const std::shared_ptr<DesignSession>& session, const std::vector<design::JobItem>& items,
-                           const mark::Settings& maker) {
+                           const mark_base::Settings& maker) {
   // The file names a host by its place among the file's items; the session
   // names it by id, which exists only once the host is in. So every item
   // joins without its host, and the fits are made in one edit at the end.
   std::vector<design::JobItem> restored;
   restored.reserve(items.size());
   for (const design::JobItem& saved : items) {
-    KOLVO_TRY(mark::Settings params, restored_item_params(saved, maker));
-    KOLVO_TRY(mark::Settings fitted, fit_item_to_stock(*saved.product, std::move(params)));
+    KOLVO_TRY(mark_base::Settings params, restored_item_params(saved, maker));
+    KOLVO_TRY(mark_base::Settings fitted, fit_item_to_stock(*saved.product, std::move(params)));
     design::JobItem item = saved;
     item.params = std::move(fitted);
     item.fits_in.reset();

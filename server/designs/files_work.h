@@ -111,11 +111,11 @@ std::optional<std::string> machining_patch(const design::ParamSet& default_stock
 // with the saved values over them, the maker profile's values filled in only
 // where the save has no value or a blank text (a saved value equal to the
 // default stays). Fails Invalid when the product cannot give its settings.
-EditResult<mark::Settings> restored_item_params(const design::JobItem& item, const mark::Settings& maker);
+EditResult<mark_base::Settings> restored_item_params(const design::JobItem& item, const mark_base::Settings& maker);
 
 // The stock values fitted to the item's stock. No product operation does more
 // than the item's own build already checks, so the values pass unchanged.
-EditResult<mark::Settings> fit_item_to_stock(const product::Product& product, mark::Settings params);
+EditResult<mark_base::Settings> fit_item_to_stock(const product::Product& product, mark_base::Settings params);
 
 // Appends the file's items to the session's cut list in order, each as an
 // addition: an item that does not check or build on trial is added flagged
@@ -123,7 +123,7 @@ EditResult<mark::Settings> fit_item_to_stock(const product::Product& product, ma
 // failure ends the restore. The items join without their hosts and are
 // fitted, by the hosts' ids, once every item is in.
 EditResult<> restore_items(const std::shared_ptr<DesignSession>& session, const std::vector<design::JobItem>& items,
-                           const mark::Settings& maker);
+                           const mark_base::Settings& maker);
 
 // Opens the file as a new session and makes it the open design: read,
 // checked and repaired, applied as edits inside one rebuild hold, rebuilt

@@ -478,7 +478,7 @@ EditResult<LayoutView> layout_view_of_job(DesignSession& session, const std::opt
     for (const StoredItem& item : session.state.items) item_ids.push_back(item.id);
     manual = session.state.manual_layout.has_value();
   }
-  const mark::Settings settings = params_to_map(params);
+  const mark_base::Settings settings = params_to_map(params);
   // The board as the stock's nest reads it, a missing size included.
   const double width = design::sheet_width_setting(settings);
   const double length = design::sheet_length_setting(settings);

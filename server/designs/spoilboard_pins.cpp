@@ -89,7 +89,7 @@ PanelLayer new_panel_layer(std::string_view name, std::string_view kind, std::op
   return layer;
 }
 
-Result<api_model::JobExport, ApiError> spoilboard_pin_job(const mark::Settings& machine,
+Result<api_model::JobExport, ApiError> spoilboard_pin_job(const mark_base::Settings& machine,
                                                           const std::optional<std::string>& tool,
                                                           const std::optional<std::string>& folder,
                                                           const std::shared_ptr<const CamGateway>& gateway) {
@@ -160,7 +160,7 @@ service::Response send_spoilboard_pins(const SettingsSection& machine, const std
   FrameResult<SpoilboardSendRequest> body = read_request_record(request, request_spec());
   if (!body) return std::move(body.error());
   // Read once, before the job: a change of the settings meanwhile does not reach it.
-  const mark::Settings values = settings_of(load_section(machine));
+  const mark_base::Settings values = settings_of(load_section(machine));
   try {
     JsonAnswer answer = job_export_response(spoilboard_pin_job(values, body->tool, body->folder, gateway));
     return service::Response::with_body(answer.status, JsonAnswer::content_type, std::move(answer.body));

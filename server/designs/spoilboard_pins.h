@@ -39,7 +39,7 @@ PanelLayer new_panel_layer(std::string_view name, std::string_view kind, std::op
                            const std::optional<std::string>& tool_preset_id, std::string_view class_token);
 
 // The whole pin-row send from the machine settings, on the calling thread.
-Result<api_model::JobExport, ApiError> spoilboard_pin_job(const mark::Settings& machine,
+Result<api_model::JobExport, ApiError> spoilboard_pin_job(const mark_base::Settings& machine,
                                                           const std::optional<std::string>& tool,
                                                           const std::optional<std::string>& folder,
                                                           const std::shared_ptr<const CamGateway>& gateway);

@@ -205,7 +205,7 @@ Status check_given_stock_values(const design::SettingsSchema& schema, const json
   for (const auto& [key, value] : given.items())
     if (!form["properties"].contains(key)) return fail("a stock has no setting \"" + key + "\"");
   KOLVO_TRY_STATUS(api_model::check_form_values(given, form));
-  const mark::Settings values = json_params_to_map(given);
+  const mark_base::Settings values = json_params_to_map(given);
   return design::check_given_settings(schema.entries, values);
 }
 
@@ -216,7 +216,7 @@ Status check_given_stock_values(const json& given) {
 
 }  // namespace
 
-EditResult<mark::Settings> patch_stock_params(const json& current, const json& patch) {
+EditResult<mark_base::Settings> patch_stock_params(const json& current, const json& patch) {
   Result<design::SettingsSchema> schema = design::settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
   if (Status given = check_given_stock_values(*schema, patch); !given) return fail(invalid_from(given.error()));
@@ -224,7 +224,7 @@ EditResult<mark::Settings> patch_stock_params(const json& current, const json& p
   for (const json* layer : {&current, &patch}) {
     for (const auto& [key, value] : layer->items()) merged[key] = value;
   }
-  mark::Settings params = json_params_to_map(merged);
+  mark_base::Settings params = json_params_to_map(merged);
   if (Status valid = design::validate_settings(schema->entries, params); !valid)
     return fail(invalid_from(valid.error()));
   return params;
@@ -270,7 +270,7 @@ Result<void, ApiError> edit_design_stock(const std::shared_ptr<DesignSession>& s
   const auto edit = [&](const DesignState& design) -> EditResult<StockSet> {
     KOLVO_TRY(design::SessionDesign record, stock_record(design));
     KOLVO_TRY(design::Stock stock, patched(record.stocks));
-    std::optional<mark::Settings> params;
+    std::optional<mark_base::Settings> params;
     if (patch) params = stock.params;
     Result<design::SessionDesign> edited = design::edit_stock(record, stock_id, name, std::move(params));
     if (!edited) return fail(invalid_from(edited.error()));
@@ -303,7 +303,7 @@ Result<void, ApiError> remove_design_stock(const std::shared_ptr<DesignSession>&
 Result<void, ApiError> append_new_stock(const std::shared_ptr<DesignSession>& session, const std::string& name,
                                         const json& params) {
   // Checked before the design's lock is taken.
-  EditResult<mark::Settings> checked_params = patch_stock_params(json::object(), params);
+  EditResult<mark_base::Settings> checked_params = patch_stock_params(json::object(), params);
   if (!checked_params) return Unexpected<ApiError>{api_error_from_edit("invalid_params", checked_params.error())};
   return apply_design_edit(
       session, stock_set_edit("addStock", "invalid_params", [&](const DesignState& design) -> EditResult<StockSet> {

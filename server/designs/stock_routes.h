@@ -38,7 +38,7 @@ service::Response move_stock(const AppState& state, service::Request& request);
 // member (a null removes the key), checked against the stock schema: the
 // parameters a stock takes from a patch. Keys the schema lacks are carried
 // along unchecked. Invalid with the check's sentence.
-EditResult<mark::Settings> patch_stock_params(const nlohmann::ordered_json& current,
+EditResult<mark_base::Settings> patch_stock_params(const nlohmann::ordered_json& current,
                                               const nlohmann::ordered_json& patch);
 
 // The body of POST /designs/{id}/stocks; `copy` wins over `library`, which

@@ -27,7 +27,7 @@ namespace kolvo::server {
 class DesignSession;
 
 // Answers a section's current values, asking the configuration store on every call.
-using SectionValuesReader = std::function<Result<mark::Settings>()>;
+using SectionValuesReader = std::function<Result<mark_base::Settings>()>;
 // How many event streams follow a design (0 when nobody or no hub is left).
 using FollowersHook = std::function<std::size_t(std::string_view design_id)>;
 

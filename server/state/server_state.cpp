@@ -63,7 +63,7 @@ std::string_view file_stem(std::string_view path) {
 // The section's current values from the settings file (none, with a logged
 // warning, when the file cannot be read).
 SectionValuesReader section_reader(SettingsSection section) {
-  return [section = std::move(section)]() -> Result<mark::Settings> { return settings_of(load_section(section)); };
+  return [section = std::move(section)]() -> Result<mark_base::Settings> { return settings_of(load_section(section)); };
 }
 
 // The packs of PACK_FILES in order of first appearance, drafts left out.

@@ -147,10 +147,10 @@ class ComponentRoutes : public testing::RouteFixture {
                                                      std::make_shared<PanelSource>(id, hooks_), 0, nullptr};
     parts_->catalog.catalog = catalog;
     SectionReaders readers;
-    readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
+    readers.machine = [] { return Result<mark_base::Settings>(mark_base::Settings()); };
     readers.maker = [this] {
       std::lock_guard lock(maker_lock_);
-      return Result<mark::Settings>(maker_);
+      return Result<mark_base::Settings>(maker_);
     };
     parts_->registry = std::make_shared<DesignRegistry>(events_, readers);
     library_ = parts_->library;
@@ -158,14 +158,14 @@ class ComponentRoutes : public testing::RouteFixture {
     ASSERT_NO_FATAL_FAILURE(create_design());
   }
 
-  void set_maker(mark::Settings::Map values) {
+  void set_maker(mark_base::Settings::Map values) {
     std::lock_guard lock(maker_lock_);
-    maker_ = mark::Settings(std::move(values));
+    maker_ = mark_base::Settings(std::move(values));
   }
-  std::string add_item(mark::Settings::Map params = {}, std::string order = "", std::uint32_t quantity = 1) {
+  std::string add_item(mark_base::Settings::Map params = {}, std::string order = "", std::uint32_t quantity = 1) {
     design::JobItem item;
     item.product = parts_->catalog.catalog->find_product("panel");
-    item.params = mark::Settings(std::move(params));
+    item.params = mark_base::Settings(std::move(params));
     item.order = std::move(order);
     item.quantity = quantity;
     EditResult<std::string> added = add_item_and_rebuild(session_, std::move(item));
@@ -184,7 +184,7 @@ class ComponentRoutes : public testing::RouteFixture {
   std::shared_ptr<Hooks> hooks_ = std::make_shared<Hooks>();
   std::shared_ptr<testing::CountedEvents> events_ = std::make_shared<testing::CountedEvents>();
   std::mutex maker_lock_;
-  mark::Settings maker_;
+  mark_base::Settings maker_;
   std::string library_;
 };
 

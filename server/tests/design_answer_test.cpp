@@ -163,12 +163,12 @@ TEST(DesignFrame, EditFailuresBecomeTheirErrors) {
 
 TEST(DesignFrame, ParameterValuesBetweenJsonAndMaps) {
   const ordered_json object = ordered_json::parse(R"({"A":null,"B":[1,null,"x"],"C":{"d":1},"E":true})");
-  const mark::Settings map = json_params_to_map(object);
+  const mark_base::Settings map = json_params_to_map(object);
   EXPECT_EQ(map.find("A"), nullptr);
   ASSERT_NE(map.find("B"), nullptr);
-  EXPECT_EQ(*map.find("B"), mark::SettingValue(mark::SettingValue::List{1.0, "x"}));
-  EXPECT_EQ(*map.find("C"), mark::SettingValue(R"({"d":1})"));
-  EXPECT_EQ(*map.find("E"), mark::SettingValue("true"));
+  EXPECT_EQ(*map.find("B"), mark_base::SettingValue(mark_base::SettingValue::List{1.0, "x"}));
+  EXPECT_EQ(*map.find("C"), mark_base::SettingValue(R"({"d":1})"));
+  EXPECT_EQ(*map.find("E"), mark_base::SettingValue("true"));
   EXPECT_EQ(param_value_to_json(3.0).dump(), "3");
   EXPECT_EQ(param_value_to_json(2.5).dump(), "2.5");
   EXPECT_TRUE(param_value_to_json(9007199254740994.0).is_number_float());

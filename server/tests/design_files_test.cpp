@@ -492,7 +492,7 @@ TEST_F(DesignFiles, StoredCamSettingsAreReadNormalisedAndWarned) {
   // The engrave machine against the stock's MACHINING.
   const auto stock = [](std::optional<std::string> machining) {
     design::ParamSet params;
-    if (machining) params.insert_or_assign("MACHINING", mark::SettingValue(*machining));
+    if (machining) params.insert_or_assign("MACHINING", mark_base::SettingValue(*machining));
     return params;
   };
   EXPECT_EQ(machining_patch(stock("router"), "laser"), "router_laser");
@@ -511,7 +511,7 @@ TEST_F(DesignFiles, ALoadedCamBlockReachesTheDesignAndABadOneLeavesTheCurrentOne
     cam["tabs"] = {{"enabled", true}, {"size", 2.5}};
     cam["engrave_machine"] = "laser";
     record.extras.insert_or_assign("cam", json_to_extra_value(cam));
-    record.stocks.front().params.set("MACHINING", mark::SettingValue("router"));
+    record.stocks.front().params.set("MACHINING", mark_base::SettingValue("router"));
   });
   const std::string ramp = write_changed_record("ramp.kolvo", [](design::SessionDesign& record) {
     json cam = extra_value_to_json(*record.extras.find("cam"));
@@ -825,33 +825,33 @@ TEST_F(DesignFiles, RestoredItemsTakeTheMakerProfileOnlyWhereTheSaveLeftABlank) 
   ASSERT_NE(product, nullptr);
   const auto schema = product->item_settings_schema();
   ASSERT_TRUE(schema);
-  const mark::Settings defaults = design::default_settings((*schema)->entries);
-  const mark::SettingValue* default_name = defaults.find("MAKER_NAME");
+  const mark_base::Settings defaults = design::default_settings((*schema)->entries);
+  const mark_base::SettingValue* default_name = defaults.find("MAKER_NAME");
   ASSERT_NE(default_name, nullptr);
-  mark::Settings maker;
-  maker.set("MAKER_NAME", mark::SettingValue("Acme Works"));
-  maker.set("MAKER_QR", mark::SettingValue("sideways"));  // not one of the choices
-  maker.set("NOT_A_SETTING", mark::SettingValue("x"));
+  mark_base::Settings maker;
+  maker.set("MAKER_NAME", mark_base::SettingValue("Acme Works"));
+  maker.set("MAKER_QR", mark_base::SettingValue("sideways"));  // not one of the choices
+  maker.set("NOT_A_SETTING", mark_base::SettingValue("x"));
 
   struct Case {
-    std::optional<mark::SettingValue> saved;  // none: the save has no MAKER_NAME
-    mark::SettingValue expected;
+    std::optional<mark_base::SettingValue> saved;  // none: the save has no MAKER_NAME
+    mark_base::SettingValue expected;
   };
   const Case cases[] = {
-      {std::nullopt, mark::SettingValue("Acme Works")},
-      {mark::SettingValue("   "), mark::SettingValue("Acme Works")},
+      {std::nullopt, mark_base::SettingValue("Acme Works")},
+      {mark_base::SettingValue("   "), mark_base::SettingValue("Acme Works")},
       {*default_name, *default_name},
-      {mark::SettingValue("Own Shop"), mark::SettingValue("Own Shop")},
+      {mark_base::SettingValue("Own Shop"), mark_base::SettingValue("Own Shop")},
   };
   for (const Case& c : cases) {
     Result<design::JobItem> item = design::JobItem::create(product, {}, 1);
     ASSERT_TRUE(item);
     if (c.saved) item->params.set("MAKER_NAME", *c.saved);
-    EditResult<mark::Settings> params = restored_item_params(*item, maker);
+    EditResult<mark_base::Settings> params = restored_item_params(*item, maker);
     ASSERT_TRUE(params) << params.error().message;
     EXPECT_EQ(*params->find("MAKER_NAME"), c.expected);
     EXPECT_EQ(params->find("NOT_A_SETTING"), nullptr);
-    if (const mark::SettingValue* qr = defaults.find("MAKER_QR")) {
+    if (const mark_base::SettingValue* qr = defaults.find("MAKER_QR")) {
       EXPECT_EQ(*params->find("MAKER_QR"), *qr);
     }
     EXPECT_EQ(params->values().size(), defaults.values().size());  // every setting, nothing more

@@ -62,10 +62,10 @@ class DesignStockRoutes : public testing::RouteFixture {
     return none;
   }
   // A tray on the cut list, cut from `stock` (none: the default stock).
-  void add_tray(std::optional<std::string> stock = std::nullopt, mark::Settings::Map params = {}) {
+  void add_tray(std::optional<std::string> stock = std::nullopt, mark_base::Settings::Map params = {}) {
     auto product = parts_->catalog.catalog->find_product("tray");
     ASSERT_TRUE(product);
-    Result<design::JobItem> item = design::JobItem::create(product, mark::Settings(std::move(params)), 1);
+    Result<design::JobItem> item = design::JobItem::create(product, mark_base::Settings(std::move(params)), 1);
     ASSERT_TRUE(item);
     item->stock = std::move(stock);
     EditResult<std::string> added = add_item_and_rebuild(parts_->registry->current(), std::move(*item));

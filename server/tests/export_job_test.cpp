@@ -91,9 +91,9 @@ class ExportJob : public testing::RouteFixture {
     SectionReaders readers;
     readers.machine = [machine = machine_] {
       std::lock_guard lock(machine->first);
-      return Result<mark::Settings>(machine->second);
+      return Result<mark_base::Settings>(machine->second);
     };
-    readers.maker = [] { return Result<mark::Settings>(mark::Settings()); };
+    readers.maker = [] { return Result<mark_base::Settings>(mark_base::Settings()); };
     parts_->registry = std::make_shared<DesignRegistry>(events_, readers);
     parts_->cam = std::make_shared<QuorvaneGateway>(cam_->url());
     ASSERT_NO_FATAL_FAILURE(serve());
@@ -136,8 +136,8 @@ class ExportJob : public testing::RouteFixture {
   testing::TempFolder out_;
   std::shared_ptr<ProgressLog> events_ = std::make_shared<ProgressLog>();
   // The machine settings the design reads, changed by a test before it exports.
-  std::shared_ptr<std::pair<std::mutex, mark::Settings>> machine_ =
-      std::make_shared<std::pair<std::mutex, mark::Settings>>();
+  std::shared_ptr<std::pair<std::mutex, mark_base::Settings>> machine_ =
+      std::make_shared<std::pair<std::mutex, mark_base::Settings>>();
   std::unique_ptr<CamStandIn> cam_;
 };
 
@@ -620,9 +620,9 @@ TEST_F(ExportJob, ATwoSidedBoardWithoutPinHoles) {
   {
     std::lock_guard lock(machine_->first);
     // Pins 4 m apart: no board of the sheet reaches two of them.
-    machine_->second = mark::Settings(mark::Settings::Map{
+    machine_->second = mark_base::Settings(mark_base::Settings::Map{
         {"PIN_ALIGN", std::string("yes")},
-        {"PIN_HOLES", mark::SettingValue::List{mark::SettingValue(20), mark::SettingValue(4000)}}});
+        {"PIN_HOLES", mark_base::SettingValue::List{mark_base::SettingValue(20), mark_base::SettingValue(4000)}}});
   }
   ASSERT_EQ(call("PATCH", "/designs/" + id_ + "/stock", R"({"patch":{"SCORE_EDGES":"front_back"}})").status, 200);
   cam_tools("tp1", "tp2");

@@ -47,11 +47,11 @@ class ExportStop : public testing::RouteFixture, public ::testing::WithParamInte
  protected:
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(serve_quiet_design("/lib/library.toml")); }
 
-  void add(const std::string& product, mark::Settings::Map params = {}) {
+  void add(const std::string& product, mark_base::Settings::Map params = {}) {
     design::JobItem item;
     item.product = parts_->catalog.catalog->find_product(product);
     ASSERT_NE(item.product, nullptr) << product;
-    item.params = mark::Settings(std::move(params));
+    item.params = mark_base::Settings(std::move(params));
     EditResult<std::string> added = add_item_and_rebuild(session_, std::move(item));
     ASSERT_TRUE(added) << added.error().text();
   }

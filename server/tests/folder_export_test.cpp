@@ -57,12 +57,12 @@ class FolderExport : public testing::RouteFixture {
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(serve_quiet_design("/lib/library.toml")); }
 
   void add(const std::string& product, std::string order = "", std::uint32_t quantity = 1,
-           mark::Settings::Map params = {}, std::optional<std::string> stock = std::nullopt) {
+           mark_base::Settings::Map params = {}, std::optional<std::string> stock = std::nullopt) {
     design::JobItem item;
     item.stock = std::move(stock);
     item.product = parts_->catalog.catalog->find_product(product);
     ASSERT_NE(item.product, nullptr) << product;
-    item.params = mark::Settings(std::move(params));
+    item.params = mark_base::Settings(std::move(params));
     item.order = std::move(order);
     item.quantity = quantity;
     EditResult<std::string> added = add_item_and_rebuild(session_, std::move(item));
@@ -445,7 +445,7 @@ TEST_F(FolderExport, AFullDiskLeavesNothingItMade) {
 // refuses the export with a sentence naming the character and the text it is
 // in, not the font's inner wording.
 TEST_F(FolderExport, AGuideTextItsFontCannotPrintIsNamed) {
-  add("tray", "", 1, {{"MAKER_NAME", mark::SettingValue("Jos\u00e9")}});
+  add("tray", "", 1, {{"MAKER_NAME", mark_base::SettingValue("Jos\u00e9")}});
   const std::string folder = out_.path() + "/accent";
   const HttpAnswer refused = export_into(folder);
   expect_error_start(refused, 422, "not_exported", "failed to export design to " + folder + ": '\u00e9' in \"Jos\u00e9 ");

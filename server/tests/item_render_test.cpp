@@ -115,12 +115,12 @@ class ItemRender : public testing::RouteFixture {
 
   // The unit as the route builds it, rendered and encoded here.
   std::string expected_png(std::uint64_t size) {
-    mark::Settings stock;
+    mark_base::Settings stock;
     {
       std::lock_guard lock(session_->mutex);
       stock = params_to_map(session_->state.stocks.default_params);
     }
-    auto assembled = product_->assembly_with_decals(mark::merge_settings(stock, {}), {});
+    auto assembled = product_->assembly_with_decals(mark_base::merge_settings(stock, {}), {});
     EXPECT_TRUE(assembled && assembled->has_value());
     if (!assembled || !assembled->has_value()) return {};
     std::vector<product::PlacedPart> parts;

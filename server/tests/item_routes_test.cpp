@@ -87,7 +87,7 @@ class TestProduct final : public testing::PlainProduct {
                                                       const product::Settings&) const override {
     if (preset_id != "long") return std::optional<product::PresetRecord>();
     product::PresetRecord preset{"long", "Long", std::nullopt,
-                                 mark::Settings(mark::Settings::Map{{"W", mark::SettingValue(300.0)}})};
+                                 mark_base::Settings(mark_base::Settings::Map{{"W", mark_base::SettingValue(300.0)}})};
     return std::optional<product::PresetRecord>(std::move(preset));
   }
   Result<std::optional<product::InsideSize>> inside_size(const product::Settings&) const override {
@@ -122,10 +122,10 @@ class ItemRoutes : public testing::RouteFixture {
           design::CatalogProduct{{"misc", "Misc", std::nullopt, false}, std::make_shared<TestSource>(id), 0, nullptr};
     parts_->catalog.catalog = catalog;
     SectionReaders readers;
-    readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
+    readers.machine = [] { return Result<mark_base::Settings>(mark_base::Settings()); };
     readers.maker = [this] {
       std::lock_guard lock(maker_lock_);
-      return Result<mark::Settings>(maker_);
+      return Result<mark_base::Settings>(maker_);
     };
     // The server's own registry sends its events to WebSocket followers; the
     // others count them and read the maker profile given here.
@@ -134,10 +134,10 @@ class ItemRoutes : public testing::RouteFixture {
     ASSERT_NO_FATAL_FAILURE(create_design());
   }
 
-  std::string add(const std::string& product, std::string order = "", mark::Settings::Map params = {}) {
+  std::string add(const std::string& product, std::string order = "", mark_base::Settings::Map params = {}) {
     design::JobItem item;
     item.product = parts_->catalog.catalog->find_product(product);
-    item.params = mark::Settings(std::move(params));
+    item.params = mark_base::Settings(std::move(params));
     item.order = std::move(order);
     EditResult<std::string> added = add_item_and_rebuild(session_, std::move(item));
     EXPECT_TRUE(added) << added.error().text();
@@ -181,7 +181,7 @@ class ItemRoutes : public testing::RouteFixture {
   bool followed_ = false;  // set by a derived fixture's constructor
   std::shared_ptr<testing::CountedEvents> events_ = std::make_shared<testing::CountedEvents>();
   std::mutex maker_lock_;
-  mark::Settings maker_;
+  mark_base::Settings maker_;
 };
 
 using testing::expect_error;
@@ -506,7 +506,7 @@ TEST_F(ItemRoutes, AddItemBuildsFromTheCatalog) {
 TEST_F(ItemRoutes, TheMakersQrCodeIsLeftOutWhenItDoesNotFit) {
   {
     std::lock_guard lock(maker_lock_);
-    maker_ = mark::Settings(mark::Settings::Map{{"MAKER_QR", mark::SettingValue(std::string("yes"))}});
+    maker_ = mark_base::Settings(mark_base::Settings::Map{{"MAKER_QR", mark_base::SettingValue(std::string("yes"))}});
   }
   ASSERT_EQ(call("POST", items_path(), R"({"product": "panel"})").status, 201);
   const json wide = design()["items"][0];
@@ -521,7 +521,7 @@ TEST_F(ItemRoutes, TheMakersQrCodeIsLeftOutWhenItDoesNotFit) {
 }
 
 TEST_F(ItemRoutes, DuplicateAppendsACopyWithFreshIds) {
-  const std::string a = add("panel", "", {{"W", mark::SettingValue(150.0)}});
+  const std::string a = add("panel", "", {{"W", mark_base::SettingValue(150.0)}});
   add("panel");
   expect_error_start(call("POST", items_path() + "/ghost/duplicate"), 404, "not_found", "unknown item: ghost.");
   const HttpAnswer copied = call("POST", items_path() + "/" + a + "/duplicate");

@@ -210,11 +210,11 @@ TEST_F(LayoutRoutes, EachStocksLayoutIsReachedByItsId) {
   DesignEdit edit;
   edit.task = "secondStock";
   edit.apply = [](DesignState& design) -> EditResult<> {
-    mark::Settings::Map params;
+    mark_base::Settings::Map params;
     for (const auto& [key, value] : design.stocks.default_params) params.insert_or_assign(key, value);
-    params.insert_or_assign("SHEET_W", mark::SettingValue(200.0));
-    params.insert_or_assign("SHEET_L", mark::SettingValue(150.0));
-    design.stocks.others.push_back(design::Stock{"stock-2", "Small", mark::Settings(std::move(params))});
+    params.insert_or_assign("SHEET_W", mark_base::SettingValue(200.0));
+    params.insert_or_assign("SHEET_L", mark_base::SettingValue(150.0));
+    design.stocks.others.push_back(design::Stock{"stock-2", "Small", mark_base::Settings(std::move(params))});
     design.items[2].body.stock = "stock-2";
     return {};
   };

@@ -228,7 +228,7 @@ TEST_F(ProductPreviews, ACatalogBoxIsPreviewedOnACompactBoard) {
   EXPECT_LE(height, 600);
 
   // The mesh is the detailed solid model of the box at its defaults.
-  mark::Settings stock;
+  mark_base::Settings stock;
   {
     std::lock_guard lock(session_->mutex);
     stock = params_to_map(session_->state.stocks.default_params);
@@ -236,7 +236,7 @@ TEST_F(ProductPreviews, ACatalogBoxIsPreviewedOnACompactBoard) {
   EditResult<design::JobItem> unit =
       unit_item_at_defaults(session_->readers.maker, catalog_product(kBox), session_->state.stocks.default_params);
   ASSERT_TRUE(unit);
-  auto assembled = catalog_product(kBox)->assembly(mark::merge_settings(stock, unit->params));
+  auto assembled = catalog_product(kBox)->assembly(mark_base::merge_settings(stock, unit->params));
   ASSERT_TRUE(assembled && assembled->has_value());
   std::vector<product::PlacedPart> parts;
   for (const auto& part : **assembled) parts.push_back(*part);
@@ -293,7 +293,7 @@ TEST_F(ProductPreviews, UnitsOffOneBoardAreDrawnAsNested) {
     }
     EditResult<design::JobItem> unit = unit_item_at_defaults(session_->readers.maker, catalog_product(kBox), params);
     ASSERT_TRUE(unit) << unit.error().text();
-    auto first = job::preview_nest(mark::merge_settings(params_to_map(params), preview_settings()), *unit);
+    auto first = job::preview_nest(mark_base::merge_settings(params_to_map(params), preview_settings()), *unit);
     ASSERT_TRUE(first);
     if (c.unplaced) {
       EXPECT_FALSE(first->unplaced.empty());
@@ -542,7 +542,7 @@ struct Renests {
   std::vector<std::pair<double, double>> boards;  // SHEET_W, SHEET_L of each re-nest
   std::size_t fits_after = 0;                     // the re-nest that fits (1-based); 0: none
   PreviewNest nest() {
-    return [this](const mark::Settings& settings) -> Result<job::JobNest, nest::NestError> {
+    return [this](const mark_base::Settings& settings) -> Result<job::JobNest, nest::NestError> {
       boards.push_back({settings.number("SHEET_W", -1), settings.number("SHEET_L", -1)});
       if (boards.size() == 2) return fail(nest::NestError::from_message("no room"));
       job::JobNest out = layout(boards.back().first, boards.back().second, 0, {});
@@ -627,7 +627,7 @@ TEST(PreviewCompaction, LayoutsThatStandAsTheyAre) {
 TEST_F(ProductPreviews, TheMeshSwitchesToPlainPastTheLimit) {
   // Engraved, so its detailed mesh is not the plain one.
   const char* kEngraved = "ruler";
-  mark::Settings stock;
+  mark_base::Settings stock;
   design::ParamSet params;
   {
     std::lock_guard lock(session_->mutex);
@@ -636,7 +636,7 @@ TEST_F(ProductPreviews, TheMeshSwitchesToPlainPastTheLimit) {
   stock = params_to_map(params);
   EditResult<design::JobItem> unit = unit_item_at_defaults(session_->readers.maker, catalog_product(kEngraved), params);
   ASSERT_TRUE(unit);
-  auto assembled = catalog_product(kEngraved)->assembly(mark::merge_settings(stock, unit->params));
+  auto assembled = catalog_product(kEngraved)->assembly(mark_base::merge_settings(stock, unit->params));
   ASSERT_TRUE(assembled && assembled->has_value());
   std::vector<product::PlacedPart> parts;
   for (const auto& part : **assembled) parts.push_back(*part);

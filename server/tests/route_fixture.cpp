@@ -55,8 +55,8 @@ void RouteFixture::create_design() {
 void RouteFixture::serve_quiet_design(const std::string& library) {
   ASSERT_NO_FATAL_FAILURE(build_parts(library));
   SectionReaders readers;
-  readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
-  readers.maker = [] { return Result<mark::Settings>(mark::Settings()); };
+  readers.machine = [] { return Result<mark_base::Settings>(mark_base::Settings()); };
+  readers.maker = [] { return Result<mark_base::Settings>(mark_base::Settings()); };
   parts_->registry = std::make_shared<DesignRegistry>(std::make_shared<SilentEvents>(), readers);
   ASSERT_NO_FATAL_FAILURE(serve());
   ASSERT_NO_FATAL_FAILURE(create_design());

@@ -807,7 +807,7 @@ TEST(ViewRecords, APlacementNamingNoPartFailsEveryView) {
   const auto back = write_back_sheet(job, 10, nullptr);
   ASSERT_FALSE(back);
   EXPECT_EQ(back.error().text(), "no part 7");
-  const auto tabs = tab_points(job, mark::Settings());
+  const auto tabs = tab_points(job, mark_base::Settings());
   ASSERT_FALSE(tabs);
   EXPECT_EQ(tabs.error().text(), "no part 7");
 }

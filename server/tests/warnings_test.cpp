@@ -113,18 +113,18 @@ struct CheckFixture {
   WarningStock stock() const { return WarningStock{"stock-1", {}, std::nullopt, job}; }
 };
 
-mark::Settings settings_of(std::vector<std::pair<std::string, mark::SettingValue>> values) {
-  mark::Settings settings;
+mark_base::Settings settings_of(std::vector<std::pair<std::string, mark_base::SettingValue>> values) {
+  mark_base::Settings settings;
   for (auto& [key, value] : values) settings.set(key, std::move(value));
   return settings;
 }
 
 TEST(BoardAndDecalWarnings, TheWholeListInOrder) {
   const CheckFixture f;
-  const mark::Settings machine = settings_of({{"PIN_ALIGN", std::string("yes")}});
-  const mark::Settings merged = settings_of({{"MACHINING", std::string("router")},
+  const mark_base::Settings machine = settings_of({{"PIN_ALIGN", std::string("yes")}});
+  const mark_base::Settings merged = settings_of({{"MACHINING", std::string("router")},
                                              {"SCORE_EDGES", std::string("front_back")},
-                                             {"PIN_HOLES", mark::SettingValue::List{100.0, 500.0}},
+                                             {"PIN_HOLES", mark_base::SettingValue::List{100.0, 500.0}},
                                              {"PIN_ROW_Y", 20.0},
                                              {"PIN_EDGE", 10.0},
                                              {"BED_X", 500.0},
@@ -166,23 +166,23 @@ TEST(BoardAndDecalWarnings, ChecksThatFindNothing) {
   const CheckFixture f;
   struct Case {
     const char* name;
-    mark::Settings machine;
-    mark::Settings merged;
+    mark_base::Settings machine;
+    mark_base::Settings merged;
   };
   const std::vector<Case> cases = {
       // "Yes" is not "yes"; no bed size; laser jobs are never scored.
       {"pins off, no bed", settings_of({{"PIN_ALIGN", std::string("Yes")}}),
        settings_of({{"MACHINING", std::string("router")}, {"SCORE_EDGES", std::string("front_back")}})},
       {"bed large enough", settings_of({}),
-       settings_of({{"PIN_HOLES", mark::SettingValue::List{100.0, 500.0}},
+       settings_of({{"PIN_HOLES", mark_base::SettingValue::List{100.0, 500.0}},
                      {"PIN_ROW_Y", 20.0},
                      {"PIN_EDGE", 10.0},
                      {"BED_X", 600.0},
                      {"BED_Y", 410.0}})},
       {"no pair of pins seats it", settings_of({}),
-       settings_of({{"PIN_HOLES", mark::SettingValue::List{100.0, 450.0}}, {"BED_X", 10.0}})},
+       settings_of({{"PIN_HOLES", mark_base::SettingValue::List{100.0, 450.0}}, {"BED_X", 10.0}})},
       {"bed size a text", settings_of({}),
-       settings_of({{"PIN_HOLES", mark::SettingValue::List{100.0, 500.0}}, {"BED_X", std::string("10")}})},
+       settings_of({{"PIN_HOLES", mark_base::SettingValue::List{100.0, 500.0}}, {"BED_X", std::string("10")}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -223,7 +223,7 @@ TEST(DefinitionValues, TableNumbers) {
 }
 
 TEST(StockValues, CopyKeepsNumbersAndTexts) {
-  const mark::Settings settings = copy_stock_setting_values(values_of(
+  const mark_base::Settings settings = copy_stock_setting_values(values_of(
       {{"T", ExprValue::num(6)}, {"MACHINING", ExprValue::text("laser")}, {"FLAG", ExprValue::boolean(true)},
        {"LIST", ExprValue::list({ExprValue::num(1)})}}));
   EXPECT_EQ(settings.values().size(), 2u);

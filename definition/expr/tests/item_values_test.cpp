@@ -36,7 +36,7 @@ TEST(SettingAsExprValue, TextsThatReadWholeAsNumbersBecomeNums) {
   const Case numbers[] = {{"2.5", 2.5}, {"1e3", 1000}, {"-0.25", -0.25}, {"+4", 4}, {"Infinity", INFINITY},
                           {"NaN", NAN}};
   for (const Case& c : numbers) {
-    const ExprValue v = expr_value_from_setting(mark::SettingValue(c.text));
+    const ExprValue v = expr_value_from_setting(mark_base::SettingValue(c.text));
     ASSERT_TRUE(v.is_num()) << c.text;
     if (std::isnan(c.number)) {
       EXPECT_TRUE(std::isnan(v.as_num())) << c.text;
@@ -45,15 +45,15 @@ TEST(SettingAsExprValue, TextsThatReadWholeAsNumbersBecomeNums) {
     }
   }
   for (const char* text : {" 2", "2 ", "2 mm", "", "0x10", "1e", "walnut"}) {
-    const ExprValue v = expr_value_from_setting(mark::SettingValue(text));
+    const ExprValue v = expr_value_from_setting(mark_base::SettingValue(text));
     ASSERT_TRUE(v.is_text()) << '"' << text << '"';
     EXPECT_EQ(v.as_text(), text);
   }
-  EXPECT_EQ(expr_value_from_setting(mark::SettingValue(7.0)).as_num(), 7.0);
+  EXPECT_EQ(expr_value_from_setting(mark_base::SettingValue(7.0)).as_num(), 7.0);
 }
 
 TEST(SettingAsExprValue, ListsConvertElementByElement) {
-  const mark::SettingValue stored(mark::SettingValue::List{"3", "x", mark::SettingValue::List{1.5, "2"}});
+  const mark_base::SettingValue stored(mark_base::SettingValue::List{"3", "x", mark_base::SettingValue::List{1.5, "2"}});
   const ExprValue v = expr_value_from_setting(stored);
   ASSERT_TRUE(v.is_list());
   ASSERT_EQ(v.as_list().size(), 3u);
@@ -63,7 +63,7 @@ TEST(SettingAsExprValue, ListsConvertElementByElement) {
 }
 
 TEST(ParamValueLookup, ExactKeysOnly) {
-  const mark::Settings::Map params{{"width", "120"}, {"label", "Box A"}};
+  const mark_base::Settings::Map params{{"width", "120"}, {"label", "Box A"}};
   auto width = param_value_lookup(params, "width");
   ASSERT_TRUE(width.has_value());
   EXPECT_TRUE(width->eq(ExprValue::num(120)));

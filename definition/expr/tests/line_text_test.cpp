@@ -9,13 +9,13 @@ namespace line_text_test {
 
 // A font of 32 units with the first code 32: glyphs for the space (advance 10),
 // '!' (advance 12) and so on up to '8' (advance 20), nothing beyond.
-mark::LineFont small_font() {
-  mark::LineFont font;
+mark_base::LineFont small_font() {
+  mark_base::LineFont font;
   font.name = "test";
   font.cap_height = 32;
   font.first_code = 32;
   for (char c = ' '; c <= '8'; ++c) {
-    mark::LineGlyph g;
+    mark_base::LineGlyph g;
     g.advance = c == ' ' ? 10 : c == '8' ? 20 : 12;
     if (c != ' ') g.strokes = {{{0, 0}, {0, 32}}};
     font.glyphs.push_back(g);
@@ -24,7 +24,7 @@ mark::LineFont small_font() {
 }
 
 TEST(LineText, WidthTable) {
-  const mark::LineFont font = small_font();
+  const mark_base::LineFont font = small_font();
   struct Case {
     const char* text;
     double height;
@@ -48,24 +48,24 @@ TEST(LineText, WidthTable) {
     EXPECT_DOUBLE_EQ(*w, c.width) << c.text;
     EXPECT_EQ(t.advance_width(c.scale), *w);
   }
-  mark::LineFont empty;
+  mark_base::LineFont empty;
   EXPECT_EQ(*LineText("abc", 10, empty).width(1), 0.0);
 }
 
 TEST(LineText, HeightAndCopiedText) {
   std::string source = "AB";
-  auto shape = LineText::make(source, 8, mark::line_font());
+  auto shape = LineText::make(source, 8, mark_base::line_font());
   source = "changed";
   EXPECT_EQ(shape->scaled_height(0.5), 4);
   EXPECT_EQ(static_cast<const LineText&>(*shape).text(), "AB");
   // The default font: A (630) + B, at cap height 662 for height 6.62 mm.
-  EXPECT_NEAR(*LineText("A", 6.62, mark::line_font()).width(1), 6.3, 1e-12);
+  EXPECT_NEAR(*LineText("A", 6.62, mark_base::line_font()).width(1), 6.3, 1e-12);
 }
 
 TEST(LineText, StrokePathsAreStrokeTextAtTheScaledHeight) {
-  LineText t("A B", 4, mark::line_font());
-  mark::ArtRecord art = t.stroke_paths(1, 2, 1.5);
-  EXPECT_EQ(art, mark::flatten_glyph_paths(mark::stroke_text(mark::line_font(), "A B", 1, 2, 6)));
+  LineText t("A B", 4, mark_base::line_font());
+  mark_base::ArtRecord art = t.stroke_paths(1, 2, 1.5);
+  EXPECT_EQ(art, mark_base::flatten_glyph_paths(mark_base::stroke_text(mark_base::line_font(), "A B", 1, 2, 6)));
   ASSERT_FALSE(art.path_tokens.empty());
   EXPECT_EQ(art.path_tokens.back(), 1);
 }

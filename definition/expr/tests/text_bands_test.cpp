@@ -36,7 +36,7 @@ double num(const Result<ExprValue>& r) {
 }
 
 double width_of(std::string_view text, double height) {
-  return LineText(text, height, mark::line_font()).advance_width(1);
+  return LineText(text, height, mark_base::line_font()).advance_width(1);
 }
 
 TEST(ScaleBand, Table) {
@@ -52,7 +52,7 @@ TEST(RayBand, MeasuresEightyEightAtTheHeight) {
     const double w = width_of("88", h);
     EXPECT_EQ(num(ray_band(ExprValue::num(h))), std::hypot(0.51 * h + w, h) + 5) << h;
     // Twice the radius of a two-digit label circle, plus 5.
-    EXPECT_NEAR(num(ray_band(ExprValue::num(h))), 2 * mark::number_label_radius(h) + 5, 1e-12) << h;
+    EXPECT_NEAR(num(ray_band(ExprValue::num(h))), 2 * mark_base::number_label_radius(h) + 5, 1e-12) << h;
   }
 }
 

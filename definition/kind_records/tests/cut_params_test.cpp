@@ -11,7 +11,7 @@
 namespace kolvo::product {
 namespace cut_params_test {
 
-using mark::Settings;
+using mark_base::Settings;
 
 Settings settings(Settings::Map values) { return Settings(std::move(values)); }
 
@@ -90,12 +90,12 @@ TEST(CutParamsCreate, RecessMustStayInsideTheBoard) {
 }
 
 TEST(CutParamsFromSettings, NotesTheKeysItReads) {
-  auto record = std::make_shared<mark::ReadKeyRecord>();
+  auto record = std::make_shared<mark_base::ReadKeyRecord>();
   Settings laser({{"MACHINING", "laser"}, {"JOINT_FIT", "tight"}}, record);
   ASSERT_TRUE(CutParams::from_settings(laser));
   EXPECT_EQ(record->keys(), (std::set<std::string>{"FIT_LOOSE", "FIT_TIGHT", "JOINT_FIT", "KERF", "MACHINING",
                                                    "T", "TAB_RECESS"}));
-  auto router_record = std::make_shared<mark::ReadKeyRecord>();
+  auto router_record = std::make_shared<mark_base::ReadKeyRecord>();
   Settings router({{"JOINT_FIT", "none"}}, router_record);
   ASSERT_TRUE(CutParams::from_settings(router));
   EXPECT_TRUE(router_record->contains("TOOL"));

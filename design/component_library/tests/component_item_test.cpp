@@ -138,7 +138,7 @@ TEST(ReadComponentItem, ParameterValuesByKind) {
 TEST(ReadComponentItem, WhatIsWrittenReadsBack) {
   std::shared_ptr<const product::Product> plate = catalog().find_product("plate");
   ASSERT_TRUE(plate);
-  mark::Settings params;
+  mark_base::Settings params;
   params.set("PLATE_W", 80.0).set("PLATE_H", 62.5);
   JobItem item = JobItem::create(plate, params, 2).value();
   item.enabled = false;

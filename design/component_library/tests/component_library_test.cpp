@@ -31,7 +31,7 @@ std::shared_ptr<const product::Product> test_product(std::string id) {
   return std::make_shared<const store::testing::SchemaProduct>(std::move(id), std::vector<SettingEntry>{});
 }
 
-JobItem item(std::string product, mark::Settings params = {}, std::uint32_t quantity = 1) {
+JobItem item(std::string product, mark_base::Settings params = {}, std::uint32_t quantity = 1) {
   return JobItem::create(test_product(std::move(product)), std::move(params), quantity).value();
 }
 
@@ -71,9 +71,9 @@ TEST(ItemToToml, APlainItemIsItsProductAndAnEmptyParamsTable) {
 }
 
 TEST(ItemToToml, ParamsInByteOrderByTheNumberRule) {
-  mark::Settings params;
+  mark_base::Settings params;
   params.set("b", 3.0).set("a", 2.5).set("Z", 1e16).set("n", NAN).set("t", "text");
-  params.set("l", mark::SettingValue::List{1.0, mark::SettingValue::List{"x", -0.5}});
+  params.set("l", mark_base::SettingValue::List{1.0, mark_base::SettingValue::List{"x", -0.5}});
   params.set("big", 8999999999999999.0).set("neg", -4.0);
   const TomlValue t = *item_to_toml(item("tray", params)).find("params");
   EXPECT_EQ(keys(t), (std::vector<std::string>{"Z", "a", "b", "big", "l", "n", "neg", "t"}));

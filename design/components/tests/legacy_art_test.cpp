@@ -12,8 +12,8 @@
 namespace kolvo::design {
 namespace legacy_art_test {
 
-using mark::SettingValue;
-using mark::Settings;
+using mark_base::SettingValue;
+using mark_base::Settings;
 using store::testing::SchemaProduct;
 
 SettingEntry number_entry(const std::string& key, double default_value) {
@@ -125,7 +125,7 @@ TEST(LegacyArtTest, FindsAndRemovesOnlyTheSixKeys) {
   EXPECT_FALSE(has_legacy_art_params(only_size));
   EXPECT_EQ(only_size.values(), (Settings::Map{{"L", 1.0}}));
 
-  auto record = std::make_shared<mark::ReadKeyRecord>();
+  auto record = std::make_shared<mark_base::ReadKeyRecord>();
   Settings::Map all{{"A", 1.0}, {"zz", "x"}};
   for (std::string_view key : kLegacyArtParams) all.emplace(std::string(key), "");
   Settings every(all, record);

@@ -25,7 +25,7 @@ FakeProductDef box_def() {
   box.form = {number_entry("W", 50, 10, 200), number_entry("H", 40, 10, 200),
               text_setting(setting_def("MAKER_NAME", "Branding", "Maker", "The maker."), "", "text")};
   box.roles = {"lid", "walls"};
-  box.check = [](const mark::Settings& settings) -> Status {
+  box.check = [](const mark_base::Settings& settings) -> Status {
     if (settings.find("BROKEN") != nullptr) return fail("box: the BROKEN mark cannot be cut");
     if (settings.number("W", 50) > 150) return fail("box: W is too wide for the board");
     return ok();
@@ -111,7 +111,7 @@ TEST(KeepItemAside, RetainedOriginalsGoBackOverTheValues) {
 TEST(TrialBuild, AsksTheProductsCheckOnTheJobStock) {
   FakeProductDef box = box_def();
   auto product = std::make_shared<FakeProduct>(box);
-  const mark::Settings stock;
+  const mark_base::Settings stock;
   const TrialContext context{product, {"LABEL"}, stock};
   EXPECT_EQ(trial_build(context, {}), std::nullopt);  // defaults build
   EXPECT_EQ(trial_build(context, {{"W", 160}}), std::optional<std::string>("box: W is too wide for the board"));
@@ -132,8 +132,8 @@ TEST(TrialBuild, AsksTheProductsCheckOnTheJobStock) {
 
 TEST(TrialBuild, AThrowingProductRefusesTheItem) {
   FakeProductDef box = box_def();
-  box.check = [](const mark::Settings&) -> Status { throw std::runtime_error("boom"); };
-  const mark::Settings stock;
+  box.check = [](const mark_base::Settings&) -> Status { throw std::runtime_error("boom"); };
+  const mark_base::Settings stock;
   const TrialContext context{std::make_shared<FakeProduct>(box), {}, stock};
   EXPECT_EQ(trial_build(context, {}), std::optional<std::string>("the product failed while checking the item: boom"));
 }
@@ -167,7 +167,7 @@ TEST(RepairItem, ProductsTheCatalogDoesNotOfferAreKeptAsideWhole) {
   };
   for (const Case& each : cases) {
     RepairReport report;
-    const mark::Settings stock;
+    const mark_base::Settings stock;
     ItemRepairContext context{catalog, stock, report, 4, {}};
     CutListItem saved = saved_item(each.product, {{"W", 90}, {"KERF", 0.3}}, 0);
     saved.retained = {{"W", 120}};
@@ -182,7 +182,7 @@ TEST(RepairItem, ProductsTheCatalogDoesNotOfferAreKeptAsideWhole) {
 TEST(RepairItem, ARenamedProductIsCheckedAsItsCurrentOne) {
   const Catalog catalog = test_catalog();
   RepairReport report;
-  const mark::Settings stock;
+  const mark_base::Settings stock;
   ItemRepairContext context{catalog, stock, report, 0, {}};
   ItemRepairOutcome outcome = repair_item(context, saved_item("old-badge", {}));
   ASSERT_TRUE(std::holds_alternative<OnCutList>(outcome));
@@ -204,7 +204,7 @@ TEST(RepairItem, AQuantityOutOfRangeBecomesOneWithItsOriginalKept) {
   for (const auto& [quantity, why] : cases) {
     for (bool already : {false, true}) {
       RepairReport report;
-      const mark::Settings stock;
+      const mark_base::Settings stock;
       ItemRepairContext context{catalog, stock, report, 2, {}};
       CutListItem saved = saved_item("tray", {{"D", 20}}, quantity);
       if (already) saved.retained = {{"quantity", 7}};
@@ -222,7 +222,7 @@ TEST(RepairItem, AQuantityOutOfRangeBecomesOneWithItsOriginalKept) {
 TEST(RepairItem, AnItemThatFitsComesBackUnchanged) {
   const Catalog catalog = test_catalog();
   RepairReport report;
-  const mark::Settings stock;
+  const mark_base::Settings stock;
   ItemRepairContext context{catalog, stock, report, 0, {}};
   CutListItem saved = saved_item("box", {{"W", 90}, {"H", 30}}, 3);
   saved.retained = {{"OLD", 1}};
@@ -233,7 +233,7 @@ TEST(RepairItem, AnItemThatFitsComesBackUnchanged) {
   ItemRepairOutcome outcome = repair_item(context, saved);
   ASSERT_TRUE(std::holds_alternative<OnCutList>(outcome));
   const JobItem& item = std::get<OnCutList>(outcome).item;
-  EXPECT_EQ(item.params.values(), (mark::Settings::Map{{"H", 30}, {"W", 90}}));
+  EXPECT_EQ(item.params.values(), (mark_base::Settings::Map{{"H", 30}, {"W", 90}}));
   EXPECT_EQ(item.retained, saved.retained);
   EXPECT_EQ(item.decals, saved.decals);
   EXPECT_EQ(item.mounts, saved.mounts);
@@ -261,7 +261,7 @@ TEST(RepairLoadedDesign, ADesignThatFitsRecordsNothing) {
   ASSERT_EQ(design.stocks.size(), 2u);
   EXPECT_EQ(design.stocks[0].id, "stock-1");
   EXPECT_EQ(design.stocks[0].name, "Birch");
-  EXPECT_EQ(design.stocks[0].params.values(), (mark::Settings::Map{{"T", 6}}));
+  EXPECT_EQ(design.stocks[0].params.values(), (mark_base::Settings::Map{{"T", 6}}));
   EXPECT_EQ(design.stocks[1].id, "oak");
   EXPECT_EQ(design.retained_stocks.find("oak")->entries(), (ParamSet{{"KERF", 0.3}}).entries());
   EXPECT_EQ(design.extras, saved.extras);
@@ -274,7 +274,7 @@ TEST(RepairLoadedDesign, ADesignThatFitsRecordsNothing) {
 // stock, and only the same box on the thin default stock is repaired.
 TEST(RepairLoadedDesign, EachItemIsCheckedOnItsOwnStock) {
   FakeProductDef box = box_def();
-  box.check = [](const mark::Settings& settings) -> Status {
+  box.check = [](const mark_base::Settings& settings) -> Status {
     if (settings.number("W", 50) > 10 * settings.number("T", 3)) return fail("box: W is too wide for its stock");
     return ok();
   };
@@ -318,9 +318,9 @@ TEST(RepairLoadedDesign, StockValuesAreRepairedWithTheirOriginalsKept) {
                     }));
   ASSERT_EQ(design.stocks.size(), 2u);
   EXPECT_EQ(design.stocks[0].params.values(),
-            (mark::Settings::Map{{"MACHINING", "laser"}, {"ODD", 1}, {"T", 30}}));
+            (mark_base::Settings::Map{{"MACHINING", "laser"}, {"ODD", 1}, {"T", 30}}));
   EXPECT_EQ(design.retained_stock, (ParamSet{{"T", 8}, {"KERF", "abc"}}));  // T's earlier original stays
-  EXPECT_EQ(design.stocks[1].params.values(), (mark::Settings::Map{{"TOOL", 0.5}}));
+  EXPECT_EQ(design.stocks[1].params.values(), (mark_base::Settings::Map{{"TOOL", 0.5}}));
   EXPECT_EQ(*design.retained_stocks.find("oak"), (ParamSet{{"TOOL", 0.1}}));
   EXPECT_TRUE(design.items.empty());
   // The stated drops: an original whose key the retained set already held,
@@ -394,7 +394,7 @@ TEST(RepairLoadedDesign, StockSettingsOnItemsAreReportedAgainstTheJobStock) {
                        issue(1, std::nullopt, "T", "the job stock sets 6; the item's [3, 4] kept aside",
                              IssueKind::STOCK_PARAM_ON_ITEM),
                    }));
-  EXPECT_EQ(design.stocks[0].params.values(), (mark::Settings::Map{{"KERF", 0.2}, {"T", 6}, {"TOOL", 6}}));
+  EXPECT_EQ(design.stocks[0].params.values(), (mark_base::Settings::Map{{"KERF", 0.2}, {"T", 6}, {"TOOL", 6}}));
   EXPECT_TRUE(lost_values(saved, design).empty());
 }
 
@@ -457,7 +457,7 @@ TEST(RepairLoadedDesign, MakerFieldsGoToTheItemsThatReadThem) {
     SessionDesign design = opened(saved, catalog, report);
     ASSERT_EQ(design.items.size(), each.item_values.size()) << each.what;
     for (std::size_t i = 0; i < design.items.size(); ++i) {
-      mark::Settings::Map expected;
+      mark_base::Settings::Map expected;
       for (const auto& [key, value] : each.item_values[i]) expected.emplace(key, value);
       EXPECT_EQ(design.items[i].params.values(), expected) << each.what;
     }
@@ -488,7 +488,7 @@ TEST(RepairLoadedDesign, KeptAsideItemsTakeTheirFindingsAndPlacementsAlong) {
     RepairReport probe;
     ParamSet no_maker;
     std::vector<std::string> handed;
-    mark::Settings stock;
+    mark_base::Settings stock;
     pass = run_item_pass(saved.items, catalog, stock, no_maker, handed, probe);
     EXPECT_EQ(pass.position_map, (std::vector<std::int64_t>{0, -1, 1, -2, -3}));
   }
@@ -533,7 +533,7 @@ TEST(RepairLoadedDesign, EveryItemKeptAside) {
   RepairReport report;
   ParamSet maker;
   std::vector<std::string> handed;
-  mark::Settings stock;
+  mark_base::Settings stock;
   ItemPass pass = run_item_pass(items, catalog, stock, maker, handed, report);
   EXPECT_EQ(pass.position_map, (std::vector<std::int64_t>{-1, -2, -3}));
   EXPECT_TRUE(pass.items.empty());
@@ -607,7 +607,7 @@ TEST(RepairLoadedDesign, FitsStocksAndRolesFollowTheItems) {
 TEST(RepairLoadedDesign, AProductThatThrowsKeepsOnlyItsItemAside) {
   FakeProductDef box = box_def();
   // SERIAL, read by a decal, is never reset: no repair saves the item.
-  box.check = [](const mark::Settings& settings) -> Status {
+  box.check = [](const mark_base::Settings& settings) -> Status {
     if (settings.find("SERIAL") != nullptr) throw std::logic_error("the box came apart");
     return ok();
   };

@@ -27,9 +27,9 @@ SettingEntry text_entry(std::string key) {
 }
 
 product::RetiredRecord retired(std::string param, std::string value, std::string becomes, std::string note,
-                               std::vector<std::string> params = {}, mark::Settings::Map set = {}) {
+                               std::vector<std::string> params = {}, mark_base::Settings::Map set = {}) {
   return {std::move(param), std::move(value), std::move(becomes), std::move(note), std::move(params),
-          mark::Settings(std::move(set))};
+          mark_base::Settings(std::move(set))};
 }
 
 // A dice tower: W, D, H (10..200), SIZE as text, DICE; BLOCK renamed SPACER;
@@ -53,7 +53,7 @@ FakeProductDef tower_def() {
 
 struct MigrationCase {
   std::string what;
-  mark::Settings::Map stock;
+  mark_base::Settings::Map stock;
   ParamSet values;
   ParamSet migrated;
   ParamSet retained;
@@ -112,7 +112,7 @@ TEST(MigrateItemValues, CatchesTheValuesUpWithTheProduct) {
     def.preset = each.preset;
     const FakeProduct product(def);
     const Catalog catalog;
-    const mark::Settings stock(each.stock);
+    const mark_base::Settings stock(each.stock);
     RepairReport report;
     ItemRepairContext context{catalog, stock, report, 5, {}};
     CutListItem saved = saved_item("tower", each.values);
@@ -133,7 +133,7 @@ TEST(MigrateItemValues, CatchesTheValuesUpWithTheProduct) {
 TEST(SweepUnknownParams, TakesOffWhatNothingReadsInOrder) {
   const FakeProduct product(tower_def());
   const Catalog catalog;
-  const mark::Settings stock;
+  const mark_base::Settings stock;
   RepairReport report;
   ItemRepairContext context{catalog, stock, report, 1, {{"X", "kept before"}}};
   ParamSet values = {{"W", 60}, {"OLD", 3}, {"X", 4}, {"LABEL", "a"}};
@@ -155,11 +155,11 @@ TEST(SweepUnknownParams, TakesOffWhatNothingReadsInOrder) {
 // ---------------------------------------------------------------------------
 // Trial build and repairs inside the open
 
-Catalog box_catalog(std::function<bool(const mark::Settings&)> builds) {
+Catalog box_catalog(std::function<bool(const mark_base::Settings&)> builds) {
   FakeProductDef box;
   box.id = "box";
   box.form = {number_entry("W", 50, 10, 200), number_entry("H", 40, 10, 200)};
-  box.check = [builds = std::move(builds)](const mark::Settings& settings) -> Status {
+  box.check = [builds = std::move(builds)](const mark_base::Settings& settings) -> Status {
     if (builds(settings)) return ok();
     return fail("box: W and H do not fit the board");
   };
@@ -177,22 +177,22 @@ Design one_item(CutListItem item) {
 TEST(ValuesThatBuild, RepairsAnItemTheProductRefusesOrKeepsItAside) {
   struct Case {
     std::string what;
-    std::function<bool(const mark::Settings&)> builds;
+    std::function<bool(const mark_base::Settings&)> builds;
     ParamSet saved;
-    std::optional<mark::Settings::Map> values;  // none: kept aside
+    std::optional<mark_base::Settings::Map> values;  // none: kept aside
     ParamSet retained;
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"builds at once", [](const mark::Settings&) { return true; }, {{"W", 90}, {"H", 30}},
-       mark::Settings::Map{{"H", 30}, {"W", 90}}, {}, {}},
-      {"one dimension moved", [](const mark::Settings& s) { return s.number("W", 50) <= 120; },
-       {{"W", 150}, {"H", 30}}, mark::Settings::Map{{"H", 30}, {"W", 120}}, {{"W", 150}},
+      {"builds at once", [](const mark_base::Settings&) { return true; }, {{"W", 90}, {"H", 30}},
+       mark_base::Settings::Map{{"H", 30}, {"W", 90}}, {}, {}},
+      {"one dimension moved", [](const mark_base::Settings& s) { return s.number("W", 50) <= 120; },
+       {{"W", 150}, {"H", 30}}, mark_base::Settings::Map{{"H", 30}, {"W", 120}}, {{"W", 150}},
        {"W: box: W and H do not fit the board. W is moved to 120, the nearest value it accepts; the saved value, 150, is kept aside."}},
-      {"every value reset", [](const mark::Settings& s) { return s.find("W") == nullptr && s.find("H") == nullptr; },
-       {{"W", 150}, {"H", 30}}, mark::Settings::Map{}, {{"W", 150}, {"H", 30}},
+      {"every value reset", [](const mark_base::Settings& s) { return s.find("W") == nullptr && s.find("H") == nullptr; },
+       {{"W", 150}, {"H", 30}}, mark_base::Settings::Map{}, {{"W", 150}, {"H", 30}},
        {"box: box: W and H do not fit the board. Every setting is reset to its default; the saved values are kept aside."}},
-      {"nothing builds", [](const mark::Settings&) { return false; }, {{"W", 500}, {"H", 30}}, std::nullopt, {},
+      {"nothing builds", [](const mark_base::Settings&) { return false; }, {{"W", 500}, {"H", 30}}, std::nullopt, {},
        {"W: 500 is above 200; clamped; the original kept aside",
         "box: box: W and H do not fit the board; not valid even at its defaults on this stock; the item is kept "
         "aside"}},
@@ -226,7 +226,7 @@ TEST(ValuesThatBuild, NoOpenExceedsItsTrialBudget) {
   FakeProductDef wide;
   wide.id = "wide";
   wide.form = {number_entry("W", 10, 0, 1e6)};
-  wide.check = [](const mark::Settings&) -> Status { return fail("wide: W never fits"); };
+  wide.check = [](const mark_base::Settings&) -> Status { return fail("wide: W never fits"); };
   const Catalog catalog = fake_catalog({{"core", "Core", {wide}}});
   std::vector<CutListItem> items(40, saved_item("wide", {{"W", 5}}));
   Design saved = one_item(items[0]);
@@ -252,7 +252,7 @@ TEST(ValuesThatBuild, ItemsRepairedSideBySideKeepTheirPlacesInTheFindings) {
   box.id = "box";
   box.form = {number_entry("W", 10, 0, 200)};
   auto threads = std::make_shared<std::pair<std::mutex, std::set<std::thread::id>>>();
-  box.check = [threads](const mark::Settings&) -> Status {
+  box.check = [threads](const mark_base::Settings&) -> Status {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::lock_guard guard(threads->first);
     threads->second.insert(std::this_thread::get_id());
@@ -290,7 +290,7 @@ TEST(ValuesThatBuild, ACancelledOpenStopsPromptly) {
   FakeProductDef wide;
   wide.id = "wide";
   wide.form = {number_entry("W", 10, 0, 1e6)};
-  wide.check = [](const mark::Settings&) -> Status { return fail("wide: W never fits"); };
+  wide.check = [](const mark_base::Settings&) -> Status { return fail("wide: W never fits"); };
   const Catalog catalog = fake_catalog({{"core", "Core", {wide}}});
   Design saved = one_item(saved_item("wide", {{"W", 5}}));
   RepairReport report;
@@ -329,7 +329,7 @@ class FakeParts final : public ItemParts {
  public:
   FakeParts(std::shared_ptr<ProbeLog> log) : log_(std::move(log)) {}
   std::vector<std::string> part_names() const override { return {"front", "back"}; }
-  Status draw_decal(const Decal& decal, const product::Product&, const mark::Settings&) override {
+  Status draw_decal(const Decal& decal, const product::Product&, const mark_base::Settings&) override {
     log_->note(log_->drawn, decal.payload);
     std::this_thread::sleep_for(log_->draw_time);
     if (decal.payload == "throw") throw std::runtime_error("the art renderer gave up");
@@ -337,12 +337,12 @@ class FakeParts final : public ItemParts {
     return ok();
   }
   // A decal's art has as many edges as its box is millimetres wide.
-  Result<std::size_t> decal_segments(const Decal& decal, const product::Product&, const mark::Settings&) const override {
+  Result<std::size_t> decal_segments(const Decal& decal, const product::Product&, const mark_base::Settings&) const override {
     log_->note(log_->counted, decal.payload);
     return static_cast<std::size_t>(decal.width);
   }
   // A raster decal's image is its payload, of as many pixels as its height.
-  DecalImage decal_image(const Decal& decal, const product::Product&, const mark::Settings&) const override {
+  DecalImage decal_image(const Decal& decal, const product::Product&, const mark_base::Settings&) const override {
     if (decal.kind != "raster") return {};
     return {std::hash<std::string>{}(decal.payload), static_cast<std::uint64_t>(decal.height)};
   }
@@ -359,7 +359,7 @@ class FakeParts final : public ItemParts {
 class FakeProbe final : public ItemPartsProbe {
  public:
   explicit FakeProbe(std::shared_ptr<ProbeLog> log) : log_(std::move(log)) {}
-  Result<std::unique_ptr<ItemParts>> assemble(const JobItem&, const mark::Settings&) const override {
+  Result<std::unique_ptr<ItemParts>> assemble(const JobItem&, const mark_base::Settings&) const override {
     return std::unique_ptr<ItemParts>(std::make_unique<FakeParts>(log_));
   }
 
@@ -379,7 +379,7 @@ Decal decal(std::string part, std::string kind, std::string payload) {
 
 TEST(DecalAndMountChecks, WhatCannotBeMadeIsSetAsideOnTheItem) {
   ProbeInstalled probe;
-  const Catalog catalog = box_catalog([](const mark::Settings&) { return true; });
+  const Catalog catalog = box_catalog([](const mark_base::Settings&) { return true; });
   CutListItem item = saved_item("box", {{"W", 90}, {"LABEL", "Ann"}, {"TAG", "t-1"}, {"MATERIAL", "oak"}});
   item.decals = {decal("front", "text", "{MATERIAL} {TAG}"), decal("lid", "text", "x"),
                  decal("back", "svg", "<svg/>{LABEL}"), decal("back", "text", "throw")};
@@ -397,7 +397,7 @@ TEST(DecalAndMountChecks, WhatCannotBeMadeIsSetAsideOnTheItem) {
   EXPECT_EQ(checked.kept_mounts, (std::vector<Mount>{item.mounts[1]}));
   // MATERIAL, taken off as a stock setting, comes back for the decal that
   // reads it; LABEL goes with the decal set aside.
-  EXPECT_EQ(checked.params.values(), (mark::Settings::Map{{"MATERIAL", "oak"}, {"TAG", "t-1"}, {"W", 90}}));
+  EXPECT_EQ(checked.params.values(), (mark_base::Settings::Map{{"MATERIAL", "oak"}, {"TAG", "t-1"}, {"W", 90}}));
   EXPECT_EQ(checked.retained, (ParamSet{{"LABEL", "Ann"}}));
   EXPECT_EQ(report, (RepairReport{
                         {0, std::nullopt, "MATERIAL", "the job stock sets birch; the item's oak kept aside",
@@ -422,7 +422,7 @@ TEST(DecalAndMountChecks, WhatCannotBeMadeIsSetAsideOnTheItem) {
 
 TEST(DecalAndMountChecks, DecalsPastTheOpensSegmentBudgetAreSetAsideAndSmallerOnesStillFit) {
   ProbeInstalled probe;
-  const Catalog catalog = box_catalog([](const mark::Settings&) { return true; });
+  const Catalog catalog = box_catalog([](const mark_base::Settings&) { return true; });
   const auto sized = [](double segments) { return Decal::create("front", "text", "x", 0, 0, segments, 10, 0, ""); };
   CutListItem first = saved_item("box", {});
   first.decals = {sized(400), sized(400)};
@@ -453,7 +453,7 @@ TEST(DecalAndMountChecks, DecalsPastTheOpensSegmentBudgetAreSetAsideAndSmallerOn
 // would pass the bound is set aside while a smaller one still fits.
 TEST(DecalAndMountChecks, RasterImagesPastTheOpensPixelBudgetAreSetAside) {
   ProbeInstalled probe;
-  const Catalog catalog = box_catalog([](const mark::Settings&) { return true; });
+  const Catalog catalog = box_catalog([](const mark_base::Settings&) { return true; });
   const auto image = [](std::string name, double pixels) {
     return Decal::create("front", "raster", std::move(name), 0, 0, 10, pixels, 0, "");
   };
@@ -491,7 +491,7 @@ TEST(DecalAndMountChecks, ManyDecalsOfOnePartAreCheckedSideBySideAndChargedInOrd
   test_support::ScopedOverride processors(set_processor_count_override, 4);
   ProbeInstalled probe;
   probe.log->draw_time = std::chrono::milliseconds(1);
-  const Catalog catalog = box_catalog([](const mark::Settings&) { return true; });
+  const Catalog catalog = box_catalog([](const mark_base::Settings&) { return true; });
   CutListItem item = saved_item("box", {});
   for (int n = 0; n < 300; ++n) {
     const std::string name = "d" + std::to_string(n);
@@ -565,9 +565,9 @@ TEST(DecalAndMountChecks, MountsAreCutOnDefaultsWhenTheStockSaysNothing) {
   CutListItem item = saved_item("box", {});
   item.mounts = {Mount{"front", 10, 10, 4, 0, 0, {}}};
   // A thickness or tool given as text counts as missing.
-  for (const mark::Settings::Map& values : {mark::Settings::Map{}, mark::Settings::Map{{"T", "6"}, {"TOOL", "3"}}}) {
+  for (const mark_base::Settings::Map& values : {mark_base::Settings::Map{}, mark_base::Settings::Map{{"T", "6"}, {"TOOL", "3"}}}) {
     probe.log->mounts.clear();
-    const mark::Settings stock(values);
+    const mark_base::Settings stock(values);
     RepairReport report;
     ItemRepairContext context{catalog, stock, report, 0, {}};
     const TrialContext trial{box, {}, stock};
@@ -580,7 +580,7 @@ TEST(DecalAndMountChecks, MountsAreCutOnDefaultsWhenTheStockSaysNothing) {
 }
 
 TEST(DecalAndMountChecks, WithoutAProbeDecalsAndMountsPassUnchecked) {
-  const Catalog catalog = box_catalog([](const mark::Settings&) { return true; });
+  const Catalog catalog = box_catalog([](const mark_base::Settings&) { return true; });
   CutListItem item = saved_item("box", {{"LABEL", "x"}});
   item.decals = {decal("lid", "svg", "{LABEL}")};
   item.mounts = {Mount{"front", 500, 0, 4, 0, 0, {}}};
@@ -590,7 +590,7 @@ TEST(DecalAndMountChecks, WithoutAProbeDecalsAndMountsPassUnchecked) {
   EXPECT_TRUE(report.empty());
   EXPECT_EQ(design->items[0].decals, item.decals);
   EXPECT_EQ(design->items[0].mounts, item.mounts);
-  EXPECT_EQ(design->items[0].params.values(), (mark::Settings::Map{{"LABEL", "x"}}));
+  EXPECT_EQ(design->items[0].params.values(), (mark_base::Settings::Map{{"LABEL", "x"}}));
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ void gather(const ParamSet& set, std::vector<std::pair<std::string, ParamValue>>
   for (const auto& entry : set) out.push_back(entry);
 }
 
-void gather(const mark::Settings& settings, std::vector<std::pair<std::string, ParamValue>>& out) {
+void gather(const mark_base::Settings& settings, std::vector<std::pair<std::string, ParamValue>>& out) {
   for (const auto& entry : settings.values()) out.push_back(entry);
 }
 

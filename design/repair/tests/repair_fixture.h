@@ -37,7 +37,7 @@ struct FakeProductDef {
   std::optional<std::string> preset;
   std::vector<std::string> roles;
   // The product's own check; none accepts everything. It may throw.
-  std::function<Status(const mark::Settings&)> check;
+  std::function<Status(const mark_base::Settings&)> check;
   // Calls of check, shared by copies; the item pass checks items side by side.
   std::shared_ptr<std::atomic<long>> checks = std::make_shared<std::atomic<long>>(0);
 };

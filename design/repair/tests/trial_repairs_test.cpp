@@ -14,13 +14,13 @@ using namespace testing;
 struct Fixture {
   FakeProductDef def;
   std::shared_ptr<FakeProduct> product;
-  mark::Settings stock;
+  mark_base::Settings stock;
   RepairReport report;
 
-  Fixture(std::vector<SettingEntry> form, std::function<bool(const mark::Settings&)> builds) {
+  Fixture(std::vector<SettingEntry> form, std::function<bool(const mark_base::Settings&)> builds) {
     def.id = "box";
     def.form = std::move(form);
-    def.check = [builds = std::move(builds)](const mark::Settings& settings) -> Status {
+    def.check = [builds = std::move(builds)](const mark_base::Settings& settings) -> Status {
       if (builds(settings)) return ok();
       return fail("box: W is out of reach");
     };
@@ -31,7 +31,7 @@ struct Fixture {
   TrialContext trial(TrialBudget* budget = nullptr) const { return {product, {"OLD"}, stock, budget}; }
 };
 
-double w_of(const mark::Settings& settings) { return settings.number("W", -1); }
+double w_of(const mark_base::Settings& settings) { return settings.number("W", -1); }
 
 TEST(NearestAcceptedValue, MovesTowardTheDefaultToTheNearestTenthThatBuilds) {
   struct Case {
@@ -52,7 +52,7 @@ TEST(NearestAcceptedValue, MovesTowardTheDefaultToTheNearestTenthThatBuilds) {
   };
   for (const Case& each : cases) {
     Fixture fixture({number_entry("W", each.default_value, each.min, each.max)},
-                    [&](const mark::Settings& settings) { return each.builds(w_of(settings)); });
+                    [&](const mark_base::Settings& settings) { return each.builds(w_of(settings)); });
     std::optional<ParamSet> got =
         nearest_accepted_value(fixture.trial(), {{"W", each.current}}, "box: W is out of reach", fixture.report, 3);
     EXPECT_EQ(fixture.calls(), each.calls) << each.what;
@@ -68,7 +68,7 @@ TEST(NearestAcceptedValue, MovesTowardTheDefaultToTheNearestTenthThatBuilds) {
     EXPECT_EQ(fixture.report[0].subject, "W");
     EXPECT_EQ(fixture.report[0].kind, IssueKind::INVALID_ITEM);
   }
-  Fixture fixture({number_entry("W", 10, 0, 20)}, [](const mark::Settings& s) { return w_of(s) >= 7.3 - 1e-12; });
+  Fixture fixture({number_entry("W", 10, 0, 20)}, [](const mark_base::Settings& s) { return w_of(s) >= 7.3 - 1e-12; });
   nearest_accepted_value(fixture.trial(), {{"W", 5}}, "box: W is out of reach", fixture.report, 0);
   ASSERT_EQ(fixture.report.size(), 1u);
   EXPECT_EQ(fixture.report[0].message, "box: W is out of reach. W is moved to 7.3, the nearest value it accepts; the saved value, 5, is kept aside.");
@@ -97,7 +97,7 @@ TEST(NearestAcceptedValue, AKeyQualifiesOnlyAsAWholeWord) {
 
 TEST(NearestAcceptedValue, TheFirstQualifyingEntryThatBuildsWins) {
   Fixture fixture({number_entry("A", 10, 0, 20), number_entry("B", 10, 0, 20)},
-                  [](const mark::Settings& s) { return s.number("A", 0) >= 6 || s.number("B", 0) >= 6; });
+                  [](const mark_base::Settings& s) { return s.number("A", 0) >= 6 || s.number("B", 0) >= 6; });
   std::optional<ParamSet> got =
       nearest_accepted_value(fixture.trial(), {{"B", 5}, {"A", 5}}, "A and B clash", fixture.report, 0);
   ASSERT_TRUE(got);
@@ -106,14 +106,14 @@ TEST(NearestAcceptedValue, TheFirstQualifyingEntryThatBuildsWins) {
 }
 
 TEST(NearestAcceptedValue, TheSearchStopsWhenItsBudgetIsSpent) {
-  Fixture fixture({number_entry("W", 10, 0, 1e6)}, [](const mark::Settings&) { return false; });
+  Fixture fixture({number_entry("W", 10, 0, 1e6)}, [](const mark_base::Settings&) { return false; });
   TrialBudget budget;
   EXPECT_EQ(nearest_accepted_value(fixture.trial(&budget), {{"W", 5}}, "W", fixture.report, 0), std::nullopt);
   EXPECT_EQ(fixture.calls(), 600);
   EXPECT_TRUE(fixture.report.empty());
 
   // The open's budget, shared by its items, ends the search sooner.
-  Fixture second({number_entry("W", 10, 0, 1e6)}, [](const mark::Settings&) { return false; });
+  Fixture second({number_entry("W", 10, 0, 1e6)}, [](const mark_base::Settings&) { return false; });
   long open_left = 50;
   TrialBudget item_budget{kItemSearchTrials, &open_left};
   EXPECT_EQ(nearest_accepted_value(second.trial(&item_budget), {{"W", 5}}, "W", second.report, 0), std::nullopt);
@@ -123,7 +123,7 @@ TEST(NearestAcceptedValue, TheSearchStopsWhenItsBudgetIsSpent) {
 
 TEST(ResetRepairs, OneValueThenAll) {
   Fixture fixture({number_entry("W", 10, 0, 20), number_entry("H", 10, 0, 20)},
-                  [](const mark::Settings& s) { return s.find("H") == nullptr; });
+                  [](const mark_base::Settings& s) { return s.find("H") == nullptr; });
   const ParamSet values = {{"OLD", 1}, {"W", 5}, {"H", 3}};
   std::optional<ParamSet> one = reset_one_param(fixture.trial(), values, "F", fixture.report, 2);
   ASSERT_TRUE(one);
@@ -132,7 +132,7 @@ TEST(ResetRepairs, OneValueThenAll) {
                                            IssueKind::INVALID_ITEM}}));
 
   Fixture all({number_entry("W", 10, 0, 20), number_entry("H", 10, 0, 20)},
-              [](const mark::Settings& s) { return s.find("W") == nullptr && s.find("H") == nullptr; });
+              [](const mark_base::Settings& s) { return s.find("W") == nullptr && s.find("H") == nullptr; });
   EXPECT_EQ(reset_one_param(all.trial(), values, "F", all.report, 2), std::nullopt);
   EXPECT_EQ(all.calls(), 2);  // OLD is never dropped
   std::optional<ParamSet> every = reset_all_params(all.trial(), values, "F", all.report, 2);
@@ -142,7 +142,7 @@ TEST(ResetRepairs, OneValueThenAll) {
                                        "F. Every setting is reset to its default; the saved values are kept aside.",
                                        IssueKind::INVALID_ITEM}}));
 
-  Fixture never({number_entry("W", 10, 0, 20)}, [](const mark::Settings&) { return false; });
+  Fixture never({number_entry("W", 10, 0, 20)}, [](const mark_base::Settings&) { return false; });
   EXPECT_EQ(reset_all_params(never.trial(), values, "F", never.report, 0), std::nullopt);
   EXPECT_TRUE(never.report.empty());
 }

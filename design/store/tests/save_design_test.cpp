@@ -247,15 +247,15 @@ std::shared_ptr<const product::Product> sized_product() {
 
 TEST(DesignFromSession, StocksItemsAndKeptAsideItemsBecomeTheFileDocument) {
   SessionDesign session;
-  mark::Settings birch;
+  mark_base::Settings birch;
   birch.set("T", 6.0).set("MATERIAL", "birch");
   session.stocks.push_back({"birch", "Birch", birch});
-  session.stocks.push_back({"mdf", "", mark::Settings()});
-  session.stocks.push_back({"ply", "", mark::Settings()});
+  session.stocks.push_back({"mdf", "", mark_base::Settings()});
+  session.stocks.push_back({"ply", "", mark_base::Settings()});
   session.retained_stock = {{"OLD", 1.0}};
   session.retained_stocks.insert_or_assign("ply", ParamSet{{"GONE", "x"}});
 
-  mark::Settings params;
+  mark_base::Settings params;
   params.set("W", 40.0).set("A", "first");
   JobItem tower = JobItem::create(sized_product(), params, 4294967295u).value();
   tower.decals.push_back(svg_decal(SVG));
@@ -264,10 +264,10 @@ TEST(DesignFromSession, StocksItemsAndKeptAsideItemsBecomeTheFileDocument) {
   tower.kept_mounts.push_back(Mount{"kept", 1, 2, 3, 0, 0, {}});
   tower.fits_in = 1;
   session.items.push_back(tower);
-  mark::Settings sized;
+  mark_base::Settings sized;
   sized.set("SIZE", 200.0);
   session.items.push_back(JobItem::create(sized_product(), sized, 2).value());  // has its preset: nothing added
-  session.items.push_back(JobItem::create(nullptr, mark::Settings(), 1).value());
+  session.items.push_back(JobItem::create(nullptr, mark_base::Settings(), 1).value());
 
   KeptAsideItem aside;
   aside.product = "retired_box";
@@ -343,8 +343,8 @@ TEST(SaveDesignFile, ArtworkInAnyEncodingRoundTripsByteForByte) {
   };
   TempFolder folder;
   SessionDesign session;
-  session.stocks.push_back({"stock-1", "", mark::Settings()});
-  JobItem item = JobItem::create(sized_product(), mark::Settings(), 1).value();
+  session.stocks.push_back({"stock-1", "", mark_base::Settings()});
+  JobItem item = JobItem::create(sized_product(), mark_base::Settings(), 1).value();
   // Drawn, kept aside, drawn, kept aside ... as the repair leaves them.
   for (std::size_t k = 0; k < artworks.size(); ++k) {
     if (k % 2 == 0) {
@@ -390,8 +390,8 @@ TEST(SaveDesignFile, ArtworkInAnyEncodingRoundTripsByteForByte) {
 TEST(SaveDesignFile, ASessionSavedOpensToItsDocument) {
   TempFolder folder;
   SessionDesign session;
-  session.stocks.push_back({"stock-1", "", mark::Settings()});
-  session.items.push_back(JobItem::create(sized_product(), mark::Settings(), 100000u).value());
+  session.stocks.push_back({"stock-1", "", mark_base::Settings()});
+  session.items.push_back(JobItem::create(sized_product(), mark_base::Settings(), 100000u).value());
   ASSERT_TRUE(save_design_file(folder.file("s.kolvo"), session, empty_catalog()));
   RepairReport notes;
   auto reopened = reopen(folder.file("s.kolvo"), notes);

@@ -10,12 +10,12 @@
 namespace kolvo::design {
 namespace machining_settings_test {
 
-using mark::Settings;
-using mark::SettingValue;
+using mark_base::Settings;
+using mark_base::SettingValue;
 
 // Settings with a fresh read-key record.
 Settings with(std::initializer_list<std::pair<const std::string, SettingValue>> values) {
-  return Settings(Settings::Map(values), std::make_shared<mark::ReadKeyRecord>());
+  return Settings(Settings::Map(values), std::make_shared<mark_base::ReadKeyRecord>());
 }
 
 TEST(MachiningSettings, ScoringModes) {

@@ -166,7 +166,7 @@ TEST(ParamSetting, CoreParameters) {
   EXPECT_EQ(engraving->def, (SettingDef{"FONT", "Text", "Engraving font", "single-stroke font for the engraved text",
                                         std::nullopt}));
   std::vector<std::string> names;
-  for (const mark::LineFont& f : mark::line_fonts()) names.push_back(f.name);
+  for (const mark_base::LineFont& f : mark_base::line_fonts()) names.push_back(f.name);
   EXPECT_EQ(engraving->choice()->options, names);
   EXPECT_EQ(engraving->choice()->labels, names);
   EXPECT_EQ(engraving->choice()->default_value, "Hershey-Sans");

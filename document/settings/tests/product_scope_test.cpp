@@ -78,12 +78,12 @@ const NamedValues kNoFixed;
 
 TEST(ProductScope, ReadsExactlyTheKeysTheProductCanSee) {
   const Definition d = boxed();
-  auto record = std::make_shared<mark::ReadKeyRecord>();
-  mark::Settings settings({{"W", 120.0},
+  auto record = std::make_shared<mark_base::ReadKeyRecord>();
+  mark_base::Settings settings({{"W", 120.0},
                            {"T", 5.0},
                            {"walls:T", 6.0},
                            {"lid:T", 3.0},
-                           {"lid:KERF", mark::SettingValue::List{0.1}},
+                           {"lid:KERF", mark_base::SettingValue::List{0.1}},
                            {"walls:MATERIAL", "oak"},
                            {"SHEET_W", 900.0},
                            {"KERF", 0.1},
@@ -115,8 +115,8 @@ TEST(ProductScope, ReadsExactlyTheKeysTheProductCanSee) {
 
 TEST(ProductScope, DefaultsOfListParametersAreReadAndNoted) {
   const Definition d = boxed();
-  auto record = std::make_shared<mark::ReadKeyRecord>();
-  auto scope = product_scope(d, kNoFixed, mark::Settings({}, record));
+  auto record = std::make_shared<mark_base::ReadKeyRecord>();
+  auto scope = product_scope(d, kNoFixed, mark_base::Settings({}, record));
   ASSERT_TRUE(scope) << scope.error().message;
   EXPECT_EQ(value_of(scope->values(), "LAYOUT"), "[2, 2, 2]");
   EXPECT_EQ(record->keys(), (std::set<std::string>{"LABELS", "LAYOUT"}));
@@ -126,8 +126,8 @@ TEST(ProductScope, DefaultsOfListParametersAreReadAndNoted) {
 
 TEST(ProductScope, AListUnderARoleNameIsNeitherReadNorGathered) {
   const Definition d = boxed();
-  auto record = std::make_shared<mark::ReadKeyRecord>();
-  auto scope = product_scope(d, kNoFixed, mark::Settings({{"walls:T", mark::SettingValue::List{6.0}}}, record));
+  auto record = std::make_shared<mark_base::ReadKeyRecord>();
+  auto scope = product_scope(d, kNoFixed, mark_base::Settings({{"walls:T", mark_base::SettingValue::List{6.0}}}, record));
   ASSERT_TRUE(scope) << scope.error().message;
   EXPECT_FALSE(record->contains("walls:T"));
   EXPECT_EQ(value_of(scope->values(), "walls:T"), "absent");
@@ -136,8 +136,8 @@ TEST(ProductScope, AListUnderARoleNameIsNeitherReadNorGathered) {
 
 TEST(ProductScope, SecondBuildEqualsTheFirstAndReadsNothingNew) {
   const Definition d = boxed();
-  auto record = std::make_shared<mark::ReadKeyRecord>();
-  mark::Settings settings({{"W", "140"}, {"walls:T", 6.0}, {"JOINT_FIT", "tight"}}, record);
+  auto record = std::make_shared<mark_base::ReadKeyRecord>();
+  mark_base::Settings settings({{"W", "140"}, {"walls:T", 6.0}, {"JOINT_FIT", "tight"}}, record);
   auto first = product_scope(d, kNoFixed, settings);
   ASSERT_TRUE(first);
   const std::set<std::string> after_first = record->keys();
@@ -151,13 +151,13 @@ TEST(ProductScope, SecondBuildEqualsTheFirstAndReadsNothingNew) {
 
 TEST(ProductScope, ThreadsSharingOneReadSetEndWithTheOneThreadSet) {
   const Definition d = boxed();
-  const mark::Settings::Map map{{"W", 120.0}, {"walls:T", 6.0}, {"lid:KERF", mark::SettingValue::List{}},
+  const mark_base::Settings::Map map{{"W", 120.0}, {"walls:T", 6.0}, {"lid:KERF", mark_base::SettingValue::List{}},
                                 {"SHEET_W", 900.0}, {"FIT_LOOSE", 0.3}};
-  auto alone = std::make_shared<mark::ReadKeyRecord>();
-  ASSERT_TRUE(product_scope(d, kNoFixed, mark::Settings(map, alone)));
+  auto alone = std::make_shared<mark_base::ReadKeyRecord>();
+  ASSERT_TRUE(product_scope(d, kNoFixed, mark_base::Settings(map, alone)));
 
-  auto shared = std::make_shared<mark::ReadKeyRecord>();
-  const mark::Settings settings(map, shared);
+  auto shared = std::make_shared<mark_base::ReadKeyRecord>();
+  const mark_base::Settings settings(map, shared);
   std::vector<std::thread> threads;
   std::atomic<int> failures{0};
   for (int t = 0; t < 8; ++t) {
@@ -176,8 +176,8 @@ TEST(ProductScope, ThreadsSharingOneReadSetEndWithTheOneThreadSet) {
 TEST(ProductScope, FailuresOfTheValuesEndIt) {
   Definition d;
   d.decorations.push_back(product::DecorationDef{"TOP_", "Top", "fancy", false, std::nullopt});
-  auto record = std::make_shared<mark::ReadKeyRecord>();
-  auto scope = product_scope(d, kNoFixed, mark::Settings({{"TOP_DECOR", "logo"}}, record));
+  auto record = std::make_shared<mark_base::ReadKeyRecord>();
+  auto scope = product_scope(d, kNoFixed, mark_base::Settings({{"TOP_DECOR", "logo"}}, record));
   ASSERT_FALSE(scope);
   EXPECT_EQ(scope.error().message, "TOP_DECOR: default 'fancy' is not one of [none, pattern, logo, logo_pattern]");
   // Its keys were never collected, so they were never read.
@@ -185,7 +185,7 @@ TEST(ProductScope, FailuresOfTheValuesEndIt) {
 
   Definition flat;
   flat.stock = {"T"};
-  auto thin = product_scope(flat, kNoFixed, mark::Settings({{"T", 0.0}}));
+  auto thin = product_scope(flat, kNoFixed, mark_base::Settings({{"T", 0.0}}));
   ASSERT_FALSE(thin);
   EXPECT_EQ(thin.error().message, "materialThickness must be > 0, got 0.0");
 }
@@ -199,10 +199,10 @@ TEST(ProductScope, DecorationAndVentKeysAreRead) {
   vent.size = NumberDef{6, 2, 30, std::nullopt};
   d.vents.push_back(vent);
   d.stock_roles.insert_or_assign("main", product::StockRoleDef{"Main", {}});
-  auto record = std::make_shared<mark::ReadKeyRecord>();
+  auto record = std::make_shared<mark_base::ReadKeyRecord>();
   auto scope = product_scope(
       d, kNoFixed,
-      mark::Settings({{"TOP_DECOR", "pattern"}, {"VENT_SIZE", "8"}, {"main:TOP_BORDER", 2.0}, {"main:TOOL", 6.0}},
+      mark_base::Settings({{"TOP_DECOR", "pattern"}, {"VENT_SIZE", "8"}, {"main:TOP_BORDER", 2.0}, {"main:TOOL", 6.0}},
                      record));
   ASSERT_TRUE(scope) << scope.error().message;
   EXPECT_EQ(record->keys(), (std::set<std::string>{"TOP_DECOR", "VENT_SIZE", "main:TOOL", "main:TOP_BORDER"}));

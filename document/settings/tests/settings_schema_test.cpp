@@ -95,14 +95,14 @@ TEST(DefaultSettings, EveryKindAndTheLaterOfTwoKeys) {
   entries.push_back(SettingEntry{setting_def("CL", "", "", ""), ChoiceListSetting{{"x", "y"}, {"X", "Y"}, {"y"}}});
   entries.push_back(SettingEntry{setting_def("TL", "", "", ""), TextListSetting{{"p", "q"}}});
   entries.push_back(*number_setting(setting_def("N", "", "", ""), 4, 0, 5));
-  mark::Settings settings = default_settings(entries);
-  EXPECT_EQ(settings.values(), (mark::Settings::Map{
+  mark_base::Settings settings = default_settings(entries);
+  EXPECT_EQ(settings.values(), (mark_base::Settings::Map{
                                    {"C", "b"},
-                                   {"CL", mark::SettingValue::List{"y"}},
-                                   {"I", mark::SettingValue::List{1.0, -2.0}},
+                                   {"CL", mark_base::SettingValue::List{"y"}},
+                                   {"I", mark_base::SettingValue::List{1.0, -2.0}},
                                    {"N", 4.0},
                                    {"T", "hello"},
-                                   {"TL", mark::SettingValue::List{"p", "q"}},
+                                   {"TL", mark_base::SettingValue::List{"p", "q"}},
                                }));
   EXPECT_EQ(settings.read_keys(), nullptr);
   EXPECT_TRUE(default_settings({}).values().empty());

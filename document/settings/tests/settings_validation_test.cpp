@@ -11,8 +11,8 @@
 namespace kolvo::design {
 namespace settings_validation_test {
 
-using mark::Settings;
-using mark::SettingValue;
+using mark_base::Settings;
+using mark_base::SettingValue;
 
 SettingEntry number_entry(double min, double max, double default_value, bool integer = false) {
   SettingEntry entry = *number_setting(setting_def("K", "G", "L", "H"), default_value, min, max);
@@ -87,7 +87,7 @@ TEST(ValidateSettings, FirstFailureInEntryOrderAndReadKeys) {
   EXPECT_EQ(message({}, {{"K", 60.0}}), "ok");
   EXPECT_EQ(message(entries, {{"OTHER", 60.0}}), "ok");
 
-  Settings settings(Settings::Map{}, std::make_shared<mark::ReadKeyRecord>());
+  Settings settings(Settings::Map{}, std::make_shared<mark_base::ReadKeyRecord>());
   EXPECT_TRUE(validate_settings(entries, settings).has_value());
   EXPECT_EQ(settings.read_keys()->keys(), (std::set<std::string>{"B", "K"}));
 }
@@ -96,7 +96,7 @@ TEST(StockNames, DisplayNameAndLabel) {
   EXPECT_EQ(stock_display_name(Settings()), "Baltic birch ply 5 mm");
   EXPECT_EQ(stock_display_name(Settings(Settings::Map{{"MATERIAL", "MDF"}, {"T", 6.35}})), "MDF 6.35 mm");
   EXPECT_EQ(stock_display_name(Settings(Settings::Map{{"T", "6"}})), "Baltic birch ply 5 mm");
-  Settings read(Settings::Map{}, std::make_shared<mark::ReadKeyRecord>());
+  Settings read(Settings::Map{}, std::make_shared<mark_base::ReadKeyRecord>());
   (void)stock_display_name(read);
   EXPECT_EQ(read.read_keys()->keys(), (std::set<std::string>{"MATERIAL", "T"}));
   EXPECT_EQ(stock_label(Stock{"stock-1", "Shelf ply", Settings(Settings::Map{{"T", 3.0}})}), "Shelf ply");

@@ -136,15 +136,15 @@ TEST(StockSettings, EveryRowAsDocumented) {
 TEST(StockSettings, DefaultMapAndTheSharedCopy) {
   auto schema = settings_schema();
   ASSERT_TRUE(schema);
-  mark::Settings defaults = default_settings(schema->entries);
+  mark_base::Settings defaults = default_settings(schema->entries);
   EXPECT_EQ(defaults.values().size(), 27u);
-  EXPECT_EQ(*defaults.find("MACHINING"), mark::SettingValue("router_laser"));
-  EXPECT_EQ(*defaults.find("TOOL"), mark::SettingValue(3.175));
-  EXPECT_EQ(*defaults.find("KERF"), mark::SettingValue(0.2));
-  EXPECT_EQ(*defaults.find("T"), mark::SettingValue(5.0));
-  EXPECT_EQ(*defaults.find("KEEP_STOCK"), mark::SettingValue(3.0));
-  EXPECT_EQ(*defaults.find("BORDER_BOTTOM"), mark::SettingValue(0.0));
-  EXPECT_EQ(*defaults.find("MATERIAL"), mark::SettingValue("Baltic birch ply"));
+  EXPECT_EQ(*defaults.find("MACHINING"), mark_base::SettingValue("router_laser"));
+  EXPECT_EQ(*defaults.find("TOOL"), mark_base::SettingValue(3.175));
+  EXPECT_EQ(*defaults.find("KERF"), mark_base::SettingValue(0.2));
+  EXPECT_EQ(*defaults.find("T"), mark_base::SettingValue(5.0));
+  EXPECT_EQ(*defaults.find("KEEP_STOCK"), mark_base::SettingValue(3.0));
+  EXPECT_EQ(*defaults.find("BORDER_BOTTOM"), mark_base::SettingValue(0.0));
+  EXPECT_EQ(*defaults.find("MATERIAL"), mark_base::SettingValue("Baltic birch ply"));
   EXPECT_EQ(stock_default_settings().values(), defaults.values());
   EXPECT_EQ(stock_default_settings().read_keys(), nullptr);
   // Two builds are equal and independent.
@@ -154,28 +154,28 @@ TEST(StockSettings, DefaultMapAndTheSharedCopy) {
 TEST(StockSettings, DefaultsFillOnlyWhatTheStockLacks) {
   // A saved text stays a text and a key the form does not name stays: only
   // missing settings take the form's default.
-  auto record = std::make_shared<mark::ReadKeyRecord>();
-  const mark::Settings saved(
-      mark::Settings::Map{{"SHEET_W", 700.0}, {"SHEET_L", "wide"}, {"NOTE", "kept"}, {"T", 3.0}}, record);
-  const mark::Settings filled = with_stock_defaults(saved);
+  auto record = std::make_shared<mark_base::ReadKeyRecord>();
+  const mark_base::Settings saved(
+      mark_base::Settings::Map{{"SHEET_W", 700.0}, {"SHEET_L", "wide"}, {"NOTE", "kept"}, {"T", 3.0}}, record);
+  const mark_base::Settings filled = with_stock_defaults(saved);
   EXPECT_EQ(filled.values().size(), 28u);
-  EXPECT_EQ(*filled.find("SHEET_W"), mark::SettingValue(700.0));
-  EXPECT_EQ(*filled.find("SHEET_L"), mark::SettingValue("wide"));
-  EXPECT_EQ(*filled.find("NOTE"), mark::SettingValue("kept"));
-  EXPECT_EQ(*filled.find("T"), mark::SettingValue(3.0));
-  EXPECT_EQ(*filled.find("KERF"), mark::SettingValue(0.2));
+  EXPECT_EQ(*filled.find("SHEET_W"), mark_base::SettingValue(700.0));
+  EXPECT_EQ(*filled.find("SHEET_L"), mark_base::SettingValue("wide"));
+  EXPECT_EQ(*filled.find("NOTE"), mark_base::SettingValue("kept"));
+  EXPECT_EQ(*filled.find("T"), mark_base::SettingValue(3.0));
+  EXPECT_EQ(*filled.find("KERF"), mark_base::SettingValue(0.2));
   EXPECT_EQ(filled.read_keys(), nullptr);
   EXPECT_TRUE(record->keys().empty());
-  EXPECT_EQ(with_stock_defaults(mark::Settings()).values(), stock_default_settings().values());
+  EXPECT_EQ(with_stock_defaults(mark_base::Settings()).values(), stock_default_settings().values());
 }
 
 TEST(StockSettings, MaterialFallsBackAndIsNoted) {
-  auto record = std::make_shared<mark::ReadKeyRecord>();
-  mark::Settings none({}, record);
+  auto record = std::make_shared<mark_base::ReadKeyRecord>();
+  mark_base::Settings none({}, record);
   EXPECT_EQ(stock_material(none), "Baltic birch ply");
   EXPECT_TRUE(record->contains("MATERIAL"));
-  EXPECT_EQ(stock_material(mark::Settings(mark::Settings::Map{{"MATERIAL", 4.0}})), "Baltic birch ply");
-  EXPECT_EQ(stock_material(mark::Settings(mark::Settings::Map{{"MATERIAL", "MDF"}})), "MDF");
+  EXPECT_EQ(stock_material(mark_base::Settings(mark_base::Settings::Map{{"MATERIAL", 4.0}})), "Baltic birch ply");
+  EXPECT_EQ(stock_material(mark_base::Settings(mark_base::Settings::Map{{"MATERIAL", "MDF"}})), "MDF");
 }
 
 }  // namespace

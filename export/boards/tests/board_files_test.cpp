@@ -38,8 +38,8 @@ using job::testing::rect;
 
 constexpr double W = 200, L = 100;
 
-BoardExportContext context_of(mark::Settings::Map map) {
-  auto context = board_export_context(mark::Settings(std::move(map)), W, L);
+BoardExportContext context_of(mark_base::Settings::Map map) {
+  auto context = board_export_context(mark_base::Settings(std::move(map)), W, L);
   EXPECT_TRUE(context) << (context ? "" : context.error().text());
   return std::move(*context);
 }

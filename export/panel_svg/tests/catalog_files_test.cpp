@@ -132,7 +132,7 @@ TEST(CatalogFiles, EveryFileOfCatalogJobsIsWellFormedAndReadsBack) {
   for (const char* id : {"plate", "tag", "tray", "stackable_bin", "cutting_board", "ruler"}) {
     auto item = catalog_product(id);
     ASSERT_NE(item, nullptr) << id;
-    auto pieces = item->cut_pieces(mark::Settings({}, std::make_shared<mark::ReadKeyRecord>()));
+    auto pieces = item->cut_pieces(mark_base::Settings({}, std::make_shared<mark_base::ReadKeyRecord>()));
     if (!pieces || pieces->empty()) continue;  // not every kind builds its pieces yet
     std::vector<product::CutListEntry> entries = *pieces;
     for (auto& e : entries) e.quantity *= 2;

@@ -18,7 +18,7 @@ using product::PartGeometry;
 
 constexpr double kD = 6.0;
 
-mark::Settings settings(mark::Settings::Map map) { return mark::Settings(std::move(map)); }
+mark_base::Settings settings(mark_base::Settings::Map map) { return mark_base::Settings(std::move(map)); }
 
 void place(job::JobNest& job, std::size_t board, PartGeometry piece) {
   const geometry::Rect box = piece.outline.bounds();
@@ -82,7 +82,7 @@ TEST(CheckRouterHold, RouterJobsThatCutThingsLooseAreRefused) {
 TEST(ExportStepSet, StepsAndEngraveModes) {
   using S = ExportStep;
   const struct {
-    mark::Settings::Map map;
+    mark_base::Settings::Map map;
     ExportStepSet steps;
     int engrave_mode;
     bool scoring;

@@ -70,7 +70,7 @@ class Checker {
 };
 
 // Every board's panel, island marks and files; the number of islands written.
-std::size_t export_boards(const job::JobNest& nested, const mark::Settings& settings, double tool, Checker* checker,
+std::size_t export_boards(const job::JobNest& nested, const mark_base::Settings& settings, double tool, Checker* checker,
                           const std::string& what) {
   const auto panels = panels::build_tabbed_panels(nested, tool);
   EXPECT_TRUE(panels) << what << ": " << (panels ? "" : panels.error().text());
@@ -114,7 +114,7 @@ TEST(IslandFiles, DesignsToBoardFilesWithTheirIslands) {
   Checker* check = tools ? &checker : nullptr;
 
   // The fixture design, scored on both faces: back-veneer and back files.
-  const mark::Settings settings(mark::Settings::Map{{"SHEET_W", 600.0},
+  const mark_base::Settings settings(mark_base::Settings::Map{{"SHEET_W", 600.0},
                                                     {"SHEET_L", 400.0},
                                                     {"MACHINING", "router"},
                                                     {"TOOL", 3.175},
@@ -128,7 +128,7 @@ TEST(IslandFiles, DesignsToBoardFilesWithTheirIslands) {
 
   // Boards of hosts with crowded windows and frames of array copies: islands and bridged web.
   const job::JobNest seeded = panels::test_boards::seeded_job({4, 3, 6.0, true}, 2, 2);
-  const mark::Settings router(mark::Settings::Map{{"SHEET_W", seeded.sheet.width},
+  const mark_base::Settings router(mark_base::Settings::Map{{"SHEET_W", seeded.sheet.width},
                                                   {"SHEET_L", seeded.sheet.length},
                                                   {"MACHINING", "router"},
                                                   {"TOOL", 6.0}});

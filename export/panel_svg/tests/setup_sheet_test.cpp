@@ -31,7 +31,7 @@ std::string tail_from(const std::string& text, const std::string& start) {
 }
 
 TEST(WriteSetupSheet, NoSettingsOnTheFourthPanel) {
-  const mark::Settings none;
+  const mark_base::Settings none;
   BoardExportContext plan;
   const std::string sheet = write_setup_sheet({&none, 3, 0}, plan, 0, {});
   EXPECT_EQ(sheet,
@@ -74,7 +74,7 @@ const std::string kPinParagraph =
     "dowels. The 6.0 mm dowels only register a board: take them out before any cutting or engraving.\n\n";
 
 TEST(WriteSetupSheet, ScoredRouterLaserJobPinnedTrimmedAndTwoSided) {
-  const mark::Settings settings(mark::Settings::Map{{"MACHINING", "router_laser"},
+  const mark_base::Settings settings(mark_base::Settings::Map{{"MACHINING", "router_laser"},
                                                     {"SCORE_EDGES", "front_back"},
                                                     {"MATERIAL", "MDF"},
                                                     {"T", 6.0},
@@ -163,7 +163,7 @@ TEST(WriteSetupSheet, PocketsRunBeforeTheCutAndALaserCannotClearThem) {
 }
 
 TEST(WriteSetupSheet, RouterOnlyAndLaserOnlyPinnedBoards) {
-  const mark::Settings router(mark::Settings::Map{{"MACHINING", "router"}, {"SCORE_EDGES", "front"}});
+  const mark_base::Settings router(mark_base::Settings::Map{{"MACHINING", "router"}, {"SCORE_EDGES", "front"}});
   std::string sheet = write_setup_sheet({&router, 0, 1}, pinned_plan(false, true, 1, false), 0, {});
   EXPECT_EQ(tail_from(sheet, "  3."),
             "  3. On the router, with the board front up, touch off the reference corner.\n"
@@ -179,7 +179,7 @@ TEST(WriteSetupSheet, RouterOnlyAndLaserOnlyPinnedBoards) {
                 "panel-1" + kCombined + "panel-1" + kSkeleton + "\n" + kHeld);
 
   // A laser job: no veneer paragraph whatever SCORE_EDGES says, everything on the laser.
-  const mark::Settings laser(mark::Settings::Map{{"MACHINING", "laser"}, {"SCORE_EDGES", "front_back"}});
+  const mark_base::Settings laser(mark_base::Settings::Map{{"MACHINING", "laser"}, {"SCORE_EDGES", "front_back"}});
   sheet = write_setup_sheet({&laser, 0, 0}, pinned_plan(true, false, 0, false), 0, {});
   EXPECT_EQ(sheet.find("Veneered board"), std::string::npos);
   EXPECT_EQ(tail_from(sheet, "  1."),

@@ -63,7 +63,7 @@ TEST(PanelPipeline, FixtureDesignAssemblesNestsAndBecomesPanels) {
     double tool;
   } cases[] = {{"off", 3.175}, {"nested", 6.35}, {"arrays", 3.175}};
   for (const auto& c : cases) {
-    const mark::Settings settings(mark::Settings::Map{{"SHEET_W", 600.0},
+    const mark_base::Settings settings(mark_base::Settings::Map{{"SHEET_W", 600.0},
                                                       {"SHEET_L", 400.0},
                                                       {"MACHINING", "router"},
                                                       {"TOOL", c.tool},
@@ -98,7 +98,7 @@ TEST(PanelPipeline, CatalogProductsBecomePanels) {
   for (const char* id : {"plate", "tag", "tray", "stackable_bin", "cutting_board", "ruler"}) {
     auto item = catalog_product(id);
     ASSERT_NE(item, nullptr) << id;
-    auto pieces = item->cut_pieces(mark::Settings({}, std::make_shared<mark::ReadKeyRecord>()));
+    auto pieces = item->cut_pieces(mark_base::Settings({}, std::make_shared<mark_base::ReadKeyRecord>()));
     if (!pieces || pieces->empty()) continue;  // not every kind builds its pieces yet
     std::vector<product::CutListEntry> entries = *pieces;
     for (auto& e : entries) e.quantity *= 3;

@@ -22,8 +22,8 @@ const product::Product& panel_product() {
 }
 
 // A panel cut for spacers on joined sides; `extra` laid over it.
-RunMember member(std::string name, std::vector<std::pair<std::string, mark::SettingValue>> extra = {}) {
-  mark::Settings params;
+RunMember member(std::string name, std::vector<std::pair<std::string, mark_base::SettingValue>> extra = {}) {
+  mark_base::Settings params;
   params.set("MOUNT_HOLES", std::string("spacers"));
   params.set("ALIGN", std::string("yes"));
   params.set("JOINS", std::string("sides"));
@@ -275,7 +275,7 @@ TEST(PanelRun, InstallationGuideOfARealRun) {
   // a stud. The studs then stand at the run's two edges, so the nearest slot
   // column of each end is 30 mm off its stud, past the end spacer's reach,
   // and the guide says so in a note for each.
-  const std::vector<std::pair<std::string, mark::SettingValue>> values{{"JOINT_GAP", 1.0}, {"STUD_SPACING", 560.0}};
+  const std::vector<std::pair<std::string, mark_base::SettingValue>> values{{"JOINT_GAP", 1.0}, {"STUD_SPACING", 560.0}};
   auto run = build_panel_run({member("Left panel", values), member("Middle", values), member("Right panel", values)});
   ASSERT_TRUE(run) << run.error().message;
   EXPECT_EQ(run->columns[1].off_centre, 0);

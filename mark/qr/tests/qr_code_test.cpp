@@ -20,6 +20,7 @@
 namespace kolvo::mark {
 namespace qr_code_test {
 
+using mark_base::QrLevel;
 using qr_test::decode_qr;
 using qr_test::level_letter;
 

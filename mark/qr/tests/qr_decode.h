@@ -51,12 +51,12 @@ inline std::optional<DecodedQr> decode_qr(const QrSymbol& symbol) {
   return decode_qr_image(symbol.size(), [&](int row, int column) { return symbol.is_dark(row, column); });
 }
 
-inline const char* level_letter(QrLevel level) {
+inline const char* level_letter(mark_base::QrLevel level) {
   switch (level) {
-    case QrLevel::L: return "L";
-    case QrLevel::M: return "M";
-    case QrLevel::Q: return "Q";
-    case QrLevel::H: return "H";
+    case mark_base::QrLevel::L: return "L";
+    case mark_base::QrLevel::M: return "M";
+    case mark_base::QrLevel::Q: return "Q";
+    case mark_base::QrLevel::H: return "H";
   }
   return "?";
 }

@@ -23,7 +23,7 @@ TEST(OutlinedQrSymbols, DecodeWithZxing) {
   const std::vector<std::string> payloads{"", "HELLO 123", "https://kolvo.app/maker/ann",
                                           std::string(120, 'k') + "é", std::string(400, '7')};
   for (const std::string& payload : payloads) {
-    auto symbol = encode_qr(payload, false, QrLevel::M);
+    auto symbol = encode_qr(payload, false, mark_base::QrLevel::M);
     ASSERT_TRUE(symbol) << payload;
     auto rings = outline_module_matrix(0.0, 0.0, 1.0, QrSymbolModules(*symbol));
     ASSERT_TRUE(rings) << rings.error().message;

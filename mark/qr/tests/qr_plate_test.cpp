@@ -75,7 +75,7 @@ TEST(BuildQrPlate, LongLinesShrinkAndStayInside) {
     EXPECT_LT(layout->bottom_h, 3.0);
     if (!round) {
       EXPECT_DOUBLE_EQ(layout->top_h, 76 / measure_line(text));
-      for (const ArtRecord* strokes : {&layout->top_strokes, &layout->bottom_strokes}) {
+      for (const mark_base::ArtRecord* strokes : {&layout->top_strokes, &layout->bottom_strokes}) {
         for (const auto& path : strokes->paths) {
           for (const auto& p : path.vertices) {
             EXPECT_GE(p.x, 2 - 1e-9);
@@ -94,7 +94,7 @@ TEST(BuildQrPlate, Refusals) {
   QrPlate v10 = plate_of(30, 30, true);
   v10.payload = std::string(250, 'x');
   v10.verbatim = false;
-  ASSERT_EQ(encode_qr(v10.payload, false, QrLevel::L)->version(), 10);
+  ASSERT_EQ(encode_qr(v10.payload, false, mark_base::QrLevel::L)->version(), 10);
   QrPlate v10_rectangle = v10;
   v10_rectangle.round = false;
   QrPlate bottom = plate_of(30, 60, false, "", long_text.c_str());

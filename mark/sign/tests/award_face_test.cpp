@@ -12,6 +12,7 @@ namespace award_face_test {
 
 using geometry::Polygon;
 using geometry::Rect;
+using mark_base::ArtRecord;
 
 // Capitals without overshoot, so that every line's ink spans its cap height.
 AwardFaceSpec face(double w = 120, double h = 170, double corner = 6, double frame = 0) {

@@ -14,6 +14,7 @@ namespace safety_signs_test {
 
 using geometry::Polygon;
 using geometry::Rect;
+using mark_base::ArtRecord;
 
 const SafetySymbol* sign(std::string_view code) {
   for (const SafetySymbol& row : ISO_7010_SIGNS) {

@@ -13,6 +13,8 @@ namespace kolvo::mark {
 namespace sign_finish_test {
 
 using geometry::Polygon;
+using mark_base::ArtRecord;
+using mark_base::append_path_set;
 
 // The play badge of the default award face: a rounded box with a triangle
 // inside it, as two even-odd rings.

@@ -13,6 +13,9 @@
 namespace kolvo::mark {
 namespace sign_marks_test {
 
+using mark_base::ArtRecord;
+using mark_base::SettingValue;
+using mark_base::Settings;
 using product::EvalScope;
 using product::PartGeometry;
 

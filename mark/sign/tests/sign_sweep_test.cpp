@@ -21,6 +21,8 @@
 namespace kolvo::mark {
 namespace sign_sweep_test {
 
+using mark_base::ArtRecord;
+
 constexpr double kGroove = 0.8;
 // Offsets are exact for lines and arcs; the offset check of the polygon
 // library allows its results 0.01 mm, and so does this sweep.

@@ -70,7 +70,7 @@ std::string format_split_counts(const std::vector<std::uint32_t>& counts) {
 }
 
 const TrayTrial& default_tray_trial() {
-  static const TrayTrial trial = [](EvalScope& scope, const TrayLayout& layout, const mark::Settings& settings) -> Status {
+  static const TrayTrial trial = [](EvalScope& scope, const TrayLayout& layout, const mark_base::Settings& settings) -> Status {
     // The tray's own panels, each as its part builds it.
     for (const auto& [name, part] : scope.definition().parts) {
       if (part.tray) KOLVO_TRY_STATUS(build_tray_part(scope, name, settings));
@@ -84,11 +84,11 @@ const TrayTrial& default_tray_trial() {
   return trial;
 }
 
-CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   return check_tray(scope, part, settings, default_tray_trial());
 }
 
-CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark::Settings& settings,
+CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark_base::Settings& settings,
                         const TrayTrial& trial) {
   KOLVO_TRY(std::string role, tray_part_role(scope.definition(), part));
   if (role != "bottom") return ok();
@@ -129,7 +129,7 @@ CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark::Set
               "; make the tray larger or split it into fewer bays");
 }
 
-CheckOutcome check_divider(EvalScope& scope, std::string_view part, const mark::Settings&) {
+CheckOutcome check_divider(EvalScope& scope, std::string_view part, const mark_base::Settings&) {
   KOLVO_TRY(DividerLayout layout, part_divider_layout(scope, part));
   std::vector<Result<PartGeometry>> boards;
   if (layout.y > 1) boards.push_back(divider_long_board(layout));
@@ -147,7 +147,7 @@ CheckOutcome check_divider(EvalScope& scope, std::string_view part, const mark::
   return ok();
 }
 
-CheckOutcome check_divider_tray(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+CheckOutcome check_divider_tray(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "divider_tray",
                                                  std::string(part) + " is not part of a divider tray"));
   if (literal_text(section, "role", "") != "bottom") return ok();
@@ -155,7 +155,7 @@ CheckOutcome check_divider_tray(EvalScope& scope, std::string_view part, const m
   return check_divider_tray_combs(layout, settings);
 }
 
-CheckOutcome check_divider_tray_combs(const DividerTrayLayout& layout, const mark::Settings& settings) {
+CheckOutcome check_divider_tray_combs(const DividerTrayLayout& layout, const mark_base::Settings& settings) {
   const double t = layout.t;
   KOLVO_TRY_STATUS(check_inside_size("tray", "inside size", t, layout.l - 2 * t, layout.w - 2 * t, layout.h - t));
   const double comb = layout.comb_h;
@@ -190,7 +190,7 @@ CheckOutcome check_divider_tray_combs(const DividerTrayLayout& layout, const mar
   return ok();
 }
 
-CheckOutcome check_stackable_bin(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+CheckOutcome check_stackable_bin(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "stackable_bin",
                                                  std::string(part) + " is not part of a stackable bin"));
   KOLVO_TRY(std::string role, stackable_bin_part_role(section));
@@ -219,7 +219,7 @@ CheckOutcome check_stackable_bin(EvalScope& scope, std::string_view part, const 
   return ok();
 }
 
-CheckOutcome check_ur_box(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+CheckOutcome check_ur_box(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "ur_box",
                                                  std::string(part) + " is not part of the Royal Game of Ur"));
   KOLVO_TRY(std::string role, ur_part_role(section));

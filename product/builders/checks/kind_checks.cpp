@@ -34,7 +34,7 @@ namespace kolvo::product {
 std::span<const KindCheckRow> kind_check_rows() {
   static const std::vector<KindCheckRow> rows{
       {"tray",
-       [](EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+       [](EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
          return check_tray(scope, part, settings);
        }},
       {"ur_box", check_ur_box},
@@ -45,7 +45,7 @@ std::span<const KindCheckRow> kind_check_rows() {
       {"frustum", check_frustum},
       {"rack_panel", check_rack_panel},
       {"skadis_panel", check_skadis_panel},
-      {"bin_clip", [](EvalScope& scope, std::string_view, const mark::Settings&) { return check_bin_clip(scope); }},
+      {"bin_clip", [](EvalScope& scope, std::string_view, const mark_base::Settings&) { return check_bin_clip(scope); }},
       {"qr_plate", check_qr_plate},
       {"dice_tower", check_dice_tower},
       {"upright_fob", check_upright_fob},
@@ -77,12 +77,12 @@ Result<std::optional<SpecTable>> part_maker_mark_entry(EvalScope& scope, std::st
   return std::optional<SpecTable>(*first);
 }
 
-CheckOutcome check_bottom_maker_mark(double inside_length, double inside_width, const mark::Settings& settings) {
+CheckOutcome check_bottom_maker_mark(double inside_length, double inside_width, const mark_base::Settings& settings) {
   KOLVO_TRY_STATUS(bottom_maker_mark_readouts(inside_length, inside_width, settings));
   return ok();
 }
 
-CheckOutcome check_vent_border_web(const mark::Settings& settings, double border) {
+CheckOutcome check_vent_border_web(const mark_base::Settings& settings, double border) {
   const double t = settings.number("T", 5.0);
   const double tool = settings.number("TOOL", 3.175);
   const double web = std::min(tool, t);
@@ -108,13 +108,13 @@ CheckOutcome check_baffle_vents(const RackBaffle& face, bool fan_face, double ve
 
 CheckOutcome check_bin_clip(EvalScope& scope) { return check_clip_slot_tool(scope.cut_params()); }
 
-CheckOutcome check_qr_plate(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+CheckOutcome check_qr_plate(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(QrPlateLayout layout, qr_plate_layout(scope, part, settings));
   KOLVO_TRY_STATUS(mark::build_qr_plate(qr_plate_of(layout)));
   return ok();
 }
 
-CheckOutcome check_dice_tower(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+CheckOutcome check_dice_tower(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "dice_tower",
                                                  std::string(part) + " is not part of a dice tower"));
   KOLVO_TRY(std::string role, dice_tower_part_role(section));
@@ -127,7 +127,7 @@ CheckOutcome check_dice_tower(EvalScope& scope, std::string_view part, const mar
 // leaf or house narrows towards the top, where the hole is).
 constexpr double kFobHoleRim = 1.5;
 
-CheckOutcome check_upright_fob(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+CheckOutcome check_upright_fob(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(UprightFobShape shape, upright_fob_shape(scope, part));
   KOLVO_TRY(geometry::Polygon outline, upright_fob_outline(shape));
   KOLVO_TRY(ExprValue hole_y, upright_fob_value(shape, "hole_y"));
@@ -150,7 +150,7 @@ CheckOutcome check_upright_fob(EvalScope& scope, std::string_view part, const ma
   return ok();
 }
 
-CheckOutcome check_rack_cantilever(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+CheckOutcome check_rack_cantilever(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(SpecTable section, rack_cantilever_section(scope.definition(), part));
   if (literal_text(section, "role", "") != "deck") return ok();
   KOLVO_TRY(bool vent, mark::spec_table_flag(scope, section, "vent"));
@@ -159,7 +159,7 @@ CheckOutcome check_rack_cantilever(EvalScope& scope, std::string_view part, cons
   return check_vent_border_web(settings, border);
 }
 
-CheckOutcome check_rack_shelf(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+CheckOutcome check_rack_shelf(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(SpecTable section, rack_shelf_section(scope.definition(), part));
   if (rack_shelf_part_role(section) != "top") return ok();
   KOLVO_TRY(std::optional<ShelfVent> vent, rack_shelf_vent(scope, section));
@@ -168,7 +168,7 @@ CheckOutcome check_rack_shelf(EvalScope& scope, std::string_view part, const mar
   return check_vent_border_web(settings, border);
 }
 
-CheckOutcome check_rack_baffle(EvalScope& scope, std::string_view part, const mark::Settings&) {
+CheckOutcome check_rack_baffle(EvalScope& scope, std::string_view part, const mark_base::Settings&) {
   KOLVO_TRY(std::string role, rack_baffle_role(scope.definition(), part));
   if (role != "baffle") return ok();
   KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "rack_baffle",

@@ -28,7 +28,7 @@ struct RackBaffle;
 using CheckOutcome = Status;
 
 // (scope, part name, the item's effective settings) → outcome.
-using KindCheck = std::function<CheckOutcome(EvalScope&, std::string_view part, const mark::Settings&)>;
+using KindCheck = std::function<CheckOutcome(EvalScope&, std::string_view part, const mark_base::Settings&)>;
 
 struct KindCheckRow {
   std::string_view key;
@@ -50,13 +50,13 @@ Result<std::optional<SpecTable>> part_maker_mark_entry(EvalScope& scope, std::st
 
 // The bottom branding's maker QR on an a × b bottom laid out as its readout
 // does: that layout's problem, if any.
-CheckOutcome check_bottom_maker_mark(double inside_length, double inside_width, const mark::Settings& settings);
+CheckOutcome check_bottom_maker_mark(double inside_length, double inside_width, const mark_base::Settings& settings);
 
 // VENT_BORDER (or, without that setting, the section's `border`) against the
 // cut web min(T, TOOL), T defaulting to 5 and TOOL to 3.175: "VENT_BORDER
 // ({} mm) is thinner than the {} mm cut web (min(T, TOOL)); use at least {}
 // mm", two decimals each.
-CheckOutcome check_vent_border_web(const mark::Settings& settings, double border);
+CheckOutcome check_vent_border_web(const mark_base::Settings& settings, double border);
 
 // A baffle may not stand behind case fans, and must leave room for at least
 // one vent in its lower half.
@@ -64,11 +64,11 @@ CheckOutcome check_baffle_vents(const RackBaffle& face, bool fan_face, double ve
 
 // The kinds whose checks are written in this file's source.
 CheckOutcome check_bin_clip(EvalScope& scope);
-CheckOutcome check_qr_plate(EvalScope& scope, std::string_view part, const mark::Settings& settings);
-CheckOutcome check_dice_tower(EvalScope& scope, std::string_view part, const mark::Settings& settings);
-CheckOutcome check_upright_fob(EvalScope& scope, std::string_view part, const mark::Settings& settings);
-CheckOutcome check_rack_cantilever(EvalScope& scope, std::string_view part, const mark::Settings& settings);
-CheckOutcome check_rack_shelf(EvalScope& scope, std::string_view part, const mark::Settings& settings);
-CheckOutcome check_rack_baffle(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+CheckOutcome check_qr_plate(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+CheckOutcome check_dice_tower(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+CheckOutcome check_upright_fob(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+CheckOutcome check_rack_cantilever(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+CheckOutcome check_rack_shelf(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+CheckOutcome check_rack_baffle(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

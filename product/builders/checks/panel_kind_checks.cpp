@@ -121,7 +121,7 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 }
 
 CheckOutcome check_rack_vents(EvalScope& scope, std::string_view part, const SpecTable& entry,
-                              const mark::Settings& settings) {
+                              const mark_base::Settings& settings) {
   KOLVO_TRY(double border, spec_table_require_number(scope, entry, "border"));
   KOLVO_TRY_STATUS(check_vent_border_web(settings, border));
   KOLVO_TRY(std::vector<geometry::Polygon> vents, rack_panel_vents(scope, part, entry));
@@ -202,7 +202,7 @@ Result<bool> rack_fan_fits_units(double fan_size, double web, std::uint32_t unit
          half >= std::min(web, 5.0) + kFanScrewMargins[index];
 }
 
-CheckOutcome check_cabinet(EvalScope& scope, std::string_view part, const mark::Settings&) {
+CheckOutcome check_cabinet(EvalScope& scope, std::string_view part, const mark_base::Settings&) {
   KOLVO_TRY(std::string role, cabinet_part_role(scope.definition(), part));
   if (role != "side_right") return ok();
   KOLVO_TRY(CabinetLayout c, cabinet_layout(scope, part));
@@ -245,7 +245,7 @@ CheckOutcome check_cabinet(EvalScope& scope, std::string_view part, const mark::
   return ok();
 }
 
-CheckOutcome check_frustum(EvalScope& scope, std::string_view part, const mark::Settings&) {
+CheckOutcome check_frustum(EvalScope& scope, std::string_view part, const mark_base::Settings&) {
   KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "frustum",
                                                  std::string(part) + " is not part of a prism"));
   const TomlValue* check = section.arg("check");
@@ -272,7 +272,7 @@ CheckOutcome check_frustum(EvalScope& scope, std::string_view part, const mark::
   return ok();
 }
 
-CheckOutcome check_skadis_panel(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+CheckOutcome check_skadis_panel(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(SkadisPanelLayout layout, skadis_panel_layout(scope, part));
   KOLVO_TRY_STATUS(skadis_maker_mark(layout, settings));
   KOLVO_TRY(double web, scope.number("web"));
@@ -311,7 +311,7 @@ CheckOutcome check_skadis_panel(EvalScope& scope, std::string_view part, const m
   return ok();
 }
 
-CheckOutcome check_rack_panel(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+CheckOutcome check_rack_panel(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   const PartDef* def = part_def(scope.definition(), part);
   if (def == nullptr) return ok();
   // Copied: the definition is only read, whatever the layouts evaluate.

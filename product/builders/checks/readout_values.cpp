@@ -91,7 +91,7 @@ Result<std::optional<double>> edge_notch_depth(EvalScope& scope, double height) 
   return std::optional<double>(height - t);
 }
 
-Result<std::vector<ReadoutRow>> bottom_maker_mark_readouts(double a, double b, const mark::Settings& settings) {
+Result<std::vector<ReadoutRow>> bottom_maker_mark_readouts(double a, double b, const mark_base::Settings& settings) {
   if (settings.text("MAKER_MARK", "yes") != "yes") return std::vector<ReadoutRow>{};
   const mark::MakerQrMode mode = mark::maker_qr_mode(settings);
   if (!mode.with_qr) return std::vector<ReadoutRow>{};
@@ -100,7 +100,7 @@ Result<std::vector<ReadoutRow>> bottom_maker_mark_readouts(double a, double b, c
     KOLVO_TRY(std::optional<MarkArtRef> art, maker_mark_art(settings));
     if (art) aspect = art_aspect(**art);
   }
-  const mark::MakerIdentity maker = mark::maker_identity(settings);
+  const mark_base::MakerIdentity maker = mark_base::maker_identity(settings);
   // Encoded as the bottom branding engraves it: the address as written.
   KOLVO_TRY(mark::QrSymbol symbol, mark::encode_qr(mark::url_with_scheme(maker.web_address), true, maker.qr.level));
   const double gap = aspect > 0 ? 2.0 : 0.0;
@@ -111,7 +111,7 @@ Result<std::vector<ReadoutRow>> bottom_maker_mark_readouts(double a, double b, c
 }
 
 Result<std::optional<MakerMarkLayout>> dice_tower_back_mark(EvalScope& scope, std::string_view part,
-                                                            const mark::Settings& settings) {
+                                                            const mark_base::Settings& settings) {
   KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "dice_tower",
                                                  std::string(part) + " is not part of a dice tower"));
   KOLVO_TRY(DiceTowerLayout layout, dice_tower_layout(scope, section));
@@ -119,7 +119,7 @@ Result<std::optional<MakerMarkLayout>> dice_tower_back_mark(EvalScope& scope, st
 }
 
 Result<std::vector<ReadoutRow>> maker_qr_modules_rows(EvalScope& scope, std::string_view part,
-                                                     const mark::Settings& settings) {
+                                                     const mark_base::Settings& settings) {
   using Rows = std::vector<ReadoutRow>;
   const PartDef* def = part_def(scope.definition(), part);
   if (def != nullptr && def->ur_box) {
@@ -128,7 +128,7 @@ Result<std::vector<ReadoutRow>> maker_qr_modules_rows(EvalScope& scope, std::str
     KOLVO_TRY(UrBoxLayout layout, ur_box_layout(scope, section));
     const UrTextFrame frame = ur_text_frame(layout);
     if (!frame.maker_mark) return Rows{};
-    KOLVO_TRY(MakerMarkLayout laid, layout_maker_mark(mark::maker_identity(settings), settings, ur_box_mark_box(frame)));
+    KOLVO_TRY(MakerMarkLayout laid, layout_maker_mark(mark_base::maker_identity(settings), settings, ur_box_mark_box(frame)));
     return maker_qr_modules_row(laid.module_size);
   }
   if (def != nullptr && def->dice_tower) {
@@ -155,14 +155,14 @@ Result<std::vector<ReadoutRow>> maker_qr_modules_rows(EvalScope& scope, std::str
   return laid ? maker_qr_modules_row(laid->module_size) : Rows{};
 }
 
-Result<std::string> qr_plate_module_text(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<std::string> qr_plate_module_text(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(QrPlateLayout layout, qr_plate_layout(scope, part, settings));
   KOLVO_TRY(mark::QrPlateLayout plate, mark::build_qr_plate(qr_plate_of(layout)));
   return qr_module_rating(qr_module_size(plate.side, plate.symbol));
 }
 
 Result<std::vector<std::string>> upright_fob_qr_readouts(EvalScope& scope, std::string_view part,
-                                                        const mark::Settings& settings) {
+                                                        const mark_base::Settings& settings) {
   KOLVO_TRY(UprightFobShape shape, upright_fob_shape(scope, part));
   KOLVO_TRY(geometry::Polygon outline, upright_fob_outline(shape));
   KOLVO_TRY(std::vector<SpecTable> faces, active_upright_faces(scope, part));

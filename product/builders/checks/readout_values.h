@@ -60,27 +60,27 @@ Result<std::optional<double>> edge_notch_depth(EvalScope& scope, double height);
 // (0 without one) and gap 2 mm beside a logo. Fails with the logo's, the
 // encoder's or the module floor's sentence.
 Result<std::vector<ReadoutRow>> bottom_maker_mark_readouts(double inside_length, double inside_width,
-                                                          const mark::Settings& settings);
+                                                          const mark_base::Settings& settings);
 
 // The maker QR rows of part P, by its first matching kind: the game box's,
 // the dice tower's back, the bin's, the part's own maker's-mark entry (or,
 // without one, the box bottom's branding), the divider tray's. A layout's or
 // mark's failure is the failure.
 Result<std::vector<ReadoutRow>> maker_qr_modules_rows(EvalScope& scope, std::string_view part,
-                                                     const mark::Settings& settings);
+                                                     const mark_base::Settings& settings);
 
 // The dice tower's back mark: "{} is not part of a dice tower" for a part
 // without the section; none when the mark is off.
 Result<std::optional<MakerMarkLayout>> dice_tower_back_mark(EvalScope& scope, std::string_view part,
-                                                            const mark::Settings& settings);
+                                                            const mark_base::Settings& settings);
 
 // The rating of a QR plate's modules: its built code's side over its module
 // count. The layout's or the plate's refusal otherwise.
-Result<std::string> qr_plate_module_text(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+Result<std::string> qr_plate_module_text(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // The ratings of the QR codes an upright fob's features carry, in feature
 // order.
 Result<std::vector<std::string>> upright_fob_qr_readouts(EvalScope& scope, std::string_view part,
-                                                        const mark::Settings& settings);
+                                                        const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -55,33 +55,33 @@ double widest(const std::vector<std::string>& texts, double height) {
 
 // The maker's name, the order and serial lines and the web address stacked
 // and centred on the origin, T thick.
-mark::ArtRecord maker_text(const mark::MakerIdentity& maker, const std::vector<std::string>& lines, double h) {
+mark_base::ArtRecord maker_text(const mark_base::MakerIdentity& maker, const std::vector<std::string>& lines, double h) {
   const double n = static_cast<double>(lines.size());
   const double stack = lines.empty() ? 0.0 : n * h + 0.7 * h * (n - 1);
   const double thickness = stack + 1.7 * h + 1.6 * h;
-  mark::ArtRecord art = centred_line_paths(maker.name, thickness / 2, 1.0, h);
+  mark_base::ArtRecord art = centred_line_paths(maker.name, thickness / 2, 1.0, h);
   double top = thickness / 2 - 1.7 * h;
   for (const std::string& line : lines) {
-    art = mark::append_path_set(art, centred_line_paths(line, top, 1.0, h));
+    art = mark_base::append_path_set(art, centred_line_paths(line, top, 1.0, h));
     top -= 1.7 * h;
   }
   const double web_top = thickness / 2 - 1.7 * h - stack - 0.7 * h;
-  return mark::append_path_set(art, centred_line_paths(maker.web_address, web_top, 0.9, h));
+  return mark_base::append_path_set(art, centred_line_paths(maker.web_address, web_top, 0.9, h));
 }
 
 // The rows centred on the origin: labels, then values a gap of 1.5 heights
 // after the widest label.
-mark::ArtRecord size_table_text(const std::vector<SizeRow>& rows, double label_width, double value_width, double h) {
-  const mark::LineFont& font = mark::line_font();
+mark_base::ArtRecord size_table_text(const std::vector<SizeRow>& rows, double label_width, double value_width, double h) {
+  const mark_base::LineFont& font = mark_base::line_font();
   const double k = static_cast<double>(rows.size());
   const double table_width = h * (label_width + 1.5 + value_width);
   const double table_height = h * (k + 0.7 * (k - 1));
   const double label_x = -table_width / 2, value_x = label_x + h * (label_width + 1.5);
-  mark::ArtRecord art;
+  mark_base::ArtRecord art;
   double top = table_height / 2;
   for (const SizeRow& row : rows) {
-    art = mark::append_path_set(art, mark::flatten_glyph_paths(mark::stroke_text(font, row.label, label_x, top, h)));
-    art = mark::append_path_set(art, mark::flatten_glyph_paths(mark::stroke_text(font, row.value, value_x, top, h)));
+    art = mark_base::append_path_set(art, mark_base::flatten_glyph_paths(mark_base::stroke_text(font, row.label, label_x, top, h)));
+    art = mark_base::append_path_set(art, mark_base::flatten_glyph_paths(mark_base::stroke_text(font, row.value, value_x, top, h)));
     top -= 1.7 * h;
   }
   return art;
@@ -91,13 +91,13 @@ mark::ArtRecord size_table_text(const std::vector<SizeRow>& rows, double label_w
 // its dark modules as filled areas of token 0.
 // The maker's web address encoded as written: not compacted (no upper-cased
 // scheme or host), so that it reads back exactly as the maker gave it.
-Result<mark::QrSymbol> maker_qr_symbol(const mark::MakerIdentity& maker) {
+Result<mark::QrSymbol> maker_qr_symbol(const mark_base::MakerIdentity& maker) {
   const std::string& address = maker.web_address;
   const std::string payload = address.find("://") != std::string::npos ? address : "https://" + address;
   return mark::encode_qr(payload, true, maker.qr.level);
 }
 
-Result<mark::ArtRecord> qr_art(const mark::MakerIdentity& maker, const mark::MakerQrMode& mode, double x0, double top,
+Result<mark_base::ArtRecord> qr_art(const mark_base::MakerIdentity& maker, const mark::MakerQrMode& mode, double x0, double top,
                                double side, double w, double d) {
   KOLVO_TRY(mark::QrSymbol symbol, maker_qr_symbol(maker));
   const double module = side / symbol.size();
@@ -105,7 +105,7 @@ Result<mark::ArtRecord> qr_art(const mark::MakerIdentity& maker, const mark::Mak
   const auto count = static_cast<std::size_t>(symbol.size());
   const mark::ModuleBitmap bitmap(count, count, symbol.modules());
   KOLVO_TRY(std::vector<geometry::Polygon> modules, mark::outline_module_matrix(x0, top, module, bitmap));
-  mark::ArtRecord art;
+  mark_base::ArtRecord art;
   art.area_tokens.assign(modules.size(), 0);
   art.areas = std::move(modules);
   return art;
@@ -185,13 +185,13 @@ Region branding_region(const PartGeometry& part, double w, double d) {
 }  // namespace
 
 double measure_line_text(std::string_view text, double height) {
-  return mark::line_text_width(mark::line_font(), text, height);
+  return mark_base::line_text_width(mark_base::line_font(), text, height);
 }
 
-mark::ArtRecord centred_line_paths(std::string_view text, double top, double factor, double h) {
-  const mark::LineFont& font = mark::line_font();
-  const double width = mark::line_text_width(font, text, factor, h);
-  return mark::flatten_glyph_paths(mark::stroke_text(font, text, -width / 2, top, h * factor));
+mark_base::ArtRecord centred_line_paths(std::string_view text, double top, double factor, double h) {
+  const mark_base::LineFont& font = mark_base::line_font();
+  const double width = mark_base::line_text_width(font, text, factor, h);
+  return mark_base::flatten_glyph_paths(mark_base::stroke_text(font, text, -width / 2, top, h * factor));
 }
 
 Status check_panel_qr_modules(const mark::MakerQrMode& mode, double module_size, double width, double depth) {
@@ -203,7 +203,7 @@ Status check_panel_qr_modules(const mark::MakerQrMode& mode, double module_size,
 }
 
 Result<PartGeometry> engrave_bottom_branding(PartGeometry part, double full_w, double full_d,
-                                             const std::vector<SizeRow>& rows, const mark::Settings& settings) {
+                                             const std::vector<SizeRow>& rows, const mark_base::Settings& settings) {
   // Laid out in the largest stretch of the area that the part's holes leave
   // clear, from that stretch's corner (ox, oy).
   const Region region = branding_region(part, full_w, full_d);
@@ -216,7 +216,7 @@ Result<PartGeometry> engrave_bottom_branding(PartGeometry part, double full_w, d
   if (mode.with_logo) {
     KOLVO_TRY(art, maker_mark_art(settings));
   }
-  const mark::MakerIdentity maker = mark::maker_identity(settings);
+  const mark_base::MakerIdentity maker = mark_base::maker_identity(settings);
   const std::vector<std::string> lines = order_serial_lines(settings);
   const bool table = sizing && !rows.empty();
   if (!mark_on && !table) return part;
@@ -257,25 +257,25 @@ Result<PartGeometry> engrave_bottom_branding(PartGeometry part, double full_w, d
 
   if (text) {
     // A quarter turn counter-clockwise into the left strip: reading upward.
-    KOLVO_TRY(mark::ArtRecord turned,
-              mark::transform_path_set(maker_text(maker, lines, h), mark::Affine{0, -1, 1, 0, ox + strip / 2, oy + d / 2}));
+    KOLVO_TRY(mark_base::ArtRecord turned,
+              mark_base::transform_path_set(maker_text(maker, lines, h), mark_base::Affine{0, -1, 1, 0, ox + strip / 2, oy + d / 2}));
     KOLVO_TRY(part, mark::add_part_art(turned, std::move(part), "maker", ""));
   }
   double x0 = ox + (w - middle.width) / 2;
   if (logo) {
     const double r = middle.aspect, side = middle.height;
-    KOLVO_TRY(mark::ArtRecord fitted, fit_logo_in_box(*art, x0 + side * r / 2, oy + d / 2, side * r, side));
+    KOLVO_TRY(mark_base::ArtRecord fitted, fit_logo_in_box(*art, x0 + side * r / 2, oy + d / 2, side * r, side));
     KOLVO_TRY(part, mark::add_part_art(fitted, std::move(part), "", ""));
     x0 += side * r + (r > 0 ? 2 : 0);
   }
   if (mark_on && mode.with_qr) {
-    KOLVO_TRY(mark::ArtRecord code, qr_art(maker, mode, x0, oy + d / 2 + middle.height / 2, middle.height, w, d));
+    KOLVO_TRY(mark_base::ArtRecord code, qr_art(maker, mode, x0, oy + d / 2 + middle.height / 2, middle.height, w, d));
     KOLVO_TRY(part, mark::add_part_art(code, std::move(part), "", "qr"));
   }
   if (table) {
     // A quarter turn clockwise into the right strip: reading downward.
-    KOLVO_TRY(mark::ArtRecord turned, mark::transform_path_set(size_table_text(rows, label_width, value_width, h),
-                                                               mark::Affine{0, 1, -1, 0, ox + w - strip / 2, oy + d / 2}));
+    KOLVO_TRY(mark_base::ArtRecord turned, mark_base::transform_path_set(size_table_text(rows, label_width, value_width, h),
+                                                               mark_base::Affine{0, 1, -1, 0, ox + w - strip / 2, oy + d / 2}));
     KOLVO_TRY(part, mark::add_part_art(turned, std::move(part), "sizing", "sizing"));
   }
   return part;

@@ -40,7 +40,7 @@ double measure_line_text(std::string_view text, double height);
 
 // The text at height h × factor in the default line font, centred on x = 0
 // with its top at `top`; one token per glyph.
-mark::ArtRecord centred_line_paths(std::string_view text, double top, double factor, double h);
+mark_base::ArtRecord centred_line_paths(std::string_view text, double top, double factor, double h);
 
 // Fails with the tab-led MAKER_QR sentence when the QR modules would come out
 // under the 0.5 mm floor on the W × D panel.
@@ -51,6 +51,6 @@ Status check_panel_qr_modules(const mark::MakerQrMode& mode, double module_size,
 // was when nothing is asked for or there is no room for 1 mm text. Fails with
 // the logo's, the QR encoder's or the module check's sentence.
 Result<PartGeometry> engrave_bottom_branding(PartGeometry part, double width, double depth,
-                                             const std::vector<SizeRow>& rows, const mark::Settings& settings);
+                                             const std::vector<SizeRow>& rows, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

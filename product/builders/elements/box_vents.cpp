@@ -151,7 +151,7 @@ Result<bool> wraps(EvalScope& scope, const SpecTable& entry, const std::string& 
 Result<PartGeometry> cut_grille(const PartGeometry& working, EvalScope& scope, const SpecTable& entry,
                                 const Rect& region, const std::vector<Rect>& keep_outs,
                                 const std::optional<WrapBand>& band, TilePattern pattern,
-                                const mark::Settings& settings) {
+                                const mark_base::Settings& settings) {
   KOLVO_TRY(double web, spec_table_require_number(scope, entry, "web"));
   const double cutter = cutter_radius(settings);
   KOLVO_TRY(double size, spec_table_require_number(scope, entry, "size"));
@@ -175,7 +175,7 @@ Result<PartGeometry> cut_grille(const PartGeometry& working, EvalScope& scope, c
 }
 
 Result<PartGeometry> apply_entry(PartGeometry part, EvalScope& scope, const SpecTable& entry,
-                                 std::optional<std::size_t> copy_index, const mark::Settings& settings) {
+                                 std::optional<std::size_t> copy_index, const mark_base::Settings& settings) {
   KOLVO_TRY(bool applies, eval_condition(scope, entry.when));
   if (!applies) return part;
   KOLVO_TRY(EntryValues values, read_entry(scope, entry));
@@ -230,7 +230,7 @@ Result<OptionalRect> centred_window(double margin, const OptionalRect& region, d
 }
 
 Result<PartGeometry> add_part_vents(PartGeometry part, EvalScope& scope, std::string_view part_name,
-                                    std::optional<std::size_t> copy_index, const mark::Settings& settings) {
+                                    std::optional<std::size_t> copy_index, const mark_base::Settings& settings) {
   const PartDef* def = part_def(scope.definition(), part_name);
   if (def == nullptr) return part;
   std::vector<SpecTable> entries;

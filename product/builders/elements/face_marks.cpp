@@ -24,7 +24,7 @@ bool is_face_mark_kind(std::string_view kind) {
 
 const FaceMarkBuilder& face_mark_builder() {
   static const FaceMarkBuilder builder = [](const SpecTable& entry, EvalScope& scope, PartGeometry part,
-                                            const mark::Settings& settings) -> Result<PartGeometry> {
+                                            const mark_base::Settings& settings) -> Result<PartGeometry> {
     return mark::build_face_mark(scope, std::move(part), entry, settings);
   };
   return builder;
@@ -143,7 +143,7 @@ Status keep_contours_off_holes(PartGeometry& face, const std::vector<geometry::P
 
 // The entries drawn as written, over the holes as they fall.
 Result<PartGeometry> draw_face_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
-                                     const mark::Settings& settings, const FaceMarkBuilder& build) {
+                                     const mark_base::Settings& settings, const FaceMarkBuilder& build) {
   const PartDef* def = part_def(scope.definition(), part_name);
   if (def == nullptr) return part;
   for (const SpecTable& entry : def->marks) {
@@ -169,7 +169,7 @@ Result<PartGeometry> draw_face_marks(PartGeometry part, EvalScope& scope, std::s
 }  // namespace
 
 Result<PartGeometry> add_face_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
-                                    const mark::Settings& settings, const FaceMarkBuilder& build) {
+                                    const mark_base::Settings& settings, const FaceMarkBuilder& build) {
   KOLVO_TRY(part, draw_face_marks(std::move(part), scope, part_name, settings, build));
   KOLVO_TRY_STATUS(keep_fills_off_holes(part, part.holes));
   KOLVO_TRY_STATUS(keep_contours_off_holes(part, part.holes));

@@ -29,7 +29,7 @@ bool is_face_mark_kind(std::string_view kind);
 // builder's).
 using FaceMarkBuilder =
     std::function<Result<PartGeometry>(const SpecTable& entry, EvalScope& scope, PartGeometry part,
-                                       const mark::Settings& settings)>;
+                                       const mark_base::Settings& settings)>;
 
 // The program's face-mark builder: the marks' own build_face_mark.
 const FaceMarkBuilder& face_mark_builder();
@@ -40,7 +40,7 @@ const FaceMarkBuilder& face_mark_builder();
 // a 1 mm rim round each bare, so that no raster runs into a cut-through.
 // Unchanged for a part with no definition or no face marks.
 Result<PartGeometry> add_face_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
-                                    const mark::Settings& settings, const FaceMarkBuilder& build = face_mark_builder());
+                                    const mark_base::Settings& settings, const FaceMarkBuilder& build = face_mark_builder());
 
 // The straight outline edges of a pivot part's two feet: both ends within
 // |x| ≤ arm_outer and y ≤ reach, in outline order, neither flag set.

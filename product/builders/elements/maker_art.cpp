@@ -11,7 +11,7 @@
 namespace kolvo::product {
 namespace {
 
-Result<std::optional<MarkArtRef>> art_setting(const mark::Settings& settings, std::string_view key,
+Result<std::optional<MarkArtRef>> art_setting(const mark_base::Settings& settings, std::string_view key,
                                               std::string_view builtin) {
   return parse_mark_art(mark::art_or_default(settings.text_or_number(key, ""), builtin));
 }
@@ -26,16 +26,16 @@ bool has_area(const geometry::Rect& box) {
 
 }  // namespace
 
-Result<std::optional<MarkArtRef>> maker_mark_art(const mark::Settings& settings) {
+Result<std::optional<MarkArtRef>> maker_mark_art(const mark_base::Settings& settings) {
   if (settings.text("MAKER_MARK_ART", "logo") == "lettermark") return lettermark_art(settings);
   return logo_art(settings);
 }
 
-Result<std::optional<MarkArtRef>> logo_art(const mark::Settings& settings) {
+Result<std::optional<MarkArtRef>> logo_art(const mark_base::Settings& settings) {
   return art_setting(settings, "MAKER_LOGO", mark::kBuiltinLogoSvg);
 }
 
-Result<std::optional<MarkArtRef>> lettermark_art(const mark::Settings& settings) {
+Result<std::optional<MarkArtRef>> lettermark_art(const mark_base::Settings& settings) {
   return art_setting(settings, "MAKER_LETTERMARK", mark::kBuiltinLettermarkSvg);
 }
 
@@ -54,12 +54,12 @@ double art_aspect(const mark::Art& art) {
   return (box.max_x - box.min_x) / (box.max_y - box.min_y);
 }
 
-Result<mark::ArtRecord> fit_mark_art(const MarkArtRef& art, double cx, double cy, double w, double h) {
+Result<mark_base::ArtRecord> fit_mark_art(const MarkArtRef& art, double cx, double cy, double w, double h) {
   return mark::fit_art(art, cx, cy, w, h, 0, kMakerArtCurveTolerance);
 }
 
-Result<mark::ArtRecord> fit_logo_in_box(const MarkArtRef& art, double cx, double cy, double w, double h) {
-  KOLVO_TRY(mark::ArtRecord fitted, fit_mark_art(art, cx, cy, w, h));
+Result<mark_base::ArtRecord> fit_logo_in_box(const MarkArtRef& art, double cx, double cy, double w, double h) {
+  KOLVO_TRY(mark_base::ArtRecord fitted, fit_mark_art(art, cx, cy, w, h));
   return mark::merge_polygon_lists(std::move(fitted));
 }
 

@@ -26,13 +26,13 @@ inline constexpr double kMakerArtCurveTolerance = 0.01;
 
 // MAKER_MARK_ART exactly "lettermark" gives lettermark_art, any other value
 // (default "logo") logo_art.
-Result<std::optional<MarkArtRef>> maker_mark_art(const mark::Settings& settings);
+Result<std::optional<MarkArtRef>> maker_mark_art(const mark_base::Settings& settings);
 
 // MAKER_LOGO (text or number, default empty) resolved by art_or_default against
 // the built-in logo, then parse_mark_art.
-Result<std::optional<MarkArtRef>> logo_art(const mark::Settings& settings);
+Result<std::optional<MarkArtRef>> logo_art(const mark_base::Settings& settings);
 // The same with MAKER_LETTERMARK and the built-in lettermark.
-Result<std::optional<MarkArtRef>> lettermark_art(const mark::Settings& settings);
+Result<std::optional<MarkArtRef>> lettermark_art(const mark_base::Settings& settings);
 
 // The empty SVG document gives no art; text whose first character after white
 // space is '<' is parsed as markup; any other text is the path of an SVG file,
@@ -47,10 +47,10 @@ double art_aspect(const mark::Art& art);
 
 // The art scaled uniformly into the box of width w and height h centred on
 // (cx, cy), curves fitted within kMakerArtCurveTolerance; no quarter turn.
-Result<mark::ArtRecord> fit_mark_art(const MarkArtRef& art, double cx, double cy, double w, double h);
+Result<mark_base::ArtRecord> fit_mark_art(const MarkArtRef& art, double cx, double cy, double w, double h);
 
 // fit_mark_art with the filled areas moved to the plain polygons, so that all
 // of the art is engraved as plain outlines of the part.
-Result<mark::ArtRecord> fit_logo_in_box(const MarkArtRef& art, double cx, double cy, double w, double h);
+Result<mark_base::ArtRecord> fit_logo_in_box(const MarkArtRef& art, double cx, double cy, double w, double h);
 
 }  // namespace kolvo::product

@@ -24,17 +24,17 @@ namespace kolvo::product {
 // The stacked arrangement: the name's lines above a row (of logo and QR code),
 // the detail lines below it; without a QR code the split of the name into one,
 // two or three lines that gives the largest text.
-Result<MakerMarkLayout> layout_maker_mark(const mark::MakerIdentity& identity, const mark::Settings& settings,
+Result<MakerMarkLayout> layout_maker_mark(const mark_base::MakerIdentity& identity, const mark_base::Settings& settings,
                                           const MarkBox& box);
 
 // The side-by-side arrangement: the name on one line with the detail lines
 // under it, beside the QR code (and logo) when the mode has them.
-Result<MakerMarkLayout> layout_maker_mark_beside(const mark::MakerIdentity& identity, const mark::Settings& settings,
+Result<MakerMarkLayout> layout_maker_mark_beside(const mark_base::MakerIdentity& identity, const mark_base::Settings& settings,
                                                  const MarkBox& box);
 
 // The QR code alone, min(w, h, 25) mm a side, centred on x and hanging from y;
 // fails with the module sentence (mode "only") when its modules fall short.
-Result<MakerMarkLayout> layout_maker_qr_only(const mark::MakerIdentity& identity, const MarkBox& box);
+Result<MakerMarkLayout> layout_maker_qr_only(const mark_base::MakerIdentity& identity, const MarkBox& box);
 
 enum class LogoArrangement { Stacked, Beside };
 
@@ -43,19 +43,19 @@ enum class LogoArrangement { Stacked, Beside };
 // a QR code (the caller then lays the mark out without a logo); an empty art
 // for "logo_only" without art. Errors of the art, the code and the pieces are
 // returned.
-Result<std::optional<MakerMarkLayout>> layout_maker_logo(const mark::MakerIdentity& identity,
-                                                         const mark::Settings& settings, const MarkBox& box,
+Result<std::optional<MakerMarkLayout>> layout_maker_logo(const mark_base::MakerIdentity& identity,
+                                                         const mark_base::Settings& settings, const MarkBox& box,
                                                          LogoArrangement arrangement);
 
 // The logo at the left of the maker's text (laid out side by side in the rest
 // of the box), the pair centred on x, the logo's top at y. The text comes back
 // alone, without the logo, when it finds no room. `settings` must ask for text
 // only, or the text layout would offer the box to the logo layouts again.
-Result<MakerMarkLayout> logo_beside_mark_text(const mark::MakerIdentity& identity, const mark::Settings& settings,
+Result<MakerMarkLayout> logo_beside_mark_text(const mark_base::MakerIdentity& identity, const mark_base::Settings& settings,
                                               const MarkArtRef& logo, const MarkBox& box);
 
 // The settings with one key set to a text (any earlier value dropped), the
 // read-key record shared.
-mark::Settings settings_with_text(const mark::Settings& settings, std::string key, std::string text);
+mark_base::Settings settings_with_text(const mark_base::Settings& settings, std::string key, std::string text);
 
 }  // namespace kolvo::product

@@ -4,7 +4,7 @@
 
 namespace kolvo::product {
 
-std::vector<std::string> order_serial_lines(const mark::Settings& settings) {
+std::vector<std::string> order_serial_lines(const mark_base::Settings& settings) {
   std::vector<std::string> lines;
   const std::string order = settings.text_or_number("ORDER_NO", "");
   const std::string serial = settings.text_or_number("SERIAL_NO", "");

@@ -13,6 +13,6 @@ namespace kolvo::product {
 // "Order No. {ORDER_NO}", then "Serial No. {SERIAL_NO}", each only when its
 // setting (a text, or a number in its settings form: 12, not 12.0) is not
 // blank once trimmed of Unicode white space. Notes both keys. Never fails.
-std::vector<std::string> order_serial_lines(const mark::Settings& settings);
+std::vector<std::string> order_serial_lines(const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

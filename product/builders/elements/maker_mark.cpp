@@ -33,20 +33,20 @@ Result<bool> entry_flag(EvalScope& scope, const SpecTable& entry, std::string_vi
 
 // Across the wall's field, reading along its length.
 Result<MakerMarkLayout> frustum_mark(EvalScope& scope, std::string_view part_name,
-                                     const mark::MakerIdentity& identity, const mark::Settings& settings) {
+                                     const mark_base::MakerIdentity& identity, const mark_base::Settings& settings) {
   KOLVO_TRY(PrismFace face, frustum_face(scope, part_name));
   KOLVO_TRY(PrismField field, frustum_face_field(face));
   const double depth = std::fmin(0.6 * (field.x1 - field.x0), 20.0);
   const double length = 0.9 * (field.y1 - field.y0);
   KOLVO_TRY(MakerMarkLayout laid, layout_maker_mark_beside(identity, settings, MarkBox{0, depth / 2, length, depth}));
   // A quarter turn counter-clockwise about the origin, then to the field's centre.
-  const mark::Affine turn{0, -1, 1, 0, (field.x0 + field.x1) / 2, (field.y0 + field.y1) / 2};
-  KOLVO_TRY(laid.art, mark::transform_path_set(laid.art, turn));
+  const mark_base::Affine turn{0, -1, 1, 0, (field.x0 + field.x1) / 2, (field.y0 + field.y1) / 2};
+  KOLVO_TRY(laid.art, mark_base::transform_path_set(laid.art, turn));
   return laid;
 }
 
-Result<MakerMarkLayout> strip_mark(EvalScope& scope, const SpecTable& entry, const mark::MakerIdentity& identity,
-                                   const mark::Settings& settings) {
+Result<MakerMarkLayout> strip_mark(EvalScope& scope, const SpecTable& entry, const mark_base::MakerIdentity& identity,
+                                   const mark_base::Settings& settings) {
   KOLVO_TRY(auto at, brand_strip_pair(entry, scope, "at"));
   KOLVO_TRY(auto size, brand_strip_pair(entry, scope, "size"));
   KOLVO_TRY(bool beside, entry_flag(scope, entry, "beside"));
@@ -56,13 +56,13 @@ Result<MakerMarkLayout> strip_mark(EvalScope& scope, const SpecTable& entry, con
 
 // In the square the scope works out for the entry, centred on the origin.
 Result<MakerMarkLayout> square_mark(EvalScope& scope, std::string_view part_name, const SpecTable& entry,
-                                    const mark::MakerIdentity& identity, const mark::Settings& settings) {
+                                    const mark_base::MakerIdentity& identity, const mark_base::Settings& settings) {
   const std::string name = entry.id ? *entry.id : entry.name;
   KOLVO_TRY(double half, scope.number(std::string(part_name) + "." + name + ".field_half"));
   KOLVO_TRY(MakerMarkLayout laid, layout_maker_mark(identity, settings, MarkBox{0, half, 2 * half, 2 * half}));
   const auto bounds = mark::paths_bounds(laid.art);
   if (!bounds) return laid;
-  KOLVO_TRY(laid.art, mark::transform_path_set(laid.art, mark::Affine{1, 0, 0, 1, 0, -(bounds->min_y + bounds->max_y) / 2}));
+  KOLVO_TRY(laid.art, mark_base::transform_path_set(laid.art, mark_base::Affine{1, 0, 0, 1, 0, -(bounds->min_y + bounds->max_y) / 2}));
   return laid;
 }
 
@@ -79,7 +79,7 @@ Result<std::pair<double, double>> brand_strip_pair(const SpecTable& entry, EvalS
 }
 
 Result<std::optional<MakerMarkLayout>> maker_mark_layout(EvalScope& scope, std::string_view part_name,
-                                                         const SpecTable& entry, const mark::Settings& settings) {
+                                                         const SpecTable& entry, const mark_base::Settings& settings) {
   if (settings.text("MAKER_MARK", "yes") != "yes") return std::optional<MakerMarkLayout>{};
   // `unless_logo` acts by its presence: the part shows the logo through
   // another mark unless the mark has a QR code or there is no art.
@@ -87,7 +87,7 @@ Result<std::optional<MakerMarkLayout>> maker_mark_layout(EvalScope& scope, std::
     KOLVO_TRY(std::optional<MarkArtRef> art, maker_mark_art(settings));
     if (art) return std::optional<MakerMarkLayout>{};
   }
-  const mark::MakerIdentity identity = mark::maker_identity(settings);
+  const mark_base::MakerIdentity identity = mark_base::maker_identity(settings);
   Result<MakerMarkLayout> laid = entry.arg("on_frustum") != nullptr ? frustum_mark(scope, part_name, identity, settings)
                                 : entry.name == "brand_strip"       ? strip_mark(scope, entry, identity, settings)
                                                                     : square_mark(scope, part_name, entry, identity, settings);
@@ -96,7 +96,7 @@ Result<std::optional<MakerMarkLayout>> maker_mark_layout(EvalScope& scope, std::
 }
 
 Result<PartGeometry> add_maker_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
-                                     const mark::Settings& settings) {
+                                     const mark_base::Settings& settings) {
   const PartDef* def = part_def(scope.definition(), part_name);
   if (def == nullptr) return part;
   // Copied first: the definition is only read, whatever the layouts evaluate.
@@ -109,7 +109,7 @@ Result<PartGeometry> add_maker_marks(PartGeometry part, EvalScope& scope, std::s
     if (!holds) continue;
     KOLVO_TRY(std::optional<MakerMarkLayout> laid, maker_mark_layout(scope, part_name, entry, settings));
     if (!laid) continue;
-    const mark::ArtRecord* art = &laid->art;
+    const mark_base::ArtRecord* art = &laid->art;
     KOLVO_TRY(bool back, entry_flag(scope, entry, "back"));
     if (!back) {
       KOLVO_TRY(part, mark::add_part_art(*art, std::move(part), "maker", "qr"));

@@ -26,14 +26,14 @@ namespace kolvo::product {
 // and kept with what the back already holds. A part without a definition
 // comes back unchanged.
 Result<PartGeometry> add_maker_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
-                                     const mark::Settings& settings);
+                                     const mark_base::Settings& settings);
 
 // The art of one entry in the part's coordinates with its QR module size:
 // none when MAKER_MARK is not exactly "yes" (no key of the entry is read
 // then), or when the entry has `unless_logo`, the mode has no QR code and the
 // maker's art resolves to an art. An empty art (no room) is not an error.
 Result<std::optional<MakerMarkLayout>> maker_mark_layout(EvalScope& scope, std::string_view part_name,
-                                                         const SpecTable& entry, const mark::Settings& settings);
+                                                         const SpecTable& entry, const mark_base::Settings& settings);
 
 // The two numbers of a brand strip's `at` or `size`: "brand_strip has no {key}",
 // "expected a list of numbers, got {value}", "brand_strip {key} is two numbers",

@@ -28,7 +28,7 @@ std::string maker_qr_mode_name(const mark::MakerQrMode& mode) {
   return "no";
 }
 
-Result<mark::QrSymbol> encode_maker_qr(const mark::MakerIdentity& identity) {
+Result<mark::QrSymbol> encode_maker_qr(const mark_base::MakerIdentity& identity) {
   return mark::encode_qr(mark::url_with_scheme(identity.web_address), identity.qr.verbatim, identity.qr.level);
 }
 
@@ -43,7 +43,7 @@ Status check_field_qr_modules(const mark::MakerQrMode& mode, double m, double w,
               " mm field — turn the QR off, enlarge the part, or lower MAKER_QR_EC");
 }
 
-Result<MakerMarkLayout> mark_text_with_qr(const mark::MakerIdentity& identity, const mark::Settings& settings,
+Result<MakerMarkLayout> mark_text_with_qr(const mark_base::MakerIdentity& identity, const mark_base::Settings& settings,
                                           const MarkBox& box, const std::optional<MarkArtRef>& logo) {
   const mark::MakerQrMode mode = mark::maker_qr_mode(settings);
   const std::vector<std::string> lines = maker_mark_lines(identity, settings);
@@ -66,7 +66,7 @@ Result<MakerMarkLayout> mark_text_with_qr(const mark::MakerIdentity& identity, c
                 ": the maker QR leaves no room for legible text beside it in this " + mm(box.w) + " × " +
                 mm(box.h) + " mm field — turn the QR off or enlarge the part");
   }
-  KOLVO_TRY(mark::ArtRecord art, mark_row_with_qr(lines, s, box.x, box.y, MarkRow{&qr, side, logo}));
+  KOLVO_TRY(mark_base::ArtRecord art, mark_row_with_qr(lines, s, box.x, box.y, MarkRow{&qr, side, logo}));
   return MakerMarkLayout{std::move(art), module};
 }
 

@@ -33,7 +33,7 @@ struct MarkBox {
 // A laid-out mark: its art in the part's coordinates and the side of one QR
 // module in mm (0 without a QR code). An empty art engraves nothing.
 struct MakerMarkLayout {
-  mark::ArtRecord art;
+  mark_base::ArtRecord art;
   double module_size = 0.0;
 };
 
@@ -48,7 +48,7 @@ std::string maker_qr_mode_name(const mark::MakerQrMode& mode);
 // The web address as the code holds it: unchanged when it contains "://",
 // else behind "https://"; encoded with the identity's options. Fails with
 // "payload does not fit any QR version".
-Result<mark::QrSymbol> encode_maker_qr(const mark::MakerIdentity& identity);
+Result<mark::QrSymbol> encode_maker_qr(const mark_base::MakerIdentity& identity);
 
 // The side of one module of a code `side` mm wide; 0 for a code under one module.
 double qr_module_size(double side, const mark::QrSymbol& qr);
@@ -62,7 +62,7 @@ Status check_field_qr_modules(const mark::MakerQrMode& mode, double m, double w,
 // when given), the text as large as the box allows up to 3.5 mm. Fails with the
 // module sentence, or with the tab-led "no room for legible text" sentence
 // when the text would be under 1 mm.
-Result<MakerMarkLayout> mark_text_with_qr(const mark::MakerIdentity& identity, const mark::Settings& settings,
+Result<MakerMarkLayout> mark_text_with_qr(const mark_base::MakerIdentity& identity, const mark_base::Settings& settings,
                                           const MarkBox& box, const std::optional<MarkArtRef>& logo);
 
 // The stacked plan with the largest text height (3.5 mm down by 3 % steps to

@@ -24,7 +24,7 @@ constexpr double kLineGap = 0.35;
 constexpr double kRowGap = 1.5;
 
 double line_width_at_one(std::string_view line) {
-  return LineText(line, 1.0, mark::line_font()).advance_width(1.0);
+  return LineText(line, 1.0, mark_base::line_font()).advance_width(1.0);
 }
 
 // The white-space separated words of an already trimmed text.
@@ -45,7 +45,7 @@ std::vector<std::string> words_of(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string> url_serial_lines(std::string_view web_address, const mark::Settings& settings) {
+std::vector<std::string> url_serial_lines(std::string_view web_address, const mark_base::Settings& settings) {
   std::vector<std::string> lines{std::string(web_address)};
   const std::string serial = settings.text_or_number("SERIAL_NO", "");
   if (const std::string_view value = unicode::trim_white_space(serial); !value.empty()) {
@@ -54,7 +54,7 @@ std::vector<std::string> url_serial_lines(std::string_view web_address, const ma
   return lines;
 }
 
-std::vector<std::string> maker_mark_lines(const mark::MakerIdentity& identity, const mark::Settings& settings) {
+std::vector<std::string> maker_mark_lines(const mark_base::MakerIdentity& identity, const mark_base::Settings& settings) {
   std::vector<std::string> lines{identity.name};
   for (std::string& line : url_serial_lines(identity.web_address, settings)) lines.push_back(std::move(line));
   return lines;
@@ -117,7 +117,7 @@ LinesBlockHeight lines_block_height(const std::vector<std::string>& lines) {
   for (char32_t c : unicode::decode_utf8(lines.back()))
     if (seen.insert(c).second) unicode::append_utf8(distinct, c);
   double descent = 0.0;
-  for (const geometry::Path& path : mark::stroke_text_paths(mark::line_font(), distinct, 0.0, 0.0, 1.0)) {
+  for (const geometry::Path& path : mark_base::stroke_text_paths(mark_base::line_font(), distinct, 0.0, 0.0, 1.0)) {
     for (const geometry::Point& p : path.vertices) descent = std::max(descent, -1.0 - p.y);
   }
   const double n = static_cast<double>(lines.size());
@@ -143,32 +143,32 @@ std::vector<std::string> StackedMarkPlan::lines() const {
 
 double StackedMarkPlan::height() const { return lines_block_height(lines()).height * text_height_; }
 
-Result<mark::ArtRecord> centred_lines_block(const std::vector<std::string>& lines, double h, double cx, double top) {
-  const mark::LineFont& font = mark::line_font();
-  mark::ArtRecord art;
-  mark::TextWork work;  // the block's lines together, bounded as one text
+Result<mark_base::ArtRecord> centred_lines_block(const std::vector<std::string>& lines, double h, double cx, double top) {
+  const mark_base::LineFont& font = mark_base::line_font();
+  mark_base::ArtRecord art;
+  mark_base::TextWork work;  // the block's lines together, bounded as one text
   double y = top;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) y -= kLineGap * h;
     const double w = LineText(lines[i], 1.0, font).advance_width(h);
-    KOLVO_TRY(std::vector<mark::GlyphGroup> strokes, mark::stroke_text_within(font, lines[i], cx - w / 2, y, h, work));
-    const mark::ArtRecord line = mark::flatten_glyph_paths(strokes);
-    art = mark::append_path_set(art, line);
+    KOLVO_TRY(std::vector<mark_base::GlyphGroup> strokes, mark_base::stroke_text_within(font, lines[i], cx - w / 2, y, h, work));
+    const mark_base::ArtRecord line = mark_base::flatten_glyph_paths(strokes);
+    art = mark_base::append_path_set(art, line);
     y -= h;
   }
   return art;
 }
 
-Result<mark::ArtRecord> qr_block(const mark::QrSymbol& qr, double d, double left, double top) {
+Result<mark_base::ArtRecord> qr_block(const mark::QrSymbol& qr, double d, double left, double top) {
   const double module = qr.size() >= 1 ? d / qr.size() : 0.0;
   KOLVO_TRY(std::vector<geometry::Polygon> modules,
             mark::outline_module_matrix(left, top, module, mark::QrSymbolModules(qr)));
-  mark::ArtRecord art = mark::art_from_lists({}, {}, std::move(modules));
+  mark_base::ArtRecord art = mark::art_from_lists({}, {}, std::move(modules));
   std::fill(art.area_tokens.begin(), art.area_tokens.end(), 0);
   return art;
 }
 
-Result<mark::ArtRecord> mark_row_with_qr(const std::vector<std::string>& lines, double h, double cx, double top,
+Result<mark_base::ArtRecord> mark_row_with_qr(const std::vector<std::string>& lines, double h, double cx, double top,
                                          const MarkRow& row) {
   const double e = h * widest_line(lines);
   const double d = row.side;
@@ -186,22 +186,22 @@ Result<mark::ArtRecord> mark_row_with_qr(const std::vector<std::string>& lines, 
     const double with_descent = h * lines_block_height(lines).height;
     text_top = top - std::fmin(std::fmax(d - boxes, 0.0) / 2, std::fmax(d - with_descent, 0.0));
   }
-  KOLVO_TRY(mark::ArtRecord art, centred_lines_block(lines, h, left + e / 2, text_top));
+  KOLVO_TRY(mark_base::ArtRecord art, centred_lines_block(lines, h, left + e / 2, text_top));
   if (row.qr == nullptr) return art;
   if (with_logo) {
-    KOLVO_TRY(mark::ArtRecord logo,
+    KOLVO_TRY(mark_base::ArtRecord logo,
               fit_logo_in_box(*row.logo, left + e + kRowGap + (c - kRowGap) / 2, top - d / 2, c - kRowGap, d));
-    art = mark::append_path_set(art, logo);
+    art = mark_base::append_path_set(art, logo);
   }
-  KOLVO_TRY(mark::ArtRecord code, qr_block(*row.qr, d, left + e + kRowGap + c, top));
-  return mark::append_path_set(art, code);
+  KOLVO_TRY(mark_base::ArtRecord code, qr_block(*row.qr, d, left + e + kRowGap + c, top));
+  return mark_base::append_path_set(art, code);
 }
 
-Result<mark::ArtRecord> stacked_mark_block(const StackedMarkPlan& plan, double cx, double top,
+Result<mark_base::ArtRecord> stacked_mark_block(const StackedMarkPlan& plan, double cx, double top,
                                            const mark::QrSymbol* qr, const std::optional<MarkArtRef>& logo) {
   const double h = plan.text_height();
   const double n_top = static_cast<double>(plan.top().size());
-  KOLVO_TRY(mark::ArtRecord art, centred_lines_block(plan.top(), h, cx, top));
+  KOLVO_TRY(mark_base::ArtRecord art, centred_lines_block(plan.top(), h, cx, top));
   double y = top - h * (n_top + kLineGap * (n_top - 1.0));
   if (qr != nullptr) {
     const double side = plan.qr_side();
@@ -210,17 +210,17 @@ Result<mark::ArtRecord> stacked_mark_block(const StackedMarkPlan& plan, double c
     const double left = cx - (logo_width + gap + side) / 2;
     y -= kRowGap;
     if (logo.has_value()) {
-      KOLVO_TRY(mark::ArtRecord fitted, fit_logo_in_box(*logo, left + logo_width / 2, y - side / 2, logo_width, side));
-      art = mark::append_path_set(art, fitted);
+      KOLVO_TRY(mark_base::ArtRecord fitted, fit_logo_in_box(*logo, left + logo_width / 2, y - side / 2, logo_width, side));
+      art = mark_base::append_path_set(art, fitted);
     }
-    KOLVO_TRY(mark::ArtRecord code, qr_block(*qr, side, left + logo_width + gap, y));
-    art = mark::append_path_set(art, code);
+    KOLVO_TRY(mark_base::ArtRecord code, qr_block(*qr, side, left + logo_width + gap, y));
+    art = mark_base::append_path_set(art, code);
     y -= side + kRowGap;
   } else {
     y -= kLineGap * h;
   }
-  KOLVO_TRY(mark::ArtRecord bottom, centred_lines_block(plan.bottom(), h, cx, y));
-  return mark::append_path_set(art, bottom);
+  KOLVO_TRY(mark_base::ArtRecord bottom, centred_lines_block(plan.bottom(), h, cx, y));
+  return mark_base::append_path_set(art, bottom);
 }
 
 }  // namespace kolvo::product

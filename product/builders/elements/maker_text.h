@@ -28,10 +28,10 @@ namespace kolvo::product {
 
 // The detail lines: the web address, then SERIAL_NO (text or number, trimmed)
 // when not blank, without any label. Notes SERIAL_NO.
-std::vector<std::string> url_serial_lines(std::string_view web_address, const mark::Settings& settings);
+std::vector<std::string> url_serial_lines(std::string_view web_address, const mark_base::Settings& settings);
 
 // The name, then url_serial_lines of the web address.
-std::vector<std::string> maker_mark_lines(const mark::MakerIdentity& identity, const mark::Settings& settings);
+std::vector<std::string> maker_mark_lines(const mark_base::MakerIdentity& identity, const mark_base::Settings& settings);
 
 // The advance width at height 1 of the widest line in the default line font
 // (0 for no lines). Never fails.
@@ -80,11 +80,11 @@ class StackedMarkPlan {
 
 // The lines h high, each centred on cx, the first one's top at `top`, glyph
 // tokens numbered through the block.
-Result<mark::ArtRecord> centred_lines_block(const std::vector<std::string>& lines, double h, double cx, double top);
+Result<mark_base::ArtRecord> centred_lines_block(const std::vector<std::string>& lines, double h, double cx, double top);
 
 // The QR code's dark modules, d mm a side all told, its top-left corner at
 // (left, top): filled areas, token 0 each, so that they land in the QR group.
-Result<mark::ArtRecord> qr_block(const mark::QrSymbol& qr, double d, double left, double top);
+Result<mark_base::ArtRecord> qr_block(const mark::QrSymbol& qr, double d, double left, double top);
 
 // What sits beside the text of a row: a QR code d mm a side and, only with a
 // QR code, the logo as high as the code. The symbol is borrowed.
@@ -97,13 +97,13 @@ struct MarkRow {
 // Text, then 1.5 mm, the logo and 1.5 mm, then the QR code, centred on cx,
 // their tops at `top` (the text lowered to sit centred against the code, never
 // with its last descent below it). Without a QR code, the text alone.
-Result<mark::ArtRecord> mark_row_with_qr(const std::vector<std::string>& lines, double h, double cx, double top,
+Result<mark_base::ArtRecord> mark_row_with_qr(const std::vector<std::string>& lines, double h, double cx, double top,
                                          const MarkRow& row);
 
 // The plan's top lines, then 1.5 mm, the row of logo (when given) and QR code
 // centred on cx, 1.5 mm, then the bottom lines. Without a QR code the logo is
 // not drawn and the bottom lines follow after the usual 0.35·h.
-Result<mark::ArtRecord> stacked_mark_block(const StackedMarkPlan& plan, double cx, double top,
+Result<mark_base::ArtRecord> stacked_mark_block(const StackedMarkPlan& plan, double cx, double top,
                                            const mark::QrSymbol* qr, const std::optional<MarkArtRef>& logo);
 
 }  // namespace kolvo::product

@@ -59,11 +59,11 @@ Result<PartGeometry> add_plate_vent_slots(PartGeometry part, EvalScope& scope, s
     for (std::uint32_t i = 0; i < ring.sides; ++i) {
       const double theta = (-90.0 + 360.0 * i / ring.sides) * kRingDegree;
       const double turn = std::atan2(std::sin(theta), std::cos(theta)) - kPi / 2.0;
-      const mark::Affine rotation{std::cos(turn), -std::sin(turn), std::sin(turn), std::cos(turn), 0.0, 0.0};
+      const mark_base::Affine rotation{std::cos(turn), -std::sin(turn), std::sin(turn), std::cos(turn), 0.0, 0.0};
       for (const VentSlot& slot : slots) {
         KOLVO_TRY(Obround obround, check_obround(0.0, slot.middle, slot.length, slot.width));
         KOLVO_TRY(geometry::Polygon shape, horizontal_obround(obround));
-        KOLVO_TRY(geometry::Polygon turned, mark::transform_polygon(shape, rotation));
+        KOLVO_TRY(geometry::Polygon turned, mark_base::transform_polygon(shape, rotation));
         part = add_polygons(std::move(part), {std::move(turned)}, "vent", 0, 0);
       }
     }

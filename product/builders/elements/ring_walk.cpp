@@ -65,7 +65,7 @@ Result<Polygon> walk_ring(std::uint32_t sides, double flats, double round, const
 }
 
 Result<Polygon> mirrored_about_x_axis(const Polygon& polygon) {
-  KOLVO_TRY(Polygon mirrored, mark::transform_polygon(polygon, mark::Affine{1.0, 0.0, 0.0, -1.0, 0.0, 0.0}));
+  KOLVO_TRY(Polygon mirrored, mark_base::transform_polygon(polygon, mark_base::Affine{1.0, 0.0, 0.0, -1.0, 0.0, 0.0}));
   return mirrored.reversed();
 }
 

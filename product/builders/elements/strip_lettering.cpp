@@ -44,8 +44,8 @@ Result<std::optional<std::array<Rect, 2>>> bottom_end_strips(const BoxVentParams
 
 Result<PartGeometry> engrave_strip_line(PartGeometry part, const Rect& strip, std::string_view text, double turn) {
   if (unicode::trim_white_space(text).empty()) return part;
-  const mark::LineFont& font = mark::line_font();
-  const double unit_width = std::fmax(0.0, mark::line_text_width(font, text, 1.0));
+  const mark_base::LineFont& font = mark_base::line_font();
+  const double unit_width = std::fmax(0.0, mark_base::line_text_width(font, text, 1.0));
   const double dx = strip.max_x - strip.min_x, dy = strip.max_y - strip.min_y;
   const double size = std::fmin(std::fmin(0.9 * dx / kLineHeight, 0.9 * dy / unit_width), 4.0);
   if (!(size >= 1)) return part;
@@ -53,19 +53,19 @@ Result<PartGeometry> engrave_strip_line(PartGeometry part, const Rect& strip, st
   // below y = 0.
   const double start_x = -0.5 * (unit_width * size);
   const double top = size - 0.5 * kCapShare * size;
-  mark::TextWork work;
-  KOLVO_TRY(std::vector<mark::GlyphGroup> strokes, mark::stroke_text_within(font, text, start_x, top, size, work));
-  const mark::ArtRecord line = mark::append_path_set(mark::ArtRecord{}, mark::flatten_glyph_paths(strokes));
+  mark_base::TextWork work;
+  KOLVO_TRY(std::vector<mark_base::GlyphGroup> strokes, mark_base::stroke_text_within(font, text, start_x, top, size, work));
+  const mark_base::ArtRecord line = mark_base::append_path_set(mark_base::ArtRecord{}, mark_base::flatten_glyph_paths(strokes));
   const double cx = geometry::midpoint(strip.min_x, strip.max_x), cy = geometry::midpoint(strip.min_y, strip.max_y);
-  KOLVO_TRY(mark::ArtRecord placed, mark::transform_path_set(line, mark::Affine{0.0, -turn, turn, 0.0, cx, cy}));
+  KOLVO_TRY(mark_base::ArtRecord placed, mark_base::transform_path_set(line, mark_base::Affine{0.0, -turn, turn, 0.0, cx, cy}));
   return mark::add_part_art(placed, std::move(part), "footer", "");
 }
 
 Result<PartGeometry> bottom_strip_lettering(PartGeometry part, const BoxVentParams& params,
-                                            const mark::Settings& settings) {
+                                            const mark_base::Settings& settings) {
   KOLVO_TRY(auto strips, bottom_end_strips(params));
   if (!strips) return part;
-  const mark::MakerIdentity maker = mark::maker_identity(settings);
+  const mark_base::MakerIdentity maker = mark_base::maker_identity(settings);
   const std::string credit = maker.name + " - " + maker.web_address;
   std::string numbers;
   for (const std::string& line : order_serial_lines(settings)) {

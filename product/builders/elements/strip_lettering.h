@@ -49,6 +49,6 @@ Result<PartGeometry> engrave_strip_line(PartGeometry part, const geometry::Rect&
 // "{name} - {web address}" along the first strip, the order and serial lines
 // three spaces apart along the second; the part unchanged without strips.
 Result<PartGeometry> bottom_strip_lettering(PartGeometry part, const BoxVentParams& params,
-                                            const mark::Settings& settings);
+                                            const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -18,7 +18,7 @@ namespace kolvo::product {
 namespace {
 
 using geometry::Point;
-using mark::format_plain_number;
+using mark_base::format_plain_number;
 
 // What every slot of the joint shares.
 struct SlideValues {

@@ -49,9 +49,9 @@ Result<PartGeometry> place_at_corners(PartGeometry part, EvalScope& scope, const
   const double length = 2.0 * ring.apothem * std::tan(kPi / n) / 3.0;
   const double reach =
       ((apothem - t - web) - (length / 2.0) * std::sin(kPi / n)) / std::cos(kPi / n) - h / 2.0;
-  KOLVO_TRY(const mark::LineFont* font, text_mark_font(entry, scope));
+  KOLVO_TRY(const mark_base::LineFont* font, text_mark_font(entry, scope));
   const LineText run(text, 1.0, *font);
-  mark::TextWork work;  // every copy of the text counted, as one text
+  mark_base::TextWork work;  // every copy of the text counted, as one text
   for (std::uint32_t i = 0; i < ring.sides; ++i) {
     const Point d = direction(360.0 * i / n - 180.0 / n - 90.0, mirrored);
     KOLVO_TRY(part, place_text_mark(std::move(part), run,
@@ -88,9 +88,9 @@ Result<PartGeometry> place_on_sides(PartGeometry part, EvalScope& scope, std::st
   const double length = 2.0 * inner * std::tan(kPi / sides) - 2.0 * corner_radius / std::tan(interior / 2.0) - 2.0 * web;
   const double h = min_ignoring_nan(height, 0.6 * (outer - inner));
   const double middle = midpoint(inner, outer);
-  KOLVO_TRY(const mark::LineFont* font, text_mark_font(entry, scope));
+  KOLVO_TRY(const mark_base::LineFont* font, text_mark_font(entry, scope));
   const LineText run(text, 1.0, *font);
-  mark::TextWork work;  // every copy of the text counted, as one text
+  mark_base::TextWork work;  // every copy of the text counted, as one text
   const double n = ring.sides;
   for (std::uint32_t i = 0; i < ring.sides; ++i) {
     const Point d = direction(360.0 * i / n - 90.0, mirrored);
@@ -107,15 +107,15 @@ Result<PartGeometry> place_at_point(PartGeometry part, EvalScope& scope, const S
   KOLVO_TRY(std::vector<double> at, number_pair(scope, *at_value, "text at takes two numbers"));
   KOLVO_TRY(double h, spec_table_require_number(scope, entry, "height"));
   KOLVO_TRY(double length, spec_table_require_number(scope, entry, "length"));
-  KOLVO_TRY(const mark::LineFont* font, text_mark_font(entry, scope));
+  KOLVO_TRY(const mark_base::LineFont* font, text_mark_font(entry, scope));
   const LineText run(text, 1.0, *font);
-  mark::TextWork work;
+  mark_base::TextWork work;
   return place_text_mark(std::move(part), run, TextPlacement{{at[0], at[1]}, {0.0, 1.0}, h, length}, work);
 }
 
 }  // namespace
 
-Result<const mark::LineFont*> text_mark_font(const SpecTable& entry, EvalScope& scope) {
+Result<const mark_base::LineFont*> text_mark_font(const SpecTable& entry, EvalScope& scope) {
   const TomlValue* font = entry.arg("font");
   if (font == nullptr) return mark::lookup_engraving_font("");
   KOLVO_TRY(ExprValue name, eval_toml_value(scope, *font));
@@ -124,20 +124,20 @@ Result<const mark::LineFont*> text_mark_font(const SpecTable& entry, EvalScope& 
 }
 
 Result<PartGeometry> place_text_mark(PartGeometry part, const LineText& run, const TextPlacement& placement,
-                                     mark::TextWork& work) {
+                                     mark_base::TextWork& work) {
   const double w = run.advance_width(1.0);
   if (w > 0.0 && placement.length <= 0.0) {
     return fail("the text " + quoted_text(run.text()) + " has no room: it may run " +
                 format_fixed(placement.length, 1) + " mm");
   }
-  KOLVO_TRY(std::vector<mark::GlyphGroup> glyphs, mark::stroke_text_within(run.font(), run.text(), -w / 2.0, 0.5, 1.0, work));
-  const mark::ArtRecord strokes = mark::flatten_glyph_paths(glyphs);
+  KOLVO_TRY(std::vector<mark_base::GlyphGroup> glyphs, mark_base::stroke_text_within(run.font(), run.text(), -w / 2.0, 0.5, 1.0, work));
+  const mark_base::ArtRecord strokes = mark_base::flatten_glyph_paths(glyphs);
   double scale = placement.height;
   const double fit = placement.length / w;
   if (!std::isnan(fit)) scale = std::min(scale, fit);
   const Point u = placement.up;
-  const mark::Affine move{scale * u.y, scale * u.x, -scale * u.x, scale * u.y, placement.at.x, placement.at.y};
-  KOLVO_TRY(mark::ArtRecord placed, mark::transform_path_set(strokes, move));
+  const mark_base::Affine move{scale * u.y, scale * u.x, -scale * u.x, scale * u.y, placement.at.x, placement.at.y};
+  KOLVO_TRY(mark_base::ArtRecord placed, mark_base::transform_path_set(strokes, move));
   return mark::add_part_art(placed, std::move(part), "caution", "");
 }
 

@@ -38,7 +38,7 @@ Result<PartGeometry> add_text_marks(PartGeometry part, EvalScope& scope, std::st
 
 // The entry's line font: the default without `font`; "text font is {}, not a
 // name" for a value that is not a text; the font lookup's refusal otherwise.
-Result<const mark::LineFont*> text_mark_font(const SpecTable& entry, EvalScope& scope);
+Result<const mark_base::LineFont*> text_mark_font(const SpecTable& entry, EvalScope& scope);
 
 // The run fitted into the placement: scaled to the height, or smaller so that
 // its width is the length, centred on `at` and turned to `up`. A run that
@@ -46,6 +46,6 @@ Result<const mark::LineFont*> text_mark_font(const SpecTable& entry, EvalScope& 
 // and the room, rather than being flipped or collapsed. The points drawn are
 // taken from `work`, so one mark placed at many places is bounded as one text.
 Result<PartGeometry> place_text_mark(PartGeometry part, const LineText& run, const TextPlacement& placement,
-                                     mark::TextWork& work);
+                                     mark_base::TextWork& work);
 
 }  // namespace kolvo::product

@@ -41,10 +41,10 @@ Result<geometry::Polygon> in_band_frame(const geometry::Polygon& outline, const 
   const double length = length_of(edge);
   const Point d{(edge[1].x - edge[0].x) / length, (edge[1].y - edge[0].y) / length};
   // Rows of the inverse of [d normal]: x' = d · (p - p0), y' = n · (p - p0).
-  mark::Affine to_frame{d.x, d.y, normal.x, normal.y, 0, 0};
+  mark_base::Affine to_frame{d.x, d.y, normal.x, normal.y, 0, 0};
   to_frame.tx = -(d.x * edge[0].x + d.y * edge[0].y);
   to_frame.ty = -(normal.x * edge[0].x + normal.y * edge[0].y);
-  KOLVO_TRY(geometry::Polygon mapped, mark::transform_polygon(outline, to_frame));
+  KOLVO_TRY(geometry::Polygon mapped, mark_base::transform_polygon(outline, to_frame));
   if (to_frame.mirrors()) return mapped.reversed();
   return mapped;
 }
@@ -105,7 +105,7 @@ Result<std::optional<NumberLabel>> label_on_mate(const TabSlotMate& mate, const 
   }
   if (!widest) return std::optional<NumberLabel>();
   const std::string text = std::to_string(number);
-  const double unit_width = LineText(text, 1.0, mark::line_font()).advance_width(1.0);
+  const double unit_width = LineText(text, 1.0, mark_base::line_font()).advance_width(1.0);
   const double height = std::min({0.7 * (widest->max_x - widest->min_x) / unit_width,
                                   0.7 * (widest->max_y - widest->min_y), kMaxHeight});
   if (!(height >= kMinHeight)) return std::optional<NumberLabel>();

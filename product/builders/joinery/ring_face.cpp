@@ -105,7 +105,7 @@ Result<PartGeometry> cut_rounded_window(EvalScope& scope, PartGeometry part, dou
 }
 
 Result<PartGeometry> cut_window(EvalScope& scope, PartGeometry part, const SpecTable& window, std::uint32_t position,
-                                const mark::Settings& settings) {
+                                const mark_base::Settings& settings) {
   KOLVO_TRY(FieldRect field, window_field(scope, window));
   const double x0 = field.x[0], x1 = field.x[1], y0 = field.y[0], y1 = field.y[1];
   if (!(x1 - x0 > 0) || !(y1 - y0 > 0)) return part;
@@ -159,7 +159,7 @@ Result<std::vector<Polygon>> jack_face_shapes(std::string_view style, double u, 
 }
 
 Result<PartGeometry> cut_face_feature(EvalScope& scope, PartGeometry part, std::string_view part_name,
-                                      std::uint32_t position, const mark::Settings& settings) {
+                                      std::uint32_t position, const mark_base::Settings& settings) {
   KOLVO_TRY(std::optional<SpecTable> feature, first_face_feature(scope, part_name));
   if (!feature) return part;
   if (feature->name == "window") return cut_window(scope, std::move(part), *feature, position, settings);

@@ -49,7 +49,7 @@ std::vector<SpecTable> marks_of_kind(EvalScope& scope, std::string_view part, st
 
 Result<PartGeometry> engrave_number(PartGeometry part, const FieldRect& field, std::uint32_t number) {
   const std::string label = std::to_string(number);
-  const LineText text(label, 1.0, mark::line_font());
+  const LineText text(label, 1.0, mark_base::line_font());
   const double unit_width = text.advance_width(1.0);
   double height = 0.7 * (field.y[1] - field.y[0]);
   const double by_width = 0.7 * (field.x[1] - field.x[0]) / unit_width;
@@ -57,9 +57,9 @@ Result<PartGeometry> engrave_number(PartGeometry part, const FieldRect& field, s
   height = std::min(height, kMaxNumberHeight);
   if (!(height >= kMinNumberHeight)) return part;
   const geometry::Point centre = rect_centre(field);
-  const mark::ArtRecord strokes = text.stroke_paths(-unit_width / 2, 0.5, 1.0);
-  KOLVO_TRY(mark::ArtRecord placed,
-            mark::transform_path_set(strokes, mark::Affine{height, 0.0, 0.0, height, centre.x, centre.y}));
+  const mark_base::ArtRecord strokes = text.stroke_paths(-unit_width / 2, 0.5, 1.0);
+  KOLVO_TRY(mark_base::ArtRecord placed,
+            mark_base::transform_path_set(strokes, mark_base::Affine{height, 0.0, 0.0, height, centre.x, centre.y}));
   return mark::add_part_art(placed, std::move(part), "ring-position", "");
 }
 

@@ -21,7 +21,7 @@ namespace kolvo::product {
 namespace {
 
 Result<PartGeometry> build_box_wall(EvalScope& scope, std::string_view part, std::uint32_t position,
-                                    const mark::Settings& settings) {
+                                    const mark_base::Settings& settings) {
   KOLVO_TRY(double height, scope.number("walls.height"));
   KOLVO_TRY(double finger_count, scope.number("walls.finger_count"));
   KOLVO_TRY(std::uint32_t fingers, whole_number_in_range(finger_count));
@@ -88,7 +88,7 @@ Result<geometry::Polygon> grow_top(EvalScope& scope, const SpecTable& top, std::
 }
 
 Result<PartGeometry> build_ring_panel(EvalScope& scope, std::string_view part, std::uint32_t position,
-                                      const mark::Settings& settings) {
+                                      const mark_base::Settings& settings) {
   KOLVO_TRY(TSlidePair pair, ring_t_slides(scope));
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(double middle, scope.number("walls.middle"));
@@ -110,7 +110,7 @@ Result<PartGeometry> build_ring_panel(EvalScope& scope, std::string_view part, s
 }  // namespace
 
 Result<PartGeometry> build_wall_panel(EvalScope& scope, std::string_view part, std::uint32_t position,
-                                      const mark::Settings& settings) {
+                                      const mark_base::Settings& settings) {
   const auto& walls = scope.definition().walls;
   if (!walls) return fail("the product has no walls");
   if (walls->plan.name == "rect") return build_box_wall(scope, part, position, settings);

@@ -22,6 +22,6 @@ namespace kolvo::product {
 // t_slide from walls.bottom" (or walls.top), "{}: no extend_to", "{}: no
 // round" and "expected a number, got {}".
 Result<PartGeometry> build_wall_panel(EvalScope& scope, std::string_view part, std::uint32_t position,
-                                      const mark::Settings& settings);
+                                      const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

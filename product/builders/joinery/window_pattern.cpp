@@ -117,7 +117,7 @@ Result<std::vector<Polygon>> window_vent_cells(const Rect& region, const VentSpe
 
 Result<PartGeometry> cut_window_pattern(EvalScope& scope, PartGeometry part, const Rect& region,
                                         std::string_view pattern, bool clip, const std::optional<PatternWrap>& wrap,
-                                        const mark::Settings& settings) {
+                                        const mark_base::Settings& settings) {
   KOLVO_TRY(double tool, scope.number("tool"));
   const double bit = tool / 2 + 0.05;
   std::vector<Polygon> cells;

@@ -62,6 +62,6 @@ Result<std::vector<geometry::Polygon>> window_vent_cells(const geometry::Rect& r
 // >= 0", the strip's rectangle messages, or the generators'.
 Result<PartGeometry> cut_window_pattern(EvalScope& scope, PartGeometry part, const geometry::Rect& region,
                                         std::string_view pattern, bool clip, const std::optional<PatternWrap>& wrap,
-                                        const mark::Settings& settings);
+                                        const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -132,9 +132,9 @@ Result<PartGeometry> plain_side(const DiceTowerLayout& layout) {
 }
 
 // SIDE_DECOR as the back wall carries it: the pattern alone, or nothing.
-mark::Settings back_wall_decor(const mark::Settings& settings) {
+mark_base::Settings back_wall_decor(const mark_base::Settings& settings) {
   const std::string style = settings.text("SIDE_DECOR", "none");
-  mark::Settings reduced = settings;
+  mark_base::Settings reduced = settings;
   reduced.set("SIDE_DECOR", style == "pattern" || style == "logo_pattern" ? "pattern" : "none");
   return reduced;
 }
@@ -153,7 +153,7 @@ std::int32_t dice_tower_fingers(double height) {
 }
 
 Result<PartGeometry> dice_tower_side(const DiceTowerLayout& layout, std::string_view role,
-                                     const mark::Settings& settings) {
+                                     const mark_base::Settings& settings) {
   KOLVO_TRY(PartGeometry side, plain_side(layout));
   if (role == "right_side") {
     KOLVO_TRY(side, turned_over(side, layout.side_l / 2));
@@ -186,14 +186,14 @@ MarkBox dice_tower_mark_box(const DiceTowerLayout& layout) {
   return MarkBox{layout.t + layout.w / 2, layout.slot_h + k, std::fmin(0.8 * layout.w, 100.0), k};
 }
 
-Result<std::optional<mark::ArtRecord>> dice_tower_maker_mark(const DiceTowerLayout& layout,
-                                                             const mark::Settings& settings) {
+Result<std::optional<mark_base::ArtRecord>> dice_tower_maker_mark(const DiceTowerLayout& layout,
+                                                             const mark_base::Settings& settings) {
   return kind_maker_mark(dice_tower_mark_box(layout), settings);
 }
 
-Result<PartGeometry> dice_tower_back_wall(const DiceTowerLayout& layout, const mark::Settings& settings) {
+Result<PartGeometry> dice_tower_back_wall(const DiceTowerLayout& layout, const mark_base::Settings& settings) {
   KOLVO_TRY(PartGeometry wall, dice_tower_wall(layout, true));
-  KOLVO_TRY(std::optional<mark::ArtRecord> mark, dice_tower_maker_mark(layout, settings));
+  KOLVO_TRY(std::optional<mark_base::ArtRecord> mark, dice_tower_maker_mark(layout, settings));
   std::vector<geometry::Rect> keep_outs;
   if (mark) {
     KOLVO_TRY(wall, mark::add_part_art(*mark, std::move(wall), "maker", "qr"));
@@ -227,14 +227,14 @@ Result<PartGeometry> dice_tower_baffle_panel(const DiceTowerLayout& layout, bool
                            layout.t, layout.cut.tab_recess);
 }
 
-Result<PartGeometry> decorate_dice_tower_part(PartGeometry piece, const mark::Settings& settings,
+Result<PartGeometry> decorate_dice_tower_part(PartGeometry piece, const mark_base::Settings& settings,
                                               std::string_view prefix) {
   const geometry::Rect field = piece.outline.bounds();
   return mark::decorate_face(std::move(piece), field, {}, settings, prefix, "none");
 }
 
 Result<PartGeometry> dice_tower_piece(const DiceTowerLayout& layout, std::string_view role,
-                                      const mark::Settings& settings) {
+                                      const mark_base::Settings& settings) {
   if (role == "side" || role == "right_side") return dice_tower_side(layout, role, settings);
   if (role == "back") return dice_tower_back_wall(layout, settings);
   if (role == "ramp") return dice_tower_ramp(layout);

@@ -45,7 +45,7 @@ Segment dice_tower_wall_baffle_line(const DiceTowerLayout& layout, std::uint32_t
 // `side` or `right_side` (the side turned over about side_l / 2), each
 // decorated with the SIDE_ keys on its outer face.
 Result<PartGeometry> dice_tower_side(const DiceTowerLayout& layout, std::string_view role,
-                                     const mark::Settings& settings);
+                                     const mark_base::Settings& settings);
 
 // The front (back false) or back wall, undecorated, with the side-to-side
 // baffles' mortises.
@@ -56,12 +56,12 @@ Result<PartGeometry> dice_tower_wall(const DiceTowerLayout& layout, bool back);
 MarkBox dice_tower_mark_box(const DiceTowerLayout& layout);
 // The maker's mark laid out over the exit slot's height on the back wall;
 // none unless MAKER_MARK (default "yes") is exactly "yes".
-Result<std::optional<mark::ArtRecord>> dice_tower_maker_mark(const DiceTowerLayout& layout,
-                                                             const mark::Settings& settings);
+Result<std::optional<mark_base::ArtRecord>> dice_tower_maker_mark(const DiceTowerLayout& layout,
+                                                             const mark_base::Settings& settings);
 
 // The back wall with its maker's mark ("maker", "qr") and the sides'
 // decoration reduced to its pattern, clear of the mark.
-Result<PartGeometry> dice_tower_back_wall(const DiceTowerLayout& layout, const mark::Settings& settings);
+Result<PartGeometry> dice_tower_back_wall(const DiceTowerLayout& layout, const mark_base::Settings& settings);
 
 Result<PartGeometry> dice_tower_floor(const DiceTowerLayout& layout);
 Result<PartGeometry> dice_tower_ramp(const DiceTowerLayout& layout);
@@ -71,13 +71,13 @@ Result<PartGeometry> dice_tower_baffle_panel(const DiceTowerLayout& layout, bool
 
 // The decoration under the prefix (style key prefix + "DECOR", default
 // "none") over the piece's bounds, nothing kept out.
-Result<PartGeometry> decorate_dice_tower_part(PartGeometry piece, const mark::Settings& settings,
+Result<PartGeometry> decorate_dice_tower_part(PartGeometry piece, const mark_base::Settings& settings,
                                               std::string_view prefix);
 
 // The piece of a role, built and decorated as the tower has it: front and
 // baffles decorated here, the sides and back by their builders. "no dice
 // tower role {}" for any other role.
 Result<PartGeometry> dice_tower_piece(const DiceTowerLayout& layout, std::string_view role,
-                                      const mark::Settings& settings);
+                                      const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -83,7 +83,7 @@ Result<PartGeometry> divider_tray_face(double thickness, const FingerBox& box, s
   return box_face_part(box, name, thickness);
 }
 
-Result<PartGeometry> divider_tray_bottom(const DividerTrayLayout& layout, const mark::Settings& settings) {
+Result<PartGeometry> divider_tray_bottom(const DividerTrayLayout& layout, const mark_base::Settings& settings) {
   KOLVO_TRY(DividerTraySizes sizes, divider_tray_sizes(layout));
   KOLVO_TRY(PartGeometry panel, divider_tray_face(layout.t, divider_tray_box(layout), "bottom"));
   const double start = layout.l - layout.t;
@@ -92,7 +92,7 @@ Result<PartGeometry> divider_tray_bottom(const DividerTrayLayout& layout, const 
     KOLVO_TRY(panel, cut_slots_along_line(std::move(panel), sizes.bottom_tabs, line, layout.fit,
                                           layout.t + layout.fit));
   }
-  KOLVO_TRY(std::optional<mark::ArtRecord> art, divider_tray_maker_mark(layout, settings));
+  KOLVO_TRY(std::optional<mark_base::ArtRecord> art, divider_tray_maker_mark(layout, settings));
   if (art) return mark::add_part_art(*art, std::move(panel), "maker", "qr");
   return panel;
 }
@@ -158,8 +158,8 @@ MarkBox divider_tray_mark_box(const DividerTrayLayout& layout) {
   return MarkBox{layout.l / 2, layout.w / 2 + height / 2, std::fmin(0.8 * layout.inner_l, 120.0), height};
 }
 
-Result<std::optional<mark::ArtRecord>> divider_tray_maker_mark(const DividerTrayLayout& layout,
-                                                               const mark::Settings& settings) {
+Result<std::optional<mark_base::ArtRecord>> divider_tray_maker_mark(const DividerTrayLayout& layout,
+                                                               const mark_base::Settings& settings) {
   return kind_maker_mark(divider_tray_mark_box(layout), settings);
 }
 

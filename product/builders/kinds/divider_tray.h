@@ -49,7 +49,7 @@ FingerBox divider_tray_box(const DividerTrayLayout& layout);
 // The box face of that name as a part so named.
 Result<PartGeometry> divider_tray_face(double thickness, const FingerBox& box, std::string_view name);
 // The bottom with both combs' tab slots and the maker's mark ("maker", "qr").
-Result<PartGeometry> divider_tray_bottom(const DividerTrayLayout& layout, const mark::Settings& settings);
+Result<PartGeometry> divider_tray_bottom(const DividerTrayLayout& layout, const mark_base::Settings& settings);
 // "left_side" or "right_side" with the slots of both combs' end tabs.
 Result<PartGeometry> divider_tray_end_wall(const DividerTrayLayout& layout, std::string_view name);
 // "comb": tabbed at both ends and along the bottom, notched from the top;
@@ -62,7 +62,7 @@ Result<PartGeometry> divider_tray_divider(const DividerTrayLayout& layout);
 // than the band between the combs' rows of slots leaves, 1 mm clear of each.
 MarkBox divider_tray_mark_box(const DividerTrayLayout& layout);
 // None unless MAKER_MARK is "yes"; else the mark laid out in its box.
-Result<std::optional<mark::ArtRecord>> divider_tray_maker_mark(const DividerTrayLayout& layout,
-                                                               const mark::Settings& settings);
+Result<std::optional<mark_base::ArtRecord>> divider_tray_maker_mark(const DividerTrayLayout& layout,
+                                                               const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

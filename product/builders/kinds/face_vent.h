@@ -18,7 +18,7 @@ namespace kolvo::product {
 
 struct FaceVentRequest {
   const SpecTable* mark = nullptr;  // "web", "size", "edge"
-  const mark::Settings* settings = nullptr;  // for the cutter radius
+  const mark_base::Settings* settings = nullptr;  // for the cutter radius
   TilePattern pattern = tile_pattern::kHexagons;
   // Areas the holes keep clear of, as the vent generator takes them.
   std::vector<geometry::Rect> keep_out;

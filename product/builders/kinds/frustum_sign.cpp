@@ -33,20 +33,20 @@ Result<PartGeometry> add_sign_text(PartGeometry part, EvalScope& scope, std::str
   if (!(scale > 0)) {
     KOLVO_TRY(scale, frustum_text_fit_scale(sign));
   }
-  KOLVO_TRY(mark::ArtRecord text, frustum_sign_lines(sign, scale));
+  KOLVO_TRY(mark_base::ArtRecord text, frustum_sign_lines(sign, scale));
   KOLVO_TRY(geometry::Rect box, path_set_bounds(text));
   const double bx = (box.min_x + box.max_x) / 2;
   const double by = (box.min_y + box.max_y) / 2;
   // Half of what the left image takes less what the right one takes.
   const double shift = ((sign.image_left ? a + 4 : 0.0) - (sign.image_right ? a + 4 : 0.0)) / 2;
-  KOLVO_TRY(text, mark::transform_path_set(text, mark::Affine{1, 0, 0, 1, shift - bx, -by}));
+  KOLVO_TRY(text, mark_base::transform_path_set(text, mark_base::Affine{1, 0, 0, 1, shift - bx, -by}));
   // A quarter turn counter-clockwise: the lines run along the wall from y0.
-  KOLVO_TRY(text, mark::transform_path_set(text, mark::Affine{0, -1, 1, 0, cx, cy}));
+  KOLVO_TRY(text, mark_base::transform_path_set(text, mark_base::Affine{0, -1, 1, 0, cx, cy}));
   return mark::add_part_art(text, std::move(part), "text", "");
 }
 
 Result<PartGeometry> add_sign_vent(PartGeometry part, EvalScope& scope, std::string_view part_name,
-                                   const SpecTable& section, const mark::Settings& settings) {
+                                   const SpecTable& section, const mark_base::Settings& settings) {
   KOLVO_TRY(PrismFace face, frustum_face(scope, part_name));
   KOLVO_TRY(PrismField field, frustum_face_field(face));
   const TomlValue* pattern_value = section.arg("pattern");

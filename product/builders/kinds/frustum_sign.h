@@ -25,6 +25,6 @@ Result<PartGeometry> add_sign_text(PartGeometry part, EvalScope& scope, std::str
 // tiling) over the field: "only a face has a field", "sign_vent has no
 // pattern", "pattern is a word", then the grille's own failures.
 Result<PartGeometry> add_sign_vent(PartGeometry part, EvalScope& scope, std::string_view part_name,
-                                   const SpecTable& section, const mark::Settings& settings);
+                                   const SpecTable& section, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -75,7 +75,7 @@ Result<double> sign_text_height(const SignText& sign) {
   return frustum_text_fit_scale(sign);
 }
 
-Result<Rect> path_set_bounds(const mark::ArtRecord& paths) {
+Result<Rect> path_set_bounds(const mark_base::ArtRecord& paths) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   double min_x = kInf, min_y = kInf, max_x = -kInf, max_y = -kInf;
   bool any = false;
@@ -95,20 +95,20 @@ Result<Rect> path_set_bounds(const mark::ArtRecord& paths) {
   return *rect;
 }
 
-Result<mark::ArtRecord> frustum_sign_lines(const SignText& sign, double x) {
-  mark::ArtRecord laid;
+Result<mark_base::ArtRecord> frustum_sign_lines(const SignText& sign, double x) {
+  mark_base::ArtRecord laid;
   if (sign.font == nullptr) return laid;
   double y = 0.0;
-  mark::TextWork work;  // the sign's lines together, bounded as one text
+  mark_base::TextWork work;  // the sign's lines together, bounded as one text
   for (const SignLine& line : sign.lines) {
     const double size = x * line.factor;
-    KOLVO_TRY(std::vector<mark::GlyphGroup> strokes, mark::stroke_text_within(*sign.font, line.text, 0.0, y, size, work));
-    mark::ArtRecord run = mark::flatten_glyph_paths(strokes);
+    KOLVO_TRY(std::vector<mark_base::GlyphGroup> strokes, mark_base::stroke_text_within(*sign.font, line.text, 0.0, y, size, work));
+    mark_base::ArtRecord run = mark_base::flatten_glyph_paths(strokes);
     KOLVO_TRY(Rect box, path_set_bounds(run));
     if (box.max_x - box.min_x > 0) {
-      KOLVO_TRY(run, mark::transform_path_set(run, mark::Affine{1, 0, 0, 1, -(box.min_x + box.max_x) / 2, 0}));
+      KOLVO_TRY(run, mark_base::transform_path_set(run, mark_base::Affine{1, 0, 0, 1, -(box.min_x + box.max_x) / 2, 0}));
     }
-    laid = mark::append_path_set(laid, run);
+    laid = mark_base::append_path_set(laid, run);
     y -= 0.4 * x + size;
   }
   return laid;
@@ -116,7 +116,7 @@ Result<mark::ArtRecord> frustum_sign_lines(const SignText& sign, double x) {
 
 Result<double> frustum_text_fit_scale(const SignText& sign) {
   constexpr double kMax = std::numeric_limits<double>::max();
-  KOLVO_TRY(mark::ArtRecord unit, frustum_sign_lines(sign, 1.0));
+  KOLVO_TRY(mark_base::ArtRecord unit, frustum_sign_lines(sign, 1.0));
   KOLVO_TRY(Rect box, path_set_bounds(unit));
   const double dx = box.max_x - box.min_x;
   const double dy = box.max_y - box.min_y;

@@ -28,7 +28,7 @@ struct SignLine {
 
 struct SignText {
   std::vector<SignLine> lines;          // only lines with text
-  const mark::LineFont* font = nullptr;  // never null once read
+  const mark_base::LineFont* font = nullptr;  // never null once read
   double height = 0.0;                   // the base height; 0 or less: fitted to the field
   geometry::Rect field;                  // the face's engraving field
   std::shared_ptr<const mark::Art> image_left;   // before the text (towards lower y), or none
@@ -60,11 +60,11 @@ Result<std::shared_ptr<const mark::Art>> sign_text_image(EvalScope& scope, const
 
 // The lines at base height x, each centred on x = 0, the first with its cap
 // line at y = 0 and each next one 0.4·x + its predecessor's size lower.
-Result<mark::ArtRecord> frustum_sign_lines(const SignText& sign, double x);
+Result<mark_base::ArtRecord> frustum_sign_lines(const SignText& sign, double x);
 
 // The box of every path point (NaN coordinates passed over); (0, 0, 0, 0)
 // for no points.
-Result<geometry::Rect> path_set_bounds(const mark::ArtRecord& paths);
+Result<geometry::Rect> path_set_bounds(const mark_base::ArtRecord& paths);
 
 // The base height filling 90% of the field across and 90% of its length less
 // the images' rooms; the largest double for no text, 0 when nothing fits.

@@ -14,8 +14,8 @@ namespace kolvo::product {
 // No mark unless the MAKER_MARK text (default "yes") is exactly "yes";
 // otherwise the maker's identity in the stacked layout of the box (an empty
 // art when the box has no room for legible text), or the layout's sentence.
-Result<std::optional<mark::ArtRecord>> kind_maker_mark(const MarkBox& box, const mark::Settings& settings);
+Result<std::optional<mark_base::ArtRecord>> kind_maker_mark(const MarkBox& box, const mark_base::Settings& settings);
 // The same with the size of the QR code's modules, which the readouts show.
-Result<std::optional<MakerMarkLayout>> kind_maker_mark_layout(const MarkBox& box, const mark::Settings& settings);
+Result<std::optional<MakerMarkLayout>> kind_maker_mark_layout(const MarkBox& box, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

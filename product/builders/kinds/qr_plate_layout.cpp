@@ -9,7 +9,7 @@
 
 namespace kolvo::product {
 
-Result<QrPlateLayout> qr_plate_layout(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<QrPlateLayout> qr_plate_layout(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(SpecTable section,
             part_kind_section(scope.definition(), part, "qr_plate", std::string(part) + " is not a QR plate"));
   QrPlateLayout layout;
@@ -25,16 +25,16 @@ Result<QrPlateLayout> qr_plate_layout(EvalScope& scope, std::string_view part, c
   }
   KOLVO_TRY(std::string payload, mark::qr_plate_text_value(scope, section, "payload"));
   layout.payload = std::string(unicode::trim_white_space(payload));
-  if (layout.payload.empty()) layout.payload = mark::url_with_scheme(mark::maker_identity(settings).web_address);
-  mark::Settings payload_only;
-  payload_only.set("PAYLOAD", mark::SettingValue(layout.payload));
-  const mark::Settings lines = mark::merge_settings(settings, payload_only);
+  if (layout.payload.empty()) layout.payload = mark::url_with_scheme(mark_base::maker_identity(settings).web_address);
+  mark_base::Settings payload_only;
+  payload_only.set("PAYLOAD", mark_base::SettingValue(layout.payload));
+  const mark_base::Settings lines = mark_base::merge_settings(settings, payload_only);
   KOLVO_TRY(layout.text_h, spec_table_require_number(scope, section, "text_h"));
   KOLVO_TRY(layout.top, mark::qr_plate_text(scope, section, "top", lines));
   KOLVO_TRY(layout.bottom, mark::qr_plate_text(scope, section, "bottom", lines));
   KOLVO_TRY(std::string ec, mark::qr_plate_text_value(scope, section, "ec"));
   KOLVO_TRY(std::string encoding, mark::qr_plate_text_value(scope, section, "encoding"));
-  const mark::QrOptions options = mark::qr_plate_options(ec, encoding);
+  const mark_base::QrOptions options = mark::qr_plate_options(ec, encoding);
   layout.ec_level = options.level;
   layout.verbatim = options.verbatim;
   return layout;

@@ -25,13 +25,13 @@ struct QrPlateLayout {
   bool round = false;
   std::string payload;  // never empty: a blank one is the maker's address
   bool verbatim = false;
-  mark::QrLevel ec_level = mark::QrLevel::L;
+  mark_base::QrLevel ec_level = mark_base::QrLevel::L;
 };
 
 // Keys in order: round, w, h (a rectangle's only), payload, text_h, top,
 // bottom (both may name PAYLOAD), ec, encoding. "{} is not a QR plate" for a
 // part without the section; the readers' sentences otherwise.
-Result<QrPlateLayout> qr_plate_layout(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+Result<QrPlateLayout> qr_plate_layout(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // The plate handed to the QR plate geometry.
 mark::QrPlate qr_plate_of(const QrPlateLayout& layout);

@@ -9,27 +9,27 @@ namespace kolvo::product {
 
 namespace {
 
-mark::SettingValue setting_of(const ExprValue& value) {
-  if (value.is_num()) return mark::SettingValue(value.as_num());
-  if (value.is_bool()) return mark::SettingValue(value.as_bool() ? "true" : "false");
+mark_base::SettingValue setting_of(const ExprValue& value) {
+  if (value.is_num()) return mark_base::SettingValue(value.as_num());
+  if (value.is_bool()) return mark_base::SettingValue(value.as_bool() ? "true" : "false");
   if (value.is_list()) {
-    mark::SettingValue::List list;
+    mark_base::SettingValue::List list;
     for (const ExprValue& element : value.as_list()) list.push_back(setting_of(element));
-    return mark::SettingValue(std::move(list));
+    return mark_base::SettingValue(std::move(list));
   }
-  return mark::SettingValue(value.as_text());
+  return mark_base::SettingValue(value.as_text());
 }
 
 Result<ExprValue> qr_plate_member(EvalScope& scope, std::string_view part, std::string_view member) {
-  KOLVO_TRY(mark::Settings settings, qr_plate_text_settings(scope));
+  KOLVO_TRY(mark_base::Settings settings, qr_plate_text_settings(scope));
   KOLVO_TRY(QrPlateLayout layout, qr_plate_layout(scope, part, settings));
   return qr_plate_value(layout, member);
 }
 
 }  // namespace
 
-Result<mark::Settings> qr_plate_text_settings(EvalScope& scope) {
-  mark::Settings settings;
+Result<mark_base::Settings> qr_plate_text_settings(EvalScope& scope) {
+  mark_base::Settings settings;
   for (const auto& [name, param] : scope.definition().params) {
     KOLVO_TRY(ExprValue value, scope.resolve(name));
     settings.set(name, setting_of(value));

@@ -32,7 +32,7 @@ constexpr double kPocketReachY = 12.5;
 constexpr double kChannelWidth = 15.0;
 constexpr double kLineSize = 4.0;
 
-bool mark_on(const mark::Settings& settings) { return settings.text("MAKER_MARK", "yes") == "yes"; }
+bool mark_on(const mark_base::Settings& settings) { return settings.text("MAKER_MARK", "yes") == "yes"; }
 
 struct SlotExtent {
   double min_x, min_y, max_x, max_y;  // of the slot centres
@@ -70,7 +70,7 @@ bool clear_of_placed(const MarkPlacer& placer, const MarkPieceBox& box) {
                       [&](const MarkPieceBox& other) { return overlaps(grown, other); });
 }
 
-Result<geometry::Rect> drawn_bounds(const mark::ArtRecord& piece) {
+Result<geometry::Rect> drawn_bounds(const mark_base::ArtRecord& piece) {
   std::optional<geometry::Rect> bounds = mark::paths_bounds(piece);
   if (!bounds) return fail("a maker's mark drew nothing");
   return *bounds;
@@ -82,8 +82,8 @@ Status place_line(MarkPlacer& placer, const std::string& text) {
   const SlotLattice& lattice = context.layout->lattice;
   const double margin = context.margin;
   const double size = std::fmin((kChannelWidth - 2 * margin) * 0.6, kLineSize);
-  const mark::ArtRecord flat = mark::flatten_glyph_paths(mark::stroke_text(mark::line_font(), text, 0, 0, size));
-  KOLVO_TRY(mark::ArtRecord upright, mark::transform_path_set(flat, mark::Affine{0, -1, 1, 0, 0, 0}));
+  const mark_base::ArtRecord flat = mark_base::flatten_glyph_paths(mark_base::stroke_text(mark_base::line_font(), text, 0, 0, size));
+  KOLVO_TRY(mark_base::ArtRecord upright, mark_base::transform_path_set(flat, mark_base::Affine{0, -1, 1, 0, 0, 0}));
   KOLVO_TRY(geometry::Rect bounds, drawn_bounds(upright));
   const double w = bounds.max_x - bounds.min_x;
   const double length = bounds.max_y - bounds.min_y;
@@ -103,22 +103,22 @@ Status place_line(MarkPlacer& placer, const std::string& text) {
               "off or make the panel taller");
 }
 
-Status place_logo(MarkPlacer& placer, const mark::Settings& settings) {
+Status place_logo(MarkPlacer& placer, const mark_base::Settings& settings) {
   KOLVO_TRY(std::optional<MarkArtRef> art, maker_mark_art(settings));
   if (!art) return ok();
   const double m = placer.context.margin;
   const double a = art_aspect(**art);
   const double height = std::fmin((kPocketReachX - m) * 2 / a, (kPocketReachY - m) * 2);
-  KOLVO_TRY(mark::ArtRecord logo, fit_logo_in_box(*art, 0, 0, a * height, height));
+  KOLVO_TRY(mark_base::ArtRecord logo, fit_logo_in_box(*art, 0, 0, a * height, height));
   return place_in_pocket(placer, logo, "logo");
 }
 
-Status place_qr(MarkPlacer& placer, const mark::Settings& settings) {
+Status place_qr(MarkPlacer& placer, const mark_base::Settings& settings) {
   const SkadisMarkContext& context = placer.context;
   KOLVO_TRY(std::optional<SkadisMakerQr> qr, skadis_maker_qr(settings, context.layout->lattice.slots.size(),
                                                              context.margin));
   if (!qr) return ok();
-  KOLVO_TRY(mark::ArtRecord code, qr_block(qr->code, qr->side, 0, qr->side));
+  KOLVO_TRY(mark_base::ArtRecord code, qr_block(qr->code, qr->side, 0, qr->side));
   return place_in_pocket(placer, code, "QR");
 }
 
@@ -128,35 +128,35 @@ SkadisMarkContext skadis_mark_context(const SkadisPanelLayout& layout) {
   return SkadisMarkContext{&layout, skadis_mount_points(layout), layout.screw_d / 2, layout.mark_margin};
 }
 
-Result<mark::ArtRecord> skadis_maker_mark(const SkadisPanelLayout& layout, const mark::Settings& settings) {
+Result<mark_base::ArtRecord> skadis_maker_mark(const SkadisPanelLayout& layout, const mark_base::Settings& settings) {
   return draw_skadis_maker_mark(settings, skadis_mark_context(layout), false, 0.0);
 }
 
-Result<mark::ArtRecord> skadis_maker_mark_back(const SkadisPanelLayout& layout, const mark::Settings& settings,
+Result<mark_base::ArtRecord> skadis_maker_mark_back(const SkadisPanelLayout& layout, const mark_base::Settings& settings,
                                                double mirror_x) {
   return draw_skadis_maker_mark(settings, skadis_mark_context(layout), true, mirror_x);
 }
 
-Result<mark::ArtRecord> draw_skadis_maker_mark(const mark::Settings& settings, const SkadisMarkContext& context,
+Result<mark_base::ArtRecord> draw_skadis_maker_mark(const mark_base::Settings& settings, const SkadisMarkContext& context,
                                                bool back, double mirror_x) {
-  if (!mark_on(settings) || context.layout->lattice.slots.empty()) return mark::ArtRecord{};
+  if (!mark_on(settings) || context.layout->lattice.slots.empty()) return mark_base::ArtRecord{};
   const mark::MakerQrMode mode = mark::maker_qr_mode(settings);
   MarkPlacer placer{back, mirror_x, {}, {}, context};
   if (mode.with_logo) KOLVO_TRY_STATUS(place_logo(placer, settings));
   if (mode.with_qr) KOLVO_TRY_STATUS(place_qr(placer, settings));
   if (mode.with_text) {
-    std::vector<std::string> lines{mark::maker_identity(settings).name};
+    std::vector<std::string> lines{mark_base::maker_identity(settings).name};
     for (std::string& line : order_serial_lines(settings)) lines.push_back(std::move(line));
     for (const std::string& line : lines) KOLVO_TRY_STATUS(place_line(placer, line));
   }
   return std::move(placer.art);
 }
 
-Result<std::optional<SkadisMakerQr>> skadis_maker_qr(const mark::Settings& settings, std::size_t slot_count,
+Result<std::optional<SkadisMakerQr>> skadis_maker_qr(const mark_base::Settings& settings, std::size_t slot_count,
                                                      double margin) {
   const mark::MakerQrMode mode = mark::maker_qr_mode(settings);
   if (!mark_on(settings) || !mode.with_qr || slot_count == 0) return std::optional<SkadisMakerQr>();
-  KOLVO_TRY(mark::QrSymbol code, encode_maker_qr(mark::maker_identity(settings)));
+  KOLVO_TRY(mark::QrSymbol code, encode_maker_qr(mark_base::maker_identity(settings)));
   const double side = 2 * std::fmin(kPocketReachX - margin, kPocketReachY - margin);
   const double module = qr_module_size(side, code);
   if (!(module >= kMakerQrModuleFloor)) {
@@ -168,7 +168,7 @@ Result<std::optional<SkadisMakerQr>> skadis_maker_qr(const mark::Settings& setti
   return std::optional<SkadisMakerQr>(SkadisMakerQr{std::move(code), side});
 }
 
-Status place_in_pocket(MarkPlacer& placer, const mark::ArtRecord& piece, std::string_view label) {
+Status place_in_pocket(MarkPlacer& placer, const mark_base::ArtRecord& piece, std::string_view label) {
   KOLVO_TRY(geometry::Rect bounds, drawn_bounds(piece));
   const double t = (bounds.max_x - bounds.min_x) / 2;
   const double u = (bounds.max_y - bounds.min_y) / 2;
@@ -197,11 +197,11 @@ Status place_in_pocket(MarkPlacer& placer, const mark::ArtRecord& piece, std::st
               " fits no free pocket between the slots and screw holes — turn it off or make the panel larger");
 }
 
-Status place_mark_piece(MarkPlacer& placer, const mark::ArtRecord& piece, double min_x, double min_y,
+Status place_mark_piece(MarkPlacer& placer, const mark_base::ArtRecord& piece, double min_x, double min_y,
                         const MarkPieceBox& box) {
   const double left = placer.back ? 2 * placer.mirror_x - box[2] : box[0];
-  KOLVO_TRY(mark::ArtRecord moved, mark::transform_path_set(piece, mark::Affine{1, 0, 0, 1, left - min_x, box[1] - min_y}));
-  placer.art = mark::append_path_set(placer.art, moved);
+  KOLVO_TRY(mark_base::ArtRecord moved, mark_base::transform_path_set(piece, mark_base::Affine{1, 0, 0, 1, left - min_x, box[1] - min_y}));
+  placer.art = mark_base::append_path_set(placer.art, moved);
   placer.placed.push_back(box);
   return ok();
 }

@@ -40,7 +40,7 @@ struct MarkPlacer {
   bool back = false;
   double mirror_x = 0.0;  // the vertical mirror line of the back
   std::vector<MarkPieceBox> placed;
-  mark::ArtRecord art;
+  mark_base::ArtRecord art;
   SkadisMarkContext context;
 };
 
@@ -54,32 +54,32 @@ struct SkadisMakerQr {
 SkadisMarkContext skadis_mark_context(const SkadisPanelLayout& layout);
 
 // The mark for the front, or the first piece's sentence.
-Result<mark::ArtRecord> skadis_maker_mark(const SkadisPanelLayout& layout, const mark::Settings& settings);
+Result<mark_base::ArtRecord> skadis_maker_mark(const SkadisPanelLayout& layout, const mark_base::Settings& settings);
 // The mark for the back: each piece's box reflected about x = mirror_x, its
 // drawing kept as it is.
-Result<mark::ArtRecord> skadis_maker_mark_back(const SkadisPanelLayout& layout, const mark::Settings& settings,
+Result<mark_base::ArtRecord> skadis_maker_mark_back(const SkadisPanelLayout& layout, const mark_base::Settings& settings,
                                                double mirror_x);
 // Empty unless MAKER_MARK (default "yes") is exactly "yes" and the panel has
 // slots; then the logo, QR code and text lines the MAKER_QR mode asks for.
-Result<mark::ArtRecord> draw_skadis_maker_mark(const mark::Settings& settings, const SkadisMarkContext& context,
+Result<mark_base::ArtRecord> draw_skadis_maker_mark(const mark_base::Settings& settings, const SkadisMarkContext& context,
                                                bool back, double mirror_x);
 
 // None unless the mark is on, the mode has the QR code and there are slots;
 // the encoder's sentence, or "MAKER_QR={mode}: the maker QR would engrave at
 // {m:.2} mm modules, under the 0.5 mm floor in a {side:.1} mm pocket between
 // the slots — turn the QR off or lower MAKER_QR_EC".
-Result<std::optional<SkadisMakerQr>> skadis_maker_qr(const mark::Settings& settings, std::size_t slot_count,
+Result<std::optional<SkadisMakerQr>> skadis_maker_qr(const mark_base::Settings& settings, std::size_t slot_count,
                                                      double margin);
 
 // The piece in the first free pocket, bottom row first; "a maker's mark drew
 // nothing" or "MAKER_MARK: the maker's {label} fits no free pocket between
 // the slots and screw holes — turn it off or make the panel larger".
-Status place_in_pocket(MarkPlacer& placer, const mark::ArtRecord& piece, std::string_view label);
+Status place_in_pocket(MarkPlacer& placer, const mark_base::ArtRecord& piece, std::string_view label);
 
 // The piece moved (never turned or reflected) so that its bounds' min corner
 // (min_x, min_y) lands on the box's lower left (the reflected box's on the
 // back), appended to the art; the box is recorded.
-Status place_mark_piece(MarkPlacer& placer, const mark::ArtRecord& piece, double min_x, double min_y,
+Status place_mark_piece(MarkPlacer& placer, const mark_base::ArtRecord& piece, double min_x, double min_y,
                         const MarkPieceBox& box);
 
 }  // namespace kolvo::product

@@ -70,11 +70,11 @@ Result<std::vector<geometry::Polygon>> seam_half_hole_circles(const std::vector<
   return circles;
 }
 
-bool skadis_mark_on_back(const mark::Settings& settings) {
+bool skadis_mark_on_back(const mark_base::Settings& settings) {
   return settings.text_or_number("SHEET_SIDES", "one") == "two" && settings.text_or_number("MARK_FACE", "front") == "back";
 }
 
-Result<PartGeometry> skadis_panel_part(EvalScope& scope, std::string_view part, const mark::Settings& settings) {
+Result<PartGeometry> skadis_panel_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(SkadisPanelLayout layout, skadis_panel_layout(scope, part));
   KOLVO_TRY(double thickness, scope.number("t"));
   KOLVO_TRY(geometry::Polygon outline, panel_outline(layout));
@@ -88,12 +88,12 @@ Result<PartGeometry> skadis_panel_part(EvalScope& scope, std::string_view part, 
   }
   if (!screws.empty()) panel = add_polygons(std::move(panel), std::move(screws), "fastener", 0, 2);
   if (!skadis_mark_on_back(settings)) {
-    KOLVO_TRY(mark::ArtRecord art, skadis_maker_mark(layout, settings));
+    KOLVO_TRY(mark_base::ArtRecord art, skadis_maker_mark(layout, settings));
     if (art.empty()) return panel;
     return mark::add_part_art(art, std::move(panel), "maker", "qr");
   }
   const geometry::Rect& bounds = panel.outline.bounds();
-  KOLVO_TRY(mark::ArtRecord art, skadis_maker_mark_back(layout, settings, middle(bounds.min_x, bounds.max_x)));
+  KOLVO_TRY(mark_base::ArtRecord art, skadis_maker_mark_back(layout, settings, middle(bounds.min_x, bounds.max_x)));
   if (art.empty()) return panel;
   return draw_on_back(std::move(panel), [&art](PartGeometry blank) {
     return mark::add_part_art(art, std::move(blank), "maker", "qr");

@@ -22,7 +22,7 @@ Result<std::vector<geometry::Polygon>> skadis_slot_shapes(const std::vector<geom
 Result<std::vector<geometry::Polygon>> seam_half_hole_circles(const std::vector<geometry::Point>& points);
 
 // The mark goes on the back only on a two-sided sheet whose marks face the back.
-bool skadis_mark_on_back(const mark::Settings& settings);
+bool skadis_mark_on_back(const mark_base::Settings& settings);
 
 // The panel as cut: the outline (corners rounded by corner_r) less the seam
 // half-holes, the slots (no group), a screw hole at every mount point under
@@ -30,6 +30,6 @@ bool skadis_mark_on_back(const mark::Settings& settings);
 // face of a two-sided sheet. The thickness is the scope's `t`. Fails with the
 // layout's, the polygon library's and the mark's sentences, or "the seam
 // screws' half-holes split the panel's outline".
-Result<PartGeometry> skadis_panel_part(EvalScope& scope, std::string_view part, const mark::Settings& settings);
+Result<PartGeometry> skadis_panel_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -126,8 +126,8 @@ MarkBox stackable_bin_mark_box(const StackableBinLayout& layout) {
   return MarkBox{across / 2, (layout.d - layout.t) / 2 + height / 2, std::fmin(0.8 * across, 100.0), height};
 }
 
-Result<std::optional<mark::ArtRecord>> stackable_bin_maker_mark(const StackableBinLayout& layout,
-                                                                const mark::Settings& settings) {
+Result<std::optional<mark_base::ArtRecord>> stackable_bin_maker_mark(const StackableBinLayout& layout,
+                                                                const mark_base::Settings& settings) {
   return kind_maker_mark(stackable_bin_mark_box(layout), settings);
 }
 

@@ -48,7 +48,7 @@ Result<PartGeometry> stackable_bin_retainer(const StackableBinLayout& layout);
 // The mark's box on the bottom's inside: at most 100 × 20, centred.
 MarkBox stackable_bin_mark_box(const StackableBinLayout& layout);
 // None unless MAKER_MARK is "yes" (a missing setting counts as on).
-Result<std::optional<mark::ArtRecord>> stackable_bin_maker_mark(const StackableBinLayout& layout,
-                                                                const mark::Settings& settings);
+Result<std::optional<mark_base::ArtRecord>> stackable_bin_maker_mark(const StackableBinLayout& layout,
+                                                                const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -35,7 +35,7 @@ std::size_t space_at(std::string_view s, std::size_t i) {
 // no width costs its length, not its length squared.
 std::optional<TextBlockFit> break_lines(const std::vector<std::string_view>& paragraphs, double width, double h,
                                         double room) {
-  const mark::LineFont& font = mark::line_font();
+  const mark_base::LineFont& font = mark_base::line_font();
   TextBlockFit block;
   block.height = h;
   double used = 0.0;  // text_block_height of the lines so far
@@ -63,7 +63,7 @@ std::optional<TextBlockFit> break_lines(const std::vector<std::string_view>& par
         started = true;
         continue;
       }
-      const double joined = mark::line_text_width_after(mark::line_text_width_after(line_width, font, " ", h), font, word, h);
+      const double joined = mark_base::line_text_width_after(mark_base::line_text_width_after(line_width, font, " ", h), font, word, h);
       if (joined <= width) {
         line += ' ';
         line += word;
@@ -103,7 +103,7 @@ std::vector<std::string_view> split_words(std::string_view text) {
   return words;
 }
 
-double line_text_width(std::string_view text, double h) { return LineText(text, h, mark::line_font()).advance_width(1.0); }
+double line_text_width(std::string_view text, double h) { return LineText(text, h, mark_base::line_font()).advance_width(1.0); }
 
 double text_block_height(const std::vector<bool>& paragraph_starts, double h) {
   double total = 1.4 * h;

@@ -148,7 +148,7 @@ Result<PartGeometry> tray_bottom_slots(const TrayLayout& layout) {
   return panel;
 }
 
-Result<PartGeometry> tray_bottom(const TrayLayout& layout, const mark::Settings& settings,
+Result<PartGeometry> tray_bottom(const TrayLayout& layout, const mark_base::Settings& settings,
                                  const BottomBrandingStep& brand) {
   KOLVO_TRY(PartGeometry panel, tray_bottom_slots(layout));
   BottomBrandingSizes sizes;

@@ -81,7 +81,7 @@ Result<PartGeometry> tray_wall_face(const TrayLayout& layout, std::string_view r
 
 // The engraver of a box bottom's branding: the part builder's step.
 using BottomBrandingStep =
-    std::function<Result<PartGeometry>(PartGeometry, const BottomBrandingSizes&, const mark::Settings&)>;
+    std::function<Result<PartGeometry>(PartGeometry, const BottomBrandingSizes&, const mark_base::Settings&)>;
 
 // The size table of the bottom: OD l × w × (h + t), ID inner_l × inner_w × h,
 // the inside volume floored to half litres.
@@ -89,7 +89,7 @@ std::vector<SizeRow> tray_size_table(const TrayLayout& layout);
 // The bottom with the cross dividers' and row dividers' tab slots, then the
 // branding laid over its inside area by `brand` (the panel moved by (−t, −t)
 // and back). The first failing step's sentence; nothing partial.
-Result<PartGeometry> tray_bottom(const TrayLayout& layout, const mark::Settings& settings,
+Result<PartGeometry> tray_bottom(const TrayLayout& layout, const mark_base::Settings& settings,
                                  const BottomBrandingStep& brand);
 // The bottom's slots alone (steps before the branding).
 Result<PartGeometry> tray_bottom_slots(const TrayLayout& layout);

@@ -36,7 +36,7 @@ Result<Polygon> leaf_outline(double l, double w) {
   b = ContourBuilder::arc_to(std::move(b), {l, w / 2}, {l / 2, r});
   b = ContourBuilder::arc_to(std::move(b), {l / 2, w}, {l / 2, w - r});
   KOLVO_TRY(Polygon lying, ContourBuilder::close(std::move(b), geometry::EdgeArc::arc({l / 2, w - r}, false)));
-  return mark::transform_polygon(lying, mark::Affine{0, -1, 1, 0, w, 0});
+  return mark_base::transform_polygon(lying, mark_base::Affine{0, -1, 1, 0, w, 0});
 }
 
 Result<Polygon> bone_outline(double l, double w) {
@@ -66,7 +66,7 @@ Result<std::optional<std::string>> optional_text(EvalScope& scope, const SpecTab
   return std::optional<std::string>{std::move(text)};
 }
 
-Result<PartGeometry> add_strokes(PartGeometry part, const mark::ArtRecord& art) {
+Result<PartGeometry> add_strokes(PartGeometry part, const mark_base::ArtRecord& art) {
   return mark::add_part_art(art, std::move(part), "text", "text");
 }
 
@@ -80,7 +80,7 @@ Result<PartGeometry> engrave_foot_text(PartGeometry part, const LineText& line, 
 }
 
 Result<PartGeometry> engrave_logo_and_qr(PartGeometry part, EvalScope& scope, const SpecTable& face,
-                                         const UprightFobShape& shape, const mark::Settings& settings) {
+                                         const UprightFobShape& shape, const mark_base::Settings& settings) {
   KOLVO_TRY(UprightFobFace column, upright_fob_face(shape));
   std::shared_ptr<const mark::Art> logo;
   if (const TomlValue* key = face.arg("logo"); key != nullptr && key->is_string()) {
@@ -95,7 +95,7 @@ Result<PartGeometry> engrave_logo_and_qr(PartGeometry part, EvalScope& scope, co
   }
   if (qr) {
     const double qr_top = logo != nullptr ? column.top - room - kQrGap : column.top;
-    KOLVO_TRY(mark::ArtRecord code, qr_block(qr->symbol, qr->side, column.cx - qr->side / 2, qr_top));
+    KOLVO_TRY(mark_base::ArtRecord code, qr_block(qr->symbol, qr->side, column.cx - qr->side / 2, qr_top));
     KOLVO_TRY(part, mark::add_part_art(code, std::move(part), "qr", "qr"));
   }
   return part;
@@ -137,20 +137,20 @@ Result<std::optional<LineText>> upright_text_line(EvalScope& scope, const SpecTa
   if (!text || unicode::trim_white_space(*text).empty()) return std::optional<LineText>{};
   KOLVO_TRY(double text_h, spec_table_require_number(scope, face, "text_h"));
   KOLVO_TRY(std::optional<std::string> font_name, optional_text(scope, face, "font"));
-  KOLVO_TRY(const mark::LineFont* font, mark::lookup_engraving_font(font_name.value_or("")));
+  KOLVO_TRY(const mark_base::LineFont* font, mark::lookup_engraving_font(font_name.value_or("")));
   return std::optional<LineText>{LineText(*text, text_h, *font)};
 }
 
 Result<std::optional<UprightFaceQr>> upright_face_qr(EvalScope& scope, const SpecTable& face,
                                                      const UprightFobFace& column, bool with_logo,
-                                                     const mark::Settings& settings) {
+                                                     const mark_base::Settings& settings) {
   bool maker = false;
   if (face.arg("maker_qr") != nullptr) {
     KOLVO_TRY(maker, spec_bool(scope, face, "maker_qr"));
   }
   std::string payload;
   if (maker) {
-    payload = mark::url_with_scheme(mark::maker_identity(settings).web_address);
+    payload = mark::url_with_scheme(mark_base::maker_identity(settings).web_address);
   } else {
     KOLVO_TRY(std::optional<std::string> qr, optional_text(scope, face, "qr"));
     if (!qr) return std::optional<UprightFaceQr>{};
@@ -160,7 +160,7 @@ Result<std::optional<UprightFaceQr>> upright_face_qr(EvalScope& scope, const Spe
   if (payload.empty()) return std::optional<UprightFaceQr>{};
   KOLVO_TRY(std::optional<std::string> ec, optional_text(scope, face, "ec"));
   KOLVO_TRY(std::optional<std::string> encoding, optional_text(scope, face, "encoding"));
-  const mark::QrOptions options = mark::qr_plate_options(ec.value_or(""), encoding.value_or(""));
+  const mark_base::QrOptions options = mark::qr_plate_options(ec.value_or(""), encoding.value_or(""));
   KOLVO_TRY(mark::QrSymbol symbol, mark::encode_qr(payload, options.verbatim, options.level));
   const double height = column.top - column.bottom;
   const double side = std::max(0.0, std::min(column.width, (with_logo ? 0.55 : 1.0) * height));
@@ -198,13 +198,13 @@ Result<PartGeometry> engrave_up_text(PartGeometry part, const LineText& line, co
   const double mid = safe_midpoint(column.top, column.bottom);
   // Laid centred on the origin, then a quarter turn counter-clockwise onto
   // the column's centre, so that the line reads upward.
-  const mark::ArtRecord flat = line.stroke_paths(-width / 2, height / 2, 1.0);
-  KOLVO_TRY(mark::ArtRecord turned, mark::transform_path_set(flat, mark::Affine{0, -1, 1, 0, column.cx, mid}));
+  const mark_base::ArtRecord flat = line.stroke_paths(-width / 2, height / 2, 1.0);
+  KOLVO_TRY(mark_base::ArtRecord turned, mark_base::transform_path_set(flat, mark_base::Affine{0, -1, 1, 0, column.cx, mid}));
   return add_strokes(std::move(part), turned);
 }
 
 Result<PartGeometry> engrave_upright_face(PartGeometry part, EvalScope& scope, const SpecTable& face,
-                                          const UprightFobShape& shape, const mark::Settings& settings) {
+                                          const UprightFobShape& shape, const mark_base::Settings& settings) {
   const std::string mode = literal_text(face, "mode", "");
   if (mode == "foot_text" || mode == "up_text") {
     KOLVO_TRY(std::optional<LineText> line, upright_text_line(scope, face));

@@ -43,7 +43,7 @@ struct UprightFaceQr {
 };
 Result<std::optional<UprightFaceQr>> upright_face_qr(EvalScope& scope, const SpecTable& face,
                                                      const UprightFobFace& column, bool with_logo,
-                                                     const mark::Settings& settings);
+                                                     const mark_base::Settings& settings);
 
 // The line turned to read upward along the column, centred on it; a line too
 // long or too tall for the column is refused in a sentence naming TEXT_H.
@@ -53,6 +53,6 @@ Result<PartGeometry> engrave_up_text(PartGeometry part, const LineText& line, co
 // nothing to show (a blank text, a foot text that does not fit, no logo and
 // no QR).
 Result<PartGeometry> engrave_upright_face(PartGeometry part, EvalScope& scope, const SpecTable& face,
-                                          const UprightFobShape& shape, const mark::Settings& settings);
+                                          const UprightFobShape& shape, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -112,15 +112,15 @@ Result<PartGeometry> lid_face(const UrBoxLayout& layout) {
 }
 
 // The lines' strokes, each line's cap line at its own height from a common x.
-Result<mark::ArtRecord> lines_art(const std::vector<std::string>& lines, double x, const std::vector<double>& caps,
+Result<mark_base::ArtRecord> lines_art(const std::vector<std::string>& lines, double x, const std::vector<double>& caps,
                                   double h) {
-  std::vector<mark::GlyphGroup> groups;
-  mark::TextWork work;  // the lines together, bounded as one text
+  std::vector<mark_base::GlyphGroup> groups;
+  mark_base::TextWork work;  // the lines together, bounded as one text
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    KOLVO_TRY(std::vector<mark::GlyphGroup> line, mark::stroke_text_within(mark::line_font(), lines[i], x, caps[i], h, work));
-    for (mark::GlyphGroup& g : line) groups.push_back(std::move(g));
+    KOLVO_TRY(std::vector<mark_base::GlyphGroup> line, mark_base::stroke_text_within(mark_base::line_font(), lines[i], x, caps[i], h, work));
+    for (mark_base::GlyphGroup& g : line) groups.push_back(std::move(g));
   }
-  return mark::flatten_glyph_paths(groups);
+  return mark_base::flatten_glyph_paths(groups);
 }
 
 }  // namespace
@@ -156,14 +156,14 @@ MarkBox ur_box_mark_box(const UrTextFrame& frame) {
                  std::fmin((frame.right - m) - (frame.left + m), 100.0), band};
 }
 
-Result<std::optional<mark::ArtRecord>> ur_box_maker_mark(const UrTextFrame& frame, const mark::Settings& settings) {
-  if (!frame.maker_mark) return std::optional<mark::ArtRecord>();
-  KOLVO_TRY(MakerMarkLayout laid, layout_maker_mark(mark::maker_identity(settings), settings, ur_box_mark_box(frame)));
-  return std::optional<mark::ArtRecord>(std::move(laid.art));
+Result<std::optional<mark_base::ArtRecord>> ur_box_maker_mark(const UrTextFrame& frame, const mark_base::Settings& settings) {
+  if (!frame.maker_mark) return std::optional<mark_base::ArtRecord>();
+  KOLVO_TRY(MakerMarkLayout laid, layout_maker_mark(mark_base::maker_identity(settings), settings, ur_box_mark_box(frame)));
+  return std::optional<mark_base::ArtRecord>(std::move(laid.art));
 }
 
 Result<PartGeometry> ur_lid_rules(PartGeometry lid, const UrTextFrame& frame,
-                                  const std::optional<mark::ArtRecord>& maker_mark) {
+                                  const std::optional<mark_base::ArtRecord>& maker_mark) {
   const bool with_mark = maker_mark.has_value();
   if (std::optional<TextBlockFit> fit = ur_rules_text(frame, with_mark)) {
     const double h = fit->height;
@@ -176,7 +176,7 @@ Result<PartGeometry> ur_lid_rules(PartGeometry lid, const UrTextFrame& frame,
       widest = std::fmax(widest, line_text_width(fit->lines[i], h));
     }
     const double x = geometry::midpoint(x0, x1) - widest / 2;
-    KOLVO_TRY(mark::ArtRecord rules, lines_art(fit->lines, x, caps, h));
+    KOLVO_TRY(mark_base::ArtRecord rules, lines_art(fit->lines, x, caps, h));
     KOLVO_TRY(lid, mark::add_part_art(rules, std::move(lid), "rules", ""));
   }
   if (with_mark) return mark::add_part_art(*maker_mark, std::move(lid), "maker", "qr");
@@ -189,7 +189,7 @@ Result<PartGeometry> ur_side_title(PartGeometry side, const UrTextFrame& frame) 
   const double width = line_text_width(kUrTitle, h);
   const double x = frame.outside_along / 2 - width / 2;
   const double cap = frame.outside_height / 2 + 0.7 * h;
-  KOLVO_TRY(mark::ArtRecord title, lines_art({kUrTitle}, x, {cap}, h));
+  KOLVO_TRY(mark_base::ArtRecord title, lines_art({kUrTitle}, x, {cap}, h));
   return mark::add_part_art(title, std::move(side), "title", "");
 }
 

@@ -35,12 +35,12 @@ Result<PartGeometry> ur_box_faces(const UrBoxLayout& layout, std::string_view na
 MarkBox ur_box_mark_box(const UrTextFrame& frame);
 // The lid's maker's mark in the band under the rules; none when the frame's
 // mark is off.
-Result<std::optional<mark::ArtRecord>> ur_box_maker_mark(const UrTextFrame& frame, const mark::Settings& settings);
+Result<std::optional<mark_base::ArtRecord>> ur_box_maker_mark(const UrTextFrame& frame, const mark_base::Settings& settings);
 
 // The rules centred in their rectangle under "rules" (left off when they fit
 // at no height), then the mark, when given, under "maker" and "qr".
 Result<PartGeometry> ur_lid_rules(PartGeometry lid, const UrTextFrame& frame,
-                                  const std::optional<mark::ArtRecord>& maker_mark);
+                                  const std::optional<mark_base::ArtRecord>& maker_mark);
 
 // The game's name along the side, under "title", as large as 80 % of its
 // length, half its inner height and 14 allow.

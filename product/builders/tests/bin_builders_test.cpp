@@ -82,9 +82,9 @@ StackableBinLayout layout_of(KindFixture& fixture) {
   return std::move(layout).value();
 }
 
-mark::Settings unmarked() { return mark::Settings(mark::Settings::Map{{"MAKER_MARK", std::string("no")}}); }
+mark_base::Settings unmarked() { return mark_base::Settings(mark_base::Settings::Map{{"MAKER_MARK", std::string("no")}}); }
 
-PartGeometry built(KindFixture& fixture, std::string_view part, const mark::Settings& settings = unmarked()) {
+PartGeometry built(KindFixture& fixture, std::string_view part, const mark_base::Settings& settings = unmarked()) {
   auto piece = build_part(*fixture, part, settings);
   EXPECT_TRUE(piece) << part << ": " << piece.error().message;
   return piece ? std::move(piece).value() : PartGeometry("failed", geometry::Polygon::rect(0, 0, 1, 1).value(), 1);
@@ -110,9 +110,9 @@ TEST(StackableBinBuilder, EveryRoleReachesItsPanel) {
   // counts as on), under "maker" and "qr".
   auto fixture = fixture_of({});
   const StackableBinLayout layout = layout_of(fixture);
-  auto mark = stackable_bin_maker_mark(layout, mark::Settings());
+  auto mark = stackable_bin_maker_mark(layout, mark_base::Settings());
   ASSERT_TRUE(mark && mark->has_value());
-  const PartGeometry marked = built(fixture, "bottom", mark::Settings());
+  const PartGeometry marked = built(fixture, "bottom", mark_base::Settings());
   EXPECT_EQ(marked, made(mark::add_part_art(**mark, made(stackable_bin_bottom(layout)), "maker", "qr")));
   EXPECT_NE(marked, built(fixture, "bottom"));
 }
@@ -126,8 +126,8 @@ TEST(StackableBinBuilder, DecorationsReadTheirOwnPrefixes) {
   for (const Case& c : {Case{"left_side", true, false}, Case{"right_side", true, false}, Case{"back", false, true},
                         Case{"bottom", false, false}, Case{"retainer", false, false},
                         Case{"cross_bar", false, false}}) {
-    auto read = std::make_shared<mark::ReadKeyRecord>();
-    mark::Settings settings(mark::Settings::Map{{"MAKER_MARK", std::string("no")}}, read);
+    auto read = std::make_shared<mark_base::ReadKeyRecord>();
+    mark_base::Settings settings(mark_base::Settings::Map{{"MAKER_MARK", std::string("no")}}, read);
     built(fixture, c.part, settings);
     EXPECT_EQ(read->contains("SIDE_DECOR"), c.side) << c.part;
     EXPECT_EQ(read->contains("INSIDE_DECOR"), c.inside) << c.part;

@@ -62,7 +62,7 @@ TEST(CabinetBuilder, RolesAndRefusals) {
   EXPECT_EQ(build_cabinet(*f, "numbered").error().message, "no cabinet role ");
   EXPECT_EQ(build_cabinet(*f, "missing").error().message, "missing is not part of a cabinet");
   // The part builder hands a cabinet part to this builder.
-  auto dispatched = build_part(*f, "back_part", mark::Settings{});
+  auto dispatched = build_part(*f, "back_part", mark_base::Settings{});
   ASSERT_TRUE(dispatched) << dispatched.error().message;
   EXPECT_EQ(dispatched->name, "back");
 }

@@ -43,13 +43,13 @@ struct Recorder {
 
   CutListSteps steps() {
     CutListSteps s;
-    s.build_part = [this](EvalScope&, std::string_view part, const mark::Settings&) -> Result<PartGeometry> {
+    s.build_part = [this](EvalScope&, std::string_view part, const mark_base::Settings&) -> Result<PartGeometry> {
       calls.push_back("part " + std::string(part));
       if (part == fail_on) return fail("the " + std::string(part) + " builder failed");
       return square(std::string(part));
     };
     s.build_wall_panel = [this](EvalScope&, std::string_view part, std::uint32_t position,
-                                const mark::Settings&) -> Result<PartGeometry> {
+                                const mark_base::Settings&) -> Result<PartGeometry> {
       calls.push_back("wall " + std::string(part) + "@" + std::to_string(position));
       return square(std::string(part));
     };
@@ -343,10 +343,10 @@ TEST(AssemblyGrid, BarsOfAWorkedBox) {
 
   // The cut list appends them after the walls and the bottom.
   CutListSteps steps = default_cut_list_steps();
-  steps.build_wall_panel = [](EvalScope&, std::string_view part, std::uint32_t, const mark::Settings&) {
+  steps.build_wall_panel = [](EvalScope&, std::string_view part, std::uint32_t, const mark_base::Settings&) {
     return Result<PartGeometry>(PartGeometry(std::string(part), geometry::Polygon::rect(0, 0, 5, 5).value(), 5));
   };
-  steps.build_part = [](EvalScope&, std::string_view part, const mark::Settings&) {
+  steps.build_part = [](EvalScope&, std::string_view part, const mark_base::Settings&) {
     return Result<PartGeometry>(PartGeometry(std::string(part), geometry::Polygon::rect(0, 0, 5, 5).value(), 5));
   };
   steps.needs_panel_per_position = [](EvalScope&, std::string_view) { return Result<bool>(false); };

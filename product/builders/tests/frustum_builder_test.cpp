@@ -65,7 +65,7 @@ KindFixture prism(const std::string& front_marks = "", double face = 60, double 
 }
 
 Result<PartGeometry> build(KindFixture& f, const std::string& part) {
-  return build_frustum(*f, part, mark::Settings{});
+  return build_frustum(*f, part, mark_base::Settings{});
 }
 
 bool has_vertex(const geometry::Polygon& p, Point q) {
@@ -249,7 +249,7 @@ TEST(FrustumBuilder, SignSectionsOnTheWall) {
   // On a plate the sign has no field.
   EXPECT_EQ(build(f, "signed_plate").error().message, "only a face has a field");
   // Through the part builder's dispatch.
-  auto dispatched = build_part(*f, "wall1", mark::Settings{});
+  auto dispatched = build_part(*f, "wall1", mark_base::Settings{});
   ASSERT_TRUE(dispatched) << dispatched.error().message;
   EXPECT_EQ(paths_box(*dispatched, "text"), text_box);
 }
@@ -315,7 +315,7 @@ TEST(FrustumBuilder, SignVentPattern) {
   }
   auto f = prism("");
   SpecTable vent{"sign_vent", {}, std::nullopt, std::nullopt};
-  EXPECT_EQ(add_sign_vent(*build(f, "plate"), *f, "plate", vent, mark::Settings{}).error().message,
+  EXPECT_EQ(add_sign_vent(*build(f, "plate"), *f, "plate", vent, mark_base::Settings{}).error().message,
             "only a face has a field");
 }
 

@@ -58,15 +58,15 @@ KindFixture games(double depth = 51) {
                      CutParams{3.0, 0.0, 0.2, 1.0, 0.2, 1.6375, false});
 }
 
-mark::Settings mark_off() {
-  mark::Settings settings;
+mark_base::Settings mark_off() {
+  mark_base::Settings settings;
   settings.set("MAKER_MARK", "no");
   return settings;
 }
 
 TEST(UrBoxBuilder, Roles) {
   auto fixture = games();
-  const mark::Settings settings = mark_off();
+  const mark_base::Settings settings = mark_off();
   // Pieces are 0.7 cell across, light and dark alike.
   for (const char* part : {"piece_dark", "piece_light"}) {
     auto piece = build_part(*fixture, part, settings);
@@ -115,7 +115,7 @@ TEST(UrBoxBuilder, Roles) {
 
 TEST(DiceTowerBuilder, Roles) {
   auto fixture = games();
-  const mark::Settings settings = mark_off();
+  const mark_base::Settings settings = mark_off();
   auto side = build_part(*fixture, "side", settings);
   auto right = build_part(*fixture, "other_side", settings);
   ASSERT_TRUE(side && right) << (side ? right.error().message : side.error().message);

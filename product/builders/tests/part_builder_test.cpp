@@ -73,7 +73,7 @@ struct Trace {
     s.place_part_maker_mark = pass("maker mark");
     s.add_engraved_pattern = pass("pattern");
     s.engrave_bottom_branding = [this, log](PartGeometry g, const BottomBrandingSizes& sizes,
-                                            const mark::Settings&) -> Result<PartGeometry> {
+                                            const mark_base::Settings&) -> Result<PartGeometry> {
       log("branding");
       branding = sizes;
       return g;
@@ -99,7 +99,7 @@ struct Trace {
       return std::vector<EdgeMark>{{{0, 0}, {arm, 0}, true, false}};
     };
     s.build_plate_part = [this, log](EvalScope&, std::string_view part, const TomlTable&,
-                                     const mark::Settings&) -> Result<PartGeometry> {
+                                     const mark_base::Settings&) -> Result<PartGeometry> {
       log("plate builder");
       return piece(std::string(part));
     };
@@ -113,7 +113,7 @@ struct Trace {
   std::function<const KindBuilder*(std::string_view)> builders_for() {
     for (const KindBuilderRow& row : kind_builders()) {
       recorders[std::string(row.key)] = [this, k = std::string(row.key)](EvalScope&, std::string_view part,
-                                                                          const mark::Settings&) -> KindOutcome {
+                                                                          const mark_base::Settings&) -> KindOutcome {
         builders.push_back(k);
         if (decline) return std::nullopt;
         return Result<PartGeometry>(piece(std::string(part)));

@@ -33,7 +33,7 @@ struct PlateFixture {
   }
   Definition definition;
   EvalScope scope;
-  mark::Settings settings;
+  mark_base::Settings settings;
 };
 
 TEST(PlateFace, UpDownOrAnError) {
@@ -186,7 +186,7 @@ TEST(BuildPlate, FixtureProductBuildsEveryPlate) {
   ValueMap values;
   values.insert_or_assign("TOOL", ExprValue::num(3.175));
   EvalScope scope(definition, std::move(values), CutParams{});
-  const mark::Settings settings;
+  const mark_base::Settings settings;
   const struct {
     std::string part;
     std::size_t holes;

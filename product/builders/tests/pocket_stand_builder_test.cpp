@@ -51,8 +51,8 @@ KindFixture stand() {
   return KindFixture(kStand, {{"tool", num(3.175)}}, CutParams{6.0, 0.0, 0.1, 1.0, 0.1, 1.6375, false});
 }
 
-mark::Settings mark_off() {
-  mark::Settings settings;
+mark_base::Settings mark_off() {
+  mark_base::Settings settings;
   settings.set("MAKER_MARK", "no");
   return settings;
 }

@@ -73,7 +73,7 @@ CantileverLayout layout_of(KindFixture& f) {
 }
 
 Result<PartGeometry> shelf_part(KindFixture& f, const std::string& part) {
-  return build_rack_cantilever(*f, part, mark::Settings{});
+  return build_rack_cantilever(*f, part, mark_base::Settings{});
 }
 
 // The seat slots: holes of no group whose box stands on the deck's line,
@@ -262,7 +262,7 @@ TEST(RackCantileverBuilder, RolesAndDispatch) {
   EXPECT_EQ(shelf_part(f, "nowhere").error().message, "nowhere is not part of a cantilever shelf");
   // The face sets rack_panel too: the part builder hands it to the
   // cantilever builder, which cuts the sides' hook slots.
-  auto built = build_part(*f, "plain_face", mark::Settings{});
+  auto built = build_part(*f, "plain_face", mark_base::Settings{});
   ASSERT_TRUE(built) << built.error().message;
   auto direct = shelf_part(f, "plain_face");
   ASSERT_TRUE(direct);
@@ -301,7 +301,7 @@ KindFixture mini_of(const Mini& m) {
 }
 
 Result<PartGeometry> mini_part(KindFixture& f, const std::string& part) {
-  return build_rack_mini(*f, part, mark::Settings{});
+  return build_rack_mini(*f, part, mark_base::Settings{});
 }
 
 // The rail slots of a side: holes of no group whose centre lies on y, as
@@ -404,7 +404,7 @@ TEST(RackMiniBuilder, TopAndBottomWhateverTheUnitsAndRoles) {
   EXPECT_NEAR(face->outline.bounds().max_x, 482.6, 1e-9);
   EXPECT_EQ(mini_part(mounted, "Side").error().message, "no mini rack role Side");
   EXPECT_EQ(mini_part(mounted, "nowhere").error().message, "nowhere is not part of a mini rack");
-  auto dispatched = build_part(*mounted, "rail", mark::Settings{});
+  auto dispatched = build_part(*mounted, "rail", mark_base::Settings{});
   ASSERT_TRUE(dispatched) << dispatched.error().message;
 }
 

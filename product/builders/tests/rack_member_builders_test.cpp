@@ -39,7 +39,7 @@ KindFixture rail_fixture(double u, const std::string& standard = "'19'", double 
 }
 
 Result<PartGeometry> rail(KindFixture& f, const std::string& part) {
-  return build_rack_rail(*f, part, mark::Settings{});
+  return build_rack_rail(*f, part, mark_base::Settings{});
 }
 
 std::vector<double> slot_centres_y(const PartGeometry& p) {
@@ -92,7 +92,7 @@ TEST(RackRailBuilder, UnitsAndRoles) {
   EXPECT_EQ(rail(f, "Ear_part").error().message, "no rail role Ear");
   EXPECT_EQ(rail(f, "roleless").error().message, "no rail role ");
   EXPECT_EQ(rail(f, "nowhere").error().message, "nowhere is not part of a rail");
-  auto dispatched = build_part(*f, "web_part", mark::Settings{});
+  auto dispatched = build_part(*f, "web_part", mark_base::Settings{});
   ASSERT_TRUE(dispatched) << dispatched.error().message;
 }
 
@@ -164,20 +164,20 @@ KindFixture shelf_fixture() {
 TEST(RackShelfBuilder, RolesDispatch) {
   auto f = shelf_fixture();
   for (const char* role : {"top", "bar", "rear", "side", "strap", "support", "counter", "diagonal"}) {
-    auto piece = build_rack_shelf(*f, std::string(role) + "_part", mark::Settings{});
+    auto piece = build_rack_shelf(*f, std::string(role) + "_part", mark_base::Settings{});
     ASSERT_TRUE(piece) << role << ": " << piece.error().message;
     testing::expect_flat_part(*piece, role);
     // No vent asked for: no vent holes.
     EXPECT_EQ(std::count(piece->holes_groups.begin(), piece->holes_groups.end(), "vent"), 0) << role;
   }
-  auto counter = build_rack_shelf(*f, "counter_part", mark::Settings{});
-  auto diagonal = build_rack_shelf(*f, "diagonal_part", mark::Settings{});
+  auto counter = build_rack_shelf(*f, "counter_part", mark_base::Settings{});
+  auto diagonal = build_rack_shelf(*f, "diagonal_part", mark_base::Settings{});
   EXPECT_NE(counter->outline, diagonal->outline);
   EXPECT_EQ(counter->outline.bounds(), diagonal->outline.bounds());
-  EXPECT_EQ(build_rack_shelf(*f, "Top_part", mark::Settings{}).error().message, "no shelf role Top");
-  EXPECT_EQ(build_rack_shelf(*f, "front", mark::Settings{}).error().message, "front is not part of a rack shelf");
+  EXPECT_EQ(build_rack_shelf(*f, "Top_part", mark_base::Settings{}).error().message, "no shelf role Top");
+  EXPECT_EQ(build_rack_shelf(*f, "front", mark_base::Settings{}).error().message, "front is not part of a rack shelf");
   // A face with both sections goes to the shelf's builder.
-  auto face = build_part(*f, "face_part", mark::Settings{});
+  auto face = build_part(*f, "face_part", mark_base::Settings{});
   ASSERT_TRUE(face) << face.error().message;
   EXPECT_EQ(face->name, "face_part");
 }
@@ -233,7 +233,7 @@ TEST(CableManagerBuilder, FingerHooksMeetTheFaceSlots) {
     ASSERT_EQ(hooks.size(), distances->size()) << u;
     // The face's slots for finger 0 stand at the same distances below the
     // field's top, and each hook's head lies within its slot's height.
-    auto face = build_rack_panel(*f, "face", mark::Settings{});
+    auto face = build_rack_panel(*f, "face", mark_base::Settings{});
     ASSERT_TRUE(face) << face.error().message;
     auto slots = rack_manager_finger_hooks(*record, 0);
     ASSERT_TRUE(slots);
@@ -280,8 +280,8 @@ KindFixture baffle_fixture(double u, const std::string& standard = "19") {
 
 TEST(RackBaffleBuilder, PlateAndCheeksMate) {
   auto f = baffle_fixture(2);
-  auto plate = build_rack_baffle(*f, "baffle", mark::Settings{});
-  auto cheek = build_rack_baffle(*f, "cheek", mark::Settings{});
+  auto plate = build_rack_baffle(*f, "baffle", mark_base::Settings{});
+  auto cheek = build_rack_baffle(*f, "cheek", mark_base::Settings{});
   ASSERT_TRUE(plate) << plate.error().message;
   ASSERT_TRUE(cheek) << cheek.error().message;
   testing::expect_flat_part(*plate, "baffle");
@@ -322,10 +322,10 @@ TEST(RackBaffleBuilder, PlateAndCheeksMate) {
     EXPECT_TRUE(takes) << slot.min_y;
     EXPECT_NEAR(slot.max_x - slot.min_x, 6.1, 1e-9);
   }
-  EXPECT_EQ(build_rack_baffle(*f, "Cheek", mark::Settings{}).error().message, "no baffle role Cheek");
-  EXPECT_EQ(build_rack_baffle(*f, "face", mark::Settings{}).error().message, "face is not part of a baffle");
+  EXPECT_EQ(build_rack_baffle(*f, "Cheek", mark_base::Settings{}).error().message, "no baffle role Cheek");
+  EXPECT_EQ(build_rack_baffle(*f, "face", mark_base::Settings{}).error().message, "face is not part of a baffle");
   auto ten = baffle_fixture(1, "10");
-  EXPECT_NEAR(build_rack_baffle(*ten, "baffle", mark::Settings{})->outline.bounds().max_x, 220.25, 1e-9);
+  EXPECT_NEAR(build_rack_baffle(*ten, "baffle", mark_base::Settings{})->outline.bounds().max_x, 220.25, 1e-9);
 }
 
 // The plate's vents are cut with the stock's cutter: on a laser every cell of
@@ -338,9 +338,9 @@ TEST(RackBaffleBuilder, VentsFollowTheCutter) {
   auto cells = rack_baffle_vents(*baffle);
   ASSERT_TRUE(cells) << cells.error().message;
   ASSERT_FALSE(cells->empty());
-  mark::Settings laser;
+  mark_base::Settings laser;
   laser.set("MACHINING", std::string("laser"));
-  mark::Settings router;
+  mark_base::Settings router;
   router.set("TOOL", 6.0);
   auto on_laser = build_rack_baffle(*f, "baffle", laser);
   auto on_router = build_rack_baffle(*f, "baffle", router);

@@ -34,7 +34,7 @@ KindFixture panel_fixture(const std::string& marks, const std::string& extra = "
 }
 
 Result<PartGeometry> build(KindFixture& f, const std::string& part = "panel") {
-  return build_rack_panel(*f, part, mark::Settings{});
+  return build_rack_panel(*f, part, mark_base::Settings{});
 }
 
 std::vector<std::size_t> in_group(const PartGeometry& p, const std::string& group) {
@@ -324,7 +324,7 @@ TEST(RackPanelBuilder, BaffleMortisesAtTheCheeks) {
 
 TEST(RackPanelBuilder, TheKindDispatchBuildsIt) {
   auto f = panel_fixture("");
-  auto p = build_part(*f, "panel", mark::Settings{});
+  auto p = build_part(*f, "panel", mark_base::Settings{});
   ASSERT_TRUE(p) << p.error().message;
   EXPECT_EQ(p->holes.size(), 6u);
 }

@@ -49,7 +49,7 @@ Result<PartGeometry> build(const Coaster& v) {
                            {"PANEL_W", num(v.panel_w)},
                            {"PANEL_H", num(v.panel_h)},
                            {"EARLY", ExprValue::boolean(v.early)}});
-  return build_tile(*f, "coaster", mark::Settings{});
+  return build_tile(*f, "coaster", mark_base::Settings{});
 }
 
 std::optional<geometry::Rect> text_box(const PartGeometry& piece) { return named_bounds(piece, {"text"}); }

@@ -116,8 +116,8 @@ std::string counts_text(const std::vector<double>& counts) {
   return text + "]";
 }
 
-mark::Settings unmarked() {
-  return mark::Settings(mark::Settings::Map{{"MAKER_MARK", std::string("no")}, {"SIZING", std::string("no")}});
+mark_base::Settings unmarked() {
+  return mark_base::Settings(mark_base::Settings::Map{{"MAKER_MARK", std::string("no")}, {"SIZING", std::string("no")}});
 }
 
 template <class Layout>
@@ -130,7 +130,7 @@ Layout layout_of(KindFixture& fixture, std::string_view part, std::string_view k
   return std::move(layout).value();
 }
 
-PartGeometry built(KindFixture& fixture, std::string_view part, const mark::Settings& settings = unmarked()) {
+PartGeometry built(KindFixture& fixture, std::string_view part, const mark_base::Settings& settings = unmarked()) {
   auto piece = build_part(*fixture, part, settings);
   EXPECT_TRUE(piece) << part << ": " << piece.error().message;
   return piece ? std::move(piece).value() : PartGeometry("failed", geometry::Polygon::rect(0, 0, 1, 1).value(), 1);
@@ -144,7 +144,7 @@ PartGeometry made(Result<PartGeometry> piece) {
 TEST(TrayBuilders, EveryTrayRoleReachesItsPanel) {
   auto fixture = boards();
   const TrayLayout layout = layout_of(fixture, "bottom", "tray", tray_layout);
-  const mark::Settings settings = unmarked();
+  const mark_base::Settings settings = unmarked();
   EXPECT_EQ(built(fixture, "bottom"),
             made(tray_bottom(layout, settings, default_part_element_steps().engrave_bottom_branding)));
   EXPECT_EQ(built(fixture, "front"), made(tray_end_mortises(made(tray_wall_face(layout, "front")), layout, false)));
@@ -181,7 +181,7 @@ TEST(TrayBuilders, EveryDividerAndDividerTrayRoleReachesItsPanel) {
   EXPECT_EQ(built(fixture, "divider_cross").name, "divider_cross");
 
   const DividerTrayLayout tray = layout_of(fixture, "dt_bottom", "divider_tray", divider_tray_layout);
-  const mark::Settings settings = unmarked();
+  const mark_base::Settings settings = unmarked();
   EXPECT_EQ(built(fixture, "dt_bottom"), made(divider_tray_bottom(tray, settings)));
   for (const char* face : {"front", "back"}) {
     EXPECT_EQ(built(fixture, std::string("dt_") + face), made(divider_tray_face(tray.t, divider_tray_box(tray), face)))
@@ -229,7 +229,7 @@ TEST(TrayBuilders, RefusedRolesAndPartsSayWhy) {
     EXPECT_EQ(piece.error().message, c.message) << c.part;
   }
   // Called for a part without their section (or not in the text at all).
-  const mark::Settings settings = unmarked();
+  const mark_base::Settings settings = unmarked();
   for (const char* part : {"plain", "missing"}) {
     EXPECT_EQ(build_tray_part(*fixture, part, settings).error().message, std::string(part) + " is not part of a tray");
     EXPECT_EQ(build_divider_part(*fixture, part, settings).error().message,

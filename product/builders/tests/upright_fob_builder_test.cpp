@@ -48,7 +48,7 @@ KindFixture keychain(const Keychain& v) {
 
 Result<PartGeometry> build(const Keychain& v) {
   KindFixture f = keychain(v);
-  return build_upright_fob(*f, "keychain", mark::Settings{});
+  return build_upright_fob(*f, "keychain", mark_base::Settings{});
 }
 
 TEST(UprightFobBuilder, WithoutFacesTheOutlineAndItsHoles) {
@@ -93,7 +93,7 @@ TEST(UprightFobBuilder, BackFacesLeaveTheFrontAsItWas) {
 
 TEST(UprightFobBuilder, RefusesWhatTheShapeRefuses) {
   KindFixture f(kKeychain, {});
-  EXPECT_EQ(build_upright_fob(*f, "ghost", mark::Settings{}).error().message, "ghost is not an upright fob");
+  EXPECT_EQ(build_upright_fob(*f, "ghost", mark_base::Settings{}).error().message, "ghost is not an upright fob");
 }
 
 }  // namespace

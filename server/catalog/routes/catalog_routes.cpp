@@ -199,7 +199,7 @@ service::Response list_products(const CatalogState& state) {
 service::Response list_engraving_fonts() {
   // line_fonts() builds the registry once, on first use, for every thread.
   json names = json::array();
-  for (const mark::LineFont& font : mark::line_fonts()) names.push_back(font.name);
+  for (const mark_base::LineFont& font : mark_base::line_fonts()) names.push_back(font.name);
   return json_answer(names);
 }
 

@@ -47,7 +47,7 @@ ordered_json item_params_json(const design::JobItem& body) {
 
 // The settings of the stock the item is cut from: the named stock's, or the
 // default stock's when it names none or one the design lacks.
-mark::Settings item_stock_map(const DesignState& state, const StoredItem& item) {
+mark_base::Settings item_stock_map(const DesignState& state, const StoredItem& item) {
   if (item.body.stock) {
     if (std::optional<design::ParamSet> named = stock_params_by_name(state.stocks, *item.body.stock))
       return params_to_map(*named);
@@ -67,7 +67,7 @@ HostIds host_ids(const DesignState& state) {
   return hosts;
 }
 
-std::optional<std::string> room_warning(const DesignState& state, std::size_t position, const mark::Settings& stock,
+std::optional<std::string> room_warning(const DesignState& state, std::size_t position, const mark_base::Settings& stock,
                                         const HostIds& hosts) {
   if (!hosts.contains(state.items[position].id)) return std::nullopt;
   EditResult<BoxRoom> room = box_room(state.items[position], stock);
@@ -102,9 +102,9 @@ job::ProductMemo<ProductFacts>& facts_memo() {
   return *memo;
 }
 
-ProductFacts product_facts(const std::shared_ptr<const product::Product>& product, const mark::Settings& stock,
+ProductFacts product_facts(const std::shared_ptr<const product::Product>& product, const mark_base::Settings& stock,
                            const design::JobItem& body) {
-  const mark::Settings merged = mark::merge_settings(stock, body.params);
+  const mark_base::Settings merged = mark_base::merge_settings(stock, body.params);
   const bool keepable = merged.read_keys() == nullptr;
   if (keepable) {
     if (std::optional<ProductFacts> kept = facts_memo().find(product, merged.values(), body.order)) return *kept;
@@ -127,7 +127,7 @@ ProductFacts product_facts(const std::shared_ptr<const product::Product>& produc
 DesignItem item_view(const DesignState& state, std::size_t position, const HostIds& hosts) {
   const StoredItem& item = state.items[position];
   const design::JobItem& body = item.body;
-  const mark::Settings stock = item_stock_map(state, item);
+  const mark_base::Settings stock = item_stock_map(state, item);
   const product::Product* product = body.product.get();
 
   DesignItem view;
@@ -218,8 +218,8 @@ service::Response internal_error_response() {
 
 }  // namespace
 
-std::vector<std::string> product_item_warnings(const product::Product& product, const mark::Settings& stock,
-                                               const mark::Settings& params, const std::string& order) {
+std::vector<std::string> product_item_warnings(const product::Product& product, const mark_base::Settings& stock,
+                                               const mark_base::Settings& params, const std::string& order) {
   Result<std::vector<std::string>> warnings = product.warnings(design::order_settings(stock, params, order));
   return warnings ? std::move(*warnings) : std::vector<std::string>{};
 }

@@ -53,8 +53,8 @@ DesignView design_view_of(const std::string& id, const DesignState& state);
 // The product's warnings for an item: its settings are the stock's with the
 // item's laid over them and the order text as ORDER_NO. A product failure
 // gives none.
-std::vector<std::string> product_item_warnings(const product::Product& product, const mark::Settings& stock,
-                                               const mark::Settings& params, const std::string& order);
+std::vector<std::string> product_item_warnings(const product::Product& product, const mark_base::Settings& stock,
+                                               const mark_base::Settings& params, const std::string& order);
 
 // The `Design` text of a view, members in the record's order, in one pass.
 Result<std::string> write_design(const DesignView& view);

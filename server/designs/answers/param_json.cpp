@@ -14,44 +14,44 @@ namespace kolvo::server {
 
 using nlohmann::ordered_json;
 
-std::optional<mark::SettingValue> json_to_param_value(const ordered_json& value) {
+std::optional<mark_base::SettingValue> json_to_param_value(const ordered_json& value) {
   switch (value.type()) {
     case ordered_json::value_t::null: return std::nullopt;
-    case ordered_json::value_t::boolean: return mark::SettingValue(std::string(value.get<bool>() ? "true" : "false"));
+    case ordered_json::value_t::boolean: return mark_base::SettingValue(std::string(value.get<bool>() ? "true" : "false"));
     case ordered_json::value_t::number_integer:
-      return mark::SettingValue(static_cast<double>(value.get<std::int64_t>()));
+      return mark_base::SettingValue(static_cast<double>(value.get<std::int64_t>()));
     case ordered_json::value_t::number_unsigned:
-      return mark::SettingValue(static_cast<double>(value.get<std::uint64_t>()));
-    case ordered_json::value_t::number_float: return mark::SettingValue(value.get<double>());
-    case ordered_json::value_t::string: return mark::SettingValue(value.get<std::string>());
+      return mark_base::SettingValue(static_cast<double>(value.get<std::uint64_t>()));
+    case ordered_json::value_t::number_float: return mark_base::SettingValue(value.get<double>());
+    case ordered_json::value_t::string: return mark_base::SettingValue(value.get<std::string>());
     case ordered_json::value_t::array: {
-      mark::SettingValue::List list;
+      mark_base::SettingValue::List list;
       list.reserve(value.size());
       for (const ordered_json& element : value) {
-        if (std::optional<mark::SettingValue> converted = json_to_param_value(element)) list.push_back(*converted);
+        if (std::optional<mark_base::SettingValue> converted = json_to_param_value(element)) list.push_back(*converted);
       }
-      return mark::SettingValue(std::move(list));
+      return mark_base::SettingValue(std::move(list));
     }
     case ordered_json::value_t::object: {
       Result<std::string> text = api_model::json_value_text(value);
-      return mark::SettingValue(text ? *text : std::string("{}"));
+      return mark_base::SettingValue(text ? *text : std::string("{}"));
     }
     default: return std::nullopt;  // binary and discarded values never come from the reader
   }
 }
 
-mark::Settings json_params_to_map(const ordered_json& object) {
-  mark::Settings::Map map;
+mark_base::Settings json_params_to_map(const ordered_json& object) {
+  mark_base::Settings::Map map;
   if (object.is_object()) {
     for (const auto& [key, value] : object.items()) {
-      if (std::optional<mark::SettingValue> converted = json_to_param_value(value))
+      if (std::optional<mark_base::SettingValue> converted = json_to_param_value(value))
         map.insert_or_assign(key, std::move(*converted));
     }
   }
-  return mark::Settings(std::move(map));
+  return mark_base::Settings(std::move(map));
 }
 
-ordered_json param_value_to_json(const mark::SettingValue& value) {
+ordered_json param_value_to_json(const mark_base::SettingValue& value) {
   if (const double* number = value.number_if()) {
     constexpr double kExactIntegers = 9007199254740992.0;  // 2^53
     if (!std::isfinite(*number)) return nullptr;
@@ -61,7 +61,7 @@ ordered_json param_value_to_json(const mark::SettingValue& value) {
   }
   if (const std::string* text = value.text_if()) return *text;
   ordered_json list = ordered_json::array();
-  for (const mark::SettingValue& element : *value.list_if()) list.push_back(param_value_to_json(element));
+  for (const mark_base::SettingValue& element : *value.list_if()) list.push_back(param_value_to_json(element));
   return list;
 }
 
@@ -71,7 +71,7 @@ ordered_json param_set_to_json(const design::ParamSet& params) {
   return object;
 }
 
-ordered_json param_map_to_json(const mark::Settings& params) {
+ordered_json param_map_to_json(const mark_base::Settings& params) {
   ordered_json object = ordered_json::object();
   for (const auto& [key, value] : params.values()) object[key] = param_value_to_json(value);
   return object;

@@ -17,15 +17,15 @@ namespace kolvo::server {
 
 // One JSON value as a parameter value; none for null. Array elements that are
 // null are left out of the list.
-std::optional<mark::SettingValue> json_to_param_value(const nlohmann::ordered_json& value);
+std::optional<mark_base::SettingValue> json_to_param_value(const nlohmann::ordered_json& value);
 // A JSON object as a parameter map (sorted by key), null members left out; a
 // value that is not an object gives an empty map.
-mark::Settings json_params_to_map(const nlohmann::ordered_json& object);
+mark_base::Settings json_params_to_map(const nlohmann::ordered_json& object);
 
-nlohmann::ordered_json param_value_to_json(const mark::SettingValue& value);
+nlohmann::ordered_json param_value_to_json(const mark_base::SettingValue& value);
 // The members in the set's own order.
 nlohmann::ordered_json param_set_to_json(const design::ParamSet& params);
 // The members in key order.
-nlohmann::ordered_json param_map_to_json(const mark::Settings& params);
+nlohmann::ordered_json param_map_to_json(const mark_base::Settings& params);
 
 }  // namespace kolvo::server

@@ -86,7 +86,7 @@ class HeldRebuilds {
 
 EditResult<std::string> add_item_to_design_locked(const std::shared_ptr<DesignSession>& session,
                                                   std::shared_ptr<const product::Product> product, NewItemSpec spec,
-                                                  const ordered_json* params, const mark::Settings* kept) {
+                                                  const ordered_json* params, const mark_base::Settings* kept) {
   DesignState& state = session->state;
   if (!spec.order && !state.items.empty()) {
     spec.order = state.items.back().body.order;
@@ -101,16 +101,16 @@ EditResult<std::string> add_item_to_design_locked(const std::shared_ptr<DesignSe
       }
     }
   }
-  mark::Settings maker;
+  mark_base::Settings maker;
   if (session->readers.maker) {
-    Result<mark::Settings> read = session->readers.maker();
+    Result<mark_base::Settings> read = session->readers.maker();
     if (!read) return fail(invalid_from(read.error()));
     maker = std::move(*read);
   }
   KOLVO_TRY(design::JobItem record, build_new_item(product, spec, params, maker));
   Result<std::shared_ptr<const product::SettingsSchema>> schema = product->item_settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
-  mark::Settings unchanged = design::default_settings((*schema)->entries);
+  mark_base::Settings unchanged = design::default_settings((*schema)->entries);
   if (kept != nullptr)
     for (const auto& [key, value] : kept->values()) unchanged.set(key, value);
   KOLVO_TRY_STATUS(check_param_conditions((*schema)->entries, record.params, unchanged, params,
@@ -118,7 +118,7 @@ EditResult<std::string> add_item_to_design_locked(const std::shared_ptr<DesignSe
 
   EditResult<std::string> added = add_item_and_rebuild_locked(session, std::move(record));
   if (added || added.error().kind != EditFailure::Kind::Invalid) return added;
-  const std::optional<mark::Settings> plain = without_maker_qr(maker, params);
+  const std::optional<mark_base::Settings> plain = without_maker_qr(maker, params);
   if (!plain) return added;
   KOLVO_TRY(design::JobItem again, build_new_item(std::move(product), spec, params, *plain));
   KOLVO_TRY(std::string id, add_item_and_rebuild_locked(session, std::move(again)));

@@ -40,7 +40,7 @@ namespace kolvo::server {
 EditResult<std::string> add_item_to_design_locked(const std::shared_ptr<DesignSession>& session,
                                                   std::shared_ptr<const product::Product> product, NewItemSpec spec,
                                                   const nlohmann::ordered_json* params,
-                                                  const mark::Settings* kept = nullptr);
+                                                  const mark_base::Settings* kept = nullptr);
 
 // The whole edit: fails Invalid with the library's, the expansion's or an
 // item's sentence, or with the final rebuild's failure (the design then as it

@@ -57,7 +57,7 @@ DesignEdit item_decals_edit(std::string task, std::string item_id, DecalListChan
     KOLVO_TRY_STATUS(change(list));
     design::JobItem candidate = state.items[index].body;
     candidate.decals = list.decals;
-    KOLVO_TRY(const mark::Settings params, check_item_against_design(state, candidate));
+    KOLVO_TRY(const mark_base::Settings params, check_item_against_design(state, candidate));
     KOLVO_TRY_STATUS(check_item_decals(candidate, params));
     *settled = Settled{index, std::move(list)};
     return {};

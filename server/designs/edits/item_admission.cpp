@@ -63,7 +63,7 @@ EditResult<> first_undrawable_decal(const std::vector<product::SharedCutListEntr
 
 }  // namespace
 
-EditResult<mark::Settings> check_item_against_design(const DesignState& state, const design::JobItem& item) {
+EditResult<mark_base::Settings> check_item_against_design(const DesignState& state, const design::JobItem& item) {
   if (item.product == nullptr) return fail(EditFailure::invalid("the item has no product"));
   const auto has_stock = [&](const std::string& id) { return stock_params_by_name(state.stocks, id).has_value(); };
   if (item.stock && !has_stock(*item.stock)) return fail(EditFailure::invalid("no stock " + *item.stock));
@@ -79,14 +79,14 @@ EditResult<mark::Settings> check_item_against_design(const DesignState& state, c
 
   std::optional<design::ParamSet> named;
   if (item.stock) named = stock_params_by_name(state.stocks, *item.stock);
-  mark::Settings params = params_to_map(named ? *named : state.stocks.default_params);
+  mark_base::Settings params = params_to_map(named ? *named : state.stocks.default_params);
 
   auto built = job::built_product_pieces(item.product, design::order_settings(params, item.params, item.order));
   if (!built) return fail(invalid_from(built.error()));
   return params;
 }
 
-EditResult<> check_item_decals(const design::JobItem& item, const mark::Settings& stock_params) {
+EditResult<> check_item_decals(const design::JobItem& item, const mark_base::Settings& stock_params) {
   if (item.mounts.empty() && item.decals.empty()) return {};
   if (item.product == nullptr) return fail(EditFailure::invalid("the item has no product"));
   // One build serves both: the mounts are cut in it, and the decals go onto
@@ -106,7 +106,7 @@ EditResult<> check_item_decals(const design::JobItem& item, const mark::Settings
                                        " with these parameters doesn't have"));
     }
   }
-  const mark::Settings settings = design::order_settings(stock_params, item.params, item.order);
+  const mark_base::Settings settings = design::order_settings(stock_params, item.params, item.order);
   Result<std::vector<design::Decal>> filled = product::fill_decal_payloads(item.decals, *item.product, settings);
   if (!filled) return fail(invalid_from(filled.error()));
   return first_undrawable_decal(job->geometries, *filled, product::curve_fit_settings(settings));
@@ -132,7 +132,7 @@ EditResult<std::string> add_item_and_rebuild(const std::shared_ptr<DesignSession
 EditResult<std::string> add_item_and_rebuild_locked(const std::shared_ptr<DesignSession>& session,
                                                     design::JobItem item) {
   DesignState& state = session->state;
-  KOLVO_TRY(const mark::Settings params, check_item_against_design(state, item));
+  KOLVO_TRY(const mark_base::Settings params, check_item_against_design(state, item));
   KOLVO_TRY_STATUS(check_item_decals(item, params));
   Result<StoredItem> stored = new_design_item(std::move(item));
   if (!stored) return fail(random_source_failure(stored.error()));

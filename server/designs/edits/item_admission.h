@@ -25,7 +25,7 @@ namespace kolvo::server {
 // stock's parameters when it names none) with the item's own values over
 // them; a failure is Invalid with the build's message. Answers the item's
 // stock parameters as a map.
-EditResult<mark::Settings> check_item_against_design(const DesignState& state, const design::JobItem& item);
+EditResult<mark_base::Settings> check_item_against_design(const DesignState& state, const design::JobItem& item);
 
 // With mounts or decals, the one-item job of the item (in the job, without
 // its decals) is built on these stock parameters: its failure is Invalid
@@ -35,7 +35,7 @@ EditResult<mark::Settings> check_item_against_design(const DesignState& state, c
 // template fields are filled from the product's readouts and the item's
 // settings, and the filled decals placed on the built parts; a failure of
 // either is Invalid with its message. The item itself is never changed.
-EditResult<> check_item_decals(const design::JobItem& item, const mark::Settings& stock_params);
+EditResult<> check_item_decals(const design::JobItem& item, const mark_base::Settings& stock_params);
 
 // The stored record of a new item: a fresh version-4 id, one fresh id per
 // decal in decal order, no maker-QR text, the body as given. Fails only when

@@ -19,7 +19,7 @@ namespace {
 design::ParamSet in_schema_order(design::ParamSet params, const design::SettingsSchema& schema) {
   design::ParamSet ordered;
   for (const design::SettingEntry& entry : schema.entries) {
-    if (const mark::SettingValue* value = params.find(entry.key())) ordered.insert_or_assign(entry.key(), *value);
+    if (const mark_base::SettingValue* value = params.find(entry.key())) ordered.insert_or_assign(entry.key(), *value);
   }
   for (auto& [key, value] : params) {
     if (!ordered.contains(key)) ordered.insert_or_assign(key, std::move(value));
@@ -42,7 +42,7 @@ EditResult<> rebuild_session_with_settings(const std::shared_ptr<DesignSession>&
     if (member == patch.end() || !member->is_null()) merged.insert_or_assign(key, value);
   }
   for (const auto& [key, value] : patch.items()) {
-    if (std::optional<mark::SettingValue> param = json_to_param_value(value))
+    if (std::optional<mark_base::SettingValue> param = json_to_param_value(value))
       merged.insert_or_assign(key, std::move(*param));
   }
   // The setting keys stand in the schema's order (as every stock list holds

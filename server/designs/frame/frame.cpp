@@ -274,7 +274,7 @@ EditResult<> apply_checked_edit(const std::shared_ptr<DesignSession>& session, D
     EditResult<> changed = apply ? apply(state) : EditResult<>{};
     if (changed) changed = check_edited_values(*snapshot, state);
     if (changed) {
-      const std::vector<mark::Settings> stocks = item_stock_params(state);
+      const std::vector<mark_base::Settings> stocks = item_stock_params(state);
       changed = resolve_item_relations(state.items, stocks);
     }
     const bool rebuilds = state.rebuild_hold == 0;

@@ -55,7 +55,7 @@ EditResult<std::optional<std::string>> checked_host(const DesignState& state, st
     return fail(EditFailure::invalid("a " + product_name(body) +
                                      " is no insert or lid: only a divider, a tray, a divider tray or a lid fits in a box"));
   if (host == place) return fail(EditFailure::invalid("an item cannot be fitted to itself"));
-  const std::vector<mark::Settings> stocks = item_stock_params(state);
+  const std::vector<mark_base::Settings> stocks = item_stock_params(state);
   KOLVO_TRY_STATUS(box_room(state.items[host], stocks[host]));
   const std::string host_product = product_name(state.items[host].body);
   if (kind == InsertKind::Lid && host_product != "project_box")
@@ -73,7 +73,7 @@ struct PatchedItem {
 EditResult<PatchedItem> patched_item(const DesignState& state, std::size_t place, const ItemPatch& patch) {
   design::JobItem body = state.items[place].body;
   std::optional<std::string> host = state.items[place].fits_in;
-  const mark::Settings previous = body.params;
+  const mark_base::Settings previous = body.params;
   take_order_and_placing(state, place, patch, body);
   if (patch.fits_in) {
     KOLVO_TRY(host, checked_host(state, place, body, *patch.fits_in));
@@ -116,7 +116,7 @@ EditResult<PatchedItem> patched_item(const DesignState& state, std::size_t place
   // values stand where the new item's defaults would.
   KOLVO_TRY_STATUS(check_param_conditions((*schema)->entries, body.params, previous, patch.params.get(),
                                           state.stocks.default_params));
-  KOLVO_TRY(mark::Settings stock_params, check_item_against_design(state, body));
+  KOLVO_TRY(mark_base::Settings stock_params, check_item_against_design(state, body));
   KOLVO_TRY_STATUS(check_item_decals(body, stock_params));
   return PatchedItem{std::move(body), std::move(host)};
 }

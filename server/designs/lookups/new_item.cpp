@@ -25,7 +25,7 @@ using nlohmann::ordered_json;
 
 // Numbers within 1e-9 of each other, texts byte for byte, lists element by
 // element; values of different kinds differ.
-bool nearly_equal(const mark::SettingValue& a, const mark::SettingValue& b) {
+bool nearly_equal(const mark_base::SettingValue& a, const mark_base::SettingValue& b) {
   constexpr double kTolerance = 1e-9;
   if (const double* x = a.number_if()) {
     const double* y = b.number_if();
@@ -35,23 +35,23 @@ bool nearly_equal(const mark::SettingValue& a, const mark::SettingValue& b) {
     const std::string* y = b.text_if();
     return y != nullptr && *x == *y;
   }
-  const mark::SettingValue::List* x = a.list_if();
-  const mark::SettingValue::List* y = b.list_if();
+  const mark_base::SettingValue::List* x = a.list_if();
+  const mark_base::SettingValue::List* y = b.list_if();
   if (y == nullptr || x->size() != y->size()) return false;
   for (std::size_t i = 0; i < x->size(); ++i)
     if (!nearly_equal((*x)[i], (*y)[i])) return false;
   return true;
 }
 
-std::string json_form(const mark::SettingValue& value) {
+std::string json_form(const mark_base::SettingValue& value) {
   Result<std::string> text = api_model::json_value_text(param_value_to_json(value));
   return text ? *text : std::string("null");
 }
 
-mark::Settings without_key(const mark::Settings& params, std::string_view key) {
-  mark::Settings::Map values = params.values();
+mark_base::Settings without_key(const mark_base::Settings& params, std::string_view key) {
+  mark_base::Settings::Map values = params.values();
   if (auto found = values.find(key); found != values.end()) values.erase(found);
-  return mark::Settings(std::move(values), params.read_keys());
+  return mark_base::Settings(std::move(values), params.read_keys());
 }
 
 // A product's form as the JSON schema it is served as.
@@ -67,10 +67,10 @@ const ordered_json* given_member(const ordered_json* given, const std::string& k
 
 }  // namespace
 
-void overlay_params(mark::Settings& params, const ordered_json& object) {
+void overlay_params(mark_base::Settings& params, const ordered_json& object) {
   if (!object.is_object()) return;
   for (const auto& [key, value] : object.items()) {
-    if (std::optional<mark::SettingValue> converted = json_to_param_value(value)) {
+    if (std::optional<mark_base::SettingValue> converted = json_to_param_value(value)) {
       params.set(key, std::move(*converted));
     } else {
       params = without_key(params, key);
@@ -78,7 +78,7 @@ void overlay_params(mark::Settings& params, const ordered_json& object) {
   }
 }
 
-EditResult<> check_given_params(const product::Product& product, const mark::Settings& params,
+EditResult<> check_given_params(const product::Product& product, const mark_base::Settings& params,
                                 const ordered_json* given) {
   if (given == nullptr || !given->is_object()) return {};
   Result<std::shared_ptr<const product::SettingsSchema>> schema = product.item_settings_schema();
@@ -87,20 +87,20 @@ EditResult<> check_given_params(const product::Product& product, const mark::Set
   // numeric text is no number, `true` no text, a list's members each of its kind.
   if (Status given_kinds = api_model::check_form_values(*given, json_form_of(**schema)); !given_kinds)
     return fail(invalid_from(given_kinds.error()));
-  mark::Settings::Map named;
+  mark_base::Settings::Map named;
   for (const auto& [key, value] : given->items()) {
-    if (const mark::SettingValue* held = params.find(key)) named.insert_or_assign(key, *held);
+    if (const mark_base::SettingValue* held = params.find(key)) named.insert_or_assign(key, *held);
   }
-  const mark::Settings given_settings(std::move(named));
+  const mark_base::Settings given_settings(std::move(named));
   if (Status valid = design::check_given_settings((*schema)->entries, given_settings); !valid)
     return fail(invalid_from(valid.error()));
   return {};
 }
 
-EditResult<> apply_size_preset(const product::Product& product, mark::Settings& params, const ordered_json* given) {
+EditResult<> apply_size_preset(const product::Product& product, mark_base::Settings& params, const ordered_json* given) {
   const std::optional<std::string> size_key = product.presets_param();
   if (!size_key) return {};
-  const mark::SettingValue* chosen = params.find(*size_key);
+  const mark_base::SettingValue* chosen = params.find(*size_key);
   const std::string* preset_id = chosen ? chosen->text_if() : nullptr;
   if (preset_id == nullptr) return {};
   Result<std::optional<product::PresetRecord>> preset = product.preset(*preset_id, params);
@@ -110,7 +110,7 @@ EditResult<> apply_size_preset(const product::Product& product, mark::Settings& 
   for (const auto& [key, value] : (*preset)->values.values()) {
     const ordered_json* member = given_member(given, key);
     if (member == nullptr) continue;
-    const std::optional<mark::SettingValue> asked = json_to_param_value(*member);
+    const std::optional<mark_base::SettingValue> asked = json_to_param_value(*member);
     if (!asked || nearly_equal(*asked, value)) continue;
     return fail(EditFailure::invalid(key + " " + json_form(*asked) + " is not used: " + *size_key + " " + id +
                                      " sets " + key + " to " + json_form(value) + "; set " + *size_key +
@@ -135,8 +135,8 @@ void assign_item_stocks(design::JobItem& item, const std::optional<std::string>&
   }
 }
 
-void fill_maker_fields(mark::Settings& params, std::span<const design::SettingEntry> entries,
-                       const mark::Settings& maker) {
+void fill_maker_fields(mark_base::Settings& params, std::span<const design::SettingEntry> entries,
+                       const mark_base::Settings& maker) {
   for (const auto& [key, value] : maker.values()) {
     const design::SettingEntry* entry = nullptr;
     for (const design::SettingEntry& candidate : entries) {
@@ -153,7 +153,7 @@ void fill_maker_fields(mark::Settings& params, std::span<const design::SettingEn
       const std::string* text = value.text_if();
       if (text == nullptr || std::find(options->begin(), options->end(), *text) == options->end()) continue;
     }
-    const mark::SettingValue* current = params.find(key);
+    const mark_base::SettingValue* current = params.find(key);
     const std::string* current_text = current ? current->text_if() : nullptr;
     const bool takes = current == nullptr || (current_text && unicode::trim_white_space(*current_text).empty()) ||
                        *current == design::setting_default_value(*entry);
@@ -162,11 +162,11 @@ void fill_maker_fields(mark::Settings& params, std::span<const design::SettingEn
 }
 
 EditResult<design::JobItem> build_new_item(std::shared_ptr<const product::Product> product, const NewItemSpec& spec,
-                                           const ordered_json* params, const mark::Settings& maker) {
+                                           const ordered_json* params, const mark_base::Settings& maker) {
   if (product == nullptr) return fail(EditFailure::invalid("the item has no product"));
   Result<std::shared_ptr<const product::SettingsSchema>> schema = product->item_settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
-  mark::Settings values = design::default_settings((*schema)->entries);
+  mark_base::Settings values = design::default_settings((*schema)->entries);
   if (params != nullptr) overlay_params(values, *params);
   KOLVO_TRY_STATUS(check_given_params(*product, values, params));
   fill_maker_fields(values, (*schema)->entries, maker);
@@ -191,30 +191,30 @@ EditResult<design::JobItem> build_new_item(std::shared_ptr<const product::Produc
   return item;
 }
 
-std::optional<mark::Settings> without_maker_qr(const mark::Settings& values, const ordered_json* given) {
-  const mark::SettingValue* qr = values.find("MAKER_QR");
+std::optional<mark_base::Settings> without_maker_qr(const mark_base::Settings& values, const ordered_json* given) {
+  const mark_base::SettingValue* qr = values.find("MAKER_QR");
   const std::string* text = qr ? qr->text_if() : nullptr;
   if (text == nullptr || *text == "no") return std::nullopt;
   if (given != nullptr && given->is_object() && given->contains("MAKER_QR")) return std::nullopt;
   return without_key(values, "MAKER_QR");
 }
 
-EditResult<> check_param_conditions(std::span<const design::SettingEntry> entries, const mark::Settings& item_params,
-                                    const mark::Settings& defaults, const ordered_json* given,
+EditResult<> check_param_conditions(std::span<const design::SettingEntry> entries, const mark_base::Settings& item_params,
+                                    const mark_base::Settings& defaults, const ordered_json* given,
                                     const design::ParamSet& design_params) {
   if (given == nullptr || !given->is_object()) return {};
   const api_model::WhenLookup lookup = [&](std::string_view name) -> std::optional<ordered_json> {
-    if (const mark::SettingValue* own = item_params.find(name)) return param_value_to_json(*own);
-    if (const mark::SettingValue* shared = design_params.find(name)) return param_value_to_json(*shared);
+    if (const mark_base::SettingValue* own = item_params.find(name)) return param_value_to_json(*own);
+    if (const mark_base::SettingValue* shared = design_params.find(name)) return param_value_to_json(*shared);
     return std::nullopt;
   };
   for (const design::SettingEntry& entry : entries) {
     if (!entry.def.when) continue;
     const ordered_json* member = given_member(given, entry.key());
     if (member == nullptr || member->is_object()) continue;
-    const std::optional<mark::SettingValue> value = json_to_param_value(*member);
+    const std::optional<mark_base::SettingValue> value = json_to_param_value(*member);
     if (!value) continue;
-    if (const mark::SettingValue* fallback = defaults.find(entry.key()); fallback && nearly_equal(*value, *fallback))
+    if (const mark_base::SettingValue* fallback = defaults.find(entry.key()); fallback && nearly_equal(*value, *fallback))
       continue;
     if (api_model::eval_when(*entry.def.when, lookup)) continue;
     return fail(EditFailure::invalid(entry.key() + " " + json_form(*value) + " is not used while " + *entry.def.when +
@@ -226,22 +226,22 @@ EditResult<> check_param_conditions(std::span<const design::SettingEntry> entrie
 EditResult<design::JobItem> unit_item_at_defaults(const SectionValuesReader& maker,
                                                   std::shared_ptr<const product::Product> product,
                                                   const design::ParamSet& stock) {
-  mark::Settings values;
+  mark_base::Settings values;
   if (maker) {
-    Result<mark::Settings> read = maker();
+    Result<mark_base::Settings> read = maker();
     if (!read) return fail(invalid_from(read.error()));
     values = std::move(*read);
   }
   EditResult<design::JobItem> unit = build_new_item(product, NewItemSpec{}, nullptr, values);
   if (!unit) return unit;
-  const mark::Settings stock_map = params_to_map(stock);
+  const mark_base::Settings stock_map = params_to_map(stock);
   Status checked = design::check_item_for_stock(*unit, stock_map);
   if (checked) {
-    const mark::Settings settings = design::order_settings(stock_map, unit->params, unit->order);
+    const mark_base::Settings settings = design::order_settings(stock_map, unit->params, unit->order);
     if (auto parts = job::item_part_geometries(*unit, settings); !parts) checked = fail(parts.error().text());
   }
   if (checked) return unit;
-  if (std::optional<mark::Settings> plain = without_maker_qr(values, nullptr))
+  if (std::optional<mark_base::Settings> plain = without_maker_qr(values, nullptr))
     return build_new_item(std::move(product), NewItemSpec{}, nullptr, *plain);
   return unit;
 }

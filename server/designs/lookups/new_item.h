@@ -46,7 +46,7 @@ struct NewItemSpec {
 
 // Lays the object's members over the map in the object's order: null takes
 // the key away, any other value replaces or adds it. Not an object: nothing.
-void overlay_params(mark::Settings& params, const nlohmann::ordered_json& object);
+void overlay_params(mark_base::Settings& params, const nlohmann::ordered_json& object);
 
 // The values a client gave, once laid over the item's: every key of `given`
 // that the product's item form names must hold a value of its kind within its
@@ -54,7 +54,7 @@ void overlay_params(mark::Settings& params, const nlohmann::ordered_json& object
 // sentence that names the key and its range. Nothing given: success. Done
 // before a preset or a condition reads the values, so their sentences never
 // stand in for the range; the edit's commit checks every value once more.
-EditResult<> check_given_params(const product::Product& product, const mark::Settings& params,
+EditResult<> check_given_params(const product::Product& product, const mark_base::Settings& params,
                                 const nlohmann::ordered_json* given);
 
 // When the product's size choice (its presets parameter) holds a text naming
@@ -65,7 +65,7 @@ EditResult<> check_given_params(const product::Product& product, const mark::Set
 // give {key} yourself" (values in their JSON form); then every value the
 // preset sets is written into `params`. A custom size, or a product without
 // a size choice, changes nothing.
-EditResult<> apply_size_preset(const product::Product& product, mark::Settings& params,
+EditResult<> apply_size_preset(const product::Product& product, mark_base::Settings& params,
                                const nlohmann::ordered_json* given);
 
 // Sets the item's stock when given (trimmed; blank is the default stock, so
@@ -79,8 +79,8 @@ void assign_item_stocks(design::JobItem& item, const std::optional<std::string>&
 // it has none, when it is a text blank after trimming, or when it equals the
 // entry's default exactly; a choice takes only a text that is one of its
 // options.
-void fill_maker_fields(mark::Settings& params, std::span<const design::SettingEntry> entries,
-                       const mark::Settings& maker);
+void fill_maker_fields(mark_base::Settings& params, std::span<const design::SettingEntry> entries,
+                       const mark_base::Settings& maker);
 
 // The new item: the product's item settings at their defaults, `params` laid
 // over them, the maker fields filled, the size preset applied with `params`
@@ -89,12 +89,12 @@ void fill_maker_fields(mark::Settings& params, std::span<const design::SettingEn
 // assigned and the spec's order, placing, decals, mounts and flags set.
 // Fails with Invalid and the failing step's sentence.
 EditResult<design::JobItem> build_new_item(std::shared_ptr<const product::Product> product, const NewItemSpec& spec,
-                                           const nlohmann::ordered_json* params, const mark::Settings& maker);
+                                           const nlohmann::ordered_json* params, const mark_base::Settings& maker);
 
 // The maker values without `MAKER_QR`, for a second try after the item failed
 // with the profile's QR code in it; none unless `MAKER_QR` is a text other
 // than exactly "no" and `given` (if any) has no `MAKER_QR` member of its own.
-std::optional<mark::Settings> without_maker_qr(const mark::Settings& values, const nlohmann::ordered_json* given);
+std::optional<mark_base::Settings> without_maker_qr(const mark_base::Settings& values, const nlohmann::ordered_json* given);
 
 // Checks the given values against the `when` conditions of their entries, in
 // entry order: a given value that converts (not null, not an object), differs
@@ -102,8 +102,8 @@ std::optional<mark::Settings> without_maker_qr(const mark::Settings& values, con
 // not hold over the item's parameters, then the design's, fails Invalid
 // "{key} {value} is not used while {condition} does not hold; change what it
 // depends on first" ({value} in compact JSON). Nothing given: success.
-EditResult<> check_param_conditions(std::span<const design::SettingEntry> entries, const mark::Settings& item_params,
-                                    const mark::Settings& defaults, const nlohmann::ordered_json* given,
+EditResult<> check_param_conditions(std::span<const design::SettingEntry> entries, const mark_base::Settings& item_params,
+                                    const mark_base::Settings& defaults, const nlohmann::ordered_json* given,
                                     const design::ParamSet& design_params);
 
 // One unit of the product at its defaults with the maker profile filled in,

@@ -37,7 +37,7 @@ ApiError no_assembled_view(std::string_view item_id) {
 // What the render needs of the item, copied under the session's mutex.
 struct ItemCopy {
   design::JobItem body;
-  mark::Settings stock;
+  mark_base::Settings stock;
 };
 
 Result<ItemCopy, ApiError> copy_item(DesignSession& session, std::string_view item_id) {
@@ -60,7 +60,7 @@ Result<service::Response, ApiError> render_item(DesignSession& session, std::str
   if (!copy) return Unexpected<ApiError>{std::move(copy.error())};
   const design::JobItem& body = copy->body;
   if (body.product == nullptr) return Unexpected<ApiError>{no_assembled_view(item_id)};
-  const mark::Settings settings = mark::merge_settings(copy->stock, body.params);
+  const mark_base::Settings settings = mark_base::merge_settings(copy->stock, body.params);
 
   std::vector<std::shared_ptr<const product::Decal>> decals;
   decals.reserve(body.decals.size());

@@ -65,18 +65,18 @@ bool one_board_all_placed(const job::JobNest& layout) {
 // What the preview computes on its nest thread, from its own copies.
 struct PreviewWork {
   std::shared_ptr<const product::Product> product;
-  mark::Settings stock;
+  mark_base::Settings stock;
   design::JobItem unit;
   std::size_t triangle_limit = kDetailTriangleLimit;
 };
 
 EditResult<ProductPreview> compute_preview(const PreviewWork& work) {
-  const mark::Settings flat = mark::merge_settings(work.stock, preview_settings());
+  const mark_base::Settings flat = mark_base::merge_settings(work.stock, preview_settings());
   const design::JobItem& unit = work.unit;
   Result<job::JobNest, NestError> first = job::preview_nest(flat, unit);
   if (!first) return fail(nest_error_to_message(first.error()));
   Result<job::JobNest, NestError> chosen = compact_preview_board(
-      std::move(*first), flat, [&unit](const mark::Settings& settings) { return job::preview_nest(settings, unit); });
+      std::move(*first), flat, [&unit](const mark_base::Settings& settings) { return job::preview_nest(settings, unit); });
   if (!chosen) return fail(nest_error_to_message(chosen.error()));
   Result<std::string, NestError> svg =
       exporting::write_panel_svg(*chosen, chosen->sheet.keep_stock, chosen->sheet.cut_width, nullptr);
@@ -86,7 +86,7 @@ EditResult<ProductPreview> compute_preview(const PreviewWork& work) {
   preview.product = std::string(work.product->id());
   preview.svg = std::move(*svg);
   Result<std::optional<product::PlacedParts>> assembled =
-      work.product->assembly(mark::merge_settings(work.stock, unit.params));
+      work.product->assembly(mark_base::merge_settings(work.stock, unit.params));
   if (!assembled) return fail(EditFailure::invalid(assembled.error().message));
   if (assembled->has_value()) {
     std::vector<product::PlacedPart> parts;
@@ -142,7 +142,7 @@ Result<std::string> product_fit_json(std::string_view product, std::int64_t boar
 // depend on which way the design came to be empty.
 struct FitWork {
   NestedJob job;
-  mark::Settings stock;
+  mark_base::Settings stock;
   design::JobItem unit;
 };
 
@@ -177,15 +177,15 @@ Result<service::Response, ApiError> fit_answer(DesignSession& session, const Nes
 
 }  // namespace
 
-mark::Settings preview_settings() {
-  mark::Settings settings;
-  settings.set("SHEET_FURNITURE", mark::SettingValue(std::string("no")));
+mark_base::Settings preview_settings() {
+  mark_base::Settings settings;
+  settings.set("SHEET_FURNITURE", mark_base::SettingValue(std::string("no")));
   for (const char* key : {"CLAMP_BORDER", "BORDER_LEFT", "BORDER_RIGHT", "BORDER_TOP", "BORDER_BOTTOM"})
     settings.set(key, 0.0);
   return settings;
 }
 
-Result<job::JobNest, NestError> compact_preview_board(job::JobNest first, const mark::Settings& flat,
+Result<job::JobNest, NestError> compact_preview_board(job::JobNest first, const mark_base::Settings& flat,
                                                       const PreviewNest& renest) {
   if (!one_board_all_placed(first)) return first;
   const double gap = first.sheet.keep_stock;
@@ -207,7 +207,7 @@ Result<job::JobNest, NestError> compact_preview_board(job::JobNest first, const 
   for (std::uint32_t tried = 0; tried < kPreviewCompactionTries; ++tried) {
     if (!(side < std::max(w, l))) break;
     if (current_token_cancelled()) return fail(NestError::cancelled());
-    mark::Settings board = flat;
+    mark_base::Settings board = flat;
     board.set("SHEET_W", std::min(side, w));
     board.set("SHEET_L", std::min(side, l));
     Result<job::JobNest, NestError> tight = renest(board);

@@ -46,10 +46,10 @@ struct ProductPreview {
 };
 
 // The flat view's settings: no sheet furniture, no clamp border, no borders.
-mark::Settings preview_settings();
+mark_base::Settings preview_settings();
 
 // A nest of the unit under these settings (the compaction's re-nest).
-using PreviewNest = std::function<Result<job::JobNest, nest::NestError>(const mark::Settings& settings)>;
+using PreviewNest = std::function<Result<job::JobNest, nest::NestError>(const mark_base::Settings& settings)>;
 
 // The layout to draw: the first one unless it lies on exactly one board with
 // nothing unplaced; then boards of side min(side, W) by min(side, L) are
@@ -59,7 +59,7 @@ using PreviewNest = std::function<Result<job::JobNest, nest::NestError>(const ma
 // as no fit), the side reaches the larger of W and L, or 64 tries were made:
 // the first layout then. Pieces are padded by the layout's gap G. Fails only
 // with the cancelled failure.
-Result<job::JobNest, nest::NestError> compact_preview_board(job::JobNest first, const mark::Settings& flat,
+Result<job::JobNest, nest::NestError> compact_preview_board(job::JobNest first, const mark_base::Settings& flat,
                                                             const PreviewNest& renest);
 
 // The assembled view's triangles flattened: the detailed model's when it

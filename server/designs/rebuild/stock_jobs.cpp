@@ -89,16 +89,16 @@ EditResult<> check_stock_params(const DesignState& state, std::string_view stock
 EditResult<> check_stock_params(const DesignState& state, std::span<const design::Stock> stocks,
                                 std::string_view stock_id, const design::ParamSet& params,
                                 const SectionValuesReader& machine) {
-  const mark::Settings stock_settings = params_to_map(params);
+  const mark_base::Settings stock_settings = params_to_map(params);
   Result<design::SettingsSchema> schema = design::settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
   if (Status valid = design::validate_settings(schema->entries, stock_settings); !valid)
     return fail(invalid_from(valid.error()));
   // The settings the rebuild builds with (rebuild_stock_list), so that its
   // builds, kept under the whole settings, are these.
-  std::optional<Result<mark::Settings>> machine_values;
+  std::optional<Result<mark_base::Settings>> machine_values;
   if (machine) machine_values = machine();
-  const mark::Settings settings = machine_values && *machine_values
+  const mark_base::Settings settings = machine_values && *machine_values
                                       ? with_machine_params(**machine_values, stock_settings)
                                       : stock_settings;
   std::vector<const StoredItem*> cut_here;

@@ -16,12 +16,12 @@ namespace {
 
 // The host's value of a key when it is a number.
 std::optional<double> host_number(const StoredItem& host, std::string_view key) {
-  const mark::SettingValue* value = host.body.params.find(key);
+  const mark_base::SettingValue* value = host.body.params.find(key);
   if (value == nullptr || value->number_if() == nullptr) return std::nullopt;
   return *value->number_if();
 }
 
-void copy_numbers_from_host(mark::Settings& params, const StoredItem& host,
+void copy_numbers_from_host(mark_base::Settings& params, const StoredItem& host,
                             std::initializer_list<std::string_view> keys) {
   for (std::string_view key : keys) {
     if (std::optional<double> number = host_number(host, key)) params.set(std::string(key), *number);
@@ -39,12 +39,12 @@ InsertKind insert_kind(std::string_view product_id) {
   return InsertKind::None;
 }
 
-EditResult<BoxRoom> box_room(const StoredItem& host, const mark::Settings& host_stock) {
+EditResult<BoxRoom> box_room(const StoredItem& host, const mark_base::Settings& host_stock) {
   const std::string not_a_box =
       "a " + std::string(design::item_product_id(host.body)) + " is not a box: an insert or lid fits only in a box";
   if (host.body.product == nullptr) return fail(EditFailure::invalid(not_a_box));
   Result<std::optional<product::InsideSize>> inside =
-      host.body.product->inside_size(mark::merge_settings(host_stock, host.body.params));
+      host.body.product->inside_size(mark_base::merge_settings(host_stock, host.body.params));
   if (!inside) return fail(invalid_from(inside.error()));
   if (!inside->has_value()) return fail(EditFailure::invalid(not_a_box));
   const product::InsideSize& size = **inside;
@@ -55,14 +55,14 @@ double stack_height(const std::vector<StoredItem>& items, std::string_view host_
   double tallest = 0.0;
   for (const StoredItem& item : items) {
     if (item.fits_in != host_id || !item.body.stacked || kind_of(item) != InsertKind::Tray) continue;
-    const mark::SettingValue* height = item.body.params.find("H");
+    const mark_base::SettingValue* height = item.body.params.find("H");
     if (height == nullptr || height->number_if() == nullptr || std::isnan(*height->number_if())) continue;
     tallest = std::max(tallest, *height->number_if());
   }
   return tallest;
 }
 
-EditResult<> resolve_item_relations(std::vector<StoredItem>& items, std::span<const mark::Settings> stock_params) {
+EditResult<> resolve_item_relations(std::vector<StoredItem>& items, std::span<const mark_base::Settings> stock_params) {
   // Hosts by id, looked up once for each fitted item rather than searched
   // for among all items. The first item of an id, as a search would find.
   std::unordered_map<std::string_view, std::size_t> index_of;
@@ -77,7 +77,7 @@ EditResult<> resolve_item_relations(std::vector<StoredItem>& items, std::span<co
     const StoredItem& host = items[host_index];
     KOLVO_TRY(const BoxRoom room, box_room(host, stock_params[host_index]));
 
-    mark::Settings params = item.body.params;
+    mark_base::Settings params = item.body.params;
     switch (kind_of(item)) {
       case InsertKind::Divider: {
         copy_numbers_from_host(params, host, {"L", "W", "H"});

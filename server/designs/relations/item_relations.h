@@ -35,7 +35,7 @@ struct BoxRoom {
 // The host's inside for its stock's parameters with its own laid over them.
 // Fails with Invalid "a {product} is not a box: an insert or lid fits only in
 // a box", or with the product's evaluation failure.
-EditResult<BoxRoom> box_room(const StoredItem& host, const mark::Settings& host_stock);
+EditResult<BoxRoom> box_room(const StoredItem& host, const mark_base::Settings& host_stock);
 
 // The tallest numeric "H" (NaN ignored) among the stacking trays fitted to the
 // host of that id; 0 when there is none.
@@ -48,6 +48,6 @@ double stack_height(const std::vector<StoredItem>& items, std::string_view host_
 // parameters by position. Stops at the first failure (Invalid "no item {id}
 // to fit in" for a host that is not on the cut list, or `box_room`'s) with the items
 // replaced so far left replaced: the edit's rollback restores them.
-EditResult<> resolve_item_relations(std::vector<StoredItem>& items, std::span<const mark::Settings> stock_params);
+EditResult<> resolve_item_relations(std::vector<StoredItem>& items, std::span<const mark_base::Settings> stock_params);
 
 }  // namespace kolvo::server

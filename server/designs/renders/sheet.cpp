@@ -95,7 +95,7 @@ service::Response trial_sheet(const std::shared_ptr<DesignSession>& session, con
     const std::string id = query.stock.value_or(session->state.stocks.default_id);
     if (const NestSlot* slot = session->state.nest_slots.find(id)) parts = slot->parts;
   }
-  const mark::Settings settings = params_to_map(*params);
+  const mark_base::Settings settings = params_to_map(*params);
   const double length = design::sheet_length_setting(settings);  // as the stock's own nest reads it
   const CancelToken token;
   if (const std::shared_ptr<NestThreads> threads = session->nests.lock(); threads == nullptr || threads->closed())

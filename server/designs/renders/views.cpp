@@ -137,7 +137,7 @@ Result<std::string> part_placements_json(const std::vector<PartPlacement>& place
   return std::move(sink).take();
 }
 
-Result<std::vector<TabPoint>, NestError> tab_points(const job::JobNest& nested, const mark::Settings& settings) {
+Result<std::vector<TabPoint>, NestError> tab_points(const job::JobNest& nested, const mark_base::Settings& settings) {
   if (current_token_cancelled()) return fail(NestError::cancelled());
   // As on the sheet, a hand placement off its board is left out (the
   // design's warnings name it) and the rest are shown.
@@ -190,7 +190,7 @@ service::Response tabs_route(const AppState& state, service::Request& request) {
   return answer_stock_view(
       std::move(*session), stock_id,
       [stock_id](DesignSession& open, const NestedJob& job) -> Result<service::Response, ApiError> {
-        EditResult<mark::Settings> settings = stock_export_settings(open, stock_id);
+        EditResult<mark_base::Settings> settings = stock_export_settings(open, stock_id);
         if (!settings) return Unexpected<ApiError>{api_error_from_edit("invalid_request", settings.error())};
         Result<std::vector<TabPoint>, NestError> points = tab_points(*job, *settings);
         if (!points) return nest_failure(points.error());

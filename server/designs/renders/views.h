@@ -46,7 +46,7 @@ struct TabPoint {
 // placement, outline tabs then each hole's. Fails with the layout check's,
 // the panels' (a router job that cuts pieces loose), "no hold for panel {n}"
 // or "no part {i}".
-Result<std::vector<TabPoint>, nest::NestError> tab_points(const job::JobNest& job, const mark::Settings& settings);
+Result<std::vector<TabPoint>, nest::NestError> tab_points(const job::JobNest& job, const mark_base::Settings& settings);
 
 // GET placements, tabs, sizing, parts and the piece outline.
 service::Response placements_route(const AppState& state, service::Request& request);

@@ -208,8 +208,8 @@ void decal_warnings(const job::JobNest& job, const std::vector<design::JobItem>&
 
 }  // namespace
 
-EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock& stock, const mark::Settings& merged,
-                                                             const mark::Settings& machine,
+EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock& stock, const mark_base::Settings& merged,
+                                                             const mark_base::Settings& machine,
                                                              const std::vector<design::JobItem>& items,
                                                              const std::vector<std::string>& /*item_ids*/) {
   std::vector<CamWarning> out;
@@ -264,7 +264,7 @@ bool is_design_finding(const EditFailure& failure) {
 // edge in a rebate, a rib's ends in dados: a butt joint against a pocketed
 // part), as sentences saying that with the pockets left out the item cannot
 // be built as its guide says; empty when none does.
-std::string seated_in_pockets(const job::JobNest& job, const mark::Settings& stock,
+std::string seated_in_pockets(const job::JobNest& job, const mark_base::Settings& stock,
                               const std::vector<design::JobItem>& items) {
   std::map<std::size_t, std::set<std::string>> pocketed;  // item place -> its parts with a pocket
   for (const product::JobPart& part : job.parts) {
@@ -279,7 +279,7 @@ std::string seated_in_pockets(const job::JobNest& job, const mark::Settings& sto
   for (const auto& [place, parts] : pocketed) {
     if (place >= items.size() || items[place].product == nullptr) continue;
     Result<std::vector<product::TabSlotMate>> mates =
-        items[place].product->tab_slot_mates(mark::merge_settings(stock, items[place].params));
+        items[place].product->tab_slot_mates(mark_base::merge_settings(stock, items[place].params));
     if (!mates) continue;
     std::vector<std::string> seated;
     for (const product::TabSlotMate& mate : *mates) {
@@ -461,14 +461,14 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
                    {}});
   }
 
-  mark::Settings machine;
+  mark_base::Settings machine;
   if (session.readers.machine) {
-    Result<mark::Settings> read = session.readers.machine();
+    Result<mark_base::Settings> read = session.readers.machine();
     if (!read) return fail(EditFailure::invalid(read.error().message));
     machine = std::move(*read);
   }
   for (const WarningStock& stock : jobs) {
-    const mark::Settings merged = with_machine_params(machine, stock.params);
+    const mark_base::Settings merged = with_machine_params(machine, stock.params);
     EditResult<std::vector<CamWarning>> found = board_and_decal_warnings(stock, merged, machine, items, item_ids);
     if (!found) return fail(std::move(found.error()));
     for (CamWarning& warning : *found) {

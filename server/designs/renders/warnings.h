@@ -23,7 +23,7 @@ namespace kolvo::server {
 // One stock's share of the warnings, in the design's stock order.
 struct WarningStock {
   std::string id;
-  mark::Settings params;  // the stock's own parameters
+  mark_base::Settings params;  // the stock's own parameters
   std::optional<std::string> label;  // none when the design has one stock
   NestedJob job;
   // Added to the stock's board numbers: the boards of the stocks before it,
@@ -38,7 +38,7 @@ struct WarningStock {
 // sentence names an id: an item is its place and product). Only
 // the pin row can fail (Invalid with its sentence).
 EditResult<std::vector<api_model::CamWarning>> board_and_decal_warnings(
-    const WarningStock& stock, const mark::Settings& merged, const mark::Settings& machine,
+    const WarningStock& stock, const mark_base::Settings& merged, const mark_base::Settings& machine,
     const std::vector<design::JobItem>& items, const std::vector<std::string>& item_ids);
 
 // Every warning of the open design, in its eight groups; waits (bounded) for

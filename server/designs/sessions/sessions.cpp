@@ -15,14 +15,14 @@ namespace kolvo::server {
 
 api_model::CamSettings new_design_cam_settings() { return api_model::default_cam_settings(); }
 
-design::ParamSet setup_overlay(const mark::Settings& setup) {
+design::ParamSet setup_overlay(const mark_base::Settings& setup) {
   design::ParamSet overlay;
   Result<design::SettingsSchema> schema = design::settings_schema();
   if (!schema) return overlay;
-  mark::Settings base = design::default_settings(schema->entries);
+  mark_base::Settings base = design::default_settings(schema->entries);
   for (const auto& [key, value] : setup.values()) {
     if (base.find(key) == nullptr) continue;  // every schema key has its default in base
-    mark::Settings candidate = base;
+    mark_base::Settings candidate = base;
     candidate.set(key, value);
     if (!design::validate_settings(schema->entries, candidate)) continue;
     base = std::move(candidate);

@@ -34,7 +34,7 @@ api_model::CamSettings new_design_cam_settings();
 // section (in the section's key order) whose key the stock schema has and
 // which, laid over the defaults and the values accepted before it, passes the
 // schema's checks. A refused value is left out silently.
-design::ParamSet setup_overlay(const mark::Settings& setup);
+design::ParamSet setup_overlay(const mark_base::Settings& setup);
 
 // Builds a new, unregistered session: a fresh version-4 id, the stock schema's
 // defaults with `setup` laid over them (schema order kept, new keys appended)

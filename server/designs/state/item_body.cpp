@@ -8,7 +8,7 @@
 
 namespace kolvo::server {
 
-bool params_equal(const mark::Settings& a, const mark::Settings& b) {
+bool params_equal(const mark_base::Settings& a, const mark_base::Settings& b) {
   // SettingValue's equality is the rule: floats compare as floats, texts by
   // bytes, lists element by element, and values of two kinds never match.
   return a.values() == b.values();
@@ -16,7 +16,7 @@ bool params_equal(const mark::Settings& a, const mark::Settings& b) {
 
 namespace {
 
-bool same_value(const mark::SettingValue* a, const mark::SettingValue* b) {
+bool same_value(const mark_base::SettingValue* a, const mark_base::SettingValue* b) {
   if (a == nullptr || b == nullptr) return a == b;
   return *a == *b;
 }

@@ -13,7 +13,7 @@ namespace kolvo::server {
 // Same keys (byte for byte) with equal values: numbers as floats (a NaN
 // equals nothing, 0 equals -0), texts by bytes, lists element by element; a
 // number never equals a text.
-bool params_equal(const mark::Settings& a, const mark::Settings& b);
+bool params_equal(const mark_base::Settings& a, const mark_base::Settings& b);
 
 // Replaces the item's body. Position k keeps its old decal id when the old
 // body had a decal and an id at k and the new decal k equals the old in every

@@ -21,10 +21,10 @@ EditResult<StockSet> build_stock_set(std::span<const design::Stock> stocks) {
   return set;
 }
 
-design::ParamSet order_params_by_schema(const mark::Settings& params, const design::SettingsSchema& schema) {
+design::ParamSet order_params_by_schema(const mark_base::Settings& params, const design::SettingsSchema& schema) {
   design::ParamSet ordered;
   for (const design::SettingEntry& entry : schema.entries) {
-    if (const mark::SettingValue* value = params.find(entry.key())) ordered.insert_or_assign(entry.key(), *value);
+    if (const mark_base::SettingValue* value = params.find(entry.key())) ordered.insert_or_assign(entry.key(), *value);
   }
   for (const auto& [key, value] : params.values()) {
     if (!ordered.contains(key)) ordered.insert_or_assign(key, value);
@@ -43,14 +43,14 @@ std::optional<design::ParamSet> stock_params_by_name(const StockSet& stocks, std
   return std::nullopt;
 }
 
-mark::Settings params_to_map(const design::ParamSet& params) {
-  mark::Settings::Map map;
+mark_base::Settings params_to_map(const design::ParamSet& params) {
+  mark_base::Settings::Map map;
   for (const auto& [key, value] : params) map.insert_or_assign(key, value);
-  return mark::Settings(std::move(map));
+  return mark_base::Settings(std::move(map));
 }
 
-std::vector<mark::Settings> item_stock_params(const DesignState& state) {
-  std::vector<mark::Settings> params;
+std::vector<mark_base::Settings> item_stock_params(const DesignState& state) {
+  std::vector<mark_base::Settings> params;
   params.reserve(state.items.size());
   for (const StoredItem& item : state.items) {
     std::optional<design::ParamSet> named;
@@ -71,14 +71,14 @@ EditResult<std::vector<design::Stock>> resolve_stock_list(const StockSet& stocks
   return list;
 }
 
-mark::Settings with_machine_params(const mark::Settings& machine, const mark::Settings& stock) {
-  const mark::SettingValue* align = machine.find("PIN_ALIGN");
+mark_base::Settings with_machine_params(const mark_base::Settings& machine, const mark_base::Settings& stock) {
+  const mark_base::SettingValue* align = machine.find("PIN_ALIGN");
   const bool pins = align != nullptr && align->text_if() != nullptr && *align->text_if() == "yes";
-  mark::Settings::Map map = stock.values();
+  mark_base::Settings::Map map = stock.values();
   for (const auto& [key, value] : machine.values()) map.insert_or_assign(key, value);
   map.erase("PIN_ALIGN");
-  if (!pins) map.insert_or_assign("PIN_HOLES", mark::SettingValue(mark::SettingValue::List{}));
-  return mark::Settings(std::move(map), stock.read_keys());
+  if (!pins) map.insert_or_assign("PIN_HOLES", mark_base::SettingValue(mark_base::SettingValue::List{}));
+  return mark_base::Settings(std::move(map), stock.read_keys());
 }
 
 EditResult<std::vector<design::Stock>> rebuild_stock_list(const StockSet& stocks,
@@ -88,7 +88,7 @@ EditResult<std::vector<design::Stock>> rebuild_stock_list(const StockSet& stocks
   std::vector<design::Stock> resolved;
   resolved.reserve(list.size());
   for (design::Stock& stock : list) {
-    Result<mark::Settings> values = machine();
+    Result<mark_base::Settings> values = machine();
     if (!values) return fail(invalid_from(values.error()));
     Result<design::Stock> made =
         design::make_stock(stock.id, stock.name, with_machine_params(*values, stock.params));

@@ -28,19 +28,19 @@ EditResult<StockSet> build_stock_set(std::span<const design::Stock> stocks);
 
 // The schema's keys that the map holds, in the schema's order, then the map's
 // other keys in its (byte) order.
-design::ParamSet order_params_by_schema(const mark::Settings& params, const design::SettingsSchema& schema);
+design::ParamSet order_params_by_schema(const mark_base::Settings& params, const design::SettingsSchema& schema);
 
 // The default stock's parameters for its id; another stock's ordered by the
 // schema (none when the schema cannot be built); none for an unknown id.
 std::optional<design::ParamSet> stock_params_by_name(const StockSet& stocks, std::string_view stock_id);
 
 // The parameters as a settings map (sorted by key, no read-key record).
-mark::Settings params_to_map(const design::ParamSet& params);
+mark_base::Settings params_to_map(const design::ParamSet& params);
 
 // One entry per item, in cut-list order: the parameters of the stock the
 // item names, or of the default stock when it names none or one the set
 // lacks. The input of the item relations.
-std::vector<mark::Settings> item_stock_params(const DesignState& state);
+std::vector<mark_base::Settings> item_stock_params(const DesignState& state);
 
 // The design's stocks as records: the default stock (made by `make_stock`
 // from the set's id, name and parameters; a blank id fails with Invalid "a
@@ -51,7 +51,7 @@ EditResult<std::vector<design::Stock>> resolve_stock_list(const StockSet& stocks
 // wins), `PIN_ALIGN` taken out, and `PIN_HOLES` emptied unless the machine's
 // `PIN_ALIGN` is exactly the text "yes": boards then register on the datum
 // corner, not on alignment pins. Neither input changes.
-mark::Settings with_machine_params(const mark::Settings& machine, const mark::Settings& stock);
+mark_base::Settings with_machine_params(const mark_base::Settings& machine, const mark_base::Settings& stock);
 
 // The stocks a rebuild cuts from: `resolve_stock_list`, each stock with the
 // machine values read once per stock. A reader's failure fails with Invalid

@@ -34,7 +34,7 @@ EditResult<std::vector<StockMachining>> stock_machining_records(DesignSession& s
     StockMachining record;
     record.settings = api_model::cam_settings_for_stock(session.state.cam, machining);
     record.stock_id = stock.id;
-    if (const mark::SettingValue* t = stock.params.find(kThicknessKey)) record.thickness = *t;
+    if (const mark_base::SettingValue* t = stock.params.find(kThicknessKey)) record.thickness = *t;
     record.laser_only = machining == "laser";
     record.router_only = machining == "router";
     records.push_back(std::move(record));

@@ -24,7 +24,7 @@ using api_model::CamTool;
 struct StockMachining {
   api_model::CamSettings settings;  // the design's, with this stock's pass machines
   std::string stock_id;
-  std::optional<mark::SettingValue> thickness;  // the stock's own T as stored; none when unset
+  std::optional<mark_base::SettingValue> thickness;  // the stock's own T as stored; none when unset
   bool laser_only = false;                      // MACHINING is exactly "laser"
   bool router_only = false;                     // MACHINING is exactly "router"
   friend bool operator==(const StockMachining&, const StockMachining&) = default;

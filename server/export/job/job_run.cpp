@@ -127,9 +127,9 @@ Result<void, ApiError> check_pinned_boards(DesignSession& session, const std::ve
   EditResult<bool> pins = machine_aligns_on_pins(session);
   if (!pins) return Failure{from_edit(pins.error())};
   if (!*pins) return {};
-  mark::Settings machine;
+  mark_base::Settings machine;
   if (session.readers.machine) {
-    Result<mark::Settings> read = session.readers.machine();
+    Result<mark_base::Settings> read = session.readers.machine();
     if (!read) return Failure{api_error("invalid_request", read.error().message)};
     machine = std::move(*read);
   }
@@ -139,7 +139,7 @@ Result<void, ApiError> check_pinned_boards(DesignSession& session, const std::ve
     if (!job) return Failure{from_edit(job.error())};
     EditResult<design::ParamSet> params = session_stock_params(session, stock.id);
     if (!params) return Failure{from_edit(params.error())};
-    const mark::Settings merged = with_machine_params(machine, params_to_map(*params));
+    const mark_base::Settings merged = with_machine_params(machine, params_to_map(*params));
     for (const std::uint32_t board : unpinned_two_sided_boards(**job, merged)) {
       const std::size_t number = offset + board;
       if (panel && static_cast<std::int64_t>(number) != *panel) continue;

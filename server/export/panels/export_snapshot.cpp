@@ -48,7 +48,7 @@ EditResult<std::shared_ptr<DesignSession>> freeze_design_for_export(DesignSessio
                                                                     std::chrono::milliseconds limit) {
   // The machine values are the settings store's, read once outside the
   // design's mutex; every writer then reads this copy.
-  std::optional<Result<mark::Settings>> machine;
+  std::optional<Result<mark_base::Settings>> machine;
   if (session.readers.machine) machine.emplace(session.readers.machine());
 
   using Clock = std::chrono::steady_clock;

@@ -6,20 +6,20 @@
 
 namespace kolvo::server {
 
-bool pin_align_value(const mark::Settings& machine) {
-  const mark::SettingValue* value = machine.find("PIN_ALIGN");
+bool pin_align_value(const mark_base::Settings& machine) {
+  const mark_base::SettingValue* value = machine.find("PIN_ALIGN");
   machine.note_read("PIN_ALIGN");
   return value != nullptr && value->text_if() != nullptr && *value->text_if() == "yes";
 }
 
 EditResult<bool> machine_aligns_on_pins(const DesignSession& session) {
   if (!session.readers.machine) return false;
-  Result<mark::Settings> machine = session.readers.machine();
+  Result<mark_base::Settings> machine = session.readers.machine();
   if (!machine) return fail(invalid_from(machine.error()));
   return pin_align_value(*machine);
 }
 
-std::vector<std::uint32_t> unpinned_two_sided_boards(const job::JobNest& job, const mark::Settings& settings) {
+std::vector<std::uint32_t> unpinned_two_sided_boards(const job::JobNest& job, const mark_base::Settings& settings) {
   const bool every_board = design::machining_settings(settings) == design::ScoreEdges::FrontBack;
   std::vector<std::uint32_t> unpinned;
   for (std::size_t b = 0; b < job.boards.size(); ++b) {
@@ -38,7 +38,7 @@ std::vector<std::uint32_t> unpinned_two_sided_boards(const job::JobNest& job, co
 }
 
 EditResult<double> stock_tool_diameter(DesignSession& session, const std::optional<std::string>& stock_id) {
-  KOLVO_TRY(const mark::Settings settings, stock_export_settings(session, stock_id));
+  KOLVO_TRY(const mark_base::Settings settings, stock_export_settings(session, stock_id));
   return settings.number("TOOL", 3.175);
 }
 

@@ -16,7 +16,7 @@
 namespace kolvo::server {
 
 // Whether the machine settings hold `PIN_ALIGN` as exactly the text "yes".
-bool pin_align_value(const mark::Settings& machine);
+bool pin_align_value(const mark_base::Settings& machine);
 
 // `pin_align_value` of the session's machine settings; Invalid with the
 // machine section's sentence when it cannot be read.
@@ -26,7 +26,7 @@ EditResult<bool> machine_aligns_on_pins(const DesignSession& session);
 // board when the stock scores veneer front and back; else a board holding a
 // piece whose part has a back face) whose marks hold no pin hole. A piece
 // naming no part of the job counts as one-sided.
-std::vector<std::uint32_t> unpinned_two_sided_boards(const job::JobNest& job, const mark::Settings& settings);
+std::vector<std::uint32_t> unpinned_two_sided_boards(const job::JobNest& job, const mark_base::Settings& settings);
 
 // `TOOL` of the stock's parameters with the machine's values laid over them,
 // in mm; 3.175 when it is missing or not a number. Fails as

@@ -36,13 +36,13 @@ constexpr double kDefaultTool = 3.175;
 
 // What the export copies out of the session under its mutex.
 struct ExportInputs {
-  mark::Settings settings;
+  mark_base::Settings settings;
   bool manual_layout = false;
 };
 
-EditResult<mark::Settings> machine_values(const DesignSession& session) {
-  if (!session.readers.machine) return mark::Settings();
-  Result<mark::Settings> values = session.readers.machine();
+EditResult<mark_base::Settings> machine_values(const DesignSession& session) {
+  if (!session.readers.machine) return mark_base::Settings();
+  Result<mark_base::Settings> values = session.readers.machine();
   if (!values) return fail(invalid_from(values.error()));
   return std::move(values).value();
 }
@@ -51,7 +51,7 @@ EditResult<ExportInputs> export_inputs(DesignSession& session, const std::option
   KOLVO_TRY(const design::ParamSet params, session_stock_params(session, stock_id));
   // The machine section is read before the mutex is taken: it is the
   // settings store's, and nothing of the design's state goes into it.
-  KOLVO_TRY(const mark::Settings machine, machine_values(session));
+  KOLVO_TRY(const mark_base::Settings machine, machine_values(session));
   std::lock_guard lock(session.mutex);
   ExportInputs inputs;
   inputs.settings = with_slug_threshold(with_machine_params(machine, params_to_map(params)),
@@ -140,17 +140,17 @@ EditResult<> from_nest(Result<void, nest::NestError> result) {
 
 }  // namespace
 
-mark::Settings with_slug_threshold(const mark::Settings& settings, double threshold) {
-  mark::Settings::Map values = settings.values();
+mark_base::Settings with_slug_threshold(const mark_base::Settings& settings, double threshold) {
+  mark_base::Settings::Map values = settings.values();
   if (std::isfinite(threshold)) {
-    values.insert_or_assign("SLUG_SMALL_MM2", mark::SettingValue(threshold));
+    values.insert_or_assign("SLUG_SMALL_MM2", mark_base::SettingValue(threshold));
   } else {
     values.erase("SLUG_SMALL_MM2");
   }
-  return mark::Settings(std::move(values), settings.read_keys());
+  return mark_base::Settings(std::move(values), settings.read_keys());
 }
 
-EditResult<mark::Settings> stock_export_settings(DesignSession& session, const std::optional<std::string>& stock_id) {
+EditResult<mark_base::Settings> stock_export_settings(DesignSession& session, const std::optional<std::string>& stock_id) {
   KOLVO_TRY(ExportInputs inputs, export_inputs(session, stock_id));
   return std::move(inputs.settings);
 }
@@ -161,7 +161,7 @@ EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::o
   KOLVO_TRY(const ExportInputs inputs, export_inputs(session, stock_id));
   const job::JobNest& job = *nested;
   if (inputs.manual_layout) KOLVO_TRY_STATUS(check_manual_layout(job));
-  const mark::Settings& settings = inputs.settings;
+  const mark_base::Settings& settings = inputs.settings;
   if (current_token_cancelled()) return fail(cancelled());
 
   KOLVO_TRY_STATUS(from_nest(job::place_board_parts(job)));

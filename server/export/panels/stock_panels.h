@@ -42,12 +42,12 @@ EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::o
 // The settings with "SLUG_SMALL_MM2" set to the threshold, replacing an
 // earlier value; a threshold that is not finite leaves the key out (it then
 // reads as unset, as a null would).
-mark::Settings with_slug_threshold(const mark::Settings& settings, double threshold);
+mark_base::Settings with_slug_threshold(const mark_base::Settings& settings, double threshold);
 
 // The stock's settings for export under the session's mutex: its parameters
 // with the machine's values laid over them (`with_machine_params`) and the
 // design's small-slug threshold. Fails as `session_stock_params` fails, or
 // with Invalid and the machine section's sentence.
-EditResult<mark::Settings> stock_export_settings(DesignSession& session, const std::optional<std::string>& stock_id);
+EditResult<mark_base::Settings> stock_export_settings(DesignSession& session, const std::optional<std::string>& stock_id);
 
 }  // namespace kolvo::server

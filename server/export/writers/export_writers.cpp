@@ -39,7 +39,7 @@ namespace {
 // counts as disabled) and each item's stock settings, copied at once.
 struct DesignCopy {
   std::vector<design::JobItem> items;
-  std::vector<mark::Settings> stock_settings;  // one per item: its stock's
+  std::vector<mark_base::Settings> stock_settings;  // one per item: its stock's
 };
 
 DesignCopy copy_design(DesignSession& session) {
@@ -128,7 +128,7 @@ EditResult<std::vector<BundleFile>> export_printed_parts(DesignSession& session)
   for (std::size_t i = 0; i < copy.items.size(); ++i) {
     const design::JobItem& item = copy.items[i];
     if (!item.enabled || item.product == nullptr) continue;
-    const mark::Settings settings = design::order_settings(copy.stock_settings[i], item.params, item.order);
+    const mark_base::Settings settings = design::order_settings(copy.stock_settings[i], item.params, item.order);
     auto models = item.product->printed_models(settings);
     if (!models) return fail(invalid_from(models.error()));
     for (const std::shared_ptr<const product::PrintedModel>& model : *models) {
@@ -176,7 +176,7 @@ EditResult<void> export_item_models(DesignSession& session, const std::function<
     if (copy.items[i].enabled && copy.items[i].product != nullptr) places.push_back(i);
   auto assembled_items = parallel_map(std::span<std::size_t>(places), [&copy](std::size_t& i) -> EditResult<Assembled> {
     const design::JobItem& item = copy.items[i];
-    const mark::Settings settings = mark::merge_settings(copy.stock_settings[i], item.params);
+    const mark_base::Settings settings = mark_base::merge_settings(copy.stock_settings[i], item.params);
     auto assembled = item.product->assembly_with_decals(settings, shared_decals(item));
     if (!assembled) return fail(invalid_from(assembled.error()));
     if (!assembled->has_value()) return Assembled();
@@ -252,7 +252,7 @@ EditResult<std::vector<BundleFile>> export_build_guides(DesignSession& session,
   struct GuideJob {
     std::size_t place = 0;
     const design::JobItem* item = nullptr;
-    mark::Settings settings;
+    mark_base::Settings settings;
     guide::GuideContext context;
   };
   std::vector<GuideJob> jobs;
@@ -260,7 +260,7 @@ EditResult<std::vector<BundleFile>> export_build_guides(DesignSession& session,
     if (entry.item >= copy.items.size()) continue;
     const design::JobItem& item = copy.items[entry.item];
     if (item.product == nullptr) continue;
-    GuideJob job{entry.item, &item, mark::merge_settings(copy.stock_settings[entry.item], item.params), {}};
+    GuideJob job{entry.item, &item, mark_base::merge_settings(copy.stock_settings[entry.item], item.params), {}};
     job.context.order_label = item.order;
     job.context.item_label = "Item " + std::to_string(entry.item + 1);
     job.context.copies = item.quantity;
@@ -320,11 +320,11 @@ EditResult<InstallationGuides> export_installation_guides(DesignSession& session
   for (std::size_t i = 0; i < copy.items.size(); ++i) {
     const design::JobItem& item = copy.items[i];
     if (item.product == nullptr || item.product->id() != "skadis_panel") continue;
-    const mark::Settings settings = mark::merge_settings(copy.stock_settings[i], item.params);
+    const mark_base::Settings settings = mark_base::merge_settings(copy.stock_settings[i], item.params);
     auto schema = item.product->product_settings_schema();
     if (!schema) return fail(invalid_from(schema.error()));
-    const mark::Settings defaults = *schema ? design::default_settings((*schema)->entries) : mark::Settings();
-    const mark::Settings full = mark::merge_settings(defaults, settings);
+    const mark_base::Settings defaults = *schema ? design::default_settings((*schema)->entries) : mark_base::Settings();
+    const mark_base::Settings full = mark_base::merge_settings(defaults, settings);
     if (full.text_or_number("MOUNT_HOLES", "") != "spacers") continue;
     auto group = std::find_if(groups.begin(), groups.end(), [&](const OrderGroup& g) { return g.order == item.order; });
     if (group == groups.end()) group = groups.insert(groups.end(), OrderGroup{item.order, {}, 0, false});

@@ -200,7 +200,7 @@ service::Response patch_section(const SectionRoute& route, const service::Reques
   if (Status given = api_model::check_form_values(*patch, *route.form); !given)
     return refusal("invalid_params", given.error().message);
   {
-    const mark::Settings given_values = settings_of(keep_schema_values(*section.schema, merged_table({}, *patch)));
+    const mark_base::Settings given_values = settings_of(keep_schema_values(*section.schema, merged_table({}, *patch)));
     if (Status given = design::check_given_settings(section.schema->entries, given_values); !given) return refusal("invalid_params", given.error().message);
   }
   const auto not_saved = [&section](const std::string& reason) {
@@ -218,7 +218,7 @@ service::Response patch_section(const SectionRoute& route, const service::Reques
       current = *table;
     }
     SettingsDocument merged = merged_table(std::move(current), *patch);
-    const mark::Settings values = settings_of(keep_schema_values(*section.schema, merged));
+    const mark_base::Settings values = settings_of(keep_schema_values(*section.schema, merged));
     if (Status valid = design::validate_settings(section.schema->entries, values); !valid)
       return refusal("invalid_params", valid.error().message);
     document->insert_or_assign(section.name, ValueTree::map(std::move(merged)));

@@ -165,22 +165,22 @@ Result<SettingsDocument> document_from_legacy_files(SettingsStore& store) {
   return document;
 }
 
-mark::SettingValue setting_value_of(const design::ValueTree& value) {
+mark_base::SettingValue setting_value_of(const design::ValueTree& value) {
   struct Visit {
-    mark::SettingValue operator()(const design::ValueTree::Map&) const { return {}; }
-    mark::SettingValue operator()(const design::ValueTree::List& list) const {
-      mark::SettingValue::List elements;
+    mark_base::SettingValue operator()(const design::ValueTree::Map&) const { return {}; }
+    mark_base::SettingValue operator()(const design::ValueTree::List& list) const {
+      mark_base::SettingValue::List elements;
       for (const design::ValueTree& element : list)
         if (!element.is_null()) elements.push_back(setting_value_of(element));
-      return mark::SettingValue(std::move(elements));
+      return mark_base::SettingValue(std::move(elements));
     }
-    mark::SettingValue operator()(std::int64_t n) const { return mark::SettingValue(static_cast<double>(n)); }
-    mark::SettingValue operator()(double n) const { return mark::SettingValue(n); }
-    mark::SettingValue operator()(const std::string& t) const { return mark::SettingValue(t); }
-    mark::SettingValue operator()(bool b) const { return mark::SettingValue(b ? "true" : "false"); }
-    mark::SettingValue operator()(const design::ValueTree::Null&) const { return {}; }
+    mark_base::SettingValue operator()(std::int64_t n) const { return mark_base::SettingValue(static_cast<double>(n)); }
+    mark_base::SettingValue operator()(double n) const { return mark_base::SettingValue(n); }
+    mark_base::SettingValue operator()(const std::string& t) const { return mark_base::SettingValue(t); }
+    mark_base::SettingValue operator()(bool b) const { return mark_base::SettingValue(b ? "true" : "false"); }
+    mark_base::SettingValue operator()(const design::ValueTree::Null&) const { return {}; }
   };
-  if (std::holds_alternative<design::ValueTree::Map>(value.value)) return mark::SettingValue(design::to_text(value));
+  if (std::holds_alternative<design::ValueTree::Map>(value.value)) return mark_base::SettingValue(design::to_text(value));
   return std::visit(Visit{}, value.value);
 }
 
@@ -583,13 +583,13 @@ SettingsDocument load_section(const SettingsSection& section) {
   return keep_schema_values(*section.schema, **table);
 }
 
-mark::Settings settings_of(const SettingsDocument& values) {
-  mark::Settings::Map map;
+mark_base::Settings settings_of(const SettingsDocument& values) {
+  mark_base::Settings::Map map;
   for (const auto& [key, value] : values) {
     if (value.is_null()) continue;
     map.insert_or_assign(key, setting_value_of(value));
   }
-  return mark::Settings(std::move(map));
+  return mark_base::Settings(std::move(map));
 }
 
 }  // namespace kolvo::server

@@ -90,6 +90,6 @@ SettingsDocument load_section(const SettingsSection& section);
 // Values as a settings map: numbers as numbers, truth values as "true" and
 // "false", texts as they are, lists element by element (nulls left out), and
 // a table as its text.
-mark::Settings settings_of(const SettingsDocument& values);
+mark_base::Settings settings_of(const SettingsDocument& values);
 
 }  // namespace kolvo::server

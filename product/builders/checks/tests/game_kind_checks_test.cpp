@@ -15,7 +15,7 @@
 namespace kolvo::product {
 namespace game_kind_checks_test {
 
-using mark::Settings;
+using mark_base::Settings;
 using testing::KindFixture;
 using testing::problem;
 using testing::num;

@@ -15,7 +15,7 @@
 namespace kolvo::product {
 namespace kind_checks_test {
 
-using mark::Settings;
+using mark_base::Settings;
 using testing::KindFixture;
 using testing::problem;
 using testing::num;
@@ -77,7 +77,7 @@ TEST(VentBorderWeb, BorderAgainstTheCutWeb) {
 
 TEST(VentBorderWeb, NotesTheKeysRead) {
   Settings settings;
-  settings.set_read_keys(std::make_shared<mark::ReadKeyRecord>());
+  settings.set_read_keys(std::make_shared<mark_base::ReadKeyRecord>());
   (void)check_vent_border_web(settings, 5);
   for (const char* key : {"T", "TOOL", "VENT_BORDER"}) EXPECT_TRUE(settings.read_keys()->contains(key)) << key;
 }
@@ -212,7 +212,7 @@ TEST(QrPlateAndClipChecks, RefusalsPassUnchanged) {
 namespace kolvo::product {
 namespace kind_checks_test {
 
-using mark::Settings;
+using mark_base::Settings;
 using testing::KindFixture;
 using testing::problem;
 

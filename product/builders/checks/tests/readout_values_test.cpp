@@ -14,7 +14,7 @@
 namespace kolvo::product {
 namespace readout_values_test {
 
-using mark::Settings;
+using mark_base::Settings;
 using testing::KindFixture;
 using testing::num;
 using testing::text;
@@ -84,7 +84,7 @@ TEST(ReadoutValues, CavitySlotsAndLidDepthFromTheFirstJoint) {
 
 // The module count of the code the bottom branding engraves for the settings.
 int modules_of(const Settings& settings) {
-  const mark::MakerIdentity maker = mark::maker_identity(settings);
+  const mark_base::MakerIdentity maker = mark_base::maker_identity(settings);
   return mark::encode_qr("https://" + maker.web_address, true, maker.qr.level)->size();
 }
 
@@ -124,7 +124,7 @@ TEST(BottomMakerMark, AddressWithASchemeIsEncodedAsWritten) {
   for (const std::string& url : {host, "ftp://" + host}) {
     const Settings settings = Settings().set("MAKER_QR", std::string("yes")).set("MAKER_URL", url);
     const std::string payload = url.find("://") == std::string::npos ? "https://" + url : url;
-    const int n = mark::encode_qr(payload, true, mark::maker_identity(settings).qr.level)->size();
+    const int n = mark::encode_qr(payload, true, mark_base::maker_identity(settings).qr.level)->size();
     EXPECT_EQ(*bottom_maker_mark_readouts(200, 150, settings), maker_qr_modules_row(40.0 / n)) << url;
   }
 }

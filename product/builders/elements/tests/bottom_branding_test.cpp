@@ -25,8 +25,8 @@ constexpr char kWideLogo[] = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox=
 
 PartGeometry bottom(double w, double d) { return PartGeometry("bottom", *Polygon::rect(0, 0, w, d), 6); }
 
-mark::Settings settings_with(std::initializer_list<std::pair<const char*, const char*>> values) {
-  mark::Settings settings;
+mark_base::Settings settings_with(std::initializer_list<std::pair<const char*, const char*>> values) {
+  mark_base::Settings settings;
   for (const auto& [key, value] : values) settings.set(key, value);
   return settings;
 }
@@ -99,7 +99,7 @@ TEST(BottomBranding, LogoAndQrWorkedExample) {
   EXPECT_LE(text.max_x, 88);
   EXPECT_NEAR((text.min_y + text.max_y) / 2, 100, 1.5);
 
-  auto symbol = mark::encode_qr("https://kolvo.app/maker", true, mark::QrLevel::L);
+  auto symbol = mark::encode_qr("https://kolvo.app/maker", true, mark_base::QrLevel::L);
   ASSERT_TRUE(symbol);
   // The whole symbol spans H; the areas' box may stop short only at light
   // edge modules, which a QR code never has (its finders sit in the corners).
@@ -122,7 +122,7 @@ TEST(BottomBranding, QrAloneAndItsAddress) {
     const Rect code = areas_box(qr);
     EXPECT_NEAR(code.min_x, 150 - 20, 1e-6);  // H = min(120, 140, 40), centred
     EXPECT_NEAR(code.max_y, 100 + 20, 1e-6);
-    auto symbol = mark::encode_qr(c.payload, true, mark::QrLevel::L);
+    auto symbol = mark::encode_qr(c.payload, true, mark_base::QrLevel::L);
     ASSERT_TRUE(symbol);
     EXPECT_EQ(decode_qr(qr, Rect{130, 80, 170, 120}, symbol->size()), std::optional<std::string>(c.payload));
   }
@@ -130,7 +130,7 @@ TEST(BottomBranding, QrAloneAndItsAddress) {
 
 TEST(BottomBranding, ModuleFloor) {
   const std::string url = "https://kolvo.app/maker";
-  auto symbol = mark::encode_qr(url, true, mark::QrLevel::L);
+  auto symbol = mark::encode_qr(url, true, mark_base::QrLevel::L);
   ASSERT_TRUE(symbol);
   const double size = symbol->size();
   const auto settings = settings_with({{"MAKER_QR", "only"}, {"SIZING", "no"}});
@@ -211,7 +211,7 @@ TEST(BottomBranding, OrderLinesInTheTextBlock) {
   // With two order lines the block is 2 + 0.7 + 3.3 = 6 heights thick, wider
   // than the name and address alone.
   auto plain = engrave_bottom_branding(bottom(300, 200), 300, 200, {}, settings_with({{"SIZING", "no"}}));
-  mark::Settings numbered = settings_with({{"SIZING", "no"}, {"ORDER_NO", "1042"}, {"SERIAL_NO", "3"}});
+  mark_base::Settings numbered = settings_with({{"SIZING", "no"}, {"ORDER_NO", "1042"}, {"SERIAL_NO", "3"}});
   auto with_lines = engrave_bottom_branding(bottom(300, 200), 300, 200, {}, numbered);
   ASSERT_TRUE(plain && with_lines);
   const Rect a = paths_box(*plain, "maker"), b = paths_box(*with_lines, "maker");

@@ -64,8 +64,8 @@ EvalScope scope_of(const Definition& definition, const Box& box) {
   return EvalScope(definition, std::move(values), cut);
 }
 
-mark::Settings stock(bool laser) {
-  mark::Settings settings;
+mark_base::Settings stock(bool laser) {
+  mark_base::Settings settings;
   settings.set("MACHINING", laser ? "laser" : "router");
   settings.set("TOOL", kTool);
   return settings;

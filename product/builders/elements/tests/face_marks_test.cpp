@@ -32,7 +32,7 @@ struct SquareBuilder {
   std::vector<std::string> kinds;
   FaceMarkBuilder builder() {
     return [this](const SpecTable& entry, EvalScope& scope, PartGeometry part,
-                  const mark::Settings&) -> Result<PartGeometry> {
+                  const mark_base::Settings&) -> Result<PartGeometry> {
       kinds.push_back(entry.name);
       holes_seen.push_back(part.holes.size());
       const double x = entry.arg("x") ? spec_table_number(scope, entry, "x", 0).value() : 0.0;

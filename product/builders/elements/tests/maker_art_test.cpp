@@ -18,9 +18,9 @@ namespace kolvo::product {
 namespace maker_art_test {
 
 namespace fs = std::filesystem;
-using mark::Settings;
+using mark_base::Settings;
 
-Settings settings_of(std::initializer_list<std::pair<std::string, mark::SettingValue>> entries) {
+Settings settings_of(std::initializer_list<std::pair<std::string, mark_base::SettingValue>> entries) {
   Settings settings;
   for (const auto& [key, value] : entries) settings.set(key, value);
   return settings;

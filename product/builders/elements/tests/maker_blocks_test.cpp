@@ -27,13 +27,13 @@ MarkArtRef square_logo() {
 }
 
 mark::QrSymbol default_code() {
-  auto qr = encode_maker_qr(mark::maker_identity({}));
+  auto qr = encode_maker_qr(mark_base::maker_identity({}));
   EXPECT_TRUE(qr);
   return *qr;
 }
 
 TEST(MakerText, LinesFromIdentityAndSerial) {
-  const mark::MakerIdentity identity = mark::maker_identity({});
+  const mark_base::MakerIdentity identity = mark_base::maker_identity({});
   EXPECT_EQ(maker_mark_lines(identity, {}), (std::vector<std::string>{"Made with Kolvo", "kolvo.app/maker"}));
   EXPECT_EQ(maker_mark_lines(identity, settings_of({{"SERIAL_NO", "  "}})).size(), 2u);
   // The serial number stands bare here, not behind "Serial No.".
@@ -173,8 +173,8 @@ TEST(MakerQrFit, ModeNamesAndModuleMessage) {
 }
 
 TEST(MakerQrFit, TextBesideTheCode) {
-  const mark::Settings yes = settings_of({{"MAKER_QR", "yes"}});
-  const mark::MakerIdentity identity = mark::maker_identity(yes);
+  const mark_base::Settings yes = settings_of({{"MAKER_QR", "yes"}});
+  const mark_base::MakerIdentity identity = mark_base::maker_identity(yes);
   const mark::QrSymbol qr = default_code();
   struct Case {
     bool logo;
@@ -207,9 +207,9 @@ TEST(MakerQrFit, TextBesideTheCode) {
   EXPECT_TRUE(narrow.error().message.starts_with("\tMAKER_QR=yes: the maker QR would engrave at 0.32 mm modules"))
       << narrow.error().message;
   // The code fits but the text would be under 1 mm.
-  const mark::Settings long_name = settings_of({{"MAKER_QR", "yes"}, {"MAKER_NAME", "The Long Named Workshop of the Far Northern Coast"}});
+  const mark_base::Settings long_name = settings_of({{"MAKER_QR", "yes"}, {"MAKER_NAME", "The Long Named Workshop of the Far Northern Coast"}});
   ASSERT_GT(widest_line({"The Long Named Workshop of the Far Northern Coast"}), 40 - 13 - 1.5);
-  auto cramped = mark_text_with_qr(mark::maker_identity(long_name), long_name, MarkBox{0, 0, 40, 13}, std::nullopt);
+  auto cramped = mark_text_with_qr(mark_base::maker_identity(long_name), long_name, MarkBox{0, 0, 40, 13}, std::nullopt);
   ASSERT_FALSE(cramped);
   EXPECT_EQ(cramped.error().message,
             "\tMAKER_QR=yes: the maker QR leaves no room for legible text beside it in this 40 × 13 mm field — "

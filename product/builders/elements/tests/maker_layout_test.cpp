@@ -24,15 +24,15 @@ std::string rect_svg(int w, int h) {
          "'><rect width='" + std::to_string(w) + "' height='" + std::to_string(h) + "'/></svg>";
 }
 
-Result<MakerMarkLayout> stacked(const mark::Settings& settings, MarkBox box) {
-  return layout_maker_mark(mark::maker_identity(settings), settings, box);
+Result<MakerMarkLayout> stacked(const mark_base::Settings& settings, MarkBox box) {
+  return layout_maker_mark(mark_base::maker_identity(settings), settings, box);
 }
-Result<MakerMarkLayout> beside(const mark::Settings& settings, MarkBox box) {
-  return layout_maker_mark_beside(mark::maker_identity(settings), settings, box);
+Result<MakerMarkLayout> beside(const mark_base::Settings& settings, MarkBox box) {
+  return layout_maker_mark_beside(mark_base::maker_identity(settings), settings, box);
 }
 
 TEST(MakerLayout, QrOnlyHangsFromTheTop) {
-  const mark::Settings only = settings_of({{"MAKER_QR", "only"}});
+  const mark_base::Settings only = settings_of({{"MAKER_QR", "only"}});
   auto tall = stacked(only, MarkBox{5, 40, 30, 40});
   ASSERT_TRUE(tall) << tall.error().message;
   auto code = polygons_bounds(tall->art.areas);
@@ -44,7 +44,7 @@ TEST(MakerLayout, QrOnlyHangsFromTheTop) {
   for (std::int32_t token : tall->art.area_tokens) EXPECT_EQ(token, 0);
 
   // The shortest address still needs 21 modules: 10 mm gives 0.476 mm modules.
-  const mark::Settings short_url = settings_of({{"MAKER_QR", "only"}, {"MAKER_URL", "k.io"}});
+  const mark_base::Settings short_url = settings_of({{"MAKER_QR", "only"}, {"MAKER_URL", "k.io"}});
   auto small = stacked(short_url, MarkBox{0, 0, 10, 10});
   ASSERT_FALSE(small);
   EXPECT_EQ(small.error().message,
@@ -55,7 +55,7 @@ TEST(MakerLayout, QrOnlyHangsFromTheTop) {
   EXPECT_DOUBLE_EQ(just->module_size, 0.5);
   EXPECT_EQ(test::decode_qr_areas(just->art.areas, 0.5), "HTTPS://K.IO");
   // An address with a scheme of its own is encoded as written.
-  const mark::Settings ftp = settings_of({{"MAKER_QR", "only"}, {"MAKER_URL", "ftp://k.io/a"}});
+  const mark_base::Settings ftp = settings_of({{"MAKER_QR", "only"}, {"MAKER_URL", "ftp://k.io/a"}});
   auto other = stacked(ftp, MarkBox{0, 0, 30, 30});
   ASSERT_TRUE(other);
   EXPECT_EQ(test::decode_qr_areas(other->art.areas, other->module_size), mark::compact_url("ftp://k.io/a"));
@@ -63,7 +63,7 @@ TEST(MakerLayout, QrOnlyHangsFromTheTop) {
 
 TEST(MakerLayout, TextOnlyKeepsTheLargestSplit) {
   // A short address, so that the name sets the width.
-  const mark::Settings no = settings_of({{"MAKER_URL", "k.io"}});
+  const mark_base::Settings no = settings_of({{"MAKER_URL", "k.io"}});
   // Wide: one line at the 3.5 mm cap.
   auto wide = stacked(no, MarkBox{0, 0, 200, 40});
   ASSERT_TRUE(wide);
@@ -90,7 +90,7 @@ TEST(MakerLayout, TextOnlyKeepsTheLargestSplit) {
 }
 
 TEST(MakerLayout, StackedQrFallsBackBesideTheText) {
-  const mark::Settings yes = settings_of({{"MAKER_QR", "yes"}});
+  const mark_base::Settings yes = settings_of({{"MAKER_QR", "yes"}});
   // Too low for a row under the name: the side-by-side layout of the same box.
   const MarkBox strip{0, 0, 120, 14};
   auto laid = stacked(yes, strip);
@@ -109,7 +109,7 @@ TEST(MakerLayout, StackedQrFallsBackBesideTheText) {
 }
 
 TEST(MakerLogoLayout, LogoAloneAndWithoutArt) {
-  const mark::Settings square = settings_of({{"MAKER_QR", "logo_only"}, {"MAKER_LOGO", rect_svg(10, 10)}});
+  const mark_base::Settings square = settings_of({{"MAKER_QR", "logo_only"}, {"MAKER_LOGO", rect_svg(10, 10)}});
   auto laid = stacked(square, MarkBox{0, 0, 100, 100});
   ASSERT_TRUE(laid) << laid.error().message;
   auto logo = polygons_bounds(laid->art.polygons);
@@ -117,7 +117,7 @@ TEST(MakerLogoLayout, LogoAloneAndWithoutArt) {
   EXPECT_NEAR(logo->max_x - logo->min_x, 25, 1e-6);
   EXPECT_NEAR(logo->max_y - logo->min_y, 25, 1e-6);
   EXPECT_NEAR(logo->max_y, 0, 1e-6);
-  const mark::Settings wide = settings_of({{"MAKER_QR", "logo_only"}, {"MAKER_LOGO", rect_svg(30, 10)}});
+  const mark_base::Settings wide = settings_of({{"MAKER_QR", "logo_only"}, {"MAKER_LOGO", rect_svg(30, 10)}});
   auto wide_laid = beside(wide, MarkBox{0, 0, 100, 100});
   ASSERT_TRUE(wide_laid);
   logo = polygons_bounds(wide_laid->art.polygons);
@@ -128,8 +128,8 @@ TEST(MakerLogoLayout, LogoAloneAndWithoutArt) {
   auto nothing = stacked(settings_of({{"MAKER_QR", "logo_only"}, {"MAKER_LOGO", "none"}}), MarkBox{0, 0, 50, 50});
   ASSERT_TRUE(nothing);
   EXPECT_TRUE(nothing->art.empty());
-  const mark::Settings logo_none = settings_of({{"MAKER_QR", "logo"}, {"MAKER_LOGO", "none"}});
-  auto offer = layout_maker_logo(mark::maker_identity(logo_none), logo_none, MarkBox{0, 0, 50, 50},
+  const mark_base::Settings logo_none = settings_of({{"MAKER_QR", "logo"}, {"MAKER_LOGO", "none"}});
+  auto offer = layout_maker_logo(mark_base::maker_identity(logo_none), logo_none, MarkBox{0, 0, 50, 50},
                                  LogoArrangement::Stacked);
   ASSERT_TRUE(offer);
   EXPECT_FALSE(offer->has_value());
@@ -144,7 +144,7 @@ TEST(MakerLogoLayout, LogoAloneAndWithoutArt) {
 }
 
 TEST(MakerLogoLayout, QrAndLogoInARow) {
-  const mark::Settings qr_logo = settings_of({{"MAKER_QR", "qr_logo"}, {"MAKER_LOGO", rect_svg(10, 10)}});
+  const mark_base::Settings qr_logo = settings_of({{"MAKER_QR", "qr_logo"}, {"MAKER_LOGO", rect_svg(10, 10)}});
   auto laid = stacked(qr_logo, MarkBox{7, 0, 60, 20});
   ASSERT_TRUE(laid) << laid.error().message;
   auto all = art_bounds(laid->art);
@@ -165,7 +165,7 @@ TEST(MakerLogoLayout, QrAndLogoInARow) {
 }
 
 TEST(MakerLogoLayout, LogoWithText) {
-  const mark::Settings logo = settings_of({{"MAKER_QR", "logo"}});
+  const mark_base::Settings logo = settings_of({{"MAKER_QR", "logo"}});
   // Stacked: the built-in logo above the text, within 0.3 of the height.
   auto laid = stacked(logo, MarkBox{0, 0, 60, 40});
   ASSERT_TRUE(laid) << laid.error().message;
@@ -210,7 +210,7 @@ TEST(MakerLayoutSweep, EveryModeFitsItsBox) {
   int decoded = 0;
   for (const char* mode : {"yes", "logo", "only", "logo_qr", "qr_logo", "logo_only", "no"}) {
     for (const Art& art : arts) {
-      const mark::Settings settings =
+      const mark_base::Settings settings =
           settings_of({{"MAKER_QR", mode}, {"MAKER_LOGO", art.setting}, {"MAKER_NAME", "HAND MADE BY KOLVO"}});
       for (double w : {6.0, 14.0, 33.0, 61.0, 127.0}) {
         for (double h : {2.5, 9.0, 21.0, 47.0}) {

@@ -112,7 +112,7 @@ struct Fixture {
                                        "frustum = { role = 'plate', face = 60, length = 60 }\n"
                                        "marks = " + marks)),
         scope(test::scope_with(definition, {{"base.maker_mark.field_half", 20}, {"N", 2}, {"W", 100}, {"t", 3}, {"tool", 3}})) {}
-  Result<PartGeometry> place(const mark::Settings& settings = {}, std::string part = "base") {
+  Result<PartGeometry> place(const mark_base::Settings& settings = {}, std::string part = "base") {
     PartGeometry blank(part, Polygon::rect(0, 0, 100, 60).value(), 6);
     return add_maker_marks(std::move(blank), scope, part, settings);
   }
@@ -198,7 +198,7 @@ TEST(MakerMarkPlacement, SquareFieldByEntryName) {
 TEST(MakerMarkPlacement, UnlessLogoActsByPresence) {
   Fixture f("[{ brand_strip = { at = [50, 40], size = [80, 20], unless_logo = false } }]");
   struct Case {
-    mark::Settings settings;
+    mark_base::Settings settings;
     bool placed;
   };
   for (const Case& c : std::vector<Case>{

@@ -21,8 +21,8 @@
 
 namespace kolvo::product::test {
 
-inline mark::Settings settings_of(std::initializer_list<std::pair<std::string, mark::SettingValue>> entries) {
-  mark::Settings settings;
+inline mark_base::Settings settings_of(std::initializer_list<std::pair<std::string, mark_base::SettingValue>> entries) {
+  mark_base::Settings settings;
   for (const auto& [key, value] : entries) settings.set(key, value);
   return settings;
 }
@@ -49,7 +49,7 @@ inline std::optional<geometry::Rect> polygons_bounds(const std::vector<geometry:
 }
 
 // The stroke paths' vertices only (the text), optionally of one token.
-inline std::optional<geometry::Rect> strokes_bounds(const mark::ArtRecord& art, std::optional<std::int32_t> token = {}) {
+inline std::optional<geometry::Rect> strokes_bounds(const mark_base::ArtRecord& art, std::optional<std::int32_t> token = {}) {
   std::optional<geometry::Rect> box;
   for (std::size_t i = 0; i < art.paths.size(); ++i) {
     if (token && art.path_tokens[i] != *token) continue;
@@ -59,7 +59,7 @@ inline std::optional<geometry::Rect> strokes_bounds(const mark::ArtRecord& art, 
 }
 
 // Everything: strokes, plain polygons and areas.
-inline std::optional<geometry::Rect> art_bounds(const mark::ArtRecord& art) {
+inline std::optional<geometry::Rect> art_bounds(const mark_base::ArtRecord& art) {
   std::optional<geometry::Rect> box = strokes_bounds(art);
   if (auto plain = polygons_bounds(art.polygons)) widen(box, *plain);
   if (auto areas = polygons_bounds(art.areas)) widen(box, *areas);

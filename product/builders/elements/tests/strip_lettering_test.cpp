@@ -122,7 +122,7 @@ TEST(EngraveStripLine, BlankTextOrNoRoomLeavesThePart) {
 
 TEST(BottomStripLettering, CreditAndNumbersOnTheTwoStrips) {
   const BoxVentParams params = bottom_params(300, 200, 10);
-  mark::Settings settings;
+  mark_base::Settings settings;
   settings.set("MAKER_NAME", "Ada");
   settings.set("MAKER_URL", "ada.example");
   auto credit_only = bottom_strip_lettering(plate(288, 188), params, settings);

@@ -71,7 +71,7 @@ TEST(TextMarks, NothingToPlace) {
 }
 
 TEST(TextMarks, AtAPointUprightAndFittedToItsLength) {
-  const mark::LineFont& font = mark::line_font();
+  const mark_base::LineFont& font = mark_base::line_font();
   const double width = LineText("HH", 1.0, font).advance_width(1.0);
   for (double length : {200.0, 4.0}) {
     auto made = marks_of("[{ text = { text = \"'HH'\", at = [0, 10], height = 3.5, length = " +

@@ -317,7 +317,7 @@ features = [{ jack_face = { field = "wide", style = "'classic'" } }]
 )TOML");
   EvalScope scope = scope_with(d, {{"tool", 6}, {"t", 4}});
   const PartGeometry blank("panel", Polygon::rect(-10, -10, 300, 300).value(), 4);
-  auto cut = [&](const char* part) { return cut_face_feature(scope, blank, part, 0, mark::Settings{}); };
+  auto cut = [&](const char* part) { return cut_face_feature(scope, blank, part, 0, mark_base::Settings{}); };
 
   // Corner radius min(0.45 × the shorter side, 8): 8 for 30 × 100, 4.5 for 10 × 10.
   auto tall = cut("tall");

@@ -245,7 +245,7 @@ std::size_t in_group(const PartGeometry& p, const std::string& group) {
 
 TEST(DiceTowerGeometry, DecorationOnceAndTheMakersMark) {
   const DiceTowerLayout layout = tower(220, 3, "mixed");
-  mark::Settings off;
+  mark_base::Settings off;
   off.set("MAKER_MARK", "no");
   // Each piece is decorated once, the right side after turning over. The
   // patterns and logos themselves may not be built yet: then every piece that
@@ -253,7 +253,7 @@ TEST(DiceTowerGeometry, DecorationOnceAndTheMakersMark) {
   // carries nothing but what the pattern gives.
   for (const char* decor : {"pattern", "logo"}) {
     SCOPED_TRACE(decor);
-    mark::Settings settings = off;
+    mark_base::Settings settings = off;
     settings.set("SIDE_DECOR", decor);
     settings.set("BAFFLE_DECOR", decor);
     auto bare_side = dice_tower_side(layout, "side", off);
@@ -278,14 +278,14 @@ TEST(DiceTowerGeometry, DecorationOnceAndTheMakersMark) {
       EXPECT_EQ(engraving(*back), 0u);
     }
   }
-  mark::Settings undecorated = off;
+  mark_base::Settings undecorated = off;
   undecorated.set("SIDE_DECOR", "pattern");
   auto baffle = dice_tower_piece(layout, "baffle", undecorated);  // baffles read BAFFLE_ keys only
   ASSERT_TRUE(baffle);
   EXPECT_EQ(engraving(*baffle), 0u);
 
   // The mark on by default, over the exit slot's height; off for anything but "yes".
-  mark::Settings named;
+  mark_base::Settings named;
   named.set("MAKER_NAME", "Tower Works");
   named.set("SIDE_DECOR", "logo");
   auto marked = dice_tower_back_wall(layout, named);

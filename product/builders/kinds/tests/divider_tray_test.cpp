@@ -40,7 +40,7 @@ DividerTrayLayout tray(double l = 328, double w = 193, double h = 40, double pit
   return layout.value();
 }
 
-mark::Settings no_mark() { return mark::Settings(mark::Settings::Map{{"MAKER_MARK", std::string("no")}}); }
+mark_base::Settings no_mark() { return mark_base::Settings(mark_base::Settings::Map{{"MAKER_MARK", std::string("no")}}); }
 
 TEST(DividerTray, WorkedSizes) {
   const DividerTrayLayout layout = tray();
@@ -125,14 +125,14 @@ TEST(DividerTray, MakersMarkInItsBox) {
   EXPECT_DOUBLE_EQ(box.h, 24);
   const DividerTrayLayout layout = tray();
   for (const char* off : {"no", "Yes", ""}) {
-    auto mark = divider_tray_maker_mark(layout, mark::Settings(mark::Settings::Map{{"MAKER_MARK", std::string(off)}}));
+    auto mark = divider_tray_maker_mark(layout, mark_base::Settings(mark_base::Settings::Map{{"MAKER_MARK", std::string(off)}}));
     ASSERT_TRUE(mark) << off;
     EXPECT_FALSE(mark->has_value()) << off;
   }
   // On by default: the maker's text engraved under "maker", its lines inside
   // the box (ascenders and descenders may reach a little past a line's cap
   // height and baseline).
-  PartGeometry bottom = divider_tray_bottom(layout, mark::Settings()).value();
+  PartGeometry bottom = divider_tray_bottom(layout, mark_base::Settings()).value();
   ASSERT_FALSE(bottom.score_paths.empty());
   for (const std::string& group : bottom.score_groups) EXPECT_EQ(group, "maker");
   for (const geometry::Path& path : bottom.score_paths) {
@@ -151,7 +151,7 @@ TEST(DividerTray, MakersMarkInItsBox) {
 // slots is lower than the mark's own height: the mark keeps within it, 1 mm
 // clear of the slots, and the bottom stays sound with the logo or the text.
 TEST(DividerTray, MarkKeepsBetweenTheCombsSlots) {
-  const mark::Settings logo(mark::Settings::Map{{"MAKER_QR", std::string("logo_only")},
+  const mark_base::Settings logo(mark_base::Settings::Map{{"MAKER_QR", std::string("logo_only")},
                                                 {"MAKER_MARK_ART", std::string("logo")}});
   for (double w : {60.7, 64.0, 70.0, 90.0}) {
     const DividerTrayLayout layout = tray(696.6, w, 50.4, 57.1, router(12));
@@ -163,7 +163,7 @@ TEST(DividerTray, MarkKeepsBetweenTheCombsSlots) {
     EXPECT_GE(box.y - box.h, low + 1 - 1e-9) << where;
     EXPECT_LE(box.y, high - 1 + 1e-9) << where;
     EXPECT_GE(box.h, 0.0) << where;
-    for (const mark::Settings& settings : {mark::Settings(), logo}) {
+    for (const mark_base::Settings& settings : {mark_base::Settings(), logo}) {
       auto bottom = divider_tray_bottom(layout, settings);
       ASSERT_TRUE(bottom) << where << ": " << bottom.error().message;
       testing::expect_sound_part(*bottom, where + " bottom");

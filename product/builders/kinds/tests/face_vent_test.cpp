@@ -29,23 +29,23 @@ plate = { w = 120, h = 80 }
 marks = [ { sign_vent = { pattern = "hexagons", web = 2, size = 8, edge = 3 } } ]
 )";
 
-mark::Settings settings_of(std::string machining) {
-  mark::Settings settings;
-  settings.set("MACHINING", mark::SettingValue(machining));
-  settings.set("TOOL", mark::SettingValue(3.175));
+mark_base::Settings settings_of(std::string machining) {
+  mark_base::Settings settings;
+  settings.set("MACHINING", mark_base::SettingValue(machining));
+  settings.set("TOOL", mark_base::SettingValue(3.175));
   return settings;
 }
 
 const SpecTable& mark_of(KindFixture& f, std::string_view part) { return f.definition->parts.find(part)->marks[0]; }
 
-Result<PartGeometry> vented(KindFixture& f, std::string_view part, const mark::Settings& settings) {
+Result<PartGeometry> vented(KindFixture& f, std::string_view part, const mark_base::Settings& settings) {
   const FaceVentRequest request{&mark_of(f, part), &settings, tile_pattern::kHexagons, {}};
   return cut_face_vent(*f, PartGeometry("back", *geometry::Polygon::rect(0, 0, 120, 80), 6),
                        *Rect::create(10, 10, 110, 70), 3.175 / 2 + 0.05, request);
 }
 
 TEST(FaceVent, EdgeModesClipOrDropTheBorderHoles) {
-  const mark::Settings router = settings_of("router");
+  const mark_base::Settings router = settings_of("router");
   auto whole_fixture = KindFixture(kSign, {{"EDGE", text("whole")}});
   auto edge_fixture = KindFixture(kSign, {{"EDGE", text("edge")}});
   auto whole = vented(whole_fixture, "back", router);
@@ -70,7 +70,7 @@ TEST(FaceVent, EdgeModesClipOrDropTheBorderHoles) {
 }
 
 TEST(FaceVent, KeysAreReadInOrder) {
-  const mark::Settings router = settings_of("router");
+  const mark_base::Settings router = settings_of("router");
   auto f = KindFixture(kSign, {{"EDGE", text("edge")}});
   EXPECT_EQ(vented(f, "sizeless", router).error().message, "sign_vent has no size");
   EXPECT_EQ(vented(f, "numbered", router).error().message, "edge is 3, not text");

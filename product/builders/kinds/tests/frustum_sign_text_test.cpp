@@ -135,17 +135,17 @@ TEST(FrustumSignText, ImagesFromMarkupOrGuardedFiles) {
 }
 
 // A font of one glyph, "A": a stroke 3.2 wide and 1 high at height 1.
-mark::LineFont box_font() {
-  mark::LineFont font;
+mark_base::LineFont box_font() {
+  mark_base::LineFont font;
   font.name = "box";
   font.cap_height = 1;
   font.first_code = 'A';
-  font.glyphs = {mark::LineGlyph{{{{0, 0}, {3.2, 1}}}, 3.2}};
+  font.glyphs = {mark_base::LineGlyph{{{{0, 0}, {3.2, 1}}}, 3.2}};
   return font;
 }
 
 TEST(FrustumSignText, LinesStackAndFit) {
-  const mark::LineFont font = box_font();
+  const mark_base::LineFont font = box_font();
   SignText sign;
   sign.font = &font;
   sign.lines = {{"A", 1}, {"A", 0.6}};
@@ -154,8 +154,8 @@ TEST(FrustumSignText, LinesStackAndFit) {
   ASSERT_EQ(laid->paths.size(), 2u);
   // The first line's capitals end at y = 0, the second's at −14, 6 high;
   // each centred on x = 0.
-  auto first = path_set_bounds(mark::ArtRecord{{laid->paths[0]}, {}, {}, {0}, {}});
-  auto second = path_set_bounds(mark::ArtRecord{{laid->paths[1]}, {}, {}, {0}, {}});
+  auto first = path_set_bounds(mark_base::ArtRecord{{laid->paths[0]}, {}, {}, {0}, {}});
+  auto second = path_set_bounds(mark_base::ArtRecord{{laid->paths[1]}, {}, {}, {0}, {}});
   EXPECT_NEAR(first->max_y, 0, 1e-12);
   EXPECT_NEAR(second->max_y, -14, 1e-12);
   EXPECT_NEAR(second->max_y - second->min_y, 6, 1e-12);
@@ -165,18 +165,18 @@ TEST(FrustumSignText, LinesStackAndFit) {
   // Field 50 across and 200 along, a left image: room 49, sx = (180 − 49) / 3.2.
   sign.lines = {{"A", 1}};
   sign.field = Rect{0, 0, 50, 200};
-  sign.image_left = std::make_shared<mark::ArtPiece>(mark::ArtRecord{}, Rect{0, 0, 1, 1}, false);
+  sign.image_left = std::make_shared<mark::ArtPiece>(mark_base::ArtRecord{}, Rect{0, 0, 1, 1}, false);
   EXPECT_DOUBLE_EQ(*frustum_text_fit_scale(sign), 40.9375);
   sign.image_left.reset();
   EXPECT_DOUBLE_EQ(*frustum_text_fit_scale(sign), 45);  // across now limits it
   // No lines: nothing to fit, the largest double; an empty set has a zero box.
   sign.lines.clear();
   EXPECT_EQ(*frustum_text_fit_scale(sign), std::numeric_limits<double>::max());
-  EXPECT_EQ(*path_set_bounds(mark::ArtRecord{}), (Rect{0, 0, 0, 0}));
+  EXPECT_EQ(*path_set_bounds(mark_base::ArtRecord{}), (Rect{0, 0, 0, 0}));
   // Images wider than the field leave no room: 0.
   sign.lines = {{"A", 1}};
   sign.field = Rect{0, 0, 10, 20};
-  sign.image_left = std::make_shared<mark::ArtPiece>(mark::ArtRecord{}, Rect{0, 0, 1, 1}, false);
+  sign.image_left = std::make_shared<mark::ArtPiece>(mark_base::ArtRecord{}, Rect{0, 0, 1, 1}, false);
   sign.image_right = sign.image_left;
   EXPECT_EQ(*frustum_text_fit_scale(sign), 0);
 }

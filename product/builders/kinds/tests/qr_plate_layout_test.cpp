@@ -23,9 +23,9 @@ qr_plate = { round = false, w = 40, payload = "PAYLOAD_P", ec = "EC", encoding =
 plate = { w = 10, h = 10 }
 )";
 
-mark::Settings maker(std::string url) {
-  mark::Settings settings;
-  settings.set("MAKER_URL", mark::SettingValue(url));
+mark_base::Settings maker(std::string url) {
+  mark_base::Settings settings;
+  settings.set("MAKER_URL", mark_base::SettingValue(url));
   return settings;
 }
 
@@ -38,13 +38,13 @@ TEST(QrPlateLayout, DiscPayloadAndLevels) {
   EXPECT_EQ(disc->payload, "https://example.com/me");
   EXPECT_EQ(disc->bottom, "https://example.com/me");
   EXPECT_EQ(disc->top, "Hi");
-  EXPECT_EQ(disc->ec_level, mark::QrLevel::L);
+  EXPECT_EQ(disc->ec_level, mark_base::QrLevel::L);
   EXPECT_FALSE(disc->verbatim);
   EXPECT_EQ(qr_plate_layout(*f, "disc", maker("http://x.org"))->payload, "http://x.org");
   EXPECT_EQ(qr_plate_layout(*f, "rect", maker("x")).error().message, "qr_plate has no h");
   EXPECT_EQ(qr_plate_layout(*f, "plain", maker("x")).error().message, "plain is not a QR plate");
-  for (const auto& [ec, level] : std::vector<std::pair<std::string, mark::QrLevel>>{
-           {"Q", mark::QrLevel::Q}, {"QQ", mark::QrLevel::L}, {"H", mark::QrLevel::H}}) {
+  for (const auto& [ec, level] : std::vector<std::pair<std::string, mark_base::QrLevel>>{
+           {"Q", mark_base::QrLevel::Q}, {"QQ", mark_base::QrLevel::L}, {"H", mark_base::QrLevel::H}}) {
     KindFixture g(kPlates, {{"PAYLOAD_P", text("hello")}, {"EC", text(ec)}, {"ENC", text("verbatim")}});
     auto layout = qr_plate_layout(*g, "disc", maker("x"));
     ASSERT_TRUE(layout) << layout.error().message;

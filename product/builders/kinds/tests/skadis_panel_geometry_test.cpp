@@ -42,12 +42,12 @@ TEST(SkadisPanelGeometry, MarkFace) {
     bool back;
   } cases[] = {{"two", "back", true}, {"one", "back", false}, {"two", "front", false}, {"Two", "back", false}};
   for (const auto& c : cases) {
-    mark::Settings settings;
+    mark_base::Settings settings;
     settings.set("SHEET_SIDES", c.sides);
     settings.set("MARK_FACE", c.face);
     EXPECT_EQ(skadis_mark_on_back(settings), c.back) << c.sides << " " << c.face;
   }
-  EXPECT_FALSE(skadis_mark_on_back(mark::Settings{}));
+  EXPECT_FALSE(skadis_mark_on_back(mark_base::Settings{}));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ KindFixture panel(const Values& v) {
                      CutParams{3.0, 0.0, 0.2, 1.0, 0.2, 1.6375, false});
 }
 
-mark::Settings off() { return test::settings_of({{"MAKER_MARK", "no"}}); }
+mark_base::Settings off() { return test::settings_of({{"MAKER_MARK", "no"}}); }
 
 SkadisPanelLayout layout_of(const Values& v) {
   auto fixture = panel(v);
@@ -157,7 +157,7 @@ TEST(SkadisPanelPart, HalfHolesThatSplitTheOutline) {
 }
 
 // The pieces of a mark, as Boost.Geometry lines: every stroke and ring.
-std::vector<reference::Line> mark_lines(const mark::ArtRecord& art) {
+std::vector<reference::Line> mark_lines(const mark_base::ArtRecord& art) {
   std::vector<reference::Line> lines;
   auto ring = [&](const geometry::Polygon& p) {
     reference::Line line{p.vertices()};
@@ -187,7 +187,7 @@ TEST(SkadisMakerMark, EveryPieceClearOfSlotsAndScrews) {
     const std::vector<Point> mounts = skadis_mount_points(layout);
     for (const char* mode : modes) {
       SCOPED_TRACE(std::string(mode) + " " + v.mount + " " + std::to_string(v.width));
-      const mark::Settings settings = test::settings_of({{"MAKER_QR", mode},
+      const mark_base::Settings settings = test::settings_of({{"MAKER_QR", mode},
                                                          {"MAKER_LOGO", kWideLogo},
                                                          {"MAKER_NAME", "Pegboard Works"},
                                                          {"MAKER_URL", "example.com/pegs"},
@@ -224,7 +224,7 @@ TEST(SkadisMakerMark, EveryPieceClearOfSlotsAndScrews) {
 TEST(SkadisMakerMark, BackFaceMirrorsPositionsOnly) {
   Values v{.mount = "strapping"};
   const SkadisPanelLayout layout = layout_of(v);
-  const mark::Settings settings = test::settings_of({{"MAKER_QR", "yes"}, {"MAKER_URL", "example.com/pegs"},
+  const mark_base::Settings settings = test::settings_of({{"MAKER_QR", "yes"}, {"MAKER_URL", "example.com/pegs"},
                                                      {"SHEET_SIDES", "two"}, {"MARK_FACE", "back"}});
   auto front = skadis_maker_mark(layout, settings);
   auto back = skadis_maker_mark_back(layout, settings, 280);

@@ -215,11 +215,11 @@ TEST(StackableBin, RetainerAndMark) {
   EXPECT_DOUBLE_EQ(box.y, 68.5);
   EXPECT_DOUBLE_EQ(box.w, 75.2);
   EXPECT_DOUBLE_EQ(box.h, 20);
-  auto off = stackable_bin_maker_mark(layout, mark::Settings(mark::Settings::Map{{"MAKER_MARK", std::string("no")}}));
+  auto off = stackable_bin_maker_mark(layout, mark_base::Settings(mark_base::Settings::Map{{"MAKER_MARK", std::string("no")}}));
   ASSERT_TRUE(off);
   EXPECT_FALSE(off->has_value());
   // A missing setting counts as on.
-  auto on = stackable_bin_maker_mark(layout, mark::Settings());
+  auto on = stackable_bin_maker_mark(layout, mark_base::Settings());
   ASSERT_TRUE(on) << on.error().message;
   ASSERT_TRUE(on->has_value());
   EXPECT_FALSE((*on)->empty());

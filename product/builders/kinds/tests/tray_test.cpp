@@ -214,13 +214,13 @@ TEST(Tray, BrandingIsLaidOverTheInside) {
   BottomBrandingSizes seen;
   double seen_min_x = 0;
   auto brand = [&](PartGeometry part, const BottomBrandingSizes& sizes,
-                   const mark::Settings&) -> Result<PartGeometry> {
+                   const mark_base::Settings&) -> Result<PartGeometry> {
     seen = sizes;
     seen_min_x = part.outline.bounds().min_x;
     return part;
   };
   PartGeometry slots = tray_bottom_slots(layout).value();
-  PartGeometry bottom = tray_bottom(layout, mark::Settings(), brand).value();
+  PartGeometry bottom = tray_bottom(layout, mark_base::Settings(), brand).value();
   EXPECT_DOUBLE_EQ(seen_min_x, slots.outline.bounds().min_x - 5);
   EXPECT_EQ(seen.volume_text, "2.0 L");
   EXPECT_DOUBLE_EQ(seen.inside_length, 318);
@@ -233,10 +233,10 @@ TEST(Tray, BrandingIsLaidOverTheInside) {
     EXPECT_NEAR(bottom.outline.vertices()[i].y, slots.outline.vertices()[i].y, 1e-12);
   }
   // The branding's failure is the bottom's.
-  auto refuse = [](PartGeometry, const BottomBrandingSizes&, const mark::Settings&) -> Result<PartGeometry> {
+  auto refuse = [](PartGeometry, const BottomBrandingSizes&, const mark_base::Settings&) -> Result<PartGeometry> {
     return fail("no room for the branding");
   };
-  EXPECT_EQ(tray_bottom(layout, mark::Settings(), refuse).error().message, "no room for the branding");
+  EXPECT_EQ(tray_bottom(layout, mark_base::Settings(), refuse).error().message, "no room for the branding");
 }
 
 // Every bottom slot takes a floor tab of a row divider and meets no cross

@@ -198,12 +198,12 @@ TEST(UprightFobOutline, AreasWidthsAndTheColumnInside) {
   EXPECT_NEAR(*fob_half_width(shape_of({.outline = "bone"}), l / 2), 0.3 * w, 1e-9);
 }
 
-mark::Settings logo_settings() {
-  mark::Settings s;
-  s.set("LOGO_ART", mark::SettingValue(std::string("own")));
-  s.set("LOGO", mark::SettingValue(std::string(
+mark_base::Settings logo_settings() {
+  mark_base::Settings s;
+  s.set("LOGO_ART", mark_base::SettingValue(std::string("own")));
+  s.set("LOGO", mark_base::SettingValue(std::string(
                     R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect x="0" y="0" width="10" height="10"/></svg>)")));
-  s.set("MAKER_URL", mark::SettingValue(std::string("example.com/shop")));
+  s.set("MAKER_URL", mark_base::SettingValue(std::string("example.com/shop")));
   return s;
 }
 
@@ -221,7 +221,7 @@ std::size_t group_strokes(const PartGeometry& part, std::string_view group) {
   return n;
 }
 
-Result<PartGeometry> engrave_all(const Fob& v, const mark::Settings& settings) {
+Result<PartGeometry> engrave_all(const Fob& v, const mark_base::Settings& settings) {
   KindFixture f = fob(v);
   KOLVO_TRY(UprightFobShape s, upright_fob_shape(*f, "fob"));
   KOLVO_TRY(geometry::Polygon outline, upright_fob_outline(s));
@@ -257,7 +257,7 @@ TEST(UprightFace, LogoOverQrAndTheFootText) {
   EXPECT_NEAR(box->max_x - box->min_x, side, 1e-6);
   EXPECT_NEAR(box->min_y, column.bottom, 1e-6);
   EXPECT_NEAR((box->min_x + box->max_x) / 2, column.cx, 1e-6);
-  auto symbol = mark::encode_qr("hello fob", false, mark::QrLevel::L);
+  auto symbol = mark::encode_qr("hello fob", false, mark_base::QrLevel::L);
   ASSERT_TRUE(symbol);
   EXPECT_EQ(test::decode_qr_areas(qr, side / symbol->size()), "hello fob");
 
@@ -269,8 +269,8 @@ TEST(UprightFace, LogoOverQrAndTheFootText) {
   EXPECT_FALSE(group_areas(*long_foot, "logo").empty());
 
   // Without a logo the code is as large as the column allows and hangs from its top.
-  mark::Settings no_art;
-  no_art.set("LOGO_ART", mark::SettingValue(std::string("none")));
+  mark_base::Settings no_art;
+  no_art.set("LOGO_ART", mark_base::SettingValue(std::string("none")));
   auto no_logo = engrave_all({.qr = text("hello fob")}, no_art);
   ASSERT_TRUE(no_logo) << no_logo.error().message;
   EXPECT_TRUE(group_areas(*no_logo, "logo").empty());
@@ -304,9 +304,9 @@ TEST(UprightFace, ModulesUnderTheFloorNameTheKeyToClear) {
   EXPECT_NEAR(column->width, 10.8, 1e-12);
   auto faces = active_upright_faces(*f, "pull");
   ASSERT_TRUE(faces);
-  mark::Settings settings;
-  settings.set("MAKER_URL", mark::SettingValue(std::string("example.com/shop")));
-  auto symbol = mark::encode_qr("https://example.com/shop", false, mark::QrLevel::L);
+  mark_base::Settings settings;
+  settings.set("MAKER_URL", mark_base::SettingValue(std::string("example.com/shop")));
+  auto symbol = mark::encode_qr("https://example.com/shop", false, mark_base::QrLevel::L);
   ASSERT_EQ(symbol->size(), 25);
   PartGeometry part("pull", *upright_fob_outline(*s), 3);
   EXPECT_EQ(engrave_upright_face(part, *f, faces->at(0), *s, settings).error().message,

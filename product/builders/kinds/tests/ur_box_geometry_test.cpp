@@ -170,7 +170,7 @@ TEST(UrBoxGeometry, RailTabsSitInTheDeepNotches) {
 }
 
 TEST(UrBoxGeometry, LidRulesAndMark) {
-  mark::Settings settings;
+  mark_base::Settings settings;
   settings.set("MAKER_NAME", "Ur Works");
   const UrBoxLayout plain = layout_for(20, "no");
   const UrTextFrame frame = ur_text_frame(plain);

@@ -420,7 +420,7 @@ TEST(ItemMates, PocketStandBoardsIntoTheCheeks) {
     EXPECT_EQ((*with_right)[1].marker, 2);
     EXPECT_EQ((*with_right)[0].marker, 1);
     for (const char* cheek : {"cheek", "right_cheek"}) {
-      auto piece = build_pocket_stand_part(*both, cheek, mark::Settings());
+      auto piece = build_pocket_stand_part(*both, cheek, mark_base::Settings());
       ASSERT_TRUE(piece) << piece.error().message;
       ASSERT_FALSE(piece->holes.empty());
       for (const geometry::Polygon& slot : piece->holes) {

@@ -66,7 +66,7 @@ class PieceCacheEdits : public ::testing::Test {
     ASSERT_NE(tray, nullptr);
     ASSERT_NE(ruler, nullptr);
     SectionReaders readers;
-    readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
+    readers.machine = [] { return Result<mark_base::Settings>(mark_base::Settings()); };
     registry = std::make_unique<DesignRegistry>(std::make_shared<SilentEvents>(), readers);
     auto opened = open_design_session(*registry, {});
     ASSERT_TRUE(opened) << opened.error().message;
@@ -92,7 +92,7 @@ class PieceCacheEdits : public ::testing::Test {
     DesignState& state = session->state;
     design::JobItem body = state.items[place].body;
     change(state, body);
-    KOLVO_TRY(const mark::Settings params, check_item_against_design(state, body));
+    KOLVO_TRY(const mark_base::Settings params, check_item_against_design(state, body));
     KOLVO_TRY_STATUS(check_item_decals(body, params));
     return apply_checked_edit(session, state, [&](DesignState& edited) -> EditResult<> {
       if (Status replaced = replace_item_body(edited.items[place], std::move(body)); !replaced)

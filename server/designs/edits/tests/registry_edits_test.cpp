@@ -92,10 +92,10 @@ class PanelProduct final : public product::test::StubProduct {
   Status check(const product::Settings&) const override { return ok(); }
 };
 
-design::JobItem panel(mark::Settings::Map params = {}) {
+design::JobItem panel(mark_base::Settings::Map params = {}) {
   design::JobItem item;
   item.product = std::make_shared<PanelProduct>();
-  item.params = mark::Settings(std::move(params));
+  item.params = mark_base::Settings(std::move(params));
   return item;
 }
 
@@ -108,7 +108,7 @@ class RegistryEdits : public ::testing::Test {
  protected:
   RegistryEdits() {
     SectionReaders readers;
-    readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
+    readers.machine = [] { return Result<mark_base::Settings>(mark_base::Settings()); };
     registry = std::make_unique<DesignRegistry>(events, readers);
   }
 
@@ -123,7 +123,7 @@ class RegistryEdits : public ::testing::Test {
   static void add_stock(DesignSession& session, double t) {
     std::lock_guard lock(session.mutex);
     design::Stock stock{"stock-2", "thin", params_to_map(session.state.stocks.default_params)};
-    stock.params.set("T", mark::SettingValue(t));
+    stock.params.set("T", mark_base::SettingValue(t));
     session.state.stocks.others.push_back(std::move(stock));
   }
 
@@ -253,7 +253,7 @@ TEST_F(RegistryEdits, AnItemIsCheckedBeforeItJoins) {
 
   // The same parts with the lid built: the decal lands; a role mapped on a
   // product that declares it, cut from the second stock, is admitted.
-  decal_on_no_part.params.set("LID", mark::SettingValue("yes"));
+  decal_on_no_part.params.set("LID", mark_base::SettingValue("yes"));
   EXPECT_EQ(refusal(decal_on_no_part), "added");
   design::JobItem thin = panel({{"MAX_T", 4.0}});
   thin.stock = "stock-2";
@@ -339,7 +339,7 @@ TEST_F(RegistryEdits, AHeldDesignTakesEditsWithoutPublishing) {
     const Look held = look(*session);
     EXPECT_EQ(held.item_ids.size(), 2u);
     EXPECT_EQ(held.revision, 0u);
-    EXPECT_EQ(*held.params.find("T"), mark::SettingValue(6.0));
+    EXPECT_EQ(*held.params.find("T"), mark_base::SettingValue(6.0));
   }
   EXPECT_TRUE(events->seen().empty());
 }
@@ -360,7 +360,7 @@ TEST_F(RegistryEdits, ADefaultStockChangeChecksEachItemOnItsOwnStock) {
   ASSERT_TRUE(thicker) << thicker.error().text();
   Look changed = look(*session);
   EXPECT_EQ(changed.revision, 3u);
-  EXPECT_EQ(*changed.params.find("T"), mark::SettingValue(15.0));
+  EXPECT_EQ(*changed.params.find("T"), mark_base::SettingValue(15.0));
   // Kept keys keep their places; a new one comes last.
   EXPECT_EQ(changed.params.entries().back().first, "NEW_KEY");
   for (std::size_t i = 0; i + 1 < start.params.size(); ++i)

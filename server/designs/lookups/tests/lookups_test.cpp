@@ -206,7 +206,7 @@ struct Harness {
     state.stocks.default_params.insert_or_assign("SHEET_L", 300.0);
     state.stocks.default_params.insert_or_assign("T", 18.0);
     SectionReaders readers;
-    readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
+    readers.machine = [] { return Result<mark_base::Settings>(mark_base::Settings()); };
     session = std::make_shared<DesignSession>("design-1", events, readers, threads, design::ParamSet{},
                                               std::move(state));
   }
@@ -301,7 +301,7 @@ TEST(AwaitStockJob, ARemovedStockOrAClosedDesignEndsTheWait) {
   const auto plates = std::make_shared<PlateProduct>();
   h.events->close_gate();
   ASSERT_TRUE(h.edit([&](DesignState& state) {
-    state.stocks.others.push_back({"stock-2", "", mark::Settings({{"SHEET_W", 400.0}, {"SHEET_L", 300.0}})});
+    state.stocks.others.push_back({"stock-2", "", mark_base::Settings({{"SHEET_W", 400.0}, {"SHEET_L", 300.0}})});
     StoredItem second = item_of("b", plates);
     second.body.stock = "stock-2";
     state.items = {item_of("a", plates), second};
@@ -328,18 +328,18 @@ TEST(AwaitStockJob, ARemovedStockOrAClosedDesignEndsTheWait) {
 TEST(SessionStockParams, TheDefaultStockIsACopyAndAnotherIsResolved) {
   Harness h;
   ASSERT_TRUE(h.edit([](DesignState& state) {
-    state.stocks.others.push_back({"oak", "Oak", mark::Settings({{"SHEET_W", 200.0}, {"T", 6.0}})});
+    state.stocks.others.push_back({"oak", "Oak", mark_base::Settings({{"SHEET_W", 200.0}, {"T", 6.0}})});
   }));
   EditResult<design::ParamSet> own = session_stock_params(*h.session, std::nullopt);
   ASSERT_TRUE(own);
-  EXPECT_EQ(*own->find("SHEET_W"), mark::SettingValue(400.0));
+  EXPECT_EQ(*own->find("SHEET_W"), mark_base::SettingValue(400.0));
   own->insert_or_assign("SHEET_W", 1.0);  // a copy: the design keeps its value
-  EXPECT_EQ(*session_stock_params(*h.session, "stock-1").value().find("SHEET_W"), mark::SettingValue(400.0));
+  EXPECT_EQ(*session_stock_params(*h.session, "stock-1").value().find("SHEET_W"), mark_base::SettingValue(400.0));
 
   const EditResult<design::ParamSet> oak = session_stock_params(*h.session, "oak");
   ASSERT_TRUE(oak) << oak.error().text();
-  EXPECT_EQ(*oak->find("T"), mark::SettingValue(6.0));
-  EXPECT_EQ(*oak->find("SHEET_W"), mark::SettingValue(200.0));
+  EXPECT_EQ(*oak->find("T"), mark_base::SettingValue(6.0));
+  EXPECT_EQ(*oak->find("SHEET_W"), mark_base::SettingValue(200.0));
 
   EXPECT_EQ(session_stock_params(*h.session, "Oak").error(), EditFailure::not_found("no stock Oak"));
 }

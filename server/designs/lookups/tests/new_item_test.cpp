@@ -52,7 +52,7 @@ class FormProduct final : public product::test::StubProduct {
   Result<std::optional<product::PresetRecord>> preset(std::string_view id, const product::Settings& s) const override {
     if (id != "small" || s.text("LID", "no") != "no") return std::optional<product::PresetRecord>();
     return std::optional<product::PresetRecord>(
-        product::PresetRecord{"small", "Small", std::nullopt, mark::Settings({{"H", 20.0}, {"W", 50.0}})});
+        product::PresetRecord{"small", "Small", std::nullopt, mark_base::Settings({{"H", 20.0}, {"W", 50.0}})});
   }
   Status check(const product::Settings&) const override { return ok(); }
   Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
@@ -68,10 +68,10 @@ class FormProduct final : public product::test::StubProduct {
 
 std::shared_ptr<const product::Product> box() { return std::make_shared<FormProduct>(); }
 
-const mark::SettingValue* param(const design::JobItem& item, std::string_view key) { return item.params.find(key); }
+const mark_base::SettingValue* param(const design::JobItem& item, std::string_view key) { return item.params.find(key); }
 
 TEST(BuildNewItem, LaysGivenValuesAndTheMakerProfileOverTheDefaults) {
-  const mark::Settings maker({{"MAKER_NAME", "Ada"},
+  const mark_base::Settings maker({{"MAKER_NAME", "Ada"},
                               {"MAKER_URL", "https://ada.example"},
                               {"MAKER_QR_EC", "Q"},  // not a choice of the form: skipped
                               {"MAKER_LOGO", "logo.svg"}});  // not a parameter of the product
@@ -79,31 +79,31 @@ TEST(BuildNewItem, LaysGivenValuesAndTheMakerProfileOverTheDefaults) {
                               {"MAKER_URL", "https://mine.example"}};
   EditResult<design::JobItem> item = build_new_item(box(), NewItemSpec{}, &given, maker);
   ASSERT_TRUE(item) << item.error().text();
-  EXPECT_EQ(*param(*item, "W"), mark::SettingValue(120.0));
+  EXPECT_EQ(*param(*item, "W"), mark_base::SettingValue(120.0));
   EXPECT_EQ(param(*item, "H"), nullptr);  // null takes it away
-  EXPECT_EQ(*param(*item, "LID"), mark::SettingValue("yes"));
-  EXPECT_EQ(*param(*item, "MAKER_NAME"), mark::SettingValue("Ada"));  // blank takes the maker's
-  EXPECT_EQ(*param(*item, "MAKER_URL"), mark::SettingValue("https://mine.example"));  // given wins
-  EXPECT_EQ(*param(*item, "MAKER_QR_EC"), mark::SettingValue("L"));
+  EXPECT_EQ(*param(*item, "LID"), mark_base::SettingValue("yes"));
+  EXPECT_EQ(*param(*item, "MAKER_NAME"), mark_base::SettingValue("Ada"));  // blank takes the maker's
+  EXPECT_EQ(*param(*item, "MAKER_URL"), mark_base::SettingValue("https://mine.example"));  // given wins
+  EXPECT_EQ(*param(*item, "MAKER_QR_EC"), mark_base::SettingValue("L"));
   EXPECT_EQ(param(*item, "MAKER_LOGO"), nullptr);
   EXPECT_EQ(item->quantity, 1u);
   EXPECT_TRUE(item->enabled);
 
   // At the default, the maker's value replaces it; a choice takes one of its options.
-  const mark::Settings qr({{"MAKER_URL", "https://ada.example"}, {"MAKER_QR", "url"}, {"MAKER_QR_EC", "M"}});
+  const mark_base::Settings qr({{"MAKER_URL", "https://ada.example"}, {"MAKER_QR", "url"}, {"MAKER_QR_EC", "M"}});
   EditResult<design::JobItem> filled = build_new_item(box(), NewItemSpec{}, nullptr, qr);
   ASSERT_TRUE(filled);
-  EXPECT_EQ(*param(*filled, "MAKER_URL"), mark::SettingValue("https://ada.example"));
-  EXPECT_EQ(*param(*filled, "MAKER_QR"), mark::SettingValue("url"));
-  EXPECT_EQ(*param(*filled, "MAKER_QR_EC"), mark::SettingValue("M"));
+  EXPECT_EQ(*param(*filled, "MAKER_URL"), mark_base::SettingValue("https://ada.example"));
+  EXPECT_EQ(*param(*filled, "MAKER_QR"), mark_base::SettingValue("url"));
+  EXPECT_EQ(*param(*filled, "MAKER_QR_EC"), mark_base::SettingValue("M"));
 }
 
 TEST(BuildNewItem, TheSizePresetSetsItsValuesAndRefusesOthersGiven) {
   const ordered_json small = {{"SIZE", "small"}};
   EditResult<design::JobItem> item = build_new_item(box(), NewItemSpec{}, &small, {});
   ASSERT_TRUE(item);
-  EXPECT_EQ(*param(*item, "W"), mark::SettingValue(50.0));
-  EXPECT_EQ(*param(*item, "H"), mark::SettingValue(20.0));
+  EXPECT_EQ(*param(*item, "W"), mark_base::SettingValue(50.0));
+  EXPECT_EQ(*param(*item, "H"), mark_base::SettingValue(20.0));
 
   const ordered_json close = {{"SIZE", "small"}, {"W", 50.0000000001}};
   EXPECT_TRUE(build_new_item(box(), NewItemSpec{}, &close, {}));
@@ -120,7 +120,7 @@ TEST(BuildNewItem, TheSizePresetSetsItsValuesAndRefusesOthersGiven) {
                                    ordered_json{{"SIZE", "small"}, {"LID", "yes"}, {"W", 300}}}) {
     EditResult<design::JobItem> kept = build_new_item(box(), NewItemSpec{}, &free, {});
     ASSERT_TRUE(kept) << kept.error().text();
-    EXPECT_EQ(*param(*kept, "W"), mark::SettingValue(300.0));
+    EXPECT_EQ(*param(*kept, "W"), mark_base::SettingValue(300.0));
   }
 }
 
@@ -158,9 +158,9 @@ TEST(BuildNewItem, ChecksTheQuantityAndAssignsTheSpec) {
 }
 
 TEST(WithoutMakerQr, GivesTheProfileWithoutItsCodeOnlyWhenTheCodeIsOn) {
-  const mark::Settings base(mark::Settings::Map{{"MAKER_NAME", "Ada"}});
-  const auto with = [&](mark::SettingValue qr) {
-    mark::Settings values = base;
+  const mark_base::Settings base(mark_base::Settings::Map{{"MAKER_NAME", "Ada"}});
+  const auto with = [&](mark_base::SettingValue qr) {
+    mark_base::Settings values = base;
     values.set("MAKER_QR", std::move(qr));
     return values;
   };
@@ -169,7 +169,7 @@ TEST(WithoutMakerQr, GivesTheProfileWithoutItsCodeOnlyWhenTheCodeIsOn) {
   EXPECT_FALSE(without_maker_qr(with(1.0), nullptr));
   for (const char* on : {"yes", "url", "", "No"}) {
     SCOPED_TRACE(on);
-    const std::optional<mark::Settings> plain = without_maker_qr(with(on), nullptr);
+    const std::optional<mark_base::Settings> plain = without_maker_qr(with(on), nullptr);
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->values(), base.values());
   }
@@ -181,12 +181,12 @@ TEST(WithoutMakerQr, GivesTheProfileWithoutItsCodeOnlyWhenTheCodeIsOn) {
 
 TEST(CheckParamConditions, RefusesGivenValuesWhoseConditionFails) {
   const auto schema = form();
-  const mark::Settings defaults = design::default_settings(schema->entries);
-  const mark::Settings lid_off(mark::Settings::Map{{"LID", "no"}});
-  const mark::Settings lid_on(mark::Settings::Map{{"LID", "yes"}});
+  const mark_base::Settings defaults = design::default_settings(schema->entries);
+  const mark_base::Settings lid_off(mark_base::Settings::Map{{"LID", "no"}});
+  const mark_base::Settings lid_on(mark_base::Settings::Map{{"LID", "yes"}});
   design::ParamSet design;
   design.insert_or_assign("T", 18.0);
-  const auto check = [&](const mark::Settings& item, const ordered_json& given) {
+  const auto check = [&](const mark_base::Settings& item, const ordered_json& given) {
     return check_param_conditions(schema->entries, item, defaults, &given, design);
   };
   EXPECT_EQ(check(lid_off, {{"LID_TEXT", "Hi"}}).error(),
@@ -210,17 +210,17 @@ TEST(UnitItemAtDefaults, FallsBackWithoutTheMakersCodeWhenThePartsFail) {
   design::ParamSet stock;
   stock.insert_or_assign("T", 5.0);
   const SectionValuesReader on = [] {
-    return Result<mark::Settings>(mark::Settings({{"MAKER_NAME", "Ada"}, {"MAKER_QR", "yes"}}));
+    return Result<mark_base::Settings>(mark_base::Settings({{"MAKER_NAME", "Ada"}, {"MAKER_QR", "yes"}}));
   };
   EditResult<design::JobItem> unit = unit_item_at_defaults(on, box(), stock);
   ASSERT_TRUE(unit) << unit.error().text();
-  EXPECT_EQ(*param(*unit, "MAKER_QR"), mark::SettingValue("no"));
-  EXPECT_EQ(*param(*unit, "MAKER_NAME"), mark::SettingValue("Ada"));
+  EXPECT_EQ(*param(*unit, "MAKER_QR"), mark_base::SettingValue("no"));
+  EXPECT_EQ(*param(*unit, "MAKER_NAME"), mark_base::SettingValue("Ada"));
   EXPECT_EQ(unit->quantity, 1u);
 
-  const SectionValuesReader off = [] { return Result<mark::Settings>(mark::Settings(mark::Settings::Map{{"MAKER_QR", "no"}})); };
-  EXPECT_EQ(*param(unit_item_at_defaults(off, box(), stock).value(), "MAKER_QR"), mark::SettingValue("no"));
-  const SectionValuesReader broken = [] { return Result<mark::Settings>(fail("the maker section is unreadable")); };
+  const SectionValuesReader off = [] { return Result<mark_base::Settings>(mark_base::Settings(mark_base::Settings::Map{{"MAKER_QR", "no"}})); };
+  EXPECT_EQ(*param(unit_item_at_defaults(off, box(), stock).value(), "MAKER_QR"), mark_base::SettingValue("no"));
+  const SectionValuesReader broken = [] { return Result<mark_base::Settings>(fail("the maker section is unreadable")); };
   EXPECT_EQ(unit_item_at_defaults(broken, box(), stock).error(),
             EditFailure::invalid("the maker section is unreadable"));
 }

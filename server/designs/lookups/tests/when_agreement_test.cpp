@@ -33,14 +33,14 @@ TEST(WhenAgreement, TheFormsAndTheProductLanguageAgreeOnTheCatalog) {
       ASSERT_TRUE(schema) << defined->id() << ": " << schema.error().message;
       product::catalog::VariationCounts counts;
       for (const product::catalog::Variation& variation : product::catalog::variations(*defined, counts)) {
-        const mark::Settings settings = mark::merge_settings(design::stock_default_settings(), variation.settings);
+        const mark_base::Settings settings = mark_base::merge_settings(design::stock_default_settings(), variation.settings);
         const design::NameLookup language = [&](std::string_view name) -> std::optional<design::ExprValue> {
-          const mark::SettingValue* value = settings.find(name);
+          const mark_base::SettingValue* value = settings.find(name);
           if (value == nullptr) return std::nullopt;
           return design::expr_value_of(*value);
         };
         const api_model::WhenLookup forms = [&](std::string_view name) -> std::optional<nlohmann::ordered_json> {
-          const mark::SettingValue* value = settings.find(name);
+          const mark_base::SettingValue* value = settings.find(name);
           if (value == nullptr) return std::nullopt;
           return param_value_to_json(*value);
         };

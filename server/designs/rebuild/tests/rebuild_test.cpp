@@ -135,7 +135,7 @@ struct Harness {
     state.stocks.default_params.insert_or_assign("SHEET_L", 300.0);
     state.stocks.default_params.insert_or_assign("T", 18.0);
     SectionReaders readers;
-    readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
+    readers.machine = [] { return Result<mark_base::Settings>(mark_base::Settings()); };
     session = std::make_shared<DesignSession>("design-1", events, readers, threads, design::ParamSet{},
                                               std::move(state));
   }
@@ -205,7 +205,7 @@ TEST(Rebuild, TwoQuickEditsAnnounceOnlyTheSecondWhenItsNestsLand) {
     // land before the second supersedes them.
     std::lock_guard lock(h.session->mutex);
     DesignState& state = h.session->state;
-    state.stocks.others.push_back({"stock-2", "mdf", mark::Settings({{"SHEET_W", 400.0}, {"SHEET_L", 300.0}})});
+    state.stocks.others.push_back({"stock-2", "mdf", mark_base::Settings({{"SHEET_W", 400.0}, {"SHEET_L", 300.0}})});
     state.items.push_back(item_of("a", plates()));
     StoredItem b = item_of("b", plates());
     b.body.stock = "stock-2";
@@ -250,7 +250,7 @@ TEST(Rebuild, TheHubsSubscribersGetProgressAndOneDesignUpdated) {
   state.stocks.default_params.insert_or_assign("SHEET_L", 300.0);
   state.items = {item_of("a", plates()), item_of("b", plates())};
   SectionReaders readers;
-  readers.machine = [] { return Result<mark::Settings>(mark::Settings()); };
+  readers.machine = [] { return Result<mark_base::Settings>(mark_base::Settings()); };
   auto session = std::make_shared<DesignSession>("design-9", hub, readers, threads, design::ParamSet{},
                                                  std::move(state));
   {
@@ -307,7 +307,7 @@ TEST(Rebuild, AnEditAfterNestsLandedAnnouncesOnceOnLanding) {
 TEST(Rebuild, TheSlotsTheStateAndTheNestShareTheBuiltParts) {
   Harness h;
   ASSERT_TRUE(h.edit([](DesignState& state) {
-    state.stocks.others.push_back({"stock-2", "mdf", mark::Settings({{"SHEET_W", 400.0}, {"SHEET_L", 300.0}})});
+    state.stocks.others.push_back({"stock-2", "mdf", mark_base::Settings({{"SHEET_W", 400.0}, {"SHEET_L", 300.0}})});
     state.items.push_back(item_of("a", plates()));
     StoredItem b = item_of("b", plates());
     b.body.stock = "stock-2";
@@ -364,7 +364,7 @@ TEST(Rebuild, ARemovedStocksNestIsCancelledAndItsSlotGoes) {
   {
     std::lock_guard lock(h.session->mutex);
     DesignState& state = h.session->state;
-    state.stocks.others.push_back({"stock-2", "", mark::Settings({{"SHEET_W", 400.0}, {"SHEET_L", 300.0}})});
+    state.stocks.others.push_back({"stock-2", "", mark_base::Settings({{"SHEET_W", 400.0}, {"SHEET_L", 300.0}})});
     state.items.push_back(item_of("a", plates()));
     ASSERT_TRUE(rebuild_and_start_nest(h.session, state));
     second = state.nest_slots.find("stock-2")->token;
@@ -380,7 +380,7 @@ TEST(Rebuild, ARemovedStocksNestIsCancelledAndItsSlotGoes) {
 TEST(Rebuild, AThreadThatCannotStartLeavesNoNestOfTheFailedEdit) {
   Harness h;
   ASSERT_TRUE(h.edit([](DesignState& state) {
-    state.stocks.others.push_back({"stock-2", "", mark::Settings({{"SHEET_W", 400.0}, {"SHEET_L", 300.0}})});
+    state.stocks.others.push_back({"stock-2", "", mark_base::Settings({{"SHEET_W", 400.0}, {"SHEET_L", 300.0}})});
     state.items.push_back(item_of("a", plates()));
     StoredItem b = item_of("b", plates());
     b.body.stock = "stock-2";
@@ -448,8 +448,8 @@ TEST(Rebuild, RolesSplitAnItemOverItsStocks) {
   design::JobItem item;
   item.product = product;
   item.stock_roles = {{"bottom", "stock-2"}};
-  const std::vector<design::Stock> stocks = {{"stock-1", "", mark::Settings({{"T", 18.0}})},
-                                             {"stock-2", "", mark::Settings({{"T", 6.0}})}};
+  const std::vector<design::Stock> stocks = {{"stock-1", "", mark_base::Settings({{"T", 18.0}})},
+                                             {"stock-2", "", mark_base::Settings({{"T", 6.0}})}};
   auto jobs = build_stock_jobs(stocks, {item}, nullptr);
   ASSERT_TRUE(jobs) << jobs.error().text();
   ASSERT_EQ(jobs->size(), 2u);
@@ -634,7 +634,7 @@ TEST(Rebuild, WaitsForAStocksNest) {
 TEST(Rebuild, ClosingTheNestThreadsWhileNestsRunJoinsThemAll) {
   Harness h;
   ASSERT_TRUE(h.edit([](DesignState& state) {
-    state.stocks.others.push_back({"stock-2", "", mark::Settings({{"SHEET_W", 200.0}, {"SHEET_L", 150.0}})});
+    state.stocks.others.push_back({"stock-2", "", mark_base::Settings({{"SHEET_W", 200.0}, {"SHEET_L", 150.0}})});
     for (int i = 0; i < 6; ++i) {
       StoredItem item = item_of("i" + std::to_string(i), std::make_shared<job::testing::FixtureProduct>());
       item.body.quantity = 8;

@@ -33,12 +33,12 @@ class BoxProduct final : public product::test::StubProduct {
   std::optional<std::string> failure_;
 };
 
-StoredItem item_of(std::shared_ptr<const product::Product> product, mark::Settings::Map params,
+StoredItem item_of(std::shared_ptr<const product::Product> product, mark_base::Settings::Map params,
                    std::optional<std::string> host = std::nullopt, bool stacked = false) {
   StoredItem item;
   item.id = std::string(product->id());
   item.body.product = std::move(product);
-  item.body.params = mark::Settings(std::move(params));
+  item.body.params = mark_base::Settings(std::move(params));
   item.fits_in = std::move(host);
   item.body.stacked = stacked;
   return item;
@@ -51,8 +51,8 @@ std::shared_ptr<const product::Product> plain(const std::string& id) {
   return std::make_shared<BoxProduct>(id, std::nullopt);
 }
 
-std::vector<mark::Settings> stocks_for(const std::vector<StoredItem>& items) {
-  return std::vector<mark::Settings>(items.size(), mark::Settings({{"T", 6.0}}));
+std::vector<mark_base::Settings> stocks_for(const std::vector<StoredItem>& items) {
+  return std::vector<mark_base::Settings>(items.size(), mark_base::Settings({{"T", 6.0}}));
 }
 
 double number(const StoredItem& item, const char* key) { return item.body.params.number(key, -12345.0); }
@@ -114,7 +114,7 @@ TEST(ItemRelations, AStackedDividerSeesTheTraysResizedBeforeIt) {
 TEST(ItemRelations, TheHostsParametersAreLaidOverItsStock) {
   std::vector<StoredItem> items = {item_of(box(300, 200, 100), {{"INSIDE_L", 150.0}}),
                                    item_of(plain("tray"), {}, "project_box")};
-  std::vector<mark::Settings> stocks = {mark::Settings({{"INSIDE_L", 500.0}}), mark::Settings()};
+  std::vector<mark_base::Settings> stocks = {mark_base::Settings({{"INSIDE_L", 500.0}}), mark_base::Settings()};
   ASSERT_TRUE(resolve_item_relations(items, stocks));
   EXPECT_EQ(number(items[1], "L"), 148);
 }

@@ -113,7 +113,7 @@ DesignState filled_state(std::mt19937& rng) {
   state.stocks.default_name = "birch";
   state.stocks.default_params.insert_or_assign("SHEET_W", 600.0);
   state.stocks.default_params.insert_or_assign("MATERIAL", "birch");
-  state.stocks.others.push_back({"stock-2", "mdf", mark::Settings({{"T", 6.0}})});
+  state.stocks.others.push_back({"stock-2", "mdf", mark_base::Settings({{"T", 6.0}})});
   for (int n = 0; n < 3; ++n) state.items.push_back(item(rng, n));
   state.parts = {plate("front", 100, 2), plate("side", 60, 1)};
   design::KeptAsideItem kept;

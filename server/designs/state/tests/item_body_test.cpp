@@ -103,7 +103,7 @@ TEST(ReplaceItemBody, TheMakerQrTextGoesOnlyWhenMakerQrChanges) {
     if (c.after)
       body.params.set("MAKER_QR", *c.after);
     else
-      body.params = mark::Settings({{"L", 100.0}});
+      body.params = mark_base::Settings({{"L", 100.0}});
     ASSERT_TRUE(replace_item_body(item, body)) << c.what;
     EXPECT_EQ(item.maker_qr.has_value(), c.kept) << c.what;
   }
@@ -116,8 +116,8 @@ TEST(ReplaceItemBody, TheMakerQrTextGoesOnlyWhenMakerQrChanges) {
 }
 
 TEST(ParamsEqual, NumbersTextsListsAndNaN) {
-  using M = mark::Settings::Map;
-  using List = mark::SettingValue::List;
+  using M = mark_base::Settings::Map;
+  using List = mark_base::SettingValue::List;
   const struct {
     const char* what;
     M a, b;
@@ -134,7 +134,7 @@ TEST(ParamsEqual, NumbersTextsListsAndNaN) {
       {"text bytes", {{"S", "a"}}, {{"S", "A"}}, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(params_equal(mark::Settings(c.a), mark::Settings(c.b)), c.equal) << c.what;
+    EXPECT_EQ(params_equal(mark_base::Settings(c.a), mark_base::Settings(c.b)), c.equal) << c.what;
 }
 
 }  // namespace

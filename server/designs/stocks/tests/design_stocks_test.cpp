@@ -14,7 +14,7 @@
 namespace kolvo::server {
 namespace design_stocks_test {
 
-using List = mark::SettingValue::List;
+using List = mark_base::SettingValue::List;
 
 std::vector<std::string> keys_of(const design::ParamSet& params) {
   std::vector<std::string> keys;
@@ -34,9 +34,9 @@ TEST(DesignStocks, TheStockSetOrdersTheDefaultStockBySchema) {
   EXPECT_EQ(build_stock_set({}).error(), EditFailure::invalid("a design needs a stock"));
 
   const std::vector<design::Stock> list = {
-      {"stock-1", "birch", mark::Settings({{"ZZ_MINE", 1.0}, {"SHEET_W", 600.0}, {"MATERIAL", "birch"}, {"AA", 2.0}})},
-      {"stock-7", "mdf", mark::Settings({{"T", 6.0}})},
-      {"stock-3", "", mark::Settings()},
+      {"stock-1", "birch", mark_base::Settings({{"ZZ_MINE", 1.0}, {"SHEET_W", 600.0}, {"MATERIAL", "birch"}, {"AA", 2.0}})},
+      {"stock-7", "mdf", mark_base::Settings({{"T", 6.0}})},
+      {"stock-3", "", mark_base::Settings()},
   };
   const EditResult<StockSet> set = build_stock_set(list);
   ASSERT_TRUE(set);
@@ -63,14 +63,14 @@ TEST(DesignStocks, TheStockSetOrdersTheDefaultStockBySchema) {
 TEST(DesignStocks, EachItemTakesItsNamedStockOrTheDefault) {
   DesignState state;
   state.stocks.default_params.insert_or_assign("T", 18.0);
-  state.stocks.others.push_back({"stock-2", "", mark::Settings({{"T", 3.0}})});
+  state.stocks.others.push_back({"stock-2", "", mark_base::Settings({{"T", 3.0}})});
   const std::optional<std::string> named[] = {std::nullopt, "stock-2", "stock-9", "stock-1"};
   for (const auto& stock : named) {
     StoredItem item;
     item.body.stock = stock;
     state.items.push_back(item);
   }
-  const std::vector<mark::Settings> params = item_stock_params(state);
+  const std::vector<mark_base::Settings> params = item_stock_params(state);
   ASSERT_EQ(params.size(), 4u);
   EXPECT_EQ(params[0].number("T", 0), 18.0);
   EXPECT_EQ(params[1].number("T", 0), 3.0);
@@ -79,7 +79,7 @@ TEST(DesignStocks, EachItemTakesItsNamedStockOrTheDefault) {
 }
 
 TEST(DesignStocks, MachineValuesOverEveryStock) {
-  using M = mark::Settings::Map;
+  using M = mark_base::Settings::Map;
   const struct {
     const char* what;
     M machine, stock, result;
@@ -99,8 +99,8 @@ TEST(DesignStocks, MachineValuesOverEveryStock) {
       {"nothing over nothing", {}, {}, {{"PIN_HOLES", List{}}}},
   };
   for (const auto& c : cases) {
-    const mark::Settings stock(c.stock);
-    EXPECT_EQ(with_machine_params(mark::Settings(c.machine), stock).values(), c.result) << c.what;
+    const mark_base::Settings stock(c.stock);
+    EXPECT_EQ(with_machine_params(mark_base::Settings(c.machine), stock).values(), c.result) << c.what;
     EXPECT_EQ(stock.values(), c.stock) << c.what;  // the stock handed in is left alone
   }
 }
@@ -111,12 +111,12 @@ TEST(DesignStocks, TheRebuildsStockListCarriesTheMachineValuesInStockOrder) {
   set.default_name = "  birch  ";
   set.default_params.insert_or_assign("T", 18.0);
   set.default_params.insert_or_assign("BED_X", 100.0);
-  set.others = {{"stock-2", "mdf", mark::Settings({{"T", 3.0}, {"BED_X", 200.0}})},
-                {"a-first", "", mark::Settings({{"T", 6.0}})}};
+  set.others = {{"stock-2", "mdf", mark_base::Settings({{"T", 3.0}, {"BED_X", 200.0}})},
+                {"a-first", "", mark_base::Settings({{"T", 6.0}})}};
   int reads = 0;
-  const SectionValuesReader machine = [&reads]() -> Result<mark::Settings> {
+  const SectionValuesReader machine = [&reads]() -> Result<mark_base::Settings> {
     ++reads;
-    return mark::Settings({{"BED_X", 1200.0}});
+    return mark_base::Settings({{"BED_X", 1200.0}});
   };
   const EditResult<std::vector<design::Stock>> stocks = rebuild_stock_list(set, machine);
   ASSERT_TRUE(stocks);
@@ -132,7 +132,7 @@ TEST(DesignStocks, TheRebuildsStockListCarriesTheMachineValuesInStockOrder) {
   }
   EXPECT_EQ((*stocks)[0].name, "birch");
 
-  const SectionValuesReader broken = []() -> Result<mark::Settings> {
+  const SectionValuesReader broken = []() -> Result<mark_base::Settings> {
     return fail("the settings file cannot be read: it is not TOML");
   };
   EXPECT_EQ(rebuild_stock_list(set, broken).error(),

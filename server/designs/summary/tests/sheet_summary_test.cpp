@@ -60,7 +60,7 @@ class PlateProduct final : public product::test::StubProduct {
 NestSlot nested_slot(std::vector<Plate> plates) {
   design::JobItem item;
   item.product = std::make_shared<PlateProduct>(std::move(plates));
-  const mark::Settings settings({{"SHEET_W", 300.0}, {"SHEET_L", 150.0}, {"SHEET_SIDES", "two"}});
+  const mark_base::Settings settings({{"SHEET_W", 300.0}, {"SHEET_L", 150.0}, {"SHEET_SIDES", "two"}});
   auto built = job::assemble_job(settings, {item}, {}, nullptr);
   EXPECT_TRUE(built) << built.error().text();
   auto nested = job::nest_job(*built, nullptr, nullptr);

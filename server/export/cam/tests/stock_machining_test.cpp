@@ -96,7 +96,7 @@ TEST(StockMachining, RecordsOfATwoStockDesign) {
   ASSERT_EQ(records->size(), 3u);
   const StockMachining& first = (*records)[0];
   EXPECT_EQ(first.stock_id, "stock-1");
-  EXPECT_EQ(first.thickness, mark::SettingValue(6.0));
+  EXPECT_EQ(first.thickness, mark_base::SettingValue(6.0));
   EXPECT_EQ(first.settings.engrave_machine, "router");
   EXPECT_EQ(first.settings.cut_machine, "router");
   EXPECT_TRUE(first.router_only);

@@ -97,20 +97,20 @@ inline design::ParamSet board_params(double w, double l, std::string machining =
   return params;
 }
 
-inline mark::Settings board_settings(double w, double l, std::string machining = "laser") {
+inline mark_base::Settings board_settings(double w, double l, std::string machining = "laser") {
   return params_to_map(board_params(w, l, std::move(machining)));
 }
 
 struct ExportSession {
   std::shared_ptr<NestThreads> threads = std::make_shared<NestThreads>();
   std::shared_ptr<DesignSession> session;
-  std::shared_ptr<mark::Settings> machine = std::make_shared<mark::Settings>();
+  std::shared_ptr<mark_base::Settings> machine = std::make_shared<mark_base::Settings>();
 
   explicit ExportSession(design::ParamSet params = board_params(400, 300)) {
     DesignState state;
     state.stocks.default_params = std::move(params);
     SectionReaders readers;
-    readers.machine = [m = machine] { return Result<mark::Settings>(*m); };
+    readers.machine = [m = machine] { return Result<mark_base::Settings>(*m); };
     session = std::make_shared<DesignSession>("design-1", std::make_shared<SilentEvents>(), readers, threads,
                                               design::ParamSet{}, std::move(state));
   }

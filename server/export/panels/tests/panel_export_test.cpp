@@ -70,7 +70,7 @@ TEST(PanelExport, SheetsGoToThePanelOfTheirFolderInOrder) {
 
 TEST(PanelExport, NumbersBlockRepeatsBlanksAndOrder) {
   ExportSession s;
-  const auto with_serial = [](StoredItem item, mark::SettingValue serial) {
+  const auto with_serial = [](StoredItem item, mark_base::SettingValue serial) {
     item.body.params.set("SERIAL_NO", std::move(serial));
     return item;
   };
@@ -95,8 +95,8 @@ TEST(PanelExport, NumbersBlockRepeatsBlanksAndOrder) {
     std::lock_guard lock(s.session->mutex);
     s.session->state.stocks.default_params.insert_or_assign("T", 9.0);
   }
-  EXPECT_EQ(*params.find("T"), mark::SettingValue(6.0));
-  EXPECT_EQ(*design_params_copy(*s.session).find("T"), mark::SettingValue(9.0));
+  EXPECT_EQ(*params.find("T"), mark_base::SettingValue(6.0));
+  EXPECT_EQ(*design_params_copy(*s.session).find("T"), mark_base::SettingValue(9.0));
 }
 
 // Where every piece of every stock's job lies: panel (from 0) and name.
@@ -145,9 +145,9 @@ TEST(PanelExport, TwoStocksNumberOnAndLabelTheirPanels) {
   s.edit([](DesignState& state) {
     state.stocks.others.push_back({"stock-2", "", testing::board_settings(180, 140)});
     state.stocks.others.back().params = [] {
-      mark::Settings::Map map = testing::board_settings(180, 140).values();
+      mark_base::Settings::Map map = testing::board_settings(180, 140).values();
       map.insert_or_assign("MATERIAL", "MDF");
-      return mark::Settings(std::move(map));
+      return mark_base::Settings(std::move(map));
     }();
     state.stocks.default_name = "Shelf ply";
     StoredItem second = item_of("b", tray(), "", 3);

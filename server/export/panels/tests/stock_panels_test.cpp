@@ -324,14 +324,14 @@ TEST(StockPanels, ACancelledThreadExportsNothing) {
 }
 
 TEST(StockPanels, TheSlugThresholdReplacesOrLeavesTheKeyOut) {
-  auto keys = std::make_shared<mark::ReadKeyRecord>();
-  const mark::Settings base(mark::Settings::Map{{"SLUG_SMALL_MM2", 5.0}, {"TOOL", 3.0}}, keys);
-  const mark::Settings set = with_slug_threshold(base, 40.5);
+  auto keys = std::make_shared<mark_base::ReadKeyRecord>();
+  const mark_base::Settings base(mark_base::Settings::Map{{"SLUG_SMALL_MM2", 5.0}, {"TOOL", 3.0}}, keys);
+  const mark_base::Settings set = with_slug_threshold(base, 40.5);
   EXPECT_EQ(set.number("SLUG_SMALL_MM2", -1), 40.5);
   EXPECT_EQ(set.number("TOOL", -1), 3.0);
   EXPECT_EQ(set.read_keys(), keys);
   for (const double odd : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
-    const mark::Settings none = with_slug_threshold(base, odd);
+    const mark_base::Settings none = with_slug_threshold(base, odd);
     EXPECT_EQ(none.find("SLUG_SMALL_MM2"), nullptr);
     EXPECT_EQ(none.number("SLUG_SMALL_MM2", -1), -1);
   }
@@ -349,11 +349,11 @@ TEST(StockPanels, TheSlugThresholdReplacesOrLeavesTheKeyOut) {
 }
 
 TEST(PinChecks, OnlyTheTextYesSeatsBoardsOnPins) {
-  EXPECT_TRUE(pin_align_value(mark::Settings(mark::Settings::Map{{"PIN_ALIGN", "yes"}})));
-  for (const mark::SettingValue& v : {mark::SettingValue("Yes"), mark::SettingValue("yes "), mark::SettingValue("true"),
-                                      mark::SettingValue(1.0), mark::SettingValue("")})
-    EXPECT_FALSE(pin_align_value(mark::Settings(mark::Settings::Map{{"PIN_ALIGN", v}})));
-  EXPECT_FALSE(pin_align_value(mark::Settings()));
+  EXPECT_TRUE(pin_align_value(mark_base::Settings(mark_base::Settings::Map{{"PIN_ALIGN", "yes"}})));
+  for (const mark_base::SettingValue& v : {mark_base::SettingValue("Yes"), mark_base::SettingValue("yes "), mark_base::SettingValue("true"),
+                                      mark_base::SettingValue(1.0), mark_base::SettingValue("")})
+    EXPECT_FALSE(pin_align_value(mark_base::Settings(mark_base::Settings::Map{{"PIN_ALIGN", v}})));
+  EXPECT_FALSE(pin_align_value(mark_base::Settings()));
 
   ExportSession s;
   EXPECT_EQ(machine_aligns_on_pins(*s.session).value(), false);
@@ -406,11 +406,11 @@ TEST(PinChecks, TwoSidedBoardsWithoutPinHoles) {
   job::JobNest odd;
   odd.boards.push_back({{nest::Placement{}}, {}});
   odd.boards[0].placements[0].part = 7;
-  EXPECT_TRUE(unpinned_two_sided_boards(odd, mark::Settings()).empty());
+  EXPECT_TRUE(unpinned_two_sided_boards(odd, mark_base::Settings()).empty());
 }
 
 TEST(PinChecks, TheToolDiameterOfTheMergedSettings) {
-  const auto tool = [](std::optional<mark::SettingValue> stock, std::optional<mark::SettingValue> machine) {
+  const auto tool = [](std::optional<mark_base::SettingValue> stock, std::optional<mark_base::SettingValue> machine) {
     design::ParamSet params = testing::board_params(200, 150);
     if (stock) params.insert_or_assign("TOOL", *stock);
     ExportSession s(params);
@@ -418,9 +418,9 @@ TEST(PinChecks, TheToolDiameterOfTheMergedSettings) {
     return stock_tool_diameter(*s.session, std::nullopt).value();
   };
   EXPECT_EQ(tool(std::nullopt, std::nullopt), 3.175);
-  EXPECT_EQ(tool(mark::SettingValue("6"), std::nullopt), 3.175);
-  EXPECT_EQ(tool(mark::SettingValue(6.0), std::nullopt), 6.0);
-  EXPECT_EQ(tool(mark::SettingValue(6.0), mark::SettingValue(6.35)), 6.35);
+  EXPECT_EQ(tool(mark_base::SettingValue("6"), std::nullopt), 3.175);
+  EXPECT_EQ(tool(mark_base::SettingValue(6.0), std::nullopt), 6.0);
+  EXPECT_EQ(tool(mark_base::SettingValue(6.0), mark_base::SettingValue(6.35)), 6.35);
   ExportSession s;
   const auto missing = stock_tool_diameter(*s.session, "nope");
   ASSERT_FALSE(missing);

@@ -30,11 +30,11 @@ using testing::item_of;
 using product::catalog::catalog_product;
 
 StoredItem catalog_item(std::string id, std::string_view product, std::string order = {}, std::uint32_t quantity = 1,
-                        mark::Settings::Map params = {}) {
+                        mark_base::Settings::Map params = {}) {
   auto found = catalog_product(std::string(product));
   EXPECT_NE(found, nullptr) << product;
   StoredItem item = item_of(std::move(id), std::move(found), std::move(order), quantity);
-  item.body.params = mark::Settings(std::move(params));
+  item.body.params = mark_base::Settings(std::move(params));
   return item;
 }
 
@@ -200,7 +200,7 @@ TEST_F(ExportWriters, AGuideSaysWhichPartIsNotCutAndWhy) {
 // mounted otherwise, and an order of more copies than a guide takes.
 TEST_F(ExportWriters, InstallationGuidesPerOrderOfSpacerRuns) {
   ExportSession s(testing::board_params(1300, 1300, "laser"));
-  const mark::Settings::Map spacers = {{"MOUNT_HOLES", "spacers"}, {"ALIGN", "yes"}};
+  const mark_base::Settings::Map spacers = {{"MOUNT_HOLES", "spacers"}, {"ALIGN", "yes"}};
   s.edit([&](DesignState& state) {
     state.items.push_back(catalog_item("item-0", "skadis_panel", "A", 1, spacers));
     state.items.push_back(catalog_item("item-1", "skadis_panel", "", 1, spacers));

@@ -110,7 +110,7 @@ TEST(SettingsFile, SchemaValuesOnlyAndUnknownKeysSurvive) {
   EXPECT_EQ(text_of(setup, "MATERIAL"), "  oak  ");  // kept exactly as stored
   const SettingsDocument machine = load_section(f.sections.machine);
   EXPECT_EQ(machine.find("PIN_ALIGN"), nullptr);  // only blanks: no value
-  const mark::Settings values = settings_of(machine);
+  const mark_base::Settings values = settings_of(machine);
   EXPECT_EQ(values.number("BED_X", 0), 900.0);
 
   // A rewrite keeps what the schema does not know.

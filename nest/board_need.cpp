@@ -33,14 +33,12 @@ bool is_rectangle(const geometry::Polygon& outline) {
   return box > 0 && std::fabs(outline.signed_area()) >= box * (1 - 1e-9);
 }
 
-// The area the part claims on a board: its outline grown by r, the half of
-// the least gap any neighbour keeps. A rectangle grows by its perimeter times
-// r plus the round corners; any other connected outline by at least 2r along
-// each row through it (beyond its leftmost and rightmost points) or each
-// column, plus the caps beyond its extreme points.
-// With `notches` (at growth r), where the outline is not a rectangle, the
-// rows and columns bound of grown_area_bound, which may count more: it counts
-// notches too narrow for any neighbour as claimed too.
+// The area the part claims on a board: its outline grown by r, half the least
+// gap any neighbour keeps. A rectangle grows by its perimeter times r plus the
+// round corners; any other connected outline by at least 2r along each row
+// (or each column) through it, plus the caps beyond its extreme points. With
+// `notches`, a non-rectangle takes grown_area_bound's rows and columns bound,
+// which also counts notches too narrow for any neighbour.
 double claimed_area(const NestPart& part, double r, OutlineAreaBound* notches) {
   const geometry::Rect& b = part.outline->bounds();
   const double w = extent_x(b), h = extent_y(b);
@@ -95,11 +93,10 @@ BoardNeed board_need(const std::vector<NestPart>& request_parts, const SearchSet
   for (const NestPart& p : request_parts)
     if (p.spacing_b_x || p.spacing_b_y) spacing = std::fmin(spacing, length_or_zero(settings.spacing_b));
   // Every two parts stay the spacing apart, so the parts grown by half of it
-  // (less the layout's tolerance) do not overlap and stay within the usable
-  // area grown by as much, off the keep-outs. A hole counts as its part's
-  // own area: the bound is a true one for parts without holes and, for parts
-  // with holes, the target the search is content with, as the boards parts in
-  // holes could save are seldom worth all its passes.
+  // (less the layout's tolerance) do not overlap and stay within the usable area
+  // grown as much, off the keep-outs. A hole counts as its part's own area: a
+  // true bound for parts without holes and, with holes, the target the search is
+  // content with, as boards saved by parts in holes seldom repay its passes.
   const double r = length_or_zero(spacing / 2 - 1e-3);
 
   // Parts that fit no board in any turn never take one.
@@ -110,8 +107,8 @@ BoardNeed board_need(const std::vector<NestPart>& request_parts, const SearchSet
   }
   if (placeable.empty()) return {1, 1};
 
-  // The fill the order walk reads is the one of the plain claims, as before
-  // the notches were counted, so that the walk runs where it ran.
+  // The fill the order walk reads is that of the plain claims, notches not
+  // counted, which its thresholds (kBoardWalkFill) are measured on.
   double volume = 0, plain_volume = 0;
   OutlineAreaBound notches(r);
   for (const NestPart* p : placeable) {

@@ -36,11 +36,10 @@ std::uint64_t chain_seed(std::size_t chain, std::size_t round) {
   return (std::uint64_t{out[0]} << 32) | out[1];
 }
 
-// The pile with the parts whose middles stand within kKickBand of the
-// strip's length from a place drawn along it turned half round as one group
-// about the middle of their joint bounds (a part without the opposite turn
-// keeps its place). The kicked parts may overlap the others and stand past
-// the strip's end: the attempt pushes them in and works the overlaps away.
+// The pile with the parts whose middles stand within kKickBand of the strip's
+// length from a drawn place turned half round as one group about their joint
+// bounds' middle (a part without the opposite turn stays). They may overlap
+// and stand past the end: the attempt pushes them in and works it away.
 void kick(Compactor& c, std::vector<Piece>& pile) {
   const auto span = [&](const Piece& p) {
     const Bounds& b = p.at().shape->bounds;
@@ -76,24 +75,20 @@ void kick(Compactor& c, std::vector<Piece>& pile) {
 }
 
 // The attempts in rounds: every chain makes the same cut from the last clean
-// pile, each with draws of its own (from a kicked copy of the pile once
-// kKickAfter rounds in a row have failed); the lowest chain that ends clean
-// wins the round and all go on from its pile. Chains above a clean one are
-// stopped, as their piles could no longer win. A round costs the most work
-// spent by a chain up to the winner (by every chain, without one), so the
-// bound and the answer do not depend on how many chains ran at once.
+// pile with draws of its own (kicked once kKickAfter rounds in a row failed);
+// the lowest chain that ends clean wins and all go on from its pile. Chains
+// above a clean one are stopped. A round costs the most work spent by a chain
+// up to the winner (by every chain, without one), so the bound and the answer
+// do not depend on how many chains ran at once.
 //
-// The processors a round leaves idle while its chains below a clean one
-// still run go ahead: they start the next round's chains as if every chain
-// still running were to fail, from the lowest clean chain's pile (with none
-// clean, once half its chains have ended, with the failed round's smaller
-// cut from the pile of least overlap its chains ended so far left, a guess
-// dropped when a chain ending later leaves less). All such a round starts from is then known but the work
-// spent before it, and that
-// only bounds its chains: they run under a bound above their own until it is
-// known, and their ends under it are told from the work each recorded at its
-// tests of the bound. A round whose guess turns out wrong is dropped with
-// the rounds ahead of it, so the answer is that of the rounds one after
+// Processors a round leaves idle start the next round's chains as if every
+// chain still running were to fail, from the lowest clean chain's pile (with
+// none clean, once half its chains ended, at the smaller cut from the pile of
+// least overlap so far, dropped when a later chain leaves less). Only the
+// work spent before such a round is then unknown, and that only bounds its
+// chains: they run under a higher bound, their ends under the true one told
+// from the work recorded at each test. A round whose guess fails is dropped
+// with those ahead of it, so the answer is that of the rounds one after
 // another, at any processor count.
 struct ChainRun {
   enum class State : std::uint8_t { waiting, running, done, dropped };
@@ -114,18 +109,15 @@ struct ChainRun {
 struct RoundRun {
   std::size_t round = 0;
   std::shared_ptr<const CleanPile> from;
-  // Where the chains start when not from `from`'s pieces: after a failed
-  // round (not yet kicked), the pile of least total overlap over its chains.
-  // That pile had most of the failed cut's overlaps worked away already, and
-  // the longer strip of this round's smaller cut leaves it room for the
-  // rest; starting from the clean pile again threw that work away, and a
-  // failed round costs as much as several clean ones. On the strip benchmark
-  // at 6 workers, over three seeds and with the same work bound, it left SWIM
-  // 3.72 points behind its record on the mean where 5.32 were left before,
-  // ALBANO 1.06 (1.74), SHIRTS 1.82 (2.44) and TROUSERS 1.36 (1.62). Taking
-  // the lowest chain's pile alone instead left SWIM 5.31 behind, and the
-  // kicked rounds kicking this pile rather than the clean one left SWIM and
-  // TROUSERS a little shorter and ALBANO longer.
+  // Where the chains start when not from `from`'s pieces: after a failed round
+  // (not yet kicked), its chains' pile of least total overlap, which had most of
+  // the overlaps worked away, with the smaller cut's longer strip leaving room
+  // for the rest; a failed round costs as much as several clean ones. At 6
+  // workers over three seeds at the same bound, SWIM was left 3.72 points behind
+  // its record on the mean (5.32 starting from the clean pile), ALBANO 1.06
+  // (1.74), SHIRTS 1.82 (2.44), TROUSERS 1.36 (1.62). The lowest chain's pile
+  // alone left SWIM 5.31 behind; kicking this pile rather than the clean one
+  // left SWIM and TROUSERS a little shorter and ALBANO longer.
   std::shared_ptr<const std::vector<Piece>> warm;
   double cut = 0;
   unsigned failures = 0;  // rounds failed in a row before this one
@@ -151,15 +143,12 @@ class Rounds {
   // Rounds ahead of the first at most: each holds a pile and its chains'
   // records, and a guess so far ahead seldom holds.
   static constexpr std::size_t kMostAhead = 8;
-  // A round ahead on a guessed failure starts once this many of the last
-  // round's chains have ended, all failed: it starts from the pile of least
-  // overlap they left, and a chain ending later with less drops it. Started
-  // on the first chain's end, such rounds were dropped so often that they
-  // made a sixth to a fifth of the chains' work at six workers (SHIRTS,
-  // TROUSERS and 24 strongly concave parts on the strip benchmark), on
-  // processors a busy machine had no room for; from half the chains, about a
-  // twentieth, for the idle wait of a few tenths of a second per compaction
-  // while the others end.
+  // A round ahead on a guessed failure starts once this many of the last round's
+  // chains have ended, all failed, from the pile of least overlap they left (a
+  // later chain with less drops it). Started at the first chain's end, dropped
+  // rounds made a sixth to a fifth of the chains' work at six workers (SHIRTS,
+  // TROUSERS, 24 strongly concave parts); from half the chains about a
+  // twentieth, for an idle wait of a few tenths of a second per compaction.
   static constexpr std::size_t kFailedChainsToGuess = kChains / 2;
 
   Rounds(const Compactor& c, CleanPile clean, double steps)

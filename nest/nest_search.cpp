@@ -83,13 +83,11 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
   const unsigned wanted = std::min(quarter_turns ? 3u : 1u, processors >= 3 ? processors - 2 : 0u);
   const ScopedPlacementCrew crew(wanted);
   KOLVO_TRY(PassResult best, pass_search(request_parts, parts, pairs, settings, keep_outs, min_boards, first_steps));
-  // Off a strip the walk runs only while the layout takes more boards than
-  // the fewest the parts could need: a board saved is worth the trials there
-  // as much as length is on a strip.
-  // Nor where the fewest boards would have to be fuller than kBoardWalkFill,
-  // or fuller by more than kBoardWalkReach times than the fullest board of
-  // the passes: a few changed orders do not find such a layout, and the
-  // walk would cost several whole passes for nothing.
+  // Off a strip the walk runs only while the layout takes more boards than the
+  // fewest the parts could need (a board saved is worth the trials as length is
+  // on a strip), and not where those boards would be fuller than kBoardWalkFill
+  // or more than kBoardWalkReach times the passes' fullest: a few changed orders
+  // do not find such a layout.
   if (!strip && (parts.size() < 2 || best.boards.size() <= min_boards || need.fill > kBoardWalkFill ||
                  !(placed_area(best) <= kBoardWalkReach * static_cast<double>(min_boards) * fullest_board_area(best))))
     return best;

@@ -1,18 +1,16 @@
 // The search at the top of the nest: the plain pass on the calling thread and
-// the first array pass on a second thread, the blocks of similar parts when the
-// plain pass needed more than one board, then up to twelve array plans for the
-// groups of identical parts, the best result kept by one fixed comparison. It
-// stops as soon as a result uses no more boards than the fewest the parts
-// could need, and leaves the plans once three in a row found nothing better;
-// when the plain pass places every part within that bound, the array pass is
-// stopped unseen (or, on one processor, never run). On a strip (an area at
+// the first array pass beside it, the blocks of similar parts when the plain
+// pass needed more than one board, then up to twelve array plans for the groups
+// of identical parts, left once three in a row found nothing better; the best
+// result is kept by one fixed comparison. It stops once a result uses no more
+// boards than the fewest the parts could need; when the plain pass does, the
+// array pass is stopped unseen (on one processor, never run). On a strip (at
 // least kStripAspect times as long as wide), and elsewhere while the layout
-// takes more boards than that bound, whole plain passes over part orders
-// changed step by step follow, as many as a fixed bound on their cost allows,
-// and their layout replaces the answer only where it beats it; on a strip the
-// end of a one-board pile is then packed again (strip_end.h). Every
-// stop is decided by the layouts and orders alone, so the answer is the same
-// for any number of processors.
+// takes more boards than that bound, a walk over changed part orders follows
+// within a fixed cost, replacing the answer only where it beats it; on a strip
+// the end of a one-board pile is then packed again (strip_end.h). Every stop
+// is decided by the layouts and orders alone, so the answer is the same for
+// any number of processors.
 #pragma once
 
 #include <chrono>

@@ -26,28 +26,24 @@ using ItemsOfParts = std::unordered_map<std::int32_t, std::size_t>;
 double mean_corners(const std::vector<NestPart>& items);
 
 // On a strip the used length is what the nest is judged by, and the plain
-// pass's largest-first order leaves room behind; on a board set the parts
-// of the last board may have fitted on the others, had they come sooner:
-// whole passes over orders a step away from the current one, which the
-// search walks on while they are no worse by its own key (strip_key_better:
-// the pile behind the part that sets the length counts too, so that the
-// walk finds its way off a level stretch); the answer changes only for a
-// layout that beats it by the search's comparison. Each trial either moves
-// the item reaching furthest on the last board (the one bounding the used
-// length) ahead of every item of its shape, or swaps two items of different
-// shapes: swapping equal ones changes nothing. The moves come from a fixed
-// seed, so the answer is the same on every run and every number of
-// processors. The walk ends where its next trial would take its cost past
-// kOrderWalkWork, a bound counted from the orders alone: a long list of
-// items gets few trials, each of which places most of them again.
+// pass's largest-first order leaves room behind; on a board set the last
+// board's parts may have fitted on the others, had they come sooner. So the
+// search walks over whole passes at orders a step away while they are no worse
+// by its own key (strip_key_better, which counts the pile behind the part that
+// sets the length, so the walk gets off a level stretch); the answer changes
+// only for a layout that beats it by the search's comparison. Each trial moves
+// the item reaching furthest on the last board ahead of every item of its
+// shape, or swaps two items of different shapes. The moves come from a fixed
+// seed, and the walk ends where its next trial would take its cost past
+// kOrderWalkWork, counted from the orders alone: the answer is the same on
+// every run and processor count.
 //
-// A trial's layout depends on its order alone, and most trials lose to the
-// current layout, which then stays, and with it the moves that follow. So
-// while a trial runs, the next few as they would come after losing trials
-// run on workers the budget has spare (never on this thread: one without a
-// worker is dropped), each taken only when the walk reaches it with the
-// same order; a trial that wins drops those after it unseen. The answer is
-// the one of the trials run one by one.
+// A trial's layout depends on its order alone, and most trials lose, leaving
+// the moves that follow as they were. So while a trial runs, the next few as
+// they would come after losing trials run on spare workers (never on this
+// thread: one without a worker is dropped), each taken only when the walk
+// reaches it with the same order; a winning trial drops those after it
+// unseen. The answer is the one of the trials run one by one.
 class OrderWalk {
  public:
   struct Setting {

@@ -31,13 +31,11 @@ struct PassResult {
 
 // What a search knows of the layouts a candidate pass's outcome will be
 // compared with: the best of those noted, each with no part unplaced and sure
-// to have been taken into the search's best before the comparison. The best
-// only gets better, and a layout beats the best only with no more unplaced
-// parts and no more boards, and on as many boards (above the fewest the parts
-// need) only with at least as many parts grouped. So a candidate with no part
-// unplaced that needs more boards than a noted layout, or as many while it
-// groups fewer parts, can no longer win, and the pass may stop. Noted from any
-// thread; read by the candidates' threads.
+// to be taken into the search's best before the comparison. A layout beats the
+// best only with no more unplaced parts and boards, and on as many boards
+// (above the fewest) only with at least as many parts grouped; so a candidate
+// that needs more boards than a noted layout, or as many while grouping fewer
+// parts, cannot win, and the pass may stop. Noted from any thread.
 class PassBound {
  public:
   // Notes a layout on `boards` boards that groups `grouped` parts.
@@ -94,13 +92,11 @@ class ScopedPassBound {
 };
 
 // Installs a stop on this thread for the next nest pass it runs (as
-// ScopedPassBound does): at the first item the pass leaves out, it stops
-// where `bound` holds a noted layout, as every layout noted places every
-// part and one that leaves a part out can beat none of them. Where none is
-// noted yet, the pass waits there for a note until the bound is closed (so
-// that a pass beside another gives its processor to it meanwhile) and then
-// stops, or goes on where none came. Its layout, where it does not stop, is
-// the same whenever it went on. Whether it stopped is stopped().
+// ScopedPassBound does): at the first item the pass leaves out, it stops where
+// `bound` holds a noted layout (each places every part, so one leaving a part
+// out beats none). With none noted yet it waits there until the bound is
+// closed (giving its processor to the pass beside) and then stops, or goes on
+// where none came; its layout is the same whenever it went on. stopped() tells.
 class ScopedUnplacedStop {
  public:
   explicit ScopedUnplacedStop(PassBound& bound);

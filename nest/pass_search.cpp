@@ -120,9 +120,8 @@ class PlanSlots {
     PlannedPass plan;
   };
 
-  // The plans wanted, in order: open slots of other plans are dropped, the
-  // ones claimed stay (their outcome may still be wanted), and new plans get
-  // open slots.
+  // The plans wanted, in order: other plans' open slots are dropped, claimed
+  // ones stay (their outcome may still be wanted), new plans get open slots.
   void guess(const std::vector<PlannedPass>& plans) {
     std::lock_guard lock(mutex_);
     open_.clear();
@@ -245,15 +244,13 @@ class TokenForScope {
   RestoreTokenOnUnwind restore_;
 };
 
-// When the work beside the plain pass may begin. That work only counts
-// where the plain pass does not settle the search, and a small nest's plain
-// pass mostly ends before it would pay: the side passes would build shapes
-// and obstacles of their own beside it, on processors its crew could use.
-// So in a nest of a few items they wait until the plain pass can no longer
-// settle (it needed a board more than the fewest, or left a part out), or
-// has ended without settling, or has run for kSideStartDelay, whichever
-// comes first; or until the search drops them. What they find never
-// depends on when they began.
+// When the work beside the plain pass may begin. It only counts where the
+// plain pass does not settle the search, and a small nest's plain pass mostly
+// ends first: side passes would build their own shapes on processors its crew
+// could use. So in a nest of a few items they wait until the plain pass can no
+// longer settle (a board more than the fewest, or a part left out), ends
+// unsettled, or has run kSideStartDelay; or until dropped. What they find
+// never depends on when they began.
 class SideStart {
  public:
   // Lets the waiting work begin (go) or end unbegun; the first call holds.
@@ -306,24 +303,21 @@ Result<void, NestError> put_back_outlines(PassResult& layout, const std::vector<
 namespace {
 
 // The passes before any order search, in four steps: the array pass and the
-// pass over blocks of similar parts start beside this thread; the plain pass
-// runs here; the two side passes' layouts are taken, with plans run here while
-// the blocks' pass is still under way; and the plans' loop runs to its stop.
+// similar-blocks pass start beside this thread; the plain pass runs here; the
+// side passes' layouts are taken, with plans run here while the blocks' pass
+// runs; and the plans' loop runs to its stop.
 //
-// A plan's pass depends on its plan alone, not on the layouts before it,
-// which only decide the plans' order. So the plans the layouts known so far
-// would try first are run ahead of the plan loop by whichever thread is
-// free: workers the other passes leave spare (before the plain pass only
-// those), and this thread while it would only wait for the blocks' pass.
-// The plan loop takes an outcome run ahead only for a plan it names itself,
-// in its own order and up to its own stop; the others are dropped unseen.
-// The answer is the one of the passes run one by one.
+// A plan's pass depends on its plan alone; the layouts only decide the plans'
+// order. So the plans the known layouts would try first are run ahead by any
+// free thread (spare workers, and this thread while it would only wait). The
+// plan loop takes an outcome run ahead only for a plan it names itself, in
+// its own order up to its own stop; the others are dropped unseen. The answer
+// is the one of the passes run one by one.
 //
-// The members are declared in the order they must go: the side tasks are
-// stopped (every task this search starts works under one token, a child of
-// the caller's, so that one cancel stops them all at once and the joins wait
-// for the slowest, not for each in turn), then joined, then the runners, and
-// only then the slots and layouts they use.
+// Members are declared in the order they must go: the side tasks are stopped
+// (all under one token, a child of the caller's, so one cancel stops them and
+// the joins wait for the slowest, not each in turn), then joined, then the
+// runners, and only then the slots and layouts they use.
 class PassSearch {
  public:
   PassSearch(const std::vector<NestPart>& request_parts, const std::vector<NestPart>& parts, const PairTable& pairs,
@@ -368,10 +362,9 @@ class PassSearch {
   }
 
  private:
-  // What becomes of the blocks' pass's worker once the pass has ended:
-  // whichever comes first holds, its worker going on to plans, or this
-  // thread dropping a pass it will not look at, so that no plan a worker
-  // runs is stopped by the drop.
+  // What becomes of the blocks' pass's worker once the pass has ended: the first
+  // to come holds, its worker going on to plans or this thread dropping the
+  // pass, so no plan a worker runs is stopped by the drop.
   enum : int { blocks_running, blocks_to_plans, blocks_dropped };
 
   // The threads running plans ahead; they end once no plan is left to claim,
@@ -398,9 +391,8 @@ class PassSearch {
     PlanSlots& slots;
     ~CloseSlots() { slots.close(); }
   };
-  // Goes before the tasks it stops, whose joins follow. This thread's crew,
-  // idle from here on, lets its workers go too, so that their ends overlap
-  // those joins; a walk after the search starts new ones.
+  // Goes before the tasks it stops, whose joins follow. This thread's idle crew
+  // lets its workers go too, so their ends overlap those joins.
   struct CancelOnExit {
     const CancelToken& token;
     SideStart& start;
@@ -425,12 +417,11 @@ class PassSearch {
     return s;
   }
 
-  // The layouts every plan's outcome will be compared with, or better ones:
-  // the plain pass's and the array pass's (both taken into the best before
-  // the plan loop) and the loop's best. A plan's pass stops once it can no
-  // longer beat them, and its outcome is then none, which the loop counts
-  // as a plan without gain, as it would the whole pass: so the layout is the
-  // same whenever, and on whichever thread, the bound was noted.
+  // The layouts every plan's outcome will be compared with, or better ones: the
+  // plain and array passes' (taken into the best before the plan loop) and the
+  // loop's best. A plan's pass stops once it cannot beat them, its outcome then
+  // none, which the loop counts as a plan without gain, as it would the whole
+  // pass: the layout is the same whenever, and on whichever thread, it was noted.
   void note_bound(const PassResult& layout) {
     if (layout.unplaced.empty()) plan_bound_.note(layout.boards.size(), layout.grouped);
   }
@@ -446,11 +437,10 @@ class PassSearch {
     return outcome;
   }
 
-  // On a worker: the plans open to claims, one after the other, until none
-  // is left. One crew serves every plan taken, so that no threads start and
-  // end for each; of one worker, as plans side by side gain more from the
-  // budget's workers than wider crews. A worker that kept such a crew from
-  // its own pass keeps it.
+  // On a worker: the open plans, one after another, until none is left. One
+  // crew of one worker serves every plan taken, so no threads start per plan;
+  // plans side by side gain more from the workers than wider crews. A worker
+  // that kept a crew from its own pass keeps it.
   void run_claims() {
     if (!side_start_.wait(side_start_delay_)) return;
     std::optional<ScopedPlacementCrew> crew;
@@ -466,9 +456,9 @@ class PassSearch {
     }
   }
 
-  // Runners while the budget has workers to spare, up to `most` at once and
-  // one for each plan not yet claimed: the workers left go to the runners'
-  // crews, as a batch's plans are wanted soonest.
+  // Runners while the budget has workers to spare, up to `most` and one per
+  // unclaimed plan; the workers left go to their crews, as a batch's plans are
+  // wanted soonest.
   void start_runners(std::size_t most) {
     if (alone_) return;
     // Runners that found nothing left to claim give their workers back.
@@ -503,9 +493,9 @@ class PassSearch {
     if (similar_ && blocks_worker_done_.load(std::memory_order_acquire)) similar_.reset();
   }
 
-  // The first array pass, on a worker: its outcome is handed over, and the
-  // worker then runs plans: the first batch its own layout would try, until
-  // this thread guesses, and then those this thread guessed.
+  // The first array pass, on a worker: its outcome is handed over, then the
+  // worker runs plans, those its own layout would try first until this thread
+  // guesses.
   ArrayOutcome array_pass_task() {
     const SetOnExit done{arrays_worker_done_};
     const ScopedPlacementMemory same_memory(memory_);
@@ -518,10 +508,9 @@ class PassSearch {
       arrays_handed_.set_value(std::optional<PassResult>{});
       return std::optional<PassResult>{};
     }
-    // One crew serves the pass and the plans after it, so that its worker
-    // does not start twice (a thread may take a millisecond to come up on a
-    // busy machine); where the pass's crew is wider than a plan's, the plans
-    // get their own.
+    // One crew serves the pass and the plans after it, so its worker does not
+    // start twice (a thread may take a millisecond to come up on a busy machine);
+    // where the pass's crew is wider than a plan's, the plans get their own.
     const std::size_t pass_wanted = placement_crew_wanted(parts_);
     std::optional<ScopedPlacementCrew> crew;
     crew.emplace(pass_wanted);
@@ -532,10 +521,9 @@ class PassSearch {
     } catch (...) {
       parallel_detail::note_panic(parallel_detail::panic_what(std::current_exception()));
     }
-    // The outcome is handed over whatever happens: the nest's thread waits
-    // for it. A layout on the fewest boards already leaves the plans little
-    // chance to run at all, and their passes would only slow the ones under
-    // way.
+    // Handed over whatever happens: the nest's thread waits for it. A layout on
+    // the fewest boards leaves the plans little chance to run, and their passes
+    // would only slow the ones under way.
     std::vector<PlannedPass> guessed;
     try {
       if (outcome && *outcome && (**outcome).boards.size() > min_boards_)
@@ -551,20 +539,19 @@ class PassSearch {
     return std::optional<PassResult>{};
   }
 
-  // The blocks' pass, on a worker: its outcome is handed over the same way,
-  // and the worker then runs the plans this thread guessed, if any are still
-  // open: it guesses none of its own, as its layout seldom wins.
+  // The blocks' pass, on a worker: handed over the same way, the worker then
+  // runs this thread's guessed plans still open; it guesses none, as its layout
+  // seldom wins.
   ArrayOutcome blocks_pass_task() {
     const SetOnExit done{blocks_worker_done_};
     const ScopedPlacementMemory same_memory(memory_);
     auto pass = [&]() -> ArrayOutcome {
       KOLVO_TRY(SimilarBlocks made, make_similar_blocks(parts_, settings_));
       if (made.blocks.empty()) return std::optional<PassResult>{};
-      // A block left out leaves its parts out: the pass can then beat no
-      // layout that places every part, and the plain pass's mostly does, so
-      // it waits there for the plain pass's outcome instead of running on
-      // beside it for nothing, and stops once a layout with every part placed
-      // is noted. It is then none, as it would have lost to that layout.
+      // A block left out leaves its parts out, so the pass can beat no layout that
+      // places every part, as the plain pass's mostly does: it waits for the plain
+      // pass's outcome and stops once a layout with every part placed is noted
+      // (none, as it would have lost to it).
       const ScopedUnplacedStop stop(plan_bound_);
       KOLVO_TRY(PassResult blocks_pass, run_nest_pass(made.items, settings_, keep_outs_, pairs_, made.blocks));
       if (stop.stopped()) return std::optional<PassResult>{};
@@ -576,11 +563,9 @@ class PassSearch {
       blocks_ended_.store(true, std::memory_order_release);
       return std::optional<PassResult>{};
     }
-    // The blocks' packing and pass often end after the plain pass: a worker
-    // the budget still has searches their placements' second orientation
-    // beside this thread (where it runs on this thread, the crew there is
-    // kept and this one adds nothing), and then serves the plans this worker
-    // goes on to.
+    // The blocks' packing and pass often end after the plain pass: a spare worker
+    // searches their placements' second orientation beside this thread (where it
+    // runs on this thread, that crew is kept), then serves the plans after.
     const ScopedPlacementCrew crew(1);
     ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
     try {
@@ -596,10 +581,9 @@ class PassSearch {
     return std::optional<PassResult>{};
   }
 
-  // Step one: the first array pass and the pass over blocks of similar parts
-  // beside the plain one, without progress on their workers; with no worker
-  // to spare a task runs after the plain pass, on this thread, and counts its
-  // progress here.
+  // Step one: the first array pass and the similar-blocks pass beside the plain
+  // one, without progress on their workers; with no worker to spare a task runs
+  // after the plain pass, on this thread, counting its progress here.
   void start_side_passes() {
     // Alone, both run after the plain pass, on this thread, as they would
     // where the budget has no worker to spare, and no plan runs ahead.
@@ -616,20 +600,18 @@ class PassSearch {
       guess_plans(PassResult{}, kPlanPassesWithoutGain, kPlanPassesWithoutGain);
   }
 
-  // Step zero, before any thread starts: where some parts have box stand-ins
-  // (box_stand_in) and the stand-ins hold most of the nest's corners, a plain
-  // pass with the stand-ins in their place, taken (the true outlines put
-  // back) only where it settles the search as the plain pass would: every
-  // part placed on the fewest boards. Otherwise nothing of it is kept.
+  // Step zero, before any thread starts: where box stand-ins (box_stand_in) hold
+  // most of the nest's corners, a plain pass with the stand-ins, taken (true
+  // outlines put back) only where it settles the search as the plain pass would:
+  // every part placed on the fewest boards. Otherwise nothing of it is kept.
   Result<bool, NestError> run_cheap_pass() {
     if (strip_area(settings_, parts_.size())) return false;
     std::vector<NestPart> items = parts_;
     std::set<std::int32_t> stood_in;
     std::size_t corners = 0, saved = 0;
     OutlineAreaBound bounds(settings_.spacing / 2);
-    // A part that came as its box already (reach_box_stand_in) counts its
-    // outline's corners, saved: such a nest too is settled here, if at all,
-    // without starting a worker.
+    // A part that came as its box already (reach_box_stand_in) counts its saved
+    // outline's corners: such a nest too is settled here, if at all, workerless.
     std::unordered_map<std::int32_t, std::size_t> asked;
     for (const NestPart& part : request_parts_) asked.emplace(part.id, part.outline->size());
     for (NestPart& item : items) {
@@ -660,10 +642,9 @@ class PassSearch {
     return true;
   }
 
-  // Step two: the plain pass; true where it settles the search. When the
-  // plain pass alone reached the fewest boards, both side passes are
-  // abandoned and never looked at, so the layout does not depend on how far
-  // either got.
+  // Step two: the plain pass; true where it settles the search. When it reached
+  // the fewest boards alone, both side passes are abandoned unseen, so the
+  // layout does not depend on how far either got.
   Result<bool, NestError> run_plain_pass() {
     Result<PassResult, NestError> plain = PassResult{};
     {
@@ -675,9 +656,8 @@ class PassSearch {
     best_ = std::move(*plain);
     watch_pass(SearchPass::plain, best_);
     note_bound(best_);
-    // Nothing can beat a pass that placed every part on the fewest boards
-    // the parts' area allows by more than the tie-breaks of the comparison,
-    // and those are not worth a second whole pass.
+    // Nothing beats every part placed on the fewest boards the area allows by
+    // more than the comparison's tie-breaks, not worth a second whole pass.
     if (!(best_.unplaced.empty() && best_.boards.size() <= min_boards_)) {
       side_start_.open(true);
       return false;
@@ -691,11 +671,10 @@ class PassSearch {
     return true;
   }
 
-  // Step three: the array pass's layout, then the blocks' pass's, which is
-  // looked at only when the plain pass took more than one board (as when it
-  // ran after it). While the blocks' pass runs on, this thread runs plans
-  // beside the runners; where the pass is this thread's own, the runners
-  // alone do.
+  // Step three: the array pass's layout, then the blocks' pass's, looked at only
+  // when the plain pass took more than one board. While the blocks' pass runs
+  // on, this thread runs plans beside the runners (where the pass is this
+  // thread's own, the runners alone do).
   void take_side_passes() {
     // The plain pass has noted its layout where it placed every part; a
     // pass waiting for that note waits no longer.
@@ -723,10 +702,9 @@ class PassSearch {
     take_blocks(blocks_wanted);
   }
 
-  // Where this thread would only wait for a side pass's outcome, its crew
-  // gives its workers back, for that pass's crew to take up (a crew that
-  // started short grows at its next placement); this thread's next pass
-  // takes new ones.
+  // Where this thread would only wait for a side pass, its crew gives its workers
+  // back for that pass's crew to take up (a short crew grows at its next
+  // placement); this thread's next pass takes new ones.
   void release_crew_until(const std::future<ArrayOutcome>& outcome) {
     if (outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return;
     if (PlacementCrew* crew = installed_placement_crew()) crew->release();
@@ -754,13 +732,12 @@ class PassSearch {
     blocks_ = similar_->result();
   }
 
-  // Step four. The plans' passes do not depend on one another: of each batch
-  // of those that may still run before the stop, and of the batch after it,
-  // a plan claimed ahead is taken from whichever thread ran it; the others
-  // run here with their progress, or on spare workers beside, and the
-  // outcomes are then taken in the plans' order as if they had run one by
-  // one, so the layout is the same on any number of processors. A plan after
-  // the stop is never looked at.
+  // Step four. The plans' passes are independent: of each batch that may still
+  // run before the stop, and of the batch after, a plan claimed ahead is taken
+  // from whichever thread ran it; the others run here or on spare workers, and
+  // the outcomes are taken in the plans' order as if run one by one, so the
+  // layout is the same on any number of processors. A plan after the stop is
+  // never looked at.
   Result<PassResult, NestError> run_plan_loop() {
     note_bound(best_);
     const std::vector<PlannedPass> plans = planned_passes(retry_groups(identical_, pairs_, best_));
@@ -791,15 +768,13 @@ class PassSearch {
     return std::move(best_);
   }
 
-  // The outcome of plan `i`, with `rest` plans of its batch after it: run
-  // here when `here_now`, else taken from the thread that claimed it (this
-  // thread running the batch's plans still open after it meanwhile, to be
-  // taken in their turn), or run here where nobody claimed it.
+  // The outcome of plan `i`, with `rest` plans of its batch after it: run here
+  // when `here_now`, else taken from its claimer (this thread meanwhile running
+  // the batch's open plans after it), or run here where nobody claimed it.
   ArrayOutcome take_plan(const std::vector<PlannedPass>& plans, std::size_t i, std::size_t rest,
                          bool here_now, std::uint32_t without_gain) {
-    // Each pass takes its part of the steps left as if the fewest passes
-    // that may still run were to: the plans left, or, while none is better,
-    // those up to the stop; so the count reaches the end with the last pass.
+    // Each pass takes its share of the steps left as if the fewest passes that may
+    // still run were to, so the count reaches the end with the last pass.
     const std::size_t at_most = std::min<std::size_t>(plans.size() - i, kPlanPassesWithoutGain - without_gain);
     ArrayOutcome planned = std::optional<PassResult>{};
     {
@@ -836,9 +811,9 @@ class PassSearch {
   // starts from: found once for the search.
   const std::vector<std::vector<NestPart>> identical_;
   PassBound plan_bound_;
-  // How long the side passes wait for the plain pass's word: a nest of a
-  // few items only (a bigger one gains more from their head start than
-  // their wasted work costs where its plain pass settles the search).
+  // How long the side passes wait for the plain pass's word: only in a nest of a
+  // few items (a bigger one gains more from their head start than their wasted
+  // work costs).
   const std::chrono::microseconds side_start_delay_;
   SideStart side_start_;
   // No worker beside this thread (one processor, or a nest run alone): the

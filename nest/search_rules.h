@@ -1,8 +1,6 @@
 // The nest search's bounds and the one comparison every pass's layout goes
 // through: how many plans and trials the search runs, when the passes beside
 // the plain one begin, the order walk's cost, and which of two layouts wins.
-// The passes (pass_search.h), the order walk (order_walk.h) and the search
-// itself (nest_search.h, which includes this header) all read them.
 #pragma once
 
 #include <chrono>
@@ -42,23 +40,21 @@ std::optional<std::chrono::microseconds> set_side_start_delay_override(
 inline constexpr std::uint32_t kOrderTrials = 96;
 inline constexpr std::uint32_t kOrderTrialsWithoutGain = 32;
 inline constexpr double kOrderSearchShare = 0.5;
-// Off a strip the walk runs only where the fewest boards the parts could
-// need would be at most kBoardWalkFill full with the parts' claimed area (as
-// grown all round, notches not counted, and of the fewest boards so found), and
-// at most kBoardWalkReach times as full as the passes' fullest board, and it
-// stops after kBoardWalkTrialsWithoutGain trials in a row without a better
-// answer: the board it may save is found in its first few trials or seldom
-// at all, and each trial costs about a whole pass. ALBANO's parts on a board
-// 10360 x 4900 take one board after the walk where the passes' fullest
-// board holds 64% of it and one board 84%; SWIM's on a square board of its
-// strip's width would need 77% where the passes' fullest board holds 39%.
+// Off a strip the walk runs only where the fewest boards the parts could need
+// would be at most kBoardWalkFill full with their claimed area (grown all
+// round, notches not counted) and at most kBoardWalkReach times as full as the
+// passes' fullest board, and stops after kBoardWalkTrialsWithoutGain trials in
+// a row without gain: a saved board comes in the first few trials or seldom,
+// and each costs about a whole pass. ALBANO's parts on a 10360 x 4900 board
+// take one board after the walk where the passes' fullest holds 64% and one
+// board 84%; SWIM's on a square board of its strip's width would need 77%
+// where the passes' fullest holds 39%.
 inline constexpr double kBoardWalkFill = 0.88;
 inline constexpr double kBoardWalkReach = 1.5;
 inline constexpr std::uint32_t kBoardWalkTrialsWithoutGain = 6;
-// Off a strip a trial's cost counts the parts' corners too: a placement's
-// search grows with them, so a set of parts with more than this many corners
-// on the mean gets as many fewer trials, and the walk stays within about the
-// same time on parts of many corners (long curved bands) as on plain ones.
+// Off a strip a trial's cost counts the parts' corners too, as a placement's
+// search grows with them: parts with more than this many corners on the mean
+// get as many fewer trials, so curved bands take about the time plain ones do.
 inline constexpr double kBoardWalkCorners = 16;
 // The share of the steps after the passes that the packing of the strip's
 // end takes (the walk the rest).

@@ -1,14 +1,12 @@
 // The end of a strip's pile, packed again after the search: the parts that
-// bound the used length (a few of them, or all in a last stretch) taken off
-// and put back by the placement search, in every turn they may take, smaller
-// first, larger first or in a drawn order, each where it reaches least far or
-// where it touches most; the placement search now finds the holes and gaps
-// the pile left behind. Trials run in batches of a fixed size from the same
-// pile, side by side; the batch's best pile is taken when it is no worse
-// (less far along the strip, or as far with a smaller sum of the parts' far
-// ends), so the walk goes on along a level stretch. The trials are drawn from
-// a fixed seed and bounded by a cost counted from the layouts alone, so the
-// answer is the same on every run and every number of processors.
+// bound the used length (a few, or all in a last stretch) taken off and put
+// back by the placement search, which finds the holes and gaps the pile left,
+// in every turn, smaller first, larger first or in a drawn order, each where
+// it reaches least far or touches most. Trials run in fixed-size batches from
+// the same pile, side by side; the batch's best is taken when no worse (less
+// far, or as far with a smaller sum of far ends), so the walk goes on along a
+// level stretch. Drawn from a fixed seed and bounded by a cost counted from
+// the layouts alone, the answer is the same on every run and processor count.
 #pragma once
 
 #include <optional>

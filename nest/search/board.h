@@ -75,12 +75,11 @@ Result<geometry::Polygon, NestError> transform_part_polygon(const geometry::Poly
 
 // place_through_transform through a process-wide memory: a part whose outline
 // and holes are the very polygons of an earlier call (held by the memory, so
-// never another polygon at the same address), moved by the same transform to
-// the bit, gets a copy of that call's shape with its own id. A nest places
-// the same pair or block at the same spot in pass after pass, and each
-// expansion turns and flattens every ring again otherwise. Failures are not
-// kept. At most kTransformMemoEntries shapes and kTransformMemoBytes of
-// their rings are kept; the memory is emptied when either would be passed.
+// no other polygon takes their address), moved by the same transform to the
+// bit, gets a copy of that call's shape with its own id: a nest places the same
+// pair or block at the same spot pass after pass. Failures are not kept. At
+// most kTransformMemoEntries shapes and kTransformMemoBytes of rings; emptied
+// when either would be passed.
 Result<PlacedShape, NestError> remembered_place_through_transform(const NestPart& part,
                                                                  const PartTransform& transform);
 inline constexpr std::size_t kTransformMemoEntries = 8192;
@@ -114,12 +113,11 @@ Result<std::optional<std::size_t>, NestError> place_on_open_boards(const NestPar
                                                                   const SearchSettings& settings,
                                                                   const PairTable& pairs, const BlockMap& blocks);
 
-// Boards a pass is done with. Their search caches and obstacle copies are
-// many small blocks, and freeing them would hold up the pass's answer, so a
-// thread of the process frees them beside the nests. The caller frees its
-// own on one processor, and when that thread has fallen far behind or cannot
-// start. The thread ends soon after the last release, so none outlives the
-// nests that used it; it is joined at the next release or at the process's end.
+// Boards a pass is done with. Their caches and obstacle copies are many small
+// blocks, and freeing them would hold up the pass's answer, so a process
+// thread frees them beside the nests (the caller itself on one processor, or
+// when that thread is far behind or cannot start). It ends soon after the last
+// release and is joined at the next release or at the process's end.
 void release_boards(std::vector<BoardWork> boards);
 
 // Tests and benchmarks: whether place_on_board hands the board's search caches

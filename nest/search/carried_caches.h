@@ -1,26 +1,21 @@
-// The search caches a nest leaves for the next one. A shape's first search
-// on a board (the one that makes its cache) costs several times each later
-// one, and after an edit most boards of the next nest hold what they held
-// before, up to the pieces the edit changed. So each cache, just after the
-// search that made it, is kept with the keys and bounds of the board's
-// obstacles; a first search of the same shape under the same settings later
-// starts from the kept cache whose board differs least from its own, carried
-// over to it (carry_search_cache), instead of from an empty one. The search
-// finds what it finds without a cache either way: only its cost changes.
-// Only nests under a placement memory set to carry them keep and carry
-// caches (PlacementMemory::set_carrying): a nest run once, or one whose board
-// differs from the last, would pay the copies for nothing.
+// The search caches a nest leaves for the next one. A shape's first search on
+// a board (the one that makes its cache) costs several times each later one,
+// and after an edit most boards of the next nest hold what they held before.
+// So each cache, just after the search that made it, is kept with the keys and
+// bounds of the board's obstacles; a later first search of the same shape and
+// settings starts from the kept cache whose board differs least, carried over
+// (carry_search_cache). The search finds the same either way: only its cost
+// changes. Only nests under a memory set to carry (PlacementMemory::
+// set_carrying) keep and carry: elsewhere the copies would serve no nest.
 //
-// Each is kept packed (packed_cache.h): one block, counted at its size as
-// allocated, so that the bound below is what the store holds.
+// Each is kept packed (packed_cache.h) in one block counted at its allocated
+// size, so the bound below is what the store holds.
 //
-// Bounds: two generations, as the placement memory keeps them; the newer
-// takes the stores and once it holds half of kCarriedCacheBytes it becomes
-// the older, and the older is dropped. At most kCarriedPerShape caches per
-// shape and settings, the latest. A cache is carried only from a board that
-// differs from the searched one in at most kMostCarriedChanges obstacles and
-// in no more than half of them: past that a carried cache forgets most of
-// what it knew and costs its copy for little.
+// Bounds: two generations, as the placement memory keeps them, the newer
+// turning older at half of kCarriedCacheBytes; at most kCarriedPerShape caches
+// per shape and settings, the latest. A cache is carried only from a board
+// differing in at most kMostCarriedChanges obstacles and no more than half of
+// them: past that it forgets most of what it knew and costs its copy for little.
 #pragma once
 
 #include <cstddef>

@@ -1,16 +1,13 @@
 // How deep a point lies inside a closed ring, read from a grid prepared once:
-// the signed distance to the ring's nearest edge (positive inside, negative
-// outside) sampled at the corners of square cells over the ring's bounds and
-// one cell beyond, read between samples bilinearly. A distance moves by at
-// most the distance moved, so a reading inside the grid is off by at most
-// half the cell's diagonal (`error`, with room for the samples' rounding;
-// depth_field.cpp gives the bound's reason); past the
-// grid the reading is -(error + the distance to the ring's bounds along x or
-// y, the larger). Either way a reading r above `error` proves the point
-// inside, at least r - error deep, and one below -error proves it outside, at
-// least -r - error away. Cheap enough to price many trial positions of
-// overlapping parts, where the exact distance costs a pass over every edge.
-// Millimetres, y up.
+// the signed distance to the nearest edge (positive inside) sampled at the
+// corners of square cells over the ring's bounds and one cell beyond, read
+// bilinearly. A distance moves by at most the distance moved, so a reading in
+// the grid is off by at most half the cell's diagonal (`error`, with room for
+// rounding); past the grid it reads -(error + the larger distance to the
+// bounds along x or y). So a reading r above `error` proves the point at least
+// r - error deep, below -error at least -r - error outside. Cheap enough to
+// price many trial positions, where the exact distance costs a pass over every
+// edge. Millimetres, y up.
 #pragma once
 
 #include <algorithm>

@@ -9,16 +9,14 @@
 
 namespace kolvo::nest {
 
-// A lower bound on the area of a closed ring's region grown by r (the points
-// within r of it): over the rows through the region, each row's stretches
-// inside it widened by r at both ends (so gaps of 2r or less close), and the
-// same over the columns, whichever sum is larger, plus the two half discs
-// beyond the region's lowest and highest points (or leftmost and rightmost).
-// A comb whose notches are narrower than 2r thus counts as its whole box, as
-// no neighbour kept 2r away can enter them. The ring is taken as a simple
-// polygon, either way round; 0 for fewer than three points, a NaN or an
-// infinite coordinate, or r not a finite number of at least 0. Linear in the
-// corners and the crossings of each band between corner heights.
+// A lower bound on the area of a closed ring's region grown by r: over the
+// rows through the region, each row's inside stretches widened by r at both
+// ends (so gaps of 2r or less close), or the same over the columns, whichever
+// sum is larger, plus the two half discs beyond its extreme points. A comb
+// whose notches are narrower than 2r counts as its whole box, as no neighbour
+// kept 2r away can enter them. The ring is a simple polygon, either way round;
+// 0 for fewer than three points, a non-finite coordinate, or r not finite and
+// at least 0. Linear in the corners and each band's crossings.
 double grown_area_bound(const std::vector<Point>& ring, double r);
 
 // grown_area_bound, and whether the ring's bounding box lies within r of the

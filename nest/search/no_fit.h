@@ -1,14 +1,11 @@
 // The no-fit polygon of two rings: the offsets of a moving ring at which it
-// overlaps a fixed one, as the region fixed ⊕ (−moving) (the moving ring's
-// points are read as offsets from its own frame, so the region is in the
-// offsets' terms). Both rings are cut into convex pieces (triangles merged
-// while they stay convex), the Minkowski sum of each pair of pieces is the
-// hull of their pairwise corner differences, and the union of those hulls is
-// the region, which may have holes (offsets where the moving ring sits in a
-// pocket of the fixed one). How deep an offset lies inside it is how far the
-// moving ring must at least go to leave the fixed one: a measure of a pair's
-// overlap that is continuous, grows with the overlap and reads one point per
-// pair. Millimetres, y up.
+// overlaps a fixed one, the region fixed ⊕ (−moving). Both rings are cut into
+// convex pieces (triangles merged while convex), each pair's Minkowski sum is
+// the hull of their corner differences, and the union of those hulls is the
+// region, which may have holes (a pocket of the fixed ring). An offset's depth
+// inside it is how far the moving ring must at least go to come clear: an
+// overlap measure that is continuous, grows with the overlap and reads one
+// point per pair. Millimetres, y up.
 #pragma once
 
 #include <cstddef>
@@ -35,13 +32,11 @@ std::optional<std::vector<Ring>> no_fit_polygon_of_pieces(const std::vector<Ring
                                                           const std::vector<Ring>& moving);
 
 
-// A no-fit polygon cut into horizontal bands of edges, to tell whether an
-// offset of the moving ring overlaps the fixed one (it does where the offset
-// lies inside the polygon) at the cost of one band's edges, where the exact
-// placement test pays for every corner of both rings. The polygon's rings
-// come from the clip engine and stand off the true region by its rounding,
-// so an offset within kNoFitSure of the polygon's larger side of one of its
-// edges is Near, left to the exact test.
+// A no-fit polygon cut into horizontal bands of edges, telling whether an
+// offset overlaps (lies inside the polygon) at the cost of one band's edges,
+// where the exact test pays for every corner of both rings. The rings come
+// from the clip engine and stand off the true region by its rounding, so an
+// offset within kNoFitSure of an edge is Near, left to the exact test.
 inline constexpr double kNoFitSure = 1e-7;
 
 class NoFitBands {

@@ -58,10 +58,9 @@ struct Obstacle {
   std::vector<ObstacleHole> holes;
 
   static Obstacle from_placed(const PlacedShape& shape);
-  // The ring alone, for the overlap test and the slide gaps that read no
-  // more of an obstacle than its outline, box, bands and columns: no hull,
-  // core, holes or sorted corners, each of which costs a pass over a long
-  // ring (a core a search over boxes).
+  // The ring alone, for the overlap test and the slide gaps, which read only
+  // its outline, box, bands and columns: no hull, core, holes or sorted corners,
+  // each a pass over a long ring (a core a search over boxes).
   static Obstacle outline_only(const Ring& outline);
 };
 
@@ -99,11 +98,10 @@ inline const Bounds& refusing_core(const PartShape& shape, const Obstacle& o) {
   return within_hole_extents(shape, o) ? o.core : o.solid_core;
 }
 
-// The core of the placed outline taken from its core_source: that ring's
-// core moved by core_move, when the outline is exactly that ring moved by it
-// (every coordinate the same sum to the bit) and the coordinates are small
-// enough for the core's inset to dwarf the rounding of the move. Nothing
-// otherwise, and for a shape with holes.
+// The core of the placed outline from its core_source: that ring's core moved
+// by core_move, when the outline is exactly that ring so moved (to the bit)
+// and the coordinates are small enough for the core's inset to dwarf the
+// move's rounding. Nothing otherwise, and for a shape with holes.
 std::optional<Bounds> moved_core(const PlacedShape& shape);
 // The same core for the outline with its holes left out (the solid core), for
 // a shape with holes too.

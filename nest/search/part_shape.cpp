@@ -210,9 +210,9 @@ EdgeBands EdgeBands::build(const Ring& points) {
   };
   const std::size_t listed = lay_runs();
   // Where long edges across the bands (a comb's notches) would list the ring
-  // many times over, fewer bands list it about kBandListings times: a band
-  // then holds much the same long edges and few more short ones, and a ring
-  // of a thousand corners no longer takes a megabyte per build.
+  // many times over, fewer bands list it about kBandListings times: a band then
+  // holds much the same long edges and few more short ones, so a ring of a
+  // thousand corners does not take a megabyte per build.
   if (listed > kBandListings * n) {
     count = std::max<std::size_t>(1, count * kBandListings * n / listed);
     lay_runs();

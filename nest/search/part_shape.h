@@ -1,13 +1,14 @@
 // One orientation of a part, prepared for the candidate search and the
 // placement tests: point rings (arcs replaced by straight pieces outside the
 // part), the ring grown by the spacing with its edge bands, the ring grown by
-// the in-hole clearance, the turned holes (pieces inside them), the reference bounds and the range of allowed positions.
+// the in-hole clearance, the turned holes, the reference bounds and the range
+// of allowed positions.
 //
 // Conventions: millimetres, y up; point lists are closed rings, the last point
 // joined to the first without repeating it. Bounds of a point list skip NaN
 // coordinates; an empty list has bounds (+inf, +inf, -inf, -inf), apart from
-// every box. A position (x, y) of a shape puts the min x, min y corner of its
-// reference bounds (the turned outline before growing) on (x, y).
+// every box. A position (x, y) puts the min x, min y corner of the reference
+// bounds (the turned outline before growing) on (x, y).
 #pragma once
 
 #include <cstddef>
@@ -39,10 +40,9 @@ struct Edge {
 inline constexpr std::size_t kBandListings = 8;
 
 // The edges of a closed ring indexed by horizontal bands: an edge is listed in
-// every band its height range touches, in ring order, the closing edge last.
-// Every edge a horizontal line at height y crosses is listed in the band of y.
-// The bands lie one after another in one array, so a test walking a band
-// reads contiguous memory rather than chasing a vector per band.
+// every band its height range touches, in ring order, the closing edge last,
+// so every edge a line at height y crosses is in the band of y. The bands lie
+// in one array, so a walk reads contiguous memory.
 struct EdgeBands {
   std::vector<Edge> edges;            // band 0's edges, then band 1's, ...
   std::vector<std::uint32_t> starts;  // band k is edges[starts[k], starts[k + 1]); count() + 1 entries
@@ -51,11 +51,10 @@ struct EdgeBands {
   double min_y = 0;
   double max_y = 0;
   double bands_per_unit = 0;  // bands per mm of height; 0 for a ring without height
-  // The least and greatest x of the ends of each band's edges (NaN ends
-  // skipped; +inf and -inf for a band without finite ends): a walk along x
-  // passes over a band whose edges all lie behind the point or no nearer
-  // than the best gap so far without reading it. Empty where not laid out
-  // (from_bands), which the walks read as the ring's own box.
+  // The least and greatest x of each band's edges' ends (NaN skipped; +inf and
+  // -inf without finite ends): a walk along x passes over a band whose edges all
+  // lie behind the point or beyond the best gap without reading it. Empty where
+  // not laid out (from_bands), read as the ring's own box.
   std::vector<double> band_min_x;
   std::vector<double> band_max_x;
 
@@ -121,18 +120,15 @@ std::vector<ContactSample> contact_samples(const Ring& points, double spacing);
 ContactSampling contact_sampling(const Ring& points, double spacing);
 
 // A large axis-aligned box wholly inside the closed ring, kNoBox when none is
-// found: grown from points inside (the area centroid and a 3 x 3 grid over the
-// bounds) as a square and then side by side as far as bisections find, each
-// try checked in full (corners inside, no ring corner inside, no edges
-// crossing), the largest of them less a micrometre on every side. Two shapes
-// whose boxes overlap overlap themselves, which spares the exact test for
-// most positions deep inside another part. The cores of shapes and obstacles;
-// made in placement_tests.cpp, beside the box test (BoxInRing) every try meets.
+// found: grown from points inside (the area centroid and a 3 x 3 grid) as a
+// square, then side by side as far as bisections find, each try checked in
+// full, the largest less a micrometre on every side. Shapes whose boxes
+// overlap overlap themselves, which spares the exact test for most positions
+// deep inside another part.
 Bounds inner_box(const Ring& ring);
 // The same box from the ring's bands and transposed bands already made.
 Bounds inner_box(const Ring& ring, const EdgeBands& bands, const EdgeBands& columns);
-// The same box with every try put to the box test, none settled beforehand
-// by how far the ring lies from a pushed side: the plain form inner_box is
+// The same box with every try put to the box test: the plain form inner_box is
 // checked against.
 Bounds inner_box_by_tests(const Ring& ring);
 
@@ -150,9 +146,8 @@ class ContactSamplingOnce {
   mutable ContactSampling sampling_;
 };
 
-// A shape's turned outline and its core (inner_box of the ring), the core
-// found on first use and then kept: every placed copy of the shape is that
-// ring moved, and its core that core moved, instead of being found again.
+// A shape's turned outline and its core (inner_box), found on first use and
+// kept: every placed copy's ring and core are these moved, not found again.
 class OutlineCore {
  public:
   explicit OutlineCore(Ring points) : points_(std::move(points)) {}
@@ -191,10 +186,10 @@ struct PartShape {
   Bounds bounds;            // the reference bounds: the turned outline before growing
   Bounds position_range;    // allowed positions of the reference corner
   std::int32_t turns = 0;
-  // contact_sampling(points, contact_spacing), made on the shape's first
-  // search (a shape may be built and never searched: the second of two
-  // congruent orientations); a search at another spacing (or NaN) makes its
-  // own. Null for a shape not made by build_part_shape.
+  // contact_sampling(points, contact_spacing), made on the shape's first search
+  // (a shape may never be searched: the second of two congruent orientations);
+  // a search at another spacing (or NaN) makes its own. Null for a shape not
+  // made by build_part_shape.
   std::shared_ptr<const ContactSamplingOnce> contact;
   double contact_spacing = std::numeric_limits<double>::quiet_NaN();
 };
@@ -206,25 +201,23 @@ enum class RingSide : std::uint8_t {
 };
 
 // The polygon's vertex ring with each arc replaced by straight pieces on the
-// asked side of it: chords inside the circle or tangents outside it, each
-// standing at most 0.1 mm off the arc and turning at most a quarter turn (at
-// most 1024 pieces an arc; a longer arc's pieces stand further off, still on
-// their side). A polygon without arcs gives its own vertices. Every ring the
-// search tests is made so, which is what makes the spacing a guarantee: the
-// grown ring holds the true grown outline and the obstacle ring the true part.
+// asked side: chords inside the circle or tangents outside, each at most
+// 0.1 mm off the arc and turning at most a quarter turn (at most 1024 pieces an
+// arc; a longer arc's stand further off, still on their side). This is what
+// makes the spacing a guarantee: the grown ring holds the true grown outline
+// and the obstacle ring the true part.
 Result<Ring, NestError> polygon_points_on_side(const geometry::Polygon& polygon, RingSide side);
 
-// The polygon grown outward by `distance` with round joins on the calling
-// thread; the largest (by bounding-box area) outer piece of the result, or a
-// copy of the input when growing leaves no outer piece or d is NaN. Fails with the
-// polygon library's sentence when the offset fails.
+// The polygon grown outward by `distance` with round joins: the largest (by
+// box area) outer piece of the result, or a copy of the input when none is
+// left or d is NaN. Fails with the polygon library's sentence.
 Result<geometry::Polygon, NestError> grow_outline(const geometry::Polygon& polygon, double distance);
 
 // The part's outline in its own frame, unturned, grown for the collision ring
 // and (when the in-hole clearance differs from the spacing, else empty) the
-// in-hole ring, flattened, before any inset: the offset build_part_shape turns
-// into each orientation's rings. Reads spacing and in_hole_clearance; fails
-// when growing or flattening fails.
+// in-hole ring, flattened: the offset build_part_shape turns into each
+// orientation's rings. Reads spacing and in_hole_clearance; fails when
+// growing or flattening fails.
 struct GrownRings {
   Ring collision;
   Ring in_hole;
@@ -249,61 +242,52 @@ class GrownRingsOnce {
 // area_height, spacing, edge_clearance and in_hole_clearance.
 //
 // The collision and in-hole rings enclose the true part grown by the spacing
-// and the in-hole clearance less a nanometre (so that parts meeting exactly at
-// the spacing are not refused for touching); for a gap of a nanometre or less
-// they lie inside the part grown by the gap by rounding only (1e-12 of the
-// area's longer side), so that no two parts ever share area. The hole rings
-// lie in the true holes.
-//
-// `grown`, shared by the calls for the part's orientations, makes the offset
-// once for all of them (they differ from offsets of their own by the
-// offset's rounding only); null makes it for this call alone.
+// and the in-hole clearance less a nanometre (parts exactly the spacing apart
+// are not refused for touching); for a gap of a nanometre or less they lie
+// inside the part grown by the gap by rounding only (1e-12 of the area's
+// longer side), so no two parts ever share area. Hole rings lie in the true
+// holes. `grown`, shared by the part's orientations, makes the offset once for
+// all (it differs from their own by rounding only); null makes it here.
 Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& part, std::int32_t turns,
                                                              const SearchSettings& settings,
                                                              const GrownRingsOnce* grown = nullptr);
 
-// build_part_shape keeps each shape it made, all of it but what the area
-// decides (the fit, the range of positions and the part's own record), and
-// a later call for the same polygons, turns, spacing and in-hole clearance
-// on another area copies it from there: the same shape to the bit. Empties
-// that store; how many shapes it holds.
+// build_part_shape keeps each shape it made but for what the area decides (the
+// fit, the position range, the part's own record); a later call for the same
+// polygons, turns, spacing and in-hole clearance on another area copies it:
+// the same shape to the bit. Empties that store; how many shapes it held.
 void clear_area_free_shapes();
 std::size_t area_free_shape_count();
 
-// The stand-in a first, cheap pass may nest in place of the part: the part
-// with its outline's bounding box for outline, holes and flags kept, where
-// the outline has no arcs, at least kStandInCorners corners, and claims
-// (grown by half the spacing, grown_area_bound) at least kStandInFill of its
-// box grown as much, so that the box costs it little room: a comb whose
-// notches nothing can enter. Nothing for any other part. A layout of the
-// stand-ins holds the parts themselves at the same positions and turns: the
-// box has the outline's reference bounds and holds it.
+// The stand-in a first, cheap pass may nest in place of the part: the part with
+// its outline's bounding box for outline (holes and flags kept), where the
+// outline has no arcs, at least kStandInCorners corners, and claims
+// (grown_area_bound at half the spacing) at least kStandInFill of its box grown
+// as much: a comb whose notches nothing can enter. Nothing for any other part.
+// A layout of the stand-ins holds the parts at the same positions and turns
+// (the box has the outline's reference bounds).
 inline constexpr std::size_t kStandInCorners = 64;
 inline constexpr double kStandInFill = 0.8;
 class OutlineAreaBound;
 std::optional<NestPart> box_stand_in(const NestPart& part, double spacing, OutlineAreaBound& bounds);
 
 // The same box, for a part it costs nothing worth a search in any pass: an
-// outline of at least kStandInCorners corners and no arcs whose box lies
-// within the spacing of it along every row or every column (grown_cover), so
-// that no point of a neighbour kept the spacing from the outline can lie in
-// the box: its notches are narrower than twice the spacing. The box refuses
-// only what would come nearer it than the spacing over a notch's mouth, a
-// corner narrower than the notch (over a mouth g wide, never nearer than
-// sqrt(spacing² - g²/4)); a neighbour facing it with edges longer than a
-// notch and a tooth together loses nothing. The in-hole clearance must be at
-// least the spacing (a hole's edge is such a neighbour), nor does a part
-// with spacing_b flags stand in (its arrays' gaps may be smaller). `bounds`
+// outline of at least kStandInCorners corners and no arcs whose box lies within
+// the spacing of it along every row or column (grown_cover), so its notches are
+// narrower than twice the spacing and no neighbour kept the spacing off can
+// reach in. The box refuses only what would come nearer than the spacing over
+// a notch's mouth, a corner narrower than the notch (over a mouth g wide,
+// never nearer than sqrt(spacing² - g²/4)). The in-hole clearance must be at
+// least the spacing (a hole's edge is such a neighbour), and a part with
+// spacing_b flags never stands in (its arrays' gaps may be smaller). `bounds`
 // grows by the spacing. Nothing for any other part.
 std::optional<NestPart> reach_box_stand_in(const NestPart& part, const SearchSettings& settings,
                                            OutlineAreaBound& bounds);
 
-// grown_area_bound of outlines' enclosed rings (polygon_points_on_side,
-// Enclosed: no more than the true outline's grown area), at one growth r,
-// remembering the last kRemembered outlines asked for (bit-equal ones
-// answered alike): copies of a few parts come near one another, and the
-// bound of a comb's 1,248 corners costs about as much as nesting its box.
-// 0 where the ring cannot be made.
+// grown_area_bound of outlines' enclosed rings at one growth r, remembering the
+// last kRemembered outlines (bit-equal ones answered alike): copies of a few
+// parts come near one another, and the bound of a comb's 1,248 corners costs
+// about as much as nesting its box. 0 where the ring cannot be made.
 class OutlineAreaBound {
  public:
   static constexpr std::size_t kRemembered = 8;

@@ -1,18 +1,15 @@
-// The memory of placement searches: the outcome of every search (a place, or
-// none) under the key of everything that decides it, so a repeated situation
-// is answered from memory and the answer is the search's own. A nest asks the
-// memory its thread has installed (a stock's, so that the next nest of the
-// stock after an edit finds every placement whose board and part did not
-// change, whatever other designs nest meanwhile), then the process-wide one
-// (so that a design opened again finds its nest), and stores to both; without
-// an installed memory only the process-wide one is used. One lock per memory,
-// held only for a lookup or a store, never during a search; failures are
-// never stored.
+// The memory of placement searches: every search's outcome (a place, or none)
+// under the key of everything that decides it, so a repeated situation is
+// answered from memory with the search's own answer. A nest asks its thread's
+// installed memory (a stock's, so the next nest after an edit finds every
+// placement whose board and part did not change, whatever else nests
+// meanwhile), then the process-wide one (so a design opened again finds its
+// nest), and stores to both. One lock per memory, held for a lookup or a
+// store, never during a search; failures are never stored.
 //
-// Bounds: a memory keeps two generations; the newer takes the stores, and
-// once it holds half the entries or half the bytes of the bound it becomes
-// the older and the older is dropped. A hit in the older one is copied into
-// the newer, so what the last nests used survives.
+// Bounds: two generations; the newer takes the stores and at half the entries
+// or bytes of the bound becomes the older, the older dropped. A hit in the
+// older is copied into the newer, so what the last nests used survives.
 #pragma once
 
 #include <atomic>

@@ -45,15 +45,13 @@ PlacementKey shape_digest(const PlacedShape& shape);
 // entries) and its quarter-turn word.
 PlacementKey part_digest(const NestPart& part);
 
-// The digests of one part's polygons that the nest's stores are keyed by:
-// its part_digest (for an outline and holes with that quarter-turn flag),
-// and `vertices`, one SipHash-1-3 digest of the rings' sizes and vertices'
-// bit patterns (outline, then the hole count and holes; no arcs, no flag),
-// which the store of prepared shapes is hashed by. Kept by the identity of
-// the polygon objects (an entry holds them, so no address is reused while
-// it is kept): one part is looked up on every open board of every pass of a
-// nest, and hashing every vertex of it each time cost more than the lookup.
-// A null outline is hashed as none, and not kept.
+// The digests of one part's polygons the nest's stores are keyed by: its
+// part_digest, and `vertices`, one SipHash-1-3 digest of the rings' sizes and
+// vertices' bit patterns (outline, hole count, holes; no arcs, no flag) the
+// prepared shapes' store is hashed by. Kept by the identity of the polygon
+// objects (an entry holds them, so no address is reused meanwhile): one part
+// is looked up on every open board of every pass, and hashing every vertex
+// each time cost more than the lookup. A null outline hashes as none, unkept.
 struct PartDigests {
   PlacementKey part;
   std::uint64_t vertices = 0;

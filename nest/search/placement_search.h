@@ -22,26 +22,21 @@
 
 namespace kolvo::nest {
 
-// A board's search caches by (shape key, quarter turns), and the bounds of
-// the obstacles placed on the board, in order. A cache forgets near those
-// placed since it was last searched only when it is taken for a search
-// again (forget_placed): the caches of shapes not searched again cost
-// nothing as the board fills.
-//
-// A board keeps at most kShapeCachesPerBoard caches, those searched most
-// recently: a job of many distinct shapes would otherwise keep one cache per
-// shape on every open board, memory growing with boards times shapes. A
-// dropped cache is made again when its shape is searched there again; the
-// search's results do not depend on its caches.
+// A board's search caches by (shape key, quarter turns), and the bounds of the
+// obstacles placed on it, in order. A cache forgets near those placed since
+// its last search only when taken for a search again (forget_placed), so
+// caches of shapes not searched again cost nothing as the board fills. At most
+// kShapeCachesPerBoard, the most recently searched, are kept: otherwise memory
+// would grow with boards times distinct shapes. A dropped cache is made again;
+// the search's results do not depend on its caches.
 inline constexpr std::size_t kShapeCachesPerBoard = 16;
 struct ShapeCacheMap {
   using Key = std::pair<std::uint64_t, std::uint32_t>;
   std::map<Key, ShapeSearchCache> caches;
   std::vector<Bounds> placed;
-  // The key (shape_digest) of every obstacle of the board, keep-outs first,
-  // in the board's order: a board keeps them as its shapes are added, so
-  // that a shape's first search there may start from the cache a nest
-  // before left on a board much like it (carried_caches.h).
+  // The key (shape_digest) of every obstacle of the board, keep-outs first, in
+  // order, kept as shapes are added, so a shape's first search may start from a
+  // cache a nest before left on a similar board (carried_caches.h).
   std::vector<PlacementKey> obstacle_keys;
   std::map<Key, std::uint64_t> last_searched;  // by the map's own count of searches
   std::uint64_t searches = 0;
@@ -53,26 +48,23 @@ struct ShapeCacheMap {
 
 // The column step of a search: spacing / 2, kept between 1 and 5 mm.
 double column_step(double spacing);
-// The grid step of one shape's search: the column step, or the smaller side
-// of the shape's bounds over kStepsPerSide when that is coarser, so that the
-// grid scales with the parts rather than with the board's millimetres (a
-// 4900 mm strip is not 4900 columns for parts a metre across).
+// The grid step of one shape's search: the column step, or the shape's smaller
+// side over kStepsPerSide when coarser, so the grid scales with the parts, not
+// the board (a 4900 mm strip is not 4900 columns for parts a metre across).
 double shape_step(double spacing, const PartShape& shape);
 
-// The part's best place among the obstacles: no place when no orientation fits
-// or yields a candidate; an orientation that is the same region as an earlier
-// one (a half turn of a part symmetric under it) is not searched, as the
-// earlier one would win each of its ties; Cancelled when the calling thread's token is set
-// before an orientation is prepared or a search saw it (the caches are put
-// back either way); a failure of a shape's preparation unchanged. With a cache
-// map, the caches of (shape_key, turns) are taken out for the searches and put
-// back afterwards. A search that throws fails the call with the worker loop's
-// sentence once every worker has ended, its caches dropped.
+// The part's best place among the obstacles: none when no orientation fits or
+// yields a candidate. An orientation congruent with an earlier one is not
+// searched, as the earlier would win each tie. Cancelled when the thread's
+// token is set before an orientation is prepared or a search saw it; a
+// preparation's failure unchanged. With a cache map, the caches of
+// (shape_key, turns) are taken out and put back either way; a search that
+// throws fails the call with the worker loop's sentence once every worker has
+// ended, its caches dropped.
 //
-// The rule picks among the candidates: Contact by better_candidate, the
-// score less the growth penalty; Reach the one whose shape reaches least far
-// along the area's longer side (by more than 1e-6), then by Contact's rule,
-// as a part put back into a pile to shorten it wants.
+// The rule: Contact by better_candidate, the score less the growth penalty;
+// Reach the one reaching least far along the area's longer side (by more than
+// 1e-6), then Contact's rule, as a part put back to shorten a pile wants.
 enum class PlacementRule { Contact, Reach };
 Result<std::optional<PlacedShape>, NestError> search_placement(const NestPart& part,
                                                                const ObstacleList& obstacles,
@@ -87,23 +79,22 @@ struct BoardSearch {
   ShapeCacheMap* cache_map = nullptr;
 };
 // The part's place on each board in turn, as search_placement (Contact) would
-// give it there, until the first board with a place or a failure: the
-// outcomes of the boards up to it (and of a few after it that were searched
-// beside it). Boards are searched side by side only as far as the installed
-// crew has threads for all their orientations at once, so each outcome is
-// the search's own whatever ran beside it. Cancelled, or a failure of the
-// preparation, fails the call; so does a search that threw.
+// give it, up to the first board with a place or a failure (and a few after it
+// searched beside it). Boards are searched side by side only as far as the
+// installed crew has threads for all their orientations at once, so each
+// outcome is the search's own. Cancelled, a preparation's failure or a search
+// that threw fails the call.
 Result<std::vector<Result<std::optional<PlacedShape>, NestError>>, NestError> search_placement_on_boards(
     const NestPart& part, std::span<const BoardSearch> boards, const SearchSettings& settings,
     std::uint64_t shape_key);
 
-// Empties the process-wide store of prepared shapes (one per part polygon,
-// orientation and settings, at most 4096, shared by every board and pass).
 // Whether two orientations of a part are one region (a half turn of a
 // symmetric part, a square's quarter turn): the outline rings and every hole
 // ring alike.
 bool congruent(const PartShape& a, const PartShape& b);
 
+// Empties the process-wide store of prepared shapes (one per part polygon,
+// orientation and settings, at most 4096, shared by every board and pass).
 void clear_prepared_shapes();
 // How many prepared shapes (and known misfits) the store holds.
 std::size_t prepared_shape_count();

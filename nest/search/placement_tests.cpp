@@ -111,22 +111,18 @@ bool hint_refuses(const PartShape& shape, double dx, double dy, const FitHint& h
 
 namespace {
 
-// Each crossing of the vertical line through (px, py) with the edges of the
-// band of px, given to `visit` as its distance from the point, upward or
-// downward (negative behind it). The transposed bands hold each edge with x
-// and y exchanged. The caller has checked that px lies within the bands.
-// A visit that answers false ends the walk, which then answers false.
-// With `from_near`, the walk starts at the band's edge whose place in the
-// band is the point's height's place in the band's extent, and goes round
-// from there towards the side the walk looks to (up the band where its
-// edges rise in ring order and the walk looks up): the same crossings in
-// another order. Where the band's edges come by height in ring order (the
-// teeth of a comb lying across the column), it meets the crossings nearest
-// the point first.
 // Below this many edges a band is walked from its start: where the start
 // is a guess, a short walk gains little from a good one.
 constexpr std::size_t kNearStartEdges = 32;
 
+// Each crossing of the vertical line through (px, py) with the edges of px's
+// band, given to `visit` as its distance from the point (negative behind it),
+// in the transposed bands (x and y exchanged); px lies within the bands. A
+// visit that answers false ends the walk, which then answers false. With
+// `from_near` the walk starts at the edge whose place in the band is the
+// point's height's place in the band's extent, going round towards the side
+// it looks to: the same crossings, nearest first where edges come by height
+// in ring order (a comb's teeth lying across the column).
 template <class Visit>
 bool column_crossings(double px, double py, const EdgeBands& columns, bool upward, Visit&& visit,
                       bool from_near = false) {
@@ -259,13 +255,11 @@ bool fits_in(const PartShape& shape, double x, double y, const List& obstacles, 
   return best;
 }
 
-// slide_gap in the slide's frame: u along the slide, w across it; the bands
-// are those of that frame (ordinary ones for a slide along x, transposed ones
-// along y). Where the ring's corners come by rising u (ring_rising) the walk
-// over them ends at the first one whose distance to the fixed ring's box is
-// no less than the best gap so far, as is every one after it; the same over
-// the fixed ring's corners coming by falling u (fixed_falling). The gap is
-// the least over the corners either way.
+// slide_gap in the slide's frame: u along the slide, w across it (ordinary
+// bands along x, transposed along y). Over the ring's corners by rising u
+// (ring_rising) the walk ends at the first whose distance to the fixed ring's
+// box is no less than the best gap, as is every one after; likewise over the
+// fixed ring's corners by falling u (fixed_falling).
 template <bool AlongX>
 double gap_in_frame(const Ring& ring, const EdgeBands& ring_bands, double du, double dw, const Ring& fixed,
                     const EdgeBands& fixed_bands, bool ring_rising = false, bool fixed_falling = false) {
@@ -326,14 +320,6 @@ struct NoEdgeKnown {
   bool operator()(std::size_t) const { return false; }
 };
 
-// edges_cross over any list of corners (a box's four, in inner_box, on the
-// stack), passing over the edges `known_apart` names (from corner i to the
-// next). With `columns`, the other ring's bands built transposed, an edge
-// spanning fewer of those than of the bands is tested against the edges of
-// the columns it spans, exchanged back: every edge whose box meets the
-// edge's box lies in both runs of bands, and the rest are passed over by the
-// box test, so the edges tested against the crossing rule, each with its own
-// ends in its own order, are the same.
 // Every edge of band k lies wholly before `low` or beyond `high` along the
 // bands' x, so that none of them meets an edge within that range.
 bool band_apart(const EdgeBands& bands, std::int64_t k, double low, double high) {
@@ -342,6 +328,12 @@ bool band_apart(const EdgeBands& bands, std::int64_t k, double low, double high)
   return bands.band_max_x[i] < low || bands.band_min_x[i] > high;
 }
 
+// edges_cross over any list of corners (a box's four, in inner_box, on the
+// stack), passing over the edges `known_apart` names (from corner i to the
+// next). With `columns`, the other ring's transposed bands, an edge spanning
+// fewer of those than of the bands is tested against the columns it spans,
+// exchanged back: the edges put to the crossing rule, each with its own ends
+// in its own order, are the same.
 template <class Corners, class Known = NoEdgeKnown>
 bool corners_edges_cross(const Corners& ring, double dx, double dy, const EdgeBands& other,
                          const EdgeBands* columns = nullptr, Known known_apart = {}) {
@@ -523,16 +515,14 @@ bool BoxInRing::test(const Bounds& k, const Bounds* known) const {
 
 namespace {
 
-// For pushing one side of `k`, a box the box test found inside the ring,
-// outward by t: below `sure_inside` every push keeps the box inside, beyond
-// `sure_outside` a corner of the ring lies strictly inside the pushed box or
-// an edge of the ring properly crosses one of its sides,
-// both with a margin far above the tests' rounding, so the box test need be
-// asked only between them. Side 0 to 3: min x, max x, min y, max y. In the
-// side's frame, `out` is the distance outward from the side's line and
-// `across` runs along it over [lo, hi]: the strip the side sweeps is free of
-// the ring while no corner near it and no edge near its two long lines lies
-// within it, and the known box's test saw none on the side itself.
+// For pushing one side of `k`, a box found inside the ring, outward by t:
+// below `sure_inside` every push keeps it inside, beyond `sure_outside` a ring
+// corner lies strictly inside the pushed box or a ring edge properly crosses
+// a side, both with a margin far above the tests' rounding, so the box test
+// is asked only between them. Sides 0 to 3: min x, max x, min y, max y. In the
+// side's frame `out` runs outward from its line and `across` along it over
+// [lo, hi]: the swept strip is free while no corner near it and no edge near
+// its two long lines lies within it (the known box saw none on the side).
 struct PushBounds {
   double sure_inside = 0;
   double sure_outside = std::numeric_limits<double>::infinity();
@@ -600,10 +590,9 @@ PushBounds push_bounds(const Ring& ring, const Bounds& k, int side, double margi
   return r;
 }
 
-// For squares about `c`, a point inside the ring by the point test: below
-// `sure_inside` a square's half side keeps it inside the ring (the disc of the
-// least distance to an edge holds no edge, and the square lies in it), beyond
-// `sure_outside` a corner of the ring lies strictly inside it, both with the
+// For squares about `c`, a point inside the ring: below `sure_inside` a half
+// side keeps the square inside (within the disc of the least distance to an
+// edge), beyond `sure_outside` a ring corner lies strictly inside it, with the
 // margin as for push_bounds.
 PushBounds square_bounds(const Ring& ring, Point c, double margin) {
   PushBounds r{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
@@ -623,11 +612,9 @@ PushBounds square_bounds(const Ring& ring, Point c, double margin) {
   return r;
 }
 
-// inner_box, each try of a square or of a pushed side answered by
-// square_bounds or push_bounds where they are sure and put to the box test
-// where they are not (`by_bounds`), or every try put to the box test: the
-// same answers, so the same box.
-// `bands` and `columns`, when given, are the ring's own.
+// inner_box, each try answered by square_bounds or push_bounds where sure and
+// by the box test where not (`by_bounds`), or every try by the box test: the
+// same answers, so the same box. `bands` and `columns`, given, are the ring's.
 Bounds inner_box_with(const Ring& ring, bool by_bounds, const EdgeBands* bands = nullptr,
                       const EdgeBands* columns = nullptr);
 
@@ -737,23 +724,17 @@ Bounds inner_box_with(const Ring& ring, bool by_bounds, const EdgeBands* given_b
 
 namespace {
 
-// How far the point (px, py) may move along its vertical line, upward or
-// downward, before it leaves the banded ring, from one walk over the edges of
-// its column: inside when an odd number of the crossings lie ahead (the
-// vertical form of the even-odd rule, which puts the same points inside
-// but those within rounding of the boundary), the gap then the nearest of
-// them; 0 when the point lies outside or a crossing lies within the margin
-// behind it (as vertical_gap counts it), so that only a point clear inside
-// reaches anywhere. A point near the boundary the two rules may place
-// differently has a crossing within rounding of it on one side or the other
-// and so reaches no further than rounding.
+// How far the point (px, py) may move along its vertical line before it leaves
+// the banded ring, from one walk over its column's edges: inside when an odd
+// number of crossings lie ahead (the vertical even-odd rule, which differs
+// only within rounding of the boundary), the gap then the nearest; 0 when
+// outside or a crossing lies within the margin behind (as vertical_gap), so
+// only a point clear inside reaches anywhere, and a point the two rules place
+// differently reaches no further than rounding.
 //
-// Only an exit beyond `floor` matters to the caller: the nearest crossing
-// only comes nearer as the walk goes on, so once it lies within the floor
-// the answer can be no more than the floor, and the walk stops with 0. The
-// answer is the same in any order of the edges (a stop is met wherever the
-// edge that makes it stands, and otherwise the whole band is walked), so
-// the walk starts where such an edge most likely stands.
+// Only an exit beyond `floor` matters: the nearest crossing only comes nearer,
+// so once within the floor the walk stops with 0. The answer does not depend
+// on the edges' order, so the walk starts where such an edge most likely is.
 double exit_gap(double px, double py, const EdgeBands& columns, bool upward, double floor) {
   if (columns.count() == 0 || px < columns.min_y || px > columns.max_y) return 0;
   double best = std::numeric_limits<double>::infinity();
@@ -772,11 +753,6 @@ double exit_gap(double px, double py, const EdgeBands& columns, bool upward, dou
   return beyond && inside && std::isfinite(best) ? best : 0;
 }
 
-// hint_refused_below, by_tests: every corner in the walks put to the point
-// test and, when inside, to vertical_gap; otherwise the walks start from a
-// hint just noted (the corners before it were found outside by the same
-// point tests) and each corner's place and gap come from one walk over its
-// column (exit_gap).
 // The highest (upward) or lowest end of the edges in the column of px: no
 // crossing on the column's line lies beyond it (by more than rounding), so
 // no exit from a point there reaches further. Beyond the columns, or without
@@ -792,6 +768,10 @@ double column_reach(double px, const EdgeBands& columns, bool upward) {
 // matters.
 constexpr double kReachMargin = 1e-7;
 
+// hint_refused_below, by_tests: every corner in the walks put to the point
+// test and, when inside, to vertical_gap; otherwise the walks start from a
+// hint just noted (the corners before it found outside by the same tests)
+// and each corner's place and gap come from one walk over its column (exit_gap).
 double refused_below(const PartShape& shape, double x, double y, const FitHint& hint, bool by_tests) {
   if (!hint.holds || hint.obstacle == nullptr) return y;
   const Obstacle& o = *hint.obstacle;
@@ -803,12 +783,10 @@ double refused_below(const PartShape& shape, double x, double y, const FitHint& 
   auto reach_to = [&reach](double gap) {
     if (std::isfinite(gap) && gap > reach) reach = gap;
   };
-  // A corner leaves the other outline by its top (bottom) at the latest, so
-  // the corners are taken from the lowest (highest), and once one cannot
-  // reach further than the furthest so far, none after it can.
-  // The corners below the other outline's bands are outside it, so the
-  // walks start past them (the moved heights rise with the corners' own,
-  // as rounding keeps order).
+  // A corner leaves the other outline by its top (bottom) at the latest, so the
+  // corners go from the lowest (highest), and once one cannot reach further
+  // than the furthest so far, none after can. Those below the other outline's
+  // bands are outside, so the walks start past them (rounding keeps the order).
   const Ring& rising = shape.collision_rising;
   const bool fresh = !by_tests && hint.fresh && hint.sorted;
   auto first_in = std::partition_point(rising.begin(), rising.end(),

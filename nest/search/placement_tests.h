@@ -29,13 +29,12 @@ bool fits_at(const PartShape& shape, double x, double y, const ObstacleList& obs
 bool fits_among(const PartShape& shape, double x, double y,
                 const std::vector<std::reference_wrapper<const Obstacle>>& obstacles);
 
-// What refused the last position a scan tested: the obstacle and the corner
-// of one ring found inside the other's outline. A part stepped along a column
-// mostly stays caught the same way, so the next position is tested against
-// that corner first, and one point test settles most refusals. The answer
-// never depends on the hint: a corner inside the other outline refuses the
-// position whatever the rest of the test would find. Valid only for the one
-// shape and obstacle list it was noted with.
+// What refused the last position a scan tested: the obstacle and the corner of
+// one ring found inside the other's outline. A part stepped along a column
+// mostly stays caught the same way, so one point test settles most refusals.
+// The answer never depends on the hint: a corner inside the other outline
+// refuses whatever the rest of the test would find. Valid only for the shape
+// and obstacle list it was noted with.
 struct FitHint {
   const Obstacle* obstacle = nullptr;
   std::size_t corner = 0;

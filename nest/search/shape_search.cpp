@@ -22,21 +22,18 @@ namespace {
 using ObstacleRefs = std::vector<std::reference_wrapper<const Obstacle>>;
 
 constexpr double kSettleTolerance = 0.005;
-// How far short of the exact contact a slide stops: kContactNudge and
+// How far short of the exact contact a slide stops: kContactNudge plus
 // kContactNudgePerMm of the area's longer side. Well above the rounding of the
 // contact distance, the nanometre by which the grown ring falls short of the
-// spacing (at no spacing the ring is the outline, inside it by rounding only)
-// and what geometry tools that snap coordinates to a grid over the extent
-// resolve, so that parts never end up touching; far below the settling
-// tolerance (0.002 mm on a 4 m strip).
+// spacing, and what grid-snapping geometry tools resolve, so parts never end
+// up touching; far below the settling tolerance (0.002 mm on a 4 m strip).
 constexpr double kContactNudge = 1e-4;
 constexpr double kContactNudgePerMm = 4e-7;
 
-// The search's fixed inputs, shared by its steps.
-// The obstacles of a search by the low end of their boxes along one axis,
-// so that those a column or a row meets are found without a walk over all
-// of them: a board of hundreds of small parts is scanned in a thousand
-// columns for every search. Built only past kIndexedObstacles.
+// The obstacles of a search by the low end of their boxes along one axis, so
+// those a column or row meets are found without a walk over all: a board of
+// hundreds of small parts is scanned in a thousand columns per search. Built
+// only past kIndexedObstacles.
 struct AxisIndex {
   std::vector<std::pair<double, std::uint32_t>> by_low;  // (low end, index in the list), in order of low end
   std::vector<std::uint32_t> always;  // obstacles with a NaN end, which every range meets
@@ -45,6 +42,7 @@ struct AxisIndex {
 };
 constexpr std::size_t kIndexedObstacles = 48;
 
+// The search's fixed inputs, shared by its steps.
 struct Search {
   const PartShape& shape;
   const ObstacleList& obstacles;
@@ -65,9 +63,6 @@ struct Search {
   double ref_y() const { return shape.bounds.min_y; }
 };
 
-// The obstacle lists of the column scans and the slides, kept for the
-// thread's next call, so that scanning a column or settling a start allocates
-// nothing once the lists have grown (neither runs inside the other).
 // A column scan's obstacle with its box's extent along y beside it, read
 // for every row the scan tests.
 struct ColumnObstacle {
@@ -76,6 +71,9 @@ struct ColumnObstacle {
   const Obstacle* obstacle;
 };
 
+// The obstacle lists of the column scans and the slides, kept for the
+// thread's next call, so that scanning a column or settling a start allocates
+// nothing once the lists have grown (neither runs inside the other).
 struct ScanLists {
   ObstacleRefs column;   // a column scan's obstacles
   std::vector<ColumnObstacle> column_spans;  // the same with their extents
@@ -247,12 +245,11 @@ std::vector<Point> column_candidates(const Search& s, double x, std::size_t firs
   return out;
 }
 
-// column_candidates from what the column's earlier scans knew: only rows
-// never tested, or made unknown by a placement since, are tested; the rows
-// past the known ones fit, so the first of them starts a run when the row
-// below does not fit. A first scan stops where the plain one does, at the
-// first fitting row whose collision box lies above every obstacle of the
-// column, and keeps the rows up to it. The same candidates as column_candidates.
+// column_candidates from what the column's earlier scans knew: only rows never
+// tested, or made unknown by a placement since, are tested; rows past the
+// known ones fit, so the first starts a run when the row below does not. A
+// first scan stops where the plain one does, at the first fitting row above
+// every obstacle of the column, keeping the rows up to it. Same candidates.
 ColumnStarts column_candidates_known(const Search& s, double x, ColumnRowFits& fits, std::size_t column) {
   ObstacleRefs& near = scan_lists().column;
   obstacles_in_column(s, x, near);
@@ -373,14 +370,12 @@ void append_corner_candidates(const Search& s, std::vector<Point>& out, ShapeSea
 }
 
 // The pile's frontier on a strip, where the used length is decided: the
-// columns between two grid columns (frontier_column_values) where the shape
-// would reach into the last kFrontierReach of its own length of the pile or
-// stand just beyond it (along x), or, on an area taller than wide, every
-// one of them, scanned from the rows where the shape would reach into the
-// pile's top band. With a cache, along x, the columns' candidates and rows
-// are kept as the grid columns' are. Columns in the `refused` stretches
-// (core_refused_stretches) give nothing and are not scanned. Fails only when
-// cancelled.
+// columns between grid columns (frontier_column_values) where the shape would
+// reach into the last kFrontierReach of its own length of the pile or stand
+// just beyond it, or, on an area taller than wide, every one, scanned from the
+// rows reaching into the pile's top band. With a cache, along x, their
+// candidates and rows are kept as the grid columns' are. Columns in the
+// `refused` stretches are not scanned. Fails only when cancelled.
 Result<void, NestError> append_frontier_candidates(const Search& s, const std::vector<double>& columns,
                                                    const std::vector<std::pair<double, double>>& refused,
                                                    std::vector<Point>& out, ShapeSearchCache* cache) {
@@ -535,23 +530,21 @@ double slide(double v, double m, double e, Fits& fits) {
   }
 }
 
-// The last place a settle's fit tests found free: the settle's slides end
-// where a test found the shape free, and the next slide mostly tests that
-// place first (when it cannot move), whose answer is then known. The test
-// is pure and each slide's obstacle list gives the whole board's answer, so
-// the answer kept is the answer a test would give.
+// The last place a settle's fit tests found free: a slide ends where a test
+// found the shape free, and the next slide mostly tests that place first. The
+// test is pure and each slide's list gives the whole board's answer, so the
+// answer kept is the one a test would give.
 struct LastFree {
   bool known = false;
   double x = 0;
   double y = 0;
 };
 
-// The fit test of a slide along one axis from `start` towards smaller
-// values. The obstacles that could matter anywhere on the way (those not
-// wholly beyond the shape's far side at the start) are sorted by their near
-// side, furthest first; each test passes on only those whose box the shape's
-// collision box meets at v, found by the same comparisons the placement test
-// makes, so the answers are those of the whole list at a fraction of the work.
+// The fit test of a slide along one axis from `start` towards smaller values.
+// The obstacles that could matter on the way (those not wholly beyond the
+// shape's far side at the start) are sorted by their near side, furthest
+// first; each test passes on only those the collision box meets at v, by the
+// placement test's own comparisons: the whole list's answers for a fraction.
 class SlideFits {
  public:
   // Sorts `near` in place and keeps it, as its own list.
@@ -614,10 +607,9 @@ class SlideFits {
 };
 
 // From the free value v towards the minimum m: straight to the contact the
-// obstacles' edges give (the minimum when it lies within the settling
-// tolerance of it), kept when the fit test finds the shape free there;
-// otherwise, and when an obstacle may hold the shape in a hole, in slide
-// steps e and a bisection.
+// edges give (the minimum within the settling tolerance of it), kept when the
+// fit test finds it free; otherwise, or when an obstacle may hold the shape in
+// a hole, in slide steps e and a bisection.
 double slide_to_contact(double v, double m, double e, SlideFits& fits) {
   const double gap = fits.gap(v);
   if (!std::isnan(gap)) {
@@ -828,13 +820,11 @@ NearObstacles& near_for_contact(const PartShape& shape, const ObstacleList& obst
   return near;
 }
 
-// Whether every place in the box lies in the obstacle's bounds, in its hull
-// and in none of its holes, as in_hull_not_hole finds: the box within the
-// bounds and apart from the holes' boxes, and the corners of the box grown by
-// a margin inside the convex hull. The band test errs only within rounding of
-// the hull's edges, far below the margin, so the grown box lies in the hull
-// up to that rounding and every place in the box lies at least nearly the
-// margin inside, where the band test cannot err.
+// Whether every place in the box lies in the obstacle's bounds, in its hull and
+// in none of its holes, as in_hull_not_hole finds: the box within the bounds,
+// apart from the holes' boxes, and its corners grown by a margin inside the
+// convex hull. The band test errs only within rounding of the hull's edges,
+// far below the margin, so every place in the box lies where it cannot err.
 bool box_in_hull_not_hole(const Bounds& box, const Bounds& bounds, const Obstacle& o) {
   if (!o.hull_convex) return false;
   // Written so that a NaN bound fails.

@@ -1,26 +1,22 @@
 // The candidate search for one orientation of the part being placed: the
 // lowest free rows of a grid of columns (finer near the pile's end on a strip,
-// where the used length is decided), places inside the holes of placed
-// shapes and places just right of and just above placed shapes' boxes, each
-// candidate dropped down and to the left until it (nearly) touches, the
-// duplicates on a 0.01 mm grid removed, the rest scored by how much of the
-// part's hull would touch the area's edge or another part. x grows to the
-// right and y upwards; "down" is towards smaller y, "left" towards smaller x.
+// where the used length is decided), places in the holes of placed shapes and
+// just right of and above their boxes, each dropped down and left until it
+// nearly touches, duplicates on a 0.01 mm grid removed, the rest scored by how
+// much of the part's hull would touch the area's edge or another part. x grows
+// to the right, y upwards.
 //
-// A column where the cores of placed shapes refuse every row (most columns of
-// a full board) is not scanned at all: a sweep over the cores' boxes finds
-// those stretches at the cost of a few columns' scans.
+// A column whose every row the placed cores refuse (most of a full board) is
+// not scanned: a sweep over the cores' boxes finds those stretches for the
+// cost of a few columns' scans.
 //
 // Every position tested costs a placement test, so a per-board, per-orientation
-// cache keeps the column candidates, what each column's rows gave, the starts
-// beside placed parts and in their holes, and the settled positions and their
-// contact scores across searches; a placement forgets only what it may change
-// (the rows its box meets in the columns it meets, the starts whose boxes it
-// meets, the scores whose reach it meets).
-// The search checks the calling thread's cancellation token before each column,
-// each hole (and each row of a hole's grid) and each settle; a cancelled search answers Cancelled, and what it
-// had stored in the cache are only whole column lists and settled positions,
-// the same a finished search stores.
+// cache keeps the column candidates, the columns' rows, the starts beside and
+// in placed parts, and the settled positions and scores across searches; a
+// placement forgets only what it may change. The search checks the thread's
+// cancellation token before each column, each hole (and hole grid row) and
+// each settle; a cancelled search answers Cancelled, having stored only whole
+// column lists and settled positions, as a finished search does.
 #pragma once
 
 #include <algorithm>
@@ -49,12 +45,11 @@ namespace kolvo::nest {
 // hole, nor than the column step on the board).
 inline constexpr double kStepsPerSide = 8;
 
-// On a strip (an area at least kStripAspect times as long as it is wide, cut
-// from a roll or a long bar, where the used length is what a nest is judged
-// by), the columns of a search near the pile's end along the strip (its
-// frontier) are kFrontierSplit times as fine: those whose shape reaches into
-// the last kFrontierReach of its own length of the pile, or stands just
-// beyond it. Elsewhere the finer columns cost more time than they gain.
+// On a strip (an area at least kStripAspect times as long as wide, where the
+// used length is what a nest is judged by), the columns near the pile's end
+// (the frontier) are kFrontierSplit times as fine: those where the shape
+// reaches into the last kFrontierReach of its own length of the pile, or
+// stands just beyond it. Elsewhere finer columns cost more than they gain.
 inline constexpr double kStripAspect = 2.5;
 inline constexpr int kFrontierSplit = 3;
 inline constexpr double kFrontierReach = 0.5;
@@ -88,17 +83,15 @@ struct SettledStart {
   Bounds scored{};
 };
 
-// What the scans of a cache's columns know of their rows, kept across
-// placements: per column, whether it was scanned, and per row from the
-// lowest, 1 where the shape fits, 0 where it does not, -1 where a placement
-// since has made it unknown; every row past a column's known ones fits.
-// Nothing is known of a column before its first scan.
+// What the scans of a cache's columns know of their rows across placements:
+// per column whether it was scanned, per row from the lowest 1 (fits), 0
+// (does not) or -1 (made unknown by a placement since); every row past a
+// column's known ones fits.
 //
-// The columns' rows lie in blocks of about kRowFitBytes, `width` (the
-// cache's row count) for each column given rows: a cache has hundreds of
-// columns, and a block each cost more to make, copy and release than the
-// rows they held, while one block grown as columns are scanned would leave
-// up to as much again unused. A column's rows never move once it has them.
+// The rows lie in blocks of about kRowFitBytes, `width` rows per scanned
+// column: a block per column cost more to make, copy and release than its
+// rows, and one growing block would leave up to as much again unused. A
+// column's rows never move once it has them.
 inline constexpr std::size_t kRowFitBytes = 4096;
 class ColumnRowFits {
  public:
@@ -152,10 +145,9 @@ class ColumnRowFits {
 };
 
 // What the search found in one hole of an obstacle: its starts as found (one
-// made again from an offset to the reference corner could differ in its last
-// bit and settle elsewhere, so that a search through the cache would find
-// other places than one without), and the box every collision box of a start
-// in the hole lies in (a placement meeting it makes the starts unknown).
+// made again from an offset could differ in its last bit and settle elsewhere,
+// so a cached search would differ from a fresh one), and the box every start's
+// collision box in the hole lies in (a placement meeting it forgets them).
 struct HoleStarts {
   bool known = false;
   Bounds reach;
@@ -197,35 +189,29 @@ struct ShapeSearchCache {
   std::size_t placed_forgotten = 0;
 };
 
-// Forgets what an obstacle with these bounds, newly placed, may change in the
-// cache: the candidate lists of the columns (the frontier's too) whose collision box meets its x
-// extent, those columns' rows whose collision box meets its y extent (a NaN
-// bound forgets the column's rows), the fit of the starts beside obstacles
-// whose collision box meets it, the hole starts whose reach meets it, the
-// settled starts whose swept boxes meet it and the contact scores of those
-// whose scored box meets it.
+// Forgets what a newly placed obstacle with these bounds may change: the
+// candidate lists of the columns (the frontier's too) whose collision box meets
+// its x extent, their rows that meet its y extent (a NaN bound forgets all),
+// the fit of starts beside obstacles, the hole starts, the settled starts and
+// the contact scores whose boxes meet it.
 void forget_near(ShapeSearchCache& cache, const Bounds& bounds);
 
 inline constexpr std::int8_t kCornerStale = -2;
 
-// Makes a cache the searches of a shape left on one board (whose obstacles
-// had the bounds `before`, in order) the cache of the same shape's search on
-// a board whose obstacles have the bounds `now`: the obstacles at the indices
-// `changed` (below both counts) differ between the two boards, the others
-// below both counts are the same, and those past the shorter list stand on
-// the longer board's only. What a differing obstacle may change, as it was
-// and as it is, is forgotten (forget_near for both bounds), the starts beside
-// and in the holes of one that changed are made again, and what the cache
-// kept of obstacles only `before` had goes; placed_forgotten is left to the
-// caller. A search through the cache then finds what a search of the board
-// without one finds, as within one board, where obstacles only come.
+// Makes a cache one shape's searches left on a board whose obstacles had the
+// bounds `before` the cache for a board with the bounds `now`: obstacles at
+// the indices `changed` (below both counts) differ, the others below both
+// counts are the same, and those past the shorter list stand on the longer
+// board only. What a differing obstacle may change, as it was and as it is, is
+// forgotten, the starts beside and in it are made again, and what only
+// `before` had goes; placed_forgotten is left to the caller. A search through
+// the cache then finds what a search without one finds.
 void carry_search_cache(ShapeSearchCache& cache, std::span<const Bounds> before, std::span<const Bounds> now,
                         std::span<const std::size_t> changed);
 
-// forget_near for the bounds of each obstacle placed since the cache last
-// caught up (`placed`: every placed obstacle's bounds, in order), then notes
-// them all forgotten. Forgetting near them one by one as each is placed
-// leaves the cache the same, as nothing else changes it meanwhile.
+// forget_near for each obstacle placed since the cache last caught up
+// (`placed`: every placed obstacle's bounds, in order), then notes them all
+// forgotten: the same as forgetting near each as it was placed.
 void forget_placed(ShapeSearchCache& cache, const std::vector<Bounds>& placed);
 
 // A new cache for the shape: its columns (range min x, + step, ... below the
@@ -260,26 +246,24 @@ double contact_score(const PartShape& shape, const std::vector<ContactSample>& s
 double contact_score(const PartShape& shape, const ContactSampling& sampling, const ObstacleList& obstacles,
                      const SearchSettings& settings, Point at);
 
-// The stretches of x, closed, in order and apart, where every place of the
+// The closed stretches of x, in order and apart, where every place of the
 // shape's position range (and a micrometre around it) is refused by cores
-// alone, into `out`: at each x there, every y lies strictly inside the box of
-// places where the shape's collision core meets some obstacle's refusing
-// core, the fit test's first refusal. A column there gives no start, so
-// search_shape spares its scan: on a full board that is most columns of most
-// shapes, and every column of a shape that fits nowhere. Each box is taken a
-// little smaller than it is (well above the rounding of the fit test's own
-// sums), and one with a NaN bound not at all, so that a column is spared
-// only where the fit test refuses every row.
+// alone, into `out`: every y there lies strictly inside the box of places where
+// the shape's collision core meets some obstacle's refusing core. search_shape
+// spares those columns' scans: on a full board most columns of most shapes.
+// Each box is taken a little smaller (well above the fit test's rounding), and
+// one with a NaN bound not at all, so a column is spared only where the fit
+// test refuses every row.
 void core_refused_stretches(const PartShape& shape, const ObstacleList& obstacles,
                             std::vector<std::pair<double, double>>& out);
 
 // The candidates in generation order: columns, the frontier's columns, holes,
-// then the places beside obstacles; settled, de-duplicated and scored. A slide goes straight to the
-// contact the edges give, stopping short of it by 0.1 µm and 0.4 µm a metre
-// of the area's longer side, where the fit test confirms it; otherwise it
+// then places beside obstacles; settled, de-duplicated and scored. A slide goes
+// straight to the contact the edges give, stopping 0.1 µm and 0.4 µm a metre of
+// the area's longer side short, where the fit test confirms it; otherwise it
 // steps by min(grid step, spacing), or the grid step when the spacing is not
-// positive (or NaN), so the slides always end. With a cache, the obstacles
-// are the board's, in the order they were added. Fails only with Cancelled.
+// positive (or NaN), so slides always end. With a cache, the obstacles are the
+// board's in the order added. Fails only with Cancelled.
 Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, const ObstacleList& obstacles,
                                                        const SearchSettings& settings, double grid_step,
                                                        ShapeSearchCache* cache);

@@ -1,10 +1,9 @@
-// A process-wide store bounded by entries and kept in two generations, as
-// the placement memory keeps its own: the newer takes the stores, and once it
-// holds half the bound it becomes the older and the older is dropped. A hit
-// in the older moves into the newer, so what the last nests used survives
-// the turn. Emptying the whole store when full instead drops, at one store,
-// every shape a nest is about to ask for again (a design's parts after an
-// edit of the board, say), and that nest then builds each one anew.
+// A process-wide store bounded by entries and kept in two generations, as the
+// placement memory keeps its own: the newer takes the stores and at half the
+// bound becomes the older, the older dropped; a hit in the older moves into
+// the newer. Emptying the whole store when full would drop at one store every
+// shape a nest is about to ask for again (a design's parts after an edit of
+// the board), each then built anew.
 //
 // Not locked: the owner holds its own lock around every call.
 #pragma once

@@ -1,27 +1,23 @@
 // The nest's share of the program's one worker loop (base/parallel_map): the
-// processor count the nest sizes its work by, and the override tests and
-// benchmarks set. Both are the program's own, so one override fixes the nest,
-// the offsets and the process-wide budget of workers together.
+// processor count the nest sizes its work by and its override, the program's
+// own, so one override fixes the nest, the offsets and the worker budget.
 //
 // And the placement crew: a placement's orientations are searched side by
-// side, a few hundred microseconds each, thousands of times a nest. Starting
-// threads for each placement costs more than the search gains on a loaded
-// machine, so a pass may keep a few workers waiting for the next placement
-// instead. Facts:
-//  1. A crew's workers come from the process-wide budget (taken when the crew
-//     starts, and where it got fewer than it wanted, at a later run as the
-//     budget frees them; given back once they are joined) and are joined when
-//     the crew's scope ends: nothing outlives it.
-//  2. The calling thread works beside the crew and claims items too, so a
-//     worker that has not woken yet only means the caller does more; a crew
-//     of no workers runs everything on the caller.
+// side, a few hundred microseconds each, thousands of times a nest; starting
+// threads per placement costs more than it gains on a loaded machine, so a
+// pass may keep a few workers waiting. Facts:
+//  1. A crew's workers come from the process-wide budget (at start, or at a
+//     later run as the budget frees them; given back once joined) and are
+//     joined when the crew's scope ends: nothing outlives it.
+//  2. The calling thread claims items too, so a worker not yet awake only
+//     means the caller does more; a crew of no workers runs all on the caller.
 //  3. Each item goes to exactly one thread, under the caller's cancellation
 //     token; results are by item, so the answer never depends on which thread
 //     ran what, nor on how many workers the crew got.
-//  4. An exception from an item is caught at the item and reported as the
-//     run's failure once every item has ended.
+//  4. An exception from an item is caught there and reported as the run's
+//     failure once every item has ended.
 //  5. A crew serves the thread that installed it; run() from any other thread
-//     (a side task's) runs the items on that thread alone.
+//     runs the items on that thread alone.
 #pragma once
 
 #include <atomic>
@@ -43,10 +39,9 @@
 namespace kolvo::nest {
 
 // For its scope, the nest on this thread counts one processor: its crews,
-// placement lists and order walk start no worker, and the searches that
-// would run passes beside it run them on this thread, one by one. For a nest
-// whose whole work is a millisecond or two, which threads started beside it
-// would only cost. Other threads keep their count; scopes may nest.
+// placement lists and order walk start no worker, and passes meant to run
+// beside it run here one by one: for a nest of a millisecond or two, which
+// started threads would only cost. Other threads keep their count; scopes nest.
 class ScopedNestAlone {
  public:
   ScopedNestAlone();
@@ -66,11 +61,10 @@ class PlacementCrew {
   // a millisecond, and waking from a sleep may take as long again (on a
   // virtual machine above all). The caller's processor is the crew's own.
   static constexpr std::chrono::microseconds kWatch{100};
-  // Up to `wanted` workers, as many as the budget grants. They start when
-  // the installing thread first asks for them (workers() or a run of two
-  // items or more), so a pass answered wholly from memory starts none; a
-  // crew granted fewer asks again at each such call, and grows by those the
-  // budget has freed since (a pass beside it that ended).
+  // Up to `wanted` workers, as many as the budget grants, started when the
+  // installing thread first asks (workers() or a run of two items or more), so
+  // a pass answered from memory starts none; a crew granted fewer asks again at
+  // each such call, growing by what the budget freed since.
   explicit PlacementCrew(std::size_t wanted);
   ~PlacementCrew();  // stops and joins every worker
   PlacementCrew(const PlacementCrew&) = delete;
@@ -84,10 +78,9 @@ class PlacementCrew {
   // returns once all have ended: false when one threw (fact 4).
   bool run(std::size_t n, const std::function<void(std::size_t)>& item);
 
-  // On the installing thread, between runs: tells the workers to end
-  // without waiting for them, so that their ends overlap the caller's other
-  // waits. A later run starts new ones, once these are joined; the last are
-  // joined when the crew ends, as ever.
+  // On the installing thread, between runs: tells the workers to end without
+  // waiting, so their ends overlap the caller's other waits. A later run starts
+  // new ones once these are joined; the last are joined when the crew ends.
   void let_go();
   // The same, waiting for the workers to end, so that the budget has them
   // back at once: for the passes beside this one while the caller only waits

@@ -242,12 +242,11 @@ TEST(NestPartsOnBoards, PartsThatFitOnlyAtTheSpacingShareABoard) {
 }
 
 // On a strip far longer than the parts need, the parts gather at its start
-// rather than spreading along it: the used length stays within twice the
-// length the parts' area alone would take, at every spacing, and the result
-// passes the layout check. (Ranking positions by contact alone laid the parts
-// out in rows along the whole strip, a quarter of it filled.) The order walk
-// and the packing of the strip's end only ever shorten a layout, so the
-// passes before them are what is checked.
+// rather than spreading along it (ranked by contact alone they would lie in
+// rows along the whole strip, a quarter of it filled): the used length stays
+// within twice what the parts' area alone would take, at every spacing, and
+// the layout check passes. The order walk and the strip end's packing only
+// ever shorten a layout, so the passes before them are what is checked.
 TEST(NestPartsOnBoards, AStripIsFilledFromItsStartWithoutSpreading) {
   clear_nest_caches();
   ScopedOverride walk_work(set_order_walk_work_override, 0.0);

@@ -329,16 +329,13 @@ TEST(NestSearch, PartsThatCannotShareABoardEndTheSearchAtThePlainPass) {
   EXPECT_EQ(progress_context().passes, 1u);
 }
 
-// Right triangles of 92 mm legs need a board each, which their areas do
-// not show: the search goes on to its plans, whose blocks do not fit a
-// board, and leaves them after three in a row without a better layout. Its
-// steps of progress, one a part, are spread over every pass that runs: the
-// reports keep rising through the plan passes and end within the count. On
-// eight processors, thirteen of them: beside the placement workers the
-// passes keep, the array and block passes and the plans are started beside
-// this thread; twelve are a tiny nest, every pass of which runs on this
-// thread as on one processor. Either way the layout is the one of a single
-// processor.
+// Right triangles of 92 mm legs need a board each, which their areas do not
+// show: the search goes on to its plans, whose blocks do not fit a board, and
+// leaves them after three in a row without gain. Its steps, one a part, are
+// spread over every pass: the reports keep rising and end within the count.
+// On eight processors thirteen start the side passes and plans beside this
+// thread; twelve are a tiny nest, run on this thread as on one processor.
+// Either way the layout is the one of a single processor.
 TEST(NestSearch, PlansEndAfterThreeWithoutGainWithProgressThroughEach) {
   for (const std::uint32_t count : {13u, 12u}) {
     SCOPED_TRACE(count);
@@ -366,14 +363,11 @@ TEST(NestSearch, PlansEndAfterThreeWithoutGainWithProgressThroughEach) {
         EXPECT_EQ(passes, 3u + kPlanPassesWithoutGain);
         reference = std::move(*found);
       } else {
-        // A tiny nest's passes all run here. Otherwise the plain pass runs on
-        // this thread and the others are started beside it (the plans, of one
-        // group alone, on spare workers), but which of them end up here
-        // depends on the machine: a plan no worker has claimed by the time
-        // this thread comes to it runs here, and a side pass may run here too
-        // where the budget had no worker left for it when it started (on a
-        // busy machine workers come up and give their places back late).
-        // Never more run here than on one processor.
+        // A tiny nest's passes all run here. Otherwise the plain pass runs here and
+        // the others beside it, but which end up here depends on the machine: a plan
+        // no worker claimed by the time this thread comes to it runs here, and so may
+        // a side pass the budget had no worker for (on a busy machine workers come up
+        // late). Never more run here than on one processor.
         if (tiny) {
           EXPECT_EQ(passes, 3u + kPlanPassesWithoutGain);
         } else {
@@ -483,15 +477,14 @@ void expect_same_layout(const PassResult& found, const PassResult& expected) {
   }
 }
 
-// The plan passes may start before the layouts that order them are known, on
-// workers the other passes leave spare or on this thread while it waits, the
-// blocks' and the array pass's workers go on to plans, and the order walk's
-// next trials run ahead of it: whatever ran where and whichever outcome run
-// ahead was taken or dropped, the answer is the one of every pass run in turn
-// on one processor, to the last bit, and every thread the search started has
-// been joined when it returns. Rows: plans of one group (started before the
-// plain pass), several groups whose order the last board decides (started
-// after it, with the blocks' pass beside), the instances' boards, two groups
+// The plan passes may start before the layouts that order them are known (on
+// spare workers or on this thread while it waits), the side passes' workers go
+// on to plans, and the order walk's next trials run ahead: whatever ran where,
+// and whichever outcome run ahead was taken or dropped, the answer is the one
+// of every pass run in turn on one processor, to the last bit, and every
+// thread the search started is joined when it returns. Rows: plans of one
+// group (started before the plain pass), several groups ordered by the last
+// board (after it, beside the blocks' pass), the instances' boards, two groups
 // where a plan wins, array blocks among random parts and keep-outs.
 TEST(NestSearch, PassesStartedEarlyOrBesideGiveTheLayoutOfPassesRunInTurn) {
   std::vector<SearchRow> rows;
@@ -640,13 +633,12 @@ TEST(NestSearch, PlansStoppedOnceTheyCannotWinGiveTheLayoutOfPlansRunWhole) {
   }
 }
 
-// The layout the search returns is the winner of the passes' layouts as the
-// search compares them: the plain pass's, the blocks' pass's, the array
-// pass's and each plan's that ran to its end, folded in that order by the
-// search's own comparison, to the last bit, on one processor and on six. The
-// rows are drawn so that each of those passes wins somewhere, so that a
-// pass's winning layout dropped on its way to the answer fails here. The walk
-// over orders after the passes is left out (its cost bound at none).
+// The layout returned is the winner of the passes' layouts as the search
+// compares them (plain, blocks, arrays, then each plan run to its end), folded
+// in that order by the search's own comparison, to the last bit, on one
+// processor and on six. The rows are drawn so that each pass wins somewhere,
+// so a winning layout dropped on its way fails here. The order walk is left
+// out (its cost bound at none).
 TEST(NestSearch, TheWinningPassesLayoutIsTheOneReturned) {
   std::vector<SearchRow> rows;
   for (const test::SetKind kind : {test::SetKind::Rectangles, test::SetKind::Irregular, test::SetKind::Pairs,
@@ -709,15 +701,12 @@ TEST(NestSearch, TheWinningPassesLayoutIsTheOneReturned) {
     EXPECT_GT(wins[pass], 0) << "no row where pass " << static_cast<int>(pass) << " wins";
 }
 
-// Eight squares that the plain pass puts on the one board their area needs:
-// on one processor no second pass runs, and on all of them the array pass's
-// thread is stopped unseen, so both give the plain pass's layout.
 // A nest of a few items whose plain pass lands on the fewest boards runs no
-// pass beside it: the array and blocks passes wait for the plain pass's
-// word, which drops them, so nothing but the plain pass's placements is ever
-// searched, on six processors as on one. Where the plain pass needs a board
-// more, the side passes begin at once (not after the wait, here far longer
-// than the test), and the layout is the one of the passes run in turn.
+// pass beside it: the side passes wait for the plain pass's word, which drops
+// them, so only the plain pass's placements are ever searched, on six
+// processors as on one. Where the plain pass needs a board more, the side
+// passes begin at once (not after the wait, far longer than the test), and the
+// layout is the one of the passes run in turn.
 TEST(NestSearch, ASmallNestItsPlainPassSettlesRunsNoPassBesideIt) {
   ScopedOverride waits(set_side_start_delay_override, std::chrono::microseconds{std::chrono::minutes(10)});
   struct Row {
@@ -791,10 +780,9 @@ TEST(NestSearch, PartsThatComeAsTheirBoxesAreSettledBeforeAnyPassBeside) {
 
 // A nest of a few items of few corners runs its whole search on the calling
 // thread: while any pass's layout is watched, six processors run no thread
-// beside it, as one processor does, and the layout is the one of one
-// processor. A nest of one item more, or of more corners, keeps its crew and
-// its passes beside the plain one. The side passes may start at once, so
-// only the rule keeps the small nests' threads from starting.
+// beside it, and the layout is the one of one processor. One item more, or
+// more corners, keeps its crew and side passes. The side passes may start at
+// once, so only the rule keeps the small nests' threads from starting.
 TEST(NestSearch, ATinyNestRunsItsWholeSearchOnTheCallingThread) {
   ScopedOverride waits(set_side_start_delay_override, std::chrono::microseconds{0});
   auto triangles = [](int count) {

@@ -64,9 +64,9 @@ TEST(FitsAt, EdgesMeetingExactlyFitAndAMicronOverlapDoesNot) {
 }
 
 // Without spacing the ring keeps inside the outline only by rounding: two
-// triangles meeting along their slanted sides fit, and one pushed a tenth of
-// a micrometre into the other does not (a ring a nanometre inside let such a
-// sliver through where a grid row stood that close to a slanted neighbour).
+// triangles meeting along their slanted sides fit, and one pushed a tenth of a
+// micrometre into the other does not (a ring a nanometre inside would let such
+// a sliver through where a grid row stood that close to a slanted neighbour).
 TEST(FitsAt, SlantedEdgesMeetingExactlyFitAndASliverOverlapDoesNot) {
   const PartShape lower = shape_of(part(1, ring({{0, 0}, {4, 0}, {0, 4}})), 0);
   const PartShape upper = shape_of(part(2, ring({{4, 0}, {4, 4}, {0, 4}})), 0);
@@ -494,13 +494,6 @@ TEST(FitsAmong, TheHintedCornerWalksGiveTheAnswersOfThePlainWalks) {
   }
 }
 
-// The bound a refusal gives from a hint just noted (the walks started at its
-// corner, each corner's place and gap from one walk over its column) is the
-// bound of the plain walks over every corner, to the bit: stepping up columns
-// around placed stars, discs, L shapes, slanted and random outlines, a frame
-// with a hole and a comb (whose turned columns cross many long edges, where
-// the walks stop once no exit can reach further), every orientation of each,
-// at two spacings.
 // A strip notched from both long sides in turn, each notch reaching past
 // the middle: a serpentine whose ring runs along one side and back along
 // the other, so that a band across the notches holds its edges rising by
@@ -521,6 +514,12 @@ Polygon serpentine(double length, double height, double depth, int notches) {
   return ring(std::move(v));
 }
 
+// The bound a refusal gives from a hint just noted (the walks started at its
+// corner, each corner's place and gap from one walk over its column) is the
+// plain walks' bound, to the bit: stepping up columns around placed stars,
+// discs, L shapes, slanted and random outlines, a frame with a hole and a comb
+// (whose turned columns cross many long edges, where the walks stop once no
+// exit can reach further), every orientation of each, at two spacings.
 TEST(HintRefusedBelow, TheBoundFromANotedHintIsTheBoundOfThePlainWalks) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> unit(0, 1);

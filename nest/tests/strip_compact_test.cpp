@@ -436,17 +436,15 @@ double used_length(const std::vector<NestPart>& parts, const NestResult& r) {
   return far;
 }
 
-// Seeded strips nested in full, compaction and all: the seeded part kinds
-// without holes (L-shapes, trapezoids, slots, spikes, discs; a pile with a
-// holed part is never compacted), some copies of one outline, some parts free
-// to take quarter turns and the rest half turns only, on strips 100 to 200
-// across at spacings from none to 10 mm, with and without margins and a
-// keep-out. Every answer puts every part on one board and passes the layout
-// check, and is never longer than the same nest without the compaction,
-// which shortens at least half of them (four of CI's six, two when a pair
-// had to pass the placement test both ways round).
-// KOLVO_STRIP_SWEEP=FIRST:COUNT runs other seeds (scripts/strip_sweep.sh
-// runs many at a larger bound).
+// Seeded strips nested in full, compaction and all: the seeded kinds without
+// holes (a holed pile is never compacted), some copies of one outline, some
+// parts free to take quarter turns, on strips 100 to 200 across at spacings
+// from none to 10 mm, with and without margins and a keep-out. Every answer
+// puts every part on one board, passes the layout check, and is never longer
+// than without the compaction, which shortens at least half (four of CI's six;
+// two were the placement test required both ways round).
+// KOLVO_STRIP_SWEEP=FIRST:COUNT runs other seeds (scripts/strip_sweep.sh runs
+// many at a larger bound).
 TEST(StripSweep, SeededStripsCompactWithoutOverlap) {
   const auto [first, count] = sweep_seeds();
   ASSERT_GT(count, 0u);

@@ -25,10 +25,9 @@ std::string joined(const std::vector<std::string>& problems) {
   return out;
 }
 
-// The JAKOBS1 board on which a triangle stood a millionth of a unit into an octagon's
-// slanted side (a grid row that close to it, which the placement test's
-// nanometre of slack let through) takes all 25 parts with no two sharing area,
-// at one processor and six.
+// A JAKOBS1 board where a grid row a millionth of a unit off an octagon's
+// slanted side could let a triangle through the placement test's nanometre of
+// slack: all 25 parts, no two sharing area, at one processor and six.
 TEST(StripInstances, TheJakobsBoardThatOnceOverlappedTakesEveryPartApart) {
   const test::StripInstance jakobs = test::jakobs1_overlap_instance();
   const std::vector<NestPart> parts = test::strip_instance_parts(jakobs);
@@ -98,33 +97,29 @@ void expect_within_five_points(const test::StripInstance& instance, double point
 }
 
 // JAKOBS1's parts on their 40-wide strip: whole-unit squares, crosses,
-// L-shapes and triangles that the search sets edge to edge, so that several
-// rows abut along the whole pile and no single capped attempt frees it. The
-// pile was left at 0.817, 7.4 points behind the record, when every attempt
-// after the third started again from a kicked clean pile, and at 0.827 while
-// the squares' and crosses' congruent turns were each tried; it was 0.850
-// after one compaction, and is 0.872 on the strip benchmark after two.
+// L-shapes and triangles set edge to edge, so several rows abut along the
+// whole pile and no single capped attempt frees it. It reaches 0.872 on the
+// strip benchmark after two compactions (0.850 after one; 0.817, 7.4 points
+// behind the record, with every attempt after the third from a kicked clean
+// pile; 0.827 with every congruent turn tried).
 TEST(StripInstances, TheJakobsStripComesWithinFivePointsOfItsRecord) {
   expect_within_five_points(test::jakobs1_instance());
 }
 
 // A drawn instance of few small convex parts (fu_like_instance): the nest
-// leaves a pile of density 0.746 that one compaction made 0.851 at the
-// shipped seed and two make 0.851 on the strip benchmark (0.857 while small
-// piles had the cube of their share of the bound), within 5 points of the
-// densest layout a long search found (0.8763).
+// leaves density 0.746, one compaction 0.851 at the shipped seed and two 0.851
+// on the strip benchmark (0.857 with the cube of the share of the bound),
+// within 5 points of the densest layout a long search found (0.8763).
 TEST(StripInstances, ADrawnStripOfSmallConvexPartsKeepsItsDensityFloor) {
   expect_within_five_points(test::fu_like_instance());
 }
 
-// Piles that one compaction left just past five points behind, each now
-// compacted twice: 20 strongly concave parts at the shipped seed (5.10 behind
-// after one compaction from the search's pile, whose clean pile a whole bound
-// more from it did not shorten; the second from the search's pile is kept),
-// and JAKOBS1 at another seed (5.14 behind; the second goes on from the
-// first's pile). The concave pile keeps a point inside the five: 4.97 behind
-// while small piles had the cube of their share of the bound, 3.22 with the
-// power 2.5.
+// Piles one compaction leaves just past five points behind, compacted twice:
+// 20 strongly concave parts at the shipped seed (5.10 behind after one, whose
+// clean pile a whole bound more did not shorten; the second from the search's
+// pile is kept), and JAKOBS1 at another seed (5.14; the second goes on from
+// the first's pile). The concave pile stays a point inside the five: 3.22
+// behind with the power 2.5, 4.97 with the cube.
 TEST(StripInstances, PilesCompactedTwiceComeWithinFivePointsOfTheirRecords) {
   struct Case {
     test::StripInstance (*make)();

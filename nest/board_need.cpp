@@ -93,10 +93,11 @@ BoardNeed board_need(const std::vector<NestPart>& request_parts, const SearchSet
   for (const NestPart& p : request_parts)
     if (p.spacing_b_x || p.spacing_b_y) spacing = std::fmin(spacing, length_or_zero(settings.spacing_b));
   // Every two parts stay the spacing apart, so the parts grown by half of it
-  // (less the layout's tolerance) do not overlap and stay within the usable area
-  // grown as much, off the keep-outs. A hole counts as its part's own area: a
-  // true bound for parts without holes and, with holes, the target the search is
-  // content with, as boards saved by parts in holes seldom repay its passes.
+  // (less the layout's tolerance) do not overlap and stay within the usable
+  // area grown as much, off the keep-outs. A hole counts as its part's own
+  // area: a true bound for parts without holes and, with holes, the target the
+  // search is content with, as boards saved by parts in holes seldom repay its
+  // passes.
   const double r = length_or_zero(spacing / 2 - 1e-3);
 
   // Parts that fit no board in any turn never take one.

@@ -24,7 +24,6 @@
 namespace kolvo::nest {
 namespace {
 
-// The seed of the chains' draws.
 constexpr std::uint64_t kChainSeed = 0x636f6d70ULL;
 std::atomic<std::uint64_t> strip_compact_seed{kChainSeed};
 
@@ -110,14 +109,14 @@ struct RoundRun {
   std::size_t round = 0;
   std::shared_ptr<const CleanPile> from;
   // Where the chains start when not from `from`'s pieces: after a failed round
-  // (not yet kicked), its chains' pile of least total overlap, which had most of
-  // the overlaps worked away, with the smaller cut's longer strip leaving room
-  // for the rest; a failed round costs as much as several clean ones. At 6
-  // workers over three seeds at the same bound, SWIM was left 3.72 points behind
-  // its record on the mean (5.32 starting from the clean pile), ALBANO 1.06
-  // (1.74), SHIRTS 1.82 (2.44), TROUSERS 1.36 (1.62). The lowest chain's pile
-  // alone left SWIM 5.31 behind; kicking this pile rather than the clean one
-  // left SWIM and TROUSERS a little shorter and ALBANO longer.
+  // (not yet kicked), its chains' pile of least total overlap, which had most
+  // of the overlaps worked away, with the smaller cut's longer strip leaving
+  // room for the rest; a failed round costs as much as several clean ones. At 6
+  // workers over three seeds at the same bound, SWIM was left 3.72 points
+  // behind its record on the mean (5.32 starting from the clean pile), ALBANO
+  // 1.06 (1.74), SHIRTS 1.82 (2.44), TROUSERS 1.36 (1.62). The lowest chain's
+  // pile alone left SWIM 5.31 behind; kicking this pile rather than the clean
+  // one left SWIM and TROUSERS a little shorter and ALBANO longer.
   std::shared_ptr<const std::vector<Piece>> warm;
   double cut = 0;
   unsigned failures = 0;  // rounds failed in a row before this one
@@ -143,11 +142,11 @@ class Rounds {
   // Rounds ahead of the first at most: each holds a pile and its chains'
   // records, and a guess so far ahead seldom holds.
   static constexpr std::size_t kMostAhead = 8;
-  // A round ahead on a guessed failure starts once this many of the last round's
-  // chains have ended, all failed, from the pile of least overlap they left (a
-  // later chain with less drops it). Started at the first chain's end, dropped
-  // rounds made a sixth to a fifth of the chains' work at six workers (SHIRTS,
-  // TROUSERS, 24 strongly concave parts); from half the chains about a
+  // A round ahead on a guessed failure starts once this many of the last
+  // round's chains have ended, all failed, from the pile of least overlap they
+  // left (a later chain with less drops it). Started at the first chain's end,
+  // dropped rounds made a sixth to a fifth of the chains' work at six workers
+  // (SHIRTS, TROUSERS, 24 strongly concave parts); from half the chains about a
   // twentieth, for an idle wait of a few tenths of a second per compaction.
   static constexpr std::size_t kFailedChainsToGuess = kChains / 2;
 

@@ -252,13 +252,13 @@ struct Compactor {
   // How far the moving piece's collision ring, moved by (dx, dy) into obstacle
   // j's frame (pieces, then keep-outs), reaches into it: the depths of each
   // one's sample points (corners and points along edges) inside the other, plus
-  // the floor. The overlap is proven when the cores meet or a point reads deeper
-  // than its field's error; apart when every ring piece between samples keeps
-  // clear (both ends outside, further apart together than the piece is long)
-  // and a point of the obstacle lies outside the ring. Otherwise only the exact
-  // test can say. Past `limit` the depth is not summed further. A pair with a
-  // no-fit field reads it instead: deeper than the field's error proves the
-  // overlap, below minus the error proves them apart.
+  // the floor. The overlap is proven when the cores meet or a point reads
+  // deeper than its field's error; apart when every ring piece between samples
+  // keeps clear (both ends outside, further apart together than the piece is
+  // long) and a point of the obstacle lies outside the ring. Otherwise only the
+  // exact test can say. Past `limit` the depth is not summed further. A pair
+  // with a no-fit field reads it instead: deeper than the field's error proves
+  // the overlap, below minus the error proves them apart.
   PairReading read(const Orientation& o, double dx, double dy, std::size_t j, double limit);
 
   // What a walk over a pair's sample points found (read's measure and proofs).
@@ -270,10 +270,10 @@ struct Compactor {
     std::size_t reads = 0;
   };
   // The sample points `read` prices for obstacle j at offset (dx, dy), in its
-  // order, each read by `ring_at(point, run bounds)` (the ring's points near the
-  // obstacle; the point before a run, given no bounds, while the ring may still
-  // be clear) or `obstacle_at(point, run bounds)` (the obstacle's points inside
-  // the ring's bounds). The rest are left once an overlap is proven past
+  // order, each read by `ring_at(point, run bounds)` (the ring's points near
+  // the obstacle; the point before a run, given no bounds, while the ring may
+  // still be clear) or `obstacle_at(point, run bounds)` (the obstacle's points
+  // inside the ring's bounds). The rest are left once an overlap is proven past
   // `limit`. Branch-free on the readings, which vary point to point.
   template <class RingAt, class ObstacleAt>
   Walk walk(const Orientation& o, double dx, double dy, std::size_t j, double limit, RingAt ring_at,
@@ -281,7 +281,8 @@ struct Compactor {
 
   // The exact test of a pair the fields left unsure of: the no-fit polygon
   // answers unless the offset lies near its edges. Counted as the exact test
-  // whichever answers, so the work, and so the answer, does not depend on which.
+  // whichever answers, so the work, and so the answer, does not depend on
+  // which.
   bool exact_overlap(const Orientation& o, double dx, double dy, std::size_t j);
 
   // The slopes of the cost at a place of the moving piece, for the bound on
@@ -309,27 +310,27 @@ struct Compactor {
   std::vector<std::size_t> touching;  // pairs near there that the exact test found apart
 
   // Whether this call checks its invariants in full where assertions are on:
-  // one in kCheckEvery. The full checks (every obstacle the spans skipped tested
-  // apart, every step the slopes skipped priced again) cost as much as the work,
-  // and one in kCheckEvery still meets each kind of place thousands of times a
-  // compaction. They change no answer, so layouts do not depend on which run.
+  // one in kCheckEvery. The full checks (every obstacle the spans skipped
+  // tested apart, every step the slopes skipped priced again) cost as much as
+  // the work, and one in kCheckEvery still meets each kind of place thousands
+  // of times a compaction. They change no answer, so layouts do not depend on
+  // which run.
   static constexpr std::uint64_t kCheckEvery = 16;
   std::uint64_t calls = 0;
   bool checks_in_full() { return ++calls % kCheckEvery == 0; }
 
-  // The reading of field f at (px, py) as `read` takes it, its bend kept
-  // when positive, and `margin` raised to how far the piece may step before
-  // a reading that proves the overlap might stop proving it; `turned`: the
-  // point moves against the piece (an obstacle's point read in the piece's
-  // own field).
+  // The reading of field f at (px, py) as `read` takes it, its bend kept when
+  // positive, `margin` raised to how far the piece may step before a reading
+  // that proves the overlap might stop proving it; `turned`: the point moves
+  // against the piece (an obstacle's point in the piece's own field).
   double bend(const DepthField& f, double px, double py, bool turned, double slack, double& margin);
 
-  // `read` of the pair with obstacle j at offset (dx, dy), every point read, into
-  // `holds` (overlapping) or `touching` (apart by the exact test where the fields
-  // cannot tell); pairs proven apart are left out. Counts as `read` does and
-  // reads its points in its order: a change to one is a change to the other
-  // (the debug build checks every step the bound skips). A no-fit reading is the
-  // pair's one bend, weighed by kNoFitScale, taken at every step.
+  // `read` of the pair with obstacle j at offset (dx, dy), every point read,
+  // into `holds` (overlapping) or `touching` (apart by the exact test where the
+  // fields cannot tell); pairs proven apart are left out. Counts as `read` does
+  // and reads its points in its order: a change to one is a change to the other
+  // (the debug build checks every step the bound skips). A no-fit reading is
+  // the pair's one bend, weighed by kNoFitScale, taken at every step.
   void slope_pair(const Orientation& o, double dx, double dy, std::size_t j, double w);
 
   // The slopes of the cost of piece i at (x, y) in turn o, from `others`.
@@ -339,18 +340,18 @@ struct Compactor {
   // than `step` in the bounds.
   static double reach_of(double step, double size) { return step * (1 + 1e-6) + 1e-9 * size; }
 
-  // The least the cost grows over `step` towards +x, -x, +y, -y from the place of
-  // `slopes`, should every overlapping pair keep overlapping: a reading inside
-  // its cell changes linearly, one that may leave it by at most the field's
-  // steepest slope, one that may drop out loses its depth; pairs that do not
-  // overlap can only add.
+  // The least the cost grows over `step` towards +x, -x, +y, -y from the place
+  // of `slopes`, should every overlapping pair keep overlapping: a reading
+  // inside its cell changes linearly, one that may leave it by at most the
+  // field's steepest slope, one that may drop out loses its depth; pairs that
+  // do not overlap can only add.
   std::array<double, 4> least_growth(double step, double size) const;
 
   // Whether the step of piece i in turn o to (x, y) is proven not to lower the
   // cost below `best`, given `growth`: every overlapping pair the fields do not
-  // prove beyond the step still overlaps by the exact test, and the growth, with
-  // the floor of each near pair found overlapping there, is positive beyond
-  // rounding.
+  // prove beyond the step still overlaps by the exact test, and the growth,
+  // with the floor of each near pair found overlapping there, is positive
+  // beyond rounding.
   bool rises(const Orientation& o, double x, double y, double step, double size, double growth, double best);
 
   // Where obstacle j (a piece, then the keep-outs) stands: its bounds in its
@@ -394,10 +395,11 @@ struct Compactor {
   template <class F>
   void for_each_near(const Orientation& o, double x, double y, F f) const;
 
-  // The weighted overlap of piece i at (x, y) in turn o; once it reaches `stop`,
-  // any figure from `stop` up. Pairs proven overlapping are summed first and the
-  // exact tests run deepest first, so a place worse than `stop` is mostly told
-  // without them. `others` must hold the obstacles' places and weights (move).
+  // The weighted overlap of piece i at (x, y) in turn o; once it reaches
+  // `stop`, any figure from `stop` up. Pairs proven overlapping are summed
+  // first and the exact tests run deepest first, so a place worse than `stop`
+  // is mostly told without them. `others` must hold the obstacles' places and
+  // weights (move).
   double cost(std::size_t i, const Orientation& o, double x, double y, double stop);
   struct Pending {
     double value;  // the weighted measure, should the pair overlap
@@ -441,13 +443,13 @@ struct Compactor {
   // under a lower budget can be told afterwards (moves do not depend on it).
   Result<bool, NestError> separate(const std::atomic<double>& budget, std::vector<double>& checks);
 
-  // Every piece stands in the strip, clear of the keep-outs, and apart from every
-  // other piece by the placement test taken either way round (either grown ring
-  // keeps clear of the other's outline proves the spacing). One way suffices: a
-  // ring's flattened round corners stand off the true offset by up to the
-  // tolerance, so a corner facing an edge may pass one way only; required both
-  // ways, piles with a spacing and slanted or curved edges were seldom clean,
-  // and so never compacted.
+  // Every piece stands in this attempt's strip, clear of the keep-outs, apart
+  // from every other piece by the placement test taken either way round (either
+  // grown ring keeping clear of the other's outline proves the spacing). One
+  // way suffices: flattened round corners stand off the true offset by up to
+  // the tolerance, so a corner facing an edge may pass one way only; required
+  // both ways, piles with a spacing and slanted or curved edges were seldom
+  // clean, and so never compacted.
   bool clean() const;
 
   double reach() const;

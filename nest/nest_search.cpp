@@ -86,8 +86,8 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
   // Off a strip the walk runs only while the layout takes more boards than the
   // fewest the parts could need (a board saved is worth the trials as length is
   // on a strip), and not where those boards would be fuller than kBoardWalkFill
-  // or more than kBoardWalkReach times the passes' fullest: a few changed orders
-  // do not find such a layout.
+  // or more than kBoardWalkReach times the passes' fullest: a few changed
+  // orders do not find such a layout.
   if (!strip && (parts.size() < 2 || best.boards.size() <= min_boards || need.fill > kBoardWalkFill ||
                  !(placed_area(best) <= kBoardWalkReach * static_cast<double>(min_boards) * fullest_board_area(best))))
     return best;

@@ -362,9 +362,9 @@ class PassSearch {
   }
 
  private:
-  // What becomes of the blocks' pass's worker once the pass has ended: the first
-  // to come holds, its worker going on to plans or this thread dropping the
-  // pass, so no plan a worker runs is stopped by the drop.
+  // What becomes of the blocks' pass's worker once the pass has ended: the
+  // first to come holds, its worker going on to plans or this thread dropping
+  // the pass, so no plan a worker runs is stopped by the drop.
   enum : int { blocks_running, blocks_to_plans, blocks_dropped };
 
   // The threads running plans ahead; they end once no plan is left to claim,
@@ -421,7 +421,7 @@ class PassSearch {
   // plain and array passes' (taken into the best before the plan loop) and the
   // loop's best. A plan's pass stops once it cannot beat them, its outcome then
   // none, which the loop counts as a plan without gain, as it would the whole
-  // pass: the layout is the same whenever, and on whichever thread, it was noted.
+  // pass: the layout is the same whenever, and on whatever thread, noted.
   void note_bound(const PassResult& layout) {
     if (layout.unplaced.empty()) plan_bound_.note(layout.boards.size(), layout.grouped);
   }
@@ -509,8 +509,8 @@ class PassSearch {
       return std::optional<PassResult>{};
     }
     // One crew serves the pass and the plans after it, so its worker does not
-    // start twice (a thread may take a millisecond to come up on a busy machine);
-    // where the pass's crew is wider than a plan's, the plans get their own.
+    // start twice (a thread may take a millisecond to come up on a busy
+    // machine); where the pass's crew is wider than a plan's, plans get theirs.
     const std::size_t pass_wanted = placement_crew_wanted(parts_);
     std::optional<ScopedPlacementCrew> crew;
     crew.emplace(pass_wanted);
@@ -548,10 +548,10 @@ class PassSearch {
     auto pass = [&]() -> ArrayOutcome {
       KOLVO_TRY(SimilarBlocks made, make_similar_blocks(parts_, settings_));
       if (made.blocks.empty()) return std::optional<PassResult>{};
-      // A block left out leaves its parts out, so the pass can beat no layout that
-      // places every part, as the plain pass's mostly does: it waits for the plain
-      // pass's outcome and stops once a layout with every part placed is noted
-      // (none, as it would have lost to it).
+      // A block left out leaves its parts out, so the pass can beat no layout
+      // that places every part, as the plain pass's mostly does: it waits for
+      // the plain pass's outcome and stops once a layout with every part placed
+      // is noted (none, as it would have lost to it).
       const ScopedUnplacedStop stop(plan_bound_);
       KOLVO_TRY(PassResult blocks_pass, run_nest_pass(made.items, settings_, keep_outs_, pairs_, made.blocks));
       if (stop.stopped()) return std::optional<PassResult>{};
@@ -563,9 +563,9 @@ class PassSearch {
       blocks_ended_.store(true, std::memory_order_release);
       return std::optional<PassResult>{};
     }
-    // The blocks' packing and pass often end after the plain pass: a spare worker
-    // searches their placements' second orientation beside this thread (where it
-    // runs on this thread, that crew is kept), then serves the plans after.
+    // The blocks' packing and pass often end after the plain pass: a spare
+    // worker searches their placements' second orientation beside this thread
+    // (where it runs on this thread, that crew is kept), then serves plans.
     const ScopedPlacementCrew crew(1);
     ArrayOutcome outcome = fail(NestError::from_message(kThreadPanicked));
     try {
@@ -600,10 +600,11 @@ class PassSearch {
       guess_plans(PassResult{}, kPlanPassesWithoutGain, kPlanPassesWithoutGain);
   }
 
-  // Step zero, before any thread starts: where box stand-ins (box_stand_in) hold
-  // most of the nest's corners, a plain pass with the stand-ins, taken (true
-  // outlines put back) only where it settles the search as the plain pass would:
-  // every part placed on the fewest boards. Otherwise nothing of it is kept.
+  // Step zero, before any thread starts: where box stand-ins (box_stand_in)
+  // hold most of the nest's corners, a plain pass with the stand-ins, taken
+  // (true outlines put back) only where it settles the search as the plain pass
+  // would: every part placed on the fewest boards. Otherwise nothing of it is
+  // kept.
   Result<bool, NestError> run_cheap_pass() {
     if (strip_area(settings_, parts_.size())) return false;
     std::vector<NestPart> items = parts_;
@@ -611,7 +612,8 @@ class PassSearch {
     std::size_t corners = 0, saved = 0;
     OutlineAreaBound bounds(settings_.spacing / 2);
     // A part that came as its box already (reach_box_stand_in) counts its saved
-    // outline's corners: such a nest too is settled here, if at all, workerless.
+    // outline's corners: such a nest too is settled here, if at all,
+    // workerless.
     std::unordered_map<std::int32_t, std::size_t> asked;
     for (const NestPart& part : request_parts_) asked.emplace(part.id, part.outline->size());
     for (NestPart& item : items) {
@@ -671,9 +673,9 @@ class PassSearch {
     return true;
   }
 
-  // Step three: the array pass's layout, then the blocks' pass's, looked at only
-  // when the plain pass took more than one board. While the blocks' pass runs
-  // on, this thread runs plans beside the runners (where the pass is this
+  // Step three: the array pass's layout, then the blocks' pass's, looked at
+  // only when the plain pass took more than one board. While the blocks' pass
+  // runs on, this thread runs plans beside the runners (where the pass is this
   // thread's own, the runners alone do).
   void take_side_passes() {
     // The plain pass has noted its layout where it placed every part; a
@@ -702,9 +704,9 @@ class PassSearch {
     take_blocks(blocks_wanted);
   }
 
-  // Where this thread would only wait for a side pass, its crew gives its workers
-  // back for that pass's crew to take up (a short crew grows at its next
-  // placement); this thread's next pass takes new ones.
+  // Where this thread would only wait for a side pass, its crew gives its
+  // workers back for that pass's crew to take up (a short crew grows at its
+  // next placement); this thread's next pass takes new ones.
   void release_crew_until(const std::future<ArrayOutcome>& outcome) {
     if (outcome.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return;
     if (PlacementCrew* crew = installed_placement_crew()) crew->release();
@@ -773,8 +775,8 @@ class PassSearch {
   // the batch's open plans after it), or run here where nobody claimed it.
   ArrayOutcome take_plan(const std::vector<PlannedPass>& plans, std::size_t i, std::size_t rest,
                          bool here_now, std::uint32_t without_gain) {
-    // Each pass takes its share of the steps left as if the fewest passes that may
-    // still run were to, so the count reaches the end with the last pass.
+    // Each pass takes its share of the steps left as if the fewest passes that
+    // may still run were to, so the count reaches the end with the last pass.
     const std::size_t at_most = std::min<std::size_t>(plans.size() - i, kPlanPassesWithoutGain - without_gain);
     ArrayOutcome planned = std::optional<PassResult>{};
     {
@@ -811,9 +813,9 @@ class PassSearch {
   // starts from: found once for the search.
   const std::vector<std::vector<NestPart>> identical_;
   PassBound plan_bound_;
-  // How long the side passes wait for the plain pass's word: only in a nest of a
-  // few items (a bigger one gains more from their head start than their wasted
-  // work costs).
+  // How long the side passes wait for the plain pass's word: only in a nest of
+  // a few items (a bigger one gains more from their head start than their
+  // wasted work costs).
   const std::chrono::microseconds side_start_delay_;
   SideStart side_start_;
   // No worker beside this thread (one processor, or a nest run alone): the

@@ -49,13 +49,12 @@ Result<std::optional<NestPart>, NestError> unplaceable_block(const std::vector<N
   return std::optional<NestPart>{nest_part_from_polygon(id, std::move(*rect), turnable)};
 }
 
-// The group packed in its strip as one block, or nothing when a member does
-// not fit the strip. A block that cannot fit an empty board is not packed on
-// once that shows, by its members' area or by the members placed so far: the
-// pass would leave it unplaced with all its members, and packing a long
-// strip is the costliest part of the blocks step. (A member further on that
-// would not have fitted the strip, which would have kept the group single,
-// is not found out then.)
+// The group packed in its strip as one block, or nothing when a member does not
+// fit the strip. A block that cannot fit an empty board is not packed on once
+// its members' area or those placed so far show it: the pass would leave it
+// unplaced, and packing a long strip is the blocks step's costliest part. (A
+// member further on that would not fit the strip, keeping the group single,
+// is then not found out.)
 Result<std::optional<NestPart>, NestError> pack_group(const std::vector<NestPart>& group,
                                                       const SearchSettings& settings, BlockMap& blocks) {
   const bool turnable = group.front().may_quarter_turn;

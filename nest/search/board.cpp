@@ -388,11 +388,10 @@ Result<std::optional<std::size_t>, NestError> place_on_open_boards(const NestPar
 
 namespace {
 
-// The thread that frees released boards: started at a release when none
-// runs, and ending once it has had nothing to free for kLinger, so no thread
-// of the nest lives on after the nests that used it (a program's stop finds
-// none left behind). A thread that has ended is joined at the next release,
-// and at the process's end after freeing what is left.
+// The thread that frees released boards: started at a release when none runs,
+// ending once it had nothing to free for kLinger, so none outlives the nests
+// that used it. An ended thread is joined at the next release, and at the
+// process's end after freeing what is left.
 class BoardReleaser {
  public:
   ~BoardReleaser() {

@@ -15,7 +15,8 @@
 // turning older at half of kCarriedCacheBytes; at most kCarriedPerShape caches
 // per shape and settings, the latest. A cache is carried only from a board
 // differing in at most kMostCarriedChanges obstacles and no more than half of
-// them: past that it forgets most of what it knew and costs its copy for little.
+// them: past that it forgets most of what it knew and costs its copy for
+// little.
 #pragma once
 
 #include <cstddef>

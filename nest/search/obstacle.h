@@ -59,8 +59,8 @@ struct Obstacle {
 
   static Obstacle from_placed(const PlacedShape& shape);
   // The ring alone, for the overlap test and the slide gaps, which read only
-  // its outline, box, bands and columns: no hull, core, holes or sorted corners,
-  // each a pass over a long ring (a core a search over boxes).
+  // its outline, box, bands and columns: no hull, core, holes or sorted
+  // corners, each a pass over a long ring (a core a search over boxes).
   static Obstacle outline_only(const Ring& outline);
 };
 

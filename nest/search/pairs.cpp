@@ -28,9 +28,9 @@ constexpr double kApartMargin = 1e-7;
 
 // The maps' hash: a multiply-and-fold over the key's words. The maps compare
 // keys bit for bit, need no protection from chosen collisions and are never
-// iterated for a decision, so a hash this cheap serves as well as a keyed
-// one, and a fixed start keeps every run alike. Pieces are hashed once per
-// pass and per nest, which made a keyed hash a visible share of a re-nest.
+// iterated for a decision, so a cheap hash serves, and a fixed start keeps
+// every run alike. Pieces are hashed once per pass and per nest, where a keyed
+// hash was a visible share of a re-nest.
 class MapHasher {
  public:
   void write_u64(std::uint64_t v) {

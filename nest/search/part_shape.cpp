@@ -35,11 +35,10 @@ constexpr int kMostArcPieces = 1024;   // past this, fewer and longer pieces: st
 // at exactly the spacing) would otherwise be refused by rounding alone.
 constexpr double kTouchSlack = 1e-6;
 // Without a gap there is no room for that slack: a ring a nanometre inside the
-// outline lets two parts share a sliver that deep wherever a start happens to
-// stand so close to a neighbour (a grid row a nanometre into a slanted edge).
-// The ring of a gap that small keeps inside the outline only by this much of
-// the area's longer side: far above the rounding of the positions, so that
-// outlines meeting exactly still fit, far below any overlap a tool measures.
+// outline would let two parts share a sliver that deep (a grid row a nanometre
+// into a slanted edge). A gap that small keeps its ring inside the outline by
+// only this much of the area's longer side: far above the positions' rounding,
+// so outlines meeting exactly still fit, far below any overlap a tool measures.
 constexpr double kRoundingSlackPerMm = 1e-12;
 
 // The pieces an arc is cut into: none turns more than a quarter turn, and the
@@ -420,15 +419,13 @@ const Result<GrownRings, NestError>& GrownRingsOnce::rings(const NestPart& part,
 
 namespace {
 
-// The shapes build_part_shape made, by what they are made of besides the
-// area: the part's polygons, the turns, the spacing and the in-hole
-// clearance, and the area's longer side where a gap no larger than the touch
-// slack reads it (gap_ring_of). A nest after the board's size changed prepares
-// every part again, and all of a shape but its range of positions comes out
-// the same to the bit; it is copied from here instead of being made again
-// (the offset, the rings' bands and sorts, the core). At most kShapeLimit are
-// kept (a design's parts in every orientation, several times over), in two
-// generations (two_generations.h); clear_area_free_shapes empties the store.
+// The shapes build_part_shape made, by all they are made of but the area: the
+// part's polygons, the turns, the spacing and in-hole clearance, and the area's
+// longer side where a gap within the touch slack reads it (gap_ring_of). After
+// the board's size changes, all of a shape but its position range comes out the
+// same to the bit, so it is copied from here (offset, bands, sorts, core). At
+// most kShapeLimit (a design's parts in every orientation, several times
+// over), in two generations (two_generations.h).
 constexpr std::size_t kShapeLimit = 1024;
 
 struct AreaFreeKey {

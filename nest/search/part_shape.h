@@ -52,9 +52,9 @@ struct EdgeBands {
   double max_y = 0;
   double bands_per_unit = 0;  // bands per mm of height; 0 for a ring without height
   // The least and greatest x of each band's edges' ends (NaN skipped; +inf and
-  // -inf without finite ends): a walk along x passes over a band whose edges all
-  // lie behind the point or beyond the best gap without reading it. Empty where
-  // not laid out (from_bands), read as the ring's own box.
+  // -inf without finite ends): a walk along x passes over a band whose edges
+  // all lie behind the point or beyond the best gap without reading it. Empty
+  // where not laid out (from_bands), read as the ring's own box.
   std::vector<double> band_min_x;
   std::vector<double> band_max_x;
 

@@ -768,10 +768,10 @@ double column_reach(double px, const EdgeBands& columns, bool upward) {
 // matters.
 constexpr double kReachMargin = 1e-7;
 
-// hint_refused_below, by_tests: every corner in the walks put to the point
-// test and, when inside, to vertical_gap; otherwise the walks start from a
-// hint just noted (the corners before it found outside by the same tests)
-// and each corner's place and gap come from one walk over its column (exit_gap).
+// hint_refused_below, by_tests: every corner in the walks put to the point test
+// and, when inside, to vertical_gap; otherwise the walks start from a hint just
+// noted (the corners before it found outside by the same tests) and each
+// corner's place and gap come from one walk over its column (exit_gap).
 double refused_below(const PartShape& shape, double x, double y, const FitHint& hint, bool by_tests) {
   if (!hint.holds || hint.obstacle == nullptr) return y;
   const Obstacle& o = *hint.obstacle;

@@ -363,11 +363,12 @@ TEST(NestSearch, PlansEndAfterThreeWithoutGainWithProgressThroughEach) {
         EXPECT_EQ(passes, 3u + kPlanPassesWithoutGain);
         reference = std::move(*found);
       } else {
-        // A tiny nest's passes all run here. Otherwise the plain pass runs here and
-        // the others beside it, but which end up here depends on the machine: a plan
-        // no worker claimed by the time this thread comes to it runs here, and so may
-        // a side pass the budget had no worker for (on a busy machine workers come up
-        // late). Never more run here than on one processor.
+        // A tiny nest's passes all run here. Otherwise the plain pass runs here
+        // and the others beside it, but which end up here depends on the
+        // machine: a plan no worker claimed by the time this thread comes to it
+        // runs here, and so may a side pass the budget had no worker for (on a
+        // busy machine workers come up late). Never more run here than on one
+        // processor.
         if (tiny) {
           EXPECT_EQ(passes, 3u + kPlanPassesWithoutGain);
         } else {

@@ -651,13 +651,12 @@ TEST(SearchShape, ACacheKeptAlongAGrowingPileFindsWhatAPlainSearchFinds) {
   }
 }
 
-// Columns where the cores of placed parts refuse every row are not scanned.
-// On a board filled part by part until shapes stop fitting (holed frames,
-// L-shapes, discs, spikes; spaced and unspaced, on a board and on strips
-// either way, whose frontier columns are spared alike), every search, plain and
-// through a kept cache, finds what a plain search finds on the same board
-// with every obstacle's cores taken away, where no column can be spared and
-// the exact tests answer every row.
+// Columns where the placed cores refuse every row are not scanned. On a board
+// filled part by part until shapes stop fitting (holed frames, L-shapes, discs,
+// spikes; spaced and unspaced, on a board and on strips either way, frontier
+// columns spared alike), every search, plain and through a kept cache, finds
+// what a plain search finds with every obstacle's cores taken away, where no
+// column can be spared and the exact tests answer every row.
 TEST(SearchShape, ColumnsSparedByCoresGiveWhatTheirScansGive) {
   struct Case {
     const char* what;
@@ -713,14 +712,13 @@ TEST(SearchShape, ColumnsSparedByCoresGiveWhatTheirScansGive) {
   }
 }
 
-// Where cores alone refuse every row: an unspaced board of boxes, where a
-// box's core is the box (up to a micrometre), so that every gap the cores
-// leave is a place the shape fits. A 10 x 10 square on a 100 x 60 area over
-// a full-width bottom box 30 high, beside a box on the left up to x = 40 and
-// a box on the right from x = 60 whose bottom stands at `right_bottom`: left
-// of x = 40 the two left boxes refuse every row; from x = 50 on the right box
-// leaves a slot above the bottom box, and only a slot lower than the square
-// is refused.
+// Where cores alone refuse every row: an unspaced board of boxes, each box its
+// own core (up to a micrometre), so every gap the cores leave fits the shape.
+// A 10 x 10 square on a 100 x 60 area over a full-width bottom box 30 high,
+// beside a box on the left up to x = 40 and one on the right from x = 60 whose
+// bottom stands at `right_bottom`: left of x = 40 the left boxes refuse every
+// row; from x = 50 the right box leaves a slot above the bottom box, refused
+// only when lower than the square.
 TEST(CoreRefusedStretches, CoverOnlyWhereNoRowIsFree) {
   const SearchSettings settings{100, 60, 0, 0, 0, 0};
   const PartShape square = shape_of(part(1, rect(0, 0, 10, 10)), settings);

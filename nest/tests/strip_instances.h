@@ -1,16 +1,14 @@
 // Strip-packing instances of the public ESICUP set (ALBANO, SWIM, SHIRTS,
-// TROUSERS) in their own units, and a JAKOBS1 board on which the nest once
-// returned two parts sharing about 1.8e-6 of area. The ESICUP strips' fixed
-// width runs along the items' y axis and their open length along x, as in the
-// instances themselves and the layouts behind the published densities: only
-// half turns are allowed, so a strip read the other way round is another
-// problem (TROUSERS' legs lie across it, and no layout of that one reaches its
-// published density). The JAKOBS1 board keeps its fixed width along x, as the
-// layout that overlapped was nested. `length` is ample for ALBANO to
-// TROUSERS, the overlapping board's own for JAKOBS1; every item may take half
-// turns, JAKOBS1's quarter turns too; no spacing, no margin. The best
-// published densities at 20 minutes of search are kept beside them (part area
-// over the fixed width times the used length).
+// TROUSERS) in their own units, and a JAKOBS1 board whose layout can bring two
+// parts within about 1.8e-6 of area of sharing. The ESICUP strips' fixed width
+// runs along the items' y axis and their open length along x, as in the
+// instances and the layouts behind the published densities: with half turns
+// only, a strip read the other way round is another problem (TROUSERS' legs
+// would lie across it, short of the published density). The JAKOBS1 board
+// keeps its fixed width along x and its own `length`; the others' is ample.
+// Every item may take half turns, JAKOBS1's quarter turns too; no spacing, no
+// margin. The best published densities at 20 minutes of search are kept
+// beside them (part area over the fixed width times the used length).
 #pragma once
 
 #include <cmath>
@@ -152,11 +150,10 @@ inline StripInstance jakobs1_instance() {
 
 // Instances drawn to the statistics of the rest of the ESICUP strip family,
 // with no published density: `best_density` is the densest layout any of our
-// searches found (the benchmark at ten times the compaction's bound over
-// seeds 0-2, and every run at the shipped bound). The frames' pile is never
-// compacted (a part has holes), so theirs is the search's own. Every length
-// is ample: at least 2.5 times the fixed width, so the nest takes them as
-// strips.
+// searches found (the benchmark at ten times the compaction's bound over seeds
+// 0-2, and every run at the shipped bound). The frames' pile is never
+// compacted (a part has holes). Every length is at least 2.5 times the fixed
+// width, so the nest takes them as strips.
 
 // Few small convex parts, quarter turns: 12 triangles to pentagons 7 to 16
 // across on a strip 38 wide.

@@ -91,11 +91,10 @@ TEST(PlacementCrew, ARunEndsAfterTheLastItemWhetherTheWorkersWatchOrSleep) {
 }
 
 // The crew's workers are the budget's: a second crew beside the first gets
-// none of them, and they are back once the first is gone. A crew that
-// started short of its wanted workers takes those the budget frees later, at
-// its next run; one released gives its workers back at once, before it ends,
-// and starts new ones at its next run. Every item of a run on a crew grown
-// so runs once, and every worker, those taken later too, is back at the end.
+// none, and they are back once the first is gone. A crew started short takes
+// those the budget frees later, at its next run; one released gives its
+// workers back at once and starts new ones at its next run. Every item of a
+// run on a crew grown so runs once, and every worker is back at the end.
 TEST(PlacementCrew, WorkersComeFromTheBudgetAndGoBackAtTheEnd) {
   const ScopedOverride pinned(set_nest_processor_count_override, 4);  // three workers beside the caller
   {

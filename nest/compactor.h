@@ -230,7 +230,6 @@ struct Compactor {
     const std::optional<NoFit>& f = (*no_fit)[o.id * turn_count + pieces[j].at().id];
     return f ? &*f : nullptr;
   }
-  // Its depth field.
   const DepthField* no_fit_of(const Orientation& o, std::size_t j) const {
     const NoFit* f = no_fit_pair(o, j);
     return f ? &f->field : nullptr;

@@ -102,7 +102,6 @@ Result<bool, NestError> fits_among_placed(const NestPart& part, std::int32_t tur
 // placement whose board and part did not change.
 class PlacementMemory;
 
-// A new, empty memory.
 std::shared_ptr<PlacementMemory> make_placement_memory();
 
 // Whether the nests under the memory keep their search caches for the next

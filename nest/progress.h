@@ -28,7 +28,6 @@ struct NestProgressContext {
   std::uint64_t passes = 0;         // nest passes started on the thread
 };
 
-// A copy of the calling thread's context.
 NestProgressContext progress_context();
 // Replaces the calling thread's context and returns the one it held.
 NestProgressContext exchange_progress_context(NestProgressContext context);

@@ -43,7 +43,6 @@ struct KeepOut {
   double height = 0;
 };
 
-// The settings of one request.
 struct NestOptions {
   std::vector<KeepOut> keep_outs;  // board areas no part may cover
   double board_width = 0;          // the board's extent along x

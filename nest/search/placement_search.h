@@ -107,7 +107,6 @@ double pile_end(const ObstacleList& obstacles, const SearchSettings& settings);
 // The score a candidate loses for the length by which the shape standing
 // there would reach past the pile's end: kGrowthWeight per millimetre.
 double growth_penalty(const Candidate& c, const PartShape& shape, const SearchSettings& settings, double pile);
-// Whether candidate c replaces the best so far.
 bool better_candidate(const Candidate& c, const Candidate& best);
 
 }  // namespace kolvo::nest

@@ -1,10 +1,9 @@
-// Array blocks: a rectangle that stands for a grid of identical parts. The
-// nest places the rectangle like any other item and then puts every member at
-// its offset inside it. A group of identical parts is cut into blocks as large
-// as one board allows, the rest into a balanced block and a last row. The
-// array pass gathers the identical parts of a request (keeping single the
-// members that could go into other parts' holes), makes the blocks and nests
-// them with the parts that stayed single.
+// Array blocks: a rectangle standing for a grid of identical parts, placed like
+// any item, its members then put at their offsets inside it. A group is cut
+// into blocks as large as one board allows, the rest into a balanced block and
+// a last row. The array pass groups a request's identical parts (keeping
+// single those that could go into other parts' holes), makes the blocks and
+// nests them with the single parts.
 #pragma once
 
 #include <cstdint>

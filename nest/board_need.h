@@ -14,15 +14,15 @@ namespace kolvo::nest {
 
 // The fewest boards the request could need, 0 without parts and at least 1
 // otherwise (also when no part fits a board), saturated: the larger of
-// - the parts' outline areas, each grown by half the spacing all round (or
-//   of the second gap when a part is flagged for it and it is smaller; where
-//   an outline is not a rectangle, at least grown_area_bound of it, which
-//   counts notches no neighbour can enter), over the usable area (the board less the edge clearance, grown by as much,
-//   less the union of the keep-outs within it), rounded up; and
-// - the count of hole-free rectangles that in every turn they may take are
-//   more than half the usable length long and, with the spacing, more than
-//   half its width wide (or the same across), as no two of them share a board.
-// Parts that fit no board in any turn are left out. Holes count as their
+// - the parts' outline areas, each grown by half the spacing all round (or of
+//   the second gap where flagged and smaller; a non-rectangle by at least its
+//   grown_area_bound, which counts notches no neighbour can enter), over the
+//   usable area (the board less the edge clearance, grown as much, less the
+//   keep-outs' union within it), rounded up; and
+// - the count of hole-free rectangles more than half the usable length long
+//   and, with the spacing, more than half its width wide in every turn they
+//   may take (or the same across), as no two of them share a board.
+// Parts that fit no board in any turn are left out; holes count as their
 // parts' own area.
 std::uint32_t min_boards_for(const std::vector<NestPart>& request_parts, const SearchSettings& settings,
                              const std::vector<KeepOut>& keep_outs);

@@ -121,12 +121,14 @@ constexpr double kBoundedStep = 0.013;
 // the answer does not depend on how many run at once.
 constexpr std::size_t kChains = 6;
 // A pair of parts with a no-fit polygon (made once per pair of the pile's
-// turns) is priced by the moving offset's depth inside it, read at one point
-// from a depth field, times kNoFitScale, plus the floor. Sample points read
-// little of two copies in opposite turns lying nearly on top of each other,
-// so the moves drew such copies together; the no-fit depth of such a pair is
-// about half the part's size and costs one reading where points cost tens.
-// Its fields are read far apart, so a reading counts as kNoFitReadWork.
+// turns) is priced by the moving offset's depth inside it, the least distance
+// it must go to come clear, read at one point from a depth field (with
+// kDepthCellsAcross and kDepthCellsMost), times kNoFitScale, plus the floor.
+// Sample points read little of two copies in opposite turns lying nearly on
+// top of each other, so the moves would draw such copies together; the no-fit
+// depth of such a pair is about half the part's size and costs one reading
+// where points cost tens. Its fields are read far apart, so a reading counts
+// as kNoFitReadWork.
 constexpr double kNoFitScale = 10;
 constexpr double kNoFitReadWork = 6;
 // Pairs of turns whose corner counts multiply past this are read by their

@@ -24,14 +24,16 @@ namespace kolvo::nest {
 // corner of an exact overlap test, beyond which no round of moves starts; the
 // chains' attempts at one cut cost what the costliest that counted spent. A
 // pile of fewer than 24 parts gets this times its share of 24 to the power
-// 2.5. At 6 workers (load 12-15), over six seeds, 3.5e8 leaves ALBANO 1.68
-// points behind its record on the mean, SWIM 4.13, SHIRTS 2.27, TROUSERS 1.12;
-// 4e8 left SWIM 3.72 behind on three of them, in nests a tenth longer. Going on
-// from a failed attempt's pile costs about a tenth more time per unit of work
-// (rounds run ahead on a guess proven wrong, more rounds run to their end).
-// Without it, 4e8 left them 1.51, 4.55, 2.64 and 1.56 behind (nests up to
-// 5.1 s, 20 processor-seconds), 1.2e9 1.27, 4.25, 2.25 and 0.60 (11.5 s, 44
-// processor-seconds), 2e8 left SWIM 6.29 behind.
+// 2.5. On the strip benchmark at 6 workers (load 12-15), with attempts going
+// on from a failed one's pile of least overlap, which costs about a tenth more
+// time per unit of work (rounds run ahead on a guess proven wrong, more rounds
+// run to their end), 3.5e8 leaves over six seeds ALBANO 1.68 points behind its
+// record on the mean, SWIM 4.13, SHIRTS 2.27 and TROUSERS 1.12 (1.87, 5.26,
+// 2.54 and 1.79 at 4e8 without going on), in nests as long and of as much
+// processor time; 4e8 left SWIM 3.72 behind on three seeds, in nests a tenth
+// longer. Without going on, 4e8 left ALBANO to TROUSERS 1.51, 4.55, 2.64 and
+// 1.56 behind (nests up to 5.1 s, 20 processor-seconds), 1.2e9 1.27, 4.25,
+// 2.25 and 0.60 (11.5 s, 44 processor-seconds), 2e8 left SWIM 6.29 behind.
 inline constexpr double kStripCompactWork = 3.5e8;
 
 // The layout of `best` with its one board's pile made shorter; `best`

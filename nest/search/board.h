@@ -1,8 +1,8 @@
 // One open board of a nest pass and the placing of an item on it. The board
-// remembers what it already refused (the misfit memo), consults the
-// process-wide placement cache before a search, turns a placed block or pair
-// rectangle back into the parts it stands for, and commits the parts with their
-// obstacle records, discarding only the search memos a new shape can touch.
+// remembers what it refused (the misfit memo), asks the process-wide placement
+// cache before a search, turns a placed block or pair rectangle back into its
+// parts, and commits them with their obstacle records, discarding only the
+// search memos a new shape can touch.
 //
 // Conventions: millimetres, y up; a quarter turn maps (x, y) to (-y, x) about
 // the origin (counter-clockwise). A board holds a few hundred shapes at most;

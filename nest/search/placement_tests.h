@@ -1,10 +1,10 @@
 // Whether one orientation of a part may stand at a position among the shapes
-// already on a board: inside the allowed range (1e-6 of slack), overlapping no
-// obstacle unless wholly inside one of its holes. Exact tests on rings of
-// straight edges, bounding boxes first, then the shapes' cores (inner_box: two
-// cores that share area settle an overlap at once), the edge bands limiting
-// the edges examined. Pure functions; the tests allocate nothing (inner_box,
-// run once a shape, does) and run on shared data from several threads.
+// on a board: inside the allowed range (1e-6 of slack), overlapping no obstacle
+// unless wholly inside one of its holes. Exact tests on rings of straight
+// edges: bounding boxes first, then the cores (inner_box: cores sharing area
+// settle an overlap at once), the edge bands limiting the edges examined. Pure
+// functions that allocate nothing (but inner_box, once a shape) and run on
+// shared data from several threads.
 //
 // Point-in-ring rule: a horizontal ray to the right, even-odd over the edges of
 // the point's band; a point on the left or bottom side of an axis-aligned
@@ -41,10 +41,10 @@ struct FitHint {
   bool obstacle_corner = false;  // the obstacle's corner inside the shape's ring, not the reverse
   bool holds = false;            // the last test was refused by this corner
   bool sorted = false;           // the corner's index is in the corners sorted by height
-  // Noted by the corner walks over the sorted corners at the position last
-  // tested: every corner before it in its walk, and for an obstacle's corner
-  // every corner of the shape's walk, was found outside the other outline
-  // there, so hint_refused_below need not test them again.
+  // Noted by the corner walks at the position last tested: every corner before
+  // it in its walk (for an obstacle's corner, every corner of the shape's walk
+  // too) was found outside the other outline there, so hint_refused_below need
+  // not test them again.
   bool fresh = false;
 };
 // fits_among, testing the hint first and noting the refusal it finds.

@@ -132,9 +132,9 @@ TEST(StripInstances, PilesCompactedTwiceComeWithinFivePointsOfTheirRecords) {
   }
 }
 
-// The pair that overlapped, as the nest placed it: the octagon (part 22) and
-// the half-turned triangle (part 2) share about 2e-6 of area, which the check
-// names with both engines; a hundred nanometres apart along x they pass.
+// A sliver on the JAKOBS1 board: the octagon (part 22) and the half-turned
+// triangle (part 2) placed to share about 2e-6 of area, which the check names
+// with both engines; a hundred nanometres apart along x they pass.
 TEST(StripInstances, TheLayoutCheckNamesTheOldSliver) {
   const test::StripInstance jakobs = test::jakobs1_overlap_instance();
   const std::vector<NestPart> parts = test::strip_instance_parts(jakobs);

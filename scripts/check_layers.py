@@ -143,6 +143,16 @@ def included_path(root, path, target):
     return target
 
 
+def project_includes(root, path):
+    """(line number, included text, included path from the root) of each
+    quoted include of the file PATH, in order."""
+    with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
+        for number, line in enumerate(f, 1):
+            match = INCLUDE.match(line)
+            if match:
+                yield number, match.group(1), included_path(root, path, match.group(1))
+
+
 def include_faults(root):
     """(upward includes, includes of the core from a folder that stands apart), one line each."""
     order = layer_order(root)
@@ -153,19 +163,13 @@ def include_faults(root):
         apart = None if is_test_code(path) else apart_folder(path)
         if own is None and apart is None:
             continue
-        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
-            for number, line in enumerate(f, 1):
-                match = INCLUDE.match(line)
-                if not match:
-                    continue
-                target = included_path(root, path, match.group(1))
-                theirs = folder_of(target, order)
-                if own is not None and theirs is not None and order[theirs] > order[own]:
-                    problems.append(f'{path}:{number}: includes "{match.group(1)}" of {theirs}/, '
-                                    f'which lies above {own}/')
-                elif apart is not None and not may_reach(apart, target):
-                    apart_problems.append(f'{path}:{number}: includes "{match.group(1)}", but {apart}/ stands '
-                                          f'apart from the core and may include only {allowed_text(apart)}')
+        for number, text, target in project_includes(root, path):
+            theirs = folder_of(target, order)
+            if own is not None and theirs is not None and order[theirs] > order[own]:
+                problems.append(f'{path}:{number}: includes "{text}" of {theirs}/, which lies above {own}/')
+            elif apart is not None and not may_reach(apart, target):
+                apart_problems.append(f'{path}:{number}: includes "{text}", but {apart}/ stands '
+                                      f'apart from the core and may include only {allowed_text(apart)}')
     return problems, apart_problems
 
 
@@ -180,12 +184,10 @@ def engine_inside_includes(root):
     for path in source_files(root):
         if within(path, ENGINE_OWNER) or (folder_of(path, order) is None and apart_folder(path) is None):
             continue
-        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
-            for number, line in enumerate(f, 1):
-                match = INCLUDE.match(line)
-                if match and within(included_path(root, path, match.group(1)), ENGINE_INSIDE):
-                    problems.append(f'{path}:{number}: includes "{match.group(1)}" of {ENGINE_INSIDE}/, the nest '
-                                    f'engine\'s inside: outside {ENGINE_OWNER}/ include {" or ".join(ENGINE_FACES)}')
+        for number, text, target in project_includes(root, path):
+            if within(target, ENGINE_INSIDE):
+                problems.append(f'{path}:{number}: includes "{text}" of {ENGINE_INSIDE}/, the nest '
+                                f'engine\'s inside: outside {ENGINE_OWNER}/ include {" or ".join(ENGINE_FACES)}')
     return problems
 
 
@@ -201,17 +203,12 @@ def mutual_includes(root, everywhere=False):
         if not everywhere and not any(within(folder, f) for f in ONE_WAY_FOLDERS):
             continue
         stem = os.path.splitext(path)[0]
-        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
-            for number, line in enumerate(f, 1):
-                match = INCLUDE.match(line)
-                if not match:
-                    continue
-                target = included_path(root, path, match.group(1))
-                if target not in present or os.path.dirname(target) != folder:
-                    continue
-                other = os.path.splitext(target)[0]
-                if other != stem:
-                    first.setdefault((stem, other), (path, number, match.group(1)))
+        for number, text, target in project_includes(root, path):
+            if target not in present or os.path.dirname(target) != folder:
+                continue
+            other = os.path.splitext(target)[0]
+            if other != stem:
+                first.setdefault((stem, other), (path, number, text))
     problems = []
     for (a, b), (path, number, text) in sorted(first.items()):
         if a < b and (b, a) in first:

@@ -7,13 +7,10 @@ of the core from their library files, and the link check on small link graphs
 fails on any core library those folders' libraries reach. An include of the
 nest engine's inside from outside nest/, and two files of a nest folder that
 include each other, fail too."""
-import atexit
 import os
-import shutil
-import subprocess
-import sys
-import tempfile
 import unittest
+
+from fixture_tree import run_script, write_tree
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'check_layers.py')
 
@@ -30,28 +27,18 @@ CMAKE = """set(KOLVO_FOLDERS
 
 
 def tree(files):
-    root = tempfile.mkdtemp(prefix='kolvo-layers-')
-    atexit.register(shutil.rmtree, root, True)
     files = dict(files)
     files.setdefault('CMakeLists.txt', CMAKE)
-    for path, text in files.items():
-        full = os.path.join(root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, 'w', encoding='utf-8') as f:
-            f.write(text)
-    return root
+    return write_tree('kolvo-layers-', files)
 
 
 def run(root):
-    done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True, timeout=60)
-    return done.returncode, done.stdout
+    return run_script(SCRIPT, root)
 
 
 def run_links(lines):
     root = tree({'link_graph.txt': ''.join('\t'.join(line) + '\n' for line in lines)})
-    done = subprocess.run([sys.executable, SCRIPT, '--links', os.path.join(root, 'link_graph.txt')],
-                          capture_output=True, text=True, timeout=60)
-    return done.returncode, done.stdout
+    return run_script(SCRIPT, '--links', os.path.join(root, 'link_graph.txt'))
 
 
 SOUND = {
@@ -285,9 +272,8 @@ class LinkCheck(unittest.TestCase):
 
     def test_a_graph_that_is_no_graph_is_an_error(self):
         root = tree({'link_graph.txt': 'kolvo_client client\n'})
-        done = subprocess.run([sys.executable, SCRIPT, '--links', os.path.join(root, 'link_graph.txt')],
-                              capture_output=True, text=True, timeout=60)
-        self.assertNotEqual(done.returncode, 0)
+        code, _ = run_script(SCRIPT, '--links', os.path.join(root, 'link_graph.txt'))
+        self.assertNotEqual(code, 0)
 
 
 UI_CMAKE = """set(KOLVO_FOLDERS
@@ -431,11 +417,10 @@ class NestEngine(unittest.TestCase):
     def test_every_folder_s_pairs_are_listed_on_asking(self):
         # job/ is not held to the rule, but its pair is listed when asked for.
         root = tree(NEST_SOUND)
-        done = subprocess.run([sys.executable, SCRIPT, '--mutual-everywhere', root], capture_output=True, text=True,
-                              timeout=60)
-        self.assertEqual(done.returncode, 1, done.stdout)
-        self.assertIn('job/a.h:1: includes "job/b.h", and job/b.cpp:1: includes "job/a.h"', done.stdout)
-        self.assertIn('1 pair(s) of files that include each other', done.stdout)
+        code, out = run_script(SCRIPT, '--mutual-everywhere', root)
+        self.assertEqual(code, 1, out)
+        self.assertIn('job/a.h:1: includes "job/b.h", and job/b.cpp:1: includes "job/a.h"', out)
+        self.assertIn('1 pair(s) of files that include each other', out)
 
 
 if __name__ == '__main__':

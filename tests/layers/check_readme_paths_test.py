@@ -5,13 +5,10 @@ exist pass, read from the root, as bare names anywhere in the tree, through a
 placeholder or a `*`, as link targets from the page's own folder, and in a
 span that runs over a line break; system paths, build outputs, routes, JSON
 bodies, options and assignments are not judged."""
-import atexit
 import os
-import shutil
-import subprocess
-import sys
-import tempfile
 import unittest
+
+from fixture_tree import run_script, write_tree
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'check_readme_paths.py')
 
@@ -44,23 +41,15 @@ bash scripts/run.sh --export examples/workshop.kolvo --out /tmp/kolvo-workshop
 
 
 def tree(readme, extra=None):
-    root = tempfile.mkdtemp(prefix='kolvo-readme-')
-    atexit.register(shutil.rmtree, root, True)
     files = dict(FILES)
     files['README.md'] = readme
     files['examples/workshop.kolvo'] = ''
     files.update(extra or {})
-    for path, text in files.items():
-        full = os.path.join(root, path)
-        os.makedirs(os.path.dirname(full), exist_ok=True)
-        with open(full, 'w', encoding='utf-8') as f:
-            f.write(text)
-    return root
+    return write_tree('kolvo-readme-', files)
 
 
 def run(root):
-    done = subprocess.run([sys.executable, SCRIPT, root], capture_output=True, text=True, timeout=60)
-    return done.returncode, done.stdout
+    return run_script(SCRIPT, root)
 
 
 class CheckReadmePaths(unittest.TestCase):

@@ -13,7 +13,7 @@ namespace kolvo::assembly {
 void install_assembly_services() {
   product::install_assembly_model_service(
       [](std::span<const CutListEntry> pieces, std::span<const TabSlotMate> mates,
-         const product::FoldFrame& fold) -> Result<std::vector<PlacedPart>> {
+         const part::FoldFrame& fold) -> Result<std::vector<PlacedPart>> {
         KOLVO_TRY(AssemblyModel model, build_assembly_model(pieces, mates, FoldPlan::from(fold)));
         return std::move(model.built);
       });
@@ -22,15 +22,15 @@ void install_assembly_services() {
 Result<std::optional<std::vector<PlacedPart>>> assembly_model_for_view(const product::Product& product,
                                                                        const mark_base::Settings& settings) {
   using Answer = std::optional<std::vector<PlacedPart>>;
-  KOLVO_TRY(std::optional<product::FoldFrame> fold, product.fold_frame(settings));
+  KOLVO_TRY(std::optional<part::FoldFrame> fold, product.fold_frame(settings));
   if (!fold) return Answer();
   KOLVO_TRY(std::vector<CutListEntry> pieces, product.cut_pieces(settings));
   KOLVO_TRY(std::vector<TabSlotMate> mates, product.tab_slot_mates(settings));
   KOLVO_TRY(AssemblyModel model, build_assembly_model(pieces, mates, FoldPlan::from(*fold)));
-  if (const std::optional<product::Vec3> front = product.front()) {
-    return Answer(product::turn_parts_to_view(model.built, (*front)[0], (*front)[1]));
+  if (const std::optional<part::Vec3> front = product.front()) {
+    return Answer(part::turn_parts_to_view(model.built, (*front)[0], (*front)[1]));
   }
-  return Answer(product::mirror_placed_parts_x(model.built));
+  return Answer(part::mirror_placed_parts_x(model.built));
 }
 
 double assembly_fit_clearance(const mark_base::Settings& settings) {

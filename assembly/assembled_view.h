@@ -22,7 +22,7 @@ void install_assembly_services();
 // the product's front (mirrored in x, then turned so that the front faces +x)
 // or, without a front, only mirrored in x. None when the product has no fold
 // for these settings; every failure of the product or the model unchanged.
-Result<std::optional<std::vector<product::PlacedPart>>> assembly_model_for_view(const product::Product& product,
+Result<std::optional<std::vector<part::PlacedPart>>> assembly_model_for_view(const product::Product& product,
                                                                                 const mark_base::Settings& settings);
 
 // The clearance of the item's joints, mm: FIT_LOOSE (0.2 when missing or a

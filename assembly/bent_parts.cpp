@@ -13,7 +13,7 @@ namespace {
 namespace sm = slab_math;
 using geometry::Point;
 using geometry::Polygon;
-using product::Vec3;
+using part::Vec3;
 
 constexpr double kPivotShare = 0.15000000000000002;  // 1 − 0.85 in floating point
 constexpr double kHalfPlaneReach = 1e6;              // mm, far beyond any piece
@@ -37,7 +37,7 @@ struct Turn {
   double angle = 0.0;
 };
 
-Vec3 in_frame(const product::Frame3& f, double x, double y) {
+Vec3 in_frame(const part::Frame3& f, double x, double y) {
   return sm::add(sm::scale(f.u, x), sm::scale(f.v, y));
 }
 
@@ -47,7 +47,7 @@ Vec3 unit_or_up(const Vec3& a) {
   return sm::scale(a, 1.0 / n);
 }
 
-Turn member_turn(const MemberBend& bend, const product::Frame3& f, double thickness, const Point& pivot,
+Turn member_turn(const MemberBend& bend, const part::Frame3& f, double thickness, const Point& pivot,
                  const Point& along) {
   const BentMember& m = bend.member;
   const double theta = std::asin(m.tip / (0.85 * m.length()));
@@ -72,10 +72,10 @@ Polygon rect_ring(const Point& p, const Point& along, const Point& across) {
   return Polygon::create({at(0, 1), at(1, 1), at(1, -1), at(0, -1)}).value();
 }
 
-std::shared_ptr<const product::PartGeometry> with_outline(const product::PartGeometry& piece, Polygon outline) {
-  product::PartGeometry copy = piece.clone();
+std::shared_ptr<const part::PartGeometry> with_outline(const part::PartGeometry& piece, Polygon outline) {
+  part::PartGeometry copy = piece.clone();
   copy.outline = std::move(outline);
-  return std::make_shared<const product::PartGeometry>(std::move(copy));
+  return std::make_shared<const part::PartGeometry>(std::move(copy));
 }
 
 }  // namespace
@@ -118,14 +118,14 @@ Result<Polygon> single_outer_ring(const BentMember& member, std::span<const Poly
   return *found;
 }
 
-Result<std::vector<product::PlacedPart>> bend_placed_parts(std::span<const product::PlacedPart> parts,
+Result<std::vector<part::PlacedPart>> bend_placed_parts(std::span<const part::PlacedPart> parts,
                                                            std::span<const MemberBend> bends) {
-  if (bends.empty()) return product::clone_placed_parts(parts);
-  std::vector<product::PlacedPart> out;
+  if (bends.empty()) return part::clone_placed_parts(parts);
+  std::vector<part::PlacedPart> out;
   out.reserve(parts.size() + bends.size());
-  for (const product::PlacedPart& part : parts) {
-    product::PlacedPart current = part;
-    std::vector<product::PlacedPart> free_pieces;
+  for (const part::PlacedPart& part : parts) {
+    part::PlacedPart current = part;
+    std::vector<part::PlacedPart> free_pieces;
     for (const MemberBend& bend : bends) {
       const BentMember& m = bend.member;
       if (m.name != part.name) continue;
@@ -145,13 +145,13 @@ Result<std::vector<product::PlacedPart>> bend_placed_parts(std::span<const produ
       KOLVO_TRY(Polygon free_ring, single_outer_ring(m, free_region));
       std::string free_name = current.name + "~free";
       if (!free_pieces.empty()) free_name += std::to_string(free_pieces.size());
-      free_pieces.push_back(product::PlacedPart{
+      free_pieces.push_back(part::PlacedPart{
           std::move(free_name), with_outline(*current.part, std::move(free_ring)),
-          product::turn_placement(current.frame, turn.point, turn.axis, turn.angle)});
+          part::turn_placement(current.frame, turn.point, turn.axis, turn.angle)});
       current.part = with_outline(*current.part, std::move(staying_ring));
     }
     out.push_back(std::move(current));
-    for (product::PlacedPart& p : free_pieces) out.push_back(std::move(p));
+    for (part::PlacedPart& p : free_pieces) out.push_back(std::move(p));
   }
   return out;
 }

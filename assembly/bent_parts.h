@@ -46,7 +46,7 @@ Result<geometry::Polygon> single_outer_ring(const BentMember& member, std::span<
 // and free pieces are copies of the part's piece with only the outline
 // replaced. Fails with the first clip's or single_outer_ring's sentence.
 // Expects members that passed check_bent_member.
-Result<std::vector<product::PlacedPart>> bend_placed_parts(std::span<const product::PlacedPart> parts,
+Result<std::vector<part::PlacedPart>> bend_placed_parts(std::span<const part::PlacedPart> parts,
                                                            std::span<const MemberBend> bends);
 
 }  // namespace kolvo::assembly

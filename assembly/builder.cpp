@@ -19,7 +19,7 @@ AssemblyBuilder AssemblyBuilder::make(std::span<const BuiltCopy> built, std::spa
   }
   b.joints.assign(joints.begin(), joints.end());
   for (const TabSlotMate& j : joints) {
-    if (j.kind != product::MateKind::Layer) b.pieces.fixed_joints.push_back(j);
+    if (j.kind != part::MateKind::Layer) b.pieces.fixed_joints.push_back(j);
   }
   return b;
 }
@@ -30,7 +30,7 @@ std::string copy_label(const std::string& name, std::size_t copy, std::size_t co
 }
 
 std::string joint_label(const TabSlotMate& joint) {
-  return std::string(product::mate_kind_name(joint.kind)) + " mate " + joint.tabPart + " -> " + joint.slotPart;
+  return std::string(part::mate_kind_name(joint.kind)) + " mate " + joint.tabPart + " -> " + joint.slotPart;
 }
 
 Result<std::size_t> part_index(const AssemblyBuilder& builder, const std::string& name) {
@@ -62,7 +62,7 @@ Result<std::size_t> check_joint_copy(const AssemblyBuilder& builder, const TabSl
 Result<std::size_t> joint_copy(const AssemblyBuilder& builder, const TabSlotMate& joint, JointSide side,
                                std::size_t part) {
   const std::int32_t copy = side == JointSide::Tab ? joint.tabCopy : joint.slotCopy;
-  if (copy == product::kAnyCopy) {
+  if (copy == part::kAnyCopy) {
     if (part < builder.names.size() && builder.copies[part].size() == 1) return std::size_t{0};
     return fail("the " + joint_label(joint) + " must name which copy of " +
                 (part < builder.names.size() ? builder.names[part] : std::string()) + " it lays");

@@ -20,10 +20,10 @@
 
 namespace kolvo::assembly {
 
-using product::BodySideCache;
-using product::CopyPlacement;
-using product::PartGeometry;
-using product::TabSlotMate;
+using part::BodySideCache;
+using part::CopyPlacement;
+using part::PartGeometry;
+using part::TabSlotMate;
 
 // One built copy of a part, by the part's name.
 struct BuiltCopy {

@@ -23,14 +23,14 @@ double middle(double lo, double hi) {
 
 std::vector<std::string> as_list(const NameSet& names) { return {names.begin(), names.end()}; }
 
-bool boxes_overlap(const product::Bounds3& a, const product::Bounds3& b) {
+bool boxes_overlap(const part::Bounds3& a, const part::Bounds3& b) {
   for (int k = 0; k < 3; ++k) {
     if (!(a.min[k] < b.max[k] && b.min[k] < a.max[k])) return false;
   }
   return true;
 }
 
-double diagonal(const product::Bounds3& b) { return sm::length(sm::sub(b.max, b.min)); }
+double diagonal(const part::Bounds3& b) { return sm::length(sm::sub(b.max, b.min)); }
 
 }  // namespace
 
@@ -85,7 +85,7 @@ Vec3 names_centroid(std::span<const PlacedPart> poses, const NameSet& names) {
     const geometry::Rect& box = p.part->outline.bounds();
     const double cx = middle(box.min_x, box.max_x);
     const double cy = middle(box.min_y, box.max_y);
-    sum = sm::add(sum, product::frame_point(p.frame, {cx, cy, p.part->thickness * 0.5}));
+    sum = sm::add(sum, part::frame_point(p.frame, {cx, cy, p.part->thickness * 0.5}));
     ++count;
   }
   if (count == 0) return {0.0, 0.0, 0.0};
@@ -149,8 +149,8 @@ MotionResult<ClearWay> sweep_clear_way(const MotionLengths& lengths, std::span<c
                                        const NameSet& moving, const NameSet& fixed, const Vec3& direction,
                                        const ShiftPoser& poser) {
   const std::vector<std::string> moving_list = as_list(moving);
-  const product::Bounds3 bm0 = product::placed_parts_bounds_named(poses, moving_list);
-  const product::Bounds3 bs = product::placed_parts_bounds_named(poses, as_list(fixed));
+  const part::Bounds3 bm0 = part::placed_parts_bounds_named(poses, moving_list);
+  const part::Bounds3 bs = part::placed_parts_bounds_named(poses, as_list(fixed));
   const double total = lengths.reach + diagonal(bm0) + diagonal(bs);
   KOLVO_TRY(const std::int64_t n, sweep_sample_count(total, lengths.step));
   const double nf = static_cast<double>(n);
@@ -158,7 +158,7 @@ MotionResult<ClearWay> sweep_clear_way(const MotionLengths& lengths, std::span<c
     const double d = total * static_cast<double>(i) / nf;
     KOLVO_TRY(const std::vector<PlacedPart> p, poser(poses, moving, direction, d));
     if (d >= lengths.reach) {
-      const product::Bounds3 bm = product::placed_parts_bounds_named(p, moving_list);
+      const part::Bounds3 bm = part::placed_parts_bounds_named(p, moving_list);
       if (!boxes_overlap(bm, bs)) return ClearWay{true, d};
     }
     KOLVO_TRY(const bool overlap, names_overlap(p, moving, fixed, lengths.clearance));

@@ -24,8 +24,8 @@
 
 namespace kolvo::assembly {
 
-using product::PlacedPart;
-using product::Vec3;
+using part::PlacedPart;
+using part::Vec3;
 
 // The most samples one sweep takes; a longer sweep (a tiny or zero step) is
 // refused before the first sample.

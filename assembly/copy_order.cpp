@@ -22,7 +22,7 @@ struct OrderSearch {
   std::vector<std::string> copy_names;
   NameSet all_copies;
   std::vector<PlacedJoint> joints;
-  std::span<const product::PlacedPart> posed;
+  std::span<const part::PlacedPart> posed;
   std::set<NameSet> dead_ends;
   std::vector<StuckCopy> stuck;
   MotionLengths lengths;
@@ -121,10 +121,10 @@ std::vector<PlacedJoint> joints_to_placed(std::span<const PlacedJoint> joints, c
 }
 
 Result<std::vector<product::AssemblyStep>> find_copy_order(const AssemblyModel& model, std::string_view start,
-                                                           std::span<const product::PlacedPart> posed,
+                                                           std::span<const part::PlacedPart> posed,
                                                            double fit_clearance, std::uint64_t most_motion_searches) {
   OrderSearch search;
-  for (const product::PlacedPart& copy : model.built) search.copy_names.push_back(copy.name);
+  for (const part::PlacedPart& copy : model.built) search.copy_names.push_back(copy.name);
   search.all_copies = names_to_set(search.copy_names);
   search.joints = model.joints;
   search.posed = posed;

@@ -33,7 +33,7 @@ inline constexpr std::uint64_t kMostOrderMotionSearches = 10000;
 // {n} motion searches", the cancelled text when the thread's token is
 // cancelled, or a motion search's failure that is not a refusal.
 Result<std::vector<product::AssemblyStep>> find_copy_order(const AssemblyModel& model, std::string_view start,
-                                                           std::span<const product::PlacedPart> posed,
+                                                           std::span<const part::PlacedPart> posed,
                                                            double fit_clearance,
                                                            std::uint64_t most_motion_searches = kMostOrderMotionSearches);
 

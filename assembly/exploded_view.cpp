@@ -19,8 +19,8 @@ bool holds_none(const NameSet& moving, const NameSet* group) {
 }  // namespace
 
 std::optional<SeparatingStep> separating_step(double clearance, std::span<const std::optional<StepMotion>> motions,
-                                              const NameSet* group, const product::Bounds3& group_box,
-                                              const std::string& copy, const product::Bounds3& copy_box,
+                                              const NameSet* group, const part::Bounds3& group_box,
+                                              const std::string& copy, const part::Bounds3& copy_box,
                                               std::size_t first_step) {
   std::optional<std::size_t> copy_moves;   // j: the copy travels, the group stands
   std::optional<std::size_t> group_moves;  // i: the group travels, the copy stands
@@ -34,18 +34,18 @@ std::optional<SeparatingStep> separating_step(double clearance, std::span<const 
   if (!copy_moves && !group_moves) return std::nullopt;
   const bool copy_travels = copy_moves && (!group_moves || *copy_moves > *group_moves);
   const std::size_t step = copy_travels ? *copy_moves : *group_moves;
-  const product::Bounds3& standing = copy_travels ? group_box : copy_box;
-  const product::Bounds3& travelling = copy_travels ? copy_box : group_box;
-  const product::Vec3& d = motions[step]->direction;
+  const part::Bounds3& standing = copy_travels ? group_box : copy_box;
+  const part::Bounds3& travelling = copy_travels ? copy_box : group_box;
+  const part::Vec3& d = motions[step]->direction;
   double distance = clearance;
   for (int k = 0; k < 3; ++k) distance += std::fmax(d[k] * standing.min[k], d[k] * standing.max[k]);
   for (int k = 0; k < 3; ++k) distance += std::fmax(-d[k] * travelling.min[k], -d[k] * travelling.max[k]);
   return SeparatingStep{step, distance};
 }
 
-Result<std::vector<product::PlacedPart>> flexed_scene(const ScenePoser& poser,
-                                                      std::span<const product::PlacedPart> parts) {
-  if (poser.flex.records.empty()) return product::clone_placed_parts(parts);
+Result<std::vector<part::PlacedPart>> flexed_scene(const ScenePoser& poser,
+                                                      std::span<const part::PlacedPart> parts) {
+  if (poser.flex.records.empty()) return part::clone_placed_parts(parts);
   const std::size_t until = std::min(poser.checking ? *poser.checking : 0, poser.steps.size());
   double limit = std::numeric_limits<double>::infinity();
   bool settle = false;
@@ -55,13 +55,13 @@ Result<std::vector<product::PlacedPart>> flexed_scene(const ScenePoser& poser,
     limit = std::fmin(limit, pose->angle);
     settle = settle || pose->kind == product::StepPose::Kind::Spread;
   }
-  return flex_placed_parts(poser.flex, std::vector<product::PlacedPart>(parts.begin(), parts.end()),
+  return flex_placed_parts(poser.flex, std::vector<part::PlacedPart>(parts.begin(), parts.end()),
                            BendLimit{limit, settle, false}, nullptr);
 }
 
 PoseProvider flexed_scene_provider(std::shared_ptr<const ScenePoser> poser) {
-  return [poser = std::move(poser)](std::span<const product::PlacedPart> parts)
-             -> MotionResult<std::vector<product::PlacedPart>> {
+  return [poser = std::move(poser)](std::span<const part::PlacedPart> parts)
+             -> MotionResult<std::vector<part::PlacedPart>> {
     auto posed = flexed_scene(*poser, parts);
     if (!posed) return blocked_failure(posed.error().message);
     return std::move(*posed);

@@ -28,8 +28,8 @@ struct SeparatingStep {
 // step's direction past the standing side's greatest, plus the clearance.
 // Missing motions are skipped; none when no step separates them.
 std::optional<SeparatingStep> separating_step(double clearance, std::span<const std::optional<StepMotion>> motions,
-                                              const NameSet* group, const product::Bounds3& group_box,
-                                              const std::string& copy, const product::Bounds3& copy_box,
+                                              const NameSet* group, const part::Bounds3& group_box,
+                                              const std::string& copy, const part::Bounds3& copy_box,
                                               std::size_t first_step);
 
 // What flexed_scene is built with for one exploded layout: the flex table
@@ -44,8 +44,8 @@ struct ScenePoser {
 // The poses with the flexing copies bent no further than the spread and
 // straighten steps before the checked one allow (settled after a spread);
 // a copy of the list when nothing flexes.
-Result<std::vector<product::PlacedPart>> flexed_scene(const ScenePoser& poser,
-                                                      std::span<const product::PlacedPart> parts);
+Result<std::vector<part::PlacedPart>> flexed_scene(const ScenePoser& poser,
+                                                      std::span<const part::PlacedPart> parts);
 
 // flexed_scene as the motion search's pose provider; its failures are refusals.
 PoseProvider flexed_scene_provider(std::shared_ptr<const ScenePoser> poser);

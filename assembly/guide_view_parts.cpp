@@ -12,8 +12,8 @@
 namespace kolvo::assembly {
 namespace {
 
-using product::PlacedPart;
-using product::Vec3;
+using part::PlacedPart;
+using part::Vec3;
 
 constexpr double kHalfMax = 8.988465674311579e307;
 
@@ -25,7 +25,7 @@ double middle(double a, double b) {
 // Where the middle of the piece lands.
 Vec3 world_centre(const PlacedPart& p) {
   const geometry::Rect& box = p.part->outline.bounds();
-  return product::frame_point(p.frame, {middle(box.min_x, box.max_x), middle(box.min_y, box.max_y),
+  return part::frame_point(p.frame, {middle(box.min_x, box.max_x), middle(box.min_y, box.max_y),
                                         p.part->thickness / 2});
 }
 
@@ -70,9 +70,9 @@ void insertion_sort(std::vector<T>& items, Less less) {
 Result<std::optional<std::vector<PlacedPart>>> guide_view_parts(const product::Product& product,
                                                                 const mark_base::Settings& settings) {
   {
-    KOLVO_TRY(const std::vector<product::CutListEntry> pieces, product.cut_pieces(settings));
+    KOLVO_TRY(const std::vector<part::CutListEntry> pieces, product.cut_pieces(settings));
     std::uint64_t copies = 0;
-    for (const product::CutListEntry& entry : pieces) copies += entry.quantity;
+    for (const part::CutListEntry& entry : pieces) copies += entry.quantity;
     if (copies < 2) return std::optional<std::vector<PlacedPart>>();
   }
   KOLVO_TRY(std::optional<std::vector<PlacedPart>> parts, assembly_model_for_view(product, settings));
@@ -81,15 +81,15 @@ Result<std::optional<std::vector<PlacedPart>>> guide_view_parts(const product::P
 }
 
 std::vector<PlacedPart> turned_upside_down(std::span<const PlacedPart> parts) {
-  const product::Bounds3 b = product::placed_parts_bounds(parts);
+  const part::Bounds3 b = part::placed_parts_bounds(parts);
   const Vec3 centre{middle(b.min[0], b.max[0]), middle(b.min[1], b.max[1]), middle(b.min[2], b.max[2])};
-  std::vector<PlacedPart> out = product::clone_placed_parts(parts);
-  for (PlacedPart& p : out) p.frame = product::turn_placement(p.frame, centre, {0, 1, 0}, -std::numbers::pi);
+  std::vector<PlacedPart> out = part::clone_placed_parts(parts);
+  for (PlacedPart& p : out) p.frame = part::turn_placement(p.frame, centre, {0, 1, 0}, -std::numbers::pi);
   return out;
 }
 
 std::vector<PlacedPart> order_copies_by_position(std::span<const PlacedPart> parts) {
-  std::vector<PlacedPart> out = product::clone_placed_parts(parts);
+  std::vector<PlacedPart> out = part::clone_placed_parts(parts);
   std::vector<std::string> order;
   std::map<std::string, std::vector<std::size_t>> groups;
   for (std::size_t k = 0; k < parts.size(); ++k) {
@@ -100,7 +100,7 @@ std::vector<PlacedPart> order_copies_by_position(std::span<const PlacedPart> par
   }
   for (const std::string& part : order) {
     const std::vector<std::size_t>& group = groups[part];
-    const product::PartGeometry& first = *parts[group.front()].part;
+    const part::PartGeometry& first = *parts[group.front()].part;
     const bool identical =
         std::all_of(group.begin(), group.end(), [&](std::size_t k) { return *parts[k].part == first; });
     if (!identical) continue;
@@ -114,7 +114,7 @@ std::vector<PlacedPart> order_copies_by_position(std::span<const PlacedPart> par
     });
     for (std::size_t k = 0; k < group.size(); ++k) {
       const PlacedPart& own = parts[by_number[k]];
-      out[by_number[k]] = PlacedPart{own.name, std::make_shared<const product::PartGeometry>(own.part->clone()),
+      out[by_number[k]] = PlacedPart{own.name, std::make_shared<const part::PartGeometry>(own.part->clone()),
                                      parts[by_place[k]].frame};
     }
   }
@@ -123,14 +123,14 @@ std::vector<PlacedPart> order_copies_by_position(std::span<const PlacedPart> par
 
 std::vector<PlacedPart> place_beside(std::span<const PlacedPart> moving, std::span<const PlacedPart> reference,
                                      double gap) {
-  const product::Bounds3 r = product::placed_parts_bounds(reference);
-  const product::Bounds3 m = product::placed_parts_bounds(moving);
+  const part::Bounds3 r = part::placed_parts_bounds(reference);
+  const part::Bounds3 m = part::placed_parts_bounds(moving);
   const double dx0 = (r.min[0] + r.max[0]) / 2 - (m.min[0] + m.max[0]) / 2;
   const double dy0 = (r.min[1] + r.max[1]) / 2 - (m.min[1] + m.max[1]) / 2;
   const double o = (gap + (r.max[2] - r.min[2]) / 2 - (m.min[0] + m.min[1] + dx0 + dy0)) / 2;
-  product::Frame3 shift;
+  part::Frame3 shift;
   shift.origin = {dx0 + o, dy0 + o, r.min[2] - m.min[2]};
-  return product::transform_placed_parts(moving, shift);
+  return part::transform_placed_parts(moving, shift);
 }
 
 Error no_assembled_view(const product::Product& product) {

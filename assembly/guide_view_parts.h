@@ -21,29 +21,29 @@ namespace kolvo::assembly {
 // half about the vertical y axis through the middle of their bounds when the
 // product is built upside down. None for a product of fewer than two pieces
 // or without a fold; failures of the product and the model unchanged.
-Result<std::optional<std::vector<product::PlacedPart>>> guide_view_parts(const product::Product& product,
+Result<std::optional<std::vector<part::PlacedPart>>> guide_view_parts(const product::Product& product,
                                                                          const mark_base::Settings& settings);
 
 // Every copy turned by −π about the y axis through the middle of the list's
 // bounds: the item as it stands when built upside down.
-std::vector<product::PlacedPart> turned_upside_down(std::span<const product::PlacedPart> parts);
+std::vector<part::PlacedPart> turned_upside_down(std::span<const part::PlacedPart> parts);
 
 // The list with the frames of each part's identical copies handed out so that
 // copy 0 stands left-most (by world x, then world y within 1e-6 mm), copy 1
 // next, and so on; names stay in place. A part whose copies differ in any
 // field keeps its copies as they were. Rebuilt copies get fresh pieces.
-std::vector<product::PlacedPart> order_copies_by_position(std::span<const product::PlacedPart> parts);
+std::vector<part::PlacedPart> order_copies_by_position(std::span<const part::PlacedPart> parts);
 
 // `moving` set on the floor of `reference`, its middle over the reference's
 // and then slid along the (1, 1) diagonal until its least corner lies on the
 // line x + y = gap + half the reference's height.
-std::vector<product::PlacedPart> place_beside(std::span<const product::PlacedPart> moving,
-                                              std::span<const product::PlacedPart> reference, double gap);
+std::vector<part::PlacedPart> place_beside(std::span<const part::PlacedPart> moving,
+                                              std::span<const part::PlacedPart> reference, double gap);
 
 // "{product id}: no assembled view".
 Error no_assembled_view(const product::Product& product);
 
 // The names of the list as a set.
-NameSet placed_part_names(std::span<const product::PlacedPart> parts);
+NameSet placed_part_names(std::span<const part::PlacedPart> parts);
 
 }  // namespace kolvo::assembly

@@ -7,9 +7,9 @@ namespace kolvo::assembly {
 namespace {
 
 using geometry::Point;
-using product::Frame3;
-using product::MateKind;
-using product::Vec3;
+using part::Frame3;
+using part::MateKind;
+using part::Vec3;
 
 constexpr double kRightAngleTolerance = 1e-6;
 // Above a right angle (with its tolerance) a butt or straddle tab leans over
@@ -66,7 +66,7 @@ bool centred(MateKind kind) {
 // The tab's side: the left normal for a straddle, otherwise the tab edge's body side.
 Result<Point> tab_side(BodySideCache& cache, const TabSlotMate& j, const std::shared_ptr<const PartGeometry>& tab) {
   if (j.kind == MateKind::Straddle) return dir_of(j.tabEdge).n;
-  return product::body_side(cache, tab, j.tabEdge);
+  return part::body_side(cache, tab, j.tabEdge);
 }
 
 Result<Point> slot_material_side(BodySideCache& cache, const TabSlotMate& j,
@@ -75,7 +75,7 @@ Result<Point> slot_material_side(BodySideCache& cache, const TabSlotMate& j,
   if (slot_side(j) == 1) return ns;
   if (slot_side(j) == 2) return negated(ns);
   if (butt_or_straddle(j.kind)) return ns;
-  return product::body_side(cache, slot, j.slotLine);
+  return part::body_side(cache, slot, j.slotLine);
 }
 
 Result<CopyPlacement> place_tab_slot(BodySideCache& cache, const TabSlotMate& j, bool from_tab,
@@ -179,8 +179,8 @@ Result<CopyPlacement> finger_frame(BodySideCache& cache, const TabSlotMate& join
                                    const CopyPlacement& known, const std::shared_ptr<const PartGeometry>& other) {
   const Line2& LK = from_tab ? joint.tabEdge : joint.slotLine;
   const Line2& LU = from_tab ? joint.slotLine : joint.tabEdge;
-  KOLVO_TRY(Point BK, product::body_side(cache, known.part, LK));
-  KOLVO_TRY(Point BU, product::body_side(cache, other, LU));
+  KOLVO_TRY(Point BK, part::body_side(cache, known.part, LK));
+  KOLVO_TRY(Point BU, part::body_side(cache, other, LU));
   const double a = joint.angle;
   const double c = std::cos(a);
   const double s = std::sin(a);
@@ -204,7 +204,7 @@ Result<CopyPlacement> finger_frame(BodySideCache& cache, const TabSlotMate& join
 Result<CopyPlacement> half_lap_frame(BodySideCache& cache, double angle, const Line2& known_line,
                                      const CopyPlacement& known, const Line2& other_line,
                                      const std::shared_ptr<const PartGeometry>& other, double depth_sum) {
-  KOLVO_TRY(Point BK, product::body_side(cache, known.part, known_line));
+  KOLVO_TRY(Point BK, part::body_side(cache, known.part, known_line));
   const Frame3& K = known.frame;
   const Dir dK = dir_of(known_line);
   const Vec3 S = k_dir(K, dK.d);
@@ -213,7 +213,7 @@ Result<CopyPlacement> half_lap_frame(BodySideCache& cache, double angle, const L
   const Vec3 R = std::fabs(angle - std::numbers::pi / 2) <= kRightAngleTolerance
                      ? X
                      : std::cos(angle) * S + std::sin(angle) * X;
-  KOLVO_TRY(Point BU, product::body_side(cache, other, other_line));
+  KOLVO_TRY(Point BU, part::body_side(cache, other, other_line));
   const Dir dU = dir_of(other_line);
   const double sigma = BU.x * dU.n.x + BU.y * dU.n.y > 0 ? 1.0 : -1.0;
   Frame3 f;
@@ -238,8 +238,8 @@ Result<CopyPlacement> place_across_joint(BodySideCache& cache, const TabSlotMate
   const auto& tab_piece = from_tab ? known.part : other.part;
   const auto& slot_piece = from_tab ? other.part : known.part;
   if (joint.kind == MateKind::HalfLap) {
-    KOLVO_TRY(double tab_depth, product::notch_depth(cache, tab_piece, joint.tabEdge));
-    KOLVO_TRY(double slot_depth, product::notch_depth(cache, slot_piece, joint.slotLine));
+    KOLVO_TRY(double tab_depth, part::notch_depth(cache, tab_piece, joint.tabEdge));
+    KOLVO_TRY(double slot_depth, part::notch_depth(cache, slot_piece, joint.slotLine));
     const Line2& known_line = from_tab ? joint.tabEdge : joint.slotLine;
     const Line2& other_line = from_tab ? joint.slotLine : joint.tabEdge;
     return half_lap_frame(cache, joint.angle, known_line, known, other_line, other.part, tab_depth + slot_depth);
@@ -248,11 +248,11 @@ Result<CopyPlacement> place_across_joint(BodySideCache& cache, const TabSlotMate
   const Point ns = dir_of(joint.slotLine).n;
   Point V{};
   if (slot_side(joint) == 0) {
-    KOLVO_TRY(V, product::body_side(cache, slot_piece, joint.slotLine));
+    KOLVO_TRY(V, part::body_side(cache, slot_piece, joint.slotLine));
   } else {
     V = slot_side(joint) == 1 ? ns : negated(ns);
   }
-  KOLVO_TRY(Point H, product::body_side(cache, slot_piece, joint.slotLine));
+  KOLVO_TRY(Point H, part::body_side(cache, slot_piece, joint.slotLine));
   if (V.x * H.x + V.y * H.y > 0) return finger_frame(cache, joint, from_tab, known, other.part);
   if (from_tab) {
     const CopyPlacement turned{known.part, turned_over_in_place(known.frame, known.part->thickness)};

@@ -13,11 +13,11 @@
 
 namespace kolvo::assembly {
 
-using product::BodySideCache;
-using product::CopyPlacement;
-using product::Line2;
-using product::PartGeometry;
-using product::TabSlotMate;
+using part::BodySideCache;
+using part::CopyPlacement;
+using part::Line2;
+using part::PartGeometry;
+using part::TabSlotMate;
 
 // Set: the tab meets the slot part's back face (z = 0) instead of its top face.
 inline bool slot_from_back(const TabSlotMate& mate) { return mate.flags[0] != 0; }

@@ -6,8 +6,8 @@ namespace kolvo::assembly {
 namespace {
 
 using geometry::Point;
-using product::Frame3;
-using product::Vec3;
+using part::Frame3;
+using part::Vec3;
 
 constexpr double kHoldTolerance = 1e-6;
 
@@ -20,7 +20,7 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
 }
 double length(const Vec3& a) { return std::sqrt(dot(a, a)); }
 
-Point unit(const product::Line2& line) {
+Point unit(const part::Line2& line) {
   const double dx = line[1].x - line[0].x;
   const double dy = line[1].y - line[0].y;
   const double len = std::hypot(dx, dy);
@@ -45,8 +45,8 @@ Vec3 move_direction(const Frame3& from, const Frame3& to, const Vec3& y) {
 
 CopyPlacement place_across_layer(const TabSlotMate& joint, bool from_tab, const CopyPlacement& known,
                                  const std::shared_ptr<const PartGeometry>& other, double handedness) {
-  const product::Line2& known_line = from_tab ? joint.tabEdge : joint.slotLine;
-  const product::Line2& other_line = from_tab ? joint.slotLine : joint.tabEdge;
+  const part::Line2& known_line = from_tab ? joint.tabEdge : joint.slotLine;
+  const part::Line2& other_line = from_tab ? joint.slotLine : joint.tabEdge;
   const double c = from_tab ? 0.0 : known.part->thickness + joint.clearance;
   const double b = from_tab ? other->thickness + joint.clearance : 0.0;
   const Frame3& K = known.frame;
@@ -58,12 +58,12 @@ CopyPlacement place_across_layer(const TabSlotMate& joint, bool from_tab, const 
   f.w = K.w;
   f.u = sub(scale(kw, d.x), scale(pw, d.y));
   f.v = add(scale(kw, d.y), scale(pw, d.x));
-  const double first = product::frame_handedness(f);
+  const double first = part::frame_handedness(f);
   if ((first > 0 && handedness < 0) || (first < 0 && handedness > 0)) {
     f.u = add(scale(kw, d.x), scale(pw, d.y));
     f.v = sub(scale(kw, d.y), scale(pw, d.x));
   }
-  const Vec3 x = product::frame_point(K, {known_line[0].x, known_line[0].y, c});
+  const Vec3 x = part::frame_point(K, {known_line[0].x, known_line[0].y, c});
   f.origin = sub(sub(sub(x, scale(f.u, other_line[0].x)), scale(f.v, other_line[0].y)), scale(f.w, b));
   return CopyPlacement{other, f};
 }
@@ -73,8 +73,8 @@ bool layer_joint_holds(const TabSlotMate& joint, const CopyPlacement& tab, const
   if (apart(in_plane(tab.frame, unit(joint.tabEdge)), in_plane(slot.frame, unit(joint.slotLine)))) return false;
   if (apart(tab.frame.w, slot.frame.w)) return false;
   const double h = slot.part->thickness + joint.clearance;
-  const Vec3 on_tab = product::frame_point(tab.frame, {joint.tabEdge[0].x, joint.tabEdge[0].y, 0});
-  const Vec3 on_slot = product::frame_point(slot.frame, {joint.slotLine[0].x, joint.slotLine[0].y, h});
+  const Vec3 on_tab = part::frame_point(tab.frame, {joint.tabEdge[0].x, joint.tabEdge[0].y, 0});
+  const Vec3 on_slot = part::frame_point(slot.frame, {joint.slotLine[0].x, joint.slotLine[0].y, h});
   return !apart(on_tab, on_slot);
 }
 

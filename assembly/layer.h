@@ -21,7 +21,7 @@ bool layer_joint_holds(const TabSlotMate& joint, const CopyPlacement& tab, const
 
 // Every placed copy of every part of `part`'s piece moved rigidly by the move
 // that takes `from` to `to` (the inverse of `from` through its axes' transpose).
-Status move_piece(AssemblyBuilder& builder, const std::string& part, const product::Frame3& from,
-                        const product::Frame3& to);
+Status move_piece(AssemblyBuilder& builder, const std::string& part, const part::Frame3& from,
+                        const part::Frame3& to);
 
 }  // namespace kolvo::assembly

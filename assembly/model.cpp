@@ -17,22 +17,22 @@
 namespace kolvo::assembly {
 namespace {
 
-using product::CopyPlacement;
-using product::Frame3;
-using product::MateKind;
+using part::CopyPlacement;
+using part::Frame3;
+using part::MateKind;
 
 constexpr double kHalfMax = 8.988465674311579e307;
 
 Frame3 identity() { return Frame3{}; }
 
-bool is_mirrored(const Frame3& f) { return !(product::frame_handedness(f) >= 0); }
+bool is_mirrored(const Frame3& f) { return !(part::frame_handedness(f) >= 0); }
 
 // The builder over the grouped parts: one fresh copy of each entry's piece,
 // shared by its copies; a part cut zero times keeps its name.
 AssemblyBuilder group_parts(std::span<const CutListEntry> parts, std::span<const TabSlotMate> joints) {
   AssemblyBuilder b;
   for (const CutListEntry& entry : parts) {
-    auto piece = std::make_shared<const product::PartGeometry>(entry.geometry.clone());
+    auto piece = std::make_shared<const part::PartGeometry>(entry.geometry.clone());
     const std::string& name = entry.geometry.name;
     auto [it, fresh] = b.index.try_emplace(name, b.names.size());
     if (fresh) {
@@ -113,7 +113,7 @@ std::vector<std::size_t> admitted(const AssemblyBuilder& b, std::size_t part, st
   const auto& slots = b.placements[part];
   for (std::size_t i = 0; i < slots.size(); ++i) {
     if (!slots[i].placed()) continue;
-    if (field == product::kAnyCopy || (field >= 0 && static_cast<std::size_t>(field) == i)) out.push_back(i);
+    if (field == part::kAnyCopy || (field >= 0 && static_cast<std::size_t>(field) == i)) out.push_back(i);
   }
   return out;
 }
@@ -139,7 +139,7 @@ Result<bool> layer_pass(AssemblyBuilder& b, std::span<const TabSlotMate> layers)
     }
     // Copied: the placement below may rewrite the slot it was read from.
     const CopyPlacement known = b.placements[known_part][known_copy];
-    const double hand = product::frame_handedness(known.frame);
+    const double hand = part::frame_handedness(known.frame);
     const std::string piece = piece_of_part(b, other_name);
     if (parts_of_piece(b, piece).size() == 1) {
       b.placements[other_part][other_copy] =
@@ -219,7 +219,7 @@ double midpoint(double a, double b) {
 // The output lists of step 10: `drawn` shows a mirrored copy as the mirror
 // image of its piece, put back where it was; each piece's image made once.
 Status list_copies(const AssemblyBuilder& b, const std::vector<std::string>& drawn_in, AssemblyModel& model) {
-  std::map<const product::PartGeometry*, std::shared_ptr<const product::PartGeometry>> images;
+  std::map<const part::PartGeometry*, std::shared_ptr<const part::PartGeometry>> images;
   for (std::size_t part = 0; part < b.names.size(); ++part) {
     const std::string& name = b.names[part];
     const bool shown_built = std::find(drawn_in.begin(), drawn_in.end(), name) != drawn_in.end();
@@ -243,8 +243,8 @@ Status list_copies(const AssemblyBuilder& b, const std::vector<std::string>& dra
         const double m = midpoint(box.min_x, box.max_x);
         auto& image = images[at.part.get()];
         if (!image) {
-          KOLVO_TRY(product::PartGeometry mirrored, product::turned_over_face(*at.part, m));
-          image = std::make_shared<const product::PartGeometry>(std::move(mirrored));
+          KOLVO_TRY(part::PartGeometry mirrored, part::turned_over_face(*at.part, m));
+          image = std::make_shared<const part::PartGeometry>(std::move(mirrored));
         }
         Frame3 f = at.frame;
         for (int i = 0; i < 3; ++i) {
@@ -292,7 +292,7 @@ Status list_joints(AssemblyBuilder& b, AssemblyModel& model) {
 
 }  // namespace
 
-FoldPlan FoldPlan::from(const product::FoldFrame& fold) {
+FoldPlan FoldPlan::from(const part::FoldFrame& fold) {
   return FoldPlan{fold.root, fold.drawn_in, Frame3{fold.origin, fold.u, fold.v, fold.w}};
 }
 
@@ -303,7 +303,7 @@ Result<AssemblyModel> build_assembly_model(std::span<const CutListEntry> parts, 
   // final frame; the final frame puts the turn back.
   Frame3 start = identity();
   Frame3 last = fold.frame;
-  if (product::frame_handedness(fold.frame) < 0) {
+  if (part::frame_handedness(fold.frame) < 0) {
     start.w = {0, 0, -1};
     for (double& c : last.w) c = -c;
   }
@@ -327,8 +327,8 @@ Result<AssemblyModel> build_assembly_model(std::span<const CutListEntry> parts, 
   AssemblyModel model;
   KOLVO_TRY_STATUS(list_copies(b, fold.drawn_in, model));
   KOLVO_TRY_STATUS(list_joints(b, model));
-  model.drawn = product::transform_placed_parts(model.drawn, last);
-  model.built = product::transform_placed_parts(model.built, last);
+  model.drawn = part::transform_placed_parts(model.drawn, last);
+  model.built = part::transform_placed_parts(model.built, last);
   return model;
 }
 

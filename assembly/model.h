@@ -18,18 +18,18 @@
 
 namespace kolvo::assembly {
 
-using product::CutListEntry;
-using product::PlacedPart;
-using product::TabSlotMate;
+using part::CutListEntry;
+using part::PlacedPart;
+using part::TabSlotMate;
 
 // The product's fold for the current parameters: the part the item folds up
 // from, where that part's first copy lies, and the parts shown drawn face in.
 struct FoldPlan {
   std::string root;
   std::vector<std::string> drawn_in;
-  product::Frame3 frame;
+  part::Frame3 frame;
 
-  static FoldPlan from(const product::FoldFrame& fold);
+  static FoldPlan from(const part::FoldFrame& fold);
   friend bool operator==(const FoldPlan&, const FoldPlan&) = default;
 };
 

@@ -8,13 +8,13 @@
 namespace kolvo::assembly {
 namespace {
 
-using product::PlacedPart;
-using product::Vec3;
+using part::PlacedPart;
+using part::Vec3;
 namespace sm = slab_math;
 
 constexpr int kHalvings = 16;
 
-Vec3 frame_vector(const product::Frame3& f, const Vec3& x) {
+Vec3 frame_vector(const part::Frame3& f, const Vec3& x) {
   return sm::add(sm::add(sm::scale(f.u, x[0]), sm::scale(f.v, x[1])), sm::scale(f.w, x[2]));
 }
 
@@ -54,14 +54,14 @@ Result<double> clear_fraction(const PlacedPart& part, const PartMotion& motion, 
 }  // namespace
 
 PlacedPart move_part(const PlacedPart& placed, const PartMotion& motion, double turn_share, double fraction) {
-  product::Frame3 frame = placed.frame;
+  part::Frame3 frame = placed.frame;
   frame.origin = sm::add(frame.origin, sm::scale(motion.translation, fraction));
   if (std::fabs(turn_share) > 1e-12) {
     const Vec3 pivot = sm::add(frame.origin, frame_vector(frame, motion.pivot));
     Vec3 axis = frame_vector(frame, sm::sub(motion.axis_point, motion.pivot));
     const double len = sm::length(axis);
     axis = len < 1e-12 || std::isnan(len) ? Vec3{0.0, 0.0, 1.0} : sm::scale(axis, 1.0 / len);
-    frame = product::turn_placement(frame, pivot, axis, turn_share * motion.angle);
+    frame = part::turn_placement(frame, pivot, axis, turn_share * motion.angle);
   }
   return PlacedPart{placed.name, placed.part, frame};
 }

@@ -18,11 +18,11 @@ namespace kolvo::assembly {
 
 // How one part moves in a step.
 struct PartMotion {
-  product::Vec3 pivot{};       // in the part's own coordinates
-  product::Vec3 axis_point{};  // part coordinates: the turn axis runs from `pivot` towards it
+  part::Vec3 pivot{};       // in the part's own coordinates
+  part::Vec3 axis_point{};  // part coordinates: the turn axis runs from `pivot` towards it
   double angle = 0.0;          // the whole turn
   double turn_share = 0.0;     // the share of the turn the motion allows
-  product::Vec3 translation{};  // world coordinates, the whole move
+  part::Vec3 translation{};  // world coordinates, the whole move
 };
 
 // The motions of a step by part name; contacts are tested at 0.75 × clearance.
@@ -42,7 +42,7 @@ struct StepView {
 // turned by turn_share × angle about the line through the pivot (carried with
 // the moved frame) along the mapped axis (world z when the axis points
 // coincide). Name copied, piece shared; cannot fail.
-product::PlacedPart move_part(const product::PlacedPart& placed, const PartMotion& motion, double turn_share,
+part::PlacedPart move_part(const part::PlacedPart& placed, const PartMotion& motion, double turn_share,
                               double fraction);
 
 // Every part of the list placed for the step, in order; a part without a
@@ -50,8 +50,8 @@ product::PlacedPart move_part(const product::PlacedPart& placed, const PartMotio
 // translation is backed off by sixteen halvings until the moved part meets
 // none of the listed parts (at their input placements) whose name is an
 // obstacle. Fails with the first contact test's sentence; nothing partial.
-Result<std::vector<product::PlacedPart>> move_parts_clear(const MotionTable& table,
-                                                          const std::vector<product::PlacedPart>& parts,
+Result<std::vector<part::PlacedPart>> move_parts_clear(const MotionTable& table,
+                                                          const std::vector<part::PlacedPart>& parts,
                                                           const StepView& view,
                                                           const std::set<std::string>* obstacles);
 
@@ -59,11 +59,11 @@ Result<std::vector<product::PlacedPart>> move_parts_clear(const MotionTable& tab
 // (two points in the copy's own coordinates) by its bend angle times
 // `angle_factor`, and shifted along `shift` (world).
 struct FlexRecord {
-  product::Vec3 hinge_from{};
-  product::Vec3 hinge_to{};
+  part::Vec3 hinge_from{};
+  part::Vec3 hinge_to{};
   double angle_factor = 1.0;
   double flex_angle = 0.0;  // the largest bend angle, radians
-  product::Vec3 shift{};
+  part::Vec3 shift{};
 };
 
 // The flex records by copy name, with the fit clearance of the assembly.
@@ -84,8 +84,8 @@ struct BendLimit {
 // The poses with every flexing copy bent: `move_parts_clear` over the flex
 // table read as motions (hinge as pivot and axis point, bend angle as turn
 // share, capped by the limit, the shift as translation).
-Result<std::vector<product::PlacedPart>> flex_placed_parts(const FlexTable& table,
-                                                           const std::vector<product::PlacedPart>& poses,
+Result<std::vector<part::PlacedPart>> flex_placed_parts(const FlexTable& table,
+                                                           const std::vector<part::PlacedPart>& poses,
                                                            const BendLimit& limit,
                                                            const std::set<std::string>* obstacles);
 

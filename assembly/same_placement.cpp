@@ -11,7 +11,7 @@
 namespace kolvo::assembly {
 namespace {
 
-using product::Frame3;
+using part::Frame3;
 
 constexpr double kCell = 0.001;
 constexpr double kMatch = 1e-6;
@@ -93,8 +93,8 @@ std::vector<Vec3> placement_points(const CopyPlacement& placement) {
   const double t = placement.part->thickness;
   out.reserve(2 * (placement.part->outline.size() + placement.part->holes.size()));
   auto both_faces = [&](double x, double y) {
-    out.push_back(product::frame_point(f, {x, y, 0}));
-    out.push_back(product::frame_point(f, {x, y, t}));
+    out.push_back(part::frame_point(f, {x, y, 0}));
+    out.push_back(part::frame_point(f, {x, y, t}));
   };
   for (const geometry::Point& p : placement.part->outline.vertices()) both_faces(p.x, p.y);
   for (const geometry::Polygon& hole : placement.part->holes) {
@@ -136,7 +136,7 @@ bool same_placement(const CopyPlacement& a, const CopyPlacement& b) {
 
 PlacedPart turned_over_placement(const CopyPlacement& placement, const std::string& label) {
   Frame3 f = placement.frame;
-  if (!(product::frame_handedness(f) >= 0) && placement.part) {
+  if (!(part::frame_handedness(f) >= 0) && placement.part) {
     const double t = placement.part->thickness;
     f.origin = {f.origin[0] + t * f.w[0], f.origin[1] + t * f.w[1], f.origin[2] + t * f.w[2]};
     f.w = {-f.w[0], -f.w[1], -f.w[2]};

@@ -11,9 +11,9 @@
 
 namespace kolvo::assembly {
 
-using product::CopyPlacement;
-using product::PlacedPart;
-using product::Vec3;
+using part::CopyPlacement;
+using part::PlacedPart;
+using part::Vec3;
 
 // Each outline vertex on both faces, then each hole's box centre on both faces.
 std::vector<Vec3> placement_points(const CopyPlacement& placement);

@@ -214,7 +214,7 @@ std::vector<std::string> copies_named(std::span<const std::string> copy_names, s
 Result<AssemblySequence> build_assembly_sequence(const AssemblyModel& model, std::span<const AssemblyStep> steps,
                                                  std::string_view start) {
   SequenceState state;
-  for (const product::PlacedPart& copy : model.built) {
+  for (const part::PlacedPart& copy : model.built) {
     state.copy_names.push_back(copy.name);
     state.part_of_copy.emplace(copy.name, copy.part ? copy.part->name : std::string());
   }

@@ -20,11 +20,11 @@ using geometry::Point;
 using geometry::Polygon;
 using geometry::PolygonSet;
 using geometry::Rect;
-using product::PlacedPart;
-using product::Vec3;
+using part::PlacedPart;
+using part::Vec3;
 namespace sm = slab_math;
 
-bool boxes_touch(const product::Bounds3& a, const product::Bounds3& b) {
+bool boxes_touch(const part::Bounds3& a, const part::Bounds3& b) {
   for (int i = 0; i < 3; ++i) {
     if (!(a.max[i] >= b.min[i] && b.max[i] >= a.min[i])) return false;
   }
@@ -41,7 +41,7 @@ std::pair<double, double> band_along(const PlacedPart& slab, const Vec3& n) {
 
 // The map of the slab's own (x, y) to the coordinates (a·P, b·P).
 mark_base::Affine plane_map(const PlacedPart& slab, const Vec3& a, const Vec3& b) {
-  const product::Frame3& f = slab.frame;
+  const part::Frame3& f = slab.frame;
   return mark_base::Affine{sm::dot(a, f.u), sm::dot(a, f.v), sm::dot(b, f.u),
                       sm::dot(b, f.v), sm::dot(a, f.origin), sm::dot(b, f.origin)};
 }
@@ -184,7 +184,7 @@ class LazySlabs {
 
 // The part with its frame moved by −offset.
 PlacedPart moved_by(const PlacedPart& p, const Vec3& offset) {
-  product::Frame3 frame = p.frame;
+  part::Frame3 frame = p.frame;
   frame.origin = sm::sub(frame.origin, offset);
   return PlacedPart{p.name, p.part, frame};
 }
@@ -200,8 +200,8 @@ Result<bool> slabs_meet(const PlacedPart& a, const PlacedPart& b, double t) {
 
 Result<bool> slab_contact(const PlacedPart& a, const PlacedPart& b, double tolerance) {
   if (!a.part || !b.part) return false;
-  const product::Bounds3 a_box = product::placed_part_bounds_3d(a);
-  const product::Bounds3 b_box = product::placed_part_bounds_3d(b);
+  const part::Bounds3 a_box = part::placed_part_bounds_3d(a);
+  const part::Bounds3 b_box = part::placed_part_bounds_3d(b);
   if (!boxes_touch(a_box, b_box)) return false;
   // Every step is unchanged by moving both parts alike, so the test runs about
   // the middle of the boxes' overlap: parts far from the origin (1e7 mm) then

@@ -18,6 +18,6 @@ namespace kolvo::assembly {
 // t = max(tolerance, a's press, b's press) (a NaN among them passed over);
 // false when the 3-D boxes are apart or no slab pair does. Fails with the
 // sentence of a polygon operation that could not be done.
-Result<bool> slab_contact(const product::PlacedPart& a, const product::PlacedPart& b, double tolerance);
+Result<bool> slab_contact(const part::PlacedPart& a, const part::PlacedPart& b, double tolerance);
 
 }  // namespace kolvo::assembly

@@ -21,10 +21,10 @@ Result<bool> spread_across_joint(AssemblyBuilder& builder, const TabSlotMate& jo
     // stop is looked at before each.
     if (current_token_cancelled()) return fail(std::string(kCancelledText));
     if (i >= builder.placements[near].size() || !builder.placements[near][i].placed()) continue;
-    if (near_field != product::kAnyCopy && static_cast<std::size_t>(near_field) != i) continue;
+    if (near_field != part::kAnyCopy && static_cast<std::size_t>(near_field) != i) continue;
     auto& far_slots = builder.placements[far];
     std::size_t f = 0;
-    if (far_field == product::kAnyCopy) {
+    if (far_field == part::kAnyCopy) {
       while (f < far_slots.size() && far_slots[f].placed()) ++f;
       if (f == far_slots.size()) f = 0;
     } else {
@@ -37,7 +37,7 @@ Result<bool> spread_across_joint(AssemblyBuilder& builder, const TabSlotMate& jo
     const CopyPlacement near_copy = builder.placements[near][i];
     KOLVO_TRY(CopyPlacement p, place_across_joint(builder.body_sides, joint, from_tab, near_copy,
                                                   CopyPlacement{builder.copies[far][f], {}}));
-    if (far_field == product::kAnyCopy) {
+    if (far_field == part::kAnyCopy) {
       bool known = false;
       for (const CopyPlacement& there : far_slots) {
         if (there.placed() && same_placement(there, p)) {
@@ -46,7 +46,7 @@ Result<bool> spread_across_joint(AssemblyBuilder& builder, const TabSlotMate& jo
         }
       }
       if (known) continue;
-      const bool near_ambiguous = near_field == product::kAnyCopy && builder.copies[near].size() != 1;
+      const bool near_ambiguous = near_field == part::kAnyCopy && builder.copies[near].size() != 1;
       if (near_ambiguous && !(far_slots.size() == 1 && !far_slots[0].placed())) continue;
       std::size_t empty = 0;
       while (empty < far_slots.size() && far_slots[empty].placed()) ++empty;

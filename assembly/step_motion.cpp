@@ -9,7 +9,7 @@ namespace kolvo::assembly {
 namespace {
 
 namespace sm = slab_math;
-using product::MateKind;
+using part::MateKind;
 
 constexpr double kSameDirection = 0.999999999;
 constexpr int kMostHalvings = 200;  // the pushed-in bisection ends far sooner
@@ -34,7 +34,7 @@ MotionResult<const PlacedPart*> require_pose(std::span<const PlacedPart> poses, 
   return p;
 }
 
-Vec3 in_plane(const product::Frame3& f, double x, double y) { return sm::add(sm::scale(f.u, x), sm::scale(f.v, y)); }
+Vec3 in_plane(const part::Frame3& f, double x, double y) { return sm::add(sm::scale(f.u, x), sm::scale(f.v, y)); }
 
 MotionResult<Vec3> unit_axis(const Vec3& a) {
   const double n = sm::length(a);
@@ -53,7 +53,7 @@ struct StartPoses {
 void turn_named(std::vector<PlacedPart>& poses, const NameSet& names, const Vec3& pivot, const Vec3& axis,
                 double angle) {
   for (PlacedPart& p : poses) {
-    if (names.contains(p.name)) p.frame = product::turn_placement(p.frame, pivot, axis, angle);
+    if (names.contains(p.name)) p.frame = part::turn_placement(p.frame, pivot, axis, angle);
   }
 }
 
@@ -145,7 +145,7 @@ MotionResult<bool> overlaps_at(const Scene& scene, const MotionLengths& lengths,
 MotionResult<Way> pushed_in_way(const Scene& scene, const MotionLengths& lengths, const Vec3& d0) {
   const std::string refused = name_set_text(scene.moving) + " meet nothing clear going in to " +
                               name_set_text(scene.fixed) + " along " + vec3_text(d0);
-  const product::Bounds3 all = product::placed_parts_bounds(scene.poses);
+  const part::Bounds3 all = part::placed_parts_bounds(scene.poses);
   const double total = lengths.reach + sm::length(sm::sub(all.max, all.min));
   KOLVO_TRY(const std::int64_t n, sweep_sample_count(total, lengths.step));
   const double nf = static_cast<double>(n);
@@ -238,7 +238,7 @@ Vec3 to_vec(const std::array<double, 3>& a) { return {a[0], a[1], a[2]}; }
 
 PoseProvider unchanged_poses() {
   return [](std::span<const PlacedPart> poses) -> MotionResult<std::vector<PlacedPart>> {
-    return product::clone_placed_parts(poses);
+    return part::clone_placed_parts(poses);
   };
 }
 

@@ -13,17 +13,17 @@
 namespace {
 
 using namespace kolvo;
-using product::CutListEntry;
-using product::MateKind;
-using product::PartGeometry;
-using product::TabSlotMate;
+using part::CutListEntry;
+using part::MateKind;
+using part::PartGeometry;
+using part::TabSlotMate;
 
 struct Item {
   std::vector<CutListEntry> parts;
   std::vector<TabSlotMate> joints;
 };
 
-TabSlotMate mate(MateKind kind, const char* tab, const char* slot, product::Line2 edge, product::Line2 line) {
+TabSlotMate mate(MateKind kind, const char* tab, const char* slot, part::Line2 edge, part::Line2 line) {
   TabSlotMate m;
   m.kind = kind;
   m.tabPart = tab;
@@ -67,7 +67,7 @@ Item forty_copies() {
 
 void BM_AssemblyModelFortyCopies(benchmark::State& state) {
   const Item item = forty_copies();
-  const assembly::FoldPlan fold{"bottom", {}, product::Frame3{{200, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  const assembly::FoldPlan fold{"bottom", {}, part::Frame3{{200, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
   std::size_t copies = 0;
   for (auto _ : state) {
     auto model = assembly::build_assembly_model(item.parts, item.joints, fold);

@@ -19,7 +19,7 @@ namespace {
 using kolvo::geometry::Point;
 using kolvo::geometry::Polygon;
 using kolvo::geometry::PolygonSet;
-using namespace kolvo::product;
+using namespace kolvo::part;
 
 PartGeometry piece(Polygon outline, std::vector<Polygon> holes = {}) {
   PartGeometry part("p", std::move(outline), 3.0);

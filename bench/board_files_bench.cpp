@@ -16,10 +16,10 @@ namespace {
 
 using namespace kolvo;
 
-std::vector<product::JobPart> pieces() {
-  std::vector<product::JobPart> out;
+std::vector<part::JobPart> pieces() {
+  std::vector<part::JobPart> out;
   for (int i = 0; i < 60; ++i) {
-    product::PartGeometry g("plate", geometry::Polygon::rect(0, 0, 60, 40).value(), 6);
+    part::PartGeometry g("plate", geometry::Polygon::rect(0, 0, 60, 40).value(), 6);
     g.holes.push_back(geometry::Polygon::circle(15, 20, 6)->reversed());
     g.holes.push_back(geometry::Polygon::rect(35, 10, 15, 20)->reversed());
     for (int h = 0; h < 2; ++h) {
@@ -27,7 +27,7 @@ std::vector<product::JobPart> pieces() {
       g.block_tokens.push_back(0);
       g.glyph_tokens.push_back(0);
     }
-    g.back = std::make_unique<product::PartGeometry>("plate", geometry::Polygon::rect(0, 0, 60, 40).value(), 6);
+    g.back = std::make_unique<part::PartGeometry>("plate", geometry::Polygon::rect(0, 0, 60, 40).value(), 6);
     for (int k = 0; k < 8; ++k) {
       g.back->fill_areas.push_back(geometry::Polygon::rect(5 + 6 * k, 32, 4, 5).value());
       g.back->fill_groups.push_back("text");
@@ -35,7 +35,7 @@ std::vector<product::JobPart> pieces() {
     }
     g.back->engrave_contours.push_back(geometry::Polygon::rect(3, 3, 54, 34).value());
     out.push_back({"item-0 product-plate", "0/plate#" + std::to_string(i),
-                   std::make_shared<const product::PartGeometry>(std::move(g)), nullptr});
+                   std::make_shared<const part::PartGeometry>(std::move(g)), nullptr});
   }
   return out;
 }

@@ -38,16 +38,16 @@ using tcp = asio::ip::tcp;
 class BoxProduct final : public kolvo::product::test::StubProduct {
  public:
   BoxProduct() : StubProduct("box", {"misc", "Misc", std::nullopt, false}) {}
-  kolvo::Result<std::vector<kolvo::product::CutListEntry>> cut_pieces_with_tab_marks(
+  kolvo::Result<std::vector<kolvo::part::CutListEntry>> cut_pieces_with_tab_marks(
       const kolvo::product::Settings& s) const override {
     using kolvo::geometry::Polygon;
     const double t = s.number("T", 5.0);
-    std::vector<kolvo::product::CutListEntry> parts;
-    parts.push_back({kolvo::product::PartGeometry("wall", Polygon::rect(0, 0, 120, 60).value(), t), 4});
-    parts.push_back({kolvo::product::PartGeometry("bottom", Polygon::rect(0, 0, 120, 120).value(), t), 1});
+    std::vector<kolvo::part::CutListEntry> parts;
+    parts.push_back({kolvo::part::PartGeometry("wall", Polygon::rect(0, 0, 120, 60).value(), t), 4});
+    parts.push_back({kolvo::part::PartGeometry("bottom", Polygon::rect(0, 0, 120, 120).value(), t), 1});
     return parts;
   }
-  kolvo::Result<std::vector<kolvo::product::CutListEntry>> cut_pieces(const kolvo::product::Settings& s) const override {
+  kolvo::Result<std::vector<kolvo::part::CutListEntry>> cut_pieces(const kolvo::product::Settings& s) const override {
     return cut_pieces_with_tab_marks(s);
   }
   kolvo::Result<std::vector<kolvo::product::ReadoutRow>> readouts(const kolvo::product::Settings&) const override {

@@ -16,7 +16,7 @@ namespace {
 
 geometry::Polygon square(double x, double y, double side) { return geometry::Polygon::rect(x, y, side, side).value(); }
 
-void time_layer(benchmark::State& state, const product::PartGeometry& part) {
+void time_layer(benchmark::State& state, const part::PartGeometry& part) {
   const LayerContext context{"plate.0", "", nullptr, 1000};
   const std::uint64_t before = fill_ring_containment_tests();
   for (auto _ : state) {
@@ -32,7 +32,7 @@ void time_layer(benchmark::State& state, const product::PartGeometry& part) {
 
 void BM_EngraveLayerOfManyRings(benchmark::State& state) {
   const auto side = static_cast<int>(state.range(0));
-  product::PartGeometry part("plate", square(-2, -2, 1004), 6);
+  part::PartGeometry part("plate", square(-2, -2, 1004), 6);
   part.fill_areas.push_back(square(-1, -1, 1002));
   for (int row = 0; row < side; ++row)
     for (int col = 0; col < side; ++col) part.fill_areas.push_back(square(col * 3.0, row * 3.0, 2.0).reversed());
@@ -45,10 +45,10 @@ void BM_EngraveLayerOfQrVersion40(benchmark::State& state) {
   std::string payload;
   while (payload.size() < 2900) payload += unit;
   payload.resize(2900);
-  product::PartGeometry plate("plate", square(0, 0, 300), 6);
+  part::PartGeometry plate("plate", square(0, 0, 300), 6);
   const std::vector<design::Decal> decals = {
       design::Decal::create("plate", "qr", payload, 150, 150, 180, 180, 0, "qr")};
-  auto drawn = product::apply_decals({product::CutListEntry{std::move(plate), 1}}, decals, product::CurveFit{});
+  auto drawn = product::apply_decals({part::CutListEntry{std::move(plate), 1}}, decals, product::CurveFit{});
   if (!drawn) return state.SkipWithError(drawn.error().message.c_str());
   time_layer(state, drawn->front().geometry);
 }

@@ -37,7 +37,7 @@ void BM_GuideOfTwentyCopies(benchmark::State& state) {
   auto pieces = item->cut_pieces(settings);
   if (!pieces) return state.SkipWithError(pieces.error().message.c_str());
   std::uint64_t copies = 0;
-  for (const product::CutListEntry& entry : *pieces) copies += entry.quantity;
+  for (const part::CutListEntry& entry : *pieces) copies += entry.quantity;
   if (copies != 20) return state.SkipWithError(("the divider has " + std::to_string(copies) + " copies").c_str());
   std::size_t bytes = 0;
   std::size_t views = 0;

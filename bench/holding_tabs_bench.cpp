@@ -22,7 +22,7 @@ using kolvo::geometry::EdgeArc;
 using kolvo::geometry::Polygon;
 using kolvo::geometry::PolygonSet;
 using kolvo::panels::PanelContext;
-using kolvo::product::PartGeometry;
+using kolvo::part::PartGeometry;
 
 constexpr double kD = 6.0;
 

@@ -43,17 +43,17 @@ using kolvo::bench::LandedTwenty;
 class BoxProduct final : public kolvo::product::test::StubProduct {
  public:
   BoxProduct() : StubProduct("box", {"misc", "Misc", std::nullopt, false}) {}
-  kolvo::Result<std::vector<kolvo::product::CutListEntry>> cut_pieces_with_tab_marks(
+  kolvo::Result<std::vector<kolvo::part::CutListEntry>> cut_pieces_with_tab_marks(
       const kolvo::product::Settings& s) const override {
     using kolvo::geometry::Polygon;
     const double l = s.number("L", 120.0);
     const double t = s.number("T", 5.0);
-    std::vector<kolvo::product::CutListEntry> parts;
-    parts.push_back({kolvo::product::PartGeometry("wall", Polygon::rect(0, 0, l, 60).value(), t), 4});
-    parts.push_back({kolvo::product::PartGeometry("bottom", Polygon::rect(0, 0, l, 100).value(), t), 1});
+    std::vector<kolvo::part::CutListEntry> parts;
+    parts.push_back({kolvo::part::PartGeometry("wall", Polygon::rect(0, 0, l, 60).value(), t), 4});
+    parts.push_back({kolvo::part::PartGeometry("bottom", Polygon::rect(0, 0, l, 100).value(), t), 1});
     return parts;
   }
-  kolvo::Result<std::vector<kolvo::product::CutListEntry>> cut_pieces(const kolvo::product::Settings& s) const override {
+  kolvo::Result<std::vector<kolvo::part::CutListEntry>> cut_pieces(const kolvo::product::Settings& s) const override {
     return cut_pieces_with_tab_marks(s);
   }
   // L is the item's one parameter: the edits' value checks refuse an unknown one.

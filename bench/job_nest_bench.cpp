@@ -69,16 +69,16 @@ const product::Product* catalog_product(std::string_view id) {
 }
 
 // The set's pieces, `copies` items of the product at its defaults.
-Result<std::vector<product::JobPart>> set_pieces(const Set& set) {
+Result<std::vector<part::JobPart>> set_pieces(const Set& set) {
   const product::Product* item = catalog_product(set.product);
   if (item == nullptr) return fail(std::string("no product ") + set.product);
   const mark_base::Settings settings({}, std::make_shared<mark_base::ReadKeyRecord>());
   auto entries = item->cut_pieces(settings);
   if (!entries) return fail(entries.error().message);
-  std::vector<product::JobPart> pieces;
-  product::CopyCounters counters;
+  std::vector<part::JobPart> pieces;
+  part::CopyCounters counters;
   for (std::uint32_t i = 0; i < set.copies; ++i)
-    product::expand_part_copies(pieces, *entries, {set.product, i, std::make_shared<const JobItemRecord>()}, counters);
+    part::expand_part_copies(pieces, *entries, {set.product, i, std::make_shared<const JobItemRecord>()}, counters);
   return pieces;
 }
 
@@ -111,7 +111,7 @@ SheetLayout router_board(std::uint64_t pieces, bool pin_row) {
   return sheet;
 }
 
-JobNestInput input_of(std::vector<product::JobPart> pieces) {
+JobNestInput input_of(std::vector<part::JobPart> pieces) {
   JobNestInput input;
   input.part_orders.assign(pieces.size(), PartOrder{});
   input.parts = std::move(pieces);

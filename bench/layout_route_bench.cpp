@@ -31,16 +31,16 @@ using kolvo::bench::BenchHttp;
 class TrayProduct final : public kolvo::product::test::StubProduct {
  public:
   TrayProduct() : StubProduct("tray", {"misc", "Misc", std::nullopt, false}) {}
-  kolvo::Result<std::vector<kolvo::product::CutListEntry>> cut_pieces_with_tab_marks(
+  kolvo::Result<std::vector<kolvo::part::CutListEntry>> cut_pieces_with_tab_marks(
       const kolvo::product::Settings& s) const override {
     using kolvo::geometry::Polygon;
     const double t = s.number("T", 5.0);
-    std::vector<kolvo::product::CutListEntry> parts;
-    parts.push_back({kolvo::product::PartGeometry("wall", Polygon::rect(0, 0, 60, 30).value(), t), 4});
-    parts.push_back({kolvo::product::PartGeometry("bottom", Polygon::rect(0, 0, 60, 60).value(), t), 1});
+    std::vector<kolvo::part::CutListEntry> parts;
+    parts.push_back({kolvo::part::PartGeometry("wall", Polygon::rect(0, 0, 60, 30).value(), t), 4});
+    parts.push_back({kolvo::part::PartGeometry("bottom", Polygon::rect(0, 0, 60, 60).value(), t), 1});
     return parts;
   }
-  kolvo::Result<std::vector<kolvo::product::CutListEntry>> cut_pieces(const kolvo::product::Settings& s) const override {
+  kolvo::Result<std::vector<kolvo::part::CutListEntry>> cut_pieces(const kolvo::product::Settings& s) const override {
     return cut_pieces_with_tab_marks(s);
   }
   kolvo::Result<std::shared_ptr<const kolvo::product::SettingsSchema>> item_settings_schema() const override {

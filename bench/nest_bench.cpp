@@ -683,12 +683,12 @@ std::vector<NestPart> catalog_parts(std::string_view id, std::uint64_t copies) {
       if (item->id() != id) continue;
       auto pieces = item->cut_pieces(mark_base::Settings({}, std::make_shared<mark_base::ReadKeyRecord>()));
       if (!pieces) return {};
-      std::vector<product::CutListEntry> entries = *pieces;
+      std::vector<part::CutListEntry> entries = *pieces;
       for (auto& e : entries) e.quantity *= copies;
-      std::vector<product::JobPart> job_parts;
-      product::CopyCounters counters;
-      const product::JobItemContext context{"", 0, std::make_shared<const job::JobItemRecord>()};
-      product::expand_part_copies(job_parts, entries, context, counters);
+      std::vector<part::JobPart> job_parts;
+      part::CopyCounters counters;
+      const part::JobItemContext context{"", 0, std::make_shared<const job::JobItemRecord>()};
+      part::expand_part_copies(job_parts, entries, context, counters);
       auto parts = job::to_nest_parts(job_parts);
       return parts ? std::move(*parts) : std::vector<NestPart>{};
     }

@@ -50,7 +50,7 @@ Result<Item> item_of(const std::string& id) {
 
 // Order (when the product gives no steps), sequence, motions and moves.
 Result<std::size_t> plan(const Item& item) {
-  const std::vector<product::PlacedPart>& posed = item.model.built;
+  const std::vector<part::PlacedPart>& posed = item.model.built;
   std::vector<product::AssemblyStep> steps = item.steps;
   if (steps.empty()) {
     KOLVO_TRY(steps, find_copy_order(item.model, item.root, posed, item.clearance));

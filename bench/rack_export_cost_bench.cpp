@@ -107,19 +107,19 @@ Item item_of(const Member& member) {
   return {product::catalog::catalog_product(member.product), settings_of(member)};
 }
 
-std::size_t corners_of(const product::PartGeometry& g) {
+std::size_t corners_of(const part::PartGeometry& g) {
   std::size_t n = g.outline.vertices().size();
   for (const geometry::Polygon& hole : g.holes) n += hole.vertices().size();
   return n;
 }
 
 // Every distinct piece once, cold; false with the error set on a failure.
-bool time_solids(benchmark::State& state, const std::vector<product::CutListEntry>& pieces) {
+bool time_solids(benchmark::State& state, const std::vector<part::CutListEntry>& pieces) {
   std::size_t triangles = 0, corners = 0;
   for (auto _ : state) {
     assembly::clear_triangulation_cache();
     triangles = corners = 0;
-    for (const product::CutListEntry& entry : pieces) {
+    for (const part::CutListEntry& entry : pieces) {
       auto mesh = assembly::build_panel_solid(entry.geometry, true);
       if (!mesh) {
         state.SkipWithError(mesh.error().message.c_str());
@@ -242,7 +242,7 @@ void BM_StopDuringRender(benchmark::State& state) {
   Item item = item_of(members()[0]);
   auto parts = item.product->assembly(item.settings);
   if (!parts || !*parts) return state.SkipWithError("no assembly");
-  std::vector<product::PlacedPart> placed;
+  std::vector<part::PlacedPart> placed;
   for (const auto& part : **parts) placed.push_back(*part);
   const assembly::Point3 direction{1, -1, 0.8};
   // The model is built before the timing: what is timed is the picture.

@@ -41,20 +41,20 @@ using kolvo::geometry::Polygon;
 class Plates final : public kolvo::product::test::StubProduct {
  public:
   Plates() : StubProduct("bench-plates", {"misc", "Misc", std::nullopt, false}) {}
-  kolvo::Result<std::vector<kolvo::product::CutListEntry>> cut_pieces_with_tab_marks(
+  kolvo::Result<std::vector<kolvo::part::CutListEntry>> cut_pieces_with_tab_marks(
       const kolvo::product::Settings&) const override {
-    std::vector<kolvo::product::CutListEntry> parts;
-    kolvo::product::PartGeometry front = kolvo::product::add_polygons(
-        kolvo::product::PartGeometry("front", Polygon::rect(0, 0, 100, 60).value(), 5),
+    std::vector<kolvo::part::CutListEntry> parts;
+    kolvo::part::PartGeometry front = kolvo::part::add_polygons(
+        kolvo::part::PartGeometry("front", Polygon::rect(0, 0, 100, 60).value(), 5),
         {Polygon::circle(25, 30, 8).value(), Polygon::circle(75, 30, 8).value()}, "", 0, 0);
-    front.back = std::make_unique<kolvo::product::PartGeometry>(
-        kolvo::product::PartGeometry("front", Polygon::rect(0, 0, 100, 60).value(), 5));
+    front.back = std::make_unique<kolvo::part::PartGeometry>(
+        kolvo::part::PartGeometry("front", Polygon::rect(0, 0, 100, 60).value(), 5));
     front.back->engrave_contours.push_back(Polygon::rect(10, 10, 30, 12).value());
     parts.push_back({std::move(front), 3});
-    parts.push_back({kolvo::product::PartGeometry("lid", Polygon::rect(0, 0, 120, 40).value(), 5), 3});
+    parts.push_back({kolvo::part::PartGeometry("lid", Polygon::rect(0, 0, 120, 40).value(), 5), 3});
     return parts;
   }
-  kolvo::Result<std::vector<kolvo::product::CutListEntry>> cut_pieces(const kolvo::product::Settings& s) const override {
+  kolvo::Result<std::vector<kolvo::part::CutListEntry>> cut_pieces(const kolvo::product::Settings& s) const override {
     return cut_pieces_with_tab_marks(s);
   }
   kolvo::Result<std::vector<std::string>> warnings(const kolvo::product::Settings&) const override {

@@ -47,23 +47,23 @@ geometry::Polygon band(double r, int corners) {
 enum class Cut { rectangle, holed_ring, band, distinct };
 
 // A ring of radius r about (20, 20) with a hole of radius 6.
-std::shared_ptr<const product::PartGeometry> holed_ring(double r, int corners) {
-  product::PartGeometry part("tag", ring(20, 20, r, corners), 5.0);
+std::shared_ptr<const part::PartGeometry> holed_ring(double r, int corners) {
+  part::PartGeometry part("tag", ring(20, 20, r, corners), 5.0);
   part.holes = {ring(20, 20, 6, corners / 2)};
   part.holes_groups = {""};
   part.block_tokens = {0};
   part.glyph_tokens = {0};
-  return std::make_shared<const product::PartGeometry>(std::move(part));
+  return std::make_shared<const part::PartGeometry>(std::move(part));
 }
 
-std::shared_ptr<const product::PartGeometry> cut_of(Cut cut, int corners, int k = 0) {
+std::shared_ptr<const part::PartGeometry> cut_of(Cut cut, int corners, int k = 0) {
   switch (cut) {
     case Cut::rectangle:
-      return std::make_shared<const product::PartGeometry>("plate", geometry::Polygon::rect(0, 0, 60, 40).value(), 5.0);
+      return std::make_shared<const part::PartGeometry>("plate", geometry::Polygon::rect(0, 0, 60, 40).value(), 5.0);
     case Cut::holed_ring:
       return holed_ring(20, corners);
     case Cut::band:
-      return std::make_shared<const product::PartGeometry>("band", band(120, corners), 5.0);
+      return std::make_shared<const part::PartGeometry>("band", band(120, corners), 5.0);
     case Cut::distinct:
       return holed_ring(15 + 0.01 * k, corners);
   }

@@ -16,21 +16,21 @@
 namespace {
 
 using kolvo::geometry::Polygon;
-using kolvo::product::Frame3;
-using kolvo::product::PartGeometry;
-using kolvo::product::PlacedPart;
+using kolvo::part::Frame3;
+using kolvo::part::PartGeometry;
+using kolvo::part::PlacedPart;
 
 PartGeometry panel(double w, double h, double t, bool cut = true) {
   PartGeometry p("panel", Polygon::rect(0, 0, w, h).value(), t);
   if (!cut) return p;
-  p = kolvo::product::add_polygons(std::move(p), {Polygon::rect(w * 0.1, h * 0.3, w * 0.1, h * 0.3).value()},
+  p = kolvo::part::add_polygons(std::move(p), {Polygon::rect(w * 0.1, h * 0.3, w * 0.1, h * 0.3).value()},
                                    "window", 0, 0);
-  p.pockets.push_back(kolvo::product::Pocket{std::nullopt, Polygon::rect(w * 0.6, h * 0.2, w * 0.3, h * 0.5).value(),
+  p.pockets.push_back(kolvo::part::Pocket{std::nullopt, Polygon::rect(w * 0.6, h * 0.2, w * 0.3, h * 0.5).value(),
                                              t / 2, true, false});
   return p;
 }
 
-Frame3 frame(kolvo::product::Vec3 origin, kolvo::product::Vec3 u, kolvo::product::Vec3 v, kolvo::product::Vec3 w) {
+Frame3 frame(kolvo::part::Vec3 origin, kolvo::part::Vec3 u, kolvo::part::Vec3 v, kolvo::part::Vec3 w) {
   return Frame3{origin, u, v, w};
 }
 

@@ -16,26 +16,26 @@ namespace {
 using namespace kolvo;
 using geometry::Polygon;
 
-std::shared_ptr<const product::PartGeometry> panel(int kind) {
+std::shared_ptr<const part::PartGeometry> panel(int kind) {
   const double w = 200 + 20 * kind, h = 120;
-  product::PartGeometry part("panel " + std::to_string(kind), Polygon::rect(0, 0, w, h).value(), 6);
+  part::PartGeometry part("panel " + std::to_string(kind), Polygon::rect(0, 0, w, h).value(), 6);
   for (int i = 0; i < 6; ++i) part.holes.push_back(Polygon::rect(20 + 12.0 * i, 20, 6, 40).value());
   part.holes.push_back(Polygon::circle(w - 40, 60, 15).value());
-  part.pockets.push_back(product::Pocket{std::nullopt, Polygon::rect(0, 90, w, 6).value(), 3, true, false});
+  part.pockets.push_back(part::Pocket{std::nullopt, Polygon::rect(0, 90, w, 6).value(), 3, true, false});
   for (int letter = 0; letter < 12; ++letter) {
     const double x = 20 + 6.0 * letter;
-    part.score_paths.push_back(product::path_from_points({{x, 100}, {x + 2, 108}, {x + 4, 100}}));
+    part.score_paths.push_back(part::path_from_points({{x, 100}, {x + 2, 108}, {x + 4, 100}}));
   }
   part.engrave_contours.push_back(Polygon::circle(w - 40, 60, 20).value());
-  return std::make_shared<const product::PartGeometry>(std::move(part));
+  return std::make_shared<const part::PartGeometry>(std::move(part));
 }
 
-std::vector<product::PlacedPart> forty_copies() {
-  std::vector<product::PlacedPart> parts;
+std::vector<part::PlacedPart> forty_copies() {
+  std::vector<part::PlacedPart> parts;
   for (int kind = 0; kind < 8; ++kind) {
     auto piece = panel(kind);
     for (int copy = 0; copy < 5; ++copy) {
-      product::Frame3 frame;
+      part::Frame3 frame;
       frame.origin = {0, 0, 10.0 * (kind * 5 + copy)};
       if (copy % 2 == 1) frame.u = {-1, 0, 0};  // every other copy mirrored
       parts.push_back({"shelf " + std::to_string(kind * 5 + copy), piece, frame});

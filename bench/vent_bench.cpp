@@ -33,6 +33,7 @@ using kolvo::geometry::Point;
 using kolvo::geometry::Polygon;
 using kolvo::geometry::PolygonSet;
 using kolvo::geometry::Rect;
+using kolvo::part::PartGeometry;
 using namespace kolvo::product;
 
 constexpr double kT = 6, kTool = 3, kWall = 600, kHeight = 400;

@@ -122,11 +122,11 @@ Result<GuideDocument> fitting_guide(const product::Product& product, const produ
   }
   extras(ExtraStepPlace::AfterLast, 0);
   {
-    KOLVO_TRY(const std::vector<product::CutListEntry> pieces, product.cut_pieces(settings));
+    KOLVO_TRY(const std::vector<part::CutListEntry> pieces, product.cut_pieces(settings));
     std::vector<std::string> names;
-    for (const product::CutListEntry& entry : pieces) names.push_back(entry.geometry.name);
-    for (const product::CutListEntry& entry : pieces) {
-      doc.parts.push_back(GuidePart{product::shown_part_name_among(entry.geometry.name, names), entry.geometry.name,
+    for (const part::CutListEntry& entry : pieces) names.push_back(entry.geometry.name);
+    for (const part::CutListEntry& entry : pieces) {
+      doc.parts.push_back(GuidePart{part::shown_part_name_among(entry.geometry.name, names), entry.geometry.name,
                                     std::nullopt, std::nullopt, entry.quantity});
     }
     KOLVO_TRY(const std::vector<std::shared_ptr<const product::PrintedModel>> printed,

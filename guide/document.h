@@ -18,7 +18,7 @@
 
 namespace kolvo::guide {
 
-using product::PlacedPart;
+using part::PlacedPart;
 // One arrangement of every copy, as the planner's moves give it.
 using AssemblyPose = assembly::AssemblyMove;
 using PoseTurn = assembly::MoveTurn;
@@ -118,6 +118,6 @@ struct GuideDocument {
 };
 
 // A part's name as people read it.
-using product::shown_part_name;
+using part::shown_part_name;
 
 }  // namespace kolvo::guide

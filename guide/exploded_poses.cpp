@@ -17,8 +17,8 @@
 namespace kolvo::guide {
 namespace {
 
-using product::Bounds3;
-using product::Vec3;
+using part::Bounds3;
+using part::Vec3;
 
 const PlacedPart* find_part(std::span<const PlacedPart> parts, const std::string& name) {
   for (const PlacedPart& p : parts) {
@@ -32,7 +32,7 @@ Error no_part(const std::string& name) { return Error("no part " + name); }
 // The middle of the piece's outline bounds at half its thickness, in item coordinates.
 Vec3 part_centre(const PlacedPart& p) {
   const geometry::Rect& box = p.part->outline.bounds();
-  return product::frame_point(p.frame,
+  return part::frame_point(p.frame,
                               {(box.min_x + box.max_x) / 2, (box.min_y + box.max_y) / 2, p.part->thickness / 2});
 }
 
@@ -58,7 +58,7 @@ Bounds3 join_boxes(const std::optional<Bounds3>& a, const Bounds3& b) {
 Bounds3 named_box(std::span<const PlacedPart> parts, const assembly::NameSet& names) {
   std::optional<Bounds3> box;
   for (const PlacedPart& p : parts) {
-    if (names.contains(p.name)) box = join_boxes(box, product::placed_part_bounds_3d(p));
+    if (names.contains(p.name)) box = join_boxes(box, part::placed_part_bounds_3d(p));
   }
   return box.value_or(Bounds3{});
 }
@@ -85,11 +85,11 @@ Result<std::optional<Push>> group_push(const assembly::ExplodedModel& model, std
       for (const std::string& x : groups[h]) {
         const PlacedPart* px = find_part(placed, x);
         if (px == nullptr) return fail(no_part(x));
-        const Bounds3 box_x = product::placed_part_bounds_3d(*px);
+        const Bounds3 box_x = part::placed_part_bounds_3d(*px);
         for (const std::string& y : groups[g]) {
           const PlacedPart* py = find_part(placed, y);
           if (py == nullptr) return fail(no_part(y));
-          if (!overlap_more_than(product::placed_part_bounds_3d(*py), box_x, c)) continue;
+          if (!overlap_more_than(part::placed_part_bounds_3d(*py), box_x, c)) continue;
           const auto push = assembly::separating_step(c, model.motions, &groups[g], box_g, x, box_x, 0);
           if (push) return std::optional(Push{push->step, push->distance});
         }
@@ -114,7 +114,7 @@ Result<std::optional<Push>> sweep_push(const assembly::ExplodedModel& model, std
                            named_box(end, motion->moving));
     for (const PlacedPart& p : f) {
       if (motion->moving.contains(p.name)) continue;
-      const Bounds3 box = product::placed_part_bounds_3d(p);
+      const Bounds3 box = part::placed_part_bounds_3d(p);
       if (!overlap_more_than(box, s, c)) continue;
       const auto push = assembly::separating_step(c, model.motions, &motion->moving, s, p.name, box, i + 1);
       if (push) return std::optional(Push{push->step, push->distance});
@@ -132,7 +132,7 @@ Result<assembly::FlexTable> lean_records(std::span<const assembly::SequenceStep>
   table.clearance = clearance;
   Vec3 centre{0, 0, 0};
   if (!parts.empty()) {
-    const Bounds3 all = product::placed_parts_bounds(parts);
+    const Bounds3 all = part::placed_parts_bounds(parts);
     centre = {(all.min[0] + all.max[0]) / 2, (all.min[1] + all.max[1]) / 2, 0};
   }
   for (const assembly::SequenceStep& step : steps) {
@@ -165,7 +165,7 @@ Result<assembly::FlexTable> lean_records(std::span<const assembly::SequenceStep>
       for (int k = 0; k < 3; ++k) d[k] = (b.x - a.x) * p->frame.u[k] + (b.y - a.y) * p->frame.v[k];
       const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
       const Vec3 u = length < 1e-12 ? Vec3{0, 0, 1} : Vec3{d[0] / length, d[1] / length, d[2] / length};
-      const Vec3 ha = product::frame_point(p->frame, record.hinge_from);
+      const Vec3 ha = part::frame_point(p->frame, record.hinge_from);
       const Vec3 w = cross(u, {pc[0] - ha[0], pc[1] - ha[1], pc[2] - ha[2]});
       record.angle_factor = w[0] * (pc[0] - centre[0]) + w[1] * (pc[1] - centre[1]) >= 0 ? 1.0 : -1.0;
       record.flex_angle = step.step.pose->angle;
@@ -206,9 +206,9 @@ std::vector<AssemblyPose> with_turned_over_pose(std::vector<AssemblyPose> poses,
                                                 std::span<const PlacedPart> assembled) {
   if (poses.empty()) return poses;
   const AssemblyPose& last = poses.back();
-  AssemblyPose turned = assembly::new_assembly_move("turned over", product::clone_placed_parts(assembled), last.hold,
+  AssemblyPose turned = assembly::new_assembly_move("turned over", part::clone_placed_parts(assembled), last.hold,
                                                     last.step.value_or(0));
-  const Bounds3 box = product::placed_parts_bounds(exploded);
+  const Bounds3 box = part::placed_parts_bounds(exploded);
   PoseTurn turn;
   for (const PlacedPart& p : exploded) turn.parts.insert(p.name);
   turn.pivot = {(box.min[0] + box.max[0]) / 2, (box.min[1] + box.max[1]) / 2, (box.min[2] + box.max[2]) / 2};
@@ -238,7 +238,7 @@ Result<std::optional<std::vector<AssemblyPose>>> build_exploded_poses(const prod
 
   double diagonal = 0.0;
   if (!parts.empty()) {
-    const Bounds3 all = product::placed_parts_bounds(parts);
+    const Bounds3 all = part::placed_parts_bounds(parts);
     diagonal = std::hypot(all.max[0] - all.min[0], all.max[1] - all.min[1], all.max[2] - all.min[2]);
   }
   const double base = lengths.reach + 0.3 * diagonal;

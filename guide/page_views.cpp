@@ -20,10 +20,10 @@ Point3 unit(const std::array<double, 3>& d) {
   return {d[0] / n, d[1] / n, d[2] / n};
 }
 
-Point3 box_centre(const std::vector<product::Bounds3>& boxes) {
+Point3 box_centre(const std::vector<part::Bounds3>& boxes) {
   if (boxes.empty()) return {0, 0, 0};
-  product::Bounds3 all = boxes.front();
-  for (const product::Bounds3& b : boxes) {
+  part::Bounds3 all = boxes.front();
+  for (const part::Bounds3& b : boxes) {
     for (int k = 0; k < 3; ++k) {
       all.min[k] = std::fmin(all.min[k], b.min[k]);
       all.max[k] = std::fmax(all.max[k], b.max[k]);
@@ -32,10 +32,10 @@ Point3 box_centre(const std::vector<product::Bounds3>& boxes) {
   return {(all.min[0] + all.max[0]) / 2, (all.min[1] + all.max[1]) / 2, (all.min[2] + all.max[2]) / 2};
 }
 
-double reach_of(const std::vector<product::Bounds3>& boxes, const Point3& centre, const Point3& direction,
+double reach_of(const std::vector<part::Bounds3>& boxes, const Point3& centre, const Point3& direction,
                 double radius) {
   const assembly::ViewBasis basis = assembly::view_basis(direction);
-  for (const product::Bounds3& b : boxes) {
+  for (const part::Bounds3& b : boxes) {
     for (int corner = 0; corner < 8; ++corner) {
       const Point3 c{(corner & 1) ? b.max[0] : b.min[0], (corner & 2) ? b.max[1] : b.min[1],
                      (corner & 4) ? b.max[2] : b.min[2]};
@@ -47,15 +47,15 @@ double reach_of(const std::vector<product::Bounds3>& boxes, const Point3& centre
   return radius;
 }
 
-std::vector<product::Bounds3> boxes_of(std::span<const PlacedPart> parts) {
-  std::vector<product::Bounds3> out;
+std::vector<part::Bounds3> boxes_of(std::span<const PlacedPart> parts) {
+  std::vector<part::Bounds3> out;
   out.reserve(parts.size());
-  for (const PlacedPart& p : parts) out.push_back(product::placed_part_bounds_3d(p));
+  for (const PlacedPart& p : parts) out.push_back(part::placed_part_bounds_3d(p));
   return out;
 }
 
 Result<std::vector<PlacedPart>> posed_parts(const AssemblyPose& pose) {
-  if (pose.members.empty()) return product::clone_placed_parts(pose.parts);
+  if (pose.members.empty()) return part::clone_placed_parts(pose.parts);
   const std::vector<assembly::MemberBend> bends = assembly::distinct_member_bends(pose.members);
   return assembly::bend_placed_parts(pose.parts, bends);
 }
@@ -79,7 +79,7 @@ const GuidePdfImage* GuideViewImages::find(std::string_view file_name) const {
 
 assembly::ViewFrame one_direction_frame(std::span<const PlacedPart> parts, const Point3& direction,
                                         std::uint64_t side) {
-  const std::vector<product::Bounds3> boxes = boxes_of(parts);
+  const std::vector<part::Bounds3> boxes = boxes_of(parts);
   const Point3 centre = box_centre(boxes);
   return assembly::ViewFrame{centre, reach_of(boxes, centre, direction, 1.0), side};
 }
@@ -104,7 +104,7 @@ Result<PictureScene> view_scene(const GuideDocument& document, const GuideView& 
       const Point3 direction =
           layout ? unit(kViewDirections[0]) : unit(kViewDirections[assembly.view_direction % kViewDirections.size()]);
       const assembly::ViewFrame frame = one_direction_frame(*parts, direction, side);
-      return PictureScene{product::clone_placed_parts(*parts), direction, frame};
+      return PictureScene{part::clone_placed_parts(*parts), direction, frame};
     }
     case GuideViewKind::Pose:
       break;
@@ -112,7 +112,7 @@ Result<PictureScene> view_scene(const GuideDocument& document, const GuideView& 
   const std::size_t k = view.pose;
   if (k >= assembly.poses.size()) return fail(view.file_name + ": no pose " + std::to_string(k));
   const AssemblyPose& pose = assembly.poses[k];
-  std::vector<product::Bounds3> boxes;
+  std::vector<part::Bounds3> boxes;
   std::vector<Point3> directions;
   std::vector<PlacedPart> own;
   Point3 own_direction = unit(kViewDirections[0]);
@@ -121,7 +121,7 @@ Result<PictureScene> view_scene(const GuideDocument& document, const GuideView& 
     if (!member) continue;
     KOLVO_TRY(std::vector<PlacedPart> posed, posed_parts(assembly.poses[j]));
     std::vector<PlacedPart> shown = shown_parts(posed, view.shown_parts);
-    for (const product::Bounds3& b : boxes_of(shown)) boxes.push_back(b);
+    for (const part::Bounds3& b : boxes_of(shown)) boxes.push_back(b);
     const Point3 direction = unit(pose_view_direction(assembly.poses, j).value_or(kViewDirections[0]));
     directions.push_back(direction);
     if (j == k) {

@@ -26,8 +26,8 @@ std::string scene_key(const PictureScene& scene) {
   key.raw(scene.parts.size());
   // A piece shown twice (copies of one part) is written once and named by
   // its place after that.
-  std::unordered_map<const product::PartGeometry*, std::size_t> written;
-  for (const product::PlacedPart& part : scene.parts) {
+  std::unordered_map<const part::PartGeometry*, std::size_t> written;
+  for (const part::PlacedPart& part : scene.parts) {
     key.text(part.name);
     key.vec(part.frame.origin);
     key.vec(part.frame.u);

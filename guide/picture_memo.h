@@ -27,7 +27,7 @@ namespace kolvo::guide {
 
 // What one picture is drawn from.
 struct PictureScene {
-  std::vector<product::PlacedPart> parts;
+  std::vector<part::PlacedPart> parts;
   assembly::Point3 direction;
   assembly::ViewFrame frame;
 };

@@ -44,7 +44,7 @@ std::optional<Direction> pose_view_direction(std::span<const AssemblyPose> poses
       const StepContact contact = step_contact(joint);
       if (non_zero(contact.turn)) return kBelow;
       if ((non_zero(contact.direction[0]) || non_zero(contact.direction[1])) &&
-          contact.kind != static_cast<std::uint8_t>(product::MateKind::TSlide)) {
+          contact.kind != static_cast<std::uint8_t>(part::MateKind::TSlide)) {
         return kBehind;
       }
     }

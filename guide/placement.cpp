@@ -11,8 +11,8 @@
 namespace kolvo::guide {
 namespace {
 
-using product::Bounds3;
-using product::Frame3;
+using part::Bounds3;
+using part::Frame3;
 
 Error nest_error(const nest::NestError& e) { return Error(e.text()); }
 
@@ -24,13 +24,13 @@ struct BoardSize {
 // The board of `width` by `length`, grown where a piece as it lies (its
 // outline's bounds) would not fit inside margins of `keep` and the board's
 // marked corner.
-BoardSize board_for_every_part(std::span<const product::CutListEntry> pieces, double width, double length,
+BoardSize board_for_every_part(std::span<const part::CutListEntry> pieces, double width, double length,
                                double keep) {
   // Room beyond the margins for the datum corner and its label the nest keeps
   // clear in a board's corner.
   constexpr double kCornerRoom = 40.0;
   BoardSize board{width, length};
-  for (const product::CutListEntry& entry : pieces) {
+  for (const part::CutListEntry& entry : pieces) {
     const geometry::Rect& box = entry.geometry.outline.bounds();
     const double across = box.max_x - box.min_x;
     const double along = box.max_y - box.min_y;
@@ -72,7 +72,7 @@ Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& pro
     upper_x = -std::numeric_limits<double>::infinity();
     upper_y = -std::numeric_limits<double>::infinity();
     for (const PlacedPart& p : *exploded) {
-      const Bounds3 b = product::placed_part_bounds_3d(p);
+      const Bounds3 b = part::placed_part_bounds_3d(p);
       if (!std::isnan(b.max[0])) upper_x = std::fmax(upper_x, b.max[0]);
       if (!std::isnan(b.max[1])) upper_y = std::fmax(upper_y, b.max[1]);
     }
@@ -83,7 +83,7 @@ Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& pro
 
   job::JobNest nest;
   {
-    KOLVO_TRY(const std::vector<product::CutListEntry> marked, product.cut_pieces_with_tab_marks(settings));
+    KOLVO_TRY(const std::vector<part::CutListEntry> marked, product.cut_pieces_with_tab_marks(settings));
     const double width = design::sheet_width_setting(settings);
     const double length = design::sheet_length_setting(settings);
     const double keep = design::keep_stock_setting(settings);
@@ -106,7 +106,7 @@ Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& pro
 
   std::vector<std::string> names;
   names.reserve(nest.parts.size());
-  for (const product::JobPart& piece : nest.parts) names.push_back(piece.geometry ? piece.geometry->name : "");
+  for (const part::JobPart& piece : nest.parts) names.push_back(piece.geometry ? piece.geometry->name : "");
   const std::vector<std::string> piece_names = unique_piece_names(names);
 
   const double W = nest.sheet.width;
@@ -137,9 +137,9 @@ Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& pro
 }
 
 Result<bool> is_single_piece(const product::Product& product, const product::Settings& settings) {
-  KOLVO_TRY(const std::vector<product::CutListEntry> pieces, product.cut_pieces(settings));
+  KOLVO_TRY(const std::vector<part::CutListEntry> pieces, product.cut_pieces(settings));
   std::uint64_t total = 0;
-  for (const product::CutListEntry& entry : pieces) total += entry.quantity;
+  for (const part::CutListEntry& entry : pieces) total += entry.quantity;
   return total == 1;
 }
 
@@ -158,7 +158,7 @@ std::vector<PlacedPart> stand_single_piece(std::span<const PlacedPart> parts) {
   Frame3 turn;
   if (std::fabs(f.w[2]) < 1e-6) {
     const double a = std::atan2(-f.w[1], -f.w[0]);
-    if (std::fabs(a) < 1e-6) return product::clone_placed_parts(parts);
+    if (std::fabs(a) < 1e-6) return part::clone_placed_parts(parts);
     turn = Frame3{{0, 0, 0}, {std::cos(a), -std::sin(a), 0}, {std::sin(a), std::cos(a), 0}, {0, 0, 1}};
   } else {
     double ux = f.v[0];
@@ -173,11 +173,11 @@ std::vector<PlacedPart> stand_single_piece(std::span<const PlacedPart> parts) {
     }
     turn = Frame3{{0, 0, 0}, {0, uy, ux}, {0, -ux, uy}, {1, 0, 0}};
   }
-  std::vector<PlacedPart> turned = product::transform_placed_parts(parts, turn);
-  product::Vec3 low{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+  std::vector<PlacedPart> turned = part::transform_placed_parts(parts, turn);
+  part::Vec3 low{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                     std::numeric_limits<double>::infinity()};
   for (const PlacedPart& p : turned) {
-    const Bounds3 b = product::placed_part_bounds_3d(p);
+    const Bounds3 b = part::placed_part_bounds_3d(p);
     for (int k = 0; k < 3; ++k) {
       if (!std::isnan(b.min[k])) low[k] = std::fmin(low[k], b.min[k]);
     }
@@ -185,7 +185,7 @@ std::vector<PlacedPart> stand_single_piece(std::span<const PlacedPart> parts) {
   for (double& v : low) {
     if (std::isinf(v)) v = 0.0;
   }
-  return product::transform_placed_parts(turned, Frame3{{-low[0], -low[1], -low[2]}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+  return part::transform_placed_parts(turned, Frame3{{-low[0], -low[1], -low[2]}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
 }
 
 Result<std::optional<std::vector<PlacedPart>>> assembled_view_placement(
@@ -198,8 +198,8 @@ Result<std::optional<std::vector<PlacedPart>>> assembled_view_placement(
   for (const auto& p : *shared) {
     if (p) parts.push_back(*p);
   }
-  const std::optional<product::Vec3> front = product.front();
-  parts = front ? product::turn_parts_to_view(parts, (*front)[0], (*front)[1]) : product::mirror_placed_parts_x(parts);
+  const std::optional<part::Vec3> front = product.front();
+  parts = front ? part::turn_parts_to_view(parts, (*front)[0], (*front)[1]) : part::mirror_placed_parts_x(parts);
   KOLVO_TRY(const bool single, is_single_piece(product, settings));
   if (!single) return std::optional(std::move(parts));
   return std::optional(stand_single_piece(parts));

@@ -24,7 +24,7 @@ std::vector<std::string> unique_piece_names(std::span<const std::string> names);
 
 // The frame of a piece laid on the boards' drawing of height `height`: its
 // outline where the placement puts it, face down, between z = 0 and z = t.
-product::Frame3 laid_out_frame(const SvgMatrix& affine, double height, double thickness);
+part::Frame3 laid_out_frame(const SvgMatrix& affine, double height, double thickness);
 
 // Every exploded-view part laid where the guide's nest puts it, on boards of
 // the item's sheet size, or on boards grown to hold every part when a part

@@ -76,13 +76,13 @@ Result<GuideDocument> build_sequence_document(SequenceInput input) {
     for (GuideStep& step : last) doc.sections.back().steps.push_back(std::move(step));
   }
 
-  KOLVO_TRY(const std::vector<product::CutListEntry> pieces, input.product->cut_pieces(*input.settings));
+  KOLVO_TRY(const std::vector<part::CutListEntry> pieces, input.product->cut_pieces(*input.settings));
   std::map<std::string, std::uint64_t> seen;
   std::vector<std::string> names;
-  for (const product::CutListEntry& entry : pieces) names.push_back(entry.geometry.name);
-  for (const product::CutListEntry& entry : pieces) {
+  for (const part::CutListEntry& entry : pieces) names.push_back(entry.geometry.name);
+  for (const part::CutListEntry& entry : pieces) {
     const std::string& name = entry.geometry.name;
-    GuidePart part{product::shown_part_name_among(name, names), name, std::nullopt, std::nullopt, entry.quantity};
+    GuidePart part{part::shown_part_name_among(name, names), name, std::nullopt, std::nullopt, entry.quantity};
     const std::uint64_t before = seen[name]++;
     if (auto n = input.part_numbers.find(name); n != input.part_numbers.end()) {
       part.number = n->second;

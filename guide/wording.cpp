@@ -37,8 +37,8 @@ bool moves_down(std::span<const AssemblyPose> poses, std::size_t index) {
     const auto& first = poses[j].parts;
     const auto& second = poses[j + 1].parts;
     for (std::size_t k = 0; k < std::min(first.size(), second.size()); ++k) {
-      const product::Vec3& a = first[k].frame.origin;
-      const product::Vec3& b = second[k].frame.origin;
+      const part::Vec3& a = first[k].frame.origin;
+      const part::Vec3& b = second[k].frame.origin;
       const double distance = std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
       if (distance > 1e-6) return b[2] - a[2] < -0.5 * distance;
     }
@@ -99,7 +99,7 @@ std::string instruction(const assembly::SequenceStep& step, std::span<const Asse
                      ? "Lower " + built_text + " onto " + pieces_text + ", the feet dropping through its slots" + then
                      : "Drop " + pieces_text + " onto " + partners_text + ", the feet through the slots" + then;
     } else if (slides) {
-      sentence = c.kind == static_cast<std::uint8_t>(product::MateKind::TSlide)
+      sentence = c.kind == static_cast<std::uint8_t>(part::MateKind::TSlide)
                      ? "Drop " + pieces_text + " onto " + partners_text +
                            ", the feet through the bars of the slots, then slide " + pronoun +
                            " out along the stems until the feet catch."
@@ -208,7 +208,7 @@ std::string describe_parts(const PartNaming& naming, std::span<const std::string
   for (const auto& [copy, part] : naming.part_of) item_parts.push_back(part);
   std::vector<std::string> phrases;
   for (const Group& g : groups) {
-    const std::string word = product::shown_part_name_among(g.noun, item_parts);
+    const std::string word = part::shown_part_name_among(g.noun, item_parts);
     std::size_t copies = 0;
     for (const auto& [copy, part] : naming.part_of) copies += part == g.noun ? 1 : 0;
     std::string phrase;
@@ -250,7 +250,7 @@ std::string contact_phrases(std::span<const StepContact> contacts) {
   std::vector<std::string> phrases;
   for (const StepContact& c : contacts) {
     std::string phrase =
-        c.guide_phrase.empty() ? product::mate_kind_wording(static_cast<product::MateKind>(c.kind)) : c.guide_phrase;
+        c.guide_phrase.empty() ? part::mate_kind_wording(static_cast<part::MateKind>(c.kind)) : c.guide_phrase;
     if (std::find(phrases.begin(), phrases.end(), phrase) == phrases.end()) phrases.push_back(std::move(phrase));
   }
   std::string out;

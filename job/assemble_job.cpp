@@ -16,7 +16,7 @@ namespace kolvo::job {
 namespace {
 
 using nest::NestError;
-using product::CutListEntry;
+using part::CutListEntry;
 
 // The id of the part's stock role: the first role listing it, else the
 // product's first role. Only asked of a product that declares roles.
@@ -45,20 +45,20 @@ class ShareFilter {
 
 // The item built under its share entry: its own lists, then what the entry
 // takes appended to the job's.
-Result<void, NestError> build_shared_item(std::vector<product::JobPart>& pieces,
-                                          std::vector<product::SharedCutListEntry>& parts,
+Result<void, NestError> build_shared_item(std::vector<part::JobPart>& pieces,
+                                          std::vector<part::SharedCutListEntry>& parts,
                                           const design::JobItem& item, const ItemStockShare& share, std::size_t place) {
-  std::vector<product::JobPart> own_pieces;
-  std::vector<std::vector<product::SharedCutListEntry>> own_parts;
+  std::vector<part::JobPart> own_pieces;
+  std::vector<std::vector<part::SharedCutListEntry>> own_parts;
   KOLVO_TRY_STATUS(
       build_item_parts(own_pieces, own_parts, item, order_settings(share.settings, item.params, item.order), place));
   const ShareFilter filter(share, *item.product);
-  for (product::JobPart& piece : own_pieces) {
+  for (part::JobPart& piece : own_pieces) {
     if (filter.takes(piece.geometry->name)) pieces.push_back(std::move(piece));
   }
   if (pieces.size() > MAX_JOB_PIECES) return nest::fail(too_many_pieces(pieces.size(), false));
-  for (std::vector<product::SharedCutListEntry>& list : own_parts) {
-    for (product::SharedCutListEntry& part : list) {
+  for (std::vector<part::SharedCutListEntry>& list : own_parts) {
+    for (part::SharedCutListEntry& part : list) {
       if (!filter.takes(part.geometry->name)) continue;
       if (part.quantity < 1) return nest::fail(NestError::input("quantity must be >= 1, got 0"));
       parts.push_back(std::move(part));
@@ -115,11 +115,11 @@ Result<BuiltJob, NestError> assemble_job(const mark_base::Settings& settings, co
     if (item.enabled) {
       const ItemStockShare* share = i < shares.size() && shares[i] ? &*shares[i] : nullptr;
       if (share == nullptr) {
-        std::vector<std::vector<product::SharedCutListEntry>> lists;
+        std::vector<std::vector<part::SharedCutListEntry>> lists;
         KOLVO_TRY_STATUS(
             build_item_parts(job.pieces, lists, item, order_settings(settings, item.params, item.order), i));
-        for (std::vector<product::SharedCutListEntry>& list : lists) {
-          for (product::SharedCutListEntry& part : list) job.geometries.push_back(std::move(part));
+        for (std::vector<part::SharedCutListEntry>& list : lists) {
+          for (part::SharedCutListEntry& part : list) job.geometries.push_back(std::move(part));
         }
       } else {
         KOLVO_TRY_STATUS(build_shared_item(job.pieces, job.geometries, item, *share, i));

@@ -43,15 +43,15 @@ void keep_on_board_edge(std::vector<BoardMark>& marks, std::size_t from) {
 std::vector<BoardMark> furniture(std::uint8_t mode, std::size_t B, std::size_t n, std::size_t piece_count,
                                  const std::string& label) {
   if (mode != 0 && mode != 1) return {};
-  std::vector<BoardMark> marks = product::datum_test_marks();
+  std::vector<BoardMark> marks = part::datum_test_marks();
   if (mode == 1) return marks;
   const std::size_t text_from = marks.size();
-  double x = product::item_text_marks(marks, kDatumText, "datum-coord", kFurnitureTextX) + kFurnitureTextGap;
+  double x = part::item_text_marks(marks, kDatumText, "datum-coord", kFurnitureTextX) + kFurnitureTextGap;
   if (piece_count >= 2)
-    x = product::item_text_marks(marks, std::to_string(B) + "/" + std::to_string(n),
+    x = part::item_text_marks(marks, std::to_string(B) + "/" + std::to_string(n),
                                  "panel-" + std::to_string(B) + "-label", x) +
         kFurnitureTextGap;
-  if (!label.empty()) product::item_text_marks(marks, order_label_text(label), "panel-" + std::to_string(B) + "-order", x);
+  if (!label.empty()) part::item_text_marks(marks, order_label_text(label), "panel-" + std::to_string(B) + "-order", x);
   keep_on_board_edge(marks, text_from);
   return marks;
 }
@@ -70,7 +70,7 @@ std::vector<BoardMark> order_block_marks(std::size_t B, const std::vector<OrderB
   return marks;
 }
 
-bool has_back_face_piece(const nest::NestBoard& board, std::span<const product::JobPart> parts) {
+bool has_back_face_piece(const nest::NestBoard& board, std::span<const part::JobPart> parts) {
   for (const nest::Placement& p : board.placements)
     if (p.part >= 0 && static_cast<std::size_t>(p.part) < parts.size()) {
       const auto& geometry = parts[static_cast<std::size_t>(p.part)].geometry;
@@ -100,7 +100,7 @@ std::vector<BoardMark> pin_marks(const SheetPinRow& pins) {
       const Point u = kTickDirections[j];
       const Point from{c.x + (r + kTickFrom) * u.x, c.y + (r + kTickFrom) * u.y};
       const Point to{c.x + (r + kTickTo) * u.x, c.y + (r + kTickTo) * u.y};
-      marks.push_back(BoardMark::create(product::path_from_points({from, to}), 0,
+      marks.push_back(BoardMark::create(part::path_from_points({from, to}), 0,
                                         "pincheck-" + n + "-tick-" + std::to_string(j), "pincheck", "pincheck tick"));
     }
   }
@@ -111,7 +111,7 @@ std::vector<BoardMark> pin_marks(const SheetPinRow& pins) {
 
 Result<BoardLayoutMarks, nest::NestError> board_layout_marks(const SheetLayout& sheet, const OrderNestResult& layout,
                                                              std::uint8_t sheet_furniture,
-                                                             std::span<const product::JobPart> parts,
+                                                             std::span<const part::JobPart> parts,
                                                              const std::vector<PartOrder>& part_orders,
                                                              const std::vector<std::string>& board_labels) {
   const std::size_t n = layout.boards.size();
@@ -152,16 +152,16 @@ std::vector<BoardMark> renumber_board_label(std::span<const BoardMark> marks, st
 
   // The same arithmetic as the furniture line itself.
   std::vector<BoardMark> scratch;
-  const double x = product::item_text_marks(scratch, kDatumText, "datum-coord", kFurnitureTextX) + kFurnitureTextGap;
+  const double x = part::item_text_marks(scratch, kDatumText, "datum-coord", kFurnitureTextX) + kFurnitureTextGap;
   const double old_end =
-      had_label ? product::item_text_marks(scratch, std::to_string(board) + "/" + std::to_string(boards),
+      had_label ? part::item_text_marks(scratch, std::to_string(board) + "/" + std::to_string(boards),
                                            "panel-" + std::to_string(board) + "-label", x) +
                       kFurnitureTextGap
                 : x;
   std::vector<BoardMark> label;
   double new_end = x;
   if (had_label || panels >= 2) {
-    new_end = product::item_text_marks(label, std::to_string(panel) + "/" + std::to_string(panels),
+    new_end = part::item_text_marks(label, std::to_string(panel) + "/" + std::to_string(panels),
                                        "panel-" + std::to_string(panel) + "-label", x) +
               kFurnitureTextGap;
     keep_on_board_edge(label, 0);
@@ -187,12 +187,12 @@ std::vector<BoardMark> renumber_board_label(std::span<const BoardMark> marks, st
   return out;
 }
 
-std::vector<std::string> item_mark_labels(std::span<const product::JobPart> parts,
+std::vector<std::string> item_mark_labels(std::span<const part::JobPart> parts,
                                           const std::vector<PartOrder>& part_orders, std::uint8_t mode) {
   std::vector<std::optional<PieceName>> names;
   names.reserve(parts.size());
   std::map<std::pair<std::uint32_t, std::string>, std::uint64_t> copies;
-  for (const product::JobPart& part : parts) {
+  for (const part::JobPart& part : parts) {
     names.push_back(parse_piece_id(part.label));
     if (const auto& name = names.back()) {
       std::uint64_t& count = copies[{name->item, name->part}];
@@ -206,7 +206,7 @@ std::vector<std::string> item_mark_labels(std::span<const product::JobPart> part
     std::string text = "1";
     if (name) {
       const std::uint64_t count = copies[{name->item, name->part}];
-      text = product::piece_label(name->item, name->copy, count);
+      text = part::piece_label(name->item, name->copy, count);
     }
     if (mode == 2 && i < part_orders.size() && !part_orders[i].number.empty())
       text = order_label_text(part_orders[i].number) + " " + text;

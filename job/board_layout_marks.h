@@ -33,7 +33,7 @@ struct BoardLayoutMarks {
 // circle of no radius) is left out.
 Result<BoardLayoutMarks, nest::NestError> board_layout_marks(const SheetLayout& sheet, const OrderNestResult& layout,
                                                              std::uint8_t sheet_furniture,
-                                                             std::span<const product::JobPart> parts,
+                                                             std::span<const part::JobPart> parts,
                                                              const std::vector<PartOrder>& part_orders,
                                                              const std::vector<std::string>& board_labels);
 
@@ -54,7 +54,7 @@ std::vector<design::BoardMark> renumber_board_label(std::span<const design::Boar
 // has several copies of that part, else "{item}"; "1" for a name that does not
 // read. Mode 2 leads with the order's label ("#0007 1-2") for a piece whose
 // order has a number.
-std::vector<std::string> item_mark_labels(std::span<const product::JobPart> parts,
+std::vector<std::string> item_mark_labels(std::span<const part::JobPart> parts,
                                           const std::vector<PartOrder>& part_orders, std::uint8_t mode);
 
 // "panel {}: order {} has no room for its number inside its border; ..." for

@@ -120,13 +120,13 @@ std::vector<nest::KeepOut> pin_hole_squares(const design::PinRow& row, double wi
 }
 
 Result<SheetLayout> plan_board(const mark_base::Settings& settings, const SheetSetup& setup,
-                               std::span<const product::JobPart> pieces) {
+                               std::span<const part::JobPart> pieces) {
   SheetLayout plan;
   const std::vector<nest::KeepOut> marks = board_mark_keep_outs(setup, pieces.size());
   const double W = setup.width;
   const double L = setup.length;
   const bool scored_both_faces = design::machining_settings(settings) == design::ScoreEdges::FrontBack;
-  const bool two_sided = scored_both_faces || std::any_of(pieces.begin(), pieces.end(), [](const product::JobPart& p) {
+  const bool two_sided = scored_both_faces || std::any_of(pieces.begin(), pieces.end(), [](const part::JobPart& p) {
                            return p.geometry && p.geometry->back;
                          });
   const double clamp = design::clamp_border_setting(settings);

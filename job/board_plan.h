@@ -26,7 +26,7 @@ namespace kolvo::job {
 // (`design::seat_pin_pair`). When none does, a warning says why and the plan
 // has no pin row. Fails only when `pin_row_settings` does.
 Result<SheetLayout> plan_board(const mark_base::Settings& settings, const SheetSetup& setup,
-                               std::span<const product::JobPart> pieces);
+                               std::span<const part::JobPart> pieces);
 
 // The two 2h-wide squares kept clear round the pin holes of a pair of half
 // spacing `half_spacing` on a board of width `width`, h = r + 7 for the hole

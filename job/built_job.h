@@ -32,11 +32,11 @@ struct BuiltJob {
   // One per copy of every part of the enabled items, in item order; within an
   // item in build order. Each `geometries` entry of quantity q gives q
   // consecutive pieces.
-  std::vector<product::JobPart> pieces;
+  std::vector<part::JobPart> pieces;
   // One per built part, quantity at least 1; each geometry shared with the
   // job's pieces of it (and with the kept build when the item is the build as
   // it stands), so a job holds one copy of what it cuts.
-  std::vector<product::SharedCutListEntry> geometries;
+  std::vector<part::SharedCutListEntry> geometries;
   mark_base::Settings settings;                        // the job's settings, its read-key record shared
   // The pieces of the whole design over all its stocks, which bound the
   // number of panels a job export numbers; 0 counts this job's alone. The

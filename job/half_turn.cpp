@@ -40,7 +40,7 @@ std::pair<double, double> placed_extent(const NestPart& part, std::int32_t turns
 }
 
 Result<Polygon, NestError> half_turned(const Polygon& polygon) {
-  return nest::nest_result(product::turned_quarters(polygon, 2));
+  return nest::nest_result(part::turned_quarters(polygon, 2));
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ Result<void, NestError> turn_layout_back(OrderNestResult& layout, const std::vec
         continue;
       }
       for (geometry::Path& path : block.label)
-        path = product::translated_path(path, W - min_x - max_x, L - min_y - max_y);
+        path = part::translated_path(path, W - min_x - max_x, L - min_y - max_y);
     }
   return {};
 }

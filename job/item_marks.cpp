@@ -66,8 +66,8 @@ std::vector<Polygon> one(Polygon polygon) {
 }
 
 // The board's placements as the part layer's placements.
-std::vector<product::PiecePlacement> piece_placements(const nest::NestBoard& board) {
-  std::vector<product::PiecePlacement> out;
+std::vector<part::PiecePlacement> piece_placements(const nest::NestBoard& board) {
+  std::vector<part::PiecePlacement> out;
   out.reserve(board.placements.size());
   for (const nest::Placement& p : board.placements)
     out.push_back({p.x, p.y, p.part, static_cast<std::uint32_t>(((p.turns % 4) + 4) % 4)});
@@ -108,13 +108,13 @@ Result<std::vector<PolygonSet>, NestError> order_block_clearances(const std::vec
 
 // The skeleton inside the edge band, less the order blocks' clearances. An
 // edge band that leaves no board gives an empty area.
-Result<PolygonSet, NestError> mark_area(std::span<const product::JobPart> parts,
-                                        std::span<const product::PiecePlacement> placements,
+Result<PolygonSet, NestError> mark_area(std::span<const part::JobPart> parts,
+                                        std::span<const part::PiecePlacement> placements,
                                         const std::vector<Polygon>& outlines, double width, double length,
                                         double cut_width, double edge_stock, const std::vector<OrderBlock>* blocks) {
-  auto regions = from_base(product::board_cut_regions(parts, placements));
+  auto regions = from_base(part::board_cut_regions(parts, placements));
   if (!regions) return nest::fail(regions.error());
-  auto area = from_base(product::board_skeleton(outlines, *regions, width, length, cut_width));
+  auto area = from_base(part::board_skeleton(outlines, *regions, width, length, cut_width));
   if (!area) return nest::fail(area.error());
   if (edge_stock > 0) {
     auto inside = Polygon::rect(edge_stock, edge_stock, width - 2 * edge_stock, length - 2 * edge_stock);
@@ -191,8 +191,8 @@ Candidate make_candidate(Point tip, Point d, double h, double side, std::string_
   auto at = [&](double along, double across) { return Point{tip.x + along * d.x + across * p.x, tip.y + along * d.y + across * p.y}; };
   Candidate c;
   const Point tail = at(-h, 0), head_left = at(-kHead * h, kHead * h), head_right = at(-kHead * h, -kHead * h);
-  c.paths.push_back(product::path_from_points({tail, tip}));
-  c.paths.push_back(product::path_from_points({head_left, tip, head_right}));
+  c.paths.push_back(part::path_from_points({tail, tip}));
+  c.paths.push_back(part::path_from_points({head_left, tip, head_right}));
   c.arrow = box_of({tail, tip, head_left, head_right});
 
   const mark_base::LineFont& font = mark_base::line_font();
@@ -204,9 +204,9 @@ Candidate make_candidate(Point tip, Point d, double h, double side, std::string_
   c.label = {centre.x - bw / 2, centre.y - bh / 2, bw, bh};
   for (geometry::Path& stroke : mark_base::stroke_text_paths(font, label, 0, h, h)) {
     if (horizontal)
-      c.paths.push_back(product::translated_path(turned_path(stroke, 1), c.label.x + h, c.label.y));
+      c.paths.push_back(part::translated_path(turned_path(stroke, 1), c.label.x + h, c.label.y));
     else
-      c.paths.push_back(product::translated_path(stroke, c.label.x, c.label.y));
+      c.paths.push_back(part::translated_path(stroke, c.label.x, c.label.y));
   }
   return c;
 }
@@ -244,7 +244,7 @@ bool holds_several_orders(const nest::NestBoard& board, const std::vector<PartOr
 
 // The item marks of one board, appended to `marks`; unmarked pieces named.
 Result<void, NestError> mark_board(std::size_t board_index, const nest::NestBoard& board,
-                                   std::span<const product::JobPart> parts, const std::vector<std::string>& labels,
+                                   std::span<const part::JobPart> parts, const std::vector<std::string>& labels,
                                    std::vector<nest::KeepOut> avoid, const PolygonSet& area,
                                    const std::vector<Polygon>& outlines, double cut_width,
                                    std::vector<design::BoardMark>& marks, std::vector<std::string>& unmarked) {
@@ -292,7 +292,7 @@ Result<void, NestError> mark_board(std::size_t board_index, const nest::NestBoar
     if (!found) {
       if (known)
         unmarked.push_back("panel " + std::to_string(B) + ", item " + std::to_string(item) + ", " +
-                           product::shown_part_name(parts[static_cast<std::size_t>(id)].geometry->name));
+                           part::shown_part_name(parts[static_cast<std::size_t>(id)].geometry->name));
       else
         unmarked.push_back("panel " + std::to_string(B) + ", placement " + std::to_string(k + 1));
       continue;
@@ -310,7 +310,7 @@ Result<void, NestError> mark_board(std::size_t board_index, const nest::NestBoar
 
 Result<ItemMarks, NestError> add_item_marks(const std::vector<std::vector<design::BoardMark>>& existing_marks,
                                             const std::vector<nest::NestBoard>& boards,
-                                            std::span<const product::JobPart> parts,
+                                            std::span<const part::JobPart> parts,
                                             const std::vector<std::string>& full_labels,
                                             const std::vector<std::string>& plain_labels,
                                             const std::vector<PartOrder>& part_orders,
@@ -326,8 +326,8 @@ Result<ItemMarks, NestError> add_item_marks(const std::vector<std::vector<design
       const nest::NestBoard& board = boards[i];
       const std::vector<std::string>& labels =
           holds_several_orders(board, part_orders) ? full_labels : plain_labels;
-      const std::vector<product::PiecePlacement> placements = piece_placements(board);
-      auto outlines = from_base(product::board_piece_outlines(parts, placements));
+      const std::vector<part::PiecePlacement> placements = piece_placements(board);
+      auto outlines = from_base(part::board_piece_outlines(parts, placements));
       if (!outlines) return nest::fail(outlines.error());
       auto area = mark_area(parts, placements, *outlines, width, length, cut_width, edge_stock,
                             i < order_blocks.size() ? &order_blocks[i] : nullptr);

@@ -48,7 +48,7 @@ struct ItemMarks {
 // board and per piece (Cancelled).
 Result<ItemMarks, nest::NestError> add_item_marks(const std::vector<std::vector<design::BoardMark>>& existing_marks,
                                                   const std::vector<nest::NestBoard>& boards,
-                                                  std::span<const product::JobPart> parts,
+                                                  std::span<const part::JobPart> parts,
                                                   const std::vector<std::string>& full_labels,
                                                   const std::vector<std::string>& plain_labels,
                                                   const std::vector<PartOrder>& part_orders,
@@ -56,7 +56,7 @@ Result<ItemMarks, nest::NestError> add_item_marks(const std::vector<std::vector<
                                                   double cut_width, double edge_stock,
                                                   const std::vector<std::vector<OrderBlock>>& order_blocks);
 
-using product::PieceName;
-using product::parse_piece_id;
+using part::PieceName;
+using part::parse_piece_id;
 
 }  // namespace kolvo::job

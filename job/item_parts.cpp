@@ -21,7 +21,7 @@ namespace kolvo::job {
 namespace {
 
 using nest::NestError;
-using product::CutListEntry;
+using part::CutListEntry;
 
 // The item's own faults are input failures; the product's and the geometry's
 // keep their texts as message failures.
@@ -69,11 +69,11 @@ std::uint64_t piece_count(const std::vector<CutListEntry>& parts) {
 }
 
 // The parts with their geometries moved into shared records, not copied.
-std::vector<product::SharedCutListEntry> shared_entries(std::vector<CutListEntry> parts) {
-  std::vector<product::SharedCutListEntry> shared;
+std::vector<part::SharedCutListEntry> shared_entries(std::vector<CutListEntry> parts) {
+  std::vector<part::SharedCutListEntry> shared;
   shared.reserve(parts.size());
   for (CutListEntry& part : parts)
-    shared.push_back({std::make_shared<const product::PartGeometry>(std::move(part.geometry)), part.quantity});
+    shared.push_back({std::make_shared<const part::PartGeometry>(std::move(part.geometry)), part.quantity});
   return shared;
 }
 
@@ -108,23 +108,23 @@ Result<std::vector<CutListEntry>, NestError> finished_parts(const design::JobIte
 // its parts and pieces share the build's geometries. Any other is finished
 // from a copy of the build as item_part_geometries does, and its pieces share
 // the finished geometries.
-Result<std::vector<product::SharedCutListEntry>, NestError> build_parts(std::vector<product::JobPart>& pieces,
+Result<std::vector<part::SharedCutListEntry>, NestError> build_parts(std::vector<part::JobPart>& pieces,
                                                                        const design::JobItem& item,
                                                                        const mark_base::Settings& settings,
                                                                        std::uint32_t copies,
-                                                                       const product::JobItemContext& context,
-                                                                       product::CopyCounters& counters) {
-  std::vector<product::SharedCutListEntry> shared;
+                                                                       const part::JobItemContext& context,
+                                                                       part::CopyCounters& counters) {
+  std::vector<part::SharedCutListEntry> shared;
   if (item.decals.empty() && item.mounts.empty() && settings.read_keys() == nullptr) {
     KOLVO_TRY(shared, job_result(shared_product_pieces(item.product, settings)));
     const bool backs_kept = settings.text_or_number("SHEET_SIDES", "one") == "two";
-    const bool as_built = std::all_of(shared.begin(), shared.end(), [&](const product::SharedCutListEntry& part) {
+    const bool as_built = std::all_of(shared.begin(), shared.end(), [&](const part::SharedCutListEntry& part) {
       return part.quantity >= 1 && (backs_kept || part.geometry->back == nullptr);
     });
     if (!as_built) {
       std::vector<CutListEntry> parts;
       parts.reserve(shared.size());
-      for (const product::SharedCutListEntry& part : shared) parts.push_back({part.geometry->clone(), part.quantity});
+      for (const part::SharedCutListEntry& part : shared) parts.push_back({part.geometry->clone(), part.quantity});
       KOLVO_TRY(parts, finished_parts(item, settings, std::move(parts)));
       shared = shared_entries(std::move(parts));
     }
@@ -133,7 +133,7 @@ Result<std::vector<product::SharedCutListEntry>, NestError> build_parts(std::vec
     shared = shared_entries(std::move(parts));
   }
   std::uint64_t total = pieces.size();
-  for (product::SharedCutListEntry& part : shared) {
+  for (part::SharedCutListEntry& part : shared) {
     const std::uint64_t quantity = std::uint64_t{part.quantity} * copies;
     if (quantity > std::numeric_limits<std::uint32_t>::max()) {
       return nest::fail(NestError::input("number too large to fit in target type"));
@@ -142,7 +142,7 @@ Result<std::vector<product::SharedCutListEntry>, NestError> build_parts(std::vec
     total += quantity;
   }
   if (total > MAX_JOB_PIECES) return nest::fail(too_many_pieces(total, false));
-  product::expand_shared_part_copies(pieces, shared, context, counters);
+  part::expand_shared_part_copies(pieces, shared, context, counters);
   return shared;
 }
 
@@ -155,14 +155,14 @@ Result<std::vector<CutListEntry>, NestError> item_part_geometries(const design::
   return finished_parts(item, settings, std::move(parts));
 }
 
-Result<void, NestError> build_item_parts(std::vector<product::JobPart>& pieces,
-                                         std::vector<std::vector<product::SharedCutListEntry>>& part_lists,
+Result<void, NestError> build_item_parts(std::vector<part::JobPart>& pieces,
+                                         std::vector<std::vector<part::SharedCutListEntry>>& part_lists,
                                          const design::JobItem& item, const mark_base::Settings& order_settings,
                                          std::size_t place) {
   if (!item.product) return nest::fail(NestError::input("the item has no product"));
-  const product::JobItemContext context{"item-" + std::to_string(place) + " product-" + std::string(item.product->id()),
+  const part::JobItemContext context{"item-" + std::to_string(place) + " product-" + std::string(item.product->id()),
                                         place, item_context(item)};
-  product::CopyCounters counters;
+  part::CopyCounters counters;
   const std::string serial(unicode::trim_white_space(order_settings.text_or_number("SERIAL_NO", "")));
   const std::uint32_t copies = item.quantity;
   const std::optional<std::int64_t> first = copies > 1 ? serial_number(serial) : std::nullopt;
@@ -181,15 +181,15 @@ Result<void, NestError> build_item_parts(std::vector<product::JobPart>& pieces,
       KOLVO_TRY(std::vector<CutListEntry> parts, item_part_geometries(item, copy_settings));
       const std::uint64_t total = pieces.size() + piece_count(parts);
       if (total > MAX_JOB_PIECES) return nest::fail(too_many_pieces(total, false));
-      std::vector<product::SharedCutListEntry> shared = shared_entries(std::move(parts));
-      product::expand_shared_part_copies(pieces, shared, context, counters);
+      std::vector<part::SharedCutListEntry> shared = shared_entries(std::move(parts));
+      part::expand_shared_part_copies(pieces, shared, context, counters);
       part_lists.push_back(std::move(shared));
     }
     return {};
   }
 
   if (copies == 0) return nest::fail(NestError::input("factor must be >= 1, got 0"));
-  KOLVO_TRY(std::vector<product::SharedCutListEntry> parts,
+  KOLVO_TRY(std::vector<part::SharedCutListEntry> parts,
             build_parts(pieces, item, order_settings, copies, context, counters));
   part_lists.push_back(std::move(parts));
   return {};

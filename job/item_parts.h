@@ -24,7 +24,7 @@ namespace kolvo::job {
 // the sheet sides applied. The failure of any step, nothing partial. The
 // item's own faults (an unknown part, a mount too near an edge) are input
 // failures; the product's and the geometry's are message failures.
-Result<std::vector<product::CutListEntry>, nest::NestError> item_part_geometries(const design::JobItem& item,
+Result<std::vector<part::CutListEntry>, nest::NestError> item_part_geometries(const design::JobItem& item,
                                                                                  const mark_base::Settings& settings);
 
 // Appends the item's pieces (scope "item-{place} product-{id}", labels
@@ -36,8 +36,8 @@ Result<std::vector<product::CutListEntry>, nest::NestError> item_part_geometries
 // a sentence when the serials would run past the 64-bit limit or the job past
 // MAX_JOB_PIECES (checked before the builds or pieces grow); with a build's
 // failure otherwise. Pieces of copies built before a failure stay appended.
-Result<void, nest::NestError> build_item_parts(std::vector<product::JobPart>& pieces,
-                                               std::vector<std::vector<product::SharedCutListEntry>>& part_lists,
+Result<void, nest::NestError> build_item_parts(std::vector<part::JobPart>& pieces,
+                                               std::vector<std::vector<part::SharedCutListEntry>>& part_lists,
                                                const design::JobItem& item, const mark_base::Settings& order_settings,
                                                std::size_t place);
 

@@ -15,7 +15,7 @@ namespace kolvo::job {
 namespace {
 
 using design::repair::ItemParts;
-using product::CutListEntry;
+using part::CutListEntry;
 
 class TrialParts final : public ItemParts {
  public:

@@ -34,7 +34,7 @@ constexpr unsigned kProcessorsForNestAhead = 4;
 constexpr std::chrono::milliseconds kHeldProgressEvery{20};
 
 bool same_polygon(const geometry::Polygon& a, const geometry::Polygon& b) {
-  return &a == &b || product::bit_equal(a, b);
+  return &a == &b || part::bit_equal(a, b);
 }
 
 bool same_holes(const std::shared_ptr<const std::vector<geometry::Polygon>>& a,
@@ -149,13 +149,13 @@ OrderNestOptions order_nest_options(const SheetLayout& sheet) {
   return options;
 }
 
-Result<std::vector<NestPart>, NestError> to_nest_parts(std::span<const product::JobPart> parts) {
+Result<std::vector<NestPart>, NestError> to_nest_parts(std::span<const part::JobPart> parts) {
   if (parts.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()) + 1)
     return nest::fail(NestError::input("number too large to fit in target type"));
   std::vector<NestPart> out;
   out.reserve(parts.size());
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::shared_ptr<const product::PartGeometry>& geometry = parts[i].geometry;
+    const std::shared_ptr<const part::PartGeometry>& geometry = parts[i].geometry;
     if (geometry == nullptr) return nest::fail(NestError::input("no part " + std::to_string(i)));
     NestPart p;
     p.id = static_cast<std::int32_t>(i);
@@ -255,18 +255,18 @@ std::vector<std::string> area_warnings(const std::vector<std::uint32_t>& unplace
   return warnings;
 }
 
-Result<std::vector<NestPart>, NestError> sheet_nest_parts(std::span<const product::JobPart> pieces,
+Result<std::vector<NestPart>, NestError> sheet_nest_parts(std::span<const part::JobPart> pieces,
                                                           const SheetLayout& sheet) {
   KOLVO_TRY(std::vector<NestPart> parts, to_nest_parts(pieces));
   // Arrays of a piece share their cuts along an axis where the piece and its
   // copy beside it have facing edges, when arrays are spaced tighter than parts.
   if (sheet.keep_stock > sheet.array_gap)
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      const product::PartGeometry& piece = *pieces[i].geometry;
-      for (const auto axis : {product::RepeatAxis::X, product::RepeatAxis::Y}) {
+      const part::PartGeometry& piece = *pieces[i].geometry;
+      for (const auto axis : {part::RepeatAxis::X, part::RepeatAxis::Y}) {
         KOLVO_TRY(const bool shared,
-                  nest::nest_result(product::repeat_contacts(piece, sheet.cut_width, sheet.array_gap, axis)));
-        (axis == product::RepeatAxis::X ? parts[i].spacing_b_x : parts[i].spacing_b_y) = shared;
+                  nest::nest_result(part::repeat_contacts(piece, sheet.cut_width, sheet.array_gap, axis)));
+        (axis == part::RepeatAxis::X ? parts[i].spacing_b_x : parts[i].spacing_b_y) = shared;
       }
     }
   return parts;

@@ -50,12 +50,12 @@ OrderNestOptions order_nest_options(const SheetLayout& sheet);
 // One nest part per piece, its id the piece's index: the piece's outline and
 // holes shared, quarter turns allowed while the piece's turn setting is unset.
 // More pieces than the i32 range fail (kind 0).
-Result<std::vector<nest::NestPart>, nest::NestError> to_nest_parts(std::span<const product::JobPart> parts);
+Result<std::vector<nest::NestPart>, nest::NestError> to_nest_parts(std::span<const part::JobPart> parts);
 
 // The nest parts as the job nest lays them out on the sheet: to_nest_parts,
 // each piece's array axes flagged where its copies side by side have facing
 // edges to share their cuts (when arrays are spaced tighter than parts).
-Result<std::vector<nest::NestPart>, nest::NestError> sheet_nest_parts(std::span<const product::JobPart> pieces,
+Result<std::vector<nest::NestPart>, nest::NestError> sheet_nest_parts(std::span<const part::JobPart> pieces,
                                                                       const SheetLayout& sheet);
 
 // The key's equality tests. Lengths compare as numbers (a NaN never equals);

@@ -66,7 +66,7 @@ class ProgressSink {
 
 // What the caller hands the job nest besides the board set-up.
 struct JobNestInput {
-  std::vector<product::JobPart> parts;  // one per physical piece; a part id is an index here
+  std::vector<part::JobPart> parts;  // one per physical piece; a part id is an index here
   std::vector<PartOrder> part_orders;   // parallel to `parts`
   std::string label_text;  // replaces the order number on boards of at most one order when not empty
   std::shared_ptr<ProgressSink> progress;  // may be null: nothing is reported
@@ -101,7 +101,7 @@ using JobNestKey = std::variant<NestKey, NoNestRunKey>;
 
 // The nested job.
 struct JobNest {
-  std::vector<product::JobPart> parts;  // texts copied, geometry and item record shared
+  std::vector<part::JobPart> parts;  // texts copied, geometry and item record shared
   std::vector<nest::NestBoard> boards;  // in nest order
   std::vector<std::uint32_t> unplaced;  // indices of pieces that found no place
   std::vector<std::vector<OrderBlock>> order_blocks;  // per board
@@ -114,7 +114,7 @@ struct JobNest {
 
 // The nested job from its parts: the parts, the layout's lists, the marks, the
 // warnings and the key are taken over, the sheet and the label text copied.
-JobNest assemble_job_nest(std::vector<product::JobPart> parts, OrderNestResult layout, const SheetLayout& sheet,
+JobNest assemble_job_nest(std::vector<part::JobPart> parts, OrderNestResult layout, const SheetLayout& sheet,
                           std::string_view label_text, std::vector<std::vector<design::BoardMark>> board_marks,
                           std::vector<std::string> warnings, JobNestKey key);
 

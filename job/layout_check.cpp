@@ -33,7 +33,7 @@ constexpr double kOverlapSlack = 1e-6;
 // One pose of a known piece while the layout is judged.
 struct PlacedOutline {
   const ManualPlacement* pose = nullptr;
-  const product::JobPart* piece = nullptr;
+  const part::JobPart* piece = nullptr;
   Rect bounds;
   nest::Ring ring;
   bool on_board = false;
@@ -59,9 +59,9 @@ Result<Polygon, NestError> posed_outline(const Polygon& outline, const ManualPla
   // Four quarter turns give back every coordinate exactly (only signs swap),
   // so the count is taken modulo 4.
   const auto turns = static_cast<unsigned>(pose_turns(pose.rotation)) & 3u;
-  KOLVO_TRY(Polygon turned, nest::nest_result(product::turned_quarters(outline, turns)));
+  KOLVO_TRY(Polygon turned, nest::nest_result(part::turned_quarters(outline, turns)));
   const Rect& b = turned.bounds();
-  return nest::nest_result(product::translated_polygon(turned, pose.x - b.min_x, pose.y - b.min_y));
+  return nest::nest_result(part::translated_polygon(turned, pose.x - b.min_x, pose.y - b.min_y));
 }
 
 // The piece ids of every pair of outlines on one board that overlap, among
@@ -143,18 +143,18 @@ Result<Rect, NestError> mark_bounds(const design::BoardMark& mark) {
 
 }  // namespace
 
-Result<LayoutCheck, NestError> check_layout(std::span<const product::JobPart> pieces,
+Result<LayoutCheck, NestError> check_layout(std::span<const part::JobPart> pieces,
                                             std::span<const ManualPlacement> placements, double width,
                                             double length) {
-  std::map<std::string_view, const product::JobPart*> index;
-  for (const product::JobPart& piece : pieces) index.insert_or_assign(piece.label, &piece);
+  std::map<std::string_view, const part::JobPart*> index;
+  for (const part::JobPart& piece : pieces) index.insert_or_assign(piece.label, &piece);
 
   std::vector<PlacedOutline> placed;
   placed.reserve(placements.size());
   for (const ManualPlacement& pose : placements) {
     const auto found = index.find(pose.piece);
     if (found == index.end()) continue;
-    const product::JobPart& piece = *found->second;
+    const part::JobPart& piece = *found->second;
     if (piece.geometry == nullptr) return fail(NestError::input("no part " + piece.label));
     PlacedOutline entry;
     entry.pose = &pose;
@@ -193,7 +193,7 @@ Result<LayoutCheck, NestError> check_layout(std::span<const product::JobPart> pi
     check.placements.push_back(std::move(c));
     named.insert(p.pose->piece);
   }
-  for (const product::JobPart& piece : pieces)
+  for (const part::JobPart& piece : pieces)
     if (!named.contains(piece.label)) check.unplaced.push_back(piece.label);
   return check;
 }
@@ -221,7 +221,7 @@ std::size_t manual_pieces_not_placed(const JobNest& job) {
   std::set<std::string_view> named;
   for (const ManualPlacement& placement : manual->placements) named.insert(placement.piece);
   return static_cast<std::size_t>(
-      std::ranges::count_if(job.parts, [&](const product::JobPart& piece) { return !named.contains(piece.label); }));
+      std::ranges::count_if(job.parts, [&](const part::JobPart& piece) { return !named.contains(piece.label); }));
 }
 
 namespace {
@@ -250,9 +250,9 @@ Result<std::vector<Verdict>, NestError> placement_verdicts(const JobNest& job) {
     if (p.part < 0 || static_cast<std::size_t>(p.part) >= job.parts.size() ||
         job.parts[static_cast<std::size_t>(p.part)].geometry == nullptr)
       return fail(NestError::input("no part " + std::to_string(p.part)));
-    const product::PartGeometry& part = *job.parts[static_cast<std::size_t>(p.part)].geometry;
-    const product::PiecePlacement where{p.x, p.y, p.part, static_cast<std::uint32_t>(p.turns) & 3u};
-    KOLVO_TRY(product::PartGeometry moved, nest::nest_result(part.placed(where)));
+    const part::PartGeometry& part = *job.parts[static_cast<std::size_t>(p.part)].geometry;
+    const part::PiecePlacement where{p.x, p.y, p.part, static_cast<std::uint32_t>(p.turns) & 3u};
+    KOLVO_TRY(part::PartGeometry moved, nest::nest_result(part.placed(where)));
     const Rect& b = moved.outline.bounds();
     if (outside_board(b, width, length))
       return std::optional<std::string>(outside_message("part '" + part.name + "'", at.panel, width, length, b));

@@ -52,7 +52,7 @@ struct LayoutCheck {
 // The verdict belongs to the piece id, so two poses of one piece share it.
 // A pose whose board is past the job's cap is off its board. Bad poses are
 // never a failure; only turning, moving or flattening an outline fails (kind 1).
-Result<LayoutCheck, nest::NestError> check_layout(std::span<const product::JobPart> pieces,
+Result<LayoutCheck, nest::NestError> check_layout(std::span<const part::JobPart> pieces,
                                                   std::span<const ManualPlacement> placements, double width,
                                                   double length);
 

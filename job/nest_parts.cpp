@@ -25,11 +25,11 @@ class NoProgress final : public ProgressSink {
 }  // namespace
 
 std::vector<nest::KeepOut> datum_label_keep_outs(bool show_counter_and_text, std::uint64_t n, std::string_view text) {
-  double c = product::stroke_text_width("(5,5)");
+  double c = part::stroke_text_width("(5,5)");
   if (show_counter_and_text) {
     double d = 0;
-    if (n >= 2) d = product::stroke_text_width(std::to_string(n) + "/" + std::to_string(n));
-    if (!text.empty()) d = (d > 0 ? d + kTextGap : d) + product::stroke_text_width(order_label_text(text));
+    if (n >= 2) d = part::stroke_text_width(std::to_string(n) + "/" + std::to_string(n));
+    if (!text.empty()) d = (d > 0 ? d + kTextGap : d) + part::stroke_text_width(order_label_text(text));
     c = c + d + kTextGap;
   }
   return {{0, 0, kDatumSquare, kDatumSquare}, {kDatumSquare, 0, c + kStripPadding, kDatumSquare}};
@@ -58,24 +58,24 @@ Result<JobNest, nest::NestError> nest_pieces(JobNestInput input, double W, doubl
 }
 
 // The one order every part of a plain list belongs to.
-product::JobItemContext plain_context() { return {"", 0, std::make_shared<const JobItemRecord>()}; }
+part::JobItemContext plain_context() { return {"", 0, std::make_shared<const JobItemRecord>()}; }
 
 }  // namespace
 
-Result<JobNest, nest::NestError> nest_parts(const std::vector<product::CutListEntry>& geometries, double W,
+Result<JobNest, nest::NestError> nest_parts(const std::vector<part::CutListEntry>& geometries, double W,
                                             double L, double s, std::shared_ptr<ProgressSink> progress) {
   JobNestInput input;
-  product::CopyCounters counters;
-  product::expand_part_copies(input.parts, geometries, plain_context(), counters);
+  part::CopyCounters counters;
+  part::expand_part_copies(input.parts, geometries, plain_context(), counters);
   return nest_pieces(std::move(input), W, L, s, std::move(progress));
 }
 
-Result<JobNest, nest::NestError> nest_shared_parts(const std::vector<product::SharedCutListEntry>& geometries,
+Result<JobNest, nest::NestError> nest_shared_parts(const std::vector<part::SharedCutListEntry>& geometries,
                                                    double W, double L, double s,
                                                    std::shared_ptr<ProgressSink> progress) {
   JobNestInput input;
-  product::CopyCounters counters;
-  product::expand_shared_part_copies(input.parts, geometries, plain_context(), counters);
+  part::CopyCounters counters;
+  part::expand_shared_part_copies(input.parts, geometries, plain_context(), counters);
   return nest_pieces(std::move(input), W, L, s, std::move(progress));
 }
 

@@ -23,11 +23,11 @@ namespace kolvo::job {
 // reported to `progress` when one is given, as the job nest reports it. Fails
 // as the job nest does, Cancelled included when the calling thread's token is
 // set.
-Result<JobNest, nest::NestError> nest_parts(const std::vector<product::CutListEntry>& geometries, double W,
+Result<JobNest, nest::NestError> nest_parts(const std::vector<part::CutListEntry>& geometries, double W,
                                             double L, double s, std::shared_ptr<ProgressSink> progress = nullptr);
 // The same for parts whose geometries are shared: the pieces point at them
 // instead of at copies.
-Result<JobNest, nest::NestError> nest_shared_parts(const std::vector<product::SharedCutListEntry>& geometries,
+Result<JobNest, nest::NestError> nest_shared_parts(const std::vector<part::SharedCutListEntry>& geometries,
                                                    double W, double L, double s,
                                                    std::shared_ptr<ProgressSink> progress = nullptr);
 

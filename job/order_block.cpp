@@ -60,7 +60,7 @@ Result<Polygon, NestError> single_or_largest(const std::vector<Polygon>& polygon
 }
 
 Result<Polygon, NestError> turned_polygon(const Polygon& polygon, std::int32_t turns) {
-  return nest::nest_result(product::turned_quarters(polygon, static_cast<unsigned>(turns & 3)));
+  return nest::nest_result(part::turned_quarters(polygon, static_cast<unsigned>(turns & 3)));
 }
 
 // The rectangle clipped to the board's usable area; none when nothing of
@@ -82,7 +82,7 @@ bool is_short_digit_run(std::string_view number) {
 
 geometry::Path turned_path(const geometry::Path& path, std::int32_t n) {
   geometry::Path out = path;
-  for (std::int32_t i = 0; i < (n & 3); ++i) out = product::rotated_quarter_path(out);
+  for (std::int32_t i = 0; i < (n & 3); ++i) out = part::rotated_quarter_path(out);
   return out;
 }
 
@@ -90,7 +90,7 @@ Result<Polygon, NestError> placed_outline(const Polygon& outline, const Placemen
   auto turned = turned_polygon(outline, placement.turns);
   if (!turned) return fail(turned.error());
   const geometry::Rect& b = turned->bounds();
-  return nest::nest_result(product::translated_polygon(*turned, placement.x - b.min_x, placement.y - b.min_y));
+  return nest::nest_result(part::translated_polygon(*turned, placement.x - b.min_x, placement.y - b.min_y));
 }
 
 Result<std::vector<Polygon>, NestError> placed_outlines(const std::vector<Placement>& placements,
@@ -185,7 +185,7 @@ OrderBlock write_order_block(const PartOrder& order, std::string_view label_text
   std::vector<geometry::Path> strokes =
       mark_base::stroke_text_paths(mark_base::line_font(), label_text, 0, kOrderLabelHeight, kOrderLabelHeight);
   for (geometry::Path& path : strokes)
-    path = product::translated_path(turned_path(path, label_placement.turns), label_placement.x - lx,
+    path = part::translated_path(turned_path(path, label_placement.turns), label_placement.x - lx,
                                     label_placement.y - ly);
   return OrderBlock{order.placing, order.number, std::move(outline), std::move(strokes)};
 }

@@ -44,9 +44,9 @@ nest::NestOptions plain_options(const OrderNestOptions& options) {
 nest::BoardSize board_size(const OrderNestOptions& options) { return {options.board_width, options.board_length}; }
 
 Result<Polygon, NestError> moved(const Polygon& polygon, std::int32_t turns, double dx, double dy) {
-  auto turned = nest::nest_result(product::turned_quarters(polygon, static_cast<unsigned>(turns & 3)));
+  auto turned = nest::nest_result(part::turned_quarters(polygon, static_cast<unsigned>(turns & 3)));
   if (!turned) return fail(turned.error());
-  return nest::nest_result(product::translated_polygon(*turned, dx, dy));
+  return nest::nest_result(part::translated_polygon(*turned, dx, dy));
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ Result<OrderNestResult, NestError> nest_order_blocks(const std::vector<OrderBloc
     for (const Placement& p : board.placements) {
       if (!valid_index(p.part, items.size())) return fail(NestError::input("no load " + std::to_string(p.part)));
       const OrderBlockItem& item = items[static_cast<std::size_t>(p.part)];
-      auto turned = nest::nest_result(product::turned_quarters(item.block.outline, static_cast<unsigned>(p.turns & 3)));
+      auto turned = nest::nest_result(part::turned_quarters(item.block.outline, static_cast<unsigned>(p.turns & 3)));
       if (!turned) return fail(turned.error());
       const double dx = p.x - turned->bounds().min_x, dy = p.y - turned->bounds().min_y;
       for (const Placement& q : item.placements) {
@@ -192,8 +192,8 @@ Result<OrderNestResult, NestError> nest_order_blocks(const std::vector<OrderBloc
       std::vector<geometry::Path> label;
       label.reserve(item.block.label.size());
       for (const geometry::Path& path : item.block.label)
-        label.push_back(product::translated_path(turned_path(path, p.turns), dx, dy));
-      auto outline = nest::nest_result(product::translated_polygon(*turned, dx, dy));
+        label.push_back(part::translated_path(turned_path(path, p.turns), dx, dy));
+      auto outline = nest::nest_result(part::translated_polygon(*turned, dx, dy));
       if (!outline) return fail(outline.error());
       board_blocks.push_back({item.block.placing, item.block.number, std::move(*outline), std::move(label)});
     }

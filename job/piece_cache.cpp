@@ -13,8 +13,8 @@ namespace kolvo::job {
 
 namespace {
 
-using product::CutListEntry;
-using product::PartGeometry;
+using part::CutListEntry;
+using part::PartGeometry;
 
 bool is_left_out(std::string_view key, std::span<const std::string> left_out) {
   return std::find(left_out.begin(), left_out.end(), key) != left_out.end();
@@ -68,15 +68,15 @@ std::size_t part_bytes(const PartGeometry& part) {
                       polygons_bytes(part.fill_areas) + polygons_bytes(part.windows);
   for (const geometry::Path& path : part.score_paths)
     bytes += sizeof(path) + path.vertices.size() * sizeof(geometry::Point) + path.arcs.size() * sizeof(geometry::EdgeArc);
-  for (const product::Pocket& pocket : part.pockets) bytes += sizeof(pocket) + polygon_bytes(pocket.region);
-  bytes += part.edge_marks.size() * sizeof(product::EdgeMark) + part.tab_points.size() * sizeof(geometry::Point);
+  for (const part::Pocket& pocket : part.pockets) bytes += sizeof(pocket) + polygon_bytes(pocket.region);
+  bytes += part.edge_marks.size() * sizeof(part::EdgeMark) + part.tab_points.size() * sizeof(geometry::Point);
   bytes += (part.holes_groups.size() + part.fill_groups.size() + part.score_groups.size()) * sizeof(std::string);
   if (part.back) bytes += part_bytes(*part.back);
   return bytes;
 }
 
 // A kept build: each piece's geometry shared, read-only, with its quantity.
-using KeptPieces = std::shared_ptr<const std::vector<product::SharedCutListEntry>>;
+using KeptPieces = std::shared_ptr<const std::vector<part::SharedCutListEntry>>;
 using PieceMemo = ProductMemo<KeptPieces>;
 
 PieceMemo& piece_memo() {
@@ -124,15 +124,15 @@ WatchedBuild build_watched(const product::Product& product, const mark_base::Set
 }
 
 // Deep copies of the kept pieces, as the build gave them.
-std::vector<CutListEntry> copied_pieces(const std::vector<product::SharedCutListEntry>& kept) {
+std::vector<CutListEntry> copied_pieces(const std::vector<part::SharedCutListEntry>& kept) {
   std::vector<CutListEntry> pieces;
   pieces.reserve(kept.size());
-  for (const product::SharedCutListEntry& piece : kept) pieces.push_back({piece.geometry->clone(), piece.quantity});
+  for (const part::SharedCutListEntry& piece : kept) pieces.push_back({piece.geometry->clone(), piece.quantity});
   return pieces;
 }
 
-std::vector<product::SharedCutListEntry> shared_pieces(std::vector<CutListEntry> built) {
-  std::vector<product::SharedCutListEntry> pieces;
+std::vector<part::SharedCutListEntry> shared_pieces(std::vector<CutListEntry> built) {
+  std::vector<part::SharedCutListEntry> pieces;
   pieces.reserve(built.size());
   for (CutListEntry& piece : built)
     pieces.push_back({std::make_shared<const PartGeometry>(std::move(piece.geometry)), piece.quantity});
@@ -144,7 +144,7 @@ KeptPieces keep_pieces(const std::shared_ptr<const product::Product>& product, c
                        std::vector<CutListEntry> built, bool read_board_size) {
   std::size_t bytes = 0;
   for (const CutListEntry& piece : built) bytes += part_bytes(piece.geometry);
-  auto kept = std::make_shared<const std::vector<product::SharedCutListEntry>>(shared_pieces(std::move(built)));
+  auto kept = std::make_shared<const std::vector<part::SharedCutListEntry>>(shared_pieces(std::move(built)));
   if (read_board_size)
     piece_memo().keep(product, settings.values(), {}, kept, bytes);
   else
@@ -199,7 +199,7 @@ Result<std::vector<CutListEntry>> built_product_pieces(const std::shared_ptr<con
   return copied_pieces(*keep_pieces(product, settings, std::move(*built.pieces), built.read_board_size));
 }
 
-Result<std::vector<product::SharedCutListEntry>> shared_product_pieces(
+Result<std::vector<part::SharedCutListEntry>> shared_product_pieces(
     const std::shared_ptr<const product::Product>& product, const mark_base::Settings& settings) {
   if (product == nullptr) return fail("the item has no product");
   if (settings.read_keys() != nullptr) {

@@ -25,12 +25,12 @@ namespace kolvo::job {
 
 // The product's cut_pieces_with_tab_marks(settings), from the store when it
 // holds that build.
-Result<std::vector<product::CutListEntry>> built_product_pieces(const std::shared_ptr<const product::Product>& product,
+Result<std::vector<part::CutListEntry>> built_product_pieces(const std::shared_ptr<const product::Product>& product,
                                                                 const mark_base::Settings& settings);
 
 // The same pieces with each geometry shared with the store instead of copied
 // (never to be changed): what a rebuild puts in its job as it stands.
-Result<std::vector<product::SharedCutListEntry>> shared_product_pieces(
+Result<std::vector<part::SharedCutListEntry>> shared_product_pieces(
     const std::shared_ptr<const product::Product>& product, const mark_base::Settings& settings);
 
 // Whether the store holds the product's pieces under these settings (never

@@ -26,7 +26,7 @@ Result<std::vector<geometry::Polygon>, NestError> obstacles_in_rect(const std::v
   std::vector<geometry::Polygon> moved;
   moved.reserve(shapes.size());
   for (const geometry::Polygon& shape : shapes) {
-    auto m = nest::nest_result(product::translated_polygon(shape, dx, dy));
+    auto m = nest::nest_result(part::translated_polygon(shape, dx, dy));
     if (!m) return fail(m.error());
     moved.push_back(std::move(*m));
   }

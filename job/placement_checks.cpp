@@ -6,9 +6,9 @@
 namespace kolvo::job {
 
 std::vector<ManualPlacement> collect_piece_name_set(std::span<const ManualPlacement> placements,
-                                                    std::span<const product::JobPart> pieces) {
+                                                    std::span<const part::JobPart> pieces) {
   std::set<std::string_view> ids;
-  for (const product::JobPart& piece : pieces) ids.insert(piece.label);
+  for (const part::JobPart& piece : pieces) ids.insert(piece.label);
   std::vector<ManualPlacement> kept;
   for (const ManualPlacement& pose : placements)
     if (ids.contains(pose.piece)) kept.push_back(pose);

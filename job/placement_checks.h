@@ -16,6 +16,6 @@ namespace kolvo::job {
 // compared, case counts), in pose order; a pose of an unknown piece is
 // dropped. Two poses of one piece are both kept. Cannot fail.
 std::vector<ManualPlacement> collect_piece_name_set(std::span<const ManualPlacement> placements,
-                                                    std::span<const product::JobPart> pieces);
+                                                    std::span<const part::JobPart> pieces);
 
 }  // namespace kolvo::job

@@ -7,12 +7,12 @@
 
 namespace kolvo::job {
 
-std::vector<PartOrder> piece_labels(std::span<const product::JobPart> pieces,
+std::vector<PartOrder> piece_labels(std::span<const part::JobPart> pieces,
                                     std::span<const design::JobItem> items) {
   std::vector<PartOrder> orders;
   orders.reserve(pieces.size());
-  for (const product::JobPart& piece : pieces) {
-    const auto name = product::parse_piece_id(piece.label);
+  for (const part::JobPart& piece : pieces) {
+    const auto name = part::parse_piece_id(piece.label);
     if (!name || name->item >= items.size()) {
       orders.push_back(PartOrder{});
       continue;
@@ -25,7 +25,7 @@ std::vector<PartOrder> piece_labels(std::span<const product::JobPart> pieces,
 
 double label_width(std::string_view number) {
   if (number.empty()) return 0.0;
-  return product::stroke_text_width(order_label_text(number));
+  return part::stroke_text_width(order_label_text(number));
 }
 
 SheetSetup sheet_setup(const mark_base::Settings& settings, std::span<const PartOrder> orders) {

@@ -36,7 +36,7 @@ struct SheetSetup {
 // item whose 0-based place starts the piece's name "item/part#copy". A name
 // that does not read, or names no item of `items`, gives the empty order
 // (auto placing, no number).
-std::vector<PartOrder> piece_labels(std::span<const product::JobPart> pieces,
+std::vector<PartOrder> piece_labels(std::span<const part::JobPart> pieces,
                                     std::span<const design::JobItem> items);
 
 // The board set-up from the job's settings (every key read is noted): SHEET_W

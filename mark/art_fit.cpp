@@ -134,8 +134,8 @@ Result<Polygon> fit_polygon_curves_impl(const Polygon& polygon, double tolerance
     out_arcs.push_back(source_arcs[edge]);
     run.assign(1, v[(edge + 1) % n]);
   }
-  if (out_arcs.empty()) return product::polygon_from_parts(std::move(out_vertices), std::nullopt);
-  return product::polygon_from_parts(std::move(out_vertices), std::move(out_arcs));
+  if (out_arcs.empty()) return part::polygon_from_parts(std::move(out_vertices), std::nullopt);
+  return part::polygon_from_parts(std::move(out_vertices), std::move(out_arcs));
 }
 
 Result<std::vector<Polygon>> fit_all(const std::vector<Polygon>& polygons, double tolerance) {
@@ -191,7 +191,7 @@ Result<ArtRecord> fit_art(const std::shared_ptr<const Art>& art, double cx, doub
   return transform_path_set(fitted->art, Affine{r.a, r.b, r.c, r.d, cx, cy});
 }
 
-Result<product::PartGeometry> place_art_on_part(product::PartGeometry part, const std::shared_ptr<const Art>& art,
+Result<part::PartGeometry> place_art_on_part(part::PartGeometry part, const std::shared_ptr<const Art>& art,
                                                 double cx, double cy, double width, double height,
                                                 const ArtPlacement& placement, double tolerance) {
   KOLVO_TRY(ArtRecord fitted, fit_art(art, cx, cy, width, height, placement.quarter_turns, tolerance));

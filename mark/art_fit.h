@@ -61,7 +61,7 @@ Result<mark_base::ArtRecord> fit_art(const std::shared_ptr<const Art>& art, doub
                           std::uint32_t quarter_turns, double tolerance);
 
 // fit_art, then add_part_art under the placement's block name for both groups.
-Result<product::PartGeometry> place_art_on_part(product::PartGeometry part, const std::shared_ptr<const Art>& art,
+Result<part::PartGeometry> place_art_on_part(part::PartGeometry part, const std::shared_ptr<const Art>& art,
                                                 double cx, double cy, double width, double height,
                                                 const ArtPlacement& placement, double tolerance);
 

@@ -15,7 +15,7 @@ using geometry::EdgeArc;
 using geometry::Path;
 using geometry::Point;
 using geometry::Polygon;
-using product::PartGeometry;
+using part::PartGeometry;
 
 Result<Polygon> mirror_polygon_about_x(const Polygon& polygon, double axis) {
   const std::vector<Point>& v = polygon.vertices();
@@ -38,8 +38,8 @@ Result<Polygon> mirror_polygon_about_x(const Polygon& polygon, double axis) {
       arcs.push_back(arc);
     }
   }
-  if (arcs.empty()) return product::polygon_from_parts(std::move(vertices), std::nullopt);
-  return product::polygon_from_parts(std::move(vertices), std::move(arcs));
+  if (arcs.empty()) return part::polygon_from_parts(std::move(vertices), std::nullopt);
+  return part::polygon_from_parts(std::move(vertices), std::move(arcs));
 }
 
 Result<PartGeometry> mirror_x(const PartGeometry& source, PartGeometry target, double axis) {
@@ -56,7 +56,7 @@ Result<PartGeometry> mirror_x(const PartGeometry& source, PartGeometry target, d
   for (std::size_t i = 0; i < source.score_paths.size(); ++i) {
     const std::string group = i < source.score_groups.size() ? source.score_groups[i] : std::string();
     const auto token = i < source.score_tokens.size() ? static_cast<std::int32_t>(source.score_tokens[i]) : -1;
-    target = add_named_path(std::move(target), product::mirrored_path(source.score_paths[i], axis), group, token);
+    target = add_named_path(std::move(target), part::mirrored_path(source.score_paths[i], axis), group, token);
   }
   return target;
 }
@@ -76,7 +76,7 @@ Result<PartGeometry> mirror_part_for_back_face(PartGeometry part, const PartGeom
   if (!face.engrave_contours.empty() || !face.fill_areas.empty() || !face.score_paths.empty()) {
     back = std::make_unique<PartGeometry>(std::move(face));
   }
-  return product::with_back_face(std::move(part), std::move(back));
+  return part::with_back_face(std::move(part), std::move(back));
 }
 
 }  // namespace kolvo::mark

@@ -19,13 +19,13 @@ Result<geometry::Polygon> mirror_polygon_about_x(const geometry::Polygon& polygo
 // The source's engraved contours, areas and strokes mirrored about x = axis
 // and appended to the target, names and tokens kept (a missing name is empty,
 // a missing token -1).
-Result<product::PartGeometry> mirror_x(const product::PartGeometry& source, product::PartGeometry target,
+Result<part::PartGeometry> mirror_x(const part::PartGeometry& source, part::PartGeometry target,
                                        double axis);
 
 // The part with a new back record: its name, outline (unmirrored), thickness
 // and orientation, and the source's engraving mirrored about the middle of the
 // outline's x range. A source without engraving clears the back record.
-Result<product::PartGeometry> mirror_part_for_back_face(product::PartGeometry part,
-                                                        const product::PartGeometry& source);
+Result<part::PartGeometry> mirror_part_for_back_face(part::PartGeometry part,
+                                                        const part::PartGeometry& source);
 
 }  // namespace kolvo::mark

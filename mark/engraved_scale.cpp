@@ -67,7 +67,7 @@ Result<void> check_tick_count(std::int64_t steps, const std::string& what) {
 }
 
 void add_stroke(ArtRecord& art, Point a, Point b) {
-  art.paths.push_back(product::path_from_points({a, b}));
+  art.paths.push_back(part::path_from_points({a, b}));
   art.path_tokens.push_back(-1);
 }
 
@@ -235,7 +235,7 @@ Result<ArtRecord> angular_scale_paths(const AngularScale& scale) {
   return art;
 }
 
-Result<product::PartGeometry> place_linear_scale(const LinearScale& scale, product::PartGeometry part, Point from,
+Result<part::PartGeometry> place_linear_scale(const LinearScale& scale, part::PartGeometry part, Point from,
                                                  Point to, bool right_side) {
   const Point d = to - from;
   const double length = std::hypot(d.x, d.y);
@@ -249,27 +249,27 @@ Result<product::PartGeometry> place_linear_scale(const LinearScale& scale, produ
   const double ux = d.x / length;
   const double uy = d.y / length;
   KOLVO_TRY(ArtRecord placed, transform_path_set(art, Affine{ux, -uy, uy, ux, from.x, from.y}));
-  KOLVO_TRY(product::PartGeometry marked, add_part_art(placed, std::move(part), "ticks", ""));
+  KOLVO_TRY(part::PartGeometry marked, add_part_art(placed, std::move(part), "ticks", ""));
   return mark_scale_edges(std::move(marked), from, to);
 }
 
-std::vector<product::EdgeMark> outline_edges_along(const product::PartGeometry& part, Point from, Point to) {
-  std::vector<product::EdgeMark> edges;
+std::vector<part::EdgeMark> outline_edges_along(const part::PartGeometry& part, Point from, Point to) {
+  std::vector<part::EdgeMark> edges;
   const std::vector<Point>& v = part.outline.vertices();
   for (std::size_t i = 0; i < v.size(); ++i) {
     const Point a = v[i];
     const Point b = v[(i + 1) % v.size()];
     if (is_straight_edge(part.outline, i) && near_segment(from, a, b) && near_segment(to, a, b)) {
-      edges.push_back(product::EdgeMark{a, b, false, true});
+      edges.push_back(part::EdgeMark{a, b, false, true});
     }
   }
   return edges;
 }
 
-product::PartGeometry mark_scale_edges(product::PartGeometry part, Point from, Point to) {
-  std::vector<product::EdgeMark> edges = outline_edges_along(part, from, to);
+part::PartGeometry mark_scale_edges(part::PartGeometry part, Point from, Point to) {
+  std::vector<part::EdgeMark> edges = outline_edges_along(part, from, to);
   if (edges.empty()) return part;
-  return product::append_lines(std::move(part), std::move(edges));
+  return part::append_lines(std::move(part), std::move(edges));
 }
 
 }  // namespace kolvo::mark

@@ -68,16 +68,16 @@ Result<mark_base::ArtRecord> angular_scale_paths(const AngularScale& scale);
 // the part's engraving under "ticks", and the straight outline edges holding
 // the segment recorded as scale edge marks. Coincident end points fail; on any
 // failure the part is dropped.
-Result<product::PartGeometry> place_linear_scale(const LinearScale& scale, product::PartGeometry part,
+Result<part::PartGeometry> place_linear_scale(const LinearScale& scale, part::PartGeometry part,
                                                  geometry::Point from, geometry::Point to, bool right_side);
 
 // The straight outline edges (no arc record, or a Straight one) that hold both
 // points within 1e-4 mm, in outline order, as marks from vertex i to i + 1
 // with the scale flag set.
-std::vector<product::EdgeMark> outline_edges_along(const product::PartGeometry& part, geometry::Point from,
+std::vector<part::EdgeMark> outline_edges_along(const part::PartGeometry& part, geometry::Point from,
                                                    geometry::Point to);
 
 // The part with outline_edges_along's marks appended; unchanged when none.
-product::PartGeometry mark_scale_edges(product::PartGeometry part, geometry::Point from, geometry::Point to);
+part::PartGeometry mark_scale_edges(part::PartGeometry part, geometry::Point from, geometry::Point to);
 
 }  // namespace kolvo::mark

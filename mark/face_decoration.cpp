@@ -17,7 +17,7 @@ namespace {
 using geometry::Point;
 using geometry::Polygon;
 using geometry::PolygonSet;
-using product::PartGeometry;
+using part::PartGeometry;
 
 constexpr double kDefaultBorder = 1.5;
 constexpr double kDefaultLogoSize = 60.0;  // % of the face box's narrower side

@@ -26,7 +26,7 @@ namespace kolvo::mark {
 // {prefix} followed by BORDER (mm, 1.5), LOGO (the logo's art key, mode from
 // LOGO_ART, default "logo"), LOGO_SIZE (% of the box's narrower side, 60),
 // PATTERN_SIZE (mm, 5), PATTERN ("hex") and PATTERN_LOOK ("outline").
-Result<product::PartGeometry> decorate_face(product::PartGeometry part, const geometry::Rect& face,
+Result<part::PartGeometry> decorate_face(part::PartGeometry part, const geometry::Rect& face,
                                             const std::vector<geometry::Rect>& keep_outs, const mark_base::Settings& settings,
                                             std::string_view prefix, std::string_view default_decor);
 

@@ -26,7 +26,7 @@ using mark_base::Settings;
 using mark_base::transform_path_set;
 using product::EvalScope;
 using product::ExprValue;
-using product::PartGeometry;
+using part::PartGeometry;
 using product::SpecTable;
 using product::TomlValue;
 
@@ -196,7 +196,7 @@ Result<PartGeometry> build_angular_scale(EvalScope& scope, PartGeometry part, co
   // The centre the degrees are read about, marked up from the baseline as
   // long as a ten-degree tick.
   if (scale.long_tick > 0) {
-    art.paths.push_back(product::path_from_points({geometry::Point{0, 0}, geometry::Point{0, scale.long_tick}}));
+    art.paths.push_back(part::path_from_points({geometry::Point{0, 0}, geometry::Point{0, scale.long_tick}}));
     art.path_tokens.push_back(-1);
   }
   return add_part_art(art, std::move(part), "ticks", "");
@@ -242,7 +242,7 @@ bool scale_side_is_right(const SpecTable& mark) {
 PartGeometry add_grid_line(PartGeometry part, double x0, double y0, double x1, double y1,
                            const std::optional<std::array<double, 4>>& keep_out, bool vertical) {
   auto line = [&](Point a, Point b) {
-    part = add_named_path(std::move(part), product::path_from_points({a, b}), "grid", -1);
+    part = add_named_path(std::move(part), part::path_from_points({a, b}), "grid", -1);
   };
   if (!keep_out) {
     line({x0, y0}, {x1, y1});

@@ -29,7 +29,7 @@ inline constexpr std::int64_t kMaxFaceMarkItems = 100000;
 // Builds the mark named by the table's name on the part. The lettering, logo
 // and sign kinds go to add_lettering_mark; any name that is not a kind built
 // here is read as a decoration.
-Result<product::PartGeometry> build_face_mark(product::EvalScope& scope, product::PartGeometry part,
+Result<part::PartGeometry> build_face_mark(product::EvalScope& scope, part::PartGeometry part,
                                               const product::SpecTable& mark, const mark_base::Settings& settings);
 
 // False exactly when the table holds `side` as the literal text "left".
@@ -38,7 +38,7 @@ bool scale_side_is_right(const product::SpecTable& mark);
 // A grid line from (x0, y0) to (x1, y1) under "grid" with the token -1; with a
 // keep-out (x0, x1, y0, y1) a line crossing it keeps only its outside pieces
 // (the lower or left one first), a line on its edge stays whole.
-product::PartGeometry add_grid_line(product::PartGeometry part, double x0, double y0, double x1, double y1,
+part::PartGeometry add_grid_line(part::PartGeometry part, double x0, double y0, double x1, double y1,
                                     const std::optional<std::array<double, 4>>& keep_out, bool vertical);
 
 // Each polygon's bounds in order.

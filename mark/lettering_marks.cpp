@@ -27,7 +27,7 @@ using mark_base::line_font;
 using mark_base::stroke_text_within;
 using product::EvalScope;
 using product::ExprValue;
-using product::PartGeometry;
+using part::PartGeometry;
 using product::SpecTable;
 using product::TomlValue;
 
@@ -111,7 +111,7 @@ Result<PartGeometry> build_ruled_lines(EvalScope& scope, PartGeometry part, cons
     }
     if (x0 < x1) {
       const double rule_y = y - kFieldLabelHeight;
-      part = add_named_path(std::move(part), product::path_from_points({{x0, rule_y}, {x1, rule_y}}), "field", -1);
+      part = add_named_path(std::move(part), part::path_from_points({{x0, rule_y}, {x1, rule_y}}), "field", -1);
     }
   }
   return part;

@@ -21,12 +21,12 @@ namespace kolvo::mark {
 // text_line and ruled_lines here; safety_sign, warning_sign and award_face go
 // to add_sign_mark, place_logo to add_logo_mark, and any other kind is built
 // as logo_brand.
-Result<product::PartGeometry> add_lettering_mark(product::EvalScope& scope, product::PartGeometry part,
+Result<part::PartGeometry> add_lettering_mark(product::EvalScope& scope, part::PartGeometry part,
                                                  const product::SpecTable& mark, const mark_base::Settings& settings);
 
 // The safety-sign, warning-sign and award-face marks (mark/sign/sign_marks.h);
 // any kind but the first two is read as award_face.
-Result<product::PartGeometry> add_sign_mark(product::EvalScope& scope, product::PartGeometry part,
+Result<part::PartGeometry> add_sign_mark(product::EvalScope& scope, part::PartGeometry part,
                                             const product::SpecTable& mark, const mark_base::Settings& settings);
 
 // Two numbers under `key`: "ruled_lines has no {key}" when absent, "ruled_lines

@@ -34,7 +34,7 @@ Result<std::shared_ptr<const Art>> resolve_logo_art(const mark_base::Settings& s
   return std::shared_ptr<const Art>{};
 }
 
-Result<product::PartGeometry> place_art(product::PartGeometry part, const std::shared_ptr<const Art>& art, double x,
+Result<part::PartGeometry> place_art(part::PartGeometry part, const std::shared_ptr<const Art>& art, double x,
                                         double y, double width, double height, const ArtPlacement& placement) {
   return place_art_on_part(std::move(part), art, x, y, width, height, placement, kDefaultCurveTolerance);
 }

@@ -29,7 +29,7 @@ Result<std::shared_ptr<const Art>> resolve_logo_art(const mark_base::Settings& s
 
 // The art fitted into the width × height box centred on (x, y), turned and
 // filed under the placement's block, at kDefaultCurveTolerance.
-Result<product::PartGeometry> place_art(product::PartGeometry part, const std::shared_ptr<const Art>& art, double x,
+Result<part::PartGeometry> place_art(part::PartGeometry part, const std::shared_ptr<const Art>& art, double x,
                                         double y, double width, double height, const ArtPlacement& placement);
 
 }  // namespace kolvo::mark

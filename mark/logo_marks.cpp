@@ -27,7 +27,7 @@ using mark_base::maker_identity;
 using product::EvalScope;
 using product::ExprValue;
 using product::LineText;
-using product::PartGeometry;
+using part::PartGeometry;
 using product::SpecTable;
 using product::TomlValue;
 

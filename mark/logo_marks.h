@@ -20,12 +20,12 @@ namespace kolvo::mark {
 
 // `place_logo`: the art of the setting named by `logo` (a literal text, else
 // "LOGO"; default mode "lettermark") fitted into the box `size` centred on `at`.
-Result<product::PartGeometry> add_place_logo(product::EvalScope& scope, product::PartGeometry part,
+Result<part::PartGeometry> add_place_logo(product::EvalScope& scope, part::PartGeometry part,
                                              const product::SpecTable& mark, const mark_base::Settings& settings);
 
 // `logo_brand`: the brand block of width and height `size` hanging from its
 // top centre `at`.
-Result<product::PartGeometry> add_logo_brand(product::EvalScope& scope, product::PartGeometry part,
+Result<part::PartGeometry> add_logo_brand(product::EvalScope& scope, part::PartGeometry part,
                                              const product::SpecTable& mark, const mark_base::Settings& settings);
 
 // Two numbers under `key`: "logo_brand has no {key}" when absent, "logo_brand

@@ -63,7 +63,7 @@ Result<std::vector<std::string>> order_serial_lines(const Settings& settings) {
   return services->order_serial_lines(settings);
 }
 
-Result<product::PartGeometry> apply_patterns(product::PartGeometry part, const geometry::PolygonSet& region,
+Result<part::PartGeometry> apply_patterns(part::PartGeometry part, const geometry::PolygonSet& region,
                                              std::string_view pattern, double cell_size, std::uint8_t look) {
   const std::shared_ptr<const MarkServices> services = mark_services();
   if (!services->apply_patterns) return not_installed("the face pattern service");

@@ -41,7 +41,7 @@ struct MarkServices {
   // The tiling named `pattern` (its code as designs store it) engraved into
   // the region with cells of `cell_size` mm, in the look 0 outline, 1 filled,
   // 2 inverted.
-  std::function<Result<product::PartGeometry>(product::PartGeometry part, const geometry::PolygonSet& region,
+  std::function<Result<part::PartGeometry>(part::PartGeometry part, const geometry::PolygonSet& region,
                                               std::string_view pattern, double cell_size, std::uint8_t look)>
       apply_patterns;
 };
@@ -62,7 +62,7 @@ Result<std::shared_ptr<const Art>> maker_logo_art(const mark_base::Settings& set
 Result<std::shared_ptr<const Art>> maker_lettermark_art(const mark_base::Settings& settings);
 Result<std::shared_ptr<const Art>> maker_mark_art(const mark_base::Settings& settings);
 Result<std::vector<std::string>> order_serial_lines(const mark_base::Settings& settings);
-Result<product::PartGeometry> apply_patterns(product::PartGeometry part, const geometry::PolygonSet& region,
+Result<part::PartGeometry> apply_patterns(part::PartGeometry part, const geometry::PolygonSet& region,
                                              std::string_view pattern, double cell_size, std::uint8_t look);
 
 }  // namespace kolvo::mark

@@ -10,7 +10,7 @@ namespace kolvo::mark {
 
 using geometry::EdgeArc;
 using geometry::Point;
-using product::ContourBuilder;
+using part::ContourBuilder;
 
 Result<geometry::Polygon> house_outline(double w, double h, double g) {
   ContourBuilder builder(Point{0.0, 0.0});
@@ -36,7 +36,7 @@ ContourBuilder path_corner_step(ContourBuilder builder, const PathVertex& vertex
   const double in_length = std::hypot(c.x - before.x, c.y - before.y);
   const double out_length = std::hypot(after.x - c.x, after.y - c.y);
   if (!(in_length >= 1e-9) || !(out_length >= 1e-9)) {
-    return ContourBuilder::fail_with(std::move(builder), "a rounded corner at " + product::point_text(c) +
+    return ContourBuilder::fail_with(std::move(builder), "a rounded corner at " + part::point_text(c) +
                                                              " has a neighbour at the same point");
   }
   const Point u1{(c.x - before.x) / in_length, (c.y - before.y) / in_length};

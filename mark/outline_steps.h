@@ -34,7 +34,7 @@ using PathVertex = std::variant<geometry::Point, RoundedCorner>;
 // C − r·u1 + r·u2 (u1, u2 the unit directions in and out). A corner with a
 // neighbour at its own point has no direction there and leaves "a rounded
 // corner at ({}, {}) has a neighbour at the same point" in the builder.
-product::ContourBuilder path_corner_step(product::ContourBuilder builder, const PathVertex& vertex,
+part::ContourBuilder path_corner_step(part::ContourBuilder builder, const PathVertex& vertex,
                                          geometry::Point before, geometry::Point after);
 
 }  // namespace kolvo::mark

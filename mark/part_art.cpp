@@ -8,7 +8,7 @@ namespace kolvo::mark {
 using geometry::Path;
 using geometry::Polygon;
 using mark_base::ArtRecord;
-using product::PartGeometry;
+using part::PartGeometry;
 
 namespace {
 

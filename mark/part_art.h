@@ -29,24 +29,24 @@ inline constexpr char kTokensNotParallel[] = "block/glyph tokens must be paralle
 // The whole record added: strokes under `stroke_group`, plain polygons to the
 // engraved contours, areas under `fill_group`. Fails when either token list is
 // not parallel to its geometry (strokes are checked first).
-Result<product::PartGeometry> add_part_art(const mark_base::ArtRecord& art, product::PartGeometry part,
+Result<part::PartGeometry> add_part_art(const mark_base::ArtRecord& art, part::PartGeometry part,
                                            const std::string& stroke_group, const std::string& fill_group);
 
 // Strokes under one group, one token each; fails before touching the part when
 // the counts differ.
-Result<product::PartGeometry> add_named_paths(product::PartGeometry part, std::vector<geometry::Path> paths,
+Result<part::PartGeometry> add_named_paths(part::PartGeometry part, std::vector<geometry::Path> paths,
                                               const std::string& group, std::vector<std::int32_t> tokens);
 
 // Areas under one group, one token each; fails as add_named_paths does.
-Result<product::PartGeometry> add_named_polygons(product::PartGeometry part, std::vector<geometry::Polygon> areas,
+Result<part::PartGeometry> add_named_polygons(part::PartGeometry part, std::vector<geometry::Polygon> areas,
                                                  const std::string& group, std::vector<std::int32_t> tokens);
 
 // Plain engraved contours appended; cannot fail.
-product::PartGeometry append_polygons(product::PartGeometry part, std::vector<geometry::Polygon> polygons);
+part::PartGeometry append_polygons(part::PartGeometry part, std::vector<geometry::Polygon> polygons);
 
-product::PartGeometry add_named_path(product::PartGeometry part, geometry::Path path, const std::string& group,
+part::PartGeometry add_named_path(part::PartGeometry part, geometry::Path path, const std::string& group,
                                      std::int32_t token);
-product::PartGeometry add_named_polygon(product::PartGeometry part, geometry::Polygon area, const std::string& group,
+part::PartGeometry add_named_polygon(part::PartGeometry part, geometry::Polygon area, const std::string& group,
                                         std::int32_t token);
 
 // A record over bare lists: every path and every area gets the token -1.

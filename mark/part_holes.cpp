@@ -115,7 +115,7 @@ Result<double> grip_number(const TomlValue& grip, EvalScope& scope, std::string_
   return number_of(scope, *value);
 }
 
-Result<product::PartGeometry> cut_handle(product::PartGeometry part, double x, double rim, double width) {
+Result<part::PartGeometry> cut_handle(part::PartGeometry part, double x, double rim, double width) {
   const double length = std::fmin(std::fmax(0.44 * width, 100.0), 140.0);
   const double height = std::fmin(0.3 * length, 40.0);
   if (rim < height + kRimGap) {
@@ -131,9 +131,9 @@ Result<product::PartGeometry> cut_handle(product::PartGeometry part, double x, d
   KOLVO_TRY(std::vector<double> middles,
             product::linspace(x - width / 2.0 + spacing, x + width / 2.0 - spacing, count));
   for (double cx : middles) {
-    KOLVO_TRY(product::Obround obround, product::check_obround(cx, y, length, height));
-    KOLVO_TRY(Polygon slot, product::horizontal_obround(obround));
-    part = product::add_polygons(std::move(part), {slot.clone()}, "handle", 0, 0);
+    KOLVO_TRY(part::Obround obround, part::check_obround(cx, y, length, height));
+    KOLVO_TRY(Polygon slot, part::horizontal_obround(obround));
+    part = part::add_polygons(std::move(part), {slot.clone()}, "handle", 0, 0);
     part.windows.push_back(std::move(slot));
   }
   return part;

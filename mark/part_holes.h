@@ -42,6 +42,6 @@ Result<double> grip_number(const product::TomlValue& grip, product::EvalScope& s
 // leaves under 10 mm below them), one per 700 mm of width. Each slot joins the
 // holes under the block "handle" and the windows. Fails when the field is not
 // taller than a slot and its 10 mm rim gap.
-Result<product::PartGeometry> cut_handle(product::PartGeometry part, double x, double rim, double width);
+Result<part::PartGeometry> cut_handle(part::PartGeometry part, double x, double rim, double width);
 
 }  // namespace kolvo::mark

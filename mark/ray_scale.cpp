@@ -76,7 +76,7 @@ Result<ArtRecord> draw_ray_scale(double h, Point c, Point f, Point t) {
     if (!(w >= kAlongLow && w <= kAlongHigh)) continue;
     const Point at{f.x + w * v.x, f.y + w * v.y};
     const double len = tick_length(k);
-    ticks.paths.push_back(product::path_from_points({at, {at.x + len * n.x, at.y + len * n.y}}));
+    ticks.paths.push_back(part::path_from_points({at, {at.x + len * n.x, at.y + len * n.y}}));
     ticks.path_tokens.push_back(-1);
     if (k % 10 != 0) continue;
     KOLVO_TRY(ArtRecord label, degree_label(k, h, {at.x + q.x, at.y + q.y}));

@@ -90,8 +90,8 @@ Result<Polygon> rounded_polygon(std::span<const Point> points, std::span<const d
     }
   }
   if (!any_arc) arcs.clear();
-  if (arcs.empty()) return product::polygon_from_parts(std::move(vertices), std::nullopt);
-  return product::polygon_from_parts(std::move(vertices), std::move(arcs));
+  if (arcs.empty()) return part::polygon_from_parts(std::move(vertices), std::nullopt);
+  return part::polygon_from_parts(std::move(vertices), std::move(arcs));
 }
 
 Result<Polygon> rounded_rect(double x, double y, double width, double height, double r) {
@@ -112,12 +112,12 @@ Polygon clockwise(Polygon ring) { return ring.signed_area() > 0.0 ? ring.reverse
 
 Result<Polygon> obround_any_orientation(double w, double h) {
   if (w >= h) {
-    KOLVO_TRY(product::Obround checked, product::check_obround(w / 2.0, h / 2.0, w, h));
-    KOLVO_TRY(Polygon lying, product::horizontal_obround(checked));
+    KOLVO_TRY(part::Obround checked, part::check_obround(w / 2.0, h / 2.0, w, h));
+    KOLVO_TRY(Polygon lying, part::horizontal_obround(checked));
     return clockwise(std::move(lying));
   }
-  KOLVO_TRY(product::Obround checked, product::check_obround(0.0, 0.0, h, w));
-  KOLVO_TRY(Polygon lying, product::horizontal_obround(checked));
+  KOLVO_TRY(part::Obround checked, part::check_obround(0.0, 0.0, h, w));
+  KOLVO_TRY(Polygon lying, part::horizontal_obround(checked));
   // A quarter turn (x, y) -> (-y, x) then a move by (w/2, h/2).
   const Affine turn{0.0, -1.0, 1.0, 0.0, w / 2.0, h / 2.0};
   auto turned = transform_polygon(lying, turn);

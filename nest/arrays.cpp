@@ -167,7 +167,7 @@ Result<std::optional<ArrayLayout>, NestError> best_array_layout(const NestPart& 
   const double uy = settings.area_height - 2 * settings.edge_clearance;
   std::optional<ArrayLayout> best;
   for (std::int32_t t = 0; t <= (representative.may_quarter_turn ? 1 : 0); ++t) {
-    auto turned = nest_result(product::turned_quarters(*representative.outline, static_cast<unsigned>(t)));
+    auto turned = nest_result(part::turned_quarters(*representative.outline, static_cast<unsigned>(t)));
     if (!turned) return fail(turned.error());
     const double w = width_of(turned->bounds()), h = height_of(turned->bounds());
     // Turned a quarter, the part's x flag applies along y and its y flag along x.

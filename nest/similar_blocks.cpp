@@ -97,7 +97,7 @@ Result<std::optional<NestPart>, NestError> pack_group(const std::vector<NestPart
   double min_x = inf, min_y = inf, max_x = -inf, max_y = -inf;
   std::vector<geometry::Rect> turned_bounds;
   for (std::size_t i = 0; i < group.size(); ++i) {
-    auto turned = nest_result(product::turned_quarters(*group[i].outline, static_cast<unsigned>(placed[i].turns) & 3u));
+    auto turned = nest_result(part::turned_quarters(*group[i].outline, static_cast<unsigned>(placed[i].turns) & 3u));
     if (!turned) return fail(turned.error());
     const geometry::Rect& b = turned->bounds();
     const Point at = placed[i].position;

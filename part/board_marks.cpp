@@ -8,7 +8,7 @@
 #include "mark_base/line_font.h"
 #include "part/part_geometry.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 namespace {
 
@@ -75,4 +75,4 @@ double stroke_text_width(std::string_view text) {
   return advances * (kTextHeight / font.cap_height);
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -15,7 +15,7 @@
 
 #include "document/settings/board_mark.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 // "{part + 1}-{copy + 1}" when there is more than one copy, else "{part + 1}".
 std::string piece_label(std::uint64_t part_index, std::uint64_t copy_index, std::uint64_t copy_count);
@@ -37,4 +37,4 @@ double item_text_marks(std::vector<design::BoardMark>& marks, std::string_view t
 // font's first glyph.
 double stroke_text_width(std::string_view text);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

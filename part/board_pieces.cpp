@@ -15,7 +15,7 @@
 #include "geometry/point_location.h"
 #include "part/polygon_moves.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 namespace {
 
@@ -234,4 +234,4 @@ Result<PolygonSet> board_skeleton(std::span<const Polygon> outlines, std::span<c
   return difference(web, offcuts);
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

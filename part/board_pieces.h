@@ -19,7 +19,7 @@
 #include "part/part_geometry.h"
 #include "part/piece_placement.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 // Every placement's part placed (turned, then moved to its corner). A placement
 // whose index names no part (negative, past the end, or a part without
@@ -59,4 +59,4 @@ Result<geometry::PolygonSet> board_skeleton(std::span<const geometry::Polygon> o
                                             std::span<const geometry::PolygonSet> regions, double width,
                                             double height, double clearance);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -9,7 +9,7 @@
 #include "geometry/boolean_ops.h"
 #include "mark_base/art_transform.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace {
 
 using geometry::ClipOp;
@@ -157,4 +157,4 @@ Result<double> notch_depth(BodySideCache& cache, const std::shared_ptr<const Par
   return d > 0 ? box.min_y : -box.max_y;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -18,7 +18,7 @@
 #include "geometry/polygon_set.h"
 #include "part/part_geometry.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 // A directed line in a part's own coordinates: its first and second point.
 using Line2 = std::array<geometry::Point, 2>;
@@ -84,4 +84,4 @@ Result<std::pair<double, double>> areas_beside_line(const geometry::PolygonSet& 
 // only for a coordinate that is not finite.
 Result<geometry::Polygon> rect_polygon(double x0, double y0, double x1, double y1);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -7,7 +7,7 @@
 #include "base/float_text.h"
 #include "mark_base/plain_number.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 using geometry::EdgeArc;
 using geometry::Point;
@@ -110,4 +110,4 @@ PartGeometry with_back_face(PartGeometry part, std::unique_ptr<PartGeometry> bac
   return part;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -20,7 +20,7 @@
 #include "geometry/polygon.h"
 #include "part/part_geometry.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 class ContourBuilder {
  public:
@@ -86,4 +86,4 @@ PartGeometry add_fastener_polygon(PartGeometry part, geometry::Polygon polygon);
 // The part with its back record replaced (none clears it).
 PartGeometry with_back_face(PartGeometry part, std::unique_ptr<PartGeometry> back);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

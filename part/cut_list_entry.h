@@ -6,7 +6,7 @@
 
 #include "part/part_geometry.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 struct CutListEntry {
   PartGeometry geometry;  // named after its part; thickness the stock's, mm
@@ -14,4 +14,4 @@ struct CutListEntry {
   friend bool operator==(const CutListEntry&, const CutListEntry&) = default;
 };
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

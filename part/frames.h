@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 using Vec3 = std::array<double, 3>;
 
@@ -46,4 +46,4 @@ inline FoldFrame with_drawn_in(FoldFrame frame, std::vector<std::string> names) 
   return frame;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -5,7 +5,7 @@
 
 #include "part/piece_name.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 namespace {
 
@@ -39,4 +39,4 @@ void expand_shared_part_copies(std::vector<JobPart>& out, std::span<const Shared
   }
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

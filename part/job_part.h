@@ -20,7 +20,7 @@ namespace kolvo::job {
 struct JobItemRecord;
 }  // namespace kolvo::job
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 struct JobPart {
   std::string item;   // the item text, copied
@@ -68,4 +68,4 @@ struct SharedCutListEntry {
 void expand_shared_part_copies(std::vector<JobPart>& out, std::span<const SharedCutListEntry> parts,
                                const JobItemContext& context, CopyCounters& counters);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -9,7 +9,7 @@
 
 #include "geometry/point.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 struct NumberLabel {
   std::optional<std::uint64_t> copy;  // absent: every copy of the part
@@ -24,4 +24,4 @@ struct NumberLabel {
 // A side of a directed edge: Left of its direction (the normal (-dy, dx)) or Right.
 enum class EdgeSide : std::uint8_t { Left, Right };
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 // How many engraved contours, fill areas and score paths the copies of part
 // records have copied in this process (a back face's counted with it).
 std::uint64_t part_geometry_marks_copied();
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -5,7 +5,7 @@
 
 #include "base/float_text.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 Result<PartGeometry> add_pocket(PartGeometry part, geometry::Polygon region, double depth) {
   if (!(depth > 0.0 && depth < part.thickness)) {
@@ -26,4 +26,4 @@ double cutter_radius(const mark_base::Settings& settings) {
   return settings.number("TOOL", 3.175) / 2.0;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

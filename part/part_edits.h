@@ -10,7 +10,7 @@
 #include "mark_base/settings.h"
 #include "part/part_geometry.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 // The pocket (machined from the front) appended. Its depth must lie strictly
 // between 0 and the piece's thickness: "a pocket's depth must lie between 0
@@ -25,4 +25,4 @@ PartGeometry with_name(PartGeometry part, std::string name);
 // or not a number.
 double cutter_radius(const mark_base::Settings& settings);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

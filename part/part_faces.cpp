@@ -7,7 +7,7 @@
 #include "mark_base/art_transform.h"
 #include "part/contour_builder.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace {
 
 // (x, y) -> (2m - x, y).
@@ -76,4 +76,4 @@ PartGeometry add_nest_window(PartGeometry part, geometry::Polygon window) {
   return part;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

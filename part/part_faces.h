@@ -10,7 +10,7 @@
 #include "geometry/polygon.h"
 #include "part/part_geometry.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 // Mirrored about the vertical line through x, then run the other way round so
 // that a counter-clockwise ring stays counter-clockwise. Fails with the
@@ -38,4 +38,4 @@ PartGeometry add_window_hole(PartGeometry part, geometry::Polygon hole);
 // The polygon offered to the nester as an opening to fill with smaller pieces.
 PartGeometry add_nest_window(PartGeometry part, geometry::Polygon window);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

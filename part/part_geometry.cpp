@@ -9,7 +9,7 @@
 #include "part/part_copy_count.h"
 #include "part/polygon_moves.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace {
 
 std::atomic<std::uint64_t> marks_copied{0};
@@ -153,4 +153,4 @@ PartGeometry append_lines(PartGeometry part, std::vector<EdgeMark> lines) {
   return part;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -29,7 +29,7 @@
 #include "geometry/polygon.h"
 #include "part/piece_placement.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 struct Pocket {
   std::optional<double> countersink;  // set: machined as a countersink of this value
@@ -123,4 +123,4 @@ geometry::Path path_from_points(std::vector<geometry::Point> points);
 // The part with `lines` appended to its edge marks, in order; cannot fail.
 PartGeometry append_lines(PartGeometry part, std::vector<EdgeMark> lines);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace {
 
 std::optional<std::uint32_t> piece_number(std::string_view digits) {
@@ -87,4 +87,4 @@ std::optional<PieceName> parse_piece_id(std::string_view name) {
   return PieceName{std::string(name.substr(slash + 1, hash - slash - 1)), *item, *copy};
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 struct PieceName {
   std::string part;  // may be empty or hold "/" and "#"
@@ -43,4 +43,4 @@ std::string shown_part_name(std::string_view name);
 // so a pocket stand's "cheek" beside its "right_cheek" is "left cheek".
 std::string shown_part_name_among(std::string_view name, std::span<const std::string> item_parts);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

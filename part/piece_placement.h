@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 struct PiecePlacement {
   double x = 0.0;  // mm, board frame, datum corner bottom left
@@ -15,4 +15,4 @@ struct PiecePlacement {
   friend bool operator==(const PiecePlacement&, const PiecePlacement&) = default;
 };
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace {
 
 Vec3 add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
@@ -142,4 +142,4 @@ Frame3 turn_placement(const Frame3& frame, const Vec3& point, const Vec3& axis, 
                 rotate(frame.v, axis, c, s), rotate(frame.w, axis, c, s)};
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

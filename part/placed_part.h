@@ -14,7 +14,7 @@
 #include "part/frames.h"
 #include "part/part_geometry.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 using PlacementFrame = Frame3;
 
@@ -75,4 +75,4 @@ std::vector<PlacedPart> turn_parts_to_view(std::span<const PlacedPart> parts, do
 // through `point` along `axis`, which is used as given (a unit vector).
 Frame3 turn_placement(const Frame3& frame, const Vec3& point, const Vec3& axis, double angle);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -6,7 +6,7 @@
 #include "mark_base/art_record.h"
 #include "mark_base/art_transform.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace {
 
 using geometry::Path;
@@ -43,4 +43,4 @@ Path translated_path(const Path& path, double dx, double dy) { return moved_path
 
 Path rotated_quarter_path(const Path& path) { return moved_path(path, kQuarterTurn); }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

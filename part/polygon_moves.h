@@ -13,7 +13,7 @@
 #include "geometry/path.h"
 #include "geometry/polygon.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 // Fail only when the polygon constructor refuses the moved ring, with the
 // polygon library's error text.
@@ -23,4 +23,4 @@ Result<geometry::Polygon> rotated_quarter_polygon(const geometry::Polygon& polyg
 geometry::Path translated_path(const geometry::Path& path, double dx, double dy);
 geometry::Path rotated_quarter_path(const geometry::Path& path);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -7,7 +7,7 @@
 
 #include "part/polygon_moves.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace {
 
 using geometry::EdgeArc;
@@ -60,4 +60,4 @@ bool bit_equal(const Polygon& a, const Polygon& b) {
   return true;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -14,7 +14,7 @@
 #include "geometry/point.h"
 #include "geometry/polygon.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 // The plain constructor without an arc list, the constructor with arcs
 // otherwise; a refusal carries the polygon library's text.
@@ -33,4 +33,4 @@ Result<geometry::Polygon> turned_quarters(const geometry::Polygon& polygon, unsi
 // direction and bit-equal centre. Polygon's operator== compares numbers.
 bool bit_equal(const geometry::Polygon& a, const geometry::Polygon& b);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -10,7 +10,7 @@
 #include "geometry/segment_points.h"
 #include "part/polygon_moves.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 namespace {
 
@@ -275,4 +275,4 @@ Result<bool> repeat_contacts(const PartGeometry& piece, double tab_width, double
   return !facing_edge_contacts(piece, 0, copy, 1, tab_width).empty();
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -20,7 +20,7 @@
 #include "geometry/polygon.h"
 #include "part/part_geometry.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 // One edge that can carry a tab.
 struct TabEdge {
@@ -120,4 +120,4 @@ enum class RepeatAxis : std::uint8_t { X = 0, Y = 1 };
 // record whose lists are not parallel) comes back unchanged.
 Result<bool> repeat_contacts(const PartGeometry& piece, double tab_width, double gap, RepeatAxis axis);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -1,6 +1,6 @@
 #include "part/tab_slot_mate.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 const char* mate_kind_name(MateKind kind) {
   switch (kind) {
@@ -34,4 +34,4 @@ const char* mate_kind_wording(MateKind kind) {
   return "unknown joint";
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

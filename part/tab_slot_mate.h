@@ -9,7 +9,7 @@
 
 #include "geometry/point.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 
 enum class MateKind : std::uint8_t {
   TabSlot = 0,
@@ -61,4 +61,4 @@ struct TabSlotMate {
   friend bool operator==(const TabSlotMate&, const TabSlotMate&) = default;
 };
 
-}  // namespace kolvo::product
+}  // namespace kolvo::part

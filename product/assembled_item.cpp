@@ -23,6 +23,15 @@
 #include "definition/expr/item_values.h"
 
 namespace kolvo::product {
+
+using part::CutListEntry;
+using part::FoldFrame;
+using part::Frame3;
+using part::PartGeometry;
+using part::PlacedPart;
+using part::TabSlotMate;
+using part::Vec3;
+
 namespace {
 
 std::mutex service_lock;

@@ -29,8 +29,8 @@ class DefinedProduct;
 
 // The built copies of the assembled item, folded from the pieces across the
 // mates from the fold's root part.
-using AssemblyModelService = std::function<Result<std::vector<PlacedPart>>(
-    std::span<const CutListEntry> pieces, std::span<const TabSlotMate> mates, const FoldFrame& fold)>;
+using AssemblyModelService = std::function<Result<std::vector<part::PlacedPart>>(
+    std::span<const part::CutListEntry> pieces, std::span<const part::TabSlotMate> mates, const part::FoldFrame& fold)>;
 
 // Replaces the installed builder; an empty function uninstalls it. Call at
 // start-up; calls already running keep the builder they started with.
@@ -41,10 +41,10 @@ bool assembly_model_service_installed();
 std::int32_t hardware_count(double count);
 
 Result<FittingList> product_fitting(const DefinedProduct& product, const Settings& settings);
-Result<std::optional<FoldFrame>> product_fold_frame(const DefinedProduct& product, const Settings& settings);
+Result<std::optional<part::FoldFrame>> product_fold_frame(const DefinedProduct& product, const Settings& settings);
 Result<std::optional<PlacedParts>> product_assembly(const DefinedProduct& product, const Settings& settings,
                                                     const std::vector<std::shared_ptr<const Decal>>& decals);
 Result<std::optional<PlacedParts>> product_linked_assembly(const DefinedProduct& product, const Settings& settings);
-Result<std::optional<Frame3>> product_stacking_frame(const DefinedProduct& product, const Settings& settings);
+Result<std::optional<part::Frame3>> product_stacking_frame(const DefinedProduct& product, const Settings& settings);
 
 }  // namespace kolvo::product

@@ -6,6 +6,10 @@
 
 namespace kolvo::product {
 
+using part::CutListEntry;
+using part::NumberLabel;
+using part::TabSlotMate;
+
 bool built_upside_down(const DefinedProduct& product, const mark_base::Settings& settings) {
   const Definition& definition = product.definition();
   // Nothing is evaluated for a product that does not say.

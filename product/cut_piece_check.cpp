@@ -22,6 +22,9 @@ namespace {
 using geometry::Point;
 using geometry::Polygon;
 using geometry::Rect;
+using part::CutListEntry;
+using part::PartGeometry;
+using part::Pocket;
 
 // Two points closer than this are one point; a chord is at most kChordSag
 // from its arc. A ring needs no finer chords than kMaxArcChords per arc.

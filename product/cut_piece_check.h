@@ -23,9 +23,9 @@ namespace kolvo::product {
 
 // Passes, or fails with a sentence naming the part and what is wrong with it
 // ("The part \"cheek\" cannot be cut: a hole runs over its edge. …").
-Status check_cut_piece(const PartGeometry& piece);
+Status check_cut_piece(const part::PartGeometry& piece);
 
 // Every piece of a cut list, in order; the first failure is the answer.
-Status check_cut_pieces(const std::vector<CutListEntry>& pieces);
+Status check_cut_pieces(const std::vector<part::CutListEntry>& pieces);
 
 }  // namespace kolvo::product

@@ -23,6 +23,10 @@ namespace {
 
 using design::Anchor;
 using design::PlacementSpot;
+using part::CutListEntry;
+using part::Obround;
+using part::PartGeometry;
+using part::check_obround;
 
 Unexpected<Error> item_fault(std::string message) { return fail(std::move(message), std::string(kItemInputCode)); }
 

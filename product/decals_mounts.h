@@ -50,7 +50,7 @@ geometry::Point resolve_placement(const design::Placement& placement, const geom
                                   double w, double h);
 
 // A copy of the decal with x and y resolved against the part's outline bounds.
-design::Decal place_decal_box(const design::Decal& decal, const PartGeometry& part);
+design::Decal place_decal_box(const design::Decal& decal, const part::PartGeometry& part);
 
 // The edges of the decal's art before it is fitted or placed (memoised art
 // comes from its memo), or the art's failure.
@@ -61,7 +61,7 @@ Result<std::size_t> decal_art_segments(const design::Decal& decal, const CurveFi
 // naming no part, checked before any drawing, and "quantity must be >= 1, got
 // {}" for a part of quantity 0; art and placement failures pass unchanged.
 // The parts are taken by value: a caller done with them moves them in.
-Result<std::vector<CutListEntry>> apply_decals(std::vector<CutListEntry> parts,
+Result<std::vector<part::CutListEntry>> apply_decals(std::vector<part::CutListEntry> parts,
                                                const std::vector<design::Decal>& decals, const CurveFit& curve);
 
 // The mount's hole (a circle) or slot (an obround turned by its angle), centred
@@ -77,7 +77,7 @@ Result<geometry::Polygon> mount_footprint(const design::Mount& mount, const geom
 // "of another cut"). Also "a mount is placed on no part '{part}'" and
 // "quantity must be >= 1, got {}"; geometry failures pass unchanged. Taken
 // by value like apply_decals.
-Result<std::vector<CutListEntry>> apply_mounts(std::vector<CutListEntry> parts,
+Result<std::vector<part::CutListEntry>> apply_mounts(std::vector<part::CutListEntry> parts,
                                                const std::vector<design::Mount>& mounts, double thickness, double tool);
 
 }  // namespace kolvo::product

@@ -17,6 +17,13 @@
 #include "product/readouts.h"
 
 namespace kolvo::product {
+
+using part::CutListEntry;
+using part::FoldFrame;
+using part::Frame3;
+using part::TabSlotMate;
+using part::Vec3;
+
 namespace {
 
 // A `set` table as settings: booleans become "true"/"false", numbers and texts

@@ -63,13 +63,13 @@ class DefinedProduct final : public Product, public ProductSource {
   std::string description() const override;
   CatalogEntry catalog_entry() const override { return catalog_entry_.clone(); }
   bool publishable() const override;
-  std::optional<Vec3> front() const override;
+  std::optional<part::Vec3> front() const override;
   bool pictured_from_below() const override;
   std::vector<std::string> related() const override { return definition_.related; }
   std::vector<StockRole> stock_roles() const override;
   bool fills_offcuts() const override { return definition_.fills_offcuts; }
-  Result<std::vector<CutListEntry>> cut_pieces(const Settings& settings) const override;
-  Result<std::vector<CutListEntry>> cut_pieces_with_tab_marks(const Settings& settings) const override;
+  Result<std::vector<part::CutListEntry>> cut_pieces(const Settings& settings) const override;
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const Settings& settings) const override;
   Result<std::shared_ptr<const SettingsSchema>> product_settings_schema() const override;
   Result<std::shared_ptr<const SettingsSchema>> item_settings_schema() const override;
   Status check(const Settings& settings) const override;
@@ -81,19 +81,19 @@ class DefinedProduct final : public Product, public ProductSource {
   std::optional<std::string> presets_param() const override;
   std::vector<std::pair<std::string, std::string>> renamed_params() const override;
   std::vector<RetiredRecord> retired_params() const override;
-  Result<std::vector<TabSlotMate>> tab_slot_mates(const Settings& settings) const override;
+  Result<std::vector<part::TabSlotMate>> tab_slot_mates(const Settings& settings) const override;
   bool is_built_upside_down(const Settings& settings) const override;
   std::map<std::string, std::int32_t> assembly_numbers(const Settings& settings) const override;
   Result<std::vector<std::shared_ptr<const PrintedModel>>> printed_models(const Settings& settings) const override;
   Result<FittingList> fitting(const Settings& settings) const override;
   bool fitting_is_trivial() const override { return definition_.fitting.trivial; }
-  Result<std::optional<FoldFrame>> fold_frame(const Settings& settings) const override;
+  Result<std::optional<part::FoldFrame>> fold_frame(const Settings& settings) const override;
   Result<Subassemblies> subassembly_plan(const Settings& settings) const override;
   Result<std::optional<PlacedParts>> linked_assembly(const Settings& settings) const override;
   Result<std::optional<PlacedParts>> assembly(const Settings& settings) const override;
   Result<std::optional<PlacedParts>> assembly_with_decals(
       const Settings& settings, const std::vector<std::shared_ptr<const Decal>>& decals) const override;
-  Result<std::optional<Frame3>> stacking_frame(const Settings& settings) const override;
+  Result<std::optional<part::Frame3>> stacking_frame(const Settings& settings) const override;
 
   // ProductSource
   std::unique_ptr<Product> into_product() && override;

@@ -9,6 +9,8 @@
 
 namespace kolvo::product {
 
+using part::CutListEntry;
+
 Result<std::vector<design::Decal>> fill_decal_payloads(const std::vector<design::Decal>& decals, const Product& product,
                                                        const mark_base::Settings& settings) {
   const bool has_fields = std::any_of(decals.begin(), decals.end(), [](const design::Decal& decal) {

@@ -25,6 +25,6 @@ Result<std::vector<design::Decal>> fill_decal_payloads(const std::vector<design:
 // SHEET_SIDES (a number as its text; default "one"): exactly "two" keeps the
 // parts as they are; otherwise every back-face record is dropped, quantities
 // kept. Cannot fail.
-std::vector<CutListEntry> apply_sheet_sides(std::vector<CutListEntry> parts, const mark_base::Settings& settings);
+std::vector<part::CutListEntry> apply_sheet_sides(std::vector<part::CutListEntry> parts, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -22,6 +22,13 @@ namespace {
 
 using geometry::Point;
 using Edge = std::array<Point, 2>;
+using part::CutListEntry;
+using part::EdgeMark;
+using part::EdgeSide;
+using part::MateKind;
+using part::NumberLabel;
+using part::PartGeometry;
+using part::TabSlotMate;
 
 // Joint numbers are never taller than this, nor than 0.7 of the tab part's
 // thickness, and are left out below the smallest readable height.

@@ -35,24 +35,24 @@ using Subassemblies = std::vector<AssemblyStep>;
 // that is passed through unchanged.
 struct CutPieceSteps {
   // The product's cut list for the effective settings (its scope built and dropped inside).
-  std::function<Result<std::vector<CutListEntry>>(const DefinedProduct&, const mark_base::Settings&)> cut_list;
-  std::function<Result<std::vector<TabSlotMate>>(const DefinedProduct&, const mark_base::Settings&)> tab_slot_mates;
+  std::function<Result<std::vector<part::CutListEntry>>(const DefinedProduct&, const mark_base::Settings&)> cut_list;
+  std::function<Result<std::vector<part::TabSlotMate>>(const DefinedProduct&, const mark_base::Settings&)> tab_slot_mates;
   std::function<Result<Subassemblies>(const DefinedProduct&, const mark_base::Settings&)> subassembly_plan;
-  std::function<Result<std::vector<NumberLabel>>(const std::vector<CutListEntry>&, const std::vector<TabSlotMate>&,
+  std::function<Result<std::vector<part::NumberLabel>>(const std::vector<part::CutListEntry>&, const std::vector<part::TabSlotMate>&,
                                                  const Subassemblies&)>
       assembly_number_labels;
-  std::function<Result<PartGeometry>(const PartGeometry&, const NumberLabel&)> engrave_number_label;
-  std::function<Result<EdgeSide>(const geometry::Polygon&, const std::array<geometry::Point, 2>&)> edge_material_side;
+  std::function<Result<part::PartGeometry>(const part::PartGeometry&, const part::NumberLabel&)> engrave_number_label;
+  std::function<Result<part::EdgeSide>(const geometry::Polygon&, const std::array<geometry::Point, 2>&)> edge_material_side;
   // The outline within a strip of `width` beside the edge on `side`, in the
   // edge's frame (x along the edge from its first point).
-  std::function<Result<geometry::PolygonSet>(const geometry::Polygon&, const std::array<geometry::Point, 2>&, EdgeSide,
+  std::function<Result<geometry::PolygonSet>(const geometry::Polygon&, const std::array<geometry::Point, 2>&, part::EdgeSide,
                                              double width)>
       edge_strip;
   // Each region of a set: its smallest and largest x.
   std::function<std::vector<std::pair<double, double>>(const geometry::PolygonSet&)> region_x_spans;
   // The advance width, mm, of a text in the line font at a letter height of 1 mm.
   std::function<Result<double>(const std::string&)> line_text_width;
-  std::function<Result<std::vector<EdgeMark>>(const PartGeometry&, const std::array<geometry::Point, 2>&, int mode,
+  std::function<Result<std::vector<part::EdgeMark>>(const part::PartGeometry&, const std::array<geometry::Point, 2>&, int mode,
                                               double depth)>
       joint_tab_marks;
 };
@@ -61,9 +61,9 @@ struct CutPieceSteps {
 // which a test may replace.
 const CutPieceSteps& default_cut_piece_steps();
 
-Result<std::vector<CutListEntry>> cut_pieces(const DefinedProduct& product, const mark_base::Settings& settings,
+Result<std::vector<part::CutListEntry>> cut_pieces(const DefinedProduct& product, const mark_base::Settings& settings,
                                              const CutPieceSteps& steps);
-Result<std::vector<CutListEntry>> cut_pieces_with_tab_marks(const DefinedProduct& product,
+Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const DefinedProduct& product,
                                                             const mark_base::Settings& settings,
                                                             const CutPieceSteps& steps);
 

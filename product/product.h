@@ -25,6 +25,10 @@
 #include "product/product_records.h"
 #include "part/tab_slot_mate.h"
 
+namespace kolvo::part {
+struct PlacedPart;
+}  // namespace kolvo::part
+
 namespace kolvo::product {
 
 // The settings form record and the decal record live below the product layer;
@@ -33,11 +37,10 @@ namespace kolvo::product {
 // this interface does not depend on them.
 using SettingsSchema = design::SettingsSchema;
 using Decal = design::Decal;
-struct PlacedPart;
 struct PrintedModel;
 
 using Settings = mark_base::Settings;
-using PlacedParts = std::vector<std::shared_ptr<const PlacedPart>>;
+using PlacedParts = std::vector<std::shared_ptr<const part::PlacedPart>>;
 
 class Product {
  public:
@@ -49,15 +52,15 @@ class Product {
   virtual std::string description() const = 0;
   virtual CatalogEntry catalog_entry() const = 0;
   virtual bool publishable() const = 0;
-  virtual std::optional<Vec3> front() const = 0;
+  virtual std::optional<part::Vec3> front() const = 0;
   virtual bool pictured_from_below() const = 0;
   virtual std::vector<std::string> related() const = 0;
   virtual std::vector<StockRole> stock_roles() const = 0;
   virtual bool fills_offcuts() const = 0;
 
   // The pieces to cut for one item, without and with the joints' tab marks.
-  virtual Result<std::vector<CutListEntry>> cut_pieces(const Settings& settings) const = 0;
-  virtual Result<std::vector<CutListEntry>> cut_pieces_with_tab_marks(const Settings& settings) const = 0;
+  virtual Result<std::vector<part::CutListEntry>> cut_pieces(const Settings& settings) const = 0;
+  virtual Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const Settings& settings) const = 0;
 
   // Settings forms; the item form leaves out the board and machining keys.
   virtual Result<std::shared_ptr<const SettingsSchema>> product_settings_schema() const = 0;
@@ -77,7 +80,7 @@ class Product {
   virtual std::vector<RetiredRecord> retired_params() const = 0;
 
   // Mates, upside-down build, assembly numbers (empty on any failure), printed models.
-  virtual Result<std::vector<TabSlotMate>> tab_slot_mates(const Settings& settings) const = 0;
+  virtual Result<std::vector<part::TabSlotMate>> tab_slot_mates(const Settings& settings) const = 0;
   virtual bool is_built_upside_down(const Settings& settings) const = 0;
   virtual std::map<std::string, std::int32_t> assembly_numbers(const Settings& settings) const = 0;
   virtual Result<std::vector<std::shared_ptr<const PrintedModel>>> printed_models(const Settings& settings) const = 0;
@@ -85,13 +88,13 @@ class Product {
   // Fitting texts, fold frame, sub-assemblies, linked copies, assembly, stacking.
   virtual Result<FittingList> fitting(const Settings& settings) const = 0;
   virtual bool fitting_is_trivial() const = 0;
-  virtual Result<std::optional<FoldFrame>> fold_frame(const Settings& settings) const = 0;
+  virtual Result<std::optional<part::FoldFrame>> fold_frame(const Settings& settings) const = 0;
   virtual Result<Subassemblies> subassembly_plan(const Settings& settings) const = 0;
   virtual Result<std::optional<PlacedParts>> linked_assembly(const Settings& settings) const = 0;
   virtual Result<std::optional<PlacedParts>> assembly(const Settings& settings) const = 0;
   virtual Result<std::optional<PlacedParts>> assembly_with_decals(
       const Settings& settings, const std::vector<std::shared_ptr<const Decal>>& decals) const = 0;
-  virtual Result<std::optional<Frame3>> stacking_frame(const Settings& settings) const = 0;
+  virtual Result<std::optional<part::Frame3>> stacking_frame(const Settings& settings) const = 0;
 };
 
 }  // namespace kolvo::product

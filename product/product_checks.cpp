@@ -34,6 +34,9 @@ namespace kolvo::product {
 namespace {
 
 using Names = std::vector<std::string>;
+using part::CutListEntry;
+using part::PartGeometry;
+using part::shown_part_name;
 
 std::string fixed(double value, int decimals) { return format_fixed_decimals(value, decimals); }
 

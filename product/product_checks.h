@@ -93,6 +93,6 @@ Status check_product(const DefinedProduct& product, const mark_base::Settings& s
 // these settings (with or without tab marks: the outlines are the same), read
 // in place of a build of its own.
 Result<std::vector<std::string>> product_warnings(const DefinedProduct& product, const mark_base::Settings& settings,
-                                                  const std::vector<CutListEntry>* built = nullptr);
+                                                  const std::vector<part::CutListEntry>* built = nullptr);
 
 }  // namespace kolvo::product

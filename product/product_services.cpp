@@ -33,7 +33,7 @@ void install_product_services() {
   // The marks draw `outline` holes in the part outline language.
   marks.outline_from_steps = outline_from_steps;
   // Face decorations tile their patterns with the part elements' patterns.
-  marks.apply_patterns = [](PartGeometry part, const geometry::PolygonSet& region, std::string_view pattern,
+  marks.apply_patterns = [](part::PartGeometry part, const geometry::PolygonSet& region, std::string_view pattern,
                             double cell_size, std::uint8_t look) {
     const PatternMode mode = look == 2 ? PatternMode::Inverted : look == 1 ? PatternMode::Filled : PatternMode::Outline;
     return product::apply_patterns(std::move(part), region, tile_pattern_from_name(pattern), cell_size, {}, mode);

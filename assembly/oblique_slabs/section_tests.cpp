@@ -40,9 +40,9 @@ Result<PolygonSet> cut_to_band(const PolygonSet& region, double lo, double hi) {
 
 }  // namespace
 
-PolygonSet thickness_band_quad(const product::PlacedPart& slab, const product::Vec3& dir, const PolygonSet& region,
-                               double tolerance, const product::Vec3& a, const product::Vec3& b) {
-  const product::Vec3& n = slab.frame.w;
+PolygonSet thickness_band_quad(const part::PlacedPart& slab, const part::Vec3& dir, const PolygonSet& region,
+                               double tolerance, const part::Vec3& a, const part::Vec3& b) {
+  const part::Vec3& n = slab.frame.w;
   const double base = sm::dot(n, slab.frame.origin);
   const double top = base + sm::dot(n, n) * slab.part->thickness;
   const double lo = std::fmin(base, top);
@@ -53,7 +53,7 @@ PolygonSet thickness_band_quad(const product::PlacedPart& slab, const product::V
   const double q0 = region.bounds().min_x;
   const double q1 = region.bounds().max_x;
   auto image = [&](double s, double q) {
-    const product::Vec3 p = sm::add(sm::scale(n, s), sm::scale(dir, q));
+    const part::Vec3 p = sm::add(sm::scale(n, s), sm::scale(dir, q));
     return Point{sm::dot(a, p), sm::dot(b, p)};
   };
   auto quad = Polygon::create({image(s0, q0), image(s0, q1), image(s1, q1), image(s1, q0)});

@@ -29,9 +29,9 @@ using LinearMap2 = std::array<double, 4>;
 // tolerance, across the region's x range along `dir`: the four corners
 // s0·n + q0·dir, s0·n + q1·dir, s1·n + q1·dir, s1·n + q0·dir in the basis
 // (a, b). Empty when the band is at most 2·tolerance + 1e-6 thick.
-geometry::PolygonSet thickness_band_quad(const product::PlacedPart& slab, const product::Vec3& dir,
+geometry::PolygonSet thickness_band_quad(const part::PlacedPart& slab, const part::Vec3& dir,
                                          const geometry::PolygonSet& region, double tolerance,
-                                         const product::Vec3& a, const product::Vec3& b);
+                                         const part::Vec3& a, const part::Vec3& b);
 
 // The convex hull of the points (snapped to the 1e-9 grid, collinear points
 // dropped), straight edges. Fewer than three hull vertices fail with "the

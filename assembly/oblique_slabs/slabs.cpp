@@ -18,13 +18,13 @@ using geometry::Point;
 using geometry::Polygon;
 using geometry::PolygonSet;
 using geometry::Rect;
-using product::PartGeometry;
+using part::PartGeometry;
 namespace sm = slab_math;
 
 constexpr double kStripHalfLength = 10000000.0;
 
 // The floor slabs of one pocket that leaves material under it.
-Result<std::vector<PlacedPart>> floor_slabs(const PlacedPart& placed, const product::Pocket& pocket) {
+Result<std::vector<PlacedPart>> floor_slabs(const PlacedPart& placed, const part::Pocket& pocket) {
   const PartGeometry& piece = *placed.part;
   auto floor = geometry::polygon_clip({piece.outline}, {pocket.region}, geometry::ClipOp::Intersection,
                                       geometry::FillRule::NonZero);
@@ -37,7 +37,7 @@ Result<std::vector<PlacedPart>> floor_slabs(const PlacedPart& placed, const prod
   std::vector<Polygon> cut_outs = piece.holes;
   cut_outs.insert(cut_outs.end(), holes.begin(), holes.end());
   const double s = pocket.from_front ? pocket.depth : 0.0;
-  product::Frame3 frame = placed.frame;
+  part::Frame3 frame = placed.frame;
   frame.origin = sm::add(frame.origin, sm::scale(frame.w, s));
   std::vector<PlacedPart> out;
   out.reserve(outers.size());
@@ -45,7 +45,7 @@ Result<std::vector<PlacedPart>> floor_slabs(const PlacedPart& placed, const prod
     PartGeometry floor_piece(piece.name, std::move(outer), piece.thickness - pocket.depth);
     floor_piece.press = 0.0;
     floor_piece.orientation = piece.orientation;
-    floor_piece = product::add_polygons(std::move(floor_piece), cut_outs, "floor", 0, 0);
+    floor_piece = part::add_polygons(std::move(floor_piece), cut_outs, "floor", 0, 0);
     out.push_back(PlacedPart::make(placed.name, std::move(floor_piece), frame));
   }
   return out;
@@ -73,8 +73,8 @@ PlacedPart cut_slab_of_placed_part(const PlacedPart& placed) {
   cut.pockets.clear();
   std::vector<Polygon> pocket_outlines;
   pocket_outlines.reserve(piece.pockets.size());
-  for (const product::Pocket& pocket : piece.pockets) pocket_outlines.push_back(pocket.region);
-  cut = product::add_polygons(std::move(cut), std::move(pocket_outlines), "pocket", 0, 0);
+  for (const part::Pocket& pocket : piece.pockets) pocket_outlines.push_back(pocket.region);
+  cut = part::add_polygons(std::move(cut), std::move(pocket_outlines), "pocket", 0, 0);
   return PlacedPart::make(placed.name, std::move(cut), placed.frame);
 }
 
@@ -82,7 +82,7 @@ Result<std::vector<PlacedPart>> floor_slabs_of_placed_part(const PlacedPart& pla
   std::vector<PlacedPart> slabs;
   if (!placed.part) return slabs;
   const PartGeometry& piece = *placed.part;
-  for (const product::Pocket& pocket : piece.pockets) {
+  for (const part::Pocket& pocket : piece.pockets) {
     if (piece.thickness - pocket.depth <= 1e-6) continue;  // cut through: already a hole of the first slab
     auto floors = floor_slabs(placed, pocket);
     if (!floors) return fail(floors.error());
@@ -93,7 +93,7 @@ Result<std::vector<PlacedPart>> floor_slabs_of_placed_part(const PlacedPart& pla
 
 Result<PolygonSet> project_slab_region(const PlacedPart& slab, const Vec3& a, const Vec3& b,
                                        const std::optional<Rect>& window) {
-  const product::Frame3& f = slab.frame;
+  const part::Frame3& f = slab.frame;
   const mark_base::Affine map{sm::dot(a, f.u), sm::dot(a, f.v), sm::dot(b, f.u),
                          sm::dot(b, f.v), sm::dot(a, f.origin), sm::dot(b, f.origin)};
   auto outline = mark_base::transform_polygon(slab.part->outline, map);

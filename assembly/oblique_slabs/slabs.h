@@ -20,8 +20,8 @@
 
 namespace kolvo::assembly {
 
-using product::PlacedPart;
-using product::Vec3;
+using part::PlacedPart;
+using part::Vec3;
 
 // The slabs of the part, its own first: a part without pockets is one slab (a
 // copy sharing the piece, no geometry work); otherwise the part with every

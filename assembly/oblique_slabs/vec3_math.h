@@ -9,7 +9,7 @@
 
 namespace kolvo::assembly::slab_math {
 
-using product::Vec3;
+using part::Vec3;
 
 inline Vec3 add(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 inline Vec3 sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }

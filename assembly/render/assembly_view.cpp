@@ -25,7 +25,7 @@ ViewBasis isometric_basis() {
                    {-0.4082482904638631, -0.4082482904638631, 0.8164965809277261}};
 }
 
-Result<ViewImage> render_isometric_view(std::span<const product::PlacedPart> parts, std::uint64_t size) {
+Result<ViewImage> render_isometric_view(std::span<const part::PlacedPart> parts, std::uint64_t size) {
   if (size > kMaxPreviewSide) {
     return fail("a preview is at most " + std::to_string(kMaxPreviewSide) + " pixels, got " + std::to_string(size),
                 "invalid_request");
@@ -63,14 +63,14 @@ Result<ViewImage> render_isometric_view(std::span<const product::PlacedPart> par
   }
 }
 
-Result<ViewImage> render_assembly_view(std::span<const product::PlacedPart> parts, std::uint64_t size) {
-  const std::vector<product::PlacedPart> mirrored = product::mirror_placed_parts_x(parts);
+Result<ViewImage> render_assembly_view(std::span<const part::PlacedPart> parts, std::uint64_t size) {
+  const std::vector<part::PlacedPart> mirrored = part::mirror_placed_parts_x(parts);
   return render_isometric_view(mirrored, size);
 }
 
-Result<ViewImage> render_assembly_view_turned(std::span<const product::PlacedPart> parts, double x, double y,
+Result<ViewImage> render_assembly_view_turned(std::span<const part::PlacedPart> parts, double x, double y,
                                               std::uint64_t size) {
-  const std::vector<product::PlacedPart> turned = product::turn_parts_to_view(parts, x, y);
+  const std::vector<part::PlacedPart> turned = part::turn_parts_to_view(parts, x, y);
   return render_isometric_view(turned, size);
 }
 

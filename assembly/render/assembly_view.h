@@ -27,14 +27,14 @@ ViewBasis isometric_basis();
 // got {}", code "invalid_request"), and fails with the solid model's sentence,
 // or with kCancelledText once the current token is cancelled (a band sees
 // the stop as it starts).
-Result<ViewImage> render_isometric_view(std::span<const product::PlacedPart> parts, std::uint64_t size);
+Result<ViewImage> render_isometric_view(std::span<const part::PlacedPart> parts, std::uint64_t size);
 
 // The item as assembled, mirrored in x about the middle of its bounds.
-Result<ViewImage> render_assembly_view(std::span<const product::PlacedPart> parts, std::uint64_t size);
+Result<ViewImage> render_assembly_view(std::span<const part::PlacedPart> parts, std::uint64_t size);
 
 // The item mirrored in x and turned about the vertical axis so that the view
 // direction (x, y) of the horizontal plane faces the fixed camera's way.
-Result<ViewImage> render_assembly_view_turned(std::span<const product::PlacedPart> parts, double x, double y,
+Result<ViewImage> render_assembly_view_turned(std::span<const part::PlacedPart> parts, double x, double y,
                                               std::uint64_t size);
 
 }  // namespace kolvo::assembly

@@ -194,7 +194,7 @@ namespace {
 // placed triangles nor (for a picture) the whole list are ever held.
 // `start` is told the model's triangle count before the first is handed on.
 template <class Start, class Take>
-Result<void, nest::NestError> each_view_triangle(std::span<const product::PlacedPart> parts, const ViewBasis& basis,
+Result<void, nest::NestError> each_view_triangle(std::span<const part::PlacedPart> parts, const ViewBasis& basis,
                                                  SolidStore* solids, Start&& start, Take&& take) {
   auto held = panel_meshes(parts, solids);
   if (current_token_cancelled()) return nest::fail(nest::NestError::cancelled());
@@ -375,7 +375,7 @@ std::optional<std::size_t> set_raster_bytes_bound(std::optional<std::size_t> byt
   return before;
 }
 
-Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::span<const product::PlacedPart> parts,
+Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::span<const part::PlacedPart> parts,
                                                                           const ViewBasis& basis, SolidStore* solids) {
   std::vector<ViewTriangle> out;
   auto done = each_view_triangle(
@@ -461,7 +461,7 @@ ViewImage rasterize_prepared(const ViewRaster& raster, double scale) {
   return image;
 }
 
-Result<ViewImage, nest::NestError> draw_view_image(std::span<const product::PlacedPart> parts,
+Result<ViewImage, nest::NestError> draw_view_image(std::span<const part::PlacedPart> parts,
                                                    const Point3& direction, const ViewFrame& frame,
                                                    SolidStore* solids) {
   if (frame.side > kMaxViewSide) {

@@ -84,7 +84,7 @@ ViewBasis view_basis(const Point3& direction);
 // those with coordinates that are not finite) are dropped. Fails with the
 // solid model's message. The panel meshes are the store's when one is given
 // (build_solid_model).
-Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::span<const product::PlacedPart> parts,
+Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::span<const part::PlacedPart> parts,
                                                                           const ViewBasis& basis,
                                                                           SolidStore* solids = nullptr);
 
@@ -155,7 +155,7 @@ std::optional<std::size_t> set_raster_bytes_bound(std::optional<std::size_t> byt
 // above kMaxViewSide, or cancelled (NestError::cancelled) when the current
 // token is cancelled before the picture is whole: a band sees the stop as it
 // starts, so even a 4096 px picture ends within a few bands of it.
-Result<ViewImage, nest::NestError> draw_view_image(std::span<const product::PlacedPart> parts,
+Result<ViewImage, nest::NestError> draw_view_image(std::span<const part::PlacedPart> parts,
                                                    const Point3& direction, const ViewFrame& frame,
                                                    SolidStore* solids = nullptr);
 

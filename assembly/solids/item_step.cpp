@@ -19,7 +19,7 @@ using formats::StepError;
 using formats::StepResult;
 using geometry::Polygon;
 
-formats::Vec3 vec(const product::Vec3& v) { return {v[0], v[1], v[2]}; }
+formats::Vec3 vec(const part::Vec3& v) { return {v[0], v[1], v[2]}; }
 
 // The material of a profile whose holes the writer refused: the outline less
 // the union of its holes, when that is one ring with holes inside it.
@@ -56,9 +56,9 @@ StepResult<Profile> part_profile(const std::string& name, Polygon outline, std::
 
 // A pocket that something seats in (a rebate, a dado, a recess), as opposed to
 // a countersink, which only a screw head meets.
-bool is_recess(const product::Pocket& pocket) { return !pocket.countersink; }
+bool is_recess(const part::Pocket& pocket) { return !pocket.countersink; }
 
-bool has_recess(const product::PartGeometry& g) {
+bool has_recess(const part::PartGeometry& g) {
   return std::any_of(g.pockets.begin(), g.pockets.end(), is_recess);
 }
 
@@ -66,9 +66,9 @@ bool has_recess(const product::PartGeometry& g) {
 // cut to their depth, placed by the part's frame. An extrusion cannot hold a
 // recess, and a part that seats another in a recess must leave it room.
 // Countersinks stay out, as they do from the extrusions.
-StepResult<formats::Solid> recessed_part_solid(const product::PlacedPart& part, SolidStore* solids) {
-  product::PartGeometry g = *part.part;
-  std::erase_if(g.pockets, [](const product::Pocket& pocket) { return !is_recess(pocket); });
+StepResult<formats::Solid> recessed_part_solid(const part::PlacedPart& part, SolidStore* solids) {
+  part::PartGeometry g = *part.part;
+  std::erase_if(g.pockets, [](const part::Pocket& pocket) { return !is_recess(pocket); });
   SolidStore::Mesh mesh;
   if (solids != nullptr) {
     auto stored = solids->mesh(g, false);
@@ -92,9 +92,9 @@ StepResult<formats::Solid> recessed_part_solid(const product::PlacedPart& part, 
 
 std::string solid_error_message(const StepError& error) { return error.text(); }
 
-StepResult<formats::Solid> placed_part_solid(const product::PlacedPart& part, SolidStore* solids) {
+StepResult<formats::Solid> placed_part_solid(const part::PlacedPart& part, SolidStore* solids) {
   if (!part.part) return formats::fail(StepError::invalid_argument(part.name + " has no piece"));
-  const product::PartGeometry& g = *part.part;
+  const part::PartGeometry& g = *part.part;
   if (has_recess(g)) return recessed_part_solid(part, solids);
   const formats::Vec3 x = vec(part.frame.u), y = vec(part.frame.v), z = vec(part.frame.w);
   const double det = formats::dot(formats::cross(x, y), z);
@@ -102,11 +102,11 @@ StepResult<formats::Solid> placed_part_solid(const product::PlacedPart& part, So
   std::vector<Polygon> holes = g.holes;
   if (det < 0) {
     for (Polygon& hole : holes) {
-      auto mirrored = product::mirrored_y(hole, 0.0);
+      auto mirrored = part::mirrored_y(hole, 0.0);
       if (!mirrored) return formats::fail(StepError::invalid_argument(mirrored.error().message));
       hole = std::move(mirrored).value();
     }
-    auto mirrored = product::mirrored_y(outline, 0.0);
+    auto mirrored = part::mirrored_y(outline, 0.0);
     if (!mirrored) return formats::fail(StepError::invalid_argument(mirrored.error().message));
     outline = std::move(mirrored).value();
   }
@@ -118,13 +118,13 @@ StepResult<formats::Solid> placed_part_solid(const product::PlacedPart& part, So
   return solid;
 }
 
-Result<std::string> write_step_model(const std::string& name, std::span<const product::PlacedPart> parts,
+Result<std::string> write_step_model(const std::string& name, std::span<const part::PlacedPart> parts,
                                      SolidStore* store) {
   std::vector<formats::Solid> solids;
   {
-    const std::vector<product::PlacedPart> mirrored = product::mirror_placed_parts_x(parts);
+    const std::vector<part::PlacedPart> mirrored = part::mirror_placed_parts_x(parts);
     solids.reserve(mirrored.size());
-    for (const product::PlacedPart& part : mirrored) {
+    for (const part::PlacedPart& part : mirrored) {
       if (current_token_cancelled()) return fail(std::string(kCancelledText));
       auto solid = placed_part_solid(part, store);
       if (!solid) return fail(solid_error_message(solid.error()));

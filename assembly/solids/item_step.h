@@ -34,14 +34,14 @@ std::string solid_error_message(const formats::StepError& error);
 // "thickness must be a positive finite value, got {}".
 // A faceted part's mesh is the store's when one is given (an export's, so
 // that the assembled and the exploded model of an item share it).
-formats::StepResult<formats::Solid> placed_part_solid(const product::PlacedPart& part,
+formats::StepResult<formats::Solid> placed_part_solid(const part::PlacedPart& part,
                                                           SolidStore* solids = nullptr);
 
 // The STEP text of the parts mirrored in x, one solid per part in list order,
 // or the first failure through solid_error_message ("a StepModel must contain
 // at least one solid" for no parts). The list is not changed. A cancelled
 // current token ends the call between parts with kCancelledText.
-Result<std::string> write_step_model(const std::string& name, std::span<const product::PlacedPart> parts,
+Result<std::string> write_step_model(const std::string& name, std::span<const part::PlacedPart> parts,
                                      SolidStore* solids = nullptr);
 
 }  // namespace kolvo::assembly

@@ -58,7 +58,7 @@ Result<PolygonSet> difference(const PolygonSet& subject, const PolygonSet& clip)
 }
 
 // 1. The outline less its holes, arcs as chords.
-Result<PolygonSet> base_face(const product::PartGeometry& part) {
+Result<PolygonSet> base_face(const part::PartGeometry& part) {
   PolygonSet outline(std::vector<Polygon>{part.outline});
   PolygonSet holes;
   if (part.holes.size() == 1) {
@@ -72,7 +72,7 @@ Result<PolygonSet> base_face(const product::PartGeometry& part) {
 
 // 2. Everything engraved as one region: areas whole, outlines as 0.6 mm bands,
 // paths as 0.6 mm strokes, grown by 0.01 so that touching pieces join.
-Result<PolygonSet> engraving_region(const product::PartGeometry& part) {
+Result<PolygonSet> engraving_region(const part::PartGeometry& part) {
   std::vector<PolygonSet> sets;
   for (const Polygon& area : part.fill_areas) sets.emplace_back(std::vector<Polygon>{area});
   for (const Polygon& outline : part.engrave_contours) {
@@ -95,11 +95,11 @@ Result<PolygonSet> engraving_region(const product::PartGeometry& part) {
 }
 
 // 3. The heights where the cross-section changes, ascending, each once.
-std::vector<double> panel_levels(const product::PartGeometry& part, bool engraved) {
+std::vector<double> panel_levels(const part::PartGeometry& part, bool engraved) {
   const double t = part.thickness;
   std::vector<double> levels{0.0, t};
   if (engraved && t > kEngravingDepth) levels.push_back(kEngravingDepth);
-  for (const product::Pocket& pocket : part.pockets) {
+  for (const part::Pocket& pocket : part.pockets) {
     const double h = pocket.from_front ? pocket.depth : t - pocket.depth;
     if (0 < h && h < t) levels.push_back(h);
   }
@@ -119,7 +119,7 @@ struct Slab {
 
 // 4. Per slab what is cut away (engraving above 0.6, covering pockets) and
 // what material stays.
-Result<std::vector<Slab>> panel_slabs(const product::PartGeometry& part, const std::vector<double>& levels,
+Result<std::vector<Slab>> panel_slabs(const part::PartGeometry& part, const std::vector<double>& levels,
                                       const PolygonSet& base, const PolygonSet& engraving) {
   std::vector<std::optional<PolygonSet>> flat_pockets(part.pockets.size());
   std::vector<Slab> slabs;
@@ -129,7 +129,7 @@ Result<std::vector<Slab>> panel_slabs(const product::PartGeometry& part, const s
     const double mid = geometry::midpoint(slab.low, slab.high);
     if (mid < kEngravingDepth) slab.cut = engraving.clone();
     for (std::size_t k = 0; k < part.pockets.size(); ++k) {
-      const product::Pocket& pocket = part.pockets[k];
+      const part::Pocket& pocket = part.pockets[k];
       const bool covers = pocket.from_front ? pocket.depth > mid : part.thickness - pocket.depth < mid;
       if (!covers) continue;
       if (!flat_pockets[k]) {
@@ -385,7 +385,7 @@ std::atomic<std::uint64_t> builds{0};
 
 std::uint64_t panel_solid_builds() { return builds.load(std::memory_order_relaxed); }
 
-Result<std::vector<SolidTriangle>> build_panel_solid(const product::PartGeometry& geometry, bool with_engraving) {
+Result<std::vector<SolidTriangle>> build_panel_solid(const part::PartGeometry& geometry, bool with_engraving) {
   builds.fetch_add(1, std::memory_order_relaxed);
   KOLVO_TRY(PolygonSet base, base_face(geometry));
   PolygonSet engraving;

@@ -29,7 +29,7 @@ inline constexpr double kEngravingDepth = 0.6;  // mm
 // current token ends the build at its next slab or its next thousand
 // triangles with kCancelledText. Welding and the T-junction split cost a hash
 // lookup a corner and an edge; only edges left open are searched further.
-Result<std::vector<SolidTriangle>> build_panel_solid(const product::PartGeometry& geometry, bool with_engraving);
+Result<std::vector<SolidTriangle>> build_panel_solid(const part::PartGeometry& geometry, bool with_engraving);
 
 // build_panel_solid calls this process has made, ever: what a test of an
 // export's sharing counts.

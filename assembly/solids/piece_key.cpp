@@ -13,7 +13,7 @@ void PieceKeyWriter::text(const std::string& t) {
   bytes += t;
 }
 
-void PieceKeyWriter::vec(const product::Vec3& v) {
+void PieceKeyWriter::vec(const part::Vec3& v) {
   for (const double c : v) number(c);
 }
 
@@ -56,7 +56,7 @@ void PieceKeyWriter::texts(const std::vector<std::string>& list) {
   for (const std::string& t : list) text(t);
 }
 
-void PieceKeyWriter::piece(const product::PartGeometry& p) {
+void PieceKeyWriter::piece(const part::PartGeometry& p) {
   text(p.name);
   ring(p.outline);
   rings(p.holes);
@@ -76,7 +76,7 @@ void PieceKeyWriter::piece(const product::PartGeometry& p) {
   texts(p.score_groups);
   integers(p.score_tokens);
   raw(p.pockets.size());
-  for (const product::Pocket& pocket : p.pockets) {
+  for (const part::Pocket& pocket : p.pockets) {
     raw(pocket.countersink ? 1 : 0);
     number(pocket.countersink.value_or(0.0));
     ring(pocket.region);
@@ -84,7 +84,7 @@ void PieceKeyWriter::piece(const product::PartGeometry& p) {
     raw((pocket.from_front ? 1u : 0u) | (pocket.second_flag ? 2u : 0u));
   }
   raw(p.edge_marks.size());
-  for (const product::EdgeMark& mark : p.edge_marks) {
+  for (const part::EdgeMark& mark : p.edge_marks) {
     point(mark.from);
     point(mark.to);
     raw((mark.tab ? 1u : 0u) | (mark.scale ? 2u : 0u));

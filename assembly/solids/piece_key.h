@@ -24,12 +24,12 @@ class PieceKeyWriter {
   void number(double v);
   void raw(std::uint64_t v);
   void text(const std::string& t);
-  void vec(const product::Vec3& v);
+  void vec(const part::Vec3& v);
   void vec(const formats::Vec3& v);
   // Every field the pieces' equality compares: a field added to the piece
   // that changes what is built or drawn belongs here too, or two pieces
   // differing in it would share a solid and a picture.
-  void piece(const product::PartGeometry& p);
+  void piece(const part::PartGeometry& p);
 
  private:
   void point(const geometry::Point& p);

@@ -258,7 +258,7 @@ void add_wall_faces(std::vector<PlainTriangle>& out, const std::vector<Point>& r
   }
 }
 
-std::vector<SolidTriangle> place_solid_triangles(const product::PlacedPart& part, std::uint64_t index,
+std::vector<SolidTriangle> place_solid_triangles(const part::PlacedPart& part, std::uint64_t index,
                                                  const std::vector<SolidTriangle>& triangles) {
   std::vector<SolidTriangle> placed;
   placed.reserve(triangles.size());
@@ -266,14 +266,14 @@ std::vector<SolidTriangle> place_solid_triangles(const product::PlacedPart& part
   return placed;
 }
 
-void append_placed_triangles(std::vector<SolidTriangle>& placed, const product::PlacedPart& part,
+void append_placed_triangles(std::vector<SolidTriangle>& placed, const part::PlacedPart& part,
                              std::uint64_t index, const std::vector<SolidTriangle>& triangles) {
   const TrianglePlacer place(part, index);
   for (const SolidTriangle& t : triangles) placed.push_back(place(t));
 }
 
-TrianglePlacer::TrianglePlacer(const product::PlacedPart& part, std::uint64_t index) : index_(index) {
-  const product::Frame3& f = part.frame;
+TrianglePlacer::TrianglePlacer(const part::PlacedPart& part, std::uint64_t index) : index_(index) {
+  const part::Frame3& f = part.frame;
   origin_ = Point3{f.origin[0], f.origin[1], f.origin[2]};
   x_ = Point3{f.u[0], f.u[1], f.u[2]};
   y_ = Point3{f.v[0], f.v[1], f.v[2]};

@@ -80,10 +80,10 @@ void add_wall_faces(std::vector<PlainTriangle>& out, const std::vector<geometry:
 // Panel point (u, v, w) to origin + u·u_axis + v·v_axis + w·w_axis of the
 // part's frame (axes used as given); each triangle written (a, c, b) when the
 // frame mirrors (negative determinant). `part` becomes `index`.
-std::vector<SolidTriangle> place_solid_triangles(const product::PlacedPart& part, std::uint64_t index,
+std::vector<SolidTriangle> place_solid_triangles(const part::PlacedPart& part, std::uint64_t index,
                                                  const std::vector<SolidTriangle>& triangles);
 // The same appended to `out`, for models that gather many parts.
-void append_placed_triangles(std::vector<SolidTriangle>& out, const product::PlacedPart& part, std::uint64_t index,
+void append_placed_triangles(std::vector<SolidTriangle>& out, const part::PlacedPart& part, std::uint64_t index,
                              const std::vector<SolidTriangle>& triangles);
 
 // The placing above one triangle at a time, for a caller that uses each
@@ -91,7 +91,7 @@ void append_placed_triangles(std::vector<SolidTriangle>& out, const product::Pla
 // vented shelf is 36 MB placed).
 class TrianglePlacer {
  public:
-  TrianglePlacer(const product::PlacedPart& part, std::uint64_t index);
+  TrianglePlacer(const part::PlacedPart& part, std::uint64_t index);
   SolidTriangle operator()(const SolidTriangle& t) const;
 
  private:

@@ -15,7 +15,7 @@ namespace {
 // A cached mesh with a share of its piece: while the entry lives no other
 // piece can take the piece's address.
 struct PanelMesh {
-  std::shared_ptr<const product::PartGeometry> piece;
+  std::shared_ptr<const part::PartGeometry> piece;
   std::vector<SolidTriangle> triangles;
 };
 
@@ -26,7 +26,7 @@ struct Slot {
 
 struct SolidCache {
   std::mutex lock;
-  std::unordered_map<const product::PartGeometry*, Slot> entries;
+  std::unordered_map<const part::PartGeometry*, Slot> entries;
   std::uint64_t counter = 0;
   std::uint64_t builds = 0;
 };
@@ -36,7 +36,7 @@ SolidCache& cache() {
   return *instance;
 }
 
-std::shared_ptr<const PanelMesh> look_up(SolidCache& c, const product::PartGeometry* key) {
+std::shared_ptr<const PanelMesh> look_up(SolidCache& c, const part::PartGeometry* key) {
   std::lock_guard guard(c.lock);
   ++c.counter;
   auto found = c.entries.find(key);
@@ -48,7 +48,7 @@ std::shared_ptr<const PanelMesh> look_up(SolidCache& c, const product::PartGeome
 std::shared_ptr<const PanelMesh> insert(SolidCache& c, std::shared_ptr<const PanelMesh> built) {
   std::lock_guard guard(c.lock);
   ++c.counter;
-  const product::PartGeometry* key = built->piece.get();
+  const part::PartGeometry* key = built->piece.get();
   if (auto found = c.entries.find(key); found != c.entries.end()) {
     found->second.stamp = c.counter;  // another thread was first
     return found->second.mesh;
@@ -64,7 +64,7 @@ std::shared_ptr<const PanelMesh> insert(SolidCache& c, std::shared_ptr<const Pan
   return built;
 }
 
-Result<std::shared_ptr<const PanelMesh>> cached_mesh(const std::shared_ptr<const product::PartGeometry>& piece) {
+Result<std::shared_ptr<const PanelMesh>> cached_mesh(const std::shared_ptr<const part::PartGeometry>& piece) {
   SolidCache& c = cache();
   if (auto hit = look_up(c, piece.get())) return hit;
   {
@@ -77,11 +77,11 @@ Result<std::shared_ptr<const PanelMesh>> cached_mesh(const std::shared_ptr<const
 
 }  // namespace
 
-Result<PanelMeshes> panel_meshes(std::span<const product::PlacedPart> parts, SolidStore* store) {
+Result<PanelMeshes> panel_meshes(std::span<const part::PlacedPart> parts, SolidStore* store) {
   PanelMeshes out;
   out.keep.reserve(parts.size());
   out.meshes.reserve(parts.size());
-  for (const product::PlacedPart& part : parts) {
+  for (const part::PlacedPart& part : parts) {
     if (current_token_cancelled()) return fail(std::string(kCancelledText));
     if (!part.part) return fail("placed part " + part.name + " has no piece");
     if (store != nullptr) {
@@ -98,7 +98,7 @@ Result<PanelMeshes> panel_meshes(std::span<const product::PlacedPart> parts, Sol
   return out;
 }
 
-Result<std::vector<SolidTriangle>> build_solid_model(std::span<const product::PlacedPart> parts, SolidStore* store) {
+Result<std::vector<SolidTriangle>> build_solid_model(std::span<const part::PlacedPart> parts, SolidStore* store) {
   // Every mesh first (shares keep evicted ones alive), then one allocation.
   KOLVO_TRY(const PanelMeshes held, panel_meshes(parts, store));
   std::vector<SolidTriangle> model;
@@ -107,7 +107,7 @@ Result<std::vector<SolidTriangle>> build_solid_model(std::span<const product::Pl
   return model;
 }
 
-Result<std::vector<PlainTriangle>> build_plain_solid_model(std::span<const product::PlacedPart> parts) {
+Result<std::vector<PlainTriangle>> build_plain_solid_model(std::span<const part::PlacedPart> parts) {
   std::vector<PlainTriangle> model;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (current_token_cancelled()) return fail(std::string(kCancelledText));
@@ -124,7 +124,7 @@ SolidCacheStats solid_cache_stats() {
   return {c.entries.size(), c.builds};
 }
 
-bool solid_cache_holds(const product::PartGeometry* piece) {
+bool solid_cache_holds(const part::PartGeometry* piece) {
   SolidCache& c = cache();
   std::lock_guard guard(c.lock);
   return c.entries.contains(piece);

@@ -30,7 +30,7 @@ class SolidStore;
 // and the first to insert wins. The first failing part's text ends the call;
 // what was cached before stays. A cancelled current token ends the call
 // between parts (and inside a panel's build) with kCancelledText.
-Result<std::vector<SolidTriangle>> build_solid_model(std::span<const product::PlacedPart> parts,
+Result<std::vector<SolidTriangle>> build_solid_model(std::span<const part::PlacedPart> parts,
                                                      SolidStore* store = nullptr);
 
 // The panel meshes build_solid_model places, one per part in list order,
@@ -41,11 +41,11 @@ struct PanelMeshes {
   std::vector<const std::vector<SolidTriangle>*> meshes;
   std::size_t triangles = 0;  // over all meshes
 };
-Result<PanelMeshes> panel_meshes(std::span<const product::PlacedPart> parts, SolidStore* store = nullptr);
+Result<PanelMeshes> panel_meshes(std::span<const part::PlacedPart> parts, SolidStore* store = nullptr);
 
 // The same without engraving and without the cache: each part's mesh is built,
 // placed and dropped.
-Result<std::vector<PlainTriangle>> build_plain_solid_model(std::span<const product::PlacedPart> parts);
+Result<std::vector<PlainTriangle>> build_plain_solid_model(std::span<const part::PlacedPart> parts);
 
 // What the process-wide panel mesh cache holds and has done, for tests and
 // benchmarks.
@@ -54,7 +54,7 @@ struct SolidCacheStats {
   std::uint64_t panel_builds = 0;  // build_panel_solid calls made for the cache, ever
 };
 SolidCacheStats solid_cache_stats();
-bool solid_cache_holds(const product::PartGeometry* piece);
+bool solid_cache_holds(const part::PartGeometry* piece);
 // Empties the cache; the build count stays. For tests and benchmarks.
 void clear_solid_cache();
 

@@ -8,7 +8,7 @@
 
 namespace kolvo::assembly {
 
-Result<SolidStore::Mesh> SolidStore::mesh(const product::PartGeometry& piece, bool with_engraving) {
+Result<SolidStore::Mesh> SolidStore::mesh(const part::PartGeometry& piece, bool with_engraving) {
   PieceKeyWriter key;
   key.raw(with_engraving ? 1 : 0);
   key.piece(piece);

@@ -38,7 +38,7 @@ class SolidStore {
   // build (it always ends, a failure included) instead of building it again.
   // A failed build (a cancelled one included) is handed to those that waited
   // and kept for no one after. Safe from several threads at once.
-  Result<Mesh> mesh(const product::PartGeometry& piece, bool with_engraving);
+  Result<Mesh> mesh(const part::PartGeometry& piece, bool with_engraving);
 
   // Meshes built (build_panel_solid calls this store made), for tests and
   // benchmarks.

@@ -120,7 +120,7 @@ TEST(AssembledItem, NoFoldNoAssembly) {
   ASSERT_TRUE(one) << one.error().message;
   ASSERT_TRUE(*one);
   ASSERT_EQ((*one)->size(), 1u);
-  EXPECT_EQ((**one)[0]->frame, (product::Frame3{{0, 0, 6}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}}));
+  EXPECT_EQ((**one)[0]->frame, (part::Frame3{{0, 0, 6}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}}));
 }
 
 TEST(LinkedAssembly, CopiesSideBySideAndTheirClips) {
@@ -188,9 +188,9 @@ TEST(StackingFrame, TheNextBinStandsOnTheFirst) {
   const Settings settings = product::catalog::default_settings(defined(bin));
   auto parts = bin->assembly(settings);
   ASSERT_TRUE(parts) << parts.error().message;
-  std::vector<product::PlacedPart> list;
+  std::vector<part::PlacedPart> list;
   for (const auto& part : **parts) list.push_back(*part);
-  const product::Bounds3 bounds = product::placed_parts_bounds(list);
+  const part::Bounds3 bounds = part::placed_parts_bounds(list);
   auto frame = bin->stacking_frame(settings);
   ASSERT_TRUE(frame) << frame.error().message;
   ASSERT_TRUE(*frame);
@@ -204,7 +204,7 @@ TEST(AssembledView, TurnedToTheFrontOrOnlyMirrored) {
   const Settings settings = product::catalog::default_settings(defined(tray));
   auto built = tray->assembly(settings);
   ASSERT_TRUE(built) << built.error().message;
-  std::vector<product::PlacedPart> parts;
+  std::vector<part::PlacedPart> parts;
   for (const auto& part : **built) parts.push_back(*part);
 
   product::Definition text = defined(tray).definition();
@@ -212,22 +212,22 @@ TEST(AssembledView, TurnedToTheFrontOrOnlyMirrored) {
   auto mirrored = assembly_model_for_view(DefinedProduct::from_definition(text).value(), settings);
   ASSERT_TRUE(mirrored) << mirrored.error().message;
   ASSERT_TRUE(*mirrored);
-  const auto want_mirrored = product::mirror_placed_parts_x(parts);
+  const auto want_mirrored = part::mirror_placed_parts_x(parts);
   ASSERT_EQ((*mirrored)->size(), want_mirrored.size());
   for (std::size_t i = 0; i < want_mirrored.size(); ++i) {
     EXPECT_EQ((**mirrored)[i].name, want_mirrored[i].name);
     EXPECT_EQ((**mirrored)[i].frame, want_mirrored[i].frame);
-    EXPECT_LT(product::frame_handedness((**mirrored)[i].frame), 0);
+    EXPECT_LT(part::frame_handedness((**mirrored)[i].frame), 0);
   }
   text.front = std::vector<double>{0, -1, 0};
   auto turned = assembly_model_for_view(DefinedProduct::from_definition(text).value(), settings);
   ASSERT_TRUE(turned) << turned.error().message;
-  const auto want_turned = product::turn_parts_to_view(parts, 0, -1);
+  const auto want_turned = part::turn_parts_to_view(parts, 0, -1);
   ASSERT_EQ((*turned)->size(), want_turned.size());
   for (std::size_t i = 0; i < want_turned.size(); ++i) EXPECT_EQ((**turned)[i].frame, want_turned[i].frame);
   // A quarter turn swaps the item's extents in x and y.
-  const product::Bounds3 a = product::placed_parts_bounds(**mirrored);
-  const product::Bounds3 b = product::placed_parts_bounds(**turned);
+  const part::Bounds3 a = part::placed_parts_bounds(**mirrored);
+  const part::Bounds3 b = part::placed_parts_bounds(**turned);
   EXPECT_NEAR(a.max[0] - a.min[0], b.max[1] - b.min[1], 1e-6);
   EXPECT_NEAR(a.max[1] - a.min[1], b.max[0] - b.min[0], 1e-6);
 }

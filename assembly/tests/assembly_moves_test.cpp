@@ -17,7 +17,7 @@ constexpr double kDegree = std::numbers::pi / 180;
 
 // A base and three pegs of one part standing on it.
 std::vector<PlacedPart> pegs_on_base() {
-  auto peg = std::make_shared<const product::PartGeometry>("peg", Polygon::rect(0, 0, 5, 5).value(), 3.0);
+  auto peg = std::make_shared<const part::PartGeometry>("peg", Polygon::rect(0, 0, 5, 5).value(), 3.0);
   std::vector<PlacedPart> out{rect_board("base", 100, 100, 3)};
   for (int k = 0; k < 3; ++k) {
     out.push_back(PlacedPart{"peg_" + std::to_string(k), peg,
@@ -216,7 +216,7 @@ TEST(AssemblyMoves, FlexingCopiesBendNoFurtherThanTheSpreadsAllow) {
   auto moves = plan_assembly_moves(in);
   ASSERT_TRUE(moves) << moves.error().message;
   const auto bend_of = [](const AssemblyMove& m) {
-    const product::Vec3 v = part_named(m, "base").frame.v;
+    const part::Vec3 v = part_named(m, "base").frame.v;
     return std::atan2(v[2], v[1]) / kDegree;
   };
   std::vector<double> expected{15, 15, 15, 15, 15, 15, 13.333333333333334, 11.666666666666666, 10, 10, 10, 10};

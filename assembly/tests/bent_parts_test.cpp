@@ -13,14 +13,14 @@ namespace kolvo::assembly {
 namespace bent_parts_test {
 
 using geometry::Polygon;
-using product::Frame3;
-using product::PlacedPart;
-using product::Vec3;
+using part::Frame3;
+using part::PlacedPart;
+using part::Vec3;
 
 // A 100 × 20 board, 3 mm thick, whose right end is a member hinged at x = 40
 // (pivot at x = 49).
 PlacedPart lid(const Frame3& frame = {}) {
-  return PlacedPart::make("lid", product::PartGeometry("lid", Polygon::rect(0, 0, 100, 20).value(), 3.0), frame);
+  return PlacedPart::make("lid", part::PartGeometry("lid", Polygon::rect(0, 0, 100, 20).value(), 3.0), frame);
 }
 
 BentMember right_arm(double tip = 10, bool out_of_plane = false) {
@@ -39,7 +39,7 @@ BentMember left_arm() {
 double area(const PlacedPart& p) { return p.part->outline.signed_area(); }
 
 TEST(BentParts, MembersCutFreePiecesNamedInMemberOrder) {
-  const PlacedPart other = PlacedPart::make("base", product::PartGeometry("base", Polygon::rect(0, 0, 5, 5).value(), 3),
+  const PlacedPart other = PlacedPart::make("base", part::PartGeometry("base", Polygon::rect(0, 0, 5, 5).value(), 3),
                                             {});
   const std::vector<PlacedPart> parts{other, lid()};
   const std::vector<MemberBend> bends{{right_arm(), 1.0}, {left_arm(), 1.0}};
@@ -64,7 +64,7 @@ TEST(BentParts, AnObliqueCutAgreesWithBoostGeometry) {
   const Polygon l = Polygon::create({{0, 0}, {120, 0}, {120, 30}, {30, 30}, {30, 90}, {0, 90}}).value();
   const Polygon area_of_member = Polygon::create({{40, -10}, {140, -10}, {140, 45}, {30, 25}}).value();
   const BentMember m{"l", area_of_member, "", {35, 10}, {125, 27}, 3, 4, 0, false};
-  const std::vector<PlacedPart> parts{PlacedPart::make("l", product::PartGeometry("l", l, 3.0), {})};
+  const std::vector<PlacedPart> parts{PlacedPart::make("l", part::PartGeometry("l", l, 3.0), {})};
   auto posed = bend_placed_parts(parts, std::vector<MemberBend>{{m, 0.0}});
   ASSERT_TRUE(posed) << posed.error().message;
   ASSERT_EQ(posed->size(), 2u);
@@ -104,7 +104,7 @@ Vec3 free_end_at(const Frame3& frame, bool out_of_plane, double tip) {
                                  std::vector<MemberBend>{{right_arm(tip, out_of_plane), 1.0}});
   EXPECT_TRUE(posed) << posed.error().message;
   if (!posed || posed->size() != 2) return {};
-  return product::frame_point((*posed)[1].frame, {100, 10, out_of_plane ? 1.5 : 0.0});
+  return part::frame_point((*posed)[1].frame, {100, 10, out_of_plane ? 1.5 : 0.0});
 }
 
 TEST(BentParts, PositiveTipTurnsAnticlockwiseInPlaneAndTowardsWOutOfIt) {

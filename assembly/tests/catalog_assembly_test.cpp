@@ -50,7 +50,7 @@ std::vector<Case> cases_of(const product::DefinedProduct& product) {
 
 // The profile's area (outline less holes, arcs flattened as the solids are)
 // times the thickness.
-double profile_volume(const product::PartGeometry& g) {
+double profile_volume(const part::PartGeometry& g) {
   const geometry::PolygonSet face =
       geometry::polygon_difference(geometry::PolygonSet(std::vector<geometry::Polygon>{g.outline}),
                                    geometry::polygon_union(g.holes, {}).value().polygons())
@@ -60,12 +60,12 @@ double profile_volume(const product::PartGeometry& g) {
 
 // A part's volume as its STEP solid holds it: the profile's, less the
 // recesses its mesh cuts where it has any (countersinks stay in the solid).
-double solid_volume(const product::PartGeometry& g) {
+double solid_volume(const part::PartGeometry& g) {
   const bool recessed =
-      std::any_of(g.pockets.begin(), g.pockets.end(), [](const product::Pocket& p) { return !p.countersink; });
+      std::any_of(g.pockets.begin(), g.pockets.end(), [](const part::Pocket& p) { return !p.countersink; });
   if (!recessed) return profile_volume(g);
-  product::PartGeometry uncountersunk = g;
-  std::erase_if(uncountersunk.pockets, [](const product::Pocket& p) { return p.countersink.has_value(); });
+  part::PartGeometry uncountersunk = g;
+  std::erase_if(uncountersunk.pockets, [](const part::Pocket& p) { return p.countersink.has_value(); });
   const std::vector<SolidTriangle> mesh = build_panel_solid(uncountersunk, false).value();
   double sum = 0;
   for (const SolidTriangle& t : mesh) sum += formats::dot(t.a, formats::cross(t.b, t.c));
@@ -104,7 +104,7 @@ TEST(CatalogAssembly, EveryProductOfSeveralPiecesAssemblesClosed) {
         }
         if (!pieces) continue;  // the catalog tests judge what does not build
         std::size_t copies = 0;
-        for (const product::CutListEntry& entry : *pieces) copies += entry.quantity;
+        for (const part::CutListEntry& entry : *pieces) copies += entry.quantity;
         auto fold = item->fold_frame(c.settings);
         ASSERT_TRUE(fold) << fold.error().message;
         if (copies > 1 && !*fold) {
@@ -139,9 +139,9 @@ TEST(CatalogAssembly, EveryProductOfSeveralPiecesAssemblesClosed) {
         ASSERT_EQ((*parts)->size(), copies);
         // One placed part per cut copy, named as cut.
         std::map<std::string, std::size_t> cut;
-        for (const product::CutListEntry& entry : *pieces) cut[entry.geometry.name] += entry.quantity;
+        for (const part::CutListEntry& entry : *pieces) cut[entry.geometry.name] += entry.quantity;
         std::map<std::string, std::size_t> placed;
-        std::vector<product::PlacedPart> list;
+        std::vector<part::PlacedPart> list;
         for (const auto& part : **parts) {
           ++placed[part->part->name];
           list.push_back(*part);
@@ -153,7 +153,7 @@ TEST(CatalogAssembly, EveryProductOfSeveralPiecesAssemblesClosed) {
         // under the sanitizers; such items are read back by the solids' own
         // tests, and their fold is checked above.
         std::size_t holes = 0;
-        for (const product::PlacedPart& part : list) holes = std::max(holes, part.part->holes.size());
+        for (const part::PlacedPart& part : list) holes = std::max(holes, part.part->holes.size());
         if (holes > kMostHolesReadBack) continue;
         // The assembled STEP as a CAD program reads it.
         auto text = write_step_model(std::string(item->id()), list);
@@ -211,7 +211,7 @@ TEST(CatalogAssembly, CabinetSidesCarryTheirRunnerLinesOverTheOpeningsFloors) {
   const double t = scope->number("t").value();
   double floor = INFINITY;
   for (const auto& part : **parts) {
-    if (part->part->name == "top_bottom") floor = std::min(floor, product::placed_part_bounds_3d(*part).max[2]);
+    if (part->part->name == "top_bottom") floor = std::min(floor, part::placed_part_bounds_3d(*part).max[2]);
   }
   std::set<long> want;
   for (int k = 0; k < 3; ++k) want.insert(std::lround((floor + k * (opening + t) + 16) * 1000));
@@ -222,8 +222,8 @@ TEST(CatalogAssembly, CabinetSidesCarryTheirRunnerLinesOverTheOpeningsFloors) {
     std::set<long> heights;
     for (const geometry::Polygon& mark : part->part->engrave_contours) {
       const geometry::Rect& box = mark.bounds();
-      const product::Vec3 at =
-          product::frame_point(part->frame, {(box.min_x + box.max_x) / 2, (box.min_y + box.max_y) / 2, 0});
+      const part::Vec3 at =
+          part::frame_point(part->frame, {(box.min_x + box.max_x) / 2, (box.min_y + box.max_y) / 2, 0});
       heights.insert(std::lround(at[2] * 1000));
     }
     EXPECT_EQ(heights, want) << part->name;

@@ -35,7 +35,7 @@ TEST(CatalogFold, TheDefinedFamiliesFoldClosed) {
     ASSERT_TRUE(parts) << parts.error().message;
     std::size_t copies = 0;
     for (const CutListEntry& entry : *parts) copies += entry.quantity;
-    for (const product::Frame3& frame : {product::Frame3{}, product::Frame3{{0, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}) {
+    for (const part::Frame3& frame : {part::Frame3{}, part::Frame3{{0, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}) {
       auto model = build_assembly_model(*parts, *mates, FoldPlan{item.root, {}, frame});
       ASSERT_TRUE(model) << model.error().message;
       EXPECT_TRUE(model->unplaced.empty()) << model->unplaced.front();

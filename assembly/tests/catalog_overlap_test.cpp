@@ -33,7 +33,7 @@ constexpr std::size_t kMostHoles = 60;
 double allowance(double t) { return 0.25 * t * 200.0; }
 
 struct Built {
-  std::vector<product::PlacedPart> parts;
+  std::vector<part::PlacedPart> parts;
   std::string text;
 };
 

@@ -57,7 +57,7 @@ std::optional<Planned> plan_of(const product::Product& item, const mark_base::Se
 // text or mates outside the planner, and what it says; none today.
 const std::vector<std::pair<std::string, std::string>> kKnownFaults = {};
 
-void expect_frames_near(const product::Frame3& a, const product::Frame3& b, const std::string& name) {
+void expect_frames_near(const part::Frame3& a, const part::Frame3& b, const std::string& name) {
   for (int k = 0; k < 3; ++k) {
     EXPECT_NEAR(a.origin[k], b.origin[k], 1e-9) << name;
     EXPECT_NEAR(a.u[k], b.u[k], 1e-9) << name;

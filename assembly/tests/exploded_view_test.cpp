@@ -11,9 +11,9 @@ namespace kolvo::assembly {
 namespace exploded_view_test {
 
 using namespace fixtures;
-using product::Bounds3;
+using part::Bounds3;
 
-std::optional<StepMotion> moving(NameSet names, product::Vec3 direction = {1, 0, 0}) {
+std::optional<StepMotion> moving(NameSet names, part::Vec3 direction = {1, 0, 0}) {
   StepMotion m;
   m.moving = std::move(names);
   m.direction = direction;
@@ -59,7 +59,7 @@ ScenePoser poser_with(std::vector<std::optional<product::StepPose>> poses, std::
 }
 
 double bend_of(const std::vector<PlacedPart>& parts) {
-  const product::Vec3 v = parts[0].frame.v;
+  const part::Vec3 v = parts[0].frame.v;
   return std::atan2(v[2], v[1]);
 }
 

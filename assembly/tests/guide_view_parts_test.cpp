@@ -11,7 +11,7 @@ namespace kolvo::assembly {
 namespace guide_view_parts_test {
 
 using namespace fixtures;
-using product::Vec3;
+using part::Vec3;
 
 void expect_near(const Vec3& a, const Vec3& b) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 1e-12) << k;
@@ -30,7 +30,7 @@ TEST(GuideViewParts, UpsideDownTurnsHalfAboutTheVerticalY) {
 }
 
 TEST(GuideViewParts, IdenticalCopiesAreNumberedLeftToRight) {
-  auto side = std::make_shared<const product::PartGeometry>("side", Polygon::rect(0, 0, 10, 10).value(), 3.0);
+  auto side = std::make_shared<const part::PartGeometry>("side", Polygon::rect(0, 0, 10, 10).value(), 3.0);
   const auto at = [](double x, double y) { return frame({x, y, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}); };
   // side_1 stands left of side_0; side_2 and side_x are 1e-7 apart in x and
   // ordered by y; side_x counts as copy 0 but comes after side_0 in the list.
@@ -50,7 +50,7 @@ TEST(GuideViewParts, IdenticalCopiesAreNumberedLeftToRight) {
   EXPECT_NE(ordered[0].part, side);  // rebuilt with a fresh piece
   EXPECT_EQ(*ordered[0].part, *side);
   // Copies whose pieces differ stay where they were.
-  auto other = std::make_shared<const product::PartGeometry>("side", Polygon::rect(0, 0, 10, 11).value(), 3.0);
+  auto other = std::make_shared<const part::PartGeometry>("side", Polygon::rect(0, 0, 10, 11).value(), 3.0);
   const std::vector<PlacedPart> mixed{PlacedPart{"side_0", side, at(100, 0)}, PlacedPart{"side_1", other, at(0, 0)}};
   const std::vector<PlacedPart> kept = order_copies_by_position(mixed);
   EXPECT_EQ(kept[0].frame.origin, (Vec3{100, 0, 0}));
@@ -61,13 +61,13 @@ TEST(GuideViewParts, PlaceBesideSetsTheGroupOnTheDiagonal) {
   const std::vector<PlacedPart> reference{rect_board("tall", 10, 10, 100)};
   const std::vector<PlacedPart> moving{rect_board("m", 20, 10, 4, frame({5, 7, 9}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}))};
   const std::vector<PlacedPart> placed = place_beside(moving, reference, 0);
-  const product::Bounds3 b = product::placed_parts_bounds(placed);
+  const part::Bounds3 b = part::placed_parts_bounds(placed);
   EXPECT_NEAR(b.min[0] + b.min[1], 50, 1e-12);
   EXPECT_NEAR(b.min[2], 0, 1e-12);
   // The middles start over each other, then slide along (1, 1) only.
   EXPECT_NEAR((b.min[0] + b.max[0]) / 2 - 5, (b.min[1] + b.max[1]) / 2 - 5, 1e-12);
   const std::vector<PlacedPart> on_nothing = place_beside(moving, {}, 8);
-  const product::Bounds3 c = product::placed_parts_bounds(on_nothing);
+  const part::Bounds3 c = part::placed_parts_bounds(on_nothing);
   EXPECT_NEAR(c.min[0] + c.min[1], 8, 1e-12);
   EXPECT_NEAR(c.min[2], 0, 1e-12);
 }

@@ -10,9 +10,9 @@ namespace joint_frames_test {
 
 using geometry::Point;
 using geometry::Polygon;
-using product::Frame3;
-using product::MateKind;
-using product::Vec3;
+using part::Frame3;
+using part::MateKind;
+using part::Vec3;
 
 std::shared_ptr<const PartGeometry> piece(double w, double h, double t) {
   return std::make_shared<const PartGeometry>(PartGeometry("p", Polygon::rect(0, 0, w, h).value(), t));
@@ -111,14 +111,14 @@ TEST(PlaceAcrossJoint, SlotFromTabAndBackGivesTheTabAgain) {
   const auto slot = piece(80, 60, 6);
   const auto tab = piece(40, 30, 4);
   // An orthonormal tab frame that is neither axis-aligned nor at the origin.
-  const Frame3 tab_frame = product::turn_placement(Frame3{{5, -7, 11}}, {1, 2, 3}, {0.6, 0, 0.8}, 0.7);
+  const Frame3 tab_frame = part::turn_placement(Frame3{{5, -7, 11}}, {1, 2, 3}, {0.6, 0, 0.8}, 0.7);
   const MateKind kinds[] = {MateKind::TabSlot, MateKind::EdgeNotch, MateKind::TwistLock,
                             MateKind::TSlide,  MateKind::Butt,      MateKind::Straddle};
   for (MateKind kind : kinds) {
     for (std::uint8_t back : {0, 1}) {
       for (std::uint8_t side : {0, 1, 2}) {
         for (double angle : {std::numbers::pi / 3, std::numbers::pi / 2, 2.0}) {
-          SCOPED_TRACE(::testing::Message() << product::mate_kind_name(kind) << " back " << int(back) << " side "
+          SCOPED_TRACE(::testing::Message() << part::mate_kind_name(kind) << " back " << int(back) << " side "
                                           << int(side) << " angle " << angle);
           TabSlotMate j = joint(kind, {{{5, 0}, {35, 0}}}, {{{10, 40}, {70, 40}}});
           j.flags[0] = back;
@@ -163,7 +163,7 @@ TEST(PlaceAcrossJoint, PivotStandsItsEdgeIntoTheSlotPart) {
   expect_frame_near(back->frame, Frame3{});
 
   // And the round trip from a turned, moved slot frame.
-  const Frame3 turned = product::turn_placement(Frame3{{5, -7, 11}}, {1, 2, 3}, {0.6, 0, 0.8}, 0.7);
+  const Frame3 turned = part::turn_placement(Frame3{{5, -7, 11}}, {1, 2, 3}, {0.6, 0, 0.8}, 0.7);
   auto t = place_across_joint(cache, j, false, CopyPlacement{slot, turned}, CopyPlacement{tab, {}});
   auto s = place_across_joint(cache, j, true, *t, CopyPlacement{slot, {}});
   ASSERT_TRUE(s);

@@ -7,7 +7,7 @@
 namespace kolvo::assembly {
 namespace layer_test {
 
-using product::Frame3;
+using part::Frame3;
 
 std::shared_ptr<const PartGeometry> piece(const char* name, double t) {
   return std::make_shared<const PartGeometry>(PartGeometry(name, geometry::Polygon::rect(0, 0, 50, 30).value(), t));
@@ -15,7 +15,7 @@ std::shared_ptr<const PartGeometry> piece(const char* name, double t) {
 
 TabSlotMate layer_joint(double clearance) {
   TabSlotMate m;
-  m.kind = product::MateKind::Layer;
+  m.kind = part::MateKind::Layer;
   m.tabPart = "top";
   m.slotPart = "base";
   m.tabEdge = {{{5, 5}, {5, 25}}};
@@ -36,22 +36,22 @@ void expect_frame_near(const Frame3& a, const Frame3& b) {
 TEST(LayerJoint, PlacedEitherWayTheJointHoldsAndHandednessCarries) {
   const auto base = piece("base", 6);
   const auto top = piece("top", 3);
-  const Frame3 turned = product::turn_placement(Frame3{{3, 4, 5}}, {0, 0, 0}, {0.6, 0.8, 0}, 0.9);
+  const Frame3 turned = part::turn_placement(Frame3{{3, 4, 5}}, {0, 0, 0}, {0.6, 0.8, 0}, 0.9);
   Frame3 mirrored = turned;
   mirrored.u = {-turned.u[0], -turned.u[1], -turned.u[2]};
   for (double clearance : {0.0, 0.5}) {
     for (const Frame3& f : {Frame3{}, turned, mirrored}) {
-      SCOPED_TRACE(::testing::Message() << "clearance " << clearance << " handedness " << product::frame_handedness(f));
+      SCOPED_TRACE(::testing::Message() << "clearance " << clearance << " handedness " << part::frame_handedness(f));
       const TabSlotMate j = layer_joint(clearance);
-      const double hand = product::frame_handedness(f);
+      const double hand = part::frame_handedness(f);
       const CopyPlacement slot_known{base, f};
       const CopyPlacement tab = place_across_layer(j, false, slot_known, top, hand);
       EXPECT_TRUE(layer_joint_holds(j, tab, slot_known));
-      EXPECT_GT(product::frame_handedness(tab.frame) * hand, 0);
+      EXPECT_GT(part::frame_handedness(tab.frame) * hand, 0);
       const CopyPlacement tab_known{top, f};
       const CopyPlacement slot = place_across_layer(j, true, tab_known, base, hand);
       EXPECT_TRUE(layer_joint_holds(j, tab_known, slot));
-      EXPECT_GT(product::frame_handedness(slot.frame) * hand, 0);
+      EXPECT_GT(part::frame_handedness(slot.frame) * hand, 0);
     }
   }
   // At clearance 0 the tab's face lies exactly on the slot part's far face.
@@ -80,12 +80,12 @@ TEST(MovePiece, MovesEveryPlacedCopyRigidly) {
   AssemblyBuilder b = AssemblyBuilder::make(built, {});
   const Frame3 start{{1, 2, 3}};
   set_copy_placement(b, 0, 0, {base, start});
-  const Frame3 p = product::turn_placement(Frame3{{7, 0, 0}}, {0, 0, 0}, {0, 0, 1}, 0.3);
+  const Frame3 p = part::turn_placement(Frame3{{7, 0, 0}}, {0, 0, 0}, {0, 0, 1}, 0.3);
   ASSERT_TRUE(move_piece(b, "base", p, p));
   expect_frame_near(b.placements[0][0].frame, start);
-  const Frame3 q = product::turn_placement(p, {0, 0, 0}, {0, 0, 1}, std::numbers::pi / 2);
+  const Frame3 q = part::turn_placement(p, {0, 0, 0}, {0, 0, 1}, std::numbers::pi / 2);
   ASSERT_TRUE(move_piece(b, "base", p, q));
-  expect_frame_near(b.placements[0][0].frame, product::turn_placement(start, {0, 0, 0}, {0, 0, 1}, std::numbers::pi / 2));
+  expect_frame_near(b.placements[0][0].frame, part::turn_placement(start, {0, 0, 0}, {0, 0, 1}, std::numbers::pi / 2));
   EXPECT_FALSE(b.placements[0][1].placed());
   EXPECT_FALSE(b.placements[1][0].placed());
   auto missing = move_piece(b, "lid", p, q);

@@ -17,16 +17,16 @@ namespace kolvo::assembly {
 namespace model_test {
 
 using geometry::Polygon;
-using product::Frame3;
-using product::MateKind;
-using product::PartGeometry;
-using product::Vec3;
+using part::Frame3;
+using part::MateKind;
+using part::PartGeometry;
+using part::Vec3;
 
 CutListEntry entry(const char* name, double w, double h, double t, std::uint32_t quantity) {
   return CutListEntry{PartGeometry(name, Polygon::rect(0, 0, w, h).value(), t), quantity};
 }
 
-TabSlotMate mate(MateKind kind, std::string tab, std::string slot, product::Line2 tab_edge, product::Line2 slot_line) {
+TabSlotMate mate(MateKind kind, std::string tab, std::string slot, part::Line2 tab_edge, part::Line2 slot_line) {
   TabSlotMate m;
   m.kind = kind;
   m.tabPart = std::move(tab);
@@ -92,10 +92,10 @@ TEST(AssemblyModel, FoldsAcrossFixedJointsAndListsWhatNothingReached) {
   EXPECT_EQ(*model->built[0].part, parts[0].geometry);
 
   // The fold frame carries the whole model.
-  const Frame3 moved = product::turn_placement(Frame3{{5, 6, 7}}, {0, 0, 0}, {0, 0, 1}, 0.5);
+  const Frame3 moved = part::turn_placement(Frame3{{5, 6, 7}}, {0, 0, 0}, {0, 0, 1}, 0.5);
   auto carried = build_assembly_model(parts, joints, fold("base", moved));
   ASSERT_TRUE(carried);
-  expect_frame_near(carried->built[1].frame, product::compose_frames(moved, model->built[1].frame));
+  expect_frame_near(carried->built[1].frame, part::compose_frames(moved, model->built[1].frame));
 }
 
 // The stop ends the model before its next placement across a joint (a
@@ -335,7 +335,7 @@ TEST(AssemblyModel, FingerBoxFoldsClosed) {
   EXPECT_TRUE(model->unplaced.empty());
   EXPECT_EQ(labels(model->built), (std::vector<std::string>{"bottom", "front", "back", "left_side", "right_side"}));
   EXPECT_EQ(model->joints.size(), item.mates.size());
-  const product::Bounds3 b = product::placed_parts_bounds(model->built);
+  const part::Bounds3 b = part::placed_parts_bounds(model->built);
   for (int i = 0; i < 3; ++i) {
     EXPECT_NEAR(b.min[i], 0, 1e-9) << i;
     EXPECT_NEAR(b.max[i], (std::array<double, 3>{200, 100, 80})[i], 1e-9) << i;
@@ -346,9 +346,9 @@ TEST(AssemblyModel, FingerBoxFoldsClosed) {
   // where the layout's drawing convention puts it.
   for (const PlacedPart& p : model->built) {
     SCOPED_TRACE(p.name);
-    EXPECT_GT(product::frame_handedness(p.frame), 0);
+    EXPECT_GT(part::frame_handedness(p.frame), 0);
     for (const geometry::Point& q : p.part->outline.vertices()) {
-      const Vec3 at = product::frame_point(p.frame, {q.x, q.y, p.part->thickness / 2});
+      const Vec3 at = part::frame_point(p.frame, {q.x, q.y, p.part->thickness / 2});
       const Vec3 want = layout_point(p.name, q);
       for (int k = 0; k < 3; ++k) ASSERT_NEAR(at[k], want[k], 1e-9) << q.x << ", " << q.y;
     }
@@ -366,7 +366,7 @@ TEST(AssemblyModel, FingerBoxFoldsClosed) {
       const geometry::Point toward{mid.x + (c.x - mid.x) * 1e-3, mid.y + (c.y - mid.y) * 1e-3};
       if (geometry::locate_point(p.part->outline, toward.x, toward.y) != geometry::Location::Inside) continue;
       ++tried;
-      const Vec3 world = product::frame_point(p.frame, {toward.x, toward.y, p.part->thickness / 2});
+      const Vec3 world = part::frame_point(p.frame, {toward.x, toward.y, p.part->thickness / 2});
       for (const PlacedPart& q : model->built) {
         if (&q == &p) continue;
         EXPECT_FALSE(inside_solid(q, world)) << "edge " << i << " of " << p.name << " inside " << q.name;
@@ -386,27 +386,27 @@ TEST(AssemblyModel, LeftHandedFoldMirrorsDrawnAndTurnsBuiltOver) {
   ASSERT_TRUE(left) << left.error().message;
   ASSERT_EQ(left->built.size(), right->built.size());
   EXPECT_EQ(left->joints.size(), right->joints.size());
-  const auto mirrored = product::transform_placed_parts(right->built, mirror);
+  const auto mirrored = part::transform_placed_parts(right->built, mirror);
   for (std::size_t i = 0; i < left->built.size(); ++i) {
     SCOPED_TRACE(left->built[i].name);
     // As built: the real piece, right-handed, filling the mirrored space.
-    EXPECT_GT(product::frame_handedness(left->built[i].frame), 0);
+    EXPECT_GT(part::frame_handedness(left->built[i].frame), 0);
     EXPECT_TRUE(same_placement({left->built[i].part, left->built[i].frame}, {mirrored[i].part, mirrored[i].frame}));
     // As drawn: the mirror-image piece in a right-handed frame over the same
     // space, the drawn face where the mirrored fold put it.
     const PlacedPart& drawn = left->drawn[i];
-    EXPECT_GT(product::frame_handedness(drawn.frame), 0);
+    EXPECT_GT(part::frame_handedness(drawn.frame), 0);
     EXPECT_NE(drawn.part.get(), left->built[i].part.get());
-    const product::Bounds3 db = product::placed_part_bounds_3d(drawn);
-    const product::Bounds3 bb = product::placed_part_bounds_3d(left->built[i]);
+    const part::Bounds3 db = part::placed_part_bounds_3d(drawn);
+    const part::Bounds3 bb = part::placed_part_bounds_3d(left->built[i]);
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(db.min[k], bb.min[k], 1e-9);
       EXPECT_NEAR(db.max[k], bb.max[k], 1e-9);
     }
-    const Vec3 face = product::frame_point(drawn.frame, {drawn.part->outline.centroid().value().x,
+    const Vec3 face = part::frame_point(drawn.frame, {drawn.part->outline.centroid().value().x,
                                                          drawn.part->outline.centroid().value().y, 0});
     const geometry::Point c = right->built[i].part->outline.centroid().value();
-    const Vec3 want = product::frame_point(mirrored[i].frame, {c.x, c.y, 0});
+    const Vec3 want = part::frame_point(mirrored[i].frame, {c.x, c.y, 0});
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(face[k], want[k], 1e-9) << k;
   }
   // A part shown drawn face in is turned over in both lists, never mirrored.
@@ -425,10 +425,10 @@ namespace kolvo::assembly {
 namespace model_test {
 
 TEST(FoldPlan, FromTheProductsFoldFrame) {
-  const product::FoldFrame fold = product::with_drawn_in(
-      product::fold_frame_from_points("bottom", product::Frame3{{1, 2, 3}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}), {"lid"});
+  const part::FoldFrame fold = part::with_drawn_in(
+      part::fold_frame_from_points("bottom", part::Frame3{{1, 2, 3}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}), {"lid"});
   const FoldPlan plan = FoldPlan::from(fold);
-  EXPECT_EQ(plan, (FoldPlan{"bottom", {"lid"}, product::Frame3{{1, 2, 3}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}));
+  EXPECT_EQ(plan, (FoldPlan{"bottom", {"lid"}, part::Frame3{{1, 2, 3}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}}));
 }
 
 }  // namespace

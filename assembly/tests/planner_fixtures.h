@@ -12,11 +12,11 @@
 namespace kolvo::assembly::fixtures {
 
 using geometry::Polygon;
-using product::Frame3;
-using product::PlacedPart;
+using part::Frame3;
+using part::PlacedPart;
 
 inline PlacedPart board(const std::string& name, Polygon outline, double t, const Frame3& frame = {}) {
-  return PlacedPart::make(name, product::PartGeometry(name, std::move(outline), t), frame);
+  return PlacedPart::make(name, part::PartGeometry(name, std::move(outline), t), frame);
 }
 
 inline PlacedPart rect_board(const std::string& name, double w, double h, double t, const Frame3& frame = {}) {
@@ -24,7 +24,7 @@ inline PlacedPart rect_board(const std::string& name, double w, double h, double
 }
 
 // A frame with the given origin and axes (right-handed when w = u × v).
-inline Frame3 frame(product::Vec3 origin, product::Vec3 u, product::Vec3 v, product::Vec3 w) {
+inline Frame3 frame(part::Vec3 origin, part::Vec3 u, part::Vec3 v, part::Vec3 w) {
   return Frame3{origin, u, v, w};
 }
 
@@ -36,7 +36,7 @@ inline std::vector<PlacedPart> wall_on_base() {
 }
 
 inline PlacedJoint placed_joint(const std::string& tab, const std::string& slot,
-                                product::MateKind kind = product::MateKind::TabSlot) {
+                                part::MateKind kind = part::MateKind::TabSlot) {
   PlacedJoint j;
   j.mate.kind = kind;
   j.mate.tabPart = tab;

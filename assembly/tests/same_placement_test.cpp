@@ -9,8 +9,8 @@ namespace kolvo::assembly {
 namespace same_placement_test {
 
 using geometry::Polygon;
-using product::Frame3;
-using product::PartGeometry;
+using part::Frame3;
+using part::PartGeometry;
 
 std::shared_ptr<const PartGeometry> square(std::vector<Polygon> holes = {}) {
   PartGeometry p("square", Polygon::rect(0, 0, 40, 40).value(), 6);
@@ -23,7 +23,7 @@ Frame3 moved(double dx) { return Frame3{{dx, 0, 0}}; }
 TEST(SamePlacement, ComparesWhereTheKeyPointsLand) {
   const auto plain = square();
   const auto holed = square({Polygon::rect(5, 5, 4, 4).value()});
-  const Frame3 quarter = product::turn_placement(Frame3{}, {20, 20, 0}, {0, 0, 1}, std::numbers::pi / 2);
+  const Frame3 quarter = part::turn_placement(Frame3{}, {20, 20, 0}, {0, 0, 1}, std::numbers::pi / 2);
   auto triangle = std::make_shared<const PartGeometry>(
       PartGeometry("tri", Polygon::create({{0, 0}, {40, 0}, {0, 40}}).value(), 6));
   struct Case {
@@ -60,7 +60,7 @@ TEST(TurnedOverPlacement, AlwaysRightHanded) {
   EXPECT_EQ(turned_over_placement({p, right}, "a").frame, right);
   Frame3 nan = right;
   nan.u[0] = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(turned_over_placement({p, nan}, "a").frame.w, (product::Vec3{0, 0, -1}));
+  EXPECT_EQ(turned_over_placement({p, nan}, "a").frame.w, (part::Vec3{0, 0, -1}));
 }
 
 }  // namespace

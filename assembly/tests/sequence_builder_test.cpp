@@ -10,8 +10,8 @@
 namespace kolvo::assembly {
 namespace sequence_builder_test {
 
-using product::PartGeometry;
-using product::PlacedPart;
+using part::PartGeometry;
+using part::PlacedPart;
 
 std::shared_ptr<const PartGeometry> piece(const char* name) {
   return std::make_shared<const PartGeometry>(name, geometry::Polygon::rect(0, 0, 10, 10).value(), 3.0);

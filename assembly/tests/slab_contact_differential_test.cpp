@@ -187,7 +187,7 @@ Pair random_pair(std::uint64_t seed, Kind kind) {
   p.fa = frame_of(ra, origin);
   // B's centre near a point of A's box, so that many pairs meet and many touch.
   const Vec3 target_local{p.a.w * (1.4 * u(rng) - 0.2), p.a.h * (1.4 * u(rng) - 0.2), p.a.t * (6 * u(rng) - 2.5)};
-  const Vec3 target = product::frame_point(p.fa, target_local);
+  const Vec3 target = part::frame_point(p.fa, target_local);
   const Vec3 b_centre = apply(rb, {p.b.w * u(rng), p.b.h * u(rng), p.b.t * u(rng)});
   p.fb = frame_of(rb, sub(target, b_centre));
   const double tolerances[] = {0.0, 0.1, 0.5, 1.0};
@@ -206,7 +206,7 @@ std::array<Vec3, 8> box_corners(const Frame3& f, const PanelSpec& s) {
   int i = 0;
   for (double x : {0.0, s.w}) {
     for (double y : {0.0, s.h}) {
-      for (double z : {0.0, s.t}) out[i++] = product::frame_point(f, {x, y, z});
+      for (double z : {0.0, s.t}) out[i++] = part::frame_point(f, {x, y, z});
     }
   }
   return out;
@@ -246,7 +246,7 @@ bool sampled_common_point(const Pair& p, double need, std::mt19937_64& rng) {
     const bool from_a = i % 2 == 0;
     const PanelSpec& s = from_a ? p.a : p.b;
     const Frame3& f = from_a ? p.fa : p.fb;
-    const Vec3 world = product::frame_point(f, {s.w * u(rng), s.h * u(rng), s.t * u(rng)});
+    const Vec3 world = part::frame_point(f, {s.w * u(rng), s.h * u(rng), s.t * u(rng)});
     if (p.a.depth(local_point(p.fa, world)) > need && p.b.depth(local_point(p.fb, world)) > need) return true;
   }
   return false;
@@ -268,7 +268,7 @@ std::optional<bool> parallel_reference(const Pair& p, double t) {
       auto carry = [&](const reference::Ring& ring) {
         reference::Ring out;
         for (const Point& q : ring) {
-          const Vec3 l = local_point(p.fa, product::frame_point(p.fb, {q.x, q.y, 0}));
+          const Vec3 l = local_point(p.fa, part::frame_point(p.fb, {q.x, q.y, 0}));
           out.push_back({l[0], l[1]});
         }
         return out;

@@ -44,7 +44,7 @@ TEST(SlabContact, BoxesApartGiveFalse) {
   EXPECT_FALSE(meets(a, place(panel_piece(100, 100, 6), at(300, 0, 0)), 0.0));
   EXPECT_FALSE(meets(a, place(panel_piece(100, 100, 6), at(0, 0, 6.001)), 0.0));
   // A NaN corner of one box fails the box test rather than passing it.
-  product::Frame3 nan_frame = at(0, 0, 0);
+  part::Frame3 nan_frame = at(0, 0, 0);
   nan_frame.origin[0] = std::numeric_limits<double>::quiet_NaN();
   EXPECT_FALSE(meets(a, place(panel_piece(100, 100, 6), nan_frame), 0.0));
 }

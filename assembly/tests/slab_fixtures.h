@@ -14,10 +14,10 @@
 
 namespace kolvo::assembly::testing {
 
-using product::Frame3;
-using product::PartGeometry;
-using product::PlacedPart;
-using product::Vec3;
+using part::Frame3;
+using part::PartGeometry;
+using part::PlacedPart;
+using part::Vec3;
 
 inline geometry::Polygon rect(double x0, double y0, double x1, double y1) {
   return geometry::Polygon::rect(x0, y0, x1 - x0, y1 - y0).value();
@@ -38,11 +38,11 @@ inline Frame3 at(double x, double y, double z) {
 }
 
 inline PartGeometry with_hole(PartGeometry piece, const geometry::Polygon& hole) {
-  return product::add_polygons(std::move(piece), {hole}, "window", 0, 0);
+  return part::add_polygons(std::move(piece), {hole}, "window", 0, 0);
 }
 
 inline PartGeometry with_pocket(PartGeometry piece, const geometry::Polygon& region, double depth, bool from_front) {
-  piece.pockets.push_back(product::Pocket{std::nullopt, region, depth, from_front, false});
+  piece.pockets.push_back(part::Pocket{std::nullopt, region, depth, from_front, false});
   return piece;
 }
 

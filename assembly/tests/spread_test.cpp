@@ -5,8 +5,8 @@
 namespace kolvo::assembly {
 namespace spread_test {
 
-using product::Frame3;
-using product::MateKind;
+using part::Frame3;
+using part::MateKind;
 
 std::shared_ptr<const PartGeometry> board(const char* name, double t) {
   return std::make_shared<const PartGeometry>(PartGeometry(name, geometry::Polygon::rect(0, 0, 60, 40).value(), t));
@@ -45,7 +45,7 @@ TEST(SpreadAcrossJoint, PlacesTheFarCopyOnceFromThePlacedNearSide) {
   auto first = spread_across_joint(b, tab_slot(-1, -1), false);
   ASSERT_TRUE(first) << first.error().message;
   EXPECT_TRUE(*first);
-  EXPECT_EQ(b.placements[0][0].frame.origin, (product::Vec3{10, 18, 6}));
+  EXPECT_EQ(b.placements[0][0].frame.origin, (part::Vec3{10, 18, 6}));
   auto again = spread_across_joint(b, tab_slot(-1, -1), false);
   ASSERT_TRUE(again);
   EXPECT_FALSE(*again);

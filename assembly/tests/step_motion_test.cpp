@@ -11,7 +11,7 @@ namespace kolvo::assembly {
 namespace step_motion_test {
 
 using namespace fixtures;
-using product::MateKind;
+using part::MateKind;
 
 const MotionLengths kLengths{30, 1.5, 0.2};
 
@@ -120,7 +120,7 @@ TEST(StepMotion, ATurnOfASlotCopyAlreadyPlacedTurnsThePlacedCopies) {
   EXPECT_EQ(motion->turn->pivot, (Vec3{50, 50, 1.5}));
   EXPECT_EQ(motion->turn->angle, 0.5);
   // The base starts turned back by −0.5 about that line; the wall stays.
-  EXPECT_EQ(motion->start[0].frame, product::turn_placement(poses[0].frame, {50, 50, 1.5}, {0, 0, 1}, -0.5));
+  EXPECT_EQ(motion->start[0].frame, part::turn_placement(poses[0].frame, {50, 50, 1.5}, {0, 0, 1}, -0.5));
   EXPECT_EQ(motion->start[1].frame, poses[1].frame);
 }
 
@@ -187,7 +187,7 @@ TEST(StepMotion, TheProviderIsAskedOnceAndItsFailurePassesOn) {
   int calls = 0;
   const PoseProvider counting = [&](std::span<const PlacedPart> p) -> MotionResult<std::vector<PlacedPart>> {
     ++calls;
-    return product::clone_placed_parts(p);
+    return part::clone_placed_parts(p);
   };
   ASSERT_TRUE(find_step_motion(step_of({"wall"}, {}), {"base"}, wall_on_base(), kLengths, counting));
   EXPECT_EQ(calls, 1);

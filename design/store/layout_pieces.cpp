@@ -18,14 +18,14 @@ Status check_pieces_placed_once(std::span<const PiecePose> layout) {
 
 PiecePose renumber_piece(const PiecePose& piece, std::uint64_t item_number) {
   PiecePose renamed = piece;
-  std::optional<product::PieceName> name = product::parse_piece_id(piece.piece);
+  std::optional<part::PieceName> name = part::parse_piece_id(piece.piece);
   if (!name) return renamed;
-  renamed.piece = product::format_piece_name(item_number, name->part, name->copy);
+  renamed.piece = part::format_piece_name(item_number, name->part, name->copy);
   return renamed;
 }
 
 std::optional<std::uint32_t> piece_item_number(std::string_view piece) {
-  std::optional<product::PieceName> name = product::parse_piece_id(piece);
+  std::optional<part::PieceName> name = part::parse_piece_id(piece);
   if (!name) return std::nullopt;
   return name->item;
 }

@@ -28,13 +28,13 @@ class TrayProduct final : public product::Product {
   std::string description() const override { return {}; }
   product::CatalogEntry catalog_entry() const override { return {"misc", "Misc", std::nullopt, false}; }
   bool publishable() const override { return false; }
-  std::optional<product::Vec3> front() const override { return std::nullopt; }
+  std::optional<part::Vec3> front() const override { return std::nullopt; }
   bool pictured_from_below() const override { return false; }
   std::vector<std::string> related() const override { return {}; }
   std::vector<product::StockRole> stock_roles() const override { return {}; }
   bool fills_offcuts() const override { return false; }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const Settings&) const override { return none(); }
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const Settings&) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces(const Settings&) const override { return none(); }
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const Settings&) const override {
     return none();
   }
   Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
@@ -62,7 +62,7 @@ class TrayProduct final : public product::Product {
   std::optional<std::string> presets_param() const override { return std::nullopt; }
   std::vector<std::pair<std::string, std::string>> renamed_params() const override { return {}; }
   std::vector<product::RetiredRecord> retired_params() const override { return {}; }
-  Result<std::vector<product::TabSlotMate>> tab_slot_mates(const Settings&) const override { return none(); }
+  Result<std::vector<part::TabSlotMate>> tab_slot_mates(const Settings&) const override { return none(); }
   bool is_built_upside_down(const Settings&) const override { return false; }
   std::map<std::string, std::int32_t> assembly_numbers(const Settings&) const override { return {}; }
   Result<std::vector<std::shared_ptr<const product::PrintedModel>>> printed_models(const Settings&) const override {
@@ -70,7 +70,7 @@ class TrayProduct final : public product::Product {
   }
   Result<product::FittingList> fitting(const Settings&) const override { return none(); }
   bool fitting_is_trivial() const override { return true; }
-  Result<std::optional<product::FoldFrame>> fold_frame(const Settings&) const override { return none(); }
+  Result<std::optional<part::FoldFrame>> fold_frame(const Settings&) const override { return none(); }
   Result<product::Subassemblies> subassembly_plan(const Settings&) const override { return none(); }
   Result<std::optional<product::PlacedParts>> linked_assembly(const Settings&) const override { return none(); }
   Result<std::optional<product::PlacedParts>> assembly(const Settings&) const override { return none(); }
@@ -78,7 +78,7 @@ class TrayProduct final : public product::Product {
       const Settings&, const std::vector<std::shared_ptr<const product::Decal>>&) const override {
     return none();
   }
-  Result<std::optional<product::Frame3>> stacking_frame(const Settings&) const override { return none(); }
+  Result<std::optional<part::Frame3>> stacking_frame(const Settings&) const override { return none(); }
 
   const Settings& last_checked() const { return *last_checked_; }
 

@@ -2,7 +2,7 @@
 // after it is turned over: whether the machine's alignment pin row can be used
 // at all, and which two dowels of the row a board is seated on. Millimetres,
 // the machine's origin at (0, 0). (Mirroring a path for the back face is
-// product::mirrored_path.)
+// part::mirrored_path.)
 #pragma once
 
 #include <optional>

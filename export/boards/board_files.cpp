@@ -46,8 +46,8 @@ Result<void, NestError> write_corner_trim(SvgWriter& writer, const BoardExportCo
   writer.begin_group("trim");
   std::size_t k = 0;
   for (const double x : passes) {
-    for (const Path& path : {product::path_from_points({{x, o}, {x, length}, {o, length}}),
-                             product::path_from_points({{o, x}, {length, x}, {length, o}})}) {
+    for (const Path& path : {part::path_from_points({{x, o}, {x, length}, {o, length}}),
+                             part::path_from_points({{o, x}, {length, x}, {length, o}})}) {
       const Path page = flipped_y(path, context.sheet_l);
       KOLVO_TRY_STATUS(svg_status(writer.path({&page, 1}, false, "corner-trim-" + std::to_string(k++), cls)));
     }
@@ -56,7 +56,7 @@ Result<void, NestError> write_corner_trim(SvgWriter& writer, const BoardExportCo
 }
 
 // The piece of a placement, placed; "no part {i}" for a placement naming none.
-Result<const product::JobPart*, NestError> piece_of(std::span<const product::JobPart> pieces,
+Result<const part::JobPart*, NestError> piece_of(std::span<const part::JobPart> pieces,
                                                     const nest::Placement& p) {
   if (p.part < 0 || static_cast<std::size_t>(p.part) >= pieces.size() ||
       pieces[static_cast<std::size_t>(p.part)].geometry == nullptr)
@@ -64,12 +64,12 @@ Result<const product::JobPart*, NestError> piece_of(std::span<const product::Job
   return &pieces[static_cast<std::size_t>(p.part)];
 }
 
-Result<product::PartGeometry, NestError> placed_part(const product::JobPart& piece, const nest::Placement& p) {
+Result<part::PartGeometry, NestError> placed_part(const part::JobPart& piece, const nest::Placement& p) {
   return nest::nest_result(
       piece.geometry->placed({p.x, p.y, p.part, static_cast<std::uint32_t>(p.turns) & 3u}));
 }
 
-LayerContext layer_context(const product::PartGeometry& placed, const product::JobPart& piece,
+LayerContext layer_context(const part::PartGeometry& placed, const part::JobPart& piece,
                            const nest::Placement& p, double height) {
   return {placed.name + "." + std::to_string(p.part) + ".back", piece.item, piece.item_handle.get(), height};
 }
@@ -84,7 +84,7 @@ Result<BoardExportContext, NestError> board_export_context(const mark_base::Sett
   context.thickness = settings.number("T", 5.0);
   context.score_edges = static_cast<std::uint8_t>(design::machining_settings(settings));
   context.laser_only = settings.text("MACHINING", kMachiningDefault) == "laser";
-  context.cutter_radius = product::cutter_radius(settings);
+  context.cutter_radius = part::cutter_radius(settings);
   context.router_only = settings.text("MACHINING", kMachiningDefault) == "router";
   auto pins = design::pin_row_settings(settings);
   if (!pins) return fail(nest::error_from_display(pins.error()));
@@ -132,7 +132,7 @@ Result<std::vector<double>, NestError> corner_trim_passes(double trim_width, dou
 }
 
 Result<std::vector<BoardFile>, NestError> export_board_files(BoardExportContext& context, std::uint64_t board_index,
-                                                             std::span<const product::JobPart> pieces,
+                                                             std::span<const part::JobPart> pieces,
                                                              std::span<const nest::Placement> placements,
                                                              std::span<const design::BoardMark> marks) {
   const std::vector<Point> pins = pin_hole_centres(marks);
@@ -157,9 +157,9 @@ Result<std::vector<BoardFile>, NestError> export_board_files(BoardExportContext&
   } else if (context.score_edges == 2) {
     SvgWriter writer(width, height);
     for (const nest::Placement& p : placements) {
-      KOLVO_TRY(const product::JobPart* piece, piece_of(pieces, p));
+      KOLVO_TRY(const part::JobPart* piece, piece_of(pieces, p));
       if (!cut_edges(*piece->geometry)) continue;
-      KOLVO_TRY(product::PartGeometry placed, placed_part(*piece, p));
+      KOLVO_TRY(part::PartGeometry placed, placed_part(*piece, p));
       const LayerContext layer = layer_context(placed, *piece, p, height);
       writer.begin_group(part_group_class(piece->item, placed.name), layer.group_id);
       KOLVO_TRY(std::vector<geometry::Polygon> veneer, back_veneer_polygons(placed, width, context.cutter_radius));
@@ -180,11 +180,11 @@ Result<std::vector<BoardFile>, NestError> export_board_files(BoardExportContext&
   SvgWriter writer(width, height);
   bool written = false;
   for (const nest::Placement& p : placements) {
-    KOLVO_TRY(const product::JobPart* piece, piece_of(pieces, p));
+    KOLVO_TRY(const part::JobPart* piece, piece_of(pieces, p));
     const bool with_veneer = veneer_in_back && cut_edges(*piece->geometry);
     const bool with_back = piece->geometry->back != nullptr;
     if (!with_veneer && !with_back) continue;
-    KOLVO_TRY(product::PartGeometry placed, placed_part(*piece, p));
+    KOLVO_TRY(part::PartGeometry placed, placed_part(*piece, p));
     const LayerContext layer = layer_context(placed, *piece, p, height);
     writer.begin_group(part_group_class(piece->item, placed.name), layer.group_id);
     if (with_veneer) {
@@ -192,7 +192,7 @@ Result<std::vector<BoardFile>, NestError> export_board_files(BoardExportContext&
       KOLVO_TRY_STATUS(write_veneer_layer(writer, placed, veneer, layer));
     }
     if (with_back) {
-      KOLVO_TRY(product::PartGeometry back, mirrored_back_face(placed, width));
+      KOLVO_TRY(part::PartGeometry back, mirrored_back_face(placed, width));
       KOLVO_TRY_STATUS(write_engrave_layer(writer, back, layer, nullptr));
     }
     KOLVO_TRY_STATUS(svg_status(writer.end_group()));

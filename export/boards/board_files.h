@@ -103,7 +103,7 @@ using BoardFile = std::pair<std::string, std::string>;
 // written and stays on failure.
 Result<std::vector<BoardFile>, nest::NestError> export_board_files(BoardExportContext& context,
                                                                    std::uint64_t board_index,
-                                                                   std::span<const product::JobPart> pieces,
+                                                                   std::span<const part::JobPart> pieces,
                                                                    std::span<const nest::Placement> placements,
                                                                    std::span<const design::BoardMark> marks);
 

@@ -93,15 +93,15 @@ std::string part_group_class(std::string_view scope, std::string_view name) {
   return text.append(" part-").append(name);
 }
 
-bool cut_edges(const product::PartGeometry& placed) { return placed.cut || !placed.holes.empty(); }
+bool cut_edges(const part::PartGeometry& placed) { return placed.cut || !placed.holes.empty(); }
 
-Result<std::vector<Polygon>, NestError> back_veneer_polygons(const product::PartGeometry& placed, double width,
+Result<std::vector<Polygon>, NestError> back_veneer_polygons(const part::PartGeometry& placed, double width,
                                                             double cutter_radius) {
   KOLVO_TRY(std::vector<Polygon> contours, veneer_score_contours(placed, cutter_radius));
   return mirror_polygon_list(contours, width / 2);
 }
 
-Result<void, NestError> write_veneer_layer(formats::SvgWriter& writer, const product::PartGeometry& placed,
+Result<void, NestError> write_veneer_layer(formats::SvgWriter& writer, const part::PartGeometry& placed,
                                            std::span<const Polygon> polygons, const LayerContext& context) {
   if (!cut_edges(placed)) return {};
   writer.begin_group("veneer");
@@ -113,28 +113,28 @@ Result<void, NestError> write_veneer_layer(formats::SvgWriter& writer, const pro
   return svg_status(writer.end_group());
 }
 
-Result<product::PartGeometry, NestError> mirrored_back_face(const product::PartGeometry& placed, double width) {
+Result<part::PartGeometry, NestError> mirrored_back_face(const part::PartGeometry& placed, double width) {
   const double axis = width / 2;
   if (placed.back == nullptr) {
-    product::PartGeometry copy = placed.clone();
+    part::PartGeometry copy = placed.clone();
     copy.cut = false;
     return copy;
   }
-  const product::PartGeometry& back = *placed.back;
-  KOLVO_TRY(Polygon outline, nest::nest_result(product::mirrored_polygon(placed.outline, axis)));
-  product::PartGeometry out(placed.name, std::move(outline), back.thickness);
+  const part::PartGeometry& back = *placed.back;
+  KOLVO_TRY(Polygon outline, nest::nest_result(part::mirrored_polygon(placed.outline, axis)));
+  part::PartGeometry out(placed.name, std::move(outline), back.thickness);
   for (const Polygon& p : back.engrave_contours) {
-    KOLVO_TRY(Polygon m, nest::nest_result(product::mirrored_polygon(p, axis)));
+    KOLVO_TRY(Polygon m, nest::nest_result(part::mirrored_polygon(p, axis)));
     out.engrave_contours.push_back(std::move(m));
   }
   for (std::size_t i = 0; i < back.fill_areas.size(); ++i) {
-    KOLVO_TRY(Polygon m, nest::nest_result(product::mirrored_polygon(back.fill_areas[i], axis)));
+    KOLVO_TRY(Polygon m, nest::nest_result(part::mirrored_polygon(back.fill_areas[i], axis)));
     out.fill_areas.push_back(std::move(m));
     out.fill_groups.push_back(i < back.fill_groups.size() ? back.fill_groups[i] : std::string());
     out.fill_tokens.push_back(i < back.fill_tokens.size() ? back.fill_tokens[i] : kNoGlyph);
   }
   for (std::size_t i = 0; i < back.score_paths.size(); ++i) {
-    out.score_paths.push_back(product::mirrored_path(back.score_paths[i], axis));
+    out.score_paths.push_back(part::mirrored_path(back.score_paths[i], axis));
     out.score_groups.push_back(i < back.score_groups.size() ? back.score_groups[i] : std::string());
     out.score_tokens.push_back(i < back.score_tokens.size() ? back.score_tokens[i] : kNoGlyph);
   }
@@ -200,7 +200,7 @@ std::optional<std::vector<std::vector<Polygon>>> fill_regions(std::span<const Po
 
 std::uint64_t fill_ring_containment_tests() { return ring_containment_tests.load(std::memory_order_relaxed); }
 
-Result<void, NestError> write_engrave_layer(formats::SvgWriter& writer, const product::PartGeometry& placed,
+Result<void, NestError> write_engrave_layer(formats::SvgWriter& writer, const part::PartGeometry& placed,
                                             const LayerContext& context, const BlockIds* block_ids) {
   if (placed.fill_areas.empty() && placed.engrave_contours.empty() && placed.score_paths.empty()) return {};
   writer.begin_group("engrave");

@@ -46,7 +46,7 @@ std::string element_class(std::string_view layer, std::string_view operation, st
 std::string part_group_class(std::string_view scope, std::string_view name);
 
 // The outline is cut or the part has holes.
-bool cut_edges(const product::PartGeometry& placed);
+bool cut_edges(const part::PartGeometry& placed);
 
 // What the layer writers are handed for one placed part.
 struct LayerContext {
@@ -59,12 +59,12 @@ struct LayerContext {
 // The veneer score contours of the placed part (for a bit of `cutter_radius`)
 // mirrored about the board's centre line x = width / 2, as the back face sees
 // them once the board is turned over.
-Result<std::vector<geometry::Polygon>, nest::NestError> back_veneer_polygons(const product::PartGeometry& placed,
+Result<std::vector<geometry::Polygon>, nest::NestError> back_veneer_polygons(const part::PartGeometry& placed,
                                                                              double width, double cutter_radius);
 
 // The "veneer" group of closed score paths "{group id}-veneer-{n}"; nothing
 // for a part without cut edges.
-Result<void, nest::NestError> write_veneer_layer(formats::SvgWriter& writer, const product::PartGeometry& placed,
+Result<void, nest::NestError> write_veneer_layer(formats::SvgWriter& writer, const part::PartGeometry& placed,
                                                  std::span<const geometry::Polygon> polygons,
                                                  const LayerContext& context);
 
@@ -75,7 +75,7 @@ Result<void, nest::NestError> write_veneer_layer(formats::SvgWriter& writer, con
 // carried (missing names empty, missing tokens no glyph), the back's
 // thickness and turn setting; nothing else, and the outline not cut. A part
 // without a back face gives a copy with its outline not cut.
-Result<product::PartGeometry, nest::NestError> mirrored_back_face(const product::PartGeometry& placed, double width);
+Result<part::PartGeometry, nest::NestError> mirrored_back_face(const part::PartGeometry& placed, double width);
 
 // Fill name to block id, for one placement.
 using BlockIds = std::map<std::string, std::string, std::less<>>;
@@ -86,7 +86,7 @@ using BlockIds = std::map<std::string, std::string, std::less<>>;
 // "{group id}-engrave-{n}" and score paths "{group id}-score-{i}"; nothing for
 // a part with none of them. A fill's block word is its id in `block_ids` when
 // given and known, else its name; its style the item's fill style for it.
-Result<void, nest::NestError> write_engrave_layer(formats::SvgWriter& writer, const product::PartGeometry& placed,
+Result<void, nest::NestError> write_engrave_layer(formats::SvgWriter& writer, const part::PartGeometry& placed,
                                                   const LayerContext& context, const BlockIds* block_ids);
 
 // One region per ring inside no other: that ring and every ring inside it,

@@ -32,7 +32,7 @@ SheetGrid sheet_grid(std::uint64_t boards) {
   return {cols, rows};
 }
 
-Result<std::vector<PartPlacement>, NestError> board_layout_view(std::span<const product::JobPart> pieces,
+Result<std::vector<PartPlacement>, NestError> board_layout_view(std::span<const part::JobPart> pieces,
                                                                 std::span<const nest::NestBoard> boards,
                                                                 double width, double length, double spacing) {
   const SheetGrid grid = sheet_grid(boards.size());
@@ -40,7 +40,7 @@ Result<std::vector<PartPlacement>, NestError> board_layout_view(std::span<const 
 
   // The turned outline's least corner per part and turn: copies share their
   // part's geometry, so each is turned once.
-  std::map<std::pair<const product::PartGeometry*, std::uint32_t>, geometry::Point> corners;
+  std::map<std::pair<const part::PartGeometry*, std::uint32_t>, geometry::Point> corners;
   std::vector<PartPlacement> out;
   for (std::size_t k = 0; k < boards.size(); ++k) {
     const double col = static_cast<double>(k % grid.cols);
@@ -49,12 +49,12 @@ Result<std::vector<PartPlacement>, NestError> board_layout_view(std::span<const 
       if (p.part < 0 || static_cast<std::size_t>(p.part) >= pieces.size() ||
           pieces[static_cast<std::size_t>(p.part)].geometry == nullptr)
         return fail(NestError::input("no part " + std::to_string(p.part)));
-      const product::JobPart& piece = pieces[static_cast<std::size_t>(p.part)];
-      const product::PartGeometry& part = *piece.geometry;
+      const part::JobPart& piece = pieces[static_cast<std::size_t>(p.part)];
+      const part::PartGeometry& part = *piece.geometry;
       const std::uint32_t turns = static_cast<std::uint32_t>(p.turns) & 3u;
       auto corner = corners.find({&part, turns});
       if (corner == corners.end()) {
-        KOLVO_TRY(product::PartGeometry turned, nest::nest_result(part.turned(turns)));
+        KOLVO_TRY(part::PartGeometry turned, nest::nest_result(part.turned(turns)));
         const geometry::Rect& tb = turned.outline.bounds();
         corner = corners.emplace(std::pair{&part, turns}, geometry::Point{tb.min_x, tb.min_y}).first;
       }

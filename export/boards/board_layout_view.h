@@ -50,7 +50,7 @@ SheetGrid sheet_grid(std::uint64_t boards);
 // part (`PartGeometry::turned`), passed on; nothing is returned with a failure.
 // Each distinct part is turned once per quarter turn, however many copies
 // share it.
-Result<std::vector<PartPlacement>, nest::NestError> board_layout_view(std::span<const product::JobPart> pieces,
+Result<std::vector<PartPlacement>, nest::NestError> board_layout_view(std::span<const part::JobPart> pieces,
                                                                       std::span<const nest::NestBoard> boards,
                                                                       double width, double length, double spacing);
 

@@ -48,7 +48,7 @@ Result<void, NestError> add_score_rings(const Polygon& contour, bool hole, doubl
 
 }  // namespace
 
-Result<std::vector<Polygon>, NestError> veneer_score_contours(const product::PartGeometry& piece,
+Result<std::vector<Polygon>, NestError> veneer_score_contours(const part::PartGeometry& piece,
                                                              double cutter_radius) {
   std::vector<Polygon> out;
   if (piece.cut) KOLVO_TRY_STATUS(add_score_rings(piece.outline, false, cutter_radius, piece.tab_points, out));
@@ -60,7 +60,7 @@ Result<std::vector<Polygon>, NestError> mirror_polygon_list(std::span<const Poly
   std::vector<Polygon> out;
   out.reserve(polygons.size());
   for (const Polygon& p : polygons) {
-    KOLVO_TRY(Polygon mirrored, nest::nest_result(product::mirrored_polygon(p, c)));
+    KOLVO_TRY(Polygon mirrored, nest::nest_result(part::mirrored_polygon(p, c)));
     out.push_back(std::move(mirrored));
   }
   return out;

@@ -20,7 +20,7 @@ namespace kolvo::exporting {
 // shrunk by 0.1), then each hole's (with its relief circles, grown by 0.1),
 // every ring the clip and offset give, in their order. The failures of the
 // reliefs, the clip and the offset are passed on (kind 1).
-Result<std::vector<geometry::Polygon>, nest::NestError> veneer_score_contours(const product::PartGeometry& piece,
+Result<std::vector<geometry::Polygon>, nest::NestError> veneer_score_contours(const part::PartGeometry& piece,
                                                                              double cutter_radius);
 
 // Each polygon mirrored about the vertical line x = c (its ring reversed, so

@@ -110,7 +110,7 @@ std::string contour_class_text(const ContourSpec& cut, std::string_view name, st
   return text;
 }
 
-Result<void, nest::NestError> write_cam_paths(formats::SvgWriter& writer, const product::PartGeometry& placed,
+Result<void, nest::NestError> write_cam_paths(formats::SvgWriter& writer, const part::PartGeometry& placed,
                                               const PieceLabel& label, const CamPathOptions& options) {
   const bool through = options.through_cuts && (placed.cut || !placed.holes.empty());
   const bool pockets = options.pockets && !placed.pockets.empty();
@@ -119,7 +119,7 @@ Result<void, nest::NestError> write_cam_paths(formats::SvgWriter& writer, const 
   const std::string name = scope_class_words(label.name);
   const std::string part = class_token(placed.name);
   for (std::size_t n = 0; pockets && n < placed.pockets.size(); ++n) {
-    const product::Pocket& pocket = placed.pockets[n];
+    const part::Pocket& pocket = placed.pockets[n];
     const char* operation = pocket.countersink ? "countersink" : "pocket";
     std::string cls = element_class("cut", operation, operation, std::nullopt, name, part);
     cls += " depth@" + three(pocket.depth);

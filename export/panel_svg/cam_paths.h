@@ -83,7 +83,7 @@ bool is_round_contour(const geometry::Polygon& contour);
 // whose outline is not cut and that has no holes or pockets. A writer's
 // failure is returned at once as a geometry failure (kind 1), the group left
 // open: the caller abandons the document.
-Result<void, nest::NestError> write_cam_paths(formats::SvgWriter& writer, const product::PartGeometry& placed,
+Result<void, nest::NestError> write_cam_paths(formats::SvgWriter& writer, const part::PartGeometry& placed,
                                               const PieceLabel& label, const CamPathOptions& options);
 
 }  // namespace kolvo::exporting

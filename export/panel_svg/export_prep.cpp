@@ -100,14 +100,14 @@ ExportSteps export_step_set(const mark_base::Settings& settings) {
 
 ExportStepSet single_step_set(ExportStep step) { return {step}; }
 
-Result<std::vector<product::CutListEntry>> apply_decals_default_fit(const std::vector<product::CutListEntry>& parts,
+Result<std::vector<part::CutListEntry>> apply_decals_default_fit(const std::vector<part::CutListEntry>& parts,
                                                                     const std::vector<design::Decal>& decals) {
   return product::apply_decals(parts, decals, product::CurveFit{mark::kDefaultCurveTolerance, kDefaultCutWidth, false});
 }
 
-Result<product::PartGeometry> shifted_x(const product::PartGeometry& part, double dx) {
-  return part.map_points([dx](const geometry::Polygon& p) { return product::translated_polygon(p, dx, 0); },
-                         [dx](const geometry::Path& p) { return product::translated_path(p, dx, 0); },
+Result<part::PartGeometry> shifted_x(const part::PartGeometry& part, double dx) {
+  return part.map_points([dx](const geometry::Polygon& p) { return part::translated_polygon(p, dx, 0); },
+                         [dx](const geometry::Path& p) { return part::translated_path(p, dx, 0); },
                          [dx](geometry::Point p) { return geometry::Point{p.x + dx, p.y}; });
 }
 

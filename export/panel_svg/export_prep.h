@@ -54,11 +54,11 @@ ExportStepSet single_step_set(ExportStep step);
 
 // The item's decals drawn onto its parts at the default curve fit: the
 // CURVE_TOL setting's default, the default router cut width, no laser.
-Result<std::vector<product::CutListEntry>> apply_decals_default_fit(const std::vector<product::CutListEntry>& parts,
+Result<std::vector<part::CutListEntry>> apply_decals_default_fit(const std::vector<part::CutListEntry>& parts,
                                                                     const std::vector<design::Decal>& decals);
 
 // A copy with every point, path and arc centre, its back face's included,
 // moved by (dx, 0); fails as PartGeometry::map_points does.
-Result<product::PartGeometry> shifted_x(const product::PartGeometry& part, double dx);
+Result<part::PartGeometry> shifted_x(const part::PartGeometry& part, double dx);
 
 }  // namespace kolvo::exporting

@@ -24,8 +24,8 @@ Result<void, NestError> svg_status(SvgStatus status) {
   return {};
 }
 
-std::vector<product::PiecePlacement> piece_placements(std::span<const nest::Placement> placements) {
-  std::vector<product::PiecePlacement> out;
+std::vector<part::PiecePlacement> piece_placements(std::span<const nest::Placement> placements) {
+  std::vector<part::PiecePlacement> out;
   out.reserve(placements.size());
   for (const nest::Placement& p : placements)
     out.push_back({p.x, p.y, p.part, static_cast<std::uint32_t>(((p.turns % 4) + 4) % 4)});
@@ -52,17 +52,17 @@ PanelGrid panel_grid(std::uint64_t boards, double board_w, double board_l, doubl
   return grid;
 }
 
-Result<void, NestError> write_skeleton_group(formats::SvgWriter& writer, std::span<const product::JobPart> parts,
+Result<void, NestError> write_skeleton_group(formats::SvgWriter& writer, std::span<const part::JobPart> parts,
                                              std::span<const nest::Placement> placements, const SkeletonSpec& spec) {
-  const std::vector<product::PiecePlacement> at = piece_placements(placements);
-  KOLVO_TRY(const auto outlines, nest::nest_result(product::board_piece_outlines(parts, at)));
+  const std::vector<part::PiecePlacement> at = piece_placements(placements);
+  KOLVO_TRY(const auto outlines, nest::nest_result(part::board_piece_outlines(parts, at)));
   formats::GroupStyle style;
   style.fill = "none";
   style.stroke = "#888";
   style.stroke_width = 0.1;
   writer.begin_group("skeleton", spec.id, style);
-  KOLVO_TRY(const auto regions, nest::nest_result(product::board_cut_regions(parts, at)));
-  KOLVO_TRY(const auto skeleton, nest::nest_result(product::board_skeleton(outlines, regions, spec.sheet_width,
+  KOLVO_TRY(const auto regions, nest::nest_result(part::board_cut_regions(parts, at)));
+  KOLVO_TRY(const auto skeleton, nest::nest_result(part::board_skeleton(outlines, regions, spec.sheet_width,
                                                                            spec.sheet_length, spec.web)));
   for (std::size_t i = 0; i < skeleton.size(); ++i) {
     const geometry::Polygon& ring = skeleton.polygons()[i];
@@ -149,7 +149,7 @@ Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double b
       if (current_token_cancelled()) return fail(NestError::cancelled());
       if (p.part < 0 || static_cast<std::size_t>(p.part) >= job.parts.size() || !job.parts[p.part].geometry)
         return fail(NestError::input("no part " + std::to_string(p.part)));
-      const product::JobPart& entry = job.parts[p.part];
+      const part::JobPart& entry = job.parts[p.part];
       const auto turns = static_cast<std::uint32_t>(((p.turns % 4) + 4) % 4);
       const BlockIds* ids = k < block_ids.size() && j < block_ids[k].size() ? &block_ids[k][j] : nullptr;
       const bool collides = collisions.contains(entry.label);
@@ -160,7 +160,7 @@ Result<std::string, NestError> write_panel_svg(const job::JobNest& job, double b
         writer.append_written(*written);
       } else {
         const std::size_t start = writer.body().size();
-        KOLVO_TRY(const product::PartGeometry moved,
+        KOLVO_TRY(const part::PartGeometry moved,
                   nest::nest_result(entry.geometry->placed({x_offset + p.x, p.y, p.part, turns})));
         const std::string id = moved.name + "." + std::to_string(p.part);
         std::string cls = part_group_class(scope_class_words(entry.item), class_token(moved.name));

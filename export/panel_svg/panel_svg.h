@@ -52,7 +52,7 @@ struct SkeletonSpec {
 // The group "skeleton" (grey hairlines, no fill) of the board's skeleton
 // rings, "{id}-{i}". Fails with the placing's, the skeleton's or the writer's
 // failure (kind 0 for a placement naming no piece, else kind 1).
-Result<void, nest::NestError> write_skeleton_group(formats::SvgWriter& writer, std::span<const product::JobPart> parts,
+Result<void, nest::NestError> write_skeleton_group(formats::SvgWriter& writer, std::span<const part::JobPart> parts,
                                                    std::span<const nest::Placement> placements,
                                                    const SkeletonSpec& spec);
 

@@ -26,7 +26,7 @@ namespace kolvo::exporting {
 struct PieceGroupKey {
   // Held, so that the address cannot be reused by another part while the
   // group is kept; a geometry is never changed once made.
-  std::shared_ptr<const product::PartGeometry> geometry;
+  std::shared_ptr<const part::PartGeometry> geometry;
   std::string item;
   job::JobItemRecord fill_styles;  // the item's, copied (none: the default record)
   double x = 0;                    // the piece's placed corner on the page, before the flip
@@ -48,7 +48,7 @@ struct PieceGroupKey {
 // pieces' geometries and placements alone, and the board's place.
 struct SkeletonGroupKey {
   struct Piece {
-    std::shared_ptr<const product::PartGeometry> geometry;  // held, as a piece's
+    std::shared_ptr<const part::PartGeometry> geometry;  // held, as a piece's
     double x = 0;
     double y = 0;
     std::int32_t turns = 0;

@@ -21,7 +21,7 @@ Result<void, NestError> svg_status(SvgStatus status) {
   return {};
 }
 
-bool engraves(const product::PartGeometry& p) {
+bool engraves(const part::PartGeometry& p) {
   return !p.fill_areas.empty() || !p.score_paths.empty() || !p.engrave_contours.empty();
 }
 
@@ -36,14 +36,14 @@ MarkRoles furniture_roles(const ExportStepSet& steps) {
 
 // The board's pieces as placed, one per placement; a placement naming no
 // part fails the file.
-Result<std::vector<product::PartGeometry>, NestError> placed_pieces(const PanelStepContext& context) {
-  std::vector<product::PartGeometry> placed;
+Result<std::vector<part::PartGeometry>, NestError> placed_pieces(const PanelStepContext& context) {
+  std::vector<part::PartGeometry> placed;
   placed.reserve(context.placements.size());
   for (const nest::Placement& p : context.placements) {
     if (p.part < 0 || static_cast<std::size_t>(p.part) >= context.parts.size() || !context.parts[p.part].geometry)
       return fail(NestError::input("no part " + std::to_string(p.part)));
     const auto turns = static_cast<std::uint32_t>(((p.turns % 4) + 4) % 4);
-    KOLVO_TRY(product::PartGeometry piece,
+    KOLVO_TRY(part::PartGeometry piece,
               nest::nest_result(context.parts[p.part].geometry->placed({p.x, p.y, p.part, turns})));
     placed.push_back(std::move(piece));
   }
@@ -58,8 +58,8 @@ bool box_within(const geometry::Rect& inner, const geometry::Rect& outer) {
 
 // Per hole of piece `pos`: another piece of the board lies inside it (its
 // box within the hole's and its first outline point inside the hole).
-std::vector<bool> holes_holding_pieces(std::span<const product::PartGeometry> placed, std::size_t pos) {
-  const product::PartGeometry& host = placed[pos];
+std::vector<bool> holes_holding_pieces(std::span<const part::PartGeometry> placed, std::size_t pos) {
+  const part::PartGeometry& host = placed[pos];
   std::vector<bool> holds(host.holes.size(), false);
   for (std::size_t i = 0; i < host.holes.size(); ++i) {
     const geometry::Polygon& hole = host.holes[i];
@@ -79,10 +79,10 @@ std::vector<bool> holes_holding_pieces(std::span<const product::PartGeometry> pl
 // the item also has a "right_cheek"). Linear in the parts, as the labels are.
 using ItemPartNames = std::map<std::uint64_t, std::vector<std::string>>;
 
-ItemPartNames item_part_names(std::span<const product::JobPart> parts) {
+ItemPartNames item_part_names(std::span<const part::JobPart> parts) {
   ItemPartNames names;
-  for (const product::JobPart& part : parts) {
-    const std::optional<product::PieceName> piece = product::parse_piece_id(part.label);
+  for (const part::JobPart& part : parts) {
+    const std::optional<part::PieceName> piece = part::parse_piece_id(part.label);
     if (!piece) continue;
     std::vector<std::string>& list = names[piece->item];
     if (std::find(list.begin(), list.end(), piece->part) == list.end()) list.push_back(piece->part);
@@ -93,21 +93,21 @@ ItemPartNames item_part_names(std::span<const product::JobPart> parts) {
 // "Item 4: cross divider 1 (4-2)": the item as every text numbers it (from
 // 1), the part's name and the piece's label, for a viewer's tooltip; the
 // class words keep their own numbering.
-std::string piece_title(const product::JobPart& entry, const std::string& label, const ItemPartNames& names) {
-  const std::optional<product::PieceName> name = product::parse_piece_id(entry.label);
+std::string piece_title(const part::JobPart& entry, const std::string& label, const ItemPartNames& names) {
+  const std::optional<part::PieceName> name = part::parse_piece_id(entry.label);
   if (!name) return entry.label;
   const auto item = names.find(name->item);
-  const std::string part = item == names.end() ? product::shown_part_name(name->part)
-                                               : product::shown_part_name_among(name->part, item->second);
+  const std::string part = item == names.end() ? part::shown_part_name(name->part)
+                                               : part::shown_part_name_among(name->part, item->second);
   return "Item " + std::to_string(std::uint64_t{name->item} + 1) + ": " + part + " (" + label + ")";
 }
 
 Result<void, NestError> write_piece(formats::SvgWriter& writer, const PanelStepContext& context, const ExportStepSet& steps,
-                                    std::span<const product::PartGeometry> pieces, std::span<const std::string> labels,
+                                    std::span<const part::PartGeometry> pieces, std::span<const std::string> labels,
                                     const ItemPartNames& names, std::size_t pos) {
   const nest::Placement& p = context.placements[pos];
-  const product::JobPart& entry = context.parts[p.part];
-  const product::PartGeometry& placed = pieces[pos];
+  const part::JobPart& entry = context.parts[p.part];
+  const part::PartGeometry& placed = pieces[pos];
   const bool cut = steps.contains(ExportStep::Cut) && (placed.cut || !placed.holes.empty());
   const bool pocket = steps.contains(ExportStep::Pocket) && !placed.pockets.empty();
   const bool engrave = steps.contains(ExportStep::Engrave) && engraves(placed);
@@ -148,15 +148,15 @@ Result<void, NestError> write_piece(formats::SvgWriter& writer, const PanelStepC
 
 }  // namespace
 
-std::vector<PocketLine> board_pockets(std::span<const product::JobPart> parts,
+std::vector<PocketLine> board_pockets(std::span<const part::JobPart> parts,
                                       std::span<const nest::Placement> placements) {
   const std::vector<std::string> labels = job::item_mark_labels(parts, {}, 1);
   const ItemPartNames part_names = item_part_names(parts);
   std::vector<PocketLine> lines;
   for (const nest::Placement& p : placements) {
     if (p.part < 0 || static_cast<std::size_t>(p.part) >= parts.size() || !parts[p.part].geometry) continue;
-    const product::JobPart& entry = parts[p.part];
-    for (const product::Pocket& pocket : entry.geometry->pockets)
+    const part::JobPart& entry = parts[p.part];
+    for (const part::Pocket& pocket : entry.geometry->pockets)
       lines.push_back({piece_title(entry, static_cast<std::size_t>(p.part) < labels.size() ? labels[p.part] : "?",
                                    part_names),
                        pocket.depth, pocket.countersink, pocket.from_front});
@@ -168,7 +168,7 @@ Result<void, NestError> write_step_file(std::vector<BoardFile>& files, const Pan
                                         std::string name, ExportStepSet steps,
                                         std::span<const design::BoardMark> marks) {
   formats::SvgWriter writer(context.sheet_width, context.sheet_length);
-  KOLVO_TRY(const std::vector<product::PartGeometry> pieces, placed_pieces(context));
+  KOLVO_TRY(const std::vector<part::PartGeometry> pieces, placed_pieces(context));
   const std::vector<std::string> labels = job::item_mark_labels(context.parts, {}, 1);
   const ItemPartNames names = item_part_names(context.parts);
   for (std::size_t pos = 0; pos < context.placements.size(); ++pos)
@@ -182,7 +182,7 @@ Result<void, NestError> write_step_file(std::vector<BoardFile>& files, const Pan
   return {};
 }
 
-Result<std::string, NestError> write_skeleton_file(std::span<const product::JobPart> parts,
+Result<std::string, NestError> write_skeleton_file(std::span<const part::JobPart> parts,
                                                    std::span<const nest::Placement> placements, double sheet_width,
                                                    double sheet_length, double tool) {
   formats::SvgWriter writer(sheet_width, sheet_length);

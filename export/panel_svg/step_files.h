@@ -24,7 +24,7 @@ namespace kolvo::exporting {
 
 // What the export hands over for one board; everything is borrowed.
 struct PanelStepContext {
-  std::span<const product::JobPart> parts;
+  std::span<const part::JobPart> parts;
   std::span<const nest::Placement> placements;
   std::span<const panels::PieceTabs> holding;  // the board's panel records, one per placement
   const std::vector<std::vector<BlockIds>>* style_ids = nullptr;  // per board, per placement; may be null
@@ -58,11 +58,11 @@ struct PocketLine {
 };
 
 // Every pocket and countersink of the board's pieces, in placement order.
-std::vector<PocketLine> board_pockets(std::span<const product::JobPart> parts,
+std::vector<PocketLine> board_pockets(std::span<const part::JobPart> parts,
                                       std::span<const nest::Placement> placements);
 
 // The board's skeleton file, the TOOL diameter as the skeleton's clearance.
-Result<std::string, nest::NestError> write_skeleton_file(std::span<const product::JobPart> parts,
+Result<std::string, nest::NestError> write_skeleton_file(std::span<const part::JobPart> parts,
                                                          std::span<const nest::Placement> placements,
                                                          double sheet_width, double sheet_length, double tool);
 

@@ -40,8 +40,8 @@ bool joins_smoothly(const geometry::Polygon& contour, std::size_t i) {
   if (n == 0) return false;
   const std::size_t before = (i + n - 1) % n;
   const std::size_t after = (i + 1) % n;
-  return dot(product::edge_tangent(contour, before, false), product::edge_tangent(contour, i, true)) > kSmoothDot &&
-         dot(product::edge_tangent(contour, i, false), product::edge_tangent(contour, after, true)) > kSmoothDot;
+  return dot(part::edge_tangent(contour, before, false), part::edge_tangent(contour, i, true)) > kSmoothDot &&
+         dot(part::edge_tangent(contour, i, false), part::edge_tangent(contour, after, true)) > kSmoothDot;
 }
 
 ArcPoint arc_point(const geometry::Polygon& contour, const ArcEdge& arc, double angle) {

@@ -92,7 +92,7 @@ std::vector<Bridge> thinned(const std::vector<Bridge>& bridges) {
 
 }  // namespace
 
-std::vector<Bridge> board_bridges(std::span<const product::PartGeometry> pieces, double d, bool arrays,
+std::vector<Bridge> board_bridges(std::span<const part::PartGeometry> pieces, double d, bool arrays,
                                   bool box_pretest) {
   std::vector<Bridge> bridges;
   std::vector<double> reach(pieces.size());
@@ -105,7 +105,7 @@ std::vector<Bridge> board_bridges(std::span<const product::PartGeometry> pieces,
           !may_face(pieces[i].outline.bounds(), pieces[j].outline.bounds(), std::max(reach[i], reach[j]))) {
         continue;
       }
-      std::vector<Bridge> found = product::facing_edge_contacts(pieces[i], i, pieces[j], j, d);
+      std::vector<Bridge> found = part::facing_edge_contacts(pieces[i], i, pieces[j], j, d);
       bridges.insert(bridges.end(), found.begin(), found.end());
     }
   }

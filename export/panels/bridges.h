@@ -19,7 +19,7 @@ namespace kolvo::panels {
 // whose sites on piece a lie farthest apart. `box_pretest` skips the pairs
 // whose outline boxes lie too far apart to face each other (never a bridge);
 // it exists so that tests can compare the two.
-std::vector<Bridge> board_bridges(std::span<const product::PartGeometry> pieces, double d, bool arrays,
+std::vector<Bridge> board_bridges(std::span<const part::PartGeometry> pieces, double d, bool arrays,
                                   bool box_pretest = true);
 
 // The pieces held through recorded stock tabs and bridges.

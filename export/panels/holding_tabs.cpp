@@ -20,7 +20,7 @@ bool is_occupied(const geometry::Polygon& hole, const std::vector<geometry::Poly
   return std::find(occupied.begin(), occupied.end(), hole) != occupied.end();
 }
 
-PieceTabs assess(const product::PartGeometry& piece, const std::vector<TabSite>& sites, const TabGoal& goal, bool held,
+PieceTabs assess(const part::PartGeometry& piece, const std::vector<TabSite>& sites, const TabGoal& goal, bool held,
                  const std::vector<geometry::Polygon>& occupied, double d) {
   PieceTabs out;
   out.held = held && !sites.empty();
@@ -35,7 +35,7 @@ PieceTabs assess(const product::PartGeometry& piece, const std::vector<TabSite>&
 
 }  // namespace
 
-std::vector<OutlineSpot> hole_tab_positions(const product::PartGeometry& piece, std::size_t j, bool occupied,
+std::vector<OutlineSpot> hole_tab_positions(const part::PartGeometry& piece, std::size_t j, bool occupied,
                                             double d) {
   const geometry::Polygon& hole = piece.holes[j];
   if (occupied) {
@@ -53,13 +53,13 @@ std::vector<OutlineSpot> hole_tab_positions(const product::PartGeometry& piece, 
   return contour_tab_positions(hole, d, handle ? 4 : 2);
 }
 
-std::vector<PieceTabs> plan_holding_tabs(std::span<const product::PartGeometry> pieces, const PanelContext& panel,
+std::vector<PieceTabs> plan_holding_tabs(std::span<const part::PartGeometry> pieces, const PanelContext& panel,
                                          double d, bool arrays) {
   const std::size_t n = pieces.size();
   std::vector<TabGoal> goals;
   std::vector<std::vector<TabSite>> candidates;
   std::vector<std::vector<TabSite>> chosen;
-  for (const product::PartGeometry& piece : pieces) {
+  for (const part::PartGeometry& piece : pieces) {
     StockTabs tabs = stock_tabs_of_piece(piece, panel, d);
     goals.push_back(tabs.goal);
     candidates.push_back(std::move(tabs.candidates));
@@ -68,7 +68,7 @@ std::vector<PieceTabs> plan_holding_tabs(std::span<const product::PartGeometry> 
   const std::vector<Bridge> bridges = board_bridges(pieces, d, arrays);
   const HeldPieces held = connect_held_pieces(bridges, chosen, goals, arrays);
   for (const std::size_t i : held.held_order) strengthen_held_piece(i, goals, candidates, chosen, bridges);
-  const std::vector<std::vector<geometry::Polygon>> occupied = product::occupied_holes(pieces);
+  const std::vector<std::vector<geometry::Polygon>> occupied = part::occupied_holes(pieces);
   std::vector<PieceTabs> out;
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {

@@ -28,12 +28,12 @@ inline constexpr std::string_view kWeaklyHeldNote =
 // in board coordinates, in placement order; d is the cutter diameter; `arrays`
 // keeps more bridges between copies nested closer than other pieces. Never
 // fails: a piece that cannot be held says so in its record.
-std::vector<PieceTabs> plan_holding_tabs(std::span<const product::PartGeometry> pieces, const PanelContext& panel,
+std::vector<PieceTabs> plan_holding_tabs(std::span<const part::PartGeometry> pieces, const PanelContext& panel,
                                          double d, bool arrays);
 
 // The tab positions on hole j of a piece: `occupied` when the hole holds
 // another piece of the board (its tabs keep that stock joined to the host).
-std::vector<OutlineSpot> hole_tab_positions(const product::PartGeometry& piece, std::size_t j, bool occupied,
+std::vector<OutlineSpot> hole_tab_positions(const part::PartGeometry& piece, std::size_t j, bool occupied,
                                             double d);
 
 }  // namespace kolvo::panels

@@ -39,7 +39,7 @@ Result<bool, NestError> crowds(const Polygon& outline, const Polygon& window, do
 
 // The waste of a web window that neither the window's cut nor its nested
 // pieces' cuts remove, as rings appended to `islands`.
-Result<void, NestError> add_window_islands(const Polygon& window, std::span<const product::PartGeometry> pieces,
+Result<void, NestError> add_window_islands(const Polygon& window, std::span<const part::PartGeometry> pieces,
                                            const std::vector<std::size_t>& nested, double d,
                                            std::vector<Polygon>& islands) {
   KOLVO_TRY(PolygonSet waste, offset_set(PolygonSet({window}), -d));
@@ -61,11 +61,11 @@ Result<void, NestError> add_window_islands(const Polygon& window, std::span<cons
 
 }  // namespace
 
-Result<IslandPlan, NestError> plan_islands(std::span<const product::PartGeometry> pieces, double d) {
+Result<IslandPlan, NestError> plan_islands(std::span<const part::PartGeometry> pieces, double d) {
   IslandPlan plan;
   std::vector<PolygonSet> solids;
   for (std::size_t h = 0; h < pieces.size(); ++h) {
-    const product::PartGeometry& host = pieces[h];
+    const part::PartGeometry& host = pieces[h];
     for (const Polygon& window : host.windows) {
       std::vector<std::size_t> nested;
       for (std::size_t q = 0; q < pieces.size(); ++q) {
@@ -81,7 +81,7 @@ Result<IslandPlan, NestError> plan_islands(std::span<const product::PartGeometry
 
       std::optional<std::uint64_t> host_hole;
       for (std::size_t j = 0; j < host.holes.size(); ++j) {
-        if (product::bit_equal(host.holes[j], window)) {
+        if (part::bit_equal(host.holes[j], window)) {
           host_hole = j;
           break;
         }

@@ -46,6 +46,6 @@ struct IslandPlan {
 // order; a piece's index is its position) for cutter diameter d. Fails with a
 // geometry failure (kind 1) when an offset, a clip or a relief circle fails;
 // nothing partial is returned.
-Result<IslandPlan, nest::NestError> plan_islands(std::span<const product::PartGeometry> pieces, double d);
+Result<IslandPlan, nest::NestError> plan_islands(std::span<const part::PartGeometry> pieces, double d);
 
 }  // namespace kolvo::panels

@@ -79,11 +79,11 @@ Result<StockRegions, NestError> classify_stock_regions(double w, double l, doubl
   return out;
 }
 
-Result<bool, NestError> is_bridged(const PolygonSet& region, std::span<const product::PartGeometry> pieces, double d,
+Result<bool, NestError> is_bridged(const PolygonSet& region, std::span<const part::PartGeometry> pieces, double d,
                                    double spacing) {
   const double m = d + kReachSlack;
   std::vector<PolygonSet> half_gaps;  // of the pieces that reach the region
-  for (const product::PartGeometry& piece : pieces) {
+  for (const part::PartGeometry& piece : pieces) {
     if (!boxes_within(region.bounds(), piece.outline.bounds(), m)) continue;
     KOLVO_TRY(const PolygonSet grown, offset_set(PolygonSet({piece.outline}), m));
     KOLVO_TRY(const PolygonSet met, clip_intersection(grown, region));
@@ -106,7 +106,7 @@ Result<bool, NestError> is_bridged(const PolygonSet& region, std::span<const pro
 
 Result<WebCuts, NestError> web_cut_polygons(std::span<const Polygon> islands,
                                             std::span<const PolygonSet> enclosed_waste,
-                                            std::span<const product::PartGeometry> pieces, double d, double spacing,
+                                            std::span<const part::PartGeometry> pieces, double d, double spacing,
                                             bool arrays) {
   WebCuts out;
   std::vector<Polygon> web(islands.begin(), islands.end());

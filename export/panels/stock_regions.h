@@ -49,13 +49,13 @@ Result<StockRegions, nest::NestError> classify_stock_regions(double w, double l,
 // and each of them lies within `spacing` of another of them (their outlines
 // grown by half of spacing - 0.01 overlap by more than 0.01 mm²).
 Result<bool, nest::NestError> is_bridged(const geometry::PolygonSet& region,
-                                         std::span<const product::PartGeometry> pieces, double d, double spacing);
+                                         std::span<const part::PartGeometry> pieces, double d, double spacing);
 
 // The web to pocket (the island plan's `islands`, with the bridged waste when
 // `arrays` is set) grown by d / 2, and the waste that nothing holds.
 Result<WebCuts, nest::NestError> web_cut_polygons(std::span<const geometry::Polygon> islands,
                                                   std::span<const geometry::PolygonSet> enclosed_waste,
-                                                  std::span<const product::PartGeometry> pieces, double d,
+                                                  std::span<const part::PartGeometry> pieces, double d,
                                                   double spacing, bool arrays);
 
 }  // namespace kolvo::panels

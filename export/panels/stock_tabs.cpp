@@ -23,14 +23,14 @@ using geometry::Polygon;
 
 constexpr int kSpotAttempts = 24;
 
-bool has_scale_lines(const product::PartGeometry& piece) {
+bool has_scale_lines(const part::PartGeometry& piece) {
   return std::any_of(piece.edge_marks.begin(), piece.edge_marks.end(),
-                     [](const product::EdgeMark& line) { return line.scale; });
+                     [](const part::EdgeMark& line) { return line.scale; });
 }
 
 // The sites of a second candidate pass in which scale lines do not forbid,
 // kept (as `ScaleEdge` copies) where their edge lies on a scale line.
-void add_scale_edge_sites(std::vector<TabSite>& candidates, const product::PartGeometry& piece,
+void add_scale_edge_sites(std::vector<TabSite>& candidates, const part::PartGeometry& piece,
                           const PanelContext& panel, double d) {
   const std::vector<Point>& v = piece.outline.vertices();
   const std::size_t n = v.size();
@@ -38,7 +38,7 @@ void add_scale_edge_sites(std::vector<TabSite>& candidates, const product::PartG
        tab_site_candidates(piece.outline, piece.edge_marks, kShapeTest | kSkipScaleLines, d, &panel)) {
     const Point a = v[s.edge % n];
     const Point b = v[(s.edge + 1) % n];
-    const bool on_scale = std::any_of(piece.edge_marks.begin(), piece.edge_marks.end(), [&](const product::EdgeMark& l) {
+    const bool on_scale = std::any_of(piece.edge_marks.begin(), piece.edge_marks.end(), [&](const part::EdgeMark& l) {
       return l.scale && geometry::segment_holds_points(l.from, l.to, a, b);
     });
     if (!on_scale) continue;
@@ -63,7 +63,7 @@ std::optional<TabSite> spot_at(const Polygon& outline, double theta, const Panel
     const double t = off / sweep;
     const ArcPoint at = arc_point(outline, *arc, arc->start_angle + t * arc->sweep);
     if (!reaches_stock(outline, at.point.x, at.point.y, at.normal.x, at.normal.y, d, panel)) return std::nullopt;
-    return TabSite{at.point, at.normal, j, t, sweep * arc->radius, SiteKind::Arc, product::tab_side(at.normal), true};
+    return TabSite{at.point, at.normal, j, t, sweep * arc->radius, SiteKind::Arc, part::tab_side(at.normal), true};
   }
   return std::nullopt;
 }
@@ -83,7 +83,7 @@ TabGoal piece_tab_goal(const Polygon& contour) {
   return TabGoal{{box.min_x, box.min_y}, {box.max_x, box.max_y}, std::min(0.3 * std::max(w, h), 30.0), count};
 }
 
-StockTabs stock_tabs_of_piece(const product::PartGeometry& piece, const PanelContext& panel, double d) {
+StockTabs stock_tabs_of_piece(const part::PartGeometry& piece, const PanelContext& panel, double d) {
   StockTabs out;
   out.goal = piece_tab_goal(piece.outline);
   std::vector<TabSite> all =

@@ -27,7 +27,7 @@ struct StockTabs {
   std::vector<TabSite> chosen;      // the tabs to the stock; later steps append to it
 };
 
-StockTabs stock_tabs_of_piece(const product::PartGeometry& piece, const PanelContext& panel, double d);
+StockTabs stock_tabs_of_piece(const part::PartGeometry& piece, const PanelContext& panel, double d);
 
 // Whether every edge of the outline is an arc about one centre (within 1e-6
 // of the previous edge's).

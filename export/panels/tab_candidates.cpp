@@ -15,7 +15,7 @@ namespace {
 
 using geometry::Point;
 using geometry::Polygon;
-using product::EdgeMark;
+using part::EdgeMark;
 
 // One straight edge that can carry a tab, before any site is made.
 struct EdgeRecord {
@@ -45,8 +45,8 @@ bool is_tip(const Polygon& contour, const EdgeRecord& r, std::span<const EdgeMar
   }
   if (!matched) return false;
   const std::size_t n = contour.size();
-  const Point after = product::edge_tangent(contour, next_edge(r.edge, n), true);
-  const Point before = product::edge_tangent(contour, prev_edge(r.edge, n), false);
+  const Point after = part::edge_tangent(contour, next_edge(r.edge, n), true);
+  const Point before = part::edge_tangent(contour, prev_edge(r.edge, n), false);
   return dot(r.normal, after) < -0.5 && dot(r.normal, before) > 0.5;
 }
 
@@ -54,8 +54,8 @@ std::vector<EdgeRecord> straight_edges(const Polygon& contour, std::span<const E
                                        double d) {
   std::vector<EdgeRecord> records;
   const bool skip_scale = (flags & kSkipScaleLines) != 0;
-  const product::TabEdgeOptions options{(flags & kShapeTest) != 0, skip_scale};
-  product::tab_edge_candidates(contour, lines, options, d,
+  const part::TabEdgeOptions options{(flags & kShapeTest) != 0, skip_scale};
+  part::tab_edge_candidates(contour, lines, options, d,
                                [&](std::size_t edge, Point from, Point to, double length, Point normal) {
                                  EdgeRecord r{edge, from, to, length, normal, false};
                                  r.tip = is_tip(contour, r, lines, skip_scale);
@@ -67,7 +67,7 @@ std::vector<EdgeRecord> straight_edges(const Polygon& contour, std::span<const E
 TabSite make_site(const Polygon& contour, Point point, Point normal, std::size_t edge, double t, double edge_length,
                   SiteKind kind, double d, const PanelContext* panel) {
   const bool holds = panel == nullptr || reaches_stock(contour, point.x, point.y, normal.x, normal.y, d, *panel);
-  return TabSite{point, normal, edge, t, edge_length, kind, product::tab_side(normal), holds};
+  return TabSite{point, normal, edge, t, edge_length, kind, part::tab_side(normal), holds};
 }
 
 // The fractions along a long edge at which its sites sit: one in the middle

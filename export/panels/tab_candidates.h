@@ -36,7 +36,7 @@ double tab_end_margin(double d);
 // increasing t; then arcs in contour order, each in the order of its fraction
 // list. With a panel every site carries the stock reach verdict (no site is
 // dropped for it); without one every site holds. Never fails.
-std::vector<TabSite> tab_site_candidates(const geometry::Polygon& contour, std::span<const product::EdgeMark> lines,
+std::vector<TabSite> tab_site_candidates(const geometry::Polygon& contour, std::span<const part::EdgeMark> lines,
                                          std::uint32_t flags, double d, const PanelContext* panel);
 
 }  // namespace kolvo::panels

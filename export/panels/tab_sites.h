@@ -18,10 +18,10 @@
 
 namespace kolvo::panels {
 
-using product::Bridge;
-using product::Side;
-using product::SiteKind;
-using product::TabSite;
+using part::Bridge;
+using part::Side;
+using part::SiteKind;
+using part::TabSite;
 
 // What a selection aims for: sites spread over the bounds `min`..`max`, at
 // least `spacing` apart on one side, `count` of them.

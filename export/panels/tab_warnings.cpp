@@ -17,23 +17,23 @@ using geometry::Point;
 // "panel {N}, item {M}, {name}": M is the item's place in the cut list plus
 // one, read from the piece's name, 1 when the name does not read; the name as
 // people read it, and which copy of it when the item has several.
-std::string piece_label(const product::JobPart& part, std::size_t panel_number, const RepeatedParts& repeated) {
-  const std::optional<product::PieceName> name = product::parse_piece_id(part.label);
+std::string piece_label(const part::JobPart& part, std::size_t panel_number, const RepeatedParts& repeated) {
+  const std::optional<part::PieceName> name = part::parse_piece_id(part.label);
   const std::uint64_t item = name ? static_cast<std::uint64_t>(name->item) + 1 : 1;
   std::string label = "panel " + std::to_string(panel_number) + ", item " + std::to_string(item) + ", " +
-                      product::shown_part_name(part.geometry->name);
+                      part::shown_part_name(part.geometry->name);
   if (name && repeated.contains(std::pair<std::int64_t, std::string>{name->item, name->part}))
     label += " (" + std::to_string(item) + "-" + std::to_string(std::uint64_t{name->copy} + 1) + ")";
   return label;
 }
 
 // Whether the edge of the part's own outline that holds the spot lies on a scale line.
-bool on_scale_edge(const product::PartGeometry& part, const OutlineSpot& spot) {
+bool on_scale_edge(const part::PartGeometry& part, const OutlineSpot& spot) {
   const std::vector<Point>& v = part.outline.vertices();
   const std::size_t n = v.size();
   const Point a = n == 0 ? Point{} : v[spot.edge % n];
   const Point b = n == 0 ? Point{} : v[(spot.edge + 1) % n];
-  return std::any_of(part.edge_marks.begin(), part.edge_marks.end(), [&](const product::EdgeMark& line) {
+  return std::any_of(part.edge_marks.begin(), part.edge_marks.end(), [&](const part::EdgeMark& line) {
     return line.scale && geometry::segment_holds_points(line.from, line.to, a, b);
   });
 }
@@ -43,8 +43,8 @@ bool on_scale_edge(const product::PartGeometry& part, const OutlineSpot& spot) {
 RepeatedParts repeated_parts(const job::JobNest& job) {
   RepeatedParts seen;
   RepeatedParts repeated;
-  for (const product::JobPart& part : job.parts) {
-    const std::optional<product::PieceName> name = product::parse_piece_id(part.label);
+  for (const part::JobPart& part : job.parts) {
+    const std::optional<part::PieceName> name = part::parse_piece_id(part.label);
     if (!name) continue;
     std::pair<std::int64_t, std::string> key{name->item, name->part};
     if (!seen.insert(key).second) repeated.insert(std::move(key));
@@ -70,7 +70,7 @@ Result<TabReports, nest::NestError> tabs_on_flagged_edges(const job::JobNest& jo
     if (p < 0 || static_cast<std::size_t>(p) >= job.parts.size() || job.parts[p].geometry == nullptr) {
       return nest::fail(nest::NestError::input("no part " + std::to_string(p)));
     }
-    const product::JobPart& part = job.parts[static_cast<std::size_t>(p)];
+    const part::JobPart& part = job.parts[static_cast<std::size_t>(p)];
     const std::string label = piece_label(part, board + offset + 1, *repeated);
     const PieceTabs& h = holders[i];
     if (!h.well_held) reports.notes.push_back(label + ": " + h.note);

@@ -17,7 +17,7 @@ namespace {
 
 using geometry::Polygon;
 using nest::NestError;
-using product::PartGeometry;
+using part::PartGeometry;
 
 Result<std::vector<PartGeometry>, NestError> place_board(const job::JobNest& job, const nest::NestBoard& board) {
   std::vector<PartGeometry> placed;
@@ -27,7 +27,7 @@ Result<std::vector<PartGeometry>, NestError> place_board(const job::JobNest& job
     if (p.part < 0 || static_cast<std::size_t>(p.part) >= job.parts.size() || !job.parts[p.part].geometry) {
       return fail(NestError::input("no part " + std::to_string(p.part)));
     }
-    const product::PiecePlacement at{p.x, p.y, p.part, static_cast<std::uint32_t>(((p.turns % 4) + 4) % 4)};
+    const part::PiecePlacement at{p.x, p.y, p.part, static_cast<std::uint32_t>(((p.turns % 4) + 4) % 4)};
     auto piece = job.parts[p.part].geometry->placed(at);
     if (!piece) return fail(nest::error_from_display(piece.error()));
     placed.push_back(std::move(*piece));
@@ -39,11 +39,11 @@ Result<std::vector<PartGeometry>, NestError> place_board(const job::JobNest& job
 // waste round a piece in a web window is pocketed, not kept as stock.
 std::vector<std::vector<Polygon>> occupied_windows(std::span<const PartGeometry> pieces,
                                                    std::span<const Polygon> web_windows) {
-  std::vector<std::vector<Polygon>> occupied = product::occupied_holes(pieces);
+  std::vector<std::vector<Polygon>> occupied = part::occupied_holes(pieces);
   for (std::vector<Polygon>& holes : occupied) {
     std::erase_if(holes, [&](const Polygon& hole) {
       for (const Polygon& web : web_windows) {
-        if (product::bit_equal(hole, web)) return true;
+        if (part::bit_equal(hole, web)) return true;
       }
       return false;
     });

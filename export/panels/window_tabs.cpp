@@ -50,7 +50,7 @@ OutlineSpot nearest_spot(const Polygon& ring, Point p) {
   return best;
 }
 
-void window_tab_lists(std::span<const IslandLink> links, std::span<const product::PartGeometry> pieces,
+void window_tab_lists(std::span<const IslandLink> links, std::span<const part::PartGeometry> pieces,
                       std::vector<PieceTabs>& records) {
   struct Entry {
     std::uint64_t host = 0;

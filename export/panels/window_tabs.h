@@ -25,7 +25,7 @@ namespace kolvo::panels {
 // host's record. Links naming a piece or record past the end, and holes past
 // the end of the host's `inner_tabs`, change nothing; no list is added or
 // removed.
-void window_tab_lists(std::span<const IslandLink> links, std::span<const product::PartGeometry> pieces,
+void window_tab_lists(std::span<const IslandLink> links, std::span<const part::PartGeometry> pieces,
                       std::vector<PieceTabs>& records);
 
 // The point of the spot on the ring; (0, 0) for a ring without vertices.

@@ -62,9 +62,9 @@ Result<MemberRead> read_member(const RunMember& member) {
   const bool joined_at_ends_only = settings.text_or_number("JOINS", "") == "ends";
   if (!aligned || joined_at_ends_only) return not_a_run(name + " is not aligned and joined at its sides");
 
-  KOLVO_TRY(std::vector<product::CutListEntry> pieces, member.product->cut_pieces(settings));
-  const product::PartGeometry* panel = nullptr;
-  for (const product::CutListEntry& piece : pieces) {
+  KOLVO_TRY(std::vector<part::CutListEntry> pieces, member.product->cut_pieces(settings));
+  const part::PartGeometry* panel = nullptr;
+  for (const part::CutListEntry& piece : pieces) {
     if (piece.geometry.name == "skadis_panel") {
       panel = &piece.geometry;
       break;

@@ -307,12 +307,12 @@ TEST(CatalogAssembly, TheDividerStandsOnTheEdgesOfItsBoards) {
   const auto placed = item->assembly(settings);
   ASSERT_TRUE(placed) << placed.error().message;
   ASSERT_TRUE(*placed);
-  std::vector<product::PlacedPart> parts;
+  std::vector<part::PlacedPart> parts;
   for (const auto& part : **placed) {
     EXPECT_NEAR(part->frame.w[2], 0.0, 1e-9) << part->name << " lies flat";
     parts.push_back(*part);
   }
-  const product::Bounds3 box = product::placed_parts_bounds(parts);
+  const part::Bounds3 box = part::placed_parts_bounds(parts);
   const double tall = box.max[2] - box.min[2];
   EXPECT_GT(box.max[0] - box.min[0], tall);
   EXPECT_GT(box.max[1] - box.min[1], tall);

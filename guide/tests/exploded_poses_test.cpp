@@ -51,10 +51,10 @@ TEST(Leans, AWallLeansOnWhatItStandsOn) {
   ASSERT_EQ(table->records.size(), 1u);
   const assembly::FlexRecord& r = table->records.at("wall");
   EXPECT_EQ(r.flex_angle, 0.3);  // the later step's record
-  EXPECT_EQ(r.hinge_from, (product::Vec3{0, 0, 0}));
-  EXPECT_EQ(r.hinge_to, (product::Vec3{100, 0, 0}));
+  EXPECT_EQ(r.hinge_from, (part::Vec3{0, 0, 0}));
+  EXPECT_EQ(r.hinge_to, (part::Vec3{100, 0, 0}));
   EXPECT_EQ(r.angle_factor, 1.0);
-  EXPECT_EQ(r.shift, (product::Vec3{-1, 0, 0}));  // against the slide, in the base's axes
+  EXPECT_EQ(r.shift, (part::Vec3{-1, 0, 0}));  // against the slide, in the base's axes
 
   // A contact whose ends coincide takes its side from the vertical: the wall's
   // centre lies on the plan centre's −x side, so it leans the other way.
@@ -86,7 +86,7 @@ TEST(Leans, ALeanNeedsSomethingLowerInItsStep) {
 }
 
 // Two overlapping boards, the second brought in by step 1 along `direction`.
-assembly::ExplodedModel two_step_model(const product::Vec3& direction, std::vector<SequenceStep>& steps) {
+assembly::ExplodedModel two_step_model(const part::Vec3& direction, std::vector<SequenceStep>& steps) {
   const std::vector<PlacedPart> parts{rect_board("a", 50, 50, 3), rect_board("b", 50, 50, 3)};
   steps.assign(2, SequenceStep{});
   steps[0].copies = {"a"};
@@ -137,12 +137,12 @@ TEST(TurnedOver, TheLastPoseTurnsTheFinishedItemOver) {
   EXPECT_TRUE(last.joints.empty());
   ASSERT_TRUE(last.turn);
   EXPECT_EQ(last.turn->parts, (assembly::NameSet{"base", "wall"}));
-  EXPECT_EQ(last.turn->axis, (product::Vec3{0, 1, 0}));
+  EXPECT_EQ(last.turn->axis, (part::Vec3{0, 1, 0}));
   EXPECT_EQ(last.turn->angle, std::numbers::pi);
-  EXPECT_EQ(last.turn->pivot, (product::Vec3{50, 50, 26.5}));
+  EXPECT_EQ(last.turn->pivot, (part::Vec3{50, 50, 26.5}));
 }
 
-bool overlap_more_than(const product::Bounds3& a, const product::Bounds3& b, double c) {
+bool overlap_more_than(const part::Bounds3& a, const part::Bounds3& b, double c) {
   for (int k = 0; k < 3; ++k) {
     if (!(std::fmin(a.max[k], b.max[k]) - std::fmax(a.min[k], b.min[k]) > c)) return false;
   }
@@ -181,7 +181,7 @@ TEST(ExplodedPoses, OnePieceGetsNoneAndTheCatalogsOverviewsAreClear) {
     for (const PlacedPart& a : exploded.parts) {
       for (const PlacedPart& b : exploded.parts) {
         if (!group.contains(a.name) || !group.contains(b.name) || group[a.name] >= group[b.name]) continue;
-        EXPECT_FALSE(overlap_more_than(product::placed_part_bounds_3d(a), product::placed_part_bounds_3d(b), c))
+        EXPECT_FALSE(overlap_more_than(part::placed_part_bounds_3d(a), part::placed_part_bounds_3d(b), c))
             << a.name << " and " << b.name;
       }
     }

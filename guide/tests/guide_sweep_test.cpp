@@ -66,7 +66,7 @@ TEST_P(GuideSweep, DISABLED_EverySetThatBuildsGetsItsGuide) {
         // A piece larger than the board is the item's warning, and no job
         // cuts it: its guide has no board to show it on either.
         if (!std::all_of(pieces->begin(), pieces->end(),
-                         [](const product::CutListEntry& entry) { return fits_board(entry.geometry); })) {
+                         [](const part::CutListEntry& entry) { return fits_board(entry.geometry); })) {
           ++oversized;
           continue;
         }

@@ -13,7 +13,7 @@ namespace pictures_test {
 
 using assembly::SequenceStep;
 using assembly::fixtures::placed_joint;
-using product::MateKind;
+using part::MateKind;
 
 constexpr double c = kIsometric;
 

@@ -19,7 +19,7 @@ namespace kolvo::guide {
 namespace placement_test {
 
 using assembly::fixtures::rect_board;
-using product::Frame3;
+using part::Frame3;
 
 TEST(LaidOut, PieceNamesAreUniqueInNestOrder) {
   const std::vector<std::string> names{"shelf", "lid", "shelf", "shelf"};
@@ -40,12 +40,12 @@ TEST(LaidOut, APieceLiesFaceDownBetweenZeroAndItsThickness) {
   const SvgMatrix turn{0, 1, -1, 0, 30, 40};
   const Frame3 f = laid_out_frame(turn, 500, 6);
   const PlacedPart laid = rect_board("p", 100, 20, 6, f);
-  const product::Bounds3 b = product::placed_part_bounds_3d(laid);
+  const part::Bounds3 b = part::placed_part_bounds_3d(laid);
   EXPECT_DOUBLE_EQ(b.min[2], 0.0);
   EXPECT_DOUBLE_EQ(b.max[2], 6.0);
   // The own-frame corner (100, 0) lands where the drawing puts it, y flipped.
   const geometry::Point drawn = turn.apply(geometry::Point{100, 0});
-  const product::Vec3 corner = product::frame_point(f, {100, 0, 0});
+  const part::Vec3 corner = part::frame_point(f, {100, 0, 0});
   EXPECT_DOUBLE_EQ(corner[0], drawn.x);
   EXPECT_DOUBLE_EQ(corner[1], 500 - drawn.y);
   EXPECT_DOUBLE_EQ(corner[2], 6.0);
@@ -71,10 +71,10 @@ TEST(LaidOut, TheGuidesNestReadsTheSheetSizeAndLaysEveryPartOut) {
   for (std::size_t k = 0; k < laid->size(); ++k) {
     EXPECT_EQ((*laid)[k].name, (**exploded)[k].name);
     EXPECT_DOUBLE_EQ((*laid)[k].frame.w[2], -1.0);  // flat, face down
-    floor = std::fmin(floor, product::placed_part_bounds_3d((*laid)[k]).min[2]);
+    floor = std::fmin(floor, part::placed_part_bounds_3d((*laid)[k]).min[2]);
   }
   // Set down on the item's own floor.
-  EXPECT_NEAR(floor, product::placed_parts_bounds(**exploded).min[2], 1e-9);
+  EXPECT_NEAR(floor, part::placed_parts_bounds(**exploded).min[2], 1e-9);
 
   // A sheet too small for the largest part: the picture takes boards that
   // hold every part, each still laid flat, face down, and none on another.
@@ -86,9 +86,9 @@ TEST(LaidOut, TheGuidesNestReadsTheSheetSizeAndLaysEveryPartOut) {
   for (std::size_t k = 0; k < tiny->size(); ++k) {
     EXPECT_EQ((*tiny)[k].name, (**exploded)[k].name);
     EXPECT_DOUBLE_EQ((*tiny)[k].frame.w[2], -1.0);
-    const product::Bounds3 a = product::placed_part_bounds_3d((*tiny)[k]);
+    const part::Bounds3 a = part::placed_part_bounds_3d((*tiny)[k]);
     for (std::size_t m = k + 1; m < tiny->size(); ++m) {
-      const product::Bounds3 b = product::placed_part_bounds_3d((*tiny)[m]);
+      const part::Bounds3 b = part::placed_part_bounds_3d((*tiny)[m]);
       const bool apart = a.max[0] <= b.min[0] || b.max[0] <= a.min[0] || a.max[1] <= b.min[1] || b.max[1] <= a.min[1];
       EXPECT_TRUE(apart) << (*tiny)[k].name << " and " << (*tiny)[m].name << " overlap";
     }
@@ -105,9 +105,9 @@ TEST(AssembledView, SinglePiecesStandToFaceAlongX) {
   // the lowest corner at the origin.
   const std::vector<PlacedPart> flat{rect_board("p", 40, 20, 3, {{5, 6, 7}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}})};
   const std::vector<PlacedPart> stood = stand_single_piece(flat);
-  EXPECT_EQ(stood[0].frame.v, (product::Vec3{0, 0, 1}));
-  EXPECT_EQ(stood[0].frame.w, (product::Vec3{1, 0, 0}));
-  const product::Bounds3 b = product::placed_part_bounds_3d(stood[0]);
+  EXPECT_EQ(stood[0].frame.v, (part::Vec3{0, 0, 1}));
+  EXPECT_EQ(stood[0].frame.w, (part::Vec3{1, 0, 0}));
+  const part::Bounds3 b = part::placed_part_bounds_3d(stood[0]);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(b.min[k], 0.0, 1e-12);
   EXPECT_NEAR(b.max[2], 20.0, 1e-12);
 
@@ -116,7 +116,7 @@ TEST(AssembledView, SinglePiecesStandToFaceAlongX) {
   const std::vector<PlacedPart> turned = stand_single_piece(sideways);
   EXPECT_NEAR(turned[0].frame.w[0], -1.0, 1e-12);
   EXPECT_NEAR(turned[0].frame.w[1], 0.0, 1e-12);
-  EXPECT_NEAR(product::placed_part_bounds_3d(turned[0]).min[1], 0.0, 1e-12);
+  EXPECT_NEAR(part::placed_part_bounds_3d(turned[0]).min[1], 0.0, 1e-12);
   EXPECT_TRUE(stand_single_piece({}).empty());
 }
 

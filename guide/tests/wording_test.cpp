@@ -15,7 +15,7 @@ using assembly::PlacedJoint;
 using assembly::SequenceStep;
 using assembly::fixtures::placed_joint;
 using assembly::fixtures::rect_board;
-using product::MateKind;
+using part::MateKind;
 
 PartNaming box_naming() {
   PartNaming naming;
@@ -150,8 +150,8 @@ TEST(StepLines, TurnOverTapesAndNoteInOrder) {
   step.step.tape_on = {{"side_0", "base"}};
   step.step.tape_off = {{"end_0", "base"}};
   step.step.note = "Mind the grain.";
-  const product::Frame3 face_up{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-  const product::Frame3 face_down{{0, 0, 3}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+  const part::Frame3 face_up{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const part::Frame3 face_down{{0, 0, 3}, {1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
   std::vector<AssemblyPose> poses{assembly::new_assembly_move(
       "ready", {rect_board("side_0", 10, 10, 3, face_up), rect_board("side_1", 10, 10, 3, face_down)}, 0.6, 0)};
   const std::vector<SequenceStep> steps{step};

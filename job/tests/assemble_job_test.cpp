@@ -29,8 +29,8 @@ namespace assemble_job_test {
 
 using design::JobItem;
 using nest::NestErrorKind;
-using product::CutListEntry;
-using product::JobPart;
+using part::CutListEntry;
+using part::JobPart;
 using testing::FixtureOptions;
 using testing::FixtureProduct;
 
@@ -53,16 +53,16 @@ std::vector<std::string> labels(const std::vector<JobPart>& pieces) {
   return out;
 }
 
-std::vector<std::uint32_t> quantities(const std::vector<product::SharedCutListEntry>& parts) {
+std::vector<std::uint32_t> quantities(const std::vector<part::SharedCutListEntry>& parts) {
   std::vector<std::uint32_t> out;
-  for (const product::SharedCutListEntry& part : parts) out.push_back(part.quantity);
+  for (const part::SharedCutListEntry& part : parts) out.push_back(part.quantity);
   return out;
 }
 
 struct Built {
   Result<void, nest::NestError> status;
   std::vector<JobPart> pieces;
-  std::vector<std::vector<product::SharedCutListEntry>> lists;
+  std::vector<std::vector<part::SharedCutListEntry>> lists;
 };
 
 Built build(const JobItem& item, mark_base::Settings::Map settings, std::size_t place = 2) {
@@ -134,8 +134,8 @@ TEST(BuildItemParts, AnItemAsBuiltSharesTheKeptBuildAndGivesTheFullBuildsPieces)
     ASSERT_TRUE(geometries) << geometries.error().text();
     for (CutListEntry& part : *geometries) part.quantity *= c.quantity;
     std::vector<JobPart> want;
-    product::CopyCounters counters;
-    product::expand_part_copies(want, *geometries, {"", 2, nullptr}, counters);
+    part::CopyCounters counters;
+    part::expand_part_copies(want, *geometries, {"", 2, nullptr}, counters);
     EXPECT_EQ(labels(built.pieces), labels(want));
     ASSERT_EQ(built.pieces.size(), want.size());
     for (std::size_t k = 0; k < want.size(); ++k) EXPECT_TRUE(*built.pieces[k].geometry == *want[k].geometry) << k;
@@ -143,7 +143,7 @@ TEST(BuildItemParts, AnItemAsBuiltSharesTheKeptBuildAndGivesTheFullBuildsPieces)
     ASSERT_EQ(built.lists[0].size(), geometries->size());
     std::size_t at = 0;
     for (std::size_t k = 0; k < geometries->size(); ++k) {
-      const product::SharedCutListEntry& listed = built.lists[0][k];
+      const part::SharedCutListEntry& listed = built.lists[0][k];
       EXPECT_EQ(listed.quantity, (*geometries)[k].quantity) << k;
       EXPECT_TRUE(*listed.geometry == (*geometries)[k].geometry) << k;
       for (std::uint32_t copy = 0; copy < listed.quantity; ++copy, ++at) {
@@ -278,12 +278,12 @@ TEST(ItemPartGeometries, DecalsMountsAndSheetSides) {
         item_part_geometries(item, mark_base::Settings(mark_base::Settings::Map{{"ORDER_NO", "17"}, {"SHEET_SIDES", sides}}));
     ASSERT_TRUE(parts) << parts.error().text();
     ASSERT_EQ(parts->size(), 3u);
-    const product::PartGeometry& front = (*parts)[0].geometry;
+    const part::PartGeometry& front = (*parts)[0].geometry;
     EXPECT_FALSE(front.fill_areas.empty() && front.engrave_contours.empty());
     // The rectangle's area, then the text's strokes.
     EXPECT_FALSE((*parts)[1].geometry.score_paths.empty());
     EXPECT_EQ(front.back != nullptr, std::string(sides) == "two") << sides;
-    const product::PartGeometry& side = (*parts)[2].geometry;
+    const part::PartGeometry& side = (*parts)[2].geometry;
     ASSERT_EQ(side.holes.size(), 1u);
     EXPECT_EQ(side.holes_groups[0], "mount");
     EXPECT_NEAR(side.holes[0].bounds().min_x, 30 - 7.5, 1e-9);
@@ -361,7 +361,7 @@ TEST(AssembleJob, ItemsInOrderWithTheirPlacesKept) {
   // Every entry of quantity q gives q consecutive pieces of its part.
   ASSERT_EQ(quantities(job->geometries), (std::vector<std::uint32_t>{1, 2, 1, 3, 6, 3}));
   std::size_t at = 0;
-  for (const product::SharedCutListEntry& entry : job->geometries) {
+  for (const part::SharedCutListEntry& entry : job->geometries) {
     for (std::uint32_t k = 0; k < entry.quantity; ++k, ++at) {
       ASSERT_LT(at, job->pieces.size());
       EXPECT_EQ(job->pieces[at].geometry->name, entry.geometry->name);
@@ -377,7 +377,7 @@ TEST(AssembleJob, ItemsInOrderWithTheirPlacesKept) {
 
 std::vector<std::string> part_names(const BuiltJob& job) {
   std::vector<std::string> out;
-  for (const product::SharedCutListEntry& part : job.geometries)
+  for (const part::SharedCutListEntry& part : job.geometries)
     out.push_back(part.geometry->name + "x" + std::to_string(part.quantity));
   return out;
 }
@@ -421,7 +421,7 @@ TEST(AssembleJob, StockSharesTakeTheirRoles) {
     ASSERT_TRUE(job) << c.what << ": " << job.error().text();
     EXPECT_EQ(part_names(*job), c.parts) << c.what;
     std::size_t pieces = 0;
-    for (const product::SharedCutListEntry& part : job->geometries) pieces += part.quantity;
+    for (const part::SharedCutListEntry& part : job->geometries) pieces += part.quantity;
     EXPECT_EQ(job->pieces.size(), pieces) << c.what;
     EXPECT_EQ(product->log->builds, Names{c.build}) << c.what;
     EXPECT_EQ(sink.reports, Names{"assemble 1/1"}) << c.what;

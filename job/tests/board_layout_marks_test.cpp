@@ -56,7 +56,7 @@ OrderNestResult one_board(std::vector<nest::Placement> placements, std::vector<O
 TEST(BoardLayoutMarks, FurnitureByMode) {
   const auto one = job_pieces({{{piece("side", rect(0, 0, 50, 40)), 1}}});
   const auto layout = one_board({{60, 60, 0, 0}});
-  const std::vector<std::string> datum = ids(product::datum_test_marks());
+  const std::vector<std::string> datum = ids(part::datum_test_marks());
 
   auto yes = board_layout_marks(plain_sheet(), layout, 0, one, {{}}, {""});
   ASSERT_TRUE(yes);
@@ -81,8 +81,8 @@ TEST(BoardLayoutMarks, TheTextLineReadsCoordinateCounterAndOrder) {
   auto marked = board_layout_marks(plain_sheet(), layout, 0, two, {}, {"42"});
   ASSERT_TRUE(marked);
   const std::vector<BoardMark>& marks = marked->board_marks.at(0);
-  const double counter_x = 12 + product::stroke_text_width("(5,5)") + 6;
-  const double order_x = counter_x + product::stroke_text_width("1/1") + 6;
+  const double counter_x = 12 + part::stroke_text_width("(5,5)") + 6;
+  const double order_x = counter_x + part::stroke_text_width("1/1") + 6;
   // Each text starts at its pen position; glyphs may sit a little right of it.
   EXPECT_GE(min_x_of(marks, "datum-coord-"), 12.0);
   EXPECT_LT(min_x_of(marks, "datum-coord-"), 14.5);
@@ -92,7 +92,7 @@ TEST(BoardLayoutMarks, TheTextLineReadsCoordinateCounterAndOrder) {
   EXPECT_LT(min_x_of(marks, "panel-1-order-"), order_x + 2.5);
   // "#0042" strokes: the order label text, not the bare number.
   std::vector<BoardMark> expected;
-  product::item_text_marks(expected, "#0042", "panel-1-order", order_x);
+  part::item_text_marks(expected, "#0042", "panel-1-order", order_x);
   // The font's "#" reaches a little below the board's edge: that end is moved
   // onto the edge, so every furniture mark lies on the board.
   bool below = false;
@@ -121,16 +121,16 @@ TEST(BoardLayoutMarks, RenumberedForTheJobsPanels) {
   const std::vector<BoardMark>& marks = marked->board_marks.at(0);
   const std::vector<BoardMark> renumbered = renumber_board_label(marks, 1, 1, 12, 13);
   EXPECT_FALSE(has_prefix(renumbered, "panel-1-"));
-  const double counter_x = 12 + product::stroke_text_width("(5,5)") + 6;
+  const double counter_x = 12 + part::stroke_text_width("(5,5)") + 6;
   std::vector<BoardMark> label;
-  product::item_text_marks(label, "12/13", "panel-12-label", counter_x);
+  part::item_text_marks(label, "12/13", "panel-12-label", counter_x);
   for (BoardMark& m : label)
     for (auto& v : m.path.vertices) v.y = std::max(v.y, 0.0);  // kept on the board, as the line is
   std::vector<BoardMark> got_label;
   for (const BoardMark& m : renumbered)
     if (m.id.rfind("panel-12-label-", 0) == 0) got_label.push_back(m);
   EXPECT_EQ(got_label, label);
-  const double shift = product::stroke_text_width("12/13") - product::stroke_text_width("1/1");
+  const double shift = part::stroke_text_width("12/13") - part::stroke_text_width("1/1");
   EXPECT_NEAR(min_x_of(renumbered, "panel-12-order-"), min_x_of(marks, "panel-1-order-") + shift, 1e-9);
 
   // A one-piece board had no counter: it gets one once the job has two or
@@ -141,7 +141,7 @@ TEST(BoardLayoutMarks, RenumberedForTheJobsPanels) {
   EXPECT_TRUE(has_prefix(renumber_board_label(single->board_marks.at(0), 1, 1, 2, 2), "panel-2-label-"));
   EXPECT_EQ(renumber_board_label(single->board_marks.at(0), 1, 1, 1, 1), single->board_marks.at(0));
   // Without the text line nothing changes.
-  const std::vector<BoardMark> datum = product::datum_test_marks();
+  const std::vector<BoardMark> datum = part::datum_test_marks();
   EXPECT_EQ(renumber_board_label(datum, 1, 1, 3, 4), datum);
 }
 
@@ -149,8 +149,8 @@ TEST(BoardLayoutMarks, OrderBlocksAndTheirWarnings) {
   const auto parts = job_pieces({{{piece("side", rect(0, 0, 50, 40)), 2}}});
   OrderBlock seven{OrderPlacing::automatic(), "7", rect(10, 50, 70, 60), {}};
   OrderBlock eight{OrderPlacing::automatic(), "8", rect(110, 50, 70, 60),
-                   {product::path_from_points({{120, 100}, {130, 100}}),
-                    product::path_from_points({{120, 104}, {130, 104}})}};
+                   {part::path_from_points({{120, 100}, {130, 100}}),
+                    part::path_from_points({{120, 104}, {130, 104}})}};
   const auto layout = one_board({{20, 60, 0, 0}, {120, 60, 1, 0}}, {seven, eight});
   auto marked = board_layout_marks(plain_sheet(), layout, 2, parts, {}, {""});
   ASSERT_TRUE(marked);
@@ -168,7 +168,7 @@ TEST(BoardLayoutMarks, OrderBlocksAndTheirWarnings) {
 
 TEST(BoardLayoutMarks, PinsOnBoardsWorkedOnBothFaces) {
   auto back_piece = piece("lid", rect(0, 0, 50, 40));
-  back_piece.back = std::make_unique<product::PartGeometry>(piece("lid", rect(0, 0, 50, 40)));
+  back_piece.back = std::make_unique<part::PartGeometry>(piece("lid", rect(0, 0, 50, 40)));
   const auto parts = job_pieces({{{piece("side", rect(0, 0, 50, 40)), 1}, {back_piece, 1}}});
   OrderNestResult layout = one_board({{60, 60, 0, 0}});
   layout.boards.push_back({{{60, 60, 1, 0}}, {300, 200}});

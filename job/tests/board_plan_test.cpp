@@ -150,8 +150,8 @@ TEST(PlanBoard, DefaultRowSeatsItsPair) {
 }
 
 TEST(PlanBoard, BackFaceMakesTheJobTwoSided) {
-  product::PartGeometry front = testing::piece("front", testing::rect(0, 0, 100, 50));
-  front.back = std::make_unique<product::PartGeometry>(testing::piece("front", testing::rect(0, 0, 100, 50)));
+  part::PartGeometry front = testing::piece("front", testing::rect(0, 0, 100, 50));
+  front.back = std::make_unique<part::PartGeometry>(testing::piece("front", testing::rect(0, 0, 100, 50)));
   const auto pieces = testing::job_pieces({{{front, 1}, {testing::piece("side", testing::rect(0, 0, 60, 30)), 1}}});
   const auto plan = plan_board(Settings(Settings::Map{{"PIN_HOLES", "100,500"}}), setup_of(600, 400, 0), pieces);
   ASSERT_TRUE(plan);

@@ -37,8 +37,8 @@ std::vector<design::Decal> decals_on(const std::string& part) {
 
 // A 3 mm mount where the part has room for it: the first spot of a 9 x 9 grid
 // over the part's bounds (every part in turn) that the mount check accepts.
-std::optional<design::Mount> mount_with_room(const std::vector<product::CutListEntry>& parts, double t, double tool) {
-  for (const product::CutListEntry& part : parts) {
+std::optional<design::Mount> mount_with_room(const std::vector<part::CutListEntry>& parts, double t, double tool) {
+  for (const part::CutListEntry& part : parts) {
     const geometry::Rect& box = part.geometry.outline.bounds();
     for (int i = 1; i < 10; ++i) {
       for (int j = 1; j < 10; ++j) {
@@ -85,19 +85,19 @@ TEST(CatalogAssemble, AJobOfItemsAsBuiltSharesTheirKeptBuilds) {
   auto first = assemble_job(stock, items, {}, nullptr);
   ASSERT_TRUE(first) << first.error().text();
   std::size_t marks = 0;
-  for (const product::SharedCutListEntry& entry : first->geometries)
+  for (const part::SharedCutListEntry& entry : first->geometries)
     marks += entry.geometry->engrave_contours.size() + entry.geometry->fill_areas.size() +
              entry.geometry->score_paths.size();
   ASSERT_GT(marks, 0u);  // the count below would see a copy
 
-  const std::uint64_t before = product::part_geometry_marks_copied();
+  const std::uint64_t before = part::part_geometry_marks_copied();
   auto again = assemble_job(stock, items, {}, nullptr);
-  EXPECT_EQ(product::part_geometry_marks_copied() - before, 0u);
+  EXPECT_EQ(part::part_geometry_marks_copied() - before, 0u);
   ASSERT_TRUE(again) << again.error().text();
   ASSERT_EQ(again->geometries.size(), first->geometries.size());
   std::size_t at = 0;
   for (std::size_t k = 0; k < again->geometries.size(); ++k) {
-    const product::SharedCutListEntry& entry = again->geometries[k];
+    const part::SharedCutListEntry& entry = again->geometries[k];
     EXPECT_EQ(entry.geometry, first->geometries[k].geometry) << k;  // the kept build's
     for (std::uint32_t copy = 0; copy < entry.quantity; ++copy, ++at) {
       ASSERT_LT(at, again->pieces.size());
@@ -156,7 +156,7 @@ TEST(CatalogAssemble, EveryProductAssemblesWithDecalsAndAMount) {
       auto job = assemble_job(stock, {item}, {}, nullptr);
       ASSERT_TRUE(job) << id << ": " << job.error().text();
       std::size_t at = 0;
-      for (const product::SharedCutListEntry& entry : job->geometries) {
+      for (const part::SharedCutListEntry& entry : job->geometries) {
         product::testing::expect_flat_part(*entry.geometry, id + "/" + entry.geometry->name);
         for (std::uint32_t k = 0; k < entry.quantity; ++k, ++at) {
           ASSERT_LT(at, job->pieces.size()) << id;
@@ -166,7 +166,7 @@ TEST(CatalogAssemble, EveryProductAssemblesWithDecalsAndAMount) {
       EXPECT_EQ(at, job->pieces.size()) << id;
       // The text's strokes on the first part; the mount cut into every entry of its part's name.
       EXPECT_FALSE(job->geometries.front().geometry->score_paths.empty()) << id;
-      for (const product::SharedCutListEntry& entry : job->geometries) {
+      for (const part::SharedCutListEntry& entry : job->geometries) {
         const bool mounted = !item.mounts.empty() && entry.geometry->name == item.mounts[0].part;
         EXPECT_EQ(std::count(entry.geometry->holes_groups.begin(), entry.geometry->holes_groups.end(), "mount"),
                   mounted ? 1 : 0)

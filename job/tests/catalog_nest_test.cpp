@@ -33,7 +33,7 @@ TEST(CatalogNest, ProductsNestIntoValidMarkedLayouts) {
     ASSERT_NE(item, nullptr) << c.id;
     auto pieces = item->cut_pieces(mark_base::Settings({}, std::make_shared<mark_base::ReadKeyRecord>()));
     if (!pieces || pieces->empty()) continue;  // not every kind builds its pieces yet
-    std::vector<product::CutListEntry> entries = *pieces;
+    std::vector<part::CutListEntry> entries = *pieces;
     for (auto& e : entries) e.quantity *= c.copies;
     auto nested = nest_parts(entries, 1220, 610, 9.35);
     ASSERT_TRUE(nested) << c.id << ": " << nested.error().text();

@@ -44,15 +44,15 @@ class FixtureProduct final : public product::test::PlainProduct {
     return {{"walls", "Walls", {"front"}}, {"bottom", "Bottom", {"bottom"}}};
   }
 
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
     log->builds.push_back(s.text_or_number("SERIAL_NO", "") + "|" + s.text_or_number("ORDER_NO", "<none>") + "|" +
                           s.text_or_number("T", ""));
     if (log->cancel && log->builds.size() == log->cancel_at) log->cancel->cancel();
     if (options_.parts_fail && log->builds.size() >= options_.fail_from) return fail(*options_.parts_fail);
-    std::vector<product::CutListEntry> parts;
-    product::PartGeometry front =
-        product::add_polygons(plate("front", 100, 50), {geometry::Polygon::circle(20, 25, 5).value()}, "", 0, 0);
-    front.back = std::make_unique<product::PartGeometry>(plate("front", 100, 50));
+    std::vector<part::CutListEntry> parts;
+    part::PartGeometry front =
+        part::add_polygons(plate("front", 100, 50), {geometry::Polygon::circle(20, 25, 5).value()}, "", 0, 0);
+    front.back = std::make_unique<part::PartGeometry>(plate("front", 100, 50));
     front.back->engrave_contours.push_back(geometry::Polygon::rect(10, 10, 20, 10).value());
     parts.push_back({std::move(front), 1});
     if (options_.one_part) return parts;
@@ -70,8 +70,8 @@ class FixtureProduct final : public product::test::PlainProduct {
   std::shared_ptr<FixtureLog> log = std::make_shared<FixtureLog>();
 
  private:
-  static product::PartGeometry plate(std::string name, double w, double h) {
-    return product::PartGeometry(std::move(name), geometry::Polygon::rect(0, 0, w, h).value(), 5.0);
+  static part::PartGeometry plate(std::string name, double w, double h) {
+    return part::PartGeometry(std::move(name), geometry::Polygon::rect(0, 0, w, h).value(), 5.0);
   }
   FixtureOptions options_;
 };

@@ -64,7 +64,7 @@ double box_distance(const BBox& a, const BBox& b) {
 
 const std::vector<std::string> kLabels = {"1", "2", "3", "4", "5", "6", "7", "8"};
 
-Result<ItemMarks, nest::NestError> mark(const std::vector<product::JobPart>& parts, const NestBoard& board,
+Result<ItemMarks, nest::NestError> mark(const std::vector<part::JobPart>& parts, const NestBoard& board,
                                         std::vector<KeepOut> keep_outs = {}, double cut_width = 3.0,
                                         double edge_stock = 0.0, std::vector<std::vector<OrderBlock>> blocks = {},
                                         std::vector<PartOrder> orders = {}) {
@@ -119,10 +119,10 @@ TEST(AddItemMarks, MarksKeepClearOfPiecesKeepOutsAndEachOther) {
   EXPECT_EQ(boxes.size() + marked->unmarked_pieces.size(), board.placements.size());
   EXPECT_GE(boxes.size(), 4u);
 
-  std::vector<product::PiecePlacement> placements;
+  std::vector<part::PiecePlacement> placements;
   for (const Placement& p : board.placements)
     placements.push_back({p.x, p.y, p.part, static_cast<std::uint32_t>(p.turns)});
-  auto outlines = product::board_piece_outlines(parts, placements);
+  auto outlines = part::board_piece_outlines(parts, placements);
   ASSERT_TRUE(outlines);
   std::vector<BBox> all;
   for (const auto& [prefix, b] : boxes) {
@@ -254,7 +254,7 @@ TEST(AddItemMarks, OrderBordersAndLabelsAreAvoided) {
   const NestBoard board{{{60, 60, 0, 0}}, {300, 200}};
   // A label stroke where the first mark would go, and one without points.
   const OrderBlock block{OrderPlacing::automatic(), "7", rect(52, 52, 66, 56),
-                         {product::path_from_points({{53.5, 70}, {57.5, 90}}), geometry::Path{}}};
+                         {part::path_from_points({{53.5, 70}, {57.5, 90}}), geometry::Path{}}};
   auto marked = mark(parts, board, {}, 3.0, 0.0, {{block}});
   ASSERT_TRUE(marked) << marked.error().text();
   const auto boxes = mark_boxes(marked->board_marks[0]);

@@ -173,9 +173,9 @@ TEST(ItemPartsProbe, CheckingManyDecalsOnOnePartCopiesNothingTheyDrew) {
   ASSERT_TRUE(opened) << opened.error().message;
 
   design::store::RepairReport report;
-  const std::uint64_t before = product::part_geometry_marks_copied();
+  const std::uint64_t before = part::part_geometry_marks_copied();
   auto session = design::repair::repair_loaded_design(std::move(*opened), catalog, report);
-  const std::uint64_t copied = product::part_geometry_marks_copied() - before;
+  const std::uint64_t copied = part::part_geometry_marks_copied() - before;
   ASSERT_TRUE(session) << session.error().message;
   ASSERT_EQ(session->items.size(), 1u);
   EXPECT_EQ(session->items[0].decals.size(), kDecals);

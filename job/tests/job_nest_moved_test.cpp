@@ -35,14 +35,14 @@ using testing::rect;
 
 // Sixteen pieces of four items; the box's base (one piece) is `base_w` wide
 // and `base_h` deep, and `shelves` shelves of the third item come as they are.
-std::vector<product::JobPart> shop_pieces(double base_w, double base_h = 90, std::uint32_t shelves = 4) {
+std::vector<part::JobPart> shop_pieces(double base_w, double base_h = 90, std::uint32_t shelves = 4) {
   return job_pieces({{{piece("side", rect(0, 0, 120, 80)), 2}, {piece("base", rect(0, 0, base_w, base_h)), 1}},
                      {{piece("disc", geometry::Polygon::circle(0, 0, 40).value()), 3}},
                      {{piece("shelf", rect(0, 0, 150, 60)), shelves}},
                      {{piece("tag", rect(0, 0, 60, 30)), 6}}});
 }
 
-JobNestInput input_of(std::vector<product::JobPart> parts, std::shared_ptr<ProgressSink> sink) {
+JobNestInput input_of(std::vector<part::JobPart> parts, std::shared_ptr<ProgressSink> sink) {
   JobNestInput input;
   input.part_orders.assign(parts.size(), PartOrder{});
   input.parts = std::move(parts);
@@ -106,18 +106,18 @@ TEST(RenestMovedPieces, OnlyTheChangedPieceIsPlacedAgain) {
 
 // The catalog products' pieces at their defaults, `copies` items of each,
 // and `bases` bases of base_w x base_h.
-std::vector<product::JobPart> catalog_pieces_and_base(
+std::vector<part::JobPart> catalog_pieces_and_base(
     std::initializer_list<std::pair<const char*, std::uint32_t>> products, double base_w, double base_h,
     std::uint32_t bases) {
   product::install_product_services();
-  std::vector<std::vector<std::pair<product::PartGeometry, std::uint32_t>>> items;
+  std::vector<std::vector<std::pair<part::PartGeometry, std::uint32_t>>> items;
   for (const auto& [id, copies] : products) {
     auto item = product::catalog::catalog_product(id);
     if (item == nullptr) continue;
     auto entries = item->cut_pieces(mark_base::Settings({}, std::make_shared<mark_base::ReadKeyRecord>()));
     if (!entries) continue;
-    std::vector<std::pair<product::PartGeometry, std::uint32_t>> parts;
-    for (const product::CutListEntry& e : *entries) parts.emplace_back(e.geometry, e.quantity * copies);
+    std::vector<std::pair<part::PartGeometry, std::uint32_t>> parts;
+    for (const part::CutListEntry& e : *entries) parts.emplace_back(e.geometry, e.quantity * copies);
     items.push_back(std::move(parts));
   }
   items.push_back({{piece("base", rect(0, 0, base_w, base_h)), bases}});
@@ -132,7 +132,7 @@ TEST(RenestMovedPieces, AmongCatalogPiecesTheLayoutStaysValid) {
     return catalog_pieces_and_base({{"tray", 2u}, {"plate", 6u}, {"tag", 10u}, {"stackable_bin", 1u}}, base_w, 90, 1);
   };
   const SheetLayout sheet = laser_sheet(1220, 610);
-  const std::vector<product::JobPart> start = pieces_with(200);
+  const std::vector<part::JobPart> start = pieces_with(200);
   ASSERT_GE(start.size(), 20u);
   auto first = run_job_nest(input_of(start, nullptr), sheet, nullptr, {});
   ASSERT_TRUE(first) << first.error().text();
@@ -158,9 +158,9 @@ TEST(RenestMovedPieces, AmongCatalogPiecesTheLayoutStaysValid) {
 // inside the margin, strips 3.4 apart): `full` boards each filled by one
 // 400 x 280 piece, then the strips and squares given as widths (strips) or
 // sides below 100 (squares). Nothing goes beside or above a full one.
-std::vector<product::JobPart> strip_pieces(std::uint32_t full, const std::vector<double>& strips,
+std::vector<part::JobPart> strip_pieces(std::uint32_t full, const std::vector<double>& strips,
                                            const std::vector<double>& squares = {}) {
-  std::vector<std::pair<product::PartGeometry, std::uint32_t>> parts{{piece("full", rect(0, 0, 400, 280)), full}};
+  std::vector<std::pair<part::PartGeometry, std::uint32_t>> parts{{piece("full", rect(0, 0, 400, 280)), full}};
   for (std::size_t i = 0; i < strips.size(); ++i)
     parts.emplace_back(piece("strip " + std::to_string(i), rect(0, 0, strips[i], 280)), 1);
   for (std::size_t i = 0; i < squares.size(); ++i)
@@ -186,7 +186,7 @@ SheetLayout open_sheet() {
 TEST(RenestMovedPieces, AnEditSavesABoardWithoutANestRun) {
   struct Case {
     const char* name;
-    std::vector<product::JobPart> before, after;
+    std::vector<part::JobPart> before, after;
     std::size_t boards_before, boards_after;
     std::vector<std::string> kept;  // the pieces that keep their places
   };
@@ -234,8 +234,8 @@ TEST(RenestMovedPieces, AnEditSavesABoardWithoutANestRun) {
 // rest, so the plain pass is the one taken.
 TEST(RenestMovedPieces, ASaveRunsItsTwoPassesSideBySideWithNoWorkerSpare) {
   const SheetLayout sheet = open_sheet();
-  const std::vector<product::JobPart> before = strip_pieces(4, {300, 300, 60, 60});
-  const std::vector<product::JobPart> after = strip_pieces(4, {130, 130, 60, 60});
+  const std::vector<part::JobPart> before = strip_pieces(4, {300, 300, 60, 60});
+  const std::vector<part::JobPart> after = strip_pieces(4, {130, 130, 60, 60});
   const test_support::ScopedOverride processors(nest::set_nest_processor_count_override, 2u);
   auto first = run_job_nest(input_of(before, nullptr), sheet, nullptr, {});
   ASSERT_TRUE(first) << first.error().text();
@@ -276,10 +276,10 @@ TEST(RenestMovedPieces, ANestFromScratchWhereReplacingDoesNotApply) {
   pinned.pin_row->scored_both_faces = true;
   struct Case {
     const char* name;
-    std::vector<product::JobPart> pieces;
+    std::vector<part::JobPart> pieces;
     const SheetLayout* layout;
     bool switched_off;
-    std::vector<product::JobPart> before = shop_pieces(200);
+    std::vector<part::JobPart> before = shop_pieces(200);
   };
   const std::vector<Case> cases = {
       {"a wider strip that needs a board more", strip_pieces(3, {310, 100}), &open, false, strip_pieces(3, {300, 100})},
@@ -320,7 +320,7 @@ TEST(RenestMovedPieces, ANestFromScratchWhereReplacingDoesNotApply) {
 TEST(RenestMovedPieces, TheNestStartedBesideAShrinkChangesNoLayoutAndHoldsItsProgress) {
   struct Case {
     const char* name;
-    std::vector<product::JobPart> before, after;
+    std::vector<part::JobPart> before, after;
     SheetLayout sheet;
     bool one_report;
   };
@@ -372,7 +372,7 @@ TEST(RenestMovedPieces, SearchCachesAreCarriedFromOneEditOfThePiecesToTheNext) {
   nest::clear_nest_caches();
   auto memory = nest::make_placement_memory();
   const nest::ScopedPlacementMemory installed(memory);
-  const auto nest_after = [&](const std::vector<product::JobPart>& pieces, const SheetLayout& on,
+  const auto nest_after = [&](const std::vector<part::JobPart>& pieces, const SheetLayout& on,
                               const JobNest* previous) {
     auto nested = run_job_nest(input_of(pieces, nullptr), on, previous, {});
     EXPECT_TRUE(nested) << nested.error().text();
@@ -530,7 +530,7 @@ TEST(RenestMovedPieces, ABoardSizeEditKeepsThePiecesThatStillStandClear) {
 //   in by the cut on their own board.
 TEST(RenestMovedPieces, KeptBoardsComeOutAsOnOneProcessor) {
   const SheetLayout before = laser_sheet(420, 300);
-  const std::vector<product::JobPart> tags = job_pieces({{{piece("tag", rect(0, 0, 60, 30)), 2}}});
+  const std::vector<part::JobPart> tags = job_pieces({{{piece("tag", rect(0, 0, 60, 30)), 2}}});
   std::optional<std::vector<nest::NestBoard>> longer_on_one, narrower_on_one;
   for (const unsigned processors : {1u, 6u}) {
     SCOPED_TRACE(processors);
@@ -586,7 +586,7 @@ TEST(RenestMovedPieces, KeptBoardsComeOutAsOnOneProcessor) {
 // edge cuts it, keeping its other coordinate and its turn, without a nest run
 // (a search would put it in the board's corner).
 TEST(RenestMovedPieces, APieceACutEdgeDisplacesMovesInByTheCut) {
-  const std::vector<product::JobPart> tag = job_pieces({{{piece("tag", rect(0, 0, 60, 30)), 1}}});
+  const std::vector<part::JobPart> tag = job_pieces({{{piece("tag", rect(0, 0, 60, 30)), 1}}});
   for (const auto& [width, length, x, y] : {std::tuple{600.0, 397.0, 200.0, 400 - 5.2 - 30},
                                             {597.0, 400.0, 600 - 5.2 - 60, 200.0}}) {
     SCOPED_TRACE(::testing::Message() << width << " x " << length);

@@ -27,12 +27,12 @@ using testing::Recorder;
 using testing::piece;
 using testing::rect;
 
-std::vector<product::JobPart> mixed_pieces() {
+std::vector<part::JobPart> mixed_pieces() {
   return job_pieces({{{piece("side", rect(0, 0, 120, 80)), 2}, {piece("base", rect(0, 0, 200, 90)), 1}},
                      {{piece("disc", geometry::Polygon::circle(0, 0, 40).value()), 3}}});
 }
 
-JobNestInput input_of(std::vector<product::JobPart> parts, std::shared_ptr<ProgressSink> sink,
+JobNestInput input_of(std::vector<part::JobPart> parts, std::shared_ptr<ProgressSink> sink,
                       std::vector<PartOrder> orders = {}) {
   JobNestInput input;
   if (orders.empty()) orders.assign(parts.size(), PartOrder{});
@@ -261,7 +261,7 @@ TEST(BoardLabels, OneOrderTheLabelTextOrItsNumber) {
 TEST(NestParts, OneOrFiveCopiesOrNone) {
   auto one = nest_parts({{piece("tile", rect(0, 0, 80, 60)), 1}}, 600, 400, 6);
   ASSERT_TRUE(one) << one.error().text();
-  const double coord = product::stroke_text_width("(5,5)");
+  const double coord = part::stroke_text_width("(5,5)");
   ASSERT_EQ(one->sheet.keep_outs.size(), 2u);
   EXPECT_EQ(one->sheet.keep_outs[0].width, 10.0);
   EXPECT_EQ(one->sheet.keep_outs[1].x, 10.0);
@@ -279,7 +279,7 @@ TEST(NestParts, OneOrFiveCopiesOrNone) {
   EXPECT_EQ(sink->reports.back(), (std::tuple<std::string, std::uint64_t, std::uint64_t>{"nest", 5, 5}));
   ASSERT_EQ(five->parts.size(), 5u);
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(five->parts[i].label, "0/tile#" + std::to_string(i));
-  EXPECT_EQ(five->sheet.keep_outs[1].width, coord + product::stroke_text_width("5/5") + 6 + 4);
+  EXPECT_EQ(five->sheet.keep_outs[1].width, coord + part::stroke_text_width("5/5") + 6 + 4);
   EXPECT_TRUE(five->unplaced.empty());
   expect_valid(*five);
 
@@ -289,14 +289,14 @@ TEST(NestParts, OneOrFiveCopiesOrNone) {
 }
 
 TEST(DatumLabelKeepOuts, ReserveTheCounterAndTheOrderLabel) {
-  const double coord = product::stroke_text_width("(5,5)");
+  const double coord = part::stroke_text_width("(5,5)");
   const auto hidden = datum_label_keep_outs(false, 9, "12");
   EXPECT_EQ(hidden[1].width, coord + 4);
   const auto one = datum_label_keep_outs(true, 1, "12");
-  EXPECT_EQ(one[1].width, coord + product::stroke_text_width("#0012") + 6 + 4);
+  EXPECT_EQ(one[1].width, coord + part::stroke_text_width("#0012") + 6 + 4);
   const auto three = datum_label_keep_outs(true, 3, "12");
   EXPECT_EQ(three[1].width,
-            coord + (product::stroke_text_width("3/3") + 6 + product::stroke_text_width("#0012")) + 6 + 4);
+            coord + (part::stroke_text_width("3/3") + 6 + part::stroke_text_width("#0012")) + 6 + 4);
   EXPECT_EQ(three[0].x, 0.0);
   EXPECT_EQ(three[0].height, 10.0);
   EXPECT_EQ(three[1].height, 10.0);

@@ -22,19 +22,19 @@ namespace kolvo::job::testing {
 
 inline geometry::Polygon rect(double x, double y, double w, double h) { return geometry::Polygon::rect(x, y, w, h).value(); }
 
-inline product::PartGeometry piece(std::string name, geometry::Polygon outline) {
-  return product::PartGeometry(std::move(name), std::move(outline), 6.0);
+inline part::PartGeometry piece(std::string name, geometry::Polygon outline) {
+  return part::PartGeometry(std::move(name), std::move(outline), 6.0);
 }
 
 // The copies of each item's parts, items numbered from 0 in list order.
-inline std::vector<product::JobPart> job_pieces(
-    const std::vector<std::vector<std::pair<product::PartGeometry, std::uint32_t>>>& items) {
-  std::vector<product::JobPart> out;
-  product::CopyCounters counters;
+inline std::vector<part::JobPart> job_pieces(
+    const std::vector<std::vector<std::pair<part::PartGeometry, std::uint32_t>>>& items) {
+  std::vector<part::JobPart> out;
+  part::CopyCounters counters;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    std::vector<product::CutListEntry> entries;
+    std::vector<part::CutListEntry> entries;
     for (const auto& [geometry, copies] : items[i]) entries.push_back({geometry, copies});
-    product::expand_part_copies(out, entries, {"item", i, std::make_shared<const JobItemRecord>()}, counters);
+    part::expand_part_copies(out, entries, {"item", i, std::make_shared<const JobItemRecord>()}, counters);
   }
   return out;
 }

@@ -31,13 +31,13 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Three pieces of item 0: a 100 x 50 rectangle "a", a 40 x 40 square "b" and a
 // disc "c" of radius 20 (ids 0/a#0, 0/b#0, 0/c#0).
-std::vector<product::JobPart> three_pieces() {
+std::vector<part::JobPart> three_pieces() {
   return job_pieces({{{piece("a", rect(0, 0, 100, 50)), 1},
                       {piece("b", rect(0, 0, 40, 40)), 1},
                       {piece("c", geometry::Polygon::circle(0, 0, 20).value()), 1}}});
 }
 
-JobNest nested_job(std::vector<product::JobPart> parts, std::vector<std::vector<nest::Placement>> boards,
+JobNest nested_job(std::vector<part::JobPart> parts, std::vector<std::vector<nest::Placement>> boards,
                    std::vector<std::vector<BoardMark>> marks = {}) {
   JobNest job;
   job.parts = std::move(parts);
@@ -50,7 +50,7 @@ JobNest nested_job(std::vector<product::JobPart> parts, std::vector<std::vector<
 }
 
 BoardMark mark(std::string id, std::vector<Point> points) {
-  return BoardMark::create(product::path_from_points(std::move(points)), 0, id, "engrave", "engrave");
+  return BoardMark::create(part::path_from_points(std::move(points)), 0, id, "engrave", "engrave");
 }
 
 TEST(PlaceBoardParts, PartsAndMarksOnTheirBoardsPass) {
@@ -159,8 +159,8 @@ std::string text_of(const std::vector<Verdict>& vs) {
 
 // A 60 x 60 frame with a 40 x 40 hole at (10, 10): item 1's "frame" (1/frame#0),
 // beside item 0's a, b and c.
-std::vector<product::JobPart> pieces_with_frame() {
-  product::PartGeometry frame = piece("frame", rect(0, 0, 60, 60));
+std::vector<part::JobPart> pieces_with_frame() {
+  part::PartGeometry frame = piece("frame", rect(0, 0, 60, 60));
   frame.holes.push_back(rect(10, 10, 40, 40).reversed());
   frame.holes_groups.emplace_back();
   frame.block_tokens.push_back(0);
@@ -233,7 +233,7 @@ TEST(CheckLayout, VerdictsOfThePartsCases) {
        "0/a#0 off; 0/b#0 off; 0/c#0 on; ",
        {"1/frame#0"}},
   };
-  const std::vector<product::JobPart> pieces = pieces_with_frame();
+  const std::vector<part::JobPart> pieces = pieces_with_frame();
   for (const auto& c : cases) {
     auto check = check_layout(pieces, c.poses, 800, 1200);
     ASSERT_TRUE(check) << c.what << ": " << check.error().text();
@@ -257,9 +257,9 @@ TEST(CheckLayout, NoPiecesPassesOverEveryPose) {
 }
 
 TEST(CheckLayout, OfPiecesSharingAnIdTheLastIsFound) {
-  std::vector<product::JobPart> pieces = three_pieces();
+  std::vector<part::JobPart> pieces = three_pieces();
   pieces.push_back(pieces[0]);
-  pieces.back().geometry = std::make_shared<const product::PartGeometry>(piece("late", rect(0, 0, 10, 10)));
+  pieces.back().geometry = std::make_shared<const part::PartGeometry>(piece("late", rect(0, 0, 10, 10)));
   // The late piece is 10 x 10, so a pose at 795 is off the board only for the early one.
   auto check = check_layout(pieces, std::vector{pose("0/a#0", 0, 785, 0)}, 800, 1200);
   ASSERT_TRUE(check);
@@ -305,9 +305,9 @@ TEST(CheckLayout, OverlapsAgreeWithBoostOnSeededLayouts) {
     bool disc;
   };
   const Kind kinds[] = {{"r", 70, 30, false}, {"s", 25, 25, false}, {"d", 36, 36, true}, {"f", 60, 60, false}};
-  std::vector<std::pair<product::PartGeometry, std::uint32_t>> parts;
+  std::vector<std::pair<part::PartGeometry, std::uint32_t>> parts;
   for (const Kind& k : kinds) {
-    product::PartGeometry g = piece(k.name, k.disc ? geometry::Polygon::circle(0, 0, k.w / 2).value()
+    part::PartGeometry g = piece(k.name, k.disc ? geometry::Polygon::circle(0, 0, k.w / 2).value()
                                                    : rect(0, 0, k.w, k.h));
     if (std::string(k.name) == "f") {
       g.holes.push_back(rect(10, 10, 40, 40).reversed());
@@ -317,7 +317,7 @@ TEST(CheckLayout, OverlapsAgreeWithBoostOnSeededLayouts) {
     }
     parts.push_back({std::move(g), 3});
   }
-  const std::vector<product::JobPart> pieces = job_pieces({parts});
+  const std::vector<part::JobPart> pieces = job_pieces({parts});
   constexpr double W = 300, L = 200;
 
   std::mt19937_64 rng(20261219);

@@ -167,7 +167,7 @@ TEST_F(OrderBlockTest, AnOrderWithoutANumberHasNoLabelAndNoSearch) {
   EXPECT_TRUE(block->label.empty());
   EXPECT_EQ(nest::placement_cache_size(), 0u);
   auto expected = order_outline(*placed_outlines(placements, parts), 2);
-  EXPECT_TRUE(product::bit_equal(block->outline, *expected));
+  EXPECT_TRUE(part::bit_equal(block->outline, *expected));
 }
 
 TEST_F(OrderBlockTest, TheLabelTakesAGapInsideTheBorder) {
@@ -188,7 +188,7 @@ TEST_F(OrderBlockTest, TheLabelTakesAGapInsideTheBorder) {
   EXPECT_GE(at->y, 21 - 1e-6);
   EXPECT_LE(at->y + 6, 29 + 1e-6);
   auto unchanged = order_outline(*placed_outlines(placements, parts), 2);
-  EXPECT_TRUE(product::bit_equal(block->outline, *unchanged));
+  EXPECT_TRUE(part::bit_equal(block->outline, *unchanged));
 }
 
 TEST_F(OrderBlockTest, TheLabelKeepsClearOfTheObstaclesNotOnlyTheOrdersParts) {

@@ -180,7 +180,7 @@ TEST(NestOrderBlocks, ABlockLargerThanTheBoardGetsItsOwn) {
   EXPECT_EQ(r->boards[1].placements, big.placements);
   EXPECT_EQ(r->boards[1].size, (nest::BoardSize{500, 400}));
   ASSERT_EQ(r->order_blocks[1].size(), 1u);
-  EXPECT_TRUE(product::bit_equal(r->order_blocks[1][0].outline, big.block.outline));
+  EXPECT_TRUE(part::bit_equal(r->order_blocks[1][0].outline, big.block.outline));
   EXPECT_EQ(r->order_blocks[1][0].label, big.block.label);
   ASSERT_EQ(r->boards[0].placements.size(), 1u);
   EXPECT_EQ(r->boards[0].placements[0].part, 1);
@@ -389,7 +389,7 @@ TEST(NestOrders, OneProcessorAndAllGiveOneResult) {
     for (std::size_t i = 0; i < r->order_blocks.size(); ++i) {
       ASSERT_EQ(r->order_blocks[i].size(), first->order_blocks[i].size());
       for (std::size_t k = 0; k < r->order_blocks[i].size(); ++k) {
-        EXPECT_TRUE(product::bit_equal(r->order_blocks[i][k].outline, first->order_blocks[i][k].outline));
+        EXPECT_TRUE(part::bit_equal(r->order_blocks[i][k].outline, first->order_blocks[i][k].outline));
         EXPECT_EQ(r->order_blocks[i][k].label, first->order_blocks[i][k].label);
       }
     }

@@ -111,7 +111,7 @@ TEST(OutlinesOverlap, ArcsAndPlacedOrderParts) {
   EXPECT_FALSE(outlines_overlap(disc, testing::rect(8, 8, 2, 2)).value());
   EXPECT_TRUE(outlines_overlap(disc, testing::rect(6, 6, 2, 2)).value());
 
-  const std::vector<product::JobPart> pieces = testing::job_pieces(
+  const std::vector<part::JobPart> pieces = testing::job_pieces(
       {{{testing::piece("a", testing::rect(0, 0, 20, 10)), 2}}, {{testing::piece("b", testing::rect(0, 0, 20, 10)), 1}}});
   const auto shapes = to_nest_parts(pieces).value();
   const std::vector<PartOrder> orders = {{OrderPlacing::automatic(), "7"},

@@ -28,13 +28,13 @@ std::vector<std::string> ids(const std::vector<ManualPlacement>& poses) {
 
 TEST(PlacementChecks, ThePartsCases) {
   // Item 0 cuts "a" twice and "b" once: 0/a#0, 0/a#1, 0/b#0.
-  const std::vector<product::JobPart> pieces =
+  const std::vector<part::JobPart> pieces =
       job_pieces({{{piece("a", rect(0, 0, 10, 10)), 2}, {piece("b", rect(0, 0, 10, 10)), 1}}});
-  std::vector<product::JobPart> doubled = pieces;
+  std::vector<part::JobPart> doubled = pieces;
   doubled.push_back(pieces[0]);  // two pieces of one id
   const struct {
     const char* what;
-    std::vector<product::JobPart> pieces;
+    std::vector<part::JobPart> pieces;
     std::vector<ManualPlacement> poses;
     std::vector<std::string> kept;
     std::string refusal;  // of check_pieces_placed_once on the kept poses; empty: accepted
@@ -73,7 +73,7 @@ TEST(PlacementChecks, ThePartsCases) {
 }
 
 TEST(PlacementChecks, KeptPosesAreWholeCopies) {
-  const std::vector<product::JobPart> pieces = job_pieces({{{piece("a", rect(0, 0, 10, 10)), 1}}});
+  const std::vector<part::JobPart> pieces = job_pieces({{{piece("a", rect(0, 0, 10, 10)), 1}}});
   const std::vector<ManualPlacement> poses = {{"0/a#0", 3, 12.5, -4.25, 270}};
   EXPECT_EQ(collect_piece_name_set(poses, pieces), poses);
 }

@@ -17,8 +17,8 @@ class PlatesProduct final : public product::test::PlainProduct {
  public:
   explicit PlatesProduct(std::vector<std::pair<double, double>> sizes)
       : PlainProduct("plates"), sizes_(std::move(sizes)) {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
-    std::vector<product::CutListEntry> parts;
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
+    std::vector<part::CutListEntry> parts;
     for (std::size_t i = 0; i < sizes_.size(); ++i)
       parts.push_back({piece("plate" + std::to_string(i), rect(0, 0, sizes_[i].first, sizes_[i].second)), 1});
     return parts;

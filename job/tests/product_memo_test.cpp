@@ -23,10 +23,10 @@ namespace product_memo_test {
 class CountedPlate final : public product::test::PlainProduct {
  public:
   CountedPlate() : PlainProduct("plate") {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
     ++builds;
-    std::vector<product::CutListEntry> parts;
-    parts.push_back({product::PartGeometry("plate", geometry::Polygon::rect(0, 0, s.number("W", 50), 30).value(), 5), 2});
+    std::vector<part::CutListEntry> parts;
+    parts.push_back({part::PartGeometry("plate", geometry::Polygon::rect(0, 0, s.number("W", 50), 30).value(), 5), 2});
     return parts;
   }
   mutable int builds = 0;
@@ -130,7 +130,7 @@ class BoardReadingPlate final : public product::test::PlainProduct {
  public:
   enum class Looks { never, by_accessor, by_raw_lookup, at_every_value, through_a_merge };
   explicit BoardReadingPlate(Looks looks) : PlainProduct("plate"), looks_(looks) {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
     ++builds;
     double length = 30;
     const auto board = [](const mark_base::SettingValue* v) {
@@ -152,9 +152,9 @@ class BoardReadingPlate final : public product::test::PlainProduct {
         break;
       }
     }
-    std::vector<product::CutListEntry> parts;
+    std::vector<part::CutListEntry> parts;
     parts.push_back(
-        {product::PartGeometry("plate", geometry::Polygon::rect(0, 0, s.number("W", 50), length).value(), 5), 1});
+        {part::PartGeometry("plate", geometry::Polygon::rect(0, 0, s.number("W", 50), length).value(), 5), 1});
     return parts;
   }
   mutable int builds = 0;

@@ -17,8 +17,8 @@ namespace sheet_setup_test {
 using design::JobItem;
 using mark_base::Settings;
 
-product::JobPart piece_named(std::string label) {
-  product::JobPart piece;
+part::JobPart piece_named(std::string label) {
+  part::JobPart piece;
   piece.label = std::move(label);
   return piece;
 }
@@ -48,7 +48,7 @@ TEST(PieceLabels, EachPieceTakesItsItemsOrderOrTheEmptyOne) {
       {"0/side", {}},                // no "#"
       {"99999999999/side#0", {}},    // past any item place
   };
-  std::vector<product::JobPart> pieces;
+  std::vector<part::JobPart> pieces;
   for (const auto& c : cases) pieces.push_back(piece_named(c.label));
   const std::vector<PartOrder> orders = piece_labels(pieces, items);
   ASSERT_EQ(orders.size(), pieces.size());
@@ -133,7 +133,7 @@ TEST(SheetSetup, LabelWidthMeasuresTheBoardLabel) {
   } cases[] = {{"7", "#0007"}, {"123", "#0123"}, {"1234", "#1234"}, {"A-12", "#A-12"}, {"12a", "#12a"}};
   EXPECT_EQ(label_width(""), 0.0);
   for (const auto& c : cases) {
-    EXPECT_EQ(label_width(c.number), product::stroke_text_width(c.label)) << c.number;
+    EXPECT_EQ(label_width(c.number), part::stroke_text_width(c.label)) << c.number;
     EXPECT_GT(label_width(c.number), 0.0) << c.number;
   }
   EXPECT_EQ(label_width("9"), label_width("0009"));

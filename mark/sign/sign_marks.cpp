@@ -24,7 +24,7 @@ using mark_base::Settings;
 using mark_base::maker_identity;
 using product::EvalScope;
 using product::ExprValue;
-using product::PartGeometry;
+using part::PartGeometry;
 using product::SpecTable;
 
 constexpr char kSignGroup[] = "sign";

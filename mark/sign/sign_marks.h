@@ -64,11 +64,11 @@ Result<Finish> read_message_finish(product::EvalScope& scope, const product::Spe
 Result<const SafetySymbol*> safety_sign_by_code(std::string_view code);
 
 // The mark of kind safety_sign, warning_sign or award_face drawn onto the part.
-Result<product::PartGeometry> add_safety_sign(product::EvalScope& scope, product::PartGeometry part,
+Result<part::PartGeometry> add_safety_sign(product::EvalScope& scope, part::PartGeometry part,
                                               const product::SpecTable& mark);
-Result<product::PartGeometry> add_warning_sign(product::EvalScope& scope, product::PartGeometry part,
+Result<part::PartGeometry> add_warning_sign(product::EvalScope& scope, part::PartGeometry part,
                                                const product::SpecTable& mark);
-Result<product::PartGeometry> add_award_face(product::EvalScope& scope, product::PartGeometry part,
+Result<part::PartGeometry> add_award_face(product::EvalScope& scope, part::PartGeometry part,
                                              const product::SpecTable& mark, const mark_base::Settings& settings);
 
 }  // namespace kolvo::mark

@@ -15,7 +15,7 @@ using geometry::Path;
 using geometry::Point;
 using geometry::Polygon;
 using mark_base::ArtRecord;
-using product::PartGeometry;
+using part::PartGeometry;
 
 std::shared_ptr<const Art> box_art(double w, double h, bool fits_curves = false) {
   ArtRecord art;

@@ -101,7 +101,7 @@ TEST(RenderDecalArt, EveryKindPlacesOnAPart) {
       {"raster", png_uri, false},
       {"rect", "", false},
   };
-  product::PartGeometry part("plate", Polygon::rect(0, 0, 100, 100).value(), 3);
+  part::PartGeometry part("plate", Polygon::rect(0, 0, 100, 100).value(), 3);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     DecalArtRequest decal = request(c.kind, c.payload);

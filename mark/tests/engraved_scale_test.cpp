@@ -16,8 +16,8 @@ namespace engraved_scale_test {
 
 using geometry::Point;
 using geometry::Polygon;
-using product::EdgeMark;
-using product::PartGeometry;
+using part::EdgeMark;
+using part::PartGeometry;
 
 struct Tick {
   double x0, y0, x1, y1;
@@ -442,7 +442,7 @@ TEST(PlaceLinearScale, CoincidentOrNonFiniteEndsFail) {
 TEST(AppendLines, AppendsInOrderAfterExistingMarks) {
   PartGeometry part = square_plate();
   part.edge_marks.push_back({{0, 0}, {1, 0}, true, false});
-  part = product::append_lines(std::move(part), {{{2, 0}, {3, 0}, false, true}, {{4, 0}, {5, 0}, false, true}});
+  part = part::append_lines(std::move(part), {{{2, 0}, {3, 0}, false, true}, {{4, 0}, {5, 0}, false, true}});
   ASSERT_EQ(part.edge_marks.size(), 3u);
   EXPECT_EQ(part.edge_marks[1].from, (Point{2, 0}));
   EXPECT_EQ(part.edge_marks[2].from, (Point{4, 0}));

@@ -23,7 +23,7 @@ using geometry::PolygonSet;
 using geometry::Rect;
 using mark_base::ReadKeyRecord;
 using mark_base::Settings;
-using product::PartGeometry;
+using part::PartGeometry;
 
 constexpr char kSquareSvg[] =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)";

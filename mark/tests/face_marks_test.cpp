@@ -16,7 +16,7 @@ using geometry::Point;
 using mark_base::ReadKeyRecord;
 using mark_base::Settings;
 using product::EvalScope;
-using product::PartGeometry;
+using part::PartGeometry;
 using testing::HasSubstr;
 
 Result<PartGeometry> built(const std::string& node, PartGeometry part = test::plate(100, 50),

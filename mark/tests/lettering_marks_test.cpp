@@ -19,7 +19,7 @@ using mark_base::Settings;
 using mark_base::line_font;
 using mark_base::line_text_width;
 using product::EvalScope;
-using product::PartGeometry;
+using part::PartGeometry;
 
 product::Definition tag_definition() {
   product::Definition d = test::definition_with({{"W", "50"}, {"L", "100"}, {"TEXT", "'HELLO'"}, {"N", "7"}});

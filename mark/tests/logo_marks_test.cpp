@@ -25,7 +25,7 @@ using mark_base::Settings;
 using mark_base::line_font;
 using mark_base::line_text_width;
 using product::EvalScope;
-using product::PartGeometry;
+using part::PartGeometry;
 
 constexpr char kSquareSvg[] =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)";

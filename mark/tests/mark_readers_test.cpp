@@ -138,7 +138,7 @@ TEST(OutlineSteps, PathArgument) {
 }
 
 TEST(OutlineSteps, RoundedCornersTurnEitherWay) {
-  using product::ContourBuilder;
+  using part::ContourBuilder;
   struct Case {
     Point after;
     Point end;
@@ -162,7 +162,7 @@ TEST(OutlineSteps, RoundedCornersTurnEitherWay) {
 }
 
 TEST(OutlineSteps, CornerOnItsNeighbourIsAnErrorNotNaN) {
-  using product::ContourBuilder;
+  using part::ContourBuilder;
   ContourBuilder builder(Point{0, 0});
   builder = path_corner_step(std::move(builder), RoundedCorner{2, {10, 0}}, {10, 0}, {10, 10});
   builder = path_corner_step(std::move(builder), Point{10, 10}, {10, 0}, {0, 10});

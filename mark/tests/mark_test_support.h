@@ -32,8 +32,8 @@ inline product::Definition definition_with(std::initializer_list<std::pair<const
   return definition;
 }
 
-inline product::PartGeometry plate(double w, double h) {
-  return product::PartGeometry("plate", geometry::Polygon::rect(0, 0, w, h).value(), 3);
+inline part::PartGeometry plate(double w, double h) {
+  return part::PartGeometry("plate", geometry::Polygon::rect(0, 0, w, h).value(), 3);
 }
 
 }  // namespace kolvo::mark::test

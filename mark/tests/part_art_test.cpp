@@ -12,7 +12,7 @@ using geometry::Path;
 using geometry::Point;
 using geometry::Polygon;
 using mark_base::ArtRecord;
-using product::PartGeometry;
+using part::PartGeometry;
 
 PartGeometry plate() { return PartGeometry("plate", Polygon::rect(10, 0, 40, 20).value(), 3.0); }
 

@@ -151,9 +151,9 @@ TEST(GripNumber, KeysAndValues) {
   EXPECT_EQ(width.error().message, "expected a number, got wide");
 }
 
-product::PartGeometry blank_part() {
+part::PartGeometry blank_part() {
   auto outline = geometry::Polygon::create({{-1000, 0}, {1000, 0}, {1000, 200}, {-1000, 200}});
-  return product::PartGeometry("wall", std::move(outline).value(), 6);
+  return part::PartGeometry("wall", std::move(outline).value(), 6);
 }
 
 TEST(CutHandle, SlotsByFieldWidthAndRim) {
@@ -183,7 +183,7 @@ TEST(CutHandle, SlotsByFieldWidthAndRim) {
       EXPECT_EQ(part->holes_groups[i], "handle");
       EXPECT_EQ(part->windows[i], part->holes[i]);
     }
-    auto valid = product::PartGeometry::validate(std::move(*part));
+    auto valid = part::PartGeometry::validate(std::move(*part));
     EXPECT_TRUE(valid) << c.width << ": " << (valid ? "" : valid.error().message);
   }
   auto short_field = cut_handle(blank_part(), 50, 45, 300);

@@ -26,11 +26,11 @@ std::atomic<bool> board_caches_on{true};
 unsigned low_turns(std::int32_t turns) { return static_cast<unsigned>(turns) & 3u; }
 
 Result<geometry::Polygon, NestError> turned(const geometry::Polygon& polygon, std::int32_t turns) {
-  return nest_result(product::turned_quarters(polygon, low_turns(turns)));
+  return nest_result(part::turned_quarters(polygon, low_turns(turns)));
 }
 
 Result<geometry::Polygon, NestError> moved(const geometry::Polygon& polygon, double dx, double dy) {
-  return nest_result(product::translated_polygon(polygon, dx, dy));
+  return nest_result(part::translated_polygon(polygon, dx, dy));
 }
 
 // The move that brings the rectangle width x height, turned `turns`, to the

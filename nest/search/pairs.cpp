@@ -77,7 +77,7 @@ bool same_holes(const std::shared_ptr<const std::vector<geometry::Polygon>>& a,
   const std::size_t na = a ? a->size() : 0, nb = b ? b->size() : 0;
   if (na != nb) return false;
   for (std::size_t i = 0; i < na; ++i)
-    if (!product::bit_equal((*a)[i], (*b)[i])) return false;
+    if (!part::bit_equal((*a)[i], (*b)[i])) return false;
   return true;
 }
 
@@ -103,7 +103,7 @@ PairCache& pair_cache() {
 ShapeKey ShapeKey::of(const NestPart& part) { return {part.outline, part.holes, part.may_quarter_turn}; }
 
 bool operator==(const ShapeKey& a, const ShapeKey& b) {
-  return a.may_quarter_turn == b.may_quarter_turn && product::bit_equal(*a.outline, *b.outline) &&
+  return a.may_quarter_turn == b.may_quarter_turn && part::bit_equal(*a.outline, *b.outline) &&
          same_holes(a.holes, b.holes);
 }
 
@@ -114,7 +114,7 @@ std::size_t ShapeKeyHash::operator()(const ShapeKey& key) const noexcept {
 
 bool operator==(const PairKey& a, const PairKey& b) {
   return std::bit_cast<std::uint64_t>(a.spacing) == std::bit_cast<std::uint64_t>(b.spacing) &&
-         product::bit_equal(*a.outline, *b.outline);
+         part::bit_equal(*a.outline, *b.outline);
 }
 
 std::size_t PairKeyHash::operator()(const PairKey& key) const noexcept {
@@ -125,10 +125,10 @@ std::size_t PairKeyHash::operator()(const PairKey& key) const noexcept {
 }
 
 Result<geometry::Polygon, NestError> turned_to_origin(const geometry::Polygon& polygon, unsigned turns) {
-  auto turned = product::turned_quarters(polygon, turns);
+  auto turned = part::turned_quarters(polygon, turns);
   if (!turned) return fail(error_from_display(turned.error()));
   const geometry::Rect box = turned->bounds();
-  auto moved = product::translated_polygon(*turned, -box.min_x, -box.min_y);
+  auto moved = part::translated_polygon(*turned, -box.min_x, -box.min_y);
   if (!moved) return fail(error_from_display(moved.error()));
   return std::move(*moved);
 }

@@ -470,12 +470,12 @@ std::uint64_t area_free_hash(const AreaFreeKey& k) {
 
 bool same_area_free_key(const AreaFreeKey& a, const AreaFreeKey& b) {
   if (a.turns != b.turns || a.settings != b.settings) return false;
-  if (a.outline != b.outline && !product::bit_equal(*a.outline, *b.outline)) return false;
+  if (a.outline != b.outline && !part::bit_equal(*a.outline, *b.outline)) return false;
   if (a.holes == b.holes) return true;
   const std::size_t na = a.holes ? a.holes->size() : 0, nb = b.holes ? b.holes->size() : 0;
   if (na != nb) return false;
   for (std::size_t i = 0; i < na; ++i)
-    if (!product::bit_equal((*a.holes)[i], (*b.holes)[i])) return false;
+    if (!part::bit_equal((*a.holes)[i], (*b.holes)[i])) return false;
   return true;
 }
 
@@ -555,7 +555,7 @@ Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart
                                                                   const SearchSettings& settings,
                                                                   const GrownRingsOnce* grown) {
   const unsigned quarter_turns = static_cast<unsigned>(turns & 3);
-  auto turned_or = nest_result(product::turned_quarters(*part.outline, quarter_turns));
+  auto turned_or = nest_result(part::turned_quarters(*part.outline, quarter_turns));
   if (!turned_or) return fail(std::move(turned_or).error());
   const Polygon turned = std::move(turned_or).value();
 
@@ -583,7 +583,7 @@ Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart
     shape.in_hole_points = gap_ring_of(turned_ring(rings.in_hole, quarter_turns), c, settings);
   }
   for (const Polygon& hole : *part.holes) {
-    auto hole_turned = nest_result(product::turned_quarters(hole, quarter_turns));
+    auto hole_turned = nest_result(part::turned_quarters(hole, quarter_turns));
     if (!hole_turned) return fail(std::move(hole_turned).error());
     KOLVO_TRY(Ring ring, polygon_points_on_side(*hole_turned, RingSide::Enclosed));
     shape.holes.push_back(std::move(ring));
@@ -624,7 +624,7 @@ Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart
 
 GrownCover OutlineAreaBound::cover(const std::shared_ptr<const Polygon>& outline) {
   for (const auto& [known, value] : known_)
-    if (known == outline || product::bit_equal(*known, *outline)) return value;
+    if (known == outline || part::bit_equal(*known, *outline)) return value;
   const auto ring = polygon_points_on_side(*outline, RingSide::Enclosed);
   const GrownCover value = ring ? grown_cover(*ring, r_) : GrownCover{};
   if (known_.size() == kRemembered) known_.erase(known_.begin());
@@ -659,7 +659,7 @@ std::optional<NestPart> reach_box_stand_in(const NestPart& part, const SearchSet
 }
 
 Result<Ring, NestError> placed_outline(const NestPart& part, std::int32_t turns, Point position) {
-  auto turned = nest_result(product::turned_quarters(*part.outline, static_cast<unsigned>(turns & 3)));
+  auto turned = nest_result(part::turned_quarters(*part.outline, static_cast<unsigned>(turns & 3)));
   if (!turned) return fail(std::move(turned).error());
   KOLVO_TRY(Ring points, polygon_points(*turned));
   const geometry::Rect& box = turned->bounds();

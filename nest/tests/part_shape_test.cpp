@@ -128,7 +128,7 @@ TEST(BuildPartShape, OneOffsetServesEveryOrientation) {
       const PartShape& s = **with;
       EXPECT_EQ(s.collision_points, (*alone)->collision_points) << c.what << " " << turns;
       EXPECT_EQ(s.in_hole_points, (*alone)->in_hole_points) << c.what << " " << turns;
-      const Polygon turned = product::turned_quarters(c.outline, static_cast<unsigned>(turns)).value();
+      const Polygon turned = part::turned_quarters(c.outline, static_cast<unsigned>(turns)).value();
       const struct {
         const Ring& got;
         double gap;

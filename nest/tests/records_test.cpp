@@ -32,14 +32,14 @@ TEST(NestRecords, APartFromAPolygonHasNoHolesAndClearSpacingFlags) {
 
 TEST(NestRecords, APlacementTurnsThenMovesTheBoundingBoxCorner) {
   const Placement placement{10, 20, 0, 1};
-  auto turned = product::turned_quarters(*Polygon::rect(0, 0, 100, 50), placement.turns);
+  auto turned = part::turned_quarters(*Polygon::rect(0, 0, 100, 50), placement.turns);
   ASSERT_TRUE(turned.has_value());
   const auto box = turned->bounds();
   EXPECT_EQ(box.min_x, -50);
   EXPECT_EQ(box.min_y, 0);
   EXPECT_EQ(box.max_x, 0);
   EXPECT_EQ(box.max_y, 100);
-  auto moved = product::translated_polygon(*turned, placement.x - box.min_x, placement.y - box.min_y);
+  auto moved = part::translated_polygon(*turned, placement.x - box.min_x, placement.y - box.min_y);
   ASSERT_TRUE(moved.has_value());
   EXPECT_EQ(moved->bounds(), (geometry::Rect{10, 20, 60, 120}));
 }

@@ -8,7 +8,7 @@
 
 #include "mark_base/line_font.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace board_marks_test {
 
 TEST(PieceLabel, OneCopyIsThePartNumberAloneSeveralAddTheCopy) {
@@ -116,4 +116,4 @@ TEST(StrokeTextWidth, SumsGlyphAdvancesPerUtf16UnitAtSixMillimetres) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::part

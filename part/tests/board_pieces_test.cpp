@@ -17,7 +17,7 @@
 #include "part/polygon_parts.h"
 #include "tests/support/boost_reference.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace board_pieces_test {
 
 using geometry::Point;
@@ -495,4 +495,4 @@ TEST(BoardSkeletonRange, SeedsFromTheEnvironment) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::part

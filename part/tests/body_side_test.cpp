@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace body_side_test {
 
 using geometry::Point;
@@ -123,4 +123,4 @@ TEST(BodySide, RectPolygonCornerOrder) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::part

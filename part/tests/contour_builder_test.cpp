@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace contour_builder_test {
 
 using geometry::EdgeArc;
@@ -95,4 +95,4 @@ TEST(AddPolygons, BatchesUnderOneGroup) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::part

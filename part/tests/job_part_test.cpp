@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace job_part_test {
 
 CutListEntry entry(std::string name, std::uint32_t copies, double width = 40.0) {
@@ -70,4 +70,4 @@ TEST(ExpandPartCopies, NoCopiesAppendNothing) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::part

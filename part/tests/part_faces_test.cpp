@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace part_faces_test {
 
 using geometry::Point;
@@ -86,9 +86,9 @@ TEST(TurnedOverFace, RefusesWhatTheCheckRefuses) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::part
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace part_faces_test {
 
 TEST(MirroredY, ReversesTheRingKeepsArcSensesAndUndoesItself) {
@@ -117,4 +117,4 @@ TEST(MirroredY, ReversesTheRingKeepsArcSensesAndUndoesItself) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::part

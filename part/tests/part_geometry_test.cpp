@@ -6,7 +6,7 @@
 
 #include "part/polygon_moves.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace part_geometry_test {
 
 using geometry::EdgeArc;
@@ -251,4 +251,4 @@ TEST(PartGeometry, EmptyListsStayEmpty) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::part

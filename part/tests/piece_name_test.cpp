@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace piece_name_test {
 
 TEST(PieceName, ReadsItemPartAndCopyAndWritesThemBack) {
@@ -77,4 +77,4 @@ TEST(ShownPartName, ABareKeyBesideItsTwinIsTheOtherHand) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::part

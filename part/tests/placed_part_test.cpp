@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace placed_part_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -131,4 +131,4 @@ TEST(PlacedPartLists, TurnPlacementFollowsTheRightHandRule) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace polygon_parts_test {
 
 using geometry::EdgeArc;
@@ -93,4 +93,4 @@ TEST(BitEqual, ComparesBitPatternsWhileEqualityComparesNumbers) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::part

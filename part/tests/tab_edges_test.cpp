@@ -8,7 +8,7 @@
 
 #include "geometry/edge_arc.h"
 
-namespace kolvo::product {
+namespace kolvo::part {
 namespace tab_edges_test {
 
 using geometry::EdgeArc;
@@ -307,4 +307,4 @@ TEST(TabSide, LargerComponentWithZeroAndNegativeZeroNotNegative) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::part

@@ -7,6 +7,10 @@
 #include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
+
+using part::CutListEntry;
+using part::PartGeometry;
+
 namespace {
 
 // A bar reaches this far past each wall's outer face.

@@ -45,9 +45,9 @@ Result<AssemblyGrid> resolve_assembly_grid(EvalScope& scope, const SpecTable& gr
 // slots, the long bar's from the top, the cross bar's from the bottom, set
 // midway between a long wall and the crown's crest. The notch or outline
 // builder's sentence on failure.
-Result<std::vector<CutListEntry>> build_assembly_grid_bars(const AssemblyGrid& grid);
+Result<std::vector<part::CutListEntry>> build_assembly_grid_bars(const AssemblyGrid& grid);
 
 // Every grid's bars, in the order of the grids.
-Result<std::vector<CutListEntry>> assembly_grid_bars(EvalScope& scope);
+Result<std::vector<part::CutListEntry>> assembly_grid_bars(EvalScope& scope);
 
 }  // namespace kolvo::product

@@ -22,6 +22,8 @@ namespace {
 using geometry::Point;
 using geometry::Polygon;
 using geometry::PolygonSet;
+using part::Frame3;
+using part::PartGeometry;
 
 constexpr double kSqrt2 = 1.4142135623730951;
 constexpr double kBandReach = 10000.0;  // far beyond any side, either way

@@ -11,6 +11,10 @@
 #include "part/part_faces.h"
 
 namespace kolvo::product {
+
+using part::PartGeometry;
+using part::turned_over;
+
 namespace {
 
 bool leaves_off(const CabinetLayout& layout, std::string_view panel) {

@@ -19,6 +19,8 @@
 namespace kolvo::product {
 namespace {
 
+using part::CutListEntry;
+using part::PartGeometry;
 using Entries = std::vector<CutListEntry>;
 
 std::vector<std::uint32_t> positions_of(const std::vector<std::string>& sides, const std::string& part) {

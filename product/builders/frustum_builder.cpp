@@ -31,6 +31,9 @@ namespace {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::PartGeometry;
+using part::turned_over;
+using part::with_name;
 
 constexpr double kSqrt3 = 1.7320508075688772;
 

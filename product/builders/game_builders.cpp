@@ -9,6 +9,9 @@
 #include "product/builders/kinds/ur_box_geometry.h"
 
 namespace kolvo::product {
+
+using part::PartGeometry;
+
 namespace {
 
 // A playing piece is 0.7 cell across.

@@ -39,6 +39,9 @@ namespace kolvo::product {
 namespace {
 
 using geometry::Point;
+using part::EdgeMark;
+using part::PartGeometry;
+using part::with_name;
 
 bool is_text(const TomlValue* value, std::string_view text) {
   return value != nullptr && value->is_string() && value->as_string() == text;

@@ -21,6 +21,9 @@ namespace kolvo::product {
 namespace {
 
 using geometry::Polygon;
+using part::EdgeMark;
+using part::PartGeometry;
+using part::append_lines;
 
 // A plate key evaluated to a number; none when absent.
 Result<std::optional<double>> plate_number(EvalScope& scope, const TomlTable& plate, std::string_view key) {

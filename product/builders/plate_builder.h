@@ -27,7 +27,7 @@ Result<bool> plate_face_up(const TomlTable& plate);
 // got {}" for a lobed or round that is not a number, "{} has no {}" for a
 // capture joint without nub_height or a ribs feature without height, and the
 // messages of every element it applies.
-Result<PartGeometry> build_plate(EvalScope& scope, std::string_view part_name, const TomlTable& plate,
+Result<part::PartGeometry> build_plate(EvalScope& scope, std::string_view part_name, const TomlTable& plate,
                                  const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -23,6 +23,10 @@
 #include "part/part_faces.h"
 
 namespace kolvo::product {
+
+using part::PartGeometry;
+using part::turned_over;
+
 namespace {
 
 Result<PartGeometry> board(const PocketStandLayout& layout, std::string_view name, double span) {

@@ -19,6 +19,8 @@ namespace {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::PartGeometry;
+using part::add_polygons;
 
 // The eye's hole, whatever the stem's size: a 6 mm cord or ring fits it.
 constexpr double kEyeHoleRadius = 3.0;

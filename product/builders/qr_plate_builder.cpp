@@ -31,12 +31,12 @@ Result<geometry::Polygon> plate_outline(const QrPlateLayout& layout) {
 
 }  // namespace
 
-Result<PartGeometry> build_qr_plate_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+Result<part::PartGeometry> build_qr_plate_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(QrPlateLayout layout, qr_plate_layout(scope, part, settings));
   KOLVO_TRY(mark::QrPlateLayout plate, mark::build_qr_plate(qr_plate_of(layout)));
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(geometry::Polygon outline, plate_outline(layout));
-  PartGeometry geometry(std::string(part), std::move(outline), t);
+  part::PartGeometry geometry(std::string(part), std::move(outline), t);
   const double module = plate.side / plate.symbol.size();
   KOLVO_TRY(std::vector<geometry::Polygon> modules,
             mark::outline_module_matrix(plate.x, plate.y, module, mark::QrSymbolModules(plate.symbol)));

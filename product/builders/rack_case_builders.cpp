@@ -28,6 +28,10 @@ namespace {
 using geometry::Point;
 using geometry::Polygon;
 using geometry::Rect;
+using part::PartGeometry;
+using part::add_polygons;
+using part::cutter_radius;
+using part::translated_polygon;
 
 Result<Polygon> checked(geometry::GeometryResult<Polygon> polygon) {
   if (!polygon) return fail(polygon.error().to_error());

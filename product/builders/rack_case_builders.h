@@ -22,20 +22,20 @@ namespace kolvo::product {
 // the deck, fingered into it, any other text a row of seat slots for the
 // deck's tabs; "yes" adds the rounded "opening" hole; both get the sides'
 // hook slots. The deck rectangle's failures for "notch" and "yes".
-Result<PartGeometry> cantilever_face(const CantileverLayout& layout, std::string name, std::string_view opening);
+Result<part::PartGeometry> cantilever_face(const CantileverLayout& layout, std::string name, std::string_view opening);
 
 // The cantilever shelf piece of the section's role (face, deck, side, back),
 // then its maker's marks: "{} is not part of a cantilever shelf", the
 // layout's failures, "no shelf role {}".
-Result<PartGeometry> build_rack_cantilever(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<part::PartGeometry> build_rack_cantilever(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // A mini rack's side, `name`: its ring board with the front rail slots, the
 // rear ones with rear rails, and a handle hole (also a window) with handles.
-Result<PartGeometry> mini_rack_side(const RackMiniLayout& layout, std::string name);
+Result<part::PartGeometry> mini_rack_side(const RackMiniLayout& layout, std::string name);
 
 // The mini rack piece of the section's role (top_bottom, side, rail, face),
 // then its maker's marks: "{} is not part of a mini rack", the layout's
 // failures, "no mini rack role {}".
-Result<PartGeometry> build_rack_mini(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<part::PartGeometry> build_rack_mini(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

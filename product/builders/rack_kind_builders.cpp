@@ -9,14 +9,14 @@
 namespace kolvo::product {
 namespace {
 
-KindBuilder building(Result<PartGeometry> (*build)(EvalScope&, std::string_view, const mark_base::Settings&)) {
+KindBuilder building(Result<part::PartGeometry> (*build)(EvalScope&, std::string_view, const mark_base::Settings&)) {
   return [build](EvalScope& scope, std::string_view part, const mark_base::Settings& settings) -> KindOutcome {
     return build(scope, part, settings);
   };
 }
 
 // The same for a builder that needs no stock settings.
-KindBuilder building(Result<PartGeometry> (*build)(EvalScope&, std::string_view)) {
+KindBuilder building(Result<part::PartGeometry> (*build)(EvalScope&, std::string_view)) {
   return [build](EvalScope& scope, std::string_view part, const mark_base::Settings&) -> KindOutcome {
     return build(scope, part);
   };

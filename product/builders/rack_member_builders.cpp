@@ -34,6 +34,12 @@ namespace {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::Obround;
+using part::PartGeometry;
+using part::add_polygons;
+using part::check_obround;
+using part::cutter_radius;
+using part::horizontal_obround;
 
 Result<Polygon> checked(geometry::GeometryResult<Polygon> polygon) {
   if (!polygon) return fail(polygon.error().to_error());

@@ -39,6 +39,8 @@ namespace {
 using geometry::Point;
 using geometry::Polygon;
 using geometry::Rect;
+using part::PartGeometry;
+using part::cutter_radius;
 
 Result<Polygon> checked(geometry::GeometryResult<Polygon> polygon) {
   if (!polygon) return fail(polygon.error().to_error());

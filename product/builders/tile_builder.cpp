@@ -23,6 +23,9 @@
 
 namespace kolvo::product {
 
+using part::PartGeometry;
+using part::add_pocket;
+
 namespace {
 
 constexpr double kCos30 = 0.8660254037844386;

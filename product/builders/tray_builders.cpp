@@ -12,6 +12,8 @@
 
 namespace kolvo::product {
 
+using part::PartGeometry;
+
 Result<PartGeometry> build_tray_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   const Definition& definition = scope.definition();
   KOLVO_TRY(SpecTable section,

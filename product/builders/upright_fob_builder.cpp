@@ -11,6 +11,8 @@
 
 namespace kolvo::product {
 
+using part::PartGeometry;
+
 Result<PartGeometry> build_upright_fob(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(UprightFobShape shape, upright_fob_shape(scope, part));
   KOLVO_TRY(double t, scope.number("t"));

@@ -23,6 +23,10 @@
 namespace kolvo::product {
 namespace assembled_item_test {
 
+using part::FoldFrame;
+using part::Frame3;
+using part::Vec3;
+
 DefinedProduct product_of(const std::string& text) {
   auto root = parse_toml(text);
   EXPECT_TRUE(root.has_value());

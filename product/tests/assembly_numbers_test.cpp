@@ -9,6 +9,10 @@
 namespace kolvo::product {
 namespace assembly_numbers_test {
 
+using part::CutListEntry;
+using part::NumberLabel;
+using part::TabSlotMate;
+
 DefinedProduct product_of(std::string_view text) {
   auto root = parse_toml(text);
   EXPECT_TRUE(root.has_value()) << text;

@@ -23,6 +23,9 @@
 namespace kolvo::product {
 namespace catalog_bins_test {
 
+using part::CutListEntry;
+using part::PartGeometry;
+
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
 Variation with_values(const std::string& id, const std::string& what,

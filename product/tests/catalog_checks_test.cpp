@@ -75,7 +75,7 @@ void expect_threshold(const Threshold& t) {
     EXPECT_TRUE(accepted.has_value()) << at << ": " << accepted.error().message;
     auto pieces = product->cut_pieces(settings);
     ASSERT_TRUE(pieces.has_value()) << at << ": " << pieces.error().message;
-    for (const CutListEntry& entry : *pieces) {
+    for (const part::CutListEntry& entry : *pieces) {
       Status valid = validate_whole(entry.geometry);
       EXPECT_TRUE(valid.has_value()) << at << ", " << entry.geometry.name << ": " << valid.error().message;
     }
@@ -329,7 +329,7 @@ TEST(CatalogChecks, RoundOvalFobsBuildSoundPieces) {
     auto pieces = product->cut_pieces(settings);
     ASSERT_TRUE(pieces.has_value()) << "T=" << t << ": " << pieces.error().message;
     ASSERT_FALSE(pieces->empty());
-    for (const CutListEntry& entry : *pieces) {
+    for (const part::CutListEntry& entry : *pieces) {
       EXPECT_GT(entry.geometry.outline.signed_area(), 0.0) << "T=" << t;
       Status valid = validate_whole(entry.geometry);
       EXPECT_TRUE(valid.has_value()) << "T=" << t << ", " << entry.geometry.name << ": " << valid.error().message;

@@ -16,6 +16,9 @@
 namespace kolvo::product {
 namespace catalog_grid_test {
 
+using part::CutListEntry;
+using part::PartGeometry;
+
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
 double number(const Settings& settings, const std::string& key, double fallback) {

@@ -34,7 +34,7 @@ Built build(const std::string& id, double t, const std::string& key, double valu
   auto pieces = product->cut_pieces(settings);
   if (!pieces) return {"cut: " + pieces.error().message, false};
   bool sound = !pieces->empty();
-  for (const CutListEntry& entry : *pieces) sound = sound && validate_whole(entry.geometry).has_value();
+  for (const part::CutListEntry& entry : *pieces) sound = sound && validate_whole(entry.geometry).has_value();
   return {"", sound};
 }
 

@@ -23,6 +23,12 @@
 namespace kolvo::product {
 namespace catalog_mates_test {
 
+using part::CutListEntry;
+using part::MateKind;
+using part::PartGeometry;
+using part::TabSlotMate;
+using part::kAnyCopy;
+
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
 bool finite(const TabSlotMate& m) {

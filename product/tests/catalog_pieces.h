@@ -19,7 +19,7 @@ namespace kolvo::product::catalog {
 
 // The piece as every consumer needs it, then Boost.Geometry's word on it: the
 // outline valid, every hole covered by it.
-inline void expect_valid(const PartGeometry& piece, const std::string& where) {
+inline void expect_valid(const part::PartGeometry& piece, const std::string& where) {
   Status whole = validate_whole(piece);
   EXPECT_TRUE(whole.has_value()) << where << ": " << whole.error().message;
   EXPECT_EQ(testing::outline_and_holes_fault(piece), "") << where;

@@ -15,6 +15,8 @@
 namespace kolvo::product {
 namespace catalog_rackmini_test {
 
+using part::CutListEntry;
+
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
 // The pieces' names in cut-list order, each once.

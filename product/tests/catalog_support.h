@@ -104,7 +104,7 @@ inline std::vector<Variation> variations(const DefinedProduct& product, Variatio
 // One built variation as a walk hands it on: what it is, where to say it
 // failed, and its pieces.
 using PiecesVisit =
-    std::function<void(const Variation& variation, const std::string& where, const std::vector<CutListEntry>& pieces)>;
+    std::function<void(const Variation& variation, const std::string& where, const std::vector<part::CutListEntry>& pieces)>;
 
 // The strict walk of the catalog tests: every variation builds (any refusal
 // fails, "not built yet" included), each piece at least once, the item passes
@@ -119,7 +119,7 @@ inline std::size_t walk_variations(const Product& product, const std::vector<Var
     EXPECT_TRUE(pieces.has_value()) << where << ": " << pieces.error().code << ": " << pieces.error().message;
     if (!pieces) continue;
     EXPECT_FALSE(pieces->empty()) << where;
-    for (const CutListEntry& entry : *pieces) EXPECT_GE(entry.quantity, 1u) << where << ", " << entry.geometry.name;
+    for (const part::CutListEntry& entry : *pieces) EXPECT_GE(entry.quantity, 1u) << where << ", " << entry.geometry.name;
     if (visit) visit(variation, where, *pieces);
     Status checked = product.check(variation.settings);
     EXPECT_TRUE(checked.has_value()) << where << " fails its checks: " << checked.error().message;
@@ -148,7 +148,7 @@ inline Status check_ring(const geometry::Polygon& ring, const std::string& what)
 // The piece and its back face checked as a whole: mapping through the identity
 // validates every level, where `validate` looks at the front only. The outline
 // runs counter-clockwise, and every hole lies within its bounds.
-inline Status validate_whole(const PartGeometry& piece) {
+inline Status validate_whole(const part::PartGeometry& piece) {
   auto mapped = piece.map_points([](const geometry::Polygon& p) -> Result<geometry::Polygon> { return p; },
                                  [](const geometry::Path& p) { return p; }, [](geometry::Point p) { return p; });
   if (!mapped) return fail(mapped.error());
@@ -175,7 +175,7 @@ constexpr double kBoardLength = 600.0 - 2 * kBoardEdge;
 
 // Whether the nest can place the piece on an empty default board: as built,
 // or a quarter turn where the piece may turn.
-inline bool fits_board(const PartGeometry& piece) {
+inline bool fits_board(const part::PartGeometry& piece) {
   const geometry::Rect& box = piece.outline.bounds();
   const double a = box.max_x - box.min_x;
   const double b = box.max_y - box.min_y;

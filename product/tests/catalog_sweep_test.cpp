@@ -36,6 +36,10 @@
 namespace kolvo::product {
 namespace catalog_sweep_test {
 
+using part::CutListEntry;
+using part::PartGeometry;
+using part::shown_part_name;
+
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
 std::size_t env_count(const char* name, std::size_t fallback) {

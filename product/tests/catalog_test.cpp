@@ -30,6 +30,11 @@
 namespace kolvo::product {
 namespace catalog_test {
 
+using part::CutListEntry;
+using part::EdgeSide;
+using part::NumberLabel;
+using part::PartGeometry;
+
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
 // The "not built yet" sentences of the steps that a product's pieces stand on,

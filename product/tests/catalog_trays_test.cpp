@@ -21,6 +21,8 @@
 namespace kolvo::product {
 namespace catalog_trays_test {
 
+using part::CutListEntry;
+
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
 bool is_tray_divider(const std::string& name) {

@@ -17,6 +17,9 @@ namespace cut_piece_check_test {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::CutListEntry;
+using part::PartGeometry;
+using part::Pocket;
 
 Polygon ring(std::vector<Point> points) { return Polygon::create(std::move(points)).value(); }
 Polygon rect(double x, double y, double w, double h) { return Polygon::rect(x, y, w, h).value(); }

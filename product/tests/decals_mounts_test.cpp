@@ -30,6 +30,8 @@ using design::Placement;
 using design::PlacementSpot;
 using geometry::Polygon;
 using geometry::Rect;
+using part::CutListEntry;
+using part::PartGeometry;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

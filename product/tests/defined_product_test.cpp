@@ -12,6 +12,10 @@
 namespace kolvo::product {
 namespace defined_product_test {
 
+using part::Frame3;
+using part::TabSlotMate;
+using part::Vec3;
+
 Definition definition_of(std::string_view text) {
   auto root = parse_toml(text);
   EXPECT_TRUE(root.has_value());

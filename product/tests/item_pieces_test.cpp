@@ -12,6 +12,14 @@ namespace item_pieces_test {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::CutListEntry;
+using part::EdgeMark;
+using part::EdgeSide;
+using part::MateKind;
+using part::NumberLabel;
+using part::PartGeometry;
+using part::TabSlotMate;
+using part::kAnyCopy;
 
 DefinedProduct product_of(std::string_view text) {
   auto root = parse_toml(text);

@@ -27,7 +27,7 @@ TEST(ProductServices, FaceMarksReachTheMakersArtAndThePatterns) {
   ASSERT_TRUE(lines.has_value());
   EXPECT_EQ(*lines, std::vector<std::string>{"Order No. 12"});
 
-  const PartGeometry blank("face", geometry::Polygon::rect(0, 0, 40, 40).value(), 3);
+  const part::PartGeometry blank("face", geometry::Polygon::rect(0, 0, 40, 40).value(), 3);
   const geometry::PolygonSet region({geometry::Polygon::rect(5, 5, 30, 30).value()});
   auto patterned = mark::apply_patterns(blank, region, "squares", 5, 0);
   ASSERT_TRUE(patterned.has_value()) << patterned.error().message;

@@ -10,6 +10,9 @@
 namespace kolvo::product {
 namespace product_checks_test {
 
+using part::CutListEntry;
+using part::PartGeometry;
+
 DefinedProduct product_of(std::string_view text) {
   auto root = parse_toml(text);
   EXPECT_TRUE(root.has_value()) << text;

@@ -5,6 +5,9 @@
 namespace kolvo::product {
 namespace product_records_test {
 
+using part::FoldFrame;
+using part::Frame3;
+
 TEST(FoldFrame, TakesTheFrameAndReplacesItsDrawnInNames) {
   const Frame3 frame{{1, 2, 3}, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}};
   FoldFrame fold = fold_frame_from_points("base", frame);

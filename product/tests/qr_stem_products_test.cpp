@@ -13,6 +13,9 @@
 namespace kolvo::product {
 namespace qr_stem_products_test {
 
+using part::CutListEntry;
+using part::PartGeometry;
+
 std::unique_ptr<Product> product_named(const std::string& pack_name, const std::string& id) {
   auto pack = load_pack(pack_name);
   EXPECT_TRUE(pack.has_value());

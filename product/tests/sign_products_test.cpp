@@ -11,6 +11,8 @@
 namespace kolvo::product {
 namespace sign_products_test {
 
+using part::PartGeometry;
+
 std::unique_ptr<Product> product_named(const std::string& pack_name, const std::string& id) {
   auto pack = load_pack(pack_name);
   EXPECT_TRUE(pack.has_value());

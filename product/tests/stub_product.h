@@ -21,7 +21,7 @@ class StubProduct : public product::Product {
   std::string description() const override { return {}; }
   product::CatalogEntry catalog_entry() const override { return shelf_; }
   bool publishable() const override { return false; }
-  std::optional<product::Vec3> front() const override { return std::nullopt; }
+  std::optional<part::Vec3> front() const override { return std::nullopt; }
   bool pictured_from_below() const override { return false; }
   std::vector<std::string> related() const override { return {}; }
   std::vector<product::StockRole> stock_roles() const override {
@@ -30,8 +30,8 @@ class StubProduct : public product::Product {
     return roles;
   }
   bool fills_offcuts() const override { return false; }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings&) const override { return none(); }
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces(const product::Settings&) const override { return none(); }
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
     return none();
   }
   Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override { return none(); }
@@ -47,7 +47,7 @@ class StubProduct : public product::Product {
   std::optional<std::string> presets_param() const override { return std::nullopt; }
   std::vector<std::pair<std::string, std::string>> renamed_params() const override { return {}; }
   std::vector<product::RetiredRecord> retired_params() const override { return {}; }
-  Result<std::vector<product::TabSlotMate>> tab_slot_mates(const product::Settings&) const override { return none(); }
+  Result<std::vector<part::TabSlotMate>> tab_slot_mates(const product::Settings&) const override { return none(); }
   bool is_built_upside_down(const product::Settings&) const override { return false; }
   std::map<std::string, std::int32_t> assembly_numbers(const product::Settings&) const override { return {}; }
   Result<std::vector<std::shared_ptr<const product::PrintedModel>>> printed_models(
@@ -56,7 +56,7 @@ class StubProduct : public product::Product {
   }
   Result<product::FittingList> fitting(const product::Settings&) const override { return none(); }
   bool fitting_is_trivial() const override { return true; }
-  Result<std::optional<product::FoldFrame>> fold_frame(const product::Settings&) const override { return none(); }
+  Result<std::optional<part::FoldFrame>> fold_frame(const product::Settings&) const override { return none(); }
   Result<product::Subassemblies> subassembly_plan(const product::Settings&) const override { return none(); }
   Result<std::optional<product::PlacedParts>> linked_assembly(const product::Settings&) const override {
     return none();
@@ -66,7 +66,7 @@ class StubProduct : public product::Product {
       const product::Settings&, const std::vector<std::shared_ptr<const product::Decal>>&) const override {
     return none();
   }
-  Result<std::optional<product::Frame3>> stacking_frame(const product::Settings&) const override { return none(); }
+  Result<std::optional<part::Frame3>> stacking_frame(const product::Settings&) const override { return none(); }
 
  private:
   static Unexpected<Error> none() { return fail("a stub builds nothing", "not_built"); }
@@ -81,7 +81,7 @@ class StubProduct : public product::Product {
 class PlainProduct : public StubProduct {
  public:
   explicit PlainProduct(std::string id) : StubProduct(std::move(id), {"misc", "Misc", std::nullopt, false}) {}
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces(const product::Settings& s) const override {
     return cut_pieces_with_tab_marks(s);
   }
   Result<std::vector<std::string>> warnings(const product::Settings&) const override {

@@ -98,7 +98,7 @@ BPolygon hole_to_boost(const geometry::Polygon& hole) {
   return to_boost(hole.signed_area() < 0 ? hole.reversed() : hole);
 }
 
-void expect_sound_wall(const PartGeometry& piece, const std::string& where) {
+void expect_sound_wall(const part::PartGeometry& piece, const std::string& where) {
   const geometry::Polygon& outline = piece.outline;
   for (geometry::Point p : outline.vertices()) ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << where;
   EXPECT_GT(outline.signed_area(), 0) << where << " runs clockwise";
@@ -228,7 +228,7 @@ TEST(WallProducts, ARingWindowRunsOnAsOneStrip) {
           strip_boxes.push_back(reference::envelope(strip.back()));
         }
       }
-      auto moved = translated_polygon(panel->holes[i], offset, 0);
+      auto moved = part::translated_polygon(panel->holes[i], offset, 0);
       ASSERT_TRUE(moved);
       BPolygon hole = hole_to_boost(*moved);
       // Shrunk a little, for the flattening of arcs on both sides.

@@ -244,7 +244,7 @@ Result<void, ApiError> place_piece(const std::shared_ptr<DesignSession>& session
   EditResult<std::vector<job::ManualPlacement>*> layout = require_manual(design.manual_layout);
   if (!layout) return edit_refusal(layout.error());
   const bool known = std::any_of((*job)->parts.begin(), (*job)->parts.end(),
-                                 [&](const product::JobPart& part) { return part.label == piece_id; });
+                                 [&](const part::JobPart& part) { return part.label == piece_id; });
   if (!known) return Unexpected<ApiError>{api_error("invalid_placement", "unknown piece: " + piece_id)};
   // The layout grows by at most one board at a time: a far board number would
   // make thousands of empty boards, each exported as its own files.
@@ -304,7 +304,7 @@ Result<void, ApiError> unplace_piece(const std::shared_ptr<DesignSession>& sessi
   EditResult<NestedJob> job = await_stock_job(*session, stock);
   if (!job) return edit_refusal(job.error());
   const bool known = std::any_of((*job)->parts.begin(), (*job)->parts.end(),
-                                 [&](const product::JobPart& part) { return part.label == piece_id; });
+                                 [&](const part::JobPart& part) { return part.label == piece_id; });
   std::lock_guard lock(session->mutex);
   const bool placed = session->state.manual_layout &&
                       std::any_of(session->state.manual_layout->begin(), session->state.manual_layout->end(),
@@ -499,19 +499,19 @@ EditResult<LayoutView> layout_view_of_job(DesignSession& session, const std::opt
   Result<job::LayoutCheck, nest::NestError> check = job::check_layout(job.parts, placements, check_width, check_length);
   if (!check) return Unexpected<EditFailure>{nest_error_to_message(check.error())};
 
-  const auto piece_of = [&job](std::string_view id) -> const product::JobPart* {
-    const product::JobPart* found = nullptr;
-    for (const product::JobPart& part : job.parts)
+  const auto piece_of = [&job](std::string_view id) -> const part::JobPart* {
+    const part::JobPart* found = nullptr;
+    for (const part::JobPart& part : job.parts)
       if (part.label == id) found = &part;
     return found;
   };
-  const auto piece_record = [&](const product::JobPart& part) {
+  const auto piece_record = [&](const part::JobPart& part) {
     return LayoutPiece{part.label, item_id_of(part.label, item_ids),
                        part.geometry != nullptr ? part.geometry->name : std::string(), part.item};
   };
   std::uint64_t boards = 1;
   for (const job::PlacementCheck& c : check->placements) {
-    const product::JobPart* part = piece_of(c.piece_id);
+    const part::JobPart* part = piece_of(c.piece_id);
     LayoutPlacement placed;
     placed.piece = part != nullptr ? piece_record(*part) : LayoutPiece{c.piece_id, item_id_of(c.piece_id, item_ids), c.part, {}};
     placed.piece.part = c.part;
@@ -529,7 +529,7 @@ EditResult<LayoutView> layout_view_of_job(DesignSession& session, const std::opt
   }
   for (std::uint64_t i = 0; i < boards; ++i) view.boards.push_back({saturated_index(i), width, length});
   for (const std::string& id : check->unplaced)
-    if (const product::JobPart* part = piece_of(id)) view.unplaced.push_back(piece_record(*part));
+    if (const part::JobPart* part = piece_of(id)) view.unplaced.push_back(piece_record(*part));
   return view;
 }
 

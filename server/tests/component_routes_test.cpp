@@ -94,14 +94,14 @@ class PanelProduct final : public testing::PlainProduct {
  public:
   PanelProduct(std::string id, std::shared_ptr<Hooks> hooks)
       : PlainProduct(std::move(id)), hooks_(std::move(hooks)) {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
     const bool failing = hooks_->fail_builds;
     hooks_->pass_gate();
     if (failing && id() == "slow") return fail("the panel cannot be built now");
     const double w = s.number("W", 100);
     if (s.text("MAKER_QR", "no") == "yes" && w < 80) return fail("no room for the maker's QR code");
-    std::vector<product::CutListEntry> parts;
-    parts.push_back({product::PartGeometry("front", geometry::Polygon::rect(0, 0, w, 50).value(), s.number("T", 5)), 1});
+    std::vector<part::CutListEntry> parts;
+    parts.push_back({part::PartGeometry("front", geometry::Polygon::rect(0, 0, w, 50).value(), s.number("T", 5)), 1});
     return parts;
   }
   Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {

@@ -41,14 +41,14 @@ using testing::expect_error;
 class PanelProduct final : public product::test::StubProduct {
  public:
   PanelProduct() : StubProduct("panel", {"misc", "Misc", std::nullopt, false}) {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
     const double t = s.number("T", 5.0);
-    std::vector<product::CutListEntry> parts;
-    parts.push_back({product::PartGeometry("front", geometry::Polygon::rect(0, 0, 100, 50).value(), t), 1});
-    parts.push_back({product::PartGeometry("back", geometry::Polygon::rect(0, 0, 100, 50).value(), t), 1});
+    std::vector<part::CutListEntry> parts;
+    parts.push_back({part::PartGeometry("front", geometry::Polygon::rect(0, 0, 100, 50).value(), t), 1});
+    parts.push_back({part::PartGeometry("back", geometry::Polygon::rect(0, 0, 100, 50).value(), t), 1});
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces(const product::Settings& s) const override {
     return cut_pieces_with_tab_marks(s);
   }
   Result<std::vector<product::ReadoutRow>> readouts(const product::Settings&) const override {

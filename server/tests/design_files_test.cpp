@@ -897,12 +897,12 @@ TEST_F(DesignFiles, AnItemThatDoesNotCheckIsRestoredFlaggedInItsPlace) {
 class StubBox final : public product::test::StubProduct {
  public:
   StubBox() : StubProduct("box", {"misc", "Misc", std::nullopt, false}) {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
-    std::vector<product::CutListEntry> parts;
-    parts.push_back({product::PartGeometry("bottom", geometry::Polygon::rect(0, 0, 300, 200).value(), s.number("T", 5)), 1});
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+    std::vector<part::CutListEntry> parts;
+    parts.push_back({part::PartGeometry("bottom", geometry::Polygon::rect(0, 0, 300, 200).value(), s.number("T", 5)), 1});
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces(const product::Settings& s) const override {
     return cut_pieces_with_tab_marks(s);
   }
   Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {

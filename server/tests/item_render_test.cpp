@@ -123,9 +123,9 @@ class ItemRender : public testing::RouteFixture {
     auto assembled = product_->assembly_with_decals(mark_base::merge_settings(stock, {}), {});
     EXPECT_TRUE(assembled && assembled->has_value());
     if (!assembled || !assembled->has_value()) return {};
-    std::vector<product::PlacedPart> parts;
+    std::vector<part::PlacedPart> parts;
     for (const auto& part : **assembled) parts.push_back(*part);
-    const std::optional<product::Vec3> front = product_->front();
+    const std::optional<part::Vec3> front = product_->front();
     auto image = front && ((*front)[0] != 0.0 || (*front)[1] != 0.0)
                      ? assembly::render_assembly_view_turned(parts, (*front)[0], (*front)[1], size)
                      : assembly::render_assembly_view(parts, size);

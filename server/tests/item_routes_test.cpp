@@ -69,12 +69,12 @@ std::shared_ptr<const design::SettingsSchema> item_form() {
 class TestProduct final : public testing::PlainProduct {
  public:
   explicit TestProduct(std::string id) : PlainProduct(std::move(id)) {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
     const double w = s.number("W", 100);
     if (w == 999) return fail("a 999 mm panel cannot be built");
     if (s.text("MAKER_QR", "no") == "yes" && id() == "divider") return fail("no room for the maker's QR code");
-    std::vector<product::CutListEntry> parts;
-    parts.push_back({product::PartGeometry("front", geometry::Polygon::rect(0, 0, w, 50).value(), s.number("T", 5)), 1});
+    std::vector<part::CutListEntry> parts;
+    parts.push_back({part::PartGeometry("front", geometry::Polygon::rect(0, 0, w, 50).value(), s.number("T", 5)), 1});
     return parts;
   }
   Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
@@ -656,7 +656,7 @@ TEST_F(ItemRoutes, RandomEditScriptsKeepPlacesConsistent) {
   ASSERT_EQ(patch(tray, R"({"fits_in": ")" + box + R"("})").status, 200);
   ASSERT_EQ(patch(lid, R"({"fits_in": ")" + box + R"("})").status, 200);
   std::vector<design::PiecePose> poses;
-  for (std::uint32_t i = 0; i < 6; ++i) poses.push_back({product::format_piece_name(i, "front", 0), 0, i * 10.0, 0, 0});
+  for (std::uint32_t i = 0; i < 6; ++i) poses.push_back({part::format_piece_name(i, "front", 0), 0, i * 10.0, 0, 0});
   set_layout(poses);
 
   std::mt19937 random(12345);
@@ -706,7 +706,7 @@ TEST_F(ItemRoutes, RandomEditScriptsKeepPlacesConsistent) {
       }
     }
     for (const std::string& piece : layout_pieces()) {
-      const std::optional<product::PieceName> name = product::parse_piece_id(piece);
+      const std::optional<part::PieceName> name = part::parse_piece_id(piece);
       ASSERT_TRUE(name) << piece;
       EXPECT_LT(name->item, now.size()) << piece;
       EXPECT_EQ(name->part, "front");

@@ -60,10 +60,10 @@ class PlateProduct final : public testing::PlainProduct {
  public:
   PlateProduct(std::vector<std::pair<double, double>> sizes, std::uint32_t copies)
       : PlainProduct("plates"), sizes_(std::move(sizes)), copies_(copies) {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
-    std::vector<product::CutListEntry> parts;
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
+    std::vector<part::CutListEntry> parts;
     for (std::size_t i = 0; i < sizes_.size(); ++i)
-      parts.push_back({product::PartGeometry("p" + std::to_string(i),
+      parts.push_back({part::PartGeometry("p" + std::to_string(i),
                                              Polygon::rect(0, 0, sizes_[i].first, sizes_[i].second).value(), 5),
                        copies_});
     return parts;

@@ -238,7 +238,7 @@ TEST_F(ProductPreviews, ACatalogBoxIsPreviewedOnACompactBoard) {
   ASSERT_TRUE(unit);
   auto assembled = catalog_product(kBox)->assembly(mark_base::merge_settings(stock, unit->params));
   ASSERT_TRUE(assembled && assembled->has_value());
-  std::vector<product::PlacedPart> parts;
+  std::vector<part::PlacedPart> parts;
   for (const auto& part : **assembled) parts.push_back(*part);
   auto model = assembly::build_solid_model(parts);
   ASSERT_TRUE(model);
@@ -524,10 +524,10 @@ job::JobNest layout(double w, double l, double gap, std::vector<std::pair<double
                     std::size_t boards = 1, bool unplaced = false) {
   job::JobNest nested;
   for (const auto& [pw, ph] : pieces) {
-    product::JobPart part;
+    part::JobPart part;
     if (pw > 0)
       part.geometry =
-          std::make_shared<const product::PartGeometry>("p", geometry::Polygon::rect(0, 0, pw, ph).value(), 5);
+          std::make_shared<const part::PartGeometry>("p", geometry::Polygon::rect(0, 0, pw, ph).value(), 5);
     nested.parts.push_back(std::move(part));
   }
   nested.boards.resize(boards);
@@ -638,7 +638,7 @@ TEST_F(ProductPreviews, TheMeshSwitchesToPlainPastTheLimit) {
   ASSERT_TRUE(unit);
   auto assembled = catalog_product(kEngraved)->assembly(mark_base::merge_settings(stock, unit->params));
   ASSERT_TRUE(assembled && assembled->has_value());
-  std::vector<product::PlacedPart> parts;
+  std::vector<part::PlacedPart> parts;
   for (const auto& part : **assembled) parts.push_back(*part);
   auto detailed = assembly::build_solid_model(parts);
   auto plain = assembly::build_plain_solid_model(parts);

@@ -32,10 +32,10 @@ using product::test::PlainProduct;
 class LooseProduct final : public PlainProduct {
  public:
   LooseProduct() : PlainProduct("loose") {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
-    std::vector<product::CutListEntry> parts;
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
+    std::vector<part::CutListEntry> parts;
     for (const char* name : {"top", "side"})
-      parts.push_back({product::PartGeometry(name, geometry::Polygon::rect(0, 0, 60, 40).value(), 5), 1});
+      parts.push_back({part::PartGeometry(name, geometry::Polygon::rect(0, 0, 60, 40).value(), 5), 1});
     return parts;
   }
   Result<std::optional<product::PlacedParts>> assembly(const product::Settings&) const override {

@@ -88,17 +88,17 @@ class HookedEvents final : public DesignEvents {
   std::atomic<bool> held_ = false;
 };
 
-product::PartGeometry plate(std::string name, double w, double h) {
-  return product::PartGeometry(std::move(name), Polygon::rect(0, 0, w, h).value(), 5);
+part::PartGeometry plate(std::string name, double w, double h) {
+  return part::PartGeometry(std::move(name), Polygon::rect(0, 0, w, h).value(), 5);
 }
 
 // A 60 x 40 piece whose right side is a half circle of radius 20 bulging out.
-product::PartGeometry round_ended(std::string name) {
+part::PartGeometry round_ended(std::string name) {
   Polygon outline = Polygon::with_arcs({{0, 0}, {40, 0}, {40, 40}, {0, 40}},
                                        {EdgeArc::straight(), EdgeArc::arc({40, 20}, false), EdgeArc::straight(),
                                         EdgeArc::straight()})
                         .value();
-  return product::PartGeometry(std::move(name), std::move(outline), 5);
+  return part::PartGeometry(std::move(name), std::move(outline), 5);
 }
 
 // The pieces the tests nest: a plate with a hole and an engraved back face,
@@ -107,11 +107,11 @@ class ViewProduct final : public testing::PlainProduct {
  public:
   explicit ViewProduct(std::uint32_t copies, std::string name = "lid")
       : PlainProduct("view-box"), copies_(copies), name_(std::move(name)) {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
-    std::vector<product::CutListEntry> parts;
-    product::PartGeometry front = product::add_polygons(plate("front", 100, 60),
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
+    std::vector<part::CutListEntry> parts;
+    part::PartGeometry front = part::add_polygons(plate("front", 100, 60),
                                                         {Polygon::circle(25, 30, 8).value()}, "", 0, 0);
-    front.back = std::make_unique<product::PartGeometry>(plate("front", 100, 60));
+    front.back = std::make_unique<part::PartGeometry>(plate("front", 100, 60));
     front.back->engrave_contours.push_back(Polygon::rect(10, 10, 30, 12).value());
     parts.push_back({std::move(front), copies_});
     parts.push_back({round_ended("tongue"), copies_});
@@ -436,7 +436,7 @@ void Views::cross_check(const std::string& id) {
 
   for (const json& p : placements) {
     const int index = p["index"];
-    const product::PartGeometry& part = *job->parts.at(index).geometry;
+    const part::PartGeometry& part = *job->parts.at(index).geometry;
     const std::string group = part.name + "." + std::to_string(index);
     SCOPED_TRACE(group);
     EXPECT_EQ(p["name"], part.name);
@@ -489,7 +489,7 @@ void Views::cross_check(const std::string& id) {
     const Point sheet{t["x"].get<double>(), t["y"].get<double>()};
     double best = INFINITY;
     for (const json& p : placements) {
-      const product::PartGeometry& part = *job->parts.at(p["index"].get<int>()).geometry;
+      const part::PartGeometry& part = *job->parts.at(p["index"].get<int>()).geometry;
       const Point home = own_point(p["affine"], sheet);
       best = std::min(best, distance_to_ring(part.outline, home));
       for (const Polygon& hole : part.holes) best = std::min(best, distance_to_ring(hole, home));
@@ -517,7 +517,7 @@ TEST_F(Views, PlacementsTabsAndOutlinesAgreeWithTheDrawnSheet) {
   std::string label;
   {
     std::lock_guard lock(session_->mutex);
-    for (const product::JobPart& part : session_->state.nest_slots.find("stock-1")->result->parts)
+    for (const part::JobPart& part : session_->state.nest_slots.find("stock-1")->result->parts)
       if (part.geometry->name == "tongue") label = part.label;
   }
   ASSERT_FALSE(label.empty());
@@ -585,7 +585,7 @@ TEST_F(Views, PartsWhoseOwnBoxIsOffTheOriginAgreeAcrossTheViews) {
   bool off_origin = false;
   {
     std::lock_guard lock(session_->mutex);
-    for (const product::JobPart& part : session_->state.nest_slots.find("stock-1")->result->parts) {
+    for (const part::JobPart& part : session_->state.nest_slots.find("stock-1")->result->parts) {
       const geometry::Rect& box = part.geometry->outline.bounds();
       off_origin = off_origin || std::abs(box.min_x) > 1 || std::abs(box.min_y) > 1;
     }
@@ -636,7 +636,7 @@ TEST_F(Views, SizingAndPartsReportTheLatestBuild) {
     // A count past the signed 32-bit range is answered capped.
     std::lock_guard lock(session_->mutex);
     session_->state.parts.push_back(
-        {std::make_shared<const product::PartGeometry>("many", Polygon::rect(0, 0, 1, 1).value(), 5), 4294967295u});
+        {std::make_shared<const part::PartGeometry>("many", Polygon::rect(0, 0, 1, 1).value(), 5), 4294967295u});
   }
   EXPECT_NE(get("/designs/" + id + "/parts").body.find(R"({"name":"many","quantity":2147483647}])"), std::string::npos);
   set_items(0);
@@ -738,11 +738,11 @@ TEST_F(Views, StoppingTheServerAnswersAWaitingView) {
 job::JobNest hand_job(std::vector<std::vector<nest::Placement>> boards) {
   job::JobNest nest;
   for (int i = 0; i < 5; ++i) {
-    product::JobPart part;
+    part::JobPart part;
     part.item = "item-1 product-p";
     part.label = "0/p#" + std::to_string(i);
-    part.geometry = std::make_shared<const product::PartGeometry>(
-        product::PartGeometry("p", Polygon::rect(5, 7, 40, 20).value(), 5));
+    part.geometry = std::make_shared<const part::PartGeometry>(
+        part::PartGeometry("p", Polygon::rect(5, 7, 40, 20).value(), 5));
     nest.parts.push_back(std::move(part));
   }
   for (auto& placements : boards) {

@@ -49,9 +49,9 @@ class PlateProduct final : public testing::PlainProduct {
  public:
   explicit PlateProduct(std::vector<std::string> warnings = {})
       : PlainProduct("plate-box"), warnings_(std::move(warnings)) {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
-    std::vector<product::CutListEntry> parts;
-    parts.push_back({product::PartGeometry("top", Polygon::rect(0, 0, 60, 40).value(), 5), 1});
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
+    std::vector<part::CutListEntry> parts;
+    parts.push_back({part::PartGeometry("top", Polygon::rect(0, 0, 60, 40).value(), 5), 1});
     return parts;
   }
   Result<std::vector<std::string>> warnings(const product::Settings&) const override { return warnings_; }
@@ -85,11 +85,11 @@ struct CheckFixture {
     job->sheet.length = 400;
     job->boards.resize(2);
     job->board_marks = {{pin_mark(100, 20, "pin-1"), pin_mark(500, 20, "pin-2")}, {}};
-    auto part = std::make_shared<product::PartGeometry>("top", Polygon::rect(0, 0, 200, 100).value(), 5);
+    auto part = std::make_shared<part::PartGeometry>("top", Polygon::rect(0, 0, 200, 100).value(), 5);
     for (double x : {10.0, 30.0, 50.0, 60.0}) part->holes.push_back(Polygon::rect(x, 10, 10, 10).value());
     part->windows.push_back(Polygon::rect(50, 10, 10, 10).value());
     // A later copy without holes: only the first copy is looked at.
-    auto plain = std::make_shared<product::PartGeometry>("top", Polygon::rect(0, 0, 200, 100).value(), 5);
+    auto plain = std::make_shared<part::PartGeometry>("top", Polygon::rect(0, 0, 200, 100).value(), 5);
     job->parts = {{"", "0/top#1", part, nullptr}, {"", "0/top#2", plain, nullptr},
                   {"", "2/top#1", part, nullptr}};
     const auto product = std::make_shared<PlateProduct>();

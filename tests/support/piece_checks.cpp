@@ -7,6 +7,9 @@
 
 namespace kolvo::product::testing {
 
+using part::PartGeometry;
+using part::Pocket;
+
 void expect_sound_ring(const geometry::Polygon& p, const std::string& where) {
   ASSERT_GE(p.size(), 3u) << where;
   for (std::size_t i = 0; i < p.size(); ++i) {

@@ -21,15 +21,15 @@ namespace kolvo::product::testing {
 // Closed, counter-clockwise, finite, no zero-length edge, valid to Boost.
 void expect_sound_ring(const geometry::Polygon& ring, const std::string& where);
 // The outline sound, every hole sound, inside the outline and clear of the others.
-void expect_sound_part(const PartGeometry& part, const std::string& where);
+void expect_sound_part(const part::PartGeometry& part, const std::string& where);
 
 // A hole's bounds: centre x, centre y, width, height.
 struct HoleBox {
   double x, y, w, h;
 };
-std::vector<HoleBox> hole_boxes(const PartGeometry& part);
+std::vector<HoleBox> hole_boxes(const part::PartGeometry& part);
 // The holes' boxes, in order, each to 1e-9.
-void expect_holes(const PartGeometry& part, const std::vector<HoleBox>& expected, const std::string& where);
+void expect_holes(const part::PartGeometry& part, const std::vector<HoleBox>& expected, const std::string& where);
 
 // --- Pieces whose outlines carry arcs (rounded hooks, reliefs) ----------------
 
@@ -42,13 +42,13 @@ void expect_flat_ring(const geometry::Polygon& ring, bool outline, const std::st
 // As expect_sound_part on the flattened rings; pairs of holes are compared on
 // pieces of at most 60 holes, and the cells of a "vent" group are left to the
 // vent generator's own tests.
-void expect_flat_part(const PartGeometry& part, const std::string& where);
+void expect_flat_part(const part::PartGeometry& part, const std::string& where);
 
 // --- Whole catalog pieces ----------------------------------------------------
 
 // The outline, its arcs flattened by `geometry::flatten_arcs` at 1e-3, valid
 // to Boost, and every hole covered by it; empty when so, else what is wrong.
-std::string outline_and_holes_fault(const PartGeometry& piece);
+std::string outline_and_holes_fault(const part::PartGeometry& piece);
 
 // The catalog sweep's independent word on a piece, empty when it may be cut:
 // arcs flattened here, not by the project (chords at most 2° of turn and
@@ -58,7 +58,7 @@ std::string outline_and_holes_fault(const PartGeometry& piece);
 // 1e-6 mm, so that a tick computed onto an edge passes), and every pocket
 // reaching the part with its edge off the holes (a pocket may hold holes and
 // run out past the outline).
-std::string catalog_piece_fault(const PartGeometry& piece);
+std::string catalog_piece_fault(const part::PartGeometry& piece);
 
 }  // namespace kolvo::product::testing
 

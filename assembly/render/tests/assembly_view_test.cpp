@@ -12,12 +12,12 @@
 namespace kolvo::assembly {
 namespace assembly_view_test {
 
-using product::PlacedPart;
+using part::PlacedPart;
 
-PlacedPart block(double w, double h, double t, product::Vec3 origin = {0, 0, 0}) {
-  product::Frame3 f;
+PlacedPart block(double w, double h, double t, part::Vec3 origin = {0, 0, 0}) {
+  part::Frame3 f;
   f.origin = origin;
-  return PlacedPart::make("block", product::PartGeometry("block", geometry::Polygon::rect(0, 0, w, h).value(), t), f);
+  return PlacedPart::make("block", part::PartGeometry("block", geometry::Polygon::rect(0, 0, w, h).value(), t), f);
 }
 
 std::size_t covered(const ViewImage& image) {

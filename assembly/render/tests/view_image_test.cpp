@@ -17,14 +17,14 @@ namespace kolvo::assembly {
 namespace view_image_test {
 
 using test_support::ScopedOverride;
-using product::PlacedPart;
+using part::PlacedPart;
 
-std::shared_ptr<const product::PartGeometry> box(double w, double h, double t) {
-  return std::make_shared<const product::PartGeometry>("box", geometry::Polygon::rect(0, 0, w, h).value(), t);
+std::shared_ptr<const part::PartGeometry> box(double w, double h, double t) {
+  return std::make_shared<const part::PartGeometry>("box", geometry::Polygon::rect(0, 0, w, h).value(), t);
 }
 
-product::Frame3 at(double x, double y, double z) {
-  product::Frame3 f;
+part::Frame3 at(double x, double y, double z) {
+  part::Frame3 f;
   f.origin = {x, y, z};
   return f;
 }
@@ -226,9 +226,9 @@ ViewBasis lit_from_below() {
 }
 
 TEST(ViewImage, FaceAndMarkColoursAtFullAndLeastLight) {
-  product::PartGeometry engraved("plate", geometry::Polygon::rect(0, 0, 60, 30).value(), 6);
+  part::PartGeometry engraved("plate", geometry::Polygon::rect(0, 0, 60, 30).value(), 6);
   engraved.engrave_contours.push_back(geometry::Polygon::rect(25, 5, 10, 10).value());
-  const std::vector<PlacedPart> parts = {{"plate", std::make_shared<const product::PartGeometry>(std::move(engraved)),
+  const std::vector<PlacedPart> parts = {{"plate", std::make_shared<const part::PartGeometry>(std::move(engraved)),
                                           at(0, 0, 0)}};
   const std::uint32_t dim_face = 0x9D9078, dim_mark = 0x12100E;  // 0.65 of each: (157, 144, 120), (18, 16, 14)
   EXPECT_EQ(kFaceColour, 0xF2DEB9u);

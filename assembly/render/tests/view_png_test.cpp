@@ -85,18 +85,18 @@ TEST(ViewPng, PixelWordsComeBackAsRedGreenBlueAlpha) {
 }
 
 TEST(ViewPng, AGuidePictureIsAPngThatPngcheckAccepts) {
-  auto piece = std::make_shared<const product::PartGeometry>("shelf", geometry::Polygon::rect(0, 0, 120, 60).value(), 6);
-  std::vector<product::PlacedPart> parts;
+  auto piece = std::make_shared<const part::PartGeometry>("shelf", geometry::Polygon::rect(0, 0, 120, 60).value(), 6);
+  std::vector<part::PlacedPart> parts;
   for (int i = 0; i < 3; ++i) {
-    product::Frame3 f;
+    part::Frame3 f;
     f.origin = {0, 0, 40.0 * i};
     parts.push_back({"shelf_" + std::to_string(i + 1), piece, f});
   }
-  product::Frame3 side;  // a side standing at x = 0 behind the shelves
+  part::Frame3 side;  // a side standing at x = 0 behind the shelves
   side.u = {0, 0, 1};
   side.v = {0, 1, 0};
   side.w = {-1, 0, 0};
-  parts.push_back({"side", std::make_shared<const product::PartGeometry>(
+  parts.push_back({"side", std::make_shared<const part::PartGeometry>(
                                "side", geometry::Polygon::rect(0, 0, 86, 60).value(), 6), side});
   auto image = draw_view_image(parts, {1.2, -1, 0.9}, {{60, 30, 43}, 80, 800});
   ASSERT_TRUE(image) << image.error().text();

@@ -22,14 +22,14 @@ using geometry::PolygonSet;
 // The flattened face's area times the thickness, less the pockets' area on
 // the face times their depth (capped at the thickness); pockets of one depth
 // from one face are united first, as grooves that cross share their crossing.
-double expected_volume(const product::PartGeometry& g) {
+double expected_volume(const part::PartGeometry& g) {
   PolygonSet face = geometry::polygon_difference(PolygonSet(std::vector<Polygon>{g.outline}),
                                                  geometry::polygon_union(g.holes, {}).value().polygons())
                         .value();
   face = flatten_polygons(face.polygons()).value();
   double volume = geometry::polygons_area(face.polygons()) * g.thickness;
   std::map<std::pair<bool, double>, std::vector<Polygon>> by_depth;
-  for (const product::Pocket& pocket : g.pockets) {
+  for (const part::Pocket& pocket : g.pockets) {
     by_depth[{pocket.from_front, pocket.depth}].push_back(flatten_polygons({pocket.region}).value().polygons()[0]);
   }
   for (const auto& [key, regions] : by_depth) {
@@ -57,8 +57,8 @@ TEST(CatalogSolids, EveryPartAtItsDefaultsIsAClosedOutwardMeshOfItsVolume) {
       const auto& defined = static_cast<const product::DefinedProduct&>(*item);
       auto pieces = item->cut_pieces(product::catalog::default_settings(defined));
       if (!pieces) continue;  // the catalog tests judge what does not build
-      for (const product::CutListEntry& entry : *pieces) {
-        const product::PartGeometry& g = entry.geometry;
+      for (const part::CutListEntry& entry : *pieces) {
+        const part::PartGeometry& g = entry.geometry;
         const std::string where = std::string(item->id()) + ", " + g.name;
         ++parts;
         auto engraved = build_panel_solid(g, true);

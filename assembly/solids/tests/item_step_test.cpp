@@ -17,20 +17,20 @@ namespace item_step_test {
 
 using geometry::EdgeArc;
 using geometry::Polygon;
-using product::Frame3;
-using product::PlacedPart;
+using part::Frame3;
+using part::PlacedPart;
 using testing::rect;
 
-Frame3 frame(product::Vec3 origin, product::Vec3 u, product::Vec3 v, product::Vec3 w) { return {origin, u, v, w}; }
+Frame3 frame(part::Vec3 origin, part::Vec3 u, part::Vec3 v, part::Vec3 w) { return {origin, u, v, w}; }
 
-std::shared_ptr<const product::PartGeometry> shared(product::PartGeometry g) {
-  return std::make_shared<const product::PartGeometry>(std::move(g));
+std::shared_ptr<const part::PartGeometry> shared(part::PartGeometry g) {
+  return std::make_shared<const part::PartGeometry>(std::move(g));
 }
 
 // Five panels of a small box: holes, arc edges, a side shared with its
 // mirrored copy, vent slots that touch, a round lid.
 std::vector<PlacedPart> fixture_assembly() {
-  product::PartGeometry bottom("bottom", rect(0, 0, 100, 60), 6);
+  part::PartGeometry bottom("bottom", rect(0, 0, 100, 60), 6);
   bottom.holes.push_back(testing::circle(20, 20, 5));
   bottom.holes.push_back(rect(60, 20, 20, 10));
 
@@ -38,15 +38,15 @@ std::vector<PlacedPart> fixture_assembly() {
   Polygon arched = *Polygon::with_arcs({{0, 0}, {60, 0}, {60, 30}, {0, 30}},
                                        {EdgeArc::straight(), EdgeArc::straight(), EdgeArc::arc({30, 30}, false),
                                         EdgeArc::straight()});
-  product::PartGeometry side("side", arched, 6);
+  part::PartGeometry side("side", arched, 6);
   side.holes.push_back(testing::circle(30, 20, 6));
   auto side_piece = shared(std::move(side));
 
-  product::PartGeometry back("back", rect(0, 0, 100, 40), 6);
+  part::PartGeometry back("back", rect(0, 0, 100, 40), 6);
   back.holes.push_back(rect(10, 10, 20, 5));
   back.holes.push_back(rect(30, 10, 20, 5));  // touches the first slot along x = 30
 
-  product::PartGeometry lid("lid", testing::circle(0, 0, 25), 4);
+  part::PartGeometry lid("lid", testing::circle(0, 0, 25), 4);
   lid.holes.push_back(testing::circle(0, 0, 3));
 
   return {
@@ -58,7 +58,7 @@ std::vector<PlacedPart> fixture_assembly() {
   };
 }
 
-double profile_area(const product::PartGeometry& g) {
+double profile_area(const part::PartGeometry& g) {
   auto material = geometry::polygon_difference(geometry::PolygonSet(std::vector<Polygon>{g.outline}),
                                                geometry::polygon_union(g.holes, {}).value().polygons());
   return geometry::polygons_area(material.value().polygons());
@@ -73,14 +73,14 @@ TEST(WriteStepModel, TheFixtureReadsBackInOpenCascadeSolidBySolid) {
   EXPECT_EQ(back.product_names,
             (std::vector<std::string>{"bottom", "left side", "right side", "back", "lid"}));
   ASSERT_EQ(back.solids.size(), parts.size());
-  const std::vector<PlacedPart> mirrored = product::mirror_placed_parts_x(parts);
+  const std::vector<PlacedPart> mirrored = part::mirror_placed_parts_x(parts);
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    const product::PartGeometry& g = *parts[i].part;
+    const part::PartGeometry& g = *parts[i].part;
     const kolvo::testing::StepSolidReadBack& solid = back.solids[i];
     EXPECT_TRUE(solid.closed) << parts[i].name;
     const double volume = profile_area(g) * g.thickness;
     EXPECT_NEAR(solid.volume, volume, 1e-6 * volume) << parts[i].name;
-    const product::Bounds3 want = product::placed_part_bounds_3d(mirrored[i]);
+    const part::Bounds3 want = part::placed_part_bounds_3d(mirrored[i]);
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(solid.min[k], want.min[k], 1e-5) << parts[i].name << " axis " << k;
       EXPECT_NEAR(solid.max[k], want.max[k], 1e-5) << parts[i].name << " axis " << k;
@@ -126,7 +126,7 @@ TEST(WriteStepModel, PanelMeshesWrittenAsFaceSolidsReadBackClosed) {
 }
 
 PlacedPart plate(std::string name, double thickness, Frame3 f = {}) {
-  return PlacedPart{name, shared(product::PartGeometry(name, rect(0, 0, 100, 50), thickness)), f};
+  return PlacedPart{name, shared(part::PartGeometry(name, rect(0, 0, 100, 50), thickness)), f};
 }
 
 TEST(WriteStepModel, MessagesInTheOrderPartsAreTested) {
@@ -159,7 +159,7 @@ TEST(WriteStepModel, MessagesInTheOrderPartsAreTested) {
 }
 
 TEST(PlacedPartSolid, AMirroredFrameMirrorsTheProfileAndStaysRightHanded) {
-  const std::vector<PlacedPart> mirrored = product::mirror_placed_parts_x(std::vector<PlacedPart>{plate("p", 3)});
+  const std::vector<PlacedPart> mirrored = part::mirror_placed_parts_x(std::vector<PlacedPart>{plate("p", 3)});
   auto solid = placed_part_solid(mirrored[0]);
   ASSERT_TRUE(solid) << solid.error().text();
   const formats::ExtrudedShape* shape = solid->extruded();
@@ -189,7 +189,7 @@ TEST(PlacedPartSolid, LongAxesGiveTheUnitSolid) {
 }
 
 TEST(PlacedPartSolid, TouchingHolesAreUnitedAndAPartCutApartFailsWithItsName) {
-  product::PartGeometry vents("vents", rect(0, 0, 100, 40), 3);
+  part::PartGeometry vents("vents", rect(0, 0, 100, 40), 3);
   vents.holes.push_back(rect(10, 10, 20, 5));
   vents.holes.push_back(rect(25, 10, 20, 5));  // overlaps the first
   vents.holes.push_back(rect(90, 20, 20, 5));  // runs out through the outline
@@ -199,7 +199,7 @@ TEST(PlacedPartSolid, TouchingHolesAreUnitedAndAPartCutApartFailsWithItsName) {
                   geometry::polygons_area(solid->extruded()->profile.holes),
               4000 - 35 * 5 - 10 * 5, 1e-9);
 
-  product::PartGeometry split("split", rect(0, 0, 100, 40), 3);
+  part::PartGeometry split("split", rect(0, 0, 100, 40), 3);
   split.holes.push_back(rect(-5, 10, 110, 5));
   auto refused = placed_part_solid(PlacedPart{"split", shared(split), {}});
   ASSERT_FALSE(refused);

@@ -49,8 +49,8 @@ inline geometry::Polygon ring(std::vector<geometry::Point> points) {
 
 inline geometry::Polygon circle(double cx, double cy, double r) { return geometry::Polygon::circle(cx, cy, r).value(); }
 
-inline product::PartGeometry board(std::string name, double w, double h, double t) {
-  return product::PartGeometry(std::move(name), rect(0, 0, w, h), t);
+inline part::PartGeometry board(std::string name, double w, double h, double t) {
+  return part::PartGeometry(std::move(name), rect(0, 0, w, h), t);
 }
 
 }  // namespace kolvo::assembly::testing

@@ -13,7 +13,7 @@ namespace panel_solid_test {
 using testing::board;
 using testing::rect;
 
-std::vector<SolidTriangle> mesh_of(const product::PartGeometry& part, bool engraving = true) {
+std::vector<SolidTriangle> mesh_of(const part::PartGeometry& part, bool engraving = true) {
   auto mesh = build_panel_solid(part, engraving);
   EXPECT_TRUE(mesh) << mesh.error().message;
   return mesh ? std::move(mesh).value() : std::vector<SolidTriangle>{};
@@ -55,7 +55,7 @@ TEST(PanelSolid, ARectangleIsAClosedOutwardBoxOfTwelveTriangles) {
 
 TEST(PanelSolid, HoleWallsFaceIntoTheOpeningWhateverTheHolesOrientation) {
   for (bool reversed : {false, true}) {
-    product::PartGeometry part = board("holed", 40, 20, 6);
+    part::PartGeometry part = board("holed", 40, 20, 6);
     part.holes.push_back(reversed ? rect(10, 5, 10, 10).reversed() : rect(10, 5, 10, 10));
     const auto mesh = mesh_of(part);
     EXPECT_EQ(testing::open_edge_count(mesh), 0u) << reversed;
@@ -89,8 +89,8 @@ TEST(PanelSolid, PocketFloorsFaceOutOfTheMaterial) {
       {"back, negative depth", -1, false, {0, 6}, plate, 0},
   };
   for (const Case& c : cases) {
-    product::PartGeometry part = board("pocketed", 40, 20, 6);
-    part.pockets.push_back(product::Pocket{std::nullopt, rect(5, 5, 10, 10), c.depth, c.from_front, false});
+    part::PartGeometry part = board("pocketed", 40, 20, 6);
+    part.pockets.push_back(part::Pocket{std::nullopt, rect(5, 5, 10, 10), c.depth, c.from_front, false});
     const auto mesh = mesh_of(part);
     EXPECT_EQ(testing::open_edge_count(mesh), 0u) << c.what;
     EXPECT_NEAR(testing::mesh_volume(mesh), c.volume, 1e-9) << c.what;
@@ -102,11 +102,11 @@ TEST(PanelSolid, PocketFloorsFaceOutOfTheMaterial) {
   }
 }
 
-product::PartGeometry engraved_board(double thickness) {
-  product::PartGeometry part = board("engraved", 60, 30, thickness);
+part::PartGeometry engraved_board(double thickness) {
+  part::PartGeometry part = board("engraved", 60, 30, thickness);
   part.fill_areas.push_back(rect(5, 5, 10, 10));
   part.engrave_contours.push_back(rect(25, 5, 10, 10));
-  part.score_paths.push_back(product::path_from_points({{40, 5}, {55, 5}, {55, 25}}));
+  part.score_paths.push_back(part::path_from_points({{40, 5}, {55, 5}, {55, 25}}));
   return part;
 }
 
@@ -139,8 +139,8 @@ TEST(PanelSolid, APanelPointSixThinIsEngravedThroughWithNoFloor) {
 }
 
 TEST(PanelSolid, AFrontPocketPointSixDeepHasAMarkedFloor) {
-  product::PartGeometry part = board("pocketed", 40, 20, 6);
-  part.pockets.push_back(product::Pocket{std::nullopt, rect(5, 5, 10, 10), 0.6, true, false});
+  part::PartGeometry part = board("pocketed", 40, 20, 6);
+  part.pockets.push_back(part::Pocket{std::nullopt, rect(5, 5, 10, 10), 0.6, true, false});
   std::size_t marked = 0;
   for (const SolidTriangle& t : mesh_of(part)) marked += t.engraved ? 1 : 0;
   EXPECT_EQ(marked, 2u);
@@ -148,9 +148,9 @@ TEST(PanelSolid, AFrontPocketPointSixDeepHasAMarkedFloor) {
 }
 
 TEST(PanelSolid, WithoutEngravingEqualsThePartWithoutIt) {
-  product::PartGeometry plain = board("engraved", 60, 30, 6);
+  part::PartGeometry plain = board("engraved", 60, 30, 6);
   plain.holes.push_back(testing::circle(30, 15, 4));
-  product::PartGeometry engraved = engraved_board(6);
+  part::PartGeometry engraved = engraved_board(6);
   engraved.holes = plain.holes;
   EXPECT_EQ(mesh_of(engraved, false), mesh_of(plain, true));
 }
@@ -158,9 +158,9 @@ TEST(PanelSolid, WithoutEngravingEqualsThePartWithoutIt) {
 TEST(PanelSolid, TouchingEngravingsJoinAndTJunctionsAreSplit) {
   // A path ending on an engraved outline: one region. The engraving's steps
   // meet the outer walls' long edges at T-junctions, which the fans close.
-  product::PartGeometry part = board("marked", 50, 50, 6);
+  part::PartGeometry part = board("marked", 50, 50, 6);
   part.engrave_contours.push_back(rect(10, 10, 20, 20));
-  part.score_paths.push_back(product::path_from_points({{30, 20}, {40, 20}}));
+  part.score_paths.push_back(part::path_from_points({{30, 20}, {40, 20}}));
   part.fill_areas.push_back(rect(0, 40, 50, 10));  // runs to the outline: the wall gets T-junctions
   const auto mesh = mesh_of(part);
   EXPECT_EQ(testing::open_edge_count(mesh), 0u);
@@ -180,18 +180,18 @@ TEST(PanelSolid, TouchingEngravingsJoinAndTJunctionsAreSplit) {
 }
 
 TEST(PanelSolid, ArcsAndAnEmptyFaceAndTheArcLimit) {
-  product::PartGeometry round("disc", testing::circle(0, 0, 20), 3);
+  part::PartGeometry round("disc", testing::circle(0, 0, 20), 3);
   round.holes.push_back(testing::circle(0, 0, 5));
   const auto mesh = mesh_of(round);
   EXPECT_EQ(testing::open_edge_count(mesh), 0u);
   // Chords at 0.4 mm lose a little of each circle.
   EXPECT_NEAR(testing::mesh_volume(mesh), 3.14159265358979 * (400 - 25) * 3, 0.005 * 3.1416 * 375 * 3);
 
-  product::PartGeometry gone = board("gone", 10, 10, 3);
+  part::PartGeometry gone = board("gone", 10, 10, 3);
   gone.holes.push_back(rect(-1, -1, 12, 12));
   EXPECT_TRUE(mesh_of(gone).empty());
 
-  auto huge = build_panel_solid(product::PartGeometry("huge", testing::circle(0, 0, 2e7), 3), true);
+  auto huge = build_panel_solid(part::PartGeometry("huge", testing::circle(0, 0, 2e7), 3), true);
   ASSERT_FALSE(huge);
   EXPECT_NE(huge.error().message.find("segments exceeds the limit of"), std::string::npos) << huge.error().message;
 }

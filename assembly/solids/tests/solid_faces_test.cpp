@@ -198,7 +198,7 @@ TEST(WeldVertex, AgreesWithThePlainSearchOfTheTwentySevenCells) {
 }
 
 TEST(PlaceSolidTriangles, AMirroringFrameWritesACB) {
-  product::PlacedPart part = product::PlacedPart::make("p", testing::board("p", 10, 10, 3), {});
+  part::PlacedPart part = part::PlacedPart::make("p", testing::board("p", 10, 10, 3), {});
   part.frame.origin = {5, 0, 0};
   part.frame.u = {-1, 0, 0};  // determinant -1
   const std::vector<SolidTriangle> panel = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0, false},

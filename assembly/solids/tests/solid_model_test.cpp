@@ -12,22 +12,22 @@
 namespace kolvo::assembly {
 namespace solid_model_test {
 
-using product::PlacedPart;
+using part::PlacedPart;
 using testing::board;
 
-product::Frame3 at(double x, double y, double z) {
-  product::Frame3 f;
+part::Frame3 at(double x, double y, double z) {
+  part::Frame3 f;
   f.origin = {x, y, z};
   return f;
 }
 
-std::shared_ptr<const product::PartGeometry> shared(product::PartGeometry g) {
-  return std::make_shared<const product::PartGeometry>(std::move(g));
+std::shared_ptr<const part::PartGeometry> shared(part::PartGeometry g) {
+  return std::make_shared<const part::PartGeometry>(std::move(g));
 }
 
 // A piece whose arc needs more chords than the flattening allows.
-std::shared_ptr<const product::PartGeometry> unbuildable() {
-  return shared(product::PartGeometry("huge", testing::circle(0, 0, 2e7), 3));
+std::shared_ptr<const part::PartGeometry> unbuildable() {
+  return shared(part::PartGeometry("huge", testing::circle(0, 0, 2e7), 3));
 }
 
 TEST(SolidModel, CopiesOfOnePieceAreExtrudedOnceAndCarryTheirIndex) {
@@ -48,7 +48,7 @@ TEST(SolidModel, CopiesOfOnePieceAreExtrudedOnceAndCarryTheirIndex) {
 
 TEST(SolidModel, The65thPieceEvictsTheLeastRecentlyLookedUp) {
   clear_solid_cache();
-  std::vector<std::shared_ptr<const product::PartGeometry>> pieces;
+  std::vector<std::shared_ptr<const part::PartGeometry>> pieces;
   for (int i = 0; i < 65; ++i) pieces.push_back(shared(board("p" + std::to_string(i), 10 + i, 10, 3)));
   for (const auto& piece : pieces) ASSERT_TRUE(build_solid_model(std::vector<PlacedPart>{{"x", piece, {}}}));
   EXPECT_EQ(solid_cache_stats().entries, 64u);
@@ -65,7 +65,7 @@ TEST(SolidModel, The65thPieceEvictsTheLeastRecentlyLookedUp) {
 TEST(SolidModel, AMirroredPlacementWritesEachPanelTriangleACB) {
   clear_solid_cache();
   auto piece = shared(board("side", 30, 10, 4));
-  product::Frame3 mirror = at(30, 0, 0);
+  part::Frame3 mirror = at(30, 0, 0);
   mirror.u = {-1, 0, 0};
   auto model = build_solid_model(std::vector<PlacedPart>{{"m", piece, mirror}});
   auto panel = build_panel_solid(*piece, true);
@@ -99,7 +99,7 @@ TEST(SolidModel, EqualButSeparatePiecesAreTwoEntries) {
 
 TEST(PlainSolidModel, LeavesTheEngravingOutAndBypassesTheCache) {
   clear_solid_cache();
-  product::PartGeometry part = board("sign", 60, 30, 6);
+  part::PartGeometry part = board("sign", 60, 30, 6);
   part.fill_areas.push_back(testing::rect(5, 5, 10, 10));
   auto piece = shared(part);
   const std::vector<PlacedPart> parts = {{"a", piece, at(0, 0, 0)}, {"b", piece, at(100, 0, 0)}};
@@ -119,9 +119,9 @@ TEST(PlainSolidModel, LeavesTheEngravingOutAndBypassesTheCache) {
 TEST(SolidModel, EightThreadsShareTheCaches) {
   clear_solid_cache();
   clear_triangulation_cache();
-  std::vector<std::shared_ptr<const product::PartGeometry>> pieces;
+  std::vector<std::shared_ptr<const part::PartGeometry>> pieces;
   for (int i = 0; i < 80; ++i) {
-    product::PartGeometry part = board("p" + std::to_string(i % 20), 20 + i % 20, 15, 4);
+    part::PartGeometry part = board("p" + std::to_string(i % 20), 20 + i % 20, 15, 4);
     part.holes.push_back(testing::rect(5, 5, 5, 5));
     part.fill_areas.push_back(testing::rect(12, 2, 3, 3));
     pieces.push_back(shared(std::move(part)));

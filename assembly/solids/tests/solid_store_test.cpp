@@ -19,14 +19,14 @@
 namespace kolvo::assembly {
 namespace solid_store_test {
 
-using product::PlacedPart;
+using part::PlacedPart;
 using testing::board;
 
-std::shared_ptr<const product::PartGeometry> vented(int size) {
-  product::PartGeometry part = board("vented", 40 + size, 30, 4);
+std::shared_ptr<const part::PartGeometry> vented(int size) {
+  part::PartGeometry part = board("vented", 40 + size, 30, 4);
   for (int k = 0; k < 4; ++k) part.holes.push_back(testing::rect(4 + 8.0 * k, 5, 5, 5));
   part.fill_areas.push_back(testing::rect(2, 20, 6, 4));
-  return std::make_shared<const product::PartGeometry>(std::move(part));
+  return std::make_shared<const part::PartGeometry>(std::move(part));
 }
 
 TEST(SolidStore, SeparatelyBuiltEqualPiecesAreExtrudedOnceAndDrawTheSameMesh) {
@@ -34,7 +34,7 @@ TEST(SolidStore, SeparatelyBuiltEqualPiecesAreExtrudedOnceAndDrawTheSameMesh) {
   const std::uint64_t before = panel_solid_builds();
   // 100 distinct pieces, each built twice apart: more than the process
   // cache's 64, which would extrude the first ones again.
-  std::vector<std::shared_ptr<const product::PartGeometry>> first, again;
+  std::vector<std::shared_ptr<const part::PartGeometry>> first, again;
   for (int i = 0; i < 100; ++i) {
     first.push_back(vented(i));
     again.push_back(vented(i));
@@ -62,7 +62,7 @@ TEST(SolidStore, SeparatelyBuiltEqualPiecesAreExtrudedOnceAndDrawTheSameMesh) {
 
 TEST(SolidStore, ThreadsAskingForOnePieceAtOnceWaitForItsOneBuild) {
   SolidStore store;
-  std::vector<std::shared_ptr<const product::PartGeometry>> copies;
+  std::vector<std::shared_ptr<const part::PartGeometry>> copies;
   for (int t = 0; t < 8; ++t) copies.push_back(vented(3));
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;
@@ -82,7 +82,7 @@ TEST(SolidStore, ThreadsAskingForOnePieceAtOnceWaitForItsOneBuild) {
 
 TEST(SolidStore, FailuresAndStopsAreHandedOutAndNotKept) {
   SolidStore store;
-  const product::PartGeometry huge("huge", testing::circle(0, 0, 2e7), 3);
+  const part::PartGeometry huge("huge", testing::circle(0, 0, 2e7), 3);
   auto refused = store.mesh(huge, true);
   ASSERT_FALSE(refused);
   EXPECT_FALSE(store.mesh(huge, true));

@@ -50,7 +50,7 @@ BoardMark circle_mark(std::string id, std::string role, std::string classes, Poi
 }
 
 std::vector<BoardMark> pinned_marks() {
-  return {BoardMark::create(product::path_from_points({{0, 0}, {10, 10}}), 0, "datum-align-0", "datum", "datum"),
+  return {BoardMark::create(part::path_from_points({{0, 0}, {10, 10}}), 0, "datum-align-0", "datum", "datum"),
           circle_mark("pin-1", "pin", "pin", {150, 20}, 3),
           circle_mark("pin-0", "pin", "pin", {50, 20}, 3),
           circle_mark("pincheck-0-ring", "pincheck", "pincheck ring", {50, 20}, 6)};
@@ -58,14 +58,14 @@ std::vector<BoardMark> pinned_marks() {
 
 // A plain 40 x 30 part "side" and a 60 x 40 "lid" with a hole and a back face
 // engraved with a contour and a text fill.
-std::vector<product::JobPart> pieces(bool back_faces) {
-  product::PartGeometry lid("lid", rect(0, 0, 60, 40), 6);
+std::vector<part::JobPart> pieces(bool back_faces) {
+  part::PartGeometry lid("lid", rect(0, 0, 60, 40), 6);
   lid.holes.push_back(rect(10, 10, 10, 10).reversed());
   lid.holes_groups.emplace_back();
   lid.block_tokens.push_back(0);
   lid.glyph_tokens.push_back(0);
   if (back_faces) {
-    lid.back = std::make_unique<product::PartGeometry>("lid", rect(0, 0, 60, 40), 6);
+    lid.back = std::make_unique<part::PartGeometry>("lid", rect(0, 0, 60, 40), 6);
     lid.back->engrave_contours = {rect(30, 10, 20, 5)};
     lid.back->fill_areas = {rect(30, 20, 20, 10)};
     lid.back->fill_groups = {"text"};
@@ -112,7 +112,7 @@ TEST(BoardExportContext, ReadFromTheSettings) {
 
 TEST(PinHoleCentres, PinMarksByAscendingX) {
   std::vector<BoardMark> marks = pinned_marks();
-  marks.push_back(BoardMark::create(product::path_from_points({{1, 1}, {2, 2}}), 0, "pin-straight", "pin", "pin"));
+  marks.push_back(BoardMark::create(part::path_from_points({{1, 1}, {2, 2}}), 0, "pin-straight", "pin", "pin"));
   EXPECT_EQ(pin_hole_centres(marks), (std::vector<Point>{{50, 20}, {150, 20}}));
   EXPECT_TRUE(pin_hole_centres({}).empty());
 }

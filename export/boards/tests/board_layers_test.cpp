@@ -199,7 +199,7 @@ TEST(FillRegions, AStoppedExportLeavesTheRingsUnnested) {
   run_with_token(&token, [&] { EXPECT_FALSE(fill_regions(rings)); });
   EXPECT_EQ(fill_ring_containment_tests(), before);
 
-  product::PartGeometry part("lid", rect(0, 0, 15000, 10), 6);
+  part::PartGeometry part("lid", rect(0, 0, 15000, 10), 6);
   part.fill_areas = std::move(rings);
   SvgWriter writer(15000, 10);
   const LayerContext context{"lid.0", "", nullptr, 10};
@@ -210,14 +210,14 @@ TEST(FillRegions, AStoppedExportLeavesTheRingsUnnested) {
   });
 }
 
-product::PartGeometry engraved_part() {
-  product::PartGeometry g("lid", rect(0, 0, 100, 60), 6);
+part::PartGeometry engraved_part() {
+  part::PartGeometry g("lid", rect(0, 0, 100, 60), 6);
   // Fill names a, b, a, a with tokens 0, 0, 1, 0: the fourth inside the first.
   g.fill_areas = {rect(10, 10, 30, 30), rect(60, 10, 10, 10), rect(45, 10, 10, 10), rect(15, 15, 10, 10)};
   g.fill_groups = {"a", "b", "a", "a"};
   g.fill_tokens = {0, 0, 1, 0};
   g.engrave_contours = {rect(80, 40, 10, 10)};
-  g.score_paths = {product::path_from_points({{5, 50}, {50, 50}}), product::path_from_points({{5, 55}, {50, 55}})};
+  g.score_paths = {part::path_from_points({{5, 50}, {50, 50}}), part::path_from_points({{5, 55}, {50, 55}})};
   g.score_groups = {"scale"};
   g.score_tokens = {4};
   return g;
@@ -263,19 +263,19 @@ TEST(WriteEngraveLayer, FillsByNameThenTokenThenEngravingThenScores) {
   EXPECT_EQ(classes[2].second, "engrave filled blk-b gly-0 part-lid");
 
   // Only score paths still make the group; nothing at all makes none.
-  product::PartGeometry scores("s", rect(0, 0, 10, 10), 6);
-  scores.score_paths = {product::path_from_points({{1, 1}, {2, 2}})};
+  part::PartGeometry scores("s", rect(0, 0, 10, 10), 6);
+  scores.score_paths = {part::path_from_points({{1, 1}, {2, 2}})};
   SvgWriter only_scores(10, 10);
   ASSERT_TRUE(write_engrave_layer(only_scores, scores, {"s", "", nullptr, 10}, nullptr));
   EXPECT_NE(only_scores.body().find("class=\"engrave\""), std::string::npos);
   SvgWriter bare(10, 10);
-  ASSERT_TRUE(write_engrave_layer(bare, product::PartGeometry("p", rect(0, 0, 10, 10), 6), {"p", "", nullptr, 10},
+  ASSERT_TRUE(write_engrave_layer(bare, part::PartGeometry("p", rect(0, 0, 10, 10), 6), {"p", "", nullptr, 10},
                                   nullptr));
   EXPECT_TRUE(bare.body().empty());
 }
 
 TEST(WriteVeneerLayer, OnlyForPartsWithCutEdges) {
-  product::PartGeometry uncut("p", rect(0, 0, 10, 10), 6);
+  part::PartGeometry uncut("p", rect(0, 0, 10, 10), 6);
   uncut.cut = false;
   const std::vector<Polygon> rings = {rect(1, 1, 8, 8)};
   SvgWriter none(10, 10);
@@ -292,7 +292,7 @@ TEST(WriteVeneerLayer, OnlyForPartsWithCutEdges) {
 }
 
 TEST(FillBlockIds, OneCounterPerWordAcrossTheJob) {
-  product::PartGeometry g("lid", rect(0, 0, 10, 10), 6);
+  part::PartGeometry g("lid", rect(0, 0, 10, 10), 6);
   g.fill_areas = {rect(1, 1, 1, 1), rect(3, 3, 1, 1), rect(5, 5, 1, 1)};
   g.fill_groups = {"", "logo", ""};
   g.fill_tokens = {0, 0, 0};
@@ -308,8 +308,8 @@ TEST(FillBlockIds, OneCounterPerWordAcrossTheJob) {
 }
 
 TEST(MirroredBackFace, TheBackAsTheTurnedBoardShowsIt) {
-  product::PartGeometry placed("lid", rect(10, 20, 100, 60), 6);
-  auto back = std::make_unique<product::PartGeometry>("lid", rect(10, 20, 100, 60), 6);
+  part::PartGeometry placed("lid", rect(10, 20, 100, 60), 6);
+  auto back = std::make_unique<part::PartGeometry>("lid", rect(10, 20, 100, 60), 6);
   back->engrave_contours = {rect(20, 30, 10, 10)};
   back->fill_areas = {rect(40, 30, 10, 10), rect(60, 30, 10, 10)};
   back->fill_groups = {"text"};
@@ -334,7 +334,7 @@ TEST(MirroredBackFace, TheBackAsTheTurnedBoardShowsIt) {
   EXPECT_TRUE(mirrored->holes.empty());
   EXPECT_EQ(mirrored->back, nullptr);
 
-  product::PartGeometry plain("p", rect(0, 0, 10, 10), 6);
+  part::PartGeometry plain("p", rect(0, 0, 10, 10), 6);
   auto copy = mirrored_back_face(plain, 800);
   ASSERT_TRUE(copy);
   EXPECT_FALSE(copy->cut);
@@ -343,10 +343,10 @@ TEST(MirroredBackFace, TheBackAsTheTurnedBoardShowsIt) {
 
 TEST(WriteBoardMarks, TheMarksOfTheRolesMovedAndFlipped) {
   const std::vector<design::BoardMark> marks = {
-      design::BoardMark::create(product::path_from_points({{0, 0}, {10, 0}}), 0, "datum-align-0", "datum", "datum"),
-      design::BoardMark::create(product::path_from_points({{5, 5}, {6, 6}}), 1, "pincheck-0-ring", "pincheck",
+      design::BoardMark::create(part::path_from_points({{0, 0}, {10, 0}}), 0, "datum-align-0", "datum", "datum"),
+      design::BoardMark::create(part::path_from_points({{5, 5}, {6, 6}}), 1, "pincheck-0-ring", "pincheck",
                                 "pincheck ring"),
-      design::BoardMark::create(product::path_from_points({{1, 2}, {3, 4}}), 1, "pin-0", "pin", "pin"),
+      design::BoardMark::create(part::path_from_points({{1, 2}, {3, 4}}), 1, "pin-0", "pin", "pin"),
   };
   EXPECT_EQ(mark_role_set("pin", "datum"), (MarkRoles{"datum", "pin"}));
   EXPECT_EQ(mark_role_set("pin", "pin").size(), 1u);

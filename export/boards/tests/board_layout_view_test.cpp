@@ -24,7 +24,7 @@ constexpr double W = 800, L = 600, G = 9;
 
 // Item 0's 100 x 50 rectangle from (0, 0), a disc of radius 20 about (5, 5)
 // and an L whose own bounds start at (-30, 10).
-std::vector<product::JobPart> pieces() {
+std::vector<part::JobPart> pieces() {
   const geometry::Polygon ell =
       geometry::Polygon::create({{-30, 10}, {20, 10}, {20, 30}, {0, 30}, {0, 70}, {-30, 70}}).value();
   return job_pieces({{{piece("a", rect(0, 0, 100, 50)), 1},
@@ -131,7 +131,7 @@ TEST(BoardLayoutView, InvertingEveryAffineGivesBackTheOwnFrame) {
       for (const nest::Placement& p : boards[k].placements) {
         const PartPlacement& pp = (*view)[n++];
         ASSERT_EQ(pp.index, p.part);
-        const product::PartGeometry& own = *parts[static_cast<std::size_t>(p.part)].geometry;
+        const part::PartGeometry& own = *parts[static_cast<std::size_t>(p.part)].geometry;
         auto placed = own.placed({p.x, p.y, p.part, static_cast<std::uint32_t>(p.turns)});
         ASSERT_TRUE(placed);
         const auto& from = own.outline.vertices();

@@ -23,8 +23,8 @@ constexpr double r = 1.5875;
 
 Polygon ring(std::vector<Point> points) { return *Polygon::create(std::move(points)); }
 
-product::PartGeometry part(Polygon outline, std::vector<Polygon> holes = {}) {
-  product::PartGeometry g("p", std::move(outline), 6);
+part::PartGeometry part(Polygon outline, std::vector<Polygon> holes = {}) {
+  part::PartGeometry g("p", std::move(outline), 6);
   for (Polygon& h : holes) {
     g.holes.push_back(std::move(h));
     g.holes_groups.emplace_back();
@@ -48,7 +48,7 @@ TEST(VeneerScore, ThePartsCases) {
   EXPECT_NEAR((*box)[0].signed_area(), 59.8 * 29.8, 1e-6);
 
   // An uncut outline: nothing of it; its holes still score.
-  product::PartGeometry uncut = part(ring({{0, 0}, {60, 0}, {60, 30}, {0, 30}}));
+  part::PartGeometry uncut = part(ring({{0, 0}, {60, 0}, {60, 30}, {0, 30}}));
   uncut.cut = false;
   auto none = veneer_score_contours(uncut, r);
   ASSERT_TRUE(none);
@@ -69,8 +69,8 @@ TEST(VeneerScore, ThePartsCases) {
   // A keep point on the reflex corner of an L keeps that corner sharp: more
   // area than with its relief taken out.
   const Polygon ell = ring({{0, 0}, {30, 0}, {30, 10}, {10, 10}, {10, 30}, {0, 30}});
-  product::PartGeometry relieved = part(ell.clone());
-  product::PartGeometry kept = part(ell.clone());
+  part::PartGeometry relieved = part(ell.clone());
+  part::PartGeometry kept = part(ell.clone());
   kept.tab_points.push_back({10, 10});
   auto a = veneer_score_contours(relieved, r);
   auto b = veneer_score_contours(kept, r);
@@ -86,14 +86,14 @@ TEST(VeneerScore, MirroredListsAndTheirFailures) {
   EXPECT_EQ((*once)[0].vertices(), (std::vector<Point>{{190, 5}, {190, 0}, {200, 0}}));
   auto twice = mirror_polygon_list(*once, 100);
   ASSERT_TRUE(twice);
-  for (std::size_t i = 0; i < rings.size(); ++i) EXPECT_TRUE(product::bit_equal((*twice)[i], rings[i])) << i;
+  for (std::size_t i = 0; i < rings.size(); ++i) EXPECT_TRUE(part::bit_equal((*twice)[i], rings[i])) << i;
 }
 
 TEST(VeneerScore, ScoreRingsLieInTheMaterialClearOfTheCut) {
   const Polygon ell = ring({{0, 0}, {80, 0}, {80, 30}, {30, 30}, {30, 70}, {0, 70}});
   const Polygon hole = ring({{40, 8}, {40, 20}, {60, 20}, {60, 8}});  // clockwise
   const Polygon round_hole = Polygon::circle(12, 50, 5)->reversed();
-  const product::PartGeometry piece = part(ell.clone(), {hole.clone(), round_hole.clone()});
+  const part::PartGeometry piece = part(ell.clone(), {hole.clone(), round_hole.clone()});
   auto score = veneer_score_contours(piece, r);
   ASSERT_TRUE(score) << score.error().text();
   ASSERT_EQ(score->size(), 3u);

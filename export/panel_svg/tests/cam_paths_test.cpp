@@ -16,7 +16,7 @@ namespace cam_paths_test {
 
 using namespace panels::test_shapes;
 using panels::OutlineSpot;
-using product::PartGeometry;
+using part::PartGeometry;
 
 CamPathOptions router(double tool_radius = 3, double relief_radius = 0, double slug = 0) {
   CamPathOptions o;

@@ -104,7 +104,7 @@ void check_cut_tokens(const std::string& svg, const job::JobNest& job, const nes
   }
   // Each piece's paths: its outline when cut, its holes and its pockets.
   for (const nest::Placement& p : board.placements) {
-    const product::PartGeometry& g = *job.parts[p.part].geometry;
+    const part::PartGeometry& g = *job.parts[p.part].geometry;
     const std::string stem = g.name + "." + std::to_string(p.part) + "-";
     std::size_t paths = 0;
     for (const PathElement& e : path_elements(svg))
@@ -134,7 +134,7 @@ TEST(CatalogFiles, EveryFileOfCatalogJobsIsWellFormedAndReadsBack) {
     ASSERT_NE(item, nullptr) << id;
     auto pieces = item->cut_pieces(mark_base::Settings({}, std::make_shared<mark_base::ReadKeyRecord>()));
     if (!pieces || pieces->empty()) continue;  // not every kind builds its pieces yet
-    std::vector<product::CutListEntry> entries = *pieces;
+    std::vector<part::CutListEntry> entries = *pieces;
     for (auto& e : entries) e.quantity *= 2;
     auto nested = job::nest_parts(entries, 1220, 610, 9.35);
     ASSERT_TRUE(nested) << id << ": " << nested.error().text();

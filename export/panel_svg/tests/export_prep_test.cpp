@@ -14,7 +14,7 @@ namespace kolvo::exporting {
 namespace export_prep_test {
 
 using panels::test_shapes::rect;
-using product::PartGeometry;
+using part::PartGeometry;
 
 constexpr double kD = 6.0;
 
@@ -124,7 +124,7 @@ TEST(ShiftedX, EveryPointMovesSidewaysTheBackIncluded) {
 }
 
 TEST(ApplyDecalsDefaultFit, NoDecalsLeaveThePartsAsTheyAre) {
-  const std::vector<product::CutListEntry> parts = {{PartGeometry("side", rect(0, 0, 40, 30), 6), 2}};
+  const std::vector<part::CutListEntry> parts = {{PartGeometry("side", rect(0, 0, 40, 30), 6), 2}};
   const auto got = apply_decals_default_fit(parts, {});
   ASSERT_TRUE(got) << got.error().message;
   ASSERT_EQ(got->size(), 1u);

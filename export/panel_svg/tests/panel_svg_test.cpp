@@ -26,7 +26,7 @@ using formats::read_svg_shapes;
 using formats::SvgShape;
 using formats::SvgShapes;
 using panels::test_shapes::rect;
-using product::PartGeometry;
+using part::PartGeometry;
 
 // 40 x 30 plates labelled "1/plate#{i}", on boards of 600 x 400.
 job::JobNest plates(std::size_t parts, std::vector<std::vector<nest::Placement>> boards) {
@@ -137,7 +137,7 @@ TEST(WritePanelSvg, BoardsSideBySideEachPieceWhereItsPlacementPutsIt) {
 
 TEST(WritePanelSvg, SkeletonsOnMarkedBoardsAndFurnitureMarks) {
   job::JobNest job = plates(2, {{{10, 20, 0, 0}}, {{100, 50, 1, 0}}});
-  job.board_marks = {{design::BoardMark::create(product::path_from_points({{0, 0}, {10, 0}}), 0, "datum-bl", "datum",
+  job.board_marks = {{design::BoardMark::create(part::path_from_points({{0, 0}, {10, 0}}), 0, "datum-bl", "datum",
                                                 "engrave score")}};
   auto svg = write_panel_svg(job, 20, 0, nullptr);
   ASSERT_TRUE(svg) << svg.error().text();
@@ -239,7 +239,7 @@ TEST(WritePanelSvg, KeptPieceGroupsGiveTheSameDocument) {
 // board whose pieces the edit moved or changed.
 TEST(WritePanelSvg, KeptSkeletonsGiveTheSameDocument) {
   job::JobNest job = plates(3, {{{10, 20, 0, 0}, {100, 50, 1, 0}}, {{10, 20, 2, 0}}});
-  const design::BoardMark datum = design::BoardMark::create(product::path_from_points({{0, 0}, {10, 0}}), 0,
+  const design::BoardMark datum = design::BoardMark::create(part::path_from_points({{0, 0}, {10, 0}}), 0,
                                                             "datum-bl", "datum", "engrave score");
   job.board_marks = {{datum}, {datum}};
   PieceGroupMemo memo;

@@ -21,11 +21,11 @@ namespace kolvo::exporting {
 namespace step_files_test {
 
 using panels::test_shapes::rect;
-using product::PartGeometry;
+using part::PartGeometry;
 using S = ExportStep;
 
 struct Board {
-  std::vector<product::JobPart> parts;
+  std::vector<part::JobPart> parts;
   std::vector<nest::Placement> placements;
   std::vector<panels::PieceTabs> holding;
   std::vector<design::BoardMark> marks;
@@ -44,7 +44,7 @@ struct Board {
 };
 
 design::BoardMark mark(std::string id, std::string layer, bool closed = false) {
-  return design::BoardMark::create(product::path_from_points({{1, 1}, {9, 1}, {9, 9}}), closed ? 1 : 0, id, layer,
+  return design::BoardMark::create(part::path_from_points({{1, 1}, {9, 1}, {9, 9}}), closed ? 1 : 0, id, layer,
                                    "engrave");
 }
 

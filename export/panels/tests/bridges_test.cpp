@@ -11,7 +11,7 @@ namespace kolvo::panels {
 namespace bridges_test {
 
 using namespace test_shapes;
-using product::PartGeometry;
+using part::PartGeometry;
 
 PartGeometry piece(const Polygon& outline) { return PartGeometry("p", outline, 6); }
 

@@ -23,7 +23,7 @@ namespace holding_tabs_test {
 
 using namespace test_shapes;
 using geometry::PolygonSet;
-using product::PartGeometry;
+using part::PartGeometry;
 
 constexpr double kD = 6.0;
 
@@ -40,7 +40,7 @@ PanelContext context_for(const std::vector<PartGeometry>& pieces, double w, doub
   }
   const PolygonSet outer = geometry::polygon_difference(PolygonSet({rect(0, 0, w, l)}), cut).value();
   std::vector<Polygon> stock = outer.polygons();
-  const std::vector<std::vector<Polygon>> occupied = product::occupied_holes(pieces);
+  const std::vector<std::vector<Polygon>> occupied = part::occupied_holes(pieces);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     std::vector<Polygon> others;
     for (std::size_t j = 0; j < pieces.size(); ++j) {

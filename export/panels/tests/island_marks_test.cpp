@@ -14,7 +14,7 @@ using namespace test_shapes;
 using design::BoardMark;
 
 BoardMark mark(std::string id, std::string role) {
-  return BoardMark::create(product::path_from_points({{0, 0}, {5, 0}}), 0, id, role, "engrave");
+  return BoardMark::create(part::path_from_points({{0, 0}, {5, 0}}), 0, id, role, "engrave");
 }
 
 TEST(IslandMarks, BoardMarksThenOneClosedMarkPerIsland) {

@@ -13,7 +13,7 @@ namespace kolvo::panels {
 namespace island_plan_test {
 
 using namespace test_shapes;
-using product::PartGeometry;
+using part::PartGeometry;
 
 constexpr double kD = 6.0;
 

@@ -17,7 +17,7 @@
 namespace kolvo::panels::test_boards {
 
 using geometry::Polygon;
-using product::PartGeometry;
+using part::PartGeometry;
 
 inline constexpr double kCell = 150.0;
 

@@ -100,7 +100,7 @@ TEST(PanelPipeline, CatalogProductsBecomePanels) {
     ASSERT_NE(item, nullptr) << id;
     auto pieces = item->cut_pieces(mark_base::Settings({}, std::make_shared<mark_base::ReadKeyRecord>()));
     if (!pieces || pieces->empty()) continue;  // not every kind builds its pieces yet
-    std::vector<product::CutListEntry> entries = *pieces;
+    std::vector<part::CutListEntry> entries = *pieces;
     for (auto& e : entries) e.quantity *= 3;
     auto nested = job::nest_parts(entries, 1220, 610, 9.35);
     ASSERT_TRUE(nested) << id << ": " << nested.error().text();

@@ -117,7 +117,7 @@ TEST(ClassifyStockRegions, NoPiecesAndRefusedBoards) {
   EXPECT_EQ(got.error().message, "invalid argument: height must be > 0, got -1.0");
 }
 
-product::PartGeometry piece(const Polygon& outline) { return product::PartGeometry("p", outline, 6); }
+part::PartGeometry piece(const Polygon& outline) { return part::PartGeometry("p", outline, 6); }
 
 TEST(IsBridged, EveryReachingPieceNeedsACloseNeighbour) {
   constexpr double d = 3, spacing = 6;
@@ -129,7 +129,7 @@ TEST(IsBridged, EveryReachingPieceNeedsACloseNeighbour) {
   const auto away = piece(rect(300, 300, 10, 10));         // too far to reach
   const struct {
     const char* what;
-    std::vector<product::PartGeometry> pieces;
+    std::vector<part::PartGeometry> pieces;
     bool bridged;
   } cases[] = {
       {"three copies, each beside another", {below, left, right}, true},
@@ -147,7 +147,7 @@ TEST(IsBridged, EveryReachingPieceNeedsACloseNeighbour) {
 TEST(WebCutPolygons, BridgedWasteJoinsTheIslandsGrownByHalfTheCutter) {
   constexpr double d = 3, spacing = 6;
   const PolygonSet region({rect(40, 40, 20, 20)});
-  const std::vector<product::PartGeometry> pieces = {piece(rect(0, 0, 100, 37)), piece(rect(0, 40.3, 37, 40)),
+  const std::vector<part::PartGeometry> pieces = {piece(rect(0, 0, 100, 37)), piece(rect(0, 40.3, 37, 40)),
                                                      piece(rect(63, 40.3, 37, 40))};
   const std::vector<PolygonSet> waste = {region};
 

@@ -13,8 +13,8 @@ namespace kolvo::panels {
 namespace stock_tabs_test {
 
 using namespace test_shapes;
-using product::EdgeMark;
-using product::PartGeometry;
+using part::EdgeMark;
+using part::PartGeometry;
 
 constexpr double kPi = std::numbers::pi;
 

@@ -18,7 +18,7 @@ namespace tab_candidates_test {
 
 using namespace test_shapes;
 using geometry::Location;
-using product::EdgeMark;
+using part::EdgeMark;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -261,7 +261,7 @@ TEST(TabSiteCandidates, InvariantsOverSeededContours) {
             EXPECT_NEAR(geometry::norm(s.normal), 1.0, 1e-12);
             const Point out = s.point + s.normal * 0.1;
             EXPECT_EQ(geometry::locate_point(c.contour, out.x, out.y), Location::Outside);
-            EXPECT_EQ(s.side, product::tab_side(s.normal));
+            EXPECT_EQ(s.side, part::tab_side(s.normal));
             EXPECT_TRUE(s.holds);
             // Straight sites first, edge by edge, by increasing t; then the arcs' in edge order.
             const bool arc = s.kind == SiteKind::Arc;

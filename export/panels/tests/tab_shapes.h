@@ -67,10 +67,10 @@ inline Polygon bitten_rect(double x, double y, double w, double h, double r) {
 inline Polygon four_arc_circle(double cx, double cy, double r) { return Polygon::circle(cx, cy, r).value(); }
 
 // A site at (x, y) facing its side's axis direction, on an edge 100 long.
-inline product::TabSite site(double x, double y, product::Side side = product::Side::PlusX, std::size_t edge = 0,
-                             double t = 0.5, product::SiteKind kind = product::SiteKind::Prime) {
+inline part::TabSite site(double x, double y, part::Side side = part::Side::PlusX, std::size_t edge = 0,
+                             double t = 0.5, part::SiteKind kind = part::SiteKind::Prime) {
   const Point normals[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-  return product::TabSite{{x, y}, normals[static_cast<int>(side)], edge, t, 100.0, kind, side, true};
+  return part::TabSite{{x, y}, normals[static_cast<int>(side)], edge, t, 100.0, kind, side, true};
 }
 
 }  // namespace kolvo::panels::test_shapes

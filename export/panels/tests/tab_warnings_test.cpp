@@ -13,8 +13,8 @@ namespace kolvo::panels {
 namespace tab_warnings_test {
 
 using namespace test_shapes;
-using product::EdgeMark;
-using product::PartGeometry;
+using part::EdgeMark;
+using part::PartGeometry;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -46,7 +46,7 @@ struct Board {
   std::vector<TabbedPanel> panels;
 };
 
-Board board_of(std::vector<product::JobPart> parts, std::vector<std::int32_t> placed, std::vector<PieceTabs> holders) {
+Board board_of(std::vector<part::JobPart> parts, std::vector<std::int32_t> placed, std::vector<PieceTabs> holders) {
   Board b;
   b.job.parts = std::move(parts);
   nest::NestBoard board;
@@ -68,7 +68,7 @@ PieceTabs holder(std::vector<OutlineSpot> tabs, bool well_held, std::string note
 }
 
 TEST(TabsOnFlaggedEdges, NotesAndScaleEdgePieces) {
-  const std::vector<product::JobPart> parts{
+  const std::vector<part::JobPart> parts{
       {"i", "0/left_side#0", scaled_part("left_side"), nullptr},
       {"i", "2/lid#1", scaled_part("lid"), nullptr},
       {"i", "not a piece id", scaled_part("base"), nullptr},
@@ -112,7 +112,7 @@ TEST(TabsOnFlaggedEdges, TheJobsNotesNumberTheirBoardsOn) {
 }
 
 TEST(TabsOnFlaggedEdges, BoardsPastTheEndAndMissingParts) {
-  const std::vector<product::JobPart> parts{{"i", "0/side#0", scaled_part("side"), nullptr}};
+  const std::vector<part::JobPart> parts{{"i", "0/side#0", scaled_part("side"), nullptr}};
   const Board b = board_of(parts, {0}, {holder({{0, 0.5}}, false, "loose")});
   for (const std::size_t board : {1u, 7u}) {
     const auto none = tabs_on_flagged_edges(b.job, b.panels, board, 0);

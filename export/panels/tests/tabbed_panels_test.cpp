@@ -24,7 +24,7 @@ namespace tabbed_panels_test {
 using namespace test_shapes;
 using geometry::PolygonSet;
 using nest::NestErrorKind;
-using product::PartGeometry;
+using part::PartGeometry;
 
 constexpr double kD = 6.0;
 
@@ -204,13 +204,13 @@ void check_panel(const TabbedPanel& panel, const job::JobNest& job, const nest::
       << what;
 
   // The pieces' solids (outline less the windows that hold another piece and are no web window).
-  const std::vector<std::vector<Polygon>> occupied = product::occupied_holes(pieces);
+  const std::vector<std::vector<Polygon>> occupied = part::occupied_holes(pieces);
   reference::Shapes solids;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     reference::Shape shape(flat(pieces[i].outline));
     for (const Polygon& h : occupied[i]) {
       bool web = false;
-      for (const Polygon& w : plan.web_windows) web = web || product::bit_equal(h, w);
+      for (const Polygon& w : plan.web_windows) web = web || part::bit_equal(h, w);
       if (!web) shape.holes.push_back(flat(h));
     }
     solids.parts.push_back(std::move(shape));

@@ -67,8 +67,8 @@ TEST(NearestSpot, FirstOfEquallyNearSegmentsAndClampedEnds) {
   }
 }
 
-product::PartGeometry piece(const Polygon& outline, std::size_t holes = 0) {
-  product::PartGeometry p("p", outline, 6);
+part::PartGeometry piece(const Polygon& outline, std::size_t holes = 0) {
+  part::PartGeometry p("p", outline, 6);
   for (std::size_t i = 0; i < holes; ++i) {
     p.holes.push_back(rect(10 + 20 * i, 10, 5, 5).reversed());
     p.holes_groups.emplace_back();
@@ -81,7 +81,7 @@ product::PartGeometry piece(const Polygon& outline, std::size_t holes = 0) {
 TEST(WindowTabLists, NestedTabsReplaceTheHostsHoleList) {
   const Polygon window = rect(20, 20, 100, 100);
   // 0: the host with three holes; 1 and 2 nested in the window; 3 nested without tabs.
-  const std::vector<product::PartGeometry> pieces = {piece(rect(0, 0, 140, 140), 3), piece(rect(30, 30, 20, 20)),
+  const std::vector<part::PartGeometry> pieces = {piece(rect(0, 0, 140, 140), 3), piece(rect(30, 30, 20, 20)),
                                                      piece(rect(80, 80, 30, 30)), piece(rect(60, 30, 10, 10))};
   const auto fresh = [&] {
     std::vector<PieceTabs> records(4);

@@ -164,7 +164,7 @@ TEST(PlaceArtInBox, ScalesTheFillsIntoTheBoxCentred) {
   EXPECT_NEAR(box.min_x, 50 + s * (10 - 7), 1e-9);
   EXPECT_NEAR(box.max_y, 50 + s * (12 - 6), 1e-9);
   // Flat art (a vertical line only) is not placed.
-  auto line = ArtPiece::make(art_from_lists({product::path_from_points({{0, 0}, {0, 5}})}, {}, {}), false);
+  auto line = ArtPiece::make(art_from_lists({part::path_from_points({{0, 0}, {0, 5}})}, {}, {}), false);
   ASSERT_TRUE(place_art_in_box(c, *line, 50, 50, 20, 20).has_value());
   EXPECT_EQ(c.dark.size(), 1u);
 }

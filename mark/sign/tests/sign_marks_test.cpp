@@ -17,7 +17,7 @@ using mark_base::ArtRecord;
 using mark_base::SettingValue;
 using mark_base::Settings;
 using product::EvalScope;
-using product::PartGeometry;
+using part::PartGeometry;
 
 const product::Definition& definition() {
   static const product::Definition d = test::definition_with({{"W", "120"}, {"H", "60"}});

@@ -191,9 +191,9 @@ bool identical_and_flagged(const PlacedPart& a, const PlacedPart& b) {
   const NestPart& pa = a.part;
   const NestPart& pb = b.part;
   if (!(pa.spacing_b_x || pa.spacing_b_y) || !(pb.spacing_b_x || pb.spacing_b_y)) return false;
-  if (!product::bit_equal(*pa.outline, *pb.outline) || pa.holes->size() != pb.holes->size()) return false;
+  if (!part::bit_equal(*pa.outline, *pb.outline) || pa.holes->size() != pb.holes->size()) return false;
   for (std::size_t i = 0; i < pa.holes->size(); ++i) {
-    if (!product::bit_equal((*pa.holes)[i], (*pb.holes)[i])) return false;
+    if (!part::bit_equal((*pa.holes)[i], (*pb.holes)[i])) return false;
   }
   return true;
 }
@@ -284,18 +284,18 @@ std::pair<std::vector<PlacedPart>, std::vector<std::string>> place_parts(const s
                          " quarter turns, which it may not");
       continue;
     }
-    auto turned = product::turned_quarters(*part->outline, static_cast<unsigned>(pl.turns));
+    auto turned = part::turned_quarters(*part->outline, static_cast<unsigned>(pl.turns));
     if (!turned) {
       problems.push_back("part " + std::to_string(pl.part) + " does not turn: " + turned.error().message);
       continue;
     }
     const double dx = pl.x - turned->bounds().min_x;
     const double dy = pl.y - turned->bounds().min_y;
-    PlacedPart out{*part, pl, *product::translated_polygon(*turned, dx, dy), {}};
+    PlacedPart out{*part, pl, *part::translated_polygon(*turned, dx, dy), {}};
     for (const Polygon& hole : *part->holes) {
-      auto hole_turned = product::turned_quarters(hole, static_cast<unsigned>(pl.turns));
+      auto hole_turned = part::turned_quarters(hole, static_cast<unsigned>(pl.turns));
       if (!hole_turned) continue;
-      out.holes.push_back(*product::translated_polygon(*hole_turned, dx, dy));
+      out.holes.push_back(*part::translated_polygon(*hole_turned, dx, dy));
     }
     placed.push_back(std::move(out));
   }

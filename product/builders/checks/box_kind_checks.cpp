@@ -131,10 +131,10 @@ CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark_base
 
 CheckOutcome check_divider(EvalScope& scope, std::string_view part, const mark_base::Settings&) {
   KOLVO_TRY(DividerLayout layout, part_divider_layout(scope, part));
-  std::vector<Result<PartGeometry>> boards;
+  std::vector<Result<part::PartGeometry>> boards;
   if (layout.y > 1) boards.push_back(divider_long_board(layout));
   if (layout.x > 1) boards.push_back(divider_cross_board(layout));
-  for (const Result<PartGeometry>& board : boards) {
+  for (const Result<part::PartGeometry>& board : boards) {
     // Other refusals are the builder's to report, with its own sentence.
     if (board || board.error().code != kDividerDoesNotFit) continue;
     // The builder's own account (an edge feature's interval on its span) is

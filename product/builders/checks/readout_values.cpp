@@ -175,7 +175,7 @@ Result<std::vector<std::string>> upright_fob_qr_readouts(EvalScope& scope, std::
     if (mode == "up_text") {
       // Laid up the face only to learn whether it fits; the piece is dropped.
       KOLVO_TRY(std::optional<LineText> line, upright_text_line(scope, face));
-      if (line) KOLVO_TRY_STATUS(engrave_up_text(PartGeometry(std::string(part), outline.clone(), t), *line, column));
+      if (line) KOLVO_TRY_STATUS(engrave_up_text(part::PartGeometry(std::string(part), outline.clone(), t), *line, column));
       continue;
     }
     bool with_logo = false;

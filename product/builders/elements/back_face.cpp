@@ -7,6 +7,10 @@
 #include "part/contour_builder.h"
 
 namespace kolvo::product {
+
+using part::PartGeometry;
+using part::add_polygons;
+
 namespace {
 
 double middle_x(const PartGeometry& part) {

@@ -19,6 +19,8 @@
 
 namespace kolvo::product {
 
+using part::PartGeometry;
+
 namespace {
 
 constexpr double kModuleFloor = 0.5;

@@ -50,7 +50,7 @@ Status check_panel_qr_modules(const mark::MakerQrMode& mode, double module_size,
 // MAKER_QR and the maker's identity, art, order and serial lines), or as it
 // was when nothing is asked for or there is no room for 1 mm text. Fails with
 // the logo's, the QR encoder's or the module check's sentence.
-Result<PartGeometry> engrave_bottom_branding(PartGeometry part, double width, double depth,
+Result<part::PartGeometry> engrave_bottom_branding(part::PartGeometry part, double width, double depth,
                                              const std::vector<SizeRow>& rows, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -25,6 +25,8 @@ using geometry::Rect;
 namespace {
 
 using OptionalRect = std::optional<Rect>;
+using part::PartGeometry;
+using part::cutter_radius;
 
 Result<Rect> checked_rect(double x0, double y0, double x1, double y1) {
   auto rect = Rect::create(x0, y0, x1, y1);

@@ -45,7 +45,7 @@ Result<std::optional<geometry::Rect>> centred_window(double margin, const std::o
 // is set only by the cut list's finishing pass: the position of the copy among
 // the walls' sides, 0 to 3 round a box. A part without entries comes back
 // unchanged; the first failure ends the whole element.
-Result<PartGeometry> add_part_vents(PartGeometry part, EvalScope& scope, std::string_view part_name,
+Result<part::PartGeometry> add_part_vents(part::PartGeometry part, EvalScope& scope, std::string_view part_name,
                                     std::optional<std::size_t> copy_index, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -10,6 +10,7 @@
 namespace kolvo::product {
 
 using geometry::EdgeArc;
+using part::ContourBuilder;
 
 Result<geometry::Polygon> capture_opening(EvalScope& scope, double flats, double round,
                                           std::span<const double> head_widths, const CaptureLugSpec& spec) {

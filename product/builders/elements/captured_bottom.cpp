@@ -14,6 +14,8 @@ namespace kolvo::product {
 using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
+using part::ContourBuilder;
+using part::PartGeometry;
 
 Result<std::vector<double>> tab_positions(std::string_view joint, double t, EvalScope& scope, int side) {
   KOLVO_TRY(ExprValue value, scope.resolve(std::string(joint) + ".tabs_" + std::to_string(side)));

@@ -50,7 +50,7 @@ Result<geometry::Polygon> rounded_outline(std::span<const TabRow> rows, double w
 // scope's t, walls.inside_length, walls.inside_width, fit.joint and tool
 // (corner relief f = fit.joint + tool/2, tongue g = t/2 − fit.joint). A tongue
 // or relief that leaves a zero-length edge fails with the contour's sentence.
-Result<PartGeometry> rabbet_bottom_plate(EvalScope& scope, std::string_view part);
+Result<part::PartGeometry> rabbet_bottom_plate(EvalScope& scope, std::string_view part);
 
 // The tabbed outline of the bottom that `joint` (named `joint_name`) holds:
 // tabs from "{joint}.tabs_0" and "_1", the stock's thickness less its tab

@@ -16,6 +16,7 @@ namespace kolvo::product {
 using geometry::Polygon;
 using geometry::PolygonSet;
 using geometry::Rect;
+using part::PartGeometry;
 
 namespace {
 

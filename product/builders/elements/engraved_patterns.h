@@ -48,16 +48,16 @@ std::vector<std::string> spec_name_list(const SpecTable& entry, std::string_view
 
 // The box round every engraved path and filled area whose group is one of the
 // names; none when no item carries any of them.
-std::optional<geometry::Rect> named_bounds(const PartGeometry& part, const std::vector<std::string>& names);
+std::optional<geometry::Rect> named_bounds(const part::PartGeometry& part, const std::vector<std::string>& names);
 
 // The field filled with the tiling's cells, kept off the boxes and the grown
 // art, drawn in the look. A field of no width or height leaves the part as it
 // is. Fails with the offset's, the generator's or the clip engine's error.
-Result<PartGeometry> fill_pattern_field(PartGeometry part, const PatternFill& fill, PatternMode look);
+Result<part::PartGeometry> fill_pattern_field(part::PartGeometry part, const PatternFill& fill, PatternMode look);
 
 // Every `engraved_pattern` entry of the part's marks whose condition holds,
 // in order. A part without entries comes back unchanged; the first failure
 // ends the element.
-Result<PartGeometry> add_engraved_patterns(PartGeometry part, EvalScope& scope, std::string_view part_name);
+Result<part::PartGeometry> add_engraved_patterns(part::PartGeometry part, EvalScope& scope, std::string_view part_name);
 
 }  // namespace kolvo::product

@@ -18,6 +18,9 @@
 
 namespace kolvo::product {
 
+using part::EdgeMark;
+using part::PartGeometry;
+
 bool is_face_mark_kind(std::string_view kind) {
   return std::find(kFaceMarkKinds.begin(), kFaceMarkKinds.end(), kind) != kFaceMarkKinds.end();
 }

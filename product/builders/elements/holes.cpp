@@ -12,6 +12,9 @@
 #include "part/part_edits.h"
 
 namespace kolvo::product {
+
+using part::PartGeometry;
+
 namespace {
 
 Result<PartGeometry> add_grip(PartGeometry part, EvalScope& scope, const TomlValue& grip) {

@@ -19,6 +19,9 @@
 #include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
+
+using part::PartGeometry;
+
 namespace {
 
 bool is_maker_mark_kind(std::string_view kind) { return kind == "maker_mark" || kind == "brand_strip"; }

@@ -25,7 +25,7 @@ namespace kolvo::product {
 // logo as plain polygons. Back marks are drawn in the part's mirrored frame
 // and kept with what the back already holds. A part without a definition
 // comes back unchanged.
-Result<PartGeometry> add_maker_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
+Result<part::PartGeometry> add_maker_marks(part::PartGeometry part, EvalScope& scope, std::string_view part_name,
                                      const mark_base::Settings& settings);
 
 // The art of one entry in the part's coordinates with its QR module size:

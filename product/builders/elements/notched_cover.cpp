@@ -19,6 +19,9 @@ namespace {
 using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
+using part::EdgeMark;
+using part::PartGeometry;
+using part::polygon_from_parts;
 
 constexpr double kOnLine = 1e-9;
 

@@ -41,7 +41,7 @@ struct CoverTabs {
 // The cover record, named "cover": its outline, both plain ends flagged as
 // tab edges, and up to two dips with their straight sides flagged (neither
 // flag set). `margin` is X, the gap between the walls' inside and the edge.
-Result<PartGeometry> notched_cover(const CoverSize& size, const CoverTabs& tabs, double margin, std::uint32_t dips,
+Result<part::PartGeometry> notched_cover(const CoverSize& size, const CoverTabs& tabs, double margin, std::uint32_t dips,
                                    double depth);
 
 // The polygon with a dip `depth` deep cut into the first straight edge lying

@@ -20,6 +20,7 @@ namespace {
 using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
+using part::ContourBuilder;
 
 Result<double> number_of(EvalScope& scope, const TomlValue& value) {
   KOLVO_TRY(ExprValue evaluated, eval_toml_value(scope, value));

@@ -19,6 +19,8 @@ namespace {
 using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
+using part::ContourBuilder;
+using part::PartGeometry;
 
 bool is_text(const TomlValue* value, std::string_view text) {
   return value != nullptr && value->is_string() && value->as_string() == text;

@@ -48,7 +48,7 @@ Result<geometry::Polygon> nubbed_opening(EvalScope& scope, std::span<const geome
 // openings are mirrored for a plate whose face is up. Fails with "{part}: no
 // round", "capture has no heads", "no joint {}" and the messages of the
 // values and shapes read; nothing is half added.
-Result<PartGeometry> add_plate_openings(PartGeometry part, EvalScope& scope, std::string_view part_name,
+Result<part::PartGeometry> add_plate_openings(part::PartGeometry part, EvalScope& scope, std::string_view part_name,
                                         bool face_up);
 
 }  // namespace kolvo::product

@@ -14,6 +14,8 @@ namespace kolvo::product {
 using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
+using part::ContourBuilder;
+using part::EdgeMark;
 
 namespace {
 

@@ -39,7 +39,7 @@ Result<geometry::Polygon> lobed_ring_outline(std::uint32_t sides, double flats, 
 geometry::EdgeArc lobe_arc(geometry::Point a, geometry::Point b, double height);
 
 // One tab edge mark per straight edge of the outline, in vertex order.
-std::vector<EdgeMark> straight_edge_marks(const geometry::Polygon& outline);
+std::vector<part::EdgeMark> straight_edge_marks(const geometry::Polygon& outline);
 
 // The plain outline of the plate `part_name`: the ring polygon of the walls'
 // ring with {part}.flats and {part}.corner_radius, mirrored when `face_up`.

@@ -13,6 +13,11 @@
 #include "part/contour_builder.h"
 
 namespace kolvo::product {
+
+using part::Obround;
+using part::PartGeometry;
+using part::check_obround;
+
 namespace {
 
 // One slot of a row: its middle line `middle` from the centre, `length` along

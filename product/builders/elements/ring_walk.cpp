@@ -13,6 +13,7 @@ namespace kolvo::product {
 using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
+using part::ContourBuilder;
 
 Result<Polygon> regular_polygon(std::uint32_t sides, double cx, double cy, double width, double rotation) {
   if (sides < 3) return fail("a polygon needs at least 3 sides, got " + std::to_string(sides));

@@ -50,7 +50,7 @@ RingSideFrame ring_side_frame(std::uint32_t sides, std::uint32_t side, double fl
 // What a walk draws along one side before the side's own straight end: the
 // features in order of growing position s. Failures travel in the builder.
 using RingSideFeatures =
-    std::function<ContourBuilder(ContourBuilder builder, std::uint32_t side, const RingSideFrame& frame)>;
+    std::function<part::ContourBuilder(part::ContourBuilder builder, std::uint32_t side, const RingSideFrame& frame)>;
 
 // The rounded n-gon whose sides lie `flats` from the centre and whose corners
 // have the radius `round`, with each side's features drawn in: it starts on
@@ -92,7 +92,7 @@ Result<geometry::Polygon> tabbed_plate_outline(const TabRingSpec& spec, EvalScop
 
 // One tab of the spec at the middle of the side, with a clockwise fillet at
 // each root. Never fails itself; the builder carries any error.
-ContourBuilder append_root_filleted_tab(ContourBuilder builder, const TabRingSpec& spec, const RingSideFrame& frame);
+part::ContourBuilder append_root_filleted_tab(part::ContourBuilder builder, const TabRingSpec& spec, const RingSideFrame& frame);
 
 // A circular bump `height` high on the chord from P(base, s − chord/2) to
 // P(base, s + chord/2): a straight edge to the chord's start, then the arc to
@@ -101,7 +101,7 @@ ContourBuilder append_root_filleted_tab(ContourBuilder builder, const TabRingSpe
 // P(base − height + ρ, s)), ρ = (chord² / 4 + height²) / (2 · height) being
 // the arc's radius. A height of 0 draws nothing, so that stretch stays
 // straight instead of dividing by zero.
-ContourBuilder append_bump(ContourBuilder builder, const RingSideFrame& frame, double base, double s, double chord,
+part::ContourBuilder append_bump(part::ContourBuilder builder, const RingSideFrame& frame, double base, double s, double chord,
                            double height, bool outward);
 
 }  // namespace kolvo::product

@@ -43,12 +43,12 @@ Result<std::optional<std::array<geometry::Rect, 2>>> bottom_end_strips(const Box
 // The text as one line along the strip, centred on it, as large as 90 % of
 // the strip allows up to 4 mm; `turn` +1 reads up the strip, −1 down it. A
 // blank text, or a strip too small for 1 mm letters, leaves the part as it is.
-Result<PartGeometry> engrave_strip_line(PartGeometry part, const geometry::Rect& strip, std::string_view text,
+Result<part::PartGeometry> engrave_strip_line(part::PartGeometry part, const geometry::Rect& strip, std::string_view text,
                                         double turn);
 
 // "{name} - {web address}" along the first strip, the order and serial lines
 // three spaces apart along the second; the part unchanged without strips.
-Result<PartGeometry> bottom_strip_lettering(PartGeometry part, const BoxVentParams& params,
+Result<part::PartGeometry> bottom_strip_lettering(part::PartGeometry part, const BoxVentParams& params,
                                             const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

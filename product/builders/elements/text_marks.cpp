@@ -20,6 +20,7 @@ namespace kolvo::product {
 namespace {
 
 using geometry::Point;
+using part::PartGeometry;
 
 constexpr double kPi = std::numbers::pi;
 

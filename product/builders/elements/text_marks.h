@@ -34,7 +34,7 @@ struct TextPlacement {
 // before anything is placed), in the order written; unchanged for a part with
 // no definition or no text marks. `mirrored` reflects corner and side places
 // across the x axis (a plate built face up).
-Result<PartGeometry> add_text_marks(PartGeometry part, EvalScope& scope, std::string_view part_name, bool mirrored);
+Result<part::PartGeometry> add_text_marks(part::PartGeometry part, EvalScope& scope, std::string_view part_name, bool mirrored);
 
 // The entry's line font: the default without `font`; "text font is {}, not a
 // name" for a value that is not a text; the font lookup's refusal otherwise.
@@ -45,7 +45,7 @@ Result<const mark_base::LineFont*> text_mark_font(const SpecTable& entry, EvalSc
 // needs room (not empty) where the length is 0 or less fails, naming the text
 // and the room, rather than being flipped or collapsed. The points drawn are
 // taken from `work`, so one mark placed at many places is bounded as one text.
-Result<PartGeometry> place_text_mark(PartGeometry part, const LineText& run, const TextPlacement& placement,
+Result<part::PartGeometry> place_text_mark(part::PartGeometry part, const LineText& run, const TextPlacement& placement,
                                      mark_base::TextWork& work);
 
 }  // namespace kolvo::product

@@ -34,7 +34,7 @@ Result<std::vector<geometry::Polygon>> cut_vent_grille(const std::vector<geometr
 
 // The part with the cells kept by `cut_vent_grille` added as holes under
 // "vent", block token 1 and glyph token 0.
-Result<PartGeometry> add_vent_grille(PartGeometry part, std::vector<geometry::Polygon> cells, double web,
+Result<part::PartGeometry> add_vent_grille(part::PartGeometry part, std::vector<geometry::Polygon> cells, double web,
                                      double cutter_radius);
 
 }  // namespace kolvo::product

@@ -33,7 +33,7 @@ bool total_less(double a, double b) {
 
 // The relief circles of the outline and every hole, each as its box grown by
 // the web.
-Result<std::vector<Rect>> relief_boxes(const PartGeometry& part, double web, double cutter_radius) {
+Result<std::vector<Rect>> relief_boxes(const part::PartGeometry& part, double web, double cutter_radius) {
   std::vector<Polygon> circles;
   KOLVO_TRY(circles, relief_zones(part.outline, false, cutter_radius));
   for (const Polygon& hole : part.holes) {
@@ -102,7 +102,7 @@ double next_retry_size(double size, double corner, double web) {
   return std::fmin(std::fmax(0.8 * size, floor), size);
 }
 
-Result<std::optional<std::vector<Polygon>>> retry_vent_cells(const PartGeometry& part, const Rect& region,
+Result<std::optional<std::vector<Polygon>>> retry_vent_cells(const part::PartGeometry& part, const Rect& region,
                                                              const std::vector<Rect>& keep_outs,
                                                              const std::optional<WrapBand>& band,
                                                              const VentRetryGrille& grille) {

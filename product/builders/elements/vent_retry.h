@@ -48,7 +48,7 @@ NarrowedRegion narrowed_vent_region(const geometry::Rect& region, const std::vec
 // in or the region closes up (always none on a laser). Fails with the errors of
 // the relief circles, the rectangles, the generator and the wrapped cells.
 Result<std::optional<std::vector<geometry::Polygon>>> retry_vent_cells(
-    const PartGeometry& part, const geometry::Rect& region, const std::vector<geometry::Rect>& keep_outs,
+    const part::PartGeometry& part, const geometry::Rect& region, const std::vector<geometry::Rect>& keep_outs,
     const std::optional<WrapBand>& band, const VentRetryGrille& grille);
 
 }  // namespace kolvo::product

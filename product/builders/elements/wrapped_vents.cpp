@@ -114,7 +114,7 @@ Result<RegionCells> cells_within_region(const std::vector<Polygon>& cells, doubl
         region.max_y < at.min_y - 1e-6 || at.max_y + 1e-6 < region.min_y) {
       continue;
     }
-    KOLVO_TRY(Polygon moved, translated_polygon(cell, x_shift, 0.0));
+    KOLVO_TRY(Polygon moved, part::translated_polygon(cell, x_shift, 0.0));
     const Rect box = moved.bounds();
     if (region.max_x < box.min_x || box.max_x < region.min_x || region.max_y < box.min_y ||
         box.max_y < region.min_y) {

@@ -16,6 +16,11 @@ namespace kolvo::product {
 namespace {
 
 using geometry::Point;
+using part::CutListEntry;
+using part::MateKind;
+using part::NumberLabel;
+using part::PartGeometry;
+using part::TabSlotMate;
 
 constexpr double kMaxHeight = 5.0;
 constexpr double kMinHeight = 1.5;

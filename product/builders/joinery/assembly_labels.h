@@ -30,7 +30,7 @@ struct CopyName {
 // A fitting step's name as a cut-list part and a copy: "shelf_2" is copy 2 of
 // shelf unless shelf_2 is itself a cut-list name; a name without digits after
 // its last underscore, or with too many to fit 64 bits, stays whole.
-CopyName split_copy_suffix(const std::vector<CutListEntry>& cut_list, std::string_view name);
+CopyName split_copy_suffix(const std::vector<part::CutListEntry>& cut_list, std::string_view name);
 
 // The normal of the segment on the side where the outline holds less area
 // within 1 mm: the side the tabs stand out on, not the solid board. The left
@@ -48,8 +48,8 @@ Result<geometry::PolygonSet> joint_band(const geometry::Polygon& outline, const 
 // more than one step gets one label per copy named with a suffix; a part that
 // no TabSlot mate can carry a readable number (1.5 mm) on gets none and uses
 // no number. Fails with the clip engine's or a rectangle's message.
-Result<std::vector<NumberLabel>> assembly_order_labels(const std::vector<CutListEntry>& cut_list,
-                                                       const std::vector<TabSlotMate>& mates,
+Result<std::vector<part::NumberLabel>> assembly_order_labels(const std::vector<part::CutListEntry>& cut_list,
+                                                       const std::vector<part::TabSlotMate>& mates,
                                                        const std::vector<std::vector<std::string>>& fitting_steps);
 
 }  // namespace kolvo::product

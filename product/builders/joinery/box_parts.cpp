@@ -6,6 +6,9 @@
 
 namespace kolvo::product {
 
+using part::CutListEntry;
+using part::PartGeometry;
+
 Result<PartGeometry> box_face_part(const FingerBox& box, std::string_view face, double thickness) {
   KOLVO_TRY(geometry::Polygon outline, finger_box_face(box, face));
   return PartGeometry(std::string(face), std::move(outline), thickness);

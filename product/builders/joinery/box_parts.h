@@ -15,11 +15,11 @@
 namespace kolvo::product {
 
 // The face's outline (finger_box_face) as a new part named after the face.
-Result<PartGeometry> box_face_part(const FingerBox& box, std::string_view face, double thickness);
+Result<part::PartGeometry> box_face_part(const FingerBox& box, std::string_view face, double thickness);
 
 // The entries in order; a quantity of 0 fails with "quantity must be >= 1, got
 // 0" and nothing is returned.
-Result<std::vector<CutListEntry>> collect_cut_entries(std::vector<std::pair<PartGeometry, std::uint32_t>> entries);
+Result<std::vector<part::CutListEntry>> collect_cut_entries(std::vector<std::pair<part::PartGeometry, std::uint32_t>> entries);
 
 // Whether a box, bin, tray or lid still has room inside its walls: fails, when
 // a size is not above 0 (NaN included), with "{noun} is too small for its {t}

@@ -180,7 +180,7 @@ Result<CrownSpec> read_crown_spec(EvalScope& scope, std::string_view part, std::
   return spec;
 }
 
-Result<PartGeometry> box_wall_outline(const WallSpec& spec, std::string_view part, double length, bool even,
+Result<part::PartGeometry> box_wall_outline(const WallSpec& spec, std::string_view part, double length, bool even,
                                       const CrownSpec& crown, double t) {
   KOLVO_TRY(geometry::Polygon outline,
             box_wall_finger_outline(length, spec.height, even, spec.cut, spec.fingers));
@@ -190,7 +190,7 @@ Result<PartGeometry> box_wall_outline(const WallSpec& spec, std::string_view par
   if (crown.has_notches) {
     KOLVO_TRY(outline, splice_notches(outline, crown, length, spec.height, t));
   }
-  PartGeometry wall(std::string(part), std::move(outline), t);
+  part::PartGeometry wall(std::string(part), std::move(outline), t);
   wall.orientation = spec.face;
   return wall;
 }

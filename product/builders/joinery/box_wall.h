@@ -69,7 +69,7 @@ Result<CrownSpec> read_crown_spec(EvalScope& scope, std::string_view part, std::
 // room for). Fails with the finger cutter's messages, "half and height must be
 // > 0", "the {} mm stacking crown has nowhere to splice on this wall", or the
 // polygon constructor's.
-Result<PartGeometry> box_wall_outline(const WallSpec& spec, std::string_view part, double length, bool even,
+Result<part::PartGeometry> box_wall_outline(const WallSpec& spec, std::string_view part, double length, bool even,
                                       const CrownSpec& crown, double t);
 
 }  // namespace kolvo::product

@@ -16,6 +16,10 @@
 #include "part/part_faces.h"
 
 namespace kolvo::product {
+
+using part::PartGeometry;
+using part::turned_over;
+
 namespace {
 
 // A pocket cut from the front with its second flag set.

@@ -16,7 +16,7 @@ constexpr double kHoleRadius = 2.15;
 
 }  // namespace
 
-Result<PartGeometry> fan_screw_holes(PartGeometry part, const FanPlacement& fan) {
+Result<part::PartGeometry> fan_screw_holes(part::PartGeometry part, const FanPlacement& fan) {
   if (fan.size >= kHalfSpacing.size()) return fail("no standard fan size code " + std::to_string(fan.size));
   const double a = kHalfSpacing[fan.size];
   const std::array<geometry::Point, 4> centres{

@@ -23,6 +23,6 @@ struct FanPlacement {
 // y − a), (x − a, y + a), (x + a, y − a), (x + a, y + a), a half the size's
 // hole spacing. Fails with the circle's message, or "no standard fan size
 // code {}" for a code above 7; the part is dropped on failure.
-Result<PartGeometry> fan_screw_holes(PartGeometry part, const FanPlacement& fan);
+Result<part::PartGeometry> fan_screw_holes(part::PartGeometry part, const FanPlacement& fan);
 
 }  // namespace kolvo::product

@@ -13,6 +13,8 @@ namespace kolvo::product {
 namespace {
 
 using geometry::Point;
+using part::MateKind;
+using part::TabSlotMate;
 
 std::int32_t rounded_count(double s, double finger_width) {
   return saturating_cast<std::int32_t>(std::floor(s / finger_width + 0.5));

@@ -88,6 +88,6 @@ Result<std::vector<geometry::Polygon>> rects_from_boxes(const std::vector<std::a
 // One Finger mate per joint, in the layout's order: the first face's joint line
 // into the second face's, clearance jointFit (less the kerf on a laser), depth
 // thickness less the tab recess. The first failing mate's message.
-Result<std::vector<TabSlotMate>> finger_box_mates(const FingerBox& box);
+Result<std::vector<part::TabSlotMate>> finger_box_mates(const FingerBox& box);
 
 }  // namespace kolvo::product

@@ -24,6 +24,12 @@ namespace kolvo::product {
 using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
+using part::ContourBuilder;
+using part::PartGeometry;
+using part::add_nest_window;
+using part::add_polygons;
+using part::add_window_hole;
+using part::translated_polygon;
 
 namespace {
 

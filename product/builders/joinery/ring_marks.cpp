@@ -20,6 +20,10 @@
 #include "part/contour_builder.h"
 
 namespace kolvo::product {
+
+using part::PartGeometry;
+using part::add_polygons;
+
 namespace {
 
 constexpr double kMaxNumberHeight = 5.0;

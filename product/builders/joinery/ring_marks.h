@@ -29,19 +29,19 @@ geometry::Point rect_centre(const FieldRect& field);
 // The keyhole of the first pivot joint going `into` the part (its `when` is
 // not consulted), a circle of {joint}.hole_radius at (middle, {joint}.keyhole_y)
 // under "keyhole"; the part unchanged without one.
-Result<PartGeometry> cut_pivot_keyhole(EvalScope& scope, PartGeometry part, std::string_view part_name, double middle);
+Result<part::PartGeometry> cut_pivot_keyhole(EvalScope& scope, part::PartGeometry part, std::string_view part_name, double middle);
 
 // The position number in each enabled `ring_position` mark's field, at most
 // 5 mm tall and left out below 1.5 mm; nothing for panels that are all alike.
 // Fails with the field's "minX ({}) must be <= maxX ({})" or "minY ({}) must
 // be <= maxY ({})", or the readers' messages.
-Result<PartGeometry> engrave_ring_positions(EvalScope& scope, PartGeometry part, std::string_view part_name,
+Result<part::PartGeometry> engrave_ring_positions(EvalScope& scope, part::PartGeometry part, std::string_view part_name,
                                             std::uint32_t position);
 
 // Two ribs (four when the mark's `whole` is true) bowing away from each
 // enabled `pumpkin_ribs` field by max(margin − 1.5 web, 0), engraved under
 // "rib"; none when that bulge is 0. Fails with the field's ordering messages,
 // "expected true or false, got {}", or the readers' messages.
-Result<PartGeometry> engrave_pumpkin_ribs(EvalScope& scope, PartGeometry part, std::string_view part_name);
+Result<part::PartGeometry> engrave_pumpkin_ribs(EvalScope& scope, part::PartGeometry part, std::string_view part_name);
 
 }  // namespace kolvo::product

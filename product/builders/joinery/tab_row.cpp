@@ -12,6 +12,7 @@ namespace kolvo::product {
 namespace {
 
 using geometry::Point;
+using part::PartGeometry;
 
 double segment_length(const Segment& s) { return std::hypot(s[1].x - s[0].x, s[1].y - s[0].y); }
 

@@ -40,23 +40,23 @@ Result<geometry::Polygon> build_tab_row(const PositionRow& row, const geometry::
 // `angle` (radians) and `height` across it, added to the part's holes (glyph
 // token 1). Fails with "slot width and height must be > 0"; the part is
 // consumed either way.
-Result<PartGeometry> cut_slot(PartGeometry part, geometry::Point centre, double width, double height, double angle);
+Result<part::PartGeometry> cut_slot(part::PartGeometry part, geometry::Point centre, double width, double height, double angle);
 
 // One slot per position along the segment, each `width` + the row's width wide
 // and `height` high, turned to the segment. Fails at the first failing slot,
 // or with "slots need a line of positive length" when positions are given on
 // a segment of zero length.
-Result<PartGeometry> cut_slots_along_line(PartGeometry part, const PositionRow& row, const Segment& line, double width,
+Result<part::PartGeometry> cut_slots_along_line(part::PartGeometry part, const PositionRow& row, const Segment& line, double width,
                                           double height);
 
 // As cut_slots_along_line, each slot moved depth / 2 into the part and `depth`
 // + `extra` high: it reaches from extra / 2 outside the edge to depth + extra / 2
 // inside, a clean notch in the edge.
-Result<PartGeometry> cut_slots_along_edge(PartGeometry part, const PositionRow& row, const Segment& edge, double width,
+Result<part::PartGeometry> cut_slots_along_edge(part::PartGeometry part, const PositionRow& row, const Segment& edge, double width,
                                           double extra, double depth);
 
 // The polygon added to the part's holes (glyph token 0).
-PartGeometry add_cutout(PartGeometry part, geometry::Polygon cutout);
+part::PartGeometry add_cutout(part::PartGeometry part, geometry::Polygon cutout);
 
 // The stretch of the segment from `about` − `reach` to `about` + `reach` (mm
 // from its start). Fails with "reach must be > 0, got {}", "a stretch of {}

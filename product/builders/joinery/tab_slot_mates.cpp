@@ -9,6 +9,11 @@
 #include "base/unicode.h"
 
 namespace kolvo::product {
+
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
+
 namespace {
 
 bool names_a_part(const std::string& name) { return !unicode::trim_white_space(name).empty(); }

@@ -17,7 +17,7 @@ using MateSegment = std::array<geometry::Point, 2>;
 
 // A checked mate of `kind`: angle π/2, both copies ANY, every motion value
 // and flag 0. Fails with check_tab_slot_mate's message.
-Result<TabSlotMate> make_tab_slot_mate(MateKind kind, std::string_view tab_part, const MateSegment& tab_edge,
+Result<part::TabSlotMate> make_tab_slot_mate(part::MateKind kind, std::string_view tab_part, const MateSegment& tab_edge,
                                        std::string_view slot_part, const MateSegment& slot_line, double clearance,
                                        double depth);
 
@@ -27,10 +27,10 @@ Result<TabSlotMate> make_tab_slot_mate(MateKind kind, std::string_view tab_part,
 // slotLine), "depth must be > 0, got {}", "clearance {} closes a {} mm deep
 // joint", "{} must be a copy index or ANY, got {}" (tabCopy, then slotCopy),
 // "angle must lie strictly between 0 and π, got {}". NaN fails every number test.
-Result<TabSlotMate> check_tab_slot_mate(TabSlotMate mate);
+Result<part::TabSlotMate> check_tab_slot_mate(part::TabSlotMate mate);
 
 // The mate bound to copy `tab_copy` of its tab part and `slot_copy` of its slot
 // part (kAnyCopy for any), checked again.
-Result<TabSlotMate> with_copies(const TabSlotMate& mate, std::int32_t tab_copy, std::int32_t slot_copy);
+Result<part::TabSlotMate> with_copies(const part::TabSlotMate& mate, std::int32_t tab_copy, std::int32_t slot_copy);
 
 }  // namespace kolvo::product

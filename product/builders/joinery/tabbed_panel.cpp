@@ -3,6 +3,12 @@
 #include <utility>
 
 namespace kolvo::product {
+
+using part::MateKind;
+using part::PartGeometry;
+using part::TabSlotMate;
+using part::kAnyCopy;
+
 namespace {
 
 // Edges of Polygon::rect, counter-clockwise from the lower left corner.

@@ -24,7 +24,7 @@ struct TabbedPanelSpec {
 // The panel, its tabs thickness − recess deep on both sides at the same
 // heights (a recess over the thickness cuts notches instead). Fails with the
 // rectangle's or the tab row's message.
-Result<PartGeometry> tabbed_rect_panel(std::string_view name, const TabbedPanelSpec& spec, double thickness,
+Result<part::PartGeometry> tabbed_rect_panel(std::string_view name, const TabbedPanelSpec& spec, double thickness,
                                        double tab_recess);
 
 // The part on one side of a mate: its name and its edge or line.
@@ -37,7 +37,7 @@ struct MateEnd {
 // height) and (0, 0)-(0, height) into the slot lines, for copy `tab_copy` of
 // the panel (kAnyCopy for any) and any copy of the slot parts. The first
 // failing mate's message is the result.
-Result<std::array<TabSlotMate, 2>> tabbed_panel_mates(double width, double height, std::string_view tab_part,
+Result<std::array<part::TabSlotMate, 2>> tabbed_panel_mates(double width, double height, std::string_view tab_part,
                                                       std::int32_t tab_copy, const MateEnd& right_slot,
                                                       const MateEnd& left_slot, double clearance, double depth);
 

@@ -18,6 +18,9 @@
 #include "definition/kind_records/whole_number.h"
 
 namespace kolvo::product {
+
+using part::PartGeometry;
+
 namespace {
 
 Result<PartGeometry> build_box_wall(EvalScope& scope, std::string_view part, std::uint32_t position,

@@ -22,6 +22,10 @@ namespace kolvo::product {
 using geometry::Point;
 using geometry::Polygon;
 using geometry::Rect;
+using part::ContourBuilder;
+using part::PartGeometry;
+using part::add_polygons;
+using part::cutter_radius;
 
 namespace {
 

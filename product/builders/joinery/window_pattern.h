@@ -60,7 +60,7 @@ Result<std::vector<geometry::Polygon>> window_vent_cells(const geometry::Rect& r
 // part's corner reliefs. `clip`: trim openings crossing the region's edge,
 // else keep only whole ones. Fails with "web and minHole must be > 0, corner
 // >= 0", the strip's rectangle messages, or the generators'.
-Result<PartGeometry> cut_window_pattern(EvalScope& scope, PartGeometry part, const geometry::Rect& region,
+Result<part::PartGeometry> cut_window_pattern(EvalScope& scope, part::PartGeometry part, const geometry::Rect& region,
                                         std::string_view pattern, bool clip, const std::optional<PatternWrap>& wrap,
                                         const mark_base::Settings& settings);
 

@@ -17,6 +17,9 @@ namespace kolvo::product {
 using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
+using part::ContourBuilder;
+using part::PartGeometry;
+using part::add_polygons;
 
 namespace {
 

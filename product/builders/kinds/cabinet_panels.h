@@ -34,18 +34,18 @@ Result<geometry::Polygon> finger_jointed_rect(double length, double width, int p
 
 // A finger-jointed rectangle of the layout's depth as a part, its finger
 // count made odd.
-Result<PartGeometry> cabinet_panel(const CabinetLayout& layout, std::string name, double length, int phase,
+Result<part::PartGeometry> cabinet_panel(const CabinetLayout& layout, std::string name, double length, int phase,
                                    bool start_fingers, bool end_fingers);
 
-Result<PartGeometry> cabinet_side(const CabinetLayout& layout);
-Result<PartGeometry> cabinet_top_bottom(const CabinetLayout& layout);
+Result<part::PartGeometry> cabinet_side(const CabinetLayout& layout);
+Result<part::PartGeometry> cabinet_top_bottom(const CabinetLayout& layout);
 
 // The back's tab spans (from, to) measured from the carcass's inside corner.
 Result<std::vector<std::pair<double, double>>> back_tab_spans_height(const CabinetLayout& layout);
 Result<std::vector<std::pair<double, double>>> back_tab_spans_width(const CabinetLayout& layout);
 
 // A mortise for each span, on the back's mid-plane.
-Result<PartGeometry> cut_back_mortises(const CabinetLayout& layout, PartGeometry part,
+Result<part::PartGeometry> cut_back_mortises(const CabinetLayout& layout, part::PartGeometry part,
                                        const std::vector<std::pair<double, double>>& spans);
 
 // The roller runner's screw ticks for its length, or none.
@@ -54,6 +54,6 @@ std::vector<double> roller_tick_positions(double runner_length);
 // Engraved lines (and, for roller runners, screw ticks) where each drawer
 // opening's slides go; mirrored for the right side. "height must be > 0, got
 // {}" when there is no clear depth.
-Result<PartGeometry> cabinet_slide_marks(const CabinetLayout& layout, PartGeometry part, bool mirror);
+Result<part::PartGeometry> cabinet_slide_marks(const CabinetLayout& layout, part::PartGeometry part, bool mirror);
 
 }  // namespace kolvo::product

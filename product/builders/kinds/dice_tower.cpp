@@ -21,6 +21,10 @@
 #include "part/part_faces.h"
 
 namespace kolvo::product {
+
+using part::PartGeometry;
+using part::turned_over;
+
 namespace {
 
 using namespace dice_tower;

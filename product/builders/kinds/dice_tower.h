@@ -44,12 +44,12 @@ Segment dice_tower_wall_baffle_line(const DiceTowerLayout& layout, std::uint32_t
 
 // `side` or `right_side` (the side turned over about side_l / 2), each
 // decorated with the SIDE_ keys on its outer face.
-Result<PartGeometry> dice_tower_side(const DiceTowerLayout& layout, std::string_view role,
+Result<part::PartGeometry> dice_tower_side(const DiceTowerLayout& layout, std::string_view role,
                                      const mark_base::Settings& settings);
 
 // The front (back false) or back wall, undecorated, with the side-to-side
 // baffles' mortises.
-Result<PartGeometry> dice_tower_wall(const DiceTowerLayout& layout, bool back);
+Result<part::PartGeometry> dice_tower_wall(const DiceTowerLayout& layout, bool back);
 
 // The box the back wall's maker's mark is laid out in: over the exit slot, at
 // most 16 mm high and 100 mm wide.
@@ -61,23 +61,23 @@ Result<std::optional<mark_base::ArtRecord>> dice_tower_maker_mark(const DiceTowe
 
 // The back wall with its maker's mark ("maker", "qr") and the sides'
 // decoration reduced to its pattern, clear of the mark.
-Result<PartGeometry> dice_tower_back_wall(const DiceTowerLayout& layout, const mark_base::Settings& settings);
+Result<part::PartGeometry> dice_tower_back_wall(const DiceTowerLayout& layout, const mark_base::Settings& settings);
 
-Result<PartGeometry> dice_tower_floor(const DiceTowerLayout& layout);
-Result<PartGeometry> dice_tower_ramp(const DiceTowerLayout& layout);
+Result<part::PartGeometry> dice_tower_floor(const DiceTowerLayout& layout);
+Result<part::PartGeometry> dice_tower_ramp(const DiceTowerLayout& layout);
 // `baffle` (cross false) or `cross_baffle`; without mixed baffles, or with
 // one baffle, both are the front-to-back board.
-Result<PartGeometry> dice_tower_baffle_panel(const DiceTowerLayout& layout, bool cross);
+Result<part::PartGeometry> dice_tower_baffle_panel(const DiceTowerLayout& layout, bool cross);
 
 // The decoration under the prefix (style key prefix + "DECOR", default
 // "none") over the piece's bounds, nothing kept out.
-Result<PartGeometry> decorate_dice_tower_part(PartGeometry piece, const mark_base::Settings& settings,
+Result<part::PartGeometry> decorate_dice_tower_part(part::PartGeometry piece, const mark_base::Settings& settings,
                                               std::string_view prefix);
 
 // The piece of a role, built and decorated as the tower has it: front and
 // baffles decorated here, the sides and back by their builders. "no dice
 // tower role {}" for any other role.
-Result<PartGeometry> dice_tower_piece(const DiceTowerLayout& layout, std::string_view role,
+Result<part::PartGeometry> dice_tower_piece(const DiceTowerLayout& layout, std::string_view role,
                                       const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

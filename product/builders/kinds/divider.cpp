@@ -4,6 +4,9 @@
 #include <utility>
 
 namespace kolvo::product {
+
+using part::PartGeometry;
+
 namespace {
 
 Result<PartGeometry> board(const DividerLayout& layout, std::string name, double span, std::uint32_t count) {

@@ -23,9 +23,9 @@ inline constexpr const char* kDividerDoesNotFit = "does_not_fit";
 // "divider_long": internal_length long, notched where the x − 1 cross boards
 // stand. Fails with the notch row's sentence, or the edged panel's under
 // kDividerDoesNotFit.
-Result<PartGeometry> divider_long_board(const DividerLayout& layout);
+Result<part::PartGeometry> divider_long_board(const DividerLayout& layout);
 // "divider_cross": internal_width long, notched where the y − 1 long boards stand.
-Result<PartGeometry> divider_cross_board(const DividerLayout& layout);
+Result<part::PartGeometry> divider_cross_board(const DividerLayout& layout);
 
 // One notch per position, in order: "width must be > 0, got {}" (NaN
 // included), "depth must be non-zero".

@@ -16,6 +16,7 @@ namespace {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::PartGeometry;
 
 // A comb's bottom tabs come about every 60 mm, at most 15 mm long; its end
 // tabs are at most 12 mm high.

@@ -47,16 +47,16 @@ double divider_tray_between_combs(const DividerTrayLayout& layout);
 FingerBox divider_tray_box(const DividerTrayLayout& layout);
 
 // The box face of that name as a part so named.
-Result<PartGeometry> divider_tray_face(double thickness, const FingerBox& box, std::string_view name);
+Result<part::PartGeometry> divider_tray_face(double thickness, const FingerBox& box, std::string_view name);
 // The bottom with both combs' tab slots and the maker's mark ("maker", "qr").
-Result<PartGeometry> divider_tray_bottom(const DividerTrayLayout& layout, const mark_base::Settings& settings);
+Result<part::PartGeometry> divider_tray_bottom(const DividerTrayLayout& layout, const mark_base::Settings& settings);
 // "left_side" or "right_side" with the slots of both combs' end tabs.
-Result<PartGeometry> divider_tray_end_wall(const DividerTrayLayout& layout, std::string_view name);
+Result<part::PartGeometry> divider_tray_end_wall(const DividerTrayLayout& layout, std::string_view name);
 // "comb": tabbed at both ends and along the bottom, notched from the top;
 // "the comb has no outline" when the notches leave nothing.
-Result<PartGeometry> divider_tray_comb(const DividerTrayLayout& layout);
+Result<part::PartGeometry> divider_tray_comb(const DividerTrayLayout& layout);
 // "divider": its stepped ends over the combs, its top 2 mm below the rim.
-Result<PartGeometry> divider_tray_divider(const DividerTrayLayout& layout);
+Result<part::PartGeometry> divider_tray_divider(const DividerTrayLayout& layout);
 
 // The mark's box on the bottom: centred, at most 120 × 24, and no higher
 // than the band between the combs' rows of slots leaves, 1 mm clear of each.

@@ -10,6 +10,9 @@
 
 namespace kolvo::product {
 
+using part::PartGeometry;
+using part::cutter_radius;
+
 Result<PartGeometry> cut_face_vent(EvalScope& scope, PartGeometry part, const geometry::Rect& field,
                                    double corner_radius, const FaceVentRequest& request) {
   const SpecTable& mark = *request.mark;

@@ -28,7 +28,7 @@ struct FaceVentRequest {
 // keeps only whole holes, anything else cuts holes off at the edge), then
 // size are read, each failure returned unchanged; every hole is rounded by
 // `corner_radius` (and at least 4 × it across).
-Result<PartGeometry> cut_face_vent(EvalScope& scope, PartGeometry part, const geometry::Rect& field,
+Result<part::PartGeometry> cut_face_vent(EvalScope& scope, part::PartGeometry part, const geometry::Rect& field,
                                    double corner_radius, const FaceVentRequest& request);
 
 }  // namespace kolvo::product

@@ -13,6 +13,8 @@
 
 namespace kolvo::product {
 
+using part::PartGeometry;
+
 Result<PartGeometry> add_sign_text(PartGeometry part, EvalScope& scope, std::string_view part_name,
                                    const SpecTable& section) {
   KOLVO_TRY(SignText sign, read_sign_text(scope, part_name, section));

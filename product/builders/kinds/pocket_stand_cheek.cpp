@@ -23,7 +23,7 @@ Point pocket_frame_point(const PocketStandLayout& layout, double u, double v) {
                layout.origin_y + v * layout.cos_a - u * layout.sin_a};
 }
 
-Result<PartGeometry> pocket_stand_cheek(const PocketStandLayout& layout, const std::string& name) {
+Result<part::PartGeometry> pocket_stand_cheek(const PocketStandLayout& layout, const std::string& name) {
   const double t = layout.t;
   const double p = layout.pocket;
   const double m = layout.margin;
@@ -43,7 +43,7 @@ Result<PartGeometry> pocket_stand_cheek(const PocketStandLayout& layout, const s
     radii.pop_back();
   }
   KOLVO_TRY(geometry::Polygon outline, mark::rounded_polygon(corners, radii));
-  PartGeometry cheek(name, std::move(outline), t);
+  part::PartGeometry cheek(name, std::move(outline), t);
 
   struct Row {
     double length;

@@ -24,6 +24,6 @@ geometry::Point pocket_frame_point(const PocketStandLayout& layout, double u, do
 // (corners over the boards rounded by 4); slots for the back, front and floor
 // boards in that order. At no lean the front's two lower corners coincide and
 // only one is kept. The first failing service's sentence; nothing partial.
-Result<PartGeometry> pocket_stand_cheek(const PocketStandLayout& layout, const std::string& name);
+Result<part::PartGeometry> pocket_stand_cheek(const PocketStandLayout& layout, const std::string& name);
 
 }  // namespace kolvo::product

@@ -24,7 +24,7 @@ Result<std::size_t> straight_foot_edge(const geometry::Polygon& outline, double 
   return fail("no straight foot across x = " + format_display(x));
 }
 
-Result<PartGeometry> pumpkin_stem_side(const PumpkinStemLayout& layout) {
+Result<part::PartGeometry> pumpkin_stem_side(const PumpkinStemLayout& layout) {
   const double t = layout.thickness;
   const double h = layout.height;
   const double foot_h = layout.bar_height;
@@ -48,7 +48,7 @@ Result<PartGeometry> pumpkin_stem_side(const PumpkinStemLayout& layout) {
   const double start = outline.vertices()[foot].x;
   const std::array<TabInterval, 1> span{TabInterval{tab_at - tab / 2 - start, tab_at + tab / 2 - start}};
   KOLVO_TRY(geometry::Polygon tabbed, grow_edge_tabs(outline, foot, span, t));
-  return PartGeometry("stem_side", std::move(tabbed), t);
+  return part::PartGeometry("stem_side", std::move(tabbed), t);
 }
 
 }  // namespace kolvo::product

@@ -28,6 +28,6 @@ Result<std::size_t> straight_foot_edge(const geometry::Polygon& outline, double 
 // the shoulder, the slant and the neck's top; one tab t deep and side_tab
 // long centred at side_tab_at on the foot. Fails with the foot search's
 // sentence, or with the tab's or the polygon's.
-Result<PartGeometry> pumpkin_stem_side(const PumpkinStemLayout& layout);
+Result<part::PartGeometry> pumpkin_stem_side(const PumpkinStemLayout& layout);
 
 }  // namespace kolvo::product

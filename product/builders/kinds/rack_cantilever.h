@@ -38,13 +38,13 @@ Result<FootSlot> cantilever_hook_foot(const CantileverLayout& layout, const Segm
 Result<geometry::Polygon> hook_slot(const CantileverLayout& layout, const Segment& line, double distance);
 
 // A hook slot at each position along the segment (no group, tokens 0 and 1).
-Result<PartGeometry> cut_hook_slots(const CantileverLayout& layout, PartGeometry part, const Segment& line,
+Result<part::PartGeometry> cut_hook_slots(const CantileverLayout& layout, part::PartGeometry part, const Segment& line,
                                     const std::vector<double>& positions);
 
 // One rounded opening (group "opening"): corners of at least 4 mm radius, or
 // the cutter's radius and 0.05 when larger, never more than half the smaller
 // side.
-Result<PartGeometry> cut_opening(double tool, PartGeometry part, const geometry::Rect& rect);
+Result<part::PartGeometry> cut_opening(double tool, part::PartGeometry part, const geometry::Rect& rect);
 
 // Fingers of a notched face's opening floor: round(width / 40), at least 3,
 // made odd.
@@ -57,17 +57,17 @@ Result<PositionRow> front_tab_positions(double w);
 // Tab positions along a deck of depth d: round((d − 60) / 90), at least 1.
 Result<PositionRow> depth_tab_positions(double d);
 
-Result<PartGeometry> cantilever_side(const CantileverLayout& layout, std::string name);
+Result<part::PartGeometry> cantilever_side(const CantileverLayout& layout, std::string name);
 
 // The deck; `cutter_radius` is the stock's (0 on a laser), for its grille.
-Result<PartGeometry> cantilever_deck(EvalScope& scope, const CantileverLayout& layout, const SpecTable& section,
+Result<part::PartGeometry> cantilever_deck(EvalScope& scope, const CantileverLayout& layout, const SpecTable& section,
                                      std::string name, double cutter_radius);
 
-Result<PartGeometry> cantilever_back(const CantileverLayout& layout, std::string name, bool back_opening);
+Result<part::PartGeometry> cantilever_back(const CantileverLayout& layout, std::string name, bool back_opening);
 
 // The deck's grille inside `border`, clear of `keep_outs`; a border of half
 // the deck's smaller side or more leaves it bare.
-Result<PartGeometry> cut_deck_vent(const CantileverLayout& layout, PartGeometry part, const RackVentSpec& spec,
+Result<part::PartGeometry> cut_deck_vent(const CantileverLayout& layout, part::PartGeometry part, const RackVentSpec& spec,
                                    double border, const std::vector<geometry::Rect>& keep_outs,
                                    double cutter_radius);
 

@@ -8,6 +8,12 @@
 
 namespace kolvo::product {
 
+using part::Obround;
+using part::PartGeometry;
+using part::add_fastener_polygon;
+using part::check_obround;
+using part::horizontal_obround;
+
 Result<PartGeometry> add_fastener_slots(std::uint32_t units, bool ten_inch, std::string name, double thickness,
                                         geometry::Polygon outline) {
   KOLVO_TRY_STATUS(check_rack_units(units));

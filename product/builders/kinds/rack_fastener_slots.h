@@ -15,7 +15,7 @@ namespace kolvo::product {
 // The faceplate's part record (name, outline, thickness) with the ear slots
 // of `units` units under the group "fastener"; the count's and obround's
 // failures unchanged.
-Result<PartGeometry> add_fastener_slots(std::uint32_t units, bool ten_inch, std::string name, double thickness,
+Result<part::PartGeometry> add_fastener_slots(std::uint32_t units, bool ten_inch, std::string name, double thickness,
                                         geometry::Polygon outline);
 
 }  // namespace kolvo::product

@@ -19,6 +19,10 @@ namespace kolvo::product {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::PartGeometry;
+using part::add_fastener_polygon;
+using part::add_pocket;
+using part::add_polygons;
 
 namespace {
 

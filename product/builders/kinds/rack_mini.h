@@ -27,10 +27,10 @@ double rack_mini_ring_height(const RackMiniLayout& layout);
 // A ring board `length` long and the rack's depth deep; `top_or_bottom`
 // takes the other finger phase. Mounted on its side, its front edge carries
 // tabs; "a ring board has no front edge" when the outline has none.
-Result<PartGeometry> rack_mini_ring_board(const RackMiniLayout& layout, std::string name, double length,
+Result<part::PartGeometry> rack_mini_ring_board(const RackMiniLayout& layout, std::string name, double length,
                                           bool top_or_bottom);
 
-Result<PartGeometry> rack_mini_rail(const RackMiniLayout& layout, std::string name);
+Result<part::PartGeometry> rack_mini_rail(const RackMiniLayout& layout, std::string name);
 
 // The ring's inside height: the rack units and 5 mm of play at each end.
 double rack_mini_inside_height(const RackMiniLayout& layout);
@@ -42,6 +42,6 @@ double rack_mini_inside_height(const RackMiniLayout& layout);
 std::array<Segment, 4> rack_mini_face_lines(const RackMiniLayout& layout, double face_h);
 
 // The 19-inch faceplate of the rack on its side, named "face".
-Result<PartGeometry> rack_mini_faceplate(const RackMiniLayout& layout);
+Result<part::PartGeometry> rack_mini_faceplate(const RackMiniLayout& layout);
 
 }  // namespace kolvo::product

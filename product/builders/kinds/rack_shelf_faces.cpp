@@ -18,6 +18,8 @@ namespace kolvo::product {
 using geometry::Point;
 using geometry::Polygon;
 using geometry::Rect;
+using part::PartGeometry;
+using part::add_polygons;
 
 namespace {
 

@@ -58,14 +58,14 @@ PositionRow strap_row(const RackShelfLayout& layout);
 
 // The slots taking a row along a line: (row width + joint allowance) along,
 // mortise_w across.
-Result<PartGeometry> cut_shelf_slots(PartGeometry part, const RackShelfLayout& layout, const PositionRow& row,
+Result<part::PartGeometry> cut_shelf_slots(part::PartGeometry part, const RackShelfLayout& layout, const PositionRow& row,
                                      const Segment& line);
 
-Result<PartGeometry> rack_shelf_front_face(const RackShelfLayout& layout, const RackShelfSupports& supports,
+Result<part::PartGeometry> rack_shelf_front_face(const RackShelfLayout& layout, const RackShelfSupports& supports,
                                            std::string name, const std::optional<ShelfVentRequest>& vent);
-Result<PartGeometry> rack_shelf_rear_face(const RackShelfLayout& layout, const RackShelfSupports& supports,
+Result<part::PartGeometry> rack_shelf_rear_face(const RackShelfLayout& layout, const RackShelfSupports& supports,
                                           std::string name, const std::optional<ShelfVentRequest>& vent);
-Result<PartGeometry> rack_shelf_top(const RackShelfLayout& layout, const RackShelfSupports& supports,
+Result<part::PartGeometry> rack_shelf_top(const RackShelfLayout& layout, const RackShelfSupports& supports,
                                     const std::optional<ShelfVentRequest>& vent);
 
 // Heights up a rail's rear end from its bottom edge of the rail's hooks.
@@ -85,12 +85,12 @@ std::vector<std::pair<Segment, Segment>> rack_shelf_diagonal_lines(const RackShe
 Result<std::vector<geometry::Rect>> top_vent_keep_outs(const RackShelfSupports& supports);
 
 // The grille of a face, its field lifted by `lift` above the strap slots.
-Result<PartGeometry> face_vent(PartGeometry part, const RackShelfLayout& layout, const ShelfVentRequest& vent,
+Result<part::PartGeometry> face_vent(part::PartGeometry part, const RackShelfLayout& layout, const ShelfVentRequest& vent,
                                double lift);
 
 // Cuts the grille of `field` clear of `keep_outs` ("vent", tokens 1 and 0);
 // a field of no width or height leaves the part as it is.
-Result<PartGeometry> cut_shelf_vent(const ShelfVentRequest& vent, double tool, PartGeometry part,
+Result<part::PartGeometry> cut_shelf_vent(const ShelfVentRequest& vent, double tool, part::PartGeometry part,
                                     const geometry::Rect& field, const std::vector<geometry::Rect>& keep_outs);
 
 }  // namespace kolvo::product

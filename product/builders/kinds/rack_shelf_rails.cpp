@@ -15,6 +15,7 @@ namespace kolvo::product {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::PartGeometry;
 
 namespace {
 

@@ -16,16 +16,16 @@
 
 namespace kolvo::product {
 
-Result<PartGeometry> rack_shelf_side_rail(const RackShelfLayout& layout, const RackShelfSupports& supports,
+Result<part::PartGeometry> rack_shelf_side_rail(const RackShelfLayout& layout, const RackShelfSupports& supports,
                                           std::string name);
-Result<PartGeometry> rack_shelf_support(const RackShelfLayout& layout, const RackShelfSupports& supports,
+Result<part::PartGeometry> rack_shelf_support(const RackShelfLayout& layout, const RackShelfSupports& supports,
                                         std::string name);
 // A 40 mm strip, its length along y; "height must be > 0, got {}" for no length.
-Result<PartGeometry> rack_shelf_strap(const RackShelfLayout& layout, std::string name);
-Result<PartGeometry> rack_shelf_cross_bar(const RackShelfLayout& layout, const RackShelfSupports& supports,
+Result<part::PartGeometry> rack_shelf_strap(const RackShelfLayout& layout, std::string name);
+Result<part::PartGeometry> rack_shelf_cross_bar(const RackShelfLayout& layout, const RackShelfSupports& supports,
                                           std::string name);
 // "diagonal" is notched from below (`from_below`), "counter" from above.
-Result<PartGeometry> rack_shelf_diagonal(const RackShelfLayout& layout, const RackShelfSupports& supports,
+Result<part::PartGeometry> rack_shelf_diagonal(const RackShelfLayout& layout, const RackShelfSupports& supports,
                                          std::string name, bool from_below);
 
 // The rails' hooks grown on edge 1 (the rear end), highest first, each facing

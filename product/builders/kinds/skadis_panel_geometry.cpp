@@ -14,6 +14,15 @@
 #include "part/polygon_moves.h"
 
 namespace kolvo::product {
+
+using part::Obround;
+using part::PartGeometry;
+using part::add_polygons;
+using part::check_obround;
+using part::horizontal_obround;
+using part::rotated_quarter_polygon;
+using part::translated_polygon;
+
 namespace {
 
 template <typename T>

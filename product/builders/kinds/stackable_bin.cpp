@@ -15,6 +15,8 @@ namespace {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::EdgeMark;
+using part::PartGeometry;
 
 constexpr double kTabPitch = 40.0;
 constexpr double kLongestTab = 15.0;

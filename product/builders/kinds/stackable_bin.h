@@ -37,13 +37,13 @@ Result<PositionRow> bin_tab_row(double from, double to);
 
 // "bottom": the tabbed outline (tab corners rounded by 2) with the back's
 // mortises.
-Result<PartGeometry> stackable_bin_bottom(const StackableBinLayout& layout);
+Result<part::PartGeometry> stackable_bin_bottom(const StackableBinLayout& layout);
 // "back": tab rows on both sides and along the bottom; with the clip notches
 // a notch out of each top corner, its edges also engraved as lines.
-Result<PartGeometry> stackable_bin_back(const StackableBinLayout& layout);
+Result<part::PartGeometry> stackable_bin_back(const StackableBinLayout& layout);
 // "retainer": rising at 45° to `front` of the inside height, tabbed along
 // both long edges into the sides' slanted fronts.
-Result<PartGeometry> stackable_bin_retainer(const StackableBinLayout& layout);
+Result<part::PartGeometry> stackable_bin_retainer(const StackableBinLayout& layout);
 
 // The mark's box on the bottom's inside: at most 100 × 20, centred.
 MarkBox stackable_bin_mark_box(const StackableBinLayout& layout);

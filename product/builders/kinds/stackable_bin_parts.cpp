@@ -18,6 +18,7 @@ namespace {
 using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
+using part::PartGeometry;
 
 constexpr double kSqrtHalf = 0.7071067811865476;
 constexpr double kSqrt2 = 1.4142135623730951;

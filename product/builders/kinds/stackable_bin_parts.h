@@ -18,11 +18,11 @@ namespace kolvo::product {
 // the retainer; the slots for the bottom's tabs (over the feet), the back's
 // and the retainer's. The right side is the left mirrored about d/2. The first
 // failing service's sentence; nothing partial.
-Result<PartGeometry> stackable_bin_side(const StackableBinLayout& layout, bool right);
+Result<part::PartGeometry> stackable_bin_side(const StackableBinLayout& layout, bool right);
 
 // "cross_bar": w + 12 long and 3T + 8 high, with a notch T + gap wide and 3T
 // deep over each side's wall (6 mm of bar beyond each); the notches' inner
 // corners take the cutter's radius, the bar's upper corners a radius of 2.
-Result<PartGeometry> stackable_bin_cross_bar(const StackableBinLayout& layout);
+Result<part::PartGeometry> stackable_bin_cross_bar(const StackableBinLayout& layout);
 
 }  // namespace kolvo::product

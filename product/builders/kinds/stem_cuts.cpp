@@ -12,7 +12,7 @@
 
 namespace kolvo::product {
 
-Result<PartGeometry> add_stem_cuts(PartGeometry part, EvalScope& scope, std::string_view part_name) {
+Result<part::PartGeometry> add_stem_cuts(part::PartGeometry part, EvalScope& scope, std::string_view part_name) {
   const PartDef* def = part_def(scope.definition(), part_name);
   if (def == nullptr) return part;
   std::vector<SpecTable> features;

@@ -62,7 +62,7 @@ Result<geometry::Polygon> tile_outline(const TileLayout& layout, double inset, d
   return mark::rounded_rect(-s / 2, -s / 2, s, s, radius);
 }
 
-Result<PartGeometry> tile_cut_pattern(EvalScope& scope, PartGeometry part, const TileLayout& layout,
+Result<part::PartGeometry> tile_cut_pattern(EvalScope& scope, part::PartGeometry part, const TileLayout& layout,
                                       const FaceVentRequest& request) {
   KOLVO_TRY(double border, spec_table_require_number(scope, *request.mark, "border"));
   const double h = layout.size / 2;

@@ -33,7 +33,7 @@ Result<geometry::Polygon> tile_outline(const TileLayout& layout, double inset, d
 
 // The pattern cut through the largest box that fits the face less the mark's
 // `border`, by the face vent grille; the part unchanged when nothing fits.
-Result<PartGeometry> tile_cut_pattern(EvalScope& scope, PartGeometry part, const TileLayout& layout,
+Result<part::PartGeometry> tile_cut_pattern(EvalScope& scope, part::PartGeometry part, const TileLayout& layout,
                                       const FaceVentRequest& request);
 
 }  // namespace kolvo::product

@@ -20,6 +20,9 @@ namespace kolvo::product {
 namespace {
 
 using geometry::Point;
+using part::PartGeometry;
+using part::translated_path;
+using part::translated_polygon;
 
 // A divider's floor tab is 15 mm long; its slot takes the joint fit besides.
 constexpr double kFloorTab = 15.0;

@@ -77,11 +77,11 @@ Result<std::string> tray_part_role(const Definition& definition, std::string_vie
 FingerBox tray_box(const TrayLayout& layout);
 // The box face of that name ("bottom", "front", "back", "left_side",
 // "right_side") as a part so named, before any divider slot.
-Result<PartGeometry> tray_wall_face(const TrayLayout& layout, std::string_view role);
+Result<part::PartGeometry> tray_wall_face(const TrayLayout& layout, std::string_view role);
 
 // The engraver of a box bottom's branding: the part builder's step.
 using BottomBrandingStep =
-    std::function<Result<PartGeometry>(PartGeometry, const BottomBrandingSizes&, const mark_base::Settings&)>;
+    std::function<Result<part::PartGeometry>(part::PartGeometry, const BottomBrandingSizes&, const mark_base::Settings&)>;
 
 // The size table of the bottom: OD l × w × (h + t), ID inner_l × inner_w × h,
 // the inside volume floored to half litres.
@@ -89,19 +89,19 @@ std::vector<SizeRow> tray_size_table(const TrayLayout& layout);
 // The bottom with the cross dividers' and row dividers' tab slots, then the
 // branding laid over its inside area by `brand` (the panel moved by (−t, −t)
 // and back). The first failing step's sentence; nothing partial.
-Result<PartGeometry> tray_bottom(const TrayLayout& layout, const mark_base::Settings& settings,
+Result<part::PartGeometry> tray_bottom(const TrayLayout& layout, const mark_base::Settings& settings,
                                  const BottomBrandingStep& brand);
 // The bottom's slots alone (steps before the branding).
-Result<PartGeometry> tray_bottom_slots(const TrayLayout& layout);
+Result<part::PartGeometry> tray_bottom_slots(const TrayLayout& layout);
 
 // The height of a divider's wall tab: min(h − 2(t + fit), 15), 15 when that
 // is NaN. Below t the walls get no mortises.
 double tray_wall_tab_height(const TrayLayout& layout);
 // A side's mortises for bay `bay`'s row dividers (mirrored: at w − y).
-Result<PartGeometry> tray_side_mortises(PartGeometry panel, const TrayLayout& layout, std::uint64_t bay,
+Result<part::PartGeometry> tray_side_mortises(part::PartGeometry panel, const TrayLayout& layout, std::uint64_t bay,
                                         bool mirrored);
 // A long wall's mortises for the cross dividers (reversed: at l − x).
-Result<PartGeometry> tray_end_mortises(PartGeometry panel, const TrayLayout& layout, bool reversed);
+Result<part::PartGeometry> tray_end_mortises(part::PartGeometry panel, const TrayLayout& layout, bool reversed);
 
 // The runs, boards at one y joined across adjacent bays (within 1e-6 mm) and
 // grouped by their first and last bay, in order of each group's first board.

@@ -8,6 +8,10 @@
 #include <utility>
 
 namespace kolvo::product {
+
+using part::CutListEntry;
+using part::PartGeometry;
+
 namespace {
 
 constexpr double kTouching = 1e-9;

@@ -31,9 +31,9 @@ Result<std::vector<StackingNotch>> merged_crossing_slots(std::vector<double> pos
 // then the row-divider boards "row_divider_{a}" (or "row_divider_{a}_{b}"
 // when the board runs from bay a to bay b), one per row they stand at. The
 // first failing feature or outline sentence; nothing partial.
-Result<std::vector<CutListEntry>> tray_extra_parts(const TrayLayout& layout);
+Result<std::vector<part::CutListEntry>> tray_extra_parts(const TrayLayout& layout);
 
 // The dividers of the tray that `tray` (a part's tray section) describes.
-Result<std::vector<CutListEntry>> tray_extra_parts(EvalScope& scope, const SpecTable& tray);
+Result<std::vector<part::CutListEntry>> tray_extra_parts(EvalScope& scope, const SpecTable& tray);
 
 }  // namespace kolvo::product

@@ -24,6 +24,8 @@ namespace {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::ContourBuilder;
+using part::PartGeometry;
 
 constexpr double kSqrt3 = 1.7320508075688772;
 constexpr double kModuleFloor = 0.5;

@@ -47,12 +47,12 @@ Result<std::optional<UprightFaceQr>> upright_face_qr(EvalScope& scope, const Spe
 
 // The line turned to read upward along the column, centred on it; a line too
 // long or too tall for the column is refused in a sentence naming TEXT_H.
-Result<PartGeometry> engrave_up_text(PartGeometry part, const LineText& line, const UprightFobFace& column);
+Result<part::PartGeometry> engrave_up_text(part::PartGeometry part, const LineText& line, const UprightFobFace& column);
 
 // The face engraved by its mode, or the part unchanged when the face has
 // nothing to show (a blank text, a foot text that does not fit, no logo and
 // no QR).
-Result<PartGeometry> engrave_upright_face(PartGeometry part, EvalScope& scope, const SpecTable& face,
+Result<part::PartGeometry> engrave_upright_face(part::PartGeometry part, EvalScope& scope, const SpecTable& face,
                                           const UprightFobShape& shape, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -15,6 +15,8 @@ namespace {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::PartGeometry;
+using part::path_from_points;
 
 enum class Cell : std::uint8_t { None, Rosette, FourEyes, FiveDots, TwelveDots };
 

@@ -26,6 +26,6 @@ std::vector<geometry::Path> ur_board_grid_lines(double ox, double oy, double c);
 // polygons) and their dots and the triangles (group "inlay"), every token −1,
 // cells column by column. A cell size not above 0 fails with the first
 // ring's sentence; the part is then released.
-Result<PartGeometry> ur_board_marks(PartGeometry part, double ox, double oy, double c);
+Result<part::PartGeometry> ur_board_marks(part::PartGeometry part, double ox, double oy, double c);
 
 }  // namespace kolvo::product

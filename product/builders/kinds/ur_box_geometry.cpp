@@ -23,6 +23,8 @@ namespace {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::PartGeometry;
+using part::add_polygons;
 
 constexpr double kTolerance = 1e-9;
 

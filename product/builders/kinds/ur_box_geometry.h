@@ -29,7 +29,7 @@ Result<std::string> ur_part_role(const SpecTable& section);
 // The named piece ("top", "rail", "lid", "bottom", "front", "back",
 // "left_side", "right_side"), the box built whole; "the box has no {}", or the
 // faces', rectangles' and clip engine's sentences.
-Result<PartGeometry> ur_box_faces(const UrBoxLayout& layout, std::string_view name);
+Result<part::PartGeometry> ur_box_faces(const UrBoxLayout& layout, std::string_view name);
 
 // The band under the rules the lid's maker's mark is laid out in.
 MarkBox ur_box_mark_box(const UrTextFrame& frame);
@@ -39,22 +39,22 @@ Result<std::optional<mark_base::ArtRecord>> ur_box_maker_mark(const UrTextFrame&
 
 // The rules centred in their rectangle under "rules" (left off when they fit
 // at no height), then the mark, when given, under "maker" and "qr".
-Result<PartGeometry> ur_lid_rules(PartGeometry lid, const UrTextFrame& frame,
+Result<part::PartGeometry> ur_lid_rules(part::PartGeometry lid, const UrTextFrame& frame,
                                   const std::optional<mark_base::ArtRecord>& maker_mark);
 
 // The game's name along the side, under "title", as large as 80 % of its
 // length, half its inner height and 14 allow.
-Result<PartGeometry> ur_side_title(PartGeometry side, const UrTextFrame& frame);
+Result<part::PartGeometry> ur_side_title(part::PartGeometry side, const UrTextFrame& frame);
 
 // A round piece of radius r cornered at the origin with a scored ring: five
 // inlaid dots when dark, a scored rosette when light.
-Result<PartGeometry> ur_piece(double cell, std::string name, double radius, double thickness, bool dark);
+Result<part::PartGeometry> ur_piece(double cell, std::string name, double radius, double thickness, bool dark);
 
 // A triangle 0.2 cell wide, point down at (x, y - 0.1 cell), under "inlay".
-PartGeometry ur_inlay_triangle(PartGeometry piece, double cell, double x, double y);
+part::PartGeometry ur_inlay_triangle(part::PartGeometry piece, double cell, double x, double y);
 
 // A dot of radius f x cell about (x, y) under "inlay"; the circle's radius
 // sentence.
-Result<PartGeometry> ur_inlay_dot(PartGeometry piece, double cell, double x, double y, double f);
+Result<part::PartGeometry> ur_inlay_dot(part::PartGeometry piece, double cell, double x, double y, double f);
 
 }  // namespace kolvo::product

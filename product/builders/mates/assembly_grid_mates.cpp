@@ -8,6 +8,9 @@
 
 namespace kolvo::product {
 
+using part::MateKind;
+using part::TabSlotMate;
+
 Result<Mates> assembly_grid_mates(const AssemblyGrid& grid) {
   const double e = grid.cut.material_thickness;
   const double length = grid.outer_length;

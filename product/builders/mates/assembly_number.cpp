@@ -9,6 +9,9 @@
 
 namespace kolvo::product {
 
+using part::NumberLabel;
+using part::PartGeometry;
+
 Result<PartGeometry> engrave_assembly_number(const PartGeometry& part, const NumberLabel& label) {
   const std::string text = std::to_string(label.number);
   const mark_base::LineFont& font = mark_base::line_font();

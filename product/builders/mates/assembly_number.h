@@ -11,6 +11,6 @@ namespace kolvo::product {
 
 // The part with the label's number added. Fails with the text, transform or
 // art services' sentence; the part is then not numbered.
-Result<PartGeometry> engrave_assembly_number(const PartGeometry& part, const NumberLabel& label);
+Result<part::PartGeometry> engrave_assembly_number(const part::PartGeometry& part, const part::NumberLabel& label);
 
 }  // namespace kolvo::product

@@ -10,6 +10,11 @@
 #include "product/builders/kinds/stackable_bin.h"
 
 namespace kolvo::product {
+
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
+
 namespace {
 
 constexpr double kHalfRoot2 = 0.7071067811865476;

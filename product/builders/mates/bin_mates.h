@@ -17,7 +17,7 @@ namespace kolvo::product {
 // One edge of the bottom seated in a side: the edge run backwards as the tab
 // edge, the side's slot line level at the bottom's mid-plane over the edge's
 // length. "no bottom edge {}" past the four edges; the mate check's sentence.
-Result<TabSlotMate> bin_side_mate(const std::array<TabRow, 4>& edges, const StackableBinLayout& layout,
+Result<part::TabSlotMate> bin_side_mate(const std::array<TabRow, 4>& edges, const StackableBinLayout& layout,
                                   const std::string& side, std::size_t edge);
 
 // The bin's mates in the order it is put together; never declines.

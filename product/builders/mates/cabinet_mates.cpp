@@ -10,6 +10,10 @@
 
 namespace kolvo::product {
 
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
+
 namespace {
 
 Result<TabSlotMate> copied_mate(MateKind kind, std::string_view tab, const MateSegment& edge, std::string_view slot,

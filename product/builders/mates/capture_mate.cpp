@@ -8,7 +8,7 @@
 
 namespace kolvo::product {
 
-Result<TabSlotMate> capture_mate(EvalScope& scope, const SpecTable& joint) {
+Result<part::TabSlotMate> capture_mate(EvalScope& scope, const SpecTable& joint) {
   KOLVO_TRY(double t, scope.number("t"));
   const std::string part = literal_text(joint, "part", "");
   const std::string on = literal_text(joint, "on", "");
@@ -21,7 +21,7 @@ Result<TabSlotMate> capture_mate(EvalScope& scope, const SpecTable& joint) {
   const std::string& tab = held ? on : part;
   const std::string& slot = held ? part : on;
   const MateSegment line{{{0, 0}, {reach, 0}}};
-  return make_tab_slot_mate(MateKind::Layer, tab, line, slot, line, 0.0, t);
+  return make_tab_slot_mate(part::MateKind::Layer, tab, line, slot, line, 0.0, t);
 }
 
 }  // namespace kolvo::product

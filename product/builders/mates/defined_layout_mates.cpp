@@ -51,7 +51,7 @@ Result<Mates> layer_on_plate_mates(EvalScope& scope, const std::vector<std::stri
     if (!contains(parts, literal_text(joint, "part", "")) || !contains(parts, literal_text(joint, "on", ""))) continue;
     KOLVO_TRY(bool applies, eval_condition(scope, joint.when));
     if (!applies) continue;
-    KOLVO_TRY(TabSlotMate mate, capture_mate(scope, joint));
+    KOLVO_TRY(part::TabSlotMate mate, capture_mate(scope, joint));
     mates.push_back(std::move(mate));
   }
   return mates;

@@ -9,6 +9,10 @@
 
 namespace kolvo::product {
 
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
+
 namespace {
 
 MateSegment turned_over(const DiceTowerLayout& layout, const MateSegment& line) {

@@ -29,6 +29,9 @@ namespace kolvo::product {
 namespace {
 
 using geometry::Point;
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
 
 // The first part of the definition whose section `has` finds; null for none.
 template <class Has>

@@ -8,6 +8,11 @@ namespace kolvo::product {
 namespace {
 
 using geometry::Point;
+using part::EdgeMark;
+using part::Line2;
+using part::PartGeometry;
+using part::SideVector;
+using part::compute_body_side;
 
 constexpr double kTol = 0.001;
 constexpr double kAlongSine = 0.05;

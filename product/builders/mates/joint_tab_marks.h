@@ -17,6 +17,6 @@ namespace kolvo::product {
 // 2 feet, 3 notches) for a joint `depth` deep: the marks along the line in
 // outline order, then those across it. Fails with the body side's sentence
 // when the line has no material on either side.
-Result<std::vector<EdgeMark>> joint_tab_marks(const PartGeometry& part, const Line2& line, int mode, double depth);
+Result<std::vector<part::EdgeMark>> joint_tab_marks(const part::PartGeometry& part, const part::Line2& line, int mode, double depth);
 
 }  // namespace kolvo::product

@@ -21,6 +21,9 @@ namespace kolvo::product {
 namespace {
 
 using geometry::Point;
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
 
 constexpr std::string_view kLayer = "layer";
 

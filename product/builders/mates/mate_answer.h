@@ -15,7 +15,7 @@
 
 namespace kolvo::product {
 
-using Mates = std::vector<TabSlotMate>;
+using Mates = std::vector<part::TabSlotMate>;
 
 class MateAnswer {
  public:

@@ -20,6 +20,10 @@ namespace kolvo::product {
 namespace {
 
 using geometry::Point;
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
+using part::shown_part_name;
 
 // The plate's four edges, as the plate builder lays its rows out.
 std::array<TabRow, 4> plate_edges(double length, double width) { return part_tab_rows(length, width, {}, {}, 0); }

@@ -10,6 +10,10 @@
 
 namespace kolvo::product {
 
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
+
 namespace {
 
 Result<Mates> cheek_mates(EvalScope& scope, const std::string& baffle_part, const std::string& cheek) {

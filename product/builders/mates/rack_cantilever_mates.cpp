@@ -12,6 +12,10 @@
 
 namespace kolvo::product {
 
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
+
 namespace {
 
 Result<TabSlotMate> hooked_mate(const CantileverLayout& l, const std::string& side, const MateSegment& edge,

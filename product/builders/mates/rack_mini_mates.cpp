@@ -12,6 +12,10 @@
 
 namespace kolvo::product {
 
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
+
 namespace {
 
 Result<Mates> mini_mates(EvalScope& scope, const std::string& part) {

@@ -8,6 +8,10 @@
 
 namespace kolvo::product {
 
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
+
 namespace {
 
 // Rail mates 2 and 3: the web's upright end edge at x into an ear copy.

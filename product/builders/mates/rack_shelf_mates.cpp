@@ -15,6 +15,10 @@
 
 namespace kolvo::product {
 
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
+
 namespace {
 
 // Built, then bound to its copies and the slot's side (checked again).

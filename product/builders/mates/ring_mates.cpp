@@ -16,6 +16,10 @@
 
 namespace kolvo::product {
 
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
+
 namespace {
 
 constexpr double kRadiansPerDegree = 0.017453292519943295;

@@ -12,6 +12,9 @@ namespace kolvo::product {
 namespace {
 
 using geometry::Point;
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
 
 Result<std::int32_t> copy_index(std::size_t b) {
   if (b > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {

@@ -9,6 +9,10 @@
 
 namespace kolvo::product {
 
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
+
 namespace {
 
 double piece_radius(const UrBoxLayout& layout) { return 0.35 * layout.cell; }

@@ -26,7 +26,7 @@ MateAnswer ur_box_mates(EvalScope& scope);
 // Piece copy i (dark or light) lying on the bottom along its diameter
 // `edge`: row i from the back, 2r + 2 apart (r = 0.35 cell), the light
 // column 1.1 r left of the box's middle and the dark 1.1 r right of it.
-Result<TabSlotMate> ur_box_piece_mate(const UrBoxLayout& layout, bool dark, std::int32_t i, const MateSegment& edge,
+Result<part::TabSlotMate> ur_box_piece_mate(const UrBoxLayout& layout, bool dark, std::int32_t i, const MateSegment& edge,
                                       std::string_view part);
 
 }  // namespace kolvo::product

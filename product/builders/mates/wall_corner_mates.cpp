@@ -10,6 +10,10 @@
 
 namespace kolvo::product {
 
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
+
 namespace {
 
 struct Corner {

@@ -16,6 +16,8 @@ using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
 using geometry::PolygonSet;
+using part::ContourBuilder;
+using part::polygon_from_parts;
 
 Point CircuitGrid::point(std::int64_t lane, std::int64_t step) const {
   const double l = lane_offset + pitch * 2 * static_cast<double>(lane);

@@ -17,6 +17,7 @@ using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
 using geometry::PolygonSet;
+using part::ContourBuilder;
 
 namespace {
 

@@ -103,8 +103,8 @@ Result<Polygon> cleaned_ring(const Polygon& source) {
     arcs.insert(arcs.begin() + static_cast<std::ptrdiff_t>(i + 1), arcs[i]);
   }
   const bool all_straight = std::none_of(arcs.begin(), arcs.end(), [](const EdgeArc& e) { return e.is_arc(); });
-  if (all_straight) return polygon_from_parts(std::move(vertices), std::nullopt);
-  return polygon_from_parts(std::move(vertices), std::move(arcs));
+  if (all_straight) return part::polygon_from_parts(std::move(vertices), std::nullopt);
+  return part::polygon_from_parts(std::move(vertices), std::move(arcs));
 }
 
 // The candidate opened by r (parts narrower than 2r gone, convex corners

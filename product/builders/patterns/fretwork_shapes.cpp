@@ -37,7 +37,7 @@ double corner_radius_limit(Point p, Point c, Point n, double r) {
 }
 
 Result<Polygon> rounded_polygon_clamped(std::span<const Point> points, double r) {
-  if (!(r > 0)) return polygon_from_parts(std::vector<Point>(points.begin(), points.end()), std::nullopt);
+  if (!(r > 0)) return part::polygon_from_parts(std::vector<Point>(points.begin(), points.end()), std::nullopt);
   const std::size_t n = points.size();
   std::vector<double> radii(n);
   for (std::size_t i = 0; i < n; ++i) {

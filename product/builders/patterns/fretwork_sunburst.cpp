@@ -14,6 +14,7 @@ namespace kolvo::product {
 using geometry::EdgeArc;
 using geometry::Point;
 using geometry::Polygon;
+using part::ContourBuilder;
 
 namespace {
 

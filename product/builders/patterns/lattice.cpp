@@ -135,7 +135,7 @@ Result<std::vector<LatticeCell>> tiling_cells(const Tiling& tiling, const Rect& 
 
 Result<Polygon> straight_or_rounded(std::vector<Point> points, double r) {
   if (r > 0) return rounded_polygon_uniform(points, r);
-  return polygon_from_parts(std::move(points), std::nullopt);
+  return part::polygon_from_parts(std::move(points), std::nullopt);
 }
 
 Result<std::optional<Polygon>> tiling_opening(const Tiling& tiling, const LatticeCell& cell, double s, double h,

@@ -11,6 +11,7 @@ namespace kolvo::product {
 using geometry::Polygon;
 using geometry::PolygonSet;
 using geometry::Rect;
+using part::PartGeometry;
 
 namespace {
 

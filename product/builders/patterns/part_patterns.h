@@ -33,7 +33,7 @@ inline constexpr std::uint32_t kNoGlyphToken = 0xFFFFFFFFu;
 // or one that no cell reaches, leaves the part unchanged. Errors: the grown
 // box, the vent generator, the keep-outs and the polygon builders (the part is
 // dropped then).
-Result<PartGeometry> apply_patterns(PartGeometry part, const geometry::PolygonSet& face, TilePattern pattern,
+Result<part::PartGeometry> apply_patterns(part::PartGeometry part, const geometry::PolygonSet& face, TilePattern pattern,
                                     double cell_size, std::span<const geometry::Rect> keep_outs, PatternMode mode);
 
 // The whole cells of the pattern inside `rect`, clear of the keep-outs.
@@ -52,11 +52,11 @@ Result<std::vector<geometry::Polygon>> face_minus_polygons(const geometry::Polyg
                                                            const std::vector<geometry::Polygon>& polygons);
 
 // The polygons as the named block "pattern", one no-glyph token each.
-Result<PartGeometry> add_pattern_block(PartGeometry part, std::vector<geometry::Polygon> polygons);
+Result<part::PartGeometry> add_pattern_block(part::PartGeometry part, std::vector<geometry::Polygon> polygons);
 
 // The pattern polygons added in the given look; `area` is the region the
 // inverted look subtracts them from.
-Result<PartGeometry> apply_pattern_polygons(PartGeometry part, std::vector<geometry::Polygon> polygons,
+Result<part::PartGeometry> apply_pattern_polygons(part::PartGeometry part, std::vector<geometry::Polygon> polygons,
                                             const geometry::PolygonSet& area, PatternMode mode);
 
 }  // namespace kolvo::product

@@ -29,6 +29,8 @@ namespace bin_builders_test {
 
 using geometry::Point;
 using geometry::Rect;
+using part::PartGeometry;
+using part::Vec3;
 using testing::KindFixture;
 using testing::num;
 using testing::text;

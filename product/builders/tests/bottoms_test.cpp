@@ -18,6 +18,8 @@ namespace bottoms_test {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::EdgeMark;
+using part::PartGeometry;
 
 constexpr double kPi = std::numbers::pi;
 

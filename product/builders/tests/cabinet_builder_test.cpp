@@ -37,7 +37,7 @@ KindFixture cabinet(const std::string& open = "[]") {
 
 // The corners of the back's outline that lie beyond its inner rectangle on
 // each side: bottom, right, top, left.
-std::vector<int> tabbed_sides(const PartGeometry& back, double w, double h) {
+std::vector<int> tabbed_sides(const part::PartGeometry& back, double w, double h) {
   std::vector<int> sides(4, 0);
   for (const Point& v : back.outline.vertices()) {
     sides[0] += v.y < -1e-9;

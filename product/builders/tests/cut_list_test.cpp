@@ -16,6 +16,8 @@ namespace cut_list_test {
 
 using geometry::Polygon;
 using geometry::Point;
+using part::CutListEntry;
+using part::PartGeometry;
 
 Definition definition_of(const std::string& text) {
   auto root = parse_toml("id = \"p\"\n" + text);

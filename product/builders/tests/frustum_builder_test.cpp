@@ -21,6 +21,7 @@ namespace frustum_builder_test {
 
 using geometry::Point;
 using geometry::Rect;
+using part::PartGeometry;
 using testing::KindFixture;
 using testing::num;
 using testing::text;

@@ -13,6 +13,8 @@ namespace part_builder_test {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::EdgeMark;
+using part::PartGeometry;
 
 Definition definition_of(std::string_view text) {
   auto root = parse_toml(text);

@@ -26,7 +26,7 @@ struct PlateFixture {
   explicit PlateFixture(const std::string& rest, std::initializer_list<std::pair<std::string, double>> values = {})
       : definition(test::definition_of(test::ring_product(4, 100, rest, "[{ part = \"panel\" }]"))),
         scope(test::scope_with(definition, values)) {}
-  Result<PartGeometry> build(const std::string& part) {
+  Result<part::PartGeometry> build(const std::string& part) {
     const PartDef* def = definition.parts.find(part);
     if (def == nullptr || !def->plate) return fail(part + " has no plate");
     return build_plate(scope, part, *def->plate, settings);

@@ -56,7 +56,7 @@ KindFixture fixture(const Plate& p) {
                      testing::router_cut(3));
 }
 
-std::vector<geometry::Polygon> group_areas(const PartGeometry& part, const std::string& group) {
+std::vector<geometry::Polygon> group_areas(const part::PartGeometry& part, const std::string& group) {
   std::vector<geometry::Polygon> areas;
   for (std::size_t i = 0; i < part.fill_areas.size(); ++i) {
     if (part.fill_groups[i] == group) areas.push_back(part.fill_areas[i]);
@@ -141,7 +141,7 @@ TEST(QrPlateBuilder, GroupsComeCodeFirstThenTopThenBottomThenTheMark) {
     EXPECT_EQ(built->fill_tokens[i], 4294967295u);
   }
   // Groups as met along the strokes: each once, in order.
-  auto group_order = [](const PartGeometry& part) {
+  auto group_order = [](const part::PartGeometry& part) {
     std::vector<std::string> order;
     for (const std::string& group : part.score_groups) {
       if (order.empty() || order.back() != group) order.push_back(group);

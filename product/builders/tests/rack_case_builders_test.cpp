@@ -25,6 +25,7 @@ namespace rack_case_builders_test {
 
 using geometry::Point;
 using geometry::Rect;
+using part::PartGeometry;
 using testing::KindFixture;
 using testing::num;
 using testing::text;

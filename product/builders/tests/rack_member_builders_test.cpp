@@ -24,6 +24,7 @@ namespace rack_member_builders_test {
 
 using geometry::Point;
 using geometry::Rect;
+using part::PartGeometry;
 using testing::KindFixture;
 using testing::num;
 using testing::text;

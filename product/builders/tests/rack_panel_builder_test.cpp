@@ -21,6 +21,7 @@ namespace rack_panel_builder_test {
 
 using geometry::Polygon;
 using geometry::Rect;
+using part::PartGeometry;
 using testing::KindFixture;
 using testing::num;
 using testing::text;

@@ -14,6 +14,7 @@
 namespace kolvo::product {
 namespace tile_builder_test {
 
+using part::PartGeometry;
 using testing::KindFixture;
 using testing::num;
 using testing::text;

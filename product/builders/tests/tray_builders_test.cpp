@@ -26,6 +26,8 @@
 namespace kolvo::product {
 namespace tray_builders_test {
 
+using part::CutListEntry;
+using part::PartGeometry;
 using testing::KindFixture;
 using testing::num;
 

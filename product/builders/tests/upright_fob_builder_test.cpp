@@ -46,7 +46,7 @@ KindFixture keychain(const Keychain& v) {
                                  {"BACK", v.back}});
 }
 
-Result<PartGeometry> build(const Keychain& v) {
+Result<part::PartGeometry> build(const Keychain& v) {
   KindFixture f = keychain(v);
   return build_upright_fob(*f, "keychain", mark_base::Settings{});
 }

@@ -34,20 +34,20 @@ EditFailure random_source_failure(const Error& error) {
 // them all in turn meets first: the parts in the job's order, each part's
 // decals in saved order, then the part itself. A thousand decals of one part
 // so cost a thousand drawings spread over the workers, not one after another.
-EditResult<> first_undrawable_decal(const std::vector<product::SharedCutListEntry>& geometries,
+EditResult<> first_undrawable_decal(const std::vector<part::SharedCutListEntry>& geometries,
                                     const std::vector<design::Decal>& decals, const product::CurveFit& curve) {
   std::vector<std::size_t> places(decals.size());
   for (std::size_t at = 0; at < places.size(); ++at) places[at] = at;
   Result<std::vector<Status>> drawn = parallel_map(std::span<std::size_t>(places), [&](std::size_t& at) -> Status {
-    std::vector<product::CutListEntry> canvas;
-    for (const product::SharedCutListEntry& part : geometries) {
+    std::vector<part::CutListEntry> canvas;
+    for (const part::SharedCutListEntry& part : geometries) {
       if (part.geometry->name == decals[at].part) canvas.push_back({*part.geometry, part.quantity});
     }
     KOLVO_TRY_STATUS(product::apply_decals(std::move(canvas), {decals[at]}, curve));
     return ok();
   });
   if (!drawn) return fail(EditFailure::invalid(drawn.error().message));
-  for (const product::SharedCutListEntry& part : geometries) {
+  for (const part::SharedCutListEntry& part : geometries) {
     for (std::size_t at = 0; at < decals.size(); ++at) {
       const Status& one = (*drawn)[at];
       if (decals[at].part == part.geometry->name && !one) return fail(invalid_from(one.error()));
@@ -100,7 +100,7 @@ EditResult<> check_item_decals(const design::JobItem& item, const mark_base::Set
 
   for (const design::Decal& decal : item.decals) {
     const bool found = std::any_of(job->geometries.begin(), job->geometries.end(),
-                                   [&](const product::SharedCutListEntry& part) { return part.geometry->name == decal.part; });
+                                   [&](const part::SharedCutListEntry& part) { return part.geometry->name == decal.part; });
     if (!found) {
       return fail(EditFailure::invalid("a decal targets part '" + decal.part + "', which a " + product_id(item) +
                                        " with these parameters doesn't have"));

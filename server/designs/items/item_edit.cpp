@@ -134,11 +134,11 @@ void renumber_layout_pieces(DesignState& state,
   std::vector<design::PiecePose> poses;
   poses.reserve(state.manual_layout->size());
   for (design::PiecePose& pose : *state.manual_layout) {
-    const std::optional<product::PieceName> name = product::parse_piece_id(pose.piece);
+    const std::optional<part::PieceName> name = part::parse_piece_id(pose.piece);
     if (name) {
       const std::optional<std::size_t> place = renumber(name->item);
       if (!place) continue;
-      pose.piece = product::format_piece_name(*place, name->part, name->copy);
+      pose.piece = part::format_piece_name(*place, name->part, name->copy);
     }
     poses.push_back(std::move(pose));
   }

@@ -69,14 +69,14 @@ Result<service::Response, ApiError> render_item(DesignSession& session, std::str
   if (!assembled) return Unexpected<ApiError>{api_error("invalid_request", assembled.error().message)};
   if (!assembled->has_value()) return Unexpected<ApiError>{no_assembled_view(item_id)};
 
-  std::vector<product::PlacedPart> parts;
+  std::vector<part::PlacedPart> parts;
   parts.reserve((*assembled)->size());
-  for (const std::shared_ptr<const product::PlacedPart>& part : **assembled)
+  for (const std::shared_ptr<const part::PlacedPart>& part : **assembled)
     if (part != nullptr) parts.push_back(*part);
 
   // A declared facing turns the item so its front meets the eye; without one
   // (or with no horizontal part to it) the item is only mirrored.
-  const std::optional<product::Vec3> front = body.product->front();
+  const std::optional<part::Vec3> front = body.product->front();
   Result<assembly::ViewImage> image =
       front && ((*front)[0] != 0.0 || (*front)[1] != 0.0)
           ? assembly::render_assembly_view_turned(parts, (*front)[0], (*front)[1], size)

@@ -89,9 +89,9 @@ EditResult<ProductPreview> compute_preview(const PreviewWork& work) {
       work.product->assembly(mark_base::merge_settings(work.stock, unit.params));
   if (!assembled) return fail(EditFailure::invalid(assembled.error().message));
   if (assembled->has_value()) {
-    std::vector<product::PlacedPart> parts;
+    std::vector<part::PlacedPart> parts;
     parts.reserve((*assembled)->size());
-    for (const std::shared_ptr<const product::PlacedPart>& part : **assembled)
+    for (const std::shared_ptr<const part::PlacedPart>& part : **assembled)
       if (part != nullptr) parts.push_back(*part);
     Result<std::vector<double>> triangles = preview_triangles(parts, work.triangle_limit);
     if (!triangles) return fail(EditFailure::invalid(triangles.error().message));
@@ -193,7 +193,7 @@ Result<job::JobNest, NestError> compact_preview_board(job::JobNest first, const 
   const double l = first.sheet.length;
   double area = 0.0;
   double largest = 0.0;
-  for (const product::JobPart& part : first.parts) {
+  for (const part::JobPart& part : first.parts) {
     if (part.geometry == nullptr) continue;
     const geometry::Rect& box = part.geometry->outline.bounds();
     const double pw = (box.max_x - box.min_x) + gap;
@@ -218,7 +218,7 @@ Result<job::JobNest, NestError> compact_preview_board(job::JobNest first, const 
   return first;
 }
 
-Result<std::vector<double>> preview_triangles(std::span<const product::PlacedPart> parts, std::size_t limit) {
+Result<std::vector<double>> preview_triangles(std::span<const part::PlacedPart> parts, std::size_t limit) {
   std::vector<double> out;
   KOLVO_TRY(const std::vector<assembly::SolidTriangle> detailed, assembly::build_solid_model(parts));
   if (detailed.size() <= limit) {

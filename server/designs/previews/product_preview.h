@@ -65,7 +65,7 @@ Result<job::JobNest, nest::NestError> compact_preview_board(job::JobNest first, 
 // The assembled view's triangles flattened: the detailed model's when it
 // has at most `limit` triangles, else the plain model's. Fails with the
 // solid builder's sentence.
-Result<std::vector<double>> preview_triangles(std::span<const product::PlacedPart> parts,
+Result<std::vector<double>> preview_triangles(std::span<const part::PlacedPart> parts,
                                               std::size_t limit = kDetailTriangleLimit);
 
 // The preview of one unit of the product on the stock (none: the default

@@ -166,9 +166,9 @@ Result<std::string, NestError> write_back_sheet(const job::JobNest& job, double 
       if (current_token_cancelled()) return fail(NestError::cancelled());
       if (p.part < 0 || static_cast<std::size_t>(p.part) >= job.parts.size() || !job.parts[p.part].geometry)
         return fail(NestError::input("no part " + std::to_string(p.part)));
-      const product::JobPart& entry = job.parts[p.part];
+      const part::JobPart& entry = job.parts[p.part];
       const auto turns = static_cast<std::uint32_t>(((p.turns % 4) + 4) % 4);
-      KOLVO_TRY(const product::PartGeometry placed, nest::nest_result(entry.geometry->placed({p.x, p.y, p.part, turns})));
+      KOLVO_TRY(const part::PartGeometry placed, nest::nest_result(entry.geometry->placed({p.x, p.y, p.part, turns})));
       const std::string id = placed.name + "." + std::to_string(p.part);
       writer.begin_group(exporting::part_group_class(exporting::scope_class_words(entry.item),
                                                      exporting::class_token(placed.name)),
@@ -176,21 +176,21 @@ Result<std::string, NestError> write_back_sheet(const job::JobNest& job, double 
 
       // The cut seen from behind: outline and through-cuts mirrored about
       // the board's centre line, nothing else of the front.
-      KOLVO_TRY(geometry::Polygon outline, nest::nest_result(product::mirrored_polygon(placed.outline, w / 2)));
+      KOLVO_TRY(geometry::Polygon outline, nest::nest_result(part::mirrored_polygon(placed.outline, w / 2)));
       std::vector<geometry::Polygon> cuts;
       cuts.reserve(placed.holes.size());
       for (const geometry::Polygon& hole : placed.holes) {
-        KOLVO_TRY(geometry::Polygon mirrored, nest::nest_result(product::mirrored_polygon(hole, w / 2)));
+        KOLVO_TRY(geometry::Polygon mirrored, nest::nest_result(part::mirrored_polygon(hole, w / 2)));
         cuts.push_back(std::move(mirrored));
       }
-      product::PartGeometry back_cut = product::add_polygons(
-          product::PartGeometry(placed.name, std::move(outline), placed.thickness), std::move(cuts), "", 0, 0);
-      KOLVO_TRY(const product::PartGeometry shown, nest::nest_result(exporting::shifted_x(back_cut, x_offset)));
+      part::PartGeometry back_cut = part::add_polygons(
+          part::PartGeometry(placed.name, std::move(outline), placed.thickness), std::move(cuts), "", 0, 0);
+      KOLVO_TRY(const part::PartGeometry shown, nest::nest_result(exporting::shifted_x(back_cut, x_offset)));
       KOLVO_TRY_STATUS(exporting::write_cam_paths(writer, shown, {id, entry.item, flip_y}, {}));
 
       if (placed.back != nullptr) {
-        KOLVO_TRY(const product::PartGeometry marks, exporting::mirrored_back_face(placed, w));
-        KOLVO_TRY(const product::PartGeometry moved, nest::nest_result(exporting::shifted_x(marks, x_offset)));
+        KOLVO_TRY(const part::PartGeometry marks, exporting::mirrored_back_face(placed, w));
+        KOLVO_TRY(const part::PartGeometry moved, nest::nest_result(exporting::shifted_x(marks, x_offset)));
         const exporting::LayerContext context{id, exporting::scope_class_words(entry.item), entry.item_handle.get(), flip_y};
         KOLVO_TRY_STATUS(exporting::write_engrave_layer(writer, moved, context, nullptr));
       }

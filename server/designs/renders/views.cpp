@@ -31,7 +31,7 @@ constexpr double kDefaultTool = 3.175;
 
 std::uint32_t quarter_turns(std::int32_t turns) { return static_cast<std::uint32_t>(((turns % 4) + 4) % 4); }
 
-Result<const product::JobPart*, NestError> job_part(const job::JobNest& job, std::int32_t index) {
+Result<const part::JobPart*, NestError> job_part(const job::JobNest& job, std::int32_t index) {
   if (index < 0 || static_cast<std::size_t>(index) >= job.parts.size() || !job.parts[index].geometry)
     return fail(NestError::input("no part " + std::to_string(index)));
   return &job.parts[static_cast<std::size_t>(index)];
@@ -92,9 +92,9 @@ Result<std::vector<PartPlacement>, NestError> part_placements(const job::JobNest
   std::vector<PartPlacement> out;
   for (std::size_t k = 0; k < job.boards.size(); ++k) {
     for (const nest::Placement& p : job.boards[k].placements) {
-      KOLVO_TRY(const product::JobPart* part, job_part(job, p.part));
+      KOLVO_TRY(const part::JobPart* part, job_part(job, p.part));
       const std::uint32_t q = quarter_turns(p.turns);
-      KOLVO_TRY(const product::PartGeometry turned, nest::nest_result(part->geometry->turned(q)));
+      KOLVO_TRY(const part::PartGeometry turned, nest::nest_result(part->geometry->turned(q)));
       const geometry::Rect& own = part->geometry->outline.bounds();
       const geometry::Rect& box = turned.outline.bounds();
       PartPlacement record;
@@ -159,8 +159,8 @@ Result<std::vector<TabPoint>, NestError> tab_points(const job::JobNest& nested, 
     const std::vector<nest::Placement>& placements = job.boards[k].placements;
     for (std::size_t j = 0; j < placements.size(); ++j) {
       const nest::Placement& p = placements[j];
-      KOLVO_TRY(const product::JobPart* part, job_part(job, p.part));
-      KOLVO_TRY(const product::PartGeometry placed,
+      KOLVO_TRY(const part::JobPart* part, job_part(job, p.part));
+      KOLVO_TRY(const part::PartGeometry placed,
                 nest::nest_result(part->geometry->placed({p.x, p.y, p.part, quarter_turns(p.turns)})));
       if (j >= panel.holders.size()) continue;
       const panels::PieceTabs& tabs = panel.holders[j];
@@ -240,7 +240,7 @@ service::Response parts_route(const AppState& state, service::Request& request) 
   {
     std::lock_guard lock((*session)->mutex);
     copied.reserve((*session)->state.parts.size());
-    for (const product::SharedCutListEntry& entry : (*session)->state.parts)
+    for (const part::SharedCutListEntry& entry : (*session)->state.parts)
       copied.emplace_back(entry.geometry->name, entry.quantity);
   }
   session->reset();
@@ -264,8 +264,8 @@ service::Response piece_outline_route(const AppState& state, service::Request& r
   const std::string piece_id = path_param(request, "piece");
   return stock_view_route(
       state, request, [piece_id](DesignSession&, const NestedJob& job) -> Result<service::Response, ApiError> {
-        const product::JobPart* found = nullptr;
-        for (const product::JobPart& part : job->parts) {
+        const part::JobPart* found = nullptr;
+        for (const part::JobPart& part : job->parts) {
           if (part.label == piece_id && part.geometry != nullptr) {
             found = &part;
             break;

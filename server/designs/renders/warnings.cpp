@@ -161,8 +161,8 @@ void decal_warnings(const job::JobNest& job, const std::vector<design::JobItem>&
     // The user's words: the item's place and product, never its internal id.
     const std::string label = "Item " + std::to_string(k + 1) + " (" + std::string(design::item_product_id(item)) + ")";
     for (const design::Decal& decal : item.decals) {
-      const product::PartGeometry* part = nullptr;
-      for (const product::JobPart& candidate : job.parts) {
+      const part::PartGeometry* part = nullptr;
+      for (const part::JobPart& candidate : job.parts) {
         const auto key = parse_part_key(candidate.label);
         if (key && key->first == k && key->second == decal.part && candidate.geometry != nullptr) {
           part = candidate.geometry.get();
@@ -267,24 +267,24 @@ bool is_design_finding(const EditFailure& failure) {
 std::string seated_in_pockets(const job::JobNest& job, const mark_base::Settings& stock,
                               const std::vector<design::JobItem>& items) {
   std::map<std::size_t, std::set<std::string>> pocketed;  // item place -> its parts with a pocket
-  for (const product::JobPart& part : job.parts) {
+  for (const part::JobPart& part : job.parts) {
     if (!part.geometry) continue;
     const bool seat = std::any_of(part.geometry->pockets.begin(), part.geometry->pockets.end(),
-                                  [](const product::Pocket& pocket) { return !pocket.countersink; });
+                                  [](const part::Pocket& pocket) { return !pocket.countersink; });
     if (!seat) continue;
-    if (const std::optional<product::PieceName> piece = product::parse_piece_id(part.label))
+    if (const std::optional<part::PieceName> piece = part::parse_piece_id(part.label))
       pocketed[piece->item].insert(piece->part);
   }
   std::string out;
   for (const auto& [place, parts] : pocketed) {
     if (place >= items.size() || items[place].product == nullptr) continue;
-    Result<std::vector<product::TabSlotMate>> mates =
+    Result<std::vector<part::TabSlotMate>> mates =
         items[place].product->tab_slot_mates(mark_base::merge_settings(stock, items[place].params));
     if (!mates) continue;
     std::vector<std::string> seated;
-    for (const product::TabSlotMate& mate : *mates) {
-      if (mate.kind != product::MateKind::Butt || !parts.contains(mate.slotPart)) continue;
-      const std::string name = product::shown_part_name(mate.tabPart);
+    for (const part::TabSlotMate& mate : *mates) {
+      if (mate.kind != part::MateKind::Butt || !parts.contains(mate.slotPart)) continue;
+      const std::string name = part::shown_part_name(mate.tabPart);
       if (std::find(seated.begin(), seated.end(), name) == seated.end()) seated.push_back(name);
     }
     if (seated.empty()) continue;

@@ -74,7 +74,7 @@ std::optional<std::string> broken_slot_keys(const DesignState& state) {
 std::optional<std::string> broken_layout_pieces(const DesignState& state) {
   if (!state.manual_layout) return std::nullopt;
   for (const design::PiecePose& pose : *state.manual_layout) {
-    const std::optional<product::PieceName> name = product::parse_piece_id(pose.piece);
+    const std::optional<part::PieceName> name = part::parse_piece_id(pose.piece);
     if (!name) return "4: layout piece " + pose.piece + " is no piece name";
     if (name->item >= state.items.size())
       return "4: layout piece " + pose.piece + " names no item of a cut list of " +

@@ -86,7 +86,7 @@ struct StockSet {
 // Built parts, each with its quantity: a stock's job's parts, or the design's.
 // The geometries are the job's own, shared read-only by the slot, the state
 // and the snapshot of an edit, never copied.
-using PartList = std::vector<product::SharedCutListEntry>;
+using PartList = std::vector<part::SharedCutListEntry>;
 // A nest's result: shared, never changed once made.
 using NestedJob = std::shared_ptr<const job::JobNest>;
 

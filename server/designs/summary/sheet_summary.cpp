@@ -74,11 +74,11 @@ struct CutUse {
   std::vector<double> free;
 };
 
-Result<CutUse> measure_cut_use(const product::JobPart& part, std::uint32_t turns, double half_gap) {
-  const product::PiecePlacement origin{0.0, 0.0, 0, turns};
-  KOLVO_TRY(const std::vector<product::PartGeometry> placed,
-            product::place_piece_cuts(std::span<const product::JobPart>(&part, 1),
-                                      std::span<const product::PiecePlacement>(&origin, 1)));
+Result<CutUse> measure_cut_use(const part::JobPart& part, std::uint32_t turns, double half_gap) {
+  const part::PiecePlacement origin{0.0, 0.0, 0, turns};
+  KOLVO_TRY(const std::vector<part::PartGeometry> placed,
+            part::place_piece_cuts(std::span<const part::JobPart>(&part, 1),
+                                      std::span<const part::PiecePlacement>(&origin, 1)));
   CutUse use;
   KOLVO_TRY(use.outline, offset_area(placed.front().outline, half_gap));
   for (const geometry::Polygon& hole : placed.front().holes) {
@@ -98,7 +98,7 @@ class CutUseMemo {
   static constexpr std::size_t kEntries = 2048;
   static constexpr std::size_t kVertices = std::size_t{1} << 20;
 
-  std::shared_ptr<const CutUse> find(const product::PartGeometry& cut, std::uint32_t turns, std::uint64_t gap) {
+  std::shared_ptr<const CutUse> find(const part::PartGeometry& cut, std::uint32_t turns, std::uint64_t gap) {
     const std::size_t hash = hash_of(cut, turns, gap);
     std::lock_guard lock(mutex_);
     const auto [first, last] = by_hash_.equal_range(hash);
@@ -111,7 +111,7 @@ class CutUseMemo {
     return nullptr;
   }
 
-  void keep(const product::PartGeometry& cut, std::uint32_t turns, std::uint64_t gap,
+  void keep(const part::PartGeometry& cut, std::uint32_t turns, std::uint64_t gap,
             std::shared_ptr<const CutUse> use) {
     Entry entry{hash_of(cut, turns, gap), turns, gap, cut.outline.clone(), {}, std::move(use), 0};
     entry.holes.reserve(cut.holes.size());
@@ -146,7 +146,7 @@ class CutUseMemo {
   };
   using Kept = std::list<Entry>;
 
-  static std::size_t vertex_count(const product::PartGeometry& cut) {
+  static std::size_t vertex_count(const part::PartGeometry& cut) {
     std::size_t n = cut.outline.vertices().size();
     for (const geometry::Polygon& hole : cut.holes) n += hole.vertices().size();
     return n;
@@ -161,7 +161,7 @@ class CutUseMemo {
     mix(seed, ring.edge_arcs().size());
   }
 
-  static std::size_t hash_of(const product::PartGeometry& cut, std::uint32_t turns, std::uint64_t gap) {
+  static std::size_t hash_of(const part::PartGeometry& cut, std::uint32_t turns, std::uint64_t gap) {
     std::size_t seed = gap;
     mix(seed, turns);
     mix_ring(seed, cut.outline);
@@ -170,12 +170,12 @@ class CutUseMemo {
     return seed;
   }
 
-  static bool matches(const Entry& entry, const product::PartGeometry& cut, std::uint32_t turns, std::uint64_t gap) {
+  static bool matches(const Entry& entry, const part::PartGeometry& cut, std::uint32_t turns, std::uint64_t gap) {
     if (entry.turns != turns || entry.gap != gap || entry.holes.size() != cut.holes.size() ||
-        !product::bit_equal(entry.outline, cut.outline))
+        !part::bit_equal(entry.outline, cut.outline))
       return false;
     for (std::size_t h = 0; h < entry.holes.size(); ++h)
-      if (!product::bit_equal(entry.holes[h], cut.holes[h])) return false;
+      if (!part::bit_equal(entry.holes[h], cut.holes[h])) return false;
     return true;
   }
 
@@ -203,7 +203,7 @@ CutUseMemo& cut_use_memo() {
 }
 
 // The piece's cut use: read back, else measured and kept.
-Result<std::shared_ptr<const CutUse>> cut_use(const product::JobPart& part, std::uint32_t turns, double half_gap) {
+Result<std::shared_ptr<const CutUse>> cut_use(const part::JobPart& part, std::uint32_t turns, double half_gap) {
   const std::uint64_t gap = bits_of(half_gap);
   if (std::shared_ptr<const CutUse> kept = cut_use_memo().find(*part.geometry, turns, gap)) return kept;
   KOLVO_TRY(CutUse measured, measure_cut_use(part, turns, half_gap));
@@ -216,20 +216,20 @@ Result<std::shared_ptr<const CutUse>> cut_use(const product::JobPart& part, std:
 // the one thing that depends on where they stand: which holes hold another
 // piece.
 Result<double> measure_board_use(const job::JobNest& nest, const nest::NestBoard& board) {
-  std::vector<product::PiecePlacement> placements;
+  std::vector<part::PiecePlacement> placements;
   placements.reserve(board.placements.size());
   for (const nest::Placement& p : board.placements)
     placements.push_back({p.x, p.y, p.part, static_cast<std::uint32_t>(std::max(p.turns, 0))});
-  KOLVO_TRY(const std::vector<product::PartGeometry> placed, product::place_piece_cuts(nest.parts, placements));
-  const std::vector<std::vector<geometry::Polygon>> occupied = product::occupied_holes(placed);
+  KOLVO_TRY(const std::vector<part::PartGeometry> placed, part::place_piece_cuts(nest.parts, placements));
+  const std::vector<std::vector<geometry::Polygon>> occupied = part::occupied_holes(placed);
   const double half_gap = nest.sheet.keep_stock / 2.0;
 
   // Copies of a part share its geometry: its use is looked up once a call.
-  std::vector<std::pair<std::pair<const product::PartGeometry*, std::uint32_t>, std::shared_ptr<const CutUse>>> seen;
+  std::vector<std::pair<std::pair<const part::PartGeometry*, std::uint32_t>, std::shared_ptr<const CutUse>>> seen;
   double used = 0.0;
   for (std::size_t i = 0; i < placed.size(); ++i) {
-    const product::JobPart& part = nest.parts[static_cast<std::size_t>(placements[i].part_index)];
-    const std::pair<const product::PartGeometry*, std::uint32_t> which{part.geometry.get(),
+    const part::JobPart& part = nest.parts[static_cast<std::size_t>(placements[i].part_index)];
+    const std::pair<const part::PartGeometry*, std::uint32_t> which{part.geometry.get(),
                                                                          placements[i].quarter_turns};
     auto known = std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return s.first == which; });
     if (known == seen.end()) {
@@ -289,9 +289,9 @@ struct BoardUseKey {
 };
 
 bool same_cut(const BoardUseKey::Piece& a, const BoardUseKey::Piece& b) {
-  if (a.holes->size() != b.holes->size() || !product::bit_equal(*a.outline, *b.outline)) return false;
+  if (a.holes->size() != b.holes->size() || !part::bit_equal(*a.outline, *b.outline)) return false;
   for (std::size_t h = 0; h < a.holes->size(); ++h)
-    if (!product::bit_equal((*a.holes)[h], (*b.holes)[h])) return false;
+    if (!part::bit_equal((*a.holes)[h], (*b.holes)[h])) return false;
   return true;
 }
 
@@ -319,7 +319,7 @@ std::optional<BoardUseKey> board_use_key(const job::JobNest& nest, const nest::N
   key.pieces.reserve(board.placements.size());
   for (const nest::Placement& p : board.placements) {
     if (p.part < 0 || static_cast<std::size_t>(p.part) >= nest.parts.size()) return std::nullopt;
-    const std::shared_ptr<const product::PartGeometry>& geometry = nest.parts[static_cast<std::size_t>(p.part)].geometry;
+    const std::shared_ptr<const part::PartGeometry>& geometry = nest.parts[static_cast<std::size_t>(p.part)].geometry;
     if (geometry == nullptr) return std::nullopt;
     key.pieces.push_back({bits_of(p.x), bits_of(p.y), p.turns, &geometry->outline, &geometry->holes});
     mix(seed, bits_of(p.x));
@@ -418,7 +418,7 @@ PartCounts part_counts(const PartList& parts) {
   PartCounts counts;
   counts.parts = capped(parts.size());
   std::uint64_t pieces = 0;
-  for (const product::SharedCutListEntry& entry : parts) pieces = std::min(pieces + entry.quantity, kMaxCount);
+  for (const part::SharedCutListEntry& entry : parts) pieces = std::min(pieces + entry.quantity, kMaxCount);
   counts.pieces = capped(pieces);
   return counts;
 }

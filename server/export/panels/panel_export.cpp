@@ -96,7 +96,7 @@ EditResult<std::vector<ItemPanels>> item_panel_parts(DesignSession& session, std
       if (panel > kLastPanel) break;
       for (const nest::Placement& placement : job.boards[b].placements) {
         if (placement.part < 0 || static_cast<std::size_t>(placement.part) >= job.parts.size()) continue;
-        const auto name = product::parse_piece_id(job.parts[static_cast<std::size_t>(placement.part)].label);
+        const auto name = part::parse_piece_id(job.parts[static_cast<std::size_t>(placement.part)].label);
         if (!name) continue;
         pieces.push_back({name->item, name->part, name->copy, static_cast<std::int32_t>(panel)});
       }
@@ -148,7 +148,7 @@ EditResult<std::vector<ItemLine>> items_to_build(DesignSession& session, std::op
     KOLVO_TRY(const NestedJob nested, await_stock_job(session, stock.id));
     for (const std::uint32_t p : nested->unplaced) {
       if (p >= nested->parts.size()) continue;
-      const auto name = product::parse_piece_id(nested->parts[p].label);
+      const auto name = part::parse_piece_id(nested->parts[p].label);
       if (name && name->item < items.size()) ++uncut[name->item];
     }
   }
@@ -184,7 +184,7 @@ EditResult<JobSummary> build_panel_export(DesignSession& session, std::optional<
       std::string joined;
       for (const PanelPart& part : panel.parts)
         joined += (joined.empty() ? "" : "; ") +
-                  comes_off_line(product::shown_part_name_among(part.name, item_parts), part.labels);
+                  comes_off_line(part::shown_part_name_among(part.name, item_parts), part.labels);
       lines[panel.panel].push_back("Item " + std::to_string(entry.item + 1) + " (" + title + "): " + joined);
     }
   }

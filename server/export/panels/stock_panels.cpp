@@ -75,7 +75,7 @@ std::string not_placed_names(const std::vector<std::string>& unplaced) {
   };
   std::vector<Group> groups;
   for (const std::string& id : unplaced) {
-    const std::optional<product::PieceName> piece = product::parse_piece_id(id);
+    const std::optional<part::PieceName> piece = part::parse_piece_id(id);
     Group group = piece ? Group{piece->part, std::uint64_t{piece->item} + 1, 1} : Group{id, std::nullopt, 1};
     const auto found = std::ranges::find(groups, group);
     if (found != groups.end()) {
@@ -121,7 +121,7 @@ EditResult<std::vector<geometry::Polygon>> placed_outlines(const job::JobNest& j
   for (const nest::Placement& p : job.boards[b].placements) {
     if (p.part < 0 || static_cast<std::size_t>(p.part) >= job.parts.size() || !job.parts[p.part].geometry) continue;
     const auto turns = static_cast<std::uint32_t>(((p.turns % 4) + 4) % 4);
-    Result<product::PartGeometry> placed = job.parts[p.part].geometry->placed({p.x, p.y, p.part, turns});
+    Result<part::PartGeometry> placed = job.parts[p.part].geometry->placed({p.x, p.y, p.part, turns});
     if (!placed) return fail(invalid_from(placed.error()));
     outlines.push_back(placed->outline);
   }
@@ -207,7 +207,7 @@ EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::o
     context.sheet_width = job.sheet.width;
     context.sheet_length = job.sheet.length;
     context.tool_radius = tool_radius;
-    context.cutter_radius = product::cutter_radius(settings);
+    context.cutter_radius = part::cutter_radius(settings);
     context.slug_small_mm2 = slug_small;
     context.board_index = b;
 

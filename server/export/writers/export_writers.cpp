@@ -67,18 +67,18 @@ double middle(double a, double b) {
 }
 
 // Each part pushed away from the model's centre by its reach.
-std::vector<product::PlacedPart> exploded_parts(const std::vector<product::PlacedPart>& parts) {
-  product::Vec3 low{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+std::vector<part::PlacedPart> exploded_parts(const std::vector<part::PlacedPart>& parts) {
+  part::Vec3 low{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
                     std::numeric_limits<double>::infinity()};
-  product::Vec3 high{-low[0], -low[1], -low[2]};
-  for (const product::PlacedPart& part : parts) {
-    const product::Bounds3 box = product::placed_part_bounds_3d(part);
+  part::Vec3 high{-low[0], -low[1], -low[2]};
+  for (const part::PlacedPart& part : parts) {
+    const part::Bounds3 box = part::placed_part_bounds_3d(part);
     for (int k = 0; k < 3; ++k) {
       if (!std::isnan(box.min[k])) low[k] = std::min(low[k], box.min[k]);
       if (!std::isnan(box.max[k])) high[k] = std::max(high[k], box.max[k]);
     }
   }
-  product::Vec3 centre{};
+  part::Vec3 centre{};
   double diagonal = 0;
   for (int k = 0; k < 3; ++k) {
     if (low[k] > high[k]) low[k] = high[k] = 0;  // nothing but NaN on this axis
@@ -86,14 +86,14 @@ std::vector<product::PlacedPart> exploded_parts(const std::vector<product::Place
     diagonal += (high[k] - low[k]) * (high[k] - low[k]);
   }
   const double reach = std::sqrt(diagonal) / 2;
-  std::vector<product::PlacedPart> moved = parts;
-  for (product::PlacedPart& part : moved) {
-    const product::Frame3& f = part.frame;
+  std::vector<part::PlacedPart> moved = parts;
+  for (part::PlacedPart& part : moved) {
+    const part::Frame3& f = part.frame;
     const geometry::Rect& box = part.part->outline.bounds();
     const double u = middle(box.min_x, box.max_x);
     const double v = middle(box.min_y, box.max_y);
     const double t = part.part->thickness / 2;
-    product::Vec3 d{};
+    part::Vec3 d{};
     double length = 0;
     for (int k = 0; k < 3; ++k) {
       d[k] = f.origin[k] + u * f.u[k] + v * f.v[k] + t * f.w[k] - centre[k];
@@ -170,7 +170,7 @@ EditResult<void> export_item_models(DesignSession& session, const std::function<
   // Every model is built before any STEP text is made; the items' assemblies
   // are independent, so they are built side by side, and the first failure
   // in item order is the writer's.
-  using Assembled = std::optional<std::pair<std::string, std::vector<product::PlacedPart>>>;
+  using Assembled = std::optional<std::pair<std::string, std::vector<part::PlacedPart>>>;
   std::vector<std::size_t> places;
   for (std::size_t i = 0; i < copy.items.size(); ++i)
     if (copy.items[i].enabled && copy.items[i].product != nullptr) places.push_back(i);
@@ -180,13 +180,13 @@ EditResult<void> export_item_models(DesignSession& session, const std::function<
     auto assembled = item.product->assembly_with_decals(settings, shared_decals(item));
     if (!assembled) return fail(invalid_from(assembled.error()));
     if (!assembled->has_value()) return Assembled();
-    std::vector<product::PlacedPart> parts;
-    for (const std::shared_ptr<const product::PlacedPart>& part : **assembled)
+    std::vector<part::PlacedPart> parts;
+    for (const std::shared_ptr<const part::PlacedPart>& part : **assembled)
       if (part != nullptr && part->part != nullptr) parts.push_back(*part);
     return Assembled(std::pair{item_file_stem(i + 1, product_id_of(item)), std::move(parts)});
   });
   if (!assembled_items) return fail(invalid_from(assembled_items.error()));
-  std::vector<std::pair<std::string, std::vector<product::PlacedPart>>> kept;
+  std::vector<std::pair<std::string, std::vector<part::PlacedPart>>> kept;
   for (EditResult<Assembled>& one : *assembled_items) {
     if (!one) return fail(std::move(one.error()));
     if (*one) kept.push_back(std::move(**one));
@@ -241,7 +241,7 @@ EditResult<std::vector<BundleFile>> export_build_guides(DesignSession& session,
         stock_names.push_back(label);
     for (const std::uint32_t p : job->unplaced) {
       if (p >= job->parts.size()) continue;
-      const std::optional<product::PieceName> piece = product::parse_piece_id(job->parts[p].label);
+      const std::optional<part::PieceName> piece = part::parse_piece_id(job->parts[p].label);
       if (!piece) continue;
       not_cut.try_emplace({piece->item, piece->part},
                           "no board of its stock holds it (" + label + ", " + format_display(job->sheet.width) +

@@ -88,8 +88,8 @@ TEST(BoostReference, RingsOfArcs) {
   EXPECT_NEAR(reference::area(*flat), 100 * std::numbers::pi, 0.1);
 }
 
-product::PartGeometry plate_with(std::vector<Polygon> holes) {
-  product::PartGeometry part("plate", rect(0, 0, 40, 20), 3);
+part::PartGeometry plate_with(std::vector<Polygon> holes) {
+  part::PartGeometry part("plate", rect(0, 0, 40, 20), 3);
   for (Polygon& h : holes) {
     part.holes.push_back(std::move(h));
     part.holes_groups.push_back("");
@@ -98,7 +98,7 @@ product::PartGeometry plate_with(std::vector<Polygon> holes) {
 }
 
 TEST(PieceChecks, PassASoundPlate) {
-  const product::PartGeometry part = plate_with({rect(5, 5, 5, 5), rect(20, 5, 5, 5)});
+  const part::PartGeometry part = plate_with({rect(5, 5, 5, 5), rect(20, 5, 5, 5)});
   product::testing::expect_sound_part(part, "plate");
   product::testing::expect_flat_part(part, "plate");
   product::testing::expect_holes(part, {{7.5, 7.5, 5, 5}, {22.5, 7.5, 5, 5}}, "plate");
@@ -148,14 +148,14 @@ TEST(PieceChecks, EachFaultFails) {
 
 // The catalog sweep's judge: a plate with marks on and off it, one fault at a time.
 TEST(PieceChecks, CatalogPieceFaultNamesEachFault) {
-  using product::PartGeometry;
+  using part::PartGeometry;
   auto sound = [] {
     PartGeometry part = plate_with({rect(5, 5, 5, 5)});
     part.score_paths.push_back({{{15, 2}, {35, 2}}, {}});
     part.engrave_contours.push_back(rect(20, 10, 5, 5));
     part.fill_areas.push_back(rect(30, 12, 6, 6));
     part.fill_areas.push_back(rect(32, 14, 2, 2));  // a counter inside the area
-    part.pockets.push_back(product::Pocket{std::nullopt, rect(12, 12, 4, 4), 1.0});
+    part.pockets.push_back(part::Pocket{std::nullopt, rect(12, 12, 4, 4), 1.0});
     return part;
   };
   struct Case {
@@ -188,14 +188,14 @@ TEST(PieceChecks, CatalogPieceFaultNamesEachFault) {
       {"a solid area in the hole", [](PartGeometry& p) { p.fill_areas.push_back(rect(6, 6, 2, 2)); },
        "an engraved area off the part or over a hole"},
       {"a counterbore round the hole",
-       [](PartGeometry& p) { p.pockets.push_back(product::Pocket{std::nullopt, rect(4, 4, 7, 7), 1.0}); }, ""},
+       [](PartGeometry& p) { p.pockets.push_back(part::Pocket{std::nullopt, rect(4, 4, 7, 7), 1.0}); }, ""},
       {"a rebate run out past the edge",
-       [](PartGeometry& p) { p.pockets.push_back(product::Pocket{std::nullopt, rect(12, -3, 20, 5), 1.0}); }, ""},
+       [](PartGeometry& p) { p.pockets.push_back(part::Pocket{std::nullopt, rect(12, -3, 20, 5), 1.0}); }, ""},
       {"a pocket wholly off the part",
-       [](PartGeometry& p) { p.pockets.push_back(product::Pocket{std::nullopt, rect(45, 2, 5, 5), 1.0}); },
+       [](PartGeometry& p) { p.pockets.push_back(part::Pocket{std::nullopt, rect(45, 2, 5, 5), 1.0}); },
        "a pocket off the part or over a hole"},
       {"a pocket over the hole's edge",
-       [](PartGeometry& p) { p.pockets.push_back(product::Pocket{std::nullopt, rect(8, 8, 4, 4), 1.0}); },
+       [](PartGeometry& p) { p.pockets.push_back(part::Pocket{std::nullopt, rect(8, 8, 4, 4), 1.0}); },
        "a pocket off the part or over a hole"},
       {"holes that overlap", [](PartGeometry& p) { p.holes.push_back(rect(8, 8, 5, 5)); }, "invalid: "},
       {"a repeated outline vertex",

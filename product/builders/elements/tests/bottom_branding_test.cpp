@@ -18,6 +18,7 @@ namespace bottom_branding_test {
 
 using geometry::Polygon;
 using geometry::Rect;
+using part::PartGeometry;
 
 const std::vector<SizeRow> kRows = size_table("312 x 212 x 100", "300 x 200 x 91", "5.0 L");
 // A logo twice as wide as it is high.

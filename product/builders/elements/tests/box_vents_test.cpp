@@ -20,6 +20,8 @@ namespace box_vents_test {
 using geometry::Point;
 using geometry::Polygon;
 using geometry::Rect;
+using part::PartGeometry;
+using part::translated_polygon;
 
 // A box 300 × 200 × 100 of 6 mm stock cut with a 3 mm bit: the floor
 // clearance is max(6 + 0.2, 3) + 6 = 12.2.

@@ -17,6 +17,8 @@ namespace engraved_patterns_test {
 using geometry::Point;
 using geometry::Polygon;
 using geometry::Rect;
+using part::PartGeometry;
+using part::path_from_points;
 
 Polygon box(double x0, double y0, double x1, double y1) { return *Polygon::rect(x0, y0, x1 - x0, y1 - y0); }
 

@@ -18,6 +18,9 @@ namespace face_marks_test {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::EdgeMark;
+using part::PartGeometry;
+using part::add_polygons;
 
 // A 100 × 50 part with a hole near its left edge.
 PartGeometry part_with_hole() {

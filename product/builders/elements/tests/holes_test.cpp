@@ -14,6 +14,7 @@ namespace kolvo::product {
 namespace holes_test {
 
 using geometry::Polygon;
+using part::PartGeometry;
 
 PartGeometry blank() { return PartGeometry("side", Polygon::rect(0, 0, 400, 300).value(), 6); }
 

@@ -17,6 +17,7 @@ namespace kolvo::product {
 namespace maker_mark_test {
 
 using geometry::Polygon;
+using part::PartGeometry;
 using test::settings_of;
 
 std::string prism_message(const std::string& frustum, CutParams cut = CutParams{}) {

@@ -163,7 +163,7 @@ capture = { part = "cap_nonub", heads = "slide", nub_height = 1 }
                            "[{ part = \"panel\" }, { part = \"ear_panel\", at = [1, 3] }]");
 }
 
-PartGeometry blank_part() { return PartGeometry("p", Polygon::rect(-200, -200, 400, 400).value(), 5); }
+part::PartGeometry blank_part() { return part::PartGeometry("p", Polygon::rect(-200, -200, 400, 400).value(), 5); }
 
 TEST(PlateOpenings, CaptureOpeningsTakeEachSidesHead) {
   const Definition definition = test::definition_of(capture_product());

@@ -16,6 +16,7 @@ namespace plate_outline_test {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::EdgeMark;
 
 TEST(LobedOutline, WorkedSquare) {
   auto outline = lobed_ring_outline(4, 50, 0, 5, false);

@@ -16,6 +16,7 @@ namespace plate_vents_test {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::PartGeometry;
 
 PartGeometry blank_part() { return PartGeometry("deck", Polygon::rect(-200, -200, 400, 400).value(), 5); }
 

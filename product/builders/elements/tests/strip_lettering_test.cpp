@@ -12,6 +12,7 @@ namespace strip_lettering_test {
 
 using geometry::Polygon;
 using geometry::Rect;
+using part::PartGeometry;
 
 BoxVentParams bottom_params(double length, double width, double border) {
   BoxVentParams p;

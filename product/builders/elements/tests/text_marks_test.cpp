@@ -15,6 +15,7 @@ namespace text_marks_test {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::PartGeometry;
 
 PartGeometry blank() { return PartGeometry("ring", Polygon::rect(-100, -100, 200, 200).value(), 6); }
 

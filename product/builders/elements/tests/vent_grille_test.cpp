@@ -86,8 +86,8 @@ TEST(CutVentGrille, AgreesWithBoostDistances) {
 }
 
 TEST(AddVentGrille, AddsTheKeptCellsAsVentHoles) {
-  PartGeometry part("wall", kEll, 6.0);
-  part = add_polygons(std::move(part), kHoles, "", 0, 0);
+  part::PartGeometry part("wall", kEll, 6.0);
+  part = part::add_polygons(std::move(part), kHoles, "", 0, 0);
   auto vented = add_vent_grille(part, {box(22, 14, 26, 18), box(5, 25, 9, 29), box(5, 5, 9, 9)}, 2.0, 1.5);
   ASSERT_TRUE(vented) << vented.error().message;
   ASSERT_EQ(vented->holes.size(), 3u);

@@ -12,6 +12,7 @@ namespace vent_retry_test {
 
 using geometry::Polygon;
 using geometry::Rect;
+using part::PartGeometry;
 
 Polygon box(double x0, double y0, double x1, double y1) { return *Polygon::rect(x0, y0, x1 - x0, y1 - y0); }
 

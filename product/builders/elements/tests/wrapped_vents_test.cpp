@@ -70,7 +70,7 @@ TEST(WrappedVentCells, EachWallTakesItsStretchOfTheBand) {
       const Rect b = cell.bounds();
       if (b.min_x >= offsets[i] + region.min_x && b.max_x <= offsets[i] + region.max_x && b.min_y >= 10 &&
           b.max_y <= 50) {
-        expected.push_back(*translated_polygon(cell, -offsets[i], 0));
+        expected.push_back(*part::translated_polygon(cell, -offsets[i], 0));
       }
     }
     ASSERT_GE(wall->size(), expected.size()) << i;

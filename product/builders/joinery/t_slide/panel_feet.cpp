@@ -98,7 +98,7 @@ Result<geometry::Polygon> grow_bottom_feet(EvalScope& scope, const TSlidePair& p
   return blank;
 }
 
-Result<PartGeometry> cut_tab_mortise(EvalScope& scope, PartGeometry part, double middle) {
+Result<part::PartGeometry> cut_tab_mortise(EvalScope& scope, part::PartGeometry part, double middle) {
   for (const auto& [name, joint] : scope.definition().joints) {
     if (joint.name != "tab_mortise") continue;
     KOLVO_TRY(double band, scope.number(name + ".band"));

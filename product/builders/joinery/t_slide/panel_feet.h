@@ -59,6 +59,6 @@ Result<geometry::Polygon> grow_bottom_feet(EvalScope& scope, const TSlidePair& p
 // The mortise of the product's first tab_mortise joint (its `when` is not
 // consulted), centred on (middle, {joint}.band); the part unchanged without
 // such a joint. Fails with the scope's or the slot cutter's message.
-Result<PartGeometry> cut_tab_mortise(EvalScope& scope, PartGeometry part, double middle);
+Result<part::PartGeometry> cut_tab_mortise(EvalScope& scope, part::PartGeometry part, double middle);
 
 }  // namespace kolvo::product

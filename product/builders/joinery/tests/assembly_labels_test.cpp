@@ -10,6 +10,10 @@ namespace assembly_labels_test {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::CutListEntry;
+using part::MateKind;
+using part::PartGeometry;
+using part::TabSlotMate;
 
 // A 100 × 20 board with two tabs 20 wide hanging 6 below its bottom edge.
 PartGeometry tabbed(std::string name, double depth = 6) {

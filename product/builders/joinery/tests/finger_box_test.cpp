@@ -21,6 +21,8 @@ namespace finger_box_test {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::MateKind;
+using part::PartGeometry;
 
 const std::vector<std::string> kFaces{"bottom", "top", "front", "back", "left_side", "right_side"};
 

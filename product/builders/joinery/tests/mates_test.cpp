@@ -11,6 +11,12 @@ namespace kolvo::product {
 namespace mates_test {
 
 using geometry::Point;
+using part::MateKind;
+using part::PartGeometry;
+using part::TabSlotMate;
+using part::kAnyCopy;
+using part::mate_kind_name;
+using part::mate_kind_wording;
 
 const MateSegment kEdge{Point{0, 0}, Point{100, 0}};
 const MateSegment kPoint{Point{4, 4}, Point{4, 4}};

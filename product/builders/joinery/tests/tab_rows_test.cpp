@@ -13,6 +13,10 @@ namespace tab_rows_test {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::MateKind;
+using part::PartGeometry;
+using part::TabSlotMate;
+using part::kAnyCopy;
 
 Polygon rect(double w, double h) { return Polygon::rect(0, 0, w, h).value(); }
 

@@ -25,6 +25,9 @@ namespace wall_features_test {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::PartGeometry;
+using part::Pocket;
+using part::add_pocket;
 using test::definition_of;
 using test::scope_with;
 

@@ -95,8 +95,8 @@ Result<Polygon> grow_twist_lock(const Polygon& outline, std::size_t edge, double
   }
   bool any_arc = false;
   for (const EdgeArc& arc : out_arcs) any_arc = any_arc || arc.is_arc();
-  if (!any_arc) return polygon_from_parts(std::move(out), std::nullopt);
-  return polygon_from_parts(std::move(out), std::move(out_arcs));
+  if (!any_arc) return part::polygon_from_parts(std::move(out), std::nullopt);
+  return part::polygon_from_parts(std::move(out), std::move(out_arcs));
 }
 
 }  // namespace kolvo::product

@@ -17,6 +17,7 @@ namespace cabinet_panels_test {
 
 using geometry::Point;
 using geometry::Rect;
+using part::PartGeometry;
 using testing::KindFixture;
 using testing::num;
 using testing::text;

@@ -20,6 +20,8 @@
 namespace kolvo::product {
 namespace dice_tower_geometry_test {
 
+using part::PartGeometry;
+
 using namespace dice_tower;
 using geometry::Point;
 using geometry::Polygon;

@@ -155,7 +155,7 @@ TEST(DividerTrayLayout, CombsWithNoRoomOrAPitchTooFineGetNoNotches) {
 TEST(DividerBoards, WorkedBoardsAreNotchedAtEveryCrossing) {
   auto fixture = product({});
   DividerLayout layout = part_divider_layout(*fixture, "divider_long").value();
-  PartGeometry long_board = divider_long_board(layout).value();
+  part::PartGeometry long_board = divider_long_board(layout).value();
   EXPECT_EQ(long_board.name, "divider_long");
   EXPECT_EQ(long_board.thickness, 5);
   const double h = layout.internal_height;
@@ -174,7 +174,7 @@ TEST(DividerBoards, WorkedBoardsAreNotchedAtEveryCrossing) {
                                 {107.4, floor},
                                 {107.4, h},
                                 {0, h}}));
-  PartGeometry cross = divider_cross_board(layout).value();
+  part::PartGeometry cross = divider_cross_board(layout).value();
   EXPECT_EQ(cross.name, "divider_cross");
   ASSERT_EQ(cross.outline.size(), 8u);
   EXPECT_NEAR(cross.outline.vertices()[3].x, 97.5 + 2.6, 1e-12);

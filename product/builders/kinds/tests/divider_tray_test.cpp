@@ -19,6 +19,7 @@ namespace kolvo::product {
 namespace divider_tray_test {
 
 using geometry::Point;
+using part::PartGeometry;
 using testing::HoleBox;
 using testing::KindFixture;
 using testing::num;

@@ -38,9 +38,9 @@ mark_base::Settings settings_of(std::string machining) {
 
 const SpecTable& mark_of(KindFixture& f, std::string_view part) { return f.definition->parts.find(part)->marks[0]; }
 
-Result<PartGeometry> vented(KindFixture& f, std::string_view part, const mark_base::Settings& settings) {
+Result<part::PartGeometry> vented(KindFixture& f, std::string_view part, const mark_base::Settings& settings) {
   const FaceVentRequest request{&mark_of(f, part), &settings, tile_pattern::kHexagons, {}};
-  return cut_face_vent(*f, PartGeometry("back", *geometry::Polygon::rect(0, 0, 120, 80), 6),
+  return cut_face_vent(*f, part::PartGeometry("back", *geometry::Polygon::rect(0, 0, 120, 80), 6),
                        *Rect::create(10, 10, 110, 70), 3.175 / 2 + 0.05, request);
 }
 

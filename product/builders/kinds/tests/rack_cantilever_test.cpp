@@ -19,6 +19,7 @@ namespace rack_cantilever_test {
 
 using geometry::Point;
 using geometry::Rect;
+using part::PartGeometry;
 using testing::KindFixture;
 using testing::num;
 using testing::text;

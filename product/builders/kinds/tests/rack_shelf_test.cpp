@@ -205,7 +205,7 @@ TEST(RackShelfFaces, RowsAndSlotCounts) {
 }
 
 // The slot hole of `part` centred at `at`, or none.
-const geometry::Polygon* hole_at(const PartGeometry& part, Point at) {
+const geometry::Polygon* hole_at(const part::PartGeometry& part, Point at) {
   for (const geometry::Polygon& hole : part.holes) {
     const Rect& b = hole.bounds();
     if (std::abs((b.min_x + b.max_x) / 2 - at.x) < 1e-6 && std::abs((b.min_y + b.max_y) / 2 - at.y) < 1e-6) {
@@ -332,7 +332,7 @@ TEST(RackShelfParts, SoundOutlinesOverSweeps) {
         auto s = rack_shelf_supports(l);
         ASSERT_TRUE(s);
         const std::string where = standard + "in " + std::to_string(int(u)) + "U " + std::to_string(int(supports));
-        std::vector<Result<PartGeometry>> parts;
+        std::vector<Result<part::PartGeometry>> parts;
         parts.push_back(rack_shelf_front_face(l, *s, "front", std::nullopt));
         parts.push_back(rack_shelf_rear_face(l, *s, "rear", std::nullopt));
         parts.push_back(rack_shelf_top(l, *s, std::nullopt));

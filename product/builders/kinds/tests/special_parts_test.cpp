@@ -16,6 +16,7 @@ namespace kolvo::product {
 namespace special_parts_test {
 
 using geometry::Point;
+using part::PartGeometry;
 using testing::KindFixture;
 using testing::num;
 

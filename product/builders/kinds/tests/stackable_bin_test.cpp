@@ -19,6 +19,8 @@ namespace kolvo::product {
 namespace stackable_bin_test {
 
 using geometry::Point;
+using part::EdgeMark;
+using part::PartGeometry;
 using testing::KindFixture;
 using testing::num;
 using testing::text;

@@ -13,7 +13,7 @@ namespace stem_cuts_test {
 
 using geometry::Polygon;
 
-PartGeometry blank_lid() { return PartGeometry("lid", Polygon::rect(-150, -150, 300, 300).value(), 5); }
+part::PartGeometry blank_lid() { return part::PartGeometry("lid", Polygon::rect(-150, -150, 300, 300).value(), 5); }
 
 struct StemFixture {
   explicit StemFixture(const std::string& features)

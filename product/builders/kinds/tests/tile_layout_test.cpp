@@ -15,6 +15,7 @@
 namespace kolvo::product {
 namespace tile_layout_test {
 
+using part::PartGeometry;
 using testing::KindFixture;
 using testing::num;
 using testing::text;

@@ -17,6 +17,8 @@
 namespace kolvo::product {
 namespace tray_test {
 
+using part::CutListEntry;
+using part::PartGeometry;
 using testing::HoleBox;
 using testing::KindFixture;
 using testing::num;

@@ -22,6 +22,7 @@
 namespace kolvo::product {
 namespace upright_fob_test {
 
+using part::PartGeometry;
 using testing::KindFixture;
 using testing::num;
 using testing::text;

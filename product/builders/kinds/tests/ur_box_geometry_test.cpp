@@ -21,6 +21,7 @@ namespace kolvo::product {
 namespace ur_box_geometry_test {
 
 using geometry::Polygon;
+using part::PartGeometry;
 using testing::KindFixture;
 using testing::num;
 using testing::text;

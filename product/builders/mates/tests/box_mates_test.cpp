@@ -18,6 +18,9 @@
 namespace kolvo::product {
 namespace box_mates_test {
 
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
 using testing::expected_mate;
 using testing::expect_mates_near;
 using testing::KindFixture;

@@ -12,6 +12,9 @@
 namespace kolvo::product {
 namespace cabinet_mates_test {
 
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
 using testing::expected_mate;
 using testing::KindFixture;
 using testing::num;

@@ -14,6 +14,8 @@
 namespace kolvo::product {
 namespace defined_layout_mates_test {
 
+using part::MateKind;
+using part::TabSlotMate;
 using testing::expected_mate;
 using testing::expect_mates_near;
 using testing::MateFixture;

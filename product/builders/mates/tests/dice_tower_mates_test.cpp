@@ -15,6 +15,9 @@
 namespace kolvo::product {
 namespace dice_tower_mates_test {
 
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
 using testing::expected_mate;
 using testing::KindFixture;
 using testing::MateLine;

@@ -29,6 +29,12 @@ namespace item_mates_test {
 
 using geometry::Point;
 using geometry::Polygon;
+using part::EdgeMark;
+using part::Line2;
+using part::MateKind;
+using part::NumberLabel;
+using part::PartGeometry;
+using part::TabSlotMate;
 using testing::expected_mate;
 using testing::KindFixture;
 using testing::num;
@@ -144,7 +150,7 @@ std::vector<std::string> joints_past_box(const TrayLayout& layout, const Mates& 
   for (std::size_t i = skip; i < mates.size(); ++i) {
     const TabSlotMate& m = mates[i];
     out.push_back(m.tabPart + ">" + m.slotPart + " " + std::to_string(m.tabCopy) + " " +
-                  product::mate_kind_name(m.kind));
+                  part::mate_kind_name(m.kind));
   }
   return out;
 }

@@ -9,6 +9,8 @@
 namespace kolvo::product {
 namespace layer_mates_test {
 
+using part::MateKind;
+using part::kAnyCopy;
 using testing::expected_mate;
 using testing::expect_mates_near;
 using testing::MateFixture;

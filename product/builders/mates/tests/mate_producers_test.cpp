@@ -12,6 +12,8 @@
 namespace kolvo::product {
 namespace mate_producers_test {
 
+using part::MateKind;
+using part::kAnyCopy;
 using testing::expected_mate;
 using testing::KindFixture;
 using testing::num;

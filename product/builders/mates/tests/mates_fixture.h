@@ -21,10 +21,10 @@ struct MateLine {
   double x0, y0, x1, y1;
 };
 
-inline TabSlotMate expected_mate(MateKind kind, std::string tab, MateLine edge, std::string slot, MateLine line,
-                                 double clearance, double depth, std::int32_t tab_copy = kAnyCopy,
-                                 std::int32_t slot_copy = kAnyCopy, std::uint8_t marker = 0) {
-  TabSlotMate mate;
+inline part::TabSlotMate expected_mate(part::MateKind kind, std::string tab, MateLine edge, std::string slot, MateLine line,
+                                 double clearance, double depth, std::int32_t tab_copy = part::kAnyCopy,
+                                 std::int32_t slot_copy = part::kAnyCopy, std::uint8_t marker = 0) {
+  part::TabSlotMate mate;
   mate.kind = kind;
   mate.tabPart = std::move(tab);
   mate.tabEdge = {{{edge.x0, edge.y0}, {edge.x1, edge.y1}}};
@@ -39,7 +39,7 @@ inline TabSlotMate expected_mate(MateKind kind, std::string tab, MateLine edge, 
 }
 
 // Equal up to `tol` in every number, exactly in names, copies, kind and flags.
-inline void expect_mate_near(const TabSlotMate& got, const TabSlotMate& want, double tol = 1e-9) {
+inline void expect_mate_near(const part::TabSlotMate& got, const part::TabSlotMate& want, double tol = 1e-9) {
   EXPECT_EQ(got.kind, want.kind);
   EXPECT_EQ(got.tabPart, want.tabPart);
   EXPECT_EQ(got.slotPart, want.slotPart);
@@ -67,7 +67,7 @@ inline void expect_mates_near(const Mates& got, const Mates& want, double tol = 
   }
 }
 
-inline bool all_finite(const TabSlotMate& m) {
+inline bool all_finite(const part::TabSlotMate& m) {
   bool finite = std::isfinite(m.clearance) && std::isfinite(m.depth) && std::isfinite(m.angle);
   for (const auto& p : m.tabEdge) finite = finite && std::isfinite(p.x) && std::isfinite(p.y);
   for (const auto& p : m.slotLine) finite = finite && std::isfinite(p.x) && std::isfinite(p.y);

@@ -51,9 +51,9 @@ TEST(RackBaffleMates, EachCheekIntoTheFaceThenThePlateLeftThenRight) {
   Mates want;
   for (std::int32_t j = 0; j < 2; ++j) {
     const double x = j == 0 ? *left : *right;
-    want.push_back(expected_mate(MateKind::TabSlot, "cheek", {0, 0, 0, 31.66}, "face", {x, 6, x, 37.66}, fit, depth,
+    want.push_back(expected_mate(part::MateKind::TabSlot, "cheek", {0, 0, 0, 31.66}, "face", {x, 6, x, 37.66}, fit, depth,
                                  j));
-    want.push_back(expected_mate(MateKind::TabSlot, "cheek", {20, 0, 20, 31.66}, "plate",
+    want.push_back(expected_mate(part::MateKind::TabSlot, "cheek", {20, 0, 20, 31.66}, "plate",
                                  {x - 17.3, 6, x - 17.3, 37.66}, fit, depth, j));
   }
   testing::expect_mates_near(answer.list(), want, 1e-9);

@@ -13,6 +13,9 @@
 namespace kolvo::product {
 namespace rack_cantilever_mates_test {
 
+using part::MateKind;
+using part::TabSlotMate;
+using part::kAnyCopy;
 using testing::expected_mate;
 using testing::KindFixture;
 using testing::MateLine;

@@ -67,7 +67,7 @@ TEST(RackManagerMates, OneMatePerFingerTheBuilderCuts) {
       auto hooks = rack_manager_finger_hooks(*finger, static_cast<std::uint32_t>(j));
       ASSERT_TRUE(hooks && !hooks->empty());
       const double x = centre + c.offsets[j];
-      TabSlotMate want = expected_mate(MateKind::TwistLock, "finger", {0, f.max_y - f.min_y, 0, 0}, "face",
+      part::TabSlotMate want = expected_mate(part::MateKind::TwistLock, "finger", {0, f.max_y - f.min_y, 0, 0}, "face",
                                        {x, f.max_y, x, f.min_y}, 0.2, 6.2, static_cast<std::int32_t>(j));
       want.further = {0, 0, 0, -5.1, 0, 0};  // the first hook's slide down
       want.flags[0] = 1;

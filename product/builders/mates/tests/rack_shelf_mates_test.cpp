@@ -14,6 +14,8 @@
 namespace kolvo::product {
 namespace rack_shelf_mates_test {
 
+using part::MateKind;
+using part::TabSlotMate;
 using testing::KindFixture;
 using testing::num;
 

@@ -13,6 +13,8 @@
 namespace kolvo::product {
 namespace ur_box_mates_test {
 
+using part::MateKind;
+using part::TabSlotMate;
 using testing::expected_mate;
 using testing::KindFixture;
 using testing::num;

@@ -13,7 +13,7 @@ using geometry::Polygon;
 using geometry::PolygonSet;
 using geometry::Rect;
 
-PartGeometry blank_part() { return PartGeometry("face", Polygon::rect(0, 0, 100, 60).value(), 3.0); }
+part::PartGeometry blank_part() { return part::PartGeometry("face", Polygon::rect(0, 0, 100, 60).value(), 3.0); }
 
 PolygonSet face_set() { return PolygonSet({Polygon::rect(10, 10, 80, 40).value()}); }
 

@@ -20,7 +20,7 @@ inline std::string writer_panel_svg() {
   formats::SvgWriter writer(400, kPageHeight);
   exporting::CamPathOptions router;
   router.tool_radius = 3;
-  product::PartGeometry plate("plate", Polygon::rect(0, 0, 200, 150).value(), 6);
+  part::PartGeometry plate("plate", Polygon::rect(0, 0, 200, 150).value(), 6);
   plate.holes.push_back(Polygon::rect(50, 40, 80, 60).value().reversed());
   plate.holes.push_back(Polygon::circle(170, 120, 8).value().reversed());
   plate.holes.push_back(Polygon::rect(10, 110, 20, 20).value().reversed());
@@ -28,8 +28,8 @@ inline std::string writer_panel_svg() {
   plate.block_tokens = {0, 0, 1, 0};  // automatic tabs on the third
   exporting::CamPathOptions plate_router = router;
   plate_router.inner_tabs = {{}, {}, {}, {{1, 0.5}}};  // a tab on the fourth
-  product::PartGeometry inner("inner", Polygon::rect(60, 50, 40, 30).value(), 6);
-  product::PartGeometry beside("beside", Polygon::rect(250, 10, 100, 60).value(), 6);
+  part::PartGeometry inner("inner", Polygon::rect(60, 50, 40, 30).value(), 6);
+  part::PartGeometry beside("beside", Polygon::rect(250, 10, 100, 60).value(), 6);
   const bool written = exporting::write_cam_paths(writer, plate, {"p0", "plate", kPageHeight}, plate_router) &&
                        exporting::write_cam_paths(writer, inner, {"p1", "inner", kPageHeight}, router) &&
                        exporting::write_cam_paths(writer, beside, {"p2", "beside", kPageHeight}, router);

@@ -43,11 +43,11 @@ using kolvo::server::testing::SilentEvents;
 class SignProduct final : public product::test::PlainProduct {
  public:
   explicit SignProduct(double width) : PlainProduct("sign"), width_(width) {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
     ++builds;
-    std::vector<product::CutListEntry> parts;
+    std::vector<part::CutListEntry> parts;
     parts.push_back(
-        {product::PartGeometry("face", geometry::Polygon::rect(0, 0, width_, s.number("H", 40)).value(), 5), 1});
+        {part::PartGeometry("face", geometry::Polygon::rect(0, 0, width_, s.number("H", 40)).value(), 5), 1});
     return parts;
   }
 
@@ -166,7 +166,7 @@ TEST_F(PieceCacheEdits, EveryKindOfEditLeavesThePartsOfAFreshBuild) {
   }
   // The sign's new definition is the one cut.
   const auto face = std::find_if(before.begin(), before.end(),
-                                 [](const product::SharedCutListEntry& part) { return part.geometry->name == "face"; });
+                                 [](const part::SharedCutListEntry& part) { return part.geometry->name == "face"; });
   ASSERT_NE(face, before.end());
   EXPECT_DOUBLE_EQ(face->geometry->outline.bounds().max_x - face->geometry->outline.bounds().min_x, 120.0);
 }

@@ -68,18 +68,18 @@ class RecordingEvents final : public DesignEvents {
 class PanelProduct final : public product::test::StubProduct {
  public:
   PanelProduct() : StubProduct("panel", {"misc", "Misc", std::nullopt, false}, {"body", "face"}) {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
     const double t = s.number("T", 5.0);
     if (t > s.number("MAX_T", 12.0)) return fail("a " + std::to_string(static_cast<int>(t)) + " mm board is too thick");
-    std::vector<product::CutListEntry> parts;
+    std::vector<part::CutListEntry> parts;
     parts.push_back(
-        {product::PartGeometry("front", geometry::Polygon::rect(0, 0, s.number("W", 100), s.number("H", 50)).value(), t),
+        {part::PartGeometry("front", geometry::Polygon::rect(0, 0, s.number("W", 100), s.number("H", 50)).value(), t),
          1});
     if (s.text("LID", "no") == "yes")
-      parts.push_back({product::PartGeometry("lid", geometry::Polygon::rect(0, 0, 80, 40).value(), t), 1});
+      parts.push_back({part::PartGeometry("lid", geometry::Polygon::rect(0, 0, 80, 40).value(), t), 1});
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces(const product::Settings& s) const override {
     return cut_pieces_with_tab_marks(s);
   }
   Result<std::vector<product::ReadoutRow>> readouts(const product::Settings& s) const override {

@@ -134,14 +134,14 @@ TEST(FindCatalogProduct, AnUnknownIdIsNotFoundAsGiven) {
 class PlateProduct final : public product::test::StubProduct {
  public:
   PlateProduct() : StubProduct("plates", {"misc", "Misc", std::nullopt, false}) {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
     const double t = s.number("T", 5.0);
-    std::vector<product::CutListEntry> parts;
-    parts.push_back({product::PartGeometry("wall", geometry::Polygon::rect(0, 0, 60, 40).value(), t), 2});
-    parts.push_back({product::PartGeometry("bottom", geometry::Polygon::rect(0, 0, 50, 30).value(), t), 1});
+    std::vector<part::CutListEntry> parts;
+    parts.push_back({part::PartGeometry("wall", geometry::Polygon::rect(0, 0, 60, 40).value(), t), 2});
+    parts.push_back({part::PartGeometry("bottom", geometry::Polygon::rect(0, 0, 50, 30).value(), t), 1});
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces(const product::Settings& s) const override {
     return cut_pieces_with_tab_marks(s);
   }
   Result<std::vector<std::string>> warnings(const product::Settings&) const override {

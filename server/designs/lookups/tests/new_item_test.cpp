@@ -55,13 +55,13 @@ class FormProduct final : public product::test::StubProduct {
         product::PresetRecord{"small", "Small", std::nullopt, mark_base::Settings({{"H", 20.0}, {"W", 50.0}})});
   }
   Status check(const product::Settings&) const override { return ok(); }
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
     if (s.text("MAKER_QR", "no") != "no") return fail("no room for the maker's QR code");
-    std::vector<product::CutListEntry> parts;
-    parts.push_back({product::PartGeometry("wall", geometry::Polygon::rect(0, 0, s.number("W", 1), 40).value(), 5), 1});
+    std::vector<part::CutListEntry> parts;
+    parts.push_back({part::PartGeometry("wall", geometry::Polygon::rect(0, 0, s.number("W", 1), 40).value(), 5), 1});
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces(const product::Settings& s) const override {
     return cut_pieces_with_tab_marks(s);
   }
 };

@@ -90,19 +90,19 @@ class PlateProduct final : public product::test::StubProduct {
   explicit PlateProduct(Options options)
       : StubProduct(options.id, {"misc", "Misc", std::nullopt, false}), options_(std::move(options)) {}
   std::vector<product::StockRole> stock_roles() const override { return options_.roles; }
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings& s) const override {
     {
       std::lock_guard lock(builds_lock);
       builds.push_back(s);
     }
     const double t = s.number("T", 5.0);
     if (t < options_.min_t) return fail("a " + std::to_string(static_cast<int>(t)) + " mm board is too thin for a box");
-    std::vector<product::CutListEntry> parts;
-    parts.push_back({product::PartGeometry("wall", geometry::Polygon::rect(0, 0, 60, 40).value(), t), 2});
-    parts.push_back({product::PartGeometry("bottom", geometry::Polygon::rect(0, 0, 50, 30).value(), t), 1});
+    std::vector<part::CutListEntry> parts;
+    parts.push_back({part::PartGeometry("wall", geometry::Polygon::rect(0, 0, 60, 40).value(), t), 2});
+    parts.push_back({part::PartGeometry("bottom", geometry::Polygon::rect(0, 0, 50, 30).value(), t), 1});
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces(const product::Settings& s) const override {
     return cut_pieces_with_tab_marks(s);
   }
   Result<std::vector<std::string>> warnings(const product::Settings&) const override {
@@ -320,11 +320,11 @@ TEST(Rebuild, TheSlotsTheStateAndTheNestShareTheBuiltParts) {
     for (const auto& [id, slot] : state.nest_slots) {
       ASSERT_FALSE(slot.parts.empty()) << id;
       ASSERT_NE(slot.result, nullptr) << id;
-      for (const product::SharedCutListEntry& part : slot.parts) {
+      for (const part::SharedCutListEntry& part : slot.parts) {
         ASSERT_LT(at, state.parts.size());
         EXPECT_EQ(part.geometry, state.parts[at++].geometry) << id << " " << part.geometry->name;
         std::uint32_t pieces = 0;
-        for (const product::JobPart& piece : slot.result->parts) pieces += piece.geometry == part.geometry;
+        for (const part::JobPart& piece : slot.result->parts) pieces += piece.geometry == part.geometry;
         EXPECT_EQ(pieces, part.quantity) << id << " " << part.geometry->name;
       }
     }

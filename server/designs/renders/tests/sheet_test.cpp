@@ -33,11 +33,11 @@ using geometry::Polygon;
 
 const std::string kGolden = std::string(KOLVO_SOURCE_DIR) + "/server/designs/renders/tests/golden/";
 
-product::JobPart job_part(std::string label, product::PartGeometry geometry) {
-  product::JobPart part;
+part::JobPart job_part(std::string label, part::PartGeometry geometry) {
+  part::JobPart part;
   part.item = "item-0 product-golden";
   part.label = std::move(label);
-  part.geometry = std::make_shared<const product::PartGeometry>(std::move(geometry));
+  part.geometry = std::make_shared<const part::PartGeometry>(std::move(geometry));
   return part;
 }
 
@@ -47,10 +47,10 @@ design::BoardMark mark(Polygon ring, std::string id, std::string layer) {
 
 job::JobNest golden_job() {
   job::JobNest job;
-  product::PartGeometry plate = product::add_polygons(
-      product::PartGeometry("plate", Polygon::rect(0, 0, 80, 50).value(), 5), {Polygon::circle(20, 25, 6).value()},
+  part::PartGeometry plate = part::add_polygons(
+      part::PartGeometry("plate", Polygon::rect(0, 0, 80, 50).value(), 5), {Polygon::circle(20, 25, 6).value()},
       "", 0, 0);
-  plate.back = std::make_unique<product::PartGeometry>(product::PartGeometry("plate", Polygon::rect(0, 0, 80, 50).value(), 5));
+  plate.back = std::make_unique<part::PartGeometry>(part::PartGeometry("plate", Polygon::rect(0, 0, 80, 50).value(), 5));
   plate.back->engrave_contours.push_back(Polygon::rect(50, 10, 20, 8).value());
   const Polygon round = Polygon::with_arcs({{0, 0}, {30, 0}, {30, 40}, {0, 40}},
                                            {EdgeArc::straight(), EdgeArc::arc({30, 20}, false), EdgeArc::straight(),
@@ -58,8 +58,8 @@ job::JobNest golden_job() {
                             .value();
   job.parts.push_back(job_part("0/plate#0", plate.clone()));
   job.parts.push_back(job_part("0/plate#1", plate.clone()));
-  job.parts.push_back(job_part("0/tongue#0", product::PartGeometry("tongue", round, 5)));
-  job.parts.push_back(job_part("0/tongue#1", product::PartGeometry("tongue", round, 5)));
+  job.parts.push_back(job_part("0/tongue#0", part::PartGeometry("tongue", round, 5)));
+  job.parts.push_back(job_part("0/tongue#1", part::PartGeometry("tongue", round, 5)));
   const std::vector<std::vector<nest::Placement>> boards = {
       {{15, 15, 0, 0}, {120, 20, 2, 1}}, {{20, 20, 3, 0}}, {{30, 25, 1, 2}}};
   for (std::size_t k = 0; k < boards.size(); ++k) {

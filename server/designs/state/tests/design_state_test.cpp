@@ -77,8 +77,8 @@ void expect_same_share(const DesignSnapshot& a, const DesignSnapshot& b, const s
   EXPECT_EQ(a.isolate_unbuildable, b.isolate_unbuildable) << where;
 }
 
-product::SharedCutListEntry plate(std::string name, double w, std::uint32_t quantity) {
-  return {std::make_shared<const product::PartGeometry>(std::move(name), geometry::Polygon::rect(0, 0, w, w / 2).value(),
+part::SharedCutListEntry plate(std::string name, double w, std::uint32_t quantity) {
+  return {std::make_shared<const part::PartGeometry>(std::move(name), geometry::Polygon::rect(0, 0, w, w / 2).value(),
                                                         5.0),
           quantity};
 }

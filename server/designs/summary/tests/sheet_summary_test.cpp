@@ -32,19 +32,19 @@ class PlateProduct final : public product::test::StubProduct {
  public:
   explicit PlateProduct(std::vector<Plate> plates)
       : StubProduct("plates", {"misc", "Misc", std::nullopt, false}), plates_(std::move(plates)) {}
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
-    std::vector<product::CutListEntry> parts;
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
+    std::vector<part::CutListEntry> parts;
     for (const Plate& p : plates_) {
-      product::PartGeometry part(p.name, geometry::Polygon::rect(0, 0, p.width, p.height).value(), 5.0);
+      part::PartGeometry part(p.name, geometry::Polygon::rect(0, 0, p.width, p.height).value(), 5.0);
       if (p.back) {
-        part.back = std::make_unique<product::PartGeometry>(part);
+        part.back = std::make_unique<part::PartGeometry>(part);
         part.back->engrave_contours.push_back(geometry::Polygon::rect(10, 10, 20, 10).value());
       }
       parts.push_back({std::move(part), 1});
     }
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces(const product::Settings& s) const override {
     return cut_pieces_with_tab_marks(s);
   }
   Result<std::vector<std::string>> warnings(const product::Settings&) const override {
@@ -74,7 +74,7 @@ NestSlot nested_slot(std::vector<Plate> plates) {
 
 // Boost's area of the piece's outline grown by g, less its holes (each shrunk
 // by g when free, at full size when it holds a piece).
-double reference_use(const product::PartGeometry& part, double g, const std::vector<bool>& hole_holds) {
+double reference_use(const part::PartGeometry& part, double g, const std::vector<bool>& hole_holds) {
   double area = reference::area(reference::buffer(reference::ring_of(part.outline), g, reference::BufferJoin::Round));
   for (std::size_t i = 0; i < part.holes.size(); ++i) {
     const reference::Ring hole = reference::ring_of(part.holes[i]);
@@ -85,8 +85,8 @@ double reference_use(const product::PartGeometry& part, double g, const std::vec
 }
 
 // A 100 x 100 frame with two holes: 40 x 40 at (10, 10) and 20 x 20 at (60, 60).
-product::PartGeometry holed_frame() {
-  product::PartGeometry frame("frame", geometry::Polygon::rect(0, 0, 100, 100).value(), 5.0);
+part::PartGeometry holed_frame() {
+  part::PartGeometry frame("frame", geometry::Polygon::rect(0, 0, 100, 100).value(), 5.0);
   frame.holes = {geometry::Polygon::rect(10, 10, 40, 40).value(), geometry::Polygon::rect(60, 60, 20, 20).value()};
   frame.holes_groups = {"", ""};
   frame.block_tokens = {0, 0};
@@ -160,18 +160,18 @@ TEST(SheetSummary, APieceTooBigForEveryBoardMakesTheDesignNotFit) {
 // A hand-made board: a 100 x 100 frame with two holes, a 20 x 20 piece in the
 // larger hole; one stock whose board fails to place is left out.
 TEST(SheetSummary, AHoleHoldingAPieceCountsAtFullSizeAndAFreeHoleShrinks) {
-  const product::PartGeometry frame = holed_frame();
-  const product::PartGeometry small("small", geometry::Polygon::rect(0, 0, 20, 20).value(), 5.0);
+  const part::PartGeometry frame = holed_frame();
+  const part::PartGeometry small("small", geometry::Polygon::rect(0, 0, 20, 20).value(), 5.0);
 
   job::JobNest nest;
-  nest.parts = {{"1", "1/frame#0", std::make_shared<const product::PartGeometry>(frame), nullptr},
-                {"2", "2/small#0", std::make_shared<const product::PartGeometry>(small), nullptr}};
+  nest.parts = {{"1", "1/frame#0", std::make_shared<const part::PartGeometry>(frame), nullptr},
+                {"2", "2/small#0", std::make_shared<const part::PartGeometry>(small), nullptr}};
   nest.boards = {{{{5, 5, 0, 0}, {25, 25, 1, 0}}, {}}};
   nest.sheet.width = 200;
   nest.sheet.length = 150;
   nest.sheet.keep_stock = 4;
-  const PartList parts = {{std::make_shared<const product::PartGeometry>(frame), 1},
-                          {std::make_shared<const product::PartGeometry>(small), 3}};
+  const PartList parts = {{std::make_shared<const part::PartGeometry>(frame), 1},
+                          {std::make_shared<const part::PartGeometry>(small), 3}};
 
   const Result<api_model::SheetSummary> summary = stock_sizing_summary(parts, nest);
   ASSERT_TRUE(summary) << summary.error().message;
@@ -209,9 +209,9 @@ TEST(SheetSummary, AHoleHoldingAPieceCountsAtFullSizeAndAFreeHoleShrinks) {
 // where it stands: each layout in turn, the earlier ones' measures kept,
 // gives the use worked out by hand.
 TEST(SheetSummary, APieceMovedOrTurnedKeepsItsAreasAndItsHolesAreJudgedWhereItStands) {
-  const auto frame = std::make_shared<const product::PartGeometry>(holed_frame());
+  const auto frame = std::make_shared<const part::PartGeometry>(holed_frame());
   const auto small =
-      std::make_shared<const product::PartGeometry>("small", geometry::Polygon::rect(0, 0, 20, 20).value(), 5.0);
+      std::make_shared<const part::PartGeometry>("small", geometry::Polygon::rect(0, 0, 20, 20).value(), 5.0);
   const double g = 2.0;
   const double grown_frame = 100.0 * 100 + 4 * 100 * g + std::numbers::pi * g * g;
   const double grown_small = 20.0 * 20 + 4 * 20 * g + std::numbers::pi * g * g;
@@ -252,12 +252,12 @@ TEST(SheetSummary, APieceMovedOrTurnedKeepsItsAreasAndItsHolesAreJudgedWhereItSt
 // anything its use is measured from gets its own measure: each variant's
 // board use, with the first board kept, is the one measured afresh.
 TEST(SheetSummary, AKeptBoardAnswersOnlyForTheSameCutsAtTheSameCorners) {
-  const product::PartGeometry frame = holed_frame();
-  const product::PartGeometry small("small", geometry::Polygon::rect(0, 0, 20, 20).value(), 5.0);
-  const auto nest_of = [&](const product::PartGeometry& outer, const product::PartGeometry& inner) {
+  const part::PartGeometry frame = holed_frame();
+  const part::PartGeometry small("small", geometry::Polygon::rect(0, 0, 20, 20).value(), 5.0);
+  const auto nest_of = [&](const part::PartGeometry& outer, const part::PartGeometry& inner) {
     job::JobNest nest;
-    nest.parts = {{"1", "1/frame#0", std::make_shared<const product::PartGeometry>(outer), nullptr},
-                  {"2", "2/small#0", std::make_shared<const product::PartGeometry>(inner), nullptr}};
+    nest.parts = {{"1", "1/frame#0", std::make_shared<const part::PartGeometry>(outer), nullptr},
+                  {"2", "2/small#0", std::make_shared<const part::PartGeometry>(inner), nullptr}};
     nest.boards = {{{{5, 5, 0, 0}, {25, 25, 1, 0}}, {}}, {{{0, 0, 1, 1}}, {}}};
     nest.sheet.width = 200;
     nest.sheet.length = 150;
@@ -274,9 +274,9 @@ TEST(SheetSummary, AKeptBoardAnswersOnlyForTheSameCutsAtTheSameCorners) {
   // Copies of the same pieces (a rebuild makes new ones) give the same use.
   EXPECT_EQ(nest_sheet_summary(nest_of(frame, small))->board_use, measured->board_use);
 
-  product::PartGeometry grown_hole = frame;
+  part::PartGeometry grown_hole = frame;
   grown_hole.holes[1] = geometry::Polygon::rect(60, 60, 22, 20).value();
-  product::PartGeometry grown = small;
+  part::PartGeometry grown = small;
   grown.outline = geometry::Polygon::rect(0, 0, 20, 24).value();
   struct Variant {
     const char* what;
@@ -313,8 +313,8 @@ TEST(SheetSummary, CountsSaturate) {
   nest.sheet.width = 10;
   nest.sheet.length = 10;
   nest.unplaced.assign(3, 0);
-  const PartList parts = {{std::make_shared<const product::PartGeometry>("a", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 0xFFFFFFFFu},
-                          {std::make_shared<const product::PartGeometry>("b", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 0xFFFFFFFFu}};
+  const PartList parts = {{std::make_shared<const part::PartGeometry>("a", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 0xFFFFFFFFu},
+                          {std::make_shared<const part::PartGeometry>("b", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 0xFFFFFFFFu}};
   const Result<api_model::SheetSummary> summary = stock_sizing_summary(parts, nest);
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->pieces, 2147483647);
@@ -340,8 +340,8 @@ TEST(SheetSummary, AManualLayoutCountsThePiecesNoPlacementNames) {
   nest.sheet.width = 100;
   nest.sheet.length = 100;
   for (const char* label : {"0/a#0", "0/a#1", "0/b#0"}) nest.parts.push_back({"item-0", label, nullptr, nullptr});
-  const PartList parts = {{std::make_shared<const product::PartGeometry>("a", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 2},
-                          {std::make_shared<const product::PartGeometry>("b", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 1}};
+  const PartList parts = {{std::make_shared<const part::PartGeometry>("a", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 2},
+                          {std::make_shared<const part::PartGeometry>("b", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 1}};
   struct Case {
     std::vector<design::PiecePose> placed;
     std::int32_t unplaced;

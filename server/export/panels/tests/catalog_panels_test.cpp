@@ -94,14 +94,14 @@ TEST(CatalogPanels, EveryPieceComesOffItsPanelAndEverySheetRenders) {
   // What the nests placed, labelled as the lines should label it.
   std::multiset<Entry> placed;
   std::map<std::pair<std::size_t, std::string>, std::uint32_t> highest;
-  std::vector<std::tuple<std::int32_t, product::PieceName>> pieces;
+  std::vector<std::tuple<std::int32_t, part::PieceName>> pieces;
   std::int32_t offset = 0;
   for (const char* stock : {"stock-1", "laser"}) {
     const auto nested = await_stock_job(*s.session, stock);
     ASSERT_TRUE(nested);
     for (std::size_t b = 0; b < (*nested)->boards.size(); ++b)
       for (const nest::Placement& p : (*nested)->boards[b].placements) {
-        const auto name = product::parse_piece_id((*nested)->parts[p.part].label);
+        const auto name = part::parse_piece_id((*nested)->parts[p.part].label);
         ASSERT_TRUE(name);
         pieces.emplace_back(offset + static_cast<std::int32_t>(b), *name);
         auto& top = highest[{name->item, name->part}];
@@ -112,7 +112,7 @@ TEST(CatalogPanels, EveryPieceComesOffItsPanelAndEverySheetRenders) {
   ASSERT_EQ(job->panels.size(), static_cast<std::size_t>(offset));
   for (const auto& [panel, name] : pieces) {
     // The instructions name each part as people read it.
-    const std::string part = product::shown_part_name(name.part);
+    const std::string part = part::shown_part_name(name.part);
     const std::string item = std::to_string(name.item + 1);
     placed.insert({panel, name.item + 1, part,
                    highest[{name.item, name.part}] > 0 ? item + "-" + std::to_string(name.copy + 1) : item});

@@ -40,16 +40,16 @@ class PlateProduct final : public product::test::StubProduct {
         title_(std::move(title)),
         plates_(std::move(plates)) {}
   std::string title() const override { return title_; }
-  Result<std::vector<product::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
-    std::vector<product::CutListEntry> parts;
+  Result<std::vector<part::CutListEntry>> cut_pieces_with_tab_marks(const product::Settings&) const override {
+    std::vector<part::CutListEntry> parts;
     for (const Plate& p : plates_) {
-      product::PartGeometry part(p.name, geometry::Polygon::rect(0, 0, p.w, p.h).value(), 6.0);
+      part::PartGeometry part(p.name, geometry::Polygon::rect(0, 0, p.w, p.h).value(), 6.0);
       if (p.back) {
-        part.back = std::make_unique<product::PartGeometry>(p.name, geometry::Polygon::rect(0, 0, p.w, p.h).value(), 6.0);
+        part.back = std::make_unique<part::PartGeometry>(p.name, geometry::Polygon::rect(0, 0, p.w, p.h).value(), 6.0);
         part.back->engrave_contours.push_back(geometry::Polygon::rect(2, 2, 5, 5).value());
       }
       if (p.pocket > 0) {
-        part.pockets.push_back(product::Pocket{
+        part.pockets.push_back(part::Pocket{
             std::nullopt, geometry::Polygon::rect(p.w / 4, p.h / 4, 3 * p.w / 4, 3 * p.h / 4).value(), p.pocket,
             true, false});
       }
@@ -57,7 +57,7 @@ class PlateProduct final : public product::test::StubProduct {
     }
     return parts;
   }
-  Result<std::vector<product::CutListEntry>> cut_pieces(const product::Settings& s) const override {
+  Result<std::vector<part::CutListEntry>> cut_pieces(const product::Settings& s) const override {
     return cut_pieces_with_tab_marks(s);
   }
   Result<std::vector<std::string>> warnings(const product::Settings&) const override {

@@ -100,8 +100,8 @@ TEST(PanelExport, NumbersBlockRepeatsBlanksAndOrder) {
 }
 
 // Where every piece of every stock's job lies: panel (from 0) and name.
-std::map<std::int32_t, std::vector<product::PieceName>> pieces_by_panel(DesignSession& session) {
-  std::map<std::int32_t, std::vector<product::PieceName>> out;
+std::map<std::int32_t, std::vector<part::PieceName>> pieces_by_panel(DesignSession& session) {
+  std::map<std::int32_t, std::vector<part::PieceName>> out;
   auto stocks = session_stock_list(session);
   EXPECT_TRUE(stocks);
   std::int32_t offset = 0;
@@ -111,7 +111,7 @@ std::map<std::int32_t, std::vector<product::PieceName>> pieces_by_panel(DesignSe
     if (!job) return out;
     for (std::size_t b = 0; b < (*job)->boards.size(); ++b)
       for (const nest::Placement& p : (*job)->boards[b].placements)
-        out[offset + static_cast<std::int32_t>(b)].push_back(*product::parse_piece_id((*job)->parts[p.part].label));
+        out[offset + static_cast<std::int32_t>(b)].push_back(*part::parse_piece_id((*job)->parts[p.part].label));
     offset += static_cast<std::int32_t>((*job)->boards.size());
   }
   return out;
@@ -178,10 +178,10 @@ TEST(PanelExport, TwoStocksNumberOnAndLabelTheirPanels) {
   // its label bare when the item has one copy of its part.
   std::map<std::size_t, std::map<std::string, std::uint32_t>> copies;
   for (const auto& [panel, names] : placed)
-    for (const product::PieceName& n : names) copies[n.item][n.part]++;
+    for (const part::PieceName& n : names) copies[n.item][n.part]++;
   for (const auto& [panel, names] : placed) {
     const std::vector<std::string>& lines = job->panels[static_cast<std::size_t>(panel)].comes_off;
-    for (const product::PieceName& n : names) {
+    for (const part::PieceName& n : names) {
       const std::string item = std::to_string(n.item + 1);
       const std::string label = copies[n.item][n.part] > 1 ? item + "-" + std::to_string(n.copy + 1) : item;
       std::size_t found = 0;
@@ -285,7 +285,7 @@ TEST(PanelExport, APanelChoiceNarrowsOnlyTheItemsToBuild) {
     }
     std::set<std::size_t> want;
     if (auto on = placed.find(static_cast<std::int32_t>(choice - 1)); choice >= 1 && on != placed.end())
-      for (const product::PieceName& n : on->second) want.insert(n.item);
+      for (const part::PieceName& n : on->second) want.insert(n.item);
     std::vector<std::string> stems;
     for (std::size_t i : want) stems.push_back(item_file_stem(i + 1, i == 1 ? "Tag_01" : "tray"));
     std::vector<std::string> got;

@@ -21,7 +21,7 @@ namespace {
 using kolvo::geometry::EdgeArc;
 using kolvo::geometry::Polygon;
 using kolvo::geometry::PolygonSet;
-using kolvo::panels::PanelContext;
+using kolvo::exporting::PanelContext;
 using kolvo::part::PartGeometry;
 
 constexpr double kD = 6.0;
@@ -98,7 +98,7 @@ void BM_PlanHoldingTabs(benchmark::State& state) {
   const bool arrays = state.range(0) != 0;
   std::size_t held = 0, tabs = 0;
   for (auto _ : state) {
-    const auto plan = kolvo::panels::plan_holding_tabs(b.pieces, b.panel, kD, arrays);
+    const auto plan = kolvo::exporting::plan_holding_tabs(b.pieces, b.panel, kD, arrays);
     held = tabs = 0;
     for (const auto& p : plan) {
       held += p.held;
@@ -118,7 +118,7 @@ void BM_BoardBridges(benchmark::State& state) {
   const bool pretest = state.range(0) != 0;
   std::size_t count = 0;
   for (auto _ : state) {
-    const auto bridges = kolvo::panels::board_bridges(b.pieces, kD, false, pretest);
+    const auto bridges = kolvo::exporting::board_bridges(b.pieces, kD, false, pretest);
     count = bridges.size();
     benchmark::DoNotOptimize(bridges);
   }

@@ -9,7 +9,7 @@
 namespace {
 
 void BM_WritePanelSvg(benchmark::State& state) {
-  const kolvo::job::JobNest job = kolvo::panels::test_boards::seeded_job({6, 3, 6.0, false}, 5, 5);
+  const kolvo::job::JobNest job = kolvo::exporting::test_boards::seeded_job({6, 3, 6.0, false}, 5, 5);
   std::size_t pieces = 0;
   for (const auto& board : job.boards) pieces += board.placements.size();
   std::size_t bytes = 0;

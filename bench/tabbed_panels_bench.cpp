@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace kolvo::panels;
+using namespace kolvo::exporting;
 
 void BM_BuildTabbedPanels(benchmark::State& state) {
   const bool arrays = state.range(0) != 0;

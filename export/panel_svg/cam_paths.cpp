@@ -85,8 +85,8 @@ std::string contour_class_text(const ContourSpec& cut, std::string_view name, st
   }
   if (!cut.tabs.empty()) {
     text += " holdtabs";
-    for (const panels::OutlineSpot& tab : cut.tabs) {
-      const Point p = panels::spot_point(contour, tab);
+    for (const OutlineSpot& tab : cut.tabs) {
+      const Point p = spot_point(contour, tab);
       const std::string at = std::to_string(tab.edge) + ":" + three(tab.t) + "=" + three(p.x) + ",";
       text += " tab@" + at + three(flip_y - p.y) + " tabcam@" + at + three(p.y);
     }

@@ -32,8 +32,8 @@ struct PieceLabel {
 
 // Router options; the sheet view and previews leave every list empty and every number 0.
 struct CamPathOptions {
-  std::vector<panels::OutlineSpot> outline_tabs;
-  std::vector<std::vector<panels::OutlineSpot>> inner_tabs;  // per hole; a missing entry means none
+  std::vector<OutlineSpot> outline_tabs;
+  std::vector<std::vector<OutlineSpot>> inner_tabs;  // per hole; a missing entry means none
   double tool_radius = 0.0;     // half of TOOL; above 0: automatic tabs, "pocket-fully" and "round"
   double relief_radius = 0.0;   // the cutter radius for corner reliefs; 0 on a laser
   double slug_small_mm2 = 0.0;  // SLUG_SMALL_MM2; above 0 automatic tabs say "hta-large" or "hta-small"
@@ -51,7 +51,7 @@ struct CamPathOptions {
 struct ContourSpec {
   std::string operation;  // "contour_outside", "contour_inside"
   std::string block;      // may be empty
-  std::vector<panels::OutlineSpot> tabs;
+  std::vector<OutlineSpot> tabs;
   std::vector<geometry::Point> relief_skip;
   bool auto_tabs = false;
   bool surrounds_piece = false;  // a piece lies inside: never "pocket-fully"

@@ -44,9 +44,9 @@ const char* export_step_word(ExportStep step) {
   return "cut";
 }
 
-Result<std::vector<panels::TabbedPanel>, NestError> check_router_hold(const job::JobNest& job,
+Result<std::vector<TabbedPanel>, NestError> check_router_hold(const job::JobNest& job,
                                                                       const mark_base::Settings& settings, double tool) {
-  KOLVO_TRY(std::vector<panels::TabbedPanel> built, panels::build_tabbed_panels(job, tool));
+  KOLVO_TRY(std::vector<TabbedPanel> built, build_tabbed_panels(job, tool));
   if (settings.text("MACHINING", "router_laser") == "laser") return built;
   std::string problems;
   bool pieces_loose = false;
@@ -57,7 +57,7 @@ Result<std::vector<panels::TabbedPanel>, NestError> check_router_hold(const job:
   };
   for (std::size_t b = 0; b < built.size(); ++b) {
     const std::string panel = "panel " + std::to_string(b + 1);
-    const panels::TabbedPanel& tabbed = built[b];
+    const TabbedPanel& tabbed = built[b];
     const std::vector<nest::Placement> none;
     const std::vector<nest::Placement>& placements = b < job.boards.size() ? job.boards[b].placements : none;
     for (std::size_t l = 0; l < tabbed.holders.size() && l < placements.size(); ++l) {

@@ -44,7 +44,7 @@ struct ExportSteps {
 // waste region nothing holds (the lower-left corner of its box), panels from
 // 1 (kind 0). A laser job is not checked. Fails as build_tabbed_panels fails,
 // and with "no part {i}" for a piece not held whose placement names no part.
-Result<std::vector<panels::TabbedPanel>, nest::NestError> check_router_hold(const job::JobNest& job,
+Result<std::vector<TabbedPanel>, nest::NestError> check_router_hold(const job::JobNest& job,
                                                                             const mark_base::Settings& settings,
                                                                             double tool);
 

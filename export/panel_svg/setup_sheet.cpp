@@ -155,7 +155,7 @@ void pinned_steps(Sheet& s, const std::string& n, const PinnedBoard& p, const Bo
 }  // namespace
 
 std::string write_setup_sheet(const SheetContext& context, const BoardExportContext& plan, std::uint64_t board_index,
-                              const panels::TabReports& report, std::span<const PocketLine> pockets) {
+                              const TabReports& report, std::span<const PocketLine> pockets) {
   static const mark_base::Settings kNoSettings;
   const mark_base::Settings& settings = context.settings != nullptr ? *context.settings : kNoSettings;
   const std::string n = std::to_string(context.panel_offset + board_index + 1);

@@ -29,6 +29,6 @@ struct SheetContext {
 // pocket file and, under "Pockets", every pocket with its piece, depth and
 // face. Never fails.
 std::string write_setup_sheet(const SheetContext& context, const BoardExportContext& plan, std::uint64_t board_index,
-                              const panels::TabReports& report, std::span<const PocketLine> pockets = {});
+                              const TabReports& report, std::span<const PocketLine> pockets = {});
 
 }  // namespace kolvo::exporting

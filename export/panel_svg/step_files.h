@@ -26,7 +26,7 @@ namespace kolvo::exporting {
 struct PanelStepContext {
   std::span<const part::JobPart> parts;
   std::span<const nest::Placement> placements;
-  std::span<const panels::PieceTabs> holding;  // the board's panel records, one per placement
+  std::span<const PieceTabs> holding;  // the board's panel records, one per placement
   const std::vector<std::vector<BlockIds>>* style_ids = nullptr;  // per board, per placement; may be null
   double sheet_width = 0.0;
   double sheet_length = 0.0;  // the page height and the line y is mirrored about

@@ -6,7 +6,7 @@
 #include "geometry/point_location.h"
 #include "part/tab_edges.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 double wrap_turn(double x) { return std::fmod(std::fmod(x, geometry::kTwoPi) + geometry::kTwoPi, geometry::kTwoPi); }
 
@@ -54,4 +54,4 @@ ArcPoint arc_point(const geometry::Polygon& contour, const ArcEdge& arc, double 
   return {p, u};
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -10,7 +10,7 @@
 #include "geometry/point.h"
 #include "geometry/polygon.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 struct ArcEdge {
   geometry::Point centre;
@@ -41,4 +41,4 @@ struct ArcPoint {
 };
 ArcPoint arc_point(const geometry::Polygon& contour, const ArcEdge& arc, double angle);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

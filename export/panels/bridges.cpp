@@ -8,7 +8,7 @@
 #include "geometry/rect.h"
 #include "part/tab_edges.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 namespace {
 
@@ -153,4 +153,4 @@ void sort_pieces_by_bounds_area(std::vector<std::size_t>& indices, const std::ve
   std::stable_sort(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) { return area(a) < area(b); });
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

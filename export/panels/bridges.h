@@ -11,7 +11,7 @@
 #include "export/panels/tab_sites.h"
 #include "part/part_geometry.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 // Every pair (i, j), i < j, in that order: the bridges of facing straight
 // edges across a gap of at most 2 d (`facing_edge_contacts`), piece_a = i.
@@ -38,4 +38,4 @@ HeldPieces connect_held_pieces(const std::vector<Bridge>& bridges, std::vector<s
 // the IEEE 754 total order; stable.
 void sort_pieces_by_bounds_area(std::vector<std::size_t>& indices, const std::vector<TabGoal>& goals);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

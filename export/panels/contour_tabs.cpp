@@ -11,7 +11,7 @@
 #include "geometry/measures.h"
 #include "nest/convex_hull.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::vector<OutlineSpot> contour_tab_positions(const geometry::Polygon& contour,
   return sorted_site_positions(chosen);
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -14,7 +14,7 @@
 #include "geometry/point.h"
 #include "geometry/polygon.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 // The direction of the convex-hull edge across which the points are narrowest
 // (`dir`, a unit vector along the long axis), that least width, and the extent
@@ -31,4 +31,4 @@ WidthOrientation min_width_orientation(std::span<const geometry::Point> points);
 // edge, then t; empty means no tab. Never fails.
 std::vector<OutlineSpot> contour_tab_positions(const geometry::Polygon& contour, double d, std::uint64_t count);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

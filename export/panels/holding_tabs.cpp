@@ -10,7 +10,7 @@
 #include "export/panels/tab_selection.h"
 #include "part/board_pieces.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::vector<PieceTabs> plan_holding_tabs(std::span<const part::PartGeometry> pie
   return out;
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

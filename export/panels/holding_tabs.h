@@ -15,7 +15,7 @@
 #include "export/panels/tabbed_panel.h"
 #include "part/part_geometry.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 inline constexpr std::string_view kNoStockNote =
     "no surviving stock to hold to — every edge faces another part's cut; nest so an edge faces uncut stock, or add "
@@ -36,4 +36,4 @@ std::vector<PieceTabs> plan_holding_tabs(std::span<const part::PartGeometry> pie
 std::vector<OutlineSpot> hole_tab_positions(const part::PartGeometry& piece, std::size_t j, bool occupied,
                                             double d);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

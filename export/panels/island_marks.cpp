@@ -4,7 +4,7 @@
 
 #include "geometry/point_location.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace {
 
 bool surrounds_a_piece(const geometry::Polygon& ring, std::span<const geometry::Polygon> pieces) {
@@ -48,4 +48,4 @@ std::vector<design::BoardMark> pin_check_marks(std::span<const design::BoardMark
   return out;
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -12,7 +12,7 @@
 #include "document/settings/board_mark.h"
 #include "geometry/polygon.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 inline constexpr std::string_view kIslandRole = "island";
 inline constexpr std::string_view kIslandClasses = "cut contour_inside blk-island pocket-fully";
@@ -33,4 +33,4 @@ std::vector<design::BoardMark> island_marks(std::span<const design::BoardMark> m
 // Copies of the marks whose role is exactly "pincheck", in order.
 std::vector<design::BoardMark> pin_check_marks(std::span<const design::BoardMark> marks);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -6,7 +6,7 @@
 #include "product/builders/patterns/relief/contour_relief.h"
 #include "part/polygon_parts.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace {
 
 using geometry::Polygon;
@@ -97,4 +97,4 @@ Result<IslandPlan, NestError> plan_islands(std::span<const part::PartGeometry> p
   return plan;
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

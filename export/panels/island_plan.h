@@ -23,7 +23,7 @@
 #include "nest/nest_error.h"
 #include "part/part_geometry.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 // One piece lying in a web window.
 struct IslandLink {
@@ -48,4 +48,4 @@ struct IslandPlan {
 // nothing partial is returned.
 Result<IslandPlan, nest::NestError> plan_islands(std::span<const part::PartGeometry> pieces, double d);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -3,7 +3,7 @@
 #include "geometry/boolean_ops.h"
 #include "geometry/offset.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace {
 
 Result<geometry::PolygonSet, nest::NestError> as_nest(geometry::GeometryResult<geometry::PolygonSet> result) {
@@ -31,4 +31,4 @@ Result<geometry::PolygonSet, nest::NestError> union_sets(const std::vector<geome
   return as_nest(geometry::polygon_union_all(sets, geometry::FillRule::NonZero));
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -11,7 +11,7 @@
 #include "geometry/polygon_set.h"
 #include "nest/nest_error.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 Result<geometry::PolygonSet, nest::NestError> offset_set(const geometry::PolygonSet& set, double distance);
 Result<geometry::PolygonSet, nest::NestError> clip_difference(const geometry::PolygonSet& subject,
@@ -21,4 +21,4 @@ Result<geometry::PolygonSet, nest::NestError> clip_intersection(const geometry::
 // Every set's rings as one subject: one set comes back as a copy, none as the empty set.
 Result<geometry::PolygonSet, nest::NestError> union_sets(const std::vector<geometry::PolygonSet>& sets);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -8,7 +8,7 @@
 #include "base/numeric.h"
 #include "geometry/point_location.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 namespace {
 
@@ -103,4 +103,4 @@ bool reaches_stock(const geometry::Polygon& part, double x, double y, double nx,
   return clear_way_out(geometry::PointLocator(part), p, n, d);
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -11,7 +11,7 @@
 #include "export/panels/tabbed_panel.h"
 #include "geometry/polygon.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 // The site's point (x, y) and its outward unit normal (nx, ny); d is the cutter
 // diameter. Pure. Cost: about 2 x twice_cutter probes of the stock (half as
@@ -21,4 +21,4 @@ namespace kolvo::panels {
 bool reaches_stock(const geometry::Polygon& part, double x, double y, double nx, double ny, double d,
                    const PanelContext& panel);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

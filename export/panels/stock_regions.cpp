@@ -5,7 +5,7 @@
 #include "export/panels/panel_geometry.h"
 #include "geometry/point_location.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace {
 
 using geometry::Polygon;
@@ -129,4 +129,4 @@ Result<WebCuts, NestError> web_cut_polygons(std::span<const Polygon> islands,
   return out;
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -22,7 +22,7 @@
 #include "nest/nest_error.h"
 #include "part/part_geometry.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 struct StockRegions {
   geometry::PolygonSet stock;  // the holding-stock regions merged
@@ -58,4 +58,4 @@ Result<WebCuts, nest::NestError> web_cut_polygons(std::span<const geometry::Poly
                                                   std::span<const part::PartGeometry> pieces, double d,
                                                   double spacing, bool arrays);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

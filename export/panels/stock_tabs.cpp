@@ -14,7 +14,7 @@
 #include "geometry/segment_points.h"
 #include "part/tab_edges.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 namespace {
 
@@ -137,4 +137,4 @@ std::optional<std::vector<TabSite>> arc_spot_sites(const Polygon& outline, const
   return std::nullopt;
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -15,7 +15,7 @@
 #include "geometry/polygon.h"
 #include "part/part_geometry.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 // Bounds from the contour's box; spacing min(0.3 x the larger side, 30); 3
 // tabs up to a perimeter of 300 mm, 4 up to 600, then one more per 150 mm up to 8.
@@ -39,4 +39,4 @@ bool is_circular_outline(const geometry::Polygon& outline);
 std::optional<std::vector<TabSite>> arc_spot_sites(const geometry::Polygon& outline, const TabGoal& goal,
                                                    const PanelContext& panel, double d);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -7,7 +7,7 @@
 #include "export/panels/tab_selection.h"
 #include "geometry/measures.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 namespace {
 
@@ -130,4 +130,4 @@ void strengthen_held_piece(std::size_t i, const std::vector<TabGoal>& goals,
   }
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

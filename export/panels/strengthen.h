@@ -10,7 +10,7 @@
 
 #include "export/panels/tab_sites.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 // Two sites facing opposite ways; or three or more on three sides, or whose
 // hull fills 0.65 of the goal's bounds, or with an opposed pair.
@@ -22,4 +22,4 @@ void strengthen_held_piece(std::size_t i, const std::vector<TabGoal>& goals,
                            const std::vector<std::vector<TabSite>>& candidates,
                            std::vector<std::vector<TabSite>>& chosen, const std::vector<Bridge>& bridges);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -9,7 +9,7 @@
 #include "geometry/segment_points.h"
 #include "part/tab_edges.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 namespace {
 
@@ -177,4 +177,4 @@ std::vector<TabSite> tab_site_candidates(const Polygon& contour, std::span<const
   return sites;
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -18,7 +18,7 @@
 #include "geometry/polygon.h"
 #include "part/part_geometry.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 // Flag bits of a candidate call.
 inline constexpr std::uint32_t kShapeTest = 1u << 0;        // the edge-shape test on pieces over 60 x 60
@@ -39,4 +39,4 @@ double tab_end_margin(double d);
 std::vector<TabSite> tab_site_candidates(const geometry::Polygon& contour, std::span<const part::EdgeMark> lines,
                                          std::uint32_t flags, double d, const PanelContext* panel);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -7,7 +7,7 @@
 
 #include "geometry/measures.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 namespace {
 
@@ -176,4 +176,4 @@ void top_up_tab_sites(std::vector<TabSite>& chosen, const std::vector<TabSite>& 
   }
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -10,7 +10,7 @@
 
 #include "export/panels/tab_sites.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 // Per side, the candidates of the best kind that side offers: `Prime`,
 // `Longest` and `ScaleEdge` always take part, `Arc` only where no candidate at
@@ -30,4 +30,4 @@ void select_tab_sites(std::vector<TabSite>& chosen, const std::vector<TabSite>& 
 // three or more is left alone.
 void top_up_tab_sites(std::vector<TabSite>& chosen, const std::vector<TabSite>& candidates, const TabGoal& goal);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

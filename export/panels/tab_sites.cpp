@@ -8,7 +8,7 @@
 #include "geometry/point_order.h"
 #include "nest/convex_hull.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 namespace {
 
@@ -134,4 +134,4 @@ std::vector<OutlineSpot> sorted_site_positions(std::span<const TabSite> sites) {
   return spots;
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -16,7 +16,7 @@
 #include "geometry/point.h"
 #include "part/tab_edges.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 using part::Bridge;
 using part::Side;
@@ -72,4 +72,4 @@ void record_bridge_sites(const Bridge& bridge, std::vector<std::vector<TabSite>>
 // order (-0 before +0).
 std::vector<OutlineSpot> sorted_site_positions(std::span<const TabSite> sites);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

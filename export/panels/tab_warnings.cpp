@@ -8,7 +8,7 @@
 #include "geometry/segment_points.h"
 #include "part/piece_name.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 namespace {
 
@@ -114,4 +114,4 @@ double outline_perimeter(const geometry::Polygon& outline) {
   return total;
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

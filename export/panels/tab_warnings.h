@@ -17,7 +17,7 @@
 #include "job/job_nest_records.h"
 #include "nest/nest_error.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 struct TabReports {
   std::vector<std::string> notes;  // label + ": " + note of each piece not well held
@@ -57,4 +57,4 @@ std::vector<std::string> tab_warnings(const TabReports& reports);
 // |sweep| (coinciding ends: a full turn). 0 for a ring without vertices.
 double outline_perimeter(const geometry::Polygon& outline);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

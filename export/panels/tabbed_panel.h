@@ -15,7 +15,7 @@
 #include "geometry/polygon.h"
 #include "geometry/polygon_set.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 // A position on a closed contour: the edge that holds it and the fraction along
 // that edge (of its length; of its sweep on an arc edge).
@@ -57,4 +57,4 @@ struct TabbedPanel : PanelContext {
   std::vector<geometry::PolygonSet> loose_waste;  // enclosed waste that no bridge holds
 };
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -12,7 +12,7 @@
 #include "part/board_pieces.h"
 #include "part/polygon_parts.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace {
 
 using geometry::Polygon;
@@ -98,4 +98,4 @@ Result<std::vector<TabbedPanel>, NestError> build_tabbed_panels(const job::JobNe
   return panels;
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -17,7 +17,7 @@
 #include "job/job_nest_records.h"
 #include "nest/nest_error.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 // The cutter diameters the panel builder takes (those of the stock's TOOL
 // setting): the reach probes, clearance walks and offsets all scale with it.
@@ -33,4 +33,4 @@ inline constexpr double kGreatestCutter = 12.7;
 // or relief; or with a piece's own failure to be placed.
 Result<std::vector<TabbedPanel>, nest::NestError> build_tabbed_panels(const job::JobNest& job, double d);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

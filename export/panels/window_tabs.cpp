@@ -7,7 +7,7 @@
 
 #include "export/panels/arc_edges.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 using geometry::Point;
 using geometry::Polygon;
@@ -77,4 +77,4 @@ void window_tab_lists(std::span<const IslandLink> links, std::span<const part::P
   }
 }
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

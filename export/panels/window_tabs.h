@@ -17,7 +17,7 @@
 #include "geometry/polygon.h"
 #include "part/part_geometry.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 
 // For each link with a host hole, in plan order, the nested piece's tabs moved
 // onto the link's window; each host hole's list (several nested pieces one
@@ -36,4 +36,4 @@ geometry::Point spot_point(const geometry::Polygon& ring, const OutlineSpot& spo
 // first. Edge 0, t 0 for a ring without vertices.
 OutlineSpot nearest_spot(const geometry::Polygon& ring, geometry::Point p);
 
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -14,8 +14,7 @@
 namespace kolvo::exporting {
 namespace cam_paths_test {
 
-using namespace panels::test_shapes;
-using panels::OutlineSpot;
+using namespace test_shapes;
 using part::PartGeometry;
 
 CamPathOptions router(double tool_radius = 3, double relief_radius = 0, double slug = 0) {

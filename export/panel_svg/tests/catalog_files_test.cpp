@@ -138,7 +138,7 @@ TEST(CatalogFiles, EveryFileOfCatalogJobsIsWellFormedAndReadsBack) {
     for (auto& e : entries) e.quantity *= 2;
     auto nested = job::nest_parts(entries, 1220, 610, 9.35);
     ASSERT_TRUE(nested) << id << ": " << nested.error().text();
-    const auto panels = panels::build_tabbed_panels(*nested, 6.35);
+    const auto panels = build_tabbed_panels(*nested, 6.35);
     ASSERT_TRUE(panels) << id << ": " << panels.error().text();
     const auto sheet = write_panel_svg(*nested, 20, 6.35, nullptr);
     ASSERT_TRUE(sheet) << id << ": " << sheet.error().text();

@@ -13,7 +13,7 @@
 namespace kolvo::exporting {
 namespace export_prep_test {
 
-using panels::test_shapes::rect;
+using test_shapes::rect;
 using part::PartGeometry;
 
 constexpr double kD = 6.0;
@@ -38,7 +38,7 @@ job::JobNest loose_job() {
   job.sheet.array_gap = 10;
   job.boards.resize(2);
   PartGeometry host("host", rect(10, 10, 200, 200), 6);
-  panels::test_boards::add_hole(host, rect(30, 30, 160, 160), true);
+  test_boards::add_hole(host, rect(30, 30, 160, 160), true);
   place(job, 0, std::move(host));
   place(job, 0, PartGeometry("strip", rect(32, 40, 20, 100), 6));
   place(job, 0, PartGeometry("disc", geometry::Polygon::circle(110, 150, 10).value(), 6));

@@ -72,7 +72,7 @@ class Checker {
 // Every board's panel, island marks and files; the number of islands written.
 std::size_t export_boards(const job::JobNest& nested, const mark_base::Settings& settings, double tool, Checker* checker,
                           const std::string& what) {
-  const auto panels = panels::build_tabbed_panels(nested, tool);
+  const auto panels = build_tabbed_panels(nested, tool);
   EXPECT_TRUE(panels) << what << ": " << (panels ? "" : panels.error().text());
   if (!panels) return 0;
   auto context = board_export_context(settings, nested.sheet.width, nested.sheet.length);
@@ -83,7 +83,7 @@ std::size_t export_boards(const job::JobNest& nested, const mark_base::Settings&
     const std::span<const design::BoardMark> own =
         b < nested.board_marks.size() ? std::span<const design::BoardMark>(nested.board_marks[b])
                                       : std::span<const design::BoardMark>();
-    const auto marks = panels::island_marks(own, b + 1, (*panels)[b].web_cuts);
+    const auto marks = island_marks(own, b + 1, (*panels)[b].web_cuts);
     const auto files = export_board_files(*context, b, nested.parts, nested.boards[b].placements, marks);
     EXPECT_TRUE(files) << what << ": " << (files ? "" : files.error().text());
     const std::string board = marks_file(marks, nested.sheet.width, nested.sheet.length);
@@ -127,7 +127,7 @@ TEST(IslandFiles, DesignsToBoardFilesWithTheirIslands) {
   export_boards(*nested, settings, 3.175, check, "fixture");
 
   // Boards of hosts with crowded windows and frames of array copies: islands and bridged web.
-  const job::JobNest seeded = panels::test_boards::seeded_job({4, 3, 6.0, true}, 2, 2);
+  const job::JobNest seeded = test_boards::seeded_job({4, 3, 6.0, true}, 2, 2);
   const mark_base::Settings router(mark_base::Settings::Map{{"SHEET_W", seeded.sheet.width},
                                                   {"SHEET_L", seeded.sheet.length},
                                                   {"MACHINING", "router"},

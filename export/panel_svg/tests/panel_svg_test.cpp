@@ -25,7 +25,7 @@ namespace panel_svg_test {
 using formats::read_svg_shapes;
 using formats::SvgShape;
 using formats::SvgShapes;
-using panels::test_shapes::rect;
+using test_shapes::rect;
 using part::PartGeometry;
 
 // 40 x 30 plates labelled "1/plate#{i}", on boards of 600 x 400.

@@ -210,7 +210,7 @@ TEST(WriteSetupSheet, ABoardNoPairOfTheRowSeatsSaysSo) {
 }
 
 TEST(WriteSetupSheet, PanelTwelveAndItsTabReport) {
-  panels::TabReports report;
+  TabReports report;
   report.notes = {"panel 12, item 1, lid: weakly held"};
   report.scale_edge_pieces = {"panel 12, item 2, ruler"};
   const std::string sheet = write_setup_sheet({nullptr, 10, 0}, {}, 1, report);

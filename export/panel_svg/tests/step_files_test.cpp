@@ -20,14 +20,14 @@
 namespace kolvo::exporting {
 namespace step_files_test {
 
-using panels::test_shapes::rect;
+using test_shapes::rect;
 using part::PartGeometry;
 using S = ExportStep;
 
 struct Board {
   std::vector<part::JobPart> parts;
   std::vector<nest::Placement> placements;
-  std::vector<panels::PieceTabs> holding;
+  std::vector<PieceTabs> holding;
   std::vector<design::BoardMark> marks;
 
   PanelStepContext context() const {
@@ -169,10 +169,10 @@ TEST(WriteStepFile, ARingAroundANestedPieceIsNeverPocketed) {
   // The same rule for the web rings the export marks as islands.
   const geometry::Polygon coaster_placed = rect(45, 45, 30, 30);
   const std::vector<geometry::Polygon> rings = {rect(40, 40, 40, 40), rect(200, 100, 20, 20)};
-  const std::vector<design::BoardMark> marks = panels::island_marks({}, 1, rings, {&coaster_placed, 1});
+  const std::vector<design::BoardMark> marks = island_marks({}, 1, rings, {&coaster_placed, 1});
   ASSERT_EQ(marks.size(), 2u);
-  EXPECT_EQ(marks[0].classes, panels::kSurroundingIslandClasses);
-  EXPECT_EQ(marks[1].classes, panels::kIslandClasses);
+  EXPECT_EQ(marks[0].classes, kSurroundingIslandClasses);
+  EXPECT_EQ(marks[1].classes, kIslandClasses);
 }
 
 TEST(WriteStepFile, AMissingPartAppendsNothing) {

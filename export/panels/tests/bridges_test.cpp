@@ -7,7 +7,7 @@
 #include "export/panels/stock_tabs.h"
 #include "export/panels/tests/tab_shapes.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace bridges_test {
 
 using namespace test_shapes;
@@ -123,4 +123,4 @@ TEST(SortPiecesByBoundsArea, StableAscending) {
 }
 
 }  // namespace
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

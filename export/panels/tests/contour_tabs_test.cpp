@@ -12,7 +12,7 @@
 #include "geometry/measures.h"
 #include "tests/support/boost_reference.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace contour_tabs_test {
 
 using namespace test_shapes;
@@ -148,4 +148,4 @@ TEST(MinWidthOrientation, AgainstBoostHullAndADirectionSweep) {
 }
 
 }  // namespace
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

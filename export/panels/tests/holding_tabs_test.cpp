@@ -18,7 +18,7 @@
 #include "part/board_pieces.h"
 #include "tests/support/boost_reference.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace holding_tabs_test {
 
 using namespace test_shapes;
@@ -299,4 +299,4 @@ TEST(PlanHoldingTabs, InvariantsOnSeededBoards) {
 }
 
 }  // namespace
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -7,7 +7,7 @@
 #include "export/panels/tests/tab_shapes.h"
 #include "part/part_geometry.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace island_marks_test {
 
 using namespace test_shapes;
@@ -55,4 +55,4 @@ TEST(PinCheckMarks, ExactlyTheRolePincheck) {
 }
 
 }  // namespace
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -9,7 +9,7 @@
 #include "geometry/measures.h"
 #include "tests/support/boost_reference.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace island_plan_test {
 
 using namespace test_shapes;
@@ -173,4 +173,4 @@ TEST(PlanIslands, PiecesNestedTwoDeep) {
 }
 
 }  // namespace
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

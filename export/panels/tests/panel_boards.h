@@ -14,7 +14,7 @@
 #include "job/job_nest_records.h"
 #include "part/part_geometry.h"
 
-namespace kolvo::panels::test_boards {
+namespace kolvo::exporting::test_boards {
 
 using geometry::Polygon;
 using part::PartGeometry;
@@ -128,4 +128,4 @@ inline job::JobNest seeded_job(const BoardOptions& options, unsigned seed, int b
   return std::move(maker).take();
 }
 
-}  // namespace kolvo::panels::test_boards
+}  // namespace kolvo::exporting::test_boards

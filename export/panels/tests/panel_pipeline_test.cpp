@@ -18,7 +18,7 @@
 #include "product/product_services.h"
 #include "product/tests/catalog_support.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace panel_pipeline_test {
 
 design::JobItem fixture_item(std::string order, std::uint32_t quantity) {
@@ -113,4 +113,4 @@ TEST(PanelPipeline, CatalogProductsBecomePanels) {
 }
 
 }  // namespace
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

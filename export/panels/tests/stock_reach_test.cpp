@@ -7,7 +7,7 @@
 
 #include "geometry/polygon_set.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace stock_reach_test {
 
 using geometry::Point;
@@ -129,4 +129,4 @@ TEST(ReachesStock, TinyCutterAndZeroReach) {
 }
 
 }  // namespace
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -11,7 +11,7 @@
 #include "geometry/point_location.h"
 #include "tests/support/boost_reference.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace stock_regions_test {
 
 using namespace test_shapes;
@@ -180,4 +180,4 @@ TEST(WebCutPolygons, BridgedWasteJoinsTheIslandsGrownByHalfTheCutter) {
 }
 
 }  // namespace
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

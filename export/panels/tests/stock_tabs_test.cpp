@@ -9,7 +9,7 @@
 #include "export/panels/tests/tab_shapes.h"
 #include "geometry/polygon_set.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace stock_tabs_test {
 
 using namespace test_shapes;
@@ -182,4 +182,4 @@ TEST(StockTabsOfPiece, ScaleEdgeSitesAndDroppedCandidates) {
 }
 
 }  // namespace
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -6,7 +6,7 @@
 
 #include "export/panels/tests/tab_shapes.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace strengthen_test {
 
 using geometry::Point;
@@ -101,4 +101,4 @@ TEST(StrengthenHeldPiece, AtCountAndFailingStaysAsItIs) {
 }
 
 }  // namespace
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -13,7 +13,7 @@
 #include "geometry/point_location.h"
 #include "geometry/polygon_set.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace tab_candidates_test {
 
 using namespace test_shapes;
@@ -283,4 +283,4 @@ TEST(TabSiteCandidates, InvariantsOverSeededContours) {
 }
 
 }  // namespace
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

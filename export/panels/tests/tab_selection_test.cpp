@@ -7,7 +7,7 @@
 #include "export/panels/tab_candidates.h"
 #include "export/panels/tests/tab_shapes.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace tab_selection_test {
 
 using geometry::Point;
@@ -174,4 +174,4 @@ TEST(TopUpTabSites, Cases) {
 }
 
 }  // namespace
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -10,7 +10,7 @@
 #include "geometry/polygon.h"
 #include "part/tab_edges.h"
 
-namespace kolvo::panels::test_shapes {
+namespace kolvo::exporting::test_shapes {
 
 using geometry::EdgeArc;
 using geometry::Point;
@@ -73,4 +73,4 @@ inline part::TabSite site(double x, double y, part::Side side = part::Side::Plus
   return part::TabSite{{x, y}, normals[static_cast<int>(side)], edge, t, 100.0, kind, side, true};
 }
 
-}  // namespace kolvo::panels::test_shapes
+}  // namespace kolvo::exporting::test_shapes

@@ -7,7 +7,7 @@
 
 #include "export/panels/tests/tab_shapes.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace tab_sites_test {
 
 using geometry::Point;
@@ -158,4 +158,4 @@ TEST(SortedSitePositions, EdgeThenTotalOrderOfT) {
 }
 
 }  // namespace
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -9,7 +9,7 @@
 
 #include "export/panels/tests/tab_shapes.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace tab_warnings_test {
 
 using namespace test_shapes;
@@ -133,4 +133,4 @@ TEST(TabsOnFlaggedEdges, BoardsPastTheEndAndMissingParts) {
 }
 
 }  // namespace
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

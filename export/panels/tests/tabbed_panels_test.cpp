@@ -18,7 +18,7 @@
 #include "part/board_pieces.h"
 #include "tests/support/boost_reference.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace tabbed_panels_test {
 
 using namespace test_shapes;
@@ -273,4 +273,4 @@ TEST(BuildTabbedPanels, SeededBoardsConserveTheBoardArea) {
 }
 
 }  // namespace
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

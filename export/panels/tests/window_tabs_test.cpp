@@ -9,7 +9,7 @@
 
 #include "export/panels/tests/tab_shapes.h"
 
-namespace kolvo::panels {
+namespace kolvo::exporting {
 namespace window_tabs_test {
 
 using namespace test_shapes;
@@ -125,4 +125,4 @@ TEST(WindowTabLists, NestedTabsReplaceTheHostsHoleList) {
 }
 
 }  // namespace
-}  // namespace kolvo::panels
+}  // namespace kolvo::exporting

@@ -147,13 +147,13 @@ Result<std::vector<TabPoint>, NestError> tab_points(const job::JobNest& nested, 
   const job::JobNest& job = on_boards ? *on_boards : nested;
   KOLVO_TRY_STATUS(job::place_board_parts(job));
   const double tool = settings.number("TOOL", kDefaultTool);
-  KOLVO_TRY(const std::vector<panels::TabbedPanel> panels, exporting::check_router_hold(job, settings, tool));
+  KOLVO_TRY(const std::vector<exporting::TabbedPanel> panels, exporting::check_router_hold(job, settings, tool));
   const exporting::PanelGrid grid =
       exporting::panel_grid(job.boards.size(), job.sheet.width, job.sheet.length, job.sheet.keep_stock);
   std::vector<TabPoint> out;
   for (std::size_t k = 0; k < job.boards.size(); ++k) {
     if (k >= panels.size()) return fail(NestError::input("no hold for panel " + std::to_string(k + 1)));
-    const panels::TabbedPanel& panel = panels[k];
+    const exporting::TabbedPanel& panel = panels[k];
     const double ox = grid.x_offset(k), by = grid.flip_y(k);
     const auto emit = [&](geometry::Point p) { out.push_back({round_milli(ox + p.x), round_milli(by - p.y)}); };
     const std::vector<nest::Placement>& placements = job.boards[k].placements;
@@ -163,11 +163,11 @@ Result<std::vector<TabPoint>, NestError> tab_points(const job::JobNest& nested, 
       KOLVO_TRY(const part::PartGeometry placed,
                 nest::nest_result(part->geometry->placed({p.x, p.y, p.part, quarter_turns(p.turns)})));
       if (j >= panel.holders.size()) continue;
-      const panels::PieceTabs& tabs = panel.holders[j];
+      const exporting::PieceTabs& tabs = panel.holders[j];
       if (placed.cut)
-        for (const panels::OutlineSpot& spot : tabs.tabs) emit(panels::spot_point(placed.outline, spot));
+        for (const exporting::OutlineSpot& spot : tabs.tabs) emit(exporting::spot_point(placed.outline, spot));
       for (std::size_t h = 0; h < tabs.inner_tabs.size() && h < placed.holes.size(); ++h)
-        for (const panels::OutlineSpot& spot : tabs.inner_tabs[h]) emit(panels::spot_point(placed.holes[h], spot));
+        for (const exporting::OutlineSpot& spot : tabs.inner_tabs[h]) emit(exporting::spot_point(placed.holes[h], spot));
     }
   }
   return out;

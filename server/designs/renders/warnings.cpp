@@ -356,26 +356,26 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
   for (const WarningStock& stock : jobs)
     for (const std::string& text : stock.job->warnings)
       out.push_back({mark::is_lettering_gap_sentence(text) ? "letters_without_glyph" : "product_warning",
-                     with_label(stock.label, panels::with_panel_offset(text, stock.board_offset)),
+                     with_label(stock.label, exporting::with_panel_offset(text, stock.board_offset)),
                      {}});
 
   for (const WarningStock& stock : jobs) {
     EditResult<double> tool = stock_tool_diameter(session, stock.id);
     if (!tool) return fail(std::move(tool.error()));
-    Result<std::vector<panels::TabbedPanel>, nest::NestError> tabbed = panels::build_tabbed_panels(*stock.job, *tool);
+    Result<std::vector<exporting::TabbedPanel>, nest::NestError> tabbed = exporting::build_tabbed_panels(*stock.job, *tool);
     if (!tabbed) return fail(nest_error_to_message(tabbed.error()));
-    panels::TabReports gathered;
+    exporting::TabReports gathered;
     const std::size_t boards = std::min(stock.job->boards.size(), tabbed->size());
-    const panels::RepeatedParts repeated = panels::repeated_parts(*stock.job);
+    const exporting::RepeatedParts repeated = exporting::repeated_parts(*stock.job);
     for (std::size_t b = 0; b < boards; ++b) {
-      Result<panels::TabReports, nest::NestError> reports =
-          panels::tabs_on_flagged_edges(*stock.job, *tabbed, b, stock.board_offset, &repeated);
+      Result<exporting::TabReports, nest::NestError> reports =
+          exporting::tabs_on_flagged_edges(*stock.job, *tabbed, b, stock.board_offset, &repeated);
       if (!reports) return fail(nest_error_to_message(reports.error()));
       gathered.notes.insert(gathered.notes.end(), reports->notes.begin(), reports->notes.end());
       gathered.scale_edge_pieces.insert(gathered.scale_edge_pieces.end(), reports->scale_edge_pieces.begin(),
                                         reports->scale_edge_pieces.end());
     }
-    for (std::string& text : panels::tab_warnings(gathered))
+    for (std::string& text : exporting::tab_warnings(gathered))
       out.push_back({"holding_tab", with_label(stock.label, std::move(text)), {}});
   }
 
@@ -400,7 +400,7 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
     if (!off) return fail(nest_error_to_message(off.error()));
     for (const job::OffBoardPiece& piece : *off)
       out.push_back({"piece_off_board",
-                     with_label(stock.label, panels::with_panel_offset(piece.message, stock.board_offset) +
+                     with_label(stock.label, exporting::with_panel_offset(piece.message, stock.board_offset) +
                                                  ": move it onto its board; the sheet leaves it out and the export "
                                                  "refuses the layout until then"),
                      {}});

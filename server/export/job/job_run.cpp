@@ -102,18 +102,18 @@ EditResult<std::vector<std::string>> setup_warnings(DesignSession& session,
         stocks.size() >= 2 ? std::optional<std::string>(design::stock_label(stock)) : std::nullopt;
     KOLVO_TRY(const NestedJob job, await_stock_job(session, stock.id));
     for (const std::string& warning : job->warnings)
-      out.push_back(labelled(label, panels::with_panel_offset(warning, offset)));
+      out.push_back(labelled(label, exporting::with_panel_offset(warning, offset)));
     KOLVO_TRY(const double tool, stock_tool_diameter(session, stock.id));
-    auto tabbed = panels::build_tabbed_panels(*job, tool);
+    auto tabbed = exporting::build_tabbed_panels(*job, tool);
     if (!tabbed) return fail(nest_error_to_message(tabbed.error()));
-    const panels::RepeatedParts repeated = panels::repeated_parts(*job);
+    const exporting::RepeatedParts repeated = exporting::repeated_parts(*job);
     for (std::size_t b = 0; b < job->boards.size(); ++b) {
       // A job of thousands of boards takes a while here: a stop or a close
       // must not wait for all of them.
       if (stopped()) return Unexpected<EditFailure>{EditFailure::design_closed()};
-      auto reports = panels::tabs_on_flagged_edges(*job, *tabbed, b, offset, &repeated);
+      auto reports = exporting::tabs_on_flagged_edges(*job, *tabbed, b, offset, &repeated);
       if (!reports) return fail(nest_error_to_message(reports.error()));
-      for (std::string& warning : panels::tab_warnings(*reports)) out.push_back(labelled(label, std::move(warning)));
+      for (std::string& warning : exporting::tab_warnings(*reports)) out.push_back(labelled(label, std::move(warning)));
     }
     offset += job->boards.size();
   }

@@ -111,7 +111,7 @@ EditResult<> check_manual_layout(const job::JobNest& job) {
 std::vector<design::BoardMark> without_pin_checks(std::span<const design::BoardMark> marks) {
   std::vector<design::BoardMark> kept;
   for (const design::BoardMark& mark : marks)
-    if (mark.layer != panels::kPinCheckRole) kept.push_back(mark);
+    if (mark.layer != exporting::kPinCheckRole) kept.push_back(mark);
   return kept;
 }
 
@@ -175,7 +175,7 @@ EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::o
   const double tool = settings.number("TOOL", kDefaultTool);
   const double tool_radius = settings.number("TOOL", kDefaultTool) / 2;
   const double slug_small = settings.number("SLUG_SMALL_MM2", 0.0);
-  KOLVO_TRY(const std::vector<panels::TabbedPanel> tabbed, from_nest(exporting::check_router_hold(job, settings, tool)));
+  KOLVO_TRY(const std::vector<exporting::TabbedPanel> tabbed, from_nest(exporting::check_router_hold(job, settings, tool)));
   const exporting::ExportSteps plan = exporting::export_step_set(settings);
   KOLVO_TRY(exporting::BoardExportContext furniture,
             from_nest(exporting::board_export_context(settings, job.sheet.width, job.sheet.length)));
@@ -196,7 +196,7 @@ EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::o
         job.board_marks[b], b + 1, job.boards.size(), panel_offset + b + 1,
         std::max<std::uint64_t>(panel_count, panel_offset + job.boards.size()));
     const std::vector<design::BoardMark> full =
-        panels::island_marks(numbered, panel_offset + b + 1, tabbed[b].web_cuts, outlines);
+        exporting::island_marks(numbered, panel_offset + b + 1, tabbed[b].web_cuts, outlines);
     const std::vector<design::BoardMark> plain = without_pin_checks(full);
 
     exporting::PanelStepContext context;
@@ -236,11 +236,11 @@ EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::o
 
   // The setup sheets read what every board's files recorded in the context.
   const exporting::SheetContext sheet{&settings, panel_offset, furniture.score_edges};
-  const panels::RepeatedParts repeated = panels::repeated_parts(job);
+  const exporting::RepeatedParts repeated = exporting::repeated_parts(job);
   for (std::size_t b = 0; b < job.boards.size(); ++b) {
     if (current_token_cancelled()) return fail(cancelled());
-    KOLVO_TRY(const panels::TabReports report,
-              from_nest(panels::tabs_on_flagged_edges(job, tabbed, b, panel_offset, &repeated)));
+    KOLVO_TRY(const exporting::TabReports report,
+              from_nest(exporting::tabs_on_flagged_edges(job, tabbed, b, panel_offset, &repeated)));
     const std::vector<exporting::PocketLine> pockets =
         exporting::board_pockets(job.parts, job.boards[b].placements);
     out.setup_texts.push_back(exporting::write_setup_sheet(sheet, furniture, b, report, pockets));

@@ -24,9 +24,9 @@ std::vector<design::JobItem> fifty_items() {
     item.order = std::to_string(1000 + i);
     item.quantity = i == 0 ? 20 : 1 + i % 3;
     if (i == 0) item.params = mark_base::Settings(mark_base::Settings::Map{{"SERIAL_NO", "0001"}});
-    item.decals = {design::Decal::create("front", "text", "No. {{orderno}}", 70, 40, 40, 6, 0, "label"),
-                   design::Decal::create("front", "qr", "KOLVO {{orderno}} {{serialno}}", 70, 20, 14, 14, 0, "code")};
-    item.mounts = {design::Mount{"side", 30, 15, 4, 8, 0, {}}};
+    item.decals = {document::Decal::create("front", "text", "No. {{orderno}}", 70, 40, 40, 6, 0, "label"),
+                   document::Decal::create("front", "qr", "KOLVO {{orderno}} {{serialno}}", 70, 20, 14, 14, 0, "code")};
+    item.mounts = {document::Mount{"side", 30, 15, 4, 8, 0, {}}};
     items.push_back(std::move(item));
   }
   return items;

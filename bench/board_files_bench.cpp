@@ -46,11 +46,11 @@ std::vector<nest::Placement> placements() {
   return out;
 }
 
-std::vector<design::BoardMark> pin_marks() {
-  std::vector<design::BoardMark> marks;
+std::vector<document::BoardMark> pin_marks() {
+  std::vector<document::BoardMark> marks;
   for (const double x : {100.0, 700.0}) {
     const geometry::Polygon c = *geometry::Polygon::circle(x, 20, 4);
-    marks.push_back(design::BoardMark::create(design::close_path({c.vertices(), c.edge_arcs()}), 1, "pin", "pin", "pin"));
+    marks.push_back(document::BoardMark::create(document::close_path({c.vertices(), c.edge_arcs()}), 1, "pin", "pin", "pin"));
   }
   return marks;
 }

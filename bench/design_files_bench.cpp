@@ -70,7 +70,7 @@ struct Fixture {
       return;
     }
     for (int at = 0; at < 20; ++at) {
-      Result<design::JobItem> item = design::JobItem::create(tray, design::default_settings((*schema)->entries), 1);
+      Result<design::JobItem> item = design::JobItem::create(tray, document::default_settings((*schema)->entries), 1);
       if (!item) {
         error = item.error().message;
         return;
@@ -133,7 +133,7 @@ std::string save_plates(Fixture& fixture, int count) {
   if (!schema) return "";
   Result<std::shared_ptr<DesignSession>, ApiError> opened = open_design_session(*fixture.parts->registry, {});
   if (!opened) return "";
-  Result<design::JobItem> item = design::JobItem::create(plate, design::default_settings((*schema)->entries), 1);
+  Result<design::JobItem> item = design::JobItem::create(plate, document::default_settings((*schema)->entries), 1);
   if (!item || !add_item_and_rebuild(*opened, std::move(*item))) return "";
   EditResult<DesignFileCopy> copy = copy_design_file(**opened);
   if (!copy) return "";

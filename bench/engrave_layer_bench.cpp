@@ -46,8 +46,8 @@ void BM_EngraveLayerOfQrVersion40(benchmark::State& state) {
   while (payload.size() < 2900) payload += unit;
   payload.resize(2900);
   part::PartGeometry plate("plate", square(0, 0, 300), 6);
-  const std::vector<design::Decal> decals = {
-      design::Decal::create("plate", "qr", payload, 150, 150, 180, 180, 0, "qr")};
+  const std::vector<document::Decal> decals = {
+      document::Decal::create("plate", "qr", payload, 150, 150, 180, 180, 0, "qr")};
   auto drawn = product::apply_decals({part::CutListEntry{std::move(plate), 1}}, decals, product::CurveFit{});
   if (!drawn) return state.SkipWithError(drawn.error().message.c_str());
   time_layer(state, drawn->front().geometry);

@@ -59,7 +59,7 @@ class BoxProduct final : public kolvo::product::test::StubProduct {
   // L is the item's one parameter: the edits' value checks refuse an unknown one.
   kolvo::Result<std::shared_ptr<const kolvo::product::SettingsSchema>> item_settings_schema() const override {
     auto schema = std::make_shared<kolvo::product::SettingsSchema>();
-    auto length = kolvo::design::number_setting(kolvo::design::setting_def("L", "Size", "Length (mm)", "its length"),
+    auto length = kolvo::document::number_setting(kolvo::document::setting_def("L", "Size", "Length (mm)", "its length"),
                                                 120.0, 10.0, 1000.0);
     if (!length) return kolvo::fail(length.error().message);
     schema->entries.push_back(std::move(*length));

@@ -140,7 +140,7 @@ void count(benchmark::State& state, const JobNest& nested) {
     for (const nest::Placement& p : b.placements) placed += std::fabs((*parts)[static_cast<std::size_t>(p.part)].outline->signed_area());
   std::size_t item_marks = 0;
   for (const auto& board : nested.board_marks)
-    for (const design::BoardMark& m : board) item_marks += m.id.find("-item-") != std::string::npos;
+    for (const document::BoardMark& m : board) item_marks += m.id.find("-item-") != std::string::npos;
   std::size_t unmarked = 0;
   for (const std::string& w : nested.warnings) unmarked += w.find("no room on the skeleton") != std::string::npos;
   const double boards = static_cast<double>(nested.boards.size());

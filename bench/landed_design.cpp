@@ -75,7 +75,7 @@ Result<std::unique_ptr<LandedDesign>> land_twenty_item_design(double sheet_w, do
   SectionReaders readers;
   readers.machine = [] { return Result<mark_base::Settings>(mark_base::Settings()); };
   landed->session = std::make_shared<DesignSession>("bench", std::make_shared<SilentEvents>(), readers, landed->threads,
-                                                    design::ParamSet{}, std::move(state));
+                                                    document::ParamSet{}, std::move(state));
   KOLVO_TRY(landed->boards, rebuild_and_land(landed->session));
   return landed;
 }

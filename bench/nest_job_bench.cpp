@@ -28,7 +28,7 @@ std::optional<job::BuiltJob> fifty_item_job() {
     item.order = std::to_string(1000 + i);
     item.quantity = i == 0 ? 20 : 1 + i % 3;
     if (i == 0) item.params = mark_base::Settings(mark_base::Settings::Map{{"SERIAL_NO", "0001"}});
-    item.mounts = {design::Mount{"side", 30, 15, 4, 8, 0, {}}};
+    item.mounts = {document::Mount{"side", 30, 15, 4, 8, 0, {}}};
     items.push_back(std::move(item));
   }
   const mark_base::Settings stock(mark_base::Settings::Map{{"T", 5.0}, {"TOOL", 3.175}, {"SHEET_W", 2440.0}, {"SHEET_L", 1220.0}},

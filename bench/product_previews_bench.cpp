@@ -64,7 +64,7 @@ void BM_CatalogBox(benchmark::State& state, const char* what) {
     return;
   }
   ks::replace_current_design(*parts->registry, *session);
-  kolvo::design::ParamSet stock;
+  kolvo::document::ParamSet stock;
   {
     std::lock_guard lock((*session)->mutex);
     stock = (*session)->state.stocks.default_params;

@@ -41,7 +41,7 @@ void BM_RebuildTwentyItemsOnTwoStocks(benchmark::State& bench) {
   SectionReaders readers;
   readers.machine = [] { return Result<mark_base::Settings>(mark_base::Settings(mark_base::Settings::Map{{"PIN_ALIGN", "no"}})); };
   auto session = std::make_shared<DesignSession>("bench", std::make_shared<SilentEvents>(), readers, threads,
-                                                 design::ParamSet{}, std::move(state));
+                                                 document::ParamSet{}, std::move(state));
   for (auto _ : bench) {
     std::lock_guard lock(session->mutex);
     auto rebuilt = rebuild_and_start_nest(session, session->state);

@@ -24,7 +24,7 @@ void BM_OpenWithNearestValueSearch(benchmark::State& state) {
     return ok();
   };
   const Catalog catalog = fake_catalog({{"core", "Core", {def}}});
-  Design design;
+  document::Design design;
   design.stock.id = "stock-1";
   design.items.assign(static_cast<std::size_t>(state.range(0)), saved_item("box", {{"W", 5}}));
   const long before = *def.checks;

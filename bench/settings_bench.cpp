@@ -45,8 +45,8 @@ BENCHMARK(BM_ProductScope)->DenseRange(0, 43);
 // What every scope would pay on top if the stock defaults were rebuilt per call.
 void BM_StockDefaultsRebuilt(benchmark::State& state) {
   for (auto _ : state) {
-    auto schema = design::settings_schema();
-    mark_base::Settings defaults = design::default_settings(schema->entries);
+    auto schema = document::settings_schema();
+    mark_base::Settings defaults = document::default_settings(schema->entries);
     benchmark::DoNotOptimize(defaults);
   }
 }

@@ -30,23 +30,23 @@ const std::string SVG =
     "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 100 100'><path d='M10 10h80v80h-80z'/>"
     "<circle cx='50' cy='50' r='20'/></svg>";
 
-Design large_design(int items = 500) {
-  Design design;
+document::Design large_design(int items = 500) {
+  document::Design design;
   design.stock.id = "stock-1";
   design.stock.params = {{"T", 6.0}, {"SHEET_W", 600.0}, {"SHEET_H", 400.0}};
   for (int i = 0; i < items; ++i) {
-    CutListItem item;
+    document::CutListItem item;
     item.product = "tray";
     for (int p = 0; p < 20; ++p) {
       std::string key = "P" + std::to_string(p);
       if (p % 4 == 0) item.params.insert_or_assign(key, "text " + std::to_string(i));
-      else if (p % 4 == 1) item.params.insert_or_assign(key, ParamValue::List{1.0, 2.5, 4.0});
+      else if (p % 4 == 1) item.params.insert_or_assign(key, document::ParamValue::List{1.0, 2.5, 4.0});
       else item.params.insert_or_assign(key, double(i * 20 + p) + 0.25);
     }
     item.order = "order " + std::to_string(i % 10);
-    item.decals.push_back(Decal::create("lid", "svg", SVG, 10, 20, 30, 30, 0, "art"));
-    item.decals.push_back(Decal::create("base", "svg", SVG, 40, 20, 30, 30, 1, "art"));
-    item.mounts.push_back(Mount{"back", 20, 20, 4, 0, 0, {}});
+    item.decals.push_back(document::Decal::create("lid", "svg", SVG, 10, 20, 30, 30, 0, "art"));
+    item.decals.push_back(document::Decal::create("base", "svg", SVG, 40, 20, 30, 30, 1, "art"));
+    item.mounts.push_back(document::Mount{"back", 20, 20, 4, 0, 0, {}});
     design.items.push_back(std::move(item));
   }
   return design;
@@ -61,7 +61,7 @@ std::string scratch_file() {
 }
 
 void BM_SaveDesign(benchmark::State& state) {
-  const Design design = large_design();
+  const document::Design design = large_design();
   const Catalog catalog;
   const std::string path = scratch_file();
   for (auto _ : state) {

@@ -58,10 +58,10 @@ Status check_item_params(const JobItem& item, const std::set<std::string>& extra
     }
   }
   if (!item.product) return fail("the item has no product");
-  KOLVO_TRY(std::shared_ptr<const SettingsSchema> schema, item.product->item_settings_schema());
+  KOLVO_TRY(std::shared_ptr<const document::SettingsSchema> schema, item.product->item_settings_schema());
   std::set<std::string, std::less<>> accepted(extra.begin(), extra.end());
-  for (const SettingEntry& entry : schema->entries) accepted.insert(entry.key());
-  for (const Decal& decal : item.decals) {
+  for (const document::SettingEntry& entry : schema->entries) accepted.insert(entry.key());
+  for (const document::Decal& decal : item.decals) {
     for (std::string& name : decal_placeholder_names(decal.payload)) accepted.insert(std::move(name));
   }
   for (const auto& [key, value] : item.params.values()) {
@@ -75,23 +75,23 @@ Status check_item_params(const JobItem& item, const std::set<std::string>& extra
 Status check_item(const JobItem& item, const mark_base::Settings& stock, const std::set<std::string>& extra) {
   KOLVO_TRY_STATUS(check_item_params(item, extra));
   // The first decal of a block that asks a finish fixes it for the block.
-  std::map<std::string_view, FillFinish> block_finish;
-  for (const Decal& decal : item.decals) {
-    if (decal.fill_finish == FillFinish::Inherit) continue;
+  std::map<std::string_view, document::FillFinish> block_finish;
+  for (const document::Decal& decal : item.decals) {
+    if (decal.fill_finish == document::FillFinish::Inherit) continue;
     auto [at, first] = block_finish.try_emplace(decal.block, decal.fill_finish);
     if (!first && at->second != decal.fill_finish) {
-      return fail("the decals in block " + decal.block + " ask it both " + std::string(fill_finish_name(at->second)) +
-                  " and " + std::string(fill_finish_name(decal.fill_finish)) +
+      return fail("the decals in block " + decal.block + " ask it both " + std::string(document::fill_finish_name(at->second)) +
+                  " and " + std::string(document::fill_finish_name(decal.fill_finish)) +
                   "; give the block one finish, or put the decals in blocks of their own");
     }
   }
   const mark_base::Settings settings = order_settings(stock, item.params, item.order);
-  KOLVO_TRY(std::shared_ptr<const SettingsSchema> schema, item.product->product_settings_schema());
-  KOLVO_TRY_STATUS(validate_settings(schema->entries, settings));
+  KOLVO_TRY(std::shared_ptr<const document::SettingsSchema> schema, item.product->product_settings_schema());
+  KOLVO_TRY_STATUS(document::validate_settings(schema->entries, settings));
   return item.product->check(settings);
 }
 
-Status check_decal_fields(const Decal& decal) {
+Status check_decal_fields(const document::Decal& decal) {
   constexpr std::string_view kLevels[] = {"L", "M", "Q", "H"};
   constexpr std::string_view kEncodings[] = {"compact", "verbatim"};
   if (std::find(std::begin(kLevels), std::end(kLevels), decal.qr_level) == std::end(kLevels))
@@ -105,12 +105,12 @@ Status check_item_values(const JobItem& item) {
   if (!item.product) return fail("the item has no product");
   // A product that cannot give its form leaves the values to its build,
   // which refuses them in its own words.
-  if (Result<std::shared_ptr<const SettingsSchema>> schema = item.product->item_settings_schema()) {
+  if (Result<std::shared_ptr<const document::SettingsSchema>> schema = item.product->item_settings_schema()) {
     // The size choice is the product's own key even where its form leaves it out.
     std::set<std::string> size_key;
     if (std::optional<std::string> key = item.product->presets_param()) size_key.insert(std::move(*key));
     KOLVO_TRY_STATUS(check_item_params(item, size_key));
-    KOLVO_TRY_STATUS(check_given_settings((*schema)->entries, item.params));
+    KOLVO_TRY_STATUS(document::check_given_settings((*schema)->entries, item.params));
   }
   return ok();
 }

@@ -52,7 +52,7 @@ Status check_item(const JobItem& item, const mark_base::Settings& stock, const s
 
 // The decal fields the API bounds to a few words: "unknown decal qr_level: {}
 // (L, M, Q or H)", then "unknown decal qr_encoding: {} (compact or verbatim)".
-Status check_decal_fields(const Decal& decal);
+Status check_decal_fields(const document::Decal& decal);
 
 // What a client may store as an item's values, before anything is built: the
 // keys (check_item_params, the product's size key and a decal's placeholders

@@ -17,14 +17,14 @@ Result<JobItem> JobItem::create(std::shared_ptr<const product::Product> product,
 
 Status check_session_design(const SessionDesign& design) {
   std::set<std::string_view> stock_ids;
-  for (const Stock& stock : design.stocks) {
+  for (const document::Stock& stock : design.stocks) {
     if (!stock_ids.insert(stock.id).second) return fail("stock id " + stock.id + " is used twice");
   }
   // The cut list's layout and each kept-aside item's poses (numbered as that
   // item alone) name each piece once.
-  const auto placed_once = [](const std::vector<PiecePose>& layout) -> Status {
+  const auto placed_once = [](const std::vector<document::PiecePose>& layout) -> Status {
     std::set<std::string_view> placed;
-    for (const PiecePose& pose : layout) {
+    for (const document::PiecePose& pose : layout) {
       if (!placed.insert(pose.piece).second) return fail("piece placed more than once: " + pose.piece);
     }
     return ok();

@@ -27,20 +27,20 @@ namespace kolvo::design {
 struct JobItem {
   std::shared_ptr<const product::Product> product;
   mark_base::Settings params;  // by key
-  ParamSet retained;      // keys the product does not declare, originals of repaired values
-  std::vector<Decal> decals;
-  std::vector<Decal> kept_decals;  // set aside: they cannot be drawn
+  document::ParamSet retained;      // keys the product does not declare, originals of repaired values
+  std::vector<document::Decal> decals;
+  std::vector<document::Decal> kept_decals;  // set aside: they cannot be drawn
   // Each kept-aside decal's place in the item's list as the file held it
   // (drawn and kept-aside decals together), so a save puts it back there;
   // empty or short: the rest go after the drawn decals.
   std::vector<std::size_t> kept_decal_places;
-  std::vector<Mount> mounts;
-  std::vector<Mount> kept_mounts;  // set aside: they cannot be cut
+  std::vector<document::Mount> mounts;
+  std::vector<document::Mount> kept_mounts;  // set aside: they cannot be cut
   std::string order;
-  OrderPlacing placing;
+  document::OrderPlacing placing;
   std::optional<std::size_t> fits_in;  // the box item's place in the cut list, as the file keeps it
   bool stacked = false;
-  FillFinish fill_finish = FillFinish::Inherit;
+  document::FillFinish fill_finish = document::FillFinish::Inherit;
   std::optional<std::string> stock;                // none: the default stock
   std::map<std::string, std::string> stock_roles;  // role name to stock id
   std::uint32_t quantity = 1;
@@ -55,28 +55,28 @@ struct JobItem {
 // An item set aside whole, kept so that a save loses nothing of it.
 struct KeptAsideItem {
   std::string product;  // the product id
-  ParamSet params;
-  std::vector<Decal> decals;
-  std::vector<Mount> mounts;
+  document::ParamSet params;
+  std::vector<document::Decal> decals;
+  std::vector<document::Mount> mounts;
   std::string order;
-  OrderPlacing placing;
+  document::OrderPlacing placing;
   std::optional<std::string> stock;
   std::map<std::string, std::string> stock_roles;
   std::uint32_t quantity = 1;
   bool enabled = true;
-  std::vector<PiecePose> layout;  // where its pieces lay in the manual layout
+  std::vector<document::PiecePose> layout;  // where its pieces lay in the manual layout
   friend bool operator==(const KeptAsideItem&, const KeptAsideItem&) = default;
 };
 
 struct SessionDesign {
-  std::vector<Stock> stocks;            // the default stock first; ids unique
-  ParamSet retained_stock;              // the default stock's retained set
-  OrderedMap<ParamSet> retained_stocks;  // stock id to the retained set of each further stock
+  std::vector<document::Stock> stocks;            // the default stock first; ids unique
+  document::ParamSet retained_stock;              // the default stock's retained set
+  document::OrderedMap<document::ParamSet> retained_stocks;  // stock id to the retained set of each further stock
   std::vector<JobItem> items;
   std::vector<KeptAsideItem> kept_aside;
-  std::vector<PiecePose> layout;
-  OrderedMap<ValueTree> extras;
-  std::vector<ValueTree> unreadable;
+  std::vector<document::PiecePose> layout;
+  document::OrderedMap<document::ValueTree> extras;
+  std::vector<document::ValueTree> unreadable;
 };
 
 // What every session design holds to, whatever edits or repairs made it:

@@ -9,18 +9,18 @@
 namespace kolvo::design {
 namespace {
 
-const Stock* find_stock(std::span<const Stock> stocks, std::string_view id) {
-  for (const Stock& stock : stocks) {
+const document::Stock* find_stock(std::span<const document::Stock> stocks, std::string_view id) {
+  for (const document::Stock& stock : stocks) {
     if (stock.id == id) return &stock;
   }
   return nullptr;
 }
 
 // The item's own stock: the one it names when the list has it, else the first.
-const Stock& own_stock(std::span<const Stock> stocks, const JobItem& item) {
+const document::Stock& own_stock(std::span<const document::Stock> stocks, const JobItem& item) {
   if (stocks.empty()) return builtin_default_stock();
   if (item.stock) {
-    if (const Stock* named = find_stock(stocks, *item.stock)) return *named;
+    if (const document::Stock* named = find_stock(stocks, *item.stock)) return *named;
   }
   return stocks.front();
 }
@@ -45,8 +45,8 @@ std::string item_label(std::size_t number, const JobItem& item) {
   return "item " + std::to_string(number) + " (" + std::string(item_product_id(item)) + ")";
 }
 
-bool is_cut_from(std::span<const Stock> stocks, const JobItem& item, std::string_view stock_id) {
-  for (const Stock* stock : stocks_of_item(stocks, item)) {
+bool is_cut_from(std::span<const document::Stock> stocks, const JobItem& item, std::string_view stock_id) {
+  for (const document::Stock* stock : stocks_of_item(stocks, item)) {
     if (stock->id == stock_id) return true;
   }
   return false;
@@ -54,19 +54,19 @@ bool is_cut_from(std::span<const Stock> stocks, const JobItem& item, std::string
 
 }  // namespace
 
-const Stock& builtin_default_stock() {
-  static const Stock stock{"stock-1", "", mark_base::Settings()};
+const document::Stock& builtin_default_stock() {
+  static const document::Stock stock{"stock-1", "", mark_base::Settings()};
   return stock;
 }
 
-Result<Stock> make_stock(std::string_view id, std::string_view name, mark_base::Settings params) {
+Result<document::Stock> make_stock(std::string_view id, std::string_view name, mark_base::Settings params) {
   if (unicode::trim_white_space(id).empty()) return fail("a stock needs an id");
-  return Stock{std::string(id), std::string(unicode::trim_white_space(name)), std::move(params)};
+  return document::Stock{std::string(id), std::string(unicode::trim_white_space(name)), std::move(params)};
 }
 
-std::string next_stock_id(std::span<const Stock> stocks) {
+std::string next_stock_id(std::span<const document::Stock> stocks) {
   std::optional<std::uint32_t> largest;
-  for (const Stock& stock : stocks) {
+  for (const document::Stock& stock : stocks) {
     if (std::optional<std::uint32_t> number = stock_number(stock.id)) largest = std::max(largest.value_or(0), *number);
   }
   if (!largest) return "stock-1";
@@ -74,16 +74,16 @@ std::string next_stock_id(std::span<const Stock> stocks) {
   return "stock-" + std::to_string(next);
 }
 
-Stock rename_stock(Stock stock, std::string_view name) {
+document::Stock rename_stock(document::Stock stock, std::string_view name) {
   stock.name = std::string(unicode::trim_white_space(name));
   return stock;
 }
 
 Result<SessionDesign> edit_stock(const SessionDesign& design, std::string_view id,
                                  const std::optional<std::string>& name, std::optional<mark_base::Settings> params) {
-  auto found = std::find_if(design.stocks.begin(), design.stocks.end(), [&](const Stock& s) { return s.id == id; });
+  auto found = std::find_if(design.stocks.begin(), design.stocks.end(), [&](const document::Stock& s) { return s.id == id; });
   if (found == design.stocks.end()) return fail("no stock " + std::string(id));
-  Stock edited = *found;
+  document::Stock edited = *found;
   if (name) edited = rename_stock(std::move(edited), *name);
   if (params) edited.params = std::move(*params);
   SessionDesign result = design;
@@ -91,7 +91,7 @@ Result<SessionDesign> edit_stock(const SessionDesign& design, std::string_view i
   return result;
 }
 
-Result<SessionDesign> apply_stock_edits(const SessionDesign& design, std::vector<Stock> stocks) {
+Result<SessionDesign> apply_stock_edits(const SessionDesign& design, std::vector<document::Stock> stocks) {
   if (stocks.empty()) return fail("a design needs at least one stock");
   for (std::size_t i = 0; i < stocks.size(); ++i) {
     for (std::size_t j = i + 1; j < stocks.size(); ++j) {
@@ -113,7 +113,7 @@ Result<SessionDesign> apply_stock_edits(const SessionDesign& design, std::vector
   // Every retained set with the id of the stock it belongs to, the default
   // stock's first, so that a change of default stock moves no set to another
   // stock.
-  OrderedMap<ParamSet> by_stock;
+  document::OrderedMap<document::ParamSet> by_stock;
   const bool default_changes = !design.stocks.empty() && design.stocks.front().id != stocks.front().id;
   if (default_changes && !design.retained_stock.empty()) {
     by_stock.insert_or_assign(design.stocks.front().id, design.retained_stock);
@@ -125,10 +125,10 @@ Result<SessionDesign> apply_stock_edits(const SessionDesign& design, std::vector
   SessionDesign result;
   result.retained_stock = design.retained_stock;
   if (default_changes) {
-    const ParamSet* carried = by_stock.find(stocks.front().id);
-    result.retained_stock = carried ? *carried : ParamSet();
+    const document::ParamSet* carried = by_stock.find(stocks.front().id);
+    result.retained_stock = carried ? *carried : document::ParamSet();
   }
-  std::span<const Stock> further = std::span<const Stock>(stocks).subspan(1);
+  std::span<const document::Stock> further = std::span<const document::Stock>(stocks).subspan(1);
   for (const auto& [id, set] : by_stock) {
     if (find_stock(further, id)) result.retained_stocks.insert_or_assign(id, set);
   }
@@ -141,14 +141,14 @@ Result<SessionDesign> apply_stock_edits(const SessionDesign& design, std::vector
   return result;
 }
 
-const Stock& role_stock(std::span<const Stock> stocks, const JobItem& item, std::string_view role) {
+const document::Stock& role_stock(std::span<const document::Stock> stocks, const JobItem& item, std::string_view role) {
   if (auto entry = item.stock_roles.find(std::string(role)); entry != item.stock_roles.end()) {
-    if (const Stock* stock = find_stock(stocks, entry->second)) return *stock;
+    if (const document::Stock* stock = find_stock(stocks, entry->second)) return *stock;
   }
   return own_stock(stocks, item);
 }
 
-std::vector<const Stock*> stocks_of_item(std::span<const Stock> stocks, const JobItem& item) {
+std::vector<const document::Stock*> stocks_of_item(std::span<const document::Stock> stocks, const JobItem& item) {
   std::vector<std::string_view> ids;
   std::vector<product::StockRole> roles = item.product ? item.product->stock_roles() : std::vector<product::StockRole>{};
   if (roles.empty()) {
@@ -156,8 +156,8 @@ std::vector<const Stock*> stocks_of_item(std::span<const Stock> stocks, const Jo
   } else {
     for (const product::StockRole& role : roles) ids.push_back(role_stock(stocks, item, role.id).id);
   }
-  std::vector<const Stock*> used;
-  for (const Stock& stock : stocks) {
+  std::vector<const document::Stock*> used;
+  for (const document::Stock& stock : stocks) {
     if (std::find(ids.begin(), ids.end(), stock.id) != ids.end()) used.push_back(&stock);
   }
   return used;

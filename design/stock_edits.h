@@ -19,17 +19,17 @@ namespace kolvo::design {
 
 // Id "stock-1", no name, no settings: stands in where a stock must be named and
 // the design has none. Made once, shared read-only.
-const Stock& builtin_default_stock();
+const document::Stock& builtin_default_stock();
 
 // "a stock needs an id" when the id is blank; the id is kept as given, the name trimmed.
-Result<Stock> make_stock(std::string_view id, std::string_view name, mark_base::Settings params);
+Result<document::Stock> make_stock(std::string_view id, std::string_view name, mark_base::Settings params);
 
 // "stock-" and one more than the largest number of the ids "stock-N" (N an
 // unsigned 32-bit decimal, an optional "+" before it), saturating; "stock-1"
 // when no id reads so.
-std::string next_stock_id(std::span<const Stock> stocks);
+std::string next_stock_id(std::span<const document::Stock> stocks);
 
-Stock rename_stock(Stock stock, std::string_view name);
+document::Stock rename_stock(document::Stock stock, std::string_view name);
 
 // The stock with that id renamed (a blank name clears it) and/or given new
 // settings; "no stock {id}" when there is none.
@@ -41,14 +41,14 @@ Result<SessionDesign> edit_stock(const SessionDesign& design, std::string_view i
 // ({product}) is cut from {id}, which the stocks leave out", in that order of
 // checks. Retained sets of the stocks that go are dropped; each other set stays
 // with its stock, also when the default stock changes.
-Result<SessionDesign> apply_stock_edits(const SessionDesign& design, std::vector<Stock> stocks);
+Result<SessionDesign> apply_stock_edits(const SessionDesign& design, std::vector<document::Stock> stocks);
 
 // The stock the role is cut from: the role's stock, else the item's own, else
 // the first; the built-in default stock for an empty list.
-const Stock& role_stock(std::span<const Stock> stocks, const JobItem& item, std::string_view role);
+const document::Stock& role_stock(std::span<const document::Stock> stocks, const JobItem& item, std::string_view role);
 
 // The stocks the item is cut from, in list order, each once.
-std::vector<const Stock*> stocks_of_item(std::span<const Stock> stocks, const JobItem& item);
+std::vector<const document::Stock*> stocks_of_item(std::span<const document::Stock> stocks, const JobItem& item);
 
 // Every item, those not cut from the stock disabled in their copy.
 std::vector<JobItem> items_for_stock(const SessionDesign& design, std::string_view stock_id);

@@ -7,7 +7,7 @@
 #include "base/unicode.h"
 #include "mark_base/anchor_point.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace {
 
 constexpr std::array<std::string_view, 7> kSpotNames{"center",    "center_h",    "center_v",    "top_left",
@@ -94,4 +94,4 @@ Decal Decal::with_payload(std::string_view new_payload) const {
   return copy;
 }
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 // The most characters (Unicode code points) the text of a "text" or
 // "filledtext" decal may hold: a line of engraving is read by eye, and each
@@ -106,4 +106,4 @@ struct Decal {
   friend bool operator==(const Decal&, const Decal&) = default;
 };
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace {
 constexpr std::array<std::string_view, 7> kTreeKinds{"map", "list", "integer", "real", "text", "boolean", "null"};
 constexpr std::array<std::string_view, 3> kPlacingModes{"auto", "fixed", "distribute"};
@@ -21,4 +21,4 @@ std::optional<OrderPlacing::Mode> parse_order_placing_mode(std::string_view text
   return std::nullopt;
 }
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

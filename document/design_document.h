@@ -22,7 +22,7 @@
 #include "mark_base/settings.h"
 #include "definition/ordered_map.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 template <class V>
 using OrderedMap = product::OrderedMap<V>;
@@ -147,4 +147,4 @@ struct Design {
   friend bool operator==(const Design&, const Design&) = default;
 };
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -2,10 +2,10 @@
 
 #include "base/unicode.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 ItemOrder auto_order(std::string_view stored) {
   return ItemOrder{OrderPlacing{}, std::string(unicode::trim_white_space(stored))};
 }
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -7,7 +7,7 @@
 
 #include "document/design_document.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 struct ItemOrder {
   OrderPlacing placing;  // the mode of the order's placing
@@ -19,4 +19,4 @@ struct ItemOrder {
 // automatically; a text of white space only gives no order.
 ItemOrder auto_order(std::string_view stored);
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 Result<std::int32_t> checked_quantity(std::int64_t value) {
   if (value < 1 || value > MAX_ITEM_QUANTITY) {
@@ -12,4 +12,4 @@ Result<std::int32_t> checked_quantity(std::int64_t value) {
   return static_cast<std::int32_t>(value);
 }
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -8,7 +8,7 @@
 
 #include "base/result.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 // The most copies of one item: the job places at most 100,000 pieces, so a
 // larger quantity can never be cut and would only exhaust memory first.
@@ -19,4 +19,4 @@ inline constexpr std::int64_t MAX_ITEM_QUANTITY = 100000;
 // "quantity must be between 1 and 100000, got {value}".
 Result<std::int32_t> checked_quantity(std::int64_t value);
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

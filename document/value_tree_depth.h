@@ -6,9 +6,9 @@
 
 #include <cstddef>
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 // A root counts as depth 1; its children as 2, and so on.
 inline constexpr std::size_t MAX_VALUE_TREE_DEPTH = 256;
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

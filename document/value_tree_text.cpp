@@ -8,7 +8,7 @@
 #include "base/quoted_text.h"
 #include "mark_base/plain_number.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace {
 
 // Trees from outside input are at most MAX_VALUE_TREE_DEPTH deep, so plain
@@ -101,4 +101,4 @@ std::string to_text(const ValueTree& value) {
   return out;
 }
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -8,7 +8,7 @@
 
 #include "document/design_document.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 // Kind name and payload in parentheses, recursively: Map({"a": Integer(1)}),
 // List([Real(2.0), Text("x\n")]), Boolean(true), Null. Reals by the message
@@ -20,4 +20,4 @@ std::string debug_form(const ValueTree& value);
 // format_plain_number, integers as their digits, true/false, null.
 std::string to_text(const ValueTree& value);
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

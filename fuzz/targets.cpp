@@ -359,12 +359,12 @@ void run_raster_image(std::string_view input) {
   }
 }
 
-std::size_t tree_depth(const design::ValueTree& tree) {
+std::size_t tree_depth(const document::ValueTree& tree) {
   std::size_t deepest = 0;
-  if (const auto* map = std::get_if<design::ValueTree::Map>(&tree.value)) {
+  if (const auto* map = std::get_if<document::ValueTree::Map>(&tree.value)) {
     for (const auto& [key, value] : *map) deepest = std::max(deepest, tree_depth(value));
-  } else if (const auto* list = std::get_if<design::ValueTree::List>(&tree.value)) {
-    for (const design::ValueTree& value : *list) deepest = std::max(deepest, tree_depth(value));
+  } else if (const auto* list = std::get_if<document::ValueTree::List>(&tree.value)) {
+    for (const document::ValueTree& value : *list) deepest = std::max(deepest, tree_depth(value));
   }
   return deepest + 1;
 }
@@ -382,9 +382,9 @@ void run_yaml_load(std::string_view input) {
     return;
   }
   yaml::OpenReport report;
-  std::vector<ValueTree> rows;
-  for (const ValueTree& document : *documents) {
-    if (tree_depth(document) > MAX_VALUE_TREE_DEPTH) violated("a document deeper than the tree cap");
+  std::vector<document::ValueTree> rows;
+  for (const document::ValueTree& document : *documents) {
+    if (tree_depth(document) > document::MAX_VALUE_TREE_DEPTH) violated("a document deeper than the tree cap");
     // The display text of an empty text is empty; the debug form never is.
     if (debug_form(document).empty()) violated("an empty debug form");
     (void)to_text(document);
@@ -396,8 +396,8 @@ void run_yaml_load(std::string_view input) {
     (void)yaml::read_param_map(&document, "stock", report);
     yaml::collect_item_rows(document, rows, report);
   }
-  for (const ValueTree& row : rows) {
-    if (std::optional<ValueTree::Map> params = yaml::params_from_map(row)) {
+  for (const document::ValueTree& row : rows) {
+    if (std::optional<document::ValueTree::Map> params = yaml::params_from_map(row)) {
       for (const auto& [key, value] : *params) (void)yaml::to_param_value(value);
     }
   }
@@ -420,7 +420,7 @@ void run_yaml_design(std::string_view input) {
       if (!design) expect_bounded(design.error().message, "the reading's message");
       for (const auto& issue : report.issues) expect_bounded(issue.message, "a finding's message");
       for (const auto& tree : report.unreadable) {
-        if (tree_depth(tree) > design::MAX_VALUE_TREE_DEPTH + 2) violated("a tree kept aside too deep to store");
+        if (tree_depth(tree) > document::MAX_VALUE_TREE_DEPTH + 2) violated("a tree kept aside too deep to store");
       }
       if (design && design->items.size() > design::yaml::kMaxDesignItems) violated("more items than the cap");
     }

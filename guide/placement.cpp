@@ -84,9 +84,9 @@ Result<std::vector<PlacedPart>> lay_out_parts_as_cut(const product::Product& pro
   job::JobNest nest;
   {
     KOLVO_TRY(const std::vector<part::CutListEntry> marked, product.cut_pieces_with_tab_marks(settings));
-    const double width = design::sheet_width_setting(settings);
-    const double length = design::sheet_length_setting(settings);
-    const double keep = design::keep_stock_setting(settings);
+    const double width = document::sheet_width_setting(settings);
+    const double length = document::sheet_length_setting(settings);
+    const double keep = document::keep_stock_setting(settings);
     auto nested = job::nest_parts(marked, width, length, keep);
     if (!nested) return fail(nest_error(nested.error()));
     nest = std::move(*nested);

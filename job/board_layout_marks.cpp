@@ -16,7 +16,7 @@
 
 namespace kolvo::job {
 
-using design::BoardMark;
+using document::BoardMark;
 using geometry::Point;
 
 namespace {
@@ -62,7 +62,7 @@ std::vector<BoardMark> order_block_marks(std::size_t B, const std::vector<OrderB
     const OrderBlock& block = blocks[k];
     const std::string region = "panel-" + std::to_string(B) + "-region-" + std::to_string(k + 1);
     const geometry::Path outline{block.outline.vertices(), block.outline.edge_arcs()};
-    marks.push_back(BoardMark::create(design::close_path(outline), 1, region, "engrave", "engrave score"));
+    marks.push_back(BoardMark::create(document::close_path(outline), 1, region, "engrave", "engrave score"));
     for (std::size_t j = 0; j < block.label.size(); ++j)
       marks.push_back(
           BoardMark::create(block.label[j], 0, region + "-label-" + std::to_string(j), "engrave", "engrave score"));
@@ -84,7 +84,7 @@ void add_circle(std::vector<BoardMark>& marks, Point c, double r, std::string id
   auto circle = geometry::Polygon::circle(c.x, c.y, r);
   if (!circle) return;
   const geometry::Path ring{circle->vertices(), circle->edge_arcs()};
-  marks.push_back(BoardMark::create(design::close_path(ring), 1, id, layer, classes));
+  marks.push_back(BoardMark::create(document::close_path(ring), 1, id, layer, classes));
 }
 
 std::vector<BoardMark> pin_marks(const SheetPinRow& pins) {
@@ -124,9 +124,9 @@ Result<BoardLayoutMarks, nest::NestError> board_layout_marks(const SheetLayout& 
     std::vector<BoardMark> marks =
         furniture(sheet_furniture, B, n, parts.size(), i < board_labels.size() ? board_labels[i] : kNoLabel);
     if (i < layout.order_blocks.size())
-      marks = design::concat_board_marks(marks, order_block_marks(B, layout.order_blocks[i]));
+      marks = document::concat_board_marks(marks, order_block_marks(B, layout.order_blocks[i]));
     if (sheet.pin_row && (sheet.pin_row->scored_both_faces || has_back_face_piece(layout.boards[i], parts)))
-      marks = design::concat_board_marks(marks, pin_marks(*sheet.pin_row));
+      marks = document::concat_board_marks(marks, pin_marks(*sheet.pin_row));
     lists.push_back(std::move(marks));
   }
   if (sheet.item_marks == 0) return BoardLayoutMarks{std::move(lists), {}};

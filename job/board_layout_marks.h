@@ -22,7 +22,7 @@
 namespace kolvo::job {
 
 struct BoardLayoutMarks {
-  std::vector<std::vector<design::BoardMark>> board_marks;  // one list per board
+  std::vector<std::vector<document::BoardMark>> board_marks;  // one list per board
   std::vector<std::string> unmarked_pieces;  // pieces the item marks found no room for
 };
 
@@ -47,7 +47,7 @@ Result<BoardLayoutMarks, nest::NestError> board_layout_marks(const SheetLayout& 
 // (SHEET_FURNITURE "align" or "no") come back unchanged. The nest reserves
 // the strip for the widest counter of the whole design (`SheetSetup::
 // counter_bound`), so the new line stays clear of the pieces.
-std::vector<design::BoardMark> renumber_board_label(std::span<const design::BoardMark> marks, std::size_t board,
+std::vector<document::BoardMark> renumber_board_label(std::span<const document::BoardMark> marks, std::size_t board,
                                                     std::size_t boards, std::uint64_t panel, std::uint64_t panels);
 
 // One item mark label per piece: "{item}-{copy}" (both from 1) when the item

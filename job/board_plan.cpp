@@ -25,11 +25,11 @@ constexpr const char* kNoPairSuffix =
     ": the board takes no pair, so its back cannot be lined up on the pins; use a longer board, or line it up by "
     "its datum corner with no pin row";
 
-double hole_radius(const design::PinRow& row) { return (row.d + row.fit) / 2.0; }
+double hole_radius(const document::PinRow& row) { return (row.d + row.fit) / 2.0; }
 
 // Half the side of the square kept clear round a pin hole: the hole's radius,
 // a millimetre of slack and three either side of it.
-double square_half(const design::PinRow& row) { return ((hole_radius(row) + 3.0) + 1.0) + 3.0; }
+double square_half(const document::PinRow& row) { return ((hole_radius(row) + 3.0) + 1.0) + 3.0; }
 
 std::vector<nest::KeepOut> board_mark_keep_outs(const SheetSetup& setup, std::size_t piece_count) {
   switch (setup.furniture) {
@@ -88,7 +88,7 @@ std::vector<double> candidate_spacings(const std::vector<double>& holes) {
 }
 
 // Half the widest usable dowel spacing, or none.
-std::optional<double> choose_half_spacing(const design::PinRow& row, double width, double spacing,
+std::optional<double> choose_half_spacing(const document::PinRow& row, double width, double spacing,
                                           const std::vector<nest::KeepOut>& marks) {
   for (const double d : candidate_spacings(row.holes)) {
     const double half = d / 2.0;
@@ -106,14 +106,14 @@ std::optional<double> choose_half_spacing(const design::PinRow& row, double widt
       }
       if (!clear) continue;
     }
-    if (design::seat_pin_pair(row.holes, width, half)) return half;
+    if (document::seat_pin_pair(row.holes, width, half)) return half;
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-std::vector<nest::KeepOut> pin_hole_squares(const design::PinRow& row, double width, double half_spacing) {
+std::vector<nest::KeepOut> pin_hole_squares(const document::PinRow& row, double width, double half_spacing) {
   const double h = square_half(row);
   const double z = 2.0 * h;
   return {{width / 2.0 - half_spacing - h, row.edge - h, z, z}, {width / 2.0 + half_spacing - h, row.edge - h, z, z}};
@@ -125,16 +125,16 @@ Result<SheetLayout> plan_board(const mark_base::Settings& settings, const SheetS
   const std::vector<nest::KeepOut> marks = board_mark_keep_outs(setup, pieces.size());
   const double W = setup.width;
   const double L = setup.length;
-  const bool scored_both_faces = design::machining_settings(settings) == design::ScoreEdges::FrontBack;
+  const bool scored_both_faces = document::machining_settings(settings) == document::ScoreEdges::FrontBack;
   const bool two_sided = scored_both_faces || std::any_of(pieces.begin(), pieces.end(), [](const part::JobPart& p) {
                            return p.geometry && p.geometry->back;
                          });
-  const double clamp = design::clamp_border_setting(settings);
+  const double clamp = document::clamp_border_setting(settings);
   if (two_sided) {
-    KOLVO_TRY(design::PinRow row, design::pin_row_settings(settings));
-    const double spacing = design::keep_stock_setting(settings);
+    KOLVO_TRY(document::PinRow row, document::pin_row_settings(settings));
+    const double spacing = document::keep_stock_setting(settings);
     const double r = hole_radius(row);
-    const Status accepted = design::check_pin_row(row);
+    const Status accepted = document::check_pin_row(row);
     const bool reaches = !(L + 1e-9 < r + row.edge);
     std::optional<double> half;
     if (accepted && reaches) half = choose_half_spacing(row, W, spacing, marks);
@@ -160,7 +160,7 @@ Result<SheetLayout> plan_board(const mark_base::Settings& settings, const SheetS
                                         format_fixed(row.d + row.fit, 3) +
                                         " mm): cut the pin holes on the laser or with a smaller cutter");
       }
-      const auto trim = design::trim_corner_settings(settings);
+      const auto trim = document::trim_corner_settings(settings);
       if (trim && trim->first > clamp) {
         plan.pin_row_warnings.push_back("the reference corner's " + format_fixed(trim->first, 1) +
                                         " mm trim is wider than the " + format_fixed(clamp, 1) +
@@ -176,7 +176,7 @@ Result<SheetLayout> plan_board(const mark_base::Settings& settings, const SheetS
     for (const nest::KeepOut& square : pin_hole_squares(plan.pin_row->row, W, plan.pin_row->half_spacing))
       plan.keep_outs.push_back(square);
   }
-  const double cut = design::cut_width_setting(settings);
+  const double cut = document::cut_width_setting(settings);
   const double c = cut + clamp;
   const auto strip = [&](const char* key) {
     const double b = settings.number(key, 0.0);
@@ -198,7 +198,7 @@ Result<SheetLayout> plan_board(const mark_base::Settings& settings, const SheetS
   plan.edge_stock_on = settings.text("SHEET_EDGE_STOCK", "no") == "yes";
   const std::string marks_mode = settings.text_or_number("ITEM_MARKS", "no");
   plan.item_marks = marks_mode == "yes" ? 1 : marks_mode == "order" ? 2 : 0;
-  const double part_spacing = design::keep_stock_setting(settings);
+  const double part_spacing = document::keep_stock_setting(settings);
   const std::string web = settings.text("WEB_REMOVAL", "off");
   plan.part_gap = web == "off" ? part_spacing : 1.1 * cut;
   plan.array_gap = web == "arrays" ? 1.1 * cut : part_spacing;
@@ -226,7 +226,7 @@ Result<std::vector<std::string>> job_warnings(const std::vector<std::string>& pl
     // picks among the line fonts; a name the font does not know is the
     // decal's own refusal.
     for (std::size_t k = 0; k < item.decals.size(); ++k) {
-      const design::Decal& decal = item.decals[k];
+      const document::Decal& decal = item.decals[k];
       if (decal.kind != "text") continue;
       const Result<const mark_base::LineFont*> font = mark::lookup_engraving_font(decal.font);
       if (!font) continue;
@@ -238,8 +238,8 @@ Result<std::vector<std::string>> job_warnings(const std::vector<std::string>& pl
     // are left off the parts, which the operator must hear of.
     if (settings.text_or_number("SHEET_SIDES", "one") == "two") continue;
     for (std::size_t k = 0; k < item.decals.size(); ++k) {
-      const design::Decal& decal = item.decals[k];
-      if (decal.face != design::Face::Back) continue;
+      const document::Decal& decal = item.decals[k];
+      if (decal.face != document::Face::Back) continue;
       out.push_back("item " + std::to_string(i + 1) + ", " + title + ": decal " + std::to_string(k + 1) + " (" +
                     decal.kind + " on " + decal.part +
                     ") is on the back face, but the stock has one side, so it is left off; set Board sides to two "

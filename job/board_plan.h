@@ -23,7 +23,7 @@ namespace kolvo::job {
 // router job or a piece has a back face; its pin pair is the widest dowel
 // spacing whose holes keep PIN_EDGE from the board's sides, stay the part
 // spacing clear of the board marks, and seat on a pair of the row
-// (`design::seat_pin_pair`). When none does, a warning says why and the plan
+// (`document::seat_pin_pair`). When none does, a warning says why and the plan
 // has no pin row. Fails only when `pin_row_settings` does.
 Result<SheetLayout> plan_board(const mark_base::Settings& settings, const SheetSetup& setup,
                                std::span<const part::JobPart> pieces);
@@ -31,7 +31,7 @@ Result<SheetLayout> plan_board(const mark_base::Settings& settings, const SheetS
 // The two 2h-wide squares kept clear round the pin holes of a pair of half
 // spacing `half_spacing` on a board of width `width`, h = r + 7 for the hole
 // radius r: left, then right.
-std::vector<nest::KeepOut> pin_hole_squares(const design::PinRow& row, double width, double half_spacing);
+std::vector<nest::KeepOut> pin_hole_squares(const document::PinRow& row, double width, double half_spacing);
 
 // "item {n}, {product title}: {warning}" for each warning of every enabled
 // item, n its 1-based place among all items (disabled ones counted), with one

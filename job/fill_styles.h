@@ -14,7 +14,7 @@ namespace kolvo::job {
 
 // One finish: inherit (the job's CAM setting decides), fill (cleared all
 // over) or outline (cut along its edges).
-using FillStyle = design::FillFinish;
+using FillStyle = document::FillFinish;
 
 // The item's record behind every piece's item handle: the finish each decal
 // block asks for (the first decal of a block that asks one fixes it) and the

@@ -247,7 +247,7 @@ Result<void, NestError> mark_board(std::size_t board_index, const nest::NestBoar
                                    std::span<const part::JobPart> parts, const std::vector<std::string>& labels,
                                    std::vector<nest::KeepOut> avoid, const PolygonSet& area,
                                    const std::vector<Polygon>& outlines, double cut_width,
-                                   std::vector<design::BoardMark>& marks, std::vector<std::string>& unmarked) {
+                                   std::vector<document::BoardMark>& marks, std::vector<std::string>& unmarked) {
   const std::size_t B = board_index + 1;
   const double reach = cut_width + kAnchorReachPastCut;
   for (std::size_t k = 0; k < outlines.size(); ++k) {
@@ -300,7 +300,7 @@ Result<void, NestError> mark_board(std::size_t board_index, const nest::NestBoar
     avoid.push_back({found->arrow.x, found->arrow.y, found->arrow.w, found->arrow.h});
     avoid.push_back({found->label.x, found->label.y, found->label.w, found->label.h});
     for (std::size_t j = 0; j < found->paths.size(); ++j)
-      marks.push_back(design::BoardMark::create(std::move(found->paths[j]), 0, prefix + "-" + std::to_string(j),
+      marks.push_back(document::BoardMark::create(std::move(found->paths[j]), 0, prefix + "-" + std::to_string(j),
                                                 "engrave", "engrave score"));
   }
   return {};
@@ -308,7 +308,7 @@ Result<void, NestError> mark_board(std::size_t board_index, const nest::NestBoar
 
 }  // namespace
 
-Result<ItemMarks, NestError> add_item_marks(const std::vector<std::vector<design::BoardMark>>& existing_marks,
+Result<ItemMarks, NestError> add_item_marks(const std::vector<std::vector<document::BoardMark>>& existing_marks,
                                             const std::vector<nest::NestBoard>& boards,
                                             std::span<const part::JobPart> parts,
                                             const std::vector<std::string>& full_labels,
@@ -321,7 +321,7 @@ Result<ItemMarks, NestError> add_item_marks(const std::vector<std::vector<design
   result.board_marks.reserve(existing_marks.size());
   for (std::size_t i = 0; i < existing_marks.size(); ++i) {
     if (current_token_cancelled()) return nest::fail(NestError::cancelled());
-    std::vector<design::BoardMark> marks;
+    std::vector<document::BoardMark> marks;
     if (i < boards.size()) {
       const nest::NestBoard& board = boards[i];
       const std::vector<std::string>& labels =
@@ -336,7 +336,7 @@ Result<ItemMarks, NestError> add_item_marks(const std::vector<std::vector<design
                                result.unmarked_pieces);
       if (!marked) return nest::fail(marked.error());
     }
-    result.board_marks.push_back(design::concat_board_marks(existing_marks[i], std::move(marks)));
+    result.board_marks.push_back(document::concat_board_marks(existing_marks[i], std::move(marks)));
   }
   return result;
 }

@@ -27,7 +27,7 @@ namespace kolvo::job {
 
 struct ItemMarks {
   // Per board: a copy of its existing marks, then its item marks in piece order.
-  std::vector<std::vector<design::BoardMark>> board_marks;
+  std::vector<std::vector<document::BoardMark>> board_marks;
   // One text per piece that got no mark, boards in order, pieces in order.
   std::vector<std::string> unmarked_pieces;
 };
@@ -46,7 +46,7 @@ struct ItemMarks {
 // nothing can be marked, so every piece is reported unmarked. A label path
 // without points reserves no room. The calling thread's token is checked per
 // board and per piece (Cancelled).
-Result<ItemMarks, nest::NestError> add_item_marks(const std::vector<std::vector<design::BoardMark>>& existing_marks,
+Result<ItemMarks, nest::NestError> add_item_marks(const std::vector<std::vector<document::BoardMark>>& existing_marks,
                                                   const std::vector<nest::NestBoard>& boards,
                                                   std::span<const part::JobPart> parts,
                                                   const std::vector<std::string>& full_labels,

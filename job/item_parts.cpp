@@ -39,7 +39,7 @@ Result<T, NestError> job_result(Result<T> result) {
 std::shared_ptr<const JobItemRecord> item_context(const design::JobItem& item) {
   auto styles = std::make_shared<FillStyles>();
   styles->default_style = item.fill_finish;
-  for (const design::Decal& decal : item.decals) {
+  for (const document::Decal& decal : item.decals) {
     if (decal.fill_finish != FillStyle::Inherit) styles->blocks.try_emplace(decal.block, decal.fill_finish);
   }
   return styles;
@@ -93,7 +93,7 @@ Result<std::vector<CutListEntry>, NestError> finished_parts(const design::JobIte
                                                             const mark_base::Settings& settings,
                                                             std::vector<CutListEntry> parts) {
   const product::Product& product = *item.product;
-  KOLVO_TRY(std::vector<design::Decal> decals,
+  KOLVO_TRY(std::vector<document::Decal> decals,
             job_result(product::fill_decal_payloads(item.decals, product, settings)));
   KOLVO_TRY(parts, job_result(product::apply_decals(std::move(parts), decals, product::curve_fit_settings(settings))));
   const double thickness = settings.number("T", 5.0);

@@ -31,9 +31,9 @@ class TrialParts final : public ItemParts {
   // Drawn onto a copy of the one part it names, as built: decals do not meet
   // one another, so what earlier decals drew is never copied again, and
   // checking n decals costs n drawings, not n times what is drawn so far.
-  Status draw_decal(const design::Decal& decal, const product::Product& product,
+  Status draw_decal(const document::Decal& decal, const product::Product& product,
                     const mark_base::Settings& settings) override {
-    KOLVO_TRY(std::vector<design::Decal> filled, product::fill_decal_payloads({decal}, product, settings));
+    KOLVO_TRY(std::vector<document::Decal> filled, product::fill_decal_payloads({decal}, product, settings));
     std::vector<CutListEntry> canvas;
     for (const CutListEntry& part : parts_) {
       if (part.geometry.name == decal.part) {
@@ -45,24 +45,24 @@ class TrialParts final : public ItemParts {
     return ok();
   }
 
-  Result<std::size_t> decal_segments(const design::Decal& decal, const product::Product& product,
+  Result<std::size_t> decal_segments(const document::Decal& decal, const product::Product& product,
                                      const mark_base::Settings& settings) const override {
     // A payload that does not fill is for the drawing to report, in its words.
-    Result<std::vector<design::Decal>> filled = product::fill_decal_payloads({decal}, product, settings);
+    Result<std::vector<document::Decal>> filled = product::fill_decal_payloads({decal}, product, settings);
     if (!filled || filled->empty()) return std::size_t{0};
     return product::decal_art_segments(filled->front(), product::curve_fit_settings(settings));
   }
 
-  DecalImage decal_image(const design::Decal& decal, const product::Product& product,
+  DecalImage decal_image(const document::Decal& decal, const product::Product& product,
                          const mark_base::Settings& settings) const override {
     if (decal.kind != "raster") return {};
-    Result<std::vector<design::Decal>> filled = product::fill_decal_payloads({decal}, product, settings);
+    Result<std::vector<document::Decal>> filled = product::fill_decal_payloads({decal}, product, settings);
     if (!filled || filled->empty()) return {};
     const std::string& payload = filled->front().payload;
     return {std::hash<std::string_view>{}(payload), mark::raster_image_pixels(payload)};
   }
 
-  Status cut_mount(const design::Mount& mount, double thickness, double tool) override {
+  Status cut_mount(const document::Mount& mount, double thickness, double tool) override {
     KOLVO_TRY(parts_, product::apply_mounts(parts_, {mount}, thickness, tool));
     return ok();
   }

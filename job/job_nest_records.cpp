@@ -5,7 +5,7 @@
 namespace kolvo::job {
 
 JobNest assemble_job_nest(std::vector<part::JobPart> parts, OrderNestResult layout, const SheetLayout& sheet,
-                          std::string_view label_text, std::vector<std::vector<design::BoardMark>> board_marks,
+                          std::string_view label_text, std::vector<std::vector<document::BoardMark>> board_marks,
                           std::vector<std::string> warnings, JobNestKey key) {
   JobNest nested;
   nested.parts = std::move(parts);

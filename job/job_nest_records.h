@@ -29,7 +29,7 @@ namespace kolvo::job {
 // pins of a board lie at (board_width / 2 -/+ half_spacing, row.edge), of
 // radius (row.d + row.fit) / 2.
 struct SheetPinRow {
-  design::PinRow row;
+  document::PinRow row;
   double board_width = 0.0;
   double half_spacing = 0.0;
   // Every board is worked on both faces (not a laser job, SCORE_EDGES
@@ -94,7 +94,7 @@ struct NestKey {
 // (the manual layout): a copy of the poses it was laid out from, which the
 // layout checks judge again. Such a result is never reused by a nest run.
 struct NoNestRunKey {
-  std::vector<design::PiecePose> placements;
+  std::vector<document::PiecePose> placements;
 };
 
 using JobNestKey = std::variant<NestKey, NoNestRunKey>;
@@ -107,7 +107,7 @@ struct JobNest {
   std::vector<std::vector<OrderBlock>> order_blocks;  // per board
   SheetLayout sheet;
   std::string label_text;
-  std::vector<std::vector<design::BoardMark>> board_marks;  // per board
+  std::vector<std::vector<document::BoardMark>> board_marks;  // per board
   std::vector<std::string> warnings;
   JobNestKey key;
 };
@@ -115,7 +115,7 @@ struct JobNest {
 // The nested job from its parts: the parts, the layout's lists, the marks, the
 // warnings and the key are taken over, the sheet and the label text copied.
 JobNest assemble_job_nest(std::vector<part::JobPart> parts, OrderNestResult layout, const SheetLayout& sheet,
-                          std::string_view label_text, std::vector<std::vector<design::BoardMark>> board_marks,
+                          std::string_view label_text, std::vector<std::vector<document::BoardMark>> board_marks,
                           std::vector<std::string> warnings, JobNestKey key);
 
 }  // namespace kolvo::job

@@ -119,7 +119,7 @@ bool outside_board(const Rect& b, double width, double length) {
 // The least and greatest coordinates of the mark's points, NaN coordinates
 // left out; a mark with no usable coordinate fails with the polygon library's
 // rectangle sentence.
-Result<Rect, NestError> mark_bounds(const design::BoardMark& mark) {
+Result<Rect, NestError> mark_bounds(const document::BoardMark& mark) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   Rect b{kInf, kInf, -kInf, -kInf};
   for (const geometry::Point& p : mark.path.vertices) {
@@ -274,7 +274,7 @@ Result<void, NestError> place_board_parts(const JobNest& job) {
       if (outside) return fail(NestError::from_message(std::move(*outside)));
     }
     if (k >= job.board_marks.size()) continue;
-    for (const design::BoardMark& mark : job.board_marks[k]) {
+    for (const document::BoardMark& mark : job.board_marks[k]) {
       KOLVO_TRY(Rect b, mark_bounds(mark));
       if (outside_board(b, width, length))
         return fail(NestError::from_message(outside_message("furniture '" + mark.id + "'", panel, width, length, b)));

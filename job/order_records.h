@@ -18,7 +18,7 @@ namespace kolvo::job {
 // How an order's parts are laid out: the design's own record (kept together
 // in the smallest rectangle that holds them, confined to a fixed rectangle, or
 // nested into the room the other orders leave).
-using OrderPlacing = design::OrderPlacing;
+using OrderPlacing = document::OrderPlacing;
 
 // The order of one part; entry i of the job's list belongs to the part whose
 // id is i. The order nest tells orders apart by their numbers alone; they

@@ -13,7 +13,7 @@ namespace kolvo::job {
 // One stored pose: the piece "item/part#copy", its 0-based board, the
 // bounding-box corner of the turned piece in board millimetres and the turn
 // in degrees counter-clockwise.
-using ManualPlacement = design::PiecePose;
+using ManualPlacement = document::PiecePose;
 
 // The quarter turns of a rotation: degrees / 90 truncated toward zero, and
 // none for a negative rotation (-90 gives 0, 450 gives 5; every reader takes

@@ -38,9 +38,9 @@ SheetSetup sheet_setup(const mark_base::Settings& settings, std::span<const Part
       setup.widest_label = order.number;
     }
   }
-  setup.width = design::sheet_width_setting(settings);
-  setup.length = design::sheet_length_setting(settings);
-  setup.spacing = design::keep_stock_setting(settings);
+  setup.width = document::sheet_width_setting(settings);
+  setup.length = document::sheet_length_setting(settings);
+  setup.spacing = document::keep_stock_setting(settings);
   const std::string furniture = settings.text_or_number("SHEET_FURNITURE", "yes");
   setup.furniture = furniture == "align" ? 1 : furniture == "no" ? 2 : 0;
   return setup;

@@ -109,9 +109,9 @@ std::size_t character_count(std::string_view text) {
 
 Status check_text_length(std::string_view payload) {
   const std::size_t count = character_count(payload);
-  if (count <= design::kTextDecalMaxChars) return ok();
+  if (count <= document::kTextDecalMaxChars) return ok();
   return fail("a text decal holds " + std::to_string(count) + " characters, more than the " +
-              std::to_string(design::kTextDecalMaxChars) +
+              std::to_string(document::kTextDecalMaxChars) +
               " a text decal may hold; shorten it or spread it over several decals");
 }
 

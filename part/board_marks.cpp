@@ -29,33 +29,33 @@ std::string piece_label(std::uint64_t part_index, std::uint64_t copy_index, std:
   return std::to_string(part_index + 1);
 }
 
-std::vector<design::BoardMark> datum_test_marks() {
-  std::vector<design::BoardMark> marks;
-  marks.push_back(design::BoardMark::create(
-      design::close_path(path_from_points({{0, 0}, {10, 0}, {10, 10}, {0, 10}})), 1, "datum-bl", "datum", "datum"));
-  marks.push_back(design::BoardMark::create(path_from_points({{0, 0}, {10, 10}}), 0, "datum-align-0", kEngraveLayer,
+std::vector<document::BoardMark> datum_test_marks() {
+  std::vector<document::BoardMark> marks;
+  marks.push_back(document::BoardMark::create(
+      document::close_path(path_from_points({{0, 0}, {10, 0}, {10, 10}, {0, 10}})), 1, "datum-bl", "datum", "datum"));
+  marks.push_back(document::BoardMark::create(path_from_points({{0, 0}, {10, 10}}), 0, "datum-align-0", kEngraveLayer,
                                             kEngraveClasses));
-  marks.push_back(design::BoardMark::create(path_from_points({{0, 10}, {10, 0}}), 0, "datum-align-1", kEngraveLayer,
+  marks.push_back(document::BoardMark::create(path_from_points({{0, 10}, {10, 0}}), 0, "datum-align-1", kEngraveLayer,
                                             kEngraveClasses));
   constexpr std::array<double, 2> kBitDiameters = {3.175, 6.35};
   for (std::size_t i = 0; i < kBitDiameters.size(); ++i) {
     auto circle = geometry::Polygon::circle(5.0, 5.0, kBitDiameters[i] / 2.0);
     if (!circle) continue;
     geometry::Path ring{circle->vertices(), circle->edge_arcs()};
-    marks.push_back(design::BoardMark::create(design::close_path(ring), 1, "datum-align-bit-" + std::to_string(i),
+    marks.push_back(document::BoardMark::create(document::close_path(ring), 1, "datum-align-bit-" + std::to_string(i),
                                               kEngraveLayer, kEngraveClasses));
   }
   return marks;
 }
 
-double item_text_marks(std::vector<design::BoardMark>& marks, std::string_view text, std::string_view id_stem,
+double item_text_marks(std::vector<document::BoardMark>& marks, std::string_view text, std::string_view id_stem,
                        double x) {
   std::vector<geometry::Path> strokes =
       mark_base::stroke_text_paths(mark_base::line_font(), text, x, kTextCapLine, kTextHeight);
   const std::string stem = std::string(id_stem) + "-";
   for (std::size_t i = 0; i < strokes.size(); ++i) {
     marks.push_back(
-        design::BoardMark::create(std::move(strokes[i]), 0, stem + std::to_string(i), kEngraveLayer, kEngraveClasses));
+        document::BoardMark::create(std::move(strokes[i]), 0, stem + std::to_string(i), kEngraveLayer, kEngraveClasses));
   }
   return x + stroke_text_width(text);
 }

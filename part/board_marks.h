@@ -23,12 +23,12 @@ std::string piece_label(std::uint64_t part_index, std::uint64_t copy_index, std:
 // The square "datum-bl", the diagonals "datum-align-0" and "-1", and the
 // circles "datum-align-bit-0" (3.175 mm) and "-1" (6.35 mm) about (5, 5). A
 // circle the polygon library refuses is left out.
-std::vector<design::BoardMark> datum_test_marks();
+std::vector<document::BoardMark> datum_test_marks();
 
 // Appends the text's strokes in the line font, 6 mm high with its cap line at
 // y = 8 from `x`, as open marks "{id_stem}-{stroke index}"; returns the x just
 // past the text. An empty text appends nothing and returns x.
-double item_text_marks(std::vector<design::BoardMark>& marks, std::string_view text, std::string_view id_stem,
+double item_text_marks(std::vector<document::BoardMark>& marks, std::string_view text, std::string_view id_stem,
                        double x);
 
 // The advance width in mm of the text at a letter height of 6 mm in the line

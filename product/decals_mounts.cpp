@@ -21,8 +21,8 @@
 namespace kolvo::product {
 namespace {
 
-using design::Anchor;
-using design::PlacementSpot;
+using document::Anchor;
+using document::PlacementSpot;
 using part::CutListEntry;
 using part::Obround;
 using part::PartGeometry;
@@ -79,7 +79,7 @@ bool names_part(const std::vector<CutListEntry>& parts, std::string_view name) {
   return false;
 }
 
-mark::DecalArtRequest art_request(const design::Decal& decal) {
+mark::DecalArtRequest art_request(const document::Decal& decal) {
   mark::DecalArtRequest request;
   request.kind = decal.kind;
   request.payload = decal.payload;
@@ -96,8 +96,8 @@ mark::DecalArtRequest art_request(const design::Decal& decal) {
 
 // The decal drawn onto the canvas (the part itself, or its back-face blank),
 // in the canvas's frame.
-Result<PartGeometry> draw_decal(PartGeometry canvas, const design::Decal& decal, const CurveFit& curve) {
-  const design::Decal placed = place_decal_box(decal, canvas);
+Result<PartGeometry> draw_decal(PartGeometry canvas, const document::Decal& decal, const CurveFit& curve) {
+  const document::Decal placed = place_decal_box(decal, canvas);
   KOLVO_TRY(std::shared_ptr<const mark::Art> art,
             mark::render_decal_art(art_request(placed), curve.cut_width, curve.laser));
   // Only the turn modulo 4 counts; a negative count turns clockwise.
@@ -106,7 +106,7 @@ Result<PartGeometry> draw_decal(PartGeometry canvas, const design::Decal& decal,
                                  mark::ArtPlacement{turns, placed.block}, curve.tolerance);
 }
 
-std::string mount_fault_text(const design::Mount& mount, double clearance, std::string_view what) {
+std::string mount_fault_text(const document::Mount& mount, double clearance, std::string_view what) {
   return "the " + format_fixed(mount.diameter, 1) + " mm mount on " + mount.part + " at (" + format_fixed(mount.x, 1) +
          ", " + format_fixed(mount.y, 1) + ") comes within " + format_fixed(clearance, 1) + " mm of " +
          std::string(what) + "; move it or make it smaller";
@@ -122,7 +122,7 @@ Result<bool> meets_cut(const geometry::Polygon& hole, const geometry::Polygon& f
   return geometry::polygons_area(common->polygons()) > 1e-9;
 }
 
-Result<PartGeometry> cut_mount(PartGeometry part, const design::Mount& mount, double clearance) {
+Result<PartGeometry> cut_mount(PartGeometry part, const document::Mount& mount, double clearance) {
   KOLVO_TRY(geometry::Polygon footprint, mount_footprint(mount, part.outline.bounds()));
   KOLVO_TRY(bool inside, inset_contains(part.outline, footprint, clearance, clearance));
   if (!inside) return item_fault(mount_fault_text(mount, clearance, "the edge"));
@@ -139,11 +139,11 @@ CurveFit curve_fit_settings(const mark_base::Settings& settings) {
   CurveFit curve;
   curve.tolerance = settings.number("CURVE_TOL", 0.01);
   curve.laser = settings.text("MACHINING", "router_laser") == "laser";
-  curve.cut_width = design::cut_width_setting(settings);
+  curve.cut_width = document::cut_width_setting(settings);
   return curve;
 }
 
-geometry::Point resolve_placement(const design::Placement& placement, const geometry::Rect& bounds, double x, double y,
+geometry::Point resolve_placement(const document::Placement& placement, const geometry::Rect& bounds, double x, double y,
                                   double w, double h) {
   if (placement.is_blank()) return {x, y};
   const geometry::Point g = anchor_offset(placement.anchor, w, h);
@@ -187,8 +187,8 @@ geometry::Point resolve_placement(const design::Placement& placement, const geom
   return {moves_x ? px + placement.offset_x - g.x : x, moves_y ? py + placement.offset_y - g.y : y};
 }
 
-design::Decal place_decal_box(const design::Decal& decal, const PartGeometry& part) {
-  design::Decal placed = decal;
+document::Decal place_decal_box(const document::Decal& decal, const PartGeometry& part) {
+  document::Decal placed = decal;
   if (decal.placement.is_blank()) return placed;
   const geometry::Point centre =
       resolve_placement(decal.placement, part.outline.bounds(), decal.x, decal.y, decal.width, decal.height);
@@ -197,22 +197,22 @@ design::Decal place_decal_box(const design::Decal& decal, const PartGeometry& pa
   return placed;
 }
 
-Result<std::size_t> decal_art_segments(const design::Decal& decal, const CurveFit& curve) {
+Result<std::size_t> decal_art_segments(const document::Decal& decal, const CurveFit& curve) {
   return mark::decal_art_segments(art_request(decal), curve.cut_width, curve.laser);
 }
 
 Result<std::vector<CutListEntry>> apply_decals(std::vector<CutListEntry> parts,
-                                               const std::vector<design::Decal>& decals, const CurveFit& curve) {
-  for (const design::Decal& decal : decals) {
+                                               const std::vector<document::Decal>& decals, const CurveFit& curve) {
+  for (const document::Decal& decal : decals) {
     if (!names_part(parts, decal.part)) return item_fault("decal targets unknown part: " + decal.part);
   }
   std::vector<CutListEntry> out;
   out.reserve(parts.size());
   for (CutListEntry& part : parts) {
     PartGeometry current = std::move(part.geometry);
-    for (const design::Decal& decal : decals) {
+    for (const document::Decal& decal : decals) {
       if (decal.part != current.name) continue;
-      if (decal.face == design::Face::Back) {
+      if (decal.face == document::Face::Back) {
         KOLVO_TRY(current, draw_on_back(std::move(current), [&](PartGeometry blank) {
                     return draw_decal(std::move(blank), decal, curve);
                   }));
@@ -226,7 +226,7 @@ Result<std::vector<CutListEntry>> apply_decals(std::vector<CutListEntry> parts,
   return out;
 }
 
-Result<geometry::Polygon> mount_footprint(const design::Mount& mount, const geometry::Rect& bounds) {
+Result<geometry::Polygon> mount_footprint(const document::Mount& mount, const geometry::Rect& bounds) {
   const double d = mount.diameter;
   const double length = mount.length < 0 ? 0.0 : mount.length;
   const double theta = mount.angle * std::numbers::pi / 180.0;
@@ -245,10 +245,10 @@ Result<geometry::Polygon> mount_footprint(const design::Mount& mount, const geom
 }
 
 Result<std::vector<CutListEntry>> apply_mounts(std::vector<CutListEntry> parts,
-                                               const std::vector<design::Mount>& mounts, double thickness,
+                                               const std::vector<document::Mount>& mounts, double thickness,
                                                double tool) {
   if (mounts.empty()) return parts;
-  for (const design::Mount& mount : mounts) {
+  for (const document::Mount& mount : mounts) {
     if (!names_part(parts, mount.part)) return item_fault("a mount is placed on no part '" + mount.part + "'");
   }
   double clearance = std::isnan(tool) ? thickness : std::fmin(thickness, tool);
@@ -257,7 +257,7 @@ Result<std::vector<CutListEntry>> apply_mounts(std::vector<CutListEntry> parts,
   out.reserve(parts.size());
   for (CutListEntry& part : parts) {
     PartGeometry current = std::move(part.geometry);
-    for (const design::Mount& mount : mounts) {
+    for (const document::Mount& mount : mounts) {
       if (mount.part != current.name) continue;
       KOLVO_TRY(current, cut_mount(std::move(current), mount, clearance));
     }

@@ -46,15 +46,15 @@ CurveFit curve_fit_settings(const mark_base::Settings& settings);
 // placement gives (x, y) unchanged; a spot's point (with the offsets) is where
 // the placement's anchor of the box lands. "center_h" keeps y and "center_v"
 // keeps x as given.
-geometry::Point resolve_placement(const design::Placement& placement, const geometry::Rect& bounds, double x, double y,
+geometry::Point resolve_placement(const document::Placement& placement, const geometry::Rect& bounds, double x, double y,
                                   double w, double h);
 
 // A copy of the decal with x and y resolved against the part's outline bounds.
-design::Decal place_decal_box(const design::Decal& decal, const part::PartGeometry& part);
+document::Decal place_decal_box(const document::Decal& decal, const part::PartGeometry& part);
 
 // The edges of the decal's art before it is fitted or placed (memoised art
 // comes from its memo), or the art's failure.
-Result<std::size_t> decal_art_segments(const design::Decal& decal, const CurveFit& curve);
+Result<std::size_t> decal_art_segments(const document::Decal& decal, const CurveFit& curve);
 
 // Every decal drawn onto the part it names, in decal order. Fails (code
 // kItemInputCode) with "decal targets unknown part: {part}" for the first decal
@@ -62,12 +62,12 @@ Result<std::size_t> decal_art_segments(const design::Decal& decal, const CurveFi
 // {}" for a part of quantity 0; art and placement failures pass unchanged.
 // The parts are taken by value: a caller done with them moves them in.
 Result<std::vector<part::CutListEntry>> apply_decals(std::vector<part::CutListEntry> parts,
-                                               const std::vector<design::Decal>& decals, const CurveFit& curve);
+                                               const std::vector<document::Decal>& decals, const CurveFit& curve);
 
 // The mount's hole (a circle) or slot (an obround turned by its angle), centred
 // by its placement against the bounds. Fails with the geometry's message for a
 // size the circle or obround refuses.
-Result<geometry::Polygon> mount_footprint(const design::Mount& mount, const geometry::Rect& bounds);
+Result<geometry::Polygon> mount_footprint(const document::Mount& mount, const geometry::Rect& bounds);
 
 // Every mount cut into the part it names, in mount order, as a hole of the
 // group "mount". The clearance is min(T, TOOL, 4) (T when TOOL is NaN); a mount
@@ -78,6 +78,6 @@ Result<geometry::Polygon> mount_footprint(const design::Mount& mount, const geom
 // "quantity must be >= 1, got {}"; geometry failures pass unchanged. Taken
 // by value like apply_decals.
 Result<std::vector<part::CutListEntry>> apply_mounts(std::vector<part::CutListEntry> parts,
-                                               const std::vector<design::Mount>& mounts, double thickness, double tool);
+                                               const std::vector<document::Mount>& mounts, double thickness, double tool);
 
 }  // namespace kolvo::product

@@ -77,7 +77,7 @@ Settings DefinedProduct::with_fixed_values(const Settings& settings) const {
 Result<EvalScope> DefinedProduct::scope(const Settings& settings) const {
   static const NamedValues no_fixed_values;
   KOLVO_TRY(EvalScope scope,
-            design::product_scope(definition_, derived_ ? derived_->fixed_values : no_fixed_values, settings));
+            document::product_scope(definition_, derived_ ? derived_->fixed_values : no_fixed_values, settings));
   if (derived_) scope.set_kept_parts(derived_->kept_parts);
   return scope;
 }
@@ -191,15 +191,15 @@ Result<std::optional<PresetRecord>> DefinedProduct::preset(std::string_view pres
   // A condition reads the caller's settings alone; one that does not parse,
   // fails or gives no truth value only passes its preset over, so two presets
   // may share an id under different conditions.
-  const design::NameLookup lookup = [&settings](std::string_view name) -> std::optional<ExprValue> {
+  const document::NameLookup lookup = [&settings](std::string_view name) -> std::optional<ExprValue> {
     const mark_base::SettingValue* value = settings.find(name);
     if (value == nullptr) return std::nullopt;
-    return design::expr_value_of(*value);
+    return document::expr_value_of(*value);
   };
   for (PresetRecord& record : presets()) {
     if (record.id != preset_id) continue;
     if (record.when) {
-      Result<bool> holds = design::when_holds(*record.when, lookup);
+      Result<bool> holds = document::when_holds(*record.when, lookup);
       if (!holds.has_value() || !*holds) continue;
     }
     return std::optional<PresetRecord>(std::move(record));

@@ -11,9 +11,9 @@ namespace kolvo::product {
 
 using part::CutListEntry;
 
-Result<std::vector<design::Decal>> fill_decal_payloads(const std::vector<design::Decal>& decals, const Product& product,
+Result<std::vector<document::Decal>> fill_decal_payloads(const std::vector<document::Decal>& decals, const Product& product,
                                                        const mark_base::Settings& settings) {
-  const bool has_fields = std::any_of(decals.begin(), decals.end(), [](const design::Decal& decal) {
+  const bool has_fields = std::any_of(decals.begin(), decals.end(), [](const document::Decal& decal) {
     return !mark::find_template_placeholders(decal.payload).empty();
   });
   mark::TemplateOverrides fields;
@@ -21,9 +21,9 @@ Result<std::vector<design::Decal>> fill_decal_payloads(const std::vector<design:
     KOLVO_TRY(std::vector<ReadoutRow> readouts, product.readouts(settings));
     for (ReadoutRow& row : readouts) fields.emplace_back(std::move(row.label), std::move(row.text));
   }
-  std::vector<design::Decal> out;
+  std::vector<document::Decal> out;
   out.reserve(decals.size());
-  for (const design::Decal& decal : decals) {
+  for (const document::Decal& decal : decals) {
     std::string text = mark::render_mark_template(decal.payload, fields, settings);
     out.push_back(text == decal.payload ? decal : decal.with_payload(text));
   }

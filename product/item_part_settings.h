@@ -19,7 +19,7 @@ namespace kolvo::product {
 // single-brace settings keys. A decal whose text comes out the same is copied
 // unchanged. The readouts are asked only when some payload holds a
 // double-brace field; their failure is the result.
-Result<std::vector<design::Decal>> fill_decal_payloads(const std::vector<design::Decal>& decals, const Product& product,
+Result<std::vector<document::Decal>> fill_decal_payloads(const std::vector<document::Decal>& decals, const Product& product,
                                                        const mark_base::Settings& settings);
 
 // SHEET_SIDES (a number as its text; default "one"): exactly "two" keeps the

@@ -35,8 +35,8 @@ namespace kolvo::product {
 // the records of the layers above that answer the other operations (a placed
 // 3-D part, a printed-part model) are handed out behind shared handles so that
 // this interface does not depend on them.
-using SettingsSchema = design::SettingsSchema;
-using Decal = design::Decal;
+using SettingsSchema = document::SettingsSchema;
+using Decal = document::Decal;
 struct PrintedModel;
 
 using Settings = mark_base::Settings;

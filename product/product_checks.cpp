@@ -406,12 +406,12 @@ namespace {
 // board's edge; it turns a piece a quarter turn only where the piece may turn.
 std::vector<std::string> board_fit_warnings(const std::vector<CutListEntry>& pieces, const mark_base::Settings& settings) {
   // What the stock's form shows for a missing board size: the schema's default.
-  const mark_base::Settings& defaults = design::stock_default_settings();
+  const mark_base::Settings& defaults = document::stock_default_settings();
   const double board_w = settings.number("SHEET_W", defaults.number("SHEET_W", 0.0));
   const double board_l = settings.number("SHEET_L", defaults.number("SHEET_L", 0.0));
-  const double border = design::clamp_border_setting(settings);
-  const double margin = design::cut_width_setting(settings) + border;
-  const double half_spacing = design::keep_stock_setting(settings) / 2.0;
+  const double border = document::clamp_border_setting(settings);
+  const double margin = document::cut_width_setting(settings) + border;
+  const double half_spacing = document::keep_stock_setting(settings) / 2.0;
   const double edge = std::isnan(half_spacing) ? margin : std::fmax(margin, half_spacing);
   const double room_w = board_w - 2.0 * edge;  // across the board's width (x)
   const double room_l = board_l - 2.0 * edge;  // along its length (y)

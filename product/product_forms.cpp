@@ -17,8 +17,8 @@ namespace {
 // A serial number is a short code engraved beside the maker's mark.
 constexpr std::size_t kSerialNumberChars = 64;
 
-using design::SettingEntry;
-using design::SettingsSchema;
+using document::SettingEntry;
+using document::SettingsSchema;
 
 struct Choice {
   std::vector<std::string> options;
@@ -63,8 +63,8 @@ Result<SettingEntry> presets_choice(std::string_view name, const ParamDef& param
   choice.options.emplace_back("custom");
   choice.labels.emplace_back("Custom");
   const std::string default_text =
-      design::param_default_text(param, presets.empty() ? std::string_view() : presets.front().id, !presets.empty());
-  return design::choice_setting_def(design::setting_def(name, param.group.value_or(""), param.label.value_or(""),
+      document::param_default_text(param, presets.empty() ? std::string_view() : presets.front().id, !presets.empty());
+  return document::choice_setting_def(document::setting_def(name, param.group.value_or(""), param.label.value_or(""),
                                                         param.help.value_or("")),
                                     std::move(choice.options), std::move(choice.labels), default_text);
 }
@@ -80,10 +80,10 @@ Result<std::vector<SettingEntry>> param_entries(const DefinedProduct& product, c
     } else if (param.presets) {
       KOLVO_TRY(entry, presets_choice(name, param, preset_list(definition)));
     } else {
-      KOLVO_TRY(entry, design::param_setting(name, param));
+      KOLVO_TRY(entry, document::param_setting(name, param));
     }
     if (param.when) {
-      entry.def.when = design::scalar_text(*param.when);
+      entry.def.when = document::scalar_text(*param.when);
     } else if (std::optional<std::string> condition = preset_condition(product, name)) {
       entry.def.when = std::move(*condition);
     }
@@ -103,17 +103,17 @@ Result<std::vector<SettingEntry>> identity_entries(const Definition& definition)
   KOLVO_TRY(std::vector<SettingEntry> entries, maker_mark_entries());
   for (SettingEntry& entry : entries) {
     const std::string* value = definition.identity_defaults.find(entry.key());
-    const design::ChoiceSetting* choice = entry.choice();
+    const document::ChoiceSetting* choice = entry.choice();
     if (value == nullptr || choice == nullptr) continue;
-    KOLVO_TRY(entry, design::choice_setting_def(entry.def, choice->options, choice->labels, *value));
+    KOLVO_TRY(entry, document::choice_setting_def(entry.def, choice->options, choice->labels, *value));
   }
   return entries;
 }
 
 Result<SettingEntry> size_table_entry() {
   Choice choice = choice_of({{"yes", "Size table"}, {"no", "None"}});
-  return design::choice_setting_def(
-      design::setting_def("SIZING", "Branding", "Size table", "engrave the outside/inside dimension table on the bottom"),
+  return document::choice_setting_def(
+      document::setting_def("SIZING", "Branding", "Size table", "engrave the outside/inside dimension table on the bottom"),
       std::move(choice.options), std::move(choice.labels), "yes");
 }
 
@@ -143,13 +143,13 @@ void append(std::vector<SettingEntry>& to, std::vector<SettingEntry> from) {
 }  // namespace
 
 Result<std::vector<SettingEntry>> maker_mark_entries() {
-  using design::setting_def;
-  using design::text_setting;
+  using document::setting_def;
+  using document::text_setting;
   const char* const group = "Production";
   std::vector<SettingEntry> entries;
   auto add_choice = [&](const char* key, const char* label, const char* help, const Choice& choice,
                         const char* default_value) -> Status {
-    KOLVO_TRY(SettingEntry entry, design::choice_setting_def(setting_def(key, group, label, help), choice.options,
+    KOLVO_TRY(SettingEntry entry, document::choice_setting_def(setting_def(key, group, label, help), choice.options,
                                                              choice.labels, default_value));
     entries.push_back(std::move(entry));
     return ok();
@@ -196,13 +196,13 @@ Result<std::vector<SettingEntry>> maker_mark_entries() {
 }
 
 Result<SettingEntry> number_setting_with_default(const SettingEntry& entry, double default_value) {
-  const design::NumberSetting* number = entry.number();
+  const document::NumberSetting* number = entry.number();
   if (number == nullptr) return entry;
-  KOLVO_TRY(SettingEntry rebuilt, design::number_setting(entry.def, default_value, number->min, number->max));
-  design::NumberSetting& data = std::get<design::NumberSetting>(rebuilt.data);
+  KOLVO_TRY(SettingEntry rebuilt, document::number_setting(entry.def, default_value, number->min, number->max));
+  document::NumberSetting& data = std::get<document::NumberSetting>(rebuilt.data);
   data.zero = number->zero;
   if (!number->integer) return rebuilt;
-  return design::count_setting(std::move(rebuilt));
+  return document::count_setting(std::move(rebuilt));
 }
 
 Result<SettingEntry> stock_entry_with_product_default(const SettingsSchema& standard, const DefinedProduct& product,
@@ -247,13 +247,13 @@ std::optional<std::string> preset_condition(const DefinedProduct& product, std::
 
 Result<SettingsSchema> product_settings_schema(const DefinedProduct& product) {
   const Definition& definition = product.definition();
-  KOLVO_TRY(SettingsSchema standard, design::settings_schema());
+  KOLVO_TRY(SettingsSchema standard, document::settings_schema());
   KOLVO_TRY(std::vector<SettingEntry> own, param_entries(product, standard));
-  KOLVO_TRY(std::vector<SettingEntry> vents, design::vent_settings(definition.vents));
+  KOLVO_TRY(std::vector<SettingEntry> vents, document::vent_settings(definition.vents));
   append(own, std::move(vents));
   for (const DecorationDef& decoration : definition.decorations) {
     if (!decoration.before_stock) continue;
-    KOLVO_TRY(std::vector<SettingEntry> entries, design::decoration_settings(decoration));
+    KOLVO_TRY(std::vector<SettingEntry> entries, document::decoration_settings(decoration));
     append(own, std::move(entries));
   }
   std::vector<SettingEntry> stock;
@@ -272,7 +272,7 @@ Result<SettingsSchema> product_settings_schema(const DefinedProduct& product) {
   }
   for (const DecorationDef& decoration : definition.decorations) {
     if (decoration.before_stock) continue;
-    KOLVO_TRY(std::vector<SettingEntry> entries, design::decoration_settings(decoration));
+    KOLVO_TRY(std::vector<SettingEntry> entries, document::decoration_settings(decoration));
     append(schema.entries, std::move(entries));
   }
   KOLVO_TRY(std::vector<SettingEntry> sets, param_set_entries(product));

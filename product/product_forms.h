@@ -21,18 +21,18 @@ class DefinedProduct;
 // MAKER_NAME, MAKER_URL, MAKER_QR, MAKER_QR_EC, MAKER_MARK_ART, MAKER_LOGO,
 // MAKER_LETTERMARK, SERIAL_NO. The name and address defaults are the ones the
 // marks engrave when the maker gives none.
-Result<std::vector<design::SettingEntry>> maker_mark_entries();
+Result<std::vector<document::SettingEntry>> maker_mark_entries();
 
 // The number entry with a new default, everything else kept; the range is
 // checked again ("{key}: min ({min}) > max ({max})", "{key}: default {d}
 // outside [{min}, {max}]") and a counting entry's default must be whole
 // ("{key}: a count's default {d} is not whole").
-Result<design::SettingEntry> number_setting_with_default(const design::SettingEntry& entry, double default_value);
+Result<document::SettingEntry> number_setting_with_default(const document::SettingEntry& entry, double default_value);
 
 // The entry of a stock key as this product offers it: the standard schema's
 // first entry of that key ("no stock key {key}" without one), a number entry
 // with the product's `stock_defaults` value as its default.
-Result<design::SettingEntry> stock_entry_with_product_default(const design::SettingsSchema& standard,
+Result<document::SettingEntry> stock_entry_with_product_default(const document::SettingsSchema& standard,
                                                               const DefinedProduct& product, std::string_view key);
 
 // The condition under which a parameter that presets fix is offered: none
@@ -41,7 +41,7 @@ std::optional<std::string> preset_condition(const DefinedProduct& product, std::
 
 // The product's whole form. Fails with the first entry builder's message,
 // "no stock key {key}" or "no parameter set {name}".
-Result<design::SettingsSchema> product_settings_schema(const DefinedProduct& product);
+Result<document::SettingsSchema> product_settings_schema(const DefinedProduct& product);
 
 // The board and machining keys that belong to the stock, not to an item.
 inline constexpr std::string_view kStockOnlyKeys[] = {"T",         "TOOL",      "KERF",      "MATERIAL",
@@ -50,6 +50,6 @@ inline constexpr std::string_view kStockOnlyKeys[] = {"T",         "TOOL",      
 
 // The product's form without the stock-only keys, among its entries and its
 // hidden keys.
-Result<design::SettingsSchema> item_settings_schema(const DefinedProduct& product);
+Result<document::SettingsSchema> item_settings_schema(const DefinedProduct& product);
 
 }  // namespace kolvo::product

@@ -58,7 +58,7 @@ std::int32_t quarter_turns_of(const TomlValue& table) {
 
 // Fills `out` from the value; the first value that is no parameter value is
 // the failure.
-Status read_param_value(const TomlValue& v, ParamValue& out) {
+Status read_param_value(const TomlValue& v, document::ParamValue& out) {
   switch (v.kind()) {
     case TomlValue::Kind::String: out.value = v.as_string(); return ok();
     case TomlValue::Kind::Integer: out.value = static_cast<double>(v.as_integer()); return ok();
@@ -69,7 +69,7 @@ Status read_param_value(const TomlValue& v, ParamValue& out) {
       // Nested arrays read as nested lists: the component writer writes a
       // list parameter's nested lists so, and refusing them would make such a
       // saved component unreadable.
-      ParamValue::List items(v.as_array().size());
+      document::ParamValue::List items(v.as_array().size());
       for (std::size_t i = 0; i < items.size(); ++i) {
         const TomlValue& e = v.as_array()[i];
         if (e.is_table()) return fail(product::toml_value_text(e) + " is not a parameter value");
@@ -83,17 +83,17 @@ Status read_param_value(const TomlValue& v, ParamValue& out) {
   return fail(product::toml_value_text(v) + " is not a parameter value");
 }
 
-Result<Placement> placement_of(const TomlValue& table) {
-  Placement placement;
+Result<document::Placement> placement_of(const TomlValue& table) {
+  document::Placement placement;
   const TomlValue* spot = table.find("placement");
   if (spot == nullptr) return placement;
   const std::string spot_text = value_text(spot, "");
-  const auto parsed = parse_placement(unicode::trim_white_space(spot_text));
+  const auto parsed = document::parse_placement(unicode::trim_white_space(spot_text));
   if (!parsed) return fail("unknown placement: " + spot_text + "; placed at its saved x/y instead");
   placement.spot = *parsed;
   if (const TomlValue* anchor = table.find("anchor")) {
     const std::string anchor_text = value_text(anchor, "");
-    const auto point = parse_anchor_point(unicode::trim_white_space(anchor_text));
+    const auto point = document::parse_anchor_point(unicode::trim_white_space(anchor_text));
     if (!point) return fail("unknown anchor: " + anchor_text + "; placed at its saved x/y instead");
     placement.anchor = *point;
   }
@@ -118,26 +118,26 @@ Result<std::vector<const TomlValue*>> rows_of(const TomlValue& table, std::strin
   return rows;
 }
 
-Result<Decal> decal_of(const TomlValue& t, std::string_view folder) {
+Result<document::Decal> decal_of(const TomlValue& t, std::string_view folder) {
   const std::string kind = text_of(t, "kind");
   KOLVO_TRY(std::string payload, resolve_decal_payload(kind, text_of(t, "payload"), folder));
   KOLVO_TRY(std::string font, resolve_decal_font(kind, text_of(t, "font"), folder));
-  Decal decal = Decal::create(text_of(t, "part"), kind, payload, number_of(t, "x"), number_of(t, "y"),
+  document::Decal decal = document::Decal::create(text_of(t, "part"), kind, payload, number_of(t, "x"), number_of(t, "y"),
                               number_of(t, "width"), number_of(t, "height"), quarter_turns_of(t), text_of(t, "block"))
                     .with_font(font)
                     .with_qr(text_of(t, "qrLevel", "L"), text_of(t, "qrEncoding", "compact"));
   if (const TomlValue* align = t.find("align")) {
     const std::string text = value_text(align, "");
-    const auto parsed = parse_text_align(text);
+    const auto parsed = document::parse_text_align(text);
     if (!parsed) return fail("unknown align: " + text);
     decal.text_align = *parsed;
   }
   decal.line_spacing = number_of(t, "lineSpacing", 1.2);
   decal.pitch = number_of(t, "pitch");
-  decal.face = text_of(t, "face") == "back" ? Face::Back : Face::Front;
+  decal.face = text_of(t, "face") == "back" ? document::Face::Back : document::Face::Front;
   if (const TomlValue* finish = t.find("fillFinish")) {
     const std::string text = value_text(finish, "");
-    const auto parsed = parse_fill_finish(unicode::trim_white_space(text));
+    const auto parsed = document::parse_fill_finish(unicode::trim_white_space(text));
     if (!parsed) return fail("unknown fillFinish: " + text);
     decal.fill_finish = *parsed;
   }
@@ -145,8 +145,8 @@ Result<Decal> decal_of(const TomlValue& t, std::string_view folder) {
   return decal;
 }
 
-Result<Mount> mount_of(const TomlValue& t) {
-  Mount mount;
+Result<document::Mount> mount_of(const TomlValue& t) {
+  document::Mount mount;
   mount.part = text_of(t, "part");
   mount.x = number_of(t, "x");
   mount.y = number_of(t, "y");
@@ -164,7 +164,7 @@ Result<std::uint32_t> quantity_of(const TomlValue& table) {
   std::int64_t n = 1;
   if (v != nullptr && v->is_integer()) n = v->as_integer();
   if (v != nullptr && v->is_float()) n = std::isnan(v->as_float()) ? 1 : saturating_cast<std::int64_t>(std::trunc(v->as_float()));
-  KOLVO_TRY(std::int32_t quantity, checked_quantity(std::max<std::int64_t>(n, 1)));
+  KOLVO_TRY(std::int32_t quantity, document::checked_quantity(std::max<std::int64_t>(n, 1)));
   return static_cast<std::uint32_t>(quantity);
 }
 
@@ -186,16 +186,16 @@ Result<JobItem> read_component_item(const TomlValue& table, std::string_view lib
   if (const TomlValue* given = table.find("params")) {
     if (!given->is_table()) return fail("params: not a mapping");
     for (const product::TomlEntry& e : given->as_table()) {
-      ParamValue value;
+      document::ParamValue value;
       KOLVO_TRY_STATUS(read_param_value(e.value, value));
       params.set(e.key, std::move(value));
     }
   }
 
-  std::vector<Decal> decals;
+  std::vector<document::Decal> decals;
   KOLVO_TRY(std::vector<const TomlValue*> decal_rows, rows_of(table, "decals"));
   for (const TomlValue* row : decal_rows) {
-    KOLVO_TRY(Decal decal, decal_of(*row, library_folder));
+    KOLVO_TRY(document::Decal decal, decal_of(*row, library_folder));
     decals.push_back(std::move(decal));
   }
 
@@ -212,16 +212,16 @@ Result<JobItem> read_component_item(const TomlValue& table, std::string_view lib
       params.set(key, resolve_file_reference(*text, library_folder));
     }
     if (has_legacy_art_params(params)) {
-      KOLVO_TRY(std::vector<Decal> art, legacy_art_decals(*product, params, kLegacyArtThickness));
-      for (const Decal& d : art) decals.push_back(d.with_payload(resolve_file_reference(d.payload, library_folder)));
+      KOLVO_TRY(std::vector<document::Decal> art, legacy_art_decals(*product, params, kLegacyArtThickness));
+      for (const document::Decal& d : art) decals.push_back(d.with_payload(resolve_file_reference(d.payload, library_folder)));
       remove_legacy_art_params(params);
     }
   }
 
-  std::vector<Mount> mounts;
+  std::vector<document::Mount> mounts;
   KOLVO_TRY(std::vector<const TomlValue*> mount_rows, rows_of(table, "mounts"));
   for (const TomlValue* row : mount_rows) {
-    KOLVO_TRY(Mount mount, mount_of(*row));
+    KOLVO_TRY(document::Mount mount, mount_of(*row));
     mounts.push_back(std::move(mount));
   }
 

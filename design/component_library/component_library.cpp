@@ -44,7 +44,7 @@ void add(TomlValue::Table& table, std::string_view key, TomlValue value) {
 
 std::string upper(std::string_view name) { return unicode::to_upper(name); }
 
-TomlValue decal_to_toml(const Decal& d) {
+TomlValue decal_to_toml(const document::Decal& d) {
   TomlValue::Table t;
   add(t, "part", TomlValue::string(d.part));
   add(t, "kind", TomlValue::string(d.kind));
@@ -58,17 +58,17 @@ TomlValue decal_to_toml(const Decal& d) {
   if (!d.font.empty()) add(t, "font", TomlValue::string(d.font));
   if (d.qr_level != "L") add(t, "qrLevel", TomlValue::string(d.qr_level));
   if (d.qr_encoding != "compact") add(t, "qrEncoding", TomlValue::string(d.qr_encoding));
-  if (d.text_align != TextAlign::Centre)
-    add(t, "align", TomlValue::string(d.text_align == TextAlign::Left ? "left" : "right"));
+  if (d.text_align != document::TextAlign::Centre)
+    add(t, "align", TomlValue::string(d.text_align == document::TextAlign::Left ? "left" : "right"));
   if (d.line_spacing != 1.2) add(t, "lineSpacing", number_to_toml(d.line_spacing));
   if (d.pitch != 0) add(t, "pitch", number_to_toml(d.pitch));  // a NaN pitch is written
-  if (d.face == Face::Back) add(t, "face", TomlValue::string("back"));
-  if (d.fill_finish != FillFinish::Inherit) add(t, "fillFinish", TomlValue::string(std::string(fill_finish_name(d.fill_finish))));
+  if (d.face == document::Face::Back) add(t, "face", TomlValue::string("back"));
+  if (d.fill_finish != document::FillFinish::Inherit) add(t, "fillFinish", TomlValue::string(std::string(document::fill_finish_name(d.fill_finish))));
   write_placement_keys(t, d.placement);
   return TomlValue::table(std::move(t));
 }
 
-TomlValue mount_to_toml(const Mount& m) {
+TomlValue mount_to_toml(const document::Mount& m) {
   TomlValue::Table t;
   add(t, "part", TomlValue::string(m.part));
   add(t, "x", number_to_toml(m.x));
@@ -104,19 +104,19 @@ Result<TomlValue> read_library(const files::FilePlace& place) {
 
 }  // namespace
 
-TomlValue param_value_to_toml(const ParamValue& value) {
+TomlValue param_value_to_toml(const document::ParamValue& value) {
   if (const double* n = value.number_if()) return number_to_toml(*n);
   if (const std::string* s = value.text_if()) return TomlValue::string(*s);
   TomlValue::Array items;
-  for (const ParamValue& v : *value.list_if()) items.push_back(param_value_to_toml(v));
+  for (const document::ParamValue& v : *value.list_if()) items.push_back(param_value_to_toml(v));
   return TomlValue::array(std::move(items));
 }
 
-void write_placement_keys(TomlValue::Table& table, const Placement& placement) {
+void write_placement_keys(TomlValue::Table& table, const document::Placement& placement) {
   if (placement.is_blank()) return;
-  set_key(table, "placement", TomlValue::string(upper(placement_spot_name(*placement.spot))));
+  set_key(table, "placement", TomlValue::string(upper(document::placement_spot_name(*placement.spot))));
   set_key(table, "placementMargin", number_to_toml(placement.placement_margin));
-  set_key(table, "anchor", TomlValue::string(upper(anchor_name(placement.anchor))));
+  set_key(table, "anchor", TomlValue::string(upper(document::anchor_name(placement.anchor))));
   set_key(table, "offsetX", number_to_toml(placement.offset_x));
   set_key(table, "offsetY", number_to_toml(placement.offset_y));
 }
@@ -131,12 +131,12 @@ TomlValue item_to_toml(const JobItem& item) {
   add(t, "params", TomlValue::table(std::move(params)));
   if (!item.decals.empty()) {
     TomlValue::Array decals;
-    for (const Decal& d : item.decals) decals.push_back(decal_to_toml(d));
+    for (const document::Decal& d : item.decals) decals.push_back(decal_to_toml(d));
     add(t, "decals", TomlValue::array(std::move(decals)));
   }
   if (!item.mounts.empty()) {
     TomlValue::Array mounts;
-    for (const Mount& m : item.mounts) mounts.push_back(mount_to_toml(m));
+    for (const document::Mount& m : item.mounts) mounts.push_back(mount_to_toml(m));
     add(t, "mounts", TomlValue::array(std::move(mounts)));
   }
   return TomlValue::table(std::move(t));

@@ -29,11 +29,11 @@ product::TomlValue item_to_toml(const JobItem& item);
 
 // A whole number below 9e15 in magnitude as an integer, every other number
 // as a float; a text as a string; a list as an array, nested alike.
-product::TomlValue param_value_to_toml(const ParamValue& value);
+product::TomlValue param_value_to_toml(const document::ParamValue& value);
 
 // "placement", "placementMargin", "anchor", "offsetX", "offsetY", replacing
 // keys of the same names; nothing for a blank placement.
-void write_placement_keys(product::TomlValue::Table& table, const Placement& placement);
+void write_placement_keys(product::TomlValue::Table& table, const document::Placement& placement);
 
 // The library as it stands; an empty table, unread, when the file does not
 // exist. Fails with "{path}: {reason}" or "invalid TOML library: {path}: ...".

@@ -21,7 +21,7 @@ using product::TomlValue;
 
 // Component name to taken-in document, in the order added; adding a name again
 // replaces its document in place. Built for one operation and dropped after.
-using ComponentLibrary = OrderedMap<TomlValue>;
+using ComponentLibrary = document::OrderedMap<TomlValue>;
 
 // Library files larger than this are refused unread.
 inline constexpr std::size_t kComponentLibraryMaxBytes = 16 * 1024 * 1024;

@@ -35,10 +35,10 @@ std::string value_text(const TomlValue* value, std::string_view default_text) {
   return product::toml_value_text(*value);
 }
 
-std::vector<std::string> file_setting_keys(std::span<const SettingEntry> entries) {
+std::vector<std::string> file_setting_keys(std::span<const document::SettingEntry> entries) {
   std::vector<std::string> keys;
-  for (const SettingEntry& entry : entries) {
-    if (const TextSetting* text = entry.text(); text != nullptr && text->widget == "file") keys.push_back(entry.key());
+  for (const document::SettingEntry& entry : entries) {
+    if (const document::TextSetting* text = entry.text(); text != nullptr && text->widget == "file") keys.push_back(entry.key());
   }
   return keys;
 }

@@ -29,7 +29,7 @@ std::string value_text(const TomlValue* value, std::string_view default_text);
 // The keys of the entries of kind Text whose widget is exactly "file", in
 // order: the parameters whose values are file names (and are stored as
 // embedded files).
-std::vector<std::string> file_setting_keys(std::span<const SettingEntry> entries);
+std::vector<std::string> file_setting_keys(std::span<const document::SettingEntry> entries);
 
 // The file parameters of a product, in its schema order, or the product's
 // failure to give its settings schema.

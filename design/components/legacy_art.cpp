@@ -9,10 +9,10 @@
 namespace kolvo::design {
 namespace {
 
-double schema_default(const SettingsSchema& schema, std::string_view key) {
-  for (const SettingEntry& entry : schema.entries) {
+double schema_default(const document::SettingsSchema& schema, std::string_view key) {
+  for (const document::SettingEntry& entry : schema.entries) {
     if (entry.key() != key) continue;
-    if (const NumberSetting* number = entry.number()) return number->default_value;
+    if (const document::NumberSetting* number = entry.number()) return number->default_value;
   }
   return 0.0;
 }
@@ -25,13 +25,13 @@ bool has_legacy_art_params(const mark_base::Settings& params) {
   return false;
 }
 
-Result<std::vector<Decal>> legacy_art_decals(const product::Product& product, const mark_base::Settings& params,
+Result<std::vector<document::Decal>> legacy_art_decals(const product::Product& product, const mark_base::Settings& params,
                                              double default_thickness) {
-  std::vector<Decal> decals;
+  std::vector<document::Decal> decals;
   if (product.id() != "project_box") return decals;
-  KOLVO_TRY(std::shared_ptr<const SettingsSchema> schema, product.product_settings_schema());
-  const SettingsSchema empty;
-  const SettingsSchema& form = schema ? *schema : empty;
+  KOLVO_TRY(std::shared_ptr<const document::SettingsSchema> schema, product.product_settings_schema());
+  const document::SettingsSchema empty;
+  const document::SettingsSchema& form = schema ? *schema : empty;
   const double length = setting_number_or(params, "L", schema_default(form, "L"));
   const double width = setting_number_or(params, "W", schema_default(form, "W"));
   const double height = setting_number_or(params, "H", schema_default(form, "H"));
@@ -41,13 +41,13 @@ Result<std::vector<Decal>> legacy_art_decals(const product::Product& product, co
     const double width_fraction = setting_number_or(params, "LOGO_WIDTH_FRAC", 0.5);
     const double height_fraction = setting_number_or(params, "LOGO_HEIGHT_FRAC", 0.55);
     const double band_bottom = thickness + height / 10;  // above the floor joint
-    decals.push_back(Decal::create("long_wall", "svg", logo, length * 0.5, geometry::midpoint(height, band_bottom),
+    decals.push_back(document::Decal::create("long_wall", "svg", logo, length * 0.5, geometry::midpoint(height, band_bottom),
                                    width_fraction * length, (height - band_bottom) * height_fraction, 0, "logo"));
   }
   if (std::string watermark = setting_text(params.find("WATERMARK_PATH")); !watermark.empty()) {
     const double inset = setting_number_or(params, "WM_INSET", 32);
     const double size = setting_number_or(params, "WM_SIZE", 18);
-    decals.push_back(Decal::create("end_wall", "svg", watermark, width - inset, inset, size, size, 0, "watermark"));
+    decals.push_back(document::Decal::create("end_wall", "svg", watermark, width - inset, inset, size, size, 0, "watermark"));
   }
   return decals;
 }

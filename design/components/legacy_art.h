@@ -28,7 +28,7 @@ bool has_legacy_art_params(const mark_base::Settings& params);
 // schema defaults when absent) and T (`default_thickness`, mm, when absent).
 // Any other product gives none. Fails only with the product's failure to give
 // its settings schema.
-Result<std::vector<Decal>> legacy_art_decals(const product::Product& product, const mark_base::Settings& params,
+Result<std::vector<document::Decal>> legacy_art_decals(const product::Product& product, const mark_base::Settings& params,
                                              double default_thickness);
 
 // Removes those of the six keys that are present; the read-key record stays.

@@ -23,10 +23,10 @@ bool contains(const std::vector<std::string>& names, std::string_view name) {
 
 // The maker fields come off the job stock: in the open design they belong to
 // the items whose products read them.
-ParamSet take_maker_fields(ParamSet& params) {
-  ParamSet maker;
+document::ParamSet take_maker_fields(document::ParamSet& params) {
+  document::ParamSet maker;
   for (std::string_view key : kMakerKeys) {
-    if (const ParamValue* value = params.find(key)) {
+    if (const document::ParamValue* value = params.find(key)) {
       maker.insert_or_assign(std::string(key), *value);
       params = without_key(params, key);
     }
@@ -37,12 +37,12 @@ ParamSet take_maker_fields(ParamSet& params) {
 // Stock settings saved on items are compared with the job stock as saved
 // (plus what earlier items moved there); a key the job stock lacks moves to
 // it. The items themselves are left to the item check.
-void report_stock_keys_on_items(const std::vector<CutListItem>& items, ParamSet& job, RepairReport& report) {
+void report_stock_keys_on_items(const std::vector<document::CutListItem>& items, document::ParamSet& job, RepairReport& report) {
   for (std::size_t n = 0; n < items.size(); ++n) {
     const auto place = static_cast<std::uint32_t>(n);
     for (const auto& [key, value] : items[n].params) {
       if (!is_shared_stock_param(key)) continue;
-      const ParamValue* held = job.find(key);
+      const document::ParamValue* held = job.find(key);
       if (held != nullptr && !value_tree_ne(*held, value)) {
         store::push_repair_issue(report, IssueKind::STOCK_PARAM_ON_ITEM, place, key,
                                  "same as the job stock; removed from the item");
@@ -61,9 +61,9 @@ void report_stock_keys_on_items(const std::vector<CutListItem>& items, ParamSet&
 
 // The item as the check receives it: the maker fields its product reads and
 // it does not set itself appended to its values.
-CutListItem with_maker_fields(const CutListItem& saved, const Catalog& catalog, const ParamSet& maker,
+document::CutListItem with_maker_fields(const document::CutListItem& saved, const Catalog& catalog, const document::ParamSet& maker,
                               std::vector<std::string>& handed) {
-  CutListItem item = saved;
+  document::CutListItem item = saved;
   if (maker.empty()) return item;
   std::optional<std::vector<std::string>> keys = product_item_setting_keys(catalog, saved.product);
   if (!keys) return item;
@@ -80,14 +80,14 @@ CutListItem with_maker_fields(const CutListItem& saved, const Catalog& catalog, 
 // that cannot be read replaced by U+FFFD, with a finding naming the item or
 // stock, and the design opens. An id and every reference to it are replaced
 // alike, so they still meet.
-void clean_design_texts(Design& record, RepairReport& report) {
+void clean_design_texts(document::Design& record, RepairReport& report) {
   const auto clean = [](std::string& text) {
     if (unicode::is_valid_utf8(text)) return false;
     text = unicode::lossy_utf8(text);
     return true;
   };
   const std::string replaced = " is not UTF-8 text; the bytes that cannot be read are shown as U+FFFD";
-  const auto clean_stock = [&](DesignStock& stock) {
+  const auto clean_stock = [&](document::DesignStock& stock) {
     const bool id = clean(stock.id);
     if (id) store::push_repair_issue(report, IssueKind::TEXT_NOT_UTF8, std::nullopt, "stock " + stock.id, "its id" + replaced);
     if (clean(stock.name)) {
@@ -95,9 +95,9 @@ void clean_design_texts(Design& record, RepairReport& report) {
     }
   };
   clean_stock(record.stock);
-  for (DesignStock& stock : record.stocks) clean_stock(stock);
+  for (document::DesignStock& stock : record.stocks) clean_stock(stock);
   for (std::size_t n = 0; n < record.items.size(); ++n) {
-    CutListItem& item = record.items[n];
+    document::CutListItem& item = record.items[n];
     const auto place = static_cast<std::uint32_t>(n);
     if (clean(item.product)) {
       store::push_repair_issue(report, IssueKind::TEXT_NOT_UTF8, place, "product", "the product name" + replaced);
@@ -119,33 +119,33 @@ void clean_design_texts(Design& record, RepairReport& report) {
 }
 
 struct FurtherStock {
-  Stock stock;
-  ParamSet retained;
+  document::Stock stock;
+  document::ParamSet retained;
 };
 
-Result<FurtherStock> repair_further_stock(const DesignStock& saved, RepairReport& report) {
-  ParamSet params = saved.params;
-  ParamSet retained = saved.retained;
+Result<FurtherStock> repair_further_stock(const document::DesignStock& saved, RepairReport& report) {
+  document::ParamSet params = saved.params;
+  document::ParamSet retained = saved.retained;
   KOLVO_TRY_STATUS(repair_stock_values(params, retained, report));
-  KOLVO_TRY(Stock stock, make_stock(saved.id, saved.name, settings_of_values(params)));
+  KOLVO_TRY(document::Stock stock, make_stock(saved.id, saved.name, settings_of_values(params)));
   return FurtherStock{std::move(stock), std::move(retained)};
 }
 
 }  // namespace
 
-Status repair_stock_values(ParamSet& params, ParamSet& retained, RepairReport& report) {
-  KOLVO_TRY(SettingsSchema schema, settings_schema());
-  for (const SettingEntry& entry : schema.entries) repair_value_in_place(entry, params, retained, report, std::nullopt);
+Status repair_stock_values(document::ParamSet& params, document::ParamSet& retained, RepairReport& report) {
+  KOLVO_TRY(document::SettingsSchema schema, document::settings_schema());
+  for (const document::SettingEntry& entry : schema.entries) repair_value_in_place(entry, params, retained, report, std::nullopt);
   return ok();
 }
 
 std::optional<std::vector<std::string>> product_item_setting_keys(const Catalog& catalog, std::string_view product) {
   std::shared_ptr<const product::Product> found = catalog.find_product(current_product_id(catalog, product));
   if (!found) return std::nullopt;
-  Result<std::shared_ptr<const SettingsSchema>> schema = found->item_settings_schema();
+  Result<std::shared_ptr<const document::SettingsSchema>> schema = found->item_settings_schema();
   if (!schema || !*schema) return std::nullopt;
   std::vector<std::string> keys;
-  for (const SettingEntry& entry : (*schema)->entries) keys.push_back(entry.key());
+  for (const document::SettingEntry& entry : (*schema)->entries) keys.push_back(entry.key());
   return keys;
 }
 
@@ -162,22 +162,22 @@ struct TriedItem {
 
 }  // namespace
 
-ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& catalog, const mark_base::Settings& stock,
-                       const ParamSet& maker, std::vector<std::string>& handed, RepairReport& report,
-                       store::OpenBudget* counts, std::span<const Stock> further) {
+ItemPass run_item_pass(const std::vector<document::CutListItem>& saved, const Catalog& catalog, const mark_base::Settings& stock,
+                       const document::ParamSet& maker, std::vector<std::string>& handed, RepairReport& report,
+                       store::OpenBudget* counts, std::span<const document::Stock> further) {
   ItemPass pass;
   long open_budget = kOpenSearchTrials;
   store::OpenBudget own_counts;
   store::OpenBudget& drawn = counts != nullptr ? *counts : own_counts;
-  std::vector<CutListItem> items;
+  std::vector<document::CutListItem> items;
   std::vector<const mark_base::Settings*> stocks;
   items.reserve(saved.size());
   stocks.reserve(saved.size());
-  for (const CutListItem& each : saved) {
+  for (const document::CutListItem& each : saved) {
     items.push_back(with_maker_fields(each, catalog, maker, handed));
     const mark_base::Settings* own_stock = &stock;
     if (each.stock) {
-      for (const Stock& other : further) {
+      for (const document::Stock& other : further) {
         if (other.id == *each.stock) own_stock = &other.params;
       }
     }
@@ -237,7 +237,7 @@ ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& cat
   return pass;
 }
 
-void relate_items(ItemPass& pass, const std::vector<CutListItem>& saved, const std::vector<std::string>& stock_ids,
+void relate_items(ItemPass& pass, const std::vector<document::CutListItem>& saved, const std::vector<std::string>& stock_ids,
                   RepairReport& report) {
   std::vector<std::size_t> origin;  // the saved index of each cut-list item
   for (std::size_t n = 0; n < pass.position_map.size(); ++n) {
@@ -245,7 +245,7 @@ void relate_items(ItemPass& pass, const std::vector<CutListItem>& saved, const s
   }
   for (std::size_t a = 0; a < pass.items.size() && a < origin.size(); ++a) {
     JobItem& item = pass.items[a];
-    const CutListItem& from = saved[origin[a]];
+    const document::CutListItem& from = saved[origin[a]];
     const auto place = static_cast<std::uint32_t>(a);
     item.fits_in.reset();
     if (from.fits_in && *from.fits_in < saved.size()) {
@@ -282,10 +282,10 @@ void relate_items(ItemPass& pass, const std::vector<CutListItem>& saved, const s
   }
 }
 
-Result<std::vector<PiecePose>> follow_layout(std::vector<PiecePose> layout, std::size_t saved_items, ItemPass& pass) {
-  std::vector<PiecePose> repaired;
-  std::vector<std::vector<PiecePose>> aside(pass.kept_aside.size());
-  for (PiecePose& pose : layout) {
+Result<std::vector<document::PiecePose>> follow_layout(std::vector<document::PiecePose> layout, std::size_t saved_items, ItemPass& pass) {
+  std::vector<document::PiecePose> repaired;
+  std::vector<std::vector<document::PiecePose>> aside(pass.kept_aside.size());
+  for (document::PiecePose& pose : layout) {
     std::optional<std::uint32_t> item = store::piece_item_number(pose.piece);
     if (!item || *item >= saved_items || *item >= pass.position_map.size()) {
       repaired.push_back(std::move(pose));
@@ -303,24 +303,24 @@ Result<std::vector<PiecePose>> follow_layout(std::vector<PiecePose> layout, std:
   return repaired;
 }
 
-Result<SessionDesign> repair_loaded_design(Design record, const Catalog& catalog, RepairReport& report,
+Result<SessionDesign> repair_loaded_design(document::Design record, const Catalog& catalog, RepairReport& report,
                                            store::OpenBudget* counts) {
   clean_design_texts(record, report);
-  ParamSet job = std::move(record.stock.params);
-  ParamSet job_retained = std::move(record.stock.retained);
-  const ParamSet maker = take_maker_fields(job);
+  document::ParamSet job = std::move(record.stock.params);
+  document::ParamSet job_retained = std::move(record.stock.retained);
+  const document::ParamSet maker = take_maker_fields(job);
   report_stock_keys_on_items(record.items, job, report);
   KOLVO_TRY_STATUS(repair_stock_values(job, job_retained, report));
 
   std::vector<FurtherStock> further;
-  for (const DesignStock& saved : record.stocks) {
+  for (const document::DesignStock& saved : record.stocks) {
     KOLVO_TRY(FurtherStock stock, repair_further_stock(saved, report));
     further.push_back(std::move(stock));
   }
   mark_base::Settings job_settings = settings_of_values(job);
 
   std::vector<std::string> handed;
-  std::vector<Stock> further_stocks;
+  std::vector<document::Stock> further_stocks;
   for (const FurtherStock& stock : further) further_stocks.push_back(stock.stock);
   ItemPass pass = run_item_pass(record.items, catalog, job_settings, maker, handed, report, counts, further_stocks);
   // A maker field no item took a copy of would be lost at the next save: it
@@ -333,8 +333,8 @@ Result<SessionDesign> repair_loaded_design(Design record, const Catalog& catalog
   for (const FurtherStock& stock : further) stock_ids.push_back(stock.stock.id);
   relate_items(pass, record.items, stock_ids, report);
 
-  KOLVO_TRY(Stock job_stock, make_stock(record.stock.id, record.stock.name, std::move(job_settings)));
-  KOLVO_TRY(std::vector<PiecePose> layout, follow_layout(std::move(record.layout), record.items.size(), pass));
+  KOLVO_TRY(document::Stock job_stock, make_stock(record.stock.id, record.stock.name, std::move(job_settings)));
+  KOLVO_TRY(std::vector<document::PiecePose> layout, follow_layout(std::move(record.layout), record.items.size(), pass));
 
   SessionDesign design;
   design.items = std::move(pass.items);
@@ -343,7 +343,7 @@ Result<SessionDesign> repair_loaded_design(Design record, const Catalog& catalog
   design.extras = std::move(record.extras);
   design.unreadable = std::move(record.unreadable);
   design.retained_stock = std::move(job_retained);
-  std::vector<Stock> stocks{std::move(job_stock)};
+  std::vector<document::Stock> stocks{std::move(job_stock)};
   for (FurtherStock& stock : further) {
     design.retained_stocks.insert_or_assign(stock.stock.id, std::move(stock.retained));
     stocks.push_back(std::move(stock.stock));

@@ -32,7 +32,7 @@ inline constexpr std::string_view kMakerKeys[] = {"MAKER_NAME", "MAKER_URL", "MA
 // original kept aside"), its original retained unless the key is already
 // there, and it is replaced in place or removed (the default applies). Keys
 // the schema does not list stay. Fails only when the schema cannot be built.
-Status repair_stock_values(ParamSet& params, ParamSet& retained, RepairReport& report);
+Status repair_stock_values(document::ParamSet& params, document::ParamSet& retained, RepairReport& report);
 
 // The keys of the item settings form of the product the saved id now names,
 // in form order; none for a product the catalog does not offer or whose form
@@ -57,19 +57,19 @@ struct ItemPass {
 // none of them is checked in `stock`, the default stock's. The items are
 // tried side by side under the caller's token; outcomes, findings and the
 // budgets' counts are those of the items repaired in turn.
-ItemPass run_item_pass(const std::vector<CutListItem>& saved, const Catalog& catalog, const mark_base::Settings& stock,
-                       const ParamSet& maker, std::vector<std::string>& handed, RepairReport& report,
-                       store::OpenBudget* counts = nullptr, std::span<const Stock> further = {});
+ItemPass run_item_pass(const std::vector<document::CutListItem>& saved, const Catalog& catalog, const mark_base::Settings& stock,
+                       const document::ParamSet& maker, std::vector<std::string>& handed, RepairReport& report,
+                       store::OpenBudget* counts = nullptr, std::span<const document::Stock> further = {});
 
 // Rebuilds each cut-list item's fit, stock and stock roles from the item as
 // saved, dropping (and reporting) stocks and roles that no longer exist.
-void relate_items(ItemPass& pass, const std::vector<CutListItem>& saved, const std::vector<std::string>& stock_ids,
+void relate_items(ItemPass& pass, const std::vector<document::CutListItem>& saved, const std::vector<std::string>& stock_ids,
                   RepairReport& report);
 
 // The manual layout rewritten to the items' new places; the placements of
 // kept-aside items go with those items. Fails with "piece placed more than
 // once: " and the piece when two placements name one piece.
-Result<std::vector<PiecePose>> follow_layout(std::vector<PiecePose> layout, std::size_t saved_items, ItemPass& pass);
+Result<std::vector<document::PiecePose>> follow_layout(std::vector<document::PiecePose> layout, std::size_t saved_items, ItemPass& pass);
 
 // The repaired design, or the failure of the stock settings schema, of a stock
 // without an id ("a stock needs an id"), of a piece placed twice or of the
@@ -77,7 +77,7 @@ Result<std::vector<PiecePose>> follow_layout(std::vector<PiecePose> layout, std:
 // findings appended before a failure stay in the report. The decals draw on
 // `counts` (the open's budget) when given, else on a budget of their own: a
 // decal past its decal segments is kept aside with a finding.
-Result<SessionDesign> repair_loaded_design(Design record, const Catalog& catalog, RepairReport& report,
+Result<SessionDesign> repair_loaded_design(document::Design record, const Catalog& catalog, RepairReport& report,
                                            store::OpenBudget* counts = nullptr);
 
 }  // namespace kolvo::design::repair

@@ -27,11 +27,11 @@ class ItemParts {
   virtual std::vector<std::string> part_names() const = 0;
   // Renders the decal's art with the item's settings and engraves it onto the
   // parts with their curve fit; the reason it cannot, as a failure.
-  virtual Status draw_decal(const Decal& decal, const product::Product& product, const mark_base::Settings& settings) = 0;
+  virtual Status draw_decal(const document::Decal& decal, const product::Product& product, const mark_base::Settings& settings) = 0;
   // The edges of the decal's art before it is fitted, for the open's budget;
   // the reason the art cannot be rendered, as a failure (so that a refused
   // artwork is read once, not again to be drawn).
-  virtual Result<std::size_t> decal_segments(const Decal& /*decal*/, const product::Product& /*product*/,
+  virtual Result<std::size_t> decal_segments(const document::Decal& /*decal*/, const product::Product& /*product*/,
                                              const mark_base::Settings& /*settings*/) const {
     return std::size_t{0};
   }
@@ -42,13 +42,13 @@ class ItemParts {
     std::uint64_t image = 0;
     std::uint64_t pixels = 0;
   };
-  virtual DecalImage decal_image(const Decal& /*decal*/, const product::Product& /*product*/,
+  virtual DecalImage decal_image(const document::Decal& /*decal*/, const product::Product& /*product*/,
                                  const mark_base::Settings& /*settings*/) const {
     return {};
   }
   // Whether the mount's hole can be cut where it sits on the board of that
   // thickness with that tool (millimetres); the reason it cannot, as a failure.
-  virtual Status cut_mount(const Mount& mount, double thickness, double tool) = 0;
+  virtual Status cut_mount(const document::Mount& mount, double thickness, double tool) = 0;
 };
 
 class ItemPartsProbe {

@@ -53,15 +53,15 @@ void report_missing_product(const Catalog& catalog, RepairReport& report, const 
 
 }  // namespace
 
-void retain(ParamSet& retained, const std::string& key, const ParamValue& value) {
+void retain(document::ParamSet& retained, const std::string& key, const document::ParamValue& value) {
   if (!retained.contains(key)) retained.insert_or_assign(key, value);
 }
 
-void repair_value_in_place(const SettingEntry& entry, ParamSet& values, ParamSet& retained, RepairReport& report,
+void repair_value_in_place(const document::SettingEntry& entry, document::ParamSet& values, document::ParamSet& retained, RepairReport& report,
                            std::optional<std::uint32_t> place) {
-  const ParamValue* held = values.find(entry.key());
+  const document::ParamValue* held = values.find(entry.key());
   if (held == nullptr) return;
-  const ParamValue original = *held;
+  const document::ParamValue original = *held;
   ValueRepair repaired = repair_value(entry, original);
   if (repaired.note) {
     store::push_repair_issue(report, IssueKind::INVALID_VALUE, place, entry.key(),
@@ -71,7 +71,7 @@ void repair_value_in_place(const SettingEntry& entry, ParamSet& values, ParamSet
   if (repaired.value) {
     // A text longer than its form now takes (saved before the bound, or
     // written by another program) is kept as saved, and said.
-    const TextSetting* text = entry.text();
+    const document::TextSetting* text = entry.text();
     const std::string* held_text = repaired.value->text_if();
     if (text && text->max_chars > 0 && held_text && held_text->size() > text->max_chars) {
       const std::size_t length = unicode::code_point_count(*held_text);
@@ -87,7 +87,7 @@ void repair_value_in_place(const SettingEntry& entry, ParamSet& values, ParamSet
   }
 }
 
-ItemRepairOutcome repair_item(ItemRepairContext& context, CutListItem saved) {
+ItemRepairOutcome repair_item(ItemRepairContext& context, document::CutListItem saved) {
   const std::string current_id = current_product_id(context.catalog, saved.product);
   std::shared_ptr<const product::Product> product = context.catalog.find_product(current_id);
   if (!product) {
@@ -97,22 +97,22 @@ ItemRepairOutcome repair_item(ItemRepairContext& context, CutListItem saved) {
   for (const auto& [key, value] : saved.retained) retain(context.retained, key, value);
 
   std::uint32_t quantity = 1;
-  if (Result<std::int32_t> checked = checked_quantity(saved.quantity)) {
+  if (Result<std::int32_t> checked = document::checked_quantity(saved.quantity)) {
     quantity = static_cast<std::uint32_t>(*checked);
   } else {
     const std::string why = saved.quantity < 1 ? std::to_string(saved.quantity) + " is below 1"
                                                : checked.error().message;
     store::push_repair_issue(context.report, IssueKind::INVALID_VALUE, context.position, "quantity",
                              why + "; the original kept aside");
-    retain(context.retained, "quantity", ParamValue(static_cast<double>(saved.quantity)));
+    retain(context.retained, "quantity", document::ParamValue(static_cast<double>(saved.quantity)));
   }
 
-  ParamSet values = saved.params;
+  document::ParamSet values = saved.params;
   migrate_item_values(context, *product, saved, values);
 
   TrialBudget budget{kItemSearchTrials, context.open_budget};
   const TrialContext trial{product, decal_read_names(saved.decals), context.stock, &budget};
-  std::optional<ParamSet> building = values_that_build(context, trial, values);
+  std::optional<document::ParamSet> building = values_that_build(context, trial, values);
   if (!building) return KeptAside{keep_item_aside(saved)};
 
   std::optional<ItemMarks> marks = check_decals_and_mounts(context, trial, saved, quantity, *building);

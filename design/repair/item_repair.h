@@ -31,19 +31,19 @@ struct ItemRepairContext {
   const mark_base::Settings& stock;  // the job stock as the design check settled it
   RepairReport& report;
   std::uint32_t position = 0;  // the item's index on the repaired cut list if it stays there
-  ParamSet retained;
+  document::ParamSet retained;
   long* open_budget = nullptr;  // trial builds the open's searches may still make; none: no open-wide limit
   store::OpenBudget* counts = nullptr;  // the open's counts (decal segments drawn); none: no design-wide limit
 };
 
 // Puts the value under the key unless the set already holds the key.
-void retain(ParamSet& retained, const std::string& key, const ParamValue& value);
+void retain(document::ParamSet& retained, const std::string& key, const document::ParamValue& value);
 
 // Repairs the value under the entry's key, if the values hold one: a noted
 // repair is reported as INVALID_VALUE at the place ("{note}; the original kept
 // aside") and its original retained; the repaired value replaces the old in
 // place, or the key is removed so that the default applies.
-void repair_value_in_place(const SettingEntry& entry, ParamSet& values, ParamSet& retained, RepairReport& report,
+void repair_value_in_place(const document::SettingEntry& entry, document::ParamSet& values, document::ParamSet& retained, RepairReport& report,
                            std::optional<std::uint32_t> place);
 
 struct OnCutList {
@@ -57,6 +57,6 @@ using ItemRepairOutcome = std::variant<OnCutList, KeptAside>;
 // Never fails: each problem becomes a finding and a repair or a keeping aside.
 // Findings about an item kept aside carry no place (the item pass moves them
 // onto the kept-aside item); the others carry the context's position.
-ItemRepairOutcome repair_item(ItemRepairContext& context, CutListItem saved);
+ItemRepairOutcome repair_item(ItemRepairContext& context, document::CutListItem saved);
 
 }  // namespace kolvo::design::repair

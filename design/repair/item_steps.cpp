@@ -34,7 +34,7 @@ Status probe_step(Step&& step) {
 
 // The first of the decal's texts that is not UTF-8, by its name, or none: such
 // a text can be neither drawn nor answered, so the decal is kept aside.
-std::optional<std::string_view> broken_text(const Decal& decal) {
+std::optional<std::string_view> broken_text(const document::Decal& decal) {
   const std::pair<std::string_view, const std::string*> texts[] = {
       {"kind", &decal.kind},   {"part", &decal.part},         {"payload", &decal.payload},
       {"font", &decal.font},   {"block", &decal.block},       {"qr_level", &decal.qr_level},
@@ -61,7 +61,7 @@ struct DecalLook {
   std::optional<Result<std::size_t>> segments;  // none: counted after the image's charge
 };
 
-Result<std::size_t> counted_segments(const ItemParts& parts, const product::Product& product, const Decal& decal,
+Result<std::size_t> counted_segments(const ItemParts& parts, const product::Product& product, const document::Decal& decal,
                                      const mark_base::Settings& settings) {
   Result<std::size_t> segments = std::size_t{0};
   Status counted = probe_step([&]() -> Status {
@@ -73,7 +73,7 @@ Result<std::size_t> counted_segments(const ItemParts& parts, const product::Prod
 }
 
 DecalLook look_at_decal(const ItemParts& parts, const std::vector<std::string>& names, const product::Product& product,
-                        const Decal& decal, const mark_base::Settings& settings, bool charged) {
+                        const document::Decal& decal, const mark_base::Settings& settings, bool charged) {
   DecalLook look;
   if (std::optional<std::string_view> broken = broken_text(decal)) {
     look.problem = "its " + std::string(*broken) + " is not UTF-8 text";
@@ -98,7 +98,7 @@ DecalLook look_at_decal(const ItemParts& parts, const std::vector<std::string>& 
 // The decal's charge on the open's budget, in saved order: the reason it is
 // refused, or none.
 std::optional<std::string> charge_decal(DecalLook& look, const ItemParts& parts, const product::Product& product,
-                                        const Decal& decal, const mark_base::Settings& settings,
+                                        const document::Decal& decal, const mark_base::Settings& settings,
                                         store::OpenBudget* counts) {
   if (look.problem || counts == nullptr) return look.problem;
   if (look.image.pixels > 0) {
@@ -118,7 +118,7 @@ std::optional<std::string> charge_decal(DecalLook& look, const ItemParts& parts,
 // two, so that what passes is what a check of the decals in turn passes.
 std::vector<std::optional<std::string>> decal_problems(ItemParts& parts, const std::vector<std::string>& names,
                                                        const product::Product& product,
-                                                       const std::vector<Decal>& decals,
+                                                       const std::vector<document::Decal>& decals,
                                                        const mark_base::Settings& settings, store::OpenBudget* counts) {
   std::vector<std::optional<std::string>> problems(decals.size());
   std::vector<std::size_t> places(decals.size());
@@ -158,7 +158,7 @@ std::vector<std::optional<std::string>> decal_problems(ItemParts& parts, const s
 }
 
 void check_decals(ItemRepairContext& context, const TrialContext& trial, const JobItem& item,
-                  const CutListItem& saved, ItemMarks& marks) {
+                  const document::CutListItem& saved, ItemMarks& marks) {
   if (saved.decals.empty()) return;
   Result<std::unique_ptr<ItemParts>> parts = assemble_item_parts(item, trial.stock);
   if (!parts || !*parts) {
@@ -170,7 +170,7 @@ void check_decals(ItemRepairContext& context, const TrialContext& trial, const J
   const std::vector<std::optional<std::string>> problems =
       decal_problems(**parts, names, *trial.product, saved.decals, settings, context.counts);
   for (std::size_t at = 0; at < saved.decals.size(); ++at) {
-    const Decal& decal = saved.decals[at];
+    const document::Decal& decal = saved.decals[at];
     // A stopped open is abandoned whole (its caller checks the token), so
     // what is left undrawn here is never saved as kept aside.
     if (current_token_cancelled() || !problems[at]) {
@@ -190,11 +190,11 @@ void check_decals(ItemRepairContext& context, const TrialContext& trial, const J
 // What a passed decal reads and an earlier step moved to the retained set
 // comes back among the values.
 void give_back_decal_reads(ItemRepairContext& context, const product::Product& product,
-                           const std::set<std::string>& reads, ParamSet& values) {
+                           const std::set<std::string>& reads, document::ParamSet& values) {
   const std::set<std::string> keys = product_param_keys(product);
   for (const std::string& name : reads) {
     if (keys.contains(name) || values.contains(name)) continue;
-    if (const ParamValue* kept = context.retained.find(name)) {
+    if (const document::ParamValue* kept = context.retained.find(name)) {
       values.insert_or_assign(name, *kept);
       context.retained = without_key(context.retained, name);
     }
@@ -203,12 +203,12 @@ void give_back_decal_reads(ItemRepairContext& context, const product::Product& p
 
 double number_or(const mark_base::Settings& settings, std::string_view key, double fallback) {
   settings.note_read(key);
-  const ParamValue* value = settings.find(key);
+  const document::ParamValue* value = settings.find(key);
   return value != nullptr && value->number_if() != nullptr ? *value->number_if() : fallback;
 }
 
 void check_mounts(ItemRepairContext& context, const TrialContext& trial, const JobItem& item,
-                  const CutListItem& saved, ItemMarks& marks) {
+                  const document::CutListItem& saved, ItemMarks& marks) {
   if (saved.mounts.empty()) return;
   Result<std::unique_ptr<ItemParts>> parts = assemble_item_parts(item, trial.stock);
   if (!parts || !*parts) {
@@ -218,7 +218,7 @@ void check_mounts(ItemRepairContext& context, const TrialContext& trial, const J
   const mark_base::Settings settings = mark_base::merge_settings(trial.stock, item.params);
   const double thickness = number_or(settings, "T", kDefaultThickness);
   const double tool = number_or(settings, "TOOL", kDefaultTool);
-  for (const Mount& mount : saved.mounts) {
+  for (const document::Mount& mount : saved.mounts) {
     Status cut = probe_step([&] { return (*parts)->cut_mount(mount, thickness, tool); });
     if (cut) {
       marks.mounts.push_back(mount);
@@ -232,10 +232,10 @@ void check_mounts(ItemRepairContext& context, const TrialContext& trial, const J
 
 }  // namespace
 
-std::optional<ParamSet> values_that_build(ItemRepairContext& context, const TrialContext& trial,
-                                          const ParamSet& values) {
+std::optional<document::ParamSet> values_that_build(ItemRepairContext& context, const TrialContext& trial,
+                                          const document::ParamSet& values) {
   std::optional<std::string> failure = trial_build(trial, values);
-  std::optional<ParamSet> building;
+  std::optional<document::ParamSet> building;
   if (!failure) {
     building = values;
   } else {
@@ -250,14 +250,14 @@ std::optional<ParamSet> values_that_build(ItemRepairContext& context, const Tria
     return std::nullopt;
   }
   for (const auto& [key, value] : values) {
-    const ParamValue* kept = building->find(key);
+    const document::ParamValue* kept = building->find(key);
     if (kept == nullptr || value_tree_ne(*kept, value)) retain(context.retained, key, value);
   }
   return building;
 }
 
 std::optional<ItemMarks> check_decals_and_mounts(ItemRepairContext& context, const TrialContext& trial,
-                                                 const CutListItem& saved, std::uint32_t quantity, ParamSet& values) {
+                                                 const document::CutListItem& saved, std::uint32_t quantity, document::ParamSet& values) {
   Result<JobItem> built = new_design_item(trial.product, quantity, values);
   if (!built) return std::nullopt;
   ItemMarks marks;

@@ -17,29 +17,29 @@ namespace kolvo::design::repair {
 
 // Brings the working values (a copy of the saved item's) up to date with the
 // product and repairs them entry by entry, retaining every original changed.
-void migrate_item_values(ItemRepairContext& context, const product::Product& product, const CutListItem& saved,
-                         ParamSet& values);
+void migrate_item_values(ItemRepairContext& context, const product::Product& product, const document::CutListItem& saved,
+                         document::ParamSet& values);
 
 // The values under which the product builds the item (the working values, or
 // what a repair by trial build gives), every changed original retained; none
 // when nothing builds, after the finding that keeps the item aside.
-std::optional<ParamSet> values_that_build(ItemRepairContext& context, const TrialContext& trial,
-                                          const ParamSet& values);
+std::optional<document::ParamSet> values_that_build(ItemRepairContext& context, const TrialContext& trial,
+                                          const document::ParamSet& values);
 
 // The decals and mounts that can be made and those set aside on the item,
 // each list in saved order.
 struct ItemMarks {
-  std::vector<Decal> decals;
-  std::vector<Decal> kept_decals;
+  std::vector<document::Decal> decals;
+  std::vector<document::Decal> kept_decals;
   std::vector<std::size_t> kept_decal_places;  // each one's place among the saved decals
-  std::vector<Mount> mounts;
-  std::vector<Mount> kept_mounts;
+  std::vector<document::Mount> mounts;
+  std::vector<document::Mount> kept_mounts;
 };
 
 // Tries the saved decals and mounts on the item the values build and gives
 // back to the values what passed decals read; takes off what only a decal set
 // aside read. None when the item cannot be made (it is then kept aside).
 std::optional<ItemMarks> check_decals_and_mounts(ItemRepairContext& context, const TrialContext& trial,
-                                                 const CutListItem& saved, std::uint32_t quantity, ParamSet& values);
+                                                 const document::CutListItem& saved, std::uint32_t quantity, document::ParamSet& values);
 
 }  // namespace kolvo::design::repair

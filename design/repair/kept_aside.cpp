@@ -2,7 +2,7 @@
 
 namespace kolvo::design::repair {
 
-KeptAsideItem keep_item_aside(const CutListItem& saved) {
+KeptAsideItem keep_item_aside(const document::CutListItem& saved) {
   KeptAsideItem kept;
   kept.product = saved.product;
   kept.params = saved.params;

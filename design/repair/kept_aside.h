@@ -10,6 +10,6 @@ namespace kolvo::design::repair {
 // The saved item with its retained originals laid back over its values (a key
 // the values hold takes the retained value in place, another is appended) and
 // every other field copied; no manual placements yet. The item is not changed.
-KeptAsideItem keep_item_aside(const CutListItem& saved);
+KeptAsideItem keep_item_aside(const document::CutListItem& saved);
 
 }  // namespace kolvo::design::repair

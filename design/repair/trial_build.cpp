@@ -7,13 +7,13 @@
 
 namespace kolvo::design::repair {
 
-mark_base::Settings settings_of_values(const ParamSet& values) {
+mark_base::Settings settings_of_values(const document::ParamSet& values) {
   mark_base::Settings::Map map;
   for (const auto& [key, value] : values) map.insert_or_assign(key, value);
   return mark_base::Settings(std::move(map));
 }
 
-std::optional<std::string> trial_build(const TrialContext& context, const ParamSet& values) {
+std::optional<std::string> trial_build(const TrialContext& context, const document::ParamSet& values) {
   if (current_token_cancelled()) return std::string(kCancelledText);
   Result<JobItem> item = JobItem::create(context.product, settings_of_values(values), 1);
   if (!item) return item.error().message;
@@ -31,7 +31,7 @@ std::optional<std::string> trial_build(const TrialContext& context, const ParamS
 }
 
 Result<JobItem> new_design_item(std::shared_ptr<const product::Product> product, std::uint32_t quantity,
-                                const ParamSet& values) {
+                                const document::ParamSet& values) {
   return JobItem::create(std::move(product), settings_of_values(values), quantity);
 }
 

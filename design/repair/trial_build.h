@@ -53,7 +53,7 @@ struct TrialContext {
 };
 
 // The values as a settings map, ordered by key; of equal keys the later wins.
-mark_base::Settings settings_of_values(const ParamSet& values);
+mark_base::Settings settings_of_values(const document::ParamSet& values);
 
 // Nothing when the product accepts the item (the values, quantity 1, the
 // decals' reads as further keys) on the job stock; otherwise the failure's
@@ -61,11 +61,11 @@ mark_base::Settings settings_of_values(const ParamSet& values);
 // cancelled: its token was cancelled" before anything is built; a product
 // that throws answers "the product failed while checking the item: " and what
 // it said. Never fails itself.
-std::optional<std::string> trial_build(const TrialContext& context, const ParamSet& values);
+std::optional<std::string> trial_build(const TrialContext& context, const document::ParamSet& values);
 
 // The item made from the product, the values and the quantity; the
 // constructor's "quantity must be >= 1, got 0" passed on.
 Result<JobItem> new_design_item(std::shared_ptr<const product::Product> product, std::uint32_t quantity,
-                                const ParamSet& values);
+                                const document::ParamSet& values);
 
 }  // namespace kolvo::design::repair

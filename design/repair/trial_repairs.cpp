@@ -46,7 +46,7 @@ bool names_as_word(std::string_view text, std::string_view key) {
 std::int64_t step_index(double x) { return saturating_cast<std::int64_t>(std::floor(x)); }
 
 // One trial of the search, or none once the budget is spent.
-std::optional<bool> search_builds(const TrialContext& trial, TrialBudget& budget, const ParamSet& values) {
+std::optional<bool> search_builds(const TrialContext& trial, TrialBudget& budget, const document::ParamSet& values) {
   if (!budget.spend()) return std::nullopt;
   return !trial_build(trial, values).has_value();
 }
@@ -60,48 +60,48 @@ std::string as_sentence(const std::string& failure) {
 // The default the product gives a setting, as a person reads a value; none
 // for a kind whose default is no single value.
 std::optional<std::string> default_text(const TrialContext& trial, const std::string& key) {
-  Result<std::shared_ptr<const SettingsSchema>> schema = trial.product->item_settings_schema();
+  Result<std::shared_ptr<const document::SettingsSchema>> schema = trial.product->item_settings_schema();
   if (!schema || !*schema) return std::nullopt;
-  for (const SettingEntry& entry : (*schema)->entries) {
+  for (const document::SettingEntry& entry : (*schema)->entries) {
     if (entry.key() != key) continue;
-    if (const NumberSetting* number = entry.number()) return param_value_text(ParamValue(number->default_value));
-    if (const ChoiceSetting* choice = entry.choice()) return choice->default_value;
-    if (const TextSetting* text = entry.text()) return text->default_value.empty() ? std::nullopt
+    if (const document::NumberSetting* number = entry.number()) return param_value_text(document::ParamValue(number->default_value));
+    if (const document::ChoiceSetting* choice = entry.choice()) return choice->default_value;
+    if (const document::TextSetting* text = entry.text()) return text->default_value.empty() ? std::nullopt
                                                                                     : std::optional(text->default_value);
     return std::nullopt;
   }
   return std::nullopt;
 }
 
-ParamSet with_number(const ParamSet& values, const std::string& key, double number) {
-  ParamSet changed = values;
-  changed.insert_or_assign(key, ParamValue(number));
+document::ParamSet with_number(const document::ParamSet& values, const std::string& key, double number) {
+  document::ParamSet changed = values;
+  changed.insert_or_assign(key, document::ParamValue(number));
   return changed;
 }
 
 }  // namespace
 
-std::vector<SettingEntry> named_number_params(std::span<const SettingEntry> entries, const ParamSet& values,
+std::vector<document::SettingEntry> named_number_params(std::span<const document::SettingEntry> entries, const document::ParamSet& values,
                                               const std::string& failure) {
-  std::vector<SettingEntry> named;
-  for (const SettingEntry& entry : entries) {
+  std::vector<document::SettingEntry> named;
+  for (const document::SettingEntry& entry : entries) {
     if (entry.number() == nullptr) continue;
-    const ParamValue* held = values.find(entry.key());
+    const document::ParamValue* held = values.find(entry.key());
     if (held == nullptr || held->number_if() == nullptr) continue;
     if (names_as_word(failure, entry.key())) named.push_back(entry);
   }
   return named;
 }
 
-std::optional<ParamSet> nearest_accepted_value(const TrialContext& trial, const ParamSet& values,
+std::optional<document::ParamSet> nearest_accepted_value(const TrialContext& trial, const document::ParamSet& values,
                                                const std::string& failure, RepairReport& report,
                                                std::uint32_t place) {
-  Result<std::shared_ptr<const SettingsSchema>> schema = trial.product->item_settings_schema();
+  Result<std::shared_ptr<const document::SettingsSchema>> schema = trial.product->item_settings_schema();
   if (!schema || !*schema) return std::nullopt;
   TrialBudget own;
   TrialBudget& budget = trial.budget != nullptr ? *trial.budget : own;
-  for (const SettingEntry& entry : named_number_params((*schema)->entries, values, failure)) {
-    const NumberSetting& number = *entry.number();
+  for (const document::SettingEntry& entry : named_number_params((*schema)->entries, values, failure)) {
+    const document::NumberSetting& number = *entry.number();
     const double c = *values.find(entry.key())->number_if();
     const double d = number.default_value;
     const double b = d > c ? 1.0 : (d < c ? -1.0 : 0.0);
@@ -118,7 +118,7 @@ std::optional<ParamSet> nearest_accepted_value(const TrialContext& trial, const 
     }
     for (std::int64_t i = s + 1; i <= h; ++i) {
       const double candidate = b * static_cast<double>(i) / 10;
-      ParamSet changed = with_number(values, entry.key(), candidate);
+      document::ParamSet changed = with_number(values, entry.key(), candidate);
       std::optional<bool> builds = search_builds(trial, budget, changed);
       if (!builds) return std::nullopt;
       if (!*builds) continue;
@@ -132,12 +132,12 @@ std::optional<ParamSet> nearest_accepted_value(const TrialContext& trial, const 
   return std::nullopt;
 }
 
-std::optional<ParamSet> reset_one_param(const TrialContext& trial, const ParamSet& values, const std::string& failure,
+std::optional<document::ParamSet> reset_one_param(const TrialContext& trial, const document::ParamSet& values, const std::string& failure,
                                         RepairReport& report, std::uint32_t place) {
   const std::set<std::string> keys = product_param_keys(*trial.product);
   for (const auto& [key, value] : values) {
     if (!keys.contains(key)) continue;
-    ParamSet reduced = without_key(values, key);
+    document::ParamSet reduced = without_key(values, key);
     if (trial_build(trial, reduced)) continue;
     const std::optional<std::string> fallback = default_text(trial, key);
     store::push_repair_issue(report, IssueKind::INVALID_ITEM, place, key,
@@ -149,10 +149,10 @@ std::optional<ParamSet> reset_one_param(const TrialContext& trial, const ParamSe
   return std::nullopt;
 }
 
-std::optional<ParamSet> reset_all_params(const TrialContext& trial, const ParamSet& values,
+std::optional<document::ParamSet> reset_all_params(const TrialContext& trial, const document::ParamSet& values,
                                          const std::string& failure, RepairReport& report, std::uint32_t place) {
   const std::set<std::string> keys = product_param_keys(*trial.product);
-  ParamSet reduced;
+  document::ParamSet reduced;
   for (const auto& [key, value] : values) {
     if (!keys.contains(key)) reduced.insert_or_assign(key, value);
   }

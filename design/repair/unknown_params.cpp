@@ -7,29 +7,29 @@ namespace kolvo::design::repair {
 
 std::set<std::string> product_param_keys(const product::Product& product) {
   std::set<std::string> keys;
-  Result<std::shared_ptr<const SettingsSchema>> schema = product.item_settings_schema();
+  Result<std::shared_ptr<const document::SettingsSchema>> schema = product.item_settings_schema();
   if (!schema || !*schema) return keys;
-  for (const SettingEntry& entry : (*schema)->entries) keys.insert(entry.key());
+  for (const document::SettingEntry& entry : (*schema)->entries) keys.insert(entry.key());
   return keys;
 }
 
-std::set<std::string> decal_read_names(const std::vector<Decal>& decals) {
+std::set<std::string> decal_read_names(const std::vector<document::Decal>& decals) {
   std::set<std::string> names;
-  for (const Decal& decal : decals) {
+  for (const document::Decal& decal : decals) {
     for (std::string& name : decal_placeholder_names(decal.payload)) names.insert(std::move(name));
   }
   return names;
 }
 
-ParamSet without_key(const ParamSet& set, std::string_view key) {
-  ParamSet kept;
+document::ParamSet without_key(const document::ParamSet& set, std::string_view key) {
+  document::ParamSet kept;
   for (const auto& [name, value] : set) {
     if (name != key) kept.insert_or_assign(name, value);
   }
   return kept;
 }
 
-void sweep_unknown_params(ItemRepairContext& context, const product::Product& product, ParamSet& values,
+void sweep_unknown_params(ItemRepairContext& context, const product::Product& product, document::ParamSet& values,
                           const std::set<std::string>& reads, std::string_view reason) {
   const std::set<std::string> keys = product_param_keys(product);
   std::vector<std::string> unknown;
@@ -37,9 +37,9 @@ void sweep_unknown_params(ItemRepairContext& context, const product::Product& pr
     if (!keys.contains(key) && !reads.contains(key)) unknown.push_back(key);
   }
   for (const std::string& key : unknown) {
-    const ParamValue* found = values.find(key);
+    const document::ParamValue* found = values.find(key);
     if (found == nullptr) continue;
-    const ParamValue removed = *found;
+    const document::ParamValue removed = *found;
     values = without_key(values, key);
     retain(context.retained, key, removed);
     store::push_repair_issue(context.report, IssueKind::UNKNOWN_PARAM, context.position, key,

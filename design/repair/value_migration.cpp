@@ -17,35 +17,35 @@ constexpr std::string_view kItemStockKeys[] = {"T",        "TOOL",        "JOINT
                                                "FIT_TIGHT", "TAB_RECESS", "MATERIAL",  "SCORE_EDGES",
                                                "MACHINING", "KERF",       "CURVE_TOL"};
 
-void take_off_stock_keys(ItemRepairContext& context, ParamSet& values) {
+void take_off_stock_keys(ItemRepairContext& context, document::ParamSet& values) {
   for (std::string_view key : kItemStockKeys) {
-    const ParamValue* held = values.find(key);
+    const document::ParamValue* held = values.find(key);
     if (held == nullptr) continue;
-    const ParamValue taken = *held;
+    const document::ParamValue taken = *held;
     values = without_key(values, key);
-    const ParamValue* job = context.stock.find(key);
+    const document::ParamValue* job = context.stock.find(key);
     if (job == nullptr || value_tree_ne(*job, taken)) retain(context.retained, std::string(key), taken);
   }
 }
 
-void apply_renames(const product::Product& product, ParamSet& values) {
+void apply_renames(const product::Product& product, document::ParamSet& values) {
   for (const auto& [old_key, new_key] : product.renamed_params()) {
-    const ParamValue* held = values.find(old_key);
+    const document::ParamValue* held = values.find(old_key);
     if (held == nullptr) continue;
-    const ParamValue taken = *held;
+    const document::ParamValue taken = *held;
     values = without_key(values, old_key);
     if (!values.contains(new_key)) values.insert_or_assign(new_key, taken);
   }
 }
 
-void apply_retired_choices(ItemRepairContext& context, const product::Product& product, ParamSet& values) {
+void apply_retired_choices(ItemRepairContext& context, const product::Product& product, document::ParamSet& values) {
   for (const product::RetiredRecord& record : product.retired_params()) {
-    const ParamValue* held = values.find(record.param);
+    const document::ParamValue* held = values.find(record.param);
     if (held == nullptr || held->text_if() == nullptr || *held->text_if() != record.value) continue;
     retain(context.retained, record.param, *held);
-    values.insert_or_assign(record.param, ParamValue(record.becomes));
+    values.insert_or_assign(record.param, document::ParamValue(record.becomes));
     for (const std::string& key : record.params) {
-      if (const ParamValue* reset = values.find(key)) {
+      if (const document::ParamValue* reset = values.find(key)) {
         retain(context.retained, key, *reset);
         values = without_key(values, key);
       }
@@ -57,14 +57,14 @@ void apply_retired_choices(ItemRepairContext& context, const product::Product& p
   }
 }
 
-void repair_declared_values(ItemRepairContext& context, const product::Product& product, ParamSet& values) {
-  Result<std::shared_ptr<const SettingsSchema>> schema = product.item_settings_schema();
+void repair_declared_values(ItemRepairContext& context, const product::Product& product, document::ParamSet& values) {
+  Result<std::shared_ptr<const document::SettingsSchema>> schema = product.item_settings_schema();
   if (!schema || !*schema) return;
   std::vector<std::string> keys;
   for (const auto& [key, value] : values) keys.push_back(key);
   for (const std::string& key : keys) {
-    const SettingEntry* entry = nullptr;
-    for (const SettingEntry& each : (*schema)->entries) {
+    const document::SettingEntry* entry = nullptr;
+    for (const document::SettingEntry& each : (*schema)->entries) {
       if (each.key() == key) {
         entry = &each;
         break;
@@ -76,13 +76,13 @@ void repair_declared_values(ItemRepairContext& context, const product::Product& 
 
 }  // namespace
 
-void migrate_item_values(ItemRepairContext& context, const product::Product& product, const CutListItem& saved,
-                         ParamSet& values) {
+void migrate_item_values(ItemRepairContext& context, const product::Product& product, const document::CutListItem& saved,
+                         document::ParamSet& values) {
   take_off_stock_keys(context, values);
   apply_renames(product, values);
   apply_retired_choices(context, product, values);
   if (std::optional<std::string> preset = product.presets_param(); preset && !values.contains(*preset)) {
-    values.insert_or_assign(*preset, ParamValue("custom"));
+    values.insert_or_assign(*preset, document::ParamValue("custom"));
   }
   repair_declared_values(context, product, values);
   sweep_unknown_params(context, product, values, decal_read_names(saved.decals), "no such parameter");

@@ -24,7 +24,7 @@ std::string joined(std::span<const std::string> texts) {
 // A finite number read from the value: a Number as it is, a Text trimmed and
 // read as a decimal; none for a list, a text that does not read, or a
 // non-finite number.
-std::optional<double> finite_number_of(const ParamValue& value) {
+std::optional<double> finite_number_of(const document::ParamValue& value) {
   std::optional<double> number;
   if (const double* x = value.number_if()) number = *x;
   if (const std::string* text = value.text_if()) number = read_decimal_text(unicode::trim_white_space(*text));
@@ -44,7 +44,7 @@ ValueRepair repaired(T&& value, std::optional<std::string> note = std::nullopt) 
 
 ValueRepair reset(std::string note) { return {std::nullopt, std::move(note)}; }
 
-ValueRepair repair_number(const NumberSetting& entry, const ParamValue& value) {
+ValueRepair repair_number(const document::NumberSetting& entry, const document::ParamValue& value) {
   const std::string shown = param_value_text(value);
   std::optional<double> x = finite_number_of(value);
   if (!x) return reset(shown + " is not a number; reset to the default");
@@ -53,7 +53,7 @@ ValueRepair repair_number(const NumberSetting& entry, const ParamValue& value) {
   return repaired(*x);
 }
 
-ValueRepair repair_choice(const ChoiceSetting& entry, const ParamValue& value) {
+ValueRepair repair_choice(const document::ChoiceSetting& entry, const document::ParamValue& value) {
   const std::string shown = param_value_text(value);
   const std::string refused = "'" + shown + "' is not one of [" + joined(entry.options) + "]; reset to the default";
   if (value.list_if() != nullptr) return reset(refused);
@@ -62,17 +62,17 @@ ValueRepair repair_choice(const ChoiceSetting& entry, const ParamValue& value) {
   return repaired(std::move(*match));
 }
 
-ValueRepair repair_text(const ParamValue& value) {
+ValueRepair repair_text(const document::ParamValue& value) {
   if (value.list_if() != nullptr) return reset(param_value_text(value) + " is not text; reset to the default");
   if (value.number_if() != nullptr) return repaired(param_value_text(value));
   return {value, std::nullopt};
 }
 
-ValueRepair repair_int_list(const IntListSetting& entry, const ParamValue& value) {
+ValueRepair repair_int_list(const document::IntListSetting& entry, const document::ParamValue& value) {
   const std::string shown = param_value_text(value);
-  ParamValue::List kept;
+  document::ParamValue::List kept;
   bool clamped = false;
-  for (const ParamValue& element : value_as_elements(value)) {
+  for (const document::ParamValue& element : value_as_elements(value)) {
     std::optional<double> x = element.list_if() != nullptr ? std::nullopt : finite_number_of(element);
     if (!x) return reset(shown + " is not a list of whole numbers; reset to the default");
     const double rounded = round_half_up(*x);
@@ -85,10 +85,10 @@ ValueRepair repair_int_list(const IntListSetting& entry, const ParamValue& value
                                        std::to_string(entry.max) + "]; clamped");
 }
 
-ValueRepair repair_choice_list(const ChoiceListSetting& entry, const ParamValue& value) {
-  ParamValue::List kept;
+ValueRepair repair_choice_list(const document::ChoiceListSetting& entry, const document::ParamValue& value) {
+  document::ParamValue::List kept;
   std::vector<std::string> rejected;
-  for (const ParamValue& element : value_as_elements(value)) {
+  for (const document::ParamValue& element : value_as_elements(value)) {
     std::optional<std::string> match;
     if (element.list_if() == nullptr) match = match_option(entry.options, param_value_text(element));
     if (match) {
@@ -103,9 +103,9 @@ ValueRepair repair_choice_list(const ChoiceListSetting& entry, const ParamValue&
   return repaired(std::move(kept), note + "; left them out of the list in use");
 }
 
-ValueRepair repair_text_list(const ParamValue& value) {
-  ParamValue::List texts;
-  for (const ParamValue& element : value_as_elements(value)) {
+ValueRepair repair_text_list(const document::ParamValue& value) {
+  document::ParamValue::List texts;
+  for (const document::ParamValue& element : value_as_elements(value)) {
     if (element.text_if() != nullptr) {
       texts.push_back(element);
     } else {
@@ -128,10 +128,10 @@ std::optional<std::string> match_option(std::span<const std::string> options, st
   return std::nullopt;
 }
 
-std::vector<ParamValue> value_as_elements(const ParamValue& value) {
-  if (const ParamValue::List* list = value.list_if()) return *list;
+std::vector<document::ParamValue> value_as_elements(const document::ParamValue& value) {
+  if (const document::ParamValue::List* list = value.list_if()) return *list;
   if (value.number_if() != nullptr) return {value};
-  std::vector<ParamValue> elements;
+  std::vector<document::ParamValue> elements;
   for (std::string_view piece : mark_base::split_on_char(*value.text_if(), ',')) {
     std::string_view trimmed = unicode::trim_white_space(piece);
     if (!trimmed.empty()) elements.emplace_back(std::string(trimmed));
@@ -139,19 +139,19 @@ std::vector<ParamValue> value_as_elements(const ParamValue& value) {
   return elements;
 }
 
-ValueRepair repair_value(const SettingEntry& entry, const ParamValue& value) {
+ValueRepair repair_value(const document::SettingEntry& entry, const document::ParamValue& value) {
   switch (entry.kind()) {
-    case SettingKind::Number:
+    case document::SettingKind::Number:
       return repair_number(*entry.number(), value);
-    case SettingKind::Choice:
+    case document::SettingKind::Choice:
       return repair_choice(*entry.choice(), value);
-    case SettingKind::Text:
+    case document::SettingKind::Text:
       return repair_text(value);
-    case SettingKind::IntList:
+    case document::SettingKind::IntList:
       return repair_int_list(*entry.int_list(), value);
-    case SettingKind::ChoiceList:
+    case document::SettingKind::ChoiceList:
       return repair_choice_list(*entry.choice_list(), value);
-    case SettingKind::TextList:
+    case document::SettingKind::TextList:
       return repair_text_list(value);
   }
   return {value, std::nullopt};

@@ -16,7 +16,7 @@
 namespace kolvo::design::repair {
 
 struct ValueRepair {
-  std::optional<ParamValue> value;  // none: remove the value so the default applies
+  std::optional<document::ParamValue> value;  // none: remove the value so the default applies
   std::optional<std::string> note;  // present exactly when the user is to be told
   friend bool operator==(const ValueRepair&, const ValueRepair&) = default;
 };
@@ -28,7 +28,7 @@ std::optional<std::string> match_option(std::span<const std::string> options, st
 
 // A number as one element, a list's elements, a text split at commas with each
 // piece trimmed and empty pieces dropped (each a text element).
-std::vector<ParamValue> value_as_elements(const ParamValue& value);
+std::vector<document::ParamValue> value_as_elements(const document::ParamValue& value);
 
 // Notes: "{v} is not a number; reset to the default", "{v} is below {min};
 // clamped", "{v} is above {max}; clamped", "'{v}' is not one of [{options}];
@@ -36,6 +36,6 @@ std::vector<ParamValue> value_as_elements(const ParamValue& value);
 // a list of whole numbers; reset to the default", "{v} has entries outside
 // [{min}, {max}]; clamped", "[{rejected}] are not among [{options}]; left them
 // out of the list in use" (or "; reset to the default" when none is kept).
-ValueRepair repair_value(const SettingEntry& entry, const ParamValue& value);
+ValueRepair repair_value(const document::SettingEntry& entry, const document::ParamValue& value);
 
 }  // namespace kolvo::design::repair

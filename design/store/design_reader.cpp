@@ -19,7 +19,7 @@ struct ItemRow {
   std::int64_t own_set = 0;
   std::int64_t kept_set = 0;
   std::string finish;  // checked in the item's turn, after its decals and mounts
-  CutListItem item;    // all but the sets, decals, mounts, stock roles and finish
+  document::CutListItem item;    // all but the sets, decals, mounts, stock roles and finish
 };
 
 struct StockRow {
@@ -68,14 +68,14 @@ Status check_unique_ids(Connection& db, std::string_view table, std::string_view
 
 Result<ItemRow> read_item_row(const Statement& row, std::uint32_t index) {
   ItemRow read;
-  CutListItem& item = read.item;
+  document::CutListItem& item = read.item;
   KOLVO_TRY(read.id, row.integer("id"));
   KOLVO_TRY(item.product, row.text("product"));
   KOLVO_TRY(std::int64_t quantity, row.integer("quantity"));
   // Below 1 is the repair's to report (the original is kept aside); above the
   // cap the file is refused before anything is sized by it.
   if (quantity >= 1 || quantity < std::numeric_limits<std::int32_t>::min()) {
-    Result<std::int32_t> checked = checked_quantity(quantity);
+    Result<std::int32_t> checked = document::checked_quantity(quantity);
     if (!checked) return fail("item " + std::to_string(index + 1) + ": " + checked.error().message);
   }
   item.quantity = static_cast<std::int32_t>(quantity);
@@ -98,14 +98,14 @@ Result<ItemRow> read_item_row(const Statement& row, std::uint32_t index) {
   return read;
 }
 
-Result<std::vector<PiecePose>> read_layout(Connection& db, OpenBudget& budget) {
+Result<std::vector<document::PiecePose>> read_layout(Connection& db, OpenBudget& budget) {
   KOLVO_TRY(Statement query, db.prepare("SELECT piece, board, x, y, rotation FROM layout_piece ORDER BY position"));
-  std::vector<PiecePose> layout;
+  std::vector<document::PiecePose> layout;
   while (true) {
     KOLVO_TRY(bool row, query.step());
     if (!row) break;
     KOLVO_TRY_STATUS(budget.take_values(1));
-    PiecePose pose;
+    document::PiecePose pose;
     KOLVO_TRY(std::int64_t board, query.integer("board"));
     pose.board = board < 0 ? 0u
                  : board > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
@@ -151,16 +151,16 @@ Result<AssetTable> read_assets(Connection& db) {
   }
 }
 
-OrderPlacing placing_from_name(std::string_view name, double width, double length) {
-  if (name == "fixed") return OrderPlacing::fixed(width, length);
-  if (name == "distribute") return OrderPlacing::distribute();
-  return OrderPlacing{};
+document::OrderPlacing placing_from_name(std::string_view name, double width, double length) {
+  if (name == "fixed") return document::OrderPlacing::fixed(width, length);
+  if (name == "distribute") return document::OrderPlacing::distribute();
+  return document::OrderPlacing{};
 }
 
-std::optional<FillFinish> fill_finish_from_name(std::string_view name) {
-  if (name == "inherit") return FillFinish::Inherit;
-  if (name == "fill") return FillFinish::Fill;
-  if (name == "outline") return FillFinish::Outline;
+std::optional<document::FillFinish> fill_finish_from_name(std::string_view name) {
+  if (name == "inherit") return document::FillFinish::Inherit;
+  if (name == "fill") return document::FillFinish::Fill;
+  if (name == "outline") return document::FillFinish::Outline;
   return std::nullopt;
 }
 
@@ -182,7 +182,7 @@ std::vector<T> take_in_order(std::vector<PartRow<T>>& rows, RepairReport& notes)
 
 }  // namespace
 
-Result<Design> read_design(Connection& db, RepairReport& notes, OpenBudget* budget) {
+Result<document::Design> read_design(Connection& db, RepairReport& notes, OpenBudget* budget) {
   OpenBudget own_budget;
   OpenBudget& counts = budget != nullptr ? *budget : own_budget;
   KOLVO_TRY(AssetTable assets, read_assets(db));
@@ -192,7 +192,7 @@ Result<Design> read_design(Connection& db, RepairReport& notes, OpenBudget* budg
   KOLVO_TRY_STATUS(check_unique_ids(db, "item", "items"));
   KOLVO_TRY_STATUS(check_unique_ids(db, "job_order", "orders"));
   RowReader reader(assets, counts, notes);
-  Design design;
+  document::Design design;
 
   // The rows that name sets first, so the sets are read in one pass.
   std::int64_t stock_set = 0;
@@ -252,7 +252,7 @@ Result<Design> read_design(Connection& db, RepairReport& notes, OpenBudget* budg
       design.stock.name = std::move(row.name);
       continue;
     }
-    DesignStock stock;
+    document::DesignStock stock;
     stock.id = std::move(row.id);
     stock.name = std::move(row.name);
     KOLVO_TRY(stock.params, reader.take_set(row.own_set, std::nullopt));
@@ -262,7 +262,7 @@ Result<Design> read_design(Connection& db, RepairReport& notes, OpenBudget* budg
   design.items.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     const auto index = static_cast<std::uint32_t>(i);
-    CutListItem& item = items[i].item;
+    document::CutListItem& item = items[i].item;
     KOLVO_TRY(item.params, reader.take_set(items[i].own_set, index));
     KOLVO_TRY(item.retained, reader.take_set(items[i].kept_set, index));
     ItemParts& parts = reader.parts(i);

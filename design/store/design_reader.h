@@ -44,24 +44,24 @@ using NotePlace = std::optional<std::uint32_t>;
 Result<AssetTable> read_assets(Connection& db);
 
 // "fixed" with its rectangle, "distribute", anything else auto (exact names).
-OrderPlacing placing_from_name(std::string_view name, double width, double length);
+document::OrderPlacing placing_from_name(std::string_view name, double width, double length);
 // "inherit", "fill", "outline" (exact names); none otherwise.
-std::optional<FillFinish> fill_finish_from_name(std::string_view name);
+std::optional<document::FillFinish> fill_finish_from_name(std::string_view name);
 
 // The whole design: embedded files first, then the design row, stocks, items,
 // the manual layout, the extras and the unreadable parts. What the read
 // builds is charged to `budget` (a fresh one when none is given), and the
 // read fails with the budget's sentence once a limit is passed; ids that
 // rows refer to (items, orders, tree nodes) must be unique.
-Result<Design> read_design(Connection& db, RepairReport& notes, OpenBudget* budget = nullptr);
+Result<document::Design> read_design(Connection& db, RepairReport& notes, OpenBudget* budget = nullptr);
 
 // The root trees of "extra_node" or "unreadable_node", in root order, each
 // with its key. A tree deeper than MAX_VALUE_TREE_DEPTH, a node id held twice
 // and a node that is its own ancestor fail the read, so no chain, cycle or
 // shared node can exhaust the stack or the memory.
-Result<std::vector<std::pair<std::optional<std::string>, ValueTree>>> read_node_trees(
+Result<std::vector<std::pair<std::optional<std::string>, document::ValueTree>>> read_node_trees(
     Connection& db, std::string_view table, OpenBudget* budget = nullptr);
-Result<OrderedMap<ValueTree>> read_extras(Connection& db, OpenBudget* budget = nullptr);
-Result<std::vector<ValueTree>> read_unreadable(Connection& db, OpenBudget* budget = nullptr);
+Result<document::OrderedMap<document::ValueTree>> read_extras(Connection& db, OpenBudget* budget = nullptr);
+Result<std::vector<document::ValueTree>> read_unreadable(Connection& db, OpenBudget* budget = nullptr);
 
 }  // namespace kolvo::design::store

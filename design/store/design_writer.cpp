@@ -61,7 +61,7 @@ bool is_markup(std::string_view text) {
 
 bool has_placeholder(std::string_view text) { return !mark::find_template_placeholders(text).empty(); }
 
-std::string list_entry_text(const ParamValue& entry) {
+std::string list_entry_text(const document::ParamValue& entry) {
   if (const double* number = entry.number_if()) return mark_base::format_plain_number(*number);
   if (const std::string* text = entry.text_if()) return *text;
   return std::string();
@@ -84,7 +84,7 @@ std::string element_insert_sql(std::size_t count) {
 
 // A long list is written ELEMENT_BATCH elements to a statement: one statement
 // per element spends most of a large save on stepping statements.
-Status write_list_elements(RowWriter& rows, std::int64_t set, std::string_view key, const ParamValue::List& list) {
+Status write_list_elements(RowWriter& rows, std::int64_t set, std::string_view key, const document::ParamValue::List& list) {
   constexpr std::size_t ELEMENT_BATCH = 64;
   static const std::string full_batch = element_insert_sql(ELEMENT_BATCH);
   for (std::size_t start = 0; start < list.size(); start += ELEMENT_BATCH) {
@@ -108,7 +108,7 @@ Status write_list_elements(RowWriter& rows, std::int64_t set, std::string_view k
 
 }  // namespace
 
-ParamColumns param_value_columns(const ParamValue& value) {
+ParamColumns param_value_columns(const document::ParamValue& value) {
   ParamColumns columns;
   if (const double* number = value.number_if()) {
     double x = *number;
@@ -130,7 +130,7 @@ ParamColumns param_value_columns(const ParamValue& value) {
     return columns;
   }
   std::string joined;
-  const ParamValue::List& list = *value.list_if();
+  const document::ParamValue::List& list = *value.list_if();
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i > 0) joined += ',';
     joined += list_entry_text(list[i]);
@@ -227,7 +227,7 @@ Result<std::optional<std::string>> write_data_asset(AssetWriter& assets, std::st
 // ---------------------------------------------------------------------------
 // Parameter sets
 
-Result<std::int64_t> write_param_set(SetWriter& sets, AssetWriter& assets, const ParamSet& set,
+Result<std::int64_t> write_param_set(SetWriter& sets, AssetWriter& assets, const document::ParamSet& set,
                                      const product::Product* product) {
   RowWriter& rows = *sets.rows;
   std::int64_t number = sets.next_set++;
@@ -253,7 +253,7 @@ Result<std::int64_t> write_param_set(SetWriter& sets, AssetWriter& assets, const
         KOLVO_TRY(asset, write_svg_asset(assets, *text));
       }
     }
-    const ParamValue::List* list = value.list_if();
+    const document::ParamValue::List* list = value.list_if();
     if (asset) {
       columns.kind = "asset";
     } else if (list != nullptr) {
@@ -282,7 +282,7 @@ Result<std::int64_t> write_param_set(SetWriter& sets, AssetWriter& assets, const
 // ---------------------------------------------------------------------------
 // Decals, mounts, layout, orders
 
-Result<DecalFiles> write_decal_files(AssetWriter& assets, const Decal& decal, bool raster) {
+Result<DecalFiles> write_decal_files(AssetWriter& assets, const document::Decal& decal, bool raster) {
   DecalFiles files;
   std::optional<std::string> payload_key;
   if (!has_placeholder(decal.payload)) {
@@ -309,19 +309,19 @@ Result<DecalFiles> write_decal_files(AssetWriter& assets, const Decal& decal, bo
   return files;
 }
 
-std::string placement_spot_column(PlacementSpot spot) {
-  return ascii_upper(placement_spot_name(spot));
+std::string placement_spot_column(document::PlacementSpot spot) {
+  return ascii_upper(document::placement_spot_name(spot));
 }
 
-std::string anchor_column(Anchor anchor) {
-  return ascii_upper(anchor_name(anchor));
+std::string anchor_column(document::Anchor anchor) {
+  return ascii_upper(document::anchor_name(anchor));
 }
 
 namespace {
 
 // Binds the five placement columns at `first` ... `first` + 4: placement,
 // margin, anchor, offset x, offset y.
-Status bind_placement(Statement& statement, int first, const Placement& placement) {
+Status bind_placement(Statement& statement, int first, const document::Placement& placement) {
   if (placement.spot) {
     KOLVO_TRY_STATUS(statement.bind(first, std::string_view(placement_spot_column(*placement.spot))));
   } else {
@@ -336,7 +336,7 @@ Status bind_placement(Statement& statement, int first, const Placement& placemen
 
 // Binds the 19 columns every decal schema has (?1 to ?19, those of the first
 // schema), so the current and the first schema's rows cannot drift apart.
-Status bind_first_decal_columns(Statement& statement, std::int64_t item_id, std::size_t position, const Decal& decal,
+Status bind_first_decal_columns(Statement& statement, std::int64_t item_id, std::size_t position, const document::Decal& decal,
                                 const DecalFiles& files) {
   KOLVO_TRY_STATUS(statement.bind(1, item_id));
   KOLVO_TRY_STATUS(statement.bind(2, capped_index(position)));
@@ -359,7 +359,7 @@ Status bind_first_decal_columns(Statement& statement, std::int64_t item_id, std:
 }  // namespace
 
 Status write_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id, std::size_t position,
-                   const Decal& decal) {
+                   const document::Decal& decal) {
   KOLVO_TRY(DecalFiles files, write_decal_files(assets, decal, true));
   KOLVO_TRY(Statement * insert,
             rows.statement("INSERT INTO decal (item_id, position, part, kind, payload_text, payload_asset, x, y, "
@@ -370,16 +370,16 @@ Status write_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id, s
   KOLVO_TRY_STATUS(bind_first_decal_columns(*insert, item_id, position, decal, files));
   KOLVO_TRY_STATUS(insert->bind(20, std::string_view(decal.qr_level)));
   KOLVO_TRY_STATUS(insert->bind(21, std::string_view(decal.qr_encoding)));
-  KOLVO_TRY_STATUS(insert->bind(22, text_align_name(decal.text_align)));
+  KOLVO_TRY_STATUS(insert->bind(22, document::text_align_name(decal.text_align)));
   KOLVO_TRY_STATUS(bind_finite(*insert, 23, decal.line_spacing, "a decal's line spacing"));
   KOLVO_TRY_STATUS(bind_finite(*insert, 24, decal.pitch, "a decal's pitch"));
-  KOLVO_TRY_STATUS(insert->bind(25, face_name(decal.face)));
-  KOLVO_TRY_STATUS(insert->bind(26, fill_finish_name(decal.fill_finish)));
+  KOLVO_TRY_STATUS(insert->bind(25, document::face_name(decal.face)));
+  KOLVO_TRY_STATUS(insert->bind(26, document::fill_finish_name(decal.fill_finish)));
   return insert->run();
 }
 
 Status write_v1_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id, std::size_t position,
-                      const Decal& decal) {
+                      const document::Decal& decal) {
   KOLVO_TRY(DecalFiles files, write_decal_files(assets, decal, false));
   KOLVO_TRY(Statement * insert,
             rows.statement("INSERT INTO decal (item_id, position, part, kind, payload_text, payload_asset, x, y, "
@@ -390,9 +390,9 @@ Status write_v1_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id
   return insert->run();
 }
 
-Status write_mounts(RowWriter& rows, std::int64_t item_id, std::span<const Mount> mounts) {
+Status write_mounts(RowWriter& rows, std::int64_t item_id, std::span<const document::Mount> mounts) {
   for (std::size_t k = 0; k < mounts.size(); ++k) {
-    const Mount& mount = mounts[k];
+    const document::Mount& mount = mounts[k];
     KOLVO_TRY(Statement * insert,
               rows.statement("INSERT INTO mount (item_id, position, part, x, y, diameter, length, angle, placement, "
                              "placement_margin, anchor, offset_x, offset_y) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
@@ -411,9 +411,9 @@ Status write_mounts(RowWriter& rows, std::int64_t item_id, std::span<const Mount
   return ok();
 }
 
-Status write_layout_pieces(RowWriter& rows, std::span<const PiecePose> layout) {
+Status write_layout_pieces(RowWriter& rows, std::span<const document::PiecePose> layout) {
   for (std::size_t n = 0; n < layout.size(); ++n) {
-    const PiecePose& pose = layout[n];
+    const document::PiecePose& pose = layout[n];
     KOLVO_TRY(Statement * insert, rows.statement("INSERT INTO layout_piece (position, piece, board, x, y, rotation) "
                                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
     KOLVO_TRY_STATUS(insert->bind(1, capped_index(n)));
@@ -427,10 +427,10 @@ Status write_layout_pieces(RowWriter& rows, std::span<const PiecePose> layout) {
   return ok();
 }
 
-Result<std::vector<JobOrder>> write_job_orders(RowWriter& rows, std::span<const CutListItem> items) {
+Result<std::vector<JobOrder>> write_job_orders(RowWriter& rows, std::span<const document::CutListItem> items) {
   std::vector<JobOrder> orders;
   std::map<std::string_view, std::size_t> seen;
-  for (const CutListItem& item : items) {
+  for (const document::CutListItem& item : items) {
     if (seen.contains(item.order)) continue;
     seen.emplace(item.order, orders.size());
     orders.push_back(JobOrder{item.order, item.placing});
@@ -448,8 +448,8 @@ Result<std::vector<JobOrder>> write_job_orders(RowWriter& rows, std::span<const 
     KOLVO_TRY_STATUS(insert->bind(1, capped_index(n + 1)));
     KOLVO_TRY_STATUS(insert->bind(2, capped_index(n)));
     KOLVO_TRY_STATUS(insert->bind(3, std::string_view(order.number)));
-    KOLVO_TRY_STATUS(insert->bind(4, order_placing_mode_name(order.placing.mode)));
-    if (order.placing.mode == OrderPlacing::Mode::Fixed) {
+    KOLVO_TRY_STATUS(insert->bind(4, document::order_placing_mode_name(order.placing.mode)));
+    if (order.placing.mode == document::OrderPlacing::Mode::Fixed) {
       KOLVO_TRY_STATUS(insert->bind(5, order.placing.width));
       KOLVO_TRY_STATUS(insert->bind(6, order.placing.length));
     } else {
@@ -473,7 +473,7 @@ struct NodeColumns {
   std::optional<std::string> text_value;
 };
 
-NodeColumns node_columns(const ValueTree& tree) {
+NodeColumns node_columns(const document::ValueTree& tree) {
   NodeColumns columns{tree.kind_name(), {}, {}, {}};
   if (const auto* integer = std::get_if<std::int64_t>(&tree.value)) {
     columns.integer_value = *integer;
@@ -493,9 +493,9 @@ NodeColumns node_columns(const ValueTree& tree) {
 }
 
 Status write_node(NodeWriter& nodes, std::optional<std::int64_t> parent, std::optional<std::string_view> key,
-                  std::uint64_t position, const ValueTree& tree, std::size_t depth) {
-  if (depth > MAX_VALUE_TREE_DEPTH) {
-    return fail("a value tree in the design is nested deeper than " + std::to_string(MAX_VALUE_TREE_DEPTH) +
+                  std::uint64_t position, const document::ValueTree& tree, std::size_t depth) {
+  if (depth > document::MAX_VALUE_TREE_DEPTH) {
+    return fail("a value tree in the design is nested deeper than " + std::to_string(document::MAX_VALUE_TREE_DEPTH) +
                 " levels");
   }
   std::int64_t id = nodes.next_id++;
@@ -519,12 +519,12 @@ Status write_node(NodeWriter& nodes, std::optional<std::int64_t> parent, std::op
     KOLVO_TRY_STATUS(bind_optional(*insert, 8, columns.text_value));
     KOLVO_TRY_STATUS(insert->run());
   }
-  if (const auto* map = std::get_if<ValueTree::Map>(&tree.value)) {
+  if (const auto* map = std::get_if<document::ValueTree::Map>(&tree.value)) {
     std::uint64_t index = 0;
     for (const auto& [child_key, child] : *map) {
       KOLVO_TRY_STATUS(write_node(nodes, id, std::string_view(child_key), index++, child, depth + 1));
     }
-  } else if (const auto* list = std::get_if<ValueTree::List>(&tree.value)) {
+  } else if (const auto* list = std::get_if<document::ValueTree::List>(&tree.value)) {
     for (std::size_t index = 0; index < list->size(); ++index) {
       KOLVO_TRY_STATUS(write_node(nodes, id, std::nullopt, index, (*list)[index], depth + 1));
     }
@@ -535,12 +535,12 @@ Status write_node(NodeWriter& nodes, std::optional<std::int64_t> parent, std::op
 }  // namespace
 
 Status write_node_tree(NodeWriter& nodes, std::optional<std::int64_t> parent, std::optional<std::string_view> key,
-                       std::uint64_t position, const ValueTree& tree) {
+                       std::uint64_t position, const document::ValueTree& tree) {
   if (nodes.table != "extra_node" && nodes.table != "unreadable_node") return fail("no node table " + nodes.table);
   return write_node(nodes, parent, key, position, tree, 1);
 }
 
-Status write_extras(RowWriter& rows, const OrderedMap<ValueTree>& extras) {
+Status write_extras(RowWriter& rows, const document::OrderedMap<document::ValueTree>& extras) {
   NodeWriter nodes{&rows, "extra_node", 1};
   std::uint64_t position = 0;
   for (const auto& [name, tree] : extras) {
@@ -549,7 +549,7 @@ Status write_extras(RowWriter& rows, const OrderedMap<ValueTree>& extras) {
   return ok();
 }
 
-Status write_unreadable(RowWriter& rows, std::span<const ValueTree> unreadable) {
+Status write_unreadable(RowWriter& rows, std::span<const document::ValueTree> unreadable) {
   NodeWriter nodes{&rows, "unreadable_node", 1};
   for (std::size_t position = 0; position < unreadable.size(); ++position) {
     KOLVO_TRY_STATUS(write_node_tree(nodes, std::nullopt, std::nullopt, position, unreadable[position]));

@@ -41,7 +41,7 @@ struct ParamColumns {
 // "Infinity", "-Infinity"; a text is a text; a list (an entry of a list) the
 // text of its entries joined by "," (numbers by format_plain_number, deeper
 // lists as the empty text).
-ParamColumns param_value_columns(const ParamValue& value);
+ParamColumns param_value_columns(const document::ParamValue& value);
 
 // "sha256-" and the first 16 lowercase hex digits of the SHA-256 digest.
 std::string asset_key(std::string_view hashed_text);
@@ -96,7 +96,7 @@ Result<std::optional<std::string>> write_data_asset(AssetWriter& assets, std::st
 // Text values become embedded files: those of its "file" settings, "FONT" as
 // a font and any other as SVG; a product that cannot give its settings makes
 // none.
-Result<std::int64_t> write_param_set(SetWriter& sets, AssetWriter& assets, const ParamSet& set,
+Result<std::int64_t> write_param_set(SetWriter& sets, AssetWriter& assets, const document::ParamSet& set,
                                      const product::Product* product);
 
 // The payload and font columns of a decal: an embedded file's key or the text.
@@ -109,31 +109,31 @@ struct DecalFiles {
 // A payload without "{{placeholders}}" of kind "svg" or (when `raster` is
 // allowed) "raster" is offered as SVG or PNG; a "filledtext" decal's non-empty
 // font as a font. The YAML import leaves raster payloads as text.
-Result<DecalFiles> write_decal_files(AssetWriter& assets, const Decal& decal, bool raster);
+Result<DecalFiles> write_decal_files(AssetWriter& assets, const document::Decal& decal, bool raster);
 
 // The upper-case names files store: "CENTER", "CENTER_H", ...; "TOP_CENTER", ...
-std::string placement_spot_column(PlacementSpot spot);
-std::string anchor_column(Anchor anchor);
+std::string placement_spot_column(document::PlacementSpot spot);
+std::string anchor_column(document::Anchor anchor);
 
 // A decal with all 26 columns of the current schema.
 Status write_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id, std::size_t position,
-                   const Decal& decal);
+                   const document::Decal& decal);
 // A decal in the first schema's 19 columns (the YAML import): the fields added
 // later take the migrations' defaults; a raster payload stays text.
 Status write_v1_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id, std::size_t position,
-                      const Decal& decal);
-Status write_mounts(RowWriter& rows, std::int64_t item_id, std::span<const Mount> mounts);
-Status write_layout_pieces(RowWriter& rows, std::span<const PiecePose> layout);
+                      const document::Decal& decal);
+Status write_mounts(RowWriter& rows, std::int64_t item_id, std::span<const document::Mount> mounts);
+Status write_layout_pieces(RowWriter& rows, std::span<const document::PiecePose> layout);
 
 // One order of the job: its number and the placing of its first item.
 struct JobOrder {
   std::string number;
-  OrderPlacing placing;
+  document::OrderPlacing placing;
 };
 // Collects each distinct order number at its first item, writes the rows in
 // place of any the table held (the migrations leave one blank order in a
 // fresh database) and gives the list (item rows name order index + 1).
-Result<std::vector<JobOrder>> write_job_orders(RowWriter& rows, std::span<const CutListItem> items);
+Result<std::vector<JobOrder>> write_job_orders(RowWriter& rows, std::span<const document::CutListItem> items);
 
 // Node trees, depth first, parents before children, ids from 1 per table. A
 // tree deeper than MAX_VALUE_TREE_DEPTH fails, as it would on reading.
@@ -143,8 +143,8 @@ struct NodeWriter {
   std::int64_t next_id = 1;
 };
 Status write_node_tree(NodeWriter& nodes, std::optional<std::int64_t> parent, std::optional<std::string_view> key,
-                       std::uint64_t position, const ValueTree& tree);
-Status write_extras(RowWriter& rows, const OrderedMap<ValueTree>& extras);
-Status write_unreadable(RowWriter& rows, std::span<const ValueTree> unreadable);
+                       std::uint64_t position, const document::ValueTree& tree);
+Status write_extras(RowWriter& rows, const document::OrderedMap<document::ValueTree>& extras);
+Status write_unreadable(RowWriter& rows, std::span<const document::ValueTree> unreadable);
 
 }  // namespace kolvo::design::store

@@ -8,16 +8,16 @@
 
 namespace kolvo::design::store {
 
-Status check_pieces_placed_once(std::span<const PiecePose> layout) {
+Status check_pieces_placed_once(std::span<const document::PiecePose> layout) {
   std::set<std::string, std::less<>> seen;
-  for (const PiecePose& pose : layout) {
+  for (const document::PiecePose& pose : layout) {
     if (!seen.insert(pose.piece).second) return fail("piece placed more than once: " + pose.piece);
   }
   return ok();
 }
 
-PiecePose renumber_piece(const PiecePose& piece, std::uint64_t item_number) {
-  PiecePose renamed = piece;
+document::PiecePose renumber_piece(const document::PiecePose& piece, std::uint64_t item_number) {
+  document::PiecePose renamed = piece;
   std::optional<part::PieceName> name = part::parse_piece_id(piece.piece);
   if (!name) return renamed;
   renamed.piece = part::format_piece_name(item_number, name->part, name->copy);

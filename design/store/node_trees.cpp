@@ -15,7 +15,7 @@ struct Node {
   std::optional<std::int64_t> parent;
   std::string kind;
   std::optional<std::string> key;
-  std::optional<ValueTree> scalar;
+  std::optional<document::ValueTree> scalar;
 };
 
 struct NodeRows {
@@ -30,51 +30,51 @@ const std::vector<std::int64_t>& children_of(const NodeRows& rows, std::int64_t 
   return found == rows.children.end() ? none : found->second;
 }
 
-Result<ValueTree> build_value_tree(const NodeRows& rows, std::int64_t id, std::size_t depth) {
+Result<document::ValueTree> build_value_tree(const NodeRows& rows, std::int64_t id, std::size_t depth) {
   auto found = rows.nodes.find(id);
-  if (found == rows.nodes.end()) return ValueTree();
-  if (depth > MAX_VALUE_TREE_DEPTH) {
-    return fail("a value tree in the design is nested deeper than " + std::to_string(MAX_VALUE_TREE_DEPTH) +
+  if (found == rows.nodes.end()) return document::ValueTree();
+  if (depth > document::MAX_VALUE_TREE_DEPTH) {
+    return fail("a value tree in the design is nested deeper than " + std::to_string(document::MAX_VALUE_TREE_DEPTH) +
                 " levels");
   }
   const Node& node = found->second;
   if (node.kind == "map") {
-    ValueTree::Map map;
+    document::ValueTree::Map map;
     for (std::int64_t child : children_of(rows, id)) {
       auto child_node = rows.nodes.find(child);
       if (child_node == rows.nodes.end()) continue;
-      KOLVO_TRY(ValueTree tree, build_value_tree(rows, child, depth + 1));
+      KOLVO_TRY(document::ValueTree tree, build_value_tree(rows, child, depth + 1));
       map.insert_or_assign(child_node->second.key.value_or(std::string()), std::move(tree));
     }
-    return ValueTree::map(std::move(map));
+    return document::ValueTree::map(std::move(map));
   }
   if (node.kind == "list") {
-    ValueTree::List list;
+    document::ValueTree::List list;
     for (std::int64_t child : children_of(rows, id)) {
-      KOLVO_TRY(ValueTree tree, build_value_tree(rows, child, depth + 1));
+      KOLVO_TRY(document::ValueTree tree, build_value_tree(rows, child, depth + 1));
       list.push_back(std::move(tree));
     }
-    return ValueTree::list(std::move(list));
+    return document::ValueTree::list(std::move(list));
   }
-  return node.scalar.value_or(ValueTree());
+  return node.scalar.value_or(document::ValueTree());
 }
 
-Result<std::optional<ValueTree>> node_scalar(const Statement& row, std::string_view kind) {
-  if (kind == "map" || kind == "list" || kind == "null") return std::optional<ValueTree>();
+Result<std::optional<document::ValueTree>> node_scalar(const Statement& row, std::string_view kind) {
+  if (kind == "map" || kind == "list" || kind == "null") return std::optional<document::ValueTree>();
   if (kind == "real") {
     KOLVO_TRY(double value, row.number("real_value"));
-    return std::optional<ValueTree>(ValueTree::real(value));
+    return std::optional<document::ValueTree>(document::ValueTree::real(value));
   }
   if (kind == "integer") {
     KOLVO_TRY(std::int64_t value, row.integer("integer_value"));
-    return std::optional<ValueTree>(ValueTree::integer(value));
+    return std::optional<document::ValueTree>(document::ValueTree::integer(value));
   }
   if (kind == "boolean") {
     KOLVO_TRY(std::int64_t value, row.integer("integer_value"));
-    return std::optional<ValueTree>(ValueTree::boolean(value != 0));
+    return std::optional<document::ValueTree>(document::ValueTree::boolean(value != 0));
   }
   KOLVO_TRY(std::string value, row.text("text_value"));
-  return std::optional<ValueTree>(ValueTree::text(std::move(value)));
+  return std::optional<document::ValueTree>(document::ValueTree::text(std::move(value)));
 }
 
 // Each node has one parent, so from the roots every node is reached at most
@@ -105,7 +105,7 @@ Status check_no_cycle(const NodeRows& rows) {
 
 }  // namespace
 
-Result<std::vector<std::pair<std::optional<std::string>, ValueTree>>> read_node_trees(Connection& db,
+Result<std::vector<std::pair<std::optional<std::string>, document::ValueTree>>> read_node_trees(Connection& db,
                                                                                       std::string_view table,
                                                                                       OpenBudget* budget) {
   if (table != "extra_node" && table != "unreadable_node") return fail("no node table " + std::string(table));
@@ -142,17 +142,17 @@ Result<std::vector<std::pair<std::optional<std::string>, ValueTree>>> read_node_
     }
   }
   KOLVO_TRY_STATUS(check_no_cycle(rows));
-  std::vector<std::pair<std::optional<std::string>, ValueTree>> trees;
+  std::vector<std::pair<std::optional<std::string>, document::ValueTree>> trees;
   for (std::int64_t root : rows.roots) {
-    KOLVO_TRY(ValueTree tree, build_value_tree(rows, root, 1));
+    KOLVO_TRY(document::ValueTree tree, build_value_tree(rows, root, 1));
     trees.emplace_back(rows.nodes.at(root).key, std::move(tree));
   }
   return trees;
 }
 
-Result<OrderedMap<ValueTree>> read_extras(Connection& db, OpenBudget* budget) {
+Result<document::OrderedMap<document::ValueTree>> read_extras(Connection& db, OpenBudget* budget) {
   KOLVO_TRY(auto trees, read_node_trees(db, "extra_node", budget));
-  OrderedMap<ValueTree> extras;
+  document::OrderedMap<document::ValueTree> extras;
   for (auto& [key, tree] : trees) {
     if (tree.is_null()) continue;
     extras.insert_or_assign(key.value_or(std::string()), std::move(tree));
@@ -160,9 +160,9 @@ Result<OrderedMap<ValueTree>> read_extras(Connection& db, OpenBudget* budget) {
   return extras;
 }
 
-Result<std::vector<ValueTree>> read_unreadable(Connection& db, OpenBudget* budget) {
+Result<std::vector<document::ValueTree>> read_unreadable(Connection& db, OpenBudget* budget) {
   KOLVO_TRY(auto trees, read_node_trees(db, "unreadable_node", budget));
-  std::vector<ValueTree> unreadable;
+  std::vector<document::ValueTree> unreadable;
   unreadable.reserve(trees.size());
   for (auto& [key, tree] : trees) unreadable.push_back(std::move(tree));
   return unreadable;

@@ -455,7 +455,7 @@ Result<Connection> committed_file_copy(const std::string& path, int fd, std::siz
 
 namespace {
 
-Result<Design> open_sqlite(const std::string& path, const DesignFile& file, RepairReport& notes,
+Result<document::Design> open_sqlite(const std::string& path, const DesignFile& file, RepairReport& notes,
                            OpenBudget* budget, OpenedFile* opened) {
   KOLVO_TRY_STATUS(check_no_pending_wal(path, file));
   const std::string not_kolvo = shown(path) + " is not a Kolvo design";
@@ -541,7 +541,7 @@ Result<Design> open_sqlite(const std::string& path, const DesignFile& file, Repa
                       "the file holds a table this version of Kolvo does not know (" + table +
                           "): it is kept as it is, and a save over this file keeps it");
   }
-  Result<Design> read = read_design(copy, notes, budget);
+  Result<document::Design> read = read_design(copy, notes, budget);
   if (!read && current_token_cancelled()) return fail(stopped);
   return read;
 }
@@ -569,7 +569,7 @@ Result<std::string> canonical_path(const std::string& path) {
   return canonical.string();
 }
 
-Result<Design> open_yaml(const std::string& path, const Catalog& catalog, RepairReport& notes,
+Result<document::Design> open_yaml(const std::string& path, const Catalog& catalog, RepairReport& notes,
                          const IncludeChain& include_chain) {
   KOLVO_TRY(std::string canonical, canonical_path(path));
   IncludeChain chain = include_chain;
@@ -587,7 +587,7 @@ Result<Design> open_yaml(const std::string& path, const Catalog& catalog, Repair
 }
 
 // The import's first transaction: every row of the first schema.
-Status write_first_schema_rows(Connection& db, const Design& design, const Catalog& catalog) {
+Status write_first_schema_rows(Connection& db, const document::Design& design, const Catalog& catalog) {
   KOLVO_TRY(Transaction transaction, Transaction::begin(db));
   RowWriter rows(db);
   SetWriter sets{&rows, 1};
@@ -602,7 +602,7 @@ Status write_first_schema_rows(Connection& db, const Design& design, const Catal
     KOLVO_TRY_STATUS(insert->run());
   }
   for (std::size_t i = 0; i < design.items.size(); ++i) {
-    const CutListItem& item = design.items[i];
+    const document::CutListItem& item = design.items[i];
     std::shared_ptr<const product::Product> product = catalog.find_product(item.product);
     KOLVO_TRY(std::int64_t own, write_param_set(sets, assets, item.params, product.get()));
     KOLVO_TRY(std::int64_t kept, write_param_set(sets, assets, item.retained, nullptr));
@@ -630,11 +630,11 @@ Status write_first_schema_rows(Connection& db, const Design& design, const Catal
 
 // The import's second transaction, at the newest schema: what the first
 // schema had no column for.
-Status write_later_columns(Connection& db, const Design& design) {
+Status write_later_columns(Connection& db, const document::Design& design) {
   KOLVO_TRY(Transaction transaction, Transaction::begin(db));
   RowWriter rows(db);
   for (std::size_t i = 0; i < design.items.size(); ++i) {
-    const CutListItem& item = design.items[i];
+    const document::CutListItem& item = design.items[i];
     auto id = static_cast<std::int64_t>(i + 1);
     {
       KOLVO_TRY(Statement * update, rows.statement("UPDATE item SET enabled = ?1 WHERE id = ?2"));
@@ -658,7 +658,7 @@ Status write_later_columns(Connection& db, const Design& design) {
 
 }  // namespace
 
-Result<Design> import_legacy_design(const Design& design, const Catalog& catalog, RepairReport& notes) {
+Result<document::Design> import_legacy_design(const document::Design& design, const Catalog& catalog, RepairReport& notes) {
   KOLVO_TRY(Connection db, import_legacy_database(design, catalog, &notes));
   return read_design(db, notes);
 }
@@ -668,9 +668,9 @@ namespace {
 // A legacy text may hold numbers a design file cannot (".nan", ".inf" in
 // YAML): each such coordinate or size becomes 0, with a finding, so the
 // import reads what it can instead of failing the whole open.
-Design with_finite_numbers(const Design& design, RepairReport* notes) {
+document::Design with_finite_numbers(const document::Design& design, RepairReport* notes) {
   using Field = std::pair<double*, const char*>;
-  Design made = design;
+  document::Design made = design;
   const auto finite = [&](double& value, std::optional<std::uint32_t> item, std::string_view subject,
                           std::string_view what) {
     if (std::isfinite(value)) return;
@@ -682,7 +682,7 @@ Design with_finite_numbers(const Design& design, RepairReport* notes) {
   };
   for (std::size_t i = 0; i < made.items.size(); ++i) {
     const auto index = static_cast<std::uint32_t>(std::min<std::size_t>(i, std::numeric_limits<std::uint32_t>::max()));
-    for (Decal& decal : made.items[i].decals) {
+    for (document::Decal& decal : made.items[i].decals) {
       const Field fields[] = {{&decal.x, "the decal's x"},
                               {&decal.y, "the decal's y"},
                               {&decal.width, "the decal's width"},
@@ -694,7 +694,7 @@ Design with_finite_numbers(const Design& design, RepairReport* notes) {
                               {&decal.placement.offset_y, "the decal's offset y"}};
       for (const auto& [value, what] : fields) finite(*value, index, decal.part, what);
     }
-    for (Mount& mount : made.items[i].mounts) {
+    for (document::Mount& mount : made.items[i].mounts) {
       const Field fields[] = {{&mount.x, "the mount's x"},
                               {&mount.y, "the mount's y"},
                               {&mount.diameter, "the mount's diameter"},
@@ -706,7 +706,7 @@ Design with_finite_numbers(const Design& design, RepairReport* notes) {
       for (const auto& [value, what] : fields) finite(*value, index, mount.part, what);
     }
   }
-  for (PiecePose& pose : made.layout) {
+  for (document::PiecePose& pose : made.layout) {
     finite(pose.x, std::nullopt, pose.piece, "the piece's x");
     finite(pose.y, std::nullopt, pose.piece, "the piece's y");
   }
@@ -715,8 +715,8 @@ Design with_finite_numbers(const Design& design, RepairReport* notes) {
 
 }  // namespace
 
-Result<Connection> import_legacy_database(const Design& given, const Catalog& catalog, RepairReport* notes) {
-  const Design design = with_finite_numbers(given, notes);
+Result<Connection> import_legacy_database(const document::Design& given, const Catalog& catalog, RepairReport* notes) {
+  const document::Design design = with_finite_numbers(given, notes);
   KOLVO_TRY(Connection db, Connection::open_memory());
   db.follow_current_token();
   KOLVO_TRY_STATUS(run_migrations(db, true));
@@ -741,7 +741,7 @@ bool yaml_design_reader_installed() {
   return static_cast<bool>(reader_slot());
 }
 
-Result<Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,
+Result<document::Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,
                                 const IncludeChain& include_chain, OpenedFile* opened) {
   KOLVO_TRY(DesignFile file, open_checked(path));
   KOLVO_TRY(Form form, sniff(path, file));

@@ -25,7 +25,7 @@ namespace kolvo::design::store {
 // What the YAML design reader gives: the design in the V1 conventions (the
 // parts it could not use kept in its unreadable trees) and its load notes.
 struct YamlDesignRead {
-  Design design;
+  document::Design design;
   RepairReport notes;
 };
 
@@ -33,7 +33,7 @@ struct YamlDesignRead {
 // included design as it was read, by canonical path, so that a design
 // included many times is read once (each inclusion still counts).
 struct IncludedRead {
-  Result<Design> design;
+  Result<document::Design> design;
   RepairReport notes;
   // What the read drew from the open's counts, charged again at each inclusion.
   std::size_t designs = 0;  // the designs it included in turn
@@ -77,11 +77,11 @@ inline constexpr std::chrono::milliseconds DESIGN_FILE_BUSY_LIMIT{5000};
 // layout, brought forward by every migration, then read. Files that values
 // name stay as written (nothing is read from disk); markup and data URLs
 // become embedded files.
-Result<Design> import_legacy_design(const Design& design, const Catalog& catalog, RepairReport& notes);
+Result<document::Design> import_legacy_design(const document::Design& design, const Catalog& catalog, RepairReport& notes);
 // The same import's database, migrated, before it is read. A coordinate or
 // size that is not a finite number is imported as 0, with a finding in
 // `notes` when given.
-Result<Connection> import_legacy_database(const Design& design, const Catalog& catalog,
+Result<Connection> import_legacy_database(const document::Design& design, const Catalog& catalog,
                                           RepairReport* notes = nullptr);
 
 // What an open tells besides the design and its notes.
@@ -110,7 +110,7 @@ struct OpenedFile {
 // are findings, and a temporary file a killed save of it left is removed.
 // Statements on the file's copy stop once the calling thread's cancellation
 // token is cancelled.
-Result<Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,
+Result<document::Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,
                                 const IncludeChain& include_chain = {}, OpenedFile* opened = nullptr);
 
 // The design file's bytes as an open reads them, for a save that holds the

@@ -84,10 +84,10 @@ Status retain_param(Connection& connection, std::int64_t from_set, std::int64_t 
   return insert.run();
 }
 
-std::optional<ParamValue> yaml_scalar_param_value(const ValueTree& value) {
+std::optional<document::ParamValue> yaml_scalar_param_value(const document::ValueTree& value) {
   // Built in place: moving a temporary value into the optional trips g++ 12's
   // false "may be used uninitialized" on the variant.
-  using Made = std::optional<ParamValue>;
+  using Made = std::optional<document::ParamValue>;
   if (const auto* integer = std::get_if<std::int64_t>(&value.value)) {
     return Made(std::in_place, static_cast<double>(*integer));
   }

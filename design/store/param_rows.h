@@ -46,6 +46,6 @@ Status retain_param(Connection& connection, std::int64_t from_set, std::int64_t 
 
 // A YAML scalar as a parameter value: integers and reals as numbers, texts as
 // texts, booleans as "yes"/"no"; maps, lists and nulls give none.
-std::optional<ParamValue> yaml_scalar_param_value(const ValueTree& value);
+std::optional<document::ParamValue> yaml_scalar_param_value(const document::ValueTree& value);
 
 }  // namespace kolvo::design::store

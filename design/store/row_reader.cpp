@@ -28,21 +28,21 @@ struct ValueColumns {
 };
 
 // A `param` or `param_element` row's value by its kind; unknown kinds are texts.
-Result<ParamValue> read_scalar_value(const Statement& row, std::string_view kind, const ValueColumns& columns) {
+Result<document::ParamValue> read_scalar_value(const Statement& row, std::string_view kind, const ValueColumns& columns) {
   if (kind == "real") {
     KOLVO_TRY(double value, row.number(columns.real));
-    return ParamValue(value);
+    return document::ParamValue(value);
   }
   if (kind == "integer") {
     KOLVO_TRY(std::int64_t value, row.integer(columns.integer));
-    return ParamValue(static_cast<double>(value));
+    return document::ParamValue(static_cast<double>(value));
   }
   if (kind == "boolean") {
     KOLVO_TRY(std::int64_t value, row.integer(columns.integer));
-    return ParamValue(value != 0 ? "yes" : "no");
+    return document::ParamValue(value != 0 ? "yes" : "no");
   }
   KOLVO_TRY(std::string value, row.text(columns.text));
-  return ParamValue(std::move(value));
+  return document::ParamValue(std::move(value));
 }
 
 // The placement columns a decal or mount query has.
@@ -64,19 +64,19 @@ struct PlacementColumns {
   }
 };
 
-Result<Placement> read_placement(const Statement& row, const PlacementColumns& columns, std::string_view part,
+Result<document::Placement> read_placement(const Statement& row, const PlacementColumns& columns, std::string_view part,
                                  std::uint32_t item_index, RepairReport& notes) {
   KOLVO_TRY(std::optional<std::string> placement, row.optional_text(columns.placement));
-  if (!placement) return Placement{};
+  if (!placement) return document::Placement{};
   KOLVO_TRY(std::string_view anchor_text, row.text_view(columns.anchor));
-  std::optional<PlacementSpot> spot = parse_placement(*placement);
-  std::optional<Anchor> anchor = parse_anchor_point(anchor_text);
+  std::optional<document::PlacementSpot> spot = document::parse_placement(*placement);
+  std::optional<document::Anchor> anchor = document::parse_anchor_point(anchor_text);
   if (!spot || !anchor) {
     push_repair_issue(notes, UNREADABLE_PLACEMENT, item_index, part,
                       "unknown placement " + *placement + "; placed at its saved x/y instead");
-    return Placement{};
+    return document::Placement{};
   }
-  Placement read;
+  document::Placement read;
   read.spot = spot;
   read.anchor = *anchor;
   KOLVO_TRY(read.placement_margin, row.number(columns.margin));
@@ -85,11 +85,11 @@ Result<Placement> read_placement(const Statement& row, const PlacementColumns& c
   return read;
 }
 
-std::size_t text_bytes(const ParamValue& value) {
+std::size_t text_bytes(const document::ParamValue& value) {
   if (const std::string* text = value.text_if()) return text->size();
   std::size_t total = 0;
-  if (const ParamValue::List* list = value.list_if()) {
-    for (const ParamValue& entry : *list) total += text_bytes(entry);
+  if (const document::ParamValue::List* list = value.list_if()) {
+    for (const document::ParamValue& entry : *list) total += text_bytes(entry);
   }
   return total;
 }
@@ -109,12 +109,12 @@ Result<std::int32_t> integer32(const Statement& row, std::string_view name) {
   return integer32(row, column);
 }
 
-FillFinish read_fill_finish(const std::string& name, std::uint32_t item_index, std::string_view part,
+document::FillFinish read_fill_finish(const std::string& name, std::uint32_t item_index, std::string_view part,
                             RepairReport& notes) {
-  if (std::optional<FillFinish> known = fill_finish_from_name(name)) return *known;
+  if (std::optional<document::FillFinish> known = fill_finish_from_name(name)) return *known;
   push_repair_issue(notes, IssueKind::INVALID_VALUE, item_index, part,
                     "unknown fill finish " + name + "; inherited instead");
-  return FillFinish::Inherit;
+  return document::FillFinish::Inherit;
 }
 
 const std::string* RowReader::content(const std::string& key) {
@@ -141,7 +141,7 @@ struct ParamRow {
   std::int64_t position = 0;
   std::string key;
   enum class Form : std::uint8_t { Scalar, List, Asset } form = Form::Scalar;
-  ParamValue value;       // a scalar's
+  document::ParamValue value;       // a scalar's
   std::string asset_key;  // an embedded file's
 };
 
@@ -150,7 +150,7 @@ struct ElementRow {
   std::int64_t set = 0;
   std::string key;
   std::int64_t position = 0;
-  ParamValue value;
+  document::ParamValue value;
 };
 
 }  // namespace
@@ -185,18 +185,18 @@ Status RowReader::read_sets(Connection& db) {
   // that names one list many times (a crafted file without the table's key)
   // is stopped at the limit, not after a square of copies.
   const std::size_t limit = budget_->limits().values;
-  const auto list_entries = [&](std::int64_t set, const std::string& key, std::size_t& values) -> Result<ParamValue> {
+  const auto list_entries = [&](std::int64_t set, const std::string& key, std::size_t& values) -> Result<document::ParamValue> {
     const auto before = [](const ElementRow& row, const std::pair<std::int64_t, const std::string&>& probe) {
       return row.set != probe.first ? row.set < probe.first : row.key < probe.second;
     };
     const std::pair<std::int64_t, const std::string&> probe(set, key);
-    ParamValue::List entries;
+    document::ParamValue::List entries;
     for (auto at = std::lower_bound(elements.begin(), elements.end(), probe, before);
          at != elements.end() && at->set == set && at->key == key; ++at) {
       if (++values > limit) return fail("the design holds more than " + std::to_string(limit) + " parameter values");
       entries.push_back(at->value);
     }
-    return ParamValue(std::move(entries));
+    return document::ParamValue(std::move(entries));
   };
 
   std::vector<ParamRow> params;
@@ -238,11 +238,11 @@ Status RowReader::read_sets(Connection& db) {
     if (i == 0 || params[i - 1].set != param.set) rows = &sets_.at(param.set);
     ++rows->values;
     if (param.form == ParamRow::Form::List) {
-      KOLVO_TRY(ParamValue list, list_entries(param.set, param.key, rows->values));
+      KOLVO_TRY(document::ParamValue list, list_entries(param.set, param.key, rows->values));
       rows->set.insert_or_assign(std::move(param.key), std::move(list));
     } else if (param.form == ParamRow::Form::Asset) {
       if (const std::string* found = content(param.asset_key)) {
-        rows->set.insert_or_assign(std::move(param.key), ParamValue(*found));
+        rows->set.insert_or_assign(std::move(param.key), document::ParamValue(*found));
       } else {
         rows->missing.push_back(std::move(param.key));
       }
@@ -258,7 +258,7 @@ Status RowReader::read_sets(Connection& db) {
   return ok();
 }
 
-Result<ParamSet> RowReader::take_set(std::int64_t set_id, NotePlace place) {
+Result<document::ParamSet> RowReader::take_set(std::int64_t set_id, NotePlace place) {
   auto found = sets_.find(set_id);
   if (found == sets_.end()) return fail("parameter set " + std::to_string(set_id) + " was taken but never read");
   SetRows& rows = found->second;
@@ -353,9 +353,9 @@ struct MountColumns {
   }
 };
 
-Result<Decal> RowReader::decal(const Statement& query, const DecalColumns& c, std::uint32_t item_index,
+Result<document::Decal> RowReader::decal(const Statement& query, const DecalColumns& c, std::uint32_t item_index,
                                RepairReport& notes) {
-  Decal decal;
+  document::Decal decal;
   KOLVO_TRY(decal.part, query.text(c.part));
   const std::string& part = decal.part;
   KOLVO_TRY(decal.payload, text_or_asset(query, c.payload_text, c.payload_asset, part, item_index, notes));
@@ -371,17 +371,17 @@ Result<Decal> RowReader::decal(const Statement& query, const DecalColumns& c, st
   KOLVO_TRY(decal.qr_level, query.text(c.qr_level));
   KOLVO_TRY(decal.qr_encoding, query.text(c.qr_encoding));
   KOLVO_TRY(std::string_view align, query.text_view(c.text_align));
-  if (std::optional<TextAlign> known = parse_text_align(align)) {
+  if (std::optional<document::TextAlign> known = document::parse_text_align(align)) {
     decal.text_align = *known;
   } else {
-    decal.text_align = TextAlign::Centre;
+    decal.text_align = document::TextAlign::Centre;
     push_repair_issue(notes, IssueKind::INVALID_DECAL, item_index, part,
                       "unknown text align " + std::string(align) + "; centred instead");
   }
   KOLVO_TRY(decal.line_spacing, query.number(c.line_spacing));
   KOLVO_TRY(decal.pitch, query.number(c.pitch));
   KOLVO_TRY(std::string_view face, query.text_view(c.face));
-  decal.face = face == "back" ? Face::Back : Face::Front;
+  decal.face = face == "back" ? document::Face::Back : document::Face::Front;
   if (face != "back" && face != "front") {
     push_repair_issue(notes, IssueKind::INVALID_DECAL, item_index, part,
                       "unknown face " + std::string(face) + "; on the front instead");
@@ -391,9 +391,9 @@ Result<Decal> RowReader::decal(const Statement& query, const DecalColumns& c, st
   return decal;
 }
 
-Result<Mount> RowReader::mount(const Statement& query, const MountColumns& c, std::uint32_t item_index,
+Result<document::Mount> RowReader::mount(const Statement& query, const MountColumns& c, std::uint32_t item_index,
                                RepairReport& notes) {
-  Mount mount;
+  document::Mount mount;
   KOLVO_TRY(mount.part, query.text(c.part));
   KOLVO_TRY(mount.placement, read_placement(query, c.placement, mount.part, item_index, notes));
   KOLVO_TRY(mount.x, query.number(c.x));

@@ -27,7 +27,7 @@ Result<std::int32_t> integer32(const Statement& row, Column column);
 Result<std::int32_t> integer32(const Statement& row, std::string_view name);
 
 // An unknown finish name inherits, with a finding naming what was written.
-FillFinish read_fill_finish(const std::string& name, std::uint32_t item_index, std::string_view part,
+document::FillFinish read_fill_finish(const std::string& name, std::uint32_t item_index, std::string_view part,
                             RepairReport& notes);
 
 // Rows are sorted here rather than by SQLite: a sort in the query costs ten
@@ -45,7 +45,7 @@ struct MountColumns;
 // A parameter set as the design holds it, built once however many items or
 // stocks name it.
 struct SetRows {
-  ParamSet set;
+  document::ParamSet set;
   std::vector<std::string> missing;  // keys whose embedded file is missing
   std::size_t values = 0;
   std::size_t bytes = 0;
@@ -64,8 +64,8 @@ struct PartRow {
 
 // What hangs off one item, in the file's order until sorted by position.
 struct ItemParts {
-  std::vector<PartRow<Decal>> decals;
-  std::vector<PartRow<Mount>> mounts;
+  std::vector<PartRow<document::Decal>> decals;
+  std::vector<PartRow<document::Mount>> mounts;
   std::map<std::string, std::string> roles;
 };
 
@@ -87,7 +87,7 @@ class RowReader {
   Status read_sets(Connection& db);
   // The set for one reference, charged to the budget (the last reference
   // takes it whole), its missing embedded files reported at `place`.
-  Result<ParamSet> take_set(std::int64_t set_id, NotePlace place);
+  Result<document::ParamSet> take_set(std::int64_t set_id, NotePlace place);
 
   // The decals, mounts and stock roles of the items whose row ids are
   // given, in list order (the ids are unique).
@@ -100,9 +100,9 @@ class RowReader {
   const std::string* content(const std::string& key);
   Result<std::string> text_or_asset(const Statement& row, Column text_column, Column asset_column,
                                     std::string_view part, std::uint32_t item_index, RepairReport& notes);
-  Result<Decal> decal(const Statement& row, const DecalColumns& columns, std::uint32_t item_index,
+  Result<document::Decal> decal(const Statement& row, const DecalColumns& columns, std::uint32_t item_index,
                       RepairReport& notes);
-  Result<Mount> mount(const Statement& row, const MountColumns& columns, std::uint32_t item_index,
+  Result<document::Mount> mount(const Statement& row, const MountColumns& columns, std::uint32_t item_index,
                       RepairReport& notes);
   // The item a row's `item_id` names, or none (an integer that is no item's
   // id, or no integer at all: a row no item would find).

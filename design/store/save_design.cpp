@@ -26,30 +26,30 @@ namespace kolvo::design::store {
 
 namespace {
 
-ParamSet param_set_of(const mark_base::Settings& settings) {
-  ParamSet set;
+document::ParamSet param_set_of(const mark_base::Settings& settings) {
+  document::ParamSet set;
   for (const auto& [key, value] : settings.values()) set.insert_or_assign(key, value);
   return set;
 }
 
 // The item's parameters, with its product's preset parameter at its default
 // when the item lacks it, so that the file names the preset it was made from.
-ParamSet item_params(const JobItem& item) {
+document::ParamSet item_params(const JobItem& item) {
   mark_base::Settings::Map values = item.params.values();
   if (item.product) {
     std::optional<std::string> preset = item.product->presets_param();
     if (preset && !values.contains(*preset)) {
       if (auto schema = item.product->product_settings_schema(); schema && *schema) {
-        for (const SettingEntry& entry : (*schema)->entries) {
+        for (const document::SettingEntry& entry : (*schema)->entries) {
           if (entry.key() == *preset) {
-            values.emplace(*preset, setting_default_value(entry));
+            values.emplace(*preset, document::setting_default_value(entry));
             break;
           }
         }
       }
     }
   }
-  ParamSet set;
+  document::ParamSet set;
   for (auto& [key, value] : values) set.insert_or_assign(key, std::move(value));
   return set;
 }
@@ -57,8 +57,8 @@ ParamSet item_params(const JobItem& item) {
 // The item's decals as the file lists them: each kept-aside decal back at its
 // place among them (by increasing place, at most at the end), the drawn ones
 // in order around them.
-std::vector<Decal> with_kept_decals(const JobItem& item) {
-  std::vector<Decal> decals = item.decals;
+std::vector<document::Decal> with_kept_decals(const JobItem& item) {
+  std::vector<document::Decal> decals = item.decals;
   std::vector<std::pair<std::size_t, std::size_t>> order;  // place, kept index
   for (std::size_t k = 0; k < item.kept_decals.size(); ++k) {
     const std::size_t place = k < item.kept_decal_places.size() ? item.kept_decal_places[k] : SIZE_MAX;
@@ -72,8 +72,8 @@ std::vector<Decal> with_kept_decals(const JobItem& item) {
   return decals;
 }
 
-CutListItem document_item(const JobItem& item) {
-  CutListItem out;
+document::CutListItem document_item(const JobItem& item) {
+  document::CutListItem out;
   out.product = std::string(item_product_id(item));
   out.params = item_params(item);
   out.retained = item.retained;
@@ -92,8 +92,8 @@ CutListItem document_item(const JobItem& item) {
   return out;
 }
 
-CutListItem document_item(const KeptAsideItem& item) {
-  CutListItem out;
+document::CutListItem document_item(const KeptAsideItem& item) {
+  document::CutListItem out;
   out.product = item.product;
   out.params = item.params;
   out.decals = item.decals;
@@ -106,7 +106,7 @@ CutListItem document_item(const KeptAsideItem& item) {
   out.enabled = item.enabled;
   out.fits_in = std::nullopt;
   out.stacked = true;
-  out.fill_finish = FillFinish::Inherit;
+  out.fill_finish = document::FillFinish::Inherit;
   return out;
 }
 
@@ -114,7 +114,7 @@ Status bind_text_or_null(Statement& statement, int index, const std::optional<st
   return text ? statement.bind(index, std::string_view(*text)) : statement.bind_null(index);
 }
 
-Status write_stock_row(RowWriter& rows, std::int64_t position, const DesignStock& stock, std::int64_t params,
+Status write_stock_row(RowWriter& rows, std::int64_t position, const document::DesignStock& stock, std::int64_t params,
                        std::int64_t retained) {
   KOLVO_TRY(Statement * insert, rows.statement("INSERT INTO stock (position, id, name, param_set, retained_set) "
                                                "VALUES (?1, ?2, ?3, ?4, ?5)"));
@@ -132,7 +132,7 @@ std::int64_t capped(std::size_t index) {
 }
 
 Status write_item(RowWriter& rows, SetWriter& sets, AssetWriter& assets, const Catalog& catalog,
-                  const std::vector<JobOrder>& orders, std::size_t index, const CutListItem& item) {
+                  const std::vector<JobOrder>& orders, std::size_t index, const document::CutListItem& item) {
   std::shared_ptr<const product::Product> product = catalog.find_product(item.product);
   KOLVO_TRY(std::int64_t own, write_param_set(sets, assets, item.params, product.get()));
   KOLVO_TRY(std::int64_t kept, write_param_set(sets, assets, item.retained, nullptr));
@@ -142,7 +142,7 @@ Status write_item(RowWriter& rows, SetWriter& sets, AssetWriter& assets, const C
   // A file the reader would refuse is never written; a quantity below 1 is
   // kept for the repair to report.
   if (item.quantity >= 1) {
-    if (Result<std::int32_t> quantity = checked_quantity(item.quantity); !quantity) {
+    if (Result<std::int32_t> quantity = document::checked_quantity(item.quantity); !quantity) {
       return fail("item " + std::to_string(index + 1) + ": " + quantity.error().message);
     }
   }
@@ -165,7 +165,7 @@ Status write_item(RowWriter& rows, SetWriter& sets, AssetWriter& assets, const C
       KOLVO_TRY_STATUS(insert->bind_null(9));
     }
     KOLVO_TRY_STATUS(insert->bind(10, std::int64_t{item.stacked ? 1 : 0}));
-    KOLVO_TRY_STATUS(insert->bind(11, fill_finish_name(item.fill_finish)));
+    KOLVO_TRY_STATUS(insert->bind(11, document::fill_finish_name(item.fill_finish)));
     KOLVO_TRY_STATUS(bind_text_or_null(*insert, 12, item.stock));
     KOLVO_TRY_STATUS(insert->run());
   }
@@ -183,7 +183,7 @@ Status write_item(RowWriter& rows, SetWriter& sets, AssetWriter& assets, const C
   return write_mounts(rows, id, item.mounts);
 }
 
-Status write_rows(Connection& db, const Design& design, const Catalog& catalog) {
+Status write_rows(Connection& db, const document::Design& design, const Catalog& catalog) {
   KOLVO_TRY(Transaction transaction, Transaction::begin(db));
   RowWriter rows(db);
   SetWriter sets{&rows, 1};
@@ -199,7 +199,7 @@ Status write_rows(Connection& db, const Design& design, const Catalog& catalog) 
   }
   KOLVO_TRY_STATUS(write_stock_row(rows, 0, design.stock, stock_set, retained_stock_set));
   for (std::size_t n = 0; n < design.stocks.size(); ++n) {
-    const DesignStock& stock = design.stocks[n];
+    const document::DesignStock& stock = design.stocks[n];
     KOLVO_TRY(std::int64_t own, write_param_set(sets, assets, stock.params, nullptr));
     KOLVO_TRY(std::int64_t kept, write_param_set(sets, assets, stock.retained, nullptr));
     KOLVO_TRY_STATUS(write_stock_row(rows, capped(n + 1), stock, own, kept));
@@ -410,21 +410,21 @@ Status replace_file(Connection& memory, const FilePlace& place, const ReplaceGua
 
 }  // namespace
 
-Result<Design> design_from_session(const SessionDesign& session) {
-  Design design;
+Result<document::Design> design_from_session(const SessionDesign& session) {
+  document::Design design;
   if (session.stocks.empty()) {
     design.stock.id = "stock-1";
   } else {
-    const Stock& first = session.stocks.front();
+    const document::Stock& first = session.stocks.front();
     design.stock.id = first.id;
     design.stock.name = first.name;
     design.stock.params = param_set_of(first.params);
   }
   design.stock.retained = session.retained_stock;
   for (std::size_t n = 1; n < session.stocks.size(); ++n) {
-    const Stock& stock = session.stocks[n];
-    DesignStock further{stock.id, stock.name, param_set_of(stock.params), {}};
-    if (const ParamSet* retained = session.retained_stocks.find(stock.id)) further.retained = *retained;
+    const document::Stock& stock = session.stocks[n];
+    document::DesignStock further{stock.id, stock.name, param_set_of(stock.params), {}};
+    if (const document::ParamSet* retained = session.retained_stocks.find(stock.id)) further.retained = *retained;
     design.stocks.push_back(std::move(further));
   }
   for (const JobItem& item : session.items) design.items.push_back(document_item(item));
@@ -432,7 +432,7 @@ Result<Design> design_from_session(const SessionDesign& session) {
   for (const KeptAsideItem& item : session.kept_aside) {
     std::uint64_t index = design.items.size();
     design.items.push_back(document_item(item));
-    for (const PiecePose& piece : item.layout) design.layout.push_back(renumber_piece(piece, index));
+    for (const document::PiecePose& piece : item.layout) design.layout.push_back(renumber_piece(piece, index));
   }
   KOLVO_TRY_STATUS(check_pieces_placed_once(design.layout));
   design.extras = session.extras;
@@ -440,7 +440,7 @@ Result<Design> design_from_session(const SessionDesign& session) {
   return design;
 }
 
-Result<Connection> write_design_database(const Design& design, const Catalog& catalog) {
+Result<Connection> write_design_database(const document::Design& design, const Catalog& catalog) {
   KOLVO_TRY(Connection db, Connection::open_memory());
   KOLVO_TRY_STATUS(run_migrations(db, false));
   KOLVO_TRY_STATUS(set_foreign_keys(db, 1));
@@ -448,7 +448,7 @@ Result<Connection> write_design_database(const Design& design, const Catalog& ca
   return db;
 }
 
-Status write_design_file(const std::string& target, const Design& design, const Catalog& catalog,
+Status write_design_file(const std::string& target, const document::Design& design, const Catalog& catalog,
                          const ReplaceGuard& guard, FileIdentity* written) {
   KOLVO_TRY(Connection memory, write_design_database(design, catalog));
   return replace_with_database(target, memory, guard, written);
@@ -483,7 +483,7 @@ bool holds_kolvo_design_or_nothing(const std::string& target) {
 
 Status save_design_file(const std::string& target, const SessionDesign& session, const Catalog& catalog,
                         const ReplaceGuard& guard, FileIdentity* written) {
-  KOLVO_TRY(Design design, design_from_session(session));
+  KOLVO_TRY(document::Design design, design_from_session(session));
   return write_design_file(target, design, catalog, guard, written);
 }
 

@@ -27,10 +27,10 @@ namespace kolvo::design::store {
 // parameter gets that entry's default, kept-aside items follow the items with
 // their pieces renumbered into the layout. Fails with "piece placed more than
 // once: " + the piece when the layout names a piece twice.
-Result<Design> design_from_session(const SessionDesign& session);
+Result<document::Design> design_from_session(const SessionDesign& session);
 
 // A fresh in-memory database at the newest schema holding the design.
-Result<Connection> write_design_database(const Design& design, const Catalog& catalog);
+Result<Connection> write_design_database(const document::Design& design, const Catalog& catalog);
 
 // The codes of a save's refusals that the caller answers apart (Error::code).
 inline constexpr std::string_view SAVE_FILE_CHANGED = "file_changed";
@@ -59,7 +59,7 @@ struct ReplaceGuard {
 // that holds it locked past DESIGN_FILE_BUSY_LIMIT fails the save
 // (SAVE_FILE_IN_USE). A file whose mode denies writing is not replaced
 // (SAVE_READ_ONLY). `written`, when given, receives the new file's identity.
-Status write_design_file(const std::string& target, const Design& design, const Catalog& catalog,
+Status write_design_file(const std::string& target, const document::Design& design, const Catalog& catalog,
                          const ReplaceGuard& guard = {}, FileIdentity* written = nullptr);
 
 // The last step of a save alone: copies a finished database over the target.

@@ -39,13 +39,13 @@ class TrayProduct final : public product::Product {
   }
   Result<std::shared_ptr<const product::SettingsSchema>> product_settings_schema() const override {
     if (form_fails_) return fail("tray: the form cannot be read", "bad_form");
-    SettingsSchema schema = item_form();
-    schema.entries.push_back(number_setting(setting_def("T", "Board", "T", "Thickness."), 5, 1, 20).value());
-    return std::make_shared<const SettingsSchema>(std::move(schema));
+    document::SettingsSchema schema = item_form();
+    schema.entries.push_back(document::number_setting(document::setting_def("T", "Board", "T", "Thickness."), 5, 1, 20).value());
+    return std::make_shared<const document::SettingsSchema>(std::move(schema));
   }
   Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
     if (form_fails_) return fail("tray: the form cannot be read", "bad_form");
-    return std::make_shared<const SettingsSchema>(item_form());
+    return std::make_shared<const document::SettingsSchema>(item_form());
   }
   Status check(const Settings& settings) const override {
     *last_checked_ = settings;
@@ -83,11 +83,11 @@ class TrayProduct final : public product::Product {
   const Settings& last_checked() const { return *last_checked_; }
 
  private:
-  static SettingsSchema item_form() {
-    SettingsSchema schema;
-    schema.entries.push_back(number_setting(setting_def("WIDTH", "Size", "Width", "Width."), 50, 10, 100).value());
+  static document::SettingsSchema item_form() {
+    document::SettingsSchema schema;
+    schema.entries.push_back(document::number_setting(document::setting_def("WIDTH", "Size", "Width", "Width."), 50, 10, 100).value());
     schema.entries.push_back(
-        choice_setting_def(setting_def("STYLE", "Size", "Style", "Style."), {"plain", "ribbed"}, {"Plain", "Ribbed"},
+        document::choice_setting_def(document::setting_def("STYLE", "Size", "Style", "Style."), {"plain", "ribbed"}, {"Plain", "Ribbed"},
                            "plain")
             .value());
     return schema;
@@ -97,13 +97,13 @@ class TrayProduct final : public product::Product {
   std::shared_ptr<Settings> last_checked_ = std::make_shared<Settings>();
 };
 
-Decal decal(std::string payload, std::string block = "", FillFinish finish = FillFinish::Inherit) {
-  Decal made = Decal::create("base", "text", payload, 0, 0, 10, 10, 0, block);
+document::Decal decal(std::string payload, std::string block = "", document::FillFinish finish = document::FillFinish::Inherit) {
+  document::Decal made = document::Decal::create("base", "text", payload, 0, 0, 10, 10, 0, block);
   made.fill_finish = finish;
   return made;
 }
 
-JobItem tray_item(Settings::Map params, std::vector<Decal> decals = {}, bool form_fails = false) {
+JobItem tray_item(Settings::Map params, std::vector<document::Decal> decals = {}, bool form_fails = false) {
   JobItem item = JobItem::create(std::make_shared<TrayProduct>(form_fails), Settings(std::move(params)), 1).value();
   item.decals = std::move(decals);
   return item;
@@ -136,7 +136,7 @@ TEST(CheckItemParams, AcceptsFormExtraAndPlaceholderKeys) {
   struct Case {
     std::string what;
     Settings::Map params;
-    std::vector<Decal> decals;
+    std::vector<document::Decal> decals;
     std::set<std::string> extra;
     std::string answer;
   };
@@ -182,22 +182,22 @@ TEST(CheckItem, ABlockTakesOneFinish) {
   };
   struct Case {
     std::string what;
-    std::vector<Decal> decals;
+    std::vector<document::Decal> decals;
     std::string answer;
   };
   const Case cases[] = {
       {"inherit never clashes",
-       {decal("a", "b1", FillFinish::Inherit), decal("b", "b1", FillFinish::Fill), decal("c", "b1", FillFinish::Inherit),
-        decal("d", "b1", FillFinish::Fill)},
+       {decal("a", "b1", document::FillFinish::Inherit), decal("b", "b1", document::FillFinish::Fill), decal("c", "b1", document::FillFinish::Inherit),
+        decal("d", "b1", document::FillFinish::Fill)},
        "ok"},
-      {"other blocks may differ", {decal("a", "b1", FillFinish::Fill), decal("b", "b2", FillFinish::Outline)}, "ok"},
+      {"other blocks may differ", {decal("a", "b1", document::FillFinish::Fill), decal("b", "b2", document::FillFinish::Outline)}, "ok"},
       {"fill then outline",
-       {decal("a", "b1", FillFinish::Fill), decal("b", "b2", FillFinish::Fill), decal("c", "b1", FillFinish::Outline)},
+       {decal("a", "b1", document::FillFinish::Fill), decal("b", "b2", document::FillFinish::Fill), decal("c", "b1", document::FillFinish::Outline)},
        clash("b1", "fill", "outline")},
       {"the empty block is a block too",
-       {decal("a", "", FillFinish::Outline), decal("b", "", FillFinish::Inherit), decal("c", "", FillFinish::Fill)},
+       {decal("a", "", document::FillFinish::Outline), decal("b", "", document::FillFinish::Inherit), decal("c", "", document::FillFinish::Fill)},
        clash("", "outline", "fill")},
-      {"blocks compare exactly", {decal("a", "B1", FillFinish::Outline), decal("b", "b1", FillFinish::Fill)}, "ok"},
+      {"blocks compare exactly", {decal("a", "B1", document::FillFinish::Outline), decal("b", "b1", document::FillFinish::Fill)}, "ok"},
   };
   for (const Case& each : cases) {
     EXPECT_EQ(message_of(check_item_for_stock(tray_item({}, each.decals), Settings())), each.answer) << each.what;
@@ -228,8 +228,8 @@ TEST(CheckItem, ChecksTheMergedSettingsInOrder) {
     EXPECT_EQ(message_of(check_item(tray_item(each.params), each.stock, {})), each.answer) << each.what;
   }
   // Decal finishes are looked at before the values.
-  EXPECT_EQ(message_of(check_item_for_stock(tray_item({{"WIDTH", 500}}, {decal("a", "x", FillFinish::Fill),
-                                                                          decal("b", "x", FillFinish::Outline)}),
+  EXPECT_EQ(message_of(check_item_for_stock(tray_item({{"WIDTH", 500}}, {decal("a", "x", document::FillFinish::Fill),
+                                                                          decal("b", "x", document::FillFinish::Outline)}),
                                             stock))
                 .substr(0, 20),
             "the decals in block ");
@@ -280,8 +280,8 @@ TEST(CheckItem, EveryCatalogProduct) {
       EXPECT_TRUE(at_defaults || at_defaults.error().code == "not_built") << id << ": " << message_of(at_defaults);
       if (at_defaults) ++accepted;
 
-      for (const SettingEntry& entry : (*form)->entries) {
-        if (const NumberSetting* number = entry.number(); number && std::isfinite(number->max)) {
+      for (const document::SettingEntry& entry : (*form)->entries) {
+        if (const document::NumberSetting* number = entry.number(); number && std::isfinite(number->max)) {
           const double past = number->max + 1;
           ++ranges;
           JobItem item = JobItem::create(made, Settings(Settings::Map{{entry.key(), past}}), 1).value();
@@ -292,12 +292,12 @@ TEST(CheckItem, EveryCatalogProduct) {
           break;
         }
       }
-      for (const SettingEntry& entry : (*form)->entries) {
+      for (const document::SettingEntry& entry : (*form)->entries) {
         if (entry.choice()) {
           ++choices;
           JobItem item = JobItem::create(made, Settings(Settings::Map{{entry.key(), "no-such-choice"}}), 1).value();
           EXPECT_EQ(message_of(check_item_for_stock(item, Settings())),
-                    entry.key() + " = 'no-such-choice' is not one of " + bracketed_list(entry.choice()->options))
+                    entry.key() + " = 'no-such-choice' is not one of " + document::bracketed_list(entry.choice()->options))
               << id;
           break;
         }
@@ -305,7 +305,7 @@ TEST(CheckItem, EveryCatalogProduct) {
       for (const product::RetiredRecord& retired : made->retired_params()) {
         // A retired key the form no longer offers; a retired value of a live key is the repair's matter.
         const bool offered = std::any_of((*form)->entries.begin(), (*form)->entries.end(),
-                                         [&](const SettingEntry& entry) { return entry.key() == retired.param; });
+                                         [&](const document::SettingEntry& entry) { return entry.key() == retired.param; });
         if (offered || is_shared_stock_param(retired.param)) continue;
         JobItem item = JobItem::create(made, Settings(Settings::Map{{retired.param, retired.value}}), 1).value();
         EXPECT_EQ(message_of(check_item_for_stock(item, Settings())),

@@ -12,10 +12,10 @@ std::shared_ptr<const product::Product> product_of(std::string id, std::vector<s
                                              std::move(roles));
 }
 
-Stock stock(std::string id) { return Stock{std::move(id), "", mark_base::Settings()}; }
+document::Stock stock(std::string id) { return document::Stock{std::move(id), "", mark_base::Settings()}; }
 
-std::vector<Stock> stocks(std::initializer_list<const char*> ids) {
-  std::vector<Stock> list;
+std::vector<document::Stock> stocks(std::initializer_list<const char*> ids) {
+  std::vector<document::Stock> list;
   for (const char* id : ids) list.push_back(stock(id));
   return list;
 }
@@ -28,15 +28,15 @@ JobItem item(std::string product, std::optional<std::string> own = std::nullopt,
   return made;
 }
 
-std::vector<std::string> ids(const std::vector<const Stock*>& list) {
+std::vector<std::string> ids(const std::vector<const document::Stock*>& list) {
   std::vector<std::string> out;
-  for (const Stock* s : list) out.push_back(s->id);
+  for (const document::Stock* s : list) out.push_back(s->id);
   return out;
 }
 
 TEST(StockEdits, NextStockId) {
   const struct {
-    std::vector<Stock> stocks;
+    std::vector<document::Stock> stocks;
     std::string next;
   } cases[] = {
       {stocks({"stock-1", "stock-7", "stock-3"}), "stock-8"},
@@ -68,7 +68,7 @@ TEST(StockEdits, EditStock) {
   SessionDesign design;
   design.stocks = stocks({"a", "b"});
   design.stocks[1].name = "Lid ply";
-  design.layout.push_back(PiecePose{"0/lid#0", 0, 1, 2, 90});
+  design.layout.push_back(document::PiecePose{"0/lid#0", 0, 1, 2, 90});
   auto unknown = edit_stock(design, "x", std::string("n"), std::nullopt);
   ASSERT_FALSE(unknown.has_value());
   EXPECT_EQ(unknown.error().message, "no stock x");
@@ -90,7 +90,7 @@ TEST(StockEdits, ApplyChecks) {
   design.items = {item("box"), item("tray", "c"), item("box_lid", "a", {{"lid", "c"}}, {"lid"})};
   const struct {
     const char* what;
-    std::vector<Stock> stocks;
+    std::vector<document::Stock> stocks;
     std::string message;
   } cases[] = {
       {"no stocks", {}, "a design needs at least one stock"},
@@ -111,8 +111,8 @@ TEST(StockEdits, ApplyChecks) {
   EXPECT_EQ(removed_role.error().message, "item 1 (box_lid) is cut from c, which the stocks leave out");
 }
 
-ParamSet set_of(const char* key, double value) {
-  ParamSet set;
+document::ParamSet set_of(const char* key, double value) {
+  document::ParamSet set;
   set.insert_or_assign(key, value);
   return set;
 }
@@ -123,7 +123,7 @@ TEST(StockEdits, RetainedSetsStayWithTheirStocks) {
   design.retained_stock = set_of("A", 1);
   design.retained_stocks.insert_or_assign("b", set_of("B", 2));
   design.retained_stocks.insert_or_assign("c", set_of("C", 3));
-  design.extras.insert_or_assign("cam", ValueTree::text("x"));
+  design.extras.insert_or_assign("cam", document::ValueTree::text("x"));
 
   auto removed = apply_stock_edits(design, stocks({"a", "c"}));
   ASSERT_TRUE(removed.has_value());
@@ -157,7 +157,7 @@ TEST(StockEdits, RetainedSetsStayWithTheirStocks) {
 }
 
 TEST(StockEdits, WhichStocksAnItemIsCutFrom) {
-  std::vector<Stock> list = stocks({"a", "b", "c"});
+  std::vector<document::Stock> list = stocks({"a", "b", "c"});
   JobItem gone_role = item("box", "b", {{"lid", "zz"}}, {"lid"});
   EXPECT_EQ(role_stock(list, gone_role, "lid").id, "b");
   JobItem all_gone = item("box", "zz", {{"lid", "zz"}}, {"lid"});

@@ -7,14 +7,14 @@
 
 namespace kolvo::design::yaml {
 
-std::optional<ValueTree::Map> params_from_map(const ValueTree& value) {
-  const auto* map = std::get_if<ValueTree::Map>(&value.value);
+std::optional<document::ValueTree::Map> params_from_map(const document::ValueTree& value) {
+  const auto* map = std::get_if<document::ValueTree::Map>(&value.value);
   if (map == nullptr) return std::nullopt;
-  ValueTree::Map params;
+  document::ValueTree::Map params;
   for (const auto& [key, entry] : *map) {
     if (entry.is_null()) continue;
     if (const auto* flag = std::get_if<bool>(&entry.value)) {
-      params.insert_or_assign(key, ValueTree::text(*flag ? "yes" : "no"));
+      params.insert_or_assign(key, document::ValueTree::text(*flag ? "yes" : "no"));
     } else {
       params.insert_or_assign(key, entry);
     }
@@ -22,33 +22,33 @@ std::optional<ValueTree::Map> params_from_map(const ValueTree& value) {
   return params;
 }
 
-ValueTree::Map read_param_map(const ValueTree* value, std::string_view key, OpenReport& report) {
+document::ValueTree::Map read_param_map(const document::ValueTree* value, std::string_view key, OpenReport& report) {
   if (value == nullptr) return {};
-  if (std::optional<ValueTree::Map> params = params_from_map(*value)) return std::move(*params);
+  if (std::optional<document::ValueTree::Map> params = params_from_map(*value)) return std::move(*params);
   report.keep_unreadable(IssueKind::MALFORMED_ROW, std::nullopt, key, "not a mapping",
                          wrap_in_map(std::string(key), *value));
   return {};
 }
 
-ValueTree::Map map_without_nulls(const ValueTree* value) {
-  ValueTree::Map out;
+document::ValueTree::Map map_without_nulls(const document::ValueTree* value) {
+  document::ValueTree::Map out;
   if (value == nullptr) return out;
-  if (const auto* map = std::get_if<ValueTree::Map>(&value->value)) {
+  if (const auto* map = std::get_if<document::ValueTree::Map>(&value->value)) {
     for (const auto& [key, entry] : *map)
       if (!entry.is_null()) out.insert_or_assign(key, entry);
   }
   return out;
 }
 
-void collect_item_rows(const ValueTree& document, std::vector<ValueTree>& rows, OpenReport& report) {
+void collect_item_rows(const document::ValueTree& document, std::vector<document::ValueTree>& rows, OpenReport& report) {
   if (document.is_null()) return;
-  if (const auto* list = std::get_if<ValueTree::List>(&document.value)) {
+  if (const auto* list = std::get_if<document::ValueTree::List>(&document.value)) {
     rows.insert(rows.end(), list->begin(), list->end());
     return;
   }
-  if (const auto* map = std::get_if<ValueTree::Map>(&document.value)) {
-    if (const ValueTree* items = map->find("items")) {
-      if (const auto* list = std::get_if<ValueTree::List>(&items->value)) {
+  if (const auto* map = std::get_if<document::ValueTree::Map>(&document.value)) {
+    if (const document::ValueTree* items = map->find("items")) {
+      if (const auto* list = std::get_if<document::ValueTree::List>(&items->value)) {
         rows.insert(rows.end(), list->begin(), list->end());
         return;
       }
@@ -58,12 +58,12 @@ void collect_item_rows(const ValueTree& document, std::vector<ValueTree>& rows, 
                          document);
 }
 
-std::vector<std::string> text_list(const ValueTree* value) {
+std::vector<std::string> text_list(const document::ValueTree* value) {
   std::vector<std::string> texts;
   if (value == nullptr) return texts;
-  if (const auto* list = std::get_if<ValueTree::List>(&value->value)) {
-    for (const ValueTree& element : *list)
-      if (!element.is_null()) texts.push_back(to_text(element));
+  if (const auto* list = std::get_if<document::ValueTree::List>(&value->value)) {
+    for (const document::ValueTree& element : *list)
+      if (!element.is_null()) texts.push_back(document::to_text(element));
   } else if (const auto* text = std::get_if<std::string>(&value->value); text != nullptr && !text->empty()) {
     texts.push_back(*text);
   }
@@ -73,7 +73,7 @@ std::vector<std::string> text_list(const ValueTree* value) {
 namespace {
 
 // Fills `out` from a scalar; false for a map, a list or null.
-bool scalar_param_value(const ValueTree& value, ParamValue& out) {
+bool scalar_param_value(const document::ValueTree& value, document::ParamValue& out) {
   if (const auto* integer = std::get_if<std::int64_t>(&value.value)) {
     out.value = static_cast<double>(*integer);
   } else if (const auto* real = std::get_if<double>(&value.value)) {
@@ -90,10 +90,10 @@ bool scalar_param_value(const ValueTree& value, ParamValue& out) {
 
 }  // namespace
 
-std::optional<ParamValue> to_param_value(const ValueTree& value) {
-  ParamValue out;
-  if (const auto* list = std::get_if<ValueTree::List>(&value.value)) {
-    ParamValue::List elements(list->size());
+std::optional<document::ParamValue> to_param_value(const document::ValueTree& value) {
+  document::ParamValue out;
+  if (const auto* list = std::get_if<document::ValueTree::List>(&value.value)) {
+    document::ParamValue::List elements(list->size());
     for (std::size_t i = 0; i < list->size(); ++i)
       if (!scalar_param_value((*list)[i], elements[i])) return std::nullopt;
     out.value = std::move(elements);
@@ -103,20 +103,20 @@ std::optional<ParamValue> to_param_value(const ValueTree& value) {
   return out;
 }
 
-std::optional<product::TomlValue> to_toml_value(const ValueTree& value) {
+std::optional<product::TomlValue> to_toml_value(const document::ValueTree& value) {
   using product::TomlValue;
   return std::visit(
       [](const auto& payload) -> std::optional<TomlValue> {
         using T = std::decay_t<decltype(payload)>;
-        if constexpr (std::is_same_v<T, ValueTree::Map>) {
+        if constexpr (std::is_same_v<T, document::ValueTree::Map>) {
           TomlValue::Table table;
           for (const auto& [key, entry] : payload)
             if (std::optional<TomlValue> converted = to_toml_value(entry))
               table.push_back(product::TomlEntry{key, std::move(*converted), {}});
           return TomlValue::table(std::move(table));
-        } else if constexpr (std::is_same_v<T, ValueTree::List>) {
+        } else if constexpr (std::is_same_v<T, document::ValueTree::List>) {
           TomlValue::Array array;
-          for (const ValueTree& element : payload)
+          for (const document::ValueTree& element : payload)
             if (std::optional<TomlValue> converted = to_toml_value(element)) array.push_back(std::move(*converted));
           return TomlValue::array(std::move(array));
         } else if constexpr (std::is_same_v<T, std::int64_t>) {

@@ -21,31 +21,31 @@ namespace kolvo::design::yaml {
 
 // A map's entries in order without its nulls, a top-level boolean becoming
 // "yes" or "no" (nested values are copied unchanged); none for any other kind.
-std::optional<ValueTree::Map> params_from_map(const ValueTree& value);
+std::optional<document::ValueTree::Map> params_from_map(const document::ValueTree& value);
 
 // No value: empty. A map: params_from_map. Anything else: empty, and the value
 // goes aside (MALFORMED_ROW, subject `key`, "not a mapping", tree {key: value}).
-ValueTree::Map read_param_map(const ValueTree* value, std::string_view key, OpenReport& report);
+document::ValueTree::Map read_param_map(const document::ValueTree* value, std::string_view key, OpenReport& report);
 
 // A map's entries without its nulls (booleans stay); anything else, silently empty.
-ValueTree::Map map_without_nulls(const ValueTree* value);
+document::ValueTree::Map map_without_nulls(const document::ValueTree* value);
 
 // Appends the item rows of one document: a list's elements, or those of the
 // list under "items" of a map; null adds nothing; anything else goes aside
 // whole (MALFORMED_ROW, subject "document", "a document holds no item rows").
-void collect_item_rows(const ValueTree& document, std::vector<ValueTree>& rows, OpenReport& report);
+void collect_item_rows(const document::ValueTree& document, std::vector<document::ValueTree>& rows, OpenReport& report);
 
 // A list's elements but nulls as display texts; a non-empty text alone;
 // anything else nothing.
-std::vector<std::string> text_list(const ValueTree* value);
+std::vector<std::string> text_list(const document::ValueTree* value);
 
 // Integer and Real: Number; Text: Text; Boolean: "yes"/"no"; a list of those:
 // a List; anything else (a map, null, a list holding one) none.
-std::optional<ParamValue> to_param_value(const ValueTree& value);
+std::optional<document::ParamValue> to_param_value(const document::ValueTree& value);
 
 // The TOML value of a tree (tables in order); nulls, and entries or elements
 // that give none, are left out.
-std::optional<product::TomlValue> to_toml_value(const ValueTree& value);
+std::optional<product::TomlValue> to_toml_value(const document::ValueTree& value);
 
 // Takes in each entry of a component table (take_in_component) into the
 // library, in order, a name present keeping its place; the first failure ends

@@ -42,6 +42,6 @@ Result<std::string> check_inside_roots(std::string path, std::string_view name, 
 // most 16 MiB read through the checked reader ("cannot read {path}: {reason}"),
 // then load_yaml_documents with the path as its name; with a budget, the text
 // draws on (and is charged to) what the open has left.
-Result<std::vector<ValueTree>> read_yaml_file(const std::string& path, store::OpenBudget* budget = nullptr);
+Result<std::vector<document::ValueTree>> read_yaml_file(const std::string& path, store::OpenBudget* budget = nullptr);
 
 }  // namespace kolvo::design::yaml

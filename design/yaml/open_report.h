@@ -18,15 +18,15 @@ using store::IssueKind;
 
 struct OpenReport {
   store::RepairReport issues;
-  std::vector<ValueTree> unreadable;
+  std::vector<document::ValueTree> unreadable;
 
   // One finding ("{issue}; kept as written", no kept-aside place) and the tree
   // it is about, usually the value wrapped under the keys that led to it.
   void keep_unreadable(IssueKind kind, std::optional<std::uint32_t> item, std::string_view subject,
-                       std::string_view issue, ValueTree tree);
+                       std::string_view issue, document::ValueTree tree);
 };
 
 // A map of that one entry.
-ValueTree wrap_in_map(std::string key, ValueTree value);
+document::ValueTree wrap_in_map(std::string key, document::ValueTree value);
 
 }  // namespace kolvo::design::yaml

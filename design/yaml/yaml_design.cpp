@@ -64,16 +64,16 @@ std::string failure_text(const Error& error) {
 
 // A data file's document: its rows, or a finding that names the file, never
 // the content (a data file may be any text, a key file among them).
-void collect_data_rows(const ValueTree& document, const std::string& name, std::vector<ValueTree>& rows,
+void collect_data_rows(const document::ValueTree& document, const std::string& name, std::vector<document::ValueTree>& rows,
                        OpenReport& report) {
   OpenReport scratch;
   collect_item_rows(document, rows, scratch);
   if (scratch.issues.empty()) return;
   report.keep_unreadable(IssueKind::MALFORMED_ROW, std::nullopt, "document",
-                         "a document of the data file holds no item rows", wrap_in_map("data", ValueTree::text(name)));
+                         "a document of the data file holds no item rows", wrap_in_map("data", document::ValueTree::text(name)));
 }
 
-void read_design_libraries(const ValueTree* libraries, const std::string& folder, std::span<const std::string> roots,
+void read_design_libraries(const document::ValueTree* libraries, const std::string& folder, std::span<const std::string> roots,
                            const Catalog& catalog, ComponentLibrary& library, OpenReport& report) {
   for (const std::string& name : text_list(libraries)) {
     std::string path;
@@ -85,7 +85,7 @@ void read_design_libraries(const ValueTree* libraries, const std::string& folder
       if (toml && toml->is_table()) {
         table = std::move(*toml);
       } else {
-        KOLVO_TRY(std::vector<ValueTree> documents, load_yaml_documents(bytes, path, nullptr, DuplicateKeys::Refuse));
+        KOLVO_TRY(std::vector<document::ValueTree> documents, load_yaml_documents(bytes, path, nullptr, DuplicateKeys::Refuse));
         if (documents.empty()) {
           table = product::TomlValue::table({});
         } else {
@@ -100,11 +100,11 @@ void read_design_libraries(const ValueTree* libraries, const std::string& folder
     if (!status)
       report.keep_unreadable(IssueKind::MISSING_REFERENCE, std::nullopt, name,
                              "component library cannot be read (" + failure_text(status.error()) + ")",
-                             wrap_in_map("libraries", ValueTree::text(name)));
+                             wrap_in_map("libraries", document::ValueTree::text(name)));
   }
 }
 
-void read_inline_components(const ValueTree* components, const std::string& folder, const Catalog& catalog,
+void read_inline_components(const document::ValueTree* components, const std::string& folder, const Catalog& catalog,
                             ComponentLibrary& library, OpenReport& report) {
   for (const auto& [name, value] : map_without_nulls(components)) {
     product::TomlValue::Table table;
@@ -117,15 +117,15 @@ void read_inline_components(const ValueTree* components, const std::string& fold
   }
 }
 
-Status read_design_includes(const ValueTree* include, const std::string& folder, std::span<const std::string> roots,
+Status read_design_includes(const document::ValueTree* include, const std::string& folder, std::span<const std::string> roots,
                             const Catalog& catalog, const store::IncludeChain& chain, const std::string& path,
-                            std::vector<CutListItem>& items, OpenReport& report) {
+                            std::vector<document::CutListItem>& items, OpenReport& report) {
   for (const std::string& name : text_list(include)) {
     // A stopped open reads no further include: it is abandoned whole.
     if (current_token_cancelled()) return fail("reading " + path + " was cancelled", "cancelled");
     const auto keep = [&](const std::string& message) {
       report.keep_unreadable(IssueKind::MISSING_REFERENCE, std::nullopt, name, message,
-                             wrap_in_map("include", ValueTree::text(name)));
+                             wrap_in_map("include", document::ValueTree::text(name)));
     };
     // Counted before anything of the include is looked up or read.
     if (chain.budget->designs >= kMaxIncludedDesigns) {
@@ -183,7 +183,7 @@ Status read_design_includes(const ValueTree* include, const std::string& folder,
       chain.budget->designs += 1 + read->designs;
     }
     store::RepairReport notes = read->notes;
-    const Result<Design>& opened = read->design;
+    const Result<document::Design>& opened = read->design;
     // Findings about the included design's items name their places in this cut list.
     for (store::RepairIssue& note : notes) {
       if (note.item) *note.item += static_cast<std::uint32_t>(items.size());
@@ -204,11 +204,11 @@ Status read_design_includes(const ValueTree* include, const std::string& folder,
 
 // The design's mapping, from the file's first document (an empty file is an
 // empty design); refused when it is no mapping or has none of a design's keys.
-Result<ValueTree::Map> read_design_map(const std::vector<ValueTree>& documents, const std::string& path) {
-  ValueTree::Map design_map;
+Result<document::ValueTree::Map> read_design_map(const std::vector<document::ValueTree>& documents, const std::string& path) {
+  document::ValueTree::Map design_map;
   if (documents.empty()) return design_map;
-  std::optional<ValueTree::Map> map = params_from_map(documents.front());
-  if (!std::holds_alternative<ValueTree::Map>(documents.front().value))
+  std::optional<document::ValueTree::Map> map = params_from_map(documents.front());
+  if (!std::holds_alternative<document::ValueTree::Map>(documents.front().value))
     return fail(path + " is not a Kolvo design: the design must be a YAML mapping");
   design_map = std::move(*map);
   bool has_key = design_map.empty();
@@ -218,12 +218,12 @@ Result<ValueTree::Map> read_design_map(const std::vector<ValueTree>& documents, 
 }
 
 // The defaults every item starts from, and the decals every item gets.
-void read_defaults(const ValueTree::Map& design_map, YamlItemContext& context, OpenReport& report) {
-  ValueTree::Map defaults = read_param_map(design_map.find("defaults"), "defaults", report);
+void read_defaults(const document::ValueTree::Map& design_map, YamlItemContext& context, OpenReport& report) {
+  document::ValueTree::Map defaults = read_param_map(design_map.find("defaults"), "defaults", report);
   for (const auto& [key, value] : defaults) {
     if (key != "decals") {
       context.params.insert_or_assign(key, value);
-    } else if (const auto* list = std::get_if<ValueTree::List>(&value.value)) {
+    } else if (const auto* list = std::get_if<document::ValueTree::List>(&value.value)) {
       context.decal_templates = *list;
     } else {
       report.keep_unreadable(IssueKind::MALFORMED_ROW, std::nullopt, "defaults.decals", "not a list",
@@ -233,13 +233,13 @@ void read_defaults(const ValueTree::Map& design_map, YamlItemContext& context, O
 }
 
 // The design's one stock; a value that is no stock value is kept unread.
-void read_stock(const ValueTree::Map& design_map, Design& design, OpenReport& report) {
+void read_stock(const document::ValueTree::Map& design_map, document::Design& design, OpenReport& report) {
   design.stock.id = "stock-1";
   for (const auto& [key, value] : read_param_map(design_map.find("stock"), "stock", report)) {
-    if (std::optional<ParamValue> converted = to_param_value(value)) {
+    if (std::optional<document::ParamValue> converted = to_param_value(value)) {
       design.stock.params.insert_or_assign(key, std::move(*converted));
     } else {
-      report.keep_unreadable(IssueKind::INVALID_VALUE, std::nullopt, key, to_text(value) + " is not a stock value",
+      report.keep_unreadable(IssueKind::INVALID_VALUE, std::nullopt, key, document::to_text(value) + " is not a stock value",
                              wrap_in_map("stock", wrap_in_map(key, value)));
     }
   }
@@ -247,26 +247,26 @@ void read_stock(const ValueTree::Map& design_map, Design& design, OpenReport& re
 
 // The item rows in order: the design's `items`, then those of its data
 // file, then those of the file's later documents.
-std::vector<ValueTree> gather_item_rows(const ValueTree::Map& design_map, const std::vector<ValueTree>& documents,
+std::vector<document::ValueTree> gather_item_rows(const document::ValueTree::Map& design_map, const std::vector<document::ValueTree>& documents,
                                         const std::string& folder, const std::vector<std::string>& roots,
                                         OpenReport& report) {
-  std::vector<ValueTree> rows;
-  if (const ValueTree* items = design_map.find("items")) {
-    if (const auto* list = std::get_if<ValueTree::List>(&items->value)) {
+  std::vector<document::ValueTree> rows;
+  if (const document::ValueTree* items = design_map.find("items")) {
+    if (const auto* list = std::get_if<document::ValueTree::List>(&items->value)) {
       rows.insert(rows.end(), list->begin(), list->end());
     } else {
       report.keep_unreadable(IssueKind::MALFORMED_ROW, std::nullopt, "items", "not a list", wrap_in_map("items", *items));
     }
   }
-  if (const ValueTree* data = design_map.find("data")) {
+  if (const document::ValueTree* data = design_map.find("data")) {
     const auto* name = std::get_if<std::string>(&data->value);
     if (name != nullptr && !name->empty()) {
       std::string data_path;
       Result<std::string> bytes = named_bytes(*name, folder, roots, false, data_path);
-      Result<std::vector<ValueTree>> data_documents =
-          bytes ? load_yaml_documents(*bytes, data_path, nullptr, DuplicateKeys::Refuse) : Result<std::vector<ValueTree>>(fail(bytes.error()));
+      Result<std::vector<document::ValueTree>> data_documents =
+          bytes ? load_yaml_documents(*bytes, data_path, nullptr, DuplicateKeys::Refuse) : Result<std::vector<document::ValueTree>>(fail(bytes.error()));
       if (data_documents) {
-        for (const ValueTree& document : *data_documents) collect_data_rows(document, *name, rows, report);
+        for (const document::ValueTree& document : *data_documents) collect_data_rows(document, *name, rows, report);
       } else {
         const bool outside = !bytes && bytes.error().code == kOutsideRootsCode;
         const bool loop = !bytes && bytes.error().code == kLinkLoopCode;
@@ -276,7 +276,7 @@ std::vector<ValueTree> gather_item_rows(const ValueTree::Map& design_map, const 
                                : loop  ? "data file cannot be read (it is a loop of symbolic links), so its items "
                                          "are not in the cut list"
                                        : "data file cannot be read, so its items are not in the cut list",
-                               wrap_in_map("data", ValueTree::text(*name)));
+                               wrap_in_map("data", document::ValueTree::text(*name)));
       }
     }
   }
@@ -287,36 +287,36 @@ std::vector<ValueTree> gather_item_rows(const ValueTree::Map& design_map, const 
 // Each row as an item of the cut list, a `use` row as the library's items it
 // names; a row that cannot be read is kept unread, too many items refuse the
 // file.
-Status add_item_rows(const std::vector<ValueTree>& rows, const ComponentLibrary& library,
-                     const YamlItemContext& context, const std::string& path, Design& design, OpenReport& report) {
-  const auto add_item = [&](const ValueTree::Map& row) -> Status {
+Status add_item_rows(const std::vector<document::ValueTree>& rows, const ComponentLibrary& library,
+                     const YamlItemContext& context, const std::string& path, document::Design& design, OpenReport& report) {
+  const auto add_item = [&](const document::ValueTree::Map& row) -> Status {
     if (design.items.size() >= kMaxDesignItems)
       return fail(path + " holds more than " + std::to_string(kMaxDesignItems) + " items", "too_many_items");
-    KOLVO_TRY(CutListItem item, read_yaml_item(row, context, report, static_cast<std::uint32_t>(design.items.size())));
+    KOLVO_TRY(document::CutListItem item, read_yaml_item(row, context, report, static_cast<std::uint32_t>(design.items.size())));
     design.items.push_back(std::move(item));
     return ok();
   };
-  for (const ValueTree& row : rows) {
-    std::optional<ValueTree::Map> map = params_from_map(row);
+  for (const document::ValueTree& row : rows) {
+    std::optional<document::ValueTree::Map> map = params_from_map(row);
     if (!map) {
-      report.keep_unreadable(IssueKind::MALFORMED_ROW, std::nullopt, to_text(row), "an item row is not a mapping", row);
+      report.keep_unreadable(IssueKind::MALFORMED_ROW, std::nullopt, document::to_text(row), "an item row is not a mapping", row);
       continue;
     }
-    const ValueTree* use = map->find("use");
+    const document::ValueTree* use = map->find("use");
     if (use == nullptr) {
       KOLVO_TRY_STATUS(add_item(*map));
       continue;
     }
-    std::optional<product::TomlValue> table = to_toml_value(ValueTree::map(*map));
+    std::optional<product::TomlValue> table = to_toml_value(document::ValueTree::map(*map));
     if (!table || !table->is_table()) table = product::TomlValue::table({});
     Result<std::vector<product::TomlValue>> expanded = expand_use_item(library, *table);
     if (!expanded) {
-      report.keep_unreadable(IssueKind::MISSING_REFERENCE, std::nullopt, to_text(*use), failure_text(expanded.error()),
+      report.keep_unreadable(IssueKind::MISSING_REFERENCE, std::nullopt, document::to_text(*use), failure_text(expanded.error()),
                              row);
       continue;
     }
     for (const product::TomlValue& resolved : *expanded) {
-      if (std::optional<ValueTree::Map> item_row = params_from_map(doc_value_from_toml(resolved)))
+      if (std::optional<document::ValueTree::Map> item_row = params_from_map(doc_value_from_toml(resolved)))
         KOLVO_TRY_STATUS(add_item(*item_row));
     }
   }
@@ -325,9 +325,9 @@ Status add_item_rows(const std::vector<ValueTree>& rows, const ComponentLibrary&
 
 // The hand-placed layout; one that cannot be read is kept unread and the
 // design opens in auto mode.
-void read_layout(const ValueTree::Map& design_map, Design& design, OpenReport& report) {
-  const ValueTree* layout = design_map.find("layout");
-  Result<std::vector<PiecePose>> placements = read_manual_layout(layout);
+void read_layout(const document::ValueTree::Map& design_map, document::Design& design, OpenReport& report) {
+  const document::ValueTree* layout = design_map.find("layout");
+  Result<std::vector<document::PiecePose>> placements = read_manual_layout(layout);
   if (placements) {
     design.layout = std::move(*placements);
   } else {
@@ -338,7 +338,7 @@ void read_layout(const ValueTree::Map& design_map, Design& design, OpenReport& r
 
 }  // namespace
 
-Result<Design> read_yaml_design(const std::string& path, const Catalog& catalog, const store::IncludeChain& given,
+Result<document::Design> read_yaml_design(const std::string& path, const Catalog& catalog, const store::IncludeChain& given,
                                 OpenReport& report) {
   store::IncludeChain chain = given;
   if (chain.paths.empty() || chain.paths.back() != path) chain.paths.push_back(path);
@@ -346,22 +346,22 @@ Result<Design> read_yaml_design(const std::string& path, const Catalog& catalog,
   const std::vector<std::string> roots = roots_of(chain, path);
   const std::string folder = folder_of(path);
 
-  KOLVO_TRY(const std::vector<ValueTree> documents, read_yaml_file(path, chain.budget.get()));
-  KOLVO_TRY(const ValueTree::Map design_map, read_design_map(documents, path));
+  KOLVO_TRY(const std::vector<document::ValueTree> documents, read_yaml_file(path, chain.budget.get()));
+  KOLVO_TRY(const document::ValueTree::Map design_map, read_design_map(documents, path));
 
   YamlItemContext context;
   context.folder = folder;
   context.catalog = &catalog;
   context.roots = roots;
   read_defaults(design_map, context, report);
-  Design design;
+  document::Design design;
   read_stock(design_map, design, report);
   context.assets = map_without_nulls(design_map.find("assets"));
-  if (const ValueTree* product = design_map.find("product")) context.product = to_text(*product);
-  if (const ParamValue* thickness = design.stock.params.find("T"); thickness != nullptr && thickness->number_if())
+  if (const document::ValueTree* product = design_map.find("product")) context.product = document::to_text(*product);
+  if (const document::ParamValue* thickness = design.stock.params.find("T"); thickness != nullptr && thickness->number_if())
     context.thickness = *thickness->number_if();
 
-  const std::vector<ValueTree> rows = gather_item_rows(design_map, documents, folder, roots, report);
+  const std::vector<document::ValueTree> rows = gather_item_rows(design_map, documents, folder, roots, report);
   ComponentLibrary library;
   read_design_libraries(design_map.find("libraries"), folder, roots, catalog, library, report);
   read_inline_components(design_map.find("components"), folder, catalog, library, report);
@@ -383,7 +383,7 @@ void install_yaml_design_reader() {
       [](const std::string& canonical_path, const Catalog& catalog,
          const store::IncludeChain& chain) -> Result<store::YamlDesignRead> {
         OpenReport report;
-        Result<Design> design = read_yaml_design(canonical_path, catalog, chain, report);
+        Result<document::Design> design = read_yaml_design(canonical_path, catalog, chain, report);
         if (!design) return fail(design.error());
         store::YamlDesignRead read;
         read.design = std::move(*design);

@@ -28,7 +28,7 @@ inline constexpr std::size_t kMaxDesignItems = 10'000;
 // The design of the YAML file at `canonical_path` (the last path of the chain).
 // Findings and the trees kept aside are appended to `report`; the trees are
 // not moved into the design (the caller decides).
-Result<Design> read_yaml_design(const std::string& canonical_path, const Catalog& catalog,
+Result<document::Design> read_yaml_design(const std::string& canonical_path, const Catalog& catalog,
                                 const store::IncludeChain& chain, OpenReport& report);
 
 // Fills the design file store's YAML slot with read_yaml_design (at start-up).

@@ -28,9 +28,9 @@ bool is_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-std::string text_of(const ValueTree::Map& map, std::string_view key, std::string_view absent = "") {
-  const ValueTree* value = map.find(key);
-  return value == nullptr ? std::string(absent) : to_text(*value);
+std::string text_of(const document::ValueTree::Map& map, std::string_view key, std::string_view absent = "") {
+  const document::ValueTree* value = map.find(key);
+  return value == nullptr ? std::string(absent) : document::to_text(*value);
 }
 
 bool is_asset_reference(std::string_view text) { return text.size() >= 6 && text.starts_with(kAssetPrefix); }
@@ -38,7 +38,7 @@ bool is_asset_reference(std::string_view text) { return text.size() >= 6 && text
 // A name written in the design, as a path inside the design's folder; a name
 // that leads outside goes aside as written and leaves the value empty.
 std::string named_file(std::string_view name, const YamlItemContext& context, std::uint32_t item, OpenReport& report,
-                       ValueTree kept) {
+                       document::ValueTree kept) {
   if (name.empty()) return std::string();
   Result<std::string> path = check_inside_roots(resolve_file_reference(name, context.folder), name, context.roots);
   if (path) return std::move(*path);
@@ -49,7 +49,7 @@ std::string named_file(std::string_view name, const YamlItemContext& context, st
 enum class DecalFileRole { Payload, Font };
 
 std::string resolve_yaml_decal_file(std::string_view kind, std::string_view text, DecalFileRole role,
-                                    const YamlItemContext& context, const ValueTree::Map& decal, std::uint32_t item,
+                                    const YamlItemContext& context, const document::ValueTree::Map& decal, std::uint32_t item,
                                     OpenReport& report) {
   if (kind != (role == DecalFileRole::Payload ? "svg" : "filledtext")) return std::string(text);
   if (is_asset_reference(text)) {
@@ -65,12 +65,12 @@ std::string resolve_yaml_decal_file(std::string_view kind, std::string_view text
     // Embedded font data, as a save holds it: not a file name.
     return std::string(text);
   }
-  return named_file(text, context, item, report, wrap_in_map("decal", ValueTree::map(decal)));
+  return named_file(text, context, item, report, wrap_in_map("decal", document::ValueTree::map(decal)));
 }
 
 // A whole count as written: integers as they are, reals truncated (and
 // saturated to the 64-bit range), anything else the absent value.
-std::int64_t saved_count(const ValueTree* value, std::int64_t absent) {
+std::int64_t saved_count(const document::ValueTree* value, std::int64_t absent) {
   if (value == nullptr) return absent;
   if (const auto* integer = std::get_if<std::int64_t>(&value->value)) return *integer;
   if (const auto* real = std::get_if<double>(&value->value)) return saturating_cast<std::int64_t>(std::trunc(*real));
@@ -79,37 +79,37 @@ std::int64_t saved_count(const ValueTree* value, std::int64_t absent) {
 
 }  // namespace
 
-void merge_param_maps(ValueTree::Map& target, const ValueTree::Map& source) {
+void merge_param_maps(document::ValueTree::Map& target, const document::ValueTree::Map& source) {
   for (const auto& [key, value] : source) target.insert_or_assign(key, value);
 }
 
-ParamSet build_item_params(const ValueTree* params, const ValueTree::Map& defaults, std::uint32_t item,
+document::ParamSet build_item_params(const document::ValueTree* params, const document::ValueTree::Map& defaults, std::uint32_t item,
                            OpenReport& report) {
-  ValueTree::Map merged = defaults;
+  document::ValueTree::Map merged = defaults;
   if (params != nullptr) {
-    if (std::optional<ValueTree::Map> own = params_from_map(*params)) {
+    if (std::optional<document::ValueTree::Map> own = params_from_map(*params)) {
       merge_param_maps(merged, *own);
     } else {
       report.keep_unreadable(IssueKind::MALFORMED_ROW, item, "params", "not a mapping", wrap_in_map("params", *params));
     }
   }
-  ParamSet values;
+  document::ParamSet values;
   for (const auto& [key, value] : merged) {
-    if (std::optional<ParamValue> converted = to_param_value(value)) {
+    if (std::optional<document::ParamValue> converted = to_param_value(value)) {
       values.insert_or_assign(key, std::move(*converted));
       continue;
     }
-    report.keep_unreadable(IssueKind::INVALID_VALUE, item, key, to_text(value) + " is not a parameter value",
+    report.keep_unreadable(IssueKind::INVALID_VALUE, item, key, document::to_text(value) + " is not a parameter value",
                            wrap_in_map("params", wrap_in_map(key, value)));
   }
   return values;
 }
 
-std::string placeholder_value_text(const ParamValue& value) {
+std::string placeholder_value_text(const document::ParamValue& value) {
   if (const double* number = value.number_if()) return mark_base::format_plain_number(*number);
   if (const std::string* text = value.text_if()) return *text;
   std::string out = "[";
-  const ParamValue::List& list = *value.list_if();
+  const document::ParamValue::List& list = *value.list_if();
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i > 0) out += ", ";
     out += placeholder_value_text(list[i]);
@@ -117,7 +117,7 @@ std::string placeholder_value_text(const ParamValue& value) {
   return out + "]";
 }
 
-std::string fill_param_placeholders(std::string_view text, const ParamSet& params) {
+std::string fill_param_placeholders(std::string_view text, const document::ParamSet& params) {
   // Names and braces are ASCII, never a byte of a longer UTF-8 sequence, so
   // walking bytes walks the characters.
   std::string out;
@@ -130,7 +130,7 @@ std::string fill_param_placeholders(std::string_view text, const ParamSet& param
       const bool placeholder = end > at + 1 && end < text.size() && text[end] == '}' &&
                                (end + 1 == text.size() || text[end + 1] != '}');
       if (placeholder) {
-        if (const ParamValue* value = params.find(text.substr(at + 1, end - at - 1)))
+        if (const document::ParamValue* value = params.find(text.substr(at + 1, end - at - 1)))
           out += placeholder_value_text(*value);
         at = end + 1;
         continue;
@@ -141,34 +141,34 @@ std::string fill_param_placeholders(std::string_view text, const ParamSet& param
   return out;
 }
 
-ValueTree fill_decal_templates(const ValueTree::List& templates, const ParamSet& params, std::uint32_t item,
+document::ValueTree fill_decal_templates(const document::ValueTree::List& templates, const document::ParamSet& params, std::uint32_t item,
                                OpenReport& report) {
-  ValueTree::List filled;
-  for (const ValueTree& decal_template : templates) {
-    std::optional<ValueTree::Map> map = params_from_map(decal_template);
+  document::ValueTree::List filled;
+  for (const document::ValueTree& decal_template : templates) {
+    std::optional<document::ValueTree::Map> map = params_from_map(decal_template);
     if (!map) {
       report.keep_unreadable(IssueKind::MALFORMED_ROW, item, "decal template",
-                             to_text(decal_template) + " is not a mapping", wrap_in_map("decal template", decal_template));
+                             document::to_text(decal_template) + " is not a mapping", wrap_in_map("decal template", decal_template));
       continue;
     }
     for (std::string_view key : {"font", "part", "block"}) {
-      ValueTree* value = map->find(key);
+      document::ValueTree* value = map->find(key);
       if (value == nullptr) continue;
       if (const auto* text = std::get_if<std::string>(&value->value))
-        *value = ValueTree::text(fill_param_placeholders(*text, params));
+        *value = document::ValueTree::text(fill_param_placeholders(*text, params));
     }
-    filled.push_back(ValueTree::map(std::move(*map)));
+    filled.push_back(document::ValueTree::map(std::move(*map)));
   }
-  return ValueTree::list(std::move(filled));
+  return document::ValueTree::list(std::move(filled));
 }
 
-std::optional<std::string> resolve_design_asset(std::string_view text, const ValueTree::Map& assets) {
+std::optional<std::string> resolve_design_asset(std::string_view text, const document::ValueTree::Map& assets) {
   if (!text.starts_with(kAssetPrefix)) return std::nullopt;
-  const ValueTree::Map entry = map_without_nulls(assets.find(text.substr(kAssetPrefix.size())));
+  const document::ValueTree::Map entry = map_without_nulls(assets.find(text.substr(kAssetPrefix.size())));
   const std::string data = text_of(entry, "data");
-  const ValueTree* type = entry.find("type");
+  const document::ValueTree* type = entry.find("type");
   if (type == nullptr) return std::nullopt;
-  const std::string type_text = to_text(*type);
+  const std::string type_text = document::to_text(*type);
   if (type_text == "svg") return data;
   if (type_text == "font") return std::string(mark::kFontDataUriPrefix) + data;
   return std::nullopt;
@@ -178,7 +178,7 @@ namespace {
 
 // A data URI whose Base64 does not decode stays as written (its art fails
 // when drawn), but the user hears of it when the design opens.
-void report_undecodable_data(const Decal& decal, std::uint32_t item, OpenReport& report) {
+void report_undecodable_data(const document::Decal& decal, std::uint32_t item, OpenReport& report) {
   auto undecodable = [](std::string_view text, std::string_view prefix) {
     return text.starts_with(prefix) && !kolvo::base64_decode(text.substr(prefix.size()));
   };
@@ -192,89 +192,89 @@ void report_undecodable_data(const Decal& decal, std::uint32_t item, OpenReport&
 
 }  // namespace
 
-std::vector<Decal> read_yaml_decals(const ValueTree* decals, const YamlItemContext& context, std::uint32_t item,
+std::vector<document::Decal> read_yaml_decals(const document::ValueTree* decals, const YamlItemContext& context, std::uint32_t item,
                                     OpenReport& report) {
-  std::vector<Decal> out;
-  for (const ValueTree::Map& map : read_mapping_list(decals, {"decals", "decal"}, item, report)) {
+  std::vector<document::Decal> out;
+  for (const document::ValueTree::Map& map : read_mapping_list(decals, {"decals", "decal"}, item, report)) {
     const std::string part = text_of(map, "part");
     const std::string kind = text_of(map, "kind");
     const std::string payload =
         resolve_yaml_decal_file(kind, text_of(map, "payload"), DecalFileRole::Payload, context, map, item, report);
     const auto turns = saturating_cast<std::int32_t>(std::floor(number_of(map, "quarterTurns") + 0.5));
-    Decal decal = Decal::create(part, kind, payload, number_of(map, "x"), number_of(map, "y"),
+    document::Decal decal = document::Decal::create(part, kind, payload, number_of(map, "x"), number_of(map, "y"),
                                 number_of(map, "width"), number_of(map, "height"), turns, text_of(map, "block"));
     decal = std::move(decal).with_font(
         resolve_yaml_decal_file(kind, text_of(map, "font"), DecalFileRole::Font, context, map, item, report));
     decal = std::move(decal).with_qr(text_of(map, "qrLevel", "L"), text_of(map, "qrEncoding", "compact"));
     report_undecodable_data(decal, item, report);
-    Result<Placement> placement = read_yaml_placement(map);
+    Result<document::Placement> placement = read_yaml_placement(map);
     if (placement) {
       decal.placement = *placement;
     } else {
       report.keep_unreadable(IssueKind::INVALID_DECAL, item, part,
                              placement.error().message + "; placed at its saved x/y instead",
-                             wrap_in_map("decal", ValueTree::map(map)));
+                             wrap_in_map("decal", document::ValueTree::map(map)));
     }
     out.push_back(std::move(decal));
   }
   return out;
 }
 
-Result<CutListItem> read_yaml_item(const ValueTree::Map& row, const YamlItemContext& context, OpenReport& report,
+Result<document::CutListItem> read_yaml_item(const document::ValueTree::Map& row, const YamlItemContext& context, OpenReport& report,
                                    std::uint32_t item) {
   static constexpr std::string_view kRowKeys[] = {"product", "quantity", "params", "decals", "enabled", "mounts"};
   bool full = false;
   for (std::string_view key : kRowKeys) full = full || row.contains(key);
 
-  CutListItem made;
+  document::CutListItem made;
   made.product = current_product_id(*context.catalog, full ? text_of(row, "product", context.product) : context.product);
-  const ValueTree whole_row = ValueTree::map(row);
+  const document::ValueTree whole_row = document::ValueTree::map(row);
   made.params = build_item_params(full ? row.find("params") : &whole_row, context.params, item, report);
 
   if (!context.decal_templates.empty()) {
-    const ValueTree filled = fill_decal_templates(context.decal_templates, made.params, item, report);
+    const document::ValueTree filled = fill_decal_templates(context.decal_templates, made.params, item, report);
     made.decals = read_yaml_decals(&filled, context, item, report);
   }
   if (full) {
-    std::vector<Decal> own = read_yaml_decals(row.find("decals"), context, item, report);
+    std::vector<document::Decal> own = read_yaml_decals(row.find("decals"), context, item, report);
     made.decals.insert(made.decals.end(), own.begin(), own.end());
   }
 
   if (std::shared_ptr<const product::Product> product = context.catalog->find_product(made.product)) {
     KOLVO_TRY(std::vector<std::string> file_keys, product_file_params(*product));
     for (const std::string& key : file_keys) {
-      ParamValue* value = made.params.find(key);
+      document::ParamValue* value = made.params.find(key);
       const std::string* text = value == nullptr ? nullptr : value->text_if();
       if (text == nullptr || text->empty()) continue;
       const std::string written = *text;
       if (is_asset_reference(written)) {
         if (std::optional<std::string> asset = resolve_design_asset(written, context.assets)) {
-          *value = ParamValue(std::move(*asset));
+          *value = document::ParamValue(std::move(*asset));
         } else {
           store::push_repair_issue(report.issues, IssueKind::MISSING_REFERENCE, item, written,
                                    key + "'s embedded file is missing from the save");
         }
         continue;
       }
-      *value = ParamValue(named_file(written, context, item, report,
-                                     wrap_in_map("params", wrap_in_map(key, ValueTree::text(written)))));
+      *value = document::ParamValue(named_file(written, context, item, report,
+                                     wrap_in_map("params", wrap_in_map(key, document::ValueTree::text(written)))));
     }
 
     mark_base::Settings settings;
     for (const auto& [key, value] : made.params) settings.set(key, value);
     if (has_legacy_art_params(settings)) {
-      KOLVO_TRY(std::vector<Decal> art, legacy_art_decals(*product, settings, context.thickness));
-      for (const Decal& decal : art) {
-        ValueTree::Map written;
-        written.insert_or_assign("part", ValueTree::text(decal.part));
-        written.insert_or_assign("kind", ValueTree::text(decal.kind));
-        written.insert_or_assign("payload", ValueTree::text(decal.payload));
+      KOLVO_TRY(std::vector<document::Decal> art, legacy_art_decals(*product, settings, context.thickness));
+      for (const document::Decal& decal : art) {
+        document::ValueTree::Map written;
+        written.insert_or_assign("part", document::ValueTree::text(decal.part));
+        written.insert_or_assign("kind", document::ValueTree::text(decal.kind));
+        written.insert_or_assign("payload", document::ValueTree::text(decal.payload));
         made.decals.push_back(
             decal.with_payload(named_file(decal.payload, context, item, report,
-                                          wrap_in_map("decal", ValueTree::map(std::move(written))))));
+                                          wrap_in_map("decal", document::ValueTree::map(std::move(written))))));
       }
       remove_legacy_art_params(settings);
-      ParamSet kept;
+      document::ParamSet kept;
       for (const auto& [key, value] : made.params)
         if (settings.find(key) != nullptr) kept.insert_or_assign(key, value);
       made.params = std::move(kept);
@@ -285,7 +285,7 @@ Result<CutListItem> read_yaml_item(const ValueTree::Map& row, const YamlItemCont
     // Below 1 is the repair's to report; above the cap the text is refused.
     const std::int64_t quantity = saved_count(row.find("quantity"), 1);
     if (quantity >= 1 || quantity < std::numeric_limits<std::int32_t>::min()) {
-      Result<std::int32_t> checked = checked_quantity(quantity);
+      Result<std::int32_t> checked = document::checked_quantity(quantity);
       if (!checked) return fail("item " + std::to_string(item + 1) + ": " + checked.error().message);
       made.quantity = *checked;
     } else {
@@ -293,7 +293,7 @@ Result<CutListItem> read_yaml_item(const ValueTree::Map& row, const YamlItemCont
     }
   }
   if (full) {
-    if (const ValueTree* enabled = row.find("enabled")) {
+    if (const document::ValueTree* enabled = row.find("enabled")) {
       const auto* flag = std::get_if<bool>(&enabled->value);
       const auto* text = std::get_if<std::string>(&enabled->value);
       made.enabled = !((flag != nullptr && !*flag) || (text != nullptr && (*text == "no" || *text == "off" || *text == "false")));

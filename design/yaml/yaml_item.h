@@ -23,10 +23,10 @@ namespace kolvo::design::yaml {
 // What every item of one design is read with.
 struct YamlItemContext {
   std::string product = "plate";          // the default product id
-  ValueTree::Map params;                  // the default parameters (defaults without decals)
-  ValueTree::List decal_templates;        // defaults.decals
+  document::ValueTree::Map params;                  // the default parameters (defaults without decals)
+  document::ValueTree::List decal_templates;        // defaults.decals
   std::string folder;                     // the design's folder
-  ValueTree::Map assets;                  // the embedded files, nulls dropped
+  document::ValueTree::Map assets;                  // the embedded files, nulls dropped
   const Catalog* catalog = nullptr;
   double thickness = 5.0;                 // mm: the stock's T, for the legacy logo decals
   std::span<const std::string> roots;     // where named files may lie
@@ -34,36 +34,36 @@ struct YamlItemContext {
 
 // The defaults with the row's `params` laid over them, each converted to a
 // parameter value; a value that does not convert goes aside (INVALID_VALUE).
-ParamSet build_item_params(const ValueTree* params, const ValueTree::Map& defaults, std::uint32_t item,
+document::ParamSet build_item_params(const document::ValueTree* params, const document::ValueTree::Map& defaults, std::uint32_t item,
                            OpenReport& report);
 
 // Every entry of source over target: a present key keeps its place.
-void merge_param_maps(ValueTree::Map& target, const ValueTree::Map& source);
+void merge_param_maps(document::ValueTree::Map& target, const document::ValueTree::Map& source);
 
 // Single-brace placeholders {NAME} replaced by the parameter's value text (an
 // unknown name by nothing); {{double}} ones, empty braces and anything else
 // left as written.
-std::string fill_param_placeholders(std::string_view text, const ParamSet& params);
+std::string fill_param_placeholders(std::string_view text, const document::ParamSet& params);
 
 // Numbers by format_plain_number, texts as they are, lists "[a, b]".
-std::string placeholder_value_text(const ParamValue& value);
+std::string placeholder_value_text(const document::ParamValue& value);
 
 // The templates as decal mappings, `font`, `part` and `block` filled.
-ValueTree fill_decal_templates(const ValueTree::List& templates, const ParamSet& params, std::uint32_t item,
+document::ValueTree fill_decal_templates(const document::ValueTree::List& templates, const document::ParamSet& params, std::uint32_t item,
                                OpenReport& report);
 
 // The decals of a list, in order.
-std::vector<Decal> read_yaml_decals(const ValueTree* decals, const YamlItemContext& context, std::uint32_t item,
+std::vector<document::Decal> read_yaml_decals(const document::ValueTree* decals, const YamlItemContext& context, std::uint32_t item,
                                     OpenReport& report);
 
 // "asset:NAME" as the design's embedded file: svg markup, or a font as a
 // "data:font/ttf;base64," URL; none for a missing entry or another type.
-std::optional<std::string> resolve_design_asset(std::string_view text, const ValueTree::Map& assets);
+std::optional<std::string> resolve_design_asset(std::string_view text, const document::ValueTree::Map& assets);
 
 // The item of one row (taken through params_from_map by the caller). Fails
 // only with the product's failure to give its settings schema or to make the
 // legacy art decals.
-Result<CutListItem> read_yaml_item(const ValueTree::Map& row, const YamlItemContext& context, OpenReport& report,
+Result<document::CutListItem> read_yaml_item(const document::ValueTree::Map& row, const YamlItemContext& context, OpenReport& report,
                                    std::uint32_t item);
 
 }  // namespace kolvo::design::yaml

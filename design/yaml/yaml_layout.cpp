@@ -17,19 +17,19 @@ std::int32_t rounded(double value) { return saturating_cast<std::int32_t>(std::f
 
 }  // namespace
 
-Result<std::vector<PiecePose>> read_manual_layout(const ValueTree* layout) {
-  std::vector<PiecePose> placements;
+Result<std::vector<document::PiecePose>> read_manual_layout(const document::ValueTree* layout) {
+  std::vector<document::PiecePose> placements;
   if (layout == nullptr) return placements;
-  const auto* list = std::get_if<ValueTree::List>(&layout->value);
+  const auto* list = std::get_if<document::ValueTree::List>(&layout->value);
   if (list == nullptr) return fail("\"layout\" must be a YAML list");
-  for (const ValueTree& element : *list) {
-    const auto* map = std::get_if<ValueTree::Map>(&element.value);
+  for (const document::ValueTree& element : *list) {
+    const auto* map = std::get_if<document::ValueTree::Map>(&element.value);
     if (map == nullptr) return fail("a layout placement must be a YAML mapping");
-    PiecePose pose;
+    document::PiecePose pose;
     const std::int32_t board = rounded(number_of(*map, "board"));
     if (board < 0) return fail("a layout placement's board must not be negative");
     pose.board = static_cast<std::uint32_t>(board);
-    if (const ValueTree* piece = map->find("piece")) pose.piece = to_text(*piece);
+    if (const document::ValueTree* piece = map->find("piece")) pose.piece = document::to_text(*piece);
     pose.x = number_of(*map, "x");
     pose.y = number_of(*map, "y");
     const std::int32_t rotation = rounded(number_of(*map, "rotation"));
@@ -43,33 +43,33 @@ Result<std::vector<PiecePose>> read_manual_layout(const ValueTree* layout) {
   return placements;
 }
 
-ValueTree doc_value_from_toml(const product::TomlValue& value) {
+document::ValueTree doc_value_from_toml(const product::TomlValue& value) {
   using Kind = product::TomlValue::Kind;
   switch (value.kind()) {
     case Kind::String:
-      return ValueTree::text(value.as_string());
+      return document::ValueTree::text(value.as_string());
     case Kind::Integer:
-      return ValueTree::integer(value.as_integer());
+      return document::ValueTree::integer(value.as_integer());
     case Kind::Float:
-      return ValueTree::real(value.as_float());
+      return document::ValueTree::real(value.as_float());
     case Kind::Boolean:
-      return ValueTree::boolean(value.as_boolean());
+      return document::ValueTree::boolean(value.as_boolean());
     case Kind::Datetime:
-      return ValueTree::text(value.datetime_text());
+      return document::ValueTree::text(value.datetime_text());
     case Kind::Array: {
-      ValueTree::List elements;
+      document::ValueTree::List elements;
       elements.reserve(value.as_array().size());
       for (const product::TomlValue& element : value.as_array()) elements.push_back(doc_value_from_toml(element));
-      return ValueTree::list(std::move(elements));
+      return document::ValueTree::list(std::move(elements));
     }
     case Kind::Table: {
-      ValueTree::Map entries;
+      document::ValueTree::Map entries;
       for (const product::TomlEntry& entry : value.as_table())
         entries.insert_or_assign(entry.key, doc_value_from_toml(entry.value));
-      return ValueTree::map(std::move(entries));
+      return document::ValueTree::map(std::move(entries));
     }
   }
-  return ValueTree();
+  return document::ValueTree();
 }
 
 }  // namespace kolvo::design::yaml

@@ -15,10 +15,10 @@ namespace kolvo::design::yaml {
 // list", "a layout placement must be a YAML mapping", "a layout placement's
 // board must not be negative", "rotationDeg must be a multiple of 90, got
 // {r}", or a piece placed twice.
-Result<std::vector<PiecePose>> read_manual_layout(const ValueTree* layout);
+Result<std::vector<document::PiecePose>> read_manual_layout(const document::ValueTree* layout);
 
 // string, integer, float, boolean as such; a datetime as its text; arrays and
 // tables in order.
-ValueTree doc_value_from_toml(const product::TomlValue& value);
+document::ValueTree doc_value_from_toml(const product::TomlValue& value);
 
 }  // namespace kolvo::design::yaml

@@ -16,13 +16,13 @@ namespace kolvo::design::yaml {
 
 // The number a key holds: an integer or a real; anything else (a text, even of
 // digits; a list; absent) is 0.
-double number_of(const ValueTree::Map& map, std::string_view key);
+double number_of(const document::ValueTree::Map& map, std::string_view key);
 
 // The placement keys of a decal or mount mapping: `placement` (absent: a blank
 // placement, nothing else read), `placementMargin`, `anchor` (absent: center),
 // `offsetX`, `offsetY`. Fails with "unknown placement: {}" or "unknown anchor:
 // {}" (the value's display text before trimming).
-Result<Placement> read_yaml_placement(const ValueTree::Map& map);
+Result<document::Placement> read_yaml_placement(const document::ValueTree::Map& map);
 
 // The names of a mapping list: its key ("decals", "mounts") and the name of an
 // element ("decal", "mount").
@@ -33,11 +33,11 @@ struct MappingListNames {
 
 // The mappings of a list (params_from_map of each element); an element that is
 // not a mapping, or a value that is not a list, goes aside (MALFORMED_ROW).
-std::vector<ValueTree::Map> read_mapping_list(const ValueTree* value, MappingListNames names,
+std::vector<document::ValueTree::Map> read_mapping_list(const document::ValueTree* value, MappingListNames names,
                                               std::uint32_t item, OpenReport& report);
 
 // The item row's `mounts`, in list order. A mount with an unknown placement or
 // anchor goes aside (INVALID_MOUNT) and is made without a placement.
-std::vector<Mount> read_mounts(const ValueTree::Map& row, std::uint32_t item, OpenReport& report);
+std::vector<document::Mount> read_mounts(const document::ValueTree::Map& row, std::uint32_t item, OpenReport& report);
 
 }  // namespace kolvo::design::yaml

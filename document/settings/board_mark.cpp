@@ -3,7 +3,7 @@
 #include <iterator>
 #include <utility>
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 BoardMark BoardMark::create(geometry::Path path, std::uint8_t kind, std::string_view id, std::string_view layer,
                             std::string_view classes) {
@@ -32,4 +32,4 @@ std::vector<BoardMark> concat_board_marks(std::span<const BoardMark> first, std:
   return all;
 }
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

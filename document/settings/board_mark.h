@@ -12,7 +12,7 @@
 
 #include "geometry/path.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 struct BoardMark {
   geometry::Path path;
@@ -39,4 +39,4 @@ geometry::Path close_path(const geometry::Path& path);
 // Copies of `first`'s marks in order, then `second`'s marks moved behind them.
 std::vector<BoardMark> concat_board_marks(std::span<const BoardMark> first, std::vector<BoardMark> second);
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -6,7 +6,7 @@
 
 #include "document/settings/param_settings.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 namespace {
 
@@ -117,4 +117,4 @@ Result<std::vector<SettingEntry>> vent_settings(std::span<const product::VentDef
   return entries;
 }
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -11,7 +11,7 @@
 #include "document/settings/settings_schema.h"
 #include "definition/definition.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 // P DECOR, PATTERN, PATTERN_SIZE, PATTERN_LOOK, LOGO_ART, LOGO, LOGO_SIZE,
 // BORDER, in the decoration's group. A decoration `when` W turns each
@@ -24,4 +24,4 @@ Result<std::vector<SettingEntry>> decoration_settings(const product::DecorationD
 // or "Vents". Fails with the first entry's message.
 Result<std::vector<SettingEntry>> vent_settings(std::span<const product::VentDef> vents);
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

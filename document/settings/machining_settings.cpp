@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace {
 
 constexpr std::string_view kMachiningDefault = "router_laser";
@@ -119,4 +119,4 @@ Result<PinRow> pin_row_settings(const mark_base::Settings& settings) {
   return row;
 }
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

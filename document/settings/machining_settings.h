@@ -15,7 +15,7 @@
 #include "document/settings/settings_schema.h"
 #include "mark_base/settings.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 // Settings texts "none", "front", "front_back".
 enum class ScoreEdges : std::uint8_t { None = 0, Front = 1, FrontBack = 2 };
@@ -71,4 +71,4 @@ struct PinRow {
 // when the schema does.
 Result<PinRow> pin_row_settings(const mark_base::Settings& settings);
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

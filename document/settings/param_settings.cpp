@@ -7,7 +7,7 @@
 #include "mark_base/line_font.h"
 #include "definition/expr/decimal_text.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 namespace {
 
@@ -233,4 +233,4 @@ std::string param_default_text(const product::ParamDef& param, std::string_view 
   return use_fallback ? std::string(fallback) : std::string("custom");
 }
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -12,7 +12,7 @@
 #include "document/settings/settings_schema.h"
 #include "definition/definition.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 struct ChoiceOption {
   std::string_view value;
@@ -59,4 +59,4 @@ std::string param_default_text(const product::ParamDef& param, std::string_view 
 // A scalar as text: "true"/"false", a number in plain form, a text as it is.
 std::string scalar_text(const product::Scalar& value);
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -8,7 +8,7 @@
 
 #include "base/float_text.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::optional<std::pair<double, double>> seat_pin_pair(std::span<const double> h
   return best;
 }
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -12,7 +12,7 @@
 #include "base/result.h"
 #include "document/settings/machining_settings.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 // Success for a usable row and for a row of fewer than two holes (there is no
 // row to check); otherwise the first broken rule's sentence, r the hole radius
@@ -31,4 +31,4 @@ Status check_pin_row(const PinRow& row);
 std::optional<std::pair<double, double>> seat_pin_pair(std::span<const double> holes, double board_width,
                                                        double half_spacing);
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

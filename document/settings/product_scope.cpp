@@ -7,7 +7,7 @@
 #include "document/settings/decoration_settings.h"
 #include "document/settings/product_values.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 namespace {
 
@@ -93,4 +93,4 @@ Result<product::EvalScope> product_scope(const Definition& definition, const pro
   return product::EvalScope(definition, std::move(values.values), values.cut);
 }
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -9,7 +9,7 @@
 #include "definition/definition.h"
 #include "definition/expr/eval_scope.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 // Keys read: every role-scoped name ("walls:T") the settings hold as a number
 // or text, every int_list and string_list parameter name (read as lists,
@@ -20,4 +20,4 @@ namespace kolvo::design {
 Result<product::EvalScope> product_scope(const product::Definition& definition,
                                          const product::NamedValues& fixed_values, const mark_base::Settings& settings);
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

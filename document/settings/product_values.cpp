@@ -10,7 +10,7 @@
 #include "document/settings/stock_settings.h"
 #include "definition/expr/decimal_text.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 namespace {
 
@@ -165,4 +165,4 @@ Result<ProductValues> product_values(const Definition& definition, const product
   return ProductValues{std::move(ordered), cut};
 }
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

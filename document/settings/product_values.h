@@ -15,7 +15,7 @@
 #include "definition/expr/stock_values.h"
 #include "definition/kind_records/cut_params.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 using product::ExprValue;
 using product::ValueMap;
@@ -42,4 +42,4 @@ Result<ProductValues> product_values(const product::Definition& definition, cons
 // that reads whole as a number becomes it, any other text stays text.
 ExprValue scalar_value(const product::Scalar& value);
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

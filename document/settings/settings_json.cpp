@@ -7,7 +7,7 @@
 #include "base/float_text.h"
 #include "base/numeric.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace {
 
 void put_text(std::string& out, std::string_view text) {
@@ -173,4 +173,4 @@ std::string to_json_schema(const SettingsSchema& schema) {
   return out;
 }
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

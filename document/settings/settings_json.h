@@ -10,7 +10,7 @@
 
 #include "document/settings/settings_schema.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 // Never fails. Texts and keys escape backslash, double quote and the control
 // characters U+0000-U+001F ("\n", "\u00XX"), so a help text or default holding
@@ -19,4 +19,4 @@ namespace kolvo::design {
 // without exponent; NaN, which no schema builder lets through, as null.
 std::string to_json_schema(const SettingsSchema& schema);
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -7,7 +7,7 @@
 #include "definition/expr/eval.h"
 #include "definition/expr/expr.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 namespace {
 
@@ -162,4 +162,4 @@ Result<bool> when_holds(std::string_view condition, const NameLookup& lookup) {
   return value.as_bool();
 }
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -29,7 +29,7 @@
 #include "mark_base/settings.h"
 #include "definition/expr/expr_value.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 using product::ExprValue;
 
@@ -184,4 +184,4 @@ using NameLookup = std::function<std::optional<ExprValue>(std::string_view name)
 // "expected true or false, got {v}" for a result that is not a truth value.
 Result<bool> when_holds(std::string_view condition, const NameLookup& lookup);
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -11,7 +11,7 @@
 #include "document/settings/stock_settings.h"
 #include "definition/expr/decimal_text.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace {
 
 bool is_option(const std::vector<std::string>& options, const std::string& value) {
@@ -153,4 +153,4 @@ std::string stock_label(const Stock& stock) {
   return stock.name.empty() ? stock_display_name(stock.params) : stock.name;
 }
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -11,7 +11,7 @@
 #include "document/settings/stock.h"
 #include "mark_base/settings.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 // Walks the entries in order and fails with the first problem:
 //  - Number: "{key} = {v} is outside [{min}, {max}]" (NaN is outside any
@@ -51,4 +51,4 @@ std::string stock_display_name(const mark_base::Settings& settings);
 // The stock's own name when it has one, else its display name.
 std::string stock_label(const Stock& stock);
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -6,7 +6,7 @@
 
 #include "mark_base/settings.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 struct Stock {
   std::string id;    // items and stock roles name the stock by it; byte for byte
@@ -14,4 +14,4 @@ struct Stock {
   mark_base::Settings params;
 };
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

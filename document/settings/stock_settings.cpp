@@ -5,7 +5,7 @@
 
 #include "base/ascii.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 namespace {
 
@@ -169,4 +169,4 @@ mark_base::Settings with_stock_defaults(const mark_base::Settings& params) {
 
 std::string stock_material(const mark_base::Settings& settings) { return settings.text("MATERIAL", kDefaultMaterial); }
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -8,7 +8,7 @@
 #include "document/settings/settings_schema.h"
 #include "mark_base/settings.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 
 // A fresh stock schema (no entry has a condition; the hidden set is empty).
 // Its fixed entries never fail; the Result is the builders' form.
@@ -28,4 +28,4 @@ mark_base::Settings with_stock_defaults(const mark_base::Settings& params);
 // back to "Baltic birch ply".
 std::string stock_material(const mark_base::Settings& settings);
 
-}  // namespace kolvo::design
+}  // namespace kolvo::document

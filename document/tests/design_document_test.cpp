@@ -6,7 +6,7 @@
 #include "document/decal.h"
 #include "document/design_document.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace design_document_test {
 
 TEST(DecalTest, CreateSetsTheDefaultsAndAcceptsEmptyValues) {
@@ -153,4 +153,4 @@ TEST(DesignTest, DefaultsOfAnEmptyDesignAndAnItem) {
 }
 
 }  // namespace
-}  // namespace kolvo::design
+}  // namespace kolvo::document

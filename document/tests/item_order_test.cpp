@@ -5,7 +5,7 @@
 #include "document/decal.h"
 #include "document/item_order.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace item_order_test {
 
 TEST(AutoOrder, TrimsUnicodeWhiteSpaceAndPlacesAutomatically) {
@@ -38,4 +38,4 @@ TEST(PlacementName, WholeNamesInAnyCaseWithoutTrimming) {
 }
 
 }  // namespace
-}  // namespace kolvo::design
+}  // namespace kolvo::document

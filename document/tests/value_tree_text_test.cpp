@@ -6,7 +6,7 @@
 
 #include "document/value_tree_text.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace value_tree_text_test {
 
 using namespace std::string_literals;
@@ -81,4 +81,4 @@ TEST(ValueTreeTextTest, MapReplacesInPlaceAndAppendsNewKeys) {
 }
 
 }  // namespace
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -82,19 +82,19 @@ Result<BoardExportContext, NestError> board_export_context(const mark_base::Sett
   context.sheet_w = sheet_w;
   context.sheet_l = sheet_l;
   context.thickness = settings.number("T", 5.0);
-  context.score_edges = static_cast<std::uint8_t>(design::machining_settings(settings));
+  context.score_edges = static_cast<std::uint8_t>(document::machining_settings(settings));
   context.laser_only = settings.text("MACHINING", kMachiningDefault) == "laser";
   context.cutter_radius = part::cutter_radius(settings);
   context.router_only = settings.text("MACHINING", kMachiningDefault) == "router";
-  auto pins = design::pin_row_settings(settings);
+  auto pins = document::pin_row_settings(settings);
   if (!pins) return fail(nest::error_from_display(pins.error()));
   context.pin_row = std::move(*pins);
-  if (const auto trim = design::trim_corner_settings(settings)) context.trim = {true, trim->first, trim->second};
-  context.cut_width = design::cut_width_setting(settings);
+  if (const auto trim = document::trim_corner_settings(settings)) context.trim = {true, trim->first, trim->second};
+  context.cut_width = document::cut_width_setting(settings);
   return context;
 }
 
-Result<std::string, NestError> spoilboard_pin_file(const design::PinRow& row) {
+Result<std::string, NestError> spoilboard_pin_file(const document::PinRow& row) {
   if (row.holes.size() < 2) return fail(NestError::input("no pin row is set"));
   const double diameter = row.d + row.fit;
   std::vector<Point> centres;
@@ -104,9 +104,9 @@ Result<std::string, NestError> spoilboard_pin_file(const design::PinRow& row) {
   return finished(writer);
 }
 
-std::vector<Point> pin_hole_centres(std::span<const design::BoardMark> marks) {
+std::vector<Point> pin_hole_centres(std::span<const document::BoardMark> marks) {
   std::vector<Point> centres;
-  for (const design::BoardMark& mark : marks) {
+  for (const document::BoardMark& mark : marks) {
     if (mark.layer != "pin") continue;
     const auto arc = std::find_if(mark.path.arcs.begin(), mark.path.arcs.end(),
                                   [](const geometry::EdgeArc& a) { return a.is_arc(); });
@@ -134,7 +134,7 @@ Result<std::vector<double>, NestError> corner_trim_passes(double trim_width, dou
 Result<std::vector<BoardFile>, NestError> export_board_files(BoardExportContext& context, std::uint64_t board_index,
                                                              std::span<const part::JobPart> pieces,
                                                              std::span<const nest::Placement> placements,
-                                                             std::span<const design::BoardMark> marks) {
+                                                             std::span<const document::BoardMark> marks) {
   const std::vector<Point> pins = pin_hole_centres(marks);
   const std::uint64_t panel = context.panel_offset + board_index;
   const double width = context.sheet_w;

@@ -49,7 +49,7 @@ struct PinnedBoard {
 // One per job export.
 struct BoardExportContext {
   CornerTrim trim;
-  design::PinRow pin_row;
+  document::PinRow pin_row;
   std::vector<PinnedBoard> pinned_boards;  // in export order
   double sheet_w = 0.0;
   double sheet_l = 0.0;
@@ -76,11 +76,11 @@ Result<BoardExportContext, nest::NestError> board_export_context(const mark_base
 // row on its line, to the row's depth, ids "spoilboard-pin-{k}", on a page
 // reaching one diameter past the last hole and the line. "no pin row is set"
 // for fewer than two holes (an input failure), or the circle's or the writer's failure.
-Result<std::string, nest::NestError> spoilboard_pin_file(const design::PinRow& row);
+Result<std::string, nest::NestError> spoilboard_pin_file(const document::PinRow& row);
 
 // The centre of the first arc side of each "pin" mark, in ascending x (a
 // stable sort in IEEE total order); a pin mark without arcs gives nothing.
-std::vector<geometry::Point> pin_hole_centres(std::span<const design::BoardMark> marks);
+std::vector<geometry::Point> pin_hole_centres(std::span<const document::BoardMark> marks);
 
 // The most passes the corner trim may take.
 inline constexpr std::size_t MAX_CORNER_TRIM_PASSES = 1000;
@@ -105,6 +105,6 @@ Result<std::vector<BoardFile>, nest::NestError> export_board_files(BoardExportCo
                                                                    std::uint64_t board_index,
                                                                    std::span<const part::JobPart> pieces,
                                                                    std::span<const nest::Placement> placements,
-                                                                   std::span<const design::BoardMark> marks);
+                                                                   std::span<const document::BoardMark> marks);
 
 }  // namespace kolvo::exporting

@@ -27,7 +27,7 @@ Result<void, NestError> svg_status(SvgStatus status) {
 }
 
 Path closed_page_path(const Polygon& ring, double height) {
-  return flipped_y(design::close_path(Path{ring.vertices(), ring.edge_arcs()}), height);
+  return flipped_y(document::close_path(Path{ring.vertices(), ring.edge_arcs()}), height);
 }
 
 // The class word of a fill style.
@@ -271,9 +271,9 @@ MarkRoles mark_role_set(std::string_view first, std::string_view second) {
   return MarkRoles{std::string(first), std::string(second)};
 }
 
-Result<void, NestError> write_board_marks(formats::SvgWriter& writer, std::span<const design::BoardMark> marks, double x_shift,
+Result<void, NestError> write_board_marks(formats::SvgWriter& writer, std::span<const document::BoardMark> marks, double x_shift,
                                           double height, const MarkRoles& roles) {
-  for (const design::BoardMark& mark : marks) {
+  for (const document::BoardMark& mark : marks) {
     if (!roles.contains(mark.layer)) continue;
     Path moved = mark.path;
     for (geometry::Point& p : moved.vertices) p.x += x_shift;

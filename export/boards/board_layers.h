@@ -108,7 +108,7 @@ MarkRoles mark_role_set(std::string_view first, std::string_view second);
 // The marks whose role (`layer`) is in `roles`, in order, each moved by
 // `x_shift`, as path elements with the mark's id and its classes, closed when
 // the mark is.
-Result<void, nest::NestError> write_board_marks(formats::SvgWriter& writer, std::span<const design::BoardMark> marks,
+Result<void, nest::NestError> write_board_marks(formats::SvgWriter& writer, std::span<const document::BoardMark> marks,
                                                 double x_shift, double height, const MarkRoles& roles);
 
 // Per board, per placement, the block ids of its part's fill names: one

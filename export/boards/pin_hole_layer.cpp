@@ -21,7 +21,7 @@ Result<formats::SvgWriter, NestError> write_pin_hole_layer(std::span<const geome
     auto circle = geometry::Polygon::circle(centres[k].x, centres[k].y, radius);
     if (!circle) return fail(nest::error_from_display(circle.error()));
     const geometry::Path path =
-        flipped_y(design::close_path(geometry::Path{circle->vertices(), circle->edge_arcs()}), height);
+        flipped_y(document::close_path(geometry::Path{circle->vertices(), circle->edge_arcs()}), height);
     auto written = writer.path({&path, 1}, true, std::string(prefix) + std::to_string(k), cls);
     if (!written) return fail(svg_error_message(written.error()));
   }

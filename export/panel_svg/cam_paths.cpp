@@ -21,7 +21,7 @@ constexpr double kRoundTolerance = 1e-6;
 std::string three(double value) { return format_fixed(value, 3); }
 
 geometry::Path page_path(const Polygon& ring, double flip_y) {
-  return flipped_y(design::close_path(geometry::Path{ring.vertices(), ring.edge_arcs()}), flip_y);
+  return flipped_y(document::close_path(geometry::Path{ring.vertices(), ring.edge_arcs()}), flip_y);
 }
 
 Result<void, nest::NestError> svg_status(SvgStatus status) {

@@ -87,12 +87,12 @@ Result<std::vector<TabbedPanel>, NestError> check_router_hold(const job::JobNest
 }
 
 ExportSteps export_step_set(const mark_base::Settings& settings) {
-  const design::ScoreEdges score = design::machining_settings(settings);
+  const document::ScoreEdges score = document::machining_settings(settings);
   const std::string machining = settings.text("MACHINING", "router_laser");
   settings.note_read("MACHINING");
   ExportSteps out;
   out.steps = {ExportStep::Cut, ExportStep::Engrave};
-  out.scoring = score != design::ScoreEdges::None;
+  out.scoring = score != document::ScoreEdges::None;
   if (out.scoring) out.steps.insert(ExportStep::Veneer);
   out.engrave_mode = out.scoring ? 2 : (machining == "router" ? -1 : 1);
   return out;
@@ -101,7 +101,7 @@ ExportSteps export_step_set(const mark_base::Settings& settings) {
 ExportStepSet single_step_set(ExportStep step) { return {step}; }
 
 Result<std::vector<part::CutListEntry>> apply_decals_default_fit(const std::vector<part::CutListEntry>& parts,
-                                                                    const std::vector<design::Decal>& decals) {
+                                                                    const std::vector<document::Decal>& decals) {
   return product::apply_decals(parts, decals, product::CurveFit{mark::kDefaultCurveTolerance, kDefaultCutWidth, false});
 }
 

@@ -55,7 +55,7 @@ ExportStepSet single_step_set(ExportStep step);
 // The item's decals drawn onto its parts at the default curve fit: the
 // CURVE_TOL setting's default, the default router cut width, no laser.
 Result<std::vector<part::CutListEntry>> apply_decals_default_fit(const std::vector<part::CutListEntry>& parts,
-                                                                    const std::vector<design::Decal>& decals);
+                                                                    const std::vector<document::Decal>& decals);
 
 // A copy with every point, path and arc centre, its back face's included,
 // moved by (dx, 0); fails as PartGeometry::map_points does.

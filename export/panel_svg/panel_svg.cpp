@@ -66,7 +66,7 @@ Result<void, NestError> write_skeleton_group(formats::SvgWriter& writer, std::sp
                                                                            spec.sheet_length, spec.web)));
   for (std::size_t i = 0; i < skeleton.size(); ++i) {
     const geometry::Polygon& ring = skeleton.polygons()[i];
-    geometry::Path path = design::close_path(geometry::Path{ring.vertices(), ring.edge_arcs()});
+    geometry::Path path = document::close_path(geometry::Path{ring.vertices(), ring.edge_arcs()});
     for (geometry::Point& p : path.vertices) p.x += spec.x_offset;
     for (geometry::EdgeArc& arc : path.arcs) arc.centre.x += spec.x_offset;
     const geometry::Path page = flipped_y(path, spec.flip_y);

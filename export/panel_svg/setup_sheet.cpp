@@ -75,7 +75,7 @@ void pinned_steps(Sheet& s, const std::string& n, const PinnedBoard& p, const Bo
   double d = 0.0;
   if (!p.pins.empty()) {
     d = p.sheet_w / 2 - p.pins.front().x;
-    seat = design::seat_pin_pair(plan.pin_row.holes, p.sheet_w, d);
+    seat = document::seat_pin_pair(plan.pin_row.holes, p.sheet_w, d);
   }
   if (!seat) {
     // Nothing could be cut on a board the row cannot seat; say so rather than list no step.
@@ -165,8 +165,8 @@ std::string write_setup_sheet(const SheetContext& context, const BoardExportCont
   s.line(std::string(title.size(), '='));
   s.blank();
 
-  s.line("Stock: " + design::stock_material(settings) + ", " + f(settings.number("T", 5), 1) + " mm, board " +
-         f(design::sheet_width_setting(settings), 0) + " x " + f(design::sheet_length_setting(settings), 0) + " mm");
+  s.line("Stock: " + document::stock_material(settings) + ", " + f(settings.number("T", 5), 1) + " mm, board " +
+         f(document::sheet_width_setting(settings), 0) + " x " + f(document::sheet_length_setting(settings), 0) + " mm");
   // A laser has no cutter to fit: only a stock the router works names one.
   if (!plan.laser_only) s.line("Cutter: " + f(settings.number("TOOL", 3.175), 3) + " mm");
   s.blank();
@@ -178,7 +178,7 @@ std::string write_setup_sheet(const SheetContext& context, const BoardExportCont
     s.blank();
   }
   if (!plan.pinned_boards.empty()) {
-    const design::PinRow& row = plan.pin_row;
+    const document::PinRow& row = plan.pin_row;
     std::string xs;
     for (const double x : row.holes) xs += (xs.empty() ? "" : ", ") + f(x, 1);
     s.line("Pinned boards register on the spoilboard's pin row: " + std::to_string(row.holes.size()) + " holes of " +

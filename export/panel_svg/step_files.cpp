@@ -166,7 +166,7 @@ std::vector<PocketLine> board_pockets(std::span<const part::JobPart> parts,
 
 Result<void, NestError> write_step_file(std::vector<BoardFile>& files, const PanelStepContext& context,
                                         std::string name, ExportStepSet steps,
-                                        std::span<const design::BoardMark> marks) {
+                                        std::span<const document::BoardMark> marks) {
   formats::SvgWriter writer(context.sheet_width, context.sheet_length);
   KOLVO_TRY(const std::vector<part::PartGeometry> pieces, placed_pieces(context));
   const std::vector<std::string> labels = job::item_mark_labels(context.parts, {}, 1);

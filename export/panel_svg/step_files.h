@@ -47,7 +47,7 @@ struct PanelStepContext {
 // failure; nothing is appended then.
 Result<void, nest::NestError> write_step_file(std::vector<BoardFile>& files, const PanelStepContext& context,
                                               std::string name, ExportStepSet steps,
-                                              std::span<const design::BoardMark> marks);
+                                              std::span<const document::BoardMark> marks);
 
 // One pocket or countersink of a board, for the operator's instructions.
 struct PocketLine {

@@ -25,24 +25,24 @@ bool surrounds_a_piece(const geometry::Polygon& ring, std::span<const geometry::
 
 }  // namespace
 
-std::vector<design::BoardMark> island_marks(std::span<const design::BoardMark> marks, std::uint64_t panel,
+std::vector<document::BoardMark> island_marks(std::span<const document::BoardMark> marks, std::uint64_t panel,
                                             std::span<const geometry::Polygon> islands,
                                             std::span<const geometry::Polygon> pieces) {
-  std::vector<design::BoardMark> added;
+  std::vector<document::BoardMark> added;
   added.reserve(islands.size());
   for (std::size_t i = 0; i < islands.size(); ++i) {
     const geometry::Path ring{islands[i].vertices(), islands[i].edge_arcs()};
     const std::string id = "panel-" + std::to_string(panel) + "-island-" + std::to_string(i);
     const std::string_view classes =
         surrounds_a_piece(islands[i], pieces) ? kSurroundingIslandClasses : kIslandClasses;
-    added.push_back(design::BoardMark::create(design::close_path(ring), 1, id, kIslandRole, classes));
+    added.push_back(document::BoardMark::create(document::close_path(ring), 1, id, kIslandRole, classes));
   }
-  return design::concat_board_marks(marks, std::move(added));
+  return document::concat_board_marks(marks, std::move(added));
 }
 
-std::vector<design::BoardMark> pin_check_marks(std::span<const design::BoardMark> marks) {
-  std::vector<design::BoardMark> out;
-  for (const design::BoardMark& mark : marks) {
+std::vector<document::BoardMark> pin_check_marks(std::span<const document::BoardMark> marks) {
+  std::vector<document::BoardMark> out;
+  for (const document::BoardMark& mark : marks) {
     if (mark.layer == kPinCheckRole) out.push_back(mark);
   }
   return out;

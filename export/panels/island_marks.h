@@ -26,11 +26,11 @@ inline constexpr std::string_view kPinCheckRole = "pincheck";
 // polygon's position), role "island". A ring around one of `pieces` (the
 // board's placed outlines: its box within the ring's and its first point
 // inside) takes `kSurroundingIslandClasses`.
-std::vector<design::BoardMark> island_marks(std::span<const design::BoardMark> marks, std::uint64_t panel,
+std::vector<document::BoardMark> island_marks(std::span<const document::BoardMark> marks, std::uint64_t panel,
                                             std::span<const geometry::Polygon> islands,
                                             std::span<const geometry::Polygon> pieces = {});
 
 // Copies of the marks whose role is exactly "pincheck", in order.
-std::vector<design::BoardMark> pin_check_marks(std::span<const design::BoardMark> marks);
+std::vector<document::BoardMark> pin_check_marks(std::span<const document::BoardMark> marks);
 
 }  // namespace kolvo::exporting

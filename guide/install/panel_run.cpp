@@ -55,7 +55,7 @@ Result<MemberRead> read_member(const RunMember& member) {
   }
   KOLVO_TRY(std::shared_ptr<const product::SettingsSchema> schema, member.product->product_settings_schema());
   const mark_base::Settings defaults =
-      schema ? design::default_settings(schema->entries) : mark_base::Settings();
+      schema ? document::default_settings(schema->entries) : mark_base::Settings();
   const mark_base::Settings settings = mark_base::merge_settings(defaults, member.params);
   if (settings.text_or_number("MOUNT_HOLES", "") != "spacers") return not_a_run(name + " is not cut for stud spacers");
   const bool aligned = settings.text_or_number("ALIGN", "") == "yes";

@@ -125,7 +125,7 @@ TEST(BuildItemParts, AnItemAsBuiltSharesTheKeptBuildAndGivesTheFullBuildsPieces)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     JobItem item = item_of(fixture(), c.quantity);
-    if (c.decal) item.decals = {design::Decal::create("bottom", "rect", "", 40, 20, 30, 10, 0, "plate")};
+    if (c.decal) item.decals = {document::Decal::create("bottom", "rect", "", 40, 20, 30, 10, 0, "plate")};
     const mark_base::Settings::Map settings{{"SHEET_SIDES", c.sides}};
     Built built = build(item, settings);
     ASSERT_TRUE(built.status) << built.status.error().text();
@@ -163,12 +163,12 @@ TEST(BuildItemParts, AnItemAsBuiltSharesTheKeptBuildAndGivesTheFullBuildsPieces)
 TEST(BuildItemParts, PiecesAreNumberedPerPartOverEveryBuild) {
   auto product = fixture();
   JobItem item = item_of(product, 2);
-  design::Decal filled = design::Decal::create("side", "rect", "", 30, 15, 10, 5, 0, "logo");
-  filled.fill_finish = design::FillFinish::Outline;
-  design::Decal again = filled;
-  again.fill_finish = design::FillFinish::Fill;
+  document::Decal filled = document::Decal::create("side", "rect", "", 30, 15, 10, 5, 0, "logo");
+  filled.fill_finish = document::FillFinish::Outline;
+  document::Decal again = filled;
+  again.fill_finish = document::FillFinish::Fill;
   item.decals = {filled, again};
-  item.fill_finish = design::FillFinish::Fill;
+  item.fill_finish = document::FillFinish::Fill;
   const Built built = build(item, {{"SERIAL_NO", "0041"}});
   ASSERT_TRUE(built.status) << built.status.error().text();
   EXPECT_EQ(labels(built.pieces), (std::vector<std::string>{"2/front#0", "2/bottom#0", "2/bottom#1", "2/side#0",
@@ -268,11 +268,11 @@ TEST(BuildItemParts, CountsThatCannotBeCutAreRefusedBeforeTheyGrow) {
 
 TEST(ItemPartGeometries, DecalsMountsAndSheetSides) {
   JobItem item = item_of(fixture(), 1);
-  item.decals = {design::Decal::create("front", "qr", "{{Width}} {{orderno}}", 70, 25, 20, 20, 0, "code"),
-                 design::Decal::create("bottom", "rect", "", 40, 20, 30, 10, 1, "plate"),
-                 design::Decal::create("bottom", "text", "No. {{orderno}}", 40, 33, 30, 5, 0, "plate")};
+  item.decals = {document::Decal::create("front", "qr", "{{Width}} {{orderno}}", 70, 25, 20, 20, 0, "code"),
+                 document::Decal::create("bottom", "rect", "", 40, 20, 30, 10, 1, "plate"),
+                 document::Decal::create("bottom", "text", "No. {{orderno}}", 40, 33, 30, 5, 0, "plate")};
   item.mounts = {
-      design::Mount{"side", 0, 0, 5, 10, 0, {design::PlacementSpot::Center, design::Anchor::Center, 0, 0, 0}}};
+      document::Mount{"side", 0, 0, 5, 10, 0, {document::PlacementSpot::Center, document::Anchor::Center, 0, 0, 0}}};
   for (const char* sides : {"one", "two"}) {
     auto parts =
         item_part_geometries(item, mark_base::Settings(mark_base::Settings::Map{{"ORDER_NO", "17"}, {"SHEET_SIDES", sides}}));
@@ -296,11 +296,11 @@ TEST(ItemPartGeometries, DecalsMountsAndSheetSides) {
     nest::NestError want;
   };
   JobItem edge = item_of(fixture(), 1);
-  edge.mounts = {design::Mount{"front", 98, 25, 6, 0, 0, {}}};
+  edge.mounts = {document::Mount{"front", 98, 25, 6, 0, 0, {}}};
   JobItem unknown = item_of(fixture(), 1);
-  unknown.decals = {design::Decal::create("lid", "rect", "", 0, 0, 5, 5, 0, "")};
+  unknown.decals = {document::Decal::create("lid", "rect", "", 0, 0, 5, 5, 0, "")};
   JobItem art = item_of(fixture(), 1);
-  art.decals = {design::Decal::create("front", "hologram", "", 50, 25, 5, 5, 0, "")};
+  art.decals = {document::Decal::create("front", "hologram", "", 50, 25, 5, 5, 0, "")};
   FixtureOptions failing;
   failing.parts_fail = "the walls do not fit the bottom";
   const Case cases[] = {

@@ -14,7 +14,7 @@
 namespace kolvo::job {
 namespace board_layout_marks_test {
 
-using design::BoardMark;
+using document::BoardMark;
 using nest::NestBoard;
 using testing::job_pieces;
 using testing::piece;
@@ -158,7 +158,7 @@ TEST(BoardLayoutMarks, OrderBlocksAndTheirWarnings) {
   EXPECT_EQ(ids(marks), (std::vector<std::string>{"panel-1-region-1", "panel-1-region-2", "panel-1-region-2-label-0",
                                                   "panel-1-region-2-label-1"}));
   EXPECT_EQ(marks[0].kind, 1);
-  EXPECT_EQ(marks[0].path, design::close_path({seven.outline.vertices(), seven.outline.edge_arcs()}));
+  EXPECT_EQ(marks[0].path, document::close_path({seven.outline.vertices(), seven.outline.edge_arcs()}));
   EXPECT_EQ(marks[2].kind, 0);
   EXPECT_EQ(marks[3].path, eight.label[1]);
   EXPECT_EQ(order_border_warnings(layout.order_blocks),

@@ -146,7 +146,7 @@ TEST(PlanBoard, DefaultRowSeatsItsPair) {
   ASSERT_TRUE(plan);
   ASSERT_TRUE(plan->pin_row);
   EXPECT_LE(plan->pin_row->half_spacing, 300 - plan->pin_row->row.edge);
-  EXPECT_TRUE(design::seat_pin_pair(plan->pin_row->row.holes, 600, plan->pin_row->half_spacing));
+  EXPECT_TRUE(document::seat_pin_pair(plan->pin_row->row.holes, 600, plan->pin_row->half_spacing));
 }
 
 TEST(PlanBoard, BackFaceMakesTheJobTwoSided) {
@@ -271,9 +271,9 @@ TEST(JobWarnings, ItemsInOrderThenThePlans) {
   // A back-face decal on a one-sided stock is named, not dropped in silence;
   // on a two-sided stock it is engraved and nothing is said.
   std::vector<design::JobItem> decorated = {item(true, "")};
-  decorated[0].decals = {design::Decal::create("lid", "text", "A", 10, 10, 20, 5, 0, "label"),
-                         design::Decal::create("side", "qr", "B", 10, 10, 20, 20, 0, "code")};
-  decorated[0].decals[1].face = design::Face::Back;
+  decorated[0].decals = {document::Decal::create("lid", "text", "A", 10, 10, 20, 5, 0, "label"),
+                         document::Decal::create("side", "qr", "B", 10, 10, 20, 20, 0, "code")};
+  decorated[0].decals[1].face = document::Face::Back;
   const std::string dropped =
       "item 1, fixture-box: decal 2 (qr on side) is on the back face, but the stock has one side, so it is left off; "
       "set Board sides to two to engrave it";
@@ -287,8 +287,8 @@ TEST(JobWarnings, ItemsInOrderThenThePlans) {
   // A text decal whose font lacks letters of it says which, and the fonts
   // the maker may pick are asked: no line font draws these.
   std::vector<design::JobItem> lettered = {item(true, "")};
-  lettered[0].decals = {design::Decal::create("lid", "text", "Zo\u00eb", 10, 10, 20, 5, 0, "label"),
-                        design::Decal::create("lid", "text", "Zoe", 10, 10, 20, 5, 0, "label")};
+  lettered[0].decals = {document::Decal::create("lid", "text", "Zo\u00eb", 10, 10, 20, 5, 0, "label"),
+                        document::Decal::create("lid", "text", "Zoe", 10, 10, 20, 5, 0, "label")};
   const auto gaps = job_warnings({}, Settings(), lettered);
   ASSERT_TRUE(gaps);
   EXPECT_EQ(*gaps, (std::vector<std::string>{

@@ -24,25 +24,25 @@
 namespace kolvo::job {
 namespace catalog_assemble_test {
 
-using design::Anchor;
-using design::PlacementSpot;
+using document::Anchor;
+using document::PlacementSpot;
 
-std::vector<design::Decal> decals_on(const std::string& part) {
-  design::Decal text = design::Decal::create(part, "text", "{{orderno}}", 0, 0, 20, 5, 0, "label");
+std::vector<document::Decal> decals_on(const std::string& part) {
+  document::Decal text = document::Decal::create(part, "text", "{{orderno}}", 0, 0, 20, 5, 0, "label");
   text.placement = {PlacementSpot::Center, Anchor::Center, 0, 0, 0};
-  design::Decal code = design::Decal::create(part, "qr", "KOLVO {{orderno}}", 0, 0, 10, 10, 0, "code");
+  document::Decal code = document::Decal::create(part, "qr", "KOLVO {{orderno}}", 0, 0, 10, 10, 0, "code");
   code.placement = {PlacementSpot::TopLeft, Anchor::TopLeft, 6, 0, 0};
   return {text, code};
 }
 
 // A 3 mm mount where the part has room for it: the first spot of a 9 x 9 grid
 // over the part's bounds (every part in turn) that the mount check accepts.
-std::optional<design::Mount> mount_with_room(const std::vector<part::CutListEntry>& parts, double t, double tool) {
+std::optional<document::Mount> mount_with_room(const std::vector<part::CutListEntry>& parts, double t, double tool) {
   for (const part::CutListEntry& part : parts) {
     const geometry::Rect& box = part.geometry.outline.bounds();
     for (int i = 1; i < 10; ++i) {
       for (int j = 1; j < 10; ++j) {
-        const design::Mount mount{part.geometry.name,
+        const document::Mount mount{part.geometry.name,
                                   box.min_x + (box.max_x - box.min_x) * i / 10,
                                   box.min_y + (box.max_y - box.min_y) * j / 10,
                                   3,
@@ -146,7 +146,7 @@ TEST(CatalogAssemble, EveryProductAssemblesWithDecalsAndAMount) {
         continue;
       }
       item.decals = decals_on(parts->front().geometry.name);
-      std::optional<design::Mount> mount = mount_with_room(*parts, 5.0, 3.175);
+      std::optional<document::Mount> mount = mount_with_room(*parts, 5.0, 3.175);
       // A part too small for a 3 mm hole and its clearance is cut without one.
       if (mount) {
         item.mounts = {*mount};

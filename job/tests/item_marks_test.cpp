@@ -16,7 +16,7 @@
 namespace kolvo::job {
 namespace item_marks_test {
 
-using design::BoardMark;
+using document::BoardMark;
 using geometry::Point;
 using nest::KeepOut;
 using nest::NestBoard;

@@ -23,7 +23,7 @@
 namespace kolvo::job {
 namespace item_parts_probe_test {
 
-using design::Mount;
+using document::Mount;
 using testing::FixtureProduct;
 
 design::JobItem fixture_item() {
@@ -42,9 +42,9 @@ TEST(ItemPartsProbe, TriesEachDecalAndMountAsTheJobWould) {
   EXPECT_EQ((*parts)->part_names(), (std::vector<std::string>{"front", "bottom", "side"}));
 
   const mark_base::Settings settings;
-  EXPECT_TRUE((*parts)->draw_decal(design::Decal::create("front", "qr", "{{Width}}", 70, 25, 20, 20, 0, "code"),
+  EXPECT_TRUE((*parts)->draw_decal(document::Decal::create("front", "qr", "{{Width}}", 70, 25, 20, 20, 0, "code"),
                                    *item.product, settings));
-  Status art = (*parts)->draw_decal(design::Decal::create("front", "hologram", "", 70, 25, 5, 5, 0, ""), *item.product,
+  Status art = (*parts)->draw_decal(document::Decal::create("front", "hologram", "", 70, 25, 5, 5, 0, ""), *item.product,
                                     settings);
   ASSERT_FALSE(art);
   EXPECT_EQ(art.error().message, "unknown decal kind: hologram");
@@ -115,15 +115,15 @@ TEST(ItemPartsProbe, AnOpenedDesignKeepsWhatTheJobWouldRefuseAside) {
   ProbeInstalled probe;
   const design::Catalog catalog = fixture_catalog();
 
-  design::Design saved;
+  document::Design saved;
   saved.stock.id = "stock-1";
   saved.stock.params.insert_or_assign("T", 5.0);
   saved.stock.params.insert_or_assign("TOOL", 6.35);
-  design::CutListItem item;
+  document::CutListItem item;
   item.product = "fixture-box";
   item.mounts = {round("front", 60, 25, 6), round("front", 5, 40, 6), round("side", 30, 15, 4)};
-  item.decals = {design::Decal::create("front", "qr", "{{Width}}", 80, 25, 15, 15, 0, "code"),
-                 design::Decal::create("side", "hologram", "", 30, 15, 5, 5, 0, "")};
+  item.decals = {document::Decal::create("front", "qr", "{{Width}}", 80, 25, 15, 15, 0, "code"),
+                 document::Decal::create("side", "hologram", "", 30, 15, 5, 5, 0, "")};
   saved.items = {item};
 
   ScratchFile file;
@@ -155,14 +155,14 @@ TEST(ItemPartsProbe, CheckingManyDecalsOnOnePartCopiesNothingTheyDrew) {
   // never copied again (copying them made the check of n decals cost n²).
   ProbeInstalled probe;
   const design::Catalog catalog = fixture_catalog();
-  design::Design saved;
+  document::Design saved;
   saved.stock.id = "stock-1";
-  design::CutListItem item;
+  document::CutListItem item;
   item.product = "fixture-box";
   constexpr std::size_t kDecals = 200;
   for (std::size_t i = 0; i < kDecals; ++i) {
-    design::Decal text = design::Decal::create("front", "text", "KOLVO BOX " + std::to_string(i), 50, 25, 60, 8, 0, "");
-    if (i % 2 == 1) text.face = design::Face::Back;
+    document::Decal text = document::Decal::create("front", "text", "KOLVO BOX " + std::to_string(i), 50, 25, 60, 8, 0, "");
+    if (i % 2 == 1) text.face = document::Face::Back;
     item.decals.push_back(std::move(text));
   }
   saved.items = {item};

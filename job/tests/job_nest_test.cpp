@@ -77,7 +77,7 @@ TEST(RunJobNest, NestsMarksAndReusesAnUnchangedJob) {
     EXPECT_GE(std::get<1>(sink->reports[i]), std::get<1>(sink->reports[i - 1]));
   EXPECT_EQ(sink->reports.back(), (std::tuple<std::string, std::uint64_t, std::uint64_t>{"nest", 6, 6}));
   bool item_marks = false;
-  for (const design::BoardMark& m : first->board_marks[0]) item_marks |= m.id.rfind("panel-1-item-", 0) == 0;
+  for (const document::BoardMark& m : first->board_marks[0]) item_marks |= m.id.rfind("panel-1-item-", 0) == 0;
   EXPECT_TRUE(item_marks);
 
   // Again, with the first result as the previous one: no nest, one report n/n.
@@ -202,7 +202,7 @@ TEST(RunJobNest, APinRowNestsTwiceAndKeepsAValidLayout) {
   EXPECT_EQ(std::get<2>(sink->reports.back()), 12u);  // both nests counted
   EXPECT_EQ(std::get<1>(sink->reports.back()), 12u);
   bool pins = false;
-  for (const design::BoardMark& m : nested->board_marks.at(0)) pins |= m.id == "pin-0";
+  for (const document::BoardMark& m : nested->board_marks.at(0)) pins |= m.id == "pin-0";
   EXPECT_TRUE(pins);
 
   // Both layouts of the choice are valid on the real board.

@@ -20,7 +20,7 @@
 namespace kolvo::job {
 namespace layout_check_test {
 
-using design::BoardMark;
+using document::BoardMark;
 using geometry::Point;
 using nest::NestErrorKind;
 using testing::job_pieces;

@@ -28,7 +28,7 @@ struct Recorder final : ProgressSink {
   }
 };
 
-design::JobItem fixture_item(std::string order, design::OrderPlacing placing, std::uint32_t quantity) {
+design::JobItem fixture_item(std::string order, document::OrderPlacing placing, std::uint32_t quantity) {
   design::JobItem item;
   item.product = std::make_shared<testing::FixtureProduct>();
   item.order = std::move(order);
@@ -82,8 +82,8 @@ TEST(NestJob, FixtureJobsNestOnTwoSidedBoards) {
   } cases[] = {
       {"one order", {fixture_item("7", {}, 3)}, {"item 1, fixture-box: order 7"}},
       {"three orders",
-       {fixture_item("7", {}, 2), fixture_item("8", design::OrderPlacing::fixed(400, 300), 1),
-        fixture_item("9", design::OrderPlacing::distribute(), 2)},
+       {fixture_item("7", {}, 2), fixture_item("8", document::OrderPlacing::fixed(400, 300), 1),
+        fixture_item("9", document::OrderPlacing::distribute(), 2)},
        {"item 1, fixture-box: order 7", "item 2, fixture-box: order 8", "item 3, fixture-box: order 9"}},
   };
   for (const auto& c : cases) {

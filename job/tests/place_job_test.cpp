@@ -21,7 +21,7 @@
 namespace kolvo::job {
 namespace place_job_test {
 
-using design::OrderPlacing;
+using document::OrderPlacing;
 
 design::JobItem fixture_item(std::string order, OrderPlacing placing, std::uint32_t quantity = 1) {
   design::JobItem item;
@@ -50,7 +50,7 @@ ManualPlacement pose(std::string id, std::uint32_t board, double x, double y, st
 
 bool has_mark(const JobNest& job, std::size_t board, std::string_view id) {
   const auto& marks = job.board_marks.at(board);
-  return std::any_of(marks.begin(), marks.end(), [&](const design::BoardMark& m) { return m.id == id; });
+  return std::any_of(marks.begin(), marks.end(), [&](const document::BoardMark& m) { return m.id == id; });
 }
 
 TEST(PlaceJob, PosesCopiedFromAnAutomaticNestLayOutAlike) {

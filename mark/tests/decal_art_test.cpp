@@ -205,7 +205,7 @@ TEST(RenderDecalArt, TextDecalsAreCappedInCharactersBeforeAnythingIsDrawn) {
       EXPECT_EQ(message_of(art), c.message) << c.name;
     }
   }
-  EXPECT_EQ(design::kTextDecalMaxChars, 10'000u);
+  EXPECT_EQ(document::kTextDecalMaxChars, 10'000u);
 }
 
 TEST(RenderDecalArt, FilledTextFontsAndTheirMessages) {

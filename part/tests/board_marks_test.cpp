@@ -19,7 +19,7 @@ TEST(PieceLabel, OneCopyIsThePartNumberAloneSeveralAddTheCopy) {
 }
 
 TEST(DatumTestMarks, FiveMarksInOrderWithTheirKindsLayersAndClasses) {
-  const std::vector<design::BoardMark> marks = datum_test_marks();
+  const std::vector<document::BoardMark> marks = datum_test_marks();
   struct Expected {
     const char* id;
     std::uint8_t kind;
@@ -64,14 +64,14 @@ TEST(DatumTestMarks, FiveMarksInOrderWithTheirKindsLayersAndClasses) {
 }
 
 TEST(ItemTextMarks, StrokesBecomeNumberedOpenMarksAndXMovesOnByTheWidth) {
-  std::vector<design::BoardMark> marks = {design::BoardMark::create({}, 1, "keep", "datum", "datum")};
+  std::vector<document::BoardMark> marks = {document::BoardMark::create({}, 1, "keep", "datum", "datum")};
   const double end = item_text_marks(marks, "AB", "item-3", 20.0);
   const std::vector<geometry::Path> strokes = mark_base::stroke_text_paths(mark_base::line_font(), "AB", 20.0, 8.0, 6.0);
   ASSERT_FALSE(strokes.empty());
   ASSERT_EQ(marks.size(), strokes.size() + 1);
   EXPECT_EQ(marks[0].id, "keep");
   for (std::size_t i = 0; i < strokes.size(); ++i) {
-    const design::BoardMark& m = marks[i + 1];
+    const document::BoardMark& m = marks[i + 1];
     EXPECT_EQ(m.id, "item-3-" + std::to_string(i));
     EXPECT_EQ(m.kind, 0);
     EXPECT_EQ(m.layer, "engrave");
@@ -85,7 +85,7 @@ TEST(ItemTextMarks, StrokesBecomeNumberedOpenMarksAndXMovesOnByTheWidth) {
   EXPECT_DOUBLE_EQ(end, 20.0 + stroke_text_width("AB"));
   EXPECT_GT(end, 20.0);
 
-  std::vector<design::BoardMark> none;
+  std::vector<document::BoardMark> none;
   EXPECT_EQ(item_text_marks(none, "", "item-4", 12.5), 12.5);
   EXPECT_TRUE(none.empty());
 }

@@ -232,21 +232,21 @@ inline std::vector<Variation> sweep_variations(const DefinedProduct& product, st
   EXPECT_TRUE(form.has_value()) << product.id();
   if (!form) return all;
   const Settings defaults = default_settings(product);
-  std::vector<const design::SettingEntry*> entries;
-  for (const design::SettingEntry& entry : (*form)->entries) {
+  std::vector<const document::SettingEntry*> entries;
+  for (const document::SettingEntry& entry : (*form)->entries) {
     if ((*form)->hidden.contains(entry.key()) || !offered(product, entry.key())) continue;
     entries.push_back(&entry);
   }
-  for (const design::SettingEntry* entry : entries) {
+  for (const document::SettingEntry* entry : entries) {
     const ParamDef* param = product.definition().params.find(entry->key());
-    if (const design::ChoiceSetting* choice = entry->choice()) {
+    if (const document::ChoiceSetting* choice = entry->choice()) {
       for (const std::string& option : choice->options) {
         if (param != nullptr && param->choice && param->choice->find(option) != nullptr) continue;
         Settings with = defaults;
         with.set(entry->key(), option);
         all.push_back({entry->key() + "=" + option, with});
       }
-    } else if (const design::NumberSetting* number = entry->number()) {
+    } else if (const document::NumberSetting* number = entry->number()) {
       for (double value : {number->min, number->max}) {
         Settings with = defaults;
         with.set(entry->key(), value);
@@ -258,14 +258,14 @@ inline std::vector<Variation> sweep_variations(const DefinedProduct& product, st
   for (std::size_t k = 0; k < random_sets; ++k) {
     Settings with = defaults;
     std::string what = "random set " + std::to_string(k) + " (";
-    for (const design::SettingEntry* entry : entries) {
-      if (const design::NumberSetting* number = entry->number()) {
+    for (const document::SettingEntry* entry : entries) {
+      if (const document::NumberSetting* number = entry->number()) {
         double value = std::uniform_real_distribution<double>(number->min, number->max)(random);
         value = number->integer ? std::round(value) : std::round(value * 10) / 10;
         value = std::clamp(value, number->min, number->max);
         with.set(entry->key(), value);
         what += entry->key() + "=" + format_display(value) + " ";
-      } else if (const design::ChoiceSetting* choice = entry->choice(); choice && !choice->options.empty()) {
+      } else if (const document::ChoiceSetting* choice = entry->choice(); choice && !choice->options.empty()) {
         const std::string& option =
             choice->options[std::uniform_int_distribution<std::size_t>(0, choice->options.size() - 1)(random)];
         with.set(entry->key(), option);

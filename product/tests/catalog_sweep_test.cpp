@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Stocks, CatalogSweep, ::testing::Range<std::size_t>(0, 
 
 // The thicknesses the stock form offers, from its least to its most.
 std::pair<double, double> thickness_range() {
-  auto schema = design::settings_schema();
+  auto schema = document::settings_schema();
   EXPECT_TRUE(schema);
   if (schema) {
     for (const auto& entry : schema->entries)

@@ -148,19 +148,19 @@ void expect_forms(const Product& product) {
   ASSERT_TRUE(whole.has_value()) << id << ": " << whole.error().message;
   ASSERT_TRUE(item.has_value()) << id << ": " << item.error().message;
   for (const auto* schema : {whole->get(), item->get()}) {
-    for (const design::SettingEntry& entry : schema->entries) {
-      if (const design::ChoiceSetting* choice = entry.choice()) {
+    for (const document::SettingEntry& entry : schema->entries) {
+      if (const document::ChoiceSetting* choice = entry.choice()) {
         EXPECT_NE(std::find(choice->options.begin(), choice->options.end(), choice->default_value),
                   choice->options.end())
             << id << ", " << entry.key();
       }
-      if (const design::NumberSetting* number = entry.number()) {
+      if (const document::NumberSetting* number = entry.number()) {
         EXPECT_TRUE(number->default_value >= number->min && number->default_value <= number->max)
             << id << ", " << entry.key();
       }
     }
   }
-  for (const design::SettingEntry& entry : (*item)->entries) {
+  for (const document::SettingEntry& entry : (*item)->entries) {
     EXPECT_EQ(std::find(std::begin(kStockOnlyKeys), std::end(kStockOnlyKeys), entry.key()), std::end(kStockOnlyKeys))
         << id << "'s item form offers " << entry.key();
   }

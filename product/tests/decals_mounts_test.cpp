@@ -23,11 +23,11 @@
 namespace kolvo::product {
 namespace decals_mounts_test {
 
-using design::Anchor;
-using design::Decal;
-using design::Mount;
-using design::Placement;
-using design::PlacementSpot;
+using document::Anchor;
+using document::Decal;
+using document::Mount;
+using document::Placement;
+using document::PlacementSpot;
 using geometry::Polygon;
 using geometry::Rect;
 using part::CutListEntry;
@@ -119,7 +119,7 @@ TEST(ResolvePlacement, SpotsAnchorsAndOffsets) {
 TEST(ApplyDecals, FrontDecalsDrawInOrderAndBackDecalsAreSeenFromBehind) {
   const CurveFit curve{0.01, 3.175, false};
   Decal back = rect_decal("front", 20, 25, 10, 6);
-  back.face = design::Face::Back;
+  back.face = document::Face::Back;
   Decal placed = rect_decal("front", 0, 0, 10, 6);
   placed.placement = {PlacementSpot::BottomRight, Anchor::BottomRight, 5, 0, 0};
   auto drawn = apply_decals(two_parts(), {rect_decal("front", 70, 25, 10, 6), placed, back}, curve);

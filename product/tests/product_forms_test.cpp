@@ -12,8 +12,8 @@
 namespace kolvo::product {
 namespace product_forms_test {
 
-using design::SettingEntry;
-using design::SettingsSchema;
+using document::SettingEntry;
+using document::SettingsSchema;
 
 DefinedProduct product_of(std::string_view text) {
   auto root = parse_toml(text);
@@ -54,7 +54,7 @@ TEST(MakerMarkEntries, NineEntriesInOrderEachChoiceDefaultAnOption) {
   for (const SettingEntry& entry : *entries) {
     keys.push_back(entry.key());
     EXPECT_EQ(entry.def.group, "Production") << entry.key();
-    if (const design::ChoiceSetting* choice = entry.choice()) {
+    if (const document::ChoiceSetting* choice = entry.choice()) {
       EXPECT_EQ(choice->options.size(), choice->labels.size()) << entry.key();
       EXPECT_NE(std::find(choice->options.begin(), choice->options.end(), choice->default_value),
                 choice->options.end())
@@ -159,7 +159,7 @@ TEST(ProductSettingsSchema, ProductDefaultsAndConditions) {
   EXPECT_EQ(entry_of(*schema, "ROUND")->def.when, "true");
   EXPECT_EQ(entry_of(*schema, "L")->def.when, std::nullopt);
   EXPECT_EQ(entry_of(*schema, "L")->def.group, "Size");
-  auto standard = design::settings_schema();
+  auto standard = document::settings_schema();
   EXPECT_EQ(entry_of(*schema, "TOOL")->number()->default_value, entry_of(*standard, "TOOL")->number()->default_value);
 }
 
@@ -235,7 +235,7 @@ TEST(ProductSettingsSchema, PresetsChoiceAndConditions) {
   DefinedProduct product = product_of(kPresetProduct);
   auto schema = product_settings_schema(product);
   ASSERT_TRUE(schema.has_value()) << schema.error().message;
-  const design::ChoiceSetting* size = entry_of(*schema, "SIZE")->choice();
+  const document::ChoiceSetting* size = entry_of(*schema, "SIZE")->choice();
   ASSERT_NE(size, nullptr);
   EXPECT_EQ(size->options, (std::vector<std::string>{"small", "large", "custom"}));
   EXPECT_EQ(size->labels, (std::vector<std::string>{"Small", "Large", "Custom"}));
@@ -303,7 +303,7 @@ TEST(ProductSettingsSchema, DerivedProductsShowOnlyWhatTheyOffer) {
 }
 
 TEST(StockEntryWithProductDefault, CopiesOrRedefaultsTheStandardEntry) {
-  auto standard = design::settings_schema();
+  auto standard = document::settings_schema();
   ASSERT_TRUE(standard.has_value());
   DefinedProduct product = product_of("id = \"s\"\ncategory = \"misc\"\nstock_defaults = { T = 3, MATERIAL = 2 }\n");
   EXPECT_EQ(stock_entry_with_product_default(*standard, product, "T")->number()->default_value, 3.0);
@@ -314,15 +314,15 @@ TEST(StockEntryWithProductDefault, CopiesOrRedefaultsTheStandardEntry) {
 }
 
 TEST(NumberSettingWithDefault, KeepsTheEntryAndChecksTheDefault) {
-  auto base = design::number_setting(design::setting_def("N", "g", "n", "h"), 2, 0, 10);
+  auto base = document::number_setting(document::setting_def("N", "g", "n", "h"), 2, 0, 10);
   ASSERT_TRUE(base.has_value());
-  std::get<design::NumberSetting>(base->data).zero = "off";
+  std::get<document::NumberSetting>(base->data).zero = "off";
   auto moved = number_setting_with_default(*base, 4);
   ASSERT_TRUE(moved.has_value());
   EXPECT_EQ(moved->number()->default_value, 4.0);
   EXPECT_EQ(moved->number()->zero, "off");
   EXPECT_EQ(number_setting_with_default(*base, 11).error().message, "N: default 11 outside [0, 10]");
-  auto count = design::count_setting(*base);
+  auto count = document::count_setting(*base);
   ASSERT_TRUE(count.has_value());
   EXPECT_EQ(number_setting_with_default(*count, 2.5).error().message, "N: a count's default 2.5 is not whole");
   EXPECT_TRUE(number_setting_with_default(*count, 3)->number()->integer);

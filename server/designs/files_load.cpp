@@ -35,7 +35,7 @@ namespace kolvo::server {
 
 namespace {
 
-using design::ValueTree;
+using document::ValueTree;
 using json = nlohmann::ordered_json;
 
 constexpr double kTabFloorMm = 3.0;
@@ -130,11 +130,11 @@ EditResult<> apply_design_file(const std::shared_ptr<DesignSession>& session, de
     // always used (the machining fallback, which differs from the form's
     // default), so its file's job does not change; any other setting it
     // lacks takes the stock form's default, which is what its readers take.
-    for (design::Stock& other : stocks.others) {
+    for (document::Stock& other : stocks.others) {
       mark_base::Settings kept = other.params;
-      if (!kept.values().contains("SHEET_W")) kept.set("SHEET_W", design::sheet_width_setting(other.params));
-      if (!kept.values().contains("SHEET_L")) kept.set("SHEET_L", design::sheet_length_setting(other.params));
-      other.params = design::with_stock_defaults(kept);
+      if (!kept.values().contains("SHEET_W")) kept.set("SHEET_W", document::sheet_width_setting(other.params));
+      if (!kept.values().contains("SHEET_L")) kept.set("SHEET_L", document::sheet_length_setting(other.params));
+      other.params = document::with_stock_defaults(kept);
     }
     {
       // The default stock's parameters are the merge just made.
@@ -167,7 +167,7 @@ EditResult<> apply_design_file(const std::shared_ptr<DesignSession>& session, de
     }
 
     if (has_cam) {
-      design::ParamSet stock;
+      document::ParamSet stock;
       {
         std::lock_guard lock(session->mutex);
         stock = session->state.stocks.default_params;
@@ -194,7 +194,7 @@ EditResult<> apply_design_file(const std::shared_ptr<DesignSession>& session, de
 
 }  // namespace
 
-EditResult<api_model::CamSettings> stored_cam_settings(const design::OrderedMap<ValueTree>& extras) {
+EditResult<api_model::CamSettings> stored_cam_settings(const document::OrderedMap<ValueTree>& extras) {
   const ValueTree* stored = extras.find("cam");
   if (stored == nullptr) return api_model::normalize_cam_settings(new_design_cam_settings());
   Result<api_model::RawCamSettings> raw = api_model::read_cam_settings(extra_value_to_json(*stored));
@@ -204,7 +204,7 @@ EditResult<api_model::CamSettings> stored_cam_settings(const design::OrderedMap<
   return std::move(*cam);
 }
 
-std::optional<api_model::CamWarning> stored_tab_warning(const design::OrderedMap<ValueTree>& extras) {
+std::optional<api_model::CamWarning> stored_tab_warning(const document::OrderedMap<ValueTree>& extras) {
   const ValueTree::Map* cam = map_of(extras.find("cam"));
   const ValueTree::Map* tabs = cam ? map_of(cam->find("tabs")) : nullptr;
   if (tabs == nullptr) return std::nullopt;
@@ -219,9 +219,9 @@ std::optional<api_model::CamWarning> stored_tab_warning(const design::OrderedMap
                                std::nullopt};
 }
 
-std::optional<std::string> machining_patch(const design::ParamSet& default_stock,
+std::optional<std::string> machining_patch(const document::ParamSet& default_stock,
                                            const std::optional<std::string>& engrave_machine) {
-  const design::ParamValue* machining = default_stock.find("MACHINING");
+  const document::ParamValue* machining = default_stock.find("MACHINING");
   const std::string* text = machining ? machining->text_if() : nullptr;
   const bool engraves_by_router = engrave_machine && *engrave_machine == "router";
   if (text != nullptr) {
@@ -249,7 +249,7 @@ EditResult<mark_base::Settings> restored_item_params(const design::JobItem& item
   }
   fill_maker_fields(saved, entries, unfilled);
 
-  mark_base::Settings values = design::default_settings(entries);
+  mark_base::Settings values = document::default_settings(entries);
   for (const auto& [key, value] : saved.values()) values.set(key, value);
   return values;
 }
@@ -418,7 +418,7 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_session_under_stop(DesignR
   design::store::IncludeChain chain;
   chain.budget = std::make_shared<design::store::IncludeBudget>();
   design::store::OpenedFile opened_file;
-  Result<design::Design> read = design::store::open_design_file(path, catalog, notes, chain, &opened_file);
+  Result<document::Design> read = design::store::open_design_file(path, catalog, notes, chain, &opened_file);
   if (stopping()) return stopped();
   if (!read) return refused(invalid_from(read.error()));
   Result<design::SessionDesign> repaired =
@@ -426,7 +426,7 @@ Result<std::shared_ptr<DesignSession>, ApiError> open_session_under_stop(DesignR
   if (stopping()) return stopped();
   if (!repaired) return refused(invalid_from(repaired.error()));
 
-  Result<std::shared_ptr<DesignSession>, ApiError> opened = open_design_session(registry, design::ParamSet{});
+  Result<std::shared_ptr<DesignSession>, ApiError> opened = open_design_session(registry, document::ParamSet{});
   if (!opened) return Unexpected<ApiError>{std::move(opened.error())};
   PrivateSession session(registry, std::move(*opened), join_limit);
 

@@ -31,7 +31,7 @@ namespace kolvo::server {
 
 namespace {
 
-using design::ValueTree;
+using document::ValueTree;
 using json = nlohmann::ordered_json;
 
 std::mutex& save_pause_lock() {
@@ -128,15 +128,15 @@ json extra_value_to_json(const ValueTree& value) {
   return std::visit(Visit{}, value.value);
 }
 
-design::OrderedMap<ValueTree> build_cam_block(const DesignState& state) {
-  design::OrderedMap<ValueTree> block;
+document::OrderedMap<ValueTree> build_cam_block(const DesignState& state) {
+  document::OrderedMap<ValueTree> block;
   block.insert_or_assign("cam", json_to_extra_value(cam_settings_to_value(effective_cam_settings(state))));
   return block;
 }
 
 EditResult<design::SessionDesign> build_design_file_record(const DesignState& state,
-                                                           design::OrderedMap<ValueTree> cam_block) {
-  KOLVO_TRY(std::vector<design::Stock> stocks, resolve_stock_list(state.stocks));
+                                                           document::OrderedMap<ValueTree> cam_block) {
+  KOLVO_TRY(std::vector<document::Stock> stocks, resolve_stock_list(state.stocks));
   design::SessionDesign record;
   record.stocks = std::move(stocks);
   record.items.reserve(state.items.size());

@@ -35,13 +35,13 @@ namespace kolvo::server {
 // JSON as a value tree of the extra values: integers that fit 64 signed bits
 // stay integers, larger unsigned ones and floats become reals, objects keep
 // their member order. Never fails.
-design::ValueTree json_to_extra_value(const nlohmann::ordered_json& value);
+document::ValueTree json_to_extra_value(const nlohmann::ordered_json& value);
 // The reverse, for reading a stored block: a real that is not finite is null.
-nlohmann::ordered_json extra_value_to_json(const design::ValueTree& value);
+nlohmann::ordered_json extra_value_to_json(const document::ValueTree& value);
 
 // The extra values of a file: one member, `cam`, the CAM settings as the
 // design answer shows them. With the session's lock held by the caller.
-design::OrderedMap<design::ValueTree> build_cam_block(const DesignState& state);
+document::OrderedMap<document::ValueTree> build_cam_block(const DesignState& state);
 
 // The file record of the state, with the session's lock held by the caller:
 // the resolved stock list, a copy of every item body, the manual layout (or
@@ -51,7 +51,7 @@ design::OrderedMap<design::ValueTree> build_cam_block(const DesignState& state);
 // every design (an item cut from a stock the list lacks), fails Invalid with
 // that sentence.
 EditResult<design::SessionDesign> build_design_file_record(const DesignState& state,
-                                                           design::OrderedMap<design::ValueTree> cam_block);
+                                                           document::OrderedMap<document::ValueTree> cam_block);
 
 // The record and the revision it shows, in one hold of the session's lock.
 struct DesignFileCopy {
@@ -96,15 +96,15 @@ Result<DesignFileAnswer, ApiError> write_diagnostics_file(const std::string& lib
 // The CAM settings of a file's extra values: the stored `cam` block read and
 // normalised ("invalid CAM settings: {reason}" when it does not read), or the
 // normal form of a new design's settings when there is none.
-EditResult<api_model::CamSettings> stored_cam_settings(const design::OrderedMap<design::ValueTree>& extras);
+EditResult<api_model::CamSettings> stored_cam_settings(const document::OrderedMap<document::ValueTree>& extras);
 // The warning that enabled stored tabs shorter than 3 mm were raised; none
 // otherwise (a size given as text, tabs not enabled, 3 mm or more).
-std::optional<api_model::CamWarning> stored_tab_warning(const design::OrderedMap<design::ValueTree>& extras);
+std::optional<api_model::CamWarning> stored_tab_warning(const document::OrderedMap<document::ValueTree>& extras);
 // The MACHINING value the default stock takes from the stored engrave machine
 // (router engraving on a router-only stock makes it "router_laser"; a stock
 // without a MACHINING text engraving by router becomes "router"); none: no
 // change.
-std::optional<std::string> machining_patch(const design::ParamSet& default_stock,
+std::optional<std::string> machining_patch(const document::ParamSet& default_stock,
                                            const std::optional<std::string>& engrave_machine);
 
 // The item's values as a restored item carries them: every setting's default,

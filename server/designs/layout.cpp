@@ -377,7 +377,7 @@ EditResult<std::optional<bool>> try_fill(const std::shared_ptr<DesignSession>& s
     if (design.closed) return Unexpected<EditFailure>{EditFailure::design_closed()};
     existing = *layout;
     revision = design.revision;
-    KOLVO_TRY(const std::vector<design::Stock> stocks, rebuild_stock_list(design.stocks, session->readers.machine));
+    KOLVO_TRY(const std::vector<document::Stock> stocks, rebuild_stock_list(design.stocks, session->readers.machine));
     auto built = build_stock_jobs(stocks, clone_items_for_rebuild(design.unbuildable_items, design.items), nullptr);
     if (!built) return Unexpected<EditFailure>{nest_error_to_message(built.error())};
     jobs = std::move(*built);
@@ -470,7 +470,7 @@ EditResult<std::vector<job::ManualPlacement>> auto_layout_placements(const job::
 
 EditResult<LayoutView> layout_view_of_job(DesignSession& session, const std::optional<std::string>& stock,
                                           const job::JobNest& job) {
-  KOLVO_TRY(design::ParamSet params, session_stock_params(session, stock));
+  KOLVO_TRY(document::ParamSet params, session_stock_params(session, stock));
   std::vector<std::string> item_ids;
   bool manual = false;
   {
@@ -480,12 +480,12 @@ EditResult<LayoutView> layout_view_of_job(DesignSession& session, const std::opt
   }
   const mark_base::Settings settings = params_to_map(params);
   // The board as the stock's nest reads it, a missing size included.
-  const double width = design::sheet_width_setting(settings);
-  const double length = design::sheet_length_setting(settings);
+  const double width = document::sheet_width_setting(settings);
+  const double length = document::sheet_length_setting(settings);
 
   LayoutView view;
   view.manual = manual;
-  view.gap = design::keep_stock_setting(settings);
+  view.gap = document::keep_stock_setting(settings);
   std::vector<job::ManualPlacement> placements;
   double check_width = width;
   double check_length = length;

@@ -93,9 +93,9 @@ Result<api_model::JobExport, ApiError> spoilboard_pin_job(const mark_base::Setti
                                                           const std::optional<std::string>& tool,
                                                           const std::optional<std::string>& folder,
                                                           const std::shared_ptr<const CamGateway>& gateway) {
-  Result<design::PinRow> read = design::pin_row_settings(machine);
+  Result<document::PinRow> read = document::pin_row_settings(machine);
   if (!read) return Unexpected<ApiError>{not_sendable(read.error().message)};
-  const design::PinRow& row = *read;
+  const document::PinRow& row = *read;
   if (row.holes.size() < 2) return Unexpected<ApiError>{not_sendable("no pin row is configured")};
   const double diameter = row.d + row.fit;
   const double radius = diameter * 0.5;

@@ -127,7 +127,7 @@ service::Response refusal(std::string_view code, std::string message) {
 // The design's stocks as a checked design record: the stock list, and the
 // item bodies the stock-list edits look at.
 EditResult<design::SessionDesign> stock_record(const DesignState& state) {
-  KOLVO_TRY(std::vector<design::Stock> stocks, resolve_stock_list(state.stocks));
+  KOLVO_TRY(std::vector<document::Stock> stocks, resolve_stock_list(state.stocks));
   design::SessionDesign record;
   record.stocks = {stocks.front()};
   record.items.reserve(state.items.size());
@@ -137,21 +137,21 @@ EditResult<design::SessionDesign> stock_record(const DesignState& state) {
   return std::move(*checked);
 }
 
-const design::Stock* find_stock(const std::vector<design::Stock>& stocks, std::string_view id) {
-  const auto found = std::find_if(stocks.begin(), stocks.end(), [&](const design::Stock& s) { return s.id == id; });
+const document::Stock* find_stock(const std::vector<document::Stock>& stocks, std::string_view id) {
+  const auto found = std::find_if(stocks.begin(), stocks.end(), [&](const document::Stock& s) { return s.id == id; });
   return found == stocks.end() ? nullptr : &*found;
 }
 
 // The stock set of a new list, after checking the stock whose parameters
 // change: the default when its parameters differ from the design's, and
 // `changed` (a stock given new parameters) against the items cut from it.
-EditResult<StockSet> checked_stock_set(const DesignState& state, const std::vector<design::Stock>& stocks,
-                                       const design::Stock* changed, const SectionValuesReader& machine) {
+EditResult<StockSet> checked_stock_set(const DesignState& state, const std::vector<document::Stock>& stocks,
+                                       const document::Stock* changed, const SectionValuesReader& machine) {
   KOLVO_TRY(StockSet set, build_stock_set(stocks));
   if (!(set.default_params == state.stocks.default_params))
     KOLVO_TRY_STATUS(check_stock_params(state, stocks, set.default_id, set.default_params, machine));
   if (changed != nullptr && changed->id != set.default_id) {
-    Result<design::SettingsSchema> schema = design::settings_schema();
+    Result<document::SettingsSchema> schema = document::settings_schema();
     if (!schema) return fail(invalid_from(schema.error()));
     KOLVO_TRY_STATUS(
         check_stock_params(state, stocks, changed->id, order_params_by_schema(changed->params, *schema), machine));
@@ -176,20 +176,20 @@ DesignEdit stock_set_edit(std::string task, std::string invalid_code,
       }};
 }
 
-std::string items_message(const std::vector<std::string>& labels, const design::Stock& stock, bool is_default) {
+std::string items_message(const std::vector<std::string>& labels, const document::Stock& stock, bool is_default) {
   std::string text;
   for (std::size_t i = 0; i < labels.size(); ++i) text += (i == 0 ? "" : ", ") + labels[i];
   const bool one = labels.size() == 1;
   text += one ? " is" : " are";
-  text += " cut from " + design::stock_label(stock);
+  text += " cut from " + document::stock_label(stock);
   if (is_default) text += ", the default stock";
   text += one ? "; put it" : "; put them";
   return text + " on another stock first";
 }
 
 // The stock form as the JSON schema it is served as, read once.
-const json& stock_form(const design::SettingsSchema& schema) {
-  static const json form = json::parse(design::to_json_schema(schema));
+const json& stock_form(const document::SettingsSchema& schema) {
+  static const json form = json::parse(document::to_json_schema(schema));
   return form;
 }
 
@@ -199,33 +199,33 @@ const json& stock_form(const design::SettingsSchema& schema) {
 // form does not name is refused: a stock holds its form's settings only (a
 // design file holding others still opens with them); a null member removes
 // its key.
-Status check_given_stock_values(const design::SettingsSchema& schema, const json& given) {
+Status check_given_stock_values(const document::SettingsSchema& schema, const json& given) {
   if (!given.is_object()) return {};
   const json& form = stock_form(schema);
   for (const auto& [key, value] : given.items())
     if (!form["properties"].contains(key)) return fail("a stock has no setting \"" + key + "\"");
   KOLVO_TRY_STATUS(api_model::check_form_values(given, form));
   const mark_base::Settings values = json_params_to_map(given);
-  return design::check_given_settings(schema.entries, values);
+  return document::check_given_settings(schema.entries, values);
 }
 
 Status check_given_stock_values(const json& given) {
-  KOLVO_TRY(const design::SettingsSchema schema, design::settings_schema());
+  KOLVO_TRY(const document::SettingsSchema schema, document::settings_schema());
   return check_given_stock_values(schema, given);
 }
 
 }  // namespace
 
 EditResult<mark_base::Settings> patch_stock_params(const json& current, const json& patch) {
-  Result<design::SettingsSchema> schema = design::settings_schema();
+  Result<document::SettingsSchema> schema = document::settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
   if (Status given = check_given_stock_values(*schema, patch); !given) return fail(invalid_from(given.error()));
-  json merged = param_map_to_json(design::stock_default_settings());
+  json merged = param_map_to_json(document::stock_default_settings());
   for (const json* layer : {&current, &patch}) {
     for (const auto& [key, value] : layer->items()) merged[key] = value;
   }
   mark_base::Settings params = json_params_to_map(merged);
-  if (Status valid = design::validate_settings(schema->entries, params); !valid)
+  if (Status valid = document::validate_settings(schema->entries, params); !valid)
     return fail(invalid_from(valid.error()));
   return params;
 }
@@ -251,10 +251,10 @@ Result<void, ApiError> edit_design_stock(const std::shared_ptr<DesignSession>& s
   // The early answer: the stock found and the patch checked on a copy of the
   // list read now. The edit merges again under its own lock, over the stock
   // as it is then, so a patch committed in between is not lost.
-  const auto patched = [&](const std::vector<design::Stock>& stocks) -> EditResult<design::Stock> {
-    const design::Stock* stock = find_stock(stocks, stock_id);
+  const auto patched = [&](const std::vector<document::Stock>& stocks) -> EditResult<document::Stock> {
+    const document::Stock* stock = find_stock(stocks, stock_id);
     if (stock == nullptr) return fail(EditFailure::not_found("no stock " + stock_id));
-    design::Stock edited = *stock;
+    document::Stock edited = *stock;
     if (patch) {
       KOLVO_TRY(edited.params, patch_stock_params(param_map_to_json(stock->params), *patch));
     }
@@ -262,19 +262,19 @@ Result<void, ApiError> edit_design_stock(const std::shared_ptr<DesignSession>& s
   };
   {
     std::unique_lock lock(session->mutex);
-    EditResult<std::vector<design::Stock>> stocks = resolve_stock_list(session->state.stocks);
+    EditResult<std::vector<document::Stock>> stocks = resolve_stock_list(session->state.stocks);
     lock.unlock();
-    EditResult<design::Stock> early = stocks ? patched(*stocks) : EditResult<design::Stock>(fail(stocks.error()));
+    EditResult<document::Stock> early = stocks ? patched(*stocks) : EditResult<document::Stock>(fail(stocks.error()));
     if (!early) return Unexpected<ApiError>{api_error_from_edit("invalid_params", early.error())};
   }
   const auto edit = [&](const DesignState& design) -> EditResult<StockSet> {
     KOLVO_TRY(design::SessionDesign record, stock_record(design));
-    KOLVO_TRY(design::Stock stock, patched(record.stocks));
+    KOLVO_TRY(document::Stock stock, patched(record.stocks));
     std::optional<mark_base::Settings> params;
     if (patch) params = stock.params;
     Result<design::SessionDesign> edited = design::edit_stock(record, stock_id, name, std::move(params));
     if (!edited) return fail(invalid_from(edited.error()));
-    const design::Stock* changed = patch ? find_stock(edited->stocks, stock_id) : nullptr;
+    const document::Stock* changed = patch ? find_stock(edited->stocks, stock_id) : nullptr;
     return checked_stock_set(design, edited->stocks, changed, session->readers.machine);
   };
   return apply_design_edit(session, stock_set_edit("setDesignStock", "invalid_params", edit));
@@ -285,14 +285,14 @@ Result<void, ApiError> remove_design_stock(const std::shared_ptr<DesignSession>&
       session, stock_set_edit("removeStock", "invalid_request", [&](const DesignState& design) -> EditResult<StockSet> {
         KOLVO_TRY(design::SessionDesign record, stock_record(design));
         const auto found = std::find_if(record.stocks.begin(), record.stocks.end(),
-                                        [&](const design::Stock& s) { return s.id == stock_id; });
+                                        [&](const document::Stock& s) { return s.id == stock_id; });
         if (found == record.stocks.end()) return fail(EditFailure::not_found("no stock " + stock_id));
         if (record.stocks.size() == 1)
-          return fail(EditFailure::invalid(design::stock_label(*found) + " is the design's only stock"));
+          return fail(EditFailure::invalid(document::stock_label(*found) + " is the design's only stock"));
         const std::vector<std::string> labels = design::items_using_stock(record, stock_id);
         if (!labels.empty())
           return fail(EditFailure::invalid(items_message(labels, *found, found == record.stocks.begin())));
-        std::vector<design::Stock> remaining = record.stocks;
+        std::vector<document::Stock> remaining = record.stocks;
         remaining.erase(remaining.begin() + (found - record.stocks.begin()));
         Result<design::SessionDesign> checked = design::apply_stock_edits(record, remaining);
         if (!checked) return fail(invalid_from(checked.error()));
@@ -308,8 +308,8 @@ Result<void, ApiError> append_new_stock(const std::shared_ptr<DesignSession>& se
   return apply_design_edit(
       session, stock_set_edit("addStock", "invalid_params", [&](const DesignState& design) -> EditResult<StockSet> {
         KOLVO_TRY(design::SessionDesign record, stock_record(design));
-        std::vector<design::Stock> stocks = record.stocks;
-        Result<design::Stock> made = design::make_stock(design::next_stock_id(stocks), name, *checked_params);
+        std::vector<document::Stock> stocks = record.stocks;
+        Result<document::Stock> made = design::make_stock(design::next_stock_id(stocks), name, *checked_params);
         if (!made) return fail(invalid_from(made.error()));
         stocks.push_back(std::move(*made));
         Result<design::SessionDesign> checked = design::apply_stock_edits(record, stocks);
@@ -326,13 +326,13 @@ Result<void, ApiError> add_design_stock(const std::shared_ptr<DesignSession>& se
     Result<void, ApiError> copied = apply_design_edit(
         session, stock_set_edit("addStock", "invalid_params", [&](const DesignState& design) -> EditResult<StockSet> {
           KOLVO_TRY(design::SessionDesign record, stock_record(design));
-          std::vector<design::Stock> stocks = record.stocks;
+          std::vector<document::Stock> stocks = record.stocks;
           const auto source = std::find_if(stocks.begin(), stocks.end(),
-                                           [&](const design::Stock& s) { return s.id == source_id; });
+                                           [&](const document::Stock& s) { return s.id == source_id; });
           if (source == stocks.end()) return fail(EditFailure::invalid("no stock " + source_id));
-          design::Stock made = *source;
+          document::Stock made = *source;
           made.id = design::next_stock_id(stocks);
-          const std::string base = source->name.empty() ? design::stock_display_name(source->params) : source->name;
+          const std::string base = source->name.empty() ? document::stock_display_name(source->params) : source->name;
           made = design::rename_stock(std::move(made), base + " (copy)");
           copy_id = made.id;
           stocks.insert(source + 1, std::move(made));
@@ -397,14 +397,14 @@ service::Response move_stock(const AppState& state, service::Request& request) {
   const DesignEdit edit = stock_set_edit(
       "moveStock", "invalid_request", [&](const DesignState& design) -> EditResult<StockSet> {
         KOLVO_TRY(design::SessionDesign record, stock_record(design));
-        std::vector<design::Stock> stocks = record.stocks;
+        std::vector<document::Stock> stocks = record.stocks;
         const auto found = std::find_if(stocks.begin(), stocks.end(),
-                                        [&](const design::Stock& s) { return s.id == stock_id; });
+                                        [&](const document::Stock& s) { return s.id == stock_id; });
         if (found == stocks.end()) return fail(EditFailure::not_found("no stock " + stock_id));
         if (to >= stocks.size())
           return fail(EditFailure::invalid("no place " + std::to_string(to) + " among " +
                                            std::to_string(stocks.size()) + " stocks"));
-        design::Stock moved = std::move(*found);
+        document::Stock moved = std::move(*found);
         stocks.erase(found);
         stocks.insert(stocks.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
         Result<design::SessionDesign> checked = design::apply_stock_edits(record, stocks);
@@ -458,10 +458,10 @@ service::Response save_library_stock(const AppState& state, service::Request& re
     Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, *body->design);
     if (!session) return error_response(std::move(session.error()));
     std::unique_lock lock((*session)->mutex);
-    EditResult<std::vector<design::Stock>> stocks = resolve_stock_list((*session)->state.stocks);
+    EditResult<std::vector<document::Stock>> stocks = resolve_stock_list((*session)->state.stocks);
     lock.unlock();
     if (!stocks) return error_response(api_error_from_edit("invalid_request", stocks.error()));
-    const design::Stock* stock = find_stock(*stocks, *body->stock);
+    const document::Stock* stock = find_stock(*stocks, *body->stock);
     if (stock == nullptr) return refusal("not_found", "unknown stock: " + *body->stock);
     params = param_map_to_json(stock->params);
   } else if (body->params) {

@@ -321,9 +321,9 @@ TEST_F(CatalogRoutes, SchemasAreTheWritersTextAndValidJsonSchemas) {
   const HttpAnswer stock = call("GET", "/stock");
   ASSERT_EQ(stock.status, 200);
   EXPECT_EQ(stock.header("Content-Type"), "application/json");
-  Result<design::SettingsSchema> stock_schema = design::settings_schema();
+  Result<document::SettingsSchema> stock_schema = document::settings_schema();
   ASSERT_TRUE(stock_schema);
-  EXPECT_EQ(stock.body, design::to_json_schema(*stock_schema));
+  EXPECT_EQ(stock.body, document::to_json_schema(*stock_schema));
 
   std::vector<std::pair<std::string, std::optional<std::string>>> checks = {{stock.body, std::nullopt}};
   for (const auto& [id, entry] : parts_->catalog.catalog->products) {
@@ -333,7 +333,7 @@ TEST_F(CatalogRoutes, SchemasAreTheWritersTextAndValidJsonSchemas) {
     EXPECT_EQ(answer.header("Content-Type"), "application/json");
     auto item = entry.factory->product()->item_settings_schema();
     ASSERT_TRUE(item);
-    EXPECT_EQ(answer.body, design::to_json_schema(**item));
+    EXPECT_EQ(answer.body, document::to_json_schema(**item));
     const json properties = json::parse(answer.body, nullptr, false)["properties"];
     for (std::string_view key : product::kStockOnlyKeys) EXPECT_FALSE(properties.contains(key)) << key;
     checks.emplace_back(answer.body, std::nullopt);

@@ -72,19 +72,19 @@ struct Hooks {
   }
 };
 
-std::shared_ptr<const design::SettingsSchema> panel_form() {
+std::shared_ptr<const document::SettingsSchema> panel_form() {
   const auto def = [](std::string key, std::optional<std::string> when = std::nullopt) {
-    design::SettingDef d = design::setting_def(key, "Size", key, "");
+    document::SettingDef d = document::setting_def(key, "Size", key, "");
     d.when = std::move(when);
     return d;
   };
-  auto schema = std::make_shared<design::SettingsSchema>();
-  schema->entries.push_back(design::number_setting(def("W"), 100, 10, 1000).value());
-  schema->entries.push_back(design::choice_setting_def(def("LID"), {"no", "yes"}, {"No", "Yes"}, "no").value());
-  schema->entries.push_back(design::text_setting(def("LID_TEXT", "LID == 'yes'"), "", "text"));
-  schema->entries.push_back(design::text_setting(def("MAKER_NAME"), "", "text"));
-  schema->entries.push_back(design::text_setting(def("MAKER_URL"), "https://kolvo.example", "text"));
-  schema->entries.push_back(design::choice_setting_def(def("MAKER_QR"), {"no", "yes"}, {"No", "Yes"}, "no").value());
+  auto schema = std::make_shared<document::SettingsSchema>();
+  schema->entries.push_back(document::number_setting(def("W"), 100, 10, 1000).value());
+  schema->entries.push_back(document::choice_setting_def(def("LID"), {"no", "yes"}, {"No", "Yes"}, "no").value());
+  schema->entries.push_back(document::text_setting(def("LID_TEXT", "LID == 'yes'"), "", "text"));
+  schema->entries.push_back(document::text_setting(def("MAKER_NAME"), "", "text"));
+  schema->entries.push_back(document::text_setting(def("MAKER_URL"), "https://kolvo.example", "text"));
+  schema->entries.push_back(document::choice_setting_def(def("MAKER_QR"), {"no", "yes"}, {"No", "Yes"}, "no").value());
   return schema;
 }
 
@@ -245,8 +245,8 @@ TEST_F(ComponentRoutes, SavingWritesItemsAndBundlesTomllibReadsBack) {
   {
     std::lock_guard lock(session_->mutex);
     StoredItem& item = session_->state.items[0];
-    item.body.mounts = {design::Mount{"front", 50, 25, 5, 0, 0, {}}};
-    item.body.decals = {design::Decal::create("front", "rect", "", 20, 20, 5, 5, 0, "logo")};
+    item.body.mounts = {document::Mount{"front", 50, 25, 5, 0, 0, {}}};
+    item.body.decals = {document::Decal::create("front", "rect", "", 20, 20, 5, 5, 0, "logo")};
     item.decal_ids = {"d1"};
   }
   const std::string off = add_item({}, "", 3);
@@ -429,7 +429,7 @@ TEST_F(ComponentRoutes, APartialAddKeepsTheItemsBeforeTheFailureAndAFailedRebuil
   {
     // A manual layout that places one piece twice makes the final rebuild fail.
     std::lock_guard lock(session_->mutex);
-    session_->state.manual_layout = std::vector<design::PiecePose>{{"0/front#0", 0, 0, 0, 0}, {"0/front#0", 0, 0, 0, 0}};
+    session_->state.manual_layout = std::vector<document::PiecePose>{{"0/front#0", 0, 0, 0, 0}, {"0/front#0", 0, 0, 0, 0}};
   }
   const int before_failure = events_->updates;
   const HttpAnswer two = add(R"({"name":"two"})");
@@ -447,7 +447,7 @@ TEST_F(ComponentRoutes, AnEditWaitingForASlowAddSurvivesTheAddsFailure) {
   add_item();
   {
     std::lock_guard lock(session_->mutex);
-    session_->state.items[0].body.decals = {design::Decal::create("front", "rect", "", 20, 20, 5, 5, 0, "logo")};
+    session_->state.items[0].body.decals = {document::Decal::create("front", "rect", "", 20, 20, 5, 5, 0, "logo")};
     session_->state.items[0].decal_ids = {"d1"};
   }
   write_library("[slow]\nproduct = \"slow\"\n");

@@ -98,8 +98,8 @@ constexpr std::chrono::milliseconds kLoadTimeBudget = 20s;
 constexpr std::chrono::milliseconds kLoadTimeBudget = 5s;
 #endif
 
-design::Decal plate_decal(std::string kind, std::string payload, double width = 60, double height = 40) {
-  return design::Decal::create("plate", std::move(kind), std::move(payload), 50, 30, width, height, 0, "art");
+document::Decal plate_decal(std::string kind, std::string payload, double width = 60, double height = 40) {
+  return document::Decal::create("plate", std::move(kind), std::move(payload), 50, 30, width, height, 0, "art");
 }
 
 // How long `work` took: the lesser of the wall clock and this process's
@@ -136,7 +136,7 @@ class CraftedDecalLoads : public testing::RouteFixture {
 
   // The one-plate design with the plate's decals replaced, saved by the
   // store: each case starts from it, never from what an earlier case kept aside.
-  std::string crafted(const std::string& name, std::vector<design::Decal> decals) {
+  std::string crafted(const std::string& name, std::vector<document::Decal> decals) {
     design::SessionDesign record = plain_;
     record.items.at(0).decals = std::move(decals);
     const std::string path = folder_.path() + "/" + name;
@@ -170,14 +170,14 @@ TEST_F(CraftedDecalLoads, EachLoadsOrKeepsItsDecalAsideWithinTheBudget) {
   ASSERT_GT(shared_art.size(), 90'000u);
   const struct Case {
     const char* name;
-    std::function<std::vector<design::Decal>()> decals;
+    std::function<std::vector<document::Decal>()> decals;
     std::size_t drawn;     // decals left on the plate
     std::string kept_why;  // the sentence of a decal kept aside; empty: none is
     std::string refusal;   // the load's sentence when it refuses the design; empty: it loads
   } cases[] = {
       {"an 8192-pixel-square raster image",
        [] {
-         design::Decal raster = plate_decal("raster", png_uri(ramp_png(8192)));
+         document::Decal raster = plate_decal("raster", png_uri(ramp_png(8192)));
          raster.pitch = 0.5;
          return std::vector{raster};
        },
@@ -205,10 +205,10 @@ TEST_F(CraftedDecalLoads, EachLoadsOrKeepsItsDecalAsideWithinTheBudget) {
        [] { return std::vector{plate_decal("svg", entity_paths_svg(16, 750'000))}; }, 0,
        "SVG artwork has more than 500000 segments, the most one artwork may have", ""},
       {"999 decals sharing one 100 KB artwork",
-       [&] { return std::vector<design::Decal>(999, plate_decal("svg", shared_art, 20, 10)); }, 0, "",
+       [&] { return std::vector<document::Decal>(999, plate_decal("svg", shared_art, 20, 10)); }, 0, "",
        "the design's decals hold more than 32 MiB of artwork and text, each decal counted"},
       {"99 decals sharing one 100 KB artwork, past the segments",
-       [&] { return std::vector<design::Decal>(99, plate_decal("svg", shared_art, 20, 10)); }, 71,
+       [&] { return std::vector<document::Decal>(99, plate_decal("svg", shared_art, 20, 10)); }, 71,
        "the design's decals would come to more than 1000000 segments", ""},
   };
   for (const Case& c : cases) {
@@ -235,7 +235,7 @@ TEST_F(CraftedDecalLoads, EachLoadsOrKeepsItsDecalAsideWithinTheBudget) {
 }
 
 TEST_F(CraftedDecalLoads, ALoadUnderwayWhenTheServerStopsIsAbandonedWhole) {
-  design::Decal raster = plate_decal("raster", png_uri(ramp_png(1024)));
+  document::Decal raster = plate_decal("raster", png_uri(ramp_png(1024)));
   raster.pitch = 0.5;
   const std::string path = crafted("raster.kolvo", {raster});
   const std::string before = parts_->registry->current()->id;
@@ -269,7 +269,7 @@ TEST_F(CraftedDecalLoads, AStopDuringALargeLoadAnswers503) {
 }
 
 TEST_F(CraftedDecalLoads, TheRasterMemosLetGoWhenAnotherDesignReplacesTheOne) {
-  design::Decal raster = plate_decal("raster", png_uri(ramp_png(2048)));
+  document::Decal raster = plate_decal("raster", png_uri(ramp_png(2048)));
   raster.pitch = 0.5;
   const std::string with_raster = crafted("raster.kolvo", {raster});
   const std::string plain = crafted("plain.kolvo", {plate_decal("rect", "")});

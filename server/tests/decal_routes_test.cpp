@@ -170,10 +170,10 @@ TEST_F(DecalRoutes, APatchChangesOnlyItsFieldsAndKeepsWhatTheApiDoesNotCarry) {
   ASSERT_EQ(add(R"(,"id":"b")").status, 201);
   {
     std::lock_guard lock(session_->mutex);
-    design::Decal& stored = session_->state.items[0].body.decals[0];
+    document::Decal& stored = session_->state.items[0].body.decals[0];
     stored.line_spacing = 1.5;
     stored.pitch = 0.2;
-    stored.text_align = design::TextAlign::Right;
+    stored.text_align = document::TextAlign::Right;
   }
   const HttpAnswer moved = patch("a", R"({"x":12,"id":"other"})");
   ASSERT_EQ(moved.status, 200) << moved.body;
@@ -189,10 +189,10 @@ TEST_F(DecalRoutes, APatchChangesOnlyItsFieldsAndKeepsWhatTheApiDoesNotCarry) {
   EXPECT_EQ(ids(json::parse(moved.body)), (std::vector<std::string>{"a", "b"}));
   {
     std::lock_guard lock(session_->mutex);
-    const design::Decal& stored = session_->state.items[0].body.decals[0];
+    const document::Decal& stored = session_->state.items[0].body.decals[0];
     EXPECT_EQ(stored.line_spacing, 1.5);
     EXPECT_EQ(stored.pitch, 0.2);
-    EXPECT_EQ(stored.text_align, design::TextAlign::Right);
+    EXPECT_EQ(stored.text_align, document::TextAlign::Right);
   }
 
   // Null gives each field the value an absent field takes.
@@ -295,7 +295,7 @@ TEST_F(DecalRoutes, AFailedRebuildLeavesDecalsIdsAndRevision) {
   {
     // A manual layout that places one piece twice makes every rebuild fail.
     std::lock_guard lock(session_->mutex);
-    session_->state.manual_layout = std::vector<design::PiecePose>{{"0/front#0", 0, 0, 0, 0}, {"0/front#0", 0, 0, 0, 0}};
+    session_->state.manual_layout = std::vector<document::PiecePose>{{"0/front#0", 0, 0, 0, 0}, {"0/front#0", 0, 0, 0, 0}};
   }
   for (const HttpAnswer& answer : {add(R"(,"id":"new")"), patch("kept", R"({"x":9})"),
                                    call("DELETE", decals_path() + "/kept")}) {

@@ -460,7 +460,7 @@ TEST_F(DesignFiles, StoredCamSettingsAreReadNormalisedAndWarned) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cam);
-    const design::OrderedMap<design::ValueTree> extras{{"cam", json_to_extra_value(json::parse(c.cam))}};
+    const document::OrderedMap<document::ValueTree> extras{{"cam", json_to_extra_value(json::parse(c.cam))}};
     EditResult<api_model::CamSettings> cam = stored_cam_settings(extras);
     const std::optional<api_model::CamWarning> warning = stored_tab_warning(extras);
     if (*c.refusal != '\0') {
@@ -479,7 +479,7 @@ TEST_F(DesignFiles, StoredCamSettingsAreReadNormalisedAndWarned) {
 
   // Values a request may no longer give, as an older file holds them: the
   // file still opens, negatives taking their defaults as they always did.
-  const design::OrderedMap<design::ValueTree> older{
+  const document::OrderedMap<document::ValueTree> older{
       {"cam", json_to_extra_value(json::parse(R"({"cut_laser":{"power_percent":150},"fill_depth_mm":-1,
           "pocket_area_threshold_mm2":-5,"cut_depth_per_pass_mm":1e-300,"tabs":[],"not_a_member":{"x":1}})"))}};
   EditResult<api_model::CamSettings> old_cam = stored_cam_settings(older);
@@ -491,7 +491,7 @@ TEST_F(DesignFiles, StoredCamSettingsAreReadNormalisedAndWarned) {
 
   // The engrave machine against the stock's MACHINING.
   const auto stock = [](std::optional<std::string> machining) {
-    design::ParamSet params;
+    document::ParamSet params;
     if (machining) params.insert_or_assign("MACHINING", mark_base::SettingValue(*machining));
     return params;
   };
@@ -646,7 +646,7 @@ TEST_F(DesignFiles, DiagnosticsCopyOpensAndChangesNothing) {
   const std::string reopened = file("reopened.kolvo");
   write_whole_file(reopened, *bytes);
   design::store::RepairReport notes;
-  Result<design::Design> read = design::store::open_design_file(reopened, *parts_->catalog.catalog, notes);
+  Result<document::Design> read = design::store::open_design_file(reopened, *parts_->catalog.catalog, notes);
   ASSERT_TRUE(read) << read.error().message;
   EXPECT_EQ(sqlite(reopened, "SELECT count(*) FROM item;"), "1\n");
   const HttpAnswer loaded = load(reopened);
@@ -814,7 +814,7 @@ std::shared_ptr<const product::Product> maker_product(const design::Catalog& cat
     auto schema = product->item_settings_schema();
     if (!schema) continue;
     bool name = false;
-    for (const design::SettingEntry& setting : (*schema)->entries) name = name || setting.key() == "MAKER_NAME";
+    for (const document::SettingEntry& setting : (*schema)->entries) name = name || setting.key() == "MAKER_NAME";
     if (name) return product;
   }
   return nullptr;
@@ -825,7 +825,7 @@ TEST_F(DesignFiles, RestoredItemsTakeTheMakerProfileOnlyWhereTheSaveLeftABlank) 
   ASSERT_NE(product, nullptr);
   const auto schema = product->item_settings_schema();
   ASSERT_TRUE(schema);
-  const mark_base::Settings defaults = design::default_settings((*schema)->entries);
+  const mark_base::Settings defaults = document::default_settings((*schema)->entries);
   const mark_base::SettingValue* default_name = defaults.find("MAKER_NAME");
   ASSERT_NE(default_name, nullptr);
   mark_base::Settings maker;
@@ -866,12 +866,12 @@ TEST_F(DesignFiles, AnItemThatDoesNotCheckIsRestoredFlaggedInItsPlace) {
   ASSERT_NE(tray, nullptr);
   std::vector<design::JobItem> items;
   for (int at = 0; at < 3; ++at) {
-    Result<design::JobItem> item = design::JobItem::create(tray, design::default_settings((*tray->item_settings_schema())->entries), 1);
+    Result<design::JobItem> item = design::JobItem::create(tray, document::default_settings((*tray->item_settings_schema())->entries), 1);
     ASSERT_TRUE(item);
     items.push_back(std::move(*item));
   }
   // A decal on a part a tray does not have: the item reads, but does not check.
-  items[1].decals.push_back(design::Decal::create("nowhere", "text", "hi", 0, 0, 10, 5, 0, "b"));
+  items[1].decals.push_back(document::Decal::create("nowhere", "text", "hi", 0, 0, 10, 5, 0, "b"));
   {
     RebuildHold hold(session);
     ASSERT_TRUE(restore_items(session, items, {}));
@@ -934,7 +934,7 @@ TEST_F(DesignFiles, AnItemFittingInALaterItemIsRestoredFitted) {
   const std::shared_ptr<const product::Product> tray = parts_->catalog.catalog->find_product("tray");
   ASSERT_NE(tray, nullptr);
   Result<design::JobItem> insert =
-      design::JobItem::create(tray, design::default_settings((*tray->item_settings_schema())->entries), 1);
+      design::JobItem::create(tray, document::default_settings((*tray->item_settings_schema())->entries), 1);
   Result<design::JobItem> box = design::JobItem::create(std::make_shared<StubBox>(), {}, 1);
   ASSERT_TRUE(insert && box);
   insert->fits_in = 1;  // the box comes after it
@@ -1060,8 +1060,8 @@ TEST_F(DesignFiles, ExportBundleListsPanelFilesThenTextsThenModelsAndChangesNoth
 
 TEST(ExtraValues, JsonBecomesTheValueTreeKindByKind) {
   const json value = json::parse(R"({"u":18446744073709551615,"n":-5,"r":2.5,"t":"x","b":true,"z":null,"l":[1,"a"]})");
-  const design::ValueTree tree = json_to_extra_value(value);
-  const auto& map = std::get<design::ValueTree::Map>(tree.value);
+  const document::ValueTree tree = json_to_extra_value(value);
+  const auto& map = std::get<document::ValueTree::Map>(tree.value);
   EXPECT_EQ(map.find("u")->kind_name(), "real");
   EXPECT_EQ(std::get<double>(map.find("u")->value), 18446744073709551615.0);
   EXPECT_EQ(std::get<std::int64_t>(map.find("n")->value), -5);
@@ -1073,7 +1073,7 @@ TEST(ExtraValues, JsonBecomesTheValueTreeKindByKind) {
   std::vector<std::string> keys;
   for (const auto& [key, member] : map) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"u", "n", "r", "t", "b", "z", "l"}));
-  EXPECT_EQ(extra_value_to_json(design::ValueTree::real(std::numeric_limits<double>::infinity())), nullptr);
+  EXPECT_EQ(extra_value_to_json(document::ValueTree::real(std::numeric_limits<double>::infinity())), nullptr);
   EXPECT_EQ(extra_value_to_json(json_to_extra_value(value["l"])), value["l"]);
 }
 

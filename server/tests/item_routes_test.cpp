@@ -47,20 +47,20 @@ using testing::http_call;
 using testing::HttpAnswer;
 using testing::HttpCall;
 
-std::shared_ptr<const design::SettingsSchema> item_form() {
+std::shared_ptr<const document::SettingsSchema> item_form() {
   const auto def = [](std::string key, std::optional<std::string> when = std::nullopt) {
-    design::SettingDef d = design::setting_def(key, "Size", key, "");
+    document::SettingDef d = document::setting_def(key, "Size", key, "");
     d.when = std::move(when);
     return d;
   };
-  auto schema = std::make_shared<design::SettingsSchema>();
-  schema->entries.push_back(design::number_setting(def("W"), 100, 10, 1000).value());
-  schema->entries.push_back(design::choice_setting_def(def("LID"), {"no", "yes"}, {"No", "Yes"}, "no").value());
-  schema->entries.push_back(design::text_setting(def("LID_TEXT", "LID == 'yes'"), "", "text"));
-  schema->entries.push_back(design::text_setting(def("MAKER_NAME"), "", "text"));
-  schema->entries.push_back(design::text_setting(def("MAKER_URL"), "", "text"));
-  schema->entries.push_back(design::text_setting(def("MAKER_LOGO"), "", "file"));
-  schema->entries.push_back(design::text_setting(def("MAKER_QR"), "no", "text"));
+  auto schema = std::make_shared<document::SettingsSchema>();
+  schema->entries.push_back(document::number_setting(def("W"), 100, 10, 1000).value());
+  schema->entries.push_back(document::choice_setting_def(def("LID"), {"no", "yes"}, {"No", "Yes"}, "no").value());
+  schema->entries.push_back(document::text_setting(def("LID_TEXT", "LID == 'yes'"), "", "text"));
+  schema->entries.push_back(document::text_setting(def("MAKER_NAME"), "", "text"));
+  schema->entries.push_back(document::text_setting(def("MAKER_URL"), "", "text"));
+  schema->entries.push_back(document::text_setting(def("MAKER_LOGO"), "", "file"));
+  schema->entries.push_back(document::text_setting(def("MAKER_QR"), "no", "text"));
   return schema;
 }
 
@@ -166,7 +166,7 @@ class ItemRoutes : public testing::RouteFixture {
     std::lock_guard lock(session_->mutex);
     return session_->state.revision;
   }
-  void set_layout(std::vector<design::PiecePose> poses) {
+  void set_layout(std::vector<document::PiecePose> poses) {
     std::lock_guard lock(session_->mutex);
     session_->state.manual_layout = std::move(poses);
   }
@@ -174,7 +174,7 @@ class ItemRoutes : public testing::RouteFixture {
     std::lock_guard lock(session_->mutex);
     std::vector<std::string> pieces;
     if (session_->state.manual_layout)
-      for (const design::PiecePose& pose : *session_->state.manual_layout) pieces.push_back(pose.piece);
+      for (const document::PiecePose& pose : *session_->state.manual_layout) pieces.push_back(pose.piece);
     return pieces;
   }
 
@@ -360,7 +360,7 @@ TEST_F(ItemRoutes, OrdersShareTheirPlacing) {
   EXPECT_FALSE(item(b).contains("placing"));
   {
     std::lock_guard lock(session_->mutex);
-    EXPECT_EQ(session_->state.items[1].body.placing, design::OrderPlacing::automatic());  // no width kept
+    EXPECT_EQ(session_->state.items[1].body.placing, document::OrderPlacing::automatic());  // no width kept
   }
 }
 
@@ -655,7 +655,7 @@ TEST_F(ItemRoutes, RandomEditScriptsKeepPlacesConsistent) {
   add("box");
   ASSERT_EQ(patch(tray, R"({"fits_in": ")" + box + R"("})").status, 200);
   ASSERT_EQ(patch(lid, R"({"fits_in": ")" + box + R"("})").status, 200);
-  std::vector<design::PiecePose> poses;
+  std::vector<document::PiecePose> poses;
   for (std::uint32_t i = 0; i < 6; ++i) poses.push_back({part::format_piece_name(i, "front", 0), 0, i * 10.0, 0, 0});
   set_layout(poses);
 

@@ -100,7 +100,7 @@ class LayoutRoutes : public testing::RouteFixture {
     state.stocks.default_params.insert_or_assign("SHEET_W", 400.0);
     state.stocks.default_params.insert_or_assign("SHEET_L", 300.0);
     session_ = std::make_shared<DesignSession>("design-l", events_, registry.readers(), registry.nest_threads(),
-                                               design::ParamSet{}, std::move(state));
+                                               document::ParamSet{}, std::move(state));
     replace_current_design(registry, session_);
     DesignEdit edit;
     edit.task = "setItems";
@@ -137,9 +137,9 @@ class LayoutRoutes : public testing::RouteFixture {
     std::lock_guard lock(session_->mutex);
     return session_->state.revision;
   }
-  std::vector<design::PiecePose> stored() {
+  std::vector<document::PiecePose> stored() {
     std::lock_guard lock(session_->mutex);
-    return session_->state.manual_layout.value_or(std::vector<design::PiecePose>{});
+    return session_->state.manual_layout.value_or(std::vector<document::PiecePose>{});
   }
   // Waits, bounded, for a design-updated of that revision.
   bool announced(std::uint32_t revision) {
@@ -214,7 +214,7 @@ TEST_F(LayoutRoutes, EachStocksLayoutIsReachedByItsId) {
     for (const auto& [key, value] : design.stocks.default_params) params.insert_or_assign(key, value);
     params.insert_or_assign("SHEET_W", mark_base::SettingValue(200.0));
     params.insert_or_assign("SHEET_L", mark_base::SettingValue(150.0));
-    design.stocks.others.push_back(design::Stock{"stock-2", "Small", mark_base::Settings(std::move(params))});
+    design.stocks.others.push_back(document::Stock{"stock-2", "Small", mark_base::Settings(std::move(params))});
     design.items[2].body.stock = "stock-2";
     return {};
   };
@@ -383,12 +383,12 @@ TEST_F(LayoutRoutes, PlaceStoresEveryPoseAndTheViewJudgesIt) {
   EXPECT_EQ(revision(), before);
 
   // Turns are brought into range; the placed piece's entry moves to the end.
-  const std::vector<design::PiecePose> seeded = stored();
+  const std::vector<document::PiecePose> seeded = stored();
   json got = view(place({{"piece_id", piece}, {"board", 0}, {"x", 390.0}, {"y", 10.5}, {"rotation_deg", -90}}));
   EXPECT_EQ(revision(), before + 1);
-  std::vector<design::PiecePose> now = stored();
+  std::vector<document::PiecePose> now = stored();
   ASSERT_EQ(now.size(), seeded.size());
-  EXPECT_EQ(now.back(), (design::PiecePose{piece, 0, 390.0, 10.5, 270}));
+  EXPECT_EQ(now.back(), (document::PiecePose{piece, 0, 390.0, 10.5, 270}));
   const json& last = got["placements"].back();
   EXPECT_EQ(last["piece_id"], piece);
   EXPECT_EQ(last["rotation_deg"], 270);
@@ -404,7 +404,7 @@ TEST_F(LayoutRoutes, PlaceStoresEveryPoseAndTheViewJudgesIt) {
   expect_error(place({{"piece_id", piece}, {"board", 99}, {"x", 0}, {"y", 0}}), 422, "invalid_placement",
                "no board 99; a piece goes on one of boards 0 to 1");
   got = view(place({{"piece_id", piece}, {"board", 1}, {"x", 0}, {"y", 0}, {"rotation_deg", 450}}));
-  EXPECT_EQ(stored().back(), (design::PiecePose{piece, 1, 0.0, 0.0, 90}));
+  EXPECT_EQ(stored().back(), (document::PiecePose{piece, 1, 0.0, 0.0, 90}));
   ASSERT_EQ(got["boards"].size(), 2u);
   EXPECT_EQ(got["boards"][1]["index"], 1);
   got = view(place({{"piece_id", "1/p0#0"}, {"board", 1}, {"x", 10}, {"y", 10}}));
@@ -427,7 +427,7 @@ TEST_F(LayoutRoutes, UnplaceReturnsThePieceToThePalette) {
   expect_error(call("POST", "/layout/unplace", R"({"piece_id":"0/p0#0"})"), 422, "invalid_placement",
                "the design is in auto mode; switch to manual layout first");
   set_mode("manual");
-  const std::vector<design::PiecePose> seeded = stored();
+  const std::vector<document::PiecePose> seeded = stored();
   ASSERT_GE(seeded.size(), 3u);
   const std::uint32_t before = revision();
   expect_error(call("POST", "/layout/unplace", ""), 400, "invalid_request", "the request body is missing: the body must be a JSON object");
@@ -438,7 +438,7 @@ TEST_F(LayoutRoutes, UnplaceReturnsThePieceToThePalette) {
 
   const std::string gone = seeded[1].piece;
   const json got = view(call("POST", "/layout/unplace", json{{"piece_id", gone}}.dump()));
-  std::vector<design::PiecePose> want = seeded;
+  std::vector<document::PiecePose> want = seeded;
   want.erase(want.begin() + 1);
   EXPECT_EQ(stored(), want);
   ASSERT_EQ(got["unplaced"].size(), 1u);
@@ -474,23 +474,23 @@ TEST_F(LayoutRoutes, AutoFillKeepsHandPlacementsAndPlacesThePalette) {
   expect_error(call("POST", "/layout/auto"), 422, "invalid_placement",
                "the design is in auto mode; switch to manual layout first");
   set_mode("manual");
-  const std::vector<design::PiecePose> seeded = stored();
+  const std::vector<document::PiecePose> seeded = stored();
   ASSERT_EQ(seeded.size(), 8u);
   view(call("POST", "/layout/unplace", json{{"piece_id", seeded[0].piece}}.dump()));
   view(call("POST", "/layout/unplace", json{{"piece_id", seeded[5].piece}}.dump()));
   // A hand pose off its board stays where it is.
   view(place({{"piece_id", seeded[2].piece}, {"board", 1}, {"x", -30.0}, {"y", 0.25}, {"rotation_deg", 180}}));
-  const std::vector<design::PiecePose> hand = stored();
+  const std::vector<document::PiecePose> hand = stored();
   ASSERT_EQ(hand.size(), 6u);
   const std::uint32_t before = revision();
 
   const json got = view(call("POST", "/layout/auto"));
   EXPECT_EQ(revision(), before + 1);
-  const std::vector<design::PiecePose> now = stored();
+  const std::vector<document::PiecePose> now = stored();
   ASSERT_EQ(now.size(), 8u);
   EXPECT_TRUE(std::equal(hand.begin(), hand.end(), now.begin()));
   std::set<std::string> ids;
-  for (const design::PiecePose& pose : now) EXPECT_TRUE(ids.insert(pose.piece).second) << pose.piece;
+  for (const document::PiecePose& pose : now) EXPECT_TRUE(ids.insert(pose.piece).second) << pose.piece;
   for (std::size_t i = hand.size(); i < now.size(); ++i) {
     EXPECT_GE(now[i].board, 2u) << now[i].piece;
     EXPECT_TRUE(now[i].piece == seeded[0].piece || now[i].piece == seeded[5].piece) << now[i].piece;
@@ -511,10 +511,10 @@ TEST_F(LayoutRoutes, AutoFillKeepsHandPlacementsAndPlacesThePalette) {
 // the new revision and starts again from the layout as it now is.
 TEST_F(LayoutRoutes, AutoFillKeepsAPlacementMadeDuringItsNest) {
   set_mode("manual");
-  const std::vector<design::PiecePose> seeded = stored();
+  const std::vector<document::PiecePose> seeded = stored();
   view(call("POST", "/layout/unplace", json{{"piece_id", seeded[0].piece}}.dump()));
   view(call("POST", "/layout/unplace", json{{"piece_id", seeded[1].piece}}.dump()));
-  const design::PiecePose moved{seeded[0].piece, 1, 12.5, 20.0, 90};
+  const document::PiecePose moved{seeded[0].piece, 1, 12.5, 20.0, 90};
   std::atomic<int> nests = 0;
   ScopedOverride fill_hook(set_fill_nest_hook, [&](const CancelToken&) {
     if (nests++ > 0) return;
@@ -528,11 +528,11 @@ TEST_F(LayoutRoutes, AutoFillKeepsAPlacementMadeDuringItsNest) {
   fill_hook.change({});
   EXPECT_EQ(nests, 2);  // one stock, tried twice
   EXPECT_EQ(revision(), before + 2);
-  const std::vector<design::PiecePose> now = stored();
+  const std::vector<document::PiecePose> now = stored();
   ASSERT_EQ(now.size(), 8u);
   EXPECT_NE(std::find(now.begin(), now.end(), moved), now.end());
   EXPECT_EQ(std::count_if(now.begin(), now.end(), [&](const auto& p) { return p.piece == moved.piece; }), 1);
-  for (const design::PiecePose& pose : now) {
+  for (const document::PiecePose& pose : now) {
     if (pose.piece == seeded[1].piece) {
       EXPECT_GE(pose.board, 2u);
     }
@@ -583,7 +583,7 @@ TEST_F(LayoutRoutes, AutoFillStopsWithTheServer) {
 TEST_F(LayoutRoutes, RandomScriptsKeepEveryPieceOnce) {
   set_mode("manual");
   std::vector<std::string> pieces;
-  for (const design::PiecePose& pose : stored()) pieces.push_back(pose.piece);
+  for (const document::PiecePose& pose : stored()) pieces.push_back(pose.piece);
   std::sort(pieces.begin(), pieces.end());
   std::mt19937 random(113);
   for (int step = 0; step < 40; ++step) {
@@ -603,9 +603,9 @@ TEST_F(LayoutRoutes, RandomScriptsKeepEveryPieceOnce) {
       case 3: got = view(call("POST", "/layout/unplace", json{{"piece_id", piece}}.dump())); break;
       default: got = view(call("POST", "/layout/auto")); break;
     }
-    const std::vector<design::PiecePose> now = stored();
+    const std::vector<document::PiecePose> now = stored();
     std::set<std::string> seen;
-    for (const design::PiecePose& pose : now) {
+    for (const document::PiecePose& pose : now) {
       EXPECT_TRUE(seen.insert(pose.piece).second) << pose.piece;
       EXPECT_TRUE(std::binary_search(pieces.begin(), pieces.end(), pose.piece)) << pose.piece;
       EXPECT_EQ(pose.rotation % 90, 0);
@@ -621,7 +621,7 @@ TEST_F(LayoutRoutes, RandomScriptsKeepEveryPieceOnce) {
 // the view list its boards nor passes as valid: it shows as off its board.
 TEST_F(LayoutRoutes, AStoredPosePastTheBoardCapIsOffBoard) {
   set_mode("manual");
-  const std::vector<design::PiecePose> seeded = stored();
+  const std::vector<document::PiecePose> seeded = stored();
   DesignEdit edit;
   edit.task = "farBoard";
   edit.apply = [&](DesignState& design) -> EditResult<> {

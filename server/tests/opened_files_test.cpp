@@ -194,9 +194,9 @@ TEST_F(OpenedFiles, ArtworkInOtherEncodingsKeepsItsBytesAndPlace) {
                              R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><title>Caf)"
                              "\xE9" R"(</title><path d="M0 0h10v10z"/></svg>)";
   const std::vector<std::string> artworks = {svg, utf16, svg + " ", utf32, latin1};
-  std::vector<design::Decal> decals;
+  std::vector<document::Decal> decals;
   for (std::size_t k = 0; k < artworks.size(); ++k) {
-    decals.push_back(design::Decal::create("plate", "svg", artworks[k], 20 + 10.0 * k, 30, 8, 8, 0, "art"));
+    decals.push_back(document::Decal::create("plate", "svg", artworks[k], 20 + 10.0 * k, 30, 8, 8, 0, "art"));
   }
   copy->record.items.at(0).decals = decals;
   const std::string path = file("art.kolvo");

@@ -122,7 +122,7 @@ class ProductPreviews : public testing::RouteFixture {
     }
     shut_down_design(**fresh);
     session_ = std::make_shared<DesignSession>("design-p", events_, registry.readers(), registry.nest_threads(),
-                                               design::ParamSet{}, std::move(state));
+                                               document::ParamSet{}, std::move(state));
     replace_current_design(registry, session_);
     set_design({}, kBox, 0);  // the first rebuild: an empty job
   }
@@ -135,11 +135,11 @@ class ProductPreviews : public testing::RouteFixture {
 
   // Sets the default stock's values and the items (`copies` units of the
   // product at its defaults), and waits for the nest unless told not to.
-  void set_design(const design::ParamSet& stock, const std::string& product, std::uint32_t copies,
+  void set_design(const document::ParamSet& stock, const std::string& product, std::uint32_t copies,
                   bool wait = true) {
     std::vector<StoredItem> items;
     if (copies > 0) {
-      design::ParamSet params;
+      document::ParamSet params;
       {
         std::lock_guard lock(session_->mutex);
         params = session_->state.stocks.default_params;
@@ -278,7 +278,7 @@ TEST_F(ProductPreviews, TheSheetHasNoFurnitureWhateverTheBorders) {
 TEST_F(ProductPreviews, UnitsOffOneBoardAreDrawnAsNested) {
   struct Case {
     std::string name;
-    design::ParamSet stock;
+    document::ParamSet stock;
     bool unplaced;
   };
   const std::vector<Case> cases = {{"two boards", {{"SHEET_W", 220.0}, {"SHEET_L", 220.0}}, false},
@@ -286,7 +286,7 @@ TEST_F(ProductPreviews, UnitsOffOneBoardAreDrawnAsNested) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     set_design(c.stock, kBox, 0);
-    design::ParamSet params;
+    document::ParamSet params;
     {
       std::lock_guard lock(session_->mutex);
       params = session_->state.stocks.default_params;
@@ -398,7 +398,7 @@ TEST_F(ProductPreviews, FitOfAHandLayoutWithEveryPieceInThePalette) {
   DesignEdit edit;
   edit.task = "manual";
   edit.apply = [](DesignState& design) -> EditResult<> {
-    design.manual_layout = std::vector<design::PiecePose>{};
+    design.manual_layout = std::vector<document::PiecePose>{};
     return {};
   };
   Result<void, ApiError> done = apply_design_edit(session_, edit);
@@ -431,7 +431,7 @@ TEST_F(ProductPreviews, AFitWaitsForTheRunningNest) {
 // A design on three boards is measured against those three: the count is
 // the job pipeline's count of the same unit on that job.
 TEST_F(ProductPreviews, FitOnThreeBoards) {
-  const design::ParamSet small = {{"SHEET_W", 300.0}, {"SHEET_L", 300.0}};
+  const document::ParamSet small = {{"SHEET_W", 300.0}, {"SHEET_L", 300.0}};
   std::uint32_t copies = 1;
   NestedJob job;
   for (; copies < 40; ++copies) {
@@ -444,7 +444,7 @@ TEST_F(ProductPreviews, FitOnThreeBoards) {
   ASSERT_EQ(job->boards.size(), 3u) << "copies " << copies;
   const json three = fit(kBox);
   EXPECT_EQ(three["boards"], 3);
-  design::ParamSet params;
+  document::ParamSet params;
   {
     std::lock_guard lock(session_->mutex);
     params = session_->state.stocks.default_params;
@@ -628,7 +628,7 @@ TEST_F(ProductPreviews, TheMeshSwitchesToPlainPastTheLimit) {
   // Engraved, so its detailed mesh is not the plain one.
   const char* kEngraved = "ruler";
   mark_base::Settings stock;
-  design::ParamSet params;
+  document::ParamSet params;
   {
     std::lock_guard lock(session_->mutex);
     params = session_->state.stocks.default_params;

@@ -301,13 +301,13 @@ TEST_F(SettingsRoutes, SchemasAreTheWritersTextAndValidValuesPassThem) {
   const HttpAnswer machine = call("GET", "/machine/schema");
   ASSERT_EQ(machine.status, 200);
   EXPECT_EQ(machine.header("Content-Type"), "application/json");
-  EXPECT_EQ(machine.body, design::to_json_schema(*parts_->machine.schema));
+  EXPECT_EQ(machine.body, document::to_json_schema(*parts_->machine.schema));
   const json schema = json::parse(machine.body, nullptr, false);
   EXPECT_EQ(keys_of(schema["properties"]),
             (std::vector<std::string>{"PIN_ALIGN", "PIN_HOLES", "PIN_ROW_Y", "PIN_EDGE", "PIN_D", "PIN_FIT",
                                       "PIN_DEPTH", "PIN_OVERCUT", "BED_X", "BED_Y"}));
-  EXPECT_EQ(call("GET", "/maker-profile/schema").body, design::to_json_schema(*parts_->maker.schema));
-  EXPECT_EQ(call("GET", "/setup/schema").body, design::to_json_schema(*parts_->setup.schema));
+  EXPECT_EQ(call("GET", "/maker-profile/schema").body, document::to_json_schema(*parts_->maker.schema));
+  EXPECT_EQ(call("GET", "/setup/schema").body, document::to_json_schema(*parts_->setup.schema));
 
   patched("/maker-profile", R"({"MAKER_NAME":"Ada","MAKER_URL":"https://ada.example"})");
   patched("/setup", R"({"T":6,"MATERIAL":"Oak"})");

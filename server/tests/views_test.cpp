@@ -247,7 +247,7 @@ class Views : public ::testing::Test {
     state.stocks.default_params.insert_or_assign("SHEET_L", length);
     state.stocks.default_params.insert_or_assign("SHEET_SIDES", "two");  // keeps the back faces
     session_ = std::make_shared<DesignSession>("design-v", events_, registry.readers(), registry.nest_threads(),
-                                               design::ParamSet{}, std::move(state));
+                                               document::ParamSet{}, std::move(state));
     replace_current_design(registry, session_);
     return session_->id;
   }
@@ -300,7 +300,7 @@ class Views : public ::testing::Test {
 
   double gap() {
     std::lock_guard lock(session_->mutex);
-    return design::keep_stock_setting(params_to_map(session_->state.stocks.default_params));
+    return document::keep_stock_setting(params_to_map(session_->state.stocks.default_params));
   }
 
   std::unique_ptr<testing::TempFolder> folder_;
@@ -475,7 +475,7 @@ void Views::cross_check(const std::string& id) {
     const HttpAnswer outline = get("/designs/" + id + "/pieces/" + piece_path(job->parts.at(index).label) + "/outline");
     ASSERT_EQ(outline.status, 200) << outline.body;
     const json answered = json::parse(outline.body);
-    geometry::Path moved = design::close_path(geometry::Path{part.outline.vertices(), part.outline.edge_arcs()});
+    geometry::Path moved = document::close_path(geometry::Path{part.outline.vertices(), part.outline.edge_arcs()});
     for (Point& v : moved.vertices) v = {v.x - box.min_x, v.y - box.min_y};
     for (EdgeArc& arc : moved.arcs) arc.centre = {arc.centre.x - box.min_x, arc.centre.y - box.min_y};
     std::string want;

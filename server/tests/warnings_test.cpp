@@ -60,16 +60,16 @@ class PlateProduct final : public testing::PlainProduct {
   std::vector<std::string> warnings_;
 };
 
-design::BoardMark pin_mark(double x, double y, std::string id) {
+document::BoardMark pin_mark(double x, double y, std::string id) {
   geometry::Path path;
   path.vertices = {{x - 3, y}, {x + 3, y}};
   path.arcs = {EdgeArc::arc({x, y}, false)};
-  return design::BoardMark::create(std::move(path), 1, id, "pin", "pin");
+  return document::BoardMark::create(std::move(path), 1, id, "pin", "pin");
 }
 
-design::Decal decal_on(std::string part, std::string kind, std::string payload, double x, double y, double w,
+document::Decal decal_on(std::string part, std::string kind, std::string payload, double x, double y, double w,
                        double h, std::int32_t turns = 0) {
-  return design::Decal::create(part, kind, payload, x, y, w, h, turns, "");
+  return document::Decal::create(part, kind, payload, x, y, w, h, turns, "");
 }
 
 // Two 600 x 400 boards, the first with pin holes at 100 and 500, the second
@@ -352,7 +352,7 @@ TEST_F(DesignWarnings, TwoStocksLabelTheirWarnings) {
     item.body.product = std::make_shared<PlateProduct>(std::vector<std::string>{"mind the hinge"});
     design.items.push_back(std::move(item));
     design.stocks.default_name = "Birch";
-    design::Stock other;
+    document::Stock other;
     other.id = "stock-2";
     other.params = params_to_map(design.stocks.default_params);
     other.params.set("MACHINING", std::string("router"));

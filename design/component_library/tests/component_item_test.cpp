@@ -92,14 +92,14 @@ TEST(ReadComponentItem, QuantityEnabledAndTurns) {
 
 TEST(ReadComponentItem, DecalFieldsAndTheirMessages) {
   const std::string head = "product = \"plate\"\n[[decals]]\nkind = \"text\"\npayload = \"a\"\n";
-  const Decal plain = read(head).decals.at(0);
+  const document::Decal plain = read(head).decals.at(0);
   EXPECT_EQ(plain.line_spacing, 1.2);
   EXPECT_EQ(plain.qr_level, "L");
   EXPECT_EQ(plain.qr_encoding, "compact");
   EXPECT_TRUE(plain.placement.is_blank());
   EXPECT_EQ(read(head + "lineSpacing = \"x\"").decals.at(0).line_spacing, 0.0);
-  EXPECT_EQ(read(head + "align = \"  CENTRE \"").decals.at(0).text_align, TextAlign::Centre);
-  EXPECT_EQ(read(head + "anchor = \"nowhere\"").decals.at(0).placement, Placement{});
+  EXPECT_EQ(read(head + "align = \"  CENTRE \"").decals.at(0).text_align, document::TextAlign::Centre);
+  EXPECT_EQ(read(head + "anchor = \"nowhere\"").decals.at(0).placement, document::Placement{});
 
   struct Case {
     std::string extra;
@@ -142,20 +142,20 @@ TEST(ReadComponentItem, WhatIsWrittenReadsBack) {
   params.set("PLATE_W", 80.0).set("PLATE_H", 62.5);
   JobItem item = JobItem::create(plate, params, 2).value();
   item.enabled = false;
-  Decal qr = Decal::create("plate", "qr", "hello", 1, 2, 30, 40, 1, "b1").with_qr("H", "exact");
-  qr.placement = {PlacementSpot::BottomRight, Anchor::TopLeft, 2.5, -1, 1e16};
-  Decal art = Decal::create("plate", "svg", "art/logo.svg", 0, 0, 10, 5, -1, "b2");
-  art.face = Face::Back;
-  art.fill_finish = FillFinish::Outline;
-  Decal filled = Decal::create("plate", "filledtext", "Hi", 0, 0, 10, 5, 0, "b3")
+  document::Decal qr = document::Decal::create("plate", "qr", "hello", 1, 2, 30, 40, 1, "b1").with_qr("H", "exact");
+  qr.placement = {document::PlacementSpot::BottomRight, document::Anchor::TopLeft, 2.5, -1, 1e16};
+  document::Decal art = document::Decal::create("plate", "svg", "art/logo.svg", 0, 0, 10, 5, -1, "b2");
+  art.face = document::Face::Back;
+  art.fill_finish = document::FillFinish::Outline;
+  document::Decal filled = document::Decal::create("plate", "filledtext", "Hi", 0, 0, 10, 5, 0, "b3")
                      .with_font("data:font/ttf;base64,AAEAAAALAIAAAwAwT1MvMg==");
-  filled.text_align = TextAlign::Left;
+  filled.text_align = document::TextAlign::Left;
   filled.line_spacing = 1.5;
-  Decal dots = Decal::create("plate", "raster", "/abs/photo.png", 0, 0, 10, 5, 2, "b4");
+  document::Decal dots = document::Decal::create("plate", "raster", "/abs/photo.png", 0, 0, 10, 5, 2, "b4");
   dots.pitch = NAN;
   item.decals = {qr, art, filled, dots};
-  item.mounts = {Mount{"plate", 10, 20, 4, 12, 90, {PlacementSpot::CenterV, Anchor::MiddleLeft, 0, 0, 0}},
-                 Mount{"plate", 1, 2, 3, 0, 0, {}}};
+  item.mounts = {document::Mount{"plate", 10, 20, 4, 12, 90, {document::PlacementSpot::CenterV, document::Anchor::MiddleLeft, 0, 0, 0}},
+                 document::Mount{"plate", 1, 2, 3, 0, 0, {}}};
 
   auto text = product::write_toml_document(TomlValue::table({{"c", item_to_toml(item), {}}}));
   ASSERT_TRUE(text);
@@ -168,7 +168,7 @@ TEST(ReadComponentItem, WhatIsWrittenReadsBack) {
   EXPECT_EQ(back->params.values(), item.params.values());
   ASSERT_EQ(back->decals.size(), 4u);
   EXPECT_EQ(back->decals[0], item.decals[0]);
-  Decal resolved = item.decals[1];
+  document::Decal resolved = item.decals[1];
   resolved.payload = "/lib/art/logo.svg";
   EXPECT_EQ(back->decals[1], resolved);
   EXPECT_EQ(back->decals[2], item.decals[2]);  // the font data URL unchanged
@@ -192,10 +192,10 @@ TEST(ReadComponentItem, EverySpotAndAnchorReadsBack) {
   std::shared_ptr<const product::Product> plate = catalog().find_product("plate");
   ASSERT_TRUE(plate);
   JobItem item = JobItem::create(plate, {}, 1).value();
-  for (int s = 0; s <= static_cast<int>(PlacementSpot::BottomRight); ++s)
-    for (int a = 0; a <= static_cast<int>(Anchor::BottomRight); ++a)
-      item.mounts.push_back(Mount{"plate", 1.5, -2, 4, 0, 0,
-                                  {static_cast<PlacementSpot>(s), static_cast<Anchor>(a), 0.25 * a, 1.0 * s, -3}});
+  for (int s = 0; s <= static_cast<int>(document::PlacementSpot::BottomRight); ++s)
+    for (int a = 0; a <= static_cast<int>(document::Anchor::BottomRight); ++a)
+      item.mounts.push_back(document::Mount{"plate", 1.5, -2, 4, 0, 0,
+                                  {static_cast<document::PlacementSpot>(s), static_cast<document::Anchor>(a), 0.25 * a, 1.0 * s, -3}});
   auto text = product::write_toml_document(item_to_toml(item));
   ASSERT_TRUE(text);
   auto back = read_component_item(parsed(*text), "/lib", catalog());

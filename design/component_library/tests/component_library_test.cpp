@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 using product::TomlValue;
 
 std::shared_ptr<const product::Product> test_product(std::string id) {
-  return std::make_shared<const store::testing::SchemaProduct>(std::move(id), std::vector<SettingEntry>{});
+  return std::make_shared<const store::testing::SchemaProduct>(std::move(id), std::vector<document::SettingEntry>{});
 }
 
 JobItem item(std::string product, mark_base::Settings params = {}, std::uint32_t quantity = 1) {
@@ -89,20 +89,20 @@ TEST(ItemToToml, ParamsInByteOrderByTheNumberRule) {
 
 TEST(ItemToToml, DecalsAndMountsWriteTheirKeysInOrder) {
   JobItem with = item("tray");
-  with.decals.push_back(Decal::create("lid", "qr", "hello", 1, 2, 30, 40, 1, "b1"));
-  Decal anchored = Decal::create("lid", "text", "hi", 0, 0, 10, 5, 0, "b");
-  anchored.placement.anchor = Anchor::TopLeft;  // no spot: still blank
+  with.decals.push_back(document::Decal::create("lid", "qr", "hello", 1, 2, 30, 40, 1, "b1"));
+  document::Decal anchored = document::Decal::create("lid", "text", "hi", 0, 0, 10, 5, 0, "b");
+  anchored.placement.anchor = document::Anchor::TopLeft;  // no spot: still blank
   with.decals.push_back(anchored);
-  Decal full = Decal::create("lid", "filledtext", "x", 0.5, 0, 10, 5, -1, "b").with_font("f.ttf").with_qr("H", "exact");
-  full.text_align = TextAlign::Right;
+  document::Decal full = document::Decal::create("lid", "filledtext", "x", 0.5, 0, 10, 5, -1, "b").with_font("f.ttf").with_qr("H", "exact");
+  full.text_align = document::TextAlign::Right;
   full.line_spacing = 1.5;
   full.pitch = NAN;
-  full.face = Face::Back;
-  full.fill_finish = FillFinish::Outline;
-  full.placement.spot = PlacementSpot::Center;
+  full.face = document::Face::Back;
+  full.fill_finish = document::FillFinish::Outline;
+  full.placement.spot = document::PlacementSpot::Center;
   with.decals.push_back(full);
-  Mount hole{"side", 10, 20, 4, 0, 0, {}};
-  Mount slot{"side", 10, 20, 4, 12, 90, {PlacementSpot::TopRight, Anchor::BottomCenter, 2.5, -1, 3}};
+  document::Mount hole{"side", 10, 20, 4, 0, 0, {}};
+  document::Mount slot{"side", 10, 20, 4, 12, 90, {document::PlacementSpot::TopRight, document::Anchor::BottomCenter, 2.5, -1, 3}};
   with.mounts = {hole, slot};
   const TomlValue t = item_to_toml(with);
   EXPECT_EQ(keys(t), (std::vector<std::string>{"product", "params", "decals", "mounts"}));

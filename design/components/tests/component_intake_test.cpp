@@ -23,7 +23,7 @@ using testing::parsed_toml;
 
 Catalog sign_catalog() {
   return catalog_of({std::make_shared<const SchemaProduct>(
-                         "sign", std::vector<SettingEntry>{text_entry("ART", "file"), text_entry("LABEL", "text"),
+                         "sign", std::vector<document::SettingEntry>{text_entry("ART", "file"), text_entry("LABEL", "text"),
                                                            text_entry("BACK", "file")}),
                      std::make_shared<const SchemaProduct>("formless", std::nullopt)});
 }

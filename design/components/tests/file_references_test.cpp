@@ -104,12 +104,12 @@ TEST(FileReferencesTest, ValueTextOfEachKind) {
 }
 
 TEST(FileReferencesTest, FileParamsInSchemaOrder) {
-  Result<SettingEntry> width = number_setting(setting_def("W", "Size", "Width", "The width."), 10, 1, 100);
+  Result<document::SettingEntry> width = document::number_setting(document::setting_def("W", "Size", "Width", "The width."), 10, 1, 100);
   ASSERT_TRUE(width);
-  SchemaProduct product("box", std::vector<SettingEntry>{text_entry("LOGO", "file"), *width, text_entry("NAME", "text"),
+  SchemaProduct product("box", std::vector<document::SettingEntry>{text_entry("LOGO", "file"), *width, text_entry("NAME", "text"),
                                                           text_entry("ART", "file")});
   EXPECT_EQ(*product_file_params(product), (std::vector<std::string>{"LOGO", "ART"}));
-  SchemaProduct plain("plain", std::vector<SettingEntry>{*width});
+  SchemaProduct plain("plain", std::vector<document::SettingEntry>{*width});
   EXPECT_TRUE(product_file_params(plain)->empty());
   SchemaProduct broken("broken", std::nullopt);
   Result<std::vector<std::string>> failed = product_file_params(broken);

@@ -16,14 +16,14 @@ using mark_base::SettingValue;
 using mark_base::Settings;
 using store::testing::SchemaProduct;
 
-SettingEntry number_entry(const std::string& key, double default_value) {
-  Result<SettingEntry> entry = number_setting(setting_def(key, "Size", key, "A size."), default_value, 0, 1e9);
+document::SettingEntry number_entry(const std::string& key, double default_value) {
+  Result<document::SettingEntry> entry = document::number_setting(document::setting_def(key, "Size", key, "A size."), default_value, 0, 1e9);
   EXPECT_TRUE(entry);
   return *entry;
 }
 
 SchemaProduct project_box() {
-  return SchemaProduct("project_box", std::vector<SettingEntry>{number_entry("L", 120), number_entry("W", 80),
+  return SchemaProduct("project_box", std::vector<document::SettingEntry>{number_entry("L", 120), number_entry("W", 80),
                                                                 number_entry("H", 40)});
 }
 
@@ -58,32 +58,32 @@ TEST(LegacyArtTest, LogoAndWatermarkFromTheBoxSize) {
   const SchemaProduct box = project_box();
   const Settings params = settings_of(
       {{"L", 300.0}, {"W", 200.0}, {"H", 100.0}, {"LOGO_PATH", " art/logo.svg "}, {"WATERMARK_PATH", "wm.svg"}});
-  Result<std::vector<Decal>> decals = legacy_art_decals(box, params, 5);
+  Result<std::vector<document::Decal>> decals = legacy_art_decals(box, params, 5);
   ASSERT_TRUE(decals) << decals.error().message;
   ASSERT_EQ(decals->size(), 2u);
   // k = T + H / 10 = 15: the logo sits midway between 100 and 15, (100 - 15) x 0.55 high.
-  EXPECT_EQ((*decals)[0], Decal::create("long_wall", "svg", "art/logo.svg", 150, 57.5, 150, 85 * 0.55, 0, "logo"));
+  EXPECT_EQ((*decals)[0], document::Decal::create("long_wall", "svg", "art/logo.svg", 150, 57.5, 150, 85 * 0.55, 0, "logo"));
   EXPECT_NEAR((*decals)[0].height, 46.75, 1e-12);
-  EXPECT_EQ((*decals)[1], Decal::create("end_wall", "svg", "wm.svg", 168, 32, 18, 18, 0, "watermark"));
+  EXPECT_EQ((*decals)[1], document::Decal::create("end_wall", "svg", "wm.svg", 168, 32, 18, 18, 0, "watermark"));
 }
 
 TEST(LegacyArtTest, ReadsItsParametersLeniently) {
   const SchemaProduct box = project_box();
   struct Case {
     Settings::Map params;
-    Decal want;
+    document::Decal want;
   };
   const std::vector<Case> cases = {
       // The schema defaults L 120, H 40 and the given thickness 5: k = 9.
-      {{{"LOGO_PATH", "a.svg"}}, Decal::create("long_wall", "svg", "a.svg", 60, 24.5, 60, 31 * 0.55, 0, "logo")},
+      {{{"LOGO_PATH", "a.svg"}}, document::Decal::create("long_wall", "svg", "a.svg", 60, 24.5, 60, 31 * 0.55, 0, "logo")},
       {{{"LOGO_PATH", "a.svg"}, {"T", 3.0}, {"LOGO_WIDTH_FRAC", " 0.4 "}, {"LOGO_HEIGHT_FRAC", "12mm"}},
-       Decal::create("long_wall", "svg", "a.svg", 60, 23.5, 0.4 * 120, 33 * 0.55, 0, "logo")},
+       document::Decal::create("long_wall", "svg", "a.svg", 60, 23.5, 0.4 * 120, 33 * 0.55, 0, "logo")},
       {{{"WATERMARK_PATH", "w.svg"}, {"WM_INSET", "10"}, {"WM_SIZE", 4.0}},
-       Decal::create("end_wall", "svg", "w.svg", 70, 10, 4, 4, 0, "watermark")},
-      {{{"LOGO_PATH", 3.0}}, Decal::create("long_wall", "svg", "3.0", 60, 24.5, 60, 31 * 0.55, 0, "logo")},
+       document::Decal::create("end_wall", "svg", "w.svg", 70, 10, 4, 4, 0, "watermark")},
+      {{{"LOGO_PATH", 3.0}}, document::Decal::create("long_wall", "svg", "3.0", 60, 24.5, 60, 31 * 0.55, 0, "logo")},
   };
   for (const Case& c : cases) {
-    Result<std::vector<Decal>> decals = legacy_art_decals(box, settings_of(c.params), 5);
+    Result<std::vector<document::Decal>> decals = legacy_art_decals(box, settings_of(c.params), 5);
     ASSERT_TRUE(decals);
     ASSERT_EQ(decals->size(), 1u) << c.want.payload;
     EXPECT_EQ(decals->front(), c.want) << c.want.payload;
@@ -94,23 +94,23 @@ TEST(LegacyArtTest, NoDecalWithoutAPathOrForAnotherProduct) {
   const SchemaProduct box = project_box();
   for (const Settings::Map& params : std::vector<Settings::Map>{
            {{"LOGO_PATH", "   "}}, {{"WM_SIZE", 20.0}}, {{"LOGO_PATH", SettingValue::List{}}}, {}}) {
-    Result<std::vector<Decal>> decals = legacy_art_decals(box, settings_of(params), 5);
+    Result<std::vector<document::Decal>> decals = legacy_art_decals(box, settings_of(params), 5);
     ASSERT_TRUE(decals);
     EXPECT_TRUE(decals->empty());
   }
   // Another product's schema is never asked for, so even one without a form gives none.
   const SchemaProduct other("tray", std::nullopt);
-  Result<std::vector<Decal>> none = legacy_art_decals(other, settings_of({{"LOGO_PATH", "a.svg"}}), 5);
+  Result<std::vector<document::Decal>> none = legacy_art_decals(other, settings_of({{"LOGO_PATH", "a.svg"}}), 5);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
   const SchemaProduct formless("project_box", std::nullopt);
-  Result<std::vector<Decal>> failed = legacy_art_decals(formless, settings_of({{"LOGO_PATH", "a.svg"}}), 5);
+  Result<std::vector<document::Decal>> failed = legacy_art_decals(formless, settings_of({{"LOGO_PATH", "a.svg"}}), 5);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message, "a stub builds nothing");
 }
 
 TEST(LegacyArtTest, HugeHeightKeepsAFiniteMidpoint) {
-  Result<std::vector<Decal>> decals =
+  Result<std::vector<document::Decal>> decals =
       legacy_art_decals(project_box(), settings_of({{"H", 1.7e308}, {"LOGO_PATH", "a.svg"}}), 5);
   ASSERT_TRUE(decals);
   ASSERT_EQ(decals->size(), 1u);
@@ -141,13 +141,13 @@ TEST(LegacyArtTest, TheShippedProjectBoxGivesItsSizeDefaults) {
   ASSERT_TRUE(boxes) << boxes.error().message;
   for (const product::DefinedProduct& box : boxes->defined_products()) {
     if (box.id() != "project_box") continue;
-    Result<std::vector<Decal>> decals =
+    Result<std::vector<document::Decal>> decals =
         legacy_art_decals(box, settings_of({{"LOGO_PATH", "a.svg"}, {"WATERMARK_PATH", "w.svg"}}), 5);
     ASSERT_TRUE(decals) << decals.error().message;
     ASSERT_EQ(decals->size(), 2u);
     // L 120, W 80, H 50 by the product's form; k = 5 + 50 / 10 = 10.
-    EXPECT_EQ(decals->front(), Decal::create("long_wall", "svg", "a.svg", 60, 30, 60, 40 * 0.55, 0, "logo"));
-    EXPECT_EQ(decals->back(), Decal::create("end_wall", "svg", "w.svg", 48, 32, 18, 18, 0, "watermark"));
+    EXPECT_EQ(decals->front(), document::Decal::create("long_wall", "svg", "a.svg", 60, 30, 60, 40 * 0.55, 0, "logo"));
+    EXPECT_EQ(decals->back(), document::Decal::create("end_wall", "svg", "w.svg", 48, 32, 18, 18, 0, "watermark"));
     return;
   }
   FAIL() << "no project_box in the boxes pack";

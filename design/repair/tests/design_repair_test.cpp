@@ -23,7 +23,7 @@ FakeProductDef box_def() {
   FakeProductDef box;
   box.id = "box";
   box.form = {number_entry("W", 50, 10, 200), number_entry("H", 40, 10, 200),
-              text_setting(setting_def("MAKER_NAME", "Branding", "Maker", "The maker."), "", "text")};
+              document::text_setting(document::setting_def("MAKER_NAME", "Branding", "Maker", "The maker."), "", "text")};
   box.roles = {"lid", "walls"};
   box.check = [](const mark_base::Settings& settings) -> Status {
     if (settings.find("BROKEN") != nullptr) return fail("box: the BROKEN mark cannot be cut");
@@ -50,15 +50,15 @@ Catalog test_catalog(FakeProductDef box = box_def()) {
                       {{"product.dice", "games"}, {"pack.games", "Games"}, {"product.ghost", "core"}}, {"lights"});
 }
 
-Design design_of(std::vector<CutListItem> items, ParamSet stock = {}) {
-  Design design;
+document::Design design_of(std::vector<document::CutListItem> items, document::ParamSet stock = {}) {
+  document::Design design;
   design.stock.id = "stock-1";
   design.stock.params = std::move(stock);
   design.items = std::move(items);
   return design;
 }
 
-SessionDesign opened(Design design, const Catalog& catalog, RepairReport& report) {
+SessionDesign opened(document::Design design, const Catalog& catalog, RepairReport& report) {
   Result<SessionDesign> repaired = repair_loaded_design(std::move(design), catalog, report);
   EXPECT_TRUE(repaired) << (repaired ? "" : repaired.error().message);
   if (!repaired) return SessionDesign();
@@ -77,9 +77,9 @@ RepairIssue issue(std::optional<std::uint32_t> item, std::optional<std::uint32_t
 
 TEST(KeepItemAside, RetainedOriginalsGoBackOverTheValues) {
   struct Case {
-    ParamSet params;
-    ParamSet retained;
-    ParamSet kept;
+    document::ParamSet params;
+    document::ParamSet retained;
+    document::ParamSet kept;
   };
   const Case cases[] = {
       {{{"W", 90}, {"H", 40}}, {{"W", 120}}, {{"W", 120}, {"H", 40}}},
@@ -88,13 +88,13 @@ TEST(KeepItemAside, RetainedOriginalsGoBackOverTheValues) {
       {{}, {{"A", 1}, {"B", 2}}, {{"A", 1}, {"B", 2}}},
   };
   for (const Case& each : cases) {
-    CutListItem saved = saved_item("box", each.params, 3);
+    document::CutListItem saved = saved_item("box", each.params, 3);
     saved.retained = each.retained;
     saved.order = "A-1";
     saved.stock = "oak";
-    saved.decals = {Decal::create("lid", "text", "hi", 0, 0, 10, 10, 0, "")};
+    saved.decals = {document::Decal::create("lid", "text", "hi", 0, 0, 10, 10, 0, "")};
     saved.enabled = false;
-    const CutListItem before = saved;
+    const document::CutListItem before = saved;
     KeptAsideItem kept = keep_item_aside(saved);
     EXPECT_EQ(kept.params, each.kept);
     EXPECT_EQ(kept.product, "box");
@@ -169,12 +169,12 @@ TEST(RepairItem, ProductsTheCatalogDoesNotOfferAreKeptAsideWhole) {
     RepairReport report;
     const mark_base::Settings stock;
     ItemRepairContext context{catalog, stock, report, 4, {}};
-    CutListItem saved = saved_item(each.product, {{"W", 90}, {"KERF", 0.3}}, 0);
+    document::CutListItem saved = saved_item(each.product, {{"W", 90}, {"KERF", 0.3}}, 0);
     saved.retained = {{"W", 120}};
     ItemRepairOutcome outcome = repair_item(context, saved);
     ASSERT_TRUE(std::holds_alternative<KeptAside>(outcome)) << each.product;
     const KeptAsideItem& kept = std::get<KeptAside>(outcome).item;
-    EXPECT_EQ(kept.params, (ParamSet{{"W", 120}, {"KERF", 0.3}}));
+    EXPECT_EQ(kept.params, (document::ParamSet{{"W", 120}, {"KERF", 0.3}}));
     EXPECT_EQ(report, (RepairReport{issue(std::nullopt, std::nullopt, each.product, each.message, each.kind)}));
   }
 }
@@ -206,13 +206,13 @@ TEST(RepairItem, AQuantityOutOfRangeBecomesOneWithItsOriginalKept) {
       RepairReport report;
       const mark_base::Settings stock;
       ItemRepairContext context{catalog, stock, report, 2, {}};
-      CutListItem saved = saved_item("tray", {{"D", 20}}, quantity);
+      document::CutListItem saved = saved_item("tray", {{"D", 20}}, quantity);
       if (already) saved.retained = {{"quantity", 7}};
       ItemRepairOutcome outcome = repair_item(context, saved);
       ASSERT_TRUE(std::holds_alternative<OnCutList>(outcome));
       const JobItem& item = std::get<OnCutList>(outcome).item;
       EXPECT_EQ(item.quantity, 1u);
-      EXPECT_EQ(item.retained, (ParamSet{{"quantity", already ? 7 : quantity}}));
+      EXPECT_EQ(item.retained, (document::ParamSet{{"quantity", already ? 7 : quantity}}));
       EXPECT_EQ(report, (RepairReport{issue(2, std::nullopt, "quantity", why + "; the original kept aside",
                                             IssueKind::INVALID_VALUE)}));
     }
@@ -224,10 +224,10 @@ TEST(RepairItem, AnItemThatFitsComesBackUnchanged) {
   RepairReport report;
   const mark_base::Settings stock;
   ItemRepairContext context{catalog, stock, report, 0, {}};
-  CutListItem saved = saved_item("box", {{"W", 90}, {"H", 30}}, 3);
+  document::CutListItem saved = saved_item("box", {{"W", 90}, {"H", 30}}, 3);
   saved.retained = {{"OLD", 1}};
-  saved.decals = {Decal::create("lid", "text", "hi", 0, 0, 10, 10, 0, "")};
-  saved.mounts = {Mount{"back", 1, 2, 4, 0, 0, {}}};
+  saved.decals = {document::Decal::create("lid", "text", "hi", 0, 0, 10, 10, 0, "")};
+  saved.mounts = {document::Mount{"back", 1, 2, 4, 0, 0, {}}};
   saved.order = "A-1";
   saved.enabled = false;
   ItemRepairOutcome outcome = repair_item(context, saved);
@@ -249,11 +249,11 @@ TEST(RepairItem, AnItemThatFitsComesBackUnchanged) {
 TEST(RepairLoadedDesign, ADesignThatFitsRecordsNothing) {
   const Catalog catalog = test_catalog();
   RepairReport report;
-  Design saved = design_of({saved_item("box", {{"W", 90}}), saved_item("tray", {{"D", 20}})}, {{"T", 6}});
+  document::Design saved = design_of({saved_item("box", {{"W", 90}}), saved_item("tray", {{"D", 20}})}, {{"T", 6}});
   saved.stock.name = "Birch";
   saved.stocks = {{"oak", "Oak", {{"T", 12}}, {{"KERF", 0.3}}}};
-  saved.extras.insert_or_assign("cam", ValueTree::text("settings"));
-  saved.unreadable = {ValueTree::integer(3)};
+  saved.extras.insert_or_assign("cam", document::ValueTree::text("settings"));
+  saved.unreadable = {document::ValueTree::integer(3)};
   SessionDesign design = opened(saved, catalog, report);
   EXPECT_TRUE(report.empty());
   ASSERT_EQ(design.items.size(), 2u);
@@ -263,7 +263,7 @@ TEST(RepairLoadedDesign, ADesignThatFitsRecordsNothing) {
   EXPECT_EQ(design.stocks[0].name, "Birch");
   EXPECT_EQ(design.stocks[0].params.values(), (mark_base::Settings::Map{{"T", 6}}));
   EXPECT_EQ(design.stocks[1].id, "oak");
-  EXPECT_EQ(design.retained_stocks.find("oak")->entries(), (ParamSet{{"KERF", 0.3}}).entries());
+  EXPECT_EQ(design.retained_stocks.find("oak")->entries(), (document::ParamSet{{"KERF", 0.3}}).entries());
   EXPECT_EQ(design.extras, saved.extras);
   EXPECT_EQ(design.unreadable, saved.unreadable);
   EXPECT_TRUE(lost_values(saved, design).empty());
@@ -280,9 +280,9 @@ TEST(RepairLoadedDesign, EachItemIsCheckedOnItsOwnStock) {
   };
   const Catalog catalog = test_catalog(box);
   RepairReport report;
-  CutListItem on_oak = saved_item("box", {{"W", 90}});
+  document::CutListItem on_oak = saved_item("box", {{"W", 90}});
   on_oak.stock = "oak";
-  Design saved = design_of({on_oak, saved_item("box", {{"W", 55}})}, {{"T", 6}});
+  document::Design saved = design_of({on_oak, saved_item("box", {{"W", 55}})}, {{"T", 6}});
   saved.stocks = {{"oak", "Oak", {{"T", 12}}, {}}};
   SessionDesign design = opened(saved, catalog, report);
   EXPECT_TRUE(report.empty()) << (report.empty() ? "" : report[0].message);
@@ -293,7 +293,7 @@ TEST(RepairLoadedDesign, EachItemIsCheckedOnItsOwnStock) {
 
   // The same wide box on the default stock does not fit it.
   RepairReport thin;
-  Design moved = saved;
+  document::Design moved = saved;
   moved.items[0].stock.reset();
   opened(moved, catalog, thin);
   EXPECT_FALSE(thin.empty());
@@ -302,7 +302,7 @@ TEST(RepairLoadedDesign, EachItemIsCheckedOnItsOwnStock) {
 TEST(RepairLoadedDesign, StockValuesAreRepairedWithTheirOriginalsKept) {
   const Catalog catalog = test_catalog();
   RepairReport report = {issue(std::nullopt, std::nullopt, "asset", "read first", IssueKind::MISSING_REFERENCE)};
-  Design saved = design_of({}, {{"KERF", "abc"}, {"T", 45}, {"MACHINING", " LASER "}, {"ODD", 1}});
+  document::Design saved = design_of({}, {{"KERF", "abc"}, {"T", 45}, {"MACHINING", " LASER "}, {"ODD", 1}});
   saved.stock.retained = {{"T", 8}};
   saved.stocks = {{"oak", "", {{"TOOL", 0.1}}, {}}};
   SessionDesign design = opened(saved, catalog, report);
@@ -319,9 +319,9 @@ TEST(RepairLoadedDesign, StockValuesAreRepairedWithTheirOriginalsKept) {
   ASSERT_EQ(design.stocks.size(), 2u);
   EXPECT_EQ(design.stocks[0].params.values(),
             (mark_base::Settings::Map{{"MACHINING", "laser"}, {"ODD", 1}, {"T", 30}}));
-  EXPECT_EQ(design.retained_stock, (ParamSet{{"T", 8}, {"KERF", "abc"}}));  // T's earlier original stays
+  EXPECT_EQ(design.retained_stock, (document::ParamSet{{"T", 8}, {"KERF", "abc"}}));  // T's earlier original stays
   EXPECT_EQ(design.stocks[1].params.values(), (mark_base::Settings::Map{{"TOOL", 0.5}}));
-  EXPECT_EQ(*design.retained_stocks.find("oak"), (ParamSet{{"TOOL", 0.1}}));
+  EXPECT_EQ(*design.retained_stocks.find("oak"), (document::ParamSet{{"TOOL", 0.1}}));
   EXPECT_TRUE(design.items.empty());
   // The stated drops: an original whose key the retained set already held,
   // and a spelling normalised to the option it names.
@@ -332,7 +332,7 @@ TEST(RepairLoadedDesign, TheOpenFailsOnlyOnStocksAndAPiecePlacedTwice) {
   const Catalog catalog = test_catalog();
   {
     RepairReport report;
-    Design saved = design_of({}, {{"T", 45}});
+    document::Design saved = design_of({}, {{"T", 45}});
     saved.stock.id = "";
     Result<SessionDesign> failed = repair_loaded_design(saved, catalog, report);
     ASSERT_FALSE(failed);
@@ -341,7 +341,7 @@ TEST(RepairLoadedDesign, TheOpenFailsOnlyOnStocksAndAPiecePlacedTwice) {
   }
   {
     RepairReport report;
-    Design saved = design_of({});
+    document::Design saved = design_of({});
     saved.stocks = {{"", "", {}, {}}};
     Result<SessionDesign> failed = repair_loaded_design(saved, catalog, report);
     ASSERT_FALSE(failed);
@@ -349,7 +349,7 @@ TEST(RepairLoadedDesign, TheOpenFailsOnlyOnStocksAndAPiecePlacedTwice) {
   }
   {
     RepairReport report;
-    Design saved = design_of({});
+    document::Design saved = design_of({});
     saved.stocks = {{"oak", "", {}, {}}, {"oak", "", {}, {}}};
     Result<SessionDesign> failed = repair_loaded_design(saved, catalog, report);
     ASSERT_FALSE(failed);
@@ -357,7 +357,7 @@ TEST(RepairLoadedDesign, TheOpenFailsOnlyOnStocksAndAPiecePlacedTwice) {
   }
   {
     RepairReport report;
-    Design saved = design_of({saved_item("box", {}), saved_item("ghost", {}), saved_item("box", {})});
+    document::Design saved = design_of({saved_item("box", {}), saved_item("ghost", {}), saved_item("box", {})});
     saved.layout = {{"0/side#0", 0, 1, 2, 0}, {"2/side#0", 1, 3, 4, 90}, {"1/side#0", 0, 5, 6, 0}};
     Result<SessionDesign> fine = repair_loaded_design(saved, catalog, report);
     ASSERT_TRUE(fine) << fine.error().message;
@@ -379,8 +379,8 @@ TEST(RepairLoadedDesign, TheOpenFailsOnlyOnStocksAndAPiecePlacedTwice) {
 TEST(RepairLoadedDesign, StockSettingsOnItemsAreReportedAgainstTheJobStock) {
   const Catalog catalog = test_catalog();
   RepairReport report;
-  Design saved = design_of({saved_item("tray", {{"KERF", 0.2}, {"TOOL", 6}, {"t", 3}}),
-                            saved_item("tray", {{"TOOL", 4}, {"T", ParamValue::List{3, 4}}})},
+  document::Design saved = design_of({saved_item("tray", {{"KERF", 0.2}, {"TOOL", 6}, {"t", 3}}),
+                            saved_item("tray", {{"TOOL", 4}, {"T", document::ParamValue::List{3, 4}}})},
                            {{"KERF", 0.2}, {"T", 6}});
   SessionDesign design = opened(saved, catalog, report);
   ASSERT_GE(report.size(), 4u);
@@ -400,11 +400,11 @@ TEST(RepairLoadedDesign, StockSettingsOnItemsAreReportedAgainstTheJobStock) {
 
 struct MakerCase {
   std::string what;
-  ParamSet stock;
-  ParamSet stock_retained;
-  std::vector<CutListItem> items;
-  std::vector<ParamSet> item_values;  // of the cut-list items, in order
-  ParamSet retained;                  // the job stock's, after the open
+  document::ParamSet stock;
+  document::ParamSet stock_retained;
+  std::vector<document::CutListItem> items;
+  std::vector<document::ParamSet> item_values;  // of the cut-list items, in order
+  document::ParamSet retained;                  // the job stock's, after the open
   std::vector<std::string> dropped = {};  // the values the open reports as dropped
 };
 
@@ -452,7 +452,7 @@ TEST(RepairLoadedDesign, MakerFieldsGoToTheItemsThatReadThem) {
   };
   for (const MakerCase& each : cases) {
     RepairReport report;
-    Design saved = design_of(each.items, each.stock);
+    document::Design saved = design_of(each.items, each.stock);
     saved.stock.retained = each.stock_retained;
     SessionDesign design = opened(saved, catalog, report);
     ASSERT_EQ(design.items.size(), each.item_values.size()) << each.what;
@@ -476,9 +476,9 @@ TEST(RepairLoadedDesign, KeptAsideItemsTakeTheirFindingsAndPlacementsAlong) {
   RepairReport report;
   // A, B (an unknown product, with a stock key), C (quantity 0), D (refused
   // whatever is repaired), E (locked pack).
-  CutListItem broken = saved_item("box", {{"BROKEN", 1}}, -1);
-  broken.decals = {Decal::create("lid", "text", "{BROKEN}", 0, 0, 10, 10, 0, "")};
-  Design saved = design_of({saved_item("box", {{"W", 90}}), saved_item("ghost", {{"KERF", 0.3}, {"X", 1}}, 0),
+  document::CutListItem broken = saved_item("box", {{"BROKEN", 1}}, -1);
+  broken.decals = {document::Decal::create("lid", "text", "{BROKEN}", 0, 0, 10, 10, 0, "")};
+  document::Design saved = design_of({saved_item("box", {{"W", 90}}), saved_item("ghost", {{"KERF", 0.3}, {"X", 1}}, 0),
                             saved_item("tray", {{"D", 20}}, 0), broken, saved_item("lamp", {})});
   saved.layout = {{"2/side#1", 0, 1, 2, 90}, {"1/lid#0", 0, 3, 4, 0},     {"side#2", 1, 0, 0, 0},
                   {"9/x#0", 0, 0, 0, 0},     {"+1/a#0", 0, 0, 0, 0},     {"3/front/left#1", 2, 5, 5, 180},
@@ -486,7 +486,7 @@ TEST(RepairLoadedDesign, KeptAsideItemsTakeTheirFindingsAndPlacementsAlong) {
   ItemPass pass;
   {
     RepairReport probe;
-    ParamSet no_maker;
+    document::ParamSet no_maker;
     std::vector<std::string> handed;
     mark_base::Settings stock;
     pass = run_item_pass(saved.items, catalog, stock, no_maker, handed, probe);
@@ -512,26 +512,26 @@ TEST(RepairLoadedDesign, KeptAsideItemsTakeTheirFindingsAndPlacementsAlong) {
   ASSERT_EQ(design.items.size(), 2u);
   ASSERT_EQ(design.kept_aside.size(), 3u);
   EXPECT_EQ(design.kept_aside[0].product, "ghost");
-  EXPECT_EQ(design.kept_aside[0].params, (ParamSet{{"KERF", 0.3}, {"X", 1}}));
-  EXPECT_EQ(design.kept_aside[1].params, (ParamSet{{"BROKEN", 1}}));  // as saved
+  EXPECT_EQ(design.kept_aside[0].params, (document::ParamSet{{"KERF", 0.3}, {"X", 1}}));
+  EXPECT_EQ(design.kept_aside[1].params, (document::ParamSet{{"BROKEN", 1}}));  // as saved
   EXPECT_EQ(design.kept_aside[1].decals, broken.decals);
-  EXPECT_EQ(design.layout, (std::vector<PiecePose>{{"1/side#1", 0, 1, 2, 90},
+  EXPECT_EQ(design.layout, (std::vector<document::PiecePose>{{"1/side#1", 0, 1, 2, 90},
                                                    {"side#2", 1, 0, 0, 0},
                                                    {"9/x#0", 0, 0, 0, 0},
                                                    {"+1/a#0", 0, 0, 0, 0},
                                                    {"99999999999/side#1", 0, 0, 0, 0}}));
   EXPECT_EQ(design.kept_aside[0].layout,
-            (std::vector<PiecePose>{{"0/lid#0", 0, 3, 4, 0}, {"0/a#b#3", 1, 7, 7, 0}}));
-  EXPECT_EQ(design.kept_aside[1].layout, (std::vector<PiecePose>{{"0/front/left#1", 2, 5, 5, 180}}));
+            (std::vector<document::PiecePose>{{"0/lid#0", 0, 3, 4, 0}, {"0/a#b#3", 1, 7, 7, 0}}));
+  EXPECT_EQ(design.kept_aside[1].layout, (std::vector<document::PiecePose>{{"0/front/left#1", 2, 5, 5, 180}}));
   EXPECT_TRUE(design.kept_aside[2].layout.empty());
   EXPECT_TRUE(lost_values(saved, design).empty());
 }
 
 TEST(RepairLoadedDesign, EveryItemKeptAside) {
   const Catalog catalog = test_catalog();
-  std::vector<CutListItem> items = {saved_item("ghost", {}), saved_item("dice", {}), saved_item("lamp", {})};
+  std::vector<document::CutListItem> items = {saved_item("ghost", {}), saved_item("dice", {}), saved_item("lamp", {})};
   RepairReport report;
-  ParamSet maker;
+  document::ParamSet maker;
   std::vector<std::string> handed;
   mark_base::Settings stock;
   ItemPass pass = run_item_pass(items, catalog, stock, maker, handed, report);
@@ -544,27 +544,27 @@ TEST(RepairLoadedDesign, EveryItemKeptAside) {
 TEST(RepairLoadedDesign, FitsStocksAndRolesFollowTheItems) {
   const Catalog catalog = test_catalog();
   const auto lid = [] {
-    CutListItem item = saved_item("tray", {});
+    document::CutListItem item = saved_item("tray", {});
     item.fits_in = 0;
     item.stacked = true;
     return item;
   };
   struct Case {
     std::string what;
-    std::vector<CutListItem> items;
+    std::vector<document::CutListItem> items;
     std::vector<std::optional<std::size_t>> fits;
   };
   const Case cases[] = {
       {"the box kept aside", {saved_item("ghost", {}), lid(), saved_item("tray", {})}, {std::nullopt, std::nullopt}},
       {"the tray kept aside", {saved_item("box", {}), lid(), saved_item("ghost", {})}, {std::nullopt, 0}},
       {"a fit to itself", {[] {
-                             CutListItem self = saved_item("tray", {});
+                             document::CutListItem self = saved_item("tray", {});
                              self.fits_in = 0;
                              return self;
                            }()},
        {std::nullopt}},
       {"a fit beyond the items", {[] {
-                                    CutListItem far = saved_item("tray", {});
+                                    document::CutListItem far = saved_item("tray", {});
                                     far.fits_in = 7;
                                     return far;
                                   }()},
@@ -579,13 +579,13 @@ TEST(RepairLoadedDesign, FitsStocksAndRolesFollowTheItems) {
   }
 
   RepairReport report;
-  CutListItem box = saved_item("box", {});
+  document::CutListItem box = saved_item("box", {});
   box.stock = "walnut";
   box.stock_roles = {{"walls", "oak"}, {"lid", "cherry"}, {"base", "oak"}};
-  CutListItem tray = saved_item("tray", {});
+  document::CutListItem tray = saved_item("tray", {});
   tray.stock = "oak";
-  tray.fill_finish = FillFinish::Outline;
-  Design saved = design_of({box, tray});
+  tray.fill_finish = document::FillFinish::Outline;
+  document::Design saved = design_of({box, tray});
   saved.stocks = {{"oak", "", {}, {}}};
   SessionDesign design = opened(saved, catalog, report);
   EXPECT_EQ(report, (RepairReport{
@@ -601,7 +601,7 @@ TEST(RepairLoadedDesign, FitsStocksAndRolesFollowTheItems) {
   EXPECT_EQ(design.items[0].stock, std::nullopt);
   EXPECT_EQ(design.items[0].stock_roles, (std::map<std::string, std::string>{{"walls", "oak"}}));
   EXPECT_EQ(design.items[1].stock, std::optional<std::string>("oak"));
-  EXPECT_EQ(design.items[1].fill_finish, FillFinish::Outline);
+  EXPECT_EQ(design.items[1].fill_finish, document::FillFinish::Outline);
 }
 
 TEST(RepairLoadedDesign, AProductThatThrowsKeepsOnlyItsItemAside) {
@@ -613,9 +613,9 @@ TEST(RepairLoadedDesign, AProductThatThrowsKeepsOnlyItsItemAside) {
   };
   const Catalog catalog = test_catalog(box);
   RepairReport report;
-  CutListItem serial = saved_item("box", {{"W", 66}, {"SERIAL", 7}});
-  serial.decals = {Decal::create("lid", "text", "No. {SERIAL}", 0, 0, 10, 10, 0, "")};
-  Design saved = design_of({serial, saved_item("box", {{"W", 90}})});
+  document::CutListItem serial = saved_item("box", {{"W", 66}, {"SERIAL", 7}});
+  serial.decals = {document::Decal::create("lid", "text", "No. {SERIAL}", 0, 0, 10, 10, 0, "")};
+  document::Design saved = design_of({serial, saved_item("box", {{"W", 90}})});
   SessionDesign design = opened(saved, catalog, report);
   ASSERT_EQ(design.items.size(), 1u);
   ASSERT_EQ(design.kept_aside.size(), 1u);

@@ -22,8 +22,8 @@ namespace item_values_test {
 
 using namespace testing;
 
-SettingEntry text_entry(std::string key) {
-  return text_setting(setting_def(key, "Text", key, "A test text."), "", "text");
+document::SettingEntry text_entry(std::string key) {
+  return document::text_setting(document::setting_def(key, "Text", key, "A test text."), "", "text");
 }
 
 product::RetiredRecord retired(std::string param, std::string value, std::string becomes, std::string note,
@@ -54,16 +54,16 @@ FakeProductDef tower_def() {
 struct MigrationCase {
   std::string what;
   mark_base::Settings::Map stock;
-  ParamSet values;
-  ParamSet migrated;
-  ParamSet retained;
+  document::ParamSet values;
+  document::ParamSet migrated;
+  document::ParamSet retained;
   std::vector<std::string> messages;  // "subject: message"
-  std::vector<Decal> decals = {};
+  std::vector<document::Decal> decals = {};
   std::optional<std::string> preset = std::nullopt;
 };
 
 TEST(MigrateItemValues, CatchesTheValuesUpWithTheProduct) {
-  const Decal label = Decal::create("front", "text", "{LABEL}", 0, 0, 10, 10, 0, "");
+  const document::Decal label = document::Decal::create("front", "text", "{LABEL}", 0, 0, 10, 10, 0, "");
   const MigrationCase cases[] = {
       {"a stock key equal to the job stock's", {{"KERF", 0.2}}, {{"W", 60}, {"KERF", 0.2}}, {{"W", 60}}, {}, {}},
       {"a stock key unlike the job stock's", {{"KERF", 0.2}}, {{"KERF", 0.3}}, {}, {{"KERF", 0.3}}, {}},
@@ -101,9 +101,9 @@ TEST(MigrateItemValues, CatchesTheValuesUpWithTheProduct) {
       {"an accepted value is written back silently", {}, {{"W", " 12 "}}, {{"W", 12}}, {}, {}},
       {"unknown values go, a decal's read stays",
        {},
-       {{"W", 60}, {"OLD", 3}, {"LABEL", "hi"}, {"X", ParamValue::List{1, 2}}},
+       {{"W", 60}, {"OLD", 3}, {"LABEL", "hi"}, {"X", document::ParamValue::List{1, 2}}},
        {{"W", 60}, {"LABEL", "hi"}},
-       {{"OLD", 3}, {"X", ParamValue::List{1, 2}}},
+       {{"OLD", 3}, {"X", document::ParamValue::List{1, 2}}},
        {"OLD: tower: no such parameter; 3 kept aside", "X: tower: no such parameter; [1, 2] kept aside"},
        {label}},
   };
@@ -115,9 +115,9 @@ TEST(MigrateItemValues, CatchesTheValuesUpWithTheProduct) {
     const mark_base::Settings stock(each.stock);
     RepairReport report;
     ItemRepairContext context{catalog, stock, report, 5, {}};
-    CutListItem saved = saved_item("tower", each.values);
+    document::CutListItem saved = saved_item("tower", each.values);
     saved.decals = each.decals;
-    ParamSet values = saved.params;
+    document::ParamSet values = saved.params;
     migrate_item_values(context, product, saved, values);
     EXPECT_EQ(values, each.migrated) << each.what;
     EXPECT_EQ(context.retained, each.retained) << each.what;
@@ -136,17 +136,17 @@ TEST(SweepUnknownParams, TakesOffWhatNothingReadsInOrder) {
   const mark_base::Settings stock;
   RepairReport report;
   ItemRepairContext context{catalog, stock, report, 1, {{"X", "kept before"}}};
-  ParamSet values = {{"W", 60}, {"OLD", 3}, {"X", 4}, {"LABEL", "a"}};
-  const Decal template_only = Decal::create("front", "text", "{{LABEL}}", 0, 0, 10, 10, 0, "");
+  document::ParamSet values = {{"W", 60}, {"OLD", 3}, {"X", 4}, {"LABEL", "a"}};
+  const document::Decal template_only = document::Decal::create("front", "text", "{{LABEL}}", 0, 0, 10, 10, 0, "");
   sweep_unknown_params(context, product, values, decal_read_names({template_only}), "no such parameter");
-  EXPECT_EQ(values, (ParamSet{{"W", 60}}));
-  EXPECT_EQ(context.retained, (ParamSet{{"X", "kept before"}, {"OLD", 3}, {"LABEL", "a"}}));
+  EXPECT_EQ(values, (document::ParamSet{{"W", 60}}));
+  EXPECT_EQ(context.retained, (document::ParamSet{{"X", "kept before"}, {"OLD", 3}, {"LABEL", "a"}}));
   EXPECT_EQ(report, (RepairReport{
                         {1, std::nullopt, "OLD", "tower: no such parameter; 3 kept aside", IssueKind::UNKNOWN_PARAM},
                         {1, std::nullopt, "X", "tower: no such parameter; 4 kept aside", IssueKind::UNKNOWN_PARAM},
                         {1, std::nullopt, "LABEL", "tower: no such parameter; a kept aside", IssueKind::UNKNOWN_PARAM},
                     }));
-  ParamSet none;
+  document::ParamSet none;
   report.clear();
   sweep_unknown_params(context, product, none, {}, "no such parameter");
   EXPECT_TRUE(report.empty());
@@ -166,8 +166,8 @@ Catalog box_catalog(std::function<bool(const mark_base::Settings&)> builds) {
   return fake_catalog({{"core", "Core", {box}}});
 }
 
-Design one_item(CutListItem item) {
-  Design design;
+document::Design one_item(document::CutListItem item) {
+  document::Design design;
   design.stock.id = "stock-1";
   design.stock.params = {{"T", 6}};
   design.items = {std::move(item)};
@@ -178,9 +178,9 @@ TEST(ValuesThatBuild, RepairsAnItemTheProductRefusesOrKeepsItAside) {
   struct Case {
     std::string what;
     std::function<bool(const mark_base::Settings&)> builds;
-    ParamSet saved;
+    document::ParamSet saved;
     std::optional<mark_base::Settings::Map> values;  // none: kept aside
-    ParamSet retained;
+    document::ParamSet retained;
     std::vector<std::string> messages;
   };
   const Case cases[] = {
@@ -200,7 +200,7 @@ TEST(ValuesThatBuild, RepairsAnItemTheProductRefusesOrKeepsItAside) {
   for (const Case& each : cases) {
     const Catalog catalog = box_catalog(each.builds);
     RepairReport report;
-    Design saved = one_item(saved_item("box", each.saved));
+    document::Design saved = one_item(saved_item("box", each.saved));
     Result<SessionDesign> design = repair_loaded_design(saved, catalog, report);
     ASSERT_TRUE(design) << each.what;
     std::vector<std::string> messages;
@@ -228,8 +228,8 @@ TEST(ValuesThatBuild, NoOpenExceedsItsTrialBudget) {
   wide.form = {number_entry("W", 10, 0, 1e6)};
   wide.check = [](const mark_base::Settings&) -> Status { return fail("wide: W never fits"); };
   const Catalog catalog = fake_catalog({{"core", "Core", {wide}}});
-  std::vector<CutListItem> items(40, saved_item("wide", {{"W", 5}}));
-  Design saved = one_item(items[0]);
+  std::vector<document::CutListItem> items(40, saved_item("wide", {{"W", 5}}));
+  document::Design saved = one_item(items[0]);
   saved.items = items;
   RepairReport report;
   const long before = *wide.checks;
@@ -259,7 +259,7 @@ TEST(ValuesThatBuild, ItemsRepairedSideBySideKeepTheirPlacesInTheFindings) {
     return ok();
   };
   const Catalog catalog = fake_catalog({{"core", "Core", {box}}});
-  Design saved = one_item(saved_item("gone", {}));
+  document::Design saved = one_item(saved_item("gone", {}));
   saved.items.clear();
   for (int n = 0; n < 60; ++n) saved.items.push_back(saved_item(n % 3 == 0 ? "gone" : "box", {{"W", 500.0 + n}}));
   RepairReport report;
@@ -292,7 +292,7 @@ TEST(ValuesThatBuild, ACancelledOpenStopsPromptly) {
   wide.form = {number_entry("W", 10, 0, 1e6)};
   wide.check = [](const mark_base::Settings&) -> Status { return fail("wide: W never fits"); };
   const Catalog catalog = fake_catalog({{"core", "Core", {wide}}});
-  Design saved = one_item(saved_item("wide", {{"W", 5}}));
+  document::Design saved = one_item(saved_item("wide", {{"W", 5}}));
   RepairReport report;
   CancelToken token;
   token.cancel();
@@ -329,7 +329,7 @@ class FakeParts final : public ItemParts {
  public:
   FakeParts(std::shared_ptr<ProbeLog> log) : log_(std::move(log)) {}
   std::vector<std::string> part_names() const override { return {"front", "back"}; }
-  Status draw_decal(const Decal& decal, const product::Product&, const mark_base::Settings&) override {
+  Status draw_decal(const document::Decal& decal, const product::Product&, const mark_base::Settings&) override {
     log_->note(log_->drawn, decal.payload);
     std::this_thread::sleep_for(log_->draw_time);
     if (decal.payload == "throw") throw std::runtime_error("the art renderer gave up");
@@ -337,16 +337,16 @@ class FakeParts final : public ItemParts {
     return ok();
   }
   // A decal's art has as many edges as its box is millimetres wide.
-  Result<std::size_t> decal_segments(const Decal& decal, const product::Product&, const mark_base::Settings&) const override {
+  Result<std::size_t> decal_segments(const document::Decal& decal, const product::Product&, const mark_base::Settings&) const override {
     log_->note(log_->counted, decal.payload);
     return static_cast<std::size_t>(decal.width);
   }
   // A raster decal's image is its payload, of as many pixels as its height.
-  DecalImage decal_image(const Decal& decal, const product::Product&, const mark_base::Settings&) const override {
+  DecalImage decal_image(const document::Decal& decal, const product::Product&, const mark_base::Settings&) const override {
     if (decal.kind != "raster") return {};
     return {std::hash<std::string>{}(decal.payload), static_cast<std::uint64_t>(decal.height)};
   }
-  Status cut_mount(const Mount& mount, double thickness, double tool) override {
+  Status cut_mount(const document::Mount& mount, double thickness, double tool) override {
     log_->mounts.emplace_back(thickness, tool);
     if (mount.x > 100) return fail("a 4 mm mount on front at (120, 0) comes within 1 mm of the edge; move it or make it smaller");
     return ok();
@@ -373,32 +373,32 @@ struct ProbeInstalled {
   ~ProbeInstalled() { set_item_parts_probe(nullptr); }
 };
 
-Decal decal(std::string part, std::string kind, std::string payload) {
-  return Decal::create(std::move(part), std::move(kind), std::move(payload), 0, 0, 10, 10, 0, "");
+document::Decal decal(std::string part, std::string kind, std::string payload) {
+  return document::Decal::create(std::move(part), std::move(kind), std::move(payload), 0, 0, 10, 10, 0, "");
 }
 
 TEST(DecalAndMountChecks, WhatCannotBeMadeIsSetAsideOnTheItem) {
   ProbeInstalled probe;
   const Catalog catalog = box_catalog([](const mark_base::Settings&) { return true; });
-  CutListItem item = saved_item("box", {{"W", 90}, {"LABEL", "Ann"}, {"TAG", "t-1"}, {"MATERIAL", "oak"}});
+  document::CutListItem item = saved_item("box", {{"W", 90}, {"LABEL", "Ann"}, {"TAG", "t-1"}, {"MATERIAL", "oak"}});
   item.decals = {decal("front", "text", "{MATERIAL} {TAG}"), decal("lid", "text", "x"),
                  decal("back", "svg", "<svg/>{LABEL}"), decal("back", "text", "throw")};
-  item.mounts = {Mount{"front", 10, 10, 4, 0, 0, {}}, Mount{"front", 120, 0, 4, 0, 0, {}}};
-  Design saved = one_item(item);
+  item.mounts = {document::Mount{"front", 10, 10, 4, 0, 0, {}}, document::Mount{"front", 120, 0, 4, 0, 0, {}}};
+  document::Design saved = one_item(item);
   saved.stock.params.insert_or_assign("MATERIAL", "birch");
   RepairReport report;
   Result<SessionDesign> design = repair_loaded_design(saved, catalog, report);
   ASSERT_TRUE(design);
   ASSERT_EQ(design->items.size(), 1u);
   const JobItem& checked = design->items[0];
-  EXPECT_EQ(checked.decals, (std::vector<Decal>{item.decals[0]}));
-  EXPECT_EQ(checked.kept_decals, (std::vector<Decal>{item.decals[1], item.decals[2], item.decals[3]}));
-  EXPECT_EQ(checked.mounts, (std::vector<Mount>{item.mounts[0]}));
-  EXPECT_EQ(checked.kept_mounts, (std::vector<Mount>{item.mounts[1]}));
+  EXPECT_EQ(checked.decals, (std::vector<document::Decal>{item.decals[0]}));
+  EXPECT_EQ(checked.kept_decals, (std::vector<document::Decal>{item.decals[1], item.decals[2], item.decals[3]}));
+  EXPECT_EQ(checked.mounts, (std::vector<document::Mount>{item.mounts[0]}));
+  EXPECT_EQ(checked.kept_mounts, (std::vector<document::Mount>{item.mounts[1]}));
   // MATERIAL, taken off as a stock setting, comes back for the decal that
   // reads it; LABEL goes with the decal set aside.
   EXPECT_EQ(checked.params.values(), (mark_base::Settings::Map{{"MATERIAL", "oak"}, {"TAG", "t-1"}, {"W", 90}}));
-  EXPECT_EQ(checked.retained, (ParamSet{{"LABEL", "Ann"}}));
+  EXPECT_EQ(checked.retained, (document::ParamSet{{"LABEL", "Ann"}}));
   EXPECT_EQ(report, (RepairReport{
                         {0, std::nullopt, "MATERIAL", "the job stock sets birch; the item's oak kept aside",
                          IssueKind::STOCK_PARAM_ON_ITEM},
@@ -423,12 +423,12 @@ TEST(DecalAndMountChecks, WhatCannotBeMadeIsSetAsideOnTheItem) {
 TEST(DecalAndMountChecks, DecalsPastTheOpensSegmentBudgetAreSetAsideAndSmallerOnesStillFit) {
   ProbeInstalled probe;
   const Catalog catalog = box_catalog([](const mark_base::Settings&) { return true; });
-  const auto sized = [](double segments) { return Decal::create("front", "text", "x", 0, 0, segments, 10, 0, ""); };
-  CutListItem first = saved_item("box", {});
+  const auto sized = [](double segments) { return document::Decal::create("front", "text", "x", 0, 0, segments, 10, 0, ""); };
+  document::CutListItem first = saved_item("box", {});
   first.decals = {sized(400), sized(400)};
-  CutListItem second = saved_item("box", {});
+  document::CutListItem second = saved_item("box", {});
   second.decals = {sized(400), sized(100)};  // the 400 would pass 1000; the 100 still fits
-  Design saved = one_item(first);
+  document::Design saved = one_item(first);
   saved.items.push_back(second);
   store::OpenLimits limits;
   limits.decal_segments = 1000;
@@ -438,8 +438,8 @@ TEST(DecalAndMountChecks, DecalsPastTheOpensSegmentBudgetAreSetAsideAndSmallerOn
   ASSERT_TRUE(design);
   ASSERT_EQ(design->items.size(), 2u);
   EXPECT_EQ(design->items[0].decals, first.decals);
-  EXPECT_EQ(design->items[1].decals, (std::vector<Decal>{second.decals[1]}));
-  EXPECT_EQ(design->items[1].kept_decals, (std::vector<Decal>{second.decals[0]}));
+  EXPECT_EQ(design->items[1].decals, (std::vector<document::Decal>{second.decals[1]}));
+  EXPECT_EQ(design->items[1].kept_decals, (std::vector<document::Decal>{second.decals[0]}));
   EXPECT_EQ(report, (RepairReport{{1, std::nullopt, "front",
                                    "the text decal cannot be drawn: the design's decals would come to more than 1000 "
                                    "segments: this one has 400, and those drawn before it 800; kept aside",
@@ -455,13 +455,13 @@ TEST(DecalAndMountChecks, RasterImagesPastTheOpensPixelBudgetAreSetAside) {
   ProbeInstalled probe;
   const Catalog catalog = box_catalog([](const mark_base::Settings&) { return true; });
   const auto image = [](std::string name, double pixels) {
-    return Decal::create("front", "raster", std::move(name), 0, 0, 10, pixels, 0, "");
+    return document::Decal::create("front", "raster", std::move(name), 0, 0, 10, pixels, 0, "");
   };
-  CutListItem first = saved_item("box", {});
+  document::CutListItem first = saved_item("box", {});
   first.decals = {image("a", 600), image("a", 600), image("a", 600)};
-  CutListItem second = saved_item("box", {});
+  document::CutListItem second = saved_item("box", {});
   second.decals = {image("b", 500), image("c", 300), image("a", 600)};
-  Design saved = one_item(first);
+  document::Design saved = one_item(first);
   saved.items.push_back(second);
   store::OpenLimits limits;
   limits.decal_pixels = 1000;
@@ -471,8 +471,8 @@ TEST(DecalAndMountChecks, RasterImagesPastTheOpensPixelBudgetAreSetAside) {
   ASSERT_TRUE(design);
   ASSERT_EQ(design->items.size(), 2u);
   EXPECT_EQ(design->items[0].decals, first.decals);
-  EXPECT_EQ(design->items[1].decals, (std::vector<Decal>{second.decals[1], second.decals[2]}));
-  EXPECT_EQ(design->items[1].kept_decals, (std::vector<Decal>{second.decals[0]}));
+  EXPECT_EQ(design->items[1].decals, (std::vector<document::Decal>{second.decals[1], second.decals[2]}));
+  EXPECT_EQ(design->items[1].kept_decals, (std::vector<document::Decal>{second.decals[0]}));
   EXPECT_EQ(report, (RepairReport{{1, std::nullopt, "front",
                                    "the raster decal cannot be drawn: the design's raster images would come to more "
                                    "than 1000 pixels, each image counted once; kept aside",
@@ -492,13 +492,13 @@ TEST(DecalAndMountChecks, ManyDecalsOfOnePartAreCheckedSideBySideAndChargedInOrd
   ProbeInstalled probe;
   probe.log->draw_time = std::chrono::milliseconds(1);
   const Catalog catalog = box_catalog([](const mark_base::Settings&) { return true; });
-  CutListItem item = saved_item("box", {});
+  document::CutListItem item = saved_item("box", {});
   for (int n = 0; n < 300; ++n) {
     const std::string name = "d" + std::to_string(n);
     if (n % 50 == 7) {
-      item.decals.push_back(Decal::create("front", "raster", name, 0, 0, 10, 400, 0, ""));  // 400 pixels
+      item.decals.push_back(document::Decal::create("front", "raster", name, 0, 0, 10, 400, 0, ""));  // 400 pixels
     } else {
-      item.decals.push_back(Decal::create(n % 37 == 5 ? "lid" : "front", "text", name, 0, 0, 1 + n % 23, 10, 0, ""));
+      item.decals.push_back(document::Decal::create(n % 37 == 5 ? "lid" : "front", "text", name, 0, 0, 1 + n % 23, 10, 0, ""));
     }
   }
   store::OpenLimits limits;
@@ -508,17 +508,17 @@ TEST(DecalAndMountChecks, ManyDecalsOfOnePartAreCheckedSideBySideAndChargedInOrd
   // The check in turn, as the reference.
   std::size_t segments = 0;
   std::uint64_t pixels = 0;
-  std::vector<Decal> passing;
-  std::vector<Decal> kept;
+  std::vector<document::Decal> passing;
+  std::vector<document::Decal> kept;
   std::multiset<std::string> drawn;
   std::multiset<std::string> counted;
   RepairReport expected;
-  const auto refuse = [&](const Decal& decal, const std::string& why) {
+  const auto refuse = [&](const document::Decal& decal, const std::string& why) {
     kept.push_back(decal);
     expected.push_back({0, std::nullopt, decal.part, "the " + decal.kind + " decal cannot be drawn: " + why + "; kept aside",
                         IssueKind::INVALID_DECAL});
   };
-  for (const Decal& decal : item.decals) {
+  for (const document::Decal& decal : item.decals) {
     if (decal.part == "lid") {
       refuse(decal, "box has no part 'lid'");
       continue;
@@ -562,8 +562,8 @@ TEST(DecalAndMountChecks, MountsAreCutOnDefaultsWhenTheStockSaysNothing) {
   ProbeInstalled probe;
   const Catalog catalog;
   auto box = std::make_shared<FakeProduct>(FakeProductDef{});
-  CutListItem item = saved_item("box", {});
-  item.mounts = {Mount{"front", 10, 10, 4, 0, 0, {}}};
+  document::CutListItem item = saved_item("box", {});
+  item.mounts = {document::Mount{"front", 10, 10, 4, 0, 0, {}}};
   // A thickness or tool given as text counts as missing.
   for (const mark_base::Settings::Map& values : {mark_base::Settings::Map{}, mark_base::Settings::Map{{"T", "6"}, {"TOOL", "3"}}}) {
     probe.log->mounts.clear();
@@ -571,7 +571,7 @@ TEST(DecalAndMountChecks, MountsAreCutOnDefaultsWhenTheStockSaysNothing) {
     RepairReport report;
     ItemRepairContext context{catalog, stock, report, 0, {}};
     const TrialContext trial{box, {}, stock};
-    ParamSet building;
+    document::ParamSet building;
     std::optional<ItemMarks> marks = check_decals_and_mounts(context, trial, item, 1, building);
     ASSERT_TRUE(marks);
     EXPECT_EQ(marks->mounts, item.mounts);
@@ -581,9 +581,9 @@ TEST(DecalAndMountChecks, MountsAreCutOnDefaultsWhenTheStockSaysNothing) {
 
 TEST(DecalAndMountChecks, WithoutAProbeDecalsAndMountsPassUnchecked) {
   const Catalog catalog = box_catalog([](const mark_base::Settings&) { return true; });
-  CutListItem item = saved_item("box", {{"LABEL", "x"}});
+  document::CutListItem item = saved_item("box", {{"LABEL", "x"}});
   item.decals = {decal("lid", "svg", "{LABEL}")};
-  item.mounts = {Mount{"front", 500, 0, 4, 0, 0, {}}};
+  item.mounts = {document::Mount{"front", 500, 0, 4, 0, 0, {}}};
   RepairReport report;
   Result<SessionDesign> design = repair_loaded_design(one_item(item), catalog, report);
   ASSERT_TRUE(design);

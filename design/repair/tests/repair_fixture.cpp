@@ -49,11 +49,11 @@ class FakePack final : public product::Pack {
   FakePackDef def_;
 };
 
-void gather(const ParamSet& set, std::vector<std::pair<std::string, ParamValue>>& out) {
+void gather(const document::ParamSet& set, std::vector<std::pair<std::string, document::ParamValue>>& out) {
   for (const auto& entry : set) out.push_back(entry);
 }
 
-void gather(const mark_base::Settings& settings, std::vector<std::pair<std::string, ParamValue>>& out) {
+void gather(const mark_base::Settings& settings, std::vector<std::pair<std::string, document::ParamValue>>& out) {
   for (const auto& entry : settings.values()) out.push_back(entry);
 }
 
@@ -77,39 +77,39 @@ Catalog fake_catalog(std::vector<FakePackDef> packs, std::map<std::string, std::
   return catalog;
 }
 
-SettingEntry number_entry(std::string key, double default_value, double min, double max) {
-  return number_setting(setting_def(key, "Size", key, "A test number."), default_value, min, max).value();
+document::SettingEntry number_entry(std::string key, double default_value, double min, double max) {
+  return document::number_setting(document::setting_def(key, "Size", key, "A test number."), default_value, min, max).value();
 }
 
-SettingEntry choice_entry(std::string key, std::vector<std::string> options, std::string default_value) {
+document::SettingEntry choice_entry(std::string key, std::vector<std::string> options, std::string default_value) {
   std::vector<std::string> labels = options;
-  return choice_setting_def(setting_def(key, "Size", key, "A test choice."), std::move(options), std::move(labels),
+  return document::choice_setting_def(document::setting_def(key, "Size", key, "A test choice."), std::move(options), std::move(labels),
                             default_value)
       .value();
 }
 
-CutListItem saved_item(std::string product, ParamSet params, std::int32_t quantity) {
-  CutListItem item;
+document::CutListItem saved_item(std::string product, document::ParamSet params, std::int32_t quantity) {
+  document::CutListItem item;
   item.product = std::move(product);
   item.params = std::move(params);
   item.quantity = quantity;
   return item;
 }
 
-std::vector<std::string> lost_values(const Design& saved, const SessionDesign& opened) {
-  std::vector<std::pair<std::string, ParamValue>> before;
+std::vector<std::string> lost_values(const document::Design& saved, const SessionDesign& opened) {
+  std::vector<std::pair<std::string, document::ParamValue>> before;
   gather(saved.stock.params, before);
   gather(saved.stock.retained, before);
-  for (const DesignStock& stock : saved.stocks) {
+  for (const document::DesignStock& stock : saved.stocks) {
     gather(stock.params, before);
     gather(stock.retained, before);
   }
-  for (const CutListItem& item : saved.items) {
+  for (const document::CutListItem& item : saved.items) {
     gather(item.params, before);
     gather(item.retained, before);
   }
-  std::vector<std::pair<std::string, ParamValue>> after;
-  for (const Stock& stock : opened.stocks) gather(stock.params, after);
+  std::vector<std::pair<std::string, document::ParamValue>> after;
+  for (const document::Stock& stock : opened.stocks) gather(stock.params, after);
   gather(opened.retained_stock, after);
   for (const auto& [id, set] : opened.retained_stocks) gather(set, after);
   for (const JobItem& item : opened.items) {

@@ -30,7 +30,7 @@ namespace kolvo::design::repair::testing {
 
 struct FakeProductDef {
   std::string id = "box";
-  std::vector<SettingEntry> form;  // the item form; also the whole form
+  std::vector<document::SettingEntry> form;  // the item form; also the whole form
   bool form_fails = false;
   std::vector<std::pair<std::string, std::string>> renamed;
   std::vector<product::RetiredRecord> retired;
@@ -52,7 +52,7 @@ class FakeProduct final : public product::test::StubProduct {
   }
   Result<std::shared_ptr<const product::SettingsSchema>> item_settings_schema() const override {
     if (def_.form_fails) return fail(def_.id + ": the form cannot be read");
-    return std::make_shared<const SettingsSchema>(SettingsSchema{def_.form, {}});
+    return std::make_shared<const document::SettingsSchema>(document::SettingsSchema{def_.form, {}});
   }
   Status check(const product::Settings& settings) const override {
     ++*def_.checks;
@@ -79,15 +79,15 @@ Catalog fake_catalog(std::vector<FakePackDef> packs, std::map<std::string, std::
                      std::map<std::string, std::string> index = {}, std::vector<std::string> off = {});
 
 // A number entry of the item form, and a choice entry.
-SettingEntry number_entry(std::string key, double default_value, double min, double max);
-SettingEntry choice_entry(std::string key, std::vector<std::string> options, std::string default_value);
+document::SettingEntry number_entry(std::string key, double default_value, double min, double max);
+document::SettingEntry choice_entry(std::string key, std::vector<std::string> options, std::string default_value);
 
 // A saved item of the product with the values.
-CutListItem saved_item(std::string product, ParamSet params, std::int32_t quantity = 1);
+document::CutListItem saved_item(std::string product, document::ParamSet params, std::int32_t quantity = 1);
 
 // The saved values (of the stocks and the items, their retained sets
 // included) that the opened design holds nowhere: not in a stock, a retained
 // set, an item's values or a kept-aside item. Each as "key=value".
-std::vector<std::string> lost_values(const Design& saved, const SessionDesign& opened);
+std::vector<std::string> lost_values(const document::Design& saved, const SessionDesign& opened);
 
 }  // namespace kolvo::design::repair::testing

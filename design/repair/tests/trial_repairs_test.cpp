@@ -17,7 +17,7 @@ struct Fixture {
   mark_base::Settings stock;
   RepairReport report;
 
-  Fixture(std::vector<SettingEntry> form, std::function<bool(const mark_base::Settings&)> builds) {
+  Fixture(std::vector<document::SettingEntry> form, std::function<bool(const mark_base::Settings&)> builds) {
     def.id = "box";
     def.form = std::move(form);
     def.check = [builds = std::move(builds)](const mark_base::Settings& settings) -> Status {
@@ -53,7 +53,7 @@ TEST(NearestAcceptedValue, MovesTowardTheDefaultToTheNearestTenthThatBuilds) {
   for (const Case& each : cases) {
     Fixture fixture({number_entry("W", each.default_value, each.min, each.max)},
                     [&](const mark_base::Settings& settings) { return each.builds(w_of(settings)); });
-    std::optional<ParamSet> got =
+    std::optional<document::ParamSet> got =
         nearest_accepted_value(fixture.trial(), {{"W", each.current}}, "box: W is out of reach", fixture.report, 3);
     EXPECT_EQ(fixture.calls(), each.calls) << each.what;
     if (!each.moved) {
@@ -62,7 +62,7 @@ TEST(NearestAcceptedValue, MovesTowardTheDefaultToTheNearestTenthThatBuilds) {
       continue;
     }
     ASSERT_TRUE(got) << each.what;
-    EXPECT_EQ(*got->find("W"), ParamValue(*each.moved)) << each.what;
+    EXPECT_EQ(*got->find("W"), document::ParamValue(*each.moved)) << each.what;
     ASSERT_EQ(fixture.report.size(), 1u) << each.what;
     EXPECT_EQ(fixture.report[0].item, std::optional<std::uint32_t>(3));
     EXPECT_EQ(fixture.report[0].subject, "W");
@@ -85,7 +85,7 @@ TEST(NearestAcceptedValue, AKeyQualifiesOnlyAsAWholeWord) {
       {"\u00e9W is not a word", false},     {"W2 is another key", false}, {"the_W is another", false},
       {"-W- is bounded", true},             {"WIDTH then W.", true},     {"", false},
   };
-  const std::vector<SettingEntry> form = {number_entry("W", 10, 0, 20), choice_entry("STYLE", {"a", "b"}, "a")};
+  const std::vector<document::SettingEntry> form = {number_entry("W", 10, 0, 20), choice_entry("STYLE", {"a", "b"}, "a")};
   for (const Case& each : cases) {
     EXPECT_EQ(named_number_params(form, {{"W", 5}, {"STYLE", "a"}}, each.failure).size(), each.qualifies ? 1u : 0u)
         << each.failure;
@@ -98,10 +98,10 @@ TEST(NearestAcceptedValue, AKeyQualifiesOnlyAsAWholeWord) {
 TEST(NearestAcceptedValue, TheFirstQualifyingEntryThatBuildsWins) {
   Fixture fixture({number_entry("A", 10, 0, 20), number_entry("B", 10, 0, 20)},
                   [](const mark_base::Settings& s) { return s.number("A", 0) >= 6 || s.number("B", 0) >= 6; });
-  std::optional<ParamSet> got =
+  std::optional<document::ParamSet> got =
       nearest_accepted_value(fixture.trial(), {{"B", 5}, {"A", 5}}, "A and B clash", fixture.report, 0);
   ASSERT_TRUE(got);
-  EXPECT_EQ(*got, (ParamSet{{"B", 5}, {"A", 6}}));
+  EXPECT_EQ(*got, (document::ParamSet{{"B", 5}, {"A", 6}}));
   EXPECT_EQ(fixture.calls(), 1 + 10);  // B was never tried
 }
 
@@ -124,10 +124,10 @@ TEST(NearestAcceptedValue, TheSearchStopsWhenItsBudgetIsSpent) {
 TEST(ResetRepairs, OneValueThenAll) {
   Fixture fixture({number_entry("W", 10, 0, 20), number_entry("H", 10, 0, 20)},
                   [](const mark_base::Settings& s) { return s.find("H") == nullptr; });
-  const ParamSet values = {{"OLD", 1}, {"W", 5}, {"H", 3}};
-  std::optional<ParamSet> one = reset_one_param(fixture.trial(), values, "F", fixture.report, 2);
+  const document::ParamSet values = {{"OLD", 1}, {"W", 5}, {"H", 3}};
+  std::optional<document::ParamSet> one = reset_one_param(fixture.trial(), values, "F", fixture.report, 2);
   ASSERT_TRUE(one);
-  EXPECT_EQ(*one, (ParamSet{{"OLD", 1}, {"W", 5}}));
+  EXPECT_EQ(*one, (document::ParamSet{{"OLD", 1}, {"W", 5}}));
   EXPECT_EQ(fixture.report, (RepairReport{{2, std::nullopt, "H", "F. H is reset to its default, 10; the saved value, 3, is kept aside.",
                                            IssueKind::INVALID_ITEM}}));
 
@@ -135,9 +135,9 @@ TEST(ResetRepairs, OneValueThenAll) {
               [](const mark_base::Settings& s) { return s.find("W") == nullptr && s.find("H") == nullptr; });
   EXPECT_EQ(reset_one_param(all.trial(), values, "F", all.report, 2), std::nullopt);
   EXPECT_EQ(all.calls(), 2);  // OLD is never dropped
-  std::optional<ParamSet> every = reset_all_params(all.trial(), values, "F", all.report, 2);
+  std::optional<document::ParamSet> every = reset_all_params(all.trial(), values, "F", all.report, 2);
   ASSERT_TRUE(every);
-  EXPECT_EQ(*every, (ParamSet{{"OLD", 1}}));
+  EXPECT_EQ(*every, (document::ParamSet{{"OLD", 1}}));
   EXPECT_EQ(all.report, (RepairReport{{2, std::nullopt, "box",
                                        "F. Every setting is reset to its default; the saved values are kept aside.",
                                        IssueKind::INVALID_ITEM}}));

@@ -13,27 +13,27 @@ namespace value_repair_test {
 
 using testing::choice_entry;
 using testing::number_entry;
-using List = ParamValue::List;
+using List = document::ParamValue::List;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(ValueText, EqualityAndDisplay) {
-  EXPECT_TRUE(value_tree_ne(ParamValue(3), ParamValue("3")));
-  EXPECT_EQ(param_value_text(ParamValue(3)), "3");
-  EXPECT_EQ(param_value_text(ParamValue("3")), "3");
-  EXPECT_TRUE(value_tree_ne(ParamValue(0.1 + 0.2), ParamValue(0.3)));
-  EXPECT_FALSE(value_tree_ne(ParamValue(0.0), ParamValue(-0.0)));
-  EXPECT_TRUE(value_tree_ne(ParamValue(kNaN), ParamValue(kNaN)));
-  EXPECT_TRUE(value_tree_ne(ParamValue("oak"), ParamValue("Oak")));
-  EXPECT_TRUE(value_tree_ne(ParamValue("oak"), ParamValue(" oak")));
-  const ParamValue nested(List{1, List{2, 3}});
-  EXPECT_FALSE(value_tree_ne(nested, ParamValue(List{1, List{2, 3}})));
-  EXPECT_TRUE(value_tree_ne(nested, ParamValue(List{1, List{2}})));
-  EXPECT_FALSE(value_tree_ne(ParamValue(List{}), ParamValue(List{})));
+  EXPECT_TRUE(value_tree_ne(document::ParamValue(3), document::ParamValue("3")));
+  EXPECT_EQ(param_value_text(document::ParamValue(3)), "3");
+  EXPECT_EQ(param_value_text(document::ParamValue("3")), "3");
+  EXPECT_TRUE(value_tree_ne(document::ParamValue(0.1 + 0.2), document::ParamValue(0.3)));
+  EXPECT_FALSE(value_tree_ne(document::ParamValue(0.0), document::ParamValue(-0.0)));
+  EXPECT_TRUE(value_tree_ne(document::ParamValue(kNaN), document::ParamValue(kNaN)));
+  EXPECT_TRUE(value_tree_ne(document::ParamValue("oak"), document::ParamValue("Oak")));
+  EXPECT_TRUE(value_tree_ne(document::ParamValue("oak"), document::ParamValue(" oak")));
+  const document::ParamValue nested(List{1, List{2, 3}});
+  EXPECT_FALSE(value_tree_ne(nested, document::ParamValue(List{1, List{2, 3}})));
+  EXPECT_TRUE(value_tree_ne(nested, document::ParamValue(List{1, List{2}})));
+  EXPECT_FALSE(value_tree_ne(document::ParamValue(List{}), document::ParamValue(List{})));
 
   struct Case {
-    ParamValue value;
+    document::ParamValue value;
     std::string text;
   };
   const Case shown[] = {
@@ -54,12 +54,12 @@ TEST(ValueText, EqualityAndDisplay) {
 }
 
 struct Row {
-  ParamValue value;
-  std::optional<ParamValue> repaired;
+  document::ParamValue value;
+  std::optional<document::ParamValue> repaired;
   std::optional<std::string> note;
 };
 
-void expect_rows(const SettingEntry& entry, const std::vector<Row>& rows) {
+void expect_rows(const document::SettingEntry& entry, const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     ValueRepair got = repair_value(entry, row.value);
     const std::string shown = param_value_text(row.value);
@@ -117,7 +117,7 @@ TEST(RepairValue, Choice) {
 }
 
 TEST(RepairValue, Text) {
-  const SettingEntry entry = text_setting(setting_def("LABEL", "Text", "Label", "A label."), "", "text");
+  const document::SettingEntry entry = document::text_setting(document::setting_def("LABEL", "Text", "Label", "A label."), "", "text");
   expect_rows(entry, {
                          {5, "5", std::nullopt},
                          {0.25, "0.25", std::nullopt},
@@ -127,7 +127,7 @@ TEST(RepairValue, Text) {
 }
 
 TEST(RepairValue, WholeNumberList) {
-  const SettingEntry entry = int_list_setting(setting_def("PINS", "Pins", "Pins", "Pins."), {}, 2, 60).value();
+  const document::SettingEntry entry = document::int_list_setting(document::setting_def("PINS", "Pins", "Pins", "Pins."), {}, 2, 60).value();
   expect_rows(entry, {
                          {"10, 20", List{10, 20}, std::nullopt},
                          {List{2.4}, List{2}, std::nullopt},
@@ -144,13 +144,13 @@ TEST(RepairValue, WholeNumberList) {
                          {List{1e12}, List{60}, "[1000000000000] has entries outside [2, 60]; clamped"},
                      });
   // Rounding alone is no clamping: 59.6 rounds to 60 at the bound.
-  const SettingEntry wide = int_list_setting(setting_def("ROWS", "Pins", "Rows", "Rows."), {}, -5, 60).value();
+  const document::SettingEntry wide = document::int_list_setting(document::setting_def("ROWS", "Pins", "Rows", "Rows."), {}, -5, 60).value();
   expect_rows(wide, {{List{59.6, -2.5}, List{60, -2}, std::nullopt}});
 }
 
 TEST(RepairValue, ChoiceList) {
-  ChoiceListSetting data{{"SKU", "Batch", "Date"}, {"SKU", "Batch", "Date"}, {}};
-  const SettingEntry entry{setting_def("FIELDS", "Marks", "Fields", "Fields."), data};
+  document::ChoiceListSetting data{{"SKU", "Batch", "Date"}, {"SKU", "Batch", "Date"}, {}};
+  const document::SettingEntry entry{document::setting_def("FIELDS", "Marks", "Fields", "Fields."), data};
   expect_rows(entry, {
                          {List{"sku", "Date"}, List{"SKU", "Date"}, std::nullopt},
                          {"sku, batch", List{"SKU", "Batch"}, std::nullopt},
@@ -164,8 +164,8 @@ TEST(RepairValue, ChoiceList) {
 }
 
 TEST(RepairValue, TextList) {
-  TextListSetting data{{}};
-  const SettingEntry entry{setting_def("LINES", "Text", "Lines", "Lines."), data};
+  document::TextListSetting data{{}};
+  const document::SettingEntry entry{document::setting_def("LINES", "Text", "Lines", "Lines."), data};
   expect_rows(entry, {
                          {"a, b", List{"a", "b"}, std::nullopt},
                          {"1, 2,,3 ", List{"1", "2", "3"}, std::nullopt},
@@ -175,11 +175,11 @@ TEST(RepairValue, TextList) {
 }
 
 TEST(ValueAsElements, SplitsTextAtCommas) {
-  const std::vector<ParamValue> pieces = value_as_elements(ParamValue("1, 2,,3 "));
+  const std::vector<document::ParamValue> pieces = value_as_elements(document::ParamValue("1, 2,,3 "));
   ASSERT_EQ(pieces.size(), 3u);
-  EXPECT_EQ(pieces[2], ParamValue("3"));
-  EXPECT_TRUE(value_as_elements(ParamValue(", ,")).empty());
-  EXPECT_TRUE(value_as_elements(ParamValue("")).empty());
+  EXPECT_EQ(pieces[2], document::ParamValue("3"));
+  EXPECT_TRUE(value_as_elements(document::ParamValue(", ,")).empty());
+  EXPECT_TRUE(value_as_elements(document::ParamValue("")).empty());
 }
 
 }  // namespace

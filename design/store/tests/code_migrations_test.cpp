@@ -209,14 +209,14 @@ TEST(ParamRows, SetRealAndRetain) {
 }
 
 TEST(ParamRows, YamlScalarsAsParameterValues) {
-  EXPECT_EQ(yaml_scalar_param_value(ValueTree::integer(12)), ParamValue(12.0));
-  EXPECT_EQ(yaml_scalar_param_value(ValueTree::real(2.5)), ParamValue(2.5));
-  EXPECT_EQ(yaml_scalar_param_value(ValueTree::text("x")), ParamValue("x"));
-  EXPECT_EQ(yaml_scalar_param_value(ValueTree::boolean(true)), ParamValue("yes"));
-  EXPECT_EQ(yaml_scalar_param_value(ValueTree::boolean(false)), ParamValue("no"));
-  EXPECT_EQ(yaml_scalar_param_value(ValueTree()), std::nullopt);
-  EXPECT_EQ(yaml_scalar_param_value(ValueTree::list({})), std::nullopt);
-  EXPECT_EQ(yaml_scalar_param_value(ValueTree::map({})), std::nullopt);
+  EXPECT_EQ(yaml_scalar_param_value(document::ValueTree::integer(12)), document::ParamValue(12.0));
+  EXPECT_EQ(yaml_scalar_param_value(document::ValueTree::real(2.5)), document::ParamValue(2.5));
+  EXPECT_EQ(yaml_scalar_param_value(document::ValueTree::text("x")), document::ParamValue("x"));
+  EXPECT_EQ(yaml_scalar_param_value(document::ValueTree::boolean(true)), document::ParamValue("yes"));
+  EXPECT_EQ(yaml_scalar_param_value(document::ValueTree::boolean(false)), document::ParamValue("no"));
+  EXPECT_EQ(yaml_scalar_param_value(document::ValueTree()), std::nullopt);
+  EXPECT_EQ(yaml_scalar_param_value(document::ValueTree::list({})), std::nullopt);
+  EXPECT_EQ(yaml_scalar_param_value(document::ValueTree::map({})), std::nullopt);
 }
 
 }  // namespace

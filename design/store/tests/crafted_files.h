@@ -138,14 +138,14 @@ inline const std::vector<CraftedCase>& crafted_cases() {
 // A saved design of one item with `params` parameters and one decal.
 inline Status save_small_design(const std::string& path, int params) {
   static const Catalog catalog;
-  Design design;
+  document::Design design;
   design.stock.id = "stock-1";
-  CutListItem item;
+  document::CutListItem item;
   item.product = "tray";
-  for (int k = 0; k < params; ++k) item.params.insert_or_assign("P" + std::to_string(k), ParamValue(double(k)));
-  item.decals.push_back(Decal::create("lid", "text", "Hello", 1, 2, 30, 10, 0, "t"));
+  for (int k = 0; k < params; ++k) item.params.insert_or_assign("P" + std::to_string(k), document::ParamValue(double(k)));
+  item.decals.push_back(document::Decal::create("lid", "text", "Hello", 1, 2, 30, 10, 0, "t"));
   design.items.push_back(item);
-  design.extras.insert_or_assign("cam", ValueTree::map({{"speed", ValueTree::integer(3)}}));
+  design.extras.insert_or_assign("cam", document::ValueTree::map({{"speed", document::ValueTree::integer(3)}}));
   return write_design_file(path, design, catalog);
 }
 

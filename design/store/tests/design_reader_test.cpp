@@ -18,10 +18,10 @@ Connection current_file() {
   return db;  // V13 made order 1, "" (blank)
 }
 
-Design read(Connection& db, RepairReport& notes) {
+document::Design read(Connection& db, RepairReport& notes) {
   auto design = read_design(db, notes);
   EXPECT_TRUE(design) << design.error().message;
-  return design ? std::move(design).value() : Design{};
+  return design ? std::move(design).value() : document::Design{};
 }
 
 void add_current_item(Connection& db, std::int64_t id, std::int64_t position, std::string_view extra_columns = "",
@@ -43,20 +43,20 @@ TEST(ReadDesign, StocksFromTheStockTable) {
            "(2, 'early', '', 30, 31)");
   add_real(db, 30, "T", 3);
   RepairReport notes;
-  Design design = read(db, notes);
+  document::Design design = read(db, notes);
   // Position 0 gives only its id and name: the sets are the design row's.
   EXPECT_EQ(design.stock.id, "main");
   EXPECT_EQ(design.stock.name, "Birch");
-  EXPECT_EQ(design.stock.params, (ParamSet{{"T", ParamValue(6.0)}}));
-  EXPECT_EQ(design.stock.retained, (ParamSet{{"KEPT", ParamValue("k")}}));
+  EXPECT_EQ(design.stock.params, (document::ParamSet{{"T", document::ParamValue(6.0)}}));
+  EXPECT_EQ(design.stock.retained, (document::ParamSet{{"KEPT", document::ParamValue("k")}}));
   ASSERT_EQ(design.stocks.size(), 2u);
   EXPECT_EQ(design.stocks[0].id, "early");
-  EXPECT_EQ(design.stocks[0].params, (ParamSet{{"T", ParamValue(3.0)}}));
+  EXPECT_EQ(design.stocks[0].params, (document::ParamSet{{"T", document::ParamValue(3.0)}}));
   EXPECT_EQ(design.stocks[1].id, "late");
   EXPECT_TRUE(notes.empty());
 
   exec(db, "DELETE FROM stock");
-  Design bare = read(db, notes);
+  document::Design bare = read(db, notes);
   EXPECT_EQ(bare.stock.id, "stock-1");
   EXPECT_EQ(bare.stock.name, "");
   EXPECT_TRUE(bare.stocks.empty());
@@ -84,17 +84,17 @@ TEST(ReadParamSet, ValuesByKindAndMissingFiles) {
            "INSERT INTO param (set_id, key, position, kind, asset_key) VALUES (1, 'ART', 12, 'asset', 'svgkey'),"
            "(1, 'FONT', 13, 'asset', 'fontkey'), (1, 'PIC', 14, 'asset', 'pngkey'), (1, 'GONE', 15, 'asset', 'nokey')");
   RepairReport notes;
-  Design design = read(db, notes);
+  document::Design design = read(db, notes);
   EXPECT_EQ(design.stock.params,
-            (ParamSet{{"FLAG", ParamValue("yes")},
-                      {"OFF", ParamValue("no")},
-                      {"N", ParamValue(7.0)},
-                      {"R", ParamValue(2.5)},
-                      {"EMPTY", ParamValue(ParamValue::List{})},
-                      {"L", ParamValue(ParamValue::List{ParamValue(3.0), ParamValue("b"), ParamValue("no")})},
-                      {"ART", ParamValue("<s\xE9")},  // as stored: the repair keeps a text that is not UTF-8 aside
-                      {"FONT", ParamValue("data:font/ttf;base64,AAEC")},
-                      {"PIC", ParamValue("data:image/png;base64,iVBORw==")}}));
+            (document::ParamSet{{"FLAG", document::ParamValue("yes")},
+                      {"OFF", document::ParamValue("no")},
+                      {"N", document::ParamValue(7.0)},
+                      {"R", document::ParamValue(2.5)},
+                      {"EMPTY", document::ParamValue(document::ParamValue::List{})},
+                      {"L", document::ParamValue(document::ParamValue::List{document::ParamValue(3.0), document::ParamValue("b"), document::ParamValue("no")})},
+                      {"ART", document::ParamValue("<s\xE9")},  // as stored: the repair keeps a text that is not UTF-8 aside
+                      {"FONT", document::ParamValue("data:font/ttf;base64,AAEC")},
+                      {"PIC", document::ParamValue("data:image/png;base64,iVBORw==")}}));
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0], (RepairIssue{std::nullopt, std::nullopt, "GONE",
                                    "GONE's embedded file is missing; reset to its default",
@@ -114,20 +114,20 @@ TEST(ReadDesign, ItemsWithTheirOrdersAndChoices) {
   exec(db, "UPDATE item SET order_id = NULL WHERE id = 4");
   exec(db, "INSERT INTO item_stock_role VALUES (1, 'walls', 'stock-2'), (1, 'base', 'stock-3')");
   RepairReport notes;
-  Design design = read(db, notes);
+  document::Design design = read(db, notes);
   ASSERT_EQ(design.items.size(), 4u);
-  const CutListItem& first = design.items[0];
+  const document::CutListItem& first = design.items[0];
   EXPECT_EQ(first.quantity, 2);
   EXPECT_FALSE(first.enabled);
   EXPECT_FALSE(first.fits_in);  // -1: none
   EXPECT_FALSE(first.stacked);
-  EXPECT_EQ(first.fill_finish, FillFinish::Outline);
+  EXPECT_EQ(first.fill_finish, document::FillFinish::Outline);
   EXPECT_EQ(first.stock, std::optional<std::string>(""));  // the empty text is kept
   EXPECT_EQ(first.stock_roles, (std::map<std::string, std::string>{{"base", "stock-3"}, {"walls", "stock-2"}}));
   EXPECT_EQ(design.items[1].order, "A-7");
-  EXPECT_EQ(design.items[1].placing, OrderPlacing::fixed(300, 200));
-  EXPECT_EQ(design.items[2].placing, OrderPlacing::distribute());
-  EXPECT_EQ(placing_from_name("FIXED", 300, 200), OrderPlacing{});  // names are exact
+  EXPECT_EQ(design.items[1].placing, document::OrderPlacing::fixed(300, 200));
+  EXPECT_EQ(design.items[2].placing, document::OrderPlacing::distribute());
+  EXPECT_EQ(placing_from_name("FIXED", 300, 200), document::OrderPlacing{});  // names are exact
   EXPECT_EQ(fill_finish_from_name("Fill"), std::nullopt);
   EXPECT_EQ(design.items[2].fits_in, std::optional<std::size_t>(0));
   EXPECT_EQ(design.items[3].order, "");
@@ -151,10 +151,10 @@ TEST(ReadDesign, QuantitiesAboveTheCapFailAndAnUnknownFinishIsAFinding) {
   exec(db, "PRAGMA ignore_check_constraints = ON; UPDATE item SET quantity = 0, fill_finish = 'sparkle'; "
            "PRAGMA ignore_check_constraints = OFF");
   RepairReport notes;
-  Design design = read(db, notes);
+  document::Design design = read(db, notes);
   ASSERT_EQ(design.items.size(), 1u);
   EXPECT_EQ(design.items[0].quantity, 0);
-  EXPECT_EQ(design.items[0].fill_finish, FillFinish::Inherit);
+  EXPECT_EQ(design.items[0].fill_finish, document::FillFinish::Inherit);
   EXPECT_EQ(notes, (RepairReport{{0u, std::nullopt, "fill_finish", "unknown fill finish sparkle; inherited instead",
                                   IssueKind::INVALID_VALUE}}));
 }
@@ -196,15 +196,15 @@ TEST(ReadDesign, RowsStoredInAnyOrderComeBackByOwnerAndPosition) {
   OpenBudget budget;
   auto read = read_design(db, notes, &budget);
   ASSERT_TRUE(read) << read.error().message;
-  const Design& design = *read;
+  const document::Design& design = *read;
   ASSERT_EQ(design.items.size(), 2u);
-  const ParamSet shared{{"A", ParamValue(1.0)}, {"B", ParamValue("b")}};
+  const document::ParamSet shared{{"A", document::ParamValue(1.0)}, {"B", document::ParamValue("b")}};
   EXPECT_EQ(design.items[0].params, shared);
   EXPECT_EQ(design.items[1].params, shared);
   EXPECT_EQ(budget.values, 4u);  // two values, named twice; the unnamed set and the stray entry not at all
   std::vector<std::string> parts;
-  for (const CutListItem& item : design.items) {
-    for (const Decal& each : item.decals) parts.push_back(each.part);
+  for (const document::CutListItem& item : design.items) {
+    for (const document::Decal& each : item.decals) parts.push_back(each.part);
   }
   EXPECT_EQ(parts, (std::vector<std::string>{"p0", "p1", "q0", "q1"}));
   EXPECT_EQ(notes, (RepairReport{
@@ -232,21 +232,21 @@ TEST(ReadDecals, PayloadsFontsAndPlacements) {
   exec(db, "PRAGMA ignore_check_constraints = ON; UPDATE decal SET face = 'top', fill_finish = 'glitter' "
            "WHERE position = 2; PRAGMA ignore_check_constraints = OFF");
   RepairReport notes;
-  Design design = read(db, notes);
+  document::Design design = read(db, notes);
   ASSERT_EQ(design.items.size(), 1u);
-  const std::vector<Decal>& decals = design.items[0].decals;
+  const std::vector<document::Decal>& decals = design.items[0].decals;
   ASSERT_EQ(decals.size(), 3u);
   EXPECT_EQ(decals[0].payload, "<svg/>");
-  EXPECT_EQ(decals[0].placement.spot, PlacementSpot::TopLeft);
-  EXPECT_EQ(decals[0].placement.anchor, Anchor::BottomRight);
+  EXPECT_EQ(decals[0].placement.spot, document::PlacementSpot::TopLeft);
+  EXPECT_EQ(decals[0].placement.anchor, document::Anchor::BottomRight);
   EXPECT_EQ(decals[0].placement.offset_y, -0.5);
-  EXPECT_EQ(decals[0].face, Face::Back);
-  EXPECT_EQ(decals[0].text_align, TextAlign::Left);
+  EXPECT_EQ(decals[0].face, document::Face::Back);
+  EXPECT_EQ(decals[0].text_align, document::TextAlign::Left);
   EXPECT_EQ(decals[0].quarter_turns, 1);
   EXPECT_EQ(decals[1].payload, "asset:lost");
   EXPECT_TRUE(decals[1].placement.is_blank());
-  EXPECT_EQ(decals[1].face, Face::Front);
-  EXPECT_EQ(decals[1].text_align, TextAlign::Centre);
+  EXPECT_EQ(decals[1].face, document::Face::Front);
+  EXPECT_EQ(decals[1].text_align, document::TextAlign::Centre);
   EXPECT_EQ(decals[2].payload, "Hi");
   EXPECT_EQ(decals[2].font, "");
   ASSERT_EQ(design.items[0].mounts.size(), 1u);
@@ -254,8 +254,8 @@ TEST(ReadDecals, PayloadsFontsAndPlacements) {
   EXPECT_EQ(design.items[0].mounts[0].diameter, 4);
 
   // Each name the reader does not know is a finding, never a silent default.
-  EXPECT_EQ(decals[2].face, Face::Front);
-  EXPECT_EQ(decals[2].fill_finish, FillFinish::Inherit);
+  EXPECT_EQ(decals[2].face, document::Face::Front);
+  EXPECT_EQ(decals[2].fill_finish, document::FillFinish::Inherit);
   EXPECT_EQ(notes, (RepairReport{
                        {0u, std::nullopt, "side", "the decal's embedded file lost is missing",
                         IssueKind::MISSING_REFERENCE},
@@ -292,7 +292,7 @@ TEST(ReadDesign, ManualLayout) {
       continue;
     }
     ASSERT_TRUE(design) << design.error().message;
-    EXPECT_EQ(design->layout, (std::vector<PiecePose>{{"0/lid#0", 0, 1, 2, 270}, {"0/lid#1", 0, 0, 0, 90}}));
+    EXPECT_EQ(design->layout, (std::vector<document::PiecePose>{{"0/lid#0", 0, 1, 2, 270}, {"0/lid#1", 0, 0, 0, 90}}));
   }
 }
 
@@ -311,16 +311,16 @@ TEST(ReadNodeTrees, BuildsTreesFromRows) {
       (10, 99, 'orphan', 0, 'text', NULL, NULL, 'x');
     INSERT INTO unreadable_node (id, parent_id, key, position, kind) VALUES (1, NULL, 'k', 0, 'null'), (2, NULL, NULL, 1, 'list');)");
   RepairReport notes;
-  Design design = read(db, notes);
-  ValueTree::Map cam;
-  cam.insert_or_assign("a", ValueTree::text("later"));  // the later child, in the earlier place
-  cam.insert_or_assign("", ValueTree::boolean(true));
-  cam.insert_or_assign("list", ValueTree::list({ValueTree(), ValueTree::real(1.5)}));  // equal positions: by id
-  OrderedMap<ValueTree> extras;
-  extras.insert_or_assign("cam", ValueTree::map(cam));
-  extras.insert_or_assign("empty", ValueTree::map({}));
+  document::Design design = read(db, notes);
+  document::ValueTree::Map cam;
+  cam.insert_or_assign("a", document::ValueTree::text("later"));  // the later child, in the earlier place
+  cam.insert_or_assign("", document::ValueTree::boolean(true));
+  cam.insert_or_assign("list", document::ValueTree::list({document::ValueTree(), document::ValueTree::real(1.5)}));  // equal positions: by id
+  document::OrderedMap<document::ValueTree> extras;
+  extras.insert_or_assign("cam", document::ValueTree::map(cam));
+  extras.insert_or_assign("empty", document::ValueTree::map({}));
   EXPECT_EQ(design.extras, extras);
-  EXPECT_EQ(design.unreadable, (std::vector<ValueTree>{ValueTree(), ValueTree::list({})}));
+  EXPECT_EQ(design.unreadable, (std::vector<document::ValueTree>{document::ValueTree(), document::ValueTree::list({})}));
 }
 
 TEST(ReadNodeTrees, DeepOrSelfParentedTreesFailWithASentence) {

@@ -41,7 +41,7 @@ TEST(ParamValueColumns, EachValueTakesExactlyOneColumn) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const struct {
-    ParamValue value;
+    document::ParamValue value;
     std::string expected;
   } cases[] = {
       {3.0, "integer:i3"},
@@ -57,9 +57,9 @@ TEST(ParamValueColumns, EachValueTakesExactlyOneColumn) {
       {"yes", "text:tyes"},
       {"", "text:t"},
       // A list as an entry of a list: numbers by the plain form, deeper lists empty.
-      {ParamValue::List{1.0, "a", 2.5}, "text:t1.0,a,2.5"},
-      {ParamValue::List{1.0, ParamValue::List{2.0}, "b"}, "text:t1.0,,b"},
-      {ParamValue::List{}, "text:t"},
+      {document::ParamValue::List{1.0, "a", 2.5}, "text:t1.0,a,2.5"},
+      {document::ParamValue::List{1.0, document::ParamValue::List{2.0}, "b"}, "text:t1.0,,b"},
+      {document::ParamValue::List{}, "text:t"},
   };
   for (const auto& c : cases) EXPECT_EQ(columns_text(param_value_columns(c.value)), c.expected) << c.expected;
 }
@@ -72,16 +72,16 @@ TEST(AssetKey, FirstEightBytesOfTheSha256Digest) {
 
 TEST(WriteParamSet, SetsAreNumberedInWritingOrderAndListsBecomeElements) {
   Fresh fresh;
-  EXPECT_EQ(write_param_set(fresh.sets, fresh.assets, ParamSet{}, nullptr).value(), 1);
-  ParamSet set;
+  EXPECT_EQ(write_param_set(fresh.sets, fresh.assets, document::ParamSet{}, nullptr).value(), 1);
+  document::ParamSet set;
   set.insert_or_assign("T", 3.0);
   set.insert_or_assign("W", 2.5);
   set.insert_or_assign("BIG", 9007199254740992.0);
   set.insert_or_assign("ODD", std::numeric_limits<double>::quiet_NaN());
-  set.insert_or_assign("PINS", ParamValue::List{10.0, 20.5, "x"});
-  set.insert_or_assign("NONE", ParamValue::List{});
+  set.insert_or_assign("PINS", document::ParamValue::List{10.0, 20.5, "x"});
+  set.insert_or_assign("NONE", document::ParamValue::List{});
   EXPECT_EQ(write_param_set(fresh.sets, fresh.assets, set, nullptr).value(), 2);
-  EXPECT_EQ(write_param_set(fresh.sets, fresh.assets, ParamSet{}, nullptr).value(), 3);
+  EXPECT_EQ(write_param_set(fresh.sets, fresh.assets, document::ParamSet{}, nullptr).value(), 3);
   EXPECT_EQ(rows(fresh.db, "SELECT id FROM param_set ORDER BY id"), (std::vector<std::string>{"1", "2", "3"}));
   EXPECT_EQ(rows(fresh.db, "SELECT key, position, kind, integer_value, real_value, text_value, asset_key FROM param "
                            "WHERE set_id = 2 ORDER BY position"),
@@ -111,12 +111,12 @@ TEST(WriteParamSet, FileSettingsOfTheProductBecomeEmbeddedFiles) {
   const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg'/>";
   const std::string svg_path = write_bytes(folder, "logo.svg", svg);
   const std::string text_path = write_bytes(folder, "notes.svg", "not markup at all");
-  SchemaProduct product("sign", std::vector<SettingEntry>{text_entry("LOGO", "file"), text_entry("FONT", "file"),
+  SchemaProduct product("sign", std::vector<document::SettingEntry>{text_entry("LOGO", "file"), text_entry("FONT", "file"),
                                                           text_entry("ART", "file"), text_entry("PATHED", "file"),
                                                           text_entry("REFUSED", "file"), text_entry("CAPTION", "text"),
                                                           text_entry("EMPTY", "file"), text_entry("BAD", "file")});
   Fresh fresh;
-  ParamSet set;
+  document::ParamSet set;
   set.insert_or_assign("LOGO", " " + svg);                          // a blank before the markup is kept
   set.insert_or_assign("FONT", "data:font/ttf;base64,AAEAAA==");  // four bytes
   set.insert_or_assign("ART", svg);                                // the same markup as LOGO but for the blank
@@ -146,9 +146,9 @@ TEST(WriteParamSet, WithoutAProductOrItsFormOrFileReadingNothingBecomesAFile) {
   const std::string svg = "<svg xmlns='http://www.w3.org/2000/svg'/>";
   const std::string path = write_bytes(folder, "logo.svg", svg);
   SchemaProduct formless("sign", std::nullopt);
-  SchemaProduct choice_font("sign", std::vector<SettingEntry>{text_entry("LOGO", "File"), text_entry("FONT", "text")});
-  SchemaProduct with_form("sign", std::vector<SettingEntry>{text_entry("LOGO", "file")});
-  ParamSet set;
+  SchemaProduct choice_font("sign", std::vector<document::SettingEntry>{text_entry("LOGO", "File"), text_entry("FONT", "text")});
+  SchemaProduct with_form("sign", std::vector<document::SettingEntry>{text_entry("LOGO", "file")});
+  document::ParamSet set;
   set.insert_or_assign("LOGO", svg);
   set.insert_or_assign("FONT", "data:font/ttf;base64,AAEAAA==");
   for (const product::Product* product : {static_cast<const product::Product*>(nullptr),
@@ -162,7 +162,7 @@ TEST(WriteParamSet, WithoutAProductOrItsFormOrFileReadingNothingBecomesAFile) {
   // A path stays text when the writer reads no files (the YAML import).
   Fresh fresh;
   fresh.assets.read_files = false;
-  ParamSet pathed;
+  document::ParamSet pathed;
   pathed.insert_or_assign("LOGO", path);
   ASSERT_TRUE(write_param_set(fresh.sets, fresh.assets, pathed, &with_form));
   EXPECT_EQ(value(fresh.db, "SELECT kind || ':' || text_value FROM param"), "text:" + path);
@@ -221,13 +221,13 @@ TEST(WriteAssets, OnlyCheckedFilesOfTheRightKindAreEmbedded) {
 
 TEST(WriteNodeTree, RowsAreDepthFirstWithParentsBeforeChildren) {
   Fresh fresh;
-  ValueTree::Map cam;
-  cam.insert_or_assign("a", ValueTree::integer(1));
-  cam.insert_or_assign("b", ValueTree::list({ValueTree::boolean(true), ValueTree()}));
-  OrderedMap<ValueTree> extras;
-  extras.insert_or_assign("cam", ValueTree::map(cam));
-  extras.insert_or_assign("odd", ValueTree::real(std::numeric_limits<double>::quiet_NaN()));
-  extras.insert_or_assign("empty", ValueTree::map({}));
+  document::ValueTree::Map cam;
+  cam.insert_or_assign("a", document::ValueTree::integer(1));
+  cam.insert_or_assign("b", document::ValueTree::list({document::ValueTree::boolean(true), document::ValueTree()}));
+  document::OrderedMap<document::ValueTree> extras;
+  extras.insert_or_assign("cam", document::ValueTree::map(cam));
+  extras.insert_or_assign("odd", document::ValueTree::real(std::numeric_limits<double>::quiet_NaN()));
+  extras.insert_or_assign("empty", document::ValueTree::map({}));
   ASSERT_TRUE(write_extras(fresh.rows, extras));
   EXPECT_EQ(rows(fresh.db, "SELECT id, parent_id, key, position, kind, integer_value, real_value, text_value FROM "
                            "extra_node ORDER BY id"),
@@ -236,30 +236,30 @@ TEST(WriteNodeTree, RowsAreDepthFirstWithParentsBeforeChildren) {
                                       "5|3|NULL|1|null|NULL|NULL|NULL", "6|NULL|odd|1|text|NULL|NULL|NaN",
                                       "7|NULL|empty|2|map|NULL|NULL|NULL"}));
   // Unreadable parts count their own ids.
-  std::vector<ValueTree> unreadable{ValueTree::text("x"), ValueTree::list({ValueTree::real(2.5)})};
+  std::vector<document::ValueTree> unreadable{document::ValueTree::text("x"), document::ValueTree::list({document::ValueTree::real(2.5)})};
   ASSERT_TRUE(write_unreadable(fresh.rows, unreadable));
   EXPECT_EQ(rows(fresh.db, "SELECT id, parent_id, key, position, kind FROM unreadable_node ORDER BY id"),
             (std::vector<std::string>{"1|NULL|NULL|0|text", "2|NULL|NULL|1|list", "3|2|NULL|0|real"}));
-  extras.insert_or_assign("odd", ValueTree::text("NaN"));
+  extras.insert_or_assign("odd", document::ValueTree::text("NaN"));
   EXPECT_EQ(read_extras(fresh.db).value(), extras);
   EXPECT_EQ(read_unreadable(fresh.db).value(), unreadable);
 }
 
 TEST(WriteNodeTree, ATreeTooDeepToReadBackIsRefused) {
   auto chain = [](std::size_t depth) {
-    ValueTree tree = ValueTree::integer(1);
-    for (std::size_t i = 1; i < depth; ++i) tree = ValueTree::list({std::move(tree)});
+    document::ValueTree tree = document::ValueTree::integer(1);
+    for (std::size_t i = 1; i < depth; ++i) tree = document::ValueTree::list({std::move(tree)});
     return tree;
   };
   {
     Fresh fresh;
-    OrderedMap<ValueTree> extras;
+    document::OrderedMap<document::ValueTree> extras;
     extras.insert_or_assign("deep", chain(256));
     ASSERT_TRUE(write_extras(fresh.rows, extras));
     EXPECT_EQ(read_extras(fresh.db).value(), extras);
   }
   Fresh fresh;
-  std::vector<ValueTree> unreadable{chain(257)};
+  std::vector<document::ValueTree> unreadable{chain(257)};
   Status written = write_unreadable(fresh.rows, unreadable);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().message, "a value tree in the design is nested deeper than 256 levels");
@@ -267,14 +267,14 @@ TEST(WriteNodeTree, ATreeTooDeepToReadBackIsRefused) {
 
 TEST(WriteJobOrders, EachNumberOnceAtItsFirstItemWithThatItemsPlacing) {
   Fresh fresh;
-  std::vector<CutListItem> items(5);
+  std::vector<document::CutListItem> items(5);
   items[0].order = "";
   items[1].order = "A";
-  items[1].placing = OrderPlacing::fixed(300, 200);
+  items[1].placing = document::OrderPlacing::fixed(300, 200);
   items[2].order = "";
-  items[2].placing = OrderPlacing::distribute();  // a later item's placing is not written
+  items[2].placing = document::OrderPlacing::distribute();  // a later item's placing is not written
   items[3].order = "B";
-  items[3].placing = OrderPlacing::distribute();
+  items[3].placing = document::OrderPlacing::distribute();
   items[4].order = "a";  // numbers compare byte for byte
   auto orders = write_job_orders(fresh.rows, items);
   if (!orders) FAIL() << "[" << orders.error().message << "]";
@@ -300,8 +300,8 @@ TEST(RenumberPiece, ReadableNamesTakeTheNewItemNumber) {
       {"3/side#", 5, "3/side#"},            {"-3/side#1", 5, "-3/side#1"},
   };
   for (const auto& c : cases) {
-    PiecePose pose{std::string(c.name), 2, 10.5, -3.0, 90};
-    PiecePose renamed = renumber_piece(pose, c.number);
+    document::PiecePose pose{std::string(c.name), 2, 10.5, -3.0, 90};
+    document::PiecePose renamed = renumber_piece(pose, c.number);
     EXPECT_EQ(renamed.piece, c.expected) << c.name;
     EXPECT_EQ(renamed.board, 2u);
     EXPECT_EQ(renamed.x, 10.5);

@@ -18,12 +18,12 @@ namespace fault_injection_test {
 
 using namespace testing;
 
-Design design_with(std::string name, int items) {
-  Design design;
+document::Design design_with(std::string name, int items) {
+  document::Design design;
   design.stock.id = "stock-1";
   design.stock.name = std::move(name);
   for (int i = 0; i < items; ++i) {
-    CutListItem item;
+    document::CutListItem item;
     item.product = "tray";
     item.params.insert_or_assign("N", double(i));
     item.params.insert_or_assign("TEXT", std::string(300, 'x'));  // a few pages of rows
@@ -32,18 +32,18 @@ Design design_with(std::string name, int items) {
   return design;
 }
 
-Design opened(const std::string& path) {
+document::Design opened(const std::string& path) {
   RepairReport notes;
   auto design = open_design_file(path, empty_catalog(), notes);
   EXPECT_TRUE(design) << (design ? "" : design.error().message);
-  return design ? *design : Design{};
+  return design ? *design : document::Design{};
 }
 
 struct FaultTest : ::testing::Test {
   TempFolder folder;
   std::string target = folder.file("box.kolvo");
-  Design old_design = design_with("old", 3);
-  Design new_design = design_with("new", 12);
+  document::Design old_design = design_with("old", 3);
+  document::Design new_design = design_with("new", 12);
   void SetUp() override {
     install_fault_vfs();
     ASSERT_TRUE(write_design_file(target, old_design, empty_catalog()));

@@ -44,7 +44,7 @@ Connection old_design(std::uint32_t version) {
   return db;
 }
 
-Result<Design> open(const std::string& path, RepairReport& notes) {
+Result<document::Design> open(const std::string& path, RepairReport& notes) {
   static const Catalog catalog;
   return open_design_file(path, catalog, notes);
 }
@@ -68,11 +68,11 @@ TEST(OpenDesignFile, FilesOfEveryVersionOpenAndStayAsTheyWere) {
     ASSERT_EQ(design->items.size(), 1u) << version;
     EXPECT_EQ(design->items[0].product, "tray");
     // Trays written before V25 relied on the defaults it writes out.
-    ParamSet params{{"NAME", ParamValue("mine")}};
+    document::ParamSet params{{"NAME", document::ParamValue("mine")}};
     if (version < 25) {
-      params.insert_or_assign("H", ParamValue(40.0));
-      params.insert_or_assign("L", ParamValue(193.0));
-      params.insert_or_assign("W", ParamValue(164.0));
+      params.insert_or_assign("H", document::ParamValue(40.0));
+      params.insert_or_assign("L", document::ParamValue(193.0));
+      params.insert_or_assign("W", document::ParamValue(164.0));
     }
     EXPECT_EQ(design->items[0].params, params) << version;
     EXPECT_TRUE(notes.empty());
@@ -260,36 +260,36 @@ TEST(OpenDesignFile, YamlReaderSlot) {
 
 const std::string SVG = "<svg xmlns='http://www.w3.org/2000/svg'><rect width='1' height='1'/></svg>";
 
-Design legacy_design() {
-  Design design;
+document::Design legacy_design() {
+  document::Design design;
   design.stock.params = {{"T", 6.0}, {"ORDER_NO", "  42 "}};
-  CutListItem tag;
+  document::CutListItem tag;
   tag.product = "tag";
   tag.quantity = 2;
-  tag.params = {{"NAME", "Ann"}, {"HOLES", ParamValue::List{1.0, 2.0}}};
+  tag.params = {{"NAME", "Ann"}, {"HOLES", document::ParamValue::List{1.0, 2.0}}};
   tag.retained = {{"OLD", "x"}};
   tag.enabled = false;
-  tag.decals.push_back(Decal::create("front", "svg", SVG, 10, 20, 30, 40, 0, "art"));
-  tag.decals.push_back(Decal::create("front", "svg", "<svg>{{Maker Name}}</svg>", 0, 0, 1, 1, 0, "art"));
-  Decal turned = Decal::create("back", "qr", "https://example.com", std::numeric_limits<double>::quiet_NaN(), 5,
+  tag.decals.push_back(document::Decal::create("front", "svg", SVG, 10, 20, 30, 40, 0, "art"));
+  tag.decals.push_back(document::Decal::create("front", "svg", "<svg>{{Maker Name}}</svg>", 0, 0, 1, 1, 0, "art"));
+  document::Decal turned = document::Decal::create("back", "qr", "https://example.com", std::numeric_limits<double>::quiet_NaN(), 5,
                                30, 10, 1, "code")
                      .with_qr("H", "byte");
-  turned.placement.spot = PlacementSpot::BottomRight;
-  turned.placement.anchor = Anchor::TopCenter;
+  turned.placement.spot = document::PlacementSpot::BottomRight;
+  turned.placement.anchor = document::Anchor::TopCenter;
   turned.placement.placement_margin = 3;
   tag.decals.push_back(turned);
   tag.decals.push_back(
-      Decal::create("back", "filledtext", "Hi", 1, 1, 5, 5, 0, "t").with_font("data:font/ttf;base64,AAEAAA=="));
-  tag.decals.push_back(Decal::create("back", "filledtext", "Hi", 1, 1, 5, 5, 0, "t").with_font("/fonts/face.ttf"));
-  tag.decals.push_back(Decal::create("back", "raster", "data:image/png;base64,iVBORw==", 1, 1, 5, 5, 0, "d"));
-  tag.mounts.push_back(Mount{"front", 3, 4, 5, 0, 45, {}});
+      document::Decal::create("back", "filledtext", "Hi", 1, 1, 5, 5, 0, "t").with_font("data:font/ttf;base64,AAEAAA=="));
+  tag.decals.push_back(document::Decal::create("back", "filledtext", "Hi", 1, 1, 5, 5, 0, "t").with_font("/fonts/face.ttf"));
+  tag.decals.push_back(document::Decal::create("back", "raster", "data:image/png;base64,iVBORw==", 1, 1, 5, 5, 0, "d"));
+  tag.mounts.push_back(document::Mount{"front", 3, 4, 5, 0, 45, {}});
   design.items.push_back(tag);
-  CutListItem plain;
+  document::CutListItem plain;
   plain.product = "tray";
   design.items.push_back(plain);
   design.layout = {{"0/front#0", 0, 10, 20, 90}};
-  design.extras.insert_or_assign("cam", ValueTree::map({{"passes", ValueTree::integer(2)}}));
-  design.unreadable = {ValueTree::text("a broken item")};
+  design.extras.insert_or_assign("cam", document::ValueTree::map({{"passes", document::ValueTree::integer(2)}}));
+  design.unreadable = {document::ValueTree::text("a broken item")};
   return design;
 }
 
@@ -308,7 +308,7 @@ TEST(ImportLegacyDesign, RowsOfTheFirstSchemaAreBroughtForward) {
   EXPECT_EQ(value(db, "SELECT group_concat(type) FROM asset"), "svg,font");
 
   RepairReport notes;
-  Design design = read_design(db, notes).value();
+  document::Design design = read_design(db, notes).value();
   EXPECT_TRUE(notes.empty());
   // The migrations' defaults: the stock "stock-1", unnamed; one order from the
   // stock's ORDER_NO, which leaves the stock.
@@ -316,26 +316,26 @@ TEST(ImportLegacyDesign, RowsOfTheFirstSchemaAreBroughtForward) {
   EXPECT_EQ(design.stock.name, "");
   EXPECT_FALSE(design.stock.params.contains("ORDER_NO"));
   ASSERT_EQ(design.items.size(), 2u);
-  const CutListItem& tag = design.items[0];
+  const document::CutListItem& tag = design.items[0];
   EXPECT_EQ(tag.order, "42");
   EXPECT_EQ(design.items[1].order, "42");
   EXPECT_EQ(tag.quantity, 2);
   EXPECT_FALSE(tag.enabled);
   EXPECT_TRUE(design.items[1].enabled);
-  EXPECT_EQ(tag.params.find("HOLES") ? *tag.params.find("HOLES") : ParamValue(), (ParamValue::List{1.0, 2.0}));
-  EXPECT_EQ(tag.retained, (ParamSet{{"OLD", "x"}}));
+  EXPECT_EQ(tag.params.find("HOLES") ? *tag.params.find("HOLES") : document::ParamValue(), (document::ParamValue::List{1.0, 2.0}));
+  EXPECT_EQ(tag.retained, (document::ParamSet{{"OLD", "x"}}));
   ASSERT_EQ(tag.decals.size(), 6u);
   EXPECT_EQ(tag.decals[0].payload, SVG);
   EXPECT_EQ(tag.decals[1].payload, "<svg>{{Maker Name}}</svg>");
-  const Decal& turned = tag.decals[2];
+  const document::Decal& turned = tag.decals[2];
   EXPECT_EQ(turned.x, 0);  // not a number: written as 0
   // A quarter turn from a first-schema file: its box sides are swapped.
   EXPECT_EQ(turned.width, 10);
   EXPECT_EQ(turned.height, 30);
   EXPECT_EQ(turned.qr_level, "H");
   EXPECT_EQ(turned.qr_encoding, "byte");
-  EXPECT_EQ(turned.placement.spot, PlacementSpot::BottomRight);
-  EXPECT_EQ(turned.placement.anchor, Anchor::TopCenter);
+  EXPECT_EQ(turned.placement.spot, document::PlacementSpot::BottomRight);
+  EXPECT_EQ(turned.placement.anchor, document::Anchor::TopCenter);
   EXPECT_EQ(tag.decals[3].font, "data:font/ttf;base64,AAEAAA==");
   EXPECT_EQ(tag.decals[4].font, "/fonts/face.ttf");
   EXPECT_EQ(tag.decals[5].payload, "data:image/png;base64,iVBORw==");
@@ -347,7 +347,7 @@ TEST(ImportLegacyDesign, RowsOfTheFirstSchemaAreBroughtForward) {
 
 TEST(ImportLegacyDesign, APiecePlacedTwiceFailsTheImport) {
   static const Catalog catalog;
-  Design clash = legacy_design();
+  document::Design clash = legacy_design();
   clash.layout.push_back(clash.layout.front());  // one piece placed twice
   RepairReport notes;
   auto imported = import_legacy_design(clash, catalog, notes);

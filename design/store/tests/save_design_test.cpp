@@ -30,87 +30,87 @@ const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double INF = std::numeric_limits<double>::infinity();
 const std::string SVG = "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10'><path d='M0 0h10v10z'/></svg>";
 
-Connection database_of(const Design& design, const Catalog& catalog = empty_catalog()) {
+Connection database_of(const document::Design& design, const Catalog& catalog = empty_catalog()) {
   auto db = write_design_database(design, catalog);
   EXPECT_TRUE(db) << (db ? "" : db.error().message);
   return db ? std::move(*db) : database_through(0);
 }
 
-Result<Design> reopen(const std::string& path, RepairReport& notes) {
+Result<document::Design> reopen(const std::string& path, RepairReport& notes) {
   return open_design_file(path, empty_catalog(), notes);
 }
 
-Decal svg_decal(std::string payload) {
-  return Decal::create("lid", "svg", payload, 10, 20, 30, 40, 1, "art");
+document::Decal svg_decal(std::string payload) {
+  return document::Decal::create("lid", "svg", payload, 10, 20, 30, 40, 1, "art");
 }
 
-CutListItem item(std::string product, ParamSet params = {}) {
-  CutListItem made;
+document::CutListItem item(std::string product, document::ParamSet params = {}) {
+  document::CutListItem made;
   made.product = std::move(product);
   made.params = std::move(params);
   return made;
 }
 
 // A design with one of everything a file holds.
-Design rich_design() {
-  Design design;
+document::Design rich_design() {
+  document::Design design;
   design.stock = {"birch", "Birch 6", {{"T", 6.0}, {"SHEET_W", 600.0}, {"MATERIAL", "birch"}}, {{"OLD", "kept"}}};
   design.stocks.push_back({"acrylic", "", {{"T", 3.0}}, {}});
   design.stocks.push_back({"mdf", "MDF", {}, {{"NOTE", "x"}}});
 
-  CutListItem box = item("box", {{"L", 120.5}, {"HOLES", ParamValue::List{10.0, 20.0, "far"}}, {"NAME", "Ann's"}});
+  document::CutListItem box = item("box", {{"L", 120.5}, {"HOLES", document::ParamValue::List{10.0, 20.0, "far"}}, {"NAME", "Ann's"}});
   box.retained = {{"LEGACY", 1.0}};
   box.quantity = 3;
   box.order = "A-1";
-  box.placing = OrderPlacing::fixed(300, 200);
+  box.placing = document::OrderPlacing::fixed(300, 200);
   box.stacked = true;
-  box.fill_finish = FillFinish::Outline;
+  box.fill_finish = document::FillFinish::Outline;
   box.stock = "acrylic";
   box.stock_roles = {{"lid", "mdf"}, {"walls", "birch"}};
   box.decals.push_back(svg_decal(SVG));
-  Decal qr = Decal::create("front", "qr", "https://example.com/{{Order No}}", 5, 6, 20, 20, 0, "qr").with_qr("H", "byte");
-  qr.placement.spot = PlacementSpot::TopLeft;
-  qr.placement.anchor = Anchor::BottomRight;
+  document::Decal qr = document::Decal::create("front", "qr", "https://example.com/{{Order No}}", 5, 6, 20, 20, 0, "qr").with_qr("H", "byte");
+  qr.placement.spot = document::PlacementSpot::TopLeft;
+  qr.placement.anchor = document::Anchor::BottomRight;
   qr.placement.placement_margin = 4;
   qr.placement.offset_x = -1.5;
   qr.placement.offset_y = 2;
   box.decals.push_back(qr);
-  Decal text = Decal::create("side", "filledtext", "Line one\nLine two", 1, 2, 3, 4, 3, "text")
+  document::Decal text = document::Decal::create("side", "filledtext", "Line one\nLine two", 1, 2, 3, 4, 3, "text")
                    .with_font("data:font/ttf;base64,AAEAAAAEcmVzdG9maXQ=");
-  text.text_align = TextAlign::Right;
+  text.text_align = document::TextAlign::Right;
   text.line_spacing = 1.5;
-  text.face = Face::Back;
-  text.fill_finish = FillFinish::Fill;
+  text.face = document::Face::Back;
+  text.fill_finish = document::FillFinish::Fill;
   box.decals.push_back(text);
-  Decal dots = Decal::create("base", "raster", "data:image/png;base64,iVBORw0KGgo=", 0, 0, 50, 50, 2, "dots");
+  document::Decal dots = document::Decal::create("base", "raster", "data:image/png;base64,iVBORw0KGgo=", 0, 0, 50, 50, 2, "dots");
   dots.pitch = 0.3;
   box.decals.push_back(dots);
   box.decals.push_back(svg_decal("<svg>{{Maker Name}}</svg>"));
-  Mount mount{"back", 10, 20, 4.5, 12, 90, {}};
-  mount.placement.spot = PlacementSpot::CenterH;
-  mount.placement.anchor = Anchor::MiddleLeft;
+  document::Mount mount{"back", 10, 20, 4.5, 12, 90, {}};
+  mount.placement.spot = document::PlacementSpot::CenterH;
+  mount.placement.anchor = document::Anchor::MiddleLeft;
   box.mounts.push_back(mount);
-  box.mounts.push_back(Mount{"back", -5, 7, 3, 0, 0, {}});
+  box.mounts.push_back(document::Mount{"back", -5, 7, 3, 0, 0, {}});
   design.items.push_back(box);
 
-  CutListItem insert = item("insert", {{"LOGO", SVG}});  // the same markup: one asset row
+  document::CutListItem insert = item("insert", {{"LOGO", SVG}});  // the same markup: one asset row
   insert.decals.push_back(svg_decal(SVG));
   insert.fits_in = 0;
   insert.enabled = false;
   design.items.push_back(insert);
 
-  CutListItem plain = item("gone_product");
+  document::CutListItem plain = item("gone_product");
   plain.order = "A-1";
   plain.placing = box.placing;  // an order has one placing, its first item's
   design.items.push_back(plain);
 
   design.layout = {{"0/lid#0", 0, 10, 20, 0}, {"0/base#1", 1, 0.5, 0, 270}, {"2/x/y#3", 0, 100, 100, 90}};
-  ValueTree::Map cam;
-  cam.insert_or_assign("machine", ValueTree::text("laser"));
-  cam.insert_or_assign("passes", ValueTree::list({ValueTree::integer(2), ValueTree::real(1.5), ValueTree::boolean(false)}));
-  design.extras.insert_or_assign("cam", ValueTree::map(cam));
-  design.extras.insert_or_assign("flag", ValueTree::boolean(true));
-  design.unreadable = {ValueTree::text("a broken item"), ValueTree::map({{"items", ValueTree::list({ValueTree()})}})};
+  document::ValueTree::Map cam;
+  cam.insert_or_assign("machine", document::ValueTree::text("laser"));
+  cam.insert_or_assign("passes", document::ValueTree::list({document::ValueTree::integer(2), document::ValueTree::real(1.5), document::ValueTree::boolean(false)}));
+  design.extras.insert_or_assign("cam", document::ValueTree::map(cam));
+  design.extras.insert_or_assign("flag", document::ValueTree::boolean(true));
+  design.unreadable = {document::ValueTree::text("a broken item"), document::ValueTree::map({{"items", document::ValueTree::list({document::ValueTree()})}})};
   return design;
 }
 
@@ -118,7 +118,7 @@ Design rich_design() {
 // The rows a save writes
 
 TEST(WriteDesignDatabase, ADesignWithoutStocksWritesTheDefaultStockRowOverTheDesignsSets) {
-  Design design;
+  document::Design design;
   design.stock.id = "stock-1";
   Connection db = database_of(design);
   EXPECT_EQ(rows(db, "SELECT id, stock_set, retained_stock_set FROM design"), std::vector<std::string>{"1|1|2"});
@@ -131,14 +131,14 @@ TEST(WriteDesignDatabase, ADesignWithoutStocksWritesTheDefaultStockRowOverTheDes
 }
 
 TEST(WriteDesignDatabase, SetsAndOrdersAreNumberedInWritingOrder) {
-  Design design;
+  document::Design design;
   design.stock.id = "stock-1";
   for (std::string order : {"", "A", "", "B"}) {
-    CutListItem added = item("tray");
+    document::CutListItem added = item("tray");
     added.order = order;
     design.items.push_back(added);
   }
-  design.items[1].placing = OrderPlacing::fixed(10, 20);
+  design.items[1].placing = document::OrderPlacing::fixed(10, 20);
   Connection db = database_of(design);
   EXPECT_EQ(rows(db, "SELECT id, position, param_set, retained_set, order_id FROM item ORDER BY id"),
             (std::vector<std::string>{"1|0|3|4|1", "2|1|5|6|2", "3|2|7|8|1", "4|3|9|10|3"}));
@@ -150,18 +150,18 @@ TEST(WriteDesignDatabase, DecalsKeepTheirFilesOnce) {
   TempFolder folder;
   std::string font_path = folder.file("face.ttf");
   std::ofstream(font_path, std::ios::binary) << std::string("\x00\x01\x00\x00\x00\x04restofit", 14);
-  Design design;
+  document::Design design;
   design.stock.id = "stock-1";
-  CutListItem first = item("sign");
+  document::CutListItem first = item("sign");
   first.decals.push_back(svg_decal(SVG));
   first.decals.push_back(svg_decal("  " + SVG + "{{Order No}}"));  // a placeholder keeps it inline
-  Decal placed = svg_decal(SVG);
-  placed.placement.spot = PlacementSpot::Center;
+  document::Decal placed = svg_decal(SVG);
+  placed.placement.spot = document::PlacementSpot::Center;
   first.decals.push_back(placed);
-  first.decals.push_back(Decal::create("lid", "filledtext", "Hi", 0, 0, 1, 1, 0, "t").with_font(font_path));
-  first.decals.push_back(Decal::create("lid", "filledtext", "Hi", 0, 0, 1, 1, 0, "t").with_font(folder.file("no.ttf")));
-  first.decals.push_back(Decal::create("lid", "text", "Hi", 0, 0, 1, 1, 0, "t").with_font(font_path));
-  CutListItem second = item("sign");
+  first.decals.push_back(document::Decal::create("lid", "filledtext", "Hi", 0, 0, 1, 1, 0, "t").with_font(font_path));
+  first.decals.push_back(document::Decal::create("lid", "filledtext", "Hi", 0, 0, 1, 1, 0, "t").with_font(folder.file("no.ttf")));
+  first.decals.push_back(document::Decal::create("lid", "text", "Hi", 0, 0, 1, 1, 0, "t").with_font(font_path));
+  document::CutListItem second = item("sign");
   second.decals.push_back(svg_decal(SVG));
   design.items = {first, second};
   Connection db = database_of(design);
@@ -183,26 +183,26 @@ TEST(WriteDesignDatabase, DecalsKeepTheirFilesOnce) {
 TEST(WriteDesignDatabase, NonFiniteNumbersAreRefused) {
   const struct {
     const char* what;
-    std::function<void(Design&)> spoil;
+    std::function<void(document::Design&)> spoil;
     const char* message;
   } cases[] = {
-      {"decal x", [](Design& d) { d.items[0].decals[0].x = NaN; }, "a decal's x is NaN, not a finite number"},
-      {"decal height", [](Design& d) { d.items[0].decals[0].height = -INF; },
+      {"decal x", [](document::Design& d) { d.items[0].decals[0].x = NaN; }, "a decal's x is NaN, not a finite number"},
+      {"decal height", [](document::Design& d) { d.items[0].decals[0].height = -INF; },
        "a decal's height is -Infinity, not a finite number"},
       {"placement offset",
-       [](Design& d) {
-         d.items[0].decals[0].placement.spot = PlacementSpot::Center;
+       [](document::Design& d) {
+         d.items[0].decals[0].placement.spot = document::PlacementSpot::Center;
          d.items[0].decals[0].placement.offset_x = NaN;
        },
        "a placement offset x is NaN, not a finite number"},
-      {"mount", [](Design& d) { d.items[0].mounts.push_back(Mount{"lid", INF, 0, 3, 0, 0, {}}); },
+      {"mount", [](document::Design& d) { d.items[0].mounts.push_back(document::Mount{"lid", INF, 0, 3, 0, 0, {}}); },
        "a mount's x is Infinity, not a finite number"},
-      {"layout", [](Design& d) { d.layout = {{"0/lid#0", 0, 0, NaN, 0}}; },
+      {"layout", [](document::Design& d) { d.layout = {{"0/lid#0", 0, 0, NaN, 0}}; },
        "a layout piece's y is NaN, not a finite number"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Design design;
+    document::Design design;
     design.stock.id = "stock-1";
     design.items = {item("sign")};
     design.items[0].decals.push_back(svg_decal(SVG));
@@ -214,9 +214,9 @@ TEST(WriteDesignDatabase, NonFiniteNumbersAreRefused) {
 }
 
 TEST(WriteDesignDatabase, AProductsFileSettingsAreEmbeddedAndUnknownProductsKeepPlainValues) {
-  auto sign = std::make_shared<SchemaProduct>("sign", std::vector<SettingEntry>{text_entry("LOGO", "file")});
+  auto sign = std::make_shared<SchemaProduct>("sign", std::vector<document::SettingEntry>{text_entry("LOGO", "file")});
   Catalog catalog = catalog_of({sign});
-  Design design;
+  document::Design design;
   design.stock.id = "stock-1";
   design.stock.params = {{"LOGO", SVG}};  // a stock's set has no product
   design.items = {item("sign", {{"LOGO", SVG}, {"T", 3.0}}), item("lost", {{"LOGO", SVG}, {"T", 3.0}})};
@@ -229,7 +229,7 @@ TEST(WriteDesignDatabase, AProductsFileSettingsAreEmbeddedAndUnknownProductsKeep
 }
 
 TEST(WriteDesignDatabase, AFailingStatementFailsTheWholeSaveWithTheDatabasesText) {
-  Design design;
+  document::Design design;
   design.stock.id = "same";
   design.stocks.push_back({"same", "", {}, {}});
   auto written = write_design_database(design, empty_catalog());
@@ -241,8 +241,8 @@ TEST(WriteDesignDatabase, AFailingStatementFailsTheWholeSaveWithTheDatabasesText
 // From the session's design
 
 std::shared_ptr<const product::Product> sized_product() {
-  auto size = number_setting(setting_def("SIZE", "Size", "Size", "The size."), 70, 10, 500);
-  return std::make_shared<SchemaProduct>("tower", std::vector<SettingEntry>{*size}, "SIZE");
+  auto size = document::number_setting(document::setting_def("SIZE", "Size", "Size", "The size."), 70, 10, 500);
+  return std::make_shared<SchemaProduct>("tower", std::vector<document::SettingEntry>{*size}, "SIZE");
 }
 
 TEST(DesignFromSession, StocksItemsAndKeptAsideItemsBecomeTheFileDocument) {
@@ -253,15 +253,15 @@ TEST(DesignFromSession, StocksItemsAndKeptAsideItemsBecomeTheFileDocument) {
   session.stocks.push_back({"mdf", "", mark_base::Settings()});
   session.stocks.push_back({"ply", "", mark_base::Settings()});
   session.retained_stock = {{"OLD", 1.0}};
-  session.retained_stocks.insert_or_assign("ply", ParamSet{{"GONE", "x"}});
+  session.retained_stocks.insert_or_assign("ply", document::ParamSet{{"GONE", "x"}});
 
   mark_base::Settings params;
   params.set("W", 40.0).set("A", "first");
   JobItem tower = JobItem::create(sized_product(), params, 4294967295u).value();
   tower.decals.push_back(svg_decal(SVG));
   tower.kept_decals.push_back(svg_decal("kept"));
-  tower.mounts.push_back(Mount{"back", 1, 2, 3, 0, 0, {}});
-  tower.kept_mounts.push_back(Mount{"kept", 1, 2, 3, 0, 0, {}});
+  tower.mounts.push_back(document::Mount{"back", 1, 2, 3, 0, 0, {}});
+  tower.kept_mounts.push_back(document::Mount{"kept", 1, 2, 3, 0, 0, {}});
   tower.fits_in = 1;
   session.items.push_back(tower);
   mark_base::Settings sized;
@@ -279,34 +279,34 @@ TEST(DesignFromSession, StocksItemsAndKeptAsideItemsBecomeTheFileDocument) {
   session.kept_aside.push_back(aside);
   session.layout = {{"0/lid#0", 0, 1, 2, 0}};
 
-  Design design = design_from_session(session).value();
-  EXPECT_EQ(design.stock, (DesignStock{"birch", "Birch", {{"MATERIAL", "birch"}, {"T", 6.0}}, {{"OLD", 1.0}}}));
+  document::Design design = design_from_session(session).value();
+  EXPECT_EQ(design.stock, (document::DesignStock{"birch", "Birch", {{"MATERIAL", "birch"}, {"T", 6.0}}, {{"OLD", 1.0}}}));
   ASSERT_EQ(design.stocks.size(), 2u);
-  EXPECT_EQ(design.stocks[0], (DesignStock{"mdf", "", {}, {}}));
-  EXPECT_EQ(design.stocks[1], (DesignStock{"ply", "", {}, {{"GONE", "x"}}}));
+  EXPECT_EQ(design.stocks[0], (document::DesignStock{"mdf", "", {}, {}}));
+  EXPECT_EQ(design.stocks[1], (document::DesignStock{"ply", "", {}, {{"GONE", "x"}}}));
   ASSERT_EQ(design.items.size(), 4u);
-  const CutListItem& first = design.items[0];
+  const document::CutListItem& first = design.items[0];
   EXPECT_EQ(first.product, "tower");
-  EXPECT_EQ(first.params, (ParamSet{{"A", "first"}, {"SIZE", 70.0}, {"W", 40.0}}));  // the preset's default, in key order
+  EXPECT_EQ(first.params, (document::ParamSet{{"A", "first"}, {"SIZE", 70.0}, {"W", 40.0}}));  // the preset's default, in key order
   EXPECT_EQ(first.quantity, 2147483647);
   EXPECT_EQ(first.decals.size(), 2u);
   EXPECT_EQ(first.decals[1].payload, "kept");
   EXPECT_EQ(first.mounts.size(), 2u);
   EXPECT_EQ(first.mounts[1].part, "kept");
   EXPECT_EQ(first.fits_in, 1u);
-  EXPECT_EQ(design.items[1].params, (ParamSet{{"SIZE", 200.0}}));
+  EXPECT_EQ(design.items[1].params, (document::ParamSet{{"SIZE", 200.0}}));
   EXPECT_EQ(design.items[2].product, "");
-  const CutListItem& kept = design.items[3];
+  const document::CutListItem& kept = design.items[3];
   EXPECT_EQ(kept.product, "retired_box");
-  EXPECT_EQ(kept.params, (ParamSet{{"L", 10.0}}));
+  EXPECT_EQ(kept.params, (document::ParamSet{{"L", 10.0}}));
   EXPECT_TRUE(kept.retained.empty());
   EXPECT_TRUE(kept.stacked);
-  EXPECT_EQ(kept.fill_finish, FillFinish::Inherit);
+  EXPECT_EQ(kept.fill_finish, document::FillFinish::Inherit);
   EXPECT_FALSE(kept.fits_in);
   EXPECT_EQ(kept.quantity, 7);
   EXPECT_FALSE(kept.enabled);
   EXPECT_EQ(kept.order, "B");
-  EXPECT_EQ(design.layout, (std::vector<PiecePose>{{"0/lid#0", 0, 1, 2, 0}, {"3/side#2", 1, 3, 4, 90},
+  EXPECT_EQ(design.layout, (std::vector<document::PiecePose>{{"0/lid#0", 0, 1, 2, 0}, {"3/side#2", 1, 3, 4, 90},
                                                    {"not a piece", 0, 0, 0, 0}}));
 
   // A kept-aside piece that lands on a name the layout already holds.
@@ -317,7 +317,7 @@ TEST(DesignFromSession, StocksItemsAndKeptAsideItemsBecomeTheFileDocument) {
   // Without stocks the job stock is "stock-1", unnamed, with the retained values.
   SessionDesign bare;
   bare.retained_stock = {{"OLD", 1.0}};
-  EXPECT_EQ(design_from_session(bare).value().stock, (DesignStock{"stock-1", "", {}, {{"OLD", 1.0}}}));
+  EXPECT_EQ(design_from_session(bare).value().stock, (document::DesignStock{"stock-1", "", {}, {{"OLD", 1.0}}}));
 }
 
 // SVG in any encoding it may legally have goes into the file and comes out
@@ -396,7 +396,7 @@ TEST(SaveDesignFile, ASessionSavedOpensToItsDocument) {
   RepairReport notes;
   auto reopened = reopen(folder.file("s.kolvo"), notes);
   ASSERT_TRUE(reopened) << reopened.error().message;
-  Design opened = *reopened;
+  document::Design opened = *reopened;
   EXPECT_EQ(opened, design_from_session(session).value());
   EXPECT_EQ(opened.items[0].quantity, 100000);
   // A count no job can cut is never written: the reader would refuse it.
@@ -413,7 +413,7 @@ TEST(WriteDesignFile, ReplacesTheTargetWholeAndLeavesNothingElse) {
   TempFolder folder;
   const std::string target = folder.file("box.kolvo");
   std::ofstream(target) << "an older file";
-  Design design = rich_design();
+  document::Design design = rich_design();
   ASSERT_TRUE(write_design_file(target, design, empty_catalog()));
   EXPECT_EQ(listing(folder.file("")), std::vector<std::string>{"box.kolvo"});
   EXPECT_EQ(file_text(target).substr(0, 16), std::string("SQLite format 3\0", 16));
@@ -426,7 +426,7 @@ TEST(WriteDesignFile, ReplacesTheTargetWholeAndLeavesNothingElse) {
 
 TEST(WriteDesignFile, TargetsThatNameNoFileFailAndWriteNothing) {
   TempFolder folder;
-  Design design;
+  document::Design design;
   design.stock.id = "stock-1";
   for (std::string target : {std::string("/"), folder.file("sub/.."), folder.file(".")}) {
     Status saved = write_design_file(target, design, empty_catalog());
@@ -450,7 +450,7 @@ TEST(WriteDesignFile, TargetsThatNameNoFileFailAndWriteNothing) {
 TEST(WriteDesignFile, SavesOfOneTargetTakeTurns) {
   TempFolder folder;
   const std::string target = folder.file("shared.kolvo");
-  std::vector<Design> designs(4);
+  std::vector<document::Design> designs(4);
   for (std::size_t n = 0; n < designs.size(); ++n) {
     designs[n].stock.id = "stock-1";
     for (std::size_t k = 0; k <= n * 50; ++k) designs[n].items.push_back(item("tray", {{"N", double(k)}}));
@@ -469,7 +469,7 @@ TEST(WriteDesignFile, SavesOfOneTargetTakeTurns) {
   }
   for (const Status& result : results) EXPECT_TRUE(result) << result.error().message;
   RepairReport notes;
-  Design opened = reopen(target, notes).value();
+  document::Design opened = reopen(target, notes).value();
   EXPECT_NE(std::find(designs.begin(), designs.end(), opened), designs.end());
   EXPECT_EQ(listing(folder.file("")), std::vector<std::string>{"shared.kolvo"});
 }
@@ -487,22 +487,22 @@ nlohmann::json cli_json(const std::string& path, const std::string& sql) {
 
 // The parameter sets as the sqlite3 tool reads them: each row's value from
 // its typed columns, lists from their entries, embedded SVG by its key.
-std::map<std::int64_t, ParamSet> cli_param_sets(const std::string& path) {
+std::map<std::int64_t, document::ParamSet> cli_param_sets(const std::string& path) {
   std::map<std::string, std::string> files;
   for (const auto& row : cli_json(path, "SELECT key, CAST(data AS TEXT) AS text FROM asset WHERE type = 'svg'")) {
     files[row["key"]] = row["text"];
   }
-  auto scalar = [](const nlohmann::json& columns) -> ParamValue {
+  auto scalar = [](const nlohmann::json& columns) -> document::ParamValue {
     if (columns["kind"] == "integer") return double(columns["integer_value"].get<std::int64_t>());
     if (columns["kind"] == "real") return columns["real_value"].get<double>();
     return columns["text_value"].get<std::string>();
   };
-  std::map<std::pair<std::int64_t, std::string>, ParamValue::List> lists;
+  std::map<std::pair<std::int64_t, std::string>, document::ParamValue::List> lists;
   for (const auto& entry : cli_json(path, "SELECT set_id, key, kind, integer_value, real_value, text_value FROM "
                                           "param_element ORDER BY set_id, key, position")) {
     lists[{entry["set_id"].get<std::int64_t>(), entry["key"].get<std::string>()}].push_back(scalar(entry));
   }
-  std::map<std::int64_t, ParamSet> sets;
+  std::map<std::int64_t, document::ParamSet> sets;
   for (const auto& set : cli_json(path, "SELECT id FROM param_set")) sets[set["id"].get<std::int64_t>()];
   for (const auto& row : cli_json(path, "SELECT set_id, key, kind, integer_value, real_value, text_value, asset_key "
                                         "FROM param ORDER BY set_id, position")) {
@@ -519,14 +519,14 @@ std::map<std::int64_t, ParamSet> cli_param_sets(const std::string& path) {
   return sets;
 }
 
-void check_with_cli(const std::string& path, const Design& expected) {
+void check_with_cli(const std::string& path, const document::Design& expected) {
   if (!have_sqlite_cli()) GTEST_SKIP() << "the sqlite3 tool is not installed";
   EXPECT_EQ(sqlite_cli(path, "PRAGMA integrity_check"), "ok\n");
   EXPECT_EQ(sqlite_cli(path, "PRAGMA foreign_key_check"), "");
   EXPECT_EQ(sqlite_cli(path, "PRAGMA application_id"), "1263488086\n");
   EXPECT_EQ(sqlite_cli(path, "SELECT count(*), min(CAST(version AS INTEGER)), max(CAST(version AS INTEGER)) FROM flyway_schema_history WHERE success"),
             "32|1|32\n");
-  std::map<std::int64_t, ParamSet> sets = cli_param_sets(path);
+  std::map<std::int64_t, document::ParamSet> sets = cli_param_sets(path);
   auto stock = cli_json(path, "SELECT stock_set, retained_stock_set FROM design");
   ASSERT_EQ(stock.size(), 1u);
   EXPECT_EQ(sets[stock[0]["stock_set"]], expected.stock.params);
@@ -542,7 +542,7 @@ void check_with_cli(const std::string& path, const Design& expected) {
   auto pieces = cli_json(path, "SELECT piece, board, x, y, rotation FROM layout_piece ORDER BY position");
   ASSERT_EQ(pieces.size(), expected.layout.size());
   for (std::size_t n = 0; n < pieces.size(); ++n) {
-    const PiecePose& pose = expected.layout[n];
+    const document::PiecePose& pose = expected.layout[n];
     EXPECT_EQ(pieces[n]["piece"], pose.piece);
     EXPECT_EQ(pieces[n]["board"], pose.board);
     EXPECT_EQ(pieces[n]["x"].get<double>(), pose.x);
@@ -553,38 +553,38 @@ void check_with_cli(const std::string& path, const Design& expected) {
 TEST(SaveAndOpen, DesignsComeBackAsSaved) {
   struct Case {
     std::string name;
-    Design saved;
-    Design expected;  // what opening gives: the saved design but for what a file cannot hold
+    document::Design saved;
+    document::Design expected;  // what opening gives: the saved design but for what a file cannot hold
   };
   std::vector<Case> cases;
   {
-    Design empty;
+    document::Design empty;
     empty.stock.id = "stock-1";
     cases.push_back({"empty", empty, empty});
   }
   cases.push_back({"rich", rich_design(), rich_design()});
   {
-    Design numbers;
+    document::Design numbers;
     numbers.stock.id = "stock-1";
     numbers.items.push_back(item("tray", {{"NAN", NaN}, {"INF", -INF}, {"BIG", 9007199254740992.0},
                                           {"TOP", 9007199254740991.0}, {"NEG", -0.0}, {"TINY", 5e-324},
-                                          {"NESTED", ParamValue::List{1.0, ParamValue::List{2.0, "a"}, "b"}},
-                                          {"EMPTY", ParamValue::List{}}, {"BLANK", ""}}));
+                                          {"NESTED", document::ParamValue::List{1.0, document::ParamValue::List{2.0, "a"}, "b"}},
+                                          {"EMPTY", document::ParamValue::List{}}, {"BLANK", ""}}));
     // A non-finite parameter keeps its text form; a decal's (refused on
     // save) is covered by NonFiniteNumbersAreRefused.
     numbers.items[0].decals.push_back(svg_decal("not markup"));
-    Design expected = numbers;
-    CutListItem& read = expected.items[0];
+    document::Design expected = numbers;
+    document::CutListItem& read = expected.items[0];
     read.params.insert_or_assign("NAN", "NaN");
     read.params.insert_or_assign("INF", "-Infinity");
-    read.params.insert_or_assign("NESTED", ParamValue::List{1.0, "2.0,a", "b"});
+    read.params.insert_or_assign("NESTED", document::ParamValue::List{1.0, "2.0,a", "b"});
     cases.push_back({"numbers", numbers, expected});
   }
   {
-    Design many;
+    document::Design many;
     many.stock.id = "stock-1";
     for (int i = 0; i < 120; ++i) {
-      CutListItem added = item(i % 2 ? "tray" : "unknown", {{"N", double(i)}});
+      document::CutListItem added = item(i % 2 ? "tray" : "unknown", {{"N", double(i)}});
       added.order = std::to_string(i % 7);
       added.decals.push_back(svg_decal(SVG));
       many.items.push_back(added);

@@ -36,7 +36,7 @@ std::string saved(const TempFolder& folder, std::string_view name, int quantity)
 }
 
 struct Opened {
-  Design design;
+  document::Design design;
   RepairReport notes;
   OpenedFile file;
 };
@@ -49,7 +49,7 @@ Opened open_file(const std::string& path) {
   return opened;
 }
 
-Design with_quantity(Design design, int quantity) {
+document::Design with_quantity(document::Design design, int quantity) {
   design.items.at(0).quantity = quantity;
   return design;
 }

@@ -24,10 +24,10 @@ namespace save_paths_test {
 using namespace testing;
 namespace fs = std::filesystem;
 
-Design design_of(std::string_view product, int quantity = 1) {
-  Design design;
+document::Design design_of(std::string_view product, int quantity = 1) {
+  document::Design design;
   design.stock.id = "stock-1";
-  CutListItem item;
+  document::CutListItem item;
   item.product = std::string(product);
   item.quantity = quantity;
   design.items.push_back(item);

@@ -46,8 +46,8 @@ Catalog catalog_of(std::vector<std::shared_ptr<const SchemaProduct>> products) {
   return catalog;
 }
 
-SettingEntry text_entry(std::string key, std::string widget, std::string default_value) {
-  return text_setting(setting_def(key, "Branding", key, "A test setting."), default_value, widget);
+document::SettingEntry text_entry(std::string key, std::string widget, std::string default_value) {
+  return document::text_setting(document::setting_def(key, "Branding", key, "A test setting."), default_value, widget);
 }
 
 }  // namespace kolvo::design::store::testing

@@ -17,7 +17,7 @@ namespace kolvo::design::store::testing {
 class SchemaProduct final : public product::test::StubProduct {
  public:
   // No entries: the settings form fails (as a product without one does).
-  SchemaProduct(std::string id, std::optional<std::vector<SettingEntry>> entries,
+  SchemaProduct(std::string id, std::optional<std::vector<document::SettingEntry>> entries,
                 std::optional<std::string> preset = std::nullopt)
       : StubProduct(std::move(id), {"misc", "Misc", std::nullopt, false}),
         entries_(std::move(entries)),
@@ -29,7 +29,7 @@ class SchemaProduct final : public product::test::StubProduct {
   std::optional<std::string> presets_param() const override { return preset_; }
 
  private:
-  std::optional<std::vector<SettingEntry>> entries_;
+  std::optional<std::vector<document::SettingEntry>> entries_;
   std::optional<std::string> preset_;
 };
 
@@ -37,6 +37,6 @@ class SchemaProduct final : public product::test::StubProduct {
 Catalog catalog_of(std::vector<std::shared_ptr<const SchemaProduct>> products);
 
 // A Text entry with that widget ("file" or "text").
-SettingEntry text_entry(std::string key, std::string widget, std::string default_value = "");
+document::SettingEntry text_entry(std::string key, std::string widget, std::string default_value = "");
 
 }  // namespace kolvo::design::store::testing

@@ -146,32 +146,32 @@ std::optional<double> scan_real(std::string_view text) {
 
 }  // namespace
 
-ValueTree typed_scalar(std::string_view text, bool plain, std::string_view tag) {
-  if (!plain || tag.ends_with("str")) return ValueTree::text(std::string(text));
-  if (is_one_of(text, {"", "~", "null", "Null", "NULL"})) return ValueTree();
-  if (is_one_of(text, {"true", "True", "TRUE", "yes", "Yes", "YES", "on", "On", "ON"})) return ValueTree::boolean(true);
+document::ValueTree typed_scalar(std::string_view text, bool plain, std::string_view tag) {
+  if (!plain || tag.ends_with("str")) return document::ValueTree::text(std::string(text));
+  if (is_one_of(text, {"", "~", "null", "Null", "NULL"})) return document::ValueTree();
+  if (is_one_of(text, {"true", "True", "TRUE", "yes", "Yes", "YES", "on", "On", "ON"})) return document::ValueTree::boolean(true);
   if (is_one_of(text, {"false", "False", "FALSE", "no", "No", "NO", "off", "Off", "OFF"}))
-    return ValueTree::boolean(false);
+    return document::ValueTree::boolean(false);
   const IntegerScan integer = scan_integer(text);
-  if (integer.reading == IntegerReading::Integer) return ValueTree::integer(integer.value);
+  if (integer.reading == IntegerReading::Integer) return document::ValueTree::integer(integer.value);
   if (integer.reading == IntegerReading::Overflow) {
     // A decimal literal too large for 64 bits is the nearest real; one in
     // base 16, 8 or 2 has no decimal meaning and stays as written.
-    if (!integer.decimal) return ValueTree::text(std::string(text));
+    if (!integer.decimal) return document::ValueTree::text(std::string(text));
     const double magnitude = decimal_value(integer.digits);
-    return ValueTree::real(integer.negative ? -magnitude : magnitude);
+    return document::ValueTree::real(integer.negative ? -magnitude : magnitude);
   }
-  if (std::optional<double> real = scan_real(text)) return ValueTree::real(*real);
-  return ValueTree::text(std::string(text));
+  if (std::optional<double> real = scan_real(text)) return document::ValueTree::real(*real);
+  return document::ValueTree::text(std::string(text));
 }
 
-std::string key_text(const ValueTree& value) {
+std::string key_text(const document::ValueTree& value) {
   if (const auto* text = std::get_if<std::string>(&value.value)) return *text;
   if (const auto* integer = std::get_if<std::int64_t>(&value.value)) return std::to_string(*integer);
   if (const auto* real = std::get_if<double>(&value.value)) return format_debug(*real);
   if (const auto* flag = std::get_if<bool>(&value.value)) return *flag ? "true" : "false";
   if (value.is_null()) return "null";
-  return debug_form(value);
+  return document::debug_form(value);
 }
 
 bool DocBuilder::spend(const Weight& weight) {
@@ -190,7 +190,7 @@ bool DocBuilder::spend(const Weight& weight) {
 }
 
 bool DocBuilder::fits_depth(std::size_t height) {
-  if (frames_.size() + height <= MAX_VALUE_TREE_DEPTH) return true;
+  if (frames_.size() + height <= document::MAX_VALUE_TREE_DEPTH) return true;
   stop_ = Stop::TooDeep;
   return false;
 }
@@ -203,7 +203,7 @@ void DocBuilder::on_event(const YamlEvent& event) {
       if (found == anchors_.end()) {
         // An alias inside the node it names: that node is not finished yet.
         const Weight one{1, 0, 1};
-        if (fits_depth(one.height) && spend(one)) insert_node(ValueTree(), 0, one);
+        if (fits_depth(one.height) && spend(one)) insert_node(document::ValueTree(), 0, one);
         return;
       }
       const Weight weight = found->second.weight;
@@ -242,33 +242,33 @@ void DocBuilder::end_collection() {
   weight.values += 1;
   weight.height += 1;
   if (!frame.is_map) {
-    insert_node(ValueTree::list(std::move(frame.elements)), frame.anchor, weight);
+    insert_node(document::ValueTree::list(std::move(frame.elements)), frame.anchor, weight);
     return;
   }
   if (frame.merge_sources.empty()) {
-    insert_node(ValueTree::map(std::move(frame.entries)), frame.anchor, weight);
+    insert_node(document::ValueTree::map(std::move(frame.entries)), frame.anchor, weight);
     return;
   }
   // Merged keys first, the first source to hold a key winning; then the own
   // entries laid over them.
-  ValueTree::Map merged;
-  const auto take = [&merged](ValueTree::Map& source) {
+  document::ValueTree::Map merged;
+  const auto take = [&merged](document::ValueTree::Map& source) {
     for (auto& [key, value] : source)
       if (!merged.contains(key)) merged.insert_or_assign(key, std::move(value));
   };
-  for (ValueTree& source : frame.merge_sources) {
-    if (auto* map = std::get_if<ValueTree::Map>(&source.value)) {
+  for (document::ValueTree& source : frame.merge_sources) {
+    if (auto* map = std::get_if<document::ValueTree::Map>(&source.value)) {
       take(*map);
-    } else if (auto* list = std::get_if<ValueTree::List>(&source.value)) {
-      for (ValueTree& element : *list)
-        if (auto* element_map = std::get_if<ValueTree::Map>(&element.value)) take(*element_map);
+    } else if (auto* list = std::get_if<document::ValueTree::List>(&source.value)) {
+      for (document::ValueTree& element : *list)
+        if (auto* element_map = std::get_if<document::ValueTree::Map>(&element.value)) take(*element_map);
     }
   }
   for (auto& [key, value] : frame.entries) merged.insert_or_assign(key, std::move(value));
-  insert_node(ValueTree::map(std::move(merged)), frame.anchor, weight);
+  insert_node(document::ValueTree::map(std::move(merged)), frame.anchor, weight);
 }
 
-void DocBuilder::insert_node(ValueTree value, std::uint64_t anchor, const Weight& weight) {
+void DocBuilder::insert_node(document::ValueTree value, std::uint64_t anchor, const Weight& weight) {
   if (anchor != 0) {
     // The table keeps its own copy: a value made too.
     if (!spend(weight)) return;
@@ -306,6 +306,6 @@ void DocBuilder::insert_node(ValueTree value, std::uint64_t anchor, const Weight
   frame.weight.height = std::max(frame.weight.height, weight.height);
 }
 
-std::vector<ValueTree> DocBuilder::take_documents() && { return std::move(documents_); }
+std::vector<document::ValueTree> DocBuilder::take_documents() && { return std::move(documents_); }
 
 }  // namespace kolvo::design::yaml

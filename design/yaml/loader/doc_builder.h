@@ -41,10 +41,10 @@ struct YamlEvent {
 // The value of one scalar by the typing rules: a scalar that is not plain, or
 // a plain one tagged ...str, is Text; then null, booleans, integers (bases 16,
 // 8, 2 and 10), reals; anything else is Text.
-ValueTree typed_scalar(std::string_view text, bool plain, std::string_view tag);
+document::ValueTree typed_scalar(std::string_view text, bool plain, std::string_view tag);
 
 // The text a value stands for as a mapping key.
-std::string key_text(const ValueTree& value);
+std::string key_text(const document::ValueTree& value);
 
 class DocBuilder {
  public:
@@ -72,7 +72,7 @@ class DocBuilder {
   std::size_t max_text_bytes() const { return max_text_bytes_; }
 
   // The finished document roots, in text order.
-  std::vector<ValueTree> take_documents() &&;
+  std::vector<document::ValueTree> take_documents() &&;
 
  private:
   // What a value costs: the values and text bytes it holds and its height (a
@@ -84,21 +84,21 @@ class DocBuilder {
   };
   struct Frame {
     bool is_map = false;
-    ValueTree::List elements;
-    ValueTree::Map entries;
-    ValueTree::List merge_sources;
+    document::ValueTree::List elements;
+    document::ValueTree::Map entries;
+    document::ValueTree::List merge_sources;
     std::optional<std::string> pending_key;
     std::uint64_t anchor = 0;
     Weight weight;  // of the children so far
   };
   struct Anchored {
-    ValueTree value;
+    document::ValueTree value;
     Weight weight;
   };
 
   bool spend(const Weight& weight);
   bool fits_depth(std::size_t height);
-  void insert_node(ValueTree value, std::uint64_t anchor, const Weight& weight);
+  void insert_node(document::ValueTree value, std::uint64_t anchor, const Weight& weight);
   void end_collection();
 
   std::size_t max_values_ = kMaxYamlValues;
@@ -108,7 +108,7 @@ class DocBuilder {
   Stop stop_ = Stop::None;
   bool refuse_duplicates_ = false;
   std::string duplicate_key_;
-  std::vector<ValueTree> documents_;
+  std::vector<document::ValueTree> documents_;
   std::vector<Frame> frames_;
   std::unordered_map<std::uint64_t, Anchored> anchors_;
 };

@@ -133,7 +133,7 @@ class AnchorNames {
   std::uint64_t last_id_ = 0;
 };
 
-Result<std::vector<ValueTree>> parse_text(std::string_view text, std::string_view name, const std::string& invalid,
+Result<std::vector<document::ValueTree>> parse_text(std::string_view text, std::string_view name, const std::string& invalid,
                                           DocBuilder& builder) {
   Parser parser(text);
   if (!parser.ready()) return fail(invalid + "out of memory");
@@ -187,7 +187,7 @@ Result<std::vector<ValueTree>> parse_text(std::string_view text, std::string_vie
       case DocBuilder::Stop::None:
         break;
       case DocBuilder::Stop::TooDeep:
-        return fail(invalid + "nested deeper than " + std::to_string(MAX_VALUE_TREE_DEPTH) + " levels" +
+        return fail(invalid + "nested deeper than " + std::to_string(document::MAX_VALUE_TREE_DEPTH) + " levels" +
                     at_position(position_of_mark(text, event->start_mark)));
       case DocBuilder::Stop::TooManyValues:
         return fail(invalid + "more than " + std::to_string(builder.max_values()) + " values (aliases included)");
@@ -203,7 +203,7 @@ Result<std::vector<ValueTree>> parse_text(std::string_view text, std::string_vie
 
 }  // namespace
 
-Result<std::vector<ValueTree>> load_yaml_documents(std::string_view bytes, std::string_view name,
+Result<std::vector<document::ValueTree>> load_yaml_documents(std::string_view bytes, std::string_view name,
                                                    YamlAllowance* allowance, DuplicateKeys duplicates) {
   const bool values_shared = allowance != nullptr && allowance->values < kMaxYamlValues;
   const bool bytes_shared = allowance != nullptr && allowance->bytes < kMaxInflatedBytes;
@@ -226,7 +226,7 @@ Result<std::vector<ValueTree>> load_yaml_documents(std::string_view bytes, std::
   if (std::optional<std::string> bad = unicode::utf8_error(bytes)) return fail(invalid + *bad);
   DocBuilder builder(max_values, bytes_shared ? std::min(kMaxYamlTextBytes, max_bytes) : kMaxYamlTextBytes);
   if (duplicates == DuplicateKeys::Refuse) builder.refuse_duplicate_keys();
-  Result<std::vector<ValueTree>> documents = parse_text(bytes, name, invalid, builder);
+  Result<std::vector<document::ValueTree>> documents = parse_text(bytes, name, invalid, builder);
   if (!documents) {
     if (values_shared && builder.stopped() == DocBuilder::Stop::TooManyValues) {
       return fail(invalid + "more values than the design and its includes may hold");

@@ -45,7 +45,7 @@ struct YamlAllowance {
   std::size_t used_values = 0;
   std::size_t used_bytes = 0;
 };
-Result<std::vector<ValueTree>> load_yaml_documents(std::string_view bytes, std::string_view name,
+Result<std::vector<document::ValueTree>> load_yaml_documents(std::string_view bytes, std::string_view name,
                                                    YamlAllowance* allowance = nullptr,
                                                    DuplicateKeys duplicates = DuplicateKeys::LaterWins);
 

@@ -10,7 +10,7 @@
 namespace kolvo::design::yaml {
 namespace document_reading_test {
 
-std::string debug_map(const ValueTree::Map& map) { return debug_form(ValueTree::map(map)); }
+std::string debug_map(const document::ValueTree::Map& map) { return document::debug_form(document::ValueTree::map(map)); }
 
 using testing::trees_text;
 using testing::yaml;
@@ -22,13 +22,13 @@ TEST(DocumentReading, ParamsAndMaps) {
             "Map({\"a\": Text(\"yes\"), \"c\": List([Boolean(true), Null]), \"d\": Map({\"e\": Boolean(false)})})");
   EXPECT_FALSE(params_from_map(yaml("[1]")));
   EXPECT_EQ(debug_map(map_without_nulls(nullptr)), "Map({})");
-  const ValueTree list = yaml("[1]");
+  const document::ValueTree list = yaml("[1]");
   EXPECT_EQ(debug_map(map_without_nulls(&list)), "Map({})");
-  const ValueTree mixed = yaml("{a: null, b: true}");
+  const document::ValueTree mixed = yaml("{a: null, b: true}");
   EXPECT_EQ(debug_map(map_without_nulls(&mixed)), "Map({\"b\": Boolean(true)})");
 
   OpenReport report;
-  const ValueTree text = yaml("abc");
+  const document::ValueTree text = yaml("abc");
   EXPECT_TRUE(read_param_map(&text, "stock", report).empty());
   EXPECT_TRUE(read_param_map(nullptr, "stock", report).empty());
   EXPECT_EQ(issues_text(report), "MALFORMED_ROW - stock: not a mapping; kept as written");
@@ -52,9 +52,9 @@ TEST(DocumentReading, ItemRowsOfADocument) {
   };
   for (const Case& c : cases) {
     OpenReport report;
-    std::vector<ValueTree> rows;
+    std::vector<document::ValueTree> rows;
     collect_item_rows(yaml(c.document), rows, report);
-    EXPECT_EQ(to_text(ValueTree::list(rows)), c.rows) << c.document;
+    EXPECT_EQ(document::to_text(document::ValueTree::list(rows)), c.rows) << c.document;
     EXPECT_EQ(trees_text(report), c.aside) << c.document;
     if (*c.aside != '\0') {
       EXPECT_EQ(issues_text(report), "MALFORMED_ROW - document: a document holds no item rows; kept as written");
@@ -63,24 +63,24 @@ TEST(DocumentReading, ItemRowsOfADocument) {
 }
 
 TEST(DocumentReading, TextListsAndConversions) {
-  const ValueTree list = yaml("[a, null, 3, [x]]");
+  const document::ValueTree list = yaml("[a, null, 3, [x]]");
   EXPECT_EQ(text_list(&list), (std::vector<std::string>{"a", "3", "[x]"}));
-  const ValueTree empty = ValueTree::text("");
+  const document::ValueTree empty = document::ValueTree::text("");
   EXPECT_TRUE(text_list(&empty).empty());
-  const ValueTree one = ValueTree::text("lib.toml");
+  const document::ValueTree one = document::ValueTree::text("lib.toml");
   EXPECT_EQ(text_list(&one), std::vector<std::string>{"lib.toml"});
-  const ValueTree number = yaml("5");
+  const document::ValueTree number = yaml("5");
   EXPECT_TRUE(text_list(&number).empty());
 
   EXPECT_EQ(to_param_value(yaml("[1, yes, x]")),
-            ParamValue(ParamValue::List{ParamValue(1.0), ParamValue("yes"), ParamValue("x")}));
+            document::ParamValue(document::ParamValue::List{document::ParamValue(1.0), document::ParamValue("yes"), document::ParamValue("x")}));
   EXPECT_FALSE(to_param_value(yaml("[1, [2]]")));
   EXPECT_FALSE(to_param_value(yaml("[1, null]")));
-  EXPECT_EQ(to_param_value(yaml("[]")), ParamValue(ParamValue::List{}));
+  EXPECT_EQ(to_param_value(yaml("[]")), document::ParamValue(document::ParamValue::List{}));
   EXPECT_FALSE(to_param_value(yaml("null")));
   EXPECT_FALSE(to_param_value(yaml("{a: 1}")));
-  EXPECT_EQ(to_param_value(yaml("9007199254740993")), ParamValue(9007199254740992.0));
-  EXPECT_EQ(to_param_value(yaml("no")), ParamValue("no"));
+  EXPECT_EQ(to_param_value(yaml("9007199254740993")), document::ParamValue(9007199254740992.0));
+  EXPECT_EQ(to_param_value(yaml("no")), document::ParamValue("no"));
 
   std::optional<product::TomlValue> toml = to_toml_value(yaml("{a: null, b: [null, 1], c: {d: 2.5, e: x, f: true}}"));
   ASSERT_TRUE(toml);
@@ -114,17 +114,17 @@ TEST(YamlPlacement, PlacementKeys) {
       {"{placement: center_v, placement_margin: 3, offset_x: 4}", "center_v center 0.0 0.0 0.0"},
   };
   for (const Case& c : cases) {
-    const ValueTree tree = yaml(c.mapping);
-    Result<Placement> placement = read_yaml_placement(std::get<ValueTree::Map>(tree.value));
+    const document::ValueTree tree = yaml(c.mapping);
+    Result<document::Placement> placement = read_yaml_placement(std::get<document::ValueTree::Map>(tree.value));
     std::string got;
     if (!placement) {
       got = placement.error().message;
     } else if (placement->is_blank()) {
       got = "blank";
     } else {
-      got = std::string(placement_spot_name(*placement->spot)) + " " + std::string(anchor_name(placement->anchor)) +
-            " " + to_text(ValueTree::real(placement->placement_margin)) + " " +
-            to_text(ValueTree::real(placement->offset_x)) + " " + to_text(ValueTree::real(placement->offset_y));
+      got = std::string(document::placement_spot_name(*placement->spot)) + " " + std::string(document::anchor_name(placement->anchor)) +
+            " " + document::to_text(document::ValueTree::real(placement->placement_margin)) + " " +
+            document::to_text(document::ValueTree::real(placement->offset_x)) + " " + document::to_text(document::ValueTree::real(placement->offset_y));
     }
     EXPECT_EQ(got, c.result) << c.mapping;
   }
@@ -132,10 +132,10 @@ TEST(YamlPlacement, PlacementKeys) {
 
 TEST(YamlPlacement, MountsAndMappingLists) {
   OpenReport report;
-  const ValueTree row = yaml(
+  const document::ValueTree row = yaml(
       "mounts: [{part: lid, x: 10, y: 20}, {part: lid, placement: middle, x: 4}, 7, "
       "{part: base, diameter: null, placement: center, length: 12, angle: 90}]");
-  const std::vector<Mount> mounts = read_mounts(std::get<ValueTree::Map>(row.value), 3, report);
+  const std::vector<document::Mount> mounts = read_mounts(std::get<document::ValueTree::Map>(row.value), 3, report);
   ASSERT_EQ(mounts.size(), 3u);
   EXPECT_EQ(mounts[0].part, "lid");
   EXPECT_EQ(mounts[0].x, 10.0);
@@ -147,21 +147,21 @@ TEST(YamlPlacement, MountsAndMappingLists) {
   EXPECT_EQ(mounts[2].diameter, 0.0);
   EXPECT_EQ(mounts[2].length, 12.0);
   EXPECT_EQ(mounts[2].angle, 90.0);
-  EXPECT_EQ(mounts[2].placement.spot, PlacementSpot::Center);
+  EXPECT_EQ(mounts[2].placement.spot, document::PlacementSpot::Center);
   EXPECT_EQ(issues_text(report),
             "MALFORMED_ROW 3 mount: 7 is not a mapping; kept as written | "
             "INVALID_MOUNT 3 lid: unknown placement: middle; placed at its saved x/y instead; kept as written");
   EXPECT_EQ(trees_text(report), "{mount=7} | {mount={part=lid, placement=middle, x=4}}");
 
   OpenReport not_list;
-  const ValueTree mapping = yaml("mounts: {part: lid}");
-  EXPECT_TRUE(read_mounts(std::get<ValueTree::Map>(mapping.value), 0, not_list).empty());
+  const document::ValueTree mapping = yaml("mounts: {part: lid}");
+  EXPECT_TRUE(read_mounts(std::get<document::ValueTree::Map>(mapping.value), 0, not_list).empty());
   EXPECT_EQ(issues_text(not_list), "MALFORMED_ROW 0 mounts: not a list; kept as written");
   EXPECT_EQ(trees_text(not_list), "{mounts={part=lid}}");
 
   OpenReport decals;
-  const ValueTree list = yaml("[{kind: qr, on: yes, x: null}, [1]]");
-  const std::vector<ValueTree::Map> maps = read_mapping_list(&list, {"decals", "decal"}, 1, decals);
+  const document::ValueTree list = yaml("[{kind: qr, on: yes, x: null}, [1]]");
+  const std::vector<document::ValueTree::Map> maps = read_mapping_list(&list, {"decals", "decal"}, 1, decals);
   ASSERT_EQ(maps.size(), 1u);
   EXPECT_EQ(debug_map(maps[0]), "Map({\"kind\": Text(\"qr\"), \"true\": Text(\"yes\")})");
   EXPECT_EQ(issues_text(decals), "MALFORMED_ROW 1 decal: [1] is not a mapping; kept as written");

@@ -59,7 +59,7 @@ TEST_F(HostileFiles, EachEndsInItsMessage) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     const char* what;
-    std::function<Result<std::vector<ValueTree>>()> load;
+    std::function<Result<std::vector<document::ValueTree>>()> load;
     std::string message;
   };
   const auto text = [](std::string bytes) {
@@ -106,7 +106,7 @@ TEST_F(HostileFiles, EachEndsInItsMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto start = std::chrono::steady_clock::now();
-    Result<std::vector<ValueTree>> loaded = c.load();
+    Result<std::vector<document::ValueTree>> loaded = c.load();
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error().message, c.message);

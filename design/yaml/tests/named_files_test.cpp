@@ -43,7 +43,7 @@ TEST_F(NamedFiles, InsideTheFolderIsRead) {
   EXPECT_EQ(*path, (design_ / "sub" / "a.yaml").string());
   auto documents = read_yaml_file(*path);
   ASSERT_TRUE(documents) << documents.error().message;
-  EXPECT_EQ(to_text(documents->front()), "{items=[{product=box}]}");
+  EXPECT_EQ(document::to_text(documents->front()), "{items=[{product=box}]}");
   EXPECT_EQ(*resolve("./sub/../sub/a.yaml"), *path);
   EXPECT_EQ(*resolve((design_ / "sub" / "a.yaml").string()), *path);
   EXPECT_EQ(*resolve("in"), (design_ / "in").string());

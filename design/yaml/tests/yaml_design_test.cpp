@@ -38,7 +38,7 @@ class YamlDesigns : public ::testing::Test {
     test_support::write_whole_file(path, text);
     return path.string();
   }
-  Result<Design> read(const std::string& name, const std::string& text) {
+  Result<document::Design> read(const std::string& name, const std::string& text) {
     report_ = OpenReport();
     return read_yaml_design(write(name, text), catalog_, store::IncludeChain{}, report_);
   }
@@ -51,9 +51,9 @@ class YamlDesigns : public ::testing::Test {
     }
     return out;
   }
-  std::string products(const Design& design) const {
+  std::string products(const document::Design& design) const {
     std::string out;
-    for (const CutListItem& item : design.items) out += (out.empty() ? "" : " ") + item.product;
+    for (const document::CutListItem& item : design.items) out += (out.empty() ? "" : " ") + item.product;
     return out;
   }
 
@@ -66,7 +66,7 @@ class YamlDesigns : public ::testing::Test {
 
 TEST_F(YamlDesigns, EmptyAndNotADesign) {
   for (const char* text : {"", "# comments\n", "{}\n", "stock:\n"}) {
-    Result<Design> design = read("e.yaml", text);
+    Result<document::Design> design = read("e.yaml", text);
     ASSERT_TRUE(design) << text;
     EXPECT_EQ(design->stock.id, "stock-1");
     EXPECT_TRUE(design->items.empty());
@@ -75,15 +75,15 @@ TEST_F(YamlDesigns, EmptyAndNotADesign) {
   const std::string path = (folder_ / "e.yaml").string();
   EXPECT_EQ(read("e.yaml", "[1]").error().message, path + " is not a Kolvo design: the design must be a YAML mapping");
   EXPECT_EQ(read("e.yaml", "name: x\n").error().message, path + " is not a Kolvo design: it has none of a design's keys");
-  Result<Design> named = read("e.yaml", "name: x\nflag: true\nitems: []\n");
+  Result<document::Design> named = read("e.yaml", "name: x\nflag: true\nitems: []\n");
   ASSERT_TRUE(named);
-  EXPECT_EQ(to_text(ValueTree::map(named->extras)), "{name=x, flag=yes}");
+  EXPECT_EQ(document::to_text(document::ValueTree::map(named->extras)), "{name=x, flag=yes}");
 }
 
 TEST_F(YamlDesigns, RowsFromEverySource) {
   write("rows.yaml", "- {product: from_data}\n---\n{items: [{product: data2}]}\n");
   write("lib.toml", "[shelf]\nproduct = \"from_lib\"\nquantity = 2\n");
-  Result<Design> design = read("main.yaml",
+  Result<document::Design> design = read("main.yaml",
                                "stock: {T: 6, SHEET_W: {a: 1}}\n"
                                "product: box\n"
                                "defaults: {W: 100}\n"
@@ -111,7 +111,7 @@ TEST_F(YamlDesigns, LibrariesInOrderAndOneFailingAtItsThirdComponent) {
                   "[three]\ndecals = [{kind = \"svg\", payload = \"asset:x\"}]\n");
   write("b.yaml", "two: {product: b2}\n");
   write("list.yaml", "- x\n");
-  Result<Design> design = read("main.yaml",
+  Result<document::Design> design = read("main.yaml",
                                "libraries: [a.toml, b.yaml, list.yaml]\n"
                                "components: {two: {product: inline2}}\n"
                                "items: [{use: one}, {use: two}, {use: three}]\n");
@@ -133,7 +133,7 @@ TEST_F(YamlDesigns, NamedFilesOutsideTheFolderAreNeverRead) {
   const char* names[] = {"~/secret", "/etc/passwd", "../secret", "link"};
   for (const char* name : names) {
     const std::string n = name;
-    Result<Design> design = read("main.yaml", "data: " + n + "\nlibraries: " + n + "\ninclude: " + n +
+    Result<document::Design> design = read("main.yaml", "data: " + n + "\nlibraries: " + n + "\ninclude: " + n +
                                                   "\nitems: [{product: own}]\n");
     ASSERT_TRUE(design) << design.error().message;
     EXPECT_EQ(products(*design), "own") << name;
@@ -148,7 +148,7 @@ TEST_F(YamlDesigns, NamedFilesOutsideTheFolderAreNeverRead) {
                             ": the included design cannot be opened (it lies outside the design's folder); kept as "
                             "written")
         << name;
-    EXPECT_EQ(to_text(report_.unreadable.at(0)), "{data=" + n + "}");
+    EXPECT_EQ(document::to_text(report_.unreadable.at(0)), "{data=" + n + "}");
   }
 }
 
@@ -169,7 +169,7 @@ TEST_F(YamlDesigns, ADuplicateKeyIsRefusedWithItsFileLineAndKey) {
   };
   for (const auto& c : cases) {
     const std::string text = c.text;
-    Result<Design> design = read("dup.yaml", text);
+    Result<document::Design> design = read("dup.yaml", text);
     ASSERT_FALSE(design) << text;
     const std::string path = (folder_ / "dup.yaml").string();
     const std::string expected =
@@ -180,12 +180,12 @@ TEST_F(YamlDesigns, ADuplicateKeyIsRefusedWithItsFileLineAndKey) {
   }
   // In an included design too, named by its own file.
   write("inc.yaml", "items: [{product: a}]\nitems: [{product: b}]\n");
-  Result<Design> including = read("main.yaml", "items: [{product: own}]\ninclude: inc.yaml\n");
+  Result<document::Design> including = read("main.yaml", "items: [{product: own}]\ninclude: inc.yaml\n");
   ASSERT_TRUE(including) << including.error().message;
   EXPECT_NE(issues().find("inc.yaml: the key \"items\" appears twice in one mapping at byte"), std::string::npos)
       << issues();
   // A merge brings keys in without a duplicate.
-  Result<Design> merged = read("m.yaml", "base: &b {product: tray, quantity: 2}\nitems:\n  - {<<: *b, quantity: 3}\n");
+  Result<document::Design> merged = read("m.yaml", "base: &b {product: tray, quantity: 2}\nitems:\n  - {<<: *b, quantity: 3}\n");
   ASSERT_TRUE(merged) << merged.error().message;
   ASSERT_EQ(merged->items.size(), 1u);
   EXPECT_EQ(merged->items[0].quantity, 3);
@@ -195,7 +195,7 @@ TEST_F(YamlDesigns, ADuplicateKeyIsRefusedWithItsFileLineAndKey) {
 TEST_F(YamlDesigns, ALoopOfLinksIsNamedAsALoop) {
   fs::create_symlink(folder_ / "loop-b.yaml", folder_ / "loop-a.yaml");
   fs::create_symlink(folder_ / "loop-a.yaml", folder_ / "loop-b.yaml");
-  Result<Design> design = read("main.yaml", "items: [{product: own}]\ninclude: loop-a.yaml\ndata: loop-b.yaml\n");
+  Result<document::Design> design = read("main.yaml", "items: [{product: own}]\ninclude: loop-a.yaml\ndata: loop-b.yaml\n");
   ASSERT_TRUE(design) << design.error().message;
   EXPECT_NE(issues().find("MISSING_REFERENCE loop-a.yaml: the included design cannot be opened (loop-a.yaml is a "
                           "loop of symbolic links)"),
@@ -208,16 +208,16 @@ TEST_F(YamlDesigns, ALoopOfLinksIsNamedAsALoop) {
 
 TEST_F(YamlDesigns, ADataFileThatIsNoDesignIsNotCopied) {
   write("key.txt", "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n");
-  Result<Design> design = read("main.yaml", "data: key.txt\n");
+  Result<document::Design> design = read("main.yaml", "data: key.txt\n");
   ASSERT_TRUE(design);
   EXPECT_EQ(issues(), "MALFORMED_ROW document: a document of the data file holds no item rows; kept as written");
   ASSERT_EQ(report_.unreadable.size(), 1u);
-  EXPECT_EQ(to_text(report_.unreadable[0]), "{data=key.txt}");
+  EXPECT_EQ(document::to_text(report_.unreadable[0]), "{data=key.txt}");
 }
 
 TEST_F(YamlDesigns, IncludesCyclesAndCaps) {
   write("b.yaml", "items: [{product: b1, params: [1]}, {product: b2}]\ninclude: a.yaml\n");
-  Result<Design> design = read("a.yaml", "items: [{product: a1}]\ninclude: [b.yaml, b.yaml, missing.yaml]\n");
+  Result<document::Design> design = read("a.yaml", "items: [{product: a1}]\ninclude: [b.yaml, b.yaml, missing.yaml]\n");
   ASSERT_TRUE(design) << design.error().message;
   EXPECT_EQ(products(*design), "a1 b1 b2 b1 b2");
   // The included design's findings name their items' places in this cut list.
@@ -234,7 +234,7 @@ TEST_F(YamlDesigns, IncludesCyclesAndCaps) {
     write("l" + std::to_string(i) + ".yaml", "items: [{product: p}]\ninclude: [l" + std::to_string(i + 1) +
                                                  ".yaml, l" + std::to_string(i + 1) + ".yaml]\n");
   write("l12.yaml", "items: [{product: p}]\n");
-  Result<Design> lattice = read("top.yaml", "include: l0.yaml\n");
+  Result<document::Design> lattice = read("top.yaml", "include: l0.yaml\n");
   ASSERT_TRUE(lattice) << lattice.error().message;
   // Each design is read once; including it again counts the designs it
   // includes again, and brings them all or, past the cap, none.
@@ -242,7 +242,7 @@ TEST_F(YamlDesigns, IncludesCyclesAndCaps) {
   EXPECT_NE(issues().find("the included design cannot be opened (more than 64 designs included)"), std::string::npos);
 
   // A quantity that would make billions of pieces refuses the text.
-  Result<Design> huge = read("huge.yaml", "items: [{product: p}, {product: p, quantity: 4294967295}]\n");
+  Result<document::Design> huge = read("huge.yaml", "items: [{product: p}, {product: p, quantity: 4294967295}]\n");
   ASSERT_FALSE(huge);
   EXPECT_EQ(huge.error().message, "item 2: quantity must be between 1 and 100000, got 4294967295");
 
@@ -260,7 +260,7 @@ TEST_F(YamlDesigns, ARepeatedIncludeIsReadOnceAndTheCapCountsBeforeAnyRead) {
   const std::string top = write("top.yaml", list);
   auto budget = std::make_shared<store::IncludeBudget>();
   report_ = OpenReport();
-  Result<Design> design = read_yaml_design(top, catalog_, store::IncludeChain{{}, {}, budget}, report_);
+  Result<document::Design> design = read_yaml_design(top, catalog_, store::IncludeChain{{}, {}, budget}, report_);
   ASSERT_TRUE(design) << design.error().message;
   EXPECT_EQ(design->items.size(), 2u * 64);
   EXPECT_EQ(budget->designs, 64u);
@@ -281,7 +281,7 @@ TEST_F(YamlDesigns, IncludesShareTheOpensBudget) {
   write("big.yaml.gz", testing::gzip_member(text));
   std::string list = "include: [";
   for (int i = 0; i < 64; ++i) list += i == 0 ? "big.yaml.gz" : ", big.yaml.gz";
-  Result<Design> design = read("top.yaml", list + "]\n");
+  Result<document::Design> design = read("top.yaml", list + "]\n");
   ASSERT_TRUE(design) << design.error().message;
   EXPECT_GE(design->items.size(), 3u);
   EXPECT_LT(design->items.size(), 5u);
@@ -294,14 +294,14 @@ TEST_F(YamlDesigns, IncludesShareTheOpensBudget) {
 TEST_F(YamlDesigns, AliasesAreChargedAsTheCopiesTheyMake) {
   std::string text = "items:\n  - {product: p, params: {NOTE: &t " + std::string(1 << 20, 'x') + "}}\n";
   for (int i = 0; i < 59; ++i) text += "  - {product: p, params: {NOTE: *t}}\n";
-  Result<Design> design = read("top.yaml", text);
+  Result<document::Design> design = read("top.yaml", text);
   ASSERT_FALSE(design);
   EXPECT_NE(design.error().message.find("more text than the design and its includes may hold"), std::string::npos)
       << design.error().message;
   // Thirty copies stay within the open's bound.
   text = "items:\n  - {product: p, params: {NOTE: &t " + std::string(1 << 20, 'x') + "}}\n";
   for (int i = 0; i < 29; ++i) text += "  - {product: p, params: {NOTE: *t}}\n";
-  Result<Design> within = read("within.yaml", text);
+  Result<document::Design> within = read("within.yaml", text);
   ASSERT_TRUE(within) << within.error().message;
   EXPECT_EQ(within->items.size(), 30u);
 }
@@ -315,7 +315,7 @@ TEST_F(YamlDesigns, AStoppedReadEndsBetweenValuesAndIncludes) {
   CancelToken token;
   token.cancel();
   for (const std::string& text : {many, std::string("include: [inc.yaml]\n")}) {
-    Result<Design> design = run_with_token(&token, [&] { return read("top.yaml", text); });
+    Result<document::Design> design = run_with_token(&token, [&] { return read("top.yaml", text); });
     ASSERT_FALSE(design);
     EXPECT_EQ(design.error().code, "cancelled") << design.error().message;
   }

@@ -18,11 +18,11 @@ namespace yaml_item_test {
 
 using testing::yaml;
 
-const ValueTree::Map& as_map(const ValueTree& tree) { return std::get<ValueTree::Map>(tree.value); }
+const document::ValueTree::Map& as_map(const document::ValueTree& tree) { return std::get<document::ValueTree::Map>(tree.value); }
 
 std::string issues_text(const OpenReport& report) { return testing::issues_text(report, false); }
 
-std::string params_text(const ParamSet& params) {
+std::string params_text(const document::ParamSet& params) {
   std::string out;
   for (const auto& [key, value] : params) {
     if (!out.empty()) out += ", ";
@@ -44,21 +44,21 @@ TEST(YamlItemParams, DefaultsThenTheItemsOwn) {
       {"{W: {a: 1}}", "H=50.0", "INVALID_VALUE W: {a=1} is not a parameter value; kept as written"},
       {"{L: [1, 2.5, a]}", "W=100.0, H=50.0, L=[1.0, 2.5, a]", ""},
   };
-  const ValueTree defaults = yaml("{W: 100, H: 50}");
+  const document::ValueTree defaults = yaml("{W: 100, H: 50}");
   for (const Case& c : cases) {
     OpenReport report;
-    const ValueTree params = yaml(c.params);
+    const document::ValueTree params = yaml(c.params);
     EXPECT_EQ(params_text(build_item_params(&params, as_map(defaults), 0, report)), c.values) << c.params;
     EXPECT_EQ(issues_text(report), c.issues) << c.params;
   }
 }
 
 TEST(YamlItemParams, PlaceholdersInTemplates) {
-  ParamSet params;
-  params.insert_or_assign("W", ParamValue(100.0));
-  params.insert_or_assign("H", ParamValue(50.0));
-  params.insert_or_assign("SIDE", ParamValue("front"));
-  params.insert_or_assign("L", ParamValue(ParamValue::List{ParamValue(1.0), ParamValue(2.5), ParamValue("a")}));
+  document::ParamSet params;
+  params.insert_or_assign("W", document::ParamValue(100.0));
+  params.insert_or_assign("H", document::ParamValue(50.0));
+  params.insert_or_assign("SIDE", document::ParamValue("front"));
+  params.insert_or_assign("L", document::ParamValue(document::ParamValue::List{document::ParamValue(1.0), document::ParamValue(2.5), document::ParamValue("a")}));
   struct Case {
     const char* text;
     const char* filled;
@@ -72,11 +72,11 @@ TEST(YamlItemParams, PlaceholdersInTemplates) {
     EXPECT_EQ(fill_param_placeholders(c.text, params), c.filled) << c.text;
   }
   OpenReport report;
-  const ValueTree templates = yaml("[{part: '{SIDE}', kind: text, payload: '{W} mm', block: '{W}x{H}'}, engrave me]");
-  const ValueTree filled = fill_decal_templates(std::get<ValueTree::List>(templates.value), params, 4, report);
-  EXPECT_EQ(to_text(filled), "[{part=front, kind=text, payload={W} mm, block=100.0x50.0}]");
+  const document::ValueTree templates = yaml("[{part: '{SIDE}', kind: text, payload: '{W} mm', block: '{W}x{H}'}, engrave me]");
+  const document::ValueTree filled = fill_decal_templates(std::get<document::ValueTree::List>(templates.value), params, 4, report);
+  EXPECT_EQ(document::to_text(filled), "[{part=front, kind=text, payload={W} mm, block=100.0x50.0}]");
   EXPECT_EQ(issues_text(report), "MALFORMED_ROW decal template: engrave me is not a mapping; kept as written");
-  EXPECT_EQ(to_text(report.unreadable.at(0)), "{decal template=engrave me}");
+  EXPECT_EQ(document::to_text(report.unreadable.at(0)), "{decal template=engrave me}");
 }
 
 class YamlDecals : public ::testing::Test {
@@ -90,8 +90,8 @@ class YamlDecals : public ::testing::Test {
     context_.assets = as_map(yaml("{logo: {type: svg, data: '<svg/>'}, photo: {type: png, data: x}, f: {type: font, "
                                   "data: AAAA}, empty: {type: svg}}"));
   }
-  std::vector<Decal> read(std::string_view decals) {
-    const ValueTree list = yaml(decals);
+  std::vector<document::Decal> read(std::string_view decals) {
+    const document::ValueTree list = yaml(decals);
     return read_yaml_decals(&list, context_, 2, report_);
   }
   test_support::TempFolder temp_;
@@ -103,7 +103,7 @@ class YamlDecals : public ::testing::Test {
 };
 
 TEST_F(YamlDecals, FieldsFilesAndAssets) {
-  const std::vector<Decal> decals = read(
+  const std::vector<document::Decal> decals = read(
       "[{part: lid, kind: text, payload: Hello},"
       " {kind: svg, payload: art/logo.svg, quarterTurns: 1.5},"
       " {kind: svg, payload: '  <svg/>', quarterTurns: -0.5},"
@@ -114,7 +114,7 @@ TEST_F(YamlDecals, FieldsFilesAndAssets) {
       " {part: p, placement: everywhere, x: 3, qrLevel: H, qrEncoding: byte}]");
   ASSERT_EQ(decals.size(), 14u);
   const std::string d = folder_.string();
-  EXPECT_EQ(decals[0], Decal::create("lid", "text", "Hello", 0, 0, 0, 0, 0, ""));
+  EXPECT_EQ(decals[0], document::Decal::create("lid", "text", "Hello", 0, 0, 0, 0, 0, ""));
   EXPECT_EQ(decals[0].qr_level, "L");
   EXPECT_EQ(decals[1].payload, d + "/art/logo.svg");
   EXPECT_EQ(decals[1].quarter_turns, 2);
@@ -141,7 +141,7 @@ TEST_F(YamlDecals, FieldsFilesAndAssets) {
 }
 
 TEST_F(YamlDecals, AnUndecodableDataUriIsKeptAndReported) {
-  const std::vector<Decal> decals = read(
+  const std::vector<document::Decal> decals = read(
       "[{part: lid, kind: filledtext, font: 'data:font/ttf;base64,AA*A'},"
       " {part: side, kind: raster, payload: 'data:image/png;base64,iVBO R'},"
       " {part: top, kind: raster, payload: 'data:image/png;base64,iVBORw=='},"
@@ -156,7 +156,7 @@ TEST_F(YamlDecals, AnUndecodableDataUriIsKeptAndReported) {
 }
 
 TEST_F(YamlDecals, NamesOutsideTheFolderAreKeptAside) {
-  const std::vector<Decal> decals =
+  const std::vector<document::Decal> decals =
       read("[{kind: svg, payload: ../../x.svg}, {kind: svg, payload: /etc/passwd}, {kind: filledtext, font: /etc/f.ttf}]");
   ASSERT_EQ(decals.size(), 3u);
   EXPECT_EQ(decals[0].payload, "");
@@ -166,7 +166,7 @@ TEST_F(YamlDecals, NamesOutsideTheFolderAreKeptAside) {
             "MISSING_REFERENCE ../../x.svg: ../../x.svg lies outside the design's folder; kept as written | "
             "MISSING_REFERENCE /etc/passwd: /etc/passwd lies outside the design's folder; kept as written | "
             "MISSING_REFERENCE /etc/f.ttf: /etc/f.ttf lies outside the design's folder; kept as written");
-  EXPECT_EQ(to_text(report_.unreadable.at(1)), "{decal={kind=svg, payload=/etc/passwd}}");
+  EXPECT_EQ(document::to_text(report_.unreadable.at(1)), "{decal={kind=svg, payload=/etc/passwd}}");
 }
 
 TEST_F(YamlDecals, RowsMakeItems) {
@@ -190,8 +190,8 @@ TEST_F(YamlDecals, RowsMakeItems) {
       {"{enabled: 'off'}", "plate", "W=100.0", 1, false},
   };
   for (const Case& c : cases) {
-    const ValueTree row = yaml(c.row);
-    Result<CutListItem> item = read_yaml_item(*params_from_map(row), context_, report_, 0);
+    const document::ValueTree row = yaml(c.row);
+    Result<document::CutListItem> item = read_yaml_item(*params_from_map(row), context_, report_, 0);
     ASSERT_TRUE(item) << c.row;
     EXPECT_EQ(item->product, c.product) << c.row;
     EXPECT_EQ(params_text(item->params), c.params) << c.row;
@@ -200,7 +200,7 @@ TEST_F(YamlDecals, RowsMakeItems) {
   }
   EXPECT_TRUE(report_.issues.empty());
   // More copies than any job can cut: the row is refused, not clamped.
-  Result<CutListItem> huge = read_yaml_item(*params_from_map(yaml("{quantity: 1e12}")), context_, report_, 4);
+  Result<document::CutListItem> huge = read_yaml_item(*params_from_map(yaml("{quantity: 1e12}")), context_, report_, 4);
   ASSERT_FALSE(huge);
   EXPECT_EQ(huge.error().message, "item 5: quantity must be between 1 and 100000, got 1000000000000");
 }
@@ -221,15 +221,15 @@ TEST(YamlLayout, Placements) {
       {"[]", ""},
   };
   for (const Case& c : cases) {
-    const ValueTree layout = yaml(c.layout);
-    Result<std::vector<PiecePose>> read = read_manual_layout(&layout);
+    const document::ValueTree layout = yaml(c.layout);
+    Result<std::vector<document::PiecePose>> read = read_manual_layout(&layout);
     std::string got;
     if (!read) {
       got = read.error().message;
     } else {
-      for (const PiecePose& pose : *read)
-        got += pose.piece + " " + std::to_string(pose.board) + " " + to_text(ValueTree::real(pose.x)) + " " +
-               to_text(ValueTree::real(pose.y)) + " " + std::to_string(pose.rotation);
+      for (const document::PiecePose& pose : *read)
+        got += pose.piece + " " + std::to_string(pose.board) + " " + document::to_text(document::ValueTree::real(pose.x)) + " " +
+               document::to_text(document::ValueTree::real(pose.y)) + " " + std::to_string(pose.rotation);
     }
     EXPECT_EQ(got, c.result) << c.layout;
   }
@@ -242,7 +242,7 @@ TEST(YamlLayout, TomlValuesAsTrees) {
   const TomlValue table = TomlValue::table({TomlEntry{"b", TomlValue::integer(1), {}},
                                             TomlEntry{"a", TomlValue::array({TomlValue::floating(2.5), TomlValue::boolean(true),
                                                                              TomlValue::datetime("1979-05-27")}), {}}});
-  EXPECT_EQ(debug_form(doc_value_from_toml(table)),
+  EXPECT_EQ(document::debug_form(doc_value_from_toml(table)),
             "Map({\"b\": Integer(1), \"a\": List([Real(2.5), Boolean(true), Text(\"1979-05-27\")])})");
 }
 

@@ -23,7 +23,7 @@ std::string debug_of_documents(std::string_view text) {
   auto documents = load_yaml_documents(text, "t.yaml");
   if (!documents) return "failed: " + documents.error().message;
   std::string out;
-  for (const ValueTree& document : *documents) {
+  for (const document::ValueTree& document : *documents) {
     if (!out.empty()) out += " | ";
     out += debug_form(document);
   }
@@ -68,7 +68,7 @@ TEST(YamlScalars, PlainScalarsAreTypedByTheirText) {
       {"-0x8000000000000000", "Integer(-9223372036854775808)"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(debug_form(typed_scalar(c.scalar, true, "")), c.debug) << c.scalar;
+    EXPECT_EQ(document::debug_form(typed_scalar(c.scalar, true, "")), c.debug) << c.scalar;
   }
 }
 

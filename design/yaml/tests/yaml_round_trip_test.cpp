@@ -33,28 +33,28 @@ TEST(YamlRoundTrip, OpenRepairSaveOpenKeepsEverything) {
   const Catalog catalog;
 
   store::RepairReport first_notes;
-  Result<Design> opened = store::open_design_file(yaml_path, catalog, first_notes);
+  Result<document::Design> opened = store::open_design_file(yaml_path, catalog, first_notes);
   ASSERT_TRUE(opened) << opened.error().message;
   ASSERT_EQ(opened->unreadable.size(), 4u);
   Result<SessionDesign> session = repair::repair_loaded_design(*opened, catalog, first_notes);
   ASSERT_TRUE(session) << session.error().message;
-  Result<Design> saved_form = store::design_from_session(*session);
+  Result<document::Design> saved_form = store::design_from_session(*session);
   ASSERT_TRUE(saved_form) << saved_form.error().message;
 
   const std::string saved_path = (folder / "design.kolvo").string();
   Status saved = store::save_design_file(saved_path, *session, catalog);
   ASSERT_TRUE(saved) << saved.error().message;
   store::RepairReport second_notes;
-  Result<Design> reopened = store::open_design_file(saved_path, catalog, second_notes);
+  Result<document::Design> reopened = store::open_design_file(saved_path, catalog, second_notes);
   ASSERT_TRUE(reopened) << reopened.error().message;
   Result<SessionDesign> second = repair::repair_loaded_design(*reopened, catalog, second_notes);
   ASSERT_TRUE(second) << second.error().message;
-  Result<Design> second_form = store::design_from_session(*second);
+  Result<document::Design> second_form = store::design_from_session(*second);
   ASSERT_TRUE(second_form) << second_form.error().message;
 
   EXPECT_EQ(*second_form, *saved_form);
   EXPECT_EQ(second_form->unreadable, opened->unreadable);
-  EXPECT_EQ(to_text(ValueTree::map(second_form->extras)), "{name=shelf set}");
+  EXPECT_EQ(document::to_text(document::ValueTree::map(second_form->extras)), "{name=shelf set}");
   store::set_yaml_design_reader(nullptr);
 }
 

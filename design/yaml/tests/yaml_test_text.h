@@ -13,10 +13,10 @@
 namespace kolvo::design::yaml::testing {
 
 // The one document of a YAML text.
-inline ValueTree yaml(std::string_view text) {
+inline document::ValueTree yaml(std::string_view text) {
   auto documents = load_yaml_documents(text, "t");
   EXPECT_TRUE(documents && documents->size() == 1) << text;
-  return documents && !documents->empty() ? documents->front() : ValueTree();
+  return documents && !documents->empty() ? documents->front() : document::ValueTree();
 }
 
 // "KIND subject: message | ...", with the item place ("-" for none) after the
@@ -34,9 +34,9 @@ inline std::string issues_text(const OpenReport& report, bool with_item) {
 
 inline std::string trees_text(const OpenReport& report) {
   std::string out;
-  for (const ValueTree& tree : report.unreadable) {
+  for (const document::ValueTree& tree : report.unreadable) {
     if (!out.empty()) out += " | ";
-    out += to_text(tree);
+    out += document::to_text(tree);
   }
   return out;
 }

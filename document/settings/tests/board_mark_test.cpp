@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace board_mark_test {
 
 using geometry::EdgeArc;
@@ -48,4 +48,4 @@ TEST(BoardMarks, MakeAndConcatenate) {
 }
 
 }  // namespace
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace decoration_settings_test {
 
 using product::DecorationDef;
@@ -119,4 +119,4 @@ TEST(VentSettings, OutOfBoundsValuesFail) {
 }
 
 }  // namespace
-}  // namespace kolvo::design
+}  // namespace kolvo::document

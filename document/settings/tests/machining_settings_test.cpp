@@ -7,7 +7,7 @@
 #include <memory>
 #include <set>
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace machining_settings_test {
 
 using mark_base::Settings;
@@ -150,4 +150,4 @@ TEST(PinRowSettings, ReadsHolesAndLengths) {
 }
 
 }  // namespace
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -8,7 +8,7 @@
 
 #include "mark_base/line_font.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace param_settings_test {
 
 using product::NumberDef;
@@ -225,4 +225,4 @@ TEST(ParamDefaults, ValueAndText) {
 }
 
 }  // namespace
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace pin_row_checks_test {
 
 PinRow row_of(std::vector<double> holes, double row_y, double edge, double d, double fit) {
@@ -84,4 +84,4 @@ TEST(PinRowChecks, HugeHolesDoNotOverflowTheMidpoint) {
 }
 
 }  // namespace
-}  // namespace kolvo::design
+}  // namespace kolvo::document

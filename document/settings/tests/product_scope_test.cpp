@@ -11,7 +11,7 @@
 
 #include "document/settings/product_values.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace product_scope_test {
 
 using product::Definition;
@@ -357,4 +357,4 @@ TEST(ProductValues, CoreParametersAndPlainDefaults) {
 }
 
 }  // namespace
-}  // namespace kolvo::design
+}  // namespace kolvo::document

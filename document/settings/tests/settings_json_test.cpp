@@ -13,7 +13,7 @@
 #include "tests/support/source_dir.h"
 #include "tests/support/whole_file.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace settings_json_test {
 
 using Json = nlohmann::ordered_json;
@@ -201,4 +201,4 @@ TEST(SettingsJson, BuiltSchemasReadBack) {
 }
 
 }  // namespace
-}  // namespace kolvo::design
+}  // namespace kolvo::document

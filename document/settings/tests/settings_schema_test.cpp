@@ -7,7 +7,7 @@
 #include <limits>
 #include <map>
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace settings_schema_test {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -152,4 +152,4 @@ TEST(SettingsGroups, FixedTable) {
 }
 
 }  // namespace
-}  // namespace kolvo::design
+}  // namespace kolvo::document

@@ -8,7 +8,7 @@
 
 #include "document/settings/machining_settings.h"
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace settings_validation_test {
 
 using mark_base::Settings;
@@ -104,4 +104,4 @@ TEST(StockNames, DisplayNameAndLabel) {
 }
 
 }  // namespace
-}  // namespace kolvo::design
+}  // namespace kolvo::document

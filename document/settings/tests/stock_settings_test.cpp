@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace kolvo::design {
+namespace kolvo::document {
 namespace stock_settings_test {
 
 struct Row {
@@ -179,4 +179,4 @@ TEST(StockSettings, MaterialFallsBackAndIsNoted) {
 }
 
 }  // namespace
-}  // namespace kolvo::design
+}  // namespace kolvo::document

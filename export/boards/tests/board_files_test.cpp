@@ -30,7 +30,7 @@ namespace kolvo::exporting {
 namespace board_files_test {
 
 namespace fs = std::filesystem;
-using design::BoardMark;
+using document::BoardMark;
 using geometry::Point;
 using job::testing::job_pieces;
 using job::testing::piece;
@@ -46,7 +46,7 @@ BoardExportContext context_of(mark_base::Settings::Map map) {
 
 BoardMark circle_mark(std::string id, std::string role, std::string classes, Point c, double r) {
   const geometry::Polygon circle = *geometry::Polygon::circle(c.x, c.y, r);
-  return BoardMark::create(design::close_path({circle.vertices(), circle.edge_arcs()}), 1, id, role, classes);
+  return BoardMark::create(document::close_path({circle.vertices(), circle.edge_arcs()}), 1, id, role, classes);
 }
 
 std::vector<BoardMark> pinned_marks() {

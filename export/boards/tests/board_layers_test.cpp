@@ -342,11 +342,11 @@ TEST(MirroredBackFace, TheBackAsTheTurnedBoardShowsIt) {
 }
 
 TEST(WriteBoardMarks, TheMarksOfTheRolesMovedAndFlipped) {
-  const std::vector<design::BoardMark> marks = {
-      design::BoardMark::create(part::path_from_points({{0, 0}, {10, 0}}), 0, "datum-align-0", "datum", "datum"),
-      design::BoardMark::create(part::path_from_points({{5, 5}, {6, 6}}), 1, "pincheck-0-ring", "pincheck",
+  const std::vector<document::BoardMark> marks = {
+      document::BoardMark::create(part::path_from_points({{0, 0}, {10, 0}}), 0, "datum-align-0", "datum", "datum"),
+      document::BoardMark::create(part::path_from_points({{5, 5}, {6, 6}}), 1, "pincheck-0-ring", "pincheck",
                                 "pincheck ring"),
-      design::BoardMark::create(part::path_from_points({{1, 2}, {3, 4}}), 1, "pin-0", "pin", "pin"),
+      document::BoardMark::create(part::path_from_points({{1, 2}, {3, 4}}), 1, "pin-0", "pin", "pin"),
   };
   EXPECT_EQ(mark_role_set("pin", "datum"), (MarkRoles{"datum", "pin"}));
   EXPECT_EQ(mark_role_set("pin", "pin").size(), 1u);

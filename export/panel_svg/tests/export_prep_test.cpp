@@ -129,7 +129,7 @@ TEST(ApplyDecalsDefaultFit, NoDecalsLeaveThePartsAsTheyAre) {
   ASSERT_TRUE(got) << got.error().message;
   ASSERT_EQ(got->size(), 1u);
   EXPECT_EQ((*got)[0].geometry, parts[0].geometry);
-  design::Decal stray;
+  document::Decal stray;
   stray.part = "lid";
   const auto refused = apply_decals_default_fit(parts, {stray});
   ASSERT_FALSE(refused);

@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 using test_support::have_tool;
 
 // The board's marks of the given roles in a board document, stamped.
-std::string marks_file(std::span<const design::BoardMark> marks, double w, double l) {
+std::string marks_file(std::span<const document::BoardMark> marks, double w, double l) {
   formats::SvgWriter writer(w, l);
   writer.begin_group("marks", "marks");
   auto written = write_board_marks(writer, marks, 0, l, mark_role_set("island", "datum"));
@@ -80,9 +80,9 @@ std::size_t export_boards(const job::JobNest& nested, const mark_base::Settings&
   if (!context) return 0;
   std::size_t islands = 0;
   for (std::size_t b = 0; b < panels->size(); ++b) {
-    const std::span<const design::BoardMark> own =
-        b < nested.board_marks.size() ? std::span<const design::BoardMark>(nested.board_marks[b])
-                                      : std::span<const design::BoardMark>();
+    const std::span<const document::BoardMark> own =
+        b < nested.board_marks.size() ? std::span<const document::BoardMark>(nested.board_marks[b])
+                                      : std::span<const document::BoardMark>();
     const auto marks = island_marks(own, b + 1, (*panels)[b].web_cuts);
     const auto files = export_board_files(*context, b, nested.parts, nested.boards[b].placements, marks);
     EXPECT_TRUE(files) << what << ": " << (files ? "" : files.error().text());

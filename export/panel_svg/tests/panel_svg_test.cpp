@@ -137,7 +137,7 @@ TEST(WritePanelSvg, BoardsSideBySideEachPieceWhereItsPlacementPutsIt) {
 
 TEST(WritePanelSvg, SkeletonsOnMarkedBoardsAndFurnitureMarks) {
   job::JobNest job = plates(2, {{{10, 20, 0, 0}}, {{100, 50, 1, 0}}});
-  job.board_marks = {{design::BoardMark::create(part::path_from_points({{0, 0}, {10, 0}}), 0, "datum-bl", "datum",
+  job.board_marks = {{document::BoardMark::create(part::path_from_points({{0, 0}, {10, 0}}), 0, "datum-bl", "datum",
                                                 "engrave score")}};
   auto svg = write_panel_svg(job, 20, 0, nullptr);
   ASSERT_TRUE(svg) << svg.error().text();
@@ -207,7 +207,7 @@ TEST(WritePanelSvg, KeptPieceGroupsGiveTheSameDocument) {
       {"an item's fill style",
        [](job::JobNest& j) {
          job::JobItemRecord record;
-         record.default_style = design::FillFinish::Outline;
+         record.default_style = document::FillFinish::Outline;
          j.parts[0].item_handle = std::make_shared<const job::JobItemRecord>(record);
        },
        1},
@@ -239,7 +239,7 @@ TEST(WritePanelSvg, KeptPieceGroupsGiveTheSameDocument) {
 // board whose pieces the edit moved or changed.
 TEST(WritePanelSvg, KeptSkeletonsGiveTheSameDocument) {
   job::JobNest job = plates(3, {{{10, 20, 0, 0}, {100, 50, 1, 0}}, {{10, 20, 2, 0}}});
-  const design::BoardMark datum = design::BoardMark::create(part::path_from_points({{0, 0}, {10, 0}}), 0,
+  const document::BoardMark datum = document::BoardMark::create(part::path_from_points({{0, 0}, {10, 0}}), 0,
                                                             "datum-bl", "datum", "engrave score");
   job.board_marks = {{datum}, {datum}};
   PieceGroupMemo memo;

@@ -28,7 +28,7 @@ struct Board {
   std::vector<part::JobPart> parts;
   std::vector<nest::Placement> placements;
   std::vector<PieceTabs> holding;
-  std::vector<design::BoardMark> marks;
+  std::vector<document::BoardMark> marks;
 
   PanelStepContext context() const {
     PanelStepContext c;
@@ -43,8 +43,8 @@ struct Board {
   }
 };
 
-design::BoardMark mark(std::string id, std::string layer, bool closed = false) {
-  return design::BoardMark::create(part::path_from_points({{1, 1}, {9, 1}, {9, 9}}), closed ? 1 : 0, id, layer,
+document::BoardMark mark(std::string id, std::string layer, bool closed = false) {
+  return document::BoardMark::create(part::path_from_points({{1, 1}, {9, 1}, {9, 9}}), closed ? 1 : 0, id, layer,
                                    "engrave");
 }
 
@@ -169,7 +169,7 @@ TEST(WriteStepFile, ARingAroundANestedPieceIsNeverPocketed) {
   // The same rule for the web rings the export marks as islands.
   const geometry::Polygon coaster_placed = rect(45, 45, 30, 30);
   const std::vector<geometry::Polygon> rings = {rect(40, 40, 40, 40), rect(200, 100, 20, 20)};
-  const std::vector<design::BoardMark> marks = island_marks({}, 1, rings, {&coaster_placed, 1});
+  const std::vector<document::BoardMark> marks = island_marks({}, 1, rings, {&coaster_placed, 1});
   ASSERT_EQ(marks.size(), 2u);
   EXPECT_EQ(marks[0].classes, kSurroundingIslandClasses);
   EXPECT_EQ(marks[1].classes, kIslandClasses);

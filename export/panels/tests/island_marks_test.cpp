@@ -11,7 +11,7 @@ namespace kolvo::exporting {
 namespace island_marks_test {
 
 using namespace test_shapes;
-using design::BoardMark;
+using document::BoardMark;
 
 BoardMark mark(std::string id, std::string role) {
   return BoardMark::create(part::path_from_points({{0, 0}, {5, 0}}), 0, id, role, "engrave");

@@ -49,7 +49,7 @@ void expect_sound_panels(const job::JobNest& nested, const std::vector<TabbedPan
     ASSERT_EQ(marks.size(), own + panel.web_cuts.size()) << what;
     for (std::size_t i = 0; i < own; ++i) EXPECT_EQ(marks[i], nested.board_marks[b][i]) << what;
     for (std::size_t i = 0; i < panel.web_cuts.size(); ++i) {
-      const design::BoardMark& m = marks[own + i];
+      const document::BoardMark& m = marks[own + i];
       EXPECT_EQ(m.id, "panel-" + std::to_string(b + 1) + "-island-" + std::to_string(i)) << what;
       EXPECT_EQ(m.classes, "cut contour_inside blk-island pocket-fully") << what;
       EXPECT_EQ(m.path.vertices.front(), m.path.vertices.back()) << what;

@@ -73,16 +73,16 @@ Result<std::set<std::string>> parse_pack_choice(std::string_view text) {
 
 // The ids of a legacy packs.yaml: the string items of the first document's
 // first `disabled` sequence; empty for every other shape.
-std::set<std::string> legacy_ids(const std::vector<design::ValueTree>& documents) {
+std::set<std::string> legacy_ids(const std::vector<document::ValueTree>& documents) {
   std::set<std::string> ids;
   if (documents.empty()) return ids;
-  const auto* top = std::get_if<design::ValueTree::Map>(&documents.front().value);
+  const auto* top = std::get_if<document::ValueTree::Map>(&documents.front().value);
   if (!top) return ids;
-  const design::ValueTree* disabled = top->find("disabled");
+  const document::ValueTree* disabled = top->find("disabled");
   if (!disabled) return ids;
-  const auto* items = std::get_if<design::ValueTree::List>(&disabled->value);
+  const auto* items = std::get_if<document::ValueTree::List>(&disabled->value);
   if (!items) return ids;
-  for (const design::ValueTree& item : *items) {
+  for (const document::ValueTree& item : *items) {
     if (const auto* id = std::get_if<std::string>(&item.value)) ids.insert(*id);
   }
   return ids;
@@ -157,7 +157,7 @@ std::set<std::string> read_pack_choice(const std::string& packs_path) {
   }
   const std::string legacy = service::with_extension(packs_path, "yaml");
   if (!is_regular_file(legacy)) return {};
-  Result<std::vector<design::ValueTree>> documents = [&]() -> Result<std::vector<design::ValueTree>> {
+  Result<std::vector<document::ValueTree>> documents = [&]() -> Result<std::vector<document::ValueTree>> {
     KOLVO_TRY(std::string text, read_text_file(legacy));
     return design::yaml::load_yaml_documents(text, legacy);
   }();

@@ -204,18 +204,18 @@ service::Response list_engraving_fonts() {
 }
 
 service::Response describe_stock() {
-  Result<design::SettingsSchema> schema = design::settings_schema();
+  Result<document::SettingsSchema> schema = document::settings_schema();
   if (!schema) return error_response(failed_task_error(schema.error().message));
-  return json_response(design::to_json_schema(*schema));
+  return json_response(document::to_json_schema(*schema));
 }
 
 service::Response describe_product(const CatalogState& state, const service::Request& request) {
   const std::string id = path_param(request, "product");
   const std::shared_ptr<const product::Product> product = state.catalog->find_product(id);
   if (!product) return refusal("not_found", "unknown product: " + id);
-  Result<std::shared_ptr<const design::SettingsSchema>> schema = product->item_settings_schema();
+  Result<std::shared_ptr<const document::SettingsSchema>> schema = product->item_settings_schema();
   if (!schema) return error_response(failed_task_error(schema.error().message));
-  return json_response(design::to_json_schema(**schema));
+  return json_response(document::to_json_schema(**schema));
 }
 
 }  // namespace kolvo::server

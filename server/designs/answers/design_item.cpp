@@ -17,7 +17,7 @@ using namespace api_model::record_forms;
 
 constexpr std::size_t kItemAlwaysMembers = 9;
 
-bool writes_placing(const design::OrderPlacing& placing) { return placing.mode != design::OrderPlacing::Mode::Auto; }
+bool writes_placing(const document::OrderPlacing& placing) { return placing.mode != document::OrderPlacing::Mode::Auto; }
 
 std::size_t item_member_count(const DesignItem& item) {
   return kItemAlwaysMembers + (writes_placing(item.placing) ? 1 : 0) + (item.mounts.empty() ? 0 : 1) +
@@ -51,7 +51,7 @@ Status item_members(Object& o, const DesignItem& item) {
   KOLVO_TRY_STATUS(o.str("order", item.order));
   if (writes_placing(item.placing)) {
     KOLVO_TRY(auto placing, o.object("placing", 3));
-    KOLVO_TRY_STATUS(placing.str("mode", design::order_placing_mode_name(item.placing.mode)));
+    KOLVO_TRY_STATUS(placing.str("mode", document::order_placing_mode_name(item.placing.mode)));
     KOLVO_TRY_STATUS(placing.f64("width", item.placing.width));
     KOLVO_TRY_STATUS(placing.f64("length", item.placing.length));
     KOLVO_TRY_STATUS(placing.end());
@@ -117,36 +117,36 @@ Status kept_aside_member(Object& design, const std::vector<KeptAsideEntry>& entr
 
 }  // namespace
 
-std::string_view placement_answer_name(const std::optional<design::PlacementSpot>& spot) {
+std::string_view placement_answer_name(const std::optional<document::PlacementSpot>& spot) {
   if (!spot) return "";
   switch (*spot) {
-    case design::PlacementSpot::Center: return "CENTER";
-    case design::PlacementSpot::CenterH: return "CENTER_H";
-    case design::PlacementSpot::CenterV: return "CENTER_V";
-    case design::PlacementSpot::TopLeft: return "TOP_LEFT";
-    case design::PlacementSpot::TopRight: return "TOP_RIGHT";
-    case design::PlacementSpot::BottomLeft: return "BOTTOM_LEFT";
-    case design::PlacementSpot::BottomRight: return "BOTTOM_RIGHT";
+    case document::PlacementSpot::Center: return "CENTER";
+    case document::PlacementSpot::CenterH: return "CENTER_H";
+    case document::PlacementSpot::CenterV: return "CENTER_V";
+    case document::PlacementSpot::TopLeft: return "TOP_LEFT";
+    case document::PlacementSpot::TopRight: return "TOP_RIGHT";
+    case document::PlacementSpot::BottomLeft: return "BOTTOM_LEFT";
+    case document::PlacementSpot::BottomRight: return "BOTTOM_RIGHT";
   }
   return "";
 }
 
-std::string_view anchor_answer_name(design::Anchor anchor) {
+std::string_view anchor_answer_name(document::Anchor anchor) {
   switch (anchor) {
-    case design::Anchor::Center: return "CENTER";
-    case design::Anchor::TopLeft: return "TOP_LEFT";
-    case design::Anchor::TopCenter: return "TOP_CENTER";
-    case design::Anchor::TopRight: return "TOP_RIGHT";
-    case design::Anchor::MiddleLeft: return "MIDDLE_LEFT";
-    case design::Anchor::MiddleRight: return "MIDDLE_RIGHT";
-    case design::Anchor::BottomLeft: return "BOTTOM_LEFT";
-    case design::Anchor::BottomCenter: return "BOTTOM_CENTER";
-    case design::Anchor::BottomRight: return "BOTTOM_RIGHT";
+    case document::Anchor::Center: return "CENTER";
+    case document::Anchor::TopLeft: return "TOP_LEFT";
+    case document::Anchor::TopCenter: return "TOP_CENTER";
+    case document::Anchor::TopRight: return "TOP_RIGHT";
+    case document::Anchor::MiddleLeft: return "MIDDLE_LEFT";
+    case document::Anchor::MiddleRight: return "MIDDLE_RIGHT";
+    case document::Anchor::BottomLeft: return "BOTTOM_LEFT";
+    case document::Anchor::BottomCenter: return "BOTTOM_CENTER";
+    case document::Anchor::BottomRight: return "BOTTOM_RIGHT";
   }
   return "CENTER";
 }
 
-DecalRecord decal_record(const design::Decal& decal, std::string_view id) {
+DecalRecord decal_record(const document::Decal& decal, std::string_view id) {
   DecalRecord r;
   r.part = decal.part;
   r.kind = decal.kind;
@@ -166,13 +166,13 @@ DecalRecord decal_record(const design::Decal& decal, std::string_view id) {
   r.id = std::string(id);
   r.qr_level = decal.qr_level;
   r.qr_encoding = decal.qr_encoding;
-  if (decal.face == design::Face::Back) r.face = "back";
-  if (decal.fill_finish == design::FillFinish::Fill) r.fill_finish = "fill";
-  if (decal.fill_finish == design::FillFinish::Outline) r.fill_finish = "outline";
+  if (decal.face == document::Face::Back) r.face = "back";
+  if (decal.fill_finish == document::FillFinish::Fill) r.fill_finish = "fill";
+  if (decal.fill_finish == document::FillFinish::Outline) r.fill_finish = "outline";
   return r;
 }
 
-std::vector<DecalRecord> decal_records(const std::vector<design::Decal>& decals, const std::vector<std::string>& ids) {
+std::vector<DecalRecord> decal_records(const std::vector<document::Decal>& decals, const std::vector<std::string>& ids) {
   std::vector<DecalRecord> records;
   const std::size_t count = std::min(decals.size(), ids.size());
   records.reserve(count);
@@ -180,7 +180,7 @@ std::vector<DecalRecord> decal_records(const std::vector<design::Decal>& decals,
   return records;
 }
 
-MountRecord mount_record(const design::Mount& mount) {
+MountRecord mount_record(const document::Mount& mount) {
   MountRecord r;
   r.part = mount.part;
   r.placement = placement_answer_name(mount.placement.spot);

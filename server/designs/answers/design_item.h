@@ -30,18 +30,18 @@ namespace kolvo::server {
 
 // Placement and anchor names as answers spell them: upper case, words joined
 // by "_" ("CENTER", "CENTER_H", ..., "BOTTOM_RIGHT"); a blank placement is "".
-std::string_view placement_answer_name(const std::optional<design::PlacementSpot>& spot);
-std::string_view anchor_answer_name(design::Anchor anchor);
+std::string_view placement_answer_name(const std::optional<document::PlacementSpot>& spot);
+std::string_view anchor_answer_name(document::Anchor anchor);
 
 // A decal in an answer is the API's one decal record.
 using DecalRecord = api_model::RawDecal;
 
 // The record of one decal with its id: every optional text set but face and
 // fill_finish, which follow the decal's face and finish.
-DecalRecord decal_record(const design::Decal& decal, std::string_view id);
+DecalRecord decal_record(const document::Decal& decal, std::string_view id);
 // The records of an item's decals paired with their ids in order; the extra
 // entries of the longer list give no record.
-std::vector<DecalRecord> decal_records(const std::vector<design::Decal>& decals, const std::vector<std::string>& ids);
+std::vector<DecalRecord> decal_records(const std::vector<document::Decal>& decals, const std::vector<std::string>& ids);
 
 struct MountRecord {
   std::string part;
@@ -57,7 +57,7 @@ struct MountRecord {
   double offset_y = 0.0;
 };
 
-MountRecord mount_record(const design::Mount& mount);
+MountRecord mount_record(const document::Mount& mount);
 
 struct Readout {
   std::string label;
@@ -71,7 +71,7 @@ struct DesignItem {
   std::int32_t quantity = 1;
   bool enabled = true;
   std::string order;             // trimmed; "" for none
-  design::OrderPlacing placing;  // not written for auto
+  document::OrderPlacing placing;  // not written for auto
   nlohmann::ordered_json params = nlohmann::ordered_json::object();  // in the item's own order
   std::vector<Readout> readouts;
   std::vector<DecalRecord> decals;

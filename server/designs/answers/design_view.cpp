@@ -49,7 +49,7 @@ ordered_json item_params_json(const design::JobItem& body) {
 // default stock's when it names none or one the design lacks.
 mark_base::Settings item_stock_map(const DesignState& state, const StoredItem& item) {
   if (item.body.stock) {
-    if (std::optional<design::ParamSet> named = stock_params_by_name(state.stocks, *item.body.stock))
+    if (std::optional<document::ParamSet> named = stock_params_by_name(state.stocks, *item.body.stock))
       return params_to_map(*named);
   }
   return params_to_map(state.stocks.default_params);
@@ -137,7 +137,7 @@ DesignItem item_view(const DesignState& state, std::size_t position, const HostI
   view.enabled = body.enabled;
   view.order = body.order;
   view.placing = body.placing;
-  if (view.placing.mode != design::OrderPlacing::Mode::Fixed) view.placing.width = view.placing.length = 0.0;
+  if (view.placing.mode != document::OrderPlacing::Mode::Fixed) view.placing.width = view.placing.length = 0.0;
   view.params = item_params_json(body);
 
   const auto unbuildable = state.unbuildable_items.find(item.id);
@@ -156,16 +156,16 @@ DesignItem item_view(const DesignState& state, std::size_t position, const HostI
 
   view.decals = decal_records(body.decals, item.decal_ids);
   view.mounts.reserve(body.mounts.size());
-  for (const design::Mount& mount : body.mounts) view.mounts.push_back(mount_record(mount));
+  for (const document::Mount& mount : body.mounts) view.mounts.push_back(mount_record(mount));
   if (item.fits_in) view.fits_in = *item.fits_in;
 
   const InsertKind kind = insert_kind(view.product);
   if (kind == InsertKind::Divider || kind == InsertKind::Tray) view.full_height = !body.stacked;
   view.insert = kind != InsertKind::None;
   switch (body.fill_finish) {
-    case design::FillFinish::Inherit: break;
-    case design::FillFinish::Fill: view.fill_finish = "fill"; break;
-    case design::FillFinish::Outline: view.fill_finish = "outline"; break;
+    case document::FillFinish::Inherit: break;
+    case document::FillFinish::Fill: view.fill_finish = "fill"; break;
+    case document::FillFinish::Outline: view.fill_finish = "outline"; break;
   }
   if (facts) view.room = facts->room;
   view.stock = body.stock.value_or("");
@@ -174,16 +174,16 @@ DesignItem item_view(const DesignState& state, std::size_t position, const HostI
 }
 
 std::vector<StockView> stock_views(const StockSet& set) {
-  EditResult<std::vector<design::Stock>> list = resolve_stock_list(set);
+  EditResult<std::vector<document::Stock>> list = resolve_stock_list(set);
   if (!list) return {};
-  Result<design::SettingsSchema> schema = design::settings_schema();
+  Result<document::SettingsSchema> schema = document::settings_schema();
   std::vector<StockView> views;
   views.reserve(list->size());
-  for (const design::Stock& stock : *list) {
+  for (const document::Stock& stock : *list) {
     StockView view;
     view.id = stock.id;
     view.given_name = stock.name;
-    view.name = stock.name.empty() ? design::stock_display_name(stock.params) : stock.name;
+    view.name = stock.name.empty() ? document::stock_display_name(stock.params) : stock.name;
     view.params = schema ? param_set_to_json(order_params_by_schema(stock.params, *schema))
                          : param_map_to_json(stock.params);
     views.push_back(std::move(view));

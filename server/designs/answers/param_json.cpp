@@ -65,7 +65,7 @@ ordered_json param_value_to_json(const mark_base::SettingValue& value) {
   return list;
 }
 
-ordered_json param_set_to_json(const design::ParamSet& params) {
+ordered_json param_set_to_json(const document::ParamSet& params) {
   ordered_json object = ordered_json::object();
   for (const auto& [key, value] : params) object[key] = param_value_to_json(value);
   return object;

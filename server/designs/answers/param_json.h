@@ -24,7 +24,7 @@ mark_base::Settings json_params_to_map(const nlohmann::ordered_json& object);
 
 nlohmann::ordered_json param_value_to_json(const mark_base::SettingValue& value);
 // The members in the set's own order.
-nlohmann::ordered_json param_set_to_json(const design::ParamSet& params);
+nlohmann::ordered_json param_set_to_json(const document::ParamSet& params);
 // The members in key order.
 nlohmann::ordered_json param_map_to_json(const mark_base::Settings& params);
 

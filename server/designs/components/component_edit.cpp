@@ -93,7 +93,7 @@ EditResult<std::string> add_item_to_design_locked(const std::shared_ptr<DesignSe
     spec.placing = state.items.back().body.placing;
   }
   if (spec.order && !spec.placing) {
-    spec.placing = design::OrderPlacing::automatic();
+    spec.placing = document::OrderPlacing::automatic();
     for (const StoredItem& item : state.items) {
       if (item.body.order == *spec.order) {
         spec.placing = item.body.placing;
@@ -110,7 +110,7 @@ EditResult<std::string> add_item_to_design_locked(const std::shared_ptr<DesignSe
   KOLVO_TRY(design::JobItem record, build_new_item(product, spec, params, maker));
   Result<std::shared_ptr<const product::SettingsSchema>> schema = product->item_settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
-  mark_base::Settings unchanged = design::default_settings((*schema)->entries);
+  mark_base::Settings unchanged = document::default_settings((*schema)->entries);
   if (kept != nullptr)
     for (const auto& [key, value] : kept->values()) unchanged.set(key, value);
   KOLVO_TRY_STATUS(check_param_conditions((*schema)->entries, record.params, unchanged, params,

@@ -72,7 +72,7 @@ DesignEdit item_decals_edit(std::string task, std::string item_id, DecalListChan
   return edit;
 }
 
-DecalListChange add_decal_change(design::Decal decal, std::optional<std::string> requested, std::string fresh_id) {
+DecalListChange add_decal_change(document::Decal decal, std::optional<std::string> requested, std::string fresh_id) {
   return [decal = std::move(decal), requested = std::move(requested),
           fresh_id = std::move(fresh_id)](ItemDecals& list) -> EditResult<> {
     const bool chosen = requested && !unicode::trim_white_space(*requested).empty();
@@ -88,11 +88,11 @@ DecalListChange set_decal_change(std::string decal_id, ordered_json patch) {
   return [decal_id = std::move(decal_id), patch = std::move(patch)](ItemDecals& list) -> EditResult<> {
     const std::optional<std::size_t> place = decal_place(list, decal_id);
     if (!place) return fail(unknown_decal(decal_id));
-    const design::Decal& old = list.decals[*place];
+    const document::Decal& old = list.decals[*place];
     const ordered_json current = decal_to_value(decal_record(old, decal_id));
     const ordered_json merged = api_model::apply_merge_patch(&current, patch);
     KOLVO_TRY(const api_model::RawDecal record, decal_record_from_json(merged));
-    KOLVO_TRY(design::Decal changed, decal_from_record(record));
+    KOLVO_TRY(document::Decal changed, decal_from_record(record));
     // What the API's record does not carry stays as it was.
     changed.line_spacing = old.line_spacing;
     changed.pitch = old.pitch;

@@ -27,7 +27,7 @@ namespace kolvo::server {
 
 // An item's decals and their ids, parallel lists of one length.
 struct ItemDecals {
-  std::vector<design::Decal> decals;
+  std::vector<document::Decal> decals;
   std::vector<std::string> ids;
 };
 
@@ -49,7 +49,7 @@ DesignEdit item_decals_edit(std::string task, std::string item_id, DecalListChan
 // NotFound "unknown decal: {id}". A patch is merged into the decal's answer
 // form and read back as a new decal, which keeps the old decal's line spacing,
 // dot pitch and text alignment (fields the API does not carry).
-DecalListChange add_decal_change(design::Decal decal, std::optional<std::string> requested, std::string fresh_id);
+DecalListChange add_decal_change(document::Decal decal, std::optional<std::string> requested, std::string fresh_id);
 DecalListChange set_decal_change(std::string decal_id, nlohmann::ordered_json patch);
 DecalListChange remove_decal_change(std::string decal_id);
 

@@ -109,28 +109,28 @@ EditResult<api_model::RawDecal> decal_record_from_json(const ordered_json& objec
   return api_model::normalize_decal(std::move(*record));
 }
 
-EditResult<design::Decal> decal_from_record(const api_model::RawDecal& record) {
+EditResult<document::Decal> decal_from_record(const api_model::RawDecal& record) {
   const std::pair<const char*, const std::optional<std::string>*> required[] = {
       {"part", &record.part}, {"kind", &record.kind}, {"payload", &record.payload}, {"block", &record.block}};
   for (const auto& [name, member] : required)
     if (!member->has_value()) return fail(EditFailure::invalid(std::string("a decal needs a ") + name));
-  design::Decal decal = design::Decal::create(*record.part, *record.kind, *record.payload, record.x, record.y,
+  document::Decal decal = document::Decal::create(*record.part, *record.kind, *record.payload, record.x, record.y,
                                               record.width, record.height, record.quarter_turns, *record.block)
                             .with_font(record.font);
   if (!record.placement.empty()) {
-    const std::optional<design::PlacementSpot> spot = design::parse_placement(record.placement);
+    const std::optional<document::PlacementSpot> spot = document::parse_placement(record.placement);
     if (!spot) return fail(EditFailure::invalid("unknown decal placement: " + record.placement));
-    const std::optional<design::Anchor> anchor = design::parse_anchor_point(record.anchor);
+    const std::optional<document::Anchor> anchor = document::parse_anchor_point(record.anchor);
     if (!anchor) return fail(EditFailure::invalid("unknown decal anchor: " + record.anchor));
-    decal.placement = design::Placement{spot, *anchor, record.placement_margin, record.offset_x, record.offset_y};
+    decal.placement = document::Placement{spot, *anchor, record.placement_margin, record.offset_x, record.offset_y};
   }
   if (record.face && *record.face == "back") {
-    decal.face = design::Face::Back;
+    decal.face = document::Face::Back;
   } else if (record.face && *record.face != "front") {
     return fail(EditFailure::invalid("unknown decal face: " + *record.face + " (front or back)"));
   }
   if (record.fill_finish) {
-    const std::optional<design::FillFinish> finish = design::parse_fill_finish(*record.fill_finish);
+    const std::optional<document::FillFinish> finish = document::parse_fill_finish(*record.fill_finish);
     if (!finish)
       return fail(EditFailure::invalid("unknown decal fill_finish: " + *record.fill_finish + " (inherit, fill, outline)"));
     decal.fill_finish = *finish;

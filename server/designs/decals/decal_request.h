@@ -50,6 +50,6 @@ EditResult<api_model::RawDecal> decal_record_from_json(const nlohmann::ordered_j
 // (front or back)", "unknown decal fill_finish: {f} (inherit, fill,
 // outline)". A blank placement leaves anchor center, margin and offsets 0.
 // The record's `id` is the caller's.
-EditResult<design::Decal> decal_from_record(const api_model::RawDecal& record);
+EditResult<document::Decal> decal_from_record(const api_model::RawDecal& record);
 
 }  // namespace kolvo::server

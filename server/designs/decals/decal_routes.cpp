@@ -26,7 +26,7 @@ service::Response add_decal(const AppState& state, service::Request& request) {
   if (!object) return error_response(std::move(object.error()));
   EditResult<api_model::RawDecal> record = decal_record_from_json(*object);
   if (!record) return error_response(api_error_from_edit("invalid_request", record.error()));
-  EditResult<design::Decal> decal = decal_from_record(*record);
+  EditResult<document::Decal> decal = decal_from_record(*record);
   if (!decal) return error_response(api_error_from_edit("invalid_request", decal.error()));
   if (Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, id); !session)
     return error_response(std::move(session.error()));

@@ -35,7 +35,7 @@ EditFailure random_source_failure(const Error& error) {
 // decals in saved order, then the part itself. A thousand decals of one part
 // so cost a thousand drawings spread over the workers, not one after another.
 EditResult<> first_undrawable_decal(const std::vector<part::SharedCutListEntry>& geometries,
-                                    const std::vector<design::Decal>& decals, const product::CurveFit& curve) {
+                                    const std::vector<document::Decal>& decals, const product::CurveFit& curve) {
   std::vector<std::size_t> places(decals.size());
   for (std::size_t at = 0; at < places.size(); ++at) places[at] = at;
   Result<std::vector<Status>> drawn = parallel_map(std::span<std::size_t>(places), [&](std::size_t& at) -> Status {
@@ -77,7 +77,7 @@ EditResult<mark_base::Settings> check_item_against_design(const DesignState& sta
     if (!known) return fail(EditFailure::invalid(product_id(item) + " has no stock role " + role));
   }
 
-  std::optional<design::ParamSet> named;
+  std::optional<document::ParamSet> named;
   if (item.stock) named = stock_params_by_name(state.stocks, *item.stock);
   mark_base::Settings params = params_to_map(named ? *named : state.stocks.default_params);
 
@@ -98,7 +98,7 @@ EditResult<> check_item_decals(const design::JobItem& item, const mark_base::Set
   if (!job) return fail(nest_error_to_message(job.error()));
   if (item.decals.empty()) return {};
 
-  for (const design::Decal& decal : item.decals) {
+  for (const document::Decal& decal : item.decals) {
     const bool found = std::any_of(job->geometries.begin(), job->geometries.end(),
                                    [&](const part::SharedCutListEntry& part) { return part.geometry->name == decal.part; });
     if (!found) {
@@ -107,7 +107,7 @@ EditResult<> check_item_decals(const design::JobItem& item, const mark_base::Set
     }
   }
   const mark_base::Settings settings = design::order_settings(stock_params, item.params, item.order);
-  Result<std::vector<design::Decal>> filled = product::fill_decal_payloads(item.decals, *item.product, settings);
+  Result<std::vector<document::Decal>> filled = product::fill_decal_payloads(item.decals, *item.product, settings);
   if (!filled) return fail(invalid_from(filled.error()));
   return first_undrawable_decal(job->geometries, *filled, product::curve_fit_settings(settings));
 }

@@ -16,9 +16,9 @@ namespace kolvo::server {
 
 namespace {
 
-design::ParamSet in_schema_order(design::ParamSet params, const design::SettingsSchema& schema) {
-  design::ParamSet ordered;
-  for (const design::SettingEntry& entry : schema.entries) {
+document::ParamSet in_schema_order(document::ParamSet params, const document::SettingsSchema& schema) {
+  document::ParamSet ordered;
+  for (const document::SettingEntry& entry : schema.entries) {
     if (const mark_base::SettingValue* value = params.find(entry.key())) ordered.insert_or_assign(entry.key(), *value);
   }
   for (auto& [key, value] : params) {
@@ -36,7 +36,7 @@ EditResult<> rebuild_session_with_settings(const std::shared_ptr<DesignSession>&
   DesignState& state = session->state;
 
   // A null member drops its parameter; no member names a key twice.
-  design::ParamSet merged;
+  document::ParamSet merged;
   for (const auto& [key, value] : state.stocks.default_params) {
     const auto member = patch.find(key);
     if (member == patch.end() || !member->is_null()) merged.insert_or_assign(key, value);
@@ -48,7 +48,7 @@ EditResult<> rebuild_session_with_settings(const std::shared_ptr<DesignSession>&
   // The setting keys stand in the schema's order (as every stock list holds
   // them), the others after them as they came: a setting set to null and
   // later given again goes back to its place instead of to the end.
-  Result<design::SettingsSchema> schema = design::settings_schema();
+  Result<document::SettingsSchema> schema = document::settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
   merged = in_schema_order(std::move(merged), *schema);
   // The schema, then every item cut from the default stock, built with the

@@ -83,7 +83,7 @@ using DrawnDecals = std::unordered_set<DrawnDecal, DrawnDecalHash>;
 DrawnDecals drawn_decals(const std::vector<StoredItem>& items) {
   DrawnDecals drawn;
   for (const StoredItem& item : items) {
-    for (const design::Decal& decal : item.body.decals) drawn.insert({decal.kind, decal.payload});
+    for (const document::Decal& decal : item.body.decals) drawn.insert({decal.kind, decal.payload});
   }
   return drawn;
 }
@@ -234,7 +234,7 @@ Status check_changed_item(const StoredItem* old, const StoredItem& item) {
   const bool same_values = old != nullptr && old->body.product == item.body.product &&
                            params_equal(old->body.params, item.body.params);
   if (!same_values) KOLVO_TRY_STATUS(design::check_item_values(item.body));
-  for (const design::Decal& decal : item.body.decals) {
+  for (const document::Decal& decal : item.body.decals) {
     if (old != nullptr && std::find(old->body.decals.begin(), old->body.decals.end(), decal) != old->body.decals.end())
       continue;
     KOLVO_TRY_STATUS(design::check_decal_fields(decal));
@@ -250,11 +250,11 @@ EditResult<> check_edited_values(const DesignSnapshot& before, const DesignState
     if (Status valid = check_changed_item(item_before(before, item.id), item); !valid)
       return fail(invalid_from(valid.error()));
   }
-  Result<design::SettingsSchema> schema = design::settings_schema();
+  Result<document::SettingsSchema> schema = document::settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
-  Status valid = design::check_given_settings(schema->entries, params_to_map(after.stocks.default_params));
+  Status valid = document::check_given_settings(schema->entries, params_to_map(after.stocks.default_params));
   for (std::size_t at = 0; valid && at < after.stocks.others.size(); ++at)
-    valid = design::check_given_settings(schema->entries, after.stocks.others[at].params);
+    valid = document::check_given_settings(schema->entries, after.stocks.others[at].params);
   if (!valid) return fail(invalid_from(valid.error()));
   return {};
 }

@@ -122,7 +122,7 @@ struct DesignEdit {
 // client reads: the keys and values of each item new since `before` or whose
 // product or values changed (design::check_item_values), the fields of each
 // decal new or changed (design::check_decal_fields), and every stock's
-// settings against the stock form (design::check_given_settings). Items the
+// settings against the stock form (document::check_given_settings). Items the
 // design holds flagged as unbuildable keep what their file gave them and are
 // not looked at. Fails Invalid with the first sentence.
 EditResult<> check_edited_values(const DesignSnapshot& before, const DesignState& after);

@@ -34,7 +34,7 @@ void take_order_and_placing(const DesignState& state, std::size_t place, const I
     body.placing = *patch.placing;
   } else if (patch.order && *patch.order != current.order) {
     body.order = *patch.order;
-    body.placing = design::OrderPlacing::automatic();
+    body.placing = document::OrderPlacing::automatic();
     for (const StoredItem& other : state.items) {
       if (other.id != state.items[place].id && other.body.order == *patch.order) {
         body.placing = other.body.placing;
@@ -104,7 +104,7 @@ EditResult<PatchedItem> patched_item(const DesignState& state, std::size_t place
     if (kind == InsertKind::Divider || kind == InsertKind::Tray) body.stacked = !*patch.full_height;
   }
   if (patch.fill_finish) {
-    const std::optional<design::FillFinish> finish = design::parse_fill_finish(*patch.fill_finish);
+    const std::optional<document::FillFinish> finish = document::parse_fill_finish(*patch.fill_finish);
     if (!finish)
       return fail(EditFailure::invalid("fill_finish " + *patch.fill_finish + " is not one of inherit, fill, outline"));
     body.fill_finish = *finish;
@@ -131,9 +131,9 @@ EditResult<std::size_t> locked_find(const DesignState& state, std::string_view i
 void renumber_layout_pieces(DesignState& state,
                             const std::function<std::optional<std::size_t>(std::size_t)>& renumber) {
   if (!state.manual_layout) return;
-  std::vector<design::PiecePose> poses;
+  std::vector<document::PiecePose> poses;
   poses.reserve(state.manual_layout->size());
-  for (design::PiecePose& pose : *state.manual_layout) {
+  for (document::PiecePose& pose : *state.manual_layout) {
     const std::optional<part::PieceName> name = part::parse_piece_id(pose.piece);
     if (name) {
       const std::optional<std::size_t> place = renumber(name->item);
@@ -152,7 +152,7 @@ EditResult<> commit_item_edit(const std::shared_ptr<DesignSession>& session, std
     StoredItem& item = edited.items[place];
     if (!params_equal(item.body.params, body.params)) edited.unbuildable_items.erase(item.id);
     const std::string order = body.order;
-    const design::OrderPlacing placing = body.placing;
+    const document::OrderPlacing placing = body.placing;
     if (Status replaced = replace_item_body(item, std::move(body)); !replaced)
       return fail(invalid_from(replaced.error()));
     item.fits_in = std::move(fits_in);

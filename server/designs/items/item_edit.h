@@ -30,10 +30,10 @@ namespace kolvo::server {
 struct ItemPatch {
   std::shared_ptr<const nlohmann::ordered_json> params;  // an object; null: none given
   std::optional<std::string> order;                      // trimmed; blank: no order
-  std::optional<design::OrderPlacing> placing;
+  std::optional<document::OrderPlacing> placing;
   std::optional<std::int32_t> quantity;
-  std::optional<std::vector<design::Decal>> decals;
-  std::optional<std::vector<design::Mount>> mounts;
+  std::optional<std::vector<document::Decal>> decals;
+  std::optional<std::vector<document::Mount>> mounts;
   std::optional<std::string> fits_in;      // a host item's id; blank: none
   std::optional<std::string> fill_finish;  // "inherit", "fill" or "outline"
   std::optional<std::string> stock;        // blank: the default stock

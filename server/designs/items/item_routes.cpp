@@ -36,34 +36,34 @@ Unexpected<ApiError> refused(std::string_view code, std::string message) {
 
 // The request's decals as the design's decal records; the first that does not
 // convert is the answer.
-Result<std::vector<design::Decal>, ApiError> convert_item_decals(const std::vector<api_model::RawDecal>& raw) {
-  std::vector<design::Decal> decals;
+Result<std::vector<document::Decal>, ApiError> convert_item_decals(const std::vector<api_model::RawDecal>& raw) {
+  std::vector<document::Decal> decals;
   decals.reserve(raw.size());
   for (const api_model::RawDecal& record : raw) {
-    EditResult<design::Decal> decal = decal_from_record(record);
+    EditResult<document::Decal> decal = decal_from_record(record);
     if (!decal) return Unexpected<ApiError>{api_error_from_edit("invalid_request", decal.error())};
     decals.push_back(std::move(*decal));
   }
   return decals;
 }
 
-Result<design::OrderPlacing, ApiError> check_placing(const OrderPlacingRequest& placing) {
-  if (placing.mode == "auto") return design::OrderPlacing::automatic();
-  if (placing.mode == "distribute") return design::OrderPlacing::distribute();
+Result<document::OrderPlacing, ApiError> check_placing(const OrderPlacingRequest& placing) {
+  if (placing.mode == "auto") return document::OrderPlacing::automatic();
+  if (placing.mode == "distribute") return document::OrderPlacing::distribute();
   if (placing.mode == "fixed") {
-    if (placing.width > 0 && placing.length > 0) return design::OrderPlacing::fixed(placing.width, placing.length);
+    if (placing.width > 0 && placing.length > 0) return document::OrderPlacing::fixed(placing.width, placing.length);
     return refused("invalid_params", "a fixed order needs a width and a length over 0 mm, not " +
                                          format_given(placing.width) + " \u00d7 " + format_given(placing.length));
   }
   return refused("invalid_params", "placing " + placing.mode + " is not one of auto, fixed or distribute");
 }
 
-Result<design::Mount, std::string> check_mount(const MountRequest& mount) {
+Result<document::Mount, std::string> check_mount(const MountRequest& mount) {
   if (unicode::trim_white_space(mount.part).empty()) return Unexpected<std::string>{"a mount needs a part"};
   if (!(mount.diameter > 0) || !(mount.length >= 0))
     return Unexpected<std::string>{"a mount needs a diameter over 0 mm and a length of 0 mm or more, not " +
                                    format_given(mount.diameter) + " and " + format_given(mount.length)};
-  design::Mount made;
+  document::Mount made;
   made.part = mount.part;
   made.x = mount.x;
   made.y = mount.y;
@@ -71,9 +71,9 @@ Result<design::Mount, std::string> check_mount(const MountRequest& mount) {
   made.length = mount.length;
   made.angle = mount.angle;
   if (!mount.placement.empty()) {
-    made.placement.spot = design::parse_placement(mount.placement);
+    made.placement.spot = document::parse_placement(mount.placement);
     if (!made.placement.spot) return Unexpected<std::string>{"unknown mount placement: " + mount.placement};
-    const std::optional<design::Anchor> anchor = design::parse_anchor_point(mount.anchor);
+    const std::optional<document::Anchor> anchor = document::parse_anchor_point(mount.anchor);
     if (!anchor) return Unexpected<std::string>{"unknown mount anchor: " + mount.anchor};
     made.placement.anchor = *anchor;
     made.placement.placement_margin = mount.placement_margin;
@@ -107,20 +107,20 @@ Result<ItemPatch, ApiError> item_patch(SetItemRequest request) {
   }
   if (params) patch.params = std::make_shared<const json>(std::move(*params));
   if (request.decals) {
-    Result<std::vector<design::Decal>, ApiError> decals = convert_item_decals(*request.decals);
+    Result<std::vector<document::Decal>, ApiError> decals = convert_item_decals(*request.decals);
     if (!decals) return Unexpected<ApiError>{std::move(decals.error())};
     patch.decals = std::move(*decals);
   }
   if (request.order) patch.order = std::string(unicode::trim_white_space(*request.order));
   if (request.placing) {
-    Result<design::OrderPlacing, ApiError> placing = check_placing(*request.placing);
+    Result<document::OrderPlacing, ApiError> placing = check_placing(*request.placing);
     if (!placing) return Unexpected<ApiError>{std::move(placing.error())};
     patch.placing = *placing;
   }
   if (request.mounts) {
-    std::vector<design::Mount> mounts;
+    std::vector<document::Mount> mounts;
     for (const MountRequest& raw : *request.mounts) {
-      Result<design::Mount, std::string> mount = check_mount(raw);
+      Result<document::Mount, std::string> mount = check_mount(raw);
       if (!mount) return refused("invalid_params", std::move(mount.error()));
       mounts.push_back(std::move(*mount));
     }
@@ -186,7 +186,7 @@ service::Response add_item_route(const AppState& state, service::Request& reques
   NewItemSpec fields;
   fields.quantity = body->quantity.value_or(1);
   if (body->decals) {
-    Result<std::vector<design::Decal>, ApiError> decals = convert_item_decals(*body->decals);
+    Result<std::vector<document::Decal>, ApiError> decals = convert_item_decals(*body->decals);
     if (!decals) return error_response(std::move(decals.error()));
     fields.decals = std::move(*decals);
   }

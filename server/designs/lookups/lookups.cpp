@@ -39,11 +39,11 @@ EditResult<std::size_t> find_item(std::span<const StoredItem> items, std::string
   return fail(EditFailure::not_found(std::move(message)));
 }
 
-EditResult<design::ParamSet> session_stock_params(DesignSession& session, const std::optional<std::string>& stock_id) {
+EditResult<document::ParamSet> session_stock_params(DesignSession& session, const std::optional<std::string>& stock_id) {
   std::lock_guard lock(session.mutex);
   const StockSet& stocks = session.state.stocks;
   const std::string id = stock_id.value_or(stocks.default_id);
-  std::optional<design::ParamSet> params = stock_params_by_name(stocks, id);
+  std::optional<document::ParamSet> params = stock_params_by_name(stocks, id);
   if (!params) return fail(EditFailure::not_found("no stock " + id));
   return std::move(*params);
 }

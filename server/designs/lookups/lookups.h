@@ -38,7 +38,7 @@ EditResult<std::size_t> find_item(std::span<const StoredItem> items, std::string
 // The stock's settings (none: the default stock): a copy of the default
 // stock's parameters for it, another stock's resolved afresh; else NotFound
 // "no stock {id}". Never waits for a nest.
-EditResult<design::ParamSet> session_stock_params(DesignSession& session, const std::optional<std::string>& stock_id);
+EditResult<document::ParamSet> session_stock_params(DesignSession& session, const std::optional<std::string>& stock_id);
 
 // The catalog's product of that id, shared; else 404 "not_found" "unknown
 // product: {id}" (the id as given).

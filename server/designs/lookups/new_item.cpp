@@ -56,7 +56,7 @@ mark_base::Settings without_key(const mark_base::Settings& params, std::string_v
 
 // A product's form as the JSON schema it is served as.
 ordered_json json_form_of(const product::SettingsSchema& schema) {
-  return ordered_json::parse(design::to_json_schema(schema));
+  return ordered_json::parse(document::to_json_schema(schema));
 }
 
 const ordered_json* given_member(const ordered_json* given, const std::string& key) {
@@ -92,7 +92,7 @@ EditResult<> check_given_params(const product::Product& product, const mark_base
     if (const mark_base::SettingValue* held = params.find(key)) named.insert_or_assign(key, *held);
   }
   const mark_base::Settings given_settings(std::move(named));
-  if (Status valid = design::check_given_settings((*schema)->entries, given_settings); !valid)
+  if (Status valid = document::check_given_settings((*schema)->entries, given_settings); !valid)
     return fail(invalid_from(valid.error()));
   return {};
 }
@@ -135,11 +135,11 @@ void assign_item_stocks(design::JobItem& item, const std::optional<std::string>&
   }
 }
 
-void fill_maker_fields(mark_base::Settings& params, std::span<const design::SettingEntry> entries,
+void fill_maker_fields(mark_base::Settings& params, std::span<const document::SettingEntry> entries,
                        const mark_base::Settings& maker) {
   for (const auto& [key, value] : maker.values()) {
-    const design::SettingEntry* entry = nullptr;
-    for (const design::SettingEntry& candidate : entries) {
+    const document::SettingEntry* entry = nullptr;
+    for (const document::SettingEntry& candidate : entries) {
       if (candidate.key() == key) {
         entry = &candidate;
         break;
@@ -156,7 +156,7 @@ void fill_maker_fields(mark_base::Settings& params, std::span<const design::Sett
     const mark_base::SettingValue* current = params.find(key);
     const std::string* current_text = current ? current->text_if() : nullptr;
     const bool takes = current == nullptr || (current_text && unicode::trim_white_space(*current_text).empty()) ||
-                       *current == design::setting_default_value(*entry);
+                       *current == document::setting_default_value(*entry);
     if (takes) params.set(key, value);
   }
 }
@@ -166,7 +166,7 @@ EditResult<design::JobItem> build_new_item(std::shared_ptr<const product::Produc
   if (product == nullptr) return fail(EditFailure::invalid("the item has no product"));
   Result<std::shared_ptr<const product::SettingsSchema>> schema = product->item_settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
-  mark_base::Settings values = design::default_settings((*schema)->entries);
+  mark_base::Settings values = document::default_settings((*schema)->entries);
   if (params != nullptr) overlay_params(values, *params);
   KOLVO_TRY_STATUS(check_given_params(*product, values, params));
   fill_maker_fields(values, (*schema)->entries, maker);
@@ -174,7 +174,7 @@ EditResult<design::JobItem> build_new_item(std::shared_ptr<const product::Produc
 
   const std::int64_t quantity = spec.quantity.value_or(1);
   if (quantity < 1) return fail(EditFailure::invalid("quantity must be >= 1, got " + std::to_string(quantity)));
-  Result<std::int32_t> bounded = design::checked_quantity(quantity);
+  Result<std::int32_t> bounded = document::checked_quantity(quantity);
   if (!bounded) return fail(invalid_from(bounded.error()));
   Result<design::JobItem> made =
       design::JobItem::create(std::move(product), std::move(values), static_cast<std::uint32_t>(*bounded));
@@ -199,16 +199,16 @@ std::optional<mark_base::Settings> without_maker_qr(const mark_base::Settings& v
   return without_key(values, "MAKER_QR");
 }
 
-EditResult<> check_param_conditions(std::span<const design::SettingEntry> entries, const mark_base::Settings& item_params,
+EditResult<> check_param_conditions(std::span<const document::SettingEntry> entries, const mark_base::Settings& item_params,
                                     const mark_base::Settings& defaults, const ordered_json* given,
-                                    const design::ParamSet& design_params) {
+                                    const document::ParamSet& design_params) {
   if (given == nullptr || !given->is_object()) return {};
   const api_model::WhenLookup lookup = [&](std::string_view name) -> std::optional<ordered_json> {
     if (const mark_base::SettingValue* own = item_params.find(name)) return param_value_to_json(*own);
     if (const mark_base::SettingValue* shared = design_params.find(name)) return param_value_to_json(*shared);
     return std::nullopt;
   };
-  for (const design::SettingEntry& entry : entries) {
+  for (const document::SettingEntry& entry : entries) {
     if (!entry.def.when) continue;
     const ordered_json* member = given_member(given, entry.key());
     if (member == nullptr || member->is_object()) continue;
@@ -225,7 +225,7 @@ EditResult<> check_param_conditions(std::span<const design::SettingEntry> entrie
 
 EditResult<design::JobItem> unit_item_at_defaults(const SectionValuesReader& maker,
                                                   std::shared_ptr<const product::Product> product,
-                                                  const design::ParamSet& stock) {
+                                                  const document::ParamSet& stock) {
   mark_base::Settings values;
   if (maker) {
     Result<mark_base::Settings> read = maker();

@@ -34,13 +34,13 @@ namespace kolvo::server {
 struct NewItemSpec {
   std::optional<std::map<std::string, std::string>> stock_roles;  // role name to stock id
   std::optional<std::string> order;                                // the order number
-  std::optional<design::OrderPlacing> placing;                     // the order's placing
-  std::vector<design::Decal> decals;
-  std::vector<design::Mount> mounts;
+  std::optional<document::OrderPlacing> placing;                     // the order's placing
+  std::vector<document::Decal> decals;
+  std::vector<document::Mount> mounts;
   std::optional<std::string> stock;      // blank: the default stock
   std::optional<std::int64_t> quantity;  // unset: 1
   std::optional<bool> stacked;
-  std::optional<design::FillFinish> fill_finish;
+  std::optional<document::FillFinish> fill_finish;
   std::optional<bool> enabled;
 };
 
@@ -50,7 +50,7 @@ void overlay_params(mark_base::Settings& params, const nlohmann::ordered_json& o
 
 // The values a client gave, once laid over the item's: every key of `given`
 // that the product's item form names must hold a value of its kind within its
-// bounds or options (design::check_given_settings), refused Invalid with the
+// bounds or options (document::check_given_settings), refused Invalid with the
 // sentence that names the key and its range. Nothing given: success. Done
 // before a preset or a condition reads the values, so their sentences never
 // stand in for the range; the edit's commit checks every value once more.
@@ -79,7 +79,7 @@ void assign_item_stocks(design::JobItem& item, const std::optional<std::string>&
 // it has none, when it is a text blank after trimming, or when it equals the
 // entry's default exactly; a choice takes only a text that is one of its
 // options.
-void fill_maker_fields(mark_base::Settings& params, std::span<const design::SettingEntry> entries,
+void fill_maker_fields(mark_base::Settings& params, std::span<const document::SettingEntry> entries,
                        const mark_base::Settings& maker);
 
 // The new item: the product's item settings at their defaults, `params` laid
@@ -102,9 +102,9 @@ std::optional<mark_base::Settings> without_maker_qr(const mark_base::Settings& v
 // not hold over the item's parameters, then the design's, fails Invalid
 // "{key} {value} is not used while {condition} does not hold; change what it
 // depends on first" ({value} in compact JSON). Nothing given: success.
-EditResult<> check_param_conditions(std::span<const design::SettingEntry> entries, const mark_base::Settings& item_params,
+EditResult<> check_param_conditions(std::span<const document::SettingEntry> entries, const mark_base::Settings& item_params,
                                     const mark_base::Settings& defaults, const nlohmann::ordered_json* given,
-                                    const design::ParamSet& design_params);
+                                    const document::ParamSet& design_params);
 
 // One unit of the product at its defaults with the maker profile filled in,
 // checked by building its parts on `stock`; when that fails, built once more
@@ -112,6 +112,6 @@ EditResult<> check_param_conditions(std::span<const design::SettingEntry> entrie
 // Invalid and the reader's or the builder's sentence.
 EditResult<design::JobItem> unit_item_at_defaults(const SectionValuesReader& maker,
                                                   std::shared_ptr<const product::Product> product,
-                                                  const design::ParamSet& stock);
+                                                  const document::ParamSet& stock);
 
 }  // namespace kolvo::server

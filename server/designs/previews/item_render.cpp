@@ -49,7 +49,7 @@ Result<ItemCopy, ApiError> copy_item(DesignSession& session, std::string_view it
   // An item whose build failed when the design was opened has no view even
   // when its product could fold one.
   if (state.unbuildable_items.contains(item.id)) return Unexpected<ApiError>{no_assembled_view(item_id)};
-  std::optional<design::ParamSet> named;
+  std::optional<document::ParamSet> named;
   if (item.body.stock) named = stock_params_by_name(state.stocks, *item.body.stock);
   return ItemCopy{item.body, params_to_map(named ? *named : state.stocks.default_params)};
 }

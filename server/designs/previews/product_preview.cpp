@@ -162,7 +162,7 @@ Result<std::pair<std::int64_t, std::int64_t>, NestError> count_fits(const FitWor
 Result<service::Response, ApiError> fit_answer(DesignSession& session, const NestedJob& job,
                                                const std::shared_ptr<const product::Product>& product,
                                                const std::optional<std::string>& stock) {
-  EditResult<design::ParamSet> params = session_stock_params(session, stock);
+  EditResult<document::ParamSet> params = session_stock_params(session, stock);
   if (!params) return Unexpected<ApiError>{api_error_from_edit("invalid_request", params.error())};
   EditResult<design::JobItem> unit = unit_item_at_defaults(session.readers.maker, product, *params);
   if (!unit) return Unexpected<ApiError>{api_error_from_edit("invalid_request", unit.error())};
@@ -234,7 +234,7 @@ EditResult<ProductPreview> build_product_preview(DesignSession& session,
                                                  std::shared_ptr<const product::Product> product,
                                                  const std::optional<std::string>& stock,
                                                  std::size_t triangle_limit) {
-  KOLVO_TRY(const design::ParamSet params, session_stock_params(session, stock));
+  KOLVO_TRY(const document::ParamSet params, session_stock_params(session, stock));
   KOLVO_TRY(design::JobItem unit, unit_item_at_defaults(session.readers.maker, product, params));
   auto work = std::make_shared<const PreviewWork>(
       PreviewWork{std::move(product), params_to_map(params), std::move(unit), triangle_limit});

@@ -36,8 +36,8 @@ bool every_slot_landed(const DesignState& state) {
 }
 
 // The manual layout's placements of one job's pieces, in the layout's order.
-std::vector<design::PiecePose> placements_of_job(const job::BuiltJob& job,
-                                                 const std::vector<design::PiecePose>& placements) {
+std::vector<document::PiecePose> placements_of_job(const job::BuiltJob& job,
+                                                 const std::vector<document::PiecePose>& placements) {
   return job::collect_piece_name_set(placements, job.pieces);
 }
 
@@ -48,7 +48,7 @@ struct NestRun {
   std::string design_id;
   std::string stock_id;
   std::shared_ptr<const job::BuiltJob> job;
-  std::optional<std::vector<design::PiecePose>> manual;  // set: the manual layout's placements of this job
+  std::optional<std::vector<document::PiecePose>> manual;  // set: the manual layout's placements of this job
   NestedJob previous;                                     // the automatic nest's previous result
   std::shared_ptr<nest::PlacementMemory> placements;      // the stock's
   CancelToken token;
@@ -146,7 +146,7 @@ void run_stock_nest(const NestRun& run) {
 
 // Builds the jobs; with the probe flag set and a failing build, finds and
 // records each item that fails alone, then builds once more without them.
-Result<std::vector<StockJob>, nest::NestError> build_jobs_with_probe(const std::vector<design::Stock>& stocks,
+Result<std::vector<StockJob>, nest::NestError> build_jobs_with_probe(const std::vector<document::Stock>& stocks,
                                                                       DesignState& state, bool probe,
                                                                       job::ProgressSink* progress) {
   auto jobs = build_stock_jobs(stocks, clone_items_for_rebuild(state.unbuildable_items, state.items), progress);
@@ -179,11 +179,11 @@ void ProgressReporter::report(std::string_view stage, std::uint64_t done, std::u
   if (total > 1 && events_ != nullptr) events_->design_progress(design_id_, stage, done, total);
 }
 
-std::vector<design::PiecePose> kept_manual_placements(const std::vector<StockJob>& jobs,
-                                                      const std::vector<design::PiecePose>& placements) {
-  std::vector<design::PiecePose> kept;
+std::vector<document::PiecePose> kept_manual_placements(const std::vector<StockJob>& jobs,
+                                                      const std::vector<document::PiecePose>& placements) {
+  std::vector<document::PiecePose> kept;
   for (const StockJob& job : jobs) {
-    const std::vector<design::PiecePose> own = placements_of_job(job.job, placements);
+    const std::vector<document::PiecePose> own = placements_of_job(job.job, placements);
     kept.insert(kept.end(), own.begin(), own.end());
   }
   return kept;
@@ -230,7 +230,7 @@ namespace {
 // each stock's boards leave room for the widest such counter.
 EditResult<std::vector<StockJob>> build_design_jobs(const std::shared_ptr<DesignSession>& session, DesignState& state,
                                                     ProgressReporter& reporter) {
-  KOLVO_TRY(const std::vector<design::Stock> stocks, rebuild_stock_list(state.stocks, session->readers.machine));
+  KOLVO_TRY(const std::vector<document::Stock> stocks, rebuild_stock_list(state.stocks, session->readers.machine));
   const bool probe = state.isolate_unbuildable;
   state.isolate_unbuildable = false;
   auto built = build_jobs_with_probe(stocks, state, probe, &reporter);
@@ -244,12 +244,12 @@ EditResult<std::vector<StockJob>> build_design_jobs(const std::shared_ptr<Design
 
 // The manual layout's placements of the pieces `jobs` still have, each
 // piece placed once; none when the design is nested automatically.
-EditResult<std::optional<std::vector<design::PiecePose>>> manual_placements_of(const std::vector<StockJob>& jobs,
+EditResult<std::optional<std::vector<document::PiecePose>>> manual_placements_of(const std::vector<StockJob>& jobs,
                                                                                const DesignState& state) {
-  if (!state.manual_layout) return std::optional<std::vector<design::PiecePose>>();
-  std::vector<design::PiecePose> kept = kept_manual_placements(jobs, *state.manual_layout);
+  if (!state.manual_layout) return std::optional<std::vector<document::PiecePose>>();
+  std::vector<document::PiecePose> kept = kept_manual_placements(jobs, *state.manual_layout);
   if (Status once = design::store::check_pieces_placed_once(kept); !once) return fail(invalid_from(once.error()));
-  return std::optional<std::vector<design::PiecePose>>(std::move(kept));
+  return std::optional<std::vector<document::PiecePose>>(std::move(kept));
 }
 
 // A closed slot starts no nest: it takes its parts at once.
@@ -276,7 +276,7 @@ PartList restart_slot(NestSlot& slot) {
 // The nest of one stock's job into its slot: at the manual placements when
 // there are some, else from the slot's last good layout.
 NestRun nest_run_of(const std::shared_ptr<DesignSession>& session, StockJob& job, const NestSlot& slot,
-                    const std::optional<std::vector<design::PiecePose>>& manual) {
+                    const std::optional<std::vector<document::PiecePose>>& manual) {
   NestRun run;
   run.session = session;
   run.events = session->events;
@@ -356,7 +356,7 @@ EditResult<> rebuild_and_start_nest(const std::shared_ptr<DesignSession>& sessio
   if (state.closed) return fail(EditFailure::design_closed());
   ProgressReporter reporter(session->id, session->events);
   KOLVO_TRY(std::vector<StockJob> jobs, build_design_jobs(session, state, reporter));
-  KOLVO_TRY(const std::optional<std::vector<design::PiecePose>> manual, manual_placements_of(jobs, state));
+  KOLVO_TRY(const std::optional<std::vector<document::PiecePose>> manual, manual_placements_of(jobs, state));
   if (refuse_unnestable && !manual) KOLVO_TRY_STATUS(refuse_past_nest_limit(state, jobs));
 
   // Nothing fails with a design error past this point but a thread's start.

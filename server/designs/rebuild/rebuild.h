@@ -40,8 +40,8 @@ class ProgressReporter final : public job::ProgressSink {
 
 // The manual layout's placements of each job's pieces, job after job, in the
 // layout's order within a job: placements of pieces that no longer exist go.
-std::vector<design::PiecePose> kept_manual_placements(const std::vector<StockJob>& jobs,
-                                                      const std::vector<design::PiecePose>& placements);
+std::vector<document::PiecePose> kept_manual_placements(const std::vector<StockJob>& jobs,
+                                                      const std::vector<document::PiecePose>& placements);
 
 std::vector<std::string> stock_ids_of_jobs(const std::vector<StockJob>& jobs);
 

@@ -18,14 +18,14 @@ namespace kolvo::server {
 
 namespace {
 
-bool is_cut_from(std::span<const design::Stock> stocks, const design::JobItem& item, std::string_view stock_id) {
-  const std::vector<const design::Stock*> cut_from = design::stocks_of_item(stocks, item);
-  return std::any_of(cut_from.begin(), cut_from.end(), [&](const design::Stock* s) { return s->id == stock_id; });
+bool is_cut_from(std::span<const document::Stock> stocks, const design::JobItem& item, std::string_view stock_id) {
+  const std::vector<const document::Stock*> cut_from = design::stocks_of_item(stocks, item);
+  return std::any_of(cut_from.begin(), cut_from.end(), [&](const document::Stock* s) { return s->id == stock_id; });
 }
 
 // The item's settings for a job when its product has stock roles: the first
 // role's stock, and every role's stock settings under "{role}:{key}".
-std::optional<job::ItemStockShare> role_share(std::span<const design::Stock> stocks, const design::JobItem& item,
+std::optional<job::ItemStockShare> role_share(std::span<const document::Stock> stocks, const design::JobItem& item,
                                               std::string_view stock_id) {
   if (item.product == nullptr) return std::nullopt;
   const std::vector<product::StockRole> roles = item.product->stock_roles();
@@ -34,7 +34,7 @@ std::optional<job::ItemStockShare> role_share(std::span<const design::Stock> sto
   share.settings = design::role_stock(stocks, item, roles.front().id).params;
   std::vector<std::string> here;
   for (const product::StockRole& role : roles) {
-    const design::Stock& stock = design::role_stock(stocks, item, role.id);
+    const document::Stock& stock = design::role_stock(stocks, item, role.id);
     for (const auto& [key, value] : stock.params.values()) share.settings.set(role.id + ":" + key, value);
     if (stock.id == stock_id) here.push_back(role.id);
   }
@@ -44,7 +44,7 @@ std::optional<job::ItemStockShare> role_share(std::span<const design::Stock> sto
 
 }  // namespace
 
-Result<StockJob, nest::NestError> build_stock_job(const design::Stock& stock, const design::SessionDesign& design,
+Result<StockJob, nest::NestError> build_stock_job(const document::Stock& stock, const design::SessionDesign& design,
                                                   job::ProgressSink* progress) {
   const bool used = std::any_of(design.items.begin(), design.items.end(), [&](const design::JobItem& item) {
     return item.enabled && is_cut_from(design.stocks, item, stock.id);
@@ -57,11 +57,11 @@ Result<StockJob, nest::NestError> build_stock_job(const design::Stock& stock, co
   }
   auto built = job::assemble_job(stock.params, items, shares, progress);
   if (!built) return Unexpected<nest::NestError>{std::move(built).error()};
-  built->stock_name = design::stock_label(stock);
+  built->stock_name = document::stock_label(stock);
   return StockJob{stock.id, std::move(built).value()};
 }
 
-Result<std::vector<StockJob>, nest::NestError> build_stock_jobs(const std::vector<design::Stock>& stocks,
+Result<std::vector<StockJob>, nest::NestError> build_stock_jobs(const std::vector<document::Stock>& stocks,
                                                                  const std::vector<design::JobItem>& items,
                                                                  job::ProgressSink* progress) {
   if (stocks.empty()) return nest::fail(nest::NestError::from_message("a design needs a stock"));
@@ -72,7 +72,7 @@ Result<std::vector<StockJob>, nest::NestError> build_stock_jobs(const std::vecto
   if (!checked) return nest::fail(nest::NestError::from_message(checked.error().message));
   std::vector<StockJob> jobs;
   jobs.reserve(checked->stocks.size());
-  for (const design::Stock& stock : checked->stocks) {
+  for (const document::Stock& stock : checked->stocks) {
     auto job = build_stock_job(stock, *checked, progress);
     if (!job) return Unexpected<nest::NestError>{std::move(job).error()};
     jobs.push_back(std::move(job).value());
@@ -81,18 +81,18 @@ Result<std::vector<StockJob>, nest::NestError> build_stock_jobs(const std::vecto
 }
 
 EditResult<> check_stock_params(const DesignState& state, std::string_view stock_id,
-                                const design::ParamSet& params, const SectionValuesReader& machine) {
-  KOLVO_TRY(const std::vector<design::Stock> stocks, resolve_stock_list(state.stocks));
+                                const document::ParamSet& params, const SectionValuesReader& machine) {
+  KOLVO_TRY(const std::vector<document::Stock> stocks, resolve_stock_list(state.stocks));
   return check_stock_params(state, stocks, stock_id, params, machine);
 }
 
-EditResult<> check_stock_params(const DesignState& state, std::span<const design::Stock> stocks,
-                                std::string_view stock_id, const design::ParamSet& params,
+EditResult<> check_stock_params(const DesignState& state, std::span<const document::Stock> stocks,
+                                std::string_view stock_id, const document::ParamSet& params,
                                 const SectionValuesReader& machine) {
   const mark_base::Settings stock_settings = params_to_map(params);
-  Result<design::SettingsSchema> schema = design::settings_schema();
+  Result<document::SettingsSchema> schema = document::settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
-  if (Status valid = design::validate_settings(schema->entries, stock_settings); !valid)
+  if (Status valid = document::validate_settings(schema->entries, stock_settings); !valid)
     return fail(invalid_from(valid.error()));
   // The settings the rebuild builds with (rebuild_stock_list), so that its
   // builds, kept under the whole settings, are these.

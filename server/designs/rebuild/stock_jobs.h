@@ -31,7 +31,7 @@ struct StockJob {
 // bodies. Fails with "a design needs a stock" for no stock, with the stock
 // list's refusal (a repeated id, an item cut from a stock the list lacks), or
 // with the first job's failure (the jobs built so far are dropped).
-Result<std::vector<StockJob>, nest::NestError> build_stock_jobs(const std::vector<design::Stock>& stocks,
+Result<std::vector<StockJob>, nest::NestError> build_stock_jobs(const std::vector<document::Stock>& stocks,
                                                                  const std::vector<design::JobItem>& items,
                                                                  job::ProgressSink* progress);
 
@@ -39,7 +39,7 @@ Result<std::vector<StockJob>, nest::NestError> build_stock_jobs(const std::vecto
 // disabled. An item whose product has stock roles is built with the settings
 // of its first role's stock, every role's stock settings beside them as
 // "{role}:{key}", and keeps the parts of the roles cut from this stock.
-Result<StockJob, nest::NestError> build_stock_job(const design::Stock& stock, const design::SessionDesign& design,
+Result<StockJob, nest::NestError> build_stock_job(const document::Stock& stock, const design::SessionDesign& design,
                                                   job::ProgressSink* progress);
 
 // Whether the stock with this id may take these parameters: they pass the
@@ -54,11 +54,11 @@ Result<StockJob, nest::NestError> build_stock_job(const design::Stock& stock, co
 // making every one again; where it does not read, with the parameters alone
 // (the rebuild then fails with the reader's sentence).
 EditResult<> check_stock_params(const DesignState& state, std::string_view stock_id,
-                                const design::ParamSet& params, const SectionValuesReader& machine);
+                                const document::ParamSet& params, const SectionValuesReader& machine);
 // The same check against another stock list than the design's own (a list an
 // edit is about to give it): which items are cut from the stock follows that list.
-EditResult<> check_stock_params(const DesignState& state, std::span<const design::Stock> stocks,
-                                std::string_view stock_id, const design::ParamSet& params,
+EditResult<> check_stock_params(const DesignState& state, std::span<const document::Stock> stocks,
+                                std::string_view stock_id, const document::ParamSet& params,
                                 const SectionValuesReader& machine);
 
 }  // namespace kolvo::server

@@ -87,7 +87,7 @@ class TrialNestWatch final : public job::ProgressSink {
 // The stock's parts of its last build nested afresh on boards `board` wide,
 // never waiting for a nest in flight.
 service::Response trial_sheet(const std::shared_ptr<DesignSession>& session, const SheetQuery& query) {
-  EditResult<design::ParamSet> params = session_stock_params(*session, query.stock);
+  EditResult<document::ParamSet> params = session_stock_params(*session, query.stock);
   if (!params) return error_response(api_error_from_edit("invalid_request", params.error()));
   PartList parts;
   {
@@ -96,13 +96,13 @@ service::Response trial_sheet(const std::shared_ptr<DesignSession>& session, con
     if (const NestSlot* slot = session->state.nest_slots.find(id)) parts = slot->parts;
   }
   const mark_base::Settings settings = params_to_map(*params);
-  const double length = design::sheet_length_setting(settings);  // as the stock's own nest reads it
+  const double length = document::sheet_length_setting(settings);  // as the stock's own nest reads it
   const CancelToken token;
   if (const std::shared_ptr<NestThreads> threads = session->nests.lock(); threads == nullptr || threads->closed())
     token.cancel();
   auto watch = std::make_shared<TrialNestWatch>(session, token);
   Result<job::JobNest, NestError> nested = run_with_token(&token, [&] {
-    return job::nest_shared_parts(parts, query.board, length, design::keep_stock_setting(settings), watch);
+    return job::nest_shared_parts(parts, query.board, length, document::keep_stock_setting(settings), watch);
   });
   if (!nested) return invalid(nested.error().text());
   Result<service::Response, ApiError> answer = svg_answer(run_with_token(&token, [&] {

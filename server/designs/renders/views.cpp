@@ -75,7 +75,7 @@ Result<std::string> tab_points_json(const std::vector<TabPoint>& points) {
 // The outline moved so that its box starts at the origin, as closed path data.
 Result<std::string, NestError> origin_path(const geometry::Polygon& outline) {
   const geometry::Rect box = outline.bounds();
-  geometry::Path path = design::close_path(geometry::Path{outline.vertices(), outline.edge_arcs()});
+  geometry::Path path = document::close_path(geometry::Path{outline.vertices(), outline.edge_arcs()});
   for (geometry::Point& p : path.vertices) p = {p.x - box.min_x, p.y - box.min_y};
   for (geometry::EdgeArc& arc : path.arcs) arc.centre = {arc.centre.x - box.min_x, arc.centre.y - box.min_y};
   std::string text;

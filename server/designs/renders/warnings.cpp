@@ -86,7 +86,7 @@ std::string with_label(const std::optional<std::string>& label, std::string text
 
 // The fit box of a decal placed on its part: centre, size, turned a quarter
 // when its quarter turns are odd.
-geometry::Rect fit_box(const design::Decal& placed) {
+geometry::Rect fit_box(const document::Decal& placed) {
   const bool odd = (placed.quarter_turns % 2) != 0;
   const double w = odd ? placed.height : placed.width;
   const double h = odd ? placed.width : placed.height;
@@ -111,7 +111,7 @@ bool same_box(const geometry::Rect& a, const geometry::Rect& b) {
 
 // The description of a decal in a message: its kind, and its payload trimmed,
 // cut to 37 characters and "…" when longer than 40, line feeds as spaces.
-std::string decal_description(const design::Decal& decal) {
+std::string decal_description(const document::Decal& decal) {
   const std::string_view trimmed = unicode::trim_white_space(decal.payload);
   if (trimmed.empty()) return decal.kind + " decal";
   const std::u32string chars = unicode::decode_utf8(trimmed);
@@ -160,7 +160,7 @@ void decal_warnings(const job::JobNest& job, const std::vector<design::JobItem>&
     if (!item.enabled) continue;
     // The user's words: the item's place and product, never its internal id.
     const std::string label = "Item " + std::to_string(k + 1) + " (" + std::string(design::item_product_id(item)) + ")";
-    for (const design::Decal& decal : item.decals) {
+    for (const document::Decal& decal : item.decals) {
       const part::PartGeometry* part = nullptr;
       for (const part::JobPart& candidate : job.parts) {
         const auto key = parse_part_key(candidate.label);
@@ -226,7 +226,7 @@ EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock&
   const double bed_x = merged.number("BED_X", 0.0);
   const double bed_y = merged.number("BED_Y", 0.0);
   if (bed_x > 0.0 || bed_y > 0.0) {
-    Result<design::PinRow> row = design::pin_row_settings(merged);
+    Result<document::PinRow> row = document::pin_row_settings(merged);
     if (!row) return fail(EditFailure::invalid(row.error().message));
     const double w = job.sheet.width;
     const double y_end = row->row_y - row->edge + job.sheet.length;
@@ -234,7 +234,7 @@ EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock&
       const std::vector<geometry::Point> pins = exporting::pin_hole_centres(job.board_marks[b]);
       if (pins.empty()) continue;
       const std::optional<std::pair<double, double>> seat =
-          design::seat_pin_pair(row->holes, w, w / 2 - pins.front().x);
+          document::seat_pin_pair(row->holes, w, w / 2 - pins.front().x);
       if (!seat) continue;
       const double x_end = (seat->first + seat->second) / 2 + w / 2;
       if ((bed_x > 0.0 && x_end > bed_x) || (bed_y > 0.0 && y_end > bed_y))
@@ -326,18 +326,18 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
     cam = state.cam;
   }
 
-  EditResult<std::vector<design::Stock>> stocks = session_stock_list(session);
+  EditResult<std::vector<document::Stock>> stocks = session_stock_list(session);
   if (!stocks) return fail(std::move(stocks.error()));
   std::vector<WarningStock> jobs;
   std::size_t boards_before = 0;
-  for (const design::Stock& stock : *stocks) {
+  for (const document::Stock& stock : *stocks) {
     WarningStock entry;
     entry.id = stock.id;
     entry.board_offset = boards_before;
-    if (stocks->size() > 1) entry.label = design::stock_label(stock);
+    if (stocks->size() > 1) entry.label = document::stock_label(stock);
     EditResult<NestedJob> job = await_stock_job(session, stock.id);
-    EditResult<design::ParamSet> params =
-        job ? session_stock_params(session, stock.id) : EditResult<design::ParamSet>(fail(job.error()));
+    EditResult<document::ParamSet> params =
+        job ? session_stock_params(session, stock.id) : EditResult<document::ParamSet>(fail(job.error()));
     if (!params) {
       if (!is_design_finding(params.error())) return fail(std::move(params.error()));
       // The stock's boards are not laid out: the findings drawn from them
@@ -429,7 +429,7 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
   if (!cam.veneer_tool) {
     for (std::size_t s = 0; s < jobs.size(); ++s) {
       if (s > 0 && jobs[s].job->boards.empty()) continue;
-      if (design::machining_settings(jobs[s].params) != design::ScoreEdges::None) {
+      if (document::machining_settings(jobs[s].params) != document::ScoreEdges::None) {
         out.push_back({"veneer_unscored",
                        "The board's edges are to be scored before the router cuts them, but no veneer tool is chosen "
                        "to score them. Choose a laser tool for the veneer pass, or set Score edges with engraver to "

@@ -15,16 +15,16 @@ namespace kolvo::server {
 
 api_model::CamSettings new_design_cam_settings() { return api_model::default_cam_settings(); }
 
-design::ParamSet setup_overlay(const mark_base::Settings& setup) {
-  design::ParamSet overlay;
-  Result<design::SettingsSchema> schema = design::settings_schema();
+document::ParamSet setup_overlay(const mark_base::Settings& setup) {
+  document::ParamSet overlay;
+  Result<document::SettingsSchema> schema = document::settings_schema();
   if (!schema) return overlay;
-  mark_base::Settings base = design::default_settings(schema->entries);
+  mark_base::Settings base = document::default_settings(schema->entries);
   for (const auto& [key, value] : setup.values()) {
     if (base.find(key) == nullptr) continue;  // every schema key has its default in base
     mark_base::Settings candidate = base;
     candidate.set(key, value);
-    if (!design::validate_settings(schema->entries, candidate)) continue;
+    if (!document::validate_settings(schema->entries, candidate)) continue;
     base = std::move(candidate);
     overlay.insert_or_assign(key, value);
   }
@@ -32,17 +32,17 @@ design::ParamSet setup_overlay(const mark_base::Settings& setup) {
 }
 
 Result<std::shared_ptr<DesignSession>, ApiError> open_design_session(const DesignRegistry& registry,
-                                                                     design::ParamSet setup,
+                                                                     document::ParamSet setup,
                                                                      std::string_view invalid_code) {
   Result<std::string> id = new_uuid_text();
   if (!id) {
     return Unexpected<ApiError>{
         failed_task_error("could not retrieve random bytes for uuid: " + id.error().message)};
   }
-  Result<design::SettingsSchema> schema = design::settings_schema();
+  Result<document::SettingsSchema> schema = document::settings_schema();
   if (!schema) return Unexpected<ApiError>{api_error_from_edit(invalid_code, invalid_from(schema.error()))};
 
-  design::ParamSet params = order_params_by_schema(design::default_settings(schema->entries), *schema);
+  document::ParamSet params = order_params_by_schema(document::default_settings(schema->entries), *schema);
   for (const auto& [key, value] : setup) params.insert_or_assign(key, value);
 
   DesignState state;

@@ -34,7 +34,7 @@ api_model::CamSettings new_design_cam_settings();
 // section (in the section's key order) whose key the stock schema has and
 // which, laid over the defaults and the values accepted before it, passes the
 // schema's checks. A refused value is left out silently.
-design::ParamSet setup_overlay(const mark_base::Settings& setup);
+document::ParamSet setup_overlay(const mark_base::Settings& setup);
 
 // Builds a new, unregistered session: a fresh version-4 id, the stock schema's
 // defaults with `setup` laid over them (schema order kept, new keys appended)
@@ -44,7 +44,7 @@ design::ParamSet setup_overlay(const mark_base::Settings& setup);
 // `api_error_from_edit` with `invalid_code`; a random source that cannot be
 // read is a failed task (500 "internal", logged).
 Result<std::shared_ptr<DesignSession>, ApiError> open_design_session(const DesignRegistry& registry,
-                                                                     design::ParamSet setup,
+                                                                     document::ParamSet setup,
                                                                      std::string_view invalid_code = "invalid_request");
 
 // Makes `session` the open design: the pending close is cleared and the

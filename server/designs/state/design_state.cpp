@@ -59,7 +59,7 @@ std::optional<std::string> broken_fits_in(const std::vector<StoredItem>& items) 
 
 bool is_stock_id(const StockSet& stocks, std::string_view id) {
   if (id == stocks.default_id) return true;
-  for (const design::Stock& stock : stocks.others)
+  for (const document::Stock& stock : stocks.others)
     if (stock.id == id) return true;
   return false;
 }
@@ -73,7 +73,7 @@ std::optional<std::string> broken_slot_keys(const DesignState& state) {
 
 std::optional<std::string> broken_layout_pieces(const DesignState& state) {
   if (!state.manual_layout) return std::nullopt;
-  for (const design::PiecePose& pose : *state.manual_layout) {
+  for (const document::PiecePose& pose : *state.manual_layout) {
     const std::optional<part::PieceName> name = part::parse_piece_id(pose.piece);
     if (!name) return "4: layout piece " + pose.piece + " is no piece name";
     if (name->item >= state.items.size())

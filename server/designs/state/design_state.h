@@ -79,8 +79,8 @@ struct StoredItem {
 struct StockSet {
   std::string default_id = "stock-1";
   std::string default_name;
-  design::ParamSet default_params;
-  std::vector<design::Stock> others;
+  document::ParamSet default_params;
+  std::vector<document::Stock> others;
 };
 
 // Built parts, each with its quantity: a stock's job's parts, or the design's.
@@ -126,7 +126,7 @@ struct DesignSnapshot {
   design::SessionDesign file;
   design::store::RepairReport notes;           // the notes of the open, in their order
   std::vector<api_model::CamWarning> warnings;  // kept since the open, in the order added
-  std::optional<std::vector<design::PiecePose>> manual_layout;  // none: automatic layout
+  std::optional<std::vector<document::PiecePose>> manual_layout;  // none: automatic layout
   std::map<std::string, std::string> unbuildable_items;       // item id to its build failure
   bool isolate_unbuildable = false;  // the next rebuild finds which items fail to build
 };
@@ -202,7 +202,7 @@ class LandingSignal {
 class DesignSession {
  public:
   DesignSession(std::string session_id, std::shared_ptr<DesignEvents> sink, SectionReaders sections,
-                std::weak_ptr<NestThreads> threads, design::ParamSet setup_values, DesignState initial)
+                std::weak_ptr<NestThreads> threads, document::ParamSet setup_values, DesignState initial)
       : id(std::move(session_id)),
         events(std::move(sink)),
         readers(std::move(sections)),
@@ -216,7 +216,7 @@ class DesignSession {
   const std::shared_ptr<DesignEvents> events;
   const SectionReaders readers;    // maker profile and machine values for rebuilds
   const std::weak_ptr<NestThreads> nests;  // the server's nest threads (the registry owns them)
-  const design::ParamSet setup;    // the setup overlay the design was opened with
+  const document::ParamSet setup;    // the setup overlay the design was opened with
   WriterFirstMutex mutex;
   std::condition_variable_any nest_landed;
   LandingSignal landing;  // the same wake-ups as nest_landed, for waiters without a thread

@@ -24,7 +24,7 @@ bool same_value(const mark_base::SettingValue* a, const mark_base::SettingValue*
 }  // namespace
 
 Status replace_item_body(StoredItem& item, design::JobItem body) {
-  const std::vector<design::Decal>& old_decals = item.body.decals;
+  const std::vector<document::Decal>& old_decals = item.body.decals;
   std::vector<std::string> ids;
   ids.reserve(body.decals.size());
   for (std::size_t k = 0; k < body.decals.size(); ++k) {

@@ -9,9 +9,9 @@
 
 namespace kolvo::server {
 
-EditResult<StockSet> build_stock_set(std::span<const design::Stock> stocks) {
+EditResult<StockSet> build_stock_set(std::span<const document::Stock> stocks) {
   if (stocks.empty()) return fail(EditFailure::invalid("a design needs a stock"));
-  Result<design::SettingsSchema> schema = design::settings_schema();
+  Result<document::SettingsSchema> schema = document::settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
   StockSet set;
   set.default_id = stocks.front().id;
@@ -21,9 +21,9 @@ EditResult<StockSet> build_stock_set(std::span<const design::Stock> stocks) {
   return set;
 }
 
-design::ParamSet order_params_by_schema(const mark_base::Settings& params, const design::SettingsSchema& schema) {
-  design::ParamSet ordered;
-  for (const design::SettingEntry& entry : schema.entries) {
+document::ParamSet order_params_by_schema(const mark_base::Settings& params, const document::SettingsSchema& schema) {
+  document::ParamSet ordered;
+  for (const document::SettingEntry& entry : schema.entries) {
     if (const mark_base::SettingValue* value = params.find(entry.key())) ordered.insert_or_assign(entry.key(), *value);
   }
   for (const auto& [key, value] : params.values()) {
@@ -32,18 +32,18 @@ design::ParamSet order_params_by_schema(const mark_base::Settings& params, const
   return ordered;
 }
 
-std::optional<design::ParamSet> stock_params_by_name(const StockSet& stocks, std::string_view stock_id) {
+std::optional<document::ParamSet> stock_params_by_name(const StockSet& stocks, std::string_view stock_id) {
   if (stock_id == stocks.default_id) return stocks.default_params;
-  for (const design::Stock& stock : stocks.others) {
+  for (const document::Stock& stock : stocks.others) {
     if (stock.id != stock_id) continue;
-    Result<design::SettingsSchema> schema = design::settings_schema();
+    Result<document::SettingsSchema> schema = document::settings_schema();
     if (!schema) return std::nullopt;
     return order_params_by_schema(stock.params, *schema);
   }
   return std::nullopt;
 }
 
-mark_base::Settings params_to_map(const design::ParamSet& params) {
+mark_base::Settings params_to_map(const document::ParamSet& params) {
   mark_base::Settings::Map map;
   for (const auto& [key, value] : params) map.insert_or_assign(key, value);
   return mark_base::Settings(std::move(map));
@@ -53,18 +53,18 @@ std::vector<mark_base::Settings> item_stock_params(const DesignState& state) {
   std::vector<mark_base::Settings> params;
   params.reserve(state.items.size());
   for (const StoredItem& item : state.items) {
-    std::optional<design::ParamSet> named;
+    std::optional<document::ParamSet> named;
     if (item.body.stock) named = stock_params_by_name(state.stocks, *item.body.stock);
     params.push_back(params_to_map(named ? *named : state.stocks.default_params));
   }
   return params;
 }
 
-EditResult<std::vector<design::Stock>> resolve_stock_list(const StockSet& stocks) {
-  Result<design::Stock> first =
+EditResult<std::vector<document::Stock>> resolve_stock_list(const StockSet& stocks) {
+  Result<document::Stock> first =
       design::make_stock(stocks.default_id, stocks.default_name, params_to_map(stocks.default_params));
   if (!first) return fail(invalid_from(first.error()));
-  std::vector<design::Stock> list;
+  std::vector<document::Stock> list;
   list.reserve(stocks.others.size() + 1);
   list.push_back(std::move(first).value());
   list.insert(list.end(), stocks.others.begin(), stocks.others.end());
@@ -81,16 +81,16 @@ mark_base::Settings with_machine_params(const mark_base::Settings& machine, cons
   return mark_base::Settings(std::move(map), stock.read_keys());
 }
 
-EditResult<std::vector<design::Stock>> rebuild_stock_list(const StockSet& stocks,
+EditResult<std::vector<document::Stock>> rebuild_stock_list(const StockSet& stocks,
                                                           const SectionValuesReader& machine) {
   if (!machine) return fail(EditFailure::invalid("the machine settings cannot be read: no reader is set"));
-  KOLVO_TRY(std::vector<design::Stock> list, resolve_stock_list(stocks));
-  std::vector<design::Stock> resolved;
+  KOLVO_TRY(std::vector<document::Stock> list, resolve_stock_list(stocks));
+  std::vector<document::Stock> resolved;
   resolved.reserve(list.size());
-  for (design::Stock& stock : list) {
+  for (document::Stock& stock : list) {
     Result<mark_base::Settings> values = machine();
     if (!values) return fail(invalid_from(values.error()));
-    Result<design::Stock> made =
+    Result<document::Stock> made =
         design::make_stock(stock.id, stock.name, with_machine_params(*values, stock.params));
     if (!made) return fail(invalid_from(made.error()));
     resolved.push_back(std::move(made).value());
@@ -99,7 +99,7 @@ EditResult<std::vector<design::Stock>> rebuild_stock_list(const StockSet& stocks
 }
 
 api_model::CamSettings effective_cam_settings(const DesignState& state) {
-  const design::ParamValue* value = state.stocks.default_params.find("MACHINING");
+  const document::ParamValue* value = state.stocks.default_params.find("MACHINING");
   const std::string machining =
       value != nullptr && value->text_if() != nullptr ? *value->text_if() : std::string("router_laser");
   return api_model::cam_settings_for_stock(state.cam, machining);

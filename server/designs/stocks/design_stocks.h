@@ -24,18 +24,18 @@ namespace kolvo::server {
 // name, its parameters by `order_params_by_schema`, copies of the others.
 // Fails with Invalid "a design needs a stock" for an empty list, or with the
 // schema's failure text.
-EditResult<StockSet> build_stock_set(std::span<const design::Stock> stocks);
+EditResult<StockSet> build_stock_set(std::span<const document::Stock> stocks);
 
 // The schema's keys that the map holds, in the schema's order, then the map's
 // other keys in its (byte) order.
-design::ParamSet order_params_by_schema(const mark_base::Settings& params, const design::SettingsSchema& schema);
+document::ParamSet order_params_by_schema(const mark_base::Settings& params, const document::SettingsSchema& schema);
 
 // The default stock's parameters for its id; another stock's ordered by the
 // schema (none when the schema cannot be built); none for an unknown id.
-std::optional<design::ParamSet> stock_params_by_name(const StockSet& stocks, std::string_view stock_id);
+std::optional<document::ParamSet> stock_params_by_name(const StockSet& stocks, std::string_view stock_id);
 
 // The parameters as a settings map (sorted by key, no read-key record).
-mark_base::Settings params_to_map(const design::ParamSet& params);
+mark_base::Settings params_to_map(const document::ParamSet& params);
 
 // One entry per item, in cut-list order: the parameters of the stock the
 // item names, or of the default stock when it names none or one the set
@@ -45,7 +45,7 @@ std::vector<mark_base::Settings> item_stock_params(const DesignState& state);
 // The design's stocks as records: the default stock (made by `make_stock`
 // from the set's id, name and parameters; a blank id fails with Invalid "a
 // stock needs an id"), then copies of the others.
-EditResult<std::vector<design::Stock>> resolve_stock_list(const StockSet& stocks);
+EditResult<std::vector<document::Stock>> resolve_stock_list(const StockSet& stocks);
 
 // The stock's settings with the machine's values laid over them (the machine
 // wins), `PIN_ALIGN` taken out, and `PIN_HOLES` emptied unless the machine's
@@ -56,7 +56,7 @@ mark_base::Settings with_machine_params(const mark_base::Settings& machine, cons
 // The stocks a rebuild cuts from: `resolve_stock_list`, each stock with the
 // machine values read once per stock. A reader's failure fails with Invalid
 // and its sentence.
-EditResult<std::vector<design::Stock>> rebuild_stock_list(const StockSet& stocks,
+EditResult<std::vector<document::Stock>> rebuild_stock_list(const StockSet& stocks,
                                                           const SectionValuesReader& machine);
 
 // The design's CAM settings with the engrave and cut machines derived from the

@@ -22,12 +22,12 @@ const CamTool* find_tool(const std::vector<CamTool>& tools, const std::string& p
 }  // namespace
 
 EditResult<std::vector<StockMachining>> stock_machining_records(DesignSession& session) {
-  KOLVO_TRY(const std::vector<design::Stock> stocks, session_stock_list(session));
+  KOLVO_TRY(const std::vector<document::Stock> stocks, session_stock_list(session));
   std::vector<StockMachining> records;
   records.reserve(stocks.size());
   std::lock_guard lock(session.mutex);
   if (session.state.closed) return fail(EditFailure::design_closed());
-  for (const design::Stock& stock : stocks) {
+  for (const document::Stock& stock : stocks) {
     const std::string machining = stock.params.text(kMachiningKey, kMachiningDefault);
     stock.params.note_read(kMachiningKey);
     stock.params.note_read(kThicknessKey);

@@ -94,12 +94,12 @@ std::string labelled(const std::optional<std::string>& label, std::string text) 
 // Step 2: every stock's job warnings, then its boards' holding-tab warnings,
 // whatever panel is asked for; the boards numbered across the stocks.
 EditResult<std::vector<std::string>> setup_warnings(DesignSession& session,
-                                                    const std::vector<design::Stock>& stocks) {
+                                                    const std::vector<document::Stock>& stocks) {
   std::vector<std::string> out;
   std::size_t offset = 0;
-  for (const design::Stock& stock : stocks) {
+  for (const document::Stock& stock : stocks) {
     const std::optional<std::string> label =
-        stocks.size() >= 2 ? std::optional<std::string>(design::stock_label(stock)) : std::nullopt;
+        stocks.size() >= 2 ? std::optional<std::string>(document::stock_label(stock)) : std::nullopt;
     KOLVO_TRY(const NestedJob job, await_stock_job(session, stock.id));
     for (const std::string& warning : job->warnings)
       out.push_back(labelled(label, exporting::with_panel_offset(warning, offset)));
@@ -122,7 +122,7 @@ EditResult<std::vector<std::string>> setup_warnings(DesignSession& session,
 
 // Step 4.1: a two-sided board no pin pair can seat refuses the export (only
 // the asked-for board when one is asked for).
-Result<void, ApiError> check_pinned_boards(DesignSession& session, const std::vector<design::Stock>& stocks,
+Result<void, ApiError> check_pinned_boards(DesignSession& session, const std::vector<document::Stock>& stocks,
                                            std::optional<std::int32_t> panel) {
   EditResult<bool> pins = machine_aligns_on_pins(session);
   if (!pins) return Failure{from_edit(pins.error())};
@@ -134,10 +134,10 @@ Result<void, ApiError> check_pinned_boards(DesignSession& session, const std::ve
     machine = std::move(*read);
   }
   std::size_t offset = 0;
-  for (const design::Stock& stock : stocks) {
+  for (const document::Stock& stock : stocks) {
     EditResult<NestedJob> job = await_stock_job(session, stock.id);
     if (!job) return Failure{from_edit(job.error())};
-    EditResult<design::ParamSet> params = session_stock_params(session, stock.id);
+    EditResult<document::ParamSet> params = session_stock_params(session, stock.id);
     if (!params) return Failure{from_edit(params.error())};
     const mark_base::Settings merged = with_machine_params(machine, params_to_map(*params));
     for (const std::uint32_t board : unpinned_two_sided_boards(**job, merged)) {
@@ -161,7 +161,7 @@ using CamOutcomeOfRun = std::variant<std::vector<SendPlan>, NoGcodeReason>;
 // Step 4: the panels, the stocks' machining, and one plan per stock with a
 // selected panel, its tools and machine checked against the CAM library.
 Result<CamOutcomeOfRun, ApiError> prepare_cam(DesignSession& session, const JobSummary& job,
-                                              const std::vector<design::Stock>& stocks,
+                                              const std::vector<document::Stock>& stocks,
                                               const JobExportRequest& request, const CamGateway& gateway) {
   KOLVO_TRY_STATUS(check_pinned_boards(session, stocks, request.panel));
   if (job.panels.empty()) return Failure{not_sendable("the design has no panels to send")};
@@ -185,7 +185,7 @@ Result<CamOutcomeOfRun, ApiError> prepare_cam(DesignSession& session, const JobS
     if (stock.thickness && stock.thickness->number_if()) {
       thickness = *stock.thickness->number_if();
     } else {
-      EditResult<design::ParamSet> params = session_stock_params(session, stock.stock_id);
+      EditResult<document::ParamSet> params = session_stock_params(session, stock.stock_id);
       if (!params) return Failure{from_edit(params.error())};
       thickness = params_to_map(*params).number("T", 0.0);
     }
@@ -246,12 +246,12 @@ Result<JobSummary, ApiError> panel_bundle(DesignSession& session, std::optional<
 
 // Every stock of the design and the setup warnings of its stocks and boards.
 struct SetupFacts {
-  std::vector<design::Stock> stocks;
+  std::vector<document::Stock> stocks;
   std::vector<std::string> warnings;
 };
 
 Result<SetupFacts, ApiError> setup_facts(DesignSession& session) {
-  EditResult<std::vector<design::Stock>> stocks = session_stock_list(session);
+  EditResult<std::vector<document::Stock>> stocks = session_stock_list(session);
   if (!stocks) return Failure{from_edit(stocks.error())};
   EditResult<std::vector<std::string>> warnings = setup_warnings(session, *stocks);
   if (!warnings) return Failure{from_edit(warnings.error())};
@@ -283,7 +283,7 @@ struct CamSide {
 };
 
 Result<CamSide, ApiError> cam_side(DesignSession& session, const JobSummary& job,
-                                   const std::vector<design::Stock>& stocks, const JobExportRequest& request,
+                                   const std::vector<document::Stock>& stocks, const JobExportRequest& request,
                                    const CamGateway& gateway) {
   CamSide side;
   if (request.gcode) {

@@ -55,7 +55,7 @@ EditResult<> place_panel_sheets(std::vector<PanelSummary>& panels, std::vector<B
   return {};
 }
 
-EditResult<std::vector<design::Stock>> session_stock_list(DesignSession& session) {
+EditResult<std::vector<document::Stock>> session_stock_list(DesignSession& session) {
   std::lock_guard lock(session.mutex);
   if (session.state.closed) return fail(EditFailure::design_closed());
   return resolve_stock_list(session.state.stocks);
@@ -79,16 +79,16 @@ std::string numbers_block(DesignSession& session) {
   return block;
 }
 
-design::ParamSet design_params_copy(DesignSession& session) {
+document::ParamSet design_params_copy(DesignSession& session) {
   std::lock_guard lock(session.mutex);
   return session.state.stocks.default_params;
 }
 
 EditResult<std::vector<ItemPanels>> item_panel_parts(DesignSession& session, std::optional<std::int64_t> only_panel) {
-  KOLVO_TRY(const std::vector<design::Stock> stocks, session_stock_list(session));
+  KOLVO_TRY(const std::vector<document::Stock> stocks, session_stock_list(session));
   std::vector<PlacedPiece> pieces;
   std::int64_t offset = 0;
-  for (const design::Stock& stock : stocks) {
+  for (const document::Stock& stock : stocks) {
     KOLVO_TRY(const NestedJob nested, await_stock_job(session, stock.id));
     const job::JobNest& job = *nested;
     for (std::size_t b = 0; b < job.boards.size(); ++b) {
@@ -143,8 +143,8 @@ EditResult<std::vector<ItemLine>> items_to_build(DesignSession& session, std::op
   for (const ItemPanels& entry : placed)
     if (entry.item < items.size()) by_item[entry.item] = &entry;
   std::vector<std::uint64_t> uncut(items.size(), 0);
-  KOLVO_TRY(const std::vector<design::Stock> stocks, session_stock_list(session));
-  for (const design::Stock& stock : stocks) {
+  KOLVO_TRY(const std::vector<document::Stock> stocks, session_stock_list(session));
+  for (const document::Stock& stock : stocks) {
     KOLVO_TRY(const NestedJob nested, await_stock_job(session, stock.id));
     for (const std::uint32_t p : nested->unplaced) {
       if (p >= nested->parts.size()) continue;
@@ -168,7 +168,7 @@ EditResult<std::vector<ItemLine>> items_to_build(DesignSession& session, std::op
 }
 
 EditResult<JobSummary> build_panel_export(DesignSession& session, std::optional<std::int64_t> only_panel) {
-  KOLVO_TRY(const std::vector<design::Stock> stocks, session_stock_list(session));
+  KOLVO_TRY(const std::vector<document::Stock> stocks, session_stock_list(session));
   const bool labelled = stocks.size() >= 2;
   const std::vector<StoredItem> items = lock_items_copy(session);
   KOLVO_TRY(const std::vector<ItemPanels> placed, item_panel_parts(session, std::nullopt));
@@ -192,13 +192,13 @@ EditResult<JobSummary> build_panel_export(DesignSession& session, std::optional<
   // Boards are numbered across the whole job, so each one's label can read
   // the count of every stock's panels.
   std::uint64_t panel_count = 0;
-  for (const design::Stock& stock : stocks) {
+  for (const document::Stock& stock : stocks) {
     KOLVO_TRY(const NestedJob nested, await_stock_job(session, stock.id));
     panel_count += nested->boards.size();
   }
 
   JobSummary job;
-  for (const design::Stock& stock : stocks) {
+  for (const document::Stock& stock : stocks) {
     const std::size_t k = job.panels.size();
     KOLVO_TRY(StockPanels sheets, export_stock_panels(session, stock.id, k, panel_count));
     std::vector<PanelSummary> fresh;
@@ -214,7 +214,7 @@ EditResult<JobSummary> build_panel_export(DesignSession& session, std::optional<
           lines.erase(found);
         }
       }
-      if (labelled) panel.stock_name = design::stock_label(stock);
+      if (labelled) panel.stock_name = document::stock_label(stock);
       fresh.push_back(std::move(panel));
     }
     KOLVO_TRY_STATUS(place_panel_sheets(fresh, std::move(sheets.files)));

@@ -37,7 +37,7 @@ EditResult<> place_panel_sheets(std::vector<PanelSummary>& panels, std::vector<B
 
 // The design's resolved stocks in the design's order, read under the mutex;
 // Invalid with the stock list's sentence ("a stock needs an id").
-EditResult<std::vector<design::Stock>> session_stock_list(DesignSession& session);
+EditResult<std::vector<document::Stock>> session_stock_list(DesignSession& session);
 
 // "Order No. {order}" of each distinct non-empty order, in cut-list order,
 // then "Serial No. {serial}" of each item whose SERIAL_NO (text, or number in
@@ -46,7 +46,7 @@ std::string numbers_block(DesignSession& session);
 
 // A copy of the design's parameters (the default stock's, schema keys first),
 // taken under the session's mutex and released before it returns.
-design::ParamSet design_params_copy(DesignSession& session);
+document::ParamSet design_params_copy(DesignSession& session);
 
 // One part of an item on one panel, with its pieces' labels there in the
 // order they are placed: "{n}" when the item has at most one copy of the part

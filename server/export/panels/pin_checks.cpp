@@ -20,7 +20,7 @@ EditResult<bool> machine_aligns_on_pins(const DesignSession& session) {
 }
 
 std::vector<std::uint32_t> unpinned_two_sided_boards(const job::JobNest& job, const mark_base::Settings& settings) {
-  const bool every_board = design::machining_settings(settings) == design::ScoreEdges::FrontBack;
+  const bool every_board = document::machining_settings(settings) == document::ScoreEdges::FrontBack;
   std::vector<std::uint32_t> unpinned;
   for (std::size_t b = 0; b < job.boards.size(); ++b) {
     bool two_sided = every_board;

@@ -48,7 +48,7 @@ EditResult<mark_base::Settings> machine_values(const DesignSession& session) {
 }
 
 EditResult<ExportInputs> export_inputs(DesignSession& session, const std::optional<std::string>& stock_id) {
-  KOLVO_TRY(const design::ParamSet params, session_stock_params(session, stock_id));
+  KOLVO_TRY(const document::ParamSet params, session_stock_params(session, stock_id));
   // The machine section is read before the mutex is taken: it is the
   // settings store's, and nothing of the design's state goes into it.
   KOLVO_TRY(const mark_base::Settings machine, machine_values(session));
@@ -108,9 +108,9 @@ EditResult<> check_manual_layout(const job::JobNest& job) {
   return {};
 }
 
-std::vector<design::BoardMark> without_pin_checks(std::span<const design::BoardMark> marks) {
-  std::vector<design::BoardMark> kept;
-  for (const design::BoardMark& mark : marks)
+std::vector<document::BoardMark> without_pin_checks(std::span<const document::BoardMark> marks) {
+  std::vector<document::BoardMark> kept;
+  for (const document::BoardMark& mark : marks)
     if (mark.layer != exporting::kPinCheckRole) kept.push_back(mark);
   return kept;
 }
@@ -192,12 +192,12 @@ EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::o
     if (b >= tabbed.size()) return fail(EditFailure::invalid("no hold for panel " + n));
     if (b >= job.board_marks.size()) return fail(EditFailure::invalid("no furniture for panel " + n));
     KOLVO_TRY(const std::vector<geometry::Polygon> outlines, placed_outlines(job, b));
-    const std::vector<design::BoardMark> numbered = job::renumber_board_label(
+    const std::vector<document::BoardMark> numbered = job::renumber_board_label(
         job.board_marks[b], b + 1, job.boards.size(), panel_offset + b + 1,
         std::max<std::uint64_t>(panel_count, panel_offset + job.boards.size()));
-    const std::vector<design::BoardMark> full =
+    const std::vector<document::BoardMark> full =
         exporting::island_marks(numbered, panel_offset + b + 1, tabbed[b].web_cuts, outlines);
-    const std::vector<design::BoardMark> plain = without_pin_checks(full);
+    const std::vector<document::BoardMark> plain = without_pin_checks(full);
 
     exporting::PanelStepContext context;
     context.parts = job.parts;
@@ -212,7 +212,7 @@ EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::o
     context.board_index = b;
 
     std::vector<exporting::BoardFile> files;
-    const auto step = [&](const char* word, ExportStepSet steps, const std::vector<design::BoardMark>& marks) {
+    const auto step = [&](const char* word, ExportStepSet steps, const std::vector<document::BoardMark>& marks) {
       return from_nest(exporting::write_step_file(files, context, stem + "-" + word + ".svg", std::move(steps), marks));
     };
     KOLVO_TRY_STATUS(step("cut", {ExportStep::Cut}, plain));

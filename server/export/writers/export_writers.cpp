@@ -229,13 +229,13 @@ EditResult<std::vector<BundleFile>> export_build_guides(DesignSession& session,
                                                         std::optional<std::int64_t> only_panel) {
   const DesignCopy copy = copy_design(session);
   KOLVO_TRY(const std::vector<ItemPanels> every_panel, item_panel_parts(session, std::nullopt));
-  KOLVO_TRY(const std::vector<design::Stock> stocks, session_stock_list(session));
+  KOLVO_TRY(const std::vector<document::Stock> stocks, session_stock_list(session));
   std::vector<std::string> stock_names;
   // The parts of each item that some nest left off every board, with why.
   std::map<std::pair<std::size_t, std::string>, std::string> not_cut;
-  for (const design::Stock& stock : stocks) {
+  for (const document::Stock& stock : stocks) {
     KOLVO_TRY(const NestedJob job, await_stock_job(session, stock.id));
-    const std::string label = design::stock_label(stock);
+    const std::string label = document::stock_label(stock);
     if (stocks.size() >= 2)
       for (std::size_t b = 0; b < job->boards.size() && stock_names.size() <= std::size_t{INT32_MAX}; ++b)
         stock_names.push_back(label);
@@ -323,7 +323,7 @@ EditResult<InstallationGuides> export_installation_guides(DesignSession& session
     const mark_base::Settings settings = mark_base::merge_settings(copy.stock_settings[i], item.params);
     auto schema = item.product->product_settings_schema();
     if (!schema) return fail(invalid_from(schema.error()));
-    const mark_base::Settings defaults = *schema ? design::default_settings((*schema)->entries) : mark_base::Settings();
+    const mark_base::Settings defaults = *schema ? document::default_settings((*schema)->entries) : mark_base::Settings();
     const mark_base::Settings full = mark_base::merge_settings(defaults, settings);
     if (full.text_or_number("MOUNT_HOLES", "") != "spacers") continue;
     auto group = std::find_if(groups.begin(), groups.end(), [&](const OrderGroup& g) { return g.order == item.order; });

@@ -28,7 +28,7 @@ namespace kolvo::server {
 namespace {
 
 using json = nlohmann::ordered_json;
-using design::ValueTree;
+using document::ValueTree;
 
 constexpr std::string_view kSectionTarget = "kolvo_server::settings::section";
 
@@ -123,8 +123,8 @@ SettingsDocument merged_table(SettingsDocument table, const json& patch) {
   return table;
 }
 
-bool schema_has(const design::SettingsSchema& schema, std::string_view key) {
-  for (const design::SettingEntry& entry : schema.entries)
+bool schema_has(const document::SettingsSchema& schema, std::string_view key) {
+  for (const document::SettingEntry& entry : schema.entries)
     if (entry.key() == key) return true;
   return false;
 }
@@ -164,7 +164,7 @@ Result<json, service::Response> read_patch(const service::Request& request) {
 }  // namespace
 
 SectionRoute section_route(SettingsSection section, AfterSave after_save, bool setup_form) {
-  auto schema_text = std::make_shared<const std::string>(design::to_json_schema(*section.schema));
+  auto schema_text = std::make_shared<const std::string>(document::to_json_schema(*section.schema));
   auto form = std::make_shared<const json>(json::parse(*schema_text));
   return SectionRoute{std::move(section), std::move(schema_text), std::move(form), std::move(after_save), setup_form};
 }
@@ -201,7 +201,7 @@ service::Response patch_section(const SectionRoute& route, const service::Reques
     return refusal("invalid_params", given.error().message);
   {
     const mark_base::Settings given_values = settings_of(keep_schema_values(*section.schema, merged_table({}, *patch)));
-    if (Status given = design::check_given_settings(section.schema->entries, given_values); !given) return refusal("invalid_params", given.error().message);
+    if (Status given = document::check_given_settings(section.schema->entries, given_values); !given) return refusal("invalid_params", given.error().message);
   }
   const auto not_saved = [&section](const std::string& reason) {
     return refusal("not_saved", "failed to save " + section.title + ": " + reason);
@@ -219,7 +219,7 @@ service::Response patch_section(const SectionRoute& route, const service::Reques
     }
     SettingsDocument merged = merged_table(std::move(current), *patch);
     const mark_base::Settings values = settings_of(keep_schema_values(*section.schema, merged));
-    if (Status valid = design::validate_settings(section.schema->entries, values); !valid)
+    if (Status valid = document::validate_settings(section.schema->entries, values); !valid)
       return refusal("invalid_params", valid.error().message);
     document->insert_or_assign(section.name, ValueTree::map(std::move(merged)));
     if (Status written = write_settings_document(store, *document); !written)

@@ -31,9 +31,9 @@ std::string joined(const std::string& folder, std::string_view name) {
 }  // namespace
 
 SettingsSection SettingsSection::make(std::shared_ptr<SettingsStore> files, std::string name,
-                                      design::SettingsSchema schema, std::string title) {
+                                      document::SettingsSchema schema, std::string title) {
   return SettingsSection{std::move(name), std::move(title), std::move(files),
-                         std::make_shared<const design::SettingsSchema>(std::move(schema))};
+                         std::make_shared<const document::SettingsSchema>(std::move(schema))};
 }
 
 std::shared_ptr<SettingsStore> settings_store(const std::string& config_path) {
@@ -46,15 +46,15 @@ std::shared_ptr<SettingsStore> settings_store(const std::string& config_path) {
   return store;
 }
 
-Result<design::SettingsSchema> maker_profile_schema() {
-  KOLVO_TRY(std::vector<design::SettingEntry> entries, product::maker_mark_entries());
-  design::SettingsSchema schema;
-  for (design::SettingEntry& entry : entries) {
+Result<document::SettingsSchema> maker_profile_schema() {
+  KOLVO_TRY(std::vector<document::SettingEntry> entries, product::maker_mark_entries());
+  document::SettingsSchema schema;
+  for (document::SettingEntry& entry : entries) {
     for (std::string_view key : kMakerProfileKeys) {
       if (entry.key() == key) {
         // The shop's art is kept in the settings file, which holds 1 MiB.
-        if (auto* text = std::get_if<design::TextSetting>(&entry.data); text && text->widget == "file")
-          text->max_chars = design::kSettingArtChars;
+        if (auto* text = std::get_if<document::TextSetting>(&entry.data); text && text->widget == "file")
+          text->max_chars = document::kSettingArtChars;
         schema.entries.push_back(std::move(entry));
         break;
       }
@@ -63,17 +63,17 @@ Result<design::SettingsSchema> maker_profile_schema() {
   return schema;
 }
 
-Result<design::SettingsSchema> machine_schema() {
-  design::SettingsSchema schema;
-  KOLVO_TRY(design::SettingEntry align,
-            design::choice_setting_def(
-                design::setting_def("PIN_ALIGN", "Alignment pins", "Two-sided boards",
+Result<document::SettingsSchema> machine_schema() {
+  document::SettingsSchema schema;
+  KOLVO_TRY(document::SettingEntry align,
+            document::choice_setting_def(
+                document::setting_def("PIN_ALIGN", "Alignment pins", "Two-sided boards",
                                     "how a board worked on both faces is lined up after it is turned over: by its "
                                     "datum corner, or on dowels through the spoilboard's pin row, drilled once"),
                 {"no", "yes"}, {"Datum corner", "Alignment pins"}, "no"));
   schema.entries.push_back(std::move(align));
-  KOLVO_TRY(design::SettingsSchema pins, design::PinRow::schema());
-  for (design::SettingEntry& entry : pins.entries) schema.entries.push_back(std::move(entry));
+  KOLVO_TRY(document::SettingsSchema pins, document::PinRow::schema());
+  for (document::SettingEntry& entry : pins.entries) schema.entries.push_back(std::move(entry));
   struct Bed {
     std::string_view key, label, help;
   };
@@ -82,17 +82,17 @@ Result<design::SettingsSchema> machine_schema() {
       {"BED_Y", "Bed Y (mm)", "how far the bed reaches across the pin row (0 = not set, no bed check)"},
   };
   for (const Bed& bed : beds) {
-    KOLVO_TRY(design::SettingEntry entry,
-              design::number_setting(design::setting_def(bed.key, "Bed", bed.label, bed.help), 0, 0, 10000));
+    KOLVO_TRY(document::SettingEntry entry,
+              document::number_setting(document::setting_def(bed.key, "Bed", bed.label, bed.help), 0, 0, 10000));
     schema.entries.push_back(std::move(entry));
   }
   return schema;
 }
 
 Result<SettingsSections> build_sections(const std::shared_ptr<SettingsStore>& files) {
-  KOLVO_TRY(design::SettingsSchema maker, maker_profile_schema());
-  KOLVO_TRY(design::SettingsSchema setup, design::settings_schema());
-  KOLVO_TRY(design::SettingsSchema machine, machine_schema());
+  KOLVO_TRY(document::SettingsSchema maker, maker_profile_schema());
+  KOLVO_TRY(document::SettingsSchema setup, document::settings_schema());
+  KOLVO_TRY(document::SettingsSchema machine, machine_schema());
   return SettingsSections{
       SettingsSection::make(files, "maker", std::move(maker), "the maker profile"),
       SettingsSection::make(files, "setup", std::move(setup), "the setup"),

@@ -33,9 +33,9 @@ struct SettingsSection {
   std::string name;   // "maker", "setup", "machine": the table's key
   std::string title;  // "the maker profile", ...: how messages name it
   std::shared_ptr<SettingsStore> files;
-  std::shared_ptr<const design::SettingsSchema> schema;
+  std::shared_ptr<const document::SettingsSchema> schema;
 
-  static SettingsSection make(std::shared_ptr<SettingsStore> files, std::string name, design::SettingsSchema schema,
+  static SettingsSection make(std::shared_ptr<SettingsStore> files, std::string name, document::SettingsSchema schema,
                               std::string title);
 };
 
@@ -50,9 +50,9 @@ struct SettingsSections {
 };
 
 // The maker profile's six entries, in the maker's-mark group's order.
-Result<design::SettingsSchema> maker_profile_schema();
+Result<document::SettingsSchema> maker_profile_schema();
 // The machine settings' ten entries: PIN_ALIGN, the seven pin-row entries, BED_X, BED_Y.
-Result<design::SettingsSchema> machine_schema();
+Result<document::SettingsSchema> machine_schema();
 
 // The three sections over one store; fails with the first schema builder's sentence.
 Result<SettingsSections> build_sections(const std::shared_ptr<SettingsStore>& files);

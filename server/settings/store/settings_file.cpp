@@ -70,30 +70,30 @@ Result<std::string> read_text(const std::string& path, std::size_t max_bytes = k
   return fail(std::move(reason));
 }
 
-design::ValueTree tree_of(const product::TomlValue& value) {
+document::ValueTree tree_of(const product::TomlValue& value) {
   using Kind = product::TomlValue::Kind;
   switch (value.kind()) {
-    case Kind::String: return design::ValueTree::text(value.as_string());
-    case Kind::Integer: return design::ValueTree::integer(value.as_integer());
-    case Kind::Float: return design::ValueTree::real(value.as_float());
-    case Kind::Boolean: return design::ValueTree::boolean(value.as_boolean());
-    case Kind::Datetime: return design::ValueTree::text(value.datetime_text());
+    case Kind::String: return document::ValueTree::text(value.as_string());
+    case Kind::Integer: return document::ValueTree::integer(value.as_integer());
+    case Kind::Float: return document::ValueTree::real(value.as_float());
+    case Kind::Boolean: return document::ValueTree::boolean(value.as_boolean());
+    case Kind::Datetime: return document::ValueTree::text(value.datetime_text());
     case Kind::Array: {
-      design::ValueTree::List list;
+      document::ValueTree::List list;
       for (const product::TomlValue& element : value.as_array()) list.push_back(tree_of(element));
-      return design::ValueTree::list(std::move(list));
+      return document::ValueTree::list(std::move(list));
     }
     case Kind::Table: break;
   }
-  design::ValueTree::Map map;
+  document::ValueTree::Map map;
   for (const product::TomlEntry& entry : value.as_table()) map.insert_or_assign(entry.key, tree_of(entry.value));
-  return design::ValueTree::map(std::move(map));
+  return document::ValueTree::map(std::move(map));
 }
 
 // The value as TOML holds it, nulls left out at every depth; none for a null.
-std::optional<product::TomlValue> toml_ready_value(const design::ValueTree& value) {
+std::optional<product::TomlValue> toml_ready_value(const document::ValueTree& value) {
   struct Visit {
-    std::optional<product::TomlValue> operator()(const design::ValueTree::Map& map) const {
+    std::optional<product::TomlValue> operator()(const document::ValueTree::Map& map) const {
       product::TomlTable table;
       for (const auto& [key, member] : map) {
         if (std::optional<product::TomlValue> ready = toml_ready_value(member))
@@ -101,9 +101,9 @@ std::optional<product::TomlValue> toml_ready_value(const design::ValueTree& valu
       }
       return product::TomlValue::table(std::move(table));
     }
-    std::optional<product::TomlValue> operator()(const design::ValueTree::List& list) const {
+    std::optional<product::TomlValue> operator()(const document::ValueTree::List& list) const {
       product::TomlValue::Array array;
-      for (const design::ValueTree& element : list) {
+      for (const document::ValueTree& element : list) {
         if (std::optional<product::TomlValue> ready = toml_ready_value(element)) array.push_back(std::move(*ready));
       }
       return product::TomlValue::array(std::move(array));
@@ -112,7 +112,7 @@ std::optional<product::TomlValue> toml_ready_value(const design::ValueTree& valu
     std::optional<product::TomlValue> operator()(double n) const { return product::TomlValue::floating(n); }
     std::optional<product::TomlValue> operator()(const std::string& t) const { return product::TomlValue::string(t); }
     std::optional<product::TomlValue> operator()(bool b) const { return product::TomlValue::boolean(b); }
-    std::optional<product::TomlValue> operator()(const design::ValueTree::Null&) const { return std::nullopt; }
+    std::optional<product::TomlValue> operator()(const document::ValueTree::Null&) const { return std::nullopt; }
   };
   return std::visit(Visit{}, value.value);
 }
@@ -121,18 +121,18 @@ SettingsDocument without_nulls(const SettingsDocument& document) {
   SettingsDocument copy;
   for (const auto& [key, value] : document) {
     if (value.is_null()) continue;
-    if (const auto* map = std::get_if<design::ValueTree::Map>(&value.value)) {
-      copy.insert_or_assign(key, design::ValueTree::map(without_nulls(*map)));
-    } else if (const auto* list = std::get_if<design::ValueTree::List>(&value.value)) {
-      design::ValueTree::List kept;
-      for (const design::ValueTree& element : *list) {
+    if (const auto* map = std::get_if<document::ValueTree::Map>(&value.value)) {
+      copy.insert_or_assign(key, document::ValueTree::map(without_nulls(*map)));
+    } else if (const auto* list = std::get_if<document::ValueTree::List>(&value.value)) {
+      document::ValueTree::List kept;
+      for (const document::ValueTree& element : *list) {
         if (element.is_null()) continue;
-        if (const auto* inner = std::get_if<design::ValueTree::Map>(&element.value))
-          kept.push_back(design::ValueTree::map(without_nulls(*inner)));
+        if (const auto* inner = std::get_if<document::ValueTree::Map>(&element.value))
+          kept.push_back(document::ValueTree::map(without_nulls(*inner)));
         else
           kept.push_back(element);
       }
-      copy.insert_or_assign(key, design::ValueTree::list(std::move(kept)));
+      copy.insert_or_assign(key, document::ValueTree::list(std::move(kept)));
     } else {
       copy.insert_or_assign(key, value);
     }
@@ -152,25 +152,25 @@ void cache_document(SettingsStore& store, const SettingsDocument& document, std:
 Result<SettingsDocument> document_from_legacy_files(SettingsStore& store) {
   SettingsDocument document;
   if (store.legacy_config) {
-    if (std::optional<design::ValueTree> legacy = take_in_legacy_file(*store.legacy_config)) {
-      if (const auto* map = std::get_if<design::ValueTree::Map>(&legacy->value)) document = *map;
+    if (std::optional<document::ValueTree> legacy = take_in_legacy_file(*store.legacy_config)) {
+      if (const auto* map = std::get_if<document::ValueTree::Map>(&legacy->value)) document = *map;
     }
   }
   for (const auto& [section, file] : store.section_files) {
-    std::optional<design::ValueTree> taken = take_in_legacy_file(file);
+    std::optional<document::ValueTree> taken = take_in_legacy_file(file);
     if (!taken) continue;
-    document.insert_or_assign(section, taken->is_null() ? design::ValueTree::map({}) : std::move(*taken));
+    document.insert_or_assign(section, taken->is_null() ? document::ValueTree::map({}) : std::move(*taken));
   }
   if (!document.empty()) KOLVO_TRY_STATUS(write_settings_document(store, document));
   return document;
 }
 
-mark_base::SettingValue setting_value_of(const design::ValueTree& value) {
+mark_base::SettingValue setting_value_of(const document::ValueTree& value) {
   struct Visit {
-    mark_base::SettingValue operator()(const design::ValueTree::Map&) const { return {}; }
-    mark_base::SettingValue operator()(const design::ValueTree::List& list) const {
+    mark_base::SettingValue operator()(const document::ValueTree::Map&) const { return {}; }
+    mark_base::SettingValue operator()(const document::ValueTree::List& list) const {
       mark_base::SettingValue::List elements;
-      for (const design::ValueTree& element : list)
+      for (const document::ValueTree& element : list)
         if (!element.is_null()) elements.push_back(setting_value_of(element));
       return mark_base::SettingValue(std::move(elements));
     }
@@ -178,9 +178,9 @@ mark_base::SettingValue setting_value_of(const design::ValueTree& value) {
     mark_base::SettingValue operator()(double n) const { return mark_base::SettingValue(n); }
     mark_base::SettingValue operator()(const std::string& t) const { return mark_base::SettingValue(t); }
     mark_base::SettingValue operator()(bool b) const { return mark_base::SettingValue(b ? "true" : "false"); }
-    mark_base::SettingValue operator()(const design::ValueTree::Null&) const { return {}; }
+    mark_base::SettingValue operator()(const document::ValueTree::Null&) const { return {}; }
   };
-  if (std::holds_alternative<design::ValueTree::Map>(value.value)) return mark_base::SettingValue(design::to_text(value));
+  if (std::holds_alternative<document::ValueTree::Map>(value.value)) return mark_base::SettingValue(document::to_text(value));
   return std::visit(Visit{}, value.value);
 }
 
@@ -207,7 +207,7 @@ class InPlaceEdit {
     for (const auto& [name, table] : wanted) {
       const product::TomlValue* old = old_root.find(name);
       if (old == nullptr) {
-        const auto* members = std::get_if<design::ValueTree::Map>(&table.value);
+        const auto* members = std::get_if<document::ValueTree::Map>(&table.value);
         if (members == nullptr) return std::nullopt;
         appended += "\n[" + key_text(name) + "]\n";
         for (const auto& [key, value] : *members) {
@@ -248,13 +248,13 @@ class InPlaceEdit {
     });
     return bare ? std::string(key) : product::toml_value_text(product::TomlValue::string(std::string(key)));
   }
-  static std::optional<std::string> value_text(const design::ValueTree& value) {
-    if (std::holds_alternative<design::ValueTree::Map>(value.value)) return std::nullopt;
+  static std::optional<std::string> value_text(const document::ValueTree& value) {
+    if (std::holds_alternative<document::ValueTree::Map>(value.value)) return std::nullopt;
     std::optional<product::TomlValue> ready = toml_ready_value(value);
     if (!ready) return std::nullopt;
     return product::toml_value_text(*ready);
   }
-  static std::optional<std::string> entry_line(std::string_view key, const design::ValueTree& value) {
+  static std::optional<std::string> entry_line(std::string_view key, const document::ValueTree& value) {
     std::optional<std::string> text = value_text(value);
     if (!text) return std::nullopt;
     return key_text(key) + " = " + *text + "\n";
@@ -293,8 +293,8 @@ class InPlaceEdit {
   // order (a key kept in place keeps its line, its value replaced when it
   // changed), slots left over go, and keys beyond the slots follow the last.
   // Comment and blank lines between the keys stay where they are.
-  bool edit_section(const product::TomlValue& old, const design::ValueTree& wanted) {
-    const auto* members = std::get_if<design::ValueTree::Map>(&wanted.value);
+  bool edit_section(const product::TomlValue& old, const document::ValueTree& wanted) {
+    const auto* members = std::get_if<document::ValueTree::Map>(&wanted.value);
     if (!old.is_table() || members == nullptr) return false;
     const std::optional<std::size_t> head = offset(old.region().begin);
     if (!head || text_.substr(*head, 1) != "[" || text_.substr(*head, 2) == "[[") return false;
@@ -319,7 +319,7 @@ class InPlaceEdit {
       slots.push_back({line_begin, last_end, *begin, *end});
     }
     const auto old_text = [&](const product::TomlEntry& entry, const Slot& slot,
-                              const design::ValueTree& value) -> std::optional<std::string> {
+                              const document::ValueTree& value) -> std::optional<std::string> {
       std::string line(text_.substr(slot.begin, slot.end - slot.begin));
       if (!(tree_of(entry.value) == value)) {
         std::optional<std::string> replaced = value_text(value);
@@ -383,17 +383,17 @@ struct ReadSettings {
 // What makes a value too large for any setting: a text past the most any
 // setting holds (the shop's art), a list past the most elements any holds;
 // none for a value within them.
-std::optional<std::string> oversize_words(const design::ValueTree& value) {
+std::optional<std::string> oversize_words(const document::ValueTree& value) {
   if (const auto* text = std::get_if<std::string>(&value.value)) {
-    if (text->size() <= design::kSettingArtChars) return std::nullopt;
+    if (text->size() <= document::kSettingArtChars) return std::nullopt;
     const std::size_t length = unicode::code_point_count(*text);
-    if (length <= design::kSettingArtChars) return std::nullopt;
+    if (length <= document::kSettingArtChars) return std::nullopt;
     return "holds " + std::to_string(length) + " characters, more than the " +
-           std::to_string(design::kSettingArtChars) + " a setting may hold";
+           std::to_string(document::kSettingArtChars) + " a setting may hold";
   }
-  if (const auto* list = std::get_if<design::ValueTree::List>(&value.value); list && list->size() > design::kSettingListItems)
+  if (const auto* list = std::get_if<document::ValueTree::List>(&value.value); list && list->size() > document::kSettingListItems)
     return "holds " + std::to_string(list->size()) + " elements, more than the " +
-           std::to_string(design::kSettingListItems) + " a setting may hold";
+           std::to_string(document::kSettingListItems) + " a setting may hold";
   return std::nullopt;
 }
 
@@ -410,12 +410,12 @@ void set_aside_oversize(const std::string& path, ReadSettings& read) {
       read.set_aside.push_back(path + ": " + name + " " + *words + kept);
       continue;
     }
-    const auto* table = std::get_if<design::ValueTree::Map>(&member.value);
+    const auto* table = std::get_if<document::ValueTree::Map>(&member.value);
     if (table == nullptr) {
       document.insert_or_assign(name, member);
       continue;
     }
-    design::ValueTree::Map members;
+    document::ValueTree::Map members;
     for (const auto& [key, value] : *table) {
       if (std::optional<std::string> words = oversize_words(value)) {
         read.set_aside.push_back(path + ": " + name + "." + key + " " + *words + kept);
@@ -423,7 +423,7 @@ void set_aside_oversize(const std::string& path, ReadSettings& read) {
       }
       members.insert_or_assign(key, value);
     }
-    document.insert_or_assign(name, design::ValueTree::map(std::move(members)));
+    document.insert_or_assign(name, document::ValueTree::map(std::move(members)));
   }
   read.document = std::move(document);
 }
@@ -450,8 +450,8 @@ Result<ReadSettings> parse_settings_text(const std::string& path, std::string_vi
   ReadSettings read;
   for (const product::TomlFinding& finding : salvaged.findings)
     read.unread.push_back(path + ", line " + std::to_string(finding.line) + ": " + finding.what);
-  design::ValueTree tree = tree_of(salvaged.root);
-  auto* map = std::get_if<design::ValueTree::Map>(&tree.value);
+  document::ValueTree tree = tree_of(salvaged.root);
+  auto* map = std::get_if<document::ValueTree::Map>(&tree.value);
   if (map == nullptr) return fail(path + " is not a table of sections");
   read.document = std::move(*map);
   read.root = std::move(salvaged.root);
@@ -526,7 +526,7 @@ Status write_settings_document(SettingsStore& store, const SettingsDocument& doc
       return fail(old.unread.front() + "; the file is changed only once that is mended, so that nothing in it is lost");
     }
   }
-  std::optional<product::TomlValue> root = toml_ready_value(design::ValueTree::map(ready));
+  std::optional<product::TomlValue> root = toml_ready_value(document::ValueTree::map(ready));
   auto text = product::write_toml_document(*root);
   if (!text) return fail(store.config + ": " + text.error().message);
   KOLVO_TRY_STATUS(replace_with(*text));
@@ -537,15 +537,15 @@ Status write_settings_document(SettingsStore& store, const SettingsDocument& doc
 Result<std::optional<SettingsDocument>> read_settings_section(SettingsStore& store, std::string_view name) {
   std::lock_guard lock(store.cache_lock);
   KOLVO_TRY(const SettingsDocument document, read_settings_document(store));
-  const design::ValueTree* member = document.find(name);
+  const document::ValueTree* member = document.find(name);
   if (member == nullptr) return std::optional<SettingsDocument>();
   if (member->is_null()) return std::optional<SettingsDocument>(SettingsDocument{});
-  if (const auto* table = std::get_if<design::ValueTree::Map>(&member->value))
+  if (const auto* table = std::get_if<document::ValueTree::Map>(&member->value))
     return std::optional<SettingsDocument>(*table);
   return fail("section " + std::string(name) + " of " + store.config + " is not a table");
 }
 
-std::optional<design::ValueTree> take_in_legacy_file(const std::string& path) {
+std::optional<document::ValueTree> take_in_legacy_file(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return std::nullopt;
   const auto unreadable = [&path](const std::string& reason) {
@@ -554,17 +554,17 @@ std::optional<design::ValueTree> take_in_legacy_file(const std::string& path) {
   };
   Result<std::string> text = read_text(path);
   if (!text) return unreadable(text.error().message);
-  Result<std::vector<design::ValueTree>> documents = design::yaml::load_yaml_documents(*text, path);
+  Result<std::vector<document::ValueTree>> documents = design::yaml::load_yaml_documents(*text, path);
   if (!documents) return unreadable(documents.error().message);
-  if (documents->empty()) return design::ValueTree{};
+  if (documents->empty()) return document::ValueTree{};
   return std::move(documents->front());
 }
 
-SettingsDocument keep_schema_values(const design::SettingsSchema& schema, const SettingsDocument& table) {
+SettingsDocument keep_schema_values(const document::SettingsSchema& schema, const SettingsDocument& table) {
   SettingsDocument values;
   for (const auto& [key, value] : table) {
     const bool known = std::any_of(schema.entries.begin(), schema.entries.end(),
-                                   [&](const design::SettingEntry& entry) { return entry.key() == key; });
+                                   [&](const document::SettingEntry& entry) { return entry.key() == key; });
     if (!known || value.is_null()) continue;
     if (const auto* text = std::get_if<std::string>(&value.value); text && unicode::trim_white_space(*text).empty())
       continue;

@@ -26,7 +26,7 @@
 namespace kolvo::server {
 
 // The whole settings document: section name to its table.
-using SettingsDocument = design::ValueTree::Map;
+using SettingsDocument = document::ValueTree::Map;
 
 // The document, from the cache while the file's modification time is
 // unchanged. Only a regular file is read (a FIFO or a device in its place
@@ -76,12 +76,12 @@ Result<std::optional<SettingsDocument>> read_settings_section(SettingsStore& sto
 // The first YAML document of a legacy file (null for a file without one);
 // none for a missing file, and none with the warning "Not taking in the
 // unreadable {path}: {reason}" for one that cannot be read or parsed.
-std::optional<design::ValueTree> take_in_legacy_file(const std::string& path);
+std::optional<document::ValueTree> take_in_legacy_file(const std::string& path);
 
 // The table's members, in their order, whose key the schema has and whose
 // value is set: no null, no text that is blank once trimmed (a text is kept
 // exactly as stored otherwise).
-SettingsDocument keep_schema_values(const design::SettingsSchema& schema, const SettingsDocument& table);
+SettingsDocument keep_schema_values(const document::SettingsSchema& schema, const SettingsDocument& table);
 
 // The section's values; never fails: an unreadable file logs "Ignoring the
 // unreadable {label}: {reason}" and gives none.

@@ -32,24 +32,24 @@ std::vector<std::string> member_names(const ordered_json& object) {
   return names;
 }
 
-design::Decal front_qr() {
-  design::Decal decal = design::Decal::create("lid", "qr", "https://example.org/x", 10, 20.5, 30, 30, 1, "QR");
-  decal.placement.spot = design::PlacementSpot::TopLeft;
-  decal.placement.anchor = design::Anchor::BottomRight;
+document::Decal front_qr() {
+  document::Decal decal = document::Decal::create("lid", "qr", "https://example.org/x", 10, 20.5, 30, 30, 1, "QR");
+  decal.placement.spot = document::PlacementSpot::TopLeft;
+  decal.placement.anchor = document::Anchor::BottomRight;
   decal.placement.placement_margin = 4;
   decal.placement.offset_x = -1.5;
   return decal;
 }
 
 TEST(DecalRecord, Members) {
-  design::Decal back = design::Decal::create("side", "filledtext", "Hi \"you\"", 0, 0, 40, 10, 0, "T");
+  document::Decal back = document::Decal::create("side", "filledtext", "Hi \"you\"", 0, 0, 40, 10, 0, "T");
   back.font = "fonts/a.ttf";
-  back.face = design::Face::Back;
-  back.fill_finish = design::FillFinish::Outline;
-  back.placement.anchor = design::Anchor::MiddleLeft;  // blank placement: x, y absolute
+  back.face = document::Face::Back;
+  back.fill_finish = document::FillFinish::Outline;
+  back.placement.anchor = document::Anchor::MiddleLeft;  // blank placement: x, y absolute
   back.x = kNaN;
-  design::Decal filled = front_qr();
-  filled.fill_finish = design::FillFinish::Fill;
+  document::Decal filled = front_qr();
+  filled.fill_finish = document::FillFinish::Fill;
   struct Case {
     DecalRecord record;
     const char* want;
@@ -88,11 +88,11 @@ TEST(DecalRecord, Members) {
 TEST(DecalRecord, PlacementAndAnchorNames) {
   const char* spots[] = {"CENTER", "CENTER_H", "CENTER_V", "TOP_LEFT", "TOP_RIGHT", "BOTTOM_LEFT", "BOTTOM_RIGHT"};
   for (int i = 0; i < 7; ++i)
-    EXPECT_EQ(placement_answer_name(static_cast<design::PlacementSpot>(i)), spots[i]);
+    EXPECT_EQ(placement_answer_name(static_cast<document::PlacementSpot>(i)), spots[i]);
   EXPECT_EQ(placement_answer_name(std::nullopt), "");
   const char* anchors[] = {"CENTER",      "TOP_LEFT",     "TOP_CENTER",    "TOP_RIGHT",   "MIDDLE_LEFT",
                            "MIDDLE_RIGHT", "BOTTOM_LEFT", "BOTTOM_CENTER", "BOTTOM_RIGHT"};
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(anchor_answer_name(static_cast<design::Anchor>(i)), anchors[i]);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(anchor_answer_name(static_cast<document::Anchor>(i)), anchors[i]);
 }
 
 DesignItem bare_item() {
@@ -107,19 +107,19 @@ DesignItem full_item() {
   item.quantity = 3;
   item.enabled = false;
   item.order = "A-17";
-  item.placing = design::OrderPlacing::distribute();
+  item.placing = document::OrderPlacing::distribute();
   item.params = ordered_json::object();
   item.params["W"] = 120;
   item.params["T"] = 3.0;
   item.params["LABEL"] = "front";
   item.readouts = {{"Inside", "114 × 80 mm"}};
   item.decals = {decal_record(front_qr(), "d1")};
-  design::Mount mount;
+  document::Mount mount;
   mount.part = "back";
   mount.x = 12;
   mount.diameter = 4.5;
   mount.angle = kNaN;
-  mount.placement.anchor = design::Anchor::TopCenter;
+  mount.placement.anchor = document::Anchor::TopCenter;
   item.mounts = {mount_record(mount)};
   item.warnings = {"The tray stands taller than its box."};
   item.fits_in = "i0";
@@ -134,7 +134,7 @@ DesignItem full_item() {
 
 TEST(DesignItemRecord, MembersAndTheirPresence) {
   DesignItem fixed = bare_item();
-  fixed.placing = design::OrderPlacing::fixed(300, 200.5);
+  fixed.placing = document::OrderPlacing::fixed(300, 200.5);
   fixed.full_height = true;
   DesignItem off = bare_item();
   off.room = false;  // never written as false

@@ -23,7 +23,7 @@ namespace decal_request_test {
 
 // Body text through all three steps: the decal, or the first refusal's sentence.
 struct Outcome {
-  std::optional<design::Decal> decal;
+  std::optional<document::Decal> decal;
   std::string refusal;
 };
 
@@ -32,14 +32,14 @@ Outcome read_all(std::string_view body, bool allow_empty = false) {
   if (!object) return {std::nullopt, object.error().message};
   EditResult<api_model::RawDecal> record = decal_record_from_json(*object);
   if (!record) return {std::nullopt, record.error().text()};
-  EditResult<design::Decal> decal = decal_from_record(*record);
+  EditResult<document::Decal> decal = decal_from_record(*record);
   if (!decal) return {std::nullopt, decal.error().text()};
   return {*decal, {}};
 }
 
 const std::string kBase = R"("part":"lid","kind":"text","payload":"Hi","block":"logo")";
 
-design::Decal base_decal() { return design::Decal::create("lid", "text", "Hi", 0, 0, 0, 0, 0, "logo"); }
+document::Decal base_decal() { return document::Decal::create("lid", "text", "Hi", 0, 0, 0, 0, 0, "logo"); }
 
 TEST(DecalRequest, BodiesGiveTheirDecalOrTheirRefusal) {
   const Outcome plain = read_all("{" + kBase + "}");
@@ -52,41 +52,41 @@ TEST(DecalRequest, BodiesGiveTheirDecalOrTheirRefusal) {
   // Bodies that give the plain decal with these changes.
   struct Same {
     std::string members;
-    std::function<void(design::Decal&)> change;
+    std::function<void(document::Decal&)> change;
   };
   const std::vector<Same> same = {
-      {R"("x":12)", [](design::Decal& d) { d.x = 12; }},
-      {R"("x":12.0)", [](design::Decal& d) { d.x = 12; }},
-      {R"("quarter_turns":-1)", [](design::Decal& d) { d.quarter_turns = -1; }},
-      {R"("quarter_turns":7)", [](design::Decal& d) { d.quarter_turns = 7; }},
-      {R"("face":"front","fill_finish":"inherit")", [](design::Decal&) {}},
-      {R"("face":null,"fill_finish":null,"font":null,"x":null)", [](design::Decal&) {}},
+      {R"("x":12)", [](document::Decal& d) { d.x = 12; }},
+      {R"("x":12.0)", [](document::Decal& d) { d.x = 12; }},
+      {R"("quarter_turns":-1)", [](document::Decal& d) { d.quarter_turns = -1; }},
+      {R"("quarter_turns":7)", [](document::Decal& d) { d.quarter_turns = 7; }},
+      {R"("face":"front","fill_finish":"inherit")", [](document::Decal&) {}},
+      {R"("face":null,"fill_finish":null,"font":null,"x":null)", [](document::Decal&) {}},
       {R"("face":"back","fill_finish":"outline")",
-       [](design::Decal& d) {
-         d.face = design::Face::Back;
-         d.fill_finish = design::FillFinish::Outline;
+       [](document::Decal& d) {
+         d.face = document::Face::Back;
+         d.fill_finish = document::FillFinish::Outline;
        }},
       {R"("qr_level":"Z","qr_encoding":"verbatim")",
-       [](design::Decal& d) {
+       [](document::Decal& d) {
          d.qr_level = "Z";
          d.qr_encoding = "verbatim";
        }},
-      {R"("placement":"","anchor":"nowhere","placement_margin":3,"offset_x":4)", [](design::Decal&) {}},
+      {R"("placement":"","anchor":"nowhere","placement_margin":3,"offset_x":4)", [](document::Decal&) {}},
       {R"("placement":"Top_Left","anchor":"BOTTOM_CENTER","placement_margin":3,"offset_y":-2)",
-       [](design::Decal& d) {
-         d.placement = {design::PlacementSpot::TopLeft, design::Anchor::BottomCenter, 3, 0, -2};
+       [](document::Decal& d) {
+         d.placement = {document::PlacementSpot::TopLeft, document::Anchor::BottomCenter, 3, 0, -2};
        }},
       {R"("placement":"center_v","anchor":"")",
-       [](design::Decal& d) { d.placement = {design::PlacementSpot::CenterV, design::Anchor::Center, 0, 0, 0}; }},
+       [](document::Decal& d) { d.placement = {document::PlacementSpot::CenterV, document::Anchor::Center, 0, 0, 0}; }},
       {R"("placement":"center_v","anchor":null)",
-       [](design::Decal& d) { d.placement = {design::PlacementSpot::CenterV, design::Anchor::Center, 0, 0, 0}; }},
-      {R"("font":"Sans","id":"d1")", [](design::Decal& d) { d.font = "Sans"; }},
+       [](document::Decal& d) { d.placement = {document::PlacementSpot::CenterV, document::Anchor::Center, 0, 0, 0}; }},
+      {R"("font":"Sans","id":"d1")", [](document::Decal& d) { d.font = "Sans"; }},
   };
   for (const Same& c : same) {
     SCOPED_TRACE(c.members);
     const Outcome outcome = read_all("{" + kBase + "," + c.members + "}");
     ASSERT_TRUE(outcome.decal) << outcome.refusal;
-    design::Decal expected = base_decal();
+    document::Decal expected = base_decal();
     c.change(expected);
     EXPECT_EQ(*outcome.decal, expected);
   }

@@ -144,7 +144,7 @@ TEST_F(PieceCacheEdits, EveryKindOfEditLeavesThePartsOfAFreshBuild) {
       {"the item's order", 1, false, [](DesignState&, design::JobItem& body) { body.order = "2"; }},
       {"a decal", 0, true,
        [](DesignState&, design::JobItem& body) {
-         body.decals.push_back(design::Decal::create("bottom", "text", "Kolvo", 20, 20, 60, 15, 0, ""));
+         body.decals.push_back(document::Decal::create("bottom", "text", "Kolvo", 20, 20, 60, 15, 0, ""));
        }},
       {"the decal's text", 0, true, [](DesignState&, design::JobItem& body) { body.decals.front().payload = "Tray"; }},
       {"the product's pack loaded again with another definition", 2, true,

@@ -122,14 +122,14 @@ class RegistryEdits : public ::testing::Test {
   // Adds a second stock, "stock-2", the default's parameters with T given.
   static void add_stock(DesignSession& session, double t) {
     std::lock_guard lock(session.mutex);
-    design::Stock stock{"stock-2", "thin", params_to_map(session.state.stocks.default_params)};
+    document::Stock stock{"stock-2", "thin", params_to_map(session.state.stocks.default_params)};
     stock.params.set("T", mark_base::SettingValue(t));
     session.state.stocks.others.push_back(std::move(stock));
   }
 
   struct Look {
     std::vector<std::string> item_ids;
-    design::ParamSet params;
+    document::ParamSet params;
     std::uint32_t revision = 0;
   };
   static Look look(DesignSession& session) {
@@ -214,23 +214,23 @@ TEST_F(RegistryEdits, AnItemIsCheckedBeforeItJoins) {
   undeclared_role.stock_roles = {{"body", "stock-1"}, {"lining", "stock-2"}};
   design::JobItem too_thick = panel({{"MAX_T", 4.0}});
   design::JobItem decal_on_no_part = panel();
-  decal_on_no_part.decals = {design::Decal::create("front", "rect", "", 20, 20, 5, 5, 0, ""),
-                             design::Decal::create("lid", "rect", "", 20, 20, 5, 5, 0, "")};
+  decal_on_no_part.decals = {document::Decal::create("front", "rect", "", 20, 20, 5, 5, 0, ""),
+                             document::Decal::create("lid", "rect", "", 20, 20, 5, 5, 0, "")};
   design::JobItem broken_template = panel({{"BROKEN", "yes"}});
-  broken_template.decals = {design::Decal::create("front", "rect", "{{Width}}", 20, 20, 5, 5, 0, "")};
+  broken_template.decals = {document::Decal::create("front", "rect", "{{Width}}", 20, 20, 5, 5, 0, "")};
   design::JobItem decal_off_the_part = panel();
-  decal_off_the_part.decals = {design::Decal::create("front", "bogus", "", 20, 20, 5, 5, 0, "")};
+  decal_off_the_part.decals = {document::Decal::create("front", "bogus", "", 20, 20, 5, 5, 0, "")};
   // The decals are drawn side by side; the refusal is the one a drawing in
   // turn meets first: the front's decals before the lid's, each part's in
   // saved order, past any window of the workers.
   design::JobItem two_parts_refused = panel({{"LID", "yes"}});
-  two_parts_refused.decals = {design::Decal::create("lid", "bogus-lid", "", 20, 20, 5, 5, 0, "")};
+  two_parts_refused.decals = {document::Decal::create("lid", "bogus-lid", "", 20, 20, 5, 5, 0, "")};
   for (int n = 0; n < 150; ++n) {
     const std::string kind = n == 97 ? "bogus-97" : n == 120 ? "bogus-120" : "rect";
-    two_parts_refused.decals.push_back(design::Decal::create("front", kind, "", 5 + n % 80, 20, 5, 5, 0, ""));
+    two_parts_refused.decals.push_back(document::Decal::create("front", kind, "", 5 + n % 80, 20, 5, 5, 0, ""));
   }
   design::JobItem mount_on_no_part = panel();
-  mount_on_no_part.mounts = {design::Mount{"lid", 40, 20, 4, 0, 0, {}}};
+  mount_on_no_part.mounts = {document::Mount{"lid", 40, 20, 4, 0, 0, {}}};
   const Case cases[] = {
       {"its own stock is missing", own_stock_missing, "no stock stock-9"},
       {"a role's stock is missing though its own exists", role_stock_missing, "no stock oak"},
@@ -267,8 +267,8 @@ TEST_F(RegistryEdits, AnAdmittedItemGetsFreshIdsAndKeepsItsTemplates) {
   ASSERT_TRUE(await_stock_job(*session, std::nullopt, 60s));
   events->clear();
   design::JobItem item = panel();
-  item.decals = {design::Decal::create("front", "rect", "{{Width}} / {{orderno}}", 20, 20, 5, 5, 0, ""),
-                 design::Decal::create("front", "rect", "", 60, 20, 5, 5, 0, "")};
+  item.decals = {document::Decal::create("front", "rect", "{{Width}} / {{orderno}}", 20, 20, 5, 5, 0, ""),
+                 document::Decal::create("front", "rect", "", 60, 20, 5, 5, 0, "")};
   const EditResult<std::string> first = add_item_and_rebuild(session, item);
   ASSERT_TRUE(first) << first.error().text();
   const EditResult<std::string> second = add_item_and_rebuild(session, item);

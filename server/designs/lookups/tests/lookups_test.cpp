@@ -207,7 +207,7 @@ struct Harness {
     state.stocks.default_params.insert_or_assign("T", 18.0);
     SectionReaders readers;
     readers.machine = [] { return Result<mark_base::Settings>(mark_base::Settings()); };
-    session = std::make_shared<DesignSession>("design-1", events, readers, threads, design::ParamSet{},
+    session = std::make_shared<DesignSession>("design-1", events, readers, threads, document::ParamSet{},
                                               std::move(state));
   }
   ~Harness() {
@@ -330,13 +330,13 @@ TEST(SessionStockParams, TheDefaultStockIsACopyAndAnotherIsResolved) {
   ASSERT_TRUE(h.edit([](DesignState& state) {
     state.stocks.others.push_back({"oak", "Oak", mark_base::Settings({{"SHEET_W", 200.0}, {"T", 6.0}})});
   }));
-  EditResult<design::ParamSet> own = session_stock_params(*h.session, std::nullopt);
+  EditResult<document::ParamSet> own = session_stock_params(*h.session, std::nullopt);
   ASSERT_TRUE(own);
   EXPECT_EQ(*own->find("SHEET_W"), mark_base::SettingValue(400.0));
   own->insert_or_assign("SHEET_W", 1.0);  // a copy: the design keeps its value
   EXPECT_EQ(*session_stock_params(*h.session, "stock-1").value().find("SHEET_W"), mark_base::SettingValue(400.0));
 
-  const EditResult<design::ParamSet> oak = session_stock_params(*h.session, "oak");
+  const EditResult<document::ParamSet> oak = session_stock_params(*h.session, "oak");
   ASSERT_TRUE(oak) << oak.error().text();
   EXPECT_EQ(*oak->find("T"), mark_base::SettingValue(6.0));
   EXPECT_EQ(*oak->find("SHEET_W"), mark_base::SettingValue(200.0));

@@ -20,24 +20,24 @@ namespace new_item_test {
 
 using nlohmann::ordered_json;
 
-design::SettingDef def(std::string key, std::optional<std::string> when = std::nullopt) {
-  design::SettingDef d = design::setting_def(key, "Size", key, "");
+document::SettingDef def(std::string key, std::optional<std::string> when = std::nullopt) {
+  document::SettingDef d = document::setting_def(key, "Size", key, "");
   d.when = std::move(when);
   return d;
 }
 
-std::shared_ptr<const design::SettingsSchema> form() {
-  auto schema = std::make_shared<design::SettingsSchema>();
-  schema->entries.push_back(design::number_setting(def("W"), 100, 10, 1000).value());
-  schema->entries.push_back(design::number_setting(def("H"), 40, 10, 1000).value());
-  schema->entries.push_back(design::choice_setting_def(def("SIZE"), {"custom", "small"}, {"Custom", "Small"}, "custom").value());
-  schema->entries.push_back(design::choice_setting_def(def("LID"), {"no", "yes"}, {"No", "Yes"}, "no").value());
-  schema->entries.push_back(design::text_setting(def("LID_TEXT", "LID == 'yes'"), "", "text"));
-  schema->entries.push_back(design::number_setting(def("LID_DEPTH", "LID == 'yes' and T > 10"), 3, 0, 50).value());
-  schema->entries.push_back(design::text_setting(def("MAKER_NAME"), "", "text"));
-  schema->entries.push_back(design::text_setting(def("MAKER_URL"), "https://kolvo.example", "text"));
-  schema->entries.push_back(design::choice_setting_def(def("MAKER_QR"), {"no", "yes", "url"}, {"N", "Y", "U"}, "no").value());
-  schema->entries.push_back(design::choice_setting_def(def("MAKER_QR_EC"), {"L", "M"}, {"L", "M"}, "L").value());
+std::shared_ptr<const document::SettingsSchema> form() {
+  auto schema = std::make_shared<document::SettingsSchema>();
+  schema->entries.push_back(document::number_setting(def("W"), 100, 10, 1000).value());
+  schema->entries.push_back(document::number_setting(def("H"), 40, 10, 1000).value());
+  schema->entries.push_back(document::choice_setting_def(def("SIZE"), {"custom", "small"}, {"Custom", "Small"}, "custom").value());
+  schema->entries.push_back(document::choice_setting_def(def("LID"), {"no", "yes"}, {"No", "Yes"}, "no").value());
+  schema->entries.push_back(document::text_setting(def("LID_TEXT", "LID == 'yes'"), "", "text"));
+  schema->entries.push_back(document::number_setting(def("LID_DEPTH", "LID == 'yes' and T > 10"), 3, 0, 50).value());
+  schema->entries.push_back(document::text_setting(def("MAKER_NAME"), "", "text"));
+  schema->entries.push_back(document::text_setting(def("MAKER_URL"), "https://kolvo.example", "text"));
+  schema->entries.push_back(document::choice_setting_def(def("MAKER_QR"), {"no", "yes", "url"}, {"N", "Y", "U"}, "no").value());
+  schema->entries.push_back(document::choice_setting_def(def("MAKER_QR_EC"), {"L", "M"}, {"L", "M"}, "L").value());
   return schema;
 }
 
@@ -138,8 +138,8 @@ TEST(BuildNewItem, ChecksTheQuantityAndAssignsTheSpec) {
   spec.stock = " oak ";
   spec.stock_roles = std::map<std::string, std::string>{{"walls", " s2 "}, {"lid", " \u2003"}, {" Bottom", "s3"}};
   spec.order = "A-7";
-  spec.placing = design::OrderPlacing::fixed(100, 200);
-  spec.decals = {design::Decal::create("wall", "text", "Hi", 0, 0, 10, 5, 0, "logo")};
+  spec.placing = document::OrderPlacing::fixed(100, 200);
+  spec.decals = {document::Decal::create("wall", "text", "Hi", 0, 0, 10, 5, 0, "logo")};
   spec.enabled = false;
   EditResult<design::JobItem> item = build_new_item(box(), spec, nullptr, {});
   ASSERT_TRUE(item);
@@ -147,7 +147,7 @@ TEST(BuildNewItem, ChecksTheQuantityAndAssignsTheSpec) {
   EXPECT_EQ(item->stock, "oak");
   EXPECT_EQ(item->stock_roles, (std::map<std::string, std::string>{{" Bottom", "s3"}, {"walls", "s2"}}));
   EXPECT_EQ(item->order, "A-7");
-  EXPECT_EQ(item->placing, design::OrderPlacing::fixed(100, 200));
+  EXPECT_EQ(item->placing, document::OrderPlacing::fixed(100, 200));
   EXPECT_EQ(item->decals, spec.decals);
   EXPECT_FALSE(item->enabled);
 
@@ -181,10 +181,10 @@ TEST(WithoutMakerQr, GivesTheProfileWithoutItsCodeOnlyWhenTheCodeIsOn) {
 
 TEST(CheckParamConditions, RefusesGivenValuesWhoseConditionFails) {
   const auto schema = form();
-  const mark_base::Settings defaults = design::default_settings(schema->entries);
+  const mark_base::Settings defaults = document::default_settings(schema->entries);
   const mark_base::Settings lid_off(mark_base::Settings::Map{{"LID", "no"}});
   const mark_base::Settings lid_on(mark_base::Settings::Map{{"LID", "yes"}});
-  design::ParamSet design;
+  document::ParamSet design;
   design.insert_or_assign("T", 18.0);
   const auto check = [&](const mark_base::Settings& item, const ordered_json& given) {
     return check_param_conditions(schema->entries, item, defaults, &given, design);
@@ -207,7 +207,7 @@ TEST(CheckParamConditions, RefusesGivenValuesWhoseConditionFails) {
 }
 
 TEST(UnitItemAtDefaults, FallsBackWithoutTheMakersCodeWhenThePartsFail) {
-  design::ParamSet stock;
+  document::ParamSet stock;
   stock.insert_or_assign("T", 5.0);
   const SectionValuesReader on = [] {
     return Result<mark_base::Settings>(mark_base::Settings({{"MAKER_NAME", "Ada"}, {"MAKER_QR", "yes"}}));

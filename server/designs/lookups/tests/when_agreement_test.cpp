@@ -33,20 +33,20 @@ TEST(WhenAgreement, TheFormsAndTheProductLanguageAgreeOnTheCatalog) {
       ASSERT_TRUE(schema) << defined->id() << ": " << schema.error().message;
       product::catalog::VariationCounts counts;
       for (const product::catalog::Variation& variation : product::catalog::variations(*defined, counts)) {
-        const mark_base::Settings settings = mark_base::merge_settings(design::stock_default_settings(), variation.settings);
-        const design::NameLookup language = [&](std::string_view name) -> std::optional<design::ExprValue> {
+        const mark_base::Settings settings = mark_base::merge_settings(document::stock_default_settings(), variation.settings);
+        const document::NameLookup language = [&](std::string_view name) -> std::optional<document::ExprValue> {
           const mark_base::SettingValue* value = settings.find(name);
           if (value == nullptr) return std::nullopt;
-          return design::expr_value_of(*value);
+          return document::expr_value_of(*value);
         };
         const api_model::WhenLookup forms = [&](std::string_view name) -> std::optional<nlohmann::ordered_json> {
           const mark_base::SettingValue* value = settings.find(name);
           if (value == nullptr) return std::nullopt;
           return param_value_to_json(*value);
         };
-        for (const design::SettingEntry& entry : (*schema)->entries) {
+        for (const document::SettingEntry& entry : (*schema)->entries) {
           if (!entry.def.when) continue;
-          const Result<bool> expected = design::when_holds(*entry.def.when, language);
+          const Result<bool> expected = document::when_holds(*entry.def.when, language);
           if (!expected) continue;
           ++compared;
           if (api_model::eval_when(*entry.def.when, forms) != *expected)

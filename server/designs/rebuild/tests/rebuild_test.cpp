@@ -136,7 +136,7 @@ struct Harness {
     state.stocks.default_params.insert_or_assign("T", 18.0);
     SectionReaders readers;
     readers.machine = [] { return Result<mark_base::Settings>(mark_base::Settings()); };
-    session = std::make_shared<DesignSession>("design-1", events, readers, threads, design::ParamSet{},
+    session = std::make_shared<DesignSession>("design-1", events, readers, threads, document::ParamSet{},
                                               std::move(state));
   }
   ~Harness() { threads->close(); }
@@ -251,7 +251,7 @@ TEST(Rebuild, TheHubsSubscribersGetProgressAndOneDesignUpdated) {
   state.items = {item_of("a", plates()), item_of("b", plates())};
   SectionReaders readers;
   readers.machine = [] { return Result<mark_base::Settings>(mark_base::Settings()); };
-  auto session = std::make_shared<DesignSession>("design-9", hub, readers, threads, design::ParamSet{},
+  auto session = std::make_shared<DesignSession>("design-9", hub, readers, threads, document::ParamSet{},
                                                  std::move(state));
   {
     std::lock_guard lock(session->mutex);
@@ -448,7 +448,7 @@ TEST(Rebuild, RolesSplitAnItemOverItsStocks) {
   design::JobItem item;
   item.product = product;
   item.stock_roles = {{"bottom", "stock-2"}};
-  const std::vector<design::Stock> stocks = {{"stock-1", "", mark_base::Settings({{"T", 18.0}})},
+  const std::vector<document::Stock> stocks = {{"stock-1", "", mark_base::Settings({{"T", 18.0}})},
                                              {"stock-2", "", mark_base::Settings({{"T", 6.0}})}};
   auto jobs = build_stock_jobs(stocks, {item}, nullptr);
   ASSERT_TRUE(jobs) << jobs.error().text();
@@ -494,7 +494,7 @@ TEST(Rebuild, StockParametersAreCheckedOnlyAgainstTheItemsCutFromThatStock) {
     state.items.push_back(item_of("box", plates({.id = "box", .roles = {}, .min_t = 12.0})));  // on the default stock
   }));
   h.locked([](DesignState& state) {
-    design::ParamSet thin;
+    document::ParamSet thin;
     thin.insert_or_assign("T", 3.0);
     thin.insert_or_assign("SHEET_W", 400.0);
     // A new 3 mm stock carries no item yet: accepted.
@@ -509,7 +509,7 @@ TEST(Rebuild, StockParametersAreCheckedOnlyAgainstTheItemsCutFromThatStock) {
     state.unbuildable_items["box"] = "too thin";
     EXPECT_TRUE(check_stock_params(state, "stock-1", thin, {}));
     // Outside the schema: refused before any build.
-    design::ParamSet wide;
+    document::ParamSet wide;
     wide.insert_or_assign("SHEET_W", -5.0);
     EXPECT_FALSE(check_stock_params(state, "stock-1", wide, {}));
   });
@@ -538,19 +538,19 @@ TEST(Rebuild, AManualLayoutKeepsThePlacementsOfPiecesThatStillExist) {
   ASSERT_TRUE(automatic) << automatic.error().text();
   // Every piece by hand where the automatic nest put it, plus one of an item
   // that is then removed.
-  std::vector<design::PiecePose> poses;
+  std::vector<document::PiecePose> poses;
   for (const nest::NestBoard& board : (*automatic)->boards) {
     for (const nest::Placement& p : board.placements)
       poses.push_back({(*automatic)->parts[p.part].label, 0, p.x, p.y, 90 * p.turns});
   }
   ASSERT_EQ(poses.size(), 6u);
   std::vector<std::string> removed;  // item b's pieces (items are numbered from 0)
-  for (const design::PiecePose& pose : poses)
+  for (const document::PiecePose& pose : poses)
     if (pose.piece.rfind("1/", 0) == 0) removed.push_back(pose.piece);
   ASSERT_EQ(removed.size(), 3u);
 
   const EditResult<> twice = h.edit([&](DesignState& state) {
-    std::vector<design::PiecePose> doubled = poses;
+    std::vector<document::PiecePose> doubled = poses;
     doubled.push_back(poses.front());
     state.manual_layout = doubled;
   });
@@ -569,7 +569,7 @@ TEST(Rebuild, AManualLayoutKeepsThePlacementsOfPiecesThatStillExist) {
   h.locked([&](DesignState& state) {
     ASSERT_TRUE(state.manual_layout.has_value());
     EXPECT_EQ(state.manual_layout->size(), 3u);
-    for (const design::PiecePose& pose : *state.manual_layout)
+    for (const document::PiecePose& pose : *state.manual_layout)
       EXPECT_EQ(std::count(removed.begin(), removed.end(), pose.piece), 0) << pose.piece;
   });
 }

@@ -152,7 +152,7 @@ TEST(ItemRelations, AnItemWhoseSizesHoldKeepsItsBody) {
   };
   // With fewer ids than decals a replacement would draw fresh ids: none may appear.
   for (StoredItem& item : items) {
-    item.body.decals.push_back(design::Decal::create("front", "text", "hi", 0, 0, 10, 5, 0, ""));
+    item.body.decals.push_back(document::Decal::create("front", "text", "hi", 0, 0, 10, 5, 0, ""));
     item.maker_qr = "kept";
   }
   ASSERT_TRUE(resolve_item_relations(items, stocks_for(items)));

@@ -41,8 +41,8 @@ part::JobPart job_part(std::string label, part::PartGeometry geometry) {
   return part;
 }
 
-design::BoardMark mark(Polygon ring, std::string id, std::string layer) {
-  return design::BoardMark::create(geometry::Path{ring.vertices(), ring.edge_arcs()}, 1, id, layer, layer);
+document::BoardMark mark(Polygon ring, std::string id, std::string layer) {
+  return document::BoardMark::create(geometry::Path{ring.vertices(), ring.edge_arcs()}, 1, id, layer, layer);
 }
 
 job::JobNest golden_job() {

@@ -47,7 +47,7 @@ void expect_same_item(const StoredItem& a, const StoredItem& b, const std::strin
   EXPECT_EQ(x.enabled, y.enabled) << where;
 }
 
-void expect_same_stock(const design::Stock& a, const design::Stock& b, const std::string& where) {
+void expect_same_stock(const document::Stock& a, const document::Stock& b, const std::string& where) {
   EXPECT_EQ(a.id, b.id) << where;
   EXPECT_EQ(a.name, b.name) << where;
   EXPECT_EQ(a.params.values(), b.params.values()) << where;
@@ -89,13 +89,13 @@ StoredItem item(std::mt19937& rng, int n) {
   stored.body.product = product_named(n % 2 ? "tray" : "box");
   stored.body.params.set("L", static_cast<double>(rng() % 500));
   stored.body.params.set("LABEL", "no. " + std::to_string(n));
-  design::Decal decal;
+  document::Decal decal;
   decal.part = "front";
   decal.payload = "payload " + std::to_string(rng() % 7);
   stored.body.decals.push_back(decal);
   stored.decal_ids = {"id-" + std::to_string(n)};
   if (rng() % 3 == 0) stored.maker_qr = rng() % 2 ? "" : "qr text";
-  design::Mount mount;
+  document::Mount mount;
   mount.part = "side";
   mount.x = 1.0;
   mount.diameter = 3.0;
@@ -119,7 +119,7 @@ DesignState filled_state(std::mt19937& rng) {
   design::KeptAsideItem kept;
   kept.product = "old_box";
   state.file.kept_aside.push_back(kept);
-  state.file.extras.insert_or_assign("cam", design::ValueTree::text("x"));
+  state.file.extras.insert_or_assign("cam", document::ValueTree::text("x"));
   state.notes.push_back({std::nullopt, 0, "old_box", "kept aside", design::store::IssueKind::UNKNOWN_PRODUCT});
   state.warnings.push_back({"tab_size_raised", "tabs raised", std::nullopt});
   state.unbuildable_items = {{"item-1", "does not build"}};
@@ -159,7 +159,7 @@ void random_edit(std::mt19937& rng, DesignState& state, int step) {
       if (state.manual_layout)
         state.manual_layout->push_back({"0/front#" + std::to_string(step), 1, 2.0, 3.0, 90});
       else
-        state.manual_layout = std::vector<design::PiecePose>{};
+        state.manual_layout = std::vector<document::PiecePose>{};
       break;
     case 7: state.manual_layout.reset(); break;
     case 8: record_unbuildable_item(state.unbuildable_items, "item-" + std::to_string(step), "fails"); break;
@@ -271,7 +271,7 @@ TEST(DesignState, TheInvariantCheckerNamesTheFirstBrokenFact) {
   std::mt19937 rng(5);
   DesignState sound = filled_state(rng);
   sound.items[1].fits_in = sound.items[0].id;
-  sound.manual_layout = std::vector<design::PiecePose>{{"2/front#0", 0, 10.0, 10.0, 0}};
+  sound.manual_layout = std::vector<document::PiecePose>{{"2/front#0", 0, 10.0, 10.0, 0}};
   ASSERT_EQ(check_invariants(sound), std::nullopt) << check_invariants(sound).value_or("");
 
   struct Case {

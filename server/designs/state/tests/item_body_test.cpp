@@ -12,8 +12,8 @@
 namespace kolvo::server {
 namespace item_body_test {
 
-design::Decal decal(const std::string& payload, double width = 40.0) {
-  design::Decal d;
+document::Decal decal(const std::string& payload, double width = 40.0) {
+  document::Decal d;
   d.part = "front";
   d.payload = payload;
   d.width = width;
@@ -44,7 +44,7 @@ bool is_fresh_v4(const std::string& id) {
 TEST(ReplaceItemBody, DecalIdsFollowTheDecalAtEachPosition) {
   const struct {
     const char* what;
-    std::vector<design::Decal> decals;
+    std::vector<document::Decal> decals;
     // The old id kept at each position, or "" for a fresh one.
     std::vector<std::string> kept;
   } cases[] = {

@@ -16,14 +16,14 @@ namespace design_stocks_test {
 
 using List = mark_base::SettingValue::List;
 
-std::vector<std::string> keys_of(const design::ParamSet& params) {
+std::vector<std::string> keys_of(const document::ParamSet& params) {
   std::vector<std::string> keys;
   for (const auto& [key, value] : params) keys.push_back(key);
   return keys;
 }
 
 std::size_t schema_position(const std::string& key) {
-  const design::SettingsSchema schema = design::settings_schema().value();
+  const document::SettingsSchema schema = document::settings_schema().value();
   for (std::size_t i = 0; i < schema.entries.size(); ++i)
     if (schema.entries[i].key() == key) return i;
   ADD_FAILURE() << key << " is not a stock setting";
@@ -33,7 +33,7 @@ std::size_t schema_position(const std::string& key) {
 TEST(DesignStocks, TheStockSetOrdersTheDefaultStockBySchema) {
   EXPECT_EQ(build_stock_set({}).error(), EditFailure::invalid("a design needs a stock"));
 
-  const std::vector<design::Stock> list = {
+  const std::vector<document::Stock> list = {
       {"stock-1", "birch", mark_base::Settings({{"ZZ_MINE", 1.0}, {"SHEET_W", 600.0}, {"MATERIAL", "birch"}, {"AA", 2.0}})},
       {"stock-7", "mdf", mark_base::Settings({{"T", 6.0}})},
       {"stock-3", "", mark_base::Settings()},
@@ -118,7 +118,7 @@ TEST(DesignStocks, TheRebuildsStockListCarriesTheMachineValuesInStockOrder) {
     ++reads;
     return mark_base::Settings({{"BED_X", 1200.0}});
   };
-  const EditResult<std::vector<design::Stock>> stocks = rebuild_stock_list(set, machine);
+  const EditResult<std::vector<document::Stock>> stocks = rebuild_stock_list(set, machine);
   ASSERT_TRUE(stocks);
   ASSERT_EQ(stocks->size(), 3u);
   EXPECT_EQ(reads, 3);  // once per stock
@@ -144,13 +144,13 @@ TEST(DesignStocks, TheRebuildsStockListCarriesTheMachineValuesInStockOrder) {
 
 TEST(DesignStocks, MachiningDecidesTheEngraveAndCutMachines) {
   const struct {
-    std::optional<design::ParamValue> machining;
+    std::optional<document::ParamValue> machining;
     const char* engrave;
     const char* cut;
   } cases[] = {
-      {std::nullopt, "laser", "router"}, {design::ParamValue("router_laser"), "laser", "router"},
-      {design::ParamValue("router"), "router", "router"}, {design::ParamValue("laser"), "laser", "laser"},
-      {design::ParamValue("Laser"), "laser", "router"}, {design::ParamValue(3.0), "laser", "router"},
+      {std::nullopt, "laser", "router"}, {document::ParamValue("router_laser"), "laser", "router"},
+      {document::ParamValue("router"), "router", "router"}, {document::ParamValue("laser"), "laser", "laser"},
+      {document::ParamValue("Laser"), "laser", "router"}, {document::ParamValue(3.0), "laser", "router"},
   };
   for (const auto& c : cases) {
     DesignState state;

@@ -343,7 +343,7 @@ TEST(SheetSummary, AManualLayoutCountsThePiecesNoPlacementNames) {
   const PartList parts = {{std::make_shared<const part::PartGeometry>("a", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 2},
                           {std::make_shared<const part::PartGeometry>("b", geometry::Polygon::rect(0, 0, 1, 1).value(), 1), 1}};
   struct Case {
-    std::vector<design::PiecePose> placed;
+    std::vector<document::PiecePose> placed;
     std::int32_t unplaced;
   };
   const Case cases[] = {{{{"0/a#0", 0, 1, 1, 0}}, 2},

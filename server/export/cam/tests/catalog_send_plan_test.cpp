@@ -61,14 +61,14 @@ void plan_catalog_job(bool pins, Counts& counts) {
   items.push_back(testing::item_of("item-lid-veneered", lid));
   items.back().body.stock = "veneered";
   // The first stock two-sided and scored; the boards seated on the pin row or not.
-  design::ParamSet params = testing::board_params(600, 400, "router_laser");
+  document::ParamSet params = testing::board_params(600, 400, "router_laser");
   params.insert_or_assign("SHEET_SIDES", "two");
   params.insert_or_assign("SCORE_EDGES", "front");
   testing::ExportSession s(params);
   if (pins) s.machine->set("PIN_ALIGN", "yes");
   s.edit([&](DesignState& state) {
     state.stocks.others.push_back({"laser", "Laser ply", testing::board_settings(500, 300, "laser")});
-    design::ParamSet veneered = testing::board_params(600, 400, "router_laser");
+    document::ParamSet veneered = testing::board_params(600, 400, "router_laser");
     veneered.insert_or_assign("SHEET_SIDES", "two");
     veneered.insert_or_assign("SCORE_EDGES", "front_back");
     state.stocks.others.push_back({"veneered", "Veneered ply", params_to_map(veneered)});

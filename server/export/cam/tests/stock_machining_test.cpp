@@ -84,7 +84,7 @@ TEST(StockMachining, RecordsOfATwoStockDesign) {
   testing::ExportSession s(testing::board_params(400, 300, "router"));
   {
     std::lock_guard lock(s.session->mutex);
-    design::ParamSet laser;  // no T, no MACHINING: the defaults
+    document::ParamSet laser;  // no T, no MACHINING: the defaults
     laser.insert_or_assign("SHEET_W", 300.0);
     s.session->state.stocks.others.push_back({"thin", "Thin", testing::board_settings(300, 200, "laser")});
     s.session->state.stocks.others.push_back({"plain", "Plain", params_to_map(laser)});

@@ -88,8 +88,8 @@ inline StoredItem item_of(std::string id, std::shared_ptr<const product::Product
   return item;
 }
 
-inline design::ParamSet board_params(double w, double l, std::string machining = "laser") {
-  design::ParamSet params;
+inline document::ParamSet board_params(double w, double l, std::string machining = "laser") {
+  document::ParamSet params;
   params.insert_or_assign("SHEET_W", w);
   params.insert_or_assign("SHEET_L", l);
   params.insert_or_assign("T", 6.0);
@@ -106,13 +106,13 @@ struct ExportSession {
   std::shared_ptr<DesignSession> session;
   std::shared_ptr<mark_base::Settings> machine = std::make_shared<mark_base::Settings>();
 
-  explicit ExportSession(design::ParamSet params = board_params(400, 300)) {
+  explicit ExportSession(document::ParamSet params = board_params(400, 300)) {
     DesignState state;
     state.stocks.default_params = std::move(params);
     SectionReaders readers;
     readers.machine = [m = machine] { return Result<mark_base::Settings>(*m); };
     session = std::make_shared<DesignSession>("design-1", std::make_shared<SilentEvents>(), readers, threads,
-                                              design::ParamSet{}, std::move(state));
+                                              document::ParamSet{}, std::move(state));
   }
   ~ExportSession() { threads->close(); }
 

@@ -89,7 +89,7 @@ TEST(PanelExport, NumbersBlockRepeatsBlanksAndOrder) {
   }
   EXPECT_EQ(numbers_block(*s.session), "");
   // The design's parameters are copied out; the copy does not follow later edits.
-  design::ParamSet params = design_params_copy(*s.session);
+  document::ParamSet params = design_params_copy(*s.session);
   EXPECT_EQ(params, testing::board_params(400, 300));
   {
     std::lock_guard lock(s.session->mutex);
@@ -105,7 +105,7 @@ std::map<std::int32_t, std::vector<part::PieceName>> pieces_by_panel(DesignSessi
   auto stocks = session_stock_list(session);
   EXPECT_TRUE(stocks);
   std::int32_t offset = 0;
-  for (const design::Stock& stock : *stocks) {
+  for (const document::Stock& stock : *stocks) {
     auto job = await_stock_job(session, stock.id);
     EXPECT_TRUE(job) << (job ? "" : job.error().text());
     if (!job) return out;
@@ -259,7 +259,7 @@ TEST(PanelExport, EveryBoardReadsTheNumberOfItsPanelFolder) {
   const nest::KeepOut strip = nested.sheet.keep_outs[1];
   const auto marks = job::renumber_board_label(nested.board_marks[0], 1, 1, panels, panels);
   bool labelled = false;
-  for (const design::BoardMark& mark : marks) {
+  for (const document::BoardMark& mark : marks) {
     if (!mark.id.starts_with("panel-" + std::to_string(panels) + "-label-")) continue;
     labelled = true;
     for (const geometry::Point& p : mark.path.vertices) EXPECT_LE(p.x, strip.x + strip.width) << mark.id;

@@ -69,7 +69,7 @@ TEST(StockPanels, TheMachiningModeChoosesTheSheetsAndTheirPinChecks) {
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.machining) + "/" + c.score + (c.pins ? "/pins" : "");
-    design::ParamSet params = testing::board_params(400, 300, c.machining);
+    document::ParamSet params = testing::board_params(400, 300, c.machining);
     params.insert_or_assign("SCORE_EDGES", std::string(c.score));
     params.insert_or_assign("SHEET_SIDES", "two");
     ExportSession s(params);
@@ -247,7 +247,7 @@ TEST(StockPanels, EveryClassWrittenHasAStyleRule) {
       {"laser", "none", false}, {"router_laser", "front_back", true}, {"router", "front", false}};
   std::set<std::string> first_words;
   for (const Case& c : cases) {
-    design::ParamSet params = testing::board_params(400, 300, c.machining);
+    document::ParamSet params = testing::board_params(400, 300, c.machining);
     params.insert_or_assign("SCORE_EDGES", std::string(c.score));
     params.insert_or_assign("SHEET_SIDES", "two");
     ExportSession s(params);
@@ -283,14 +283,14 @@ TEST(StockPanels, AnEmptyStockGivesNoSheetsButItsWarnings) {
 
 TEST(StockPanels, AManualLayoutMustBePlacedOnItsBoardsAndClearOfItself) {
   ExportSession s;
-  const auto layout = [&](std::vector<design::PiecePose> poses) {
+  const auto layout = [&](std::vector<document::PiecePose> poses) {
     s.edit([&](DesignState& state) {
       state.items = {item_of("a", plain_box())};
       state.manual_layout = poses;
     });
     return export_stock_panels(*s.session, std::nullopt, 0);
   };
-  const design::PiecePose first{"0/side#0", 0, 10, 10, 0}, second{"0/side#1", 0, 10, 100, 0};
+  const document::PiecePose first{"0/side#0", 0, 10, 10, 0}, second{"0/side#1", 0, 10, 100, 0};
   EXPECT_TRUE(layout({first, second}));
 
   const auto overlapping = layout({first, {"0/side#1", 0, 50, 20, 0}});
@@ -379,7 +379,7 @@ TEST(PinChecks, TwoSidedBoardsWithoutPinHoles) {
   };
   for (const Case& c : cases) {
     // Wide enough for a pair of the pin row's default holes.
-    design::ParamSet params = testing::board_params(400, 200, c.machining);
+    document::ParamSet params = testing::board_params(400, 200, c.machining);
     params.insert_or_assign("SCORE_EDGES", std::string(c.score));
     params.insert_or_assign("SHEET_SIDES", "two");
     ExportSession s(params);
@@ -411,7 +411,7 @@ TEST(PinChecks, TwoSidedBoardsWithoutPinHoles) {
 
 TEST(PinChecks, TheToolDiameterOfTheMergedSettings) {
   const auto tool = [](std::optional<mark_base::SettingValue> stock, std::optional<mark_base::SettingValue> machine) {
-    design::ParamSet params = testing::board_params(200, 150);
+    document::ParamSet params = testing::board_params(200, 150);
     if (stock) params.insert_or_assign("TOOL", *stock);
     ExportSession s(params);
     if (machine) s.machine->set("TOOL", *machine);

@@ -10,7 +10,7 @@
 namespace kolvo::server {
 namespace sections_test {
 
-std::vector<std::string> keys_of(const design::SettingsSchema& schema) {
+std::vector<std::string> keys_of(const document::SettingsSchema& schema) {
   std::vector<std::string> keys;
   for (const auto& entry : schema.entries) keys.push_back(entry.key());
   return keys;
@@ -30,9 +30,9 @@ TEST(SettingsSections, Schemas) {
   EXPECT_TRUE(sections->maker.schema->hidden.empty());
 
   EXPECT_EQ(sections->setup.title, "the setup");
-  EXPECT_EQ(*sections->setup.schema, *design::settings_schema());
+  EXPECT_EQ(*sections->setup.schema, *document::settings_schema());
 
-  const design::SettingsSchema& machine = *sections->machine.schema;
+  const document::SettingsSchema& machine = *sections->machine.schema;
   EXPECT_EQ(sections->machine.title, "the machine settings");
   EXPECT_EQ(keys_of(machine), (std::vector<std::string>{"PIN_ALIGN", "PIN_HOLES", "PIN_ROW_Y", "PIN_EDGE", "PIN_D",
                                                         "PIN_FIT", "PIN_DEPTH", "PIN_OVERCUT", "BED_X", "BED_Y"}));
@@ -45,7 +45,7 @@ TEST(SettingsSections, Schemas) {
   for (std::size_t i : {8u, 9u}) {
     const auto* bed = machine.entries[i].number();
     ASSERT_NE(bed, nullptr);
-    EXPECT_EQ(*bed, (design::NumberSetting{std::nullopt, 0, 0, 10000, false}));
+    EXPECT_EQ(*bed, (document::NumberSetting{std::nullopt, 0, 0, 10000, false}));
     EXPECT_EQ(machine.entries[i].def.group, "Bed");
   }
   EXPECT_EQ(machine.entries[2].def.help, "the pin row's line on the machine");

@@ -25,7 +25,7 @@
 namespace kolvo::server {
 namespace settings_file_test {
 
-using design::ValueTree;
+using document::ValueTree;
 
 using test_support::TempFolder;
 

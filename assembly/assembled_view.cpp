@@ -39,7 +39,7 @@ double assembly_fit_clearance(const mark_base::Settings& settings) {
   if (const mark_base::SettingValue* value = settings.find("FIT_LOOSE")) {
     if (const double* number = value->number_if()) loose = *number > 0 ? *number : 0.0;
   }
-  const double joint = std::fabs(product::joint_fit_allowance(settings));
+  const double joint = std::fabs(definition::joint_fit_allowance(settings));
   if (std::isnan(joint)) return loose;
   return std::fmax(loose, joint);
 }

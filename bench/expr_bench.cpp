@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace kolvo::product;
+using namespace kolvo::definition;
 
 constexpr int kParams = 200;
 

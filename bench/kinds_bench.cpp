@@ -20,6 +20,13 @@
 
 namespace {
 
+using kolvo::definition::CutParams;
+using kolvo::definition::Definition;
+using kolvo::definition::EvalScope;
+using kolvo::definition::ExprValue;
+using kolvo::definition::ValueMap;
+using kolvo::definition::parse_toml;
+using kolvo::definition::read_definition;
 using namespace kolvo::product;
 
 constexpr std::string_view kParts = R"toml(

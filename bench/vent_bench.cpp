@@ -29,6 +29,13 @@
 
 namespace {
 
+using kolvo::definition::CutParams;
+using kolvo::definition::Definition;
+using kolvo::definition::EvalScope;
+using kolvo::definition::ExprValue;
+using kolvo::definition::ValueMap;
+using kolvo::definition::parse_toml;
+using kolvo::definition::read_definition;
 using kolvo::geometry::Point;
 using kolvo::geometry::Polygon;
 using kolvo::geometry::PolygonSet;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -63,4 +63,4 @@ const BuilderKind* builder_kind(std::string_view name) {
   return found == kKinds.end() ? nullptr : &*found;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

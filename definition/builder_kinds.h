@@ -11,7 +11,7 @@
 
 #include "definition/definition.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // Where the derived names {part}.{x} of a part whose first kind section is of
 // this kind come from.
@@ -39,4 +39,4 @@ std::span<const BuilderKind* const> builder_kinds_by_index();
 // The kind of that section key, or null.
 const BuilderKind* builder_kind(std::string_view name);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -1,6 +1,6 @@
 #include "definition/definition.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 ParamDef::ParamDef() = default;
 ParamDef::ParamDef(const ParamDef&) = default;
@@ -34,4 +34,4 @@ Definition& Definition::operator=(Definition&&) noexcept = default;
 Definition::~Definition() = default;
 bool operator==(const Definition&, const Definition&) = default;
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

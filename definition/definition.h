@@ -24,7 +24,7 @@
 #include "definition/spec_table.h"
 #include "definition/toml_value.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // Name to literal-or-expression: the `let` table and every `set` table.
 using NamedValues = OrderedMap<Scalar>;
@@ -385,4 +385,4 @@ struct Definition {
 // The Definition of a text with no keys: every field at its absent value.
 Definition definition_defaults();
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -7,7 +7,7 @@
 #include "definition/record_reader.h"
 #include "definition/value_forms.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -394,4 +394,4 @@ Read<std::vector<ReadoutDef>> read_readouts(const TomlValue& value) {
 
 Read<FittingDef> read_fitting(const TomlValue& value) { return read_record(fitting_spec(), value); }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

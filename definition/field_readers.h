@@ -11,7 +11,7 @@
 #include "definition/definition.h"
 #include "definition/read_error.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 Read<From> read_from(const TomlValue& value);
 Read<OrderedMap<StockRoleDef>> read_stock_roles(const TomlValue& value);
@@ -64,4 +64,4 @@ Read<std::vector<Warning>> read_warnings(const TomlValue& value);
 Read<std::vector<ReadoutDef>> read_readouts(const TomlValue& value);
 Read<FittingDef> read_fitting(const TomlValue& value);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

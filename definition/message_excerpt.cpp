@@ -1,6 +1,6 @@
 #include "definition/message_excerpt.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 std::size_t excerpt_length(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) return text.size();
@@ -26,4 +26,4 @@ std::string message_excerpt(std::string_view text) {
   return out;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

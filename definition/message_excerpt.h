@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // The most bytes of one input text a message quotes.
 inline constexpr std::size_t kMessageQuoteBytes = 200;
@@ -25,4 +25,4 @@ void append_excerpt(std::string& out, std::string_view text);
 // does not end inside a UTF-8 character.
 std::size_t excerpt_length(std::string_view text, std::size_t limit);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 template <class V>
 class OrderedMap {
@@ -63,4 +63,4 @@ class OrderedMap {
   std::unordered_map<std::string, std::size_t> index_;
 };
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -3,7 +3,7 @@
 #include "definition/record_reader.h"
 #include "definition/value_forms.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -74,4 +74,4 @@ Read<double> read_number_value(const TomlValue& value) { return toml_value_to_nu
 Read<IntListDef> read_int_list_def(const TomlValue& value) { return read_record(int_list_spec(), value); }
 Read<StringListDef> read_string_list_def(const TomlValue& value) { return read_record(string_list_spec(), value); }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -5,7 +5,7 @@
 #include "definition/definition.h"
 #include "definition/read_error.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // A table of parameter definitions in the order of the text ("a map"
 // otherwise); a failing entry puts its name in front of the error's path.
@@ -25,4 +25,4 @@ Read<double> read_number_value(const TomlValue& value);
 Read<IntListDef> read_int_list_def(const TomlValue& value);
 Read<StringListDef> read_string_list_def(const TomlValue& value);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -4,7 +4,7 @@
 #include "definition/record_reader.h"
 #include "definition/value_forms.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -47,4 +47,4 @@ Read<OrderedMap<PartDef>> read_parts(const TomlValue& value) {
   return map_form<OrderedMap>([](const TomlValue& entry) { return read_record(part_def_spec(), entry); })(value);
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

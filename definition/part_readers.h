@@ -5,7 +5,7 @@
 #include "definition/definition.h"
 #include "definition/read_error.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // Part name to PartDef in the order of the text ("a map" otherwise); an entry
 // that is neither a table nor an array fails expecting "struct PartDef".
@@ -16,4 +16,4 @@ Read<PartDef> read_part_def(const TomlValue& table);
 // One PartDef from an array: a leading run of the 31 keys in declared order.
 Read<PartDef> read_part_def_array(const TomlValue& array);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

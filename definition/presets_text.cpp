@@ -4,7 +4,7 @@
 #include "definition/toml_document.h"
 #include "definition/value_forms.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -58,4 +58,4 @@ Result<std::vector<Preset>> resolve_presets(const Presets& presets, const std::v
   return std::move(read).value().preset;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -9,7 +9,7 @@
 #include "base/result.h"
 #include "definition/definition.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // One text of a pack: its file name and its TOML text.
 struct PackText {
@@ -23,4 +23,4 @@ struct PackText {
 // report pointing into that text.
 Result<std::vector<Preset>> resolve_presets(const Presets& presets, const std::vector<const PackText*>& texts);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -6,7 +6,7 @@
 #include "definition/record_reader.h"
 #include "definition/value_forms.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -68,4 +68,4 @@ Read<Definition> read_definition(const TomlValue& root) {
   return read_record(definition_spec(), root, definition_defaults());
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

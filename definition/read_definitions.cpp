@@ -10,7 +10,7 @@
 #include "definition/read_definition.h"
 #include "definition/toml_document.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -133,4 +133,4 @@ Result<OrderedMap<ProductEntry>> read_definitions(const std::vector<PackText>& t
   return result;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

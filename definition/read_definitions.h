@@ -10,7 +10,7 @@
 #include "definition/definition.h"
 #include "definition/presets_text.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // One product of a pack, as the pack loader builds its product from it.
 struct ProductEntry {
@@ -33,4 +33,4 @@ inline Result<OrderedMap<ProductEntry>> read_pack_definitions(const std::vector<
   return read_definitions(texts);
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -4,7 +4,7 @@
 #include "base/quoted_text.h"
 #include "definition/message_excerpt.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 std::string read_error_report(const ReadError& error) {
   std::string out = error.message + "\n";
@@ -80,4 +80,4 @@ std::string unknown_field_message(std::string_view key, const std::vector<std::s
   return out;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -10,7 +10,7 @@
 #include "base/result.h"
 #include "definition/toml_value.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 struct ReadError {
   std::string message;
@@ -53,4 +53,4 @@ Unexpected<ReadError> invalid_type(const TomlValue& found, std::string_view expe
 // "`a` or `b`" or "one of `a`, `b`, `c`".
 std::string unknown_field_message(std::string_view key, const std::vector<std::string_view>& fields);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

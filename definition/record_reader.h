@@ -27,7 +27,7 @@
 #include "definition/read_error.h"
 #include "definition/toml_value.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // How a field behaves when its key or element is not given.
 enum class Need {
@@ -181,4 +181,4 @@ Read<T> read_untagged(std::string_view name, const TomlValue& value,
   return read_fail("data did not match any variant of untagged enum " + std::string(name), value.region());
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 struct Scalar {
   struct Bool {
@@ -46,4 +46,4 @@ struct Scalar {
   friend bool operator==(const Scalar&, const Scalar&) = default;
 };
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -5,7 +5,7 @@
 #include "base/quoted_text.h"
 #include "definition/message_excerpt.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -92,4 +92,4 @@ Result<SpecTable> SpecTable::from_node(const TomlTable& node) {
   return descriptor;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

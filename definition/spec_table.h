@@ -11,7 +11,7 @@
 #include "definition/scalar.h"
 #include "definition/toml_value.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 struct SpecTable {
   std::string name;               // for a node: the kind it names
@@ -37,4 +37,4 @@ struct SpecTable {
   friend bool operator==(const SpecTable&, const SpecTable&) = default;
 };
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -22,7 +22,7 @@
 #error "toml_document.cpp needs the toml++ copy in third_party/tomlplusplus"
 #endif
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 static_assert(kTomlMaxDepth == TOML_MAX_NESTED_VALUES);
 
@@ -240,4 +240,4 @@ std::string syntax_error_report(std::string_view text, const TomlSyntaxError& er
   return positioned_report(text, error.region, error.message);
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

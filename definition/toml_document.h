@@ -9,7 +9,7 @@
 #include "base/result.h"
 #include "definition/toml_value.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // Nesting of arrays and tables deeper than this fails the parse: the readers
 // recurse over the held value (assembly steps nest), so the depth is bounded here.
@@ -44,4 +44,4 @@ std::string positioned_report(std::string_view text, SourceRegion region, std::s
 // The report of a syntax error, positioned_report of its region and message.
 std::string syntax_error_report(std::string_view text, const TomlSyntaxError& error);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -6,7 +6,7 @@
 
 #include "base/unicode.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -241,4 +241,4 @@ SalvagedToml parse_toml_salvaging(std::string_view text, TomlParseOptions option
   return salvaged;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -13,7 +13,7 @@
 #include "definition/toml_document.h"
 #include "definition/toml_value.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // One fault stepped around: its 1-based line and what was done there.
 struct TomlFinding {
@@ -40,4 +40,4 @@ struct SalvagedToml {
 // Never fails; the cost is a few parses of each table at most.
 SalvagedToml parse_toml_salvaging(std::string_view text, TomlParseOptions options = {});
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

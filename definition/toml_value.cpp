@@ -3,7 +3,7 @@
 #include "base/float_text.h"
 #include "base/quoted_text.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 TomlValue TomlValue::string(std::string text, SourceRegion region) {
   return TomlValue(Payload(std::in_place_index<0>, std::move(text)), region);
@@ -115,4 +115,4 @@ std::string toml_debug_form(const TomlValue& value) {
   return out;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 struct SourcePos {
   std::uint32_t line = 0;
@@ -110,4 +110,4 @@ using TomlTable = TomlValue::Table;
 // Datetime(1979-05-27), Array([Integer(1)]), Table({"k": Integer(1)}).
 std::string toml_debug_form(const TomlValue& value);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -9,7 +9,7 @@
 #include "base/unicode.h"
 #include "definition/toml_document.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -197,4 +197,4 @@ std::string toml_value_text(const TomlValue& value) {
   return out;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

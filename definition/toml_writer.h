@@ -15,7 +15,7 @@
 #include "base/result.h"
 #include "definition/toml_value.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // The document of a root table. Fails when the value is not a table, a text
 // or key is not valid UTF-8, a datetime's text is empty, or arrays and tables
@@ -27,4 +27,4 @@ Result<std::string> write_toml_document(const TomlValue& root);
 // has its bad bytes written as U+FFFD).
 std::string toml_value_text(const TomlValue& value);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

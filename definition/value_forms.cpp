@@ -4,7 +4,7 @@
 
 #include "definition/record_reader.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 Read<Scalar> read_scalar(const TomlValue& value) {
   switch (value.kind()) {
@@ -91,4 +91,4 @@ Read<std::vector<SpecTable>> toml_value_to_node_list(const TomlValue& value) {
   return list_form(toml_value_to_node)(value);
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -13,7 +13,7 @@
 #include "definition/definition.h"
 #include "definition/read_error.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // A boolean, an integer or float (to the nearest double), or a text; any other
 // value fails with "data did not match any variant of untagged enum Scalar".
@@ -45,4 +45,4 @@ Read<TomlValue> toml_value_copy(const TomlValue& value);
 Read<SpecTable> toml_value_to_node(const TomlValue& value);
 Read<std::vector<SpecTable>> toml_value_to_node_list(const TomlValue& value);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

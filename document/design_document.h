@@ -25,7 +25,7 @@
 namespace kolvo::document {
 
 template <class V>
-using OrderedMap = product::OrderedMap<V>;
+using OrderedMap = definition::OrderedMap<V>;
 
 // A parameter's value is the settings value itself: a Number (a stored integer
 // becomes the float of equal value), a Text (a stored boolean as "yes"/"no"),

@@ -100,24 +100,24 @@ std::vector<std::string_view> split(std::string_view input, char separator, std:
 void run_toml(std::string_view input) {
   using namespace product;
   const std::vector<std::string_view> texts = split(input, '\0', 4);
-  std::vector<PackText> pack_texts;
+  std::vector<definition::PackText> pack_texts;
   for (std::string_view text : texts) {
     for (bool as_text : {true, false}) {
-      auto parsed = parse_toml(text, TomlParseOptions{.datetimes_as_text = as_text});
+      auto parsed = definition::parse_toml(text, definition::TomlParseOptions{.datetimes_as_text = as_text});
       if (!parsed) {
-        expect_bounded(syntax_error_report(text, parsed.error()), "a TOML syntax report");
+        expect_bounded(definition::syntax_error_report(text, parsed.error()), "a TOML syntax report");
         continue;
       }
-      auto read = read_definition(parsed.value());
-      if (!read) expect_bounded(read_error_report(read.error()), "a reader error");
+      auto read = definition::read_definition(parsed.value());
+      if (!read) expect_bounded(definition::read_error_report(read.error()), "a reader error");
     }
-    pack_texts.push_back(PackText{"p" + std::to_string(pack_texts.size()) + ".toml", std::string(text)});
+    pack_texts.push_back(definition::PackText{"p" + std::to_string(pack_texts.size()) + ".toml", std::string(text)});
   }
-  auto products = read_definitions(pack_texts);
+  auto products = definition::read_definitions(pack_texts);
   if (!products) expect_bounded(products.error().message, "a pack reading error");
 
   std::vector<PackFile> files = {{"fuzz", "pack.toml", "title = \"Fuzz\"\n"}};
-  for (const PackText& text : pack_texts) files.push_back({"fuzz", text.file_name, text.text});
+  for (const definition::PackText& text : pack_texts) files.push_back({"fuzz", text.file_name, text.text});
   auto pack = load_pack("fuzz", files);
   if (!pack) expect_bounded(pack.error().message, "a pack loading error");
 }
@@ -128,13 +128,13 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-void check_value(const product::ExprValue& value) {
-  if (value.element_count() > product::kMaxValueElements || value.text_bytes() > product::kMaxValueTextBytes)
+void check_value(const definition::ExprValue& value) {
+  if (value.element_count() > definition::kMaxValueElements || value.text_bytes() > definition::kMaxValueTextBytes)
     violated("a value over the size bounds was returned");
 }
 
 void run_expr(std::string_view input) {
-  using namespace product;
+  using namespace definition;
   const std::vector<std::string_view> lines = split(input, '\n', 10000);
   Definition definition;
   for (std::size_t at = 1; at < lines.size(); ++at) {
@@ -499,14 +499,14 @@ void run_component_library(std::string_view input) {
         expect_bounded(library.error().message, "the reading's message");
       } else if (library->is_table()) {
         for (const auto& entry : library->as_table()) {
-          std::vector<const product::TomlValue*> tables{&entry.value};
+          std::vector<const definition::TomlValue*> tables{&entry.value};
           if (entry.value.is_table()) {
-            if (const product::TomlValue* items = entry.value.find("items"); items != nullptr && items->is_array()) {
+            if (const definition::TomlValue* items = entry.value.find("items"); items != nullptr && items->is_array()) {
               tables.clear();
-              for (const product::TomlValue& item : items->as_array()) tables.push_back(&item);
+              for (const definition::TomlValue& item : items->as_array()) tables.push_back(&item);
             }
           }
-          for (const product::TomlValue* table : tables) {
+          for (const definition::TomlValue* table : tables) {
             if (!table->is_table()) continue;
             auto item = design::read_component_item(*table, folder, catalog);
             if (!item) expect_bounded(item.error().message, "an item's message");

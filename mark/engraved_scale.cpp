@@ -52,7 +52,7 @@ Box art_box(const ArtRecord& art) {
 
 // The label text at `height`, laid out from x = 0 with its cap line at `top`.
 ArtRecord label_strokes(std::string_view text, double height, double top) {
-  return product::LineText(text, height, line_font()).stroke_paths(0.0, top, 1.0);
+  return definition::LineText(text, height, line_font()).stroke_paths(0.0, top, 1.0);
 }
 
 // floor(length / pitch + 1e-9) counted in 64 bits, not below 0 (NaN gives 0).

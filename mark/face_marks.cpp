@@ -24,11 +24,11 @@ using mark_base::Affine;
 using mark_base::ArtRecord;
 using mark_base::Settings;
 using mark_base::transform_path_set;
-using product::EvalScope;
-using product::ExprValue;
+using definition::EvalScope;
+using definition::ExprValue;
 using part::PartGeometry;
-using product::SpecTable;
-using product::TomlValue;
+using definition::SpecTable;
+using definition::TomlValue;
 
 constexpr double kGridSlack = 1e-6;
 
@@ -38,7 +38,7 @@ Point point_of(const std::array<double, 2>& xy) { return {xy[0], xy[1]}; }
 Result<Point> ring_point(EvalScope& scope, const SpecTable& mark, const char* key) {
   const TomlValue* value = mark.arg(key);
   if (value == nullptr) return fail("a " + mark.name + " has no " + key);
-  KOLVO_TRY(ExprValue evaluated, product::eval_toml_value(scope, *value));
+  KOLVO_TRY(ExprValue evaluated, definition::eval_toml_value(scope, *value));
   KOLVO_TRY(std::vector<double> xy, number_list(std::move(evaluated)));
   if (xy.size() != 2) return fail("a " + mark.name + "'s " + key + " is two numbers");
   return Point{xy[0], xy[1]};
@@ -47,7 +47,7 @@ Result<Point> ring_point(EvalScope& scope, const SpecTable& mark, const char* ke
 Result<std::int32_t> row_count(EvalScope& scope, const TomlValue& row) {
   const TomlValue* value = row.is_table() ? row.find("count") : nullptr;
   if (value == nullptr) return fail("a mark's row has a count");
-  KOLVO_TRY(ExprValue evaluated, product::eval_toml_value(scope, *value));
+  KOLVO_TRY(ExprValue evaluated, definition::eval_toml_value(scope, *value));
   if (!evaluated.is_num()) return fail("expected a number, got " + evaluated.to_text());
   const std::int32_t count = saturating_cast<std::int32_t>(std::floor(evaluated.as_num() + 0.5));
   return count > 0 ? count : 0;
@@ -56,7 +56,7 @@ Result<std::int32_t> row_count(EvalScope& scope, const TomlValue& row) {
 Result<Point> row_step(EvalScope& scope, const TomlValue& row) {
   const TomlValue* value = row.is_table() ? row.find("step") : nullptr;
   if (value == nullptr) return fail("a mark's row has a step");
-  KOLVO_TRY(ExprValue evaluated, product::eval_toml_value(scope, *value));
+  KOLVO_TRY(ExprValue evaluated, definition::eval_toml_value(scope, *value));
   KOLVO_TRY(std::vector<double> xy, number_list(std::move(evaluated)));
   if (xy.size() != 2) return fail("a mark's row steps by two numbers");
   return Point{xy[0], xy[1]};
@@ -68,7 +68,7 @@ Unexpected<Error> too_many(const char* what, const char* items) {
 
 Result<PartGeometry> build_ring(EvalScope& scope, PartGeometry part, const SpecTable& mark) {
   KOLVO_TRY(Point at, ring_point(scope, mark, "at"));
-  KOLVO_TRY(double d, product::spec_table_require_number(scope, mark, "d"));
+  KOLVO_TRY(double d, definition::spec_table_require_number(scope, mark, "d"));
   struct Row {
     std::int32_t count;
     Point step;
@@ -109,7 +109,7 @@ Result<PartGeometry> build_ray_scale(EvalScope& scope, PartGeometry part, const 
   KOLVO_TRY(auto centre, require_point(scope, mark, "centre"));
   KOLVO_TRY(auto from, require_point(scope, mark, "from"));
   KOLVO_TRY(auto to, require_point(scope, mark, "to"));
-  KOLVO_TRY(double label_height, product::spec_table_require_number(scope, mark, "label_height"));
+  KOLVO_TRY(double label_height, definition::spec_table_require_number(scope, mark, "label_height"));
   KOLVO_TRY(ArtRecord art, draw_ray_scale(label_height, point_of(centre), point_of(from), point_of(to)));
   KOLVO_TRY(part, add_part_art(art, std::move(part), "ticks", ""));
   return mark_scale_edges(std::move(part), point_of(from), point_of(to));
@@ -125,10 +125,10 @@ double grid_count(double x0, double x1, double pitch) {
 Result<PartGeometry> build_grid_lines(EvalScope& scope, PartGeometry part, const SpecTable& mark) {
   KOLVO_TRY(auto region, optional_box_spans(scope, mark, "region"));
   if (!region) return fail("grid_lines has no region");
-  KOLVO_TRY(double pitch, product::spec_table_require_number(scope, mark, "pitch"));
+  KOLVO_TRY(double pitch, definition::spec_table_require_number(scope, mark, "pitch"));
   // A pitch of 0 or less would never reach the far side.
   if (!(pitch > 0)) return fail("grid_lines pitch must be above 0, got " + format_given(pitch));
-  KOLVO_TRY(double min_span, product::spec_table_require_number(scope, mark, "min_span"));
+  KOLVO_TRY(double min_span, definition::spec_table_require_number(scope, mark, "min_span"));
   KOLVO_TRY(auto keep_out, optional_box_spans(scope, mark, "keep_out"));
   const auto [x0, x1, y0, y1] = *region;
   if (min_span > x1 - x0 || min_span > y1 - y0) return part;
@@ -153,7 +153,7 @@ Result<PartGeometry> build_linear_scale(EvalScope& scope, PartGeometry part, con
   KOLVO_TRY(auto to, require_point(scope, mark, "to"));
   LinearScale scale;
   scale.length = std::hypot(to[0] - from[0], to[1] - from[1]);
-  KOLVO_TRY(scale.label_height, product::spec_table_require_number(scope, mark, "label_height"));
+  KOLVO_TRY(scale.label_height, definition::spec_table_require_number(scope, mark, "label_height"));
   const TomlValue* unit = mark.arg("unit");
   scale.inches = unit != nullptr && unit->is_string() && unit->as_string() == "in";
   KOLVO_TRY(scale.zero_at_right, spec_table_flag(scope, mark, "zero_at_right"));
@@ -177,16 +177,16 @@ Result<PartGeometry> build_linear_scale(EvalScope& scope, PartGeometry part, con
 
 Result<PartGeometry> build_angular_scale(EvalScope& scope, PartGeometry part, const SpecTable& mark) {
   AngularScale scale;
-  KOLVO_TRY(scale.radius, product::spec_table_require_number(scope, mark, "radius"));
+  KOLVO_TRY(scale.radius, definition::spec_table_require_number(scope, mark, "radius"));
   const TomlValue* ticks = mark.arg("tick_lengths");
   if (ticks == nullptr) return fail("angular_scale has no tick_lengths");
-  KOLVO_TRY(ExprValue evaluated, product::eval_toml_value(scope, *ticks));
+  KOLVO_TRY(ExprValue evaluated, definition::eval_toml_value(scope, *ticks));
   KOLVO_TRY(std::vector<double> lengths, number_list(std::move(evaluated)));
   if (lengths.size() != 3) return fail("tick_lengths are three lengths");
   scale.long_tick = lengths[0];
   scale.mid_tick = lengths[1];
   scale.short_tick = lengths[2];
-  KOLVO_TRY(scale.label_height, product::spec_table_require_number(scope, mark, "label_height"));
+  KOLVO_TRY(scale.label_height, definition::spec_table_require_number(scope, mark, "label_height"));
   KOLVO_TRY(bool without_end_labels, spec_table_flag(scope, mark, "without_end_labels"));
   scale.start = 0;
   scale.end = 180;
@@ -216,7 +216,7 @@ Result<PartGeometry> build_decoration(EvalScope& scope, PartGeometry part, const
     x1 = bounds.max_x;
     y1 = bounds.max_y;
   } else {
-    KOLVO_TRY(ExprValue evaluated, product::eval_toml_value(scope, *field));
+    KOLVO_TRY(ExprValue evaluated, definition::eval_toml_value(scope, *field));
     KOLVO_TRY(std::vector<double> box, number_list(std::move(evaluated)));
     if (box.size() != 4) return fail("a field is x0, y0, x1, y1");
     x0 = box[0];

@@ -29,11 +29,11 @@ inline constexpr std::int64_t kMaxFaceMarkItems = 100000;
 // Builds the mark named by the table's name on the part. The lettering, logo
 // and sign kinds go to add_lettering_mark; any name that is not a kind built
 // here is read as a decoration.
-Result<part::PartGeometry> build_face_mark(product::EvalScope& scope, part::PartGeometry part,
-                                              const product::SpecTable& mark, const mark_base::Settings& settings);
+Result<part::PartGeometry> build_face_mark(definition::EvalScope& scope, part::PartGeometry part,
+                                              const definition::SpecTable& mark, const mark_base::Settings& settings);
 
 // False exactly when the table holds `side` as the literal text "left".
-bool scale_side_is_right(const product::SpecTable& mark);
+bool scale_side_is_right(const definition::SpecTable& mark);
 
 // A grid line from (x0, y0) to (x1, y1) under "grid" with the token -1; with a
 // keep-out (x0, x1, y0, y1) a line crossing it keeps only its outside pieces

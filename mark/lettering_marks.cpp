@@ -25,11 +25,11 @@ using mark_base::TextWork;
 using mark_base::flatten_glyph_paths;
 using mark_base::line_font;
 using mark_base::stroke_text_within;
-using product::EvalScope;
-using product::ExprValue;
+using definition::EvalScope;
+using definition::ExprValue;
 using part::PartGeometry;
-using product::SpecTable;
-using product::TomlValue;
+using definition::SpecTable;
+using definition::TomlValue;
 
 constexpr double kFieldLabelHeight = 2.5;
 constexpr double kFieldLabelGap = 1.0;
@@ -39,29 +39,29 @@ Result<PartGeometry> build_text_line(EvalScope& scope, PartGeometry part, const 
   // simply left out: the lines of a tag are optional.
   const TomlValue* text_value = mark.arg("text");
   if (text_value == nullptr) return part;
-  auto evaluated = product::eval_toml_value(scope, *text_value);
+  auto evaluated = definition::eval_toml_value(scope, *text_value);
   if (!evaluated || !evaluated->is_text()) return part;
   const std::string text(unicode::trim_white_space(evaluated->as_text()));
   if (text.empty()) return part;
 
   std::string font_name;
   if (const TomlValue* font_value = mark.arg("font")) {
-    auto font = product::eval_toml_value(scope, *font_value);
+    auto font = definition::eval_toml_value(scope, *font_value);
     if (font && font->is_text()) font_name = font->as_text();
   }
-  KOLVO_TRY(double height, product::spec_table_require_number(scope, mark, "text_h"));
+  KOLVO_TRY(double height, definition::spec_table_require_number(scope, mark, "text_h"));
   KOLVO_TRY(const LineFont* font, lookup_engraving_font(font_name));
-  product::LineText line(text, height, *font);
+  definition::LineText line(text, height, *font);
   double width = line.advance_width(1.0);
 
-  KOLVO_TRY(double max_width, product::spec_table_require_number(scope, mark, "max_width"));
+  KOLVO_TRY(double max_width, definition::spec_table_require_number(scope, mark, "max_width"));
   if (!(width <= max_width)) {
     const TomlValue* fit_value = mark.arg("fit");
     if (fit_value == nullptr) return part;
-    KOLVO_TRY(ExprValue fit_evaluated, product::eval_toml_value(scope, *fit_value));
+    KOLVO_TRY(ExprValue fit_evaluated, definition::eval_toml_value(scope, *fit_value));
     KOLVO_TRY(bool fit, expect_bool(std::move(fit_evaluated)));
     if (!fit || !(width > 0)) return part;
-    line = product::LineText(text, height * max_width / width, *font);
+    line = definition::LineText(text, height * max_width / width, *font);
     width = line.advance_width(1.0);
   }
   KOLVO_TRY(auto at, require_point(scope, mark, "at"));
@@ -74,7 +74,7 @@ Result<PartGeometry> build_text_line(EvalScope& scope, PartGeometry part, const 
 
 // The declared text list of the product's parameter `name`, or none.
 std::vector<std::string> declared_text_list(const EvalScope& scope, std::string_view name) {
-  const product::ParamDef* param = scope.definition().params.find(name);
+  const definition::ParamDef* param = scope.definition().params.find(name);
   if (param == nullptr || !param->text_list) return {};
   return *param->text_list;
 }
@@ -105,7 +105,7 @@ Result<PartGeometry> build_ruled_lines(EvalScope& scope, PartGeometry part, cons
     const double y = band[1] + pitch * (n - static_cast<double>(i));
     double x0 = inset;
     if (!entries[i].empty()) {
-      const product::LineText label(entries[i] + ":", kFieldLabelHeight, line_font());
+      const definition::LineText label(entries[i] + ":", kFieldLabelHeight, line_font());
       KOLVO_TRY(part, add_part_art(label.stroke_paths(inset, y, 1.0), std::move(part), "field", ""));
       x0 = inset + label.advance_width(1.0) + kFieldLabelGap;
     }
@@ -123,7 +123,7 @@ Result<std::array<double, 2>> require_ruled_lines_pair(EvalScope& scope, const S
                                                        std::string_view key) {
   const TomlValue* value = mark.arg(key);
   if (value == nullptr) return fail("ruled_lines has no " + std::string(key));
-  KOLVO_TRY(ExprValue evaluated, product::eval_toml_value(scope, *value));
+  KOLVO_TRY(ExprValue evaluated, definition::eval_toml_value(scope, *value));
   KOLVO_TRY(std::vector<double> numbers, number_list(std::move(evaluated)));
   if (numbers.size() != 2) return fail("ruled_lines " + std::string(key) + " is two numbers");
   return std::array<double, 2>{numbers[0], numbers[1]};

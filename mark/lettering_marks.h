@@ -21,17 +21,17 @@ namespace kolvo::mark {
 // text_line and ruled_lines here; safety_sign, warning_sign and award_face go
 // to add_sign_mark, place_logo to add_logo_mark, and any other kind is built
 // as logo_brand.
-Result<part::PartGeometry> add_lettering_mark(product::EvalScope& scope, part::PartGeometry part,
-                                                 const product::SpecTable& mark, const mark_base::Settings& settings);
+Result<part::PartGeometry> add_lettering_mark(definition::EvalScope& scope, part::PartGeometry part,
+                                                 const definition::SpecTable& mark, const mark_base::Settings& settings);
 
 // The safety-sign, warning-sign and award-face marks (mark/sign/sign_marks.h);
 // any kind but the first two is read as award_face.
-Result<part::PartGeometry> add_sign_mark(product::EvalScope& scope, part::PartGeometry part,
-                                            const product::SpecTable& mark, const mark_base::Settings& settings);
+Result<part::PartGeometry> add_sign_mark(definition::EvalScope& scope, part::PartGeometry part,
+                                            const definition::SpecTable& mark, const mark_base::Settings& settings);
 
 // Two numbers under `key`: "ruled_lines has no {key}" when absent, "ruled_lines
 // {key} is two numbers" for a list of another length.
-Result<std::array<double, 2>> require_ruled_lines_pair(product::EvalScope& scope, const product::SpecTable& mark,
+Result<std::array<double, 2>> require_ruled_lines_pair(definition::EvalScope& scope, const definition::SpecTable& mark,
                                                        std::string_view key);
 
 }  // namespace kolvo::mark

@@ -24,12 +24,12 @@ using mark_base::Settings;
 using mark_base::append_path_set;
 using mark_base::line_font;
 using mark_base::maker_identity;
-using product::EvalScope;
-using product::ExprValue;
-using product::LineText;
+using definition::EvalScope;
+using definition::ExprValue;
+using definition::LineText;
 using part::PartGeometry;
-using product::SpecTable;
-using product::TomlValue;
+using definition::SpecTable;
+using definition::TomlValue;
 
 constexpr double kBrandLinePitch = 3.0;
 constexpr double kBrandLineMaxHeight = 2.0;
@@ -43,7 +43,7 @@ LineText default_font_line(std::string_view text) { return LineText(text, 1.0, l
 Result<std::array<double, 2>> require_logo_brand_pair(EvalScope& scope, const SpecTable& mark, std::string_view key) {
   const TomlValue* value = mark.arg(key);
   if (value == nullptr) return fail("logo_brand has no " + std::string(key));
-  KOLVO_TRY(ExprValue evaluated, product::eval_toml_value(scope, *value));
+  KOLVO_TRY(ExprValue evaluated, definition::eval_toml_value(scope, *value));
   KOLVO_TRY(std::vector<double> numbers, number_list(std::move(evaluated)));
   if (numbers.size() != 2) return fail("logo_brand " + std::string(key) + " is two numbers");
   return std::array<double, 2>{numbers[0], numbers[1]};

@@ -20,17 +20,17 @@ namespace kolvo::mark {
 
 // `place_logo`: the art of the setting named by `logo` (a literal text, else
 // "LOGO"; default mode "lettermark") fitted into the box `size` centred on `at`.
-Result<part::PartGeometry> add_place_logo(product::EvalScope& scope, part::PartGeometry part,
-                                             const product::SpecTable& mark, const mark_base::Settings& settings);
+Result<part::PartGeometry> add_place_logo(definition::EvalScope& scope, part::PartGeometry part,
+                                             const definition::SpecTable& mark, const mark_base::Settings& settings);
 
 // `logo_brand`: the brand block of width and height `size` hanging from its
 // top centre `at`.
-Result<part::PartGeometry> add_logo_brand(product::EvalScope& scope, part::PartGeometry part,
-                                             const product::SpecTable& mark, const mark_base::Settings& settings);
+Result<part::PartGeometry> add_logo_brand(definition::EvalScope& scope, part::PartGeometry part,
+                                             const definition::SpecTable& mark, const mark_base::Settings& settings);
 
 // Two numbers under `key`: "logo_brand has no {key}" when absent, "logo_brand
 // {key} is two numbers" for another count.
-Result<std::array<double, 2>> require_logo_brand_pair(product::EvalScope& scope, const product::SpecTable& mark,
+Result<std::array<double, 2>> require_logo_brand_pair(definition::EvalScope& scope, const definition::SpecTable& mark,
                                                       std::string_view key);
 
 }  // namespace kolvo::mark

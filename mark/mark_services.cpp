@@ -33,7 +33,7 @@ std::shared_ptr<const MarkServices> mark_services() {
   return installed();
 }
 
-Result<geometry::Polygon> outline_from_steps(product::EvalScope& scope, const product::TomlValue& outline) {
+Result<geometry::Polygon> outline_from_steps(definition::EvalScope& scope, const definition::TomlValue& outline) {
   const std::shared_ptr<const MarkServices> services = mark_services();
   if (!services->outline_from_steps) return not_installed("the outline language");
   return services->outline_from_steps(scope, outline);

@@ -25,7 +25,7 @@ namespace kolvo::mark {
 struct MarkServices {
   // A closed outline from a part definition's outline description (rectangle,
   // rounded, arrow, mirror, start, path steps), evaluated in the scope.
-  std::function<Result<geometry::Polygon>(product::EvalScope& scope, const product::TomlValue& outline)>
+  std::function<Result<geometry::Polygon>(definition::EvalScope& scope, const definition::TomlValue& outline)>
       outline_from_steps;
 
   // The maker's art chosen by the settings; null when there is none to show.
@@ -55,7 +55,7 @@ std::shared_ptr<const MarkServices> mark_services();
 
 // The installed outline_from_steps, or "internal error: the outline language is
 // not installed" (code not_built) when nothing is installed.
-Result<geometry::Polygon> outline_from_steps(product::EvalScope& scope, const product::TomlValue& outline);
+Result<geometry::Polygon> outline_from_steps(definition::EvalScope& scope, const definition::TomlValue& outline);
 
 // The installed slots, each failing as not installed while nothing is installed.
 Result<std::shared_ptr<const Art>> maker_logo_art(const mark_base::Settings& settings);

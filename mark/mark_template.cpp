@@ -186,16 +186,16 @@ std::string url_with_scheme(std::string_view address) {
   return "https://" + std::string(address);
 }
 
-Result<std::string> qr_plate_text_value(product::EvalScope& scope, const product::SpecTable& plate,
+Result<std::string> qr_plate_text_value(definition::EvalScope& scope, const definition::SpecTable& plate,
                                         std::string_view name) {
-  const product::TomlValue* entry = plate.arg(name);
+  const definition::TomlValue* entry = plate.arg(name);
   if (entry == nullptr) return fail("qr_plate has no " + std::string(name));
-  KOLVO_TRY(product::ExprValue value, product::eval_toml_value(scope, *entry));
+  KOLVO_TRY(definition::ExprValue value, definition::eval_toml_value(scope, *entry));
   if (!value.is_text()) return fail(std::string(name) + " is " + value.to_text() + ", not text");
   return value.as_text();
 }
 
-Result<std::string> qr_plate_text(product::EvalScope& scope, const product::SpecTable& plate, std::string_view name,
+Result<std::string> qr_plate_text(definition::EvalScope& scope, const definition::SpecTable& plate, std::string_view name,
                                   const Settings& settings) {
   KOLVO_TRY(std::string text, qr_plate_text_value(scope, plate, name));
   return std::string(unicode::trim_white_space(render_mark_template(text, {}, settings)));

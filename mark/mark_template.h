@@ -58,11 +58,11 @@ std::string url_with_scheme(std::string_view address);
 // The entry `name` of a product's qr_plate section evaluated as a text: "qr_plate
 // has no {name}" when missing, the evaluator's message, or "{name} is {value},
 // not text".
-Result<std::string> qr_plate_text_value(product::EvalScope& scope, const product::SpecTable& plate,
+Result<std::string> qr_plate_text_value(definition::EvalScope& scope, const definition::SpecTable& plate,
                                         std::string_view name);
 
 // qr_plate_text_value with its placeholders filled (no overrides), trimmed.
-Result<std::string> qr_plate_text(product::EvalScope& scope, const product::SpecTable& plate, std::string_view name,
+Result<std::string> qr_plate_text(definition::EvalScope& scope, const definition::SpecTable& plate, std::string_view name,
                                   const mark_base::Settings& settings);
 
 // The level by the one-letter rule, verbatim only for exactly "verbatim".

@@ -20,10 +20,10 @@ Result<geometry::Polygon> house_outline(double w, double h, double g) {
   return ContourBuilder::close(std::move(builder));
 }
 
-Result<double> path_argument(product::EvalScope& scope, const product::TomlValue* value) {
+Result<double> path_argument(definition::EvalScope& scope, const definition::TomlValue* value) {
   if (value == nullptr) return fail("a path argument is missing");
-  KOLVO_TRY(product::ExprValue evaluated, product::eval_toml_value(scope, *value));
-  if (!evaluated.is_num()) return fail(product::expected_number(evaluated));
+  KOLVO_TRY(definition::ExprValue evaluated, definition::eval_toml_value(scope, *value));
+  if (!evaluated.is_num()) return fail(definition::expected_number(evaluated));
   return evaluated.as_num();
 }
 

@@ -21,7 +21,7 @@ Result<geometry::Polygon> house_outline(double w, double h, double g);
 
 // One number argument: "a path argument is missing" when absent, the
 // evaluation's error, or "expected a number, got {}".
-Result<double> path_argument(product::EvalScope& scope, const product::TomlValue* value);
+Result<double> path_argument(definition::EvalScope& scope, const definition::TomlValue* value);
 
 struct RoundedCorner {
   double radius = 0.0;

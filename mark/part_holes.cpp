@@ -22,20 +22,20 @@ namespace {
 
 using geometry::Point;
 using geometry::Polygon;
-using product::EvalScope;
-using product::ExprValue;
-using product::TomlValue;
+using definition::EvalScope;
+using definition::ExprValue;
+using definition::TomlValue;
 
 constexpr double kRimGap = 10.0;
 
 Result<double> number_of(EvalScope& scope, const TomlValue& value) {
-  KOLVO_TRY(ExprValue evaluated, product::eval_toml_value(scope, value));
-  if (!evaluated.is_num()) return fail(product::expected_number(evaluated));
+  KOLVO_TRY(ExprValue evaluated, definition::eval_toml_value(scope, value));
+  if (!evaluated.is_num()) return fail(definition::expected_number(evaluated));
   return evaluated.as_num();
 }
 
 Result<std::vector<double>> numbers_of(EvalScope& scope, const TomlValue& value) {
-  KOLVO_TRY(ExprValue evaluated, product::eval_toml_value(scope, value));
+  KOLVO_TRY(ExprValue evaluated, definition::eval_toml_value(scope, value));
   return number_list(std::move(evaluated));
 }
 
@@ -72,19 +72,19 @@ Result<Polygon> circle_hole(EvalScope& scope, const TomlValue& circle) {
 
 }  // namespace
 
-Result<std::vector<product::SpecTable>> part_hole_specs(EvalScope& scope, std::string_view part_name) {
-  std::vector<product::SpecTable> kept;
-  const product::PartDef* part = product::part_def(scope.definition(), part_name);
+Result<std::vector<definition::SpecTable>> part_hole_specs(EvalScope& scope, std::string_view part_name) {
+  std::vector<definition::SpecTable> kept;
+  const definition::PartDef* part = definition::part_def(scope.definition(), part_name);
   if (part == nullptr) return kept;
-  for (const product::TomlTable& table : part->holes) {
-    KOLVO_TRY(product::SpecTable entry, product::SpecTable::from_pairs("hole", table));
-    KOLVO_TRY(bool holds, product::eval_condition(scope, entry.when));
+  for (const definition::TomlTable& table : part->holes) {
+    KOLVO_TRY(definition::SpecTable entry, definition::SpecTable::from_pairs("hole", table));
+    KOLVO_TRY(bool holds, definition::eval_condition(scope, entry.when));
     if (holds) kept.push_back(std::move(entry));
   }
   return kept;
 }
 
-Result<Polygon> build_hole(EvalScope& scope, const product::SpecTable& entry) {
+Result<Polygon> build_hole(EvalScope& scope, const definition::SpecTable& entry) {
   if (const TomlValue* rounded = entry.arg("rounded")) return rounded_hole(scope, *rounded);
   if (const TomlValue* outline = entry.arg("outline")) return outline_from_steps(scope, *outline);
   if (const TomlValue* box = entry.arg("box")) return box_hole(scope, *box);
@@ -129,7 +129,7 @@ Result<part::PartGeometry> cut_handle(part::PartGeometry part, double x, double 
   if (count < 2) count = 1;
   const double spacing = width / (static_cast<double>(count) + 1.0);
   KOLVO_TRY(std::vector<double> middles,
-            product::linspace(x - width / 2.0 + spacing, x + width / 2.0 - spacing, count));
+            definition::linspace(x - width / 2.0 + spacing, x + width / 2.0 - spacing, count));
   for (double cx : middles) {
     KOLVO_TRY(part::Obround obround, part::check_obround(cx, y, length, height));
     KOLVO_TRY(Polygon slot, part::horizontal_obround(obround));

@@ -21,20 +21,20 @@ namespace kolvo::mark {
 // The hole entries of the named part (each a SpecTable named "hole") whose
 // `when` holds, in definition order; none for an unknown part. The first
 // failing entry (its `id`, its `when`) ends the call.
-Result<std::vector<product::SpecTable>> part_hole_specs(product::EvalScope& scope, std::string_view part_name);
+Result<std::vector<definition::SpecTable>> part_hole_specs(definition::EvalScope& scope, std::string_view part_name);
 
 // The closed outline of one entry by its first shape key of `rounded`,
 // `outline`, `box`, `circle`; "a hole is a circle or a rounded polygon" when it
 // has none.
-Result<geometry::Polygon> build_hole(product::EvalScope& scope, const product::SpecTable& entry);
+Result<geometry::Polygon> build_hole(definition::EvalScope& scope, const definition::SpecTable& entry);
 
 // The value of `rounded`: `points` written out as a list of (x, y) lists and one
 // radius `round` for every corner.
-Result<geometry::Polygon> rounded_hole(product::EvalScope& scope, const product::TomlValue& rounded);
+Result<geometry::Polygon> rounded_hole(definition::EvalScope& scope, const definition::TomlValue& rounded);
 
 // A number of a grip's table (`at`, `rim`, `width`): "a grip has a {key}" when
 // absent, the evaluation's error, or "expected a number, got {}".
-Result<double> grip_number(const product::TomlValue& grip, product::EvalScope& scope, std::string_view key);
+Result<double> grip_number(const definition::TomlValue& grip, definition::EvalScope& scope, std::string_view key);
 
 // Handle slots cut into the field of width `width` centred on x, `rim` high:
 // stadiums of length 0.44 × width held to 100..140 and height 0.3 × that, at

@@ -42,28 +42,28 @@ std::shared_ptr<const AssemblyModelService> assembly_service() {
   return installed_service;
 }
 
-Result<double> scalar_number(EvalScope& scope, const Scalar& scalar) {
-  KOLVO_TRY(ExprValue value, eval_scalar(scope, scalar));
-  return expect_number(value);
+Result<double> scalar_number(definition::EvalScope& scope, const definition::Scalar& scalar) {
+  KOLVO_TRY(definition::ExprValue value, definition::eval_scalar(scope, scalar));
+  return definition::expect_number(value);
 }
 
 // The folds in the order they are tried.
-std::vector<const Fold*> fold_list(const FoldSpec& spec) {
-  std::vector<const Fold*> folds;
-  if (const auto* one = std::get_if<FoldSpec::One>(&spec.form)) {
+std::vector<const definition::Fold*> fold_list(const definition::FoldSpec& spec) {
+  std::vector<const definition::Fold*> folds;
+  if (const auto* one = std::get_if<definition::FoldSpec::One>(&spec.form)) {
     folds.push_back(&one->fold);
   } else {
-    for (const Fold& fold : std::get<FoldSpec::Many>(spec.form).folds) folds.push_back(&fold);
+    for (const definition::Fold& fold : std::get<definition::FoldSpec::Many>(spec.form).folds) folds.push_back(&fold);
   }
   return folds;
 }
 
 // The captured bottom that holds the root part, by the first joint of that
 // kind whose plate is the root.
-const std::string* captured_bottom_of(const Definition& definition, const std::string& root) {
+const std::string* captured_bottom_of(const definition::Definition& definition, const std::string& root) {
   for (const auto& [name, joint] : definition.joints) {
     if (joint.name != "captured_bottom") continue;
-    const TomlValue* plate = joint.arg("plate");
+    const definition::TomlValue* plate = joint.arg("plate");
     if (plate != nullptr && plate->is_string() && plate->as_string() == root) return &name;
   }
   return nullptr;
@@ -100,11 +100,11 @@ std::int32_t hardware_count(double count) {
 }
 
 Result<FittingList> product_fitting(const DefinedProduct& product, const Settings& settings) {
-  const Definition& definition = product.definition();
-  KOLVO_TRY(EvalScope scope, product.scope(settings_with_identity_defaults(definition, settings)));
+  const definition::Definition& definition = product.definition();
+  KOLVO_TRY(definition::EvalScope scope, product.scope(settings_with_identity_defaults(definition, settings)));
   FittingList list;
-  for (const HardwareDef& entry : definition.fitting.hardware) {
-    KOLVO_TRY(bool wanted, eval_condition(scope, entry.when));
+  for (const definition::HardwareDef& entry : definition.fitting.hardware) {
+    KOLVO_TRY(bool wanted, definition::eval_condition(scope, entry.when));
     if (!wanted) continue;
     KOLVO_TRY(double count, scalar_number(scope, entry.count));
     const std::int32_t whole = hardware_count(count);
@@ -112,8 +112,8 @@ Result<FittingList> product_fitting(const DefinedProduct& product, const Setting
     KOLVO_TRY(std::string name, render_template(entry.name, scope));
     list.hardware.push_back(HardwareItem{std::move(name), whole});
   }
-  for (const FittingStepDef& step : definition.fitting.steps) {
-    KOLVO_TRY(bool wanted, eval_condition(scope, step.when));
+  for (const definition::FittingStepDef& step : definition.fitting.steps) {
+    KOLVO_TRY(bool wanted, definition::eval_condition(scope, step.when));
     if (!wanted) continue;
     KOLVO_TRY(std::string text, render_template(step.text, scope));
     list.steps.push_back(std::move(text));
@@ -122,7 +122,7 @@ Result<FittingList> product_fitting(const DefinedProduct& product, const Setting
 }
 
 Result<std::optional<FoldFrame>> product_fold_frame(const DefinedProduct& product, const Settings& settings) {
-  const Definition& definition = product.definition();
+  const definition::Definition& definition = product.definition();
   if (!definition.fold) {
     // A single piece lies as cut, face down, its top at its thickness.
     KOLVO_TRY(std::vector<CutListEntry> pieces, product.cut_pieces(settings));
@@ -131,10 +131,10 @@ Result<std::optional<FoldFrame>> product_fold_frame(const DefinedProduct& produc
     return std::optional<FoldFrame>(FoldFrame{piece.name, {}, Vec3{0, 0, piece.thickness}, Vec3{1, 0, 0},
                                               Vec3{0, -1, 0}, Vec3{0, 0, -1}});
   }
-  KOLVO_TRY(EvalScope scope, product.scope(settings));
-  const Fold* chosen = nullptr;
-  for (const Fold* fold : fold_list(*definition.fold)) {
-    KOLVO_TRY(bool holds, eval_condition(scope, fold->when));
+  KOLVO_TRY(definition::EvalScope scope, product.scope(settings));
+  const definition::Fold* chosen = nullptr;
+  for (const definition::Fold* fold : fold_list(*definition.fold)) {
+    KOLVO_TRY(bool holds, definition::eval_condition(scope, fold->when));
     if (holds) {
       chosen = fold;
       break;
@@ -200,14 +200,14 @@ Result<std::optional<PlacedParts>> product_assembly(const DefinedProduct& produc
 }
 
 Result<std::optional<PlacedParts>> product_linked_assembly(const DefinedProduct& product, const Settings& settings) {
-  const Definition& definition = product.definition();
+  const definition::Definition& definition = product.definition();
   if (!definition.linked) return std::optional<PlacedParts>();
-  const Linked& linked = *definition.linked;
+  const definition::Linked& linked = *definition.linked;
   Settings copy_settings = settings;
   for (const auto& [key, text] : linked.without) copy_settings = settings_with_text(copy_settings, key, text);
   KOLVO_TRY(std::optional<PlacedParts> assembled, product.assembly(copy_settings));
   if (!assembled) return std::optional<PlacedParts>();
-  KOLVO_TRY(EvalScope scope, product.scope(settings));
+  KOLVO_TRY(definition::EvalScope scope, product.scope(settings));
   KOLVO_TRY(double beside, scalar_number(scope, linked.beside));
   if (linked.copies == 0) return fail("a stack needs at least one copy, not 0");
   std::vector<PlacedPart> one;
@@ -223,8 +223,8 @@ Result<std::optional<PlacedParts>> product_linked_assembly(const DefinedProduct&
     }
   }
   if (linked.clips) {
-    const LinkedClips& clips = *linked.clips;
-    KOLVO_TRY(bool wanted, eval_condition(scope, clips.when));
+    const definition::LinkedClips& clips = *linked.clips;
+    KOLVO_TRY(bool wanted, definition::eval_condition(scope, clips.when));
     if (wanted) {
       KOLVO_TRY(PartGeometry clip, build_part(scope, clips.part, settings));
       if (clips.frames != "bin_clip_frames") return fail("no clip frames " + clips.frames);
@@ -239,9 +239,9 @@ Result<std::optional<PlacedParts>> product_linked_assembly(const DefinedProduct&
 }
 
 Result<std::optional<Frame3>> product_stacking_frame(const DefinedProduct& product, const Settings& settings) {
-  const Definition& definition = product.definition();
+  const definition::Definition& definition = product.definition();
   if (!definition.stacking) return std::optional<Frame3>();
-  KOLVO_TRY(EvalScope scope, product.scope(settings));
+  KOLVO_TRY(definition::EvalScope scope, product.scope(settings));
   const auto at_height = [](double z) { return std::optional<Frame3>(Frame3{{0, 0, z}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}); };
   if (definition.stacking->at) {
     KOLVO_TRY(double z, scalar_number(scope, *definition.stacking->at));
@@ -251,12 +251,12 @@ Result<std::optional<Frame3>> product_stacking_frame(const DefinedProduct& produ
   KOLVO_TRY(std::vector<std::string> sides, scope.wall_sides());
   for (const std::string& side : sides) {
     if (side.empty()) continue;
-    KOLVO_TRY(std::vector<SpecTable> crowns, part_features_of_kind(scope, side, "crown"));
-    KOLVO_TRY(std::vector<SpecTable> indents, part_features_of_kind(scope, side, "crown_indent"));
+    KOLVO_TRY(std::vector<definition::SpecTable> crowns, part_features_of_kind(scope, side, "crown"));
+    KOLVO_TRY(std::vector<definition::SpecTable> indents, part_features_of_kind(scope, side, "crown_indent"));
     if (crowns.empty() || indents.empty()) continue;
-    KOLVO_TRY(double width, spec_table_require_number(scope, crowns.front(), "width"));
-    KOLVO_TRY(double height, spec_table_require_number(scope, crowns.front(), "height"));
-    KOLVO_TRY(double fit, spec_table_require_number(scope, indents.front(), "fit"));
+    KOLVO_TRY(double width, definition::spec_table_require_number(scope, crowns.front(), "width"));
+    KOLVO_TRY(double height, definition::spec_table_require_number(scope, crowns.front(), "height"));
+    KOLVO_TRY(double fit, definition::spec_table_require_number(scope, indents.front(), "fit"));
     KOLVO_TRY(ArcRise arc, arc_from_half_and_height(width / 2, height, fit));
     KOLVO_TRY(double walls_height, scope.number("walls.height"));
     return at_height(fit + (height + walls_height - arc.rise));

@@ -11,12 +11,12 @@ using part::NumberLabel;
 using part::TabSlotMate;
 
 bool built_upside_down(const DefinedProduct& product, const mark_base::Settings& settings) {
-  const Definition& definition = product.definition();
+  const definition::Definition& definition = product.definition();
   // Nothing is evaluated for a product that does not say.
   if (!definition.built_upside_down) return false;
-  Result<EvalScope> scope = product.scope(settings);
+  Result<definition::EvalScope> scope = product.scope(settings);
   if (!scope) return false;
-  Result<bool> upside_down = eval_condition(*scope, definition.built_upside_down);
+  Result<bool> upside_down = definition::eval_condition(*scope, definition.built_upside_down);
   return upside_down.has_value() && *upside_down;
 }
 
@@ -26,7 +26,7 @@ std::map<std::string, std::int32_t> assembly_number_map(const DefinedProduct& pr
   if (!product.definition().numbered) return numbers;
   std::vector<CutListEntry> cut_list;
   {
-    Result<EvalScope> scope = product.scope(settings);
+    Result<definition::EvalScope> scope = product.scope(settings);
     if (!scope) return numbers;
     Result<std::vector<CutListEntry>> built = build_cut_list(*scope, settings);
     if (!built) return numbers;

@@ -52,13 +52,13 @@ Result<DefinedPack, PackLoadError> load_pack(std::string_view name, std::span<co
   auto manifest = read_pack_manifest(manifest_row->text);
   if (!manifest) return pack_error(name, manifest.error().message);
 
-  std::vector<PackText> texts;
+  std::vector<definition::PackText> texts;
   for (const PackFile& file : files) {
     if (file.folder == name && file.name != "pack.toml") {
-      texts.push_back(PackText{std::string(file.name), std::string(file.text)});
+      texts.push_back(definition::PackText{std::string(file.name), std::string(file.text)});
     }
   }
-  auto entries = read_definitions(texts);
+  auto entries = definition::read_definitions(texts);
   if (!entries) return pack_error(name, entries.error().message);
 
   std::vector<DefinedProduct> products;

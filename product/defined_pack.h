@@ -48,7 +48,7 @@ class DefinedPack final : public Pack {
   std::string id_;
   std::string title_;
   std::vector<std::string> requires_;
-  OrderedMap<std::string> renamed_;
+  definition::OrderedMap<std::string> renamed_;
   bool draft_ = false;
   std::vector<DefinedProduct> products_;
 };

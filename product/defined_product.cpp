@@ -28,7 +28,7 @@ namespace {
 
 // A `set` table as settings: booleans become "true"/"false", numbers and texts
 // stay as they are; the map orders by key and a later equal key wins.
-Settings settings_from_values(const NamedValues& values) {
+Settings settings_from_values(const definition::NamedValues& values) {
   Settings settings;
   for (const auto& [key, scalar] : values) {
     if (const bool* flag = scalar.as_bool()) {
@@ -42,25 +42,25 @@ Settings settings_from_values(const NamedValues& values) {
   return settings;
 }
 
-const std::vector<Preset>& preset_list(const Definition& definition) {
-  static const std::vector<Preset> none;
+const std::vector<definition::Preset>& preset_list(const definition::Definition& definition) {
+  static const std::vector<definition::Preset> none;
   // A pack's products hold their presets resolved, in the list form.
-  const auto* list = std::get_if<Presets::List>(&definition.presets.form);
+  const auto* list = std::get_if<definition::Presets::List>(&definition.presets.form);
   return list ? list->presets : none;
 }
 
 }  // namespace
 
-Result<DefinedProduct> DefinedProduct::from_definition(Definition definition) {
+Result<DefinedProduct> DefinedProduct::from_definition(definition::Definition definition) {
   if (!definition.id) return fail("a product has an id");
   KOLVO_TRY(CatalogEntry shelf, find_shelf(definition.category.value_or(std::string())));
   return DefinedProduct(std::move(definition), std::move(shelf));
 }
 
-Result<DefinedProduct> DefinedProduct::from_entry(ProductEntry entry) {
+Result<DefinedProduct> DefinedProduct::from_entry(definition::ProductEntry entry) {
   // Keep the reader's resolution: a product naming a presets file holds the
   // presets of that file, not the file's name.
-  entry.definition.presets = Presets{Presets::List{std::move(entry.resolved_presets)}};
+  entry.definition.presets = definition::Presets{definition::Presets::List{std::move(entry.resolved_presets)}};
   KOLVO_TRY(DefinedProduct product, from_definition(std::move(entry.definition)));
   if (entry.kept_parts || !entry.fixed_values.empty() || !entry.hidden_params.empty()) {
     product.derived_ =
@@ -74,9 +74,9 @@ Settings DefinedProduct::with_fixed_values(const Settings& settings) const {
   return mark_base::merge_settings(settings, settings_from_values(derived_->fixed_values));
 }
 
-Result<EvalScope> DefinedProduct::scope(const Settings& settings) const {
-  static const NamedValues no_fixed_values;
-  KOLVO_TRY(EvalScope scope,
+Result<definition::EvalScope> DefinedProduct::scope(const Settings& settings) const {
+  static const definition::NamedValues no_fixed_values;
+  KOLVO_TRY(definition::EvalScope scope,
             document::product_scope(definition_, derived_ ? derived_->fixed_values : no_fixed_values, settings));
   if (derived_) scope.set_kept_parts(derived_->kept_parts);
   return scope;
@@ -180,7 +180,7 @@ Result<std::optional<InsideSize>> DefinedProduct::inside_size(const Settings& se
 
 std::vector<PresetRecord> DefinedProduct::presets() const {
   std::vector<PresetRecord> records;
-  for (const Preset& preset : preset_list(definition_)) {
+  for (const definition::Preset& preset : preset_list(definition_)) {
     records.push_back(PresetRecord{preset.id, preset.label, preset.when, settings_from_values(preset.set)});
   }
   return records;
@@ -191,7 +191,7 @@ Result<std::optional<PresetRecord>> DefinedProduct::preset(std::string_view pres
   // A condition reads the caller's settings alone; one that does not parse,
   // fails or gives no truth value only passes its preset over, so two presets
   // may share an id under different conditions.
-  const document::NameLookup lookup = [&settings](std::string_view name) -> std::optional<ExprValue> {
+  const document::NameLookup lookup = [&settings](std::string_view name) -> std::optional<definition::ExprValue> {
     const mark_base::SettingValue* value = settings.find(name);
     if (value == nullptr) return std::nullopt;
     return document::expr_value_of(*value);
@@ -228,7 +228,7 @@ std::vector<std::pair<std::string, std::string>> DefinedProduct::renamed_params(
 
 std::vector<RetiredRecord> DefinedProduct::retired_params() const {
   std::vector<RetiredRecord> records;
-  for (const RetiredDef& def : definition_.retired) {
+  for (const definition::RetiredDef& def : definition_.retired) {
     records.push_back(
         RetiredRecord{def.param, def.value, def.becomes, def.note, def.params, settings_from_values(def.set)});
   }
@@ -236,7 +236,7 @@ std::vector<RetiredRecord> DefinedProduct::retired_params() const {
 }
 
 Result<std::vector<TabSlotMate>> DefinedProduct::tab_slot_mates(const Settings& settings) const {
-  KOLVO_TRY(EvalScope scope, this->scope(settings));
+  KOLVO_TRY(definition::EvalScope scope, this->scope(settings));
   return item_mates(scope);
 }
 
@@ -262,8 +262,8 @@ Result<std::optional<FoldFrame>> DefinedProduct::fold_frame(const Settings& sett
 }
 
 Result<Subassemblies> DefinedProduct::subassembly_plan(const Settings& settings) const {
-  KOLVO_TRY(EvalScope scope, this->scope(settings));
-  const std::vector<Step> steps = definition_.assembly;
+  KOLVO_TRY(definition::EvalScope scope, this->scope(settings));
+  const std::vector<definition::Step> steps = definition_.assembly;
   return evaluate_assembly_steps(steps, scope);
 }
 

@@ -17,13 +17,15 @@
 #include "product/pack.h"
 #include "product/product.h"
 
-namespace kolvo::product {
-
+namespace kolvo::definition {
 struct ProductEntry;
+}  // namespace kolvo::definition
+
+namespace kolvo::product {
 
 // What a product derived from another product of its pack fixes and keeps.
 struct DerivedFrom {
-  NamedValues fixed_values;               // parameter values the product fixes
+  definition::NamedValues fixed_values;               // parameter values the product fixes
   std::vector<std::string> hidden_params;  // base parameters it does not show
   std::optional<std::vector<std::string>> kept_parts;  // base parts it is made of
   friend bool operator==(const DerivedFrom&, const DerivedFrom&) = default;
@@ -33,14 +35,14 @@ class DefinedProduct final : public Product, public ProductSource {
  public:
   // "a product has an id" without an id; "no shelf {category}" when no shelf
   // matches the category (an absent category counts as the empty text).
-  static Result<DefinedProduct> from_definition(Definition definition);
+  static Result<DefinedProduct> from_definition(definition::Definition definition);
   // The same from a pack reader's entry: its resolved presets become the
   // definition's presets, and a derived product keeps what it fixes.
-  static Result<DefinedProduct> from_entry(ProductEntry entry);
+  static Result<DefinedProduct> from_entry(definition::ProductEntry entry);
 
   DefinedProduct clone() const { return *this; }
 
-  const Definition& definition() const { return definition_; }
+  const definition::Definition& definition() const { return definition_; }
   const std::optional<DerivedFrom>& derived() const { return derived_; }
 
   // The settings with the values a derived product fixes written over them
@@ -52,7 +54,7 @@ class DefinedProduct final : public Product, public ProductSource {
   // with the values a derived product fixes. Reads the settings' keys into
   // their read-key record; the scope reads this product's definition and must
   // not outlive it.
-  Result<EvalScope> scope(const Settings& settings) const;
+  Result<definition::EvalScope> scope(const Settings& settings) const;
   // Whether the part is one this product is made of: every part of a base
   // product, only the kept base parts of a derived one.
   bool keeps_part(std::string_view part) const;
@@ -101,10 +103,10 @@ class DefinedProduct final : public Product, public ProductSource {
   std::unique_ptr<Product> instantiate() const override { return product(); }
 
  private:
-  DefinedProduct(Definition definition, CatalogEntry catalog_entry)
+  DefinedProduct(definition::Definition definition, CatalogEntry catalog_entry)
       : definition_(std::move(definition)), catalog_entry_(std::move(catalog_entry)) {}
 
-  Definition definition_;
+  definition::Definition definition_;
   CatalogEntry catalog_entry_;
   std::optional<DerivedFrom> derived_;
   // The forms follow from the definition alone, and every design answer asks

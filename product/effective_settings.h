@@ -9,6 +9,6 @@ namespace kolvo::product {
 
 // Shares the caller's read-key record, so keys read through the result are
 // noted for the caller. Without identity defaults: a copy of `settings`.
-mark_base::Settings settings_with_identity_defaults(const Definition& definition, const mark_base::Settings& settings);
+mark_base::Settings settings_with_identity_defaults(const definition::Definition& definition, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -128,7 +128,7 @@ Result<std::vector<NumberLabel>> joint_number_labels(const std::string& slot_par
 }
 
 Result<PartGeometry> numbered_piece(const CutListEntry& entry, std::optional<std::uint64_t> copy,
-                                    const Definition& definition, const std::vector<CutListEntry>& cut_list,
+                                    const definition::Definition& definition, const std::vector<CutListEntry>& cut_list,
                                     const std::vector<TabSlotMate>& mates, const std::vector<NumberLabel>& labels,
                                     const CutPieceSteps& steps) {
   const std::string& name = entry.geometry.name;
@@ -191,7 +191,7 @@ MarkModes mark_modes(MateKind kind) {
 const CutPieceSteps& default_cut_piece_steps() {
   static const CutPieceSteps steps{
       [](const DefinedProduct& product, const mark_base::Settings& settings) -> Result<std::vector<CutListEntry>> {
-        KOLVO_TRY(EvalScope scope, product.scope(settings));
+        KOLVO_TRY(definition::EvalScope scope, product.scope(settings));
         return build_cut_list(scope, settings);
       },
       [](const DefinedProduct& product, const mark_base::Settings& settings) { return product.tab_slot_mates(settings); },
@@ -223,7 +223,7 @@ const CutPieceSteps& default_cut_piece_steps() {
         return spans;
       },
       [](const std::string& text) -> Result<double> {
-        return LineText(text, 1.0, mark_base::line_font()).advance_width(1.0);
+        return definition::LineText(text, 1.0, mark_base::line_font()).advance_width(1.0);
       },
       joint_tab_marks,
   };
@@ -232,7 +232,7 @@ const CutPieceSteps& default_cut_piece_steps() {
 
 Result<std::vector<CutListEntry>> cut_pieces(const DefinedProduct& product, const mark_base::Settings& settings,
                                              const CutPieceSteps& steps) {
-  const Definition& definition = product.definition();
+  const definition::Definition& definition = product.definition();
   // A derived product is its base with some values fixed and only some parts
   // kept: without both, a lid would come out as the whole box.
   mark_base::Settings effective = product.with_fixed_values(settings_with_identity_defaults(definition, settings));

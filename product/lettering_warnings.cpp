@@ -48,33 +48,33 @@ const LetteredKind* lettered_kind(std::string_view kind) {
   return found == kLetteredKinds.end() ? nullptr : &*found;
 }
 
-const TomlValue* table_arg(const TomlTable& table, std::string_view key) {
-  for (const TomlEntry& entry : table)
+const definition::TomlValue* table_arg(const definition::TomlTable& table, std::string_view key) {
+  for (const definition::TomlEntry& entry : table)
     if (entry.key == key) return &entry.value;
   return nullptr;
 }
 
 // The texts an argument evaluates to: one text, or the texts of a list.
-void add_texts(const ExprValue& value, std::vector<std::string>& out) {
+void add_texts(const definition::ExprValue& value, std::vector<std::string>& out) {
   if (value.is_text()) {
     if (!value.as_text().empty()) out.push_back(value.as_text());
   } else if (value.is_list()) {
-    for (const ExprValue& item : value.as_list()) add_texts(item, out);
+    for (const definition::ExprValue& item : value.as_list()) add_texts(item, out);
   }
 }
 
 class Gathering {
  public:
-  Gathering(const DefinedProduct& product, EvalScope& scope) : product_(product), scope_(scope) {}
+  Gathering(const DefinedProduct& product, definition::EvalScope& scope) : product_(product), scope_(scope) {}
 
   // The mark's or section's texts against its font; a text said once.
-  Status look_at(const LetteredKind& kind, const TomlTable& args) {
+  Status look_at(const LetteredKind& kind, const definition::TomlTable& args) {
     std::vector<std::string> texts;
     for (const std::string_view key : kind.texts) {
       if (key.empty()) break;
-      const TomlValue* arg = table_arg(args, key);
+      const definition::TomlValue* arg = table_arg(args, key);
       if (arg == nullptr) continue;
-      Result<ExprValue> value = eval_toml_value(scope_, *arg);
+      Result<definition::ExprValue> value = definition::eval_toml_value(scope_, *arg);
       if (value) add_texts(*value, texts);
     }
     if (kind.lettering == Lettering::Bold) {
@@ -104,10 +104,10 @@ class Gathering {
  private:
   // The font a line mark names, the default without a `font` argument; null
   // when the name does not evaluate or names no font (the build says so).
-  const mark_base::LineFont* line_font_of(const TomlTable& args) {
-    const TomlValue* font = table_arg(args, "font");
+  const mark_base::LineFont* line_font_of(const definition::TomlTable& args) {
+    const definition::TomlValue* font = table_arg(args, "font");
     if (font == nullptr) return &mark_base::line_font();
-    Result<ExprValue> name = eval_toml_value(scope_, *font);
+    Result<definition::ExprValue> name = definition::eval_toml_value(scope_, *font);
     if (!name || !name->is_text()) return nullptr;
     Result<const mark_base::LineFont*> found = mark::lookup_engraving_font(name->as_text());
     return found ? *found : nullptr;
@@ -115,8 +115,8 @@ class Gathering {
 
   // Whether the maker picks the font: the argument names one of the
   // product's parameters.
-  bool font_is_chosen(const TomlTable& args) const {
-    const TomlValue* font = table_arg(args, "font");
+  bool font_is_chosen(const definition::TomlTable& args) const {
+    const definition::TomlValue* font = table_arg(args, "font");
     return font != nullptr && font->is_string() && product_.definition().params.contains(font->as_string());
   }
 
@@ -125,26 +125,26 @@ class Gathering {
   }
 
   const DefinedProduct& product_;
-  EvalScope& scope_;
+  definition::EvalScope& scope_;
   std::set<std::string> said_;
   std::vector<std::string> sentences_;
 };
 
-bool mark_applies(EvalScope& scope, const SpecTable& mark) {
+bool mark_applies(definition::EvalScope& scope, const definition::SpecTable& mark) {
   if (!mark.when) return true;
-  Result<ExprValue> holds = eval_scalar(scope, *mark.when);
+  Result<definition::ExprValue> holds = definition::eval_scalar(scope, *mark.when);
   return holds && holds->is_bool() && holds->as_bool();
 }
 
 }  // namespace
 
-Result<std::vector<std::string>> lettering_warnings(const DefinedProduct& product, EvalScope& scope,
+Result<std::vector<std::string>> lettering_warnings(const DefinedProduct& product, definition::EvalScope& scope,
                                                     const mark_base::Settings& settings) {
   Gathering gathering(product, scope);
   bool maker_mark = false;
   for (const auto& [name, part] : product.definition().parts) {
     if (part.qr_plate) KOLVO_TRY_STATUS(gathering.look_at(*lettered_kind("qr_plate"), *part.qr_plate));
-    for (const SpecTable& mark : part.marks) {
+    for (const definition::SpecTable& mark : part.marks) {
       if (!mark_applies(scope, mark)) continue;
       if (mark.name == "maker_mark" || mark.name == "brand_strip") maker_mark = true;
       if (const LetteredKind* kind = lettered_kind(mark.name))

@@ -21,7 +21,7 @@ class DefinedProduct;
 // text said once however many faces carry it. A mark whose condition or
 // arguments do not evaluate is passed over (its build says why); fails only
 // when the built-in sign font does not open.
-Result<std::vector<std::string>> lettering_warnings(const DefinedProduct& product, EvalScope& scope,
+Result<std::vector<std::string>> lettering_warnings(const DefinedProduct& product, definition::EvalScope& scope,
                                                     const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

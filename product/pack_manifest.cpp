@@ -8,14 +8,14 @@
 namespace kolvo::product {
 namespace {
 
-const RecordSpec<PackManifest>& manifest_spec() {
-  static const RecordSpec<PackManifest> descriptor{
+const definition::RecordSpec<PackManifest>& manifest_spec() {
+  static const definition::RecordSpec<PackManifest> descriptor{
       "PackManifest",
       {
-          field("title", Need::Defaulted, &PackManifest::title, toml_value_to_text),
-          field("requires", Need::Defaulted, &PackManifest::required_packs, toml_value_to_string_list),
-          field("renamed", Need::Defaulted, &PackManifest::renamed, toml_value_to_text_map),
-          field("draft", Need::Defaulted, &PackManifest::draft, toml_value_to_bool),
+          field("title", definition::Need::Defaulted, &PackManifest::title, definition::toml_value_to_text),
+          field("requires", definition::Need::Defaulted, &PackManifest::required_packs, definition::toml_value_to_string_list),
+          field("renamed", definition::Need::Defaulted, &PackManifest::renamed, definition::toml_value_to_text_map),
+          field("draft", definition::Need::Defaulted, &PackManifest::draft, definition::toml_value_to_bool),
       }};
   return descriptor;
 }
@@ -23,11 +23,11 @@ const RecordSpec<PackManifest>& manifest_spec() {
 }  // namespace
 
 Result<PackManifest> read_pack_manifest(std::string_view text) {
-  auto root = parse_toml(text);
-  if (!root) return fail(syntax_error_report(text, root.error()));
+  auto root = definition::parse_toml(text);
+  if (!root) return fail(definition::syntax_error_report(text, root.error()));
   // The root of a parsed text is always a table, so only the table form applies.
-  auto manifest = read_record_table(manifest_spec(), *root);
-  if (!manifest) return fail(read_error_report(manifest.error()));
+  auto manifest = definition::read_record_table(manifest_spec(), *root);
+  if (!manifest) return fail(definition::read_error_report(manifest.error()));
   return std::move(manifest).value();
 }
 

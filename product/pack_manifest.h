@@ -14,7 +14,7 @@ namespace kolvo::product {
 struct PackManifest {
   std::string title;                  // empty when absent
   std::vector<std::string> required_packs;  // key `requires` (a C++ keyword): pack ids, in file order
-  OrderedMap<std::string> renamed;    // former product id -> current id, in file order
+  definition::OrderedMap<std::string> renamed;    // former product id -> current id, in file order
   bool draft = false;                 // loaded and checked, but not offered
 
   friend bool operator==(const PackManifest&, const PackManifest&) = default;

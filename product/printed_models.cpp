@@ -28,9 +28,9 @@ Result<Solid> solid_of(std::vector<Face> faces) {
   return std::move(solid).value();
 }
 
-Result<std::uint32_t> model_count(EvalScope& scope, const SpecTable& entry) {
-  KOLVO_TRY(double count, spec_table_require_number(scope, entry, "count"));
-  return whole_number_in_range(count);
+Result<std::uint32_t> model_count(definition::EvalScope& scope, const definition::SpecTable& entry) {
+  KOLVO_TRY(double count, definition::spec_table_require_number(scope, entry, "count"));
+  return definition::whole_number_in_range(count);
 }
 
 }  // namespace
@@ -80,16 +80,16 @@ Result<DieSolids> die_solids(double a) {
 
 Result<std::vector<std::shared_ptr<const PrintedModel>>> product_printed_models(const DefinedProduct& product,
                                                                                  const Settings& settings) {
-  KOLVO_TRY(EvalScope scope, product.scope(settings));
-  const std::vector<SpecTable> entries = product.definition().printed;
+  KOLVO_TRY(definition::EvalScope scope, product.scope(settings));
+  const std::vector<definition::SpecTable> entries = product.definition().printed;
   std::vector<std::shared_ptr<const PrintedModel>> models;
-  for (const SpecTable& entry : entries) {
-    KOLVO_TRY(bool wanted, eval_condition(scope, entry.when));
+  for (const definition::SpecTable& entry : entries) {
+    KOLVO_TRY(bool wanted, definition::eval_condition(scope, entry.when));
     if (!wanted) continue;
     if (entry.name == "standoff") {
-      KOLVO_TRY(double d, spec_table_require_number(scope, entry, "d"));
-      KOLVO_TRY(double bore, spec_table_require_number(scope, entry, "bore"));
-      KOLVO_TRY(double length, spec_table_require_number(scope, entry, "length"));
+      KOLVO_TRY(double d, definition::spec_table_require_number(scope, entry, "d"));
+      KOLVO_TRY(double bore, definition::spec_table_require_number(scope, entry, "bore"));
+      KOLVO_TRY(double length, definition::spec_table_require_number(scope, entry, "length"));
       KOLVO_TRY(std::uint32_t count, model_count(scope, entry));
       if (count == 0) continue;
       KOLVO_TRY(Solid solid, standoff_solid(d, bore, length));
@@ -97,7 +97,7 @@ Result<std::vector<std::shared_ptr<const PrintedModel>>> product_printed_models(
       model.bodies.push_back(ModelBody{std::nullopt, std::move(solid)});
       models.push_back(std::make_shared<const PrintedModel>(std::move(model)));
     } else if (entry.name == "tetra_dice") {
-      KOLVO_TRY(double edge, spec_table_require_number(scope, entry, "edge"));
+      KOLVO_TRY(double edge, definition::spec_table_require_number(scope, entry, "edge"));
       KOLVO_TRY(DieSolids die, die_solids(edge));
       PrintedModel model{"die", {}, {}, std::nullopt, 4};
       model.bodies.push_back(ModelBody{kDieColour, std::move(die.body)});
@@ -105,7 +105,7 @@ Result<std::vector<std::shared_ptr<const PrintedModel>>> product_printed_models(
       model.accents.push_back(ModelBody{kTipColour, std::move(die.tip_d)});
       models.push_back(std::make_shared<const PrintedModel>(std::move(model)));
     } else if (entry.name == "step_file") {
-      const TomlValue* file = entry.arg("file");
+      const definition::TomlValue* file = entry.arg("file");
       if (file == nullptr || !file->is_string()) return fail("step_file has no file");
       KOLVO_TRY(std::uint32_t count, model_count(scope, entry));
       const std::string& name = file->as_string();

@@ -31,6 +31,10 @@
 #include "product/readouts.h"
 
 namespace kolvo::product {
+
+using definition::EvalScope;
+using definition::SpecTable;
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -56,7 +60,7 @@ bool any_side_built(const Names& sides, const Names& parts) {
 // wide enough for the cutter.
 Status check_bone_fobs(EvalScope& scope, const Names& parts, const ProductCheckSteps& steps) {
   for (const std::string& name : parts) {
-    const PartDef* part = part_def(scope.definition(), name);
+    const definition::PartDef* part = definition::part_def(scope.definition(), name);
     if (part == nullptr || !part->upright_fob) continue;
     KOLVO_TRY(double tool, scope.number("tool"));
     KOLVO_TRY(FobShape shape, steps.upright_fob_shape(scope, name));
@@ -84,7 +88,7 @@ Status check_bone_fobs(EvalScope& scope, const Names& parts, const ProductCheckS
 }
 
 Status check_box_size(EvalScope& scope, const Names& parts, const ProductCheckSteps& steps) {
-  const Definition& definition = scope.definition();
+  const definition::Definition& definition = scope.definition();
   if (!definition.walls || definition.walls->plan.name != "rect" || parts.empty()) return ok();
   KOLVO_TRY(Names sides, scope.wall_sides());
   KOLVO_TRY(double t, scope.number("t"));
@@ -184,7 +188,7 @@ Status check_grid_jigs(EvalScope& scope, const Names& parts, const ProductCheckS
   return ok();
 }
 
-const std::string* first_captured_bottom(const Definition& definition) {
+const std::string* first_captured_bottom(const definition::Definition& definition) {
   for (const auto& [name, joint] : definition.joints) {
     if (joint.name == "captured_bottom") return &name;
   }
@@ -192,16 +196,16 @@ const std::string* first_captured_bottom(const Definition& definition) {
 }
 
 Status check_lid_notches(EvalScope& scope) {
-  const Definition& definition = scope.definition();
+  const definition::Definition& definition = scope.definition();
   for (const auto& [name, joint] : definition.joints) {
     if (joint.name != "edge_notch") continue;
-    KOLVO_TRY(bool holds, eval_condition(scope, joint.when));
+    KOLVO_TRY(bool holds, definition::eval_condition(scope, joint.when));
     if (!holds) continue;
     KOLVO_TRY(Names sides, scope.wall_sides());
     if (sides.empty()) continue;
     KOLVO_TRY(double t, scope.number("t"));
     KOLVO_TRY(double web, scope.number("web"));
-    KOLVO_TRY(double tab_width, spec_table_require_number(scope, joint, "tab_width"));
+    KOLVO_TRY(double tab_width, definition::spec_table_require_number(scope, joint, "tab_width"));
     KOLVO_TRY(double notch_width, scope.number(name + ".notch_width"));
     KOLVO_TRY(double inside_length, scope.number("walls.inside_length"));
     const double outside_length = inside_length + 2 * t;
@@ -227,11 +231,11 @@ Status check_lid_notches(EvalScope& scope) {
 }
 
 Status check_definition_checks(EvalScope& scope) {
-  for (const Check& check : scope.definition().checks) {
-    KOLVO_TRY(bool holds, eval_condition(scope, check.when));
+  for (const definition::Check& check : scope.definition().checks) {
+    KOLVO_TRY(bool holds, definition::eval_condition(scope, check.when));
     if (!holds) continue;
-    KOLVO_TRY(ExprValue required, eval_scalar(scope, check.require));
-    if (!required.is_bool()) return Unexpected{expected_bool(required)};
+    KOLVO_TRY(definition::ExprValue required, definition::eval_scalar(scope, check.require));
+    if (!required.is_bool()) return Unexpected{definition::expected_bool(required)};
     if (required.as_bool()) continue;
     KOLVO_TRY(std::string text, render_template(check.text, scope));
     return fail(std::move(text));
@@ -252,7 +256,7 @@ Status check_holes(EvalScope& scope, std::string_view part, const mark_base::Set
     KOLVO_TRY(geometry::Polygon hole, mark::build_hole(scope, table));
     KOLVO_TRY(bool inside, inset_contains(outline, hole, t, tool));
     if (inside) continue;
-    const TomlValue* message = table.arg("check");
+    const definition::TomlValue* message = table.arg("check");
     const std::string_view text = message->is_string() ? std::string_view(message->as_string()) : std::string_view();
     KOLVO_TRY(std::string rendered, render_template(text, scope));
     return fail(std::move(rendered));
@@ -263,7 +267,7 @@ Status check_holes(EvalScope& scope, std::string_view part, const mark_base::Set
 Status check_parts(EvalScope& scope, const Names& parts, const mark_base::Settings& effective,
                    const ProductCheckSteps& steps) {
   for (const std::string& name : parts) {
-    const PartDef* part = part_def(scope.definition(), name);
+    const definition::PartDef* part = definition::part_def(scope.definition(), name);
     if (part != nullptr) {
       const bool branded = std::any_of(part->marks.begin(), part->marks.end(),
                                        [](const SpecTable& mark) { return mark.name == "bottom_branding"; });
@@ -276,7 +280,7 @@ Status check_parts(EvalScope& scope, const Names& parts, const mark_base::Settin
       // Only a failure of the layout matters here (the art itself is engraved
       // by the part builder); the mark is dropped.
       if (mark_entry) KOLVO_TRY_STATUS(maker_mark_layout(scope, name, *mark_entry, effective));
-      for (const KindSection& section : kind_sections(*part)) {
+      for (const definition::KindSection& section : definition::kind_sections(*part)) {
         const KindCheck* check = steps.kind_check(section.kind);
         if (check != nullptr) KOLVO_TRY_STATUS((*check)(scope, name, effective));
       }
@@ -307,7 +311,7 @@ Status check_wall_handle_and_crown(EvalScope& scope, std::string_view wall) {
   KOLVO_TRY(double length, scope.wall_side_length(wall));
   double crown = 0.0;
   if (!crowns.empty()) {
-    KOLVO_TRY(crown, spec_table_require_number(scope, crowns.front(), "width"));
+    KOLVO_TRY(crown, definition::spec_table_require_number(scope, crowns.front(), "width"));
   }
   const double crown_needs = crown + 2 * t;
   const double handle = clamp(0.44 * length, 100.0, 140.0);
@@ -456,9 +460,9 @@ Result<std::vector<std::string>> product_warnings(const DefinedProduct& product,
   // Unlike the checks and readouts, the settings are used as given.
   KOLVO_TRY(EvalScope scope, product.scope(settings));
   std::vector<std::string> texts;
-  for (const Warning& warning : product.definition().warnings) {
-    KOLVO_TRY(ExprValue value, eval_scalar(scope, warning.when));
-    if (!value.is_bool()) return Unexpected{expected_bool(value)};
+  for (const definition::Warning& warning : product.definition().warnings) {
+    KOLVO_TRY(definition::ExprValue value, definition::eval_scalar(scope, warning.when));
+    if (!value.is_bool()) return Unexpected{definition::expected_bool(value)};
     if (!value.as_bool()) continue;
     KOLVO_TRY(std::string text, render_template(warning.text, scope));
     texts.push_back(std::move(text));

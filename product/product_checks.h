@@ -53,21 +53,21 @@ struct GridJigLayout {
 // The name under which the user sets wall W's length: the walls plan's text
 // for the side's axis (an even position reads `length`, an odd one `width`;
 // "L" or "W" for a rect plan of those texts), else W itself.
-std::string wall_size_label(EvalScope& scope, std::string_view wall);
+std::string wall_size_label(definition::EvalScope& scope, std::string_view wall);
 
 // Whether wall W is long enough for its stacking crown and its handle, and
 // tall enough for the handle. No crown and no handle: no objection.
-Status check_wall_handle_and_crown(EvalScope& scope, std::string_view wall);
+Status check_wall_handle_and_crown(definition::EvalScope& scope, std::string_view wall);
 
 // The steps of the checks that tests replace; the rest are called directly.
 struct ProductCheckSteps {
-  std::function<Result<FobShape>(EvalScope&, std::string_view part)> upright_fob_shape;
+  std::function<Result<FobShape>(definition::EvalScope&, std::string_view part)> upright_fob_shape;
   // Fails on its own terms for a width that is not positive.
   std::function<Status(double width, double length)> bone_outline;
   // One wall side's crown and handle against its length.
-  std::function<Status(EvalScope&, std::string_view side)> check_wall_handle_and_crown;
-  std::function<Result<std::vector<SpecTable>>(EvalScope&)> assembly_grids;
-  std::function<Result<GridJigLayout>(EvalScope&, const SpecTable& grid)> resolve_assembly_grid;
+  std::function<Status(definition::EvalScope&, std::string_view side)> check_wall_handle_and_crown;
+  std::function<Result<std::vector<definition::SpecTable>>(definition::EvalScope&)> assembly_grids;
+  std::function<Result<GridJigLayout>(definition::EvalScope&, const definition::SpecTable& grid)> resolve_assembly_grid;
   std::function<Status(const GridJigLayout&)> build_assembly_grid_bars;
   // The check of a kind section key; null for a kind that has none.
   std::function<const KindCheck*(std::string_view kind)> kind_check;

@@ -34,9 +34,9 @@ Choice choice_of(std::initializer_list<std::pair<const char*, const char*>> pair
   return choice;
 }
 
-const std::vector<Preset>& preset_list(const Definition& definition) {
-  static const std::vector<Preset> none;
-  const auto* list = std::get_if<Presets::List>(&definition.presets.form);
+const std::vector<definition::Preset>& preset_list(const definition::Definition& definition) {
+  static const std::vector<definition::Preset> none;
+  const auto* list = std::get_if<definition::Presets::List>(&definition.presets.form);
   return list ? list->presets : none;
 }
 
@@ -52,10 +52,10 @@ bool is_left_out(const DefinedProduct& product, std::string_view name) {
 
 // The choice of a presets parameter: each preset id once, labelled by its
 // first preset, then "custom".
-Result<SettingEntry> presets_choice(std::string_view name, const ParamDef& param,
-                                    const std::vector<Preset>& presets) {
+Result<SettingEntry> presets_choice(std::string_view name, const definition::ParamDef& param,
+                                    const std::vector<definition::Preset>& presets) {
   Choice choice;
-  for (const Preset& preset : presets) {
+  for (const definition::Preset& preset : presets) {
     if (contains(choice.options, preset.id)) continue;
     choice.options.push_back(preset.id);
     choice.labels.push_back(preset.label);
@@ -70,7 +70,7 @@ Result<SettingEntry> presets_choice(std::string_view name, const ParamDef& param
 }
 
 Result<std::vector<SettingEntry>> param_entries(const DefinedProduct& product, const SettingsSchema& standard) {
-  const Definition& definition = product.definition();
+  const definition::Definition& definition = product.definition();
   std::vector<SettingEntry> entries;
   for (const auto& [name, param] : definition.params) {
     if (is_left_out(product, name)) continue;
@@ -92,14 +92,14 @@ Result<std::vector<SettingEntry>> param_entries(const DefinedProduct& product, c
   return entries;
 }
 
-bool names_stock_param(const Definition& definition, std::string_view key) {
-  const ParamDef* param = definition.params.find(key);
+bool names_stock_param(const definition::Definition& definition, std::string_view key) {
+  const definition::ParamDef* param = definition.params.find(key);
   return param != nullptr && param->stock.value_or(false);
 }
 
 // The nine maker's-mark entries, each choice that `identity_defaults` names
 // defaulting to the product's value.
-Result<std::vector<SettingEntry>> identity_entries(const Definition& definition) {
+Result<std::vector<SettingEntry>> identity_entries(const definition::Definition& definition) {
   KOLVO_TRY(std::vector<SettingEntry> entries, maker_mark_entries());
   for (SettingEntry& entry : entries) {
     const std::string* value = definition.identity_defaults.find(entry.key());
@@ -118,7 +118,7 @@ Result<SettingEntry> size_table_entry() {
 }
 
 Result<std::vector<SettingEntry>> param_set_entries(const DefinedProduct& product) {
-  const Definition& definition = product.definition();
+  const definition::Definition& definition = product.definition();
   const bool derived = product.derived().has_value() || definition.from.has_value();
   const std::vector<std::string> names = derived ? std::vector<std::string>{"identity"} : definition.param_sets;
   std::vector<SettingEntry> entries;
@@ -218,7 +218,7 @@ Result<SettingEntry> stock_entry_with_product_default(const SettingsSchema& stan
 }
 
 std::optional<std::string> preset_condition(const DefinedProduct& product, std::string_view param) {
-  const Definition& definition = product.definition();
+  const definition::Definition& definition = product.definition();
   const std::string* selector = nullptr;
   for (const auto& [name, def] : definition.params) {
     if (def.presets) {
@@ -227,9 +227,9 @@ std::optional<std::string> preset_condition(const DefinedProduct& product, std::
     }
   }
   if (selector == nullptr) return std::nullopt;
-  std::vector<const Preset*> setting;
+  std::vector<const definition::Preset*> setting;
   bool any_when = false;
-  for (const Preset& preset : preset_list(definition)) {
+  for (const definition::Preset& preset : preset_list(definition)) {
     if (!preset.set.contains(param)) continue;
     setting.push_back(&preset);
     any_when = any_when || preset.when.has_value();
@@ -237,7 +237,7 @@ std::optional<std::string> preset_condition(const DefinedProduct& product, std::
   if (setting.empty()) return std::nullopt;
   if (!any_when) return *selector + " == 'custom'";
   std::string terms;
-  for (const Preset* preset : setting) {
+  for (const definition::Preset* preset : setting) {
     if (!terms.empty()) terms += " or ";
     const std::string term = *selector + " == '" + preset->id + "'";
     terms += preset->when ? "(" + term + " and (" + *preset->when + "))" : term;
@@ -246,12 +246,12 @@ std::optional<std::string> preset_condition(const DefinedProduct& product, std::
 }
 
 Result<SettingsSchema> product_settings_schema(const DefinedProduct& product) {
-  const Definition& definition = product.definition();
+  const definition::Definition& definition = product.definition();
   KOLVO_TRY(SettingsSchema standard, document::settings_schema());
   KOLVO_TRY(std::vector<SettingEntry> own, param_entries(product, standard));
   KOLVO_TRY(std::vector<SettingEntry> vents, document::vent_settings(definition.vents));
   append(own, std::move(vents));
-  for (const DecorationDef& decoration : definition.decorations) {
+  for (const definition::DecorationDef& decoration : definition.decorations) {
     if (!decoration.before_stock) continue;
     KOLVO_TRY(std::vector<SettingEntry> entries, document::decoration_settings(decoration));
     append(own, std::move(entries));
@@ -270,7 +270,7 @@ Result<SettingsSchema> product_settings_schema(const DefinedProduct& product) {
     append(schema.entries, std::move(own));
     append(schema.entries, std::move(stock));
   }
-  for (const DecorationDef& decoration : definition.decorations) {
+  for (const definition::DecorationDef& decoration : definition.decorations) {
     if (decoration.before_stock) continue;
     KOLVO_TRY(std::vector<SettingEntry> entries, document::decoration_settings(decoration));
     append(schema.entries, std::move(entries));

@@ -15,8 +15,8 @@
 
 namespace kolvo::product {
 
-DerivedServices product_derived_services() {
-  DerivedServices services;
+definition::DerivedServices product_derived_services() {
+  definition::DerivedServices services;
   add_kind_layout_rows(services);
   add_rack_hub_rows(services);
   add_box_insert_rows(services);
@@ -28,7 +28,7 @@ DerivedServices product_derived_services() {
 }
 
 void install_product_services() {
-  install_derived_services(product_derived_services());
+  definition::install_derived_services(product_derived_services());
   mark::MarkServices marks;
   // The marks draw `outline` holes in the part outline language.
   marks.outline_from_steps = outline_from_steps;

@@ -11,7 +11,7 @@ namespace kolvo::product {
 // Every derived-value row the product layer has: the kind handlers by kind
 // name and the named services. A row still missing stays empty, so its names
 // keep failing with "{what} values are not available".
-DerivedServices product_derived_services();
+definition::DerivedServices product_derived_services();
 
 // Installs product_derived_services(), replacing the whole set, and the marks'
 // services (the outline language of `outline` holes). Called where

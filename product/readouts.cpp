@@ -16,6 +16,9 @@
 #include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
+
+using definition::EvalScope;
+
 namespace {
 
 std::string fixed(double value, int decimals) { return format_fixed_decimals(value, decimals); }
@@ -58,21 +61,21 @@ std::string pegboard_borders(const PegboardFacts& facts) {
 
 
 // The first `name` mark entry of the part whose `when` holds; null with none.
-Result<const SpecTable*> first_mark(EvalScope& scope, std::string_view part, std::string_view name,
+Result<const definition::SpecTable*> first_mark(EvalScope& scope, std::string_view part, std::string_view name,
                                     bool condition_counts) {
-  const PartDef* def = part_def(scope.definition(), part);
-  if (def == nullptr) return static_cast<const SpecTable*>(nullptr);
-  for (const SpecTable& mark : def->marks) {
+  const definition::PartDef* def = definition::part_def(scope.definition(), part);
+  if (def == nullptr) return static_cast<const definition::SpecTable*>(nullptr);
+  for (const definition::SpecTable& mark : def->marks) {
     if (mark.name != name) continue;
     if (!condition_counts) return &mark;
-    KOLVO_TRY(bool holds, eval_condition(scope, mark.when));
+    KOLVO_TRY(bool holds, definition::eval_condition(scope, mark.when));
     if (holds) return &mark;
   }
-  return static_cast<const SpecTable*>(nullptr);
+  return static_cast<const definition::SpecTable*>(nullptr);
 }
 
 Result<std::vector<ReadoutRow>> fan_rows(EvalScope& scope, std::string_view part) {
-  KOLVO_TRY(const SpecTable* mark, first_mark(scope, part, "rack_fans", true));
+  KOLVO_TRY(const definition::SpecTable* mark, first_mark(scope, part, "rack_fans", true));
   if (mark == nullptr) return std::vector<ReadoutRow>{};
   KOLVO_TRY(RackFans fans, rack_panel_fans(scope, part, *mark));
   // A count of 0 asks for as many as fit.
@@ -126,14 +129,14 @@ Result<std::vector<ReadoutRow>> face_rows(EvalScope& scope, std::string_view par
 
 // The text height of a lantern panel's sign text: none when it lays out no
 // text.
-Result<std::optional<double>> sign_text_height_of(EvalScope& scope, std::string_view part, const SpecTable& mark) {
+Result<std::optional<double>> sign_text_height_of(EvalScope& scope, std::string_view part, const definition::SpecTable& mark) {
   KOLVO_TRY(SignText decals, frustum_decals(scope, part, mark));
   if (decals.lines.empty()) return std::optional<double>();
   KOLVO_TRY(double height, sign_text_height(decals));
   return std::optional<double>(height);
 }
 
-Result<std::vector<ReadoutRow>> rows_of(EvalScope& scope, const ReadoutDef& readout, const mark_base::Settings& effective) {
+Result<std::vector<ReadoutRow>> rows_of(EvalScope& scope, const definition::ReadoutDef& readout, const mark_base::Settings& effective) {
   using Rows = std::vector<ReadoutRow>;
   if (readout.size) return size_rows(scope);
   if (readout.face) return face_rows(scope, *readout.face, effective);
@@ -143,7 +146,7 @@ Result<std::vector<ReadoutRow>> rows_of(EvalScope& scope, const ReadoutDef& read
   }
   if (readout.fans) return fan_rows(scope, *readout.fans);
   if (readout.sign_text) {
-    KOLVO_TRY(const SpecTable* mark, first_mark(scope, *readout.sign_text, "sign_text", false));
+    KOLVO_TRY(const definition::SpecTable* mark, first_mark(scope, *readout.sign_text, "sign_text", false));
     if (mark == nullptr) return Rows{};
     KOLVO_TRY(std::optional<double> height, sign_text_height_of(scope, *readout.sign_text, *mark));
     if (!height) return Rows{};
@@ -199,8 +202,8 @@ Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, 
   const mark_base::Settings effective = settings_with_identity_defaults(product.definition(), settings);
   KOLVO_TRY(EvalScope scope, product.scope(effective));
   std::vector<ReadoutRow> rows;
-  for (const ReadoutDef& readout : product.definition().readouts) {
-    KOLVO_TRY(bool holds, eval_condition(scope, readout.when));
+  for (const definition::ReadoutDef& readout : product.definition().readouts) {
+    KOLVO_TRY(bool holds, definition::eval_condition(scope, readout.when));
     if (!holds) continue;
     KOLVO_TRY(std::vector<ReadoutRow> more, rows_of(scope, readout, effective));
     std::move(more.begin(), more.end(), std::back_inserter(rows));
@@ -212,7 +215,7 @@ Result<std::optional<InsideSize>> product_inside_size(const DefinedProduct& prod
   KOLVO_TRY(EvalScope scope, product.scope(settings_with_identity_defaults(product.definition(), settings)));
   const auto& readouts = product.definition().readouts;
   // The readout's `when` only decides whether the rows are shown.
-  if (std::none_of(readouts.begin(), readouts.end(), [](const ReadoutDef& r) { return r.size.has_value(); })) {
+  if (std::none_of(readouts.begin(), readouts.end(), [](const definition::ReadoutDef& r) { return r.size.has_value(); })) {
     return std::optional<InsideSize>();
   }
   InsideSize size;

@@ -74,8 +74,8 @@ TEST(AssembledItem, DecalsAreFilledAndEngravedOnTheirPart) {
   EXPECT_GT(more, 0u);
   // A readout that fails only leaves the decals' fields unfilled: the item is
   // still assembled, with its decal.
-  product::Definition broken = defined(sign).definition();
-  product::ReadoutDef bad;
+  definition::Definition broken = defined(sign).definition();
+  definition::ReadoutDef bad;
   bad.label = "Bad";
   bad.text = "{NOWHERE}";
   broken.readouts.push_back(bad);
@@ -90,9 +90,9 @@ TEST(AssembledItem, DecalsAreFilledAndEngravedOnTheirPart) {
 }
 
 DefinedProduct product_of(const std::string& text) {
-  auto root = product::parse_toml(text);
+  auto root = definition::parse_toml(text);
   EXPECT_TRUE(root.has_value());
-  auto definition = product::read_definition(*root);
+  auto definition = definition::read_definition(*root);
   EXPECT_TRUE(definition.has_value()) << definition.error().message;
   return DefinedProduct::from_definition(std::move(definition).value()).value();
 }
@@ -153,7 +153,7 @@ TEST(LinkedAssembly, CopiesSideBySideAndTheirClips) {
   // Three roles place two clips, one places one; a false `when` none.
   for (const auto& [roles, want] : std::vector<std::pair<std::vector<std::string>, std::size_t>>{
            {{"a", "b", "c"}, 2}, {{"a"}, 1}}) {
-    product::Definition text = defined(bin).definition();
+    definition::Definition text = defined(bin).definition();
     text.linked->clips->roles = roles;
     auto parts = DefinedProduct::from_definition(text).value().linked_assembly(settings);
     ASSERT_TRUE(parts) << parts.error().message;
@@ -165,7 +165,7 @@ TEST(LinkedAssembly, CopiesSideBySideAndTheirClips) {
   ASSERT_TRUE(bare) << bare.error().message;
   EXPECT_EQ((*bare)->size(), 2 * n);
 
-  product::Definition single = defined(bin).definition();
+  definition::Definition single = defined(bin).definition();
   single.linked->copies = 1;
   auto alone = DefinedProduct::from_definition(single).value().linked_assembly(settings);
   ASSERT_TRUE(alone) << alone.error().message;
@@ -207,7 +207,7 @@ TEST(AssembledView, TurnedToTheFrontOrOnlyMirrored) {
   std::vector<part::PlacedPart> parts;
   for (const auto& part : **built) parts.push_back(*part);
 
-  product::Definition text = defined(tray).definition();
+  definition::Definition text = defined(tray).definition();
   text.front.reset();
   auto mirrored = assembly_model_for_view(DefinedProduct::from_definition(text).value(), settings);
   ASSERT_TRUE(mirrored) << mirrored.error().message;

@@ -233,7 +233,7 @@ TEST(CatalogAssembly, CabinetSidesCarryTheirRunnerLinesOverTheOpeningsFloors) {
 
 // The volume each printed model must have: the 48-gon tube, the tetrahedron
 // less its two tips (each a 1/64 of it), the spacer's footprint times height.
-double printed_volume(const product::PrintedModel& model, const product::SpecTable& entry,
+double printed_volume(const product::PrintedModel& model, const definition::SpecTable& entry,
                       const std::map<std::string, double>& numbers) {
   if (model.name == "standoff") {
     const double ring = numbers.at("d") * numbers.at("d") / 4 - numbers.at("bore") * numbers.at("bore") / 4;
@@ -271,12 +271,12 @@ TEST(CatalogAssembly, EveryPrintedModelReadsBackClosedWithItsVolume) {
     auto scope = defined.scope(settings);
     ASSERT_TRUE(scope) << scope.error().message;
     std::size_t k = 0;
-    for (const product::SpecTable& entry : defined.definition().printed) {
-      if (!product::eval_condition(*scope, entry.when).value()) continue;
+    for (const definition::SpecTable& entry : defined.definition().printed) {
+      if (!definition::eval_condition(*scope, entry.when).value()) continue;
       const product::PrintedModel& model = *(*models)[k++];
       std::map<std::string, double> numbers;
       for (const char* key : {"d", "bore", "length", "edge"}) {
-        if (entry.arg(key) != nullptr) numbers[key] = product::spec_table_require_number(*scope, entry, key).value();
+        if (entry.arg(key) != nullptr) numbers[key] = definition::spec_table_require_number(*scope, entry, key).value();
       }
       std::string text;
       if (model.step_text) {

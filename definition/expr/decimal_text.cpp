@@ -7,7 +7,7 @@
 #include "base/ascii.h"
 #include "base/float_text.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::optional<double> text_to_number(std::string_view text) {
   return negative ? -*magnitude : *magnitude;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // Reads `text` whole as digits with an optional fraction (digits on at least
 // one side of the point) and, when `allow_exponent`, an optional exponent
@@ -20,4 +20,4 @@ std::optional<double> read_unsigned_decimal(std::string_view text, bool allow_ex
 // letter case. Nothing else, white space included.
 std::optional<double> text_to_number(std::string_view text);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -2,7 +2,7 @@
 
 #include "definition/message_excerpt.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 Result<ExprValue> eval_text(EvalScope& scope, std::string_view text) {
   KOLVO_TRY(Expr expr, parse_expr(text));
@@ -79,4 +79,4 @@ Error gives_no_error(std::string_view name, std::string_view key) {
   return Error(std::string(name) + " gives no " + std::string(key));
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

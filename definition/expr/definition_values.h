@@ -12,7 +12,7 @@
 #include "definition/definition.h"
 #include "definition/expr/eval_scope.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // Parses and evaluates `text` in the scope; parse and evaluation errors unchanged.
 Result<ExprValue> eval_text(EvalScope& scope, std::string_view text);
@@ -49,4 +49,4 @@ const SpecTable* spec_table(const Definition& definition, std::string_view name)
 // "{name} gives no {key}".
 Error gives_no_error(std::string_view name, std::string_view key);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

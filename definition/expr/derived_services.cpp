@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -45,4 +45,4 @@ Error not_available(std::string_view what) {
   return Error(std::string(what) + " values are not available", "not_built");
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

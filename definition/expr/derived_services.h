@@ -17,7 +17,7 @@
 #include "definition/spec_table.h"
 #include "definition/expr/expr_value.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 class EvalScope;
 
@@ -87,4 +87,4 @@ std::shared_ptr<const DerivedServices> derived_services();
 // them is not in the program (or not installed) yet.
 Error not_available(std::string_view what);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -17,7 +17,7 @@
 #include "definition/expr/t_slide.h"
 #include "definition/expr/walls.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -94,4 +94,4 @@ Result<ExprValue> EvalScope::derived_value(std::string_view name) {
   return part_section_value(*this, head, *part, rest);
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -10,7 +10,7 @@
 #include "definition/expr/decimal_text.h"
 #include "definition/expr/text_bands.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 Error expected_number(const ExprValue& value) { return Error("expected a number, got " + value_excerpt(value)); }
 Error expected_bool(const ExprValue& value) { return Error("expected true or false, got " + value_excerpt(value)); }
@@ -238,4 +238,4 @@ Result<ExprValue> eval_expr(const Expr& expr, NameResolver& resolver) {
   return ExprValue::num(0.0);
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -11,7 +11,7 @@
 #include "definition/expr/expr.h"
 #include "definition/expr/expr_value.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // The deepest the evaluator recurses for one resolver, counting the levels of
 // every tree being evaluated, through the values they name: a tree is at most
@@ -51,4 +51,4 @@ Error expected_number(const ExprValue& value);
 // "expected true or false, got {v}" for the value's text form.
 Error expected_bool(const ExprValue& value);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -6,7 +6,7 @@
 #include "definition/message_excerpt.h"
 #include "definition/expr/definition_values.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -137,4 +137,4 @@ std::optional<Result<ExprValue>> cut_value(std::string_view name, const CutParam
   return std::nullopt;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

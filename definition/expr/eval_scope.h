@@ -28,7 +28,7 @@
 #include "definition/kind_records/cut_params.h"
 #include "definition/kind_records/wall_ring.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // The longest chain of names resolving inside one another.
 inline constexpr std::size_t kMaxNameChain = 100;
@@ -103,4 +103,4 @@ class EvalScope : public NameResolver {
 // `values` (which give TOOL); nothing when `name` is not one of them.
 std::optional<Result<ExprValue>> cut_value(std::string_view name, const CutParams& cut, const ValueMap& values);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

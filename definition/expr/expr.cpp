@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 Expr::Expr(Kind kind, std::vector<Expr> children) : kind_(kind), children_(std::move(children)) {
   for (const Expr& child : children_) depth_ = std::max(depth_, child.depth_ + 1);
@@ -79,4 +79,4 @@ constexpr std::array<BuiltinFunction, 31> kBuiltins = {{
 
 std::span<const BuiltinFunction> builtin_functions() { return kBuiltins; }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -14,7 +14,7 @@
 
 #include "base/result.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 enum class BinaryOp { Add, Sub, Mul, Div, Eq, Ne, Lt, Le, Gt, Ge, And, Or };
 
@@ -75,4 +75,4 @@ std::span<const BuiltinFunction> builtin_functions();
 // "expression nests deeper than 200 levels".
 Result<Expr> parse_expr(std::string_view text);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

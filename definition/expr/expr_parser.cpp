@@ -9,7 +9,7 @@
 #include "definition/expr/expr.h"
 #include "definition/expr/expr_token.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -210,4 +210,4 @@ Result<Expr> parse_expr(std::string_view text) {
   return Parser(std::move(tokens)).parse_all(text);
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

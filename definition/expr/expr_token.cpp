@@ -8,7 +8,7 @@
 #include "definition/message_excerpt.h"
 #include "definition/expr/decimal_text.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -125,4 +125,4 @@ Result<std::vector<Token>> scan_expr(std::string_view text) {
   return tokens;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

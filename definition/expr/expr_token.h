@@ -9,7 +9,7 @@
 
 #include "base/result.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 struct Token {
   enum class Kind { Num, Text, Name, Sym };
@@ -34,4 +34,4 @@ std::string debug_quoted(std::string_view text);
 // "unclosed quote" or "unexpected '{c}'".
 Result<std::vector<Token>> scan_expr(std::string_view text);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -5,7 +5,7 @@
 #include "base/float_text.h"
 #include "definition/message_excerpt.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -145,4 +145,4 @@ std::string join_texts(const std::vector<std::string>& texts, std::string_view s
   return out;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -24,7 +24,7 @@
 
 #include "base/result.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 class ExprValue {
  public:
@@ -99,4 +99,4 @@ std::vector<std::string> texts_of_values(const ExprValue::List& values);
 // The texts joined with `separator` (the language always uses ", ").
 std::string join_texts(const std::vector<std::string>& texts, std::string_view separator = ", ");
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

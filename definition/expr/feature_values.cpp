@@ -11,7 +11,7 @@
 #include "definition/expr/derived_services.h"
 #include "definition/expr/window_field.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -245,4 +245,4 @@ Result<ExprValue> feature_value(EvalScope& scope, std::string_view part, const S
   return fail(gives_no_error(kind, key));
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -10,7 +10,7 @@
 #include "definition/expr/eval_scope.h"
 #include "definition/expr/walls.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // A band of vent slots between two distances from the centre.
 struct VentBand {
@@ -64,4 +64,4 @@ struct SolidInner {
 SolidInner vent_solid_inner(const RingFrame& frame, double inner_edge, double slot_length, double hole,
                             bool inner_row);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -6,7 +6,7 @@
 #include "definition/expr/decimal_text.h"
 #include "definition/expr/eval.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 Result<double> expect_number(const ExprValue& value) {
   if (!value.is_num()) return fail(expected_number(value));
@@ -32,4 +32,4 @@ std::optional<ExprValue> param_value_lookup(const mark_base::Settings::Map& para
   return expr_value_from_setting(found->second);
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

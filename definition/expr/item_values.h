@@ -10,7 +10,7 @@
 #include "mark_base/settings.h"
 #include "definition/expr/expr_value.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // The number of a Num; any other value fails with "expected a number, got {v}"
 // (a text that looks like a number is not read here).
@@ -25,4 +25,4 @@ ExprValue expr_value_from_setting(const mark_base::SettingValue& value);
 // the map lacks, so the evaluator treats it as any name it cannot resolve.
 std::optional<ExprValue> param_value_lookup(const mark_base::Settings::Map& params, std::string_view name);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -6,7 +6,7 @@
 #include "geometry/point.h"
 #include "definition/expr/definition_values.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -63,4 +63,4 @@ Result<ExprValue> edge_notch_value(EvalScope& scope, const SpecTable& joint, std
   return ExprValue::num(tab_width + fit);
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

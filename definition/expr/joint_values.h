@@ -10,7 +10,7 @@
 #include "definition/spec_table.h"
 #include "definition/expr/eval_scope.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // top, band, root_run, mortise_width, mortise_height.
 Result<ExprValue> tab_mortise_value(EvalScope& scope, const SpecTable& joint, std::string_view x);
@@ -21,4 +21,4 @@ Result<ExprValue> pivot_value(EvalScope& scope, const SpecTable& joint, std::str
 // notch_width only.
 Result<ExprValue> edge_notch_value(EvalScope& scope, const SpecTable& joint, std::string_view x);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

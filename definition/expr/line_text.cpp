@@ -1,6 +1,6 @@
 #include "definition/expr/line_text.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 std::string TextShapeError::text() const {
   return kind == Kind::Cancelled ? "placement cancelled: its token was cancelled" : message;
@@ -14,4 +14,4 @@ mark_base::ArtRecord LineText::stroke_paths(double x, double y, double scale) co
   return mark_base::flatten_glyph_paths(mark_base::stroke_text(*font_, text_, x, y, scale * height_));
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -14,7 +14,7 @@
 #include "mark_base/art_record.h"
 #include "mark_base/line_font.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // Why measuring a text shape failed: a sentence, or the placement it belongs to
 // was cancelled.
@@ -76,4 +76,4 @@ class LineText final : public TextShape {
   double height_;  // mm: the size the font's cap height is scaled to
 };
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

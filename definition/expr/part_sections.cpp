@@ -2,7 +2,7 @@
 
 #include "definition/builder_kinds.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 const PartDef* part_def(const Definition& definition, std::string_view name) {
   return definition.parts.find(name);
@@ -45,4 +45,4 @@ const TomlValue* table_entry(const TomlTable& table, std::string_view key) {
   return nullptr;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -11,7 +11,7 @@
 
 #include "definition/definition.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // The part of that exact name, or null.
 const PartDef* part_def(const Definition& definition, std::string_view name);
@@ -37,4 +37,4 @@ const SpecTable* find_feature_or_mark(const PartDef& part, std::string_view text
 // The entry of a TOML table under `key`, or null.
 const TomlValue* table_entry(const TomlTable& table, std::string_view key);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -8,7 +8,7 @@
 #include "definition/expr/derived_services.h"
 #include "definition/expr/part_sections.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -156,4 +156,4 @@ Result<ExprValue> rabbet_bottom_value(EvalScope& scope, const SpecTable& joint, 
   return fail(no_bottom_value(x));
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -10,7 +10,7 @@
 #include "definition/spec_table.h"
 #include "definition/expr/eval_scope.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // width, length, corner_radius (rect walls) or flats, side, corner_radius
 // (regular walls) of a plate section or opening table. Fails with "no
@@ -28,4 +28,4 @@ Result<ExprValue> slotted_bottom_value(EvalScope& scope, const SpecTable& joint,
 // section_width; the slot names are 0 and tabs_{anything} the empty list.
 Result<ExprValue> rabbet_bottom_value(EvalScope& scope, const SpecTable& joint, std::string_view x);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

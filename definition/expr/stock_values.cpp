@@ -2,7 +2,7 @@
 
 #include "definition/expr/eval.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 mark_base::Settings copy_stock_setting_values(const ValueMap& values) {
   mark_base::Settings settings;
@@ -23,4 +23,4 @@ Result<double> stock_tool(const ValueMap& values) {
   return tool->as_num();
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -9,7 +9,7 @@
 #include "definition/ordered_map.h"
 #include "definition/expr/expr_value.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // Named values of an item, in the order they were entered.
 using ValueMap = OrderedMap<ExprValue>;
@@ -23,4 +23,4 @@ mark_base::Settings copy_stock_setting_values(const ValueMap& values);
 // "expected a number, got {v}" when it is not a Num.
 Result<double> stock_tool(const ValueMap& values);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

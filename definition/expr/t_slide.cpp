@@ -7,7 +7,7 @@
 #include "definition/expr/definition_values.h"
 #include "definition/expr/t_slide_lean.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 using mark_base::format_plain_number;
 
@@ -158,4 +158,4 @@ Result<ExprValue> t_slide_value(EvalScope& scope, const SpecTable& joint, std::s
   return fail("t_slide gives no " + std::string(x));
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

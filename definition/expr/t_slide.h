@@ -11,7 +11,7 @@
 #include "definition/spec_table.h"
 #include "definition/expr/eval_scope.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // The cross-section of one foot. Its hook, (head_width - neck_width) / 2, is
 // the overhang on each side of the neck; its rise is neck + head height.
@@ -59,4 +59,4 @@ Result<ExprValue> t_slide_foot_centres(EvalScope& scope, const SpecTable& joint,
 // count, spacing, centres, slot_inner, and slide, turn, room, reach.
 Result<ExprValue> t_slide_value(EvalScope& scope, const SpecTable& joint, std::string_view x);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

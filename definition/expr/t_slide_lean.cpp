@@ -12,7 +12,7 @@
 #include "definition/expr/part_sections.h"
 #include "definition/expr/t_slide.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 using geometry::midpoint;
 using mark_base::format_plain_number;
@@ -125,4 +125,4 @@ Result<ExprValue> bent_slide_value(EvalScope& scope, const SpecTable& joint, con
   return ExprValue::num(room + (fit / 2.0 + v));
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -11,7 +11,7 @@
 #include "definition/spec_table.h"
 #include "definition/expr/eval_scope.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 struct LeanGeometry {
   double span = 0.0;       // height of the leaning panel above its held part
@@ -46,4 +46,4 @@ Result<double> corner_lift_limit(EvalScope& scope, double span);
 Result<ExprValue> bent_slide_value(EvalScope& scope, const SpecTable& joint, const TomlValue& slide,
                                    std::string_view x);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

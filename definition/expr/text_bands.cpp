@@ -9,7 +9,7 @@
 #include "mark_base/settings.h"
 #include "definition/expr/line_text.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::optional<Result<ExprValue>> eval_text_band_function(std::string_view name, 
   return std::nullopt;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -13,7 +13,7 @@
 #include "definition/expr/eval.h"
 #include "definition/expr/expr_value.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // scale_band(h): h + 5 for h > 0, 4 for h <= 0, NaN for NaN.
 Result<ExprValue> scale_band(const ExprValue& height);
@@ -34,4 +34,4 @@ Result<ExprValue> text_width(const ExprValue& text, const ExprValue& height);
 std::optional<Result<ExprValue>> eval_text_band_function(std::string_view name, const ExprValue::List& args,
                                                          NameResolver& resolver);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -5,7 +5,7 @@
 #include "definition/expr/definition_values.h"
 #include "definition/kind_records/whole_number.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -140,4 +140,4 @@ Result<RingFrame> ring_frame(EvalScope& scope, std::optional<std::string_view> n
   return frame;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

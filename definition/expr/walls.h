@@ -14,7 +14,7 @@
 #include "definition/expr/expr_value.h"
 #include "definition/kind_records/wall_ring.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // The frame that vents and joints of a polygonal plate or opening are laid out in.
 struct RingFrame {
@@ -46,4 +46,4 @@ double ring_panel_width(const WallRing& ring);
 // the walls alone without a name.
 Result<RingFrame> ring_frame(EvalScope& scope, std::optional<std::string_view> name, double width);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

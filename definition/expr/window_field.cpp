@@ -4,7 +4,7 @@
 
 #include "definition/expr/definition_values.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 namespace {
 
@@ -31,4 +31,4 @@ Result<FieldRect> window_field(EvalScope& scope, const SpecTable& entry) {
   return rect;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -7,7 +7,7 @@
 #include "definition/expr/eval_scope.h"
 #include "definition/kind_records/field_rect.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // Fails with "window has no field" when the entry's field key is missing or
 // not a TOML text (it is read as written, never evaluated), "no field {name}"
@@ -16,4 +16,4 @@ namespace kolvo::product {
 // read; a list of fewer leaves the missing ones 0.
 Result<FieldRect> window_field(EvalScope& scope, const SpecTable& entry);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -5,7 +5,7 @@
 #include "base/float_text.h"
 #include "mark_base/plain_number.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 using mark_base::format_plain_number;
 
@@ -109,4 +109,4 @@ double mortise_width(const CutParams& cut, double tool) {
   return std::fmax(cut.material_thickness + effective_joint_fit(cut), tool);
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

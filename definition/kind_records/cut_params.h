@@ -7,7 +7,7 @@
 #include "base/result.h"
 #include "mark_base/settings.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 struct CutParams {
   double material_thickness = 5.0;  // T
@@ -61,4 +61,4 @@ double joint_fit_allowance(const mark_base::Settings& settings);
 // "the stock has no TOOL" or "expected a number, got {}".
 Result<double> stock_tool(const mark_base::Settings& settings);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 struct FieldRect {
   std::array<double, 2> x{};
@@ -15,4 +15,4 @@ struct FieldRect {
   friend bool operator==(const FieldRect&, const FieldRect&) = default;
 };
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 Result<std::vector<double>> linspace(double a, double b, std::int32_t n) {
   if (n < 1) return fail("count must be >= 1, got " + std::to_string(n));
@@ -19,4 +19,4 @@ Result<std::vector<double>> linspace(double a, double b, std::int32_t n) {
   return values;
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

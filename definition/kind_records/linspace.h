@@ -6,10 +6,10 @@
 
 #include "base/result.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // n values from a to b, both ends included (the last one computed, not set to
 // b); one value is the midpoint. "count must be >= 1, got {n}" below 1.
 Result<std::vector<double>> linspace(double a, double b, std::int32_t n);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

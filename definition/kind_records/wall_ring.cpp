@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 Result<WallRing> WallRing::create(std::uint32_t sides, double apothem, double height, const CutParams& cut,
                                   std::uint32_t fingers) {
@@ -10,4 +10,4 @@ Result<WallRing> WallRing::create(std::uint32_t sides, double apothem, double he
   return WallRing{apothem, height, cut, sides, fingers};
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

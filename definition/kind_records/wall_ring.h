@@ -8,7 +8,7 @@
 #include "base/result.h"
 #include "definition/kind_records/cut_params.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 struct WallRing {
   double apothem = 0.0;  // mm, centre to the middle of a side
@@ -25,4 +25,4 @@ struct WallRing {
   friend bool operator==(const WallRing&, const WallRing&) = default;
 };
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

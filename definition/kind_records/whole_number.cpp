@@ -7,7 +7,7 @@
 #include "base/float_text.h"
 #include "base/numeric.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 Result<std::uint32_t> whole_number_in_range(double x) {
   const double k = std::round(x);
@@ -23,4 +23,4 @@ Result<std::uint32_t> whole_count(double x) {
   return fail(format_display(x) + " is not a count from 0 to 1000");
 }
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -6,7 +6,7 @@
 
 #include "base/result.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 
 // The whole number k from 0 to 1000 with |k - x| below the double epsilon
 // (2.220446049250313e-16), else "{x} is not a whole number from 0 to 1000" with
@@ -18,4 +18,4 @@ Result<std::uint32_t> whole_number_in_range(double x);
 // in its shortest text form). NaN and the infinities fail.
 Result<std::uint32_t> whole_count(double x);
 
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

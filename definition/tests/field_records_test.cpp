@@ -7,7 +7,7 @@
 #include "definition/tests/reader_test_support.h"
 #include "definition/value_forms.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace field_records_test {
 
 using testing::read_snippet;
@@ -189,9 +189,9 @@ layer = {}
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace field_records_test {
 
 TEST(FieldRecords, AssemblyStepsNestUpToTheReadersDepthLimit) {
@@ -215,9 +215,9 @@ TEST(FieldRecords, AssemblyStepsNestUpToTheReadersDepthLimit) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace field_records_test {
 
 using testing::error_line;
@@ -275,4 +275,4 @@ TEST(FieldRecords, PresetKeysAndBufferedSetTables) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -11,7 +11,7 @@
 #include "definition/tests/reader_test_support.h"
 #include "definition/toml_document.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace hostile_input_test {
 
 // A message quoting an excerpt is at most the excerpt plus its own words.
@@ -112,4 +112,4 @@ TEST(HostileToml, PackReadingReportsBoundedErrors) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

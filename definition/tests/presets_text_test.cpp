@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace presets_text_test {
 
 Result<std::vector<Preset>> resolve(const std::string& sizes_text) {
@@ -91,4 +91,4 @@ TEST(PresetsText, ListFormIsCopiedAndNamesMatchExactly) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -7,7 +7,7 @@
 #include "definition/tests/reader_test_support.h"
 #include "definition/value_forms.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace read_definition_test {
 
 using testing::read_snippet;
@@ -520,4 +520,4 @@ TEST(ReadDefinition, DeepErrorPathsThroughNestedSteps) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -7,7 +7,7 @@
 #include "tests/support/source_dir.h"
 #include "tests/support/whole_file.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace read_definitions_test {
 
 std::string fixture(const std::string& path) {
@@ -186,4 +186,4 @@ TEST(ReadDefinitions, SyntaxErrorIsReportedWithItsPosition) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

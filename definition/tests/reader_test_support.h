@@ -9,7 +9,7 @@
 #include "definition/read_definition.h"
 #include "definition/toml_document.h"
 
-namespace kolvo::product::testing {
+namespace kolvo::definition::testing {
 
 inline TomlValue parse_or_die(const std::string& text) {
   auto parsed = parse_toml(text);
@@ -32,4 +32,4 @@ inline std::string snippet_error(const std::string& text) {
   return error_line(read.error());
 }
 
-}  // namespace kolvo::product::testing
+}  // namespace kolvo::definition::testing

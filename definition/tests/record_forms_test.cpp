@@ -9,7 +9,7 @@
 #include "definition/part_readers.h"
 #include "definition/tests/reader_test_support.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace record_forms_test {
 
 using testing::parse_or_die;
@@ -121,4 +121,4 @@ TEST(RecordForms, ShortArraysOfDefaultedRecordsKeepTheirDefaults) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace spec_table_test {
 
 TomlEntry entry(std::string key, TomlValue value) { return TomlEntry{std::move(key), std::move(value), {}}; }
@@ -76,4 +76,4 @@ TEST(SpecTableFromPairs, CopiesAreIndependent) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

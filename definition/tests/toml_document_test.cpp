@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace toml_document_test {
 
 std::vector<std::string> keys_of(const TomlValue& table) {
@@ -110,4 +110,4 @@ TEST(TomlDocument, DebugForm) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -4,7 +4,7 @@
 
 #include "definition/toml_writer.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace toml_salvage_test {
 
 // What a reader would see of the salvaged root: the document as the writer
@@ -71,4 +71,4 @@ TEST(TomlSalvage, RegionsNameTheLinesOfTheWholeText) {
 }
 
 }  // namespace toml_salvage_test
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

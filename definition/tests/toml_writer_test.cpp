@@ -17,7 +17,7 @@
 #include "tests/support/run_command.h"
 #include "tests/support/temp_folder.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace toml_writer_test {
 
 // Equal as the reader gives them back, a NaN equal to a NaN, key order included.
@@ -216,4 +216,4 @@ TEST(TomlWriter, PythonTomllibReadsEveryOutput) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

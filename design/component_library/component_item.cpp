@@ -19,7 +19,7 @@
 
 namespace kolvo::design {
 
-using product::TomlValue;
+using definition::TomlValue;
 
 namespace {
 
@@ -72,7 +72,7 @@ Status read_param_value(const TomlValue& v, document::ParamValue& out) {
       document::ParamValue::List items(v.as_array().size());
       for (std::size_t i = 0; i < items.size(); ++i) {
         const TomlValue& e = v.as_array()[i];
-        if (e.is_table()) return fail(product::toml_value_text(e) + " is not a parameter value");
+        if (e.is_table()) return fail(definition::toml_value_text(e) + " is not a parameter value");
         KOLVO_TRY_STATUS(read_param_value(e, items[i]));
       }
       out.value = std::move(items);
@@ -80,7 +80,7 @@ Status read_param_value(const TomlValue& v, document::ParamValue& out) {
     }
     case TomlValue::Kind::Table: break;
   }
-  return fail(product::toml_value_text(v) + " is not a parameter value");
+  return fail(definition::toml_value_text(v) + " is not a parameter value");
 }
 
 Result<document::Placement> placement_of(const TomlValue& table) {
@@ -112,7 +112,7 @@ Result<std::vector<const TomlValue*>> rows_of(const TomlValue& table, std::strin
   if (!list->is_array()) return fail(std::string(key) + ": not a list");
   for (const TomlValue& row : list->as_array()) {
     if (!row.is_table())
-      return fail(product::toml_value_text(row) + " is not a mapping; " + std::string(key) + " rows are tables");
+      return fail(definition::toml_value_text(row) + " is not a mapping; " + std::string(key) + " rows are tables");
     rows.push_back(&row);
   }
   return rows;
@@ -185,7 +185,7 @@ Result<JobItem> read_component_item(const TomlValue& table, std::string_view lib
   mark_base::Settings params;
   if (const TomlValue* given = table.find("params")) {
     if (!given->is_table()) return fail("params: not a mapping");
-    for (const product::TomlEntry& e : given->as_table()) {
+    for (const definition::TomlEntry& e : given->as_table()) {
       document::ParamValue value;
       KOLVO_TRY_STATUS(read_param_value(e.value, value));
       params.set(e.key, std::move(value));

@@ -17,7 +17,7 @@ namespace kolvo::design {
 // The item of one resolved item table. `library_folder` is the folder of the
 // library file. Fails with the first problem's sentence ("params: not a
 // mapping", "unknown product: tray", "unknown align: middle", ...).
-Result<JobItem> read_component_item(const product::TomlValue& table, std::string_view library_folder,
+Result<JobItem> read_component_item(const definition::TomlValue& table, std::string_view library_folder,
                                     const Catalog& catalog);
 
 }  // namespace kolvo::design

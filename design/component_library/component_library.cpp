@@ -14,8 +14,8 @@
 
 namespace kolvo::design {
 
-using product::TomlEntry;
-using product::TomlValue;
+using definition::TomlEntry;
+using definition::TomlValue;
 
 namespace {
 
@@ -83,7 +83,7 @@ TomlValue mount_to_toml(const document::Mount& m) {
 // Writes the whole file while the caller holds the library's turn; the new
 // file keeps the old one's permissions.
 Status write_library_file(const files::FilePlace& place, const files::TargetLock& turn, const TomlValue& library) {
-  auto text = product::write_toml_document(library);
+  auto text = definition::write_toml_document(library);
   if (!text) return fail(place.absolute + ": " + text.error().message);
   mode_t mode = 0644;
   struct stat old_file;

@@ -25,29 +25,29 @@ namespace kolvo::design {
 
 // The item table: "product", "quantity" (not 1), "enabled" (false only),
 // "params" (always; keys in byte order), "decals" and "mounts" (when any).
-product::TomlValue item_to_toml(const JobItem& item);
+definition::TomlValue item_to_toml(const JobItem& item);
 
 // A whole number below 9e15 in magnitude as an integer, every other number
 // as a float; a text as a string; a list as an array, nested alike.
-product::TomlValue param_value_to_toml(const document::ParamValue& value);
+definition::TomlValue param_value_to_toml(const document::ParamValue& value);
 
 // "placement", "placementMargin", "anchor", "offsetX", "offsetY", replacing
 // keys of the same names; nothing for a blank placement.
-void write_placement_keys(product::TomlValue::Table& table, const document::Placement& placement);
+void write_placement_keys(definition::TomlValue::Table& table, const document::Placement& placement);
 
 // The library as it stands; an empty table, unread, when the file does not
 // exist. Fails with "{path}: {reason}" or "invalid TOML library: {path}: ...".
-Result<product::TomlValue> load_component_library(std::string_view path);
+Result<definition::TomlValue> load_component_library(std::string_view path);
 
 // Writes the library table over the file at `path`. A table the writer
 // refuses fails with "{path}: {reason}"; a failing file step with the system's
 // text.
-Status store_component_library(std::string_view path, const product::TomlValue& library);
+Status store_component_library(std::string_view path, const definition::TomlValue& library);
 
 // Stores the component under the name (an existing name keeps its place, a
 // new one goes last) and writes the library. A library that cannot be read or
 // parsed is left as it is and its failure returned.
-Status save_component(std::string_view path, std::string_view name, const product::TomlValue& component);
+Status save_component(std::string_view path, std::string_view name, const definition::TomlValue& component);
 
 // Takes the named component out of the library and writes it back, under the
 // same lock as saves. Whether the name was there is the answer.

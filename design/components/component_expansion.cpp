@@ -37,7 +37,7 @@ TomlValue::Array array_or_empty(const TomlValue* value) {
 // The element's own params with the overrides set into them, in place or after.
 TomlValue::Table laid_over(const TomlValue* own, const TomlValue::Table& overrides) {
   TomlValue::Table params = table_or_empty(own);
-  for (const product::TomlEntry& entry : overrides) set_entry(params, entry.key, entry.value);
+  for (const definition::TomlEntry& entry : overrides) set_entry(params, entry.key, entry.value);
   return params;
 }
 

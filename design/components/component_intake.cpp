@@ -81,10 +81,10 @@ Result<TomlValue> normalized_decal(const TomlValue& given, std::string_view base
 Result<TomlValue> read_toml_document(std::string_view path) {
   const std::string path_text(path);
   KOLVO_TRY(std::string text, read_library_text(path_text));
-  Result<TomlValue, product::TomlSyntaxError> parsed =
-      product::parse_toml(text, product::TomlParseOptions{.datetimes_as_text = false});
+  Result<TomlValue, definition::TomlSyntaxError> parsed =
+      definition::parse_toml(text, definition::TomlParseOptions{.datetimes_as_text = false});
   if (!parsed) {
-    const product::TomlSyntaxError& error = parsed.error();
+    const definition::TomlSyntaxError& error = parsed.error();
     std::string message = "invalid TOML library: " + path_text + ": " + error.message;
     if (error.region.known())
       message += " at line " + std::to_string(error.region.begin.line) + ", column " +

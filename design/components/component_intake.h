@@ -17,7 +17,7 @@
 
 namespace kolvo::design {
 
-using product::TomlValue;
+using definition::TomlValue;
 
 // Component name to taken-in document, in the order added; adding a name again
 // replaces its document in place. Built for one operation and dropped after.

@@ -32,7 +32,7 @@ std::string value_text(const TomlValue* value, std::string_view default_text) {
   if (value == nullptr) return std::string(default_text);
   if (value->is_string()) return value->as_string();
   if (value->is_float()) return mark_base::format_plain_number(value->as_float());
-  return product::toml_value_text(*value);
+  return definition::toml_value_text(*value);
 }
 
 std::vector<std::string> file_setting_keys(std::span<const document::SettingEntry> entries) {

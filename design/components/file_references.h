@@ -18,7 +18,7 @@
 
 namespace kolvo::design {
 
-using product::TomlValue;
+using definition::TomlValue;
 
 // Absent: the default. A text as it is; a float by format_plain_number (2.5
 // gives "2.5", 1 gives "1.0"); any other kind as TOML writes it: an integer's

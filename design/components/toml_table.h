@@ -9,18 +9,18 @@
 
 namespace kolvo::design {
 
-inline product::TomlValue* find_entry(product::TomlValue::Table& table, std::string_view key) {
-  for (product::TomlEntry& entry : table)
+inline definition::TomlValue* find_entry(definition::TomlValue::Table& table, std::string_view key) {
+  for (definition::TomlEntry& entry : table)
     if (entry.key == key) return &entry.value;
   return nullptr;
 }
 
-inline void set_entry(product::TomlValue::Table& table, std::string_view key, product::TomlValue value) {
-  if (product::TomlValue* present = find_entry(table, key)) {
+inline void set_entry(definition::TomlValue::Table& table, std::string_view key, definition::TomlValue value) {
+  if (definition::TomlValue* present = find_entry(table, key)) {
     *present = std::move(value);
     return;
   }
-  table.push_back(product::TomlEntry{std::string(key), std::move(value), {}});
+  table.push_back(definition::TomlEntry{std::string(key), std::move(value), {}});
 }
 
 }  // namespace kolvo::design

@@ -103,8 +103,8 @@ std::optional<document::ParamValue> to_param_value(const document::ValueTree& va
   return out;
 }
 
-std::optional<product::TomlValue> to_toml_value(const document::ValueTree& value) {
-  using product::TomlValue;
+std::optional<definition::TomlValue> to_toml_value(const document::ValueTree& value) {
+  using definition::TomlValue;
   return std::visit(
       [](const auto& payload) -> std::optional<TomlValue> {
         using T = std::decay_t<decltype(payload)>;
@@ -112,7 +112,7 @@ std::optional<product::TomlValue> to_toml_value(const document::ValueTree& value
           TomlValue::Table table;
           for (const auto& [key, entry] : payload)
             if (std::optional<TomlValue> converted = to_toml_value(entry))
-              table.push_back(product::TomlEntry{key, std::move(*converted), {}});
+              table.push_back(definition::TomlEntry{key, std::move(*converted), {}});
           return TomlValue::table(std::move(table));
         } else if constexpr (std::is_same_v<T, document::ValueTree::List>) {
           TomlValue::Array array;
@@ -134,10 +134,10 @@ std::optional<product::TomlValue> to_toml_value(const document::ValueTree& value
       value.value);
 }
 
-Status read_component_table(ComponentLibrary& library, const product::TomlValue::Table& entries,
+Status read_component_table(ComponentLibrary& library, const definition::TomlValue::Table& entries,
                             std::string_view base_folder, const Catalog& catalog) {
-  for (const product::TomlEntry& entry : entries) {
-    KOLVO_TRY(product::TomlValue document, take_in_component(entry.value, base_folder, catalog));
+  for (const definition::TomlEntry& entry : entries) {
+    KOLVO_TRY(definition::TomlValue document, take_in_component(entry.value, base_folder, catalog));
     library.insert_or_assign(entry.key, std::move(document));
   }
   return ok();

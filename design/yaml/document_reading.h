@@ -45,12 +45,12 @@ std::optional<document::ParamValue> to_param_value(const document::ValueTree& va
 
 // The TOML value of a tree (tables in order); nulls, and entries or elements
 // that give none, are left out.
-std::optional<product::TomlValue> to_toml_value(const document::ValueTree& value);
+std::optional<definition::TomlValue> to_toml_value(const document::ValueTree& value);
 
 // Takes in each entry of a component table (take_in_component) into the
 // library, in order, a name present keeping its place; the first failure ends
 // it, what was added staying.
-Status read_component_table(ComponentLibrary& library, const product::TomlValue::Table& entries,
+Status read_component_table(ComponentLibrary& library, const definition::TomlValue::Table& entries,
                             std::string_view base_folder, const Catalog& catalog);
 
 }  // namespace kolvo::design::yaml

@@ -79,17 +79,17 @@ void read_design_libraries(const document::ValueTree* libraries, const std::stri
     std::string path;
     const auto read = [&]() -> Status {
       KOLVO_TRY(std::string bytes, named_bytes(name, folder, roots, true, path));
-      product::TomlValue table;
+      definition::TomlValue table;
       std::string text = unicode::lossy_utf8(bytes);
-      auto toml = product::parse_toml(text, product::TomlParseOptions{.datetimes_as_text = false});
+      auto toml = definition::parse_toml(text, definition::TomlParseOptions{.datetimes_as_text = false});
       if (toml && toml->is_table()) {
         table = std::move(*toml);
       } else {
         KOLVO_TRY(std::vector<document::ValueTree> documents, load_yaml_documents(bytes, path, nullptr, DuplicateKeys::Refuse));
         if (documents.empty()) {
-          table = product::TomlValue::table({});
+          table = definition::TomlValue::table({});
         } else {
-          std::optional<product::TomlValue> converted = to_toml_value(documents.front());
+          std::optional<definition::TomlValue> converted = to_toml_value(documents.front());
           if (!converted || !converted->is_table()) return fail(path + ": a library is a mapping of names to components");
           table = std::move(*converted);
         }
@@ -107,9 +107,9 @@ void read_design_libraries(const document::ValueTree* libraries, const std::stri
 void read_inline_components(const document::ValueTree* components, const std::string& folder, const Catalog& catalog,
                             ComponentLibrary& library, OpenReport& report) {
   for (const auto& [name, value] : map_without_nulls(components)) {
-    product::TomlValue::Table table;
-    if (std::optional<product::TomlValue> converted = to_toml_value(value))
-      table.push_back(product::TomlEntry{name, std::move(*converted), {}});
+    definition::TomlValue::Table table;
+    if (std::optional<definition::TomlValue> converted = to_toml_value(value))
+      table.push_back(definition::TomlEntry{name, std::move(*converted), {}});
     Status status = read_component_table(library, table, folder, catalog);
     if (!status)
       report.keep_unreadable(IssueKind::MISSING_REFERENCE, std::nullopt, name, failure_text(status.error()),
@@ -307,15 +307,15 @@ Status add_item_rows(const std::vector<document::ValueTree>& rows, const Compone
       KOLVO_TRY_STATUS(add_item(*map));
       continue;
     }
-    std::optional<product::TomlValue> table = to_toml_value(document::ValueTree::map(*map));
-    if (!table || !table->is_table()) table = product::TomlValue::table({});
-    Result<std::vector<product::TomlValue>> expanded = expand_use_item(library, *table);
+    std::optional<definition::TomlValue> table = to_toml_value(document::ValueTree::map(*map));
+    if (!table || !table->is_table()) table = definition::TomlValue::table({});
+    Result<std::vector<definition::TomlValue>> expanded = expand_use_item(library, *table);
     if (!expanded) {
       report.keep_unreadable(IssueKind::MISSING_REFERENCE, std::nullopt, document::to_text(*use), failure_text(expanded.error()),
                              row);
       continue;
     }
-    for (const product::TomlValue& resolved : *expanded) {
+    for (const definition::TomlValue& resolved : *expanded) {
       if (std::optional<document::ValueTree::Map> item_row = params_from_map(doc_value_from_toml(resolved)))
         KOLVO_TRY_STATUS(add_item(*item_row));
     }

@@ -43,8 +43,8 @@ Result<std::vector<document::PiecePose>> read_manual_layout(const document::Valu
   return placements;
 }
 
-document::ValueTree doc_value_from_toml(const product::TomlValue& value) {
-  using Kind = product::TomlValue::Kind;
+document::ValueTree doc_value_from_toml(const definition::TomlValue& value) {
+  using Kind = definition::TomlValue::Kind;
   switch (value.kind()) {
     case Kind::String:
       return document::ValueTree::text(value.as_string());
@@ -59,12 +59,12 @@ document::ValueTree doc_value_from_toml(const product::TomlValue& value) {
     case Kind::Array: {
       document::ValueTree::List elements;
       elements.reserve(value.as_array().size());
-      for (const product::TomlValue& element : value.as_array()) elements.push_back(doc_value_from_toml(element));
+      for (const definition::TomlValue& element : value.as_array()) elements.push_back(doc_value_from_toml(element));
       return document::ValueTree::list(std::move(elements));
     }
     case Kind::Table: {
       document::ValueTree::Map entries;
-      for (const product::TomlEntry& entry : value.as_table())
+      for (const definition::TomlEntry& entry : value.as_table())
         entries.insert_or_assign(entry.key, doc_value_from_toml(entry.value));
       return document::ValueTree::map(std::move(entries));
     }

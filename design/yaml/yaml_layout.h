@@ -19,6 +19,6 @@ Result<std::vector<document::PiecePose>> read_manual_layout(const document::Valu
 
 // string, integer, float, boolean as such; a datetime as its text; arrays and
 // tables in order.
-document::ValueTree doc_value_from_toml(const product::TomlValue& value);
+document::ValueTree doc_value_from_toml(const definition::TomlValue& value);
 
 }  // namespace kolvo::design::yaml

@@ -21,7 +21,7 @@ std::optional<std::string> both_conditions(const std::optional<std::string>& a, 
 
 }  // namespace
 
-Result<std::vector<SettingEntry>> decoration_settings(const product::DecorationDef& decoration) {
+Result<std::vector<SettingEntry>> decoration_settings(const definition::DecorationDef& decoration) {
   const std::string& p = decoration.prefix;
   const std::string& group = decoration.group;
   std::vector<SettingEntry> entries;
@@ -75,9 +75,9 @@ Result<std::vector<SettingEntry>> decoration_settings(const product::DecorationD
   return entries;
 }
 
-Result<std::vector<SettingEntry>> vent_settings(std::span<const product::VentDef> vents) {
+Result<std::vector<SettingEntry>> vent_settings(std::span<const definition::VentDef> vents) {
   std::vector<SettingEntry> entries;
-  for (const product::VentDef& vent : vents) {
+  for (const definition::VentDef& vent : vents) {
     const std::string& p = vent.prefix;
     const std::string group = vent.group.value_or("Vents");
     const std::size_t first = entries.size();

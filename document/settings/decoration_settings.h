@@ -17,11 +17,11 @@ namespace kolvo::document {
 // BORDER, in the decoration's group. A decoration `when` W turns each
 // condition C into "(W) and (C)" and becomes DECOR's own condition. Fails
 // with the first entry's message (a style that is not a decoration choice).
-Result<std::vector<SettingEntry>> decoration_settings(const product::DecorationDef& decoration);
+Result<std::vector<SettingEntry>> decoration_settings(const definition::DecorationDef& decoration);
 
 // Per vent, in order: P VENT_PATTERN (only with `pattern`), VENT_SIZE,
 // VENT_WEB, VENT_EDGE, VENT_BORDER (only with `border`), in the vent's group
 // or "Vents". Fails with the first entry's message.
-Result<std::vector<SettingEntry>> vent_settings(std::span<const product::VentDef> vents);
+Result<std::vector<SettingEntry>> vent_settings(std::span<const definition::VentDef> vents);
 
 }  // namespace kolvo::document

@@ -67,7 +67,7 @@ void append_options(std::span<const ChoiceOption> options, std::vector<std::stri
   }
 }
 
-void append_table(const product::TextTable& table, std::vector<std::string>& values,
+void append_table(const definition::TextTable& table, std::vector<std::string>& values,
                   std::vector<std::string>& labels) {
   for (const auto& [value, label] : table) {
     values.push_back(value);
@@ -75,7 +75,7 @@ void append_table(const product::TextTable& table, std::vector<std::string>& val
   }
 }
 
-Result<SettingEntry> number_param(SettingDef def, const product::NumberDef& number, bool count) {
+Result<SettingEntry> number_param(SettingDef def, const definition::NumberDef& number, bool count) {
   const std::string key = def.key;
   KOLVO_TRY(SettingEntry entry, number_setting(std::move(def), number.default_value, number.min, number.max));
   if (count) {
@@ -92,7 +92,7 @@ Result<SettingEntry> number_param(SettingDef def, const product::NumberDef& numb
   return entry;
 }
 
-Result<SettingEntry> string_list_param(SettingDef def, const product::StringListDef& list) {
+Result<SettingEntry> string_list_param(SettingDef def, const definition::StringListDef& list) {
   std::vector<std::string> values, labels;
   append_table(list.options, values, labels);
   for (const std::string& element : list.default_value) {
@@ -103,7 +103,7 @@ Result<SettingEntry> string_list_param(SettingDef def, const product::StringList
   return SettingEntry{std::move(def), ChoiceListSetting{std::move(values), std::move(labels), list.default_value}};
 }
 
-Result<SettingEntry> core_param(std::string_view key, SettingDef def, const product::ParamDef& param,
+Result<SettingEntry> core_param(std::string_view key, SettingDef def, const definition::ParamDef& param,
                                 const std::string& core) {
   const std::string group = param.group.value_or(std::string());
   if (core == "font") {
@@ -130,7 +130,7 @@ Result<SettingEntry> core_param(std::string_view key, SettingDef def, const prod
   return fail("param " + std::string(key) + ": no core parameter " + core);
 }
 
-Result<SettingEntry> choice_param(SettingDef def, const product::ParamDef& param) {
+Result<SettingEntry> choice_param(SettingDef def, const definition::ParamDef& param) {
   std::vector<std::string> values, labels;
   append_table(*param.choice, values, labels);
   for (const std::string& list : param.choice_lists) {
@@ -164,7 +164,7 @@ Result<SettingEntry> fixed_choice(SettingDef def, std::span<const ChoiceOption> 
   return choice_setting_def(std::move(def), std::move(values), std::move(labels), default_value);
 }
 
-Result<SettingEntry> param_setting(std::string_view key, const product::ParamDef& param) {
+Result<SettingEntry> param_setting(std::string_view key, const definition::ParamDef& param) {
   SettingDef def = setting_def(key, param.group.value_or(std::string()), param.label.value_or(std::string()),
                                param.help.value_or(std::string()));
   if (param.number) return number_param(std::move(def), *param.number, false);
@@ -214,21 +214,21 @@ SettingEntry engraving_font_setting(std::string_view group) {
   return font_setting(setting_def("FONT", group, "Engraving font", "single-stroke font for the engraved text"));
 }
 
-ExprValue param_default_value(const product::Scalar& value) {
+ExprValue param_default_value(const definition::Scalar& value) {
   if (const bool* flag = value.as_bool()) return ExprValue::boolean(*flag);
   if (const double* number = value.as_num()) return ExprValue::num(*number);
   const std::string& text = *value.as_text();
-  if (std::optional<double> number = product::text_to_number(text)) return ExprValue::num(*number);
+  if (std::optional<double> number = definition::text_to_number(text)) return ExprValue::num(*number);
   return ExprValue::text(text);
 }
 
-std::string scalar_text(const product::Scalar& value) {
+std::string scalar_text(const definition::Scalar& value) {
   if (const bool* flag = value.as_bool()) return *flag ? "true" : "false";
   if (const double* number = value.as_num()) return format_display(*number);
   return *value.as_text();
 }
 
-std::string param_default_text(const product::ParamDef& param, std::string_view fallback, bool use_fallback) {
+std::string param_default_text(const definition::ParamDef& param, std::string_view fallback, bool use_fallback) {
   if (param.default_value) return scalar_text(*param.default_value);
   return use_fallback ? std::string(fallback) : std::string("custom");
 }

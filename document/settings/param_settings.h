@@ -35,7 +35,7 @@ Result<SettingEntry> fixed_choice(SettingDef def, std::span<const ChoiceOption> 
 // the zero message ("{key}: names its zero \"{z}\" but 0 is outside [{min}, {max}]"),
 // "{key}: default element '{e}' is not one of [...]", "param {key}: no core
 // parameter {name}" or "param {key}: no choice list {name}".
-Result<SettingEntry> param_setting(std::string_view key, const product::ParamDef& param);
+Result<SettingEntry> param_setting(std::string_view key, const definition::ParamDef& param);
 
 SettingEntry qr_encoding_setting(std::string_view key, std::string_view group);
 // Key base + "_ART"; fails when the default is not one of logo, lettermark, own, none.
@@ -50,13 +50,13 @@ SettingEntry engraving_font_setting(std::string_view group);
 
 // A parameter default as the expression language holds it: truth values and
 // numbers as they are; a text that reads whole as a number becomes it.
-ExprValue param_default_value(const product::Scalar& value);
+ExprValue param_default_value(const definition::Scalar& value);
 
 // The default as text: "true"/"false", a number in plain form ("12", "2.5"), a
 // text as it is; without a default the fallback when `use_fallback`, else "custom".
-std::string param_default_text(const product::ParamDef& param, std::string_view fallback, bool use_fallback);
+std::string param_default_text(const definition::ParamDef& param, std::string_view fallback, bool use_fallback);
 
 // A scalar as text: "true"/"false", a number in plain form, a text as it is.
-std::string scalar_text(const product::Scalar& value);
+std::string scalar_text(const definition::Scalar& value);
 
 }  // namespace kolvo::document

@@ -11,7 +11,7 @@ namespace kolvo::document {
 
 namespace {
 
-using product::Definition;
+using definition::Definition;
 
 // MAKER_NAME rides along for the values that fill QR plate texts.
 constexpr const char* kScopeKeys[] = {"MAKER_MARK", "MAKER_URL", "MAKER_NAME", "MACHINING", "KERF",
@@ -22,7 +22,7 @@ constexpr const char* kScopeKeys[] = {"MAKER_MARK", "MAKER_URL", "MAKER_NAME", "
 // reports its failure.
 std::vector<std::string> collected_keys(const Definition& definition) {
   std::vector<std::string> keys;
-  for (const product::DecorationDef& decoration : definition.decorations) {
+  for (const definition::DecorationDef& decoration : definition.decorations) {
     if (auto entries = decoration_settings(decoration)) {
       for (const SettingEntry& entry : *entries) keys.push_back(entry.def.key);
     }
@@ -54,7 +54,7 @@ void gather_role_values(const Definition& definition, const std::vector<std::str
 
 void gather_plain_value(const Definition& definition, const std::string& key, const mark_base::Settings& settings,
                         Gathered& gathered) {
-  const product::ParamDef* param = definition.params.find(key);
+  const definition::ParamDef* param = definition.params.find(key);
   if (param != nullptr && param->int_list) {
     ExprValue::List list;
     for (std::int32_t element : settings.int_list(key, param->int_list->default_value)) {
@@ -79,7 +79,7 @@ void gather_plain_value(const Definition& definition, const std::string& key, co
 
 }  // namespace
 
-Result<product::EvalScope> product_scope(const Definition& definition, const product::NamedValues& fixed_values,
+Result<definition::EvalScope> product_scope(const Definition& definition, const definition::NamedValues& fixed_values,
                                          const mark_base::Settings& settings) {
   const std::vector<std::string> collected = collected_keys(definition);
   Gathered gathered;
@@ -90,7 +90,7 @@ Result<product::EvalScope> product_scope(const Definition& definition, const pro
 
   GivenValues given(std::make_move_iterator(gathered.begin()), std::make_move_iterator(gathered.end()));
   KOLVO_TRY(ProductValues values, product_values(definition, fixed_values, given));
-  return product::EvalScope(definition, std::move(values.values), values.cut);
+  return definition::EvalScope(definition, std::move(values.values), values.cut);
 }
 
 }  // namespace kolvo::document

@@ -17,7 +17,7 @@ namespace kolvo::document {
 // decoration/vent/maker/cut key the settings hold. `fixed_values` are what a
 // derived product fixes. The scope reads `definition`, which must outlive it.
 // Fails with product_values' message.
-Result<product::EvalScope> product_scope(const product::Definition& definition,
-                                         const product::NamedValues& fixed_values, const mark_base::Settings& settings);
+Result<definition::EvalScope> product_scope(const definition::Definition& definition,
+                                         const definition::NamedValues& fixed_values, const mark_base::Settings& settings);
 
 }  // namespace kolvo::document

@@ -14,9 +14,9 @@ namespace kolvo::document {
 
 namespace {
 
-using product::Definition;
-using product::ParamDef;
-using product::Preset;
+using definition::Definition;
+using definition::ParamDef;
+using definition::Preset;
 
 // Stores by name; the map orders by name, as the scope's values are kept.
 using Store = std::map<std::string, ExprValue, std::less<>>;
@@ -24,12 +24,12 @@ using Store = std::map<std::string, ExprValue, std::less<>>;
 const std::vector<Preset>& preset_list(const Definition& definition) {
   static const std::vector<Preset> none;
   // Products of a pack hold their presets resolved into the list form.
-  const auto* list = std::get_if<product::Presets::List>(&definition.presets.form);
+  const auto* list = std::get_if<definition::Presets::List>(&definition.presets.form);
   return list ? list->presets : none;
 }
 
 ExprValue text_or_number(const std::string& text) {
-  if (std::optional<double> number = product::text_to_number(text)) return ExprValue::num(*number);
+  if (std::optional<double> number = definition::text_to_number(text)) return ExprValue::num(*number);
   return ExprValue::text(text);
 }
 
@@ -111,9 +111,9 @@ const Preset* chosen_preset(const Definition& definition, const Store& values) {
 
 }  // namespace
 
-ExprValue scalar_value(const product::Scalar& value) { return param_default_value(value); }
+ExprValue scalar_value(const definition::Scalar& value) { return param_default_value(value); }
 
-Result<ProductValues> product_values(const Definition& definition, const product::NamedValues& fixed_values,
+Result<ProductValues> product_values(const Definition& definition, const definition::NamedValues& fixed_values,
                                      const GivenValues& given) {
   Store values;
   const mark_base::Settings& defaults = stock_default_settings();
@@ -127,7 +127,7 @@ Result<ProductValues> product_values(const Definition& definition, const product
   values.insert_or_assign("MAKER_MARK", ExprValue::text(maker_mark ? *maker_mark : "yes"));
   values.insert_or_assign("MAKER_URL", ExprValue::text(""));
 
-  for (const product::DecorationDef& decoration : definition.decorations) {
+  for (const definition::DecorationDef& decoration : definition.decorations) {
     KOLVO_TRY(std::vector<SettingEntry> entries, decoration_settings(decoration));
     store_entry_defaults(values, entries);
     values.insert_or_assign(decoration.prefix + "DECOR", ExprValue::text(decoration.style));
@@ -161,7 +161,7 @@ Result<ProductValues> product_values(const Definition& definition, const product
 
   ValueMap ordered;
   for (auto& [name, value] : values) ordered.insert_or_assign(name, std::move(value));
-  KOLVO_TRY(product::CutParams cut, product::CutParams::from_settings(product::copy_stock_setting_values(ordered)));
+  KOLVO_TRY(definition::CutParams cut, definition::CutParams::from_settings(definition::copy_stock_setting_values(ordered)));
   return ProductValues{std::move(ordered), cut};
 }
 

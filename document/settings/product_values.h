@@ -17,12 +17,12 @@
 
 namespace kolvo::document {
 
-using product::ExprValue;
-using product::ValueMap;
+using definition::ExprValue;
+using definition::ValueMap;
 
 struct ProductValues {
   ValueMap values;  // in name order
-  product::CutParams cut;
+  definition::CutParams cut;
 };
 
 // The settings values read for a product, in name order.
@@ -35,11 +35,11 @@ using GivenValues = std::vector<std::pair<std::string, ExprValue>>;
 // plain default. Fails with a decoration's or vent's entry message or the
 // cut parameters' message; a core parameter whose entry cannot be built gets
 // no default, and a preset whose condition fails is not chosen.
-Result<ProductValues> product_values(const product::Definition& definition, const product::NamedValues& fixed_values,
+Result<ProductValues> product_values(const definition::Definition& definition, const definition::NamedValues& fixed_values,
                                      const GivenValues& given);
 
 // A definition scalar as a value: truth values and numbers as they are, a text
 // that reads whole as a number becomes it, any other text stays text.
-ExprValue scalar_value(const product::Scalar& value);
+ExprValue scalar_value(const definition::Scalar& value);
 
 }  // namespace kolvo::document

@@ -20,7 +20,7 @@ constexpr SettingsGroup kGroups[] = {
 bool is_whole(double value) { return value == std::trunc(value); }  // false for NaN
 
 // Answers every name through the caller's lookup.
-class LookupResolver final : public product::NameResolver {
+class LookupResolver final : public definition::NameResolver {
  public:
   explicit LookupResolver(const NameLookup& lookup) : lookup_(lookup) {}
   Result<ExprValue> resolve(std::string_view name) override {
@@ -155,9 +155,9 @@ ExprValue expr_value_of(const mark_base::SettingValue& value) {
 }
 
 Result<bool> when_holds(std::string_view condition, const NameLookup& lookup) {
-  KOLVO_TRY(product::Expr expr, product::parse_expr(condition));
+  KOLVO_TRY(definition::Expr expr, definition::parse_expr(condition));
   LookupResolver resolver(lookup);
-  KOLVO_TRY(ExprValue value, product::eval_expr(expr, resolver));
+  KOLVO_TRY(ExprValue value, definition::eval_expr(expr, resolver));
   if (!value.is_bool()) return fail("expected true or false, got " + value.to_text());
   return value.as_bool();
 }

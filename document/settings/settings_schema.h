@@ -31,7 +31,7 @@
 
 namespace kolvo::document {
 
-using product::ExprValue;
+using definition::ExprValue;
 
 // The kinds in tag order: the tag is the variant index of SettingEntry::data.
 enum class SettingKind : std::uint8_t { Number = 0, Choice = 1, Text = 2, IntList = 3, ChoiceList = 4, TextList = 5 };

@@ -24,7 +24,7 @@ double number_to_check(const NumberSetting& number, const mark_base::SettingValu
   if (value != nullptr) {
     if (const double* given = value->number_if()) return *given;
     if (const std::string* text = value->text_if()) {
-      if (std::optional<double> read = product::text_to_number(*text)) return *read;
+      if (std::optional<double> read = definition::text_to_number(*text)) return *read;
     }
   }
   return number.default_value;
@@ -46,7 +46,7 @@ std::string given_text(const mark_base::SettingValue& value) {
 // text that reads as one; none for any other text or a list.
 std::optional<double> given_number(const mark_base::SettingValue& value) {
   if (const double* number = value.number_if()) return *number;
-  if (const std::string* text = value.text_if()) return product::text_to_number(*text);
+  if (const std::string* text = value.text_if()) return definition::text_to_number(*text);
   return std::nullopt;
 }
 

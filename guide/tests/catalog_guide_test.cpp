@@ -152,7 +152,7 @@ double ink_share(const GreyPage& page, const PictureBox& box) {
 }
 
 product::DefinedProduct fitting_plate() {
-  auto root = product::parse_toml(R"(id = "fitted_plate"
+  auto root = definition::parse_toml(R"(id = "fitted_plate"
 title = "Fitted Plate"
 category = "misc"
 stock = ["T", "TOOL"]
@@ -168,7 +168,7 @@ hardware = [{ name = "M4 screws", count = 4 }]
 steps = [{ text = "Drill the wall." }, { text = "Screw the plate to the wall." }]
 )");
   EXPECT_TRUE(root.has_value());
-  auto definition = product::read_definition(*root);
+  auto definition = definition::read_definition(*root);
   EXPECT_TRUE(definition.has_value()) << definition.error().message;
   auto product = product::DefinedProduct::from_definition(std::move(definition).value());
   EXPECT_TRUE(product.has_value()) << product.error().message;

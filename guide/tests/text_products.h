@@ -13,9 +13,9 @@
 namespace kolvo::guide::testing {
 
 inline product::DefinedProduct product_of(const std::string& text) {
-  auto root = product::parse_toml(text);
+  auto root = definition::parse_toml(text);
   EXPECT_TRUE(root.has_value());
-  auto definition = product::read_definition(*root);
+  auto definition = definition::read_definition(*root);
   EXPECT_TRUE(definition.has_value()) << definition.error().message;
   auto product = product::DefinedProduct::from_definition(std::move(definition).value());
   EXPECT_TRUE(product.has_value()) << product.error().message;

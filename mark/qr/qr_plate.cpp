@@ -107,10 +107,10 @@ Result<Square> lay_out_disc(const QrPlate& plate, double q, Lines& lines) {
 
 }  // namespace
 
-double measure_line(std::string_view text) { return product::LineText(text, 1.0, line_font()).advance_width(1.0); }
+double measure_line(std::string_view text) { return definition::LineText(text, 1.0, line_font()).advance_width(1.0); }
 
 ArtRecord engrave_centred_line(std::string_view text, double height, double x, double top_y) {
-  const double width = product::LineText(text, 1.0, line_font()).advance_width(height);
+  const double width = definition::LineText(text, 1.0, line_font()).advance_width(height);
   return flatten_glyph_paths(stroke_text(line_font(), text, x - width / 2, top_y, height));
 }
 

@@ -22,17 +22,17 @@ namespace {
 using mark_base::ArtRecord;
 using mark_base::Settings;
 using mark_base::maker_identity;
-using product::EvalScope;
-using product::ExprValue;
+using definition::EvalScope;
+using definition::ExprValue;
 using part::PartGeometry;
-using product::SpecTable;
+using definition::SpecTable;
 
 constexpr char kSignGroup[] = "sign";
 
 Result<ExprValue> required_value(EvalScope& scope, const SpecTable& mark, std::string_view key) {
-  const product::TomlValue* value = mark.arg(key);
+  const definition::TomlValue* value = mark.arg(key);
   if (value == nullptr) return fail(mark.name + " has no " + std::string(key));
-  return product::eval_toml_value(scope, *value);
+  return definition::eval_toml_value(scope, *value);
 }
 
 Finish finish_of(const std::string& text, double groove) {
@@ -55,7 +55,7 @@ Result<std::array<double, 2>> require_number_pair(EvalScope& scope, const SpecTa
 }
 
 Result<std::string> require_text(EvalScope& scope, const SpecTable& mark, std::string_view key) {
-  KOLVO_TRY(std::string text, product::spec_text(scope, mark, key));
+  KOLVO_TRY(std::string text, definition::spec_text(scope, mark, key));
   return std::string(unicode::trim_white_space(text));
 }
 
@@ -82,7 +82,7 @@ Result<std::vector<std::string>> require_line_texts(EvalScope& scope, const Spec
 
 Result<std::vector<MessageLine>> require_sized_lines(EvalScope& scope, const SpecTable& mark) {
   KOLVO_TRY(ExprValue::List size_values, require_list(scope, mark, "sizes"));
-  KOLVO_TRY(std::vector<double> sizes, product::values_to_numbers(size_values));
+  KOLVO_TRY(std::vector<double> sizes, definition::values_to_numbers(size_values));
   KOLVO_TRY(std::vector<std::string> texts, require_line_texts(scope, mark));
   std::vector<MessageLine> lines;
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -105,14 +105,14 @@ Result<std::shared_ptr<const Art>> read_mark_art(EvalScope& scope, const SpecTab
 
 Result<Finish> read_finish(EvalScope& scope, const SpecTable& mark) {
   KOLVO_TRY(std::string text, require_text(scope, mark, "finish"));
-  KOLVO_TRY(double groove, product::spec_table_require_number(scope, mark, "groove"));
+  KOLVO_TRY(double groove, definition::spec_table_require_number(scope, mark, "groove"));
   return finish_of(text, groove);
 }
 
 Result<Finish> read_message_finish(EvalScope& scope, const SpecTable& mark, const Finish& finish) {
   if (mark.arg("message_finish") == nullptr) return finish;
   KOLVO_TRY(std::string text, require_text(scope, mark, "message_finish"));
-  KOLVO_TRY(double groove, product::spec_table_require_number(scope, mark, "groove"));
+  KOLVO_TRY(double groove, definition::spec_table_require_number(scope, mark, "groove"));
   return finish_of(text, groove);
 }
 
@@ -130,7 +130,7 @@ Result<PartGeometry> add_safety_sign(EvalScope& scope, PartGeometry part, const 
   SafetySignSpec record;
   KOLVO_TRY(record.size, require_number_pair(scope, mark, "size"));
   KOLVO_TRY(record.clear, require_number_pair(scope, mark, "clear"));
-  KOLVO_TRY(record.corner, product::spec_table_require_number(scope, mark, "corner"));
+  KOLVO_TRY(record.corner, definition::spec_table_require_number(scope, mark, "corner"));
   KOLVO_TRY(std::string code, require_text(scope, mark, "code"));
   KOLVO_TRY(record.sign, safety_sign_by_code(code));
   KOLVO_TRY(record.lines, require_sized_lines(scope, mark));
@@ -155,9 +155,9 @@ Result<PartGeometry> add_warning_sign(EvalScope& scope, PartGeometry part, const
   } else if (symbol != "none") {
     record.symbol.kind = WarningSymbol::Kind::Triangle;
   }
-  KOLVO_TRY(record.corner, product::spec_table_require_number(scope, mark, "corner"));
-  KOLVO_TRY(record.border, product::spec_table_require_number(scope, mark, "border"));
-  KOLVO_TRY(record.band, product::spec_table_require_number(scope, mark, "band"));
+  KOLVO_TRY(record.corner, definition::spec_table_require_number(scope, mark, "corner"));
+  KOLVO_TRY(record.border, definition::spec_table_require_number(scope, mark, "border"));
+  KOLVO_TRY(record.band, definition::spec_table_require_number(scope, mark, "band"));
   KOLVO_TRY(record.word, require_text(scope, mark, "word"));
   KOLVO_TRY(Finish finish, read_finish(scope, mark));
   KOLVO_TRY(Finish message_finish, read_message_finish(scope, mark, finish));
@@ -189,8 +189,8 @@ Result<PartGeometry> add_award_face(EvalScope& scope, PartGeometry part, const S
   } else if (badge != "none") {
     record.badge.kind = AwardBadge::Kind::Play;
   }
-  KOLVO_TRY(record.corner, product::spec_table_require_number(scope, mark, "corner"));
-  KOLVO_TRY(record.frame, product::spec_table_require_number(scope, mark, "frame"));
+  KOLVO_TRY(record.corner, definition::spec_table_require_number(scope, mark, "corner"));
+  KOLVO_TRY(record.frame, definition::spec_table_require_number(scope, mark, "frame"));
   KOLVO_TRY(Finish finish, read_finish(scope, mark));
   return add_sign_art(draw_award_face(record, finish), std::move(part));
 }

@@ -15,14 +15,14 @@ namespace face_marks_test {
 using geometry::Point;
 using mark_base::ReadKeyRecord;
 using mark_base::Settings;
-using product::EvalScope;
+using definition::EvalScope;
 using part::PartGeometry;
 using testing::HasSubstr;
 
 Result<PartGeometry> built(const std::string& node, PartGeometry part = test::plate(100, 50),
                            const Settings& settings = {}) {
-  const product::Definition definition = test::definition_with({{"W", "40"}});
-  EvalScope scope(definition, {}, product::CutParams{});
+  const definition::Definition definition = test::definition_with({{"W", "40"}});
+  EvalScope scope(definition, {}, definition::CutParams{});
   return build_face_mark(scope, std::move(part), test::mark_of(node), settings);
 }
 

@@ -18,20 +18,20 @@ using geometry::Point;
 using mark_base::Settings;
 using mark_base::line_font;
 using mark_base::line_text_width;
-using product::EvalScope;
+using definition::EvalScope;
 using part::PartGeometry;
 
-product::Definition tag_definition() {
-  product::Definition d = test::definition_with({{"W", "50"}, {"L", "100"}, {"TEXT", "'HELLO'"}, {"N", "7"}});
-  product::ParamDef lines;
+definition::Definition tag_definition() {
+  definition::Definition d = test::definition_with({{"W", "50"}, {"L", "100"}, {"TEXT", "'HELLO'"}, {"N", "7"}});
+  definition::ParamDef lines;
   lines.text_list = std::vector<std::string>{"SKU", "Batch", "Date"};
   d.params.insert_or_assign("LINES", lines);
   return d;
 }
 
 Result<PartGeometry> lettered(const std::string& node, const Settings& settings = {}) {
-  const product::Definition definition = tag_definition();
-  EvalScope scope(definition, {}, product::CutParams{});
+  const definition::Definition definition = tag_definition();
+  EvalScope scope(definition, {}, definition::CutParams{});
   return add_lettering_mark(scope, test::plate(50, 100), test::mark_of(node), settings);
 }
 
@@ -68,7 +68,7 @@ TEST(TextLine, FitsToTheMaximumWidth) {
   auto fitted = lettered("{ text_line = { " + keys + ", fit = true } }");
   ASSERT_TRUE(fitted) << fitted.error().message;
   // Redrawn at 3.75 mm, as wide as max_width, centred on x = 25, cap line at 50.
-  const product::LineText expected("HELLO", 3.75, line_font());
+  const definition::LineText expected("HELLO", 3.75, line_font());
   const double drawn = expected.advance_width(1.0);
   EXPECT_NEAR(drawn, 0.75 * w, 1e-9);
   EXPECT_EQ(fitted->score_paths, expected.stroke_paths(25 - drawn / 2, 50, 1.0).paths);
@@ -78,7 +78,7 @@ TEST(TextLine, FitsToTheMaximumWidth) {
   auto as_wide = lettered("{ text_line = { text = 'TEXT', text_h = 5, at = [25, 50], fit = 3, max_width = " +
                         exact(w) + " } }");
   ASSERT_TRUE(as_wide) << as_wide.error().message;
-  EXPECT_EQ(as_wide->score_paths, product::LineText("HELLO", 5, line_font()).stroke_paths(25 - w / 2, 50, 1).paths);
+  EXPECT_EQ(as_wide->score_paths, definition::LineText("HELLO", 5, line_font()).stroke_paths(25 - w / 2, 50, 1).paths);
 
   auto bad_fit = lettered("{ text_line = { text = 'TEXT', text_h = 5, max_width = 1, fit = 1 } }");
   ASSERT_FALSE(bad_fit);

@@ -24,7 +24,7 @@ using geometry::Rect;
 using mark_base::Settings;
 using mark_base::line_font;
 using mark_base::line_text_width;
-using product::EvalScope;
+using definition::EvalScope;
 using part::PartGeometry;
 
 constexpr char kSquareSvg[] =
@@ -57,8 +57,8 @@ class MakerArt : public testing::Test {
   void TearDown() override { install_mark_services(*saved_); }
 
   Result<PartGeometry> marked(const std::string& node, const Settings& settings) {
-    const product::Definition definition = test::definition_with({{"W", "40"}});
-    EvalScope scope(definition, {}, product::CutParams{});
+    const definition::Definition definition = test::definition_with({{"W", "40"}});
+    EvalScope scope(definition, {}, definition::CutParams{});
     return add_lettering_mark(scope, test::plate(100, 100), test::mark_of(node), settings);
   }
 
@@ -136,7 +136,7 @@ TEST_F(MakerArt, BrandBlock) {
   // The address's cap line 18 below `at`, min(40 / width at 1 mm, 2) high.
   const double w1 = line_text_width(line_font(), "KOLVO.EXAMPLE", 1.0);
   const double s = std::min(40 / w1, 2.0);
-  const product::LineText line("KOLVO.EXAMPLE", 1.0, line_font());
+  const definition::LineText line("KOLVO.EXAMPLE", 1.0, line_font());
   EXPECT_EQ(block->score_paths, line.stroke_paths(50 - line.advance_width(s) / 2, 62, s).paths);
   EXPECT_EQ(block->score_groups, std::vector<std::string>(block->score_paths.size(), "maker"));
 

@@ -11,13 +11,13 @@ namespace mark_readers_test {
 
 using geometry::Point;
 using mark_base::Settings;
-using product::CutParams;
-using product::Definition;
-using product::EvalScope;
-using product::Scalar;
-using product::SpecTable;
-using product::TomlEntry;
-using product::TomlValue;
+using definition::CutParams;
+using definition::Definition;
+using definition::EvalScope;
+using definition::Scalar;
+using definition::SpecTable;
+using definition::TomlEntry;
+using definition::TomlValue;
 
 Definition with_width() {
   Definition d;
@@ -74,7 +74,7 @@ TEST(MarkReaders, PointsAndBoxes) {
 }
 
 TEST(MarkReaders, NumberList) {
-  using product::ExprValue;
+  using definition::ExprValue;
   EXPECT_EQ(number_list(ExprValue::list({})).value(), std::vector<double>{});
   EXPECT_EQ(number_list(ExprValue::list({ExprValue::num(1), ExprValue::num(2.5)})).value(),
             (std::vector<double>{1, 2.5}));
@@ -181,16 +181,16 @@ namespace kolvo::mark {
 namespace mark_readers_test {
 
 TEST(MarkServices, EmptySlotIsNotBuiltInstalledOneAnswers) {
-  const product::Definition d;
-  product::EvalScope scope(d, {}, product::CutParams{});
-  const product::TomlValue outline = product::TomlValue::string("rect");
+  const definition::Definition d;
+  definition::EvalScope scope(d, {}, definition::CutParams{});
+  const definition::TomlValue outline = definition::TomlValue::string("rect");
   auto missing = outline_from_steps(scope, outline);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code, "not_built");
   EXPECT_EQ(missing.error().message, "internal error: the outline language is not installed");
 
   MarkServices services;
-  services.outline_from_steps = [](product::EvalScope&, const product::TomlValue&) {
+  services.outline_from_steps = [](definition::EvalScope&, const definition::TomlValue&) {
     return Result<geometry::Polygon>(geometry::Polygon::rect(0, 0, 2, 3).value());
   };
   install_mark_services(std::move(services));

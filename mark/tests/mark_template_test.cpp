@@ -16,12 +16,12 @@ using mark_base::QrOptions;
 using mark_base::ReadKeyRecord;
 using mark_base::SettingValue;
 using mark_base::Settings;
-using product::CutParams;
-using product::Definition;
-using product::EvalScope;
-using product::SpecTable;
-using product::TomlEntry;
-using product::TomlValue;
+using definition::CutParams;
+using definition::Definition;
+using definition::EvalScope;
+using definition::SpecTable;
+using definition::TomlEntry;
+using definition::TomlValue;
 
 TEST(FindTemplatePlaceholders, ScanningRule) {
   struct Case {

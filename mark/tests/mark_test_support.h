@@ -16,19 +16,19 @@
 namespace kolvo::mark::test {
 
 // The mark of a node written as TOML, e.g. "{ ring = { at = [1, 2], d = 3 } }".
-inline product::SpecTable mark_of(const std::string& node) {
-  auto root = product::parse_toml("v = " + node);
+inline definition::SpecTable mark_of(const std::string& node) {
+  auto root = definition::parse_toml("v = " + node);
   EXPECT_TRUE(root.has_value()) << node;
   if (!root) return {};
-  auto mark = product::SpecTable::from_node(root->find("v")->as_table());
+  auto mark = definition::SpecTable::from_node(root->find("v")->as_table());
   EXPECT_TRUE(mark.has_value()) << node << ": " << (mark ? "" : mark.error().message);
-  return mark ? *mark : product::SpecTable{};
+  return mark ? *mark : definition::SpecTable{};
 }
 
 // A definition whose `let` names the given numbers.
-inline product::Definition definition_with(std::initializer_list<std::pair<const char*, const char*>> lets) {
-  product::Definition definition;
-  for (const auto& [name, value] : lets) definition.let.insert_or_assign(name, product::Scalar::text(value));
+inline definition::Definition definition_with(std::initializer_list<std::pair<const char*, const char*>> lets) {
+  definition::Definition definition;
+  for (const auto& [name, value] : lets) definition.let.insert_or_assign(name, definition::Scalar::text(value));
   return definition;
 }
 

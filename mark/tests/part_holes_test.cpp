@@ -13,16 +13,16 @@
 namespace kolvo::mark {
 namespace part_holes_test {
 
-using product::CutParams;
-using product::Definition;
-using product::EvalScope;
-using product::SpecTable;
-using product::TomlValue;
+using definition::CutParams;
+using definition::Definition;
+using definition::EvalScope;
+using definition::SpecTable;
+using definition::TomlValue;
 using ::testing::HasSubstr;
 
 // The value of `v` in the TOML text "v = {text}".
 TomlValue toml(const std::string& text) {
-  auto root = product::parse_toml("v = " + text);
+  auto root = definition::parse_toml("v = " + text);
   EXPECT_TRUE(root) << text;
   return *root->find("v");
 }
@@ -35,12 +35,12 @@ SpecTable entry(const std::string& text) {
 
 Definition with_holes(const std::string& holes) {
   Definition d;
-  d.let.insert_or_assign("W", product::Scalar::text("40"));
-  product::PartDef side;
+  d.let.insert_or_assign("W", definition::Scalar::text("40"));
+  definition::PartDef side;
   const TomlValue list = toml(holes);
   for (const TomlValue& item : list.as_array()) side.holes.push_back(item.as_table());
   d.parts.insert_or_assign("side", side);
-  d.parts.insert_or_assign("plain", product::PartDef{});
+  d.parts.insert_or_assign("plain", definition::PartDef{});
   return d;
 }
 

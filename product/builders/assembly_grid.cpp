@@ -16,21 +16,21 @@ namespace {
 // A bar reaches this far past each wall's outer face.
 constexpr double kOverhang = 6.0;
 
-const std::string* first_captured_bottom(const Definition& definition) {
+const std::string* first_captured_bottom(const definition::Definition& definition) {
   for (const auto& [name, joint] : definition.joints) {
     if (joint.name == "captured_bottom") return &name;
   }
   return nullptr;
 }
 
-Result<double> crown_half_width(EvalScope& scope, const std::string& part) {
-  const PartDef* def = part_def(scope.definition(), part);
+Result<double> crown_half_width(definition::EvalScope& scope, const std::string& part) {
+  const definition::PartDef* def = definition::part_def(scope.definition(), part);
   if (def == nullptr) return 0.0;
-  for (const SpecTable& feature : def->features) {
+  for (const definition::SpecTable& feature : def->features) {
     if (feature.name != "crown") continue;
-    KOLVO_TRY(bool holds, eval_condition(scope, feature.when));
+    KOLVO_TRY(bool holds, definition::eval_condition(scope, feature.when));
     if (!holds) continue;
-    KOLVO_TRY(double width, spec_table_require_number(scope, feature, "width"));
+    KOLVO_TRY(double width, definition::spec_table_require_number(scope, feature, "width"));
     return width * 0.5;
   }
   return 0.0;
@@ -42,17 +42,17 @@ Result<geometry::Polygon> bar_outline(double span, double t, const PanelEdges& e
 
 }  // namespace
 
-Result<std::vector<SpecTable>> assembly_grids(EvalScope& scope) {
-  std::vector<SpecTable> grids;
+Result<std::vector<definition::SpecTable>> assembly_grids(definition::EvalScope& scope) {
+  std::vector<definition::SpecTable> grids;
   for (const auto& [name, joint] : scope.definition().joints) {
     if (joint.name != "assembly_grid") continue;
-    KOLVO_TRY(bool holds, eval_condition(scope, joint.when));
+    KOLVO_TRY(bool holds, definition::eval_condition(scope, joint.when));
     if (holds) grids.push_back(joint);
   }
   return grids;
 }
 
-Result<AssemblyGrid> resolve_assembly_grid(EvalScope& scope, const SpecTable& grid) {
+Result<AssemblyGrid> resolve_assembly_grid(definition::EvalScope& scope, const definition::SpecTable& grid) {
   AssemblyGrid resolved;
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(std::vector<std::string> sides, scope.wall_sides());
@@ -76,7 +76,7 @@ Result<AssemblyGrid> resolve_assembly_grid(EvalScope& scope, const SpecTable& gr
 Result<std::vector<CutListEntry>> build_assembly_grid_bars(const AssemblyGrid& grid) {
   const double t = grid.cut.material_thickness;
   const double lift = slide_gap(grid.cut);
-  const double crossing_width = t + effective_joint_fit(grid.cut);
+  const double crossing_width = t + definition::effective_joint_fit(grid.cut);
   const double crossing_depth = 2.5 * t;
   const double length = grid.outer_length;
   const double width = grid.outer_width;
@@ -102,10 +102,10 @@ Result<std::vector<CutListEntry>> build_assembly_grid_bars(const AssemblyGrid& g
   return bars;
 }
 
-Result<std::vector<CutListEntry>> assembly_grid_bars(EvalScope& scope) {
-  KOLVO_TRY(std::vector<SpecTable> grids, assembly_grids(scope));
+Result<std::vector<CutListEntry>> assembly_grid_bars(definition::EvalScope& scope) {
+  KOLVO_TRY(std::vector<definition::SpecTable> grids, assembly_grids(scope));
   std::vector<CutListEntry> bars;
-  for (const SpecTable& grid : grids) {
+  for (const definition::SpecTable& grid : grids) {
     KOLVO_TRY(AssemblyGrid resolved, resolve_assembly_grid(scope, grid));
     KOLVO_TRY(std::vector<CutListEntry> pair, build_assembly_grid_bars(resolved));
     for (CutListEntry& bar : pair) bars.push_back(std::move(bar));

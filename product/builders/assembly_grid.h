@@ -20,7 +20,7 @@ struct AssemblyGrid {
   std::string long_name;   // the long bars' part name
   std::string cross_name;  // the cross bars' part name
   std::string wall_part;   // the part on the second wall side
-  CutParams cut;
+  definition::CutParams cut;
   double outer_length = 0.0;  // walls.inside_length + 2T
   double outer_width = 0.0;   // walls.inside_width + 2T
   double wall_height = 0.0;
@@ -31,14 +31,14 @@ struct AssemblyGrid {
 
 // The definition's `assembly_grid` joints whose `when` holds (no `when`
 // holds), in the order of the joints map. Fails with a condition's error.
-Result<std::vector<SpecTable>> assembly_grids(EvalScope& scope);
+Result<std::vector<definition::SpecTable>> assembly_grids(definition::EvalScope& scope);
 
 // Reads `t`, the wall sides ("the grid needs a ring of four walls" below two),
 // the second side's first crown whose `when` holds, the first captured
 // bottom ("the grid needs a captured bottom"), the walls' inside sizes and
 // height, the bottom's cavity height, then the grid's `long` and `cross`
 // ("assembly_grid has no {}"). The first failure's sentence.
-Result<AssemblyGrid> resolve_assembly_grid(EvalScope& scope, const SpecTable& grid);
+Result<AssemblyGrid> resolve_assembly_grid(definition::EvalScope& scope, const definition::SpecTable& grid);
 
 // The long bar, then the cross bar, two of each: 5T high, each 12 longer than
 // the box it spans, a notch over each wall at its ends and two crossing
@@ -48,6 +48,6 @@ Result<AssemblyGrid> resolve_assembly_grid(EvalScope& scope, const SpecTable& gr
 Result<std::vector<part::CutListEntry>> build_assembly_grid_bars(const AssemblyGrid& grid);
 
 // Every grid's bars, in the order of the grids.
-Result<std::vector<part::CutListEntry>> assembly_grid_bars(EvalScope& scope);
+Result<std::vector<part::CutListEntry>> assembly_grid_bars(definition::EvalScope& scope);
 
 }  // namespace kolvo::product

@@ -49,9 +49,9 @@ double clip_slot(const StackableBinLayout& layout) { return 2 * layout.t + slide
 
 }  // namespace
 
-Result<PartGeometry> build_stackable_bin_part(EvalScope& scope, std::string_view part,
+Result<PartGeometry> build_stackable_bin_part(definition::EvalScope& scope, std::string_view part,
                                               const mark_base::Settings& settings) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "stackable_bin",
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "stackable_bin",
                                                  std::string(part) + " is not part of a stackable bin"));
   KOLVO_TRY(StackableBinLayout layout, stackable_bin_layout(scope, section));
   KOLVO_TRY(std::string role, stackable_bin_part_role(section));
@@ -69,7 +69,7 @@ Result<PartGeometry> build_stackable_bin_part(EvalScope& scope, std::string_view
   return fail("no stackable bin role " + role);
 }
 
-Result<PartGeometry> build_bin_clip_part(EvalScope& scope, std::string_view, const mark_base::Settings&) {
+Result<PartGeometry> build_bin_clip_part(definition::EvalScope& scope, std::string_view, const mark_base::Settings&) {
   KOLVO_TRY_STATUS(check_clip_slot_tool(scope.cut_params()));
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(double lift, scope.number("fit.lift"));
@@ -125,7 +125,7 @@ Result<double> bin_side_front_reach(const StackableBinLayout& layout) {
   return least;
 }
 
-Result<std::pair<Frame3, Frame3>> bin_clip_frames(EvalScope& scope) {
+Result<std::pair<Frame3, Frame3>> bin_clip_frames(definition::EvalScope& scope) {
   KOLVO_TRY(StackableBinLayout layout, part_stackable_bin_layout(scope, "bottom"));
   KOLVO_TRY(double reach, bin_side_front_reach(layout));
   const double t = layout.t;

@@ -25,14 +25,14 @@ namespace kolvo::product {
 // from "SIDE_") and "cross_bar". Fails with "{} is not part of a stackable
 // bin", the layout's sentences, "a stackable bin part has a role", "no
 // stackable bin role {}" (the role as written), or the panel's own sentence.
-Result<part::PartGeometry> build_stackable_bin_part(EvalScope& scope, std::string_view part,
+Result<part::PartGeometry> build_stackable_bin_part(definition::EvalScope& scope, std::string_view part,
                                               const mark_base::Settings& settings);
 
 // The U-shaped clip, named "clip" whatever the part is called: 2T + lift wide
 // between two 5 mm legs, 16 deep, its mouth narrowed by a grip lip with
 // 45-degree lead-ins. Reads only the scope's cut values. Fails with the
 // clip's cutter check or the outline's sentence.
-Result<part::PartGeometry> build_bin_clip_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<part::PartGeometry> build_bin_clip_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // The height of the front clip's mid-plane above the feet: half a stock above
 // the retainer's top slot.
@@ -50,6 +50,6 @@ Result<double> bin_side_front_reach(const StackableBinLayout& layout);
 // front clip turned over under the retainer's top, the back one over the
 // backs' notches. Reads the layout of the part named "bottom" ("bottom is not
 // part of a stackable bin" without it).
-Result<std::pair<part::Frame3, part::Frame3>> bin_clip_frames(EvalScope& scope);
+Result<std::pair<part::Frame3, part::Frame3>> bin_clip_frames(definition::EvalScope& scope);
 
 }  // namespace kolvo::product

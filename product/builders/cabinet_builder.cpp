@@ -53,7 +53,7 @@ Result<PartGeometry> cabinet_back(const CabinetLayout& layout) {
 
 }  // namespace
 
-Result<PartGeometry> build_cabinet(EvalScope& scope, std::string_view part) {
+Result<PartGeometry> build_cabinet(definition::EvalScope& scope, std::string_view part) {
   KOLVO_TRY(CabinetLayout layout, cabinet_layout(scope, part));
   KOLVO_TRY(std::string role, cabinet_part_role(scope.definition(), part));
   if (role == "side_left") {

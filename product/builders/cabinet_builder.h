@@ -16,6 +16,6 @@ namespace kolvo::product {
 // from its back, its slide marks mirrored with it), "top_bottom" or "back"
 // (named "back" whatever the part is called). The layout's and the role
 // reader's failures, then "no cabinet role {}" for any other role text.
-Result<part::PartGeometry> build_cabinet(EvalScope& scope, std::string_view part);
+Result<part::PartGeometry> build_cabinet(definition::EvalScope& scope, std::string_view part);
 
 }  // namespace kolvo::product

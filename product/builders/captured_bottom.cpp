@@ -55,21 +55,21 @@ std::vector<double> spread_with_gap(double s, double e, double d, double min_gap
   return positions;
 }
 
-bool is_bottom_edge(const SpecTable& feature) {
-  const TomlValue* edge = feature.arg("edge");
+bool is_bottom_edge(const definition::SpecTable& feature) {
+  const definition::TomlValue* edge = feature.arg("edge");
   return edge != nullptr && edge->is_string() && edge->as_string() == "bottom";
 }
 
 // The free spans of one side of length r: t to the first crown indent on the
 // bottom edge, between indents, and from the last to r − t.
-Result<std::vector<Span>> free_spans(EvalScope& scope, const std::string& side, double r, double t) {
+Result<std::vector<Span>> free_spans(definition::EvalScope& scope, const std::string& side, double r, double t) {
   std::vector<Span> indents;
-  if (const PartDef* part = part_def(scope.definition(), side)) {
-    for (const SpecTable& feature : part->features) {
+  if (const definition::PartDef* part = definition::part_def(scope.definition(), side)) {
+    for (const definition::SpecTable& feature : part->features) {
       if (feature.name != "crown_indent" || !is_bottom_edge(feature)) continue;
-      KOLVO_TRY(bool holds, eval_condition(scope, feature.when));
+      KOLVO_TRY(bool holds, definition::eval_condition(scope, feature.when));
       if (!holds) continue;
-      KOLVO_TRY(double width, spec_table_require_number(scope, feature, "width"));
+      KOLVO_TRY(double width, definition::spec_table_require_number(scope, feature, "width"));
       indents.push_back({r / 2 - width / 2, r / 2 + width / 2});
     }
   }
@@ -84,15 +84,15 @@ Result<std::vector<Span>> free_spans(EvalScope& scope, const std::string& side, 
   return spans;
 }
 
-Result<BottomTabs> even_layout(EvalScope& scope, const SpecTable& section) {
+Result<definition::BottomTabs> even_layout(definition::EvalScope& scope, const definition::SpecTable& section) {
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(double tool, scope.number("tool"));
   KOLVO_TRY(double joint, scope.number("fit.joint"));
   KOLVO_TRY(double length, scope.number("walls.inside_length"));
   KOLVO_TRY(double width, scope.number("walls.inside_width"));
-  KOLVO_TRY(double inset, spec_table_require_number(scope, section, "inset"));
-  KOLVO_TRY(double spacing, spec_table_require_number(scope, section, "spacing"));
-  BottomTabs tabs;
+  KOLVO_TRY(double inset, definition::spec_table_require_number(scope, section, "inset"));
+  KOLVO_TRY(double spacing, definition::spec_table_require_number(scope, section, "spacing"));
+  definition::BottomTabs tabs;
   tabs.tab_width = std::fmin(9 * t, 0.3 * std::fmin(length + 2 * t, width + 2 * t));
   const double web = std::fmin(t, tool);
   KOLVO_TRY(std::vector<double> along_length,
@@ -104,10 +104,10 @@ Result<BottomTabs> even_layout(EvalScope& scope, const SpecTable& section) {
   return tabs;
 }
 
-Result<BottomTabs> fitted_layout(EvalScope& scope, const SpecTable& section) {
+Result<definition::BottomTabs> fitted_layout(definition::EvalScope& scope, const definition::SpecTable& section) {
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(double tool, scope.number("tool"));
-  KOLVO_TRY(double tab_round, spec_table_require_number(scope, section, "tab_round"));
+  KOLVO_TRY(double tab_round, definition::spec_table_require_number(scope, section, "tab_round"));
   KOLVO_TRY(double length, scope.number("walls.inside_length"));
   KOLVO_TRY(double width, scope.number("walls.inside_width"));
   KOLVO_TRY(double joint, scope.number("fit.joint"));
@@ -147,7 +147,7 @@ Result<BottomTabs> fitted_layout(EvalScope& scope, const SpecTable& section) {
   }
   if (!stands) d = maxw;
 
-  BottomTabs tabs;
+  definition::BottomTabs tabs;
   tabs.tab_width = d;
   for (const std::vector<Span>& side_spans : spans) {
     if (side_spans.size() == 1) {
@@ -171,14 +171,14 @@ Result<std::vector<double>> tab_positions_along(double x, double inset, double t
     const std::int64_t by_spacing = std::max<std::int64_t>(2, whole_count(f / spacing + 0.5) + 1);
     count = std::max<std::int64_t>(1, std::min(by_width, by_spacing));
   }
-  return linspace(m, x - m, static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX)));
+  return definition::linspace(m, x - m, static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX)));
 }
 
 std::vector<double> spread_tabs_in_span(double start, double end, double d, double min_gap) {
   return spread_with_gap(start, end, d, min_gap);
 }
 
-Result<BottomTabs> captured_bottom_tabs(EvalScope& scope, const SpecTable& section) {
+Result<definition::BottomTabs> captured_bottom_tabs(definition::EvalScope& scope, const definition::SpecTable& section) {
   if (section.arg("inset") != nullptr) return even_layout(scope, section);
   return fitted_layout(scope, section);
 }

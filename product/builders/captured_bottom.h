@@ -23,7 +23,7 @@ namespace kolvo::product {
 // The tab width and per-side positions of the section (the hub's BottomTabs).
 // Fails with the scope's or the section's message, "expected true or false,
 // got {}" from a crown indent's `when`, or linspace's message.
-Result<BottomTabs> captured_bottom_tabs(EvalScope& scope, const SpecTable& section);
+Result<definition::BottomTabs> captured_bottom_tabs(definition::EvalScope& scope, const definition::SpecTable& section);
 
 // The even layout along a length x: margins of the larger of `inset` and
 // web + t + the midpoint of the tab width and the joint allowance, one tab at

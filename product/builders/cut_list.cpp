@@ -17,6 +17,9 @@
 #include "definition/kind_records/whole_number.h"
 
 namespace kolvo::product {
+
+using definition::EvalScope;
+
 namespace {
 
 using part::CutListEntry;
@@ -53,22 +56,22 @@ Result<Entries> wall_part_entries(EvalScope& scope, const std::string& part,
   return entries;
 }
 
-Result<std::uint32_t> copies_of(EvalScope& scope, const PartDef* def) {
+Result<std::uint32_t> copies_of(EvalScope& scope, const definition::PartDef* def) {
   if (def == nullptr || !def->copies) return 1u;
-  KOLVO_TRY(ExprValue copies, eval_scalar(scope, *def->copies));
-  if (!copies.is_num()) return fail(expected_number(copies));
-  return whole_number_in_range(copies.as_num());
+  KOLVO_TRY(definition::ExprValue copies, definition::eval_scalar(scope, *def->copies));
+  if (!copies.is_num()) return fail(definition::expected_number(copies));
+  return definition::whole_number_in_range(copies.as_num());
 }
 
 // Any other part: its builder, its copies and its display name.
 Result<Entries> other_part_entries(EvalScope& scope, const std::string& part, const mark_base::Settings& settings,
                                    const CutListSteps& steps) {
-  const PartDef* def = part_def(scope.definition(), part);
+  const definition::PartDef* def = definition::part_def(scope.definition(), part);
   KOLVO_TRY(std::uint32_t copies, copies_of(scope, def));
   KOLVO_TRY(PartGeometry geometry, steps.build_part(scope, part, settings));
   if (def != nullptr && def->name) {
-    KOLVO_TRY(ExprValue name, eval_scalar(scope, *def->name));
-    if (!name.is_text()) return fail("part " + part + "'s name is " + value_excerpt(name) + ", not text");
+    KOLVO_TRY(definition::ExprValue name, definition::eval_scalar(scope, *def->name));
+    if (!name.is_text()) return fail("part " + part + "'s name is " + definition::value_excerpt(name) + ", not text");
     geometry.name = name.as_text();
   }
   // Leaving a part out is the `cut` condition's job, not a count of 0.
@@ -95,13 +98,13 @@ Status apply_stock_role(EvalScope& scope, const std::string& part, Entries& entr
 
 // The dividers of the first part, in definition order, with a tray section.
 Status append_tray_parts(EvalScope& scope, const CutListSteps& steps, Entries& cut_list) {
-  const Definition& definition = scope.definition();
+  const definition::Definition& definition = scope.definition();
   auto tray_part = std::find_if(definition.parts.begin(), definition.parts.end(),
                                 [](const auto& entry) { return entry.second.tray.has_value(); });
   if (tray_part == definition.parts.end()) return ok();
-  const PartDef* def = part_def(definition, tray_part->first);
+  const definition::PartDef* def = definition::part_def(definition, tray_part->first);
   if (def == nullptr || !def->tray) return fail(tray_part->first + " is not part of a tray");
-  KOLVO_TRY(SpecTable tray, SpecTable::from_pairs("tray", *def->tray));
+  KOLVO_TRY(definition::SpecTable tray, definition::SpecTable::from_pairs("tray", *def->tray));
   KOLVO_TRY(Entries dividers, steps.tray_extra_parts(scope, tray));
   for (CutListEntry& entry : dividers) cut_list.push_back(std::move(entry));
   return ok();
@@ -127,7 +130,7 @@ const CutListSteps& default_cut_list_steps() {
         return build_wall_panel(scope, part, position, settings);
       },
       [](EvalScope& scope, std::string_view part) { return needs_panel_per_position(scope, part); },
-      [](EvalScope& scope, const SpecTable& tray) { return tray_extra_parts(scope, tray); },
+      [](EvalScope& scope, const definition::SpecTable& tray) { return tray_extra_parts(scope, tray); },
       [](EvalScope& scope) { return assembly_grid_bars(scope); },
   };
   return steps;
@@ -163,7 +166,7 @@ Result<std::vector<CutListEntry>> build_cut_list(EvalScope& scope, const mark_ba
 }
 
 Result<std::uint32_t> part_copy_count(EvalScope& scope, std::string_view part) {
-  return copies_of(scope, part_def(scope.definition(), part));
+  return copies_of(scope, definition::part_def(scope.definition(), part));
 }
 
 }  // namespace kolvo::product

@@ -25,19 +25,19 @@ namespace kolvo::product {
 
 struct CutListSteps {
   // Any part that no wall places, through its builder kind or its outline.
-  std::function<Result<part::PartGeometry>(EvalScope&, std::string_view part, const mark_base::Settings&)> build_part;
+  std::function<Result<part::PartGeometry>(definition::EvalScope&, std::string_view part, const mark_base::Settings&)> build_part;
   // The part standing at wall position `position` of the plan.
-  std::function<Result<part::PartGeometry>(EvalScope&, std::string_view part, std::uint32_t position,
+  std::function<Result<part::PartGeometry>(definition::EvalScope&, std::string_view part, std::uint32_t position,
                                      const mark_base::Settings&)>
       build_wall_panel;
   // Whether a part standing at several positions differs from position to
   // position (a pattern that runs on round the walls).
-  std::function<Result<bool>(EvalScope&, std::string_view part)> needs_panel_per_position;
+  std::function<Result<bool>(definition::EvalScope&, std::string_view part)> needs_panel_per_position;
   // The dividers of the tray described by `tray` (a part's tray section).
-  std::function<Result<std::vector<part::CutListEntry>>(EvalScope&, const SpecTable& tray)> tray_extra_parts;
+  std::function<Result<std::vector<part::CutListEntry>>(definition::EvalScope&, const definition::SpecTable& tray)> tray_extra_parts;
   // The two bars (quantity 2 each) of every assembly grid whose condition
   // holds, in the order of the joints.
-  std::function<Result<std::vector<part::CutListEntry>>(EvalScope&)> assembly_grid_bars;
+  std::function<Result<std::vector<part::CutListEntry>>(definition::EvalScope&)> assembly_grid_bars;
 };
 
 // The program's own builders: each slot holds the real builder, which a
@@ -48,13 +48,13 @@ const CutListSteps& default_cut_list_steps();
 // a number, got {}", "{} is not a whole number from 0 to 1000", "part {}'s name
 // is {}, not text", "quantity must be >= 1, got {}", "{} is not part of a
 // tray"); nothing partial is returned. `settings` go to the builders unchanged.
-Result<std::vector<part::CutListEntry>> build_cut_list(EvalScope& scope, const mark_base::Settings& settings);
-Result<std::vector<part::CutListEntry>> build_cut_list(EvalScope& scope, const mark_base::Settings& settings,
+Result<std::vector<part::CutListEntry>> build_cut_list(definition::EvalScope& scope, const mark_base::Settings& settings);
+Result<std::vector<part::CutListEntry>> build_cut_list(definition::EvalScope& scope, const mark_base::Settings& settings,
                                                  const CutListSteps& steps);
 
 // How many copies of the part are cut: 1 without a definition or a `copies`
 // key, else its value, "expected a number, got {}" or "{} is not a whole
 // number from 0 to 1000".
-Result<std::uint32_t> part_copy_count(EvalScope& scope, std::string_view part);
+Result<std::uint32_t> part_copy_count(definition::EvalScope& scope, std::string_view part);
 
 }  // namespace kolvo::product

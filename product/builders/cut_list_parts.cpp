@@ -12,12 +12,12 @@ bool holds(const std::vector<std::string>& names, std::string_view name) {
 }
 
 // The parts the "shelves" joints name under `shelf` and `bar` (texts only).
-std::vector<std::string> shelf_parts(const Definition& definition) {
+std::vector<std::string> shelf_parts(const definition::Definition& definition) {
   std::vector<std::string> names;
   for (const auto& [joint_name, joint] : definition.joints) {
     if (joint.name != "shelves") continue;
     for (std::string_view key : {"shelf", "bar"}) {
-      const TomlValue* value = joint.arg(key);
+      const definition::TomlValue* value = joint.arg(key);
       if (value != nullptr && value->is_string()) names.push_back(value->as_string());
     }
   }
@@ -29,11 +29,11 @@ struct WallNames {
   std::vector<std::string> present;  // the parts standing now, in position order
 };
 
-Result<WallNames> wall_names(EvalScope& scope) {
+Result<WallNames> wall_names(definition::EvalScope& scope) {
   WallNames names;
-  const Definition& definition = scope.definition();
+  const definition::Definition& definition = scope.definition();
   if (!definition.walls) return names;
-  for (const WallSide& side : definition.walls->sides) names.all.push_back(side.part);
+  for (const definition::WallSide& side : definition.walls->sides) names.all.push_back(side.part);
   KOLVO_TRY(std::vector<std::string> positions, scope.wall_sides());
   for (std::string& part : positions) {
     if (!part.empty()) names.present.push_back(std::move(part));
@@ -42,7 +42,7 @@ Result<WallNames> wall_names(EvalScope& scope) {
 }
 
 // Steps 2 to 4 of a name: absent wall side, already listed, condition.
-Status consider(EvalScope& scope, const std::string& name, const WallNames& walls, std::vector<std::string>& out) {
+Status consider(definition::EvalScope& scope, const std::string& name, const WallNames& walls, std::vector<std::string>& out) {
   if (holds(walls.all, name) && !holds(walls.present, name)) return ok();
   if (holds(out, name)) return ok();
   KOLVO_TRY(bool included, part_is_included(scope, name));
@@ -52,22 +52,22 @@ Status consider(EvalScope& scope, const std::string& name, const WallNames& wall
 
 }  // namespace
 
-PartIndex part_defs_index_of(const OrderedMap<PartDef>& parts, std::string_view name) {
+PartIndex part_defs_index_of(const definition::OrderedMap<definition::PartDef>& parts, std::string_view name) {
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (parts[i].first == name) return {true, i};
   }
   return {};
 }
 
-Result<bool> part_is_included(EvalScope& scope, std::string_view part) {
+Result<bool> part_is_included(definition::EvalScope& scope, std::string_view part) {
   if (scope.kept_parts() && !holds(*scope.kept_parts(), part)) return false;
-  const PartDef* def = scope.definition().parts.find(part);
+  const definition::PartDef* def = scope.definition().parts.find(part);
   if (def == nullptr) return true;
-  return eval_condition(scope, def->cut);
+  return definition::eval_condition(scope, def->cut);
 }
 
-Result<std::vector<std::string>> parts_to_build(EvalScope& scope) {
-  const Definition& definition = scope.definition();
+Result<std::vector<std::string>> parts_to_build(definition::EvalScope& scope) {
+  const definition::Definition& definition = scope.definition();
   KOLVO_TRY(WallNames walls, wall_names(scope));
   const std::vector<std::string> shelves = shelf_parts(definition);
   std::vector<std::string> side_parts;

@@ -19,18 +19,18 @@ namespace kolvo::product {
 
 // The part names, each once, or the first error of the walls or of a condition
 // (nothing gathered so far is returned with it).
-Result<std::vector<std::string>> parts_to_build(EvalScope& scope);
+Result<std::vector<std::string>> parts_to_build(definition::EvalScope& scope);
 
 // False for a part the scope's kept parts leave out; true for a name with no
 // part definition (a wall side built from the walls) or no `cut` condition;
 // else the condition's value: "expected true or false, got {}" when it is no
 // truth value, its evaluation error unchanged.
-Result<bool> part_is_included(EvalScope& scope, std::string_view part);
+Result<bool> part_is_included(definition::EvalScope& scope, std::string_view part);
 
 struct PartIndex {
   bool found = false;
   std::size_t index = 0;  // in definition order, when found
 };
-PartIndex part_defs_index_of(const OrderedMap<PartDef>& parts, std::string_view name);
+PartIndex part_defs_index_of(const definition::OrderedMap<definition::PartDef>& parts, std::string_view name);
 
 }  // namespace kolvo::product

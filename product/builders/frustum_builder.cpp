@@ -50,7 +50,7 @@ Result<PrismJoint> prism_joint(const PrismFace& face) {
   PrismJoint joint;
   joint.side = face.face - 2 * kSqrt3 * face.t;
   const double web = std::fmax(std::fmin(face.t, face.tool), std::fmin(face.tool, 2.0));
-  joint.allowance = effective_joint_fit(face.cut);
+  joint.allowance = definition::effective_joint_fit(face.cut);
   joint.slot_w = std::fmax(face.t + joint.allowance, face.tool);
   joint.end = web + joint.slot_w / 2;
   KOLVO_TRY(joint.row, pitched_positions(joint.side, web, joint.allowance, PitchSpec{15, 40, 0, 1}));
@@ -67,7 +67,7 @@ Result<Polygon> checked(geometry::GeometryResult<Polygon> polygon) {
 Result<PartGeometry> add_edge_label(PartGeometry plate, std::string_view label, Point from, Point to, Point centroid,
                                     double height) {
   const mark_base::LineFont& font = mark_base::line_font();
-  const double w1 = LineText(label, 1.0, font).advance_width(1.0);
+  const double w1 = definition::LineText(label, 1.0, font).advance_width(1.0);
   const mark_base::ArtRecord text = mark_base::flatten_glyph_paths(mark_base::stroke_text(font, label, -w1 / 2, 0.5, 1.0));
   const Point mid{(from.x + to.x) / 2, (from.y + to.y) / 2};
   const double len = std::hypot(to.x - from.x, to.y - from.y);
@@ -86,16 +86,16 @@ Result<PartGeometry> add_edge_label(PartGeometry plate, std::string_view label, 
   return mark::add_part_art(placed, std::move(plate), "label", "");
 }
 
-Result<PartGeometry> prism_plate(EvalScope& scope, std::string_view part, const PrismFace& face, bool far) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "frustum",
+Result<PartGeometry> prism_plate(definition::EvalScope& scope, std::string_view part, const PrismFace& face, bool far) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "frustum",
                                                  std::string(part) + " is not part of a prism"));
   std::optional<double> window;
   double window_corner = 0.0;
   if (section.arg("window") != nullptr) {
-    KOLVO_TRY(double inradius, spec_table_require_number(scope, section, "window"));
+    KOLVO_TRY(double inradius, definition::spec_table_require_number(scope, section, "window"));
     if (inradius > 0) {
       window = inradius;
-      KOLVO_TRY(window_corner, spec_table_require_number(scope, section, "window_corner"));
+      KOLVO_TRY(window_corner, definition::spec_table_require_number(scope, section, "window_corner"));
     }
   }
   KOLVO_TRY(PrismJoint joint, prism_joint(face));
@@ -131,7 +131,7 @@ Result<PartGeometry> prism_plate(EvalScope& scope, std::string_view part, const 
   };
   const std::array<Label, 3> labels{{{"BASE", v0, v1}, {"FRONT", v2, v0}, {"BACK", v2, v1}}};
   for (const Label& label : labels) {
-    const double w1 = LineText(label.text, 1.0, mark_base::line_font()).advance_width(1.0);
+    const double w1 = definition::LineText(label.text, 1.0, mark_base::line_font()).advance_width(1.0);
     const double height = std::fmin(0.6 * joint.side / w1, std::fmin(room - 2, 5.0));
     if (!(height >= 1.5)) continue;
     KOLVO_TRY(plate, add_edge_label(std::move(plate), label.text, seen(label.from), seen(label.to), seen(centroid),
@@ -160,7 +160,7 @@ Result<PartGeometry> prism_wall(std::string_view part, const PrismFace& face, in
 
 }  // namespace
 
-Result<PartGeometry> build_frustum(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+Result<PartGeometry> build_frustum(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(PrismFace face, frustum_face(scope, part));
   std::optional<PartGeometry> built;
   if (const auto* wall = std::get_if<PrismWall>(&face.role)) {
@@ -169,10 +169,10 @@ Result<PartGeometry> build_frustum(EvalScope& scope, std::string_view part, cons
     KOLVO_TRY(built, prism_plate(scope, part, face, std::get<PrismPlate>(face.role).far));
   }
   PartGeometry geometry = std::move(*built);
-  if (const PartDef* def = part_def(scope.definition(), part)) {
-    for (const SpecTable& section : def->marks) {
+  if (const definition::PartDef* def = definition::part_def(scope.definition(), part)) {
+    for (const definition::SpecTable& section : def->marks) {
       if (section.name != "sign_text" && section.name != "sign_vent") continue;
-      KOLVO_TRY(bool applies, eval_condition(scope, section.when));
+      KOLVO_TRY(bool applies, definition::eval_condition(scope, section.when));
       if (!applies) continue;
       if (section.name == "sign_text") {
         KOLVO_TRY(geometry, add_sign_text(std::move(geometry), scope, part, section));

@@ -18,6 +18,6 @@ namespace kolvo::product {
 // part has no `frustum` section; then the window's keys, the joint row, the
 // outline, the sign sections and the maker's marks, each failure unchanged. A
 // far plate is the near one seen from its back (mirrored about x = face / 2).
-Result<part::PartGeometry> build_frustum(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<part::PartGeometry> build_frustum(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -28,8 +28,8 @@ Result<PartGeometry> engrave_ur_board(const UrBoxLayout& layout, PartGeometry bo
   return ur_board_marks(std::move(bottom), ox, oy, c);
 }
 
-Result<PartGeometry> build_ur_box_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "ur_box",
+Result<PartGeometry> build_ur_box_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "ur_box",
                                                  std::string(part) + " is not part of the Royal Game of Ur"));
   KOLVO_TRY(UrBoxLayout layout, ur_box_layout(scope, section));
   KOLVO_TRY(std::string role, ur_part_role(section));
@@ -54,8 +54,8 @@ Result<PartGeometry> build_ur_box_part(EvalScope& scope, std::string_view part, 
   return fail("no Ur role " + role);
 }
 
-Result<PartGeometry> build_dice_tower_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
-  KOLVO_TRY(SpecTable section,
+Result<PartGeometry> build_dice_tower_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+  KOLVO_TRY(definition::SpecTable section,
             part_kind_section(scope.definition(), part, "dice_tower", std::string(part) + " is not part of a dice tower"));
   KOLVO_TRY(DiceTowerLayout layout, dice_tower_layout(scope, section));
   KOLVO_TRY(std::string role, dice_tower_part_role(section));

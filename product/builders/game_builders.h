@@ -16,7 +16,7 @@ namespace kolvo::product {
 
 // "{} is not part of the Royal Game of Ur", "no Ur role {}", or the layout's,
 // role reader's, faces' and engravings' sentences.
-Result<part::PartGeometry> build_ur_box_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<part::PartGeometry> build_ur_box_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // The board of 3 x 8 cells engraved under the bottom, centred on it; the
 // engraving's sentence for a cell size that is not above 0.
@@ -24,6 +24,6 @@ Result<part::PartGeometry> engrave_ur_board(const UrBoxLayout& layout, part::Par
 
 // "{} is not part of a dice tower", "no dice tower role {}", or the layout's,
 // role reader's and pieces' sentences. Each piece is decorated once.
-Result<part::PartGeometry> build_dice_tower_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<part::PartGeometry> build_dice_tower_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

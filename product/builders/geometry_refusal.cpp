@@ -44,14 +44,14 @@ bool has_letter_or_digit(const std::string& text) {
 }
 
 // One phrase per labelled setting at an end of its range, in the form's order.
-std::vector<std::string> settings_at_their_ends(const Definition& definition, const mark_base::Settings& settings) {
+std::vector<std::string> settings_at_their_ends(const definition::Definition& definition, const mark_base::Settings& settings) {
   std::vector<std::string> phrases;
   for (const auto& [key, param] : definition.params) {
     if (!param.label) continue;
     const Caption caption = caption_of(*param.label);
     const mark_base::SettingValue* value = settings.find(key);
     if (value == nullptr) continue;
-    const NumberDef* range = param.number ? &*param.number : param.count ? &*param.count : nullptr;
+    const definition::NumberDef* range = param.number ? &*param.number : param.count ? &*param.count : nullptr;
     if (range != nullptr && value->number_if() != nullptr) {
       const double number = *value->number_if();
       if (number <= range->min) {
@@ -102,7 +102,7 @@ bool is_geometry_library_sentence(std::string_view message) {
                      [&](std::string_view mark) { return message.find(mark) != std::string_view::npos; });
 }
 
-Error maker_geometry_refusal(const Definition& definition, const mark_base::Settings& settings, std::string_view part,
+Error maker_geometry_refusal(const definition::Definition& definition, const mark_base::Settings& settings, std::string_view part,
                              const Error& raw) {
   if (!is_geometry_library_sentence(raw.message)) return raw;
   const std::string title = definition.title ? *definition.title : definition.id.value_or("The product");

@@ -23,7 +23,7 @@ bool is_geometry_library_sentence(std::string_view message);
 // (where degenerate shapes come from); otherwise it asks for other sizes. The
 // raw text is logged. An error that is not the library's own is returned as it
 // stands.
-Error maker_geometry_refusal(const Definition& definition, const mark_base::Settings& settings, std::string_view part,
+Error maker_geometry_refusal(const definition::Definition& definition, const mark_base::Settings& settings, std::string_view part,
                              const Error& raw);
 
 }  // namespace kolvo::product

@@ -36,6 +36,10 @@
 #include "part/part_edits.h"
 
 namespace kolvo::product {
+
+using definition::EvalScope;
+using definition::TomlValue;
+
 namespace {
 
 using geometry::Point;
@@ -49,7 +53,7 @@ bool is_text(const TomlValue* value, std::string_view text) {
 
 // The first joint of one of the kinds whose `plate` (a literal text, not an
 // expression) names the part; with its name.
-const std::pair<std::string, SpecTable>* plate_joint(const Definition& definition, std::string_view part,
+const std::pair<std::string, definition::SpecTable>* plate_joint(const definition::Definition& definition, std::string_view part,
                                                      std::initializer_list<std::string_view> kinds) {
   for (const auto& joint : definition.joints) {
     for (std::string_view kind : kinds) {
@@ -75,11 +79,11 @@ Result<WallSizes> wall_sizes(EvalScope& scope) {
 
 Result<PartGeometry> brand_bottom(PartGeometry geometry, EvalScope& scope, std::string_view part,
                                   const mark_base::Settings& settings, const PartElementSteps& steps) {
-  const PartDef* def = part_def(scope.definition(), part);
+  const definition::PartDef* def = definition::part_def(scope.definition(), part);
   if (def == nullptr) return geometry;
-  for (const SpecTable& mark : def->marks) {
+  for (const definition::SpecTable& mark : def->marks) {
     if (mark.name != "bottom_branding") continue;
-    KOLVO_TRY(bool applies, eval_condition(scope, mark.when));
+    KOLVO_TRY(bool applies, definition::eval_condition(scope, mark.when));
     if (!applies) continue;
     BottomBrandingSizes sizes;
     KOLVO_TRY(sizes.thickness, scope.number("t"));
@@ -104,17 +108,17 @@ Result<PartGeometry> plate_tail(PartGeometry geometry, EvalScope& scope, std::st
   return steps.add_part_vents(std::move(geometry), scope, part, settings);
 }
 
-Result<PartGeometry> edge_notch_plate(EvalScope& scope, std::string_view part, const SpecTable& joint,
+Result<PartGeometry> edge_notch_plate(EvalScope& scope, std::string_view part, const definition::SpecTable& joint,
                                       const mark_base::Settings& settings, const PartElementSteps& steps) {
   KOLVO_TRY(WallSizes sizes, wall_sizes(scope));
-  const PartDef* def = part_def(scope.definition(), part);
-  const TomlValue* offset_value = def && def->plate ? table_entry(*def->plate, "offset") : nullptr;
+  const definition::PartDef* def = definition::part_def(scope.definition(), part);
+  const TomlValue* offset_value = def && def->plate ? definition::table_entry(*def->plate, "offset") : nullptr;
   if (offset_value == nullptr) return fail(std::string(part) + " is not a plate");
-  KOLVO_TRY(ExprValue offset, eval_toml_value(scope, *offset_value));
-  if (!offset.is_num()) return fail(expected_number(offset));
-  KOLVO_TRY(double tab_width, spec_table_require_number(scope, joint, "tab_width"));
-  KOLVO_TRY(double inset, spec_table_require_number(scope, joint, "inset"));
-  KOLVO_TRY(double tab_round, spec_table_require_number(scope, joint, "tab_round"));
+  KOLVO_TRY(definition::ExprValue offset, definition::eval_toml_value(scope, *offset_value));
+  if (!offset.is_num()) return fail(definition::expected_number(offset));
+  KOLVO_TRY(double tab_width, definition::spec_table_require_number(scope, joint, "tab_width"));
+  KOLVO_TRY(double inset, definition::spec_table_require_number(scope, joint, "inset"));
+  KOLVO_TRY(double tab_round, definition::spec_table_require_number(scope, joint, "tab_round"));
   KOLVO_TRY(PartGeometry geometry,
             steps.notched_plate(scope, part, {sizes.inside_length, sizes.inside_width, sizes.t},
                                 {tab_width, inset, tab_round}, -offset.as_num() - sizes.t));
@@ -124,10 +128,10 @@ Result<PartGeometry> edge_notch_plate(EvalScope& scope, std::string_view part, c
 Result<PartGeometry> captured_bottom(EvalScope& scope, std::string_view part, const std::string& joint_name,
                                      const mark_base::Settings& settings, const PartElementSteps& steps) {
   KOLVO_TRY(WallSizes sizes, wall_sizes(scope));
-  const SpecTable* joint = spec_table(scope.definition(), joint_name);
+  const definition::SpecTable* joint = definition::spec_table(scope.definition(), joint_name);
   bool rabbet = false;
   if (joint != nullptr) {
-    KOLVO_TRY(rabbet, is_rabbet_style(scope, *joint));
+    KOLVO_TRY(rabbet, definition::is_rabbet_style(scope, *joint));
   }
   if (rabbet) {
     KOLVO_TRY(PartGeometry geometry, steps.rabbet_bottom(scope, part));
@@ -159,10 +163,10 @@ Result<std::vector<EdgeMark>> outline_tab_lines(EvalScope& scope, const TomlValu
     const TomlValue* target =
         step->kind == "arc" ? (step->argument ? step->argument->find("to") : nullptr) : step->argument;
     KOLVO_TRY(Point end, steps.path_point(scope, target));
-    const TomlValue* tab = step->table ? table_entry(*step->table, "tab") : nullptr;
+    const TomlValue* tab = step->table ? definition::table_entry(*step->table, "tab") : nullptr;
     if (tab != nullptr && step->kind == "line") {
-      KOLVO_TRY(ExprValue value, eval_toml_value(scope, *tab));
-      if (!value.is_bool()) return fail(expected_bool(value));
+      KOLVO_TRY(definition::ExprValue value, definition::eval_toml_value(scope, *tab));
+      if (!value.is_bool()) return fail(definition::expected_bool(value));
       marks.push_back(EdgeMark{previous, end, value.as_bool(), false});
     }
     previous = end;
@@ -172,7 +176,7 @@ Result<std::vector<EdgeMark>> outline_tab_lines(EvalScope& scope, const TomlValu
 
 Result<PartGeometry> add_pivot(PartGeometry geometry, EvalScope& scope, std::string_view part,
                                const PartElementSteps& steps) {
-  const SpecTable* pivot = nullptr;
+  const definition::SpecTable* pivot = nullptr;
   for (const auto& [name, joint] : scope.definition().joints) {
     if (joint.name == "pivot" && is_text(joint.arg("part"), part)) {
       pivot = &joint;
@@ -182,12 +186,12 @@ Result<PartGeometry> add_pivot(PartGeometry geometry, EvalScope& scope, std::str
   if (pivot == nullptr) return geometry;
   const TomlValue* arm_value = pivot->arg("arm");
   if (arm_value == nullptr) return fail("pivot has no arm");
-  KOLVO_TRY(ExprValue arm, eval_toml_value(scope, *arm_value));
+  KOLVO_TRY(definition::ExprValue arm, definition::eval_toml_value(scope, *arm_value));
   if (!arm.is_list()) return fail("expected a list of numbers, got " + arm.to_text());
-  KOLVO_TRY(std::vector<double> distances, values_to_numbers(arm.as_list()));
+  KOLVO_TRY(std::vector<double> distances, definition::values_to_numbers(arm.as_list()));
   if (distances.size() != 2) return fail("a pivot's arm is two distances");
-  KOLVO_TRY(double foot_width, spec_table_require_number(scope, *pivot, "foot_width"));
-  KOLVO_TRY(double hook, spec_table_require_number(scope, *pivot, "hook"));
+  KOLVO_TRY(double foot_width, definition::spec_table_require_number(scope, *pivot, "foot_width"));
+  KOLVO_TRY(double hook, definition::spec_table_require_number(scope, *pivot, "hook"));
   double half = foot_width / 2.0;
   double reach = half + hook;
   KOLVO_TRY(double walls_inner, scope.number("walls.inner"));
@@ -259,7 +263,7 @@ std::span<const KindBuilderRow> kind_builders() {
   // One row per builder kind, in the kinds' table order, each with its builder.
   static const std::vector<KindBuilderRow> rows = [] {
     std::vector<KindBuilderRow> filled;
-    for (const BuilderKind& kind : builder_kinds()) {
+    for (const definition::BuilderKind& kind : definition::builder_kinds()) {
       filled.push_back({kind.name, program_builder(kind.name)});
       assert(filled.back().build && "a builder kind of the table has no builder");
     }
@@ -271,13 +275,13 @@ std::span<const KindBuilderRow> kind_builders() {
 const KindBuilder* kind_builder(std::string_view key) {
   // The dispatch slots, by the kind's index.
   static const std::vector<KindBuilder> slots = [] {
-    std::vector<KindBuilder> filled(builder_kinds().size());
+    std::vector<KindBuilder> filled(definition::builder_kinds().size());
     for (const KindBuilderRow& row : kind_builders()) {
-      filled[builder_kind(row.key)->index] = row.build;
+      filled[definition::builder_kind(row.key)->index] = row.build;
     }
     return filled;
   }();
-  const BuilderKind* kind = builder_kind(key);
+  const definition::BuilderKind* kind = definition::builder_kind(key);
   return kind == nullptr ? nullptr : &slots[kind->index];
 }
 
@@ -327,15 +331,15 @@ Result<PartGeometry> build_part(EvalScope& scope, std::string_view part, const m
 Result<PartGeometry> build_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings,
                                 const PartElementSteps& steps,
                                 const std::function<const KindBuilder*(std::string_view)>& builder_for) {
-  const Definition& definition = scope.definition();
+  const definition::Definition& definition = scope.definition();
   if (const auto* joint = plate_joint(definition, part, {"edge_notch", "captured_bottom"})) {
     if (joint->second.name == "edge_notch") return edge_notch_plate(scope, part, joint->second, settings, steps);
     return captured_bottom(scope, part, joint->first, settings, steps);
   }
 
-  const PartDef* def = part_def(definition, part);
+  const definition::PartDef* def = definition::part_def(definition, part);
   if (def != nullptr) {
-    for (const KindSection& section : kind_sections(*def)) {
+    for (const definition::KindSection& section : definition::kind_sections(*def)) {
       const KindBuilder* builder = builder_for(section.kind);
       if (builder == nullptr) continue;
       if (KindOutcome outcome = (*builder)(scope, part, settings)) return std::move(*outcome);

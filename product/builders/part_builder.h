@@ -32,7 +32,7 @@ namespace kolvo::product {
 // A kind builder's outcome: built or failed, or std::nullopt when it declines
 // the part (the build then goes on as if the part had no builder section).
 using KindOutcome = std::optional<Result<part::PartGeometry>>;
-using KindBuilder = std::function<KindOutcome(EvalScope& scope, std::string_view part, const mark_base::Settings& settings)>;
+using KindBuilder = std::function<KindOutcome(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings)>;
 
 struct KindBuilderRow {
   std::string_view key;  // the builder-kind section's key
@@ -54,33 +54,33 @@ struct PartElementSteps {
   // Road 1a after its own checks: lift dips and the notched plate's geometry
   // from (inside length, inside width, t), (tab_width, inset, tab_round) and
   // the plate's x offset (-offset - t), named after the part.
-  std::function<Result<part::PartGeometry>(EvalScope&, std::string_view part, std::array<double, 3> dims,
+  std::function<Result<part::PartGeometry>(definition::EvalScope&, std::string_view part, std::array<double, 3> dims,
                                      std::array<double, 3> tabs, double offset_x)>
       notched_plate;
-  std::function<Result<part::PartGeometry>(EvalScope&, std::string_view part)> rabbet_bottom;
+  std::function<Result<part::PartGeometry>(definition::EvalScope&, std::string_view part)> rabbet_bottom;
   // Road 1b, captured style: the tabbed outline of a captured bottom for joint
   // `joint` (null when the joint is not found by name again).
-  std::function<Result<geometry::Polygon>(EvalScope&, std::string_view joint_name, const SpecTable* joint, double t,
+  std::function<Result<geometry::Polygon>(definition::EvalScope&, std::string_view joint_name, const definition::SpecTable* joint, double t,
                                           double inside_length, double inside_width)>
       captured_bottom_outline;
-  std::function<Result<part::PartGeometry>(part::PartGeometry, EvalScope&, std::string_view part)> add_part_holes;
+  std::function<Result<part::PartGeometry>(part::PartGeometry, definition::EvalScope&, std::string_view part)> add_part_holes;
   std::function<Result<part::PartGeometry>(part::PartGeometry, const BottomBrandingSizes&, const mark_base::Settings&)>
       engrave_bottom_branding;
-  std::function<Result<part::PartGeometry>(part::PartGeometry, EvalScope&, std::string_view part, bool mirrored)> add_text_blocks;
-  std::function<Result<part::PartGeometry>(part::PartGeometry, EvalScope&, std::string_view part, const mark_base::Settings&)>
+  std::function<Result<part::PartGeometry>(part::PartGeometry, definition::EvalScope&, std::string_view part, bool mirrored)> add_text_blocks;
+  std::function<Result<part::PartGeometry>(part::PartGeometry, definition::EvalScope&, std::string_view part, const mark_base::Settings&)>
       add_part_vents;
-  std::function<Result<geometry::Polygon>(EvalScope&, const TomlValue& outline)> outline_from_steps;
-  std::function<Result<geometry::Point>(EvalScope&, const TomlValue* value)> path_point;
+  std::function<Result<geometry::Polygon>(definition::EvalScope&, const definition::TomlValue& outline)> outline_from_steps;
+  std::function<Result<geometry::Point>(definition::EvalScope&, const definition::TomlValue* value)> path_point;
   // Nothing when the step's `when` is false.
-  std::function<Result<std::optional<OutlinePathStep>>(EvalScope&, const TomlValue& element)> path_step;
-  std::function<Result<part::PartGeometry>(part::PartGeometry, EvalScope&, std::string_view part, const mark_base::Settings&)>
+  std::function<Result<std::optional<OutlinePathStep>>(definition::EvalScope&, const definition::TomlValue& element)> path_step;
+  std::function<Result<part::PartGeometry>(part::PartGeometry, definition::EvalScope&, std::string_view part, const mark_base::Settings&)>
       add_face_marks;
   std::function<Result<std::vector<part::EdgeMark>>(const geometry::Polygon& outline, double arm, double reach)>
       pin_feet_lines;
-  std::function<Result<part::PartGeometry>(part::PartGeometry, EvalScope&, std::string_view part, const mark_base::Settings&)>
+  std::function<Result<part::PartGeometry>(part::PartGeometry, definition::EvalScope&, std::string_view part, const mark_base::Settings&)>
       place_part_maker_mark;
-  std::function<Result<part::PartGeometry>(part::PartGeometry, EvalScope&, std::string_view part)> add_engraved_pattern;
-  std::function<Result<part::PartGeometry>(EvalScope&, std::string_view part, const TomlTable& plate,
+  std::function<Result<part::PartGeometry>(part::PartGeometry, definition::EvalScope&, std::string_view part)> add_engraved_pattern;
+  std::function<Result<part::PartGeometry>(definition::EvalScope&, std::string_view part, const definition::TomlTable& plate,
                                      const mark_base::Settings&)>
       build_plate_part;
 };
@@ -91,8 +91,8 @@ const PartElementSteps& default_part_element_steps();
 
 // The part's PartGeometry, or the first failure. Reads the scope (whose memo
 // may fill) and nothing else.
-Result<part::PartGeometry> build_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
-Result<part::PartGeometry> build_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings,
+Result<part::PartGeometry> build_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<part::PartGeometry> build_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings,
                                 const PartElementSteps& steps,
                                 const std::function<const KindBuilder*(std::string_view)>& builder_for);
 

@@ -26,18 +26,18 @@ using part::PartGeometry;
 using part::append_lines;
 
 // A plate key evaluated to a number; none when absent.
-Result<std::optional<double>> plate_number(EvalScope& scope, const TomlTable& plate, std::string_view key) {
-  const TomlValue* value = table_entry(plate, key);
+Result<std::optional<double>> plate_number(definition::EvalScope& scope, const definition::TomlTable& plate, std::string_view key) {
+  const definition::TomlValue* value = definition::table_entry(plate, key);
   if (value == nullptr) return std::optional<double>();
-  KOLVO_TRY(ExprValue evaluated, eval_toml_value(scope, *value));
-  if (!evaluated.is_num()) return fail(expected_number(evaluated));
+  KOLVO_TRY(definition::ExprValue evaluated, definition::eval_toml_value(scope, *value));
+  if (!evaluated.is_num()) return fail(definition::expected_number(evaluated));
   return std::optional(evaluated.as_num());
 }
 
-Result<Polygon> plate_outline(EvalScope& scope, std::string_view part_name, const TomlTable& plate, double lobe,
+Result<Polygon> plate_outline(definition::EvalScope& scope, std::string_view part_name, const definition::TomlTable& plate, double lobe,
                               bool face_up) {
   if (const NamedJoint* tabbed = find_tab_mortise_from(scope.definition(), part_name)) {
-    if (table_entry(plate, "round") == nullptr) {
+    if (definition::table_entry(plate, "round") == nullptr) {
       return fail(std::string(part_name) + ": a plate no joint shapes needs a plan");
     }
     KOLVO_TRY(std::optional<double> round, plate_number(scope, plate, "round"));
@@ -50,22 +50,22 @@ Result<Polygon> plate_outline(EvalScope& scope, std::string_view part_name, cons
 
 // The press a part's first ribs feature gives, whatever its `when`; none
 // without one.
-Result<std::optional<double>> rib_press(EvalScope& scope, std::string_view part_name) {
-  const PartDef* def = part_def(scope.definition(), part_name);
+Result<std::optional<double>> rib_press(definition::EvalScope& scope, std::string_view part_name) {
+  const definition::PartDef* def = definition::part_def(scope.definition(), part_name);
   if (def == nullptr) return std::optional<double>();
-  for (const SpecTable& feature : def->features) {
+  for (const definition::SpecTable& feature : def->features) {
     if (feature.name != "ribs") continue;
-    KOLVO_TRY(double height, spec_table_require_number(scope, feature, "height"));
+    KOLVO_TRY(double height, definition::spec_table_require_number(scope, feature, "height"));
     return std::optional(height);
   }
   return std::optional<double>();
 }
 
-Result<PartGeometry> add_t_slide_slots(PartGeometry part, EvalScope& scope, std::string_view part_name,
+Result<PartGeometry> add_t_slide_slots(PartGeometry part, definition::EvalScope& scope, std::string_view part_name,
                                        bool face_up) {
   const std::vector<NamedJoint> joints = t_slide_joints_into(scope.definition(), part_name);
   for (const NamedJoint& joint : joints) {
-    KOLVO_TRY(bool made, eval_condition(scope, joint.second.when));
+    KOLVO_TRY(bool made, definition::eval_condition(scope, joint.second.when));
     if (!made) continue;
     KOLVO_TRY(std::vector<TSlideSlot> slots, t_slide_slots(scope, joint, face_up));
     for (TSlideSlot& slot : slots) part = add_polygons(std::move(part), {std::move(slot.outline)}, "", 0, 1);
@@ -75,8 +75,8 @@ Result<PartGeometry> add_t_slide_slots(PartGeometry part, EvalScope& scope, std:
 
 }  // namespace
 
-Result<bool> plate_face_up(const TomlTable& plate) {
-  const TomlValue* face = table_entry(plate, "face");
+Result<bool> plate_face_up(const definition::TomlTable& plate) {
+  const definition::TomlValue* face = definition::table_entry(plate, "face");
   if (face == nullptr || !face->is_string()) return false;
   const std::string& text = face->as_string();
   if (text == "down") return false;
@@ -84,7 +84,7 @@ Result<bool> plate_face_up(const TomlTable& plate) {
   return fail("a plate's face is up or down, not " + text);
 }
 
-Result<PartGeometry> build_plate(EvalScope& scope, std::string_view part_name, const TomlTable& plate,
+Result<PartGeometry> build_plate(definition::EvalScope& scope, std::string_view part_name, const definition::TomlTable& plate,
                                  const mark_base::Settings& settings) {
   KOLVO_TRY(bool face_up, plate_face_up(plate));
   KOLVO_TRY(double t, scope.number("t"));
@@ -97,7 +97,7 @@ Result<PartGeometry> build_plate(EvalScope& scope, std::string_view part_name, c
   KOLVO_TRY(part, add_maker_marks(std::move(part), scope, part_name, settings));
   KOLVO_TRY(part, add_plate_openings(std::move(part), scope, part_name, face_up));
   if (std::optional<NamedJoint> capture = find_capture_joint(scope.definition(), part_name)) {
-    KOLVO_TRY(part.press, spec_table_require_number(scope, capture->second, "nub_height"));
+    KOLVO_TRY(part.press, definition::spec_table_require_number(scope, capture->second, "nub_height"));
   }
   KOLVO_TRY(part, add_part_holes(std::move(part), scope, part_name));
   KOLVO_TRY(std::optional<double> ribs, rib_press(scope, part_name));

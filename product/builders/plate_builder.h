@@ -19,7 +19,7 @@ namespace kolvo::product {
 // Whether the plate's face is up: its `face`, read as written, is "up"; no
 // face or a value that is not a text counts as down. Any other text fails
 // with "a plate's face is up or down, not {}".
-Result<bool> plate_face_up(const TomlTable& plate);
+Result<bool> plate_face_up(const definition::TomlTable& plate);
 
 // The plate `part_name`, or the first failure, unchanged; nothing partial.
 // Fails with "{part}: a plate no joint shapes needs a plan" when a tab_mortise
@@ -27,7 +27,7 @@ Result<bool> plate_face_up(const TomlTable& plate);
 // got {}" for a lobed or round that is not a number, "{} has no {}" for a
 // capture joint without nub_height or a ribs feature without height, and the
 // messages of every element it applies.
-Result<part::PartGeometry> build_plate(EvalScope& scope, std::string_view part_name, const TomlTable& plate,
+Result<part::PartGeometry> build_plate(definition::EvalScope& scope, std::string_view part_name, const definition::TomlTable& plate,
                                  const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

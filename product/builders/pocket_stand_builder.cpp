@@ -40,11 +40,11 @@ double cheek_middle(const PocketStandLayout& layout) {
   return 0.5 * (2 * (layout.t + layout.margin) + layout.pocket) * layout.cos_a;
 }
 
-Result<PartGeometry> vent_field(PartGeometry piece, EvalScope& scope, const SpecTable& entry,
+Result<PartGeometry> vent_field(PartGeometry piece, definition::EvalScope& scope, const definition::SpecTable& entry,
                                 const mark_base::Settings& settings) {
-  const TomlValue* field_value = entry.arg("field");
+  const definition::TomlValue* field_value = entry.arg("field");
   if (field_value == nullptr) return fail("vent_field has no field");
-  KOLVO_TRY(ExprValue field_list, eval_toml_value(scope, *field_value));
+  KOLVO_TRY(definition::ExprValue field_list, definition::eval_toml_value(scope, *field_value));
   KOLVO_TRY(std::vector<double> corners, mark::number_list(field_list));
   if (corners.size() != 4) return fail("a field is x0, y0, x1, y1");
   auto field = geometry::Rect::create(corners[0], corners[1], corners[2], corners[3]);
@@ -55,25 +55,25 @@ Result<PartGeometry> vent_field(PartGeometry piece, EvalScope& scope, const Spec
     if (std::optional<geometry::Rect> box = named_bounds(piece, groups)) {
       double clear = 0.0;
       if (entry.arg("clear") != nullptr) {
-        KOLVO_TRY(clear, spec_table_require_number(scope, entry, "clear"));
+        KOLVO_TRY(clear, definition::spec_table_require_number(scope, entry, "clear"));
       }
       keep = geometry::Rect{box->min_x - clear, box->min_y - clear, box->max_x + clear, box->max_y + clear};
     }
   }
-  KOLVO_TRY(std::string pattern, spec_text(scope, entry, "pattern"));
+  KOLVO_TRY(std::string pattern, definition::spec_text(scope, entry, "pattern"));
   KOLVO_TRY(double tool, scope.number("tool"));
   const FaceVentRequest request{&entry, &settings, tile_pattern_from_name(pattern), single_rect_list(keep)};
   return cut_face_vent(scope, std::move(piece), *field, 0.05 + tool / 2, request);
 }
 
-Result<PartGeometry> text_block(PartGeometry piece, EvalScope& scope, const SpecTable& entry) {
-  KOLVO_TRY(std::string raw, spec_text(scope, entry, "text"));
+Result<PartGeometry> text_block(PartGeometry piece, definition::EvalScope& scope, const definition::SpecTable& entry) {
+  KOLVO_TRY(std::string raw, definition::spec_text(scope, entry, "text"));
   const std::string text(unicode::trim_white_space(raw));
   if (text.empty()) return piece;
   KOLVO_TRY(auto at, mark::require_point(scope, entry, "at"));
   KOLVO_TRY(auto size, mark::require_point(scope, entry, "size"));
-  KOLVO_TRY(double text_h, spec_table_require_number(scope, entry, "text_h"));
-  KOLVO_TRY(double min_h, spec_table_require_number(scope, entry, "min_h"));
+  KOLVO_TRY(double text_h, definition::spec_table_require_number(scope, entry, "text_h"));
+  KOLVO_TRY(double min_h, definition::spec_table_require_number(scope, entry, "min_h"));
   std::optional<TextBlockFit> fit = fit_text_block({text}, size[0], size[1], text_h, min_h);
   if (!fit) return piece;
   const double h = fit->height;
@@ -98,13 +98,13 @@ Result<PartGeometry> pocket_stand_cheek_piece(const PocketStandLayout& layout, s
   return pocket_stand_cheek(layout, std::string(name));
 }
 
-Result<PartGeometry> finish_pocket_stand_marks(PartGeometry piece, EvalScope& scope, std::string_view part,
+Result<PartGeometry> finish_pocket_stand_marks(PartGeometry piece, definition::EvalScope& scope, std::string_view part,
                                                const mark_base::Settings& settings) {
-  const PartDef* def = part_def(scope.definition(), part);
+  const definition::PartDef* def = definition::part_def(scope.definition(), part);
   if (def == nullptr) return piece;
-  for (const SpecTable& entry : def->marks) {
+  for (const definition::SpecTable& entry : def->marks) {
     if (entry.name != "vent_field" && entry.name != "text_block") continue;
-    KOLVO_TRY(bool wanted, eval_condition(scope, entry.when));
+    KOLVO_TRY(bool wanted, definition::eval_condition(scope, entry.when));
     if (!wanted) continue;
     if (entry.name == "vent_field") {
       KOLVO_TRY(piece, vent_field(std::move(piece), scope, entry, settings));
@@ -115,7 +115,7 @@ Result<PartGeometry> finish_pocket_stand_marks(PartGeometry piece, EvalScope& sc
   return piece;
 }
 
-Result<PartGeometry> build_pocket_stand_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+Result<PartGeometry> build_pocket_stand_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(PocketStandLayout layout, pocket_stand_layout(scope, part));
   KOLVO_TRY(std::string role, pocket_stand_part_role(scope.definition(), part));
   Result<PartGeometry> built = fail("no pocket role " + role);

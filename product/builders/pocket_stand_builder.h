@@ -16,7 +16,7 @@ namespace kolvo::product {
 
 // "{} is not part of a pocket stand", "no pocket role {}", "vent_field has no
 // field", "a field is x0, y0, x1, y1", or the called operations' sentences.
-Result<part::PartGeometry> build_pocket_stand_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<part::PartGeometry> build_pocket_stand_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // The cheek: the leaned pocket frame's outline on its flat foot with the
 // rows of slots that take the boards.
@@ -25,7 +25,7 @@ Result<part::PartGeometry> pocket_stand_cheek_piece(const PocketStandLayout& lay
 // The part's `vent_field` and `text_block` entries whose `when` holds, in
 // order; other entries are left to the marks. An empty or unfitting text
 // block is skipped.
-Result<part::PartGeometry> finish_pocket_stand_marks(part::PartGeometry piece, EvalScope& scope, std::string_view part,
+Result<part::PartGeometry> finish_pocket_stand_marks(part::PartGeometry piece, definition::EvalScope& scope, std::string_view part,
                                                const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -74,11 +74,11 @@ Result<PartGeometry> pumpkin_stem_piece(const PumpkinStemLayout& layout) {
   return add_polygons(std::move(stem), {std::move(hole)}, "eye", 0, 0);
 }
 
-Result<PartGeometry> build_pumpkin_stem_part(EvalScope& scope, std::string_view part, const mark_base::Settings&) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "pumpkin_stem",
+Result<PartGeometry> build_pumpkin_stem_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings&) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "pumpkin_stem",
                                                  std::string(part) + " is not part of a pumpkin stem"));
   KOLVO_TRY(PumpkinStemLayout layout, pumpkin_stem_layout(scope, section));
-  const TomlValue* role = section.arg("role");
+  const definition::TomlValue* role = section.arg("role");
   if (role != nullptr && role->is_string()) {
     if (role->as_string() == "side") return pumpkin_stem_side(layout);
     if (role->as_string() == "stem") return pumpkin_stem_piece(layout);

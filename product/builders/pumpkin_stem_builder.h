@@ -21,7 +21,7 @@ namespace kolvo::product {
 // not part of a pumpkin stem" (the part) without the section, the layout's
 // sentence, then "no pumpkin stem role {}" (Some("…") or None) for any other
 // role, or the pieces' own failures.
-Result<part::PartGeometry> build_pumpkin_stem_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<part::PartGeometry> build_pumpkin_stem_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // The stem piece of a layout: the rounded bar and neck, a peg at H − inner_at
 // and one at H + outer_at, the eye disc of radius eye_radius centred at

@@ -31,7 +31,7 @@ Result<geometry::Polygon> plate_outline(const QrPlateLayout& layout) {
 
 }  // namespace
 
-Result<part::PartGeometry> build_qr_plate_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+Result<part::PartGeometry> build_qr_plate_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(QrPlateLayout layout, qr_plate_layout(scope, part, settings));
   KOLVO_TRY(mark::QrPlateLayout plate, mark::build_qr_plate(qr_plate_of(layout)));
   KOLVO_TRY(double t, scope.number("t"));

@@ -22,6 +22,6 @@ namespace kolvo::product {
 // "bottom_text", then whatever maker's mark the part's marks and the settings
 // ask for. Every failure (the layout's, the plate geometry's, t, the outline,
 // the outliner, the maker's mark) passes through unchanged.
-Result<part::PartGeometry> build_qr_plate_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<part::PartGeometry> build_qr_plate_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -83,7 +83,7 @@ Result<PartGeometry> cantilever_face(const CantileverLayout& l, std::string name
 
 namespace {
 
-Result<PartGeometry> cantilever_piece(EvalScope& scope, const SpecTable& section, const CantileverLayout& layout,
+Result<PartGeometry> cantilever_piece(definition::EvalScope& scope, const definition::SpecTable& section, const CantileverLayout& layout,
                                       std::string name, const mark_base::Settings& settings) {
   std::string opening = "no";
   if (section.arg("opening") != nullptr) {
@@ -110,8 +110,8 @@ Result<PartGeometry> mini_rack_piece(const RackMiniLayout& layout, const std::st
 
 }  // namespace
 
-Result<PartGeometry> build_rack_cantilever(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
-  KOLVO_TRY(SpecTable section, rack_cantilever_section(scope.definition(), part));
+Result<PartGeometry> build_rack_cantilever(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+  KOLVO_TRY(definition::SpecTable section, rack_cantilever_section(scope.definition(), part));
   KOLVO_TRY(CantileverLayout layout, rack_cantilever_layout(scope, section));
   KOLVO_TRY(PartGeometry piece, cantilever_piece(scope, section, layout, std::string(part), settings));
   return add_maker_marks(std::move(piece), scope, part, settings);
@@ -153,9 +153,9 @@ Result<PartGeometry> mini_rack_side(const RackMiniLayout& l, std::string name) {
   return add_polygons(std::move(side), {std::move(handle)}, "", 0, 0);
 }
 
-Result<PartGeometry> build_rack_mini(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+Result<PartGeometry> build_rack_mini(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(RackMiniLayout layout, rack_mini_layout(scope, part));
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "rack_mini",
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "rack_mini",
                                                  std::string(part) + " is not part of a mini rack"));
   KOLVO_TRY(PartGeometry piece, mini_rack_piece(layout, literal_text(section, "role", ""), std::string(part)));
   return add_maker_marks(std::move(piece), scope, part, settings);

@@ -27,7 +27,7 @@ Result<part::PartGeometry> cantilever_face(const CantileverLayout& layout, std::
 // The cantilever shelf piece of the section's role (face, deck, side, back),
 // then its maker's marks: "{} is not part of a cantilever shelf", the
 // layout's failures, "no shelf role {}".
-Result<part::PartGeometry> build_rack_cantilever(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<part::PartGeometry> build_rack_cantilever(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // A mini rack's side, `name`: its ring board with the front rail slots, the
 // rear ones with rear rails, and a handle hole (also a window) with handles.
@@ -36,6 +36,6 @@ Result<part::PartGeometry> mini_rack_side(const RackMiniLayout& layout, std::str
 // The mini rack piece of the section's role (top_bottom, side, rail, face),
 // then its maker's marks: "{} is not part of a mini rack", the layout's
 // failures, "no mini rack role {}".
-Result<part::PartGeometry> build_rack_mini(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<part::PartGeometry> build_rack_mini(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

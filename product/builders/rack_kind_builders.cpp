@@ -9,15 +9,15 @@
 namespace kolvo::product {
 namespace {
 
-KindBuilder building(Result<part::PartGeometry> (*build)(EvalScope&, std::string_view, const mark_base::Settings&)) {
-  return [build](EvalScope& scope, std::string_view part, const mark_base::Settings& settings) -> KindOutcome {
+KindBuilder building(Result<part::PartGeometry> (*build)(definition::EvalScope&, std::string_view, const mark_base::Settings&)) {
+  return [build](definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) -> KindOutcome {
     return build(scope, part, settings);
   };
 }
 
 // The same for a builder that needs no stock settings.
-KindBuilder building(Result<part::PartGeometry> (*build)(EvalScope&, std::string_view)) {
-  return [build](EvalScope& scope, std::string_view part, const mark_base::Settings&) -> KindOutcome {
+KindBuilder building(Result<part::PartGeometry> (*build)(definition::EvalScope&, std::string_view)) {
+  return [build](definition::EvalScope& scope, std::string_view part, const mark_base::Settings&) -> KindOutcome {
     return build(scope, part);
   };
 }

@@ -93,16 +93,16 @@ Result<PartGeometry> rail_piece(const RackRailLayout& l, const std::string& role
 
 }  // namespace
 
-Result<PartGeometry> build_rack_rail(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+Result<PartGeometry> build_rack_rail(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(RackRailLayout layout, rack_rail_layout(scope, part));
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "rack_rail",
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "rack_rail",
                                                  std::string(part) + " is not part of a rail"));
   KOLVO_TRY(PartGeometry piece, rail_piece(layout, literal_text(section, "role", ""), std::string(part)));
   return add_maker_marks(std::move(piece), scope, part, settings);
 }
 
-Result<PartGeometry> build_rack_shelf(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
-  KOLVO_TRY(SpecTable section, rack_shelf_section(scope.definition(), part));
+Result<PartGeometry> build_rack_shelf(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+  KOLVO_TRY(definition::SpecTable section, rack_shelf_section(scope.definition(), part));
   KOLVO_TRY(RackShelfLayout layout, rack_shelf_layout(scope, section));
   KOLVO_TRY(RackShelfSupports supports, rack_shelf_supports(layout));
   KOLVO_TRY(std::optional<ShelfVent> vent, rack_shelf_vent(scope, section));
@@ -125,7 +125,7 @@ Result<PartGeometry> build_rack_shelf(EvalScope& scope, std::string_view part, c
   return add_maker_marks(std::move(built), scope, part, settings);
 }
 
-Result<PartGeometry> build_rack_manager_finger(EvalScope& scope, std::string_view part) {
+Result<PartGeometry> build_rack_manager_finger(definition::EvalScope& scope, std::string_view part) {
   KOLVO_TRY(CableManagerFinger finger, cable_manager_finger(scope, part));
   const double h = finger.field.max_y - finger.field.min_y;
   const double reach = finger.reach;
@@ -163,13 +163,13 @@ Result<PositionRow> baffle_row(const RackBaffle& b, double h) {
   const double span = top - (w + u);
   const std::int32_t n = std::max(saturating_cast<std::int32_t>(std::floor(span / 30 + 0.5)), 1);
   const double length = std::fmin(span / (2.0 * n - 1), 20.0);
-  KOLVO_TRY(std::vector<double> positions, linspace(w + u + length / 2, top - length / 2, n));
+  KOLVO_TRY(std::vector<double> positions, definition::linspace(w + u + length / 2, top - length / 2, n));
   return PositionRow{std::move(positions), length};
 }
 
 }  // namespace
 
-Result<PartGeometry> build_rack_baffle(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+Result<PartGeometry> build_rack_baffle(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(RackBaffle baffle, rack_baffle_face(scope, part));
   KOLVO_TRY(std::string role, rack_baffle_role(scope.definition(), part));
   KOLVO_TRY(double t, scope.number("t"));

@@ -71,19 +71,19 @@ Result<std::vector<Polygon>> fan_grille(double cx, double cy, double r, double c
 }
 
 // The literal text of a key that names another part, never evaluated.
-const std::string* named_part(const SpecTable& section, std::string_view key) {
-  const TomlValue* value = section.arg(key);
+const std::string* named_part(const definition::SpecTable& section, std::string_view key) {
+  const definition::TomlValue* value = section.arg(key);
   return value != nullptr && value->is_string() ? &value->as_string() : nullptr;
 }
 
 }  // namespace
 
-Result<PartGeometry> add_rack_fans(PartGeometry panel, EvalScope& scope, std::string_view part,
-                                   const SpecTable& section) {
+Result<PartGeometry> add_rack_fans(PartGeometry panel, definition::EvalScope& scope, std::string_view part,
+                                   const definition::SpecTable& section) {
   KOLVO_TRY(RackFans fans, rack_panel_fans(scope, part, section));
   KOLVO_TRY(std::string guard, section_text(scope, section, "guard"));
-  KOLVO_TRY(double web, spec_table_require_number(scope, section, "web"));
-  KOLVO_TRY(double cell, spec_table_require_number(scope, section, "vent_size"));
+  KOLVO_TRY(double web, definition::spec_table_require_number(scope, section, "web"));
+  KOLVO_TRY(double cell, definition::spec_table_require_number(scope, section, "vent_size"));
   const bool grille = guard == "grille";
   KOLVO_TRY(std::vector<FanPosition> positions, rack_fan_positions(fans));
   for (const FanPosition& fan : positions) {
@@ -100,26 +100,26 @@ Result<PartGeometry> add_rack_fans(PartGeometry panel, EvalScope& scope, std::st
   return panel;
 }
 
-Result<PartGeometry> add_rack_slot(PartGeometry panel, EvalScope& scope, std::string_view part,
-                                   const SpecTable& section) {
+Result<PartGeometry> add_rack_slot(PartGeometry panel, definition::EvalScope& scope, std::string_view part,
+                                   const definition::SpecTable& section) {
   KOLVO_TRY(RackPanelLayout layout, rack_panel_layout(scope, part));
   KOLVO_TRY(Rect face, rack_panel_face_rect(layout, layout.cut_web));
-  KOLVO_TRY(double height, spec_table_require_number(scope, section, "height"));
-  KOLVO_TRY(double corner, spec_table_require_number(scope, section, "corner"));
+  KOLVO_TRY(double height, definition::spec_table_require_number(scope, section, "height"));
+  KOLVO_TRY(double corner, definition::spec_table_require_number(scope, section, "corner"));
   const double r = std::fmin(corner, height / 2);
   KOLVO_TRY(Polygon slot, mark::rounded_box_shape(face.min_x, (face.min_y + face.max_y - height) / 2,
                                                   face.max_x - face.min_x, height, r));
   return add_polygons(std::move(panel), {std::move(slot)}, "passthrough", 0, 0);
 }
 
-Result<PartGeometry> add_rack_vents(PartGeometry panel, EvalScope& scope, std::string_view part,
-                                    const SpecTable& section, const mark_base::Settings& settings) {
+Result<PartGeometry> add_rack_vents(PartGeometry panel, definition::EvalScope& scope, std::string_view part,
+                                    const definition::SpecTable& section, const mark_base::Settings& settings) {
   KOLVO_TRY(std::vector<Polygon> cells, rack_panel_vents(scope, part, section));
-  KOLVO_TRY(double web, spec_table_require_number(scope, section, "web"));
+  KOLVO_TRY(double web, definition::spec_table_require_number(scope, section, "web"));
   return add_vent_grille(std::move(panel), std::move(cells), web, cutter_radius(settings));
 }
 
-Result<PartGeometry> add_rack_keystones(PartGeometry panel, EvalScope& scope, std::string_view part) {
+Result<PartGeometry> add_rack_keystones(PartGeometry panel, definition::EvalScope& scope, std::string_view part) {
   KOLVO_TRY(RackKeystones row, rack_keystone_row(scope, part));
   std::uint32_t ports = row.ports;
   if (ports == 0) {
@@ -147,7 +147,7 @@ Result<PartGeometry> add_rack_keystones(PartGeometry panel, EvalScope& scope, st
       ++number;
       if (!(label_h >= 1.5)) continue;
       const std::string digits = std::to_string(number);
-      const double width = LineText(digits, 1.0, font).advance_width(1.0) * label_h;
+      const double width = definition::LineText(digits, 1.0, font).advance_width(1.0) * label_h;
       labels = mark_base::append_path_set(
           labels, mark_base::flatten_glyph_paths(mark_base::stroke_text(font, digits, x + row.w / 2 - width / 2, h - k - 0.5,
                                                               label_h)));
@@ -156,7 +156,7 @@ Result<PartGeometry> add_rack_keystones(PartGeometry panel, EvalScope& scope, st
   return mark::add_part_art(labels, std::move(panel), "", "");
 }
 
-Result<PartGeometry> add_rack_manager_slots(PartGeometry panel, EvalScope& scope, const SpecTable& section) {
+Result<PartGeometry> add_rack_manager_slots(PartGeometry panel, definition::EvalScope& scope, const definition::SpecTable& section) {
   const std::string* finger_name = named_part(section, "finger");
   if (finger_name == nullptr) return fail("rack_manager_slots names the finger");
   KOLVO_TRY(CableManagerFinger finger, cable_manager_finger(scope, *finger_name));
@@ -170,7 +170,7 @@ Result<PartGeometry> add_rack_manager_slots(PartGeometry panel, EvalScope& scope
   return panel;
 }
 
-Result<PartGeometry> add_rack_baffle_mortises(PartGeometry panel, EvalScope& scope, const SpecTable& section) {
+Result<PartGeometry> add_rack_baffle_mortises(PartGeometry panel, definition::EvalScope& scope, const definition::SpecTable& section) {
   const std::string* baffle_name = named_part(section, "baffle");
   if (baffle_name == nullptr) return fail("rack_baffle_mortises names a baffle");
   KOLVO_TRY(RackBaffle baffle, rack_baffle_face(scope, *baffle_name));
@@ -181,7 +181,7 @@ Result<PartGeometry> add_rack_baffle_mortises(PartGeometry panel, EvalScope& sco
   const std::int32_t n = std::max(saturating_cast<std::int32_t>(std::floor(usable / 30 + 0.5)), 1);
   // Mortises and the wood between them alike, never longer than 20 mm.
   const double length = std::fmin(usable / (2.0 * n - 1), 20.0);
-  KOLVO_TRY(std::vector<double> positions, linspace(k + m + length / 2, span - k - m - length / 2, n));
+  KOLVO_TRY(std::vector<double> positions, definition::linspace(k + m + length / 2, span - k - m - length / 2, n));
   const PositionRow row{std::move(positions), length};
   for (CheekSide side : {CheekSide::Left, CheekSide::Right}) {
     KOLVO_TRY(double x, rack_baffle_cheek_x(baffle, side));
@@ -191,15 +191,15 @@ Result<PartGeometry> add_rack_baffle_mortises(PartGeometry panel, EvalScope& sco
   return panel;
 }
 
-Result<PartGeometry> build_rack_panel(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+Result<PartGeometry> build_rack_panel(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(RackPanelLayout layout, rack_panel_layout(scope, part));
   const double width = rack::standard(layout.ten_inch).panel_w;
   KOLVO_TRY(Polygon outline, checked(Polygon::rect(0, 0, width, rack::panel_h(layout.units))));
   KOLVO_TRY(PartGeometry panel,
             add_fastener_slots(layout.units, layout.ten_inch, std::string(part), layout.t, std::move(outline)));
-  if (const PartDef* def = part_def(scope.definition(), part)) {
-    for (const SpecTable& section : def->marks) {
-      KOLVO_TRY(bool applies, eval_condition(scope, section.when));
+  if (const definition::PartDef* def = definition::part_def(scope.definition(), part)) {
+    for (const definition::SpecTable& section : def->marks) {
+      KOLVO_TRY(bool applies, definition::eval_condition(scope, section.when));
       if (!applies) continue;
       if (section.name == "rack_fans") {
         KOLVO_TRY(panel, add_rack_fans(std::move(panel), scope, part, section));

@@ -19,21 +19,21 @@ namespace kolvo::product {
 // its ear slots and the maker's marks. The first failure of any step is the
 // result; a mark of another kind, or one whose `when` is false, changes
 // nothing.
-Result<part::PartGeometry> build_rack_panel(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<part::PartGeometry> build_rack_panel(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // The steps of the rack marks, each on the part so far.
-Result<part::PartGeometry> add_rack_fans(part::PartGeometry panel, EvalScope& scope, std::string_view part,
-                                   const SpecTable& section);
-Result<part::PartGeometry> add_rack_slot(part::PartGeometry panel, EvalScope& scope, std::string_view part,
-                                   const SpecTable& section);
-Result<part::PartGeometry> add_rack_vents(part::PartGeometry panel, EvalScope& scope, std::string_view part,
-                                    const SpecTable& section, const mark_base::Settings& settings);
+Result<part::PartGeometry> add_rack_fans(part::PartGeometry panel, definition::EvalScope& scope, std::string_view part,
+                                   const definition::SpecTable& section);
+Result<part::PartGeometry> add_rack_slot(part::PartGeometry panel, definition::EvalScope& scope, std::string_view part,
+                                   const definition::SpecTable& section);
+Result<part::PartGeometry> add_rack_vents(part::PartGeometry panel, definition::EvalScope& scope, std::string_view part,
+                                    const definition::SpecTable& section, const mark_base::Settings& settings);
 // The jacks in their pockets, numbered from 1 across the groups. With `ports`
 // 0 as many as the work field holds, clear of the maker's-mark strip.
-Result<part::PartGeometry> add_rack_keystones(part::PartGeometry panel, EvalScope& scope, std::string_view part);
+Result<part::PartGeometry> add_rack_keystones(part::PartGeometry panel, definition::EvalScope& scope, std::string_view part);
 // "rack_manager_slots names the finger" unless `finger` is a plain text.
-Result<part::PartGeometry> add_rack_manager_slots(part::PartGeometry panel, EvalScope& scope, const SpecTable& section);
+Result<part::PartGeometry> add_rack_manager_slots(part::PartGeometry panel, definition::EvalScope& scope, const definition::SpecTable& section);
 // "rack_baffle_mortises names a baffle" unless `baffle` is a plain text.
-Result<part::PartGeometry> add_rack_baffle_mortises(part::PartGeometry panel, EvalScope& scope, const SpecTable& section);
+Result<part::PartGeometry> add_rack_baffle_mortises(part::PartGeometry panel, definition::EvalScope& scope, const definition::SpecTable& section);
 
 }  // namespace kolvo::product

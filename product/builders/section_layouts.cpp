@@ -6,7 +6,7 @@
 
 namespace kolvo::product {
 
-void add_section_layout_rows(DerivedServices& services) {
+void add_section_layout_rows(definition::DerivedServices& services) {
   services.kinds.insert_or_assign("cabinet", cabinet_value);
   services.captured_bottom_tabs = captured_bottom_tabs;
   services.rib_positions = rib_positions;

@@ -9,6 +9,6 @@ namespace kolvo::product {
 
 // Fills services.kinds["cabinet"], captured_bottom_tabs and rib_positions;
 // every other row is left as it was.
-void add_section_layout_rows(DerivedServices& services);
+void add_section_layout_rows(definition::DerivedServices& services);
 
 }  // namespace kolvo::product

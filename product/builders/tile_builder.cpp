@@ -55,17 +55,17 @@ std::pair<double, double> fitted_panel(const TileLayout& layout, double w, doubl
   return {std::min(w, side), std::min(h, side)};
 }
 
-Result<PartGeometry> add_tile_text(PartGeometry part, EvalScope& scope, const SpecTable& entry,
+Result<PartGeometry> add_tile_text(PartGeometry part, definition::EvalScope& scope, const definition::SpecTable& entry,
                                    const TileLayout& layout) {
-  KOLVO_TRY(std::string raw, spec_text(scope, entry, "text"));
+  KOLVO_TRY(std::string raw, definition::spec_text(scope, entry, "text"));
   const std::string text(unicode::trim_white_space(raw));
-  KOLVO_TRY(double panel_w, spec_table_require_number(scope, entry, "panel_w"));
-  KOLVO_TRY(double panel_h, spec_table_require_number(scope, entry, "panel_h"));
+  KOLVO_TRY(double panel_w, definition::spec_table_require_number(scope, entry, "panel_w"));
+  KOLVO_TRY(double panel_h, definition::spec_table_require_number(scope, entry, "panel_h"));
   const auto [w, h] = fitted_panel(layout, panel_w, panel_h);
   // A panel that comes out with no positive finite size (a hexagon whose
   // corners take the whole face divides 0 by 0) holds no text.
   if (text.empty() || !positive_size(w) || !positive_size(h)) return part;
-  KOLVO_TRY(double text_h, spec_table_require_number(scope, entry, "text_h"));
+  KOLVO_TRY(double text_h, definition::spec_table_require_number(scope, entry, "text_h"));
   const std::optional<TextBlockFit> fit = fit_text_block({text}, w, h, text_h, kLeastTextH);
   if (!fit) return part;
   const double block_h = text_block_height(fit->paragraph_starts, fit->height);
@@ -74,16 +74,16 @@ Result<PartGeometry> add_tile_text(PartGeometry part, EvalScope& scope, const Sp
   return mark::add_part_art(lines, std::move(part), "text", "text");
 }
 
-Result<PartGeometry> add_tile_pattern(PartGeometry part, EvalScope& scope, const SpecTable& entry,
+Result<PartGeometry> add_tile_pattern(PartGeometry part, definition::EvalScope& scope, const definition::SpecTable& entry,
                                       const TileLayout& layout, const mark_base::Settings& settings) {
   std::vector<geometry::Rect> keep_out;
   if (std::optional<geometry::Rect> text = named_bounds(part, {"text"})) {
     keep_out.push_back(geometry::Rect{text->min_x - kTextClearance, text->min_y - kTextClearance,
                                       text->max_x + kTextClearance, text->max_y + kTextClearance});
   }
-  KOLVO_TRY(std::string pattern_name, spec_text(scope, entry, "pattern"));
+  KOLVO_TRY(std::string pattern_name, definition::spec_text(scope, entry, "pattern"));
   const TilePattern pattern = tile_pattern_from_name(pattern_name);
-  KOLVO_TRY(std::string mode, spec_text(scope, entry, "mode"));
+  KOLVO_TRY(std::string mode, definition::spec_text(scope, entry, "mode"));
   if (mode == "cut") {
     FaceVentRequest request{&entry, &settings, pattern, std::move(keep_out)};
     return tile_cut_pattern(scope, std::move(part), layout, request);
@@ -91,19 +91,19 @@ Result<PartGeometry> add_tile_pattern(PartGeometry part, EvalScope& scope, const
   if (mode != "engrave") return part;
   double inset = layout.rim;
   if (!(layout.rim > 0)) {
-    KOLVO_TRY(inset, spec_table_require_number(scope, entry, "flat_inset"));
+    KOLVO_TRY(inset, definition::spec_table_require_number(scope, entry, "flat_inset"));
   }
   KOLVO_TRY(geometry::Polygon region,
             tile_outline(layout, inset, std::max(layout.corner_r - inset, layout.bit_r)));
-  KOLVO_TRY(std::string look, spec_text(scope, entry, "look"));
-  KOLVO_TRY(double cell, spec_table_require_number(scope, entry, "cell"));
+  KOLVO_TRY(std::string look, definition::spec_text(scope, entry, "look"));
+  KOLVO_TRY(double cell, definition::spec_table_require_number(scope, entry, "cell"));
   return apply_patterns(std::move(part), geometry::PolygonSet({std::move(region)}), pattern, cell, keep_out,
                         pattern_look_from_text(look));
 }
 
 }  // namespace
 
-Result<PartGeometry> build_tile(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+Result<PartGeometry> build_tile(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(TileLayout layout, tile_layout(scope, part));
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(geometry::Polygon outline, tile_outline(layout, 0, layout.corner_r));
@@ -113,9 +113,9 @@ Result<PartGeometry> build_tile(EvalScope& scope, std::string_view part, const m
               tile_outline(layout, layout.rim, std::max(layout.corner_r - layout.rim, layout.bit_r)));
     KOLVO_TRY(piece, add_pocket(std::move(piece), std::move(face), layout.depth));
   }
-  if (const PartDef* def = scope.definition().parts.find(part); def != nullptr) {
-    for (const SpecTable& entry : def->marks) {
-      KOLVO_TRY(bool applies, eval_condition(scope, entry.when));
+  if (const definition::PartDef* def = scope.definition().parts.find(part); def != nullptr) {
+    for (const definition::SpecTable& entry : def->marks) {
+      KOLVO_TRY(bool applies, definition::eval_condition(scope, entry.when));
       if (!applies) continue;
       if (entry.name == "tile_text") {
         KOLVO_TRY(TileLayout current, tile_layout(scope, part));

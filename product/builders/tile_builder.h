@@ -17,6 +17,6 @@ namespace kolvo::product {
 // pocket, a mark's `when` or keys, or the maker's mark. A text that is empty
 // or does not fit, a panel with no positive finite size, and a pattern mode
 // other than "cut" and "engrave" are left off.
-Result<part::PartGeometry> build_tile(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<part::PartGeometry> build_tile(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

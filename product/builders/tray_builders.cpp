@@ -14,9 +14,9 @@ namespace kolvo::product {
 
 using part::PartGeometry;
 
-Result<PartGeometry> build_tray_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
-  const Definition& definition = scope.definition();
-  KOLVO_TRY(SpecTable section,
+Result<PartGeometry> build_tray_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+  const definition::Definition& definition = scope.definition();
+  KOLVO_TRY(definition::SpecTable section,
             part_kind_section(definition, part, "tray", std::string(part) + " is not part of a tray"));
   KOLVO_TRY(TrayLayout layout, tray_layout(scope, section));
   KOLVO_TRY(std::string role, tray_part_role(definition, part));
@@ -40,11 +40,11 @@ Result<PartGeometry> build_tray_part(EvalScope& scope, std::string_view part, co
   return fail("no tray role " + role);
 }
 
-Result<PartGeometry> build_divider_part(EvalScope& scope, std::string_view part, const mark_base::Settings&) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "divider",
+Result<PartGeometry> build_divider_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings&) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "divider",
                                                  std::string(part) + " is not part of a divider"));
   KOLVO_TRY(DividerLayout layout, divider_layout(scope, section));
-  const TomlValue* value = section.arg("role");
+  const definition::TomlValue* value = section.arg("role");
   if (value != nullptr && value->is_string()) {
     const std::string& role = value->as_string();
     if (role == "long") return divider_long_board(layout);
@@ -53,12 +53,12 @@ Result<PartGeometry> build_divider_part(EvalScope& scope, std::string_view part,
   return fail("no divider role " + literal_text_shown(section, "role"));
 }
 
-Result<PartGeometry> build_divider_tray_part(EvalScope& scope, std::string_view part,
+Result<PartGeometry> build_divider_tray_part(definition::EvalScope& scope, std::string_view part,
                                              const mark_base::Settings& settings) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "divider_tray",
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "divider_tray",
                                                  std::string(part) + " is not part of a divider tray"));
   KOLVO_TRY(DividerTrayLayout layout, divider_tray_layout(scope, section));
-  const TomlValue* value = section.arg("role");
+  const definition::TomlValue* value = section.arg("role");
   if (value != nullptr && value->is_string()) {
     const std::string& role = value->as_string();
     if (role == "bottom") return divider_tray_bottom(layout, settings);

@@ -13,15 +13,15 @@ namespace kolvo::product {
 
 using part::PartGeometry;
 
-Result<PartGeometry> build_upright_fob(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+Result<PartGeometry> build_upright_fob(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(UprightFobShape shape, upright_fob_shape(scope, part));
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(geometry::Polygon outline, upright_fob_outline(shape));
   PartGeometry piece(std::string(part), std::move(outline), t);
   KOLVO_TRY(piece, add_part_holes(std::move(piece), scope, part));
   KOLVO_TRY(shape, upright_fob_shape(scope, part));
-  KOLVO_TRY(std::vector<SpecTable> faces, active_upright_faces(scope, part));
-  for (const SpecTable& face : faces) {
+  KOLVO_TRY(std::vector<definition::SpecTable> faces, active_upright_faces(scope, part));
+  for (const definition::SpecTable& face : faces) {
     bool back = false;
     if (face.arg("back") != nullptr) {
       KOLVO_TRY(back, spec_bool(scope, face, "back"));

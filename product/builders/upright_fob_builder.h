@@ -16,6 +16,6 @@ namespace kolvo::product {
 // The piece, or the first failure: the shape, `t`, the outline, a hole, a
 // face's `when`, its `back` ("expected true or false, got {}") or its
 // engraving.
-Result<part::PartGeometry> build_upright_fob(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<part::PartGeometry> build_upright_fob(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -28,9 +28,9 @@ using part::Frame3;
 using part::Vec3;
 
 DefinedProduct product_of(const std::string& text) {
-  auto root = parse_toml(text);
+  auto root = definition::parse_toml(text);
   EXPECT_TRUE(root.has_value());
-  auto definition = read_definition(*root);
+  auto definition = definition::read_definition(*root);
   EXPECT_TRUE(definition.has_value()) << definition.error().message;
   auto product = DefinedProduct::from_definition(std::move(definition).value());
   EXPECT_TRUE(product.has_value()) << product.error().message;
@@ -139,8 +139,8 @@ TEST(FoldFrame, ACapturedBottomSetsTheRootsFloor) {
   ASSERT_TRUE(scope) << scope.error().message;
   const double floor_z = scope->number("base.floor_z").value();
   EXPECT_EQ(**frame, (FoldFrame{"bottom", {}, {0, 0, floor_z}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}));
-  Definition upright = defined.definition();
-  std::get<FoldSpec::One>(upright.fold->form).fold.upright = true;
+  definition::Definition upright = defined.definition();
+  std::get<definition::FoldSpec::One>(upright.fold->form).fold.upright = true;
   auto again = DefinedProduct::from_definition(upright).value().fold_frame(settings);
   ASSERT_TRUE(again) << again.error().message;
   EXPECT_EQ(**again, **frame);

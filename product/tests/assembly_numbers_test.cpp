@@ -14,9 +14,9 @@ using part::NumberLabel;
 using part::TabSlotMate;
 
 DefinedProduct product_of(std::string_view text) {
-  auto root = parse_toml(text);
+  auto root = definition::parse_toml(text);
   EXPECT_TRUE(root.has_value()) << text;
-  auto definition = read_definition(*root);
+  auto definition = definition::read_definition(*root);
   EXPECT_TRUE(definition.has_value()) << definition.error().message;
   auto product = DefinedProduct::from_definition(std::move(definition).value());
   EXPECT_TRUE(product.has_value()) << product.error().message;

@@ -24,8 +24,8 @@ stackable_bin = { role = "bottom", w = 100, d = 120, h = 80, front = 0.3, clips 
 )";
 
 TEST(BoxInsertServices, AnswerTheDividerTrayAndBinMembers) {
-  DerivedServicesGuard installed(product_derived_services());
-  KindFixture fixture(kInserts, {{"TOOL", num(3.175)}}, CutParams{5, 0, 0.2, 1.0, 0.2, 1.6375, false});
+  definition::DerivedServicesGuard installed(product_derived_services());
+  KindFixture fixture(kInserts, {{"TOOL", num(3.175)}}, definition::CutParams{5, 0, 0.2, 1.0, 0.2, 1.6375, false});
   EXPECT_EQ(fixture.scope->number("divider_cross.long_count").value(), 1);
   EXPECT_EQ(fixture.scope->number("divider_cross.first_y").value(), 97.5);
   EXPECT_EQ(fixture.scope->number("comb.slots").value(), 16);

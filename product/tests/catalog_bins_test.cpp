@@ -119,12 +119,12 @@ TEST(CatalogBins, TheLinkedPairFindsItsClipFrames) {
   std::unique_ptr<Product> product = catalog_product("stackable_bin");
   ASSERT_NE(product, nullptr);
   const auto& defined = static_cast<const DefinedProduct&>(*product);
-  const Definition& definition = defined.definition();
+  const definition::Definition& definition = defined.definition();
   ASSERT_TRUE(definition.linked.has_value());
   ASSERT_TRUE(definition.linked->clips.has_value());
-  const LinkedClips& clips = *definition.linked->clips;
+  const definition::LinkedClips& clips = *definition.linked->clips;
   EXPECT_EQ(clips.frames, "bin_clip_frames");
-  const PartDef* clip = definition.parts.find(clips.part);
+  const definition::PartDef* clip = definition.parts.find(clips.part);
   ASSERT_NE(clip, nullptr);
   EXPECT_TRUE(clip->bin_clip.has_value());
   EXPECT_EQ(clips.roles, (std::vector<std::string>{"clip_front", "clip_back"}));

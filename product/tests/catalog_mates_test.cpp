@@ -41,9 +41,9 @@ bool finite(const TabSlotMate& m) {
 
 // Whether the product is one of the families with a producer of its own
 // kind, whose mates are checked against the built parts.
-bool kind_family(const Definition& definition) {
+bool kind_family(const definition::Definition& definition) {
   for (const auto& entry : definition.parts) {
-    const PartDef& part = entry.second;
+    const definition::PartDef& part = entry.second;
     if (part.dice_tower || part.ur_box || part.rack_mini || part.rack_cantilever || part.rack_shelf ||
         part.rack_manager || part.rack_baffle || part.cabinet) {
       return true;
@@ -65,7 +65,7 @@ double distance_to_outline(const geometry::Polygon& outline, geometry::Point p) 
 // tab edge's ends lie on the outline of every tab copy it admits (within the
 // joint's depth, where tabs or fingers stand proud of it) and its slot line
 // lies within every slot copy it admits.
-void expect_mates_agree_with_parts(EvalScope& scope, const Settings& settings, const Mates& mates,
+void expect_mates_agree_with_parts(definition::EvalScope& scope, const Settings& settings, const Mates& mates,
                                    const std::string& where, std::map<std::string, std::size_t>& checked) {
   auto cut = build_cut_list(scope, settings);
   ASSERT_TRUE(cut) << where << ": " << cut.error().message;
@@ -177,9 +177,9 @@ namespace catalog_mates_test {
 
 using namespace catalog;  // NOLINT: the shared catalog helpers
 
-bool own_family(const Definition& definition) {
+bool own_family(const definition::Definition& definition) {
   for (const auto& entry : definition.parts) {
-    const PartDef& part = entry.second;
+    const definition::PartDef& part = entry.second;
     if (part.tray || part.divider_tray || part.divider || part.frustum || part.stackable_bin || part.pocket_stand) return true;
   }
   return false;

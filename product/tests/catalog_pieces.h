@@ -35,13 +35,13 @@ inline std::map<std::string, std::uint32_t> text_copies(const DefinedProduct& pr
   if (!scope) return copies;
   for (const auto& [name, part] : product.definition().parts) {
     if (part.cut) {
-      auto cut = eval_scalar(*scope, *part.cut);
+      auto cut = definition::eval_scalar(*scope, *part.cut);
       EXPECT_TRUE(cut && cut->is_bool()) << where << " " << name;
       if (!cut || !cut->is_bool() || !cut->as_bool()) continue;
     }
     std::uint32_t count = 1;
     if (part.copies) {
-      auto value = eval_scalar(*scope, *part.copies);
+      auto value = definition::eval_scalar(*scope, *part.copies);
       EXPECT_TRUE(value && value->is_num()) << where << " " << name;
       if (value && value->is_num()) count = static_cast<std::uint32_t>(value->as_num());
     }

@@ -25,7 +25,7 @@
 
 namespace kolvo::product::catalog {
 
-inline void set_scalar(Settings& settings, const std::string& name, const Scalar& value) {
+inline void set_scalar(Settings& settings, const std::string& name, const definition::Scalar& value) {
   if (const bool* flag = value.as_bool()) {
     settings.set(name, mark_base::SettingValue(std::string(*flag ? "true" : "false")));
   } else if (const double* number = value.as_num()) {
@@ -38,7 +38,7 @@ inline void set_scalar(Settings& settings, const std::string& name, const Scalar
 // The values of the product's own parameters as an item starts with them,
 // then what a derived product fixes.
 inline Settings default_settings(const DefinedProduct& product) {
-  const Definition& definition = product.definition();
+  const definition::Definition& definition = product.definition();
   Settings settings;
   for (const auto& [name, param] : definition.params) {
     if (param.stock.value_or(false)) continue;
@@ -238,7 +238,7 @@ inline std::vector<Variation> sweep_variations(const DefinedProduct& product, st
     entries.push_back(&entry);
   }
   for (const document::SettingEntry* entry : entries) {
-    const ParamDef* param = product.definition().params.find(entry->key());
+    const definition::ParamDef* param = product.definition().params.find(entry->key());
     if (const document::ChoiceSetting* choice = entry->choice()) {
       for (const std::string& option : choice->options) {
         if (param != nullptr && param->choice && param->choice->find(option) != nullptr) continue;

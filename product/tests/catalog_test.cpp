@@ -57,16 +57,16 @@ std::set<std::string> unbuilt_steps(const DefinedProduct& product, const Setting
   note(pieces.edge_strip(square, edge, EdgeSide::Left, 1));
   note(pieces.joint_tab_marks(probe, edge, 0, 1));
 
-  const Definition& definition = product.definition();
-  EvalScope scope(definition, {}, CutParams{});
+  const definition::Definition& definition = product.definition();
+  definition::EvalScope scope(definition, {}, definition::CutParams{});
   // The cut list itself is built; the builders it hands parts to may not be.
   const CutListSteps& cut_list = default_cut_list_steps();
   note(cut_list.build_wall_panel(scope, "probe", 0, settings));
   note(cut_list.needs_panel_per_position(scope, "probe"));
-  note(cut_list.tray_extra_parts(scope, SpecTable{}));
+  note(cut_list.tray_extra_parts(scope, definition::SpecTable{}));
   note(cut_list.assembly_grid_bars(scope));
   const PartElementSteps& elements = default_part_element_steps();
-  const TomlValue empty;
+  const definition::TomlValue empty;
   note(elements.notched_plate(scope, "probe", {}, {}, 0));
   note(elements.rabbet_bottom(scope, "probe"));
   note(elements.captured_bottom_outline(scope, "probe", nullptr, 1, 1, 1));
@@ -87,11 +87,11 @@ std::set<std::string> unbuilt_steps(const DefinedProduct& product, const Setting
   std::vector<std::string> mark_kinds{"maker_mark", "brand_strip", "engraved_pattern", "box_vents"};
   mark_kinds.insert(mark_kinds.end(), kFaceMarkKinds.begin(), kFaceMarkKinds.end());
   for (const std::string& kind : mark_kinds) {
-    Definition marked;
-    PartDef part;
-    part.marks.push_back(SpecTable{kind, {}, std::nullopt, std::nullopt});
+    definition::Definition marked;
+    definition::PartDef part;
+    part.marks.push_back(definition::SpecTable{kind, {}, std::nullopt, std::nullopt});
     marked.parts.insert_or_assign("probe", part);
-    EvalScope marked_scope(marked, {}, CutParams{});
+    definition::EvalScope marked_scope(marked, {}, definition::CutParams{});
     note(elements.add_face_marks(probe, marked_scope, "probe", settings));
     note(elements.place_part_maker_mark(probe, marked_scope, "probe", settings));
     note(elements.add_engraved_pattern(probe, marked_scope, "probe"));
@@ -101,9 +101,9 @@ std::set<std::string> unbuilt_steps(const DefinedProduct& product, const Setting
   note(pocket_stand_cheek_piece(PocketStandLayout{}, "probe"));
   // A part with no shape of its own, alone in a definition.
   for (const auto& [name, part] : definition.parts) {
-    Definition bare;
-    bare.parts.insert_or_assign(name, PartDef{});
-    EvalScope bare_scope(bare, {}, CutParams{});
+    definition::Definition bare;
+    bare.parts.insert_or_assign(name, definition::PartDef{});
+    definition::EvalScope bare_scope(bare, {}, definition::CutParams{});
     note(build_part(bare_scope, name, settings));
   }
   return unbuilt;
@@ -121,9 +121,9 @@ bool blames_unbuilt_step(const Error& error, const std::set<std::string>& unbuil
   const std::size_t colon = message.rfind(": ");
   if (colon == std::string::npos) return false;
   const std::string what = message.substr(colon + 2, message.size() - suffix.size() - colon - 2);
-  const auto services = derived_services();
-  if (const BuilderKind* kind = builder_kind(what)) {
-    return kind->values == KindValues::Layout && !services->kinds.contains(what);
+  const auto services = definition::derived_services();
+  if (const definition::BuilderKind* kind = definition::builder_kind(what)) {
+    return kind->values == definition::KindValues::Layout && !services->kinds.contains(what);
   }
   if (what == "rack_keystones") return !services->rack_keystone_row || !services->keystone_openings;
   if (what == "captured_bottom tab") return !services->captured_bottom_tabs;
@@ -134,7 +134,7 @@ bool blames_unbuilt_step(const Error& error, const std::set<std::string>& unbuil
 // A product text with neither parts nor walls has nothing to cut yet: it is
 // listed as not yet authored, never counted as building.
 bool is_authored(const DefinedProduct& product) {
-  const Definition& definition = product.definition();
+  const definition::Definition& definition = product.definition();
   return !definition.parts.empty() || definition.walls.has_value();
 }
 

@@ -16,10 +16,10 @@ using part::Frame3;
 using part::TabSlotMate;
 using part::Vec3;
 
-Definition definition_of(std::string_view text) {
-  auto root = parse_toml(text);
+definition::Definition definition_of(std::string_view text) {
+  auto root = definition::parse_toml(text);
   EXPECT_TRUE(root.has_value());
-  auto definition = read_definition(*root);
+  auto definition = definition::read_definition(*root);
   EXPECT_TRUE(definition.has_value()) << definition.error().message;
   return std::move(definition).value();
 }
@@ -209,7 +209,7 @@ TEST(DefinedProduct, PackProductsKeepResolvedPresetsAndWhatTheyDeriveFrom) {
   auto record = std::make_shared<mark_base::ReadKeyRecord>();
   auto scope = lid->scope(Settings({{"LID", "none"}, {"SHEET_W", 900.0}}, record));
   ASSERT_TRUE(scope.has_value()) << scope.error().message;
-  const ExprValue* fixed = scope->values().find("LID");
+  const definition::ExprValue* fixed = scope->values().find("LID");
   ASSERT_NE(fixed, nullptr);
   EXPECT_EQ(fixed->to_text(), "full");
   EXPECT_TRUE(record->contains("LID"));
@@ -365,7 +365,7 @@ TEST(GeometryRefusal, APartWhoseGeometryFailsInTheLibraryIsRefusedInTheMakersWor
 // library's openings are told apart wherever they sit in a message.
 TEST(GeometryRefusal, OnlyTheLibrarysOwnTextIsReworded) {
   const DefinedProduct plate = product_of(kPlate);
-  const Definition& definition = plate.definition();
+  const definition::Definition& definition = plate.definition();
   const Error own("A 20 mm plate has no room for its text: make it wider.");
   EXPECT_EQ(maker_geometry_refusal(definition, Settings(), "face", own), own);
   for (const char* raw : {"invalid argument: Polygon requires at least 2 vertices, got 1",

@@ -6,7 +6,7 @@ namespace kolvo::product {
 namespace effective_settings_test {
 
 TEST(EffectiveSettings, IdentityDefaultsGiveWayToTheCallersSettings) {
-  Definition definition;
+  definition::Definition definition;
   definition.identity_defaults.insert_or_assign("MAKER_MARK", "no");
   definition.identity_defaults.insert_or_assign("MAKER_NAME", "Kolvo");
   auto read_keys = std::make_shared<mark_base::ReadKeyRecord>();
@@ -20,14 +20,14 @@ TEST(EffectiveSettings, IdentityDefaultsGiveWayToTheCallersSettings) {
   // Keys read through the effective settings are noted for the caller.
   EXPECT_TRUE(read_keys->contains("MAKER_NAME"));
 
-  Definition plain;
+  definition::Definition plain;
   mark_base::Settings copy = settings_with_identity_defaults(plain, given);
   EXPECT_EQ(copy.values(), given.values());
   EXPECT_EQ(copy.read_keys(), read_keys);
 }
 
 TEST(EffectiveSettings, DefaultsAreTextsAndTheirReadsAreNoted) {
-  Definition definition;
+  definition::Definition definition;
   definition.identity_defaults.insert_or_assign("MAKER_QR_EC", "4");
   auto read_keys = std::make_shared<mark_base::ReadKeyRecord>();
   mark_base::Settings given;

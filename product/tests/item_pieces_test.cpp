@@ -22,9 +22,9 @@ using part::TabSlotMate;
 using part::kAnyCopy;
 
 DefinedProduct product_of(std::string_view text) {
-  auto root = parse_toml(text);
+  auto root = definition::parse_toml(text);
   EXPECT_TRUE(root.has_value());
-  auto definition = read_definition(*root);
+  auto definition = definition::read_definition(*root);
   EXPECT_TRUE(definition.has_value()) << definition.error().message;
   return DefinedProduct::from_definition(std::move(definition).value()).value();
 }

@@ -11,10 +11,10 @@ namespace outline_holes_installed_test {
 
 TEST(ProductServices, OutlineHolesUseTheOutlineLanguage) {
   install_product_services();
-  auto root = parse_toml("v = { rectangle = [4, 3] }");
+  auto root = definition::parse_toml("v = { rectangle = [4, 3] }");
   ASSERT_TRUE(root.has_value());
-  const Definition definition;
-  EvalScope scope(definition, {}, CutParams{});
+  const definition::Definition definition;
+  definition::EvalScope scope(definition, {}, definition::CutParams{});
   auto outline = mark::outline_from_steps(scope, *root->find("v"));
   ASSERT_TRUE(outline.has_value()) << outline.error().message;
   EXPECT_EQ(outline->signed_area(), 12);

@@ -38,22 +38,22 @@ pumpkin_stem = { role = "stem", chimney = 40, height = 60, inner_face = 94, side
 )";
 
 struct Product {
-  Definition definition;
-  std::unique_ptr<EvalScope> scope;
+  definition::Definition definition;
+  std::unique_ptr<definition::EvalScope> scope;
 
   explicit Product(std::string mark, double ports = 0) {
-    auto root = parse_toml(kFixture);
+    auto root = definition::parse_toml(kFixture);
     EXPECT_TRUE(root.has_value());
-    auto read = read_definition(*root);
+    auto read = definition::read_definition(*root);
     EXPECT_TRUE(read.has_value()) << read.error().message;
     definition = std::move(read).value();
-    ValueMap values;
-    values.insert_or_assign("STANDARD", ExprValue::text("19"));
-    values.insert_or_assign("U", ExprValue::num(1));
-    values.insert_or_assign("PORTS", ExprValue::num(ports));
-    values.insert_or_assign("TOOL", ExprValue::num(3.175));
-    values.insert_or_assign("MAKER_MARK", ExprValue::text(std::move(mark)));
-    scope = std::make_unique<EvalScope>(definition, std::move(values), CutParams{6.0, 0.0, 0.1, 1.0, 0.1, 1.6375, false});
+    definition::ValueMap values;
+    values.insert_or_assign("STANDARD", definition::ExprValue::text("19"));
+    values.insert_or_assign("U", definition::ExprValue::num(1));
+    values.insert_or_assign("PORTS", definition::ExprValue::num(ports));
+    values.insert_or_assign("TOOL", definition::ExprValue::num(3.175));
+    values.insert_or_assign("MAKER_MARK", definition::ExprValue::text(std::move(mark)));
+    scope = std::make_unique<definition::EvalScope>(definition, std::move(values), definition::CutParams{6.0, 0.0, 0.1, 1.0, 0.1, 1.6375, false});
   }
 
   std::string read(std::string_view name) {

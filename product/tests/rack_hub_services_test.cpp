@@ -26,8 +26,8 @@ rack_shelf = { role = "top", face = "front", spacing = 900, supports = 1, over_l
 )";
 
 TEST(RackShelfValues, TheHubAnswersRackPanelMembersFirst) {
-  DerivedServicesGuard installed(product_derived_services());
-  KindFixture fixture(kHubShelf, {{"TOOL", num(3.175)}}, CutParams{6, 0, 0.2, 1.0, 0.2, 1.6375, false});
+  definition::DerivedServicesGuard installed(product_derived_services());
+  KindFixture fixture(kHubShelf, {{"TOOL", num(3.175)}}, definition::CutParams{6, 0, 0.2, 1.0, 0.2, 1.6375, false});
   auto width = fixture.scope->resolve("front.panel_w");
   ASSERT_TRUE(width) << width.error().message;
   EXPECT_NEAR(width->as_num(), 482.6, 1e-12);

@@ -18,9 +18,9 @@ namespace kolvo::product {
 namespace readouts_test {
 
 DefinedProduct product_of(std::string_view text) {
-  auto root = parse_toml(text);
+  auto root = definition::parse_toml(text);
   EXPECT_TRUE(root.has_value()) << text;
-  auto definition = read_definition(*root);
+  auto definition = definition::read_definition(*root);
   EXPECT_TRUE(definition.has_value()) << definition.error().message;
   auto product = DefinedProduct::from_definition(std::move(definition).value());
   EXPECT_TRUE(product.has_value()) << product.error().message;
@@ -202,14 +202,14 @@ TEST(Readouts, PegboardRowsFromTheLayout) {
 }
 
 // A catalog product with one readout added to its definition.
-DefinedProduct catalog_with(const std::string& pack_name, const std::string& id, ReadoutDef readout) {
+DefinedProduct catalog_with(const std::string& pack_name, const std::string& id, definition::ReadoutDef readout) {
   auto pack = load_pack(pack_name);
   EXPECT_TRUE(pack.has_value()) << pack_name;
   if (pack) {
     for (const auto& source : pack->products()) {
       std::unique_ptr<Product> product = source->instantiate();
       if (product->id() != id) continue;
-      Definition definition = static_cast<const DefinedProduct&>(*product).definition();
+      definition::Definition definition = static_cast<const DefinedProduct&>(*product).definition();
       definition.readouts = {std::move(readout)};
       auto defined = DefinedProduct::from_definition(std::move(definition));
       EXPECT_TRUE(defined.has_value()) << defined.error().message;
@@ -230,7 +230,7 @@ std::string row_text(const std::vector<ReadoutRow>& rows, std::string_view label
 // The catalog's pegboard panel: the figures agree with the layout's own
 // members (slots, borders), and each mounting gives its own screw row.
 TEST(Readouts, PegboardPanelFromItsLayout) {
-  ReadoutDef lattice;
+  definition::ReadoutDef lattice;
   lattice.lattice = "skadis_panel";
   DefinedProduct panel = catalog_with("skadis", "skadis_panel", lattice);
   Settings settings = catalog::default_settings(panel);
@@ -300,7 +300,7 @@ TEST(Readouts, SignTextHeightOfTheDeskSign) {
       {"end", 12, "Name", "(no row)"},
   };
   for (const Case& c : cases) {
-    ReadoutDef readout;
+    definition::ReadoutDef readout;
     readout.sign_text = c.part;
     DefinedProduct sign = catalog_with("misc", "desk_sign", readout);
     Settings settings = catalog::default_settings(sign);

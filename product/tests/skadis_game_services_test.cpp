@@ -23,14 +23,14 @@ dice_tower = { role = "floor", dice = "'d6'", size = "'fitted'", w = 51, depth =
 )";
 
 std::string read(std::string_view align, std::string_view name) {
-  auto root = parse_toml(kFixture);
+  auto root = definition::parse_toml(kFixture);
   EXPECT_TRUE(root.has_value());
-  auto definition = read_definition(*root);
+  auto definition = definition::read_definition(*root);
   EXPECT_TRUE(definition.has_value()) << definition.error().message;
-  ValueMap values;
-  values.insert_or_assign("ALIGN", ExprValue::text(std::string(align)));
-  values.insert_or_assign("TOOL", ExprValue::num(3.175));
-  EvalScope scope(*definition, std::move(values), CutParams{3.0, 0.0, 0.2, 1.0, 0.2, 1.6375, false});
+  definition::ValueMap values;
+  values.insert_or_assign("ALIGN", definition::ExprValue::text(std::string(align)));
+  values.insert_or_assign("TOOL", definition::ExprValue::num(3.175));
+  definition::EvalScope scope(*definition, std::move(values), definition::CutParams{3.0, 0.0, 0.2, 1.0, 0.2, 1.6375, false});
   auto value = scope.resolve(name);
   return value ? value->to_text() : "error: " + value.error().message;
 }

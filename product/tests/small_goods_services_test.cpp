@@ -19,14 +19,14 @@ upright_fob = { shape = "OUTLINE", l = 55, w = 25, corner_r = 4, inset = "RING_I
 )";
 
 std::string read(std::string_view outline, std::string_view name) {
-  auto root = parse_toml(kFixture);
+  auto root = definition::parse_toml(kFixture);
   EXPECT_TRUE(root.has_value());
-  auto definition = read_definition(*root);
+  auto definition = definition::read_definition(*root);
   EXPECT_TRUE(definition.has_value()) << definition.error().message;
-  ValueMap values;
-  values.insert_or_assign("OUTLINE", ExprValue::text(std::string(outline)));
-  values.insert_or_assign("RING_INSET", ExprValue::num(6));
-  EvalScope scope(*definition, std::move(values), CutParams{3.0, 0.0, 0.2, 1.0, 0.2, 1.6375, false});
+  definition::ValueMap values;
+  values.insert_or_assign("OUTLINE", definition::ExprValue::text(std::string(outline)));
+  values.insert_or_assign("RING_INSET", definition::ExprValue::num(6));
+  definition::EvalScope scope(*definition, std::move(values), definition::CutParams{3.0, 0.0, 0.2, 1.0, 0.2, 1.6375, false});
   auto value = scope.resolve(name);
   return value ? value->to_text() : "error: " + value.error().message;
 }

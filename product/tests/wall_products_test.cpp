@@ -33,7 +33,7 @@ using BPolygon = reference::Ring;
 
 // An item's starting values: each parameter's default, the first option of a
 // choice without one.
-Settings item_defaults(const Definition& definition) {
+Settings item_defaults(const definition::Definition& definition) {
   Settings settings;
   for (const auto& [name, param] : definition.params) {
     if (param.stock.value_or(false)) continue;
@@ -169,9 +169,9 @@ TEST(WallProducts, AnOddBoxWallIsItsUnturnedBuildMirrored) {
     auto turned = build_wall_panel(*scope, part, 1, settings);
     ASSERT_TRUE(turned) << id << ": " << turned.error().message;
 
-    Definition unturned = defined.definition();
-    unturned.walls->corner.table.push_back(TomlEntry{"reface", TomlValue::string("none"), {}});
-    EvalScope plain(unturned, scope->values(), scope->cut_params());
+    definition::Definition unturned = defined.definition();
+    unturned.walls->corner.table.push_back(definition::TomlEntry{"reface", definition::TomlValue::string("none"), {}});
+    definition::EvalScope plain(unturned, scope->values(), scope->cut_params());
     auto built = build_wall_panel(plain, part, 1, settings);
     ASSERT_TRUE(built) << id << ": " << built.error().message;
     const double length = *plain.wall_side_length(part);

@@ -107,7 +107,7 @@ void take_in_component_library(const std::string& library) {
   };
   Result<std::string> text = read_whole(legacy);
   if (!text) return warn(text.error().message);
-  auto parsed = product::parse_toml(*text);
+  auto parsed = definition::parse_toml(*text);
   if (!parsed) return warn("not TOML: " + parsed.error().message);
   Status written = service::replace_file(library, *text);
   if (!written) warn(written.error().message);

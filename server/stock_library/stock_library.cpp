@@ -26,7 +26,7 @@ namespace kolvo::server {
 namespace {
 
 using json = nlohmann::ordered_json;
-using product::TomlValue;
+using definition::TomlValue;
 
 constexpr std::string_view kDatetimeKey = "$__toml_private_datetime";
 
@@ -62,7 +62,7 @@ json json_of(const TomlValue& value) {
     }
     case TomlValue::Kind::Table: {
       json object = json::object();
-      for (const product::TomlEntry& entry : value.as_table()) object[entry.key] = json_of(entry.value);
+      for (const definition::TomlEntry& entry : value.as_table()) object[entry.key] = json_of(entry.value);
       return object;
     }
   }
@@ -72,7 +72,7 @@ json json_of(const TomlValue& value) {
 // The entries of the library's root table. A `stock` that is not a list
 // fails the whole read; an element of it of the wrong kind is left out,
 // with the line and the reason in `unread`.
-Result<std::vector<LibraryStock>> read_library(const TomlValue& root, std::vector<product::TomlFinding>& unread) {
+Result<std::vector<LibraryStock>> read_library(const TomlValue& root, std::vector<definition::TomlFinding>& unread) {
   std::vector<LibraryStock> stocks;
   const TomlValue* list = root.find("stock");
   if (list == nullptr) return stocks;
@@ -87,7 +87,7 @@ Result<std::vector<LibraryStock>> read_library(const TomlValue& root, std::vecto
     }
     LibraryStock stock{{}, json::object()};
     bool whole = true;
-    for (const product::TomlEntry& entry : element.as_table()) {
+    for (const definition::TomlEntry& entry : element.as_table()) {
       if (entry.key == "name" && !entry.value.is_string()) {
         left_out(entry.value, wrong_kind(entry.value, "a string", "name").error);
         whole = false;
@@ -116,7 +116,7 @@ std::string too_large(std::string_view key, std::string_view number) {
 // with a sentence that names neither the key nor the line. That refusal (a
 // line the salvaging read left out) is said again with the key: the one
 // whose `=` comes last before the number on its line.
-std::optional<std::string> integer_overflow(std::string_view text, const product::TomlFinding& finding) {
+std::optional<std::string> integer_overflow(std::string_view text, const definition::TomlFinding& finding) {
   constexpr std::string_view kLeftOut = "left out: ";
   constexpr std::string_view kTail = "' is not representable in 64 bits";
   if (!finding.what.starts_with(kLeftOut)) return std::nullopt;
@@ -156,14 +156,14 @@ bool is_bare_key(std::string_view key) {
 }
 
 std::string key_text(std::string_view key) {
-  return is_bare_key(key) ? std::string(key) : product::toml_value_text(TomlValue::string(std::string(key)));
+  return is_bare_key(key) ? std::string(key) : definition::toml_value_text(TomlValue::string(std::string(key)));
 }
 
 // An inline TOML value of a JSON value; objects as inline tables.
 Result<std::string> inline_text(const json& value, const std::string& where) {
   switch (value.type()) {
     case json::value_t::null: return fail("unsupported value: null at " + where);
-    case json::value_t::string: return product::toml_value_text(TomlValue::string(value.get<std::string>()));
+    case json::value_t::string: return definition::toml_value_text(TomlValue::string(value.get<std::string>()));
     case json::value_t::boolean: return std::string(value.get<bool>() ? "true" : "false");
     case json::value_t::number_integer: return std::to_string(value.get<std::int64_t>());
     case json::value_t::number_unsigned:
@@ -172,7 +172,7 @@ Result<std::string> inline_text(const json& value, const std::string& where) {
       if (value.get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
         return fail(too_large(where, std::to_string(value.get<std::uint64_t>())));
       return std::to_string(value.get<std::uint64_t>());
-    case json::value_t::number_float: return product::toml_value_text(TomlValue::floating(value.get<double>()));
+    case json::value_t::number_float: return definition::toml_value_text(TomlValue::floating(value.get<double>()));
     case json::value_t::array: {
       std::string text = "[";
       for (std::size_t i = 0; i < value.size(); ++i) {
@@ -265,18 +265,18 @@ Result<StockLibrary, ApiError> read_stock_library(const std::string& path) {
   // is refused at once instead of blocking or filling the memory.
   Result<std::string> text = read_checked_file(ec ? path : absolute, CheckedFileKind::Text);
   if (!text) return refused(text.error().message);
-  product::SalvagedToml salvaged =
-      product::parse_toml_salvaging(*text, product::TomlParseOptions{.datetimes_as_text = false});
-  std::vector<product::TomlFinding> unread = std::move(salvaged.findings);
-  for (product::TomlFinding& finding : unread) {
+  definition::SalvagedToml salvaged =
+      definition::parse_toml_salvaging(*text, definition::TomlParseOptions{.datetimes_as_text = false});
+  std::vector<definition::TomlFinding> unread = std::move(salvaged.findings);
+  for (definition::TomlFinding& finding : unread) {
     if (std::optional<std::string> overflow = integer_overflow(*text, finding)) finding.what = std::move(*overflow);
   }
   Result<std::vector<LibraryStock>> stocks = read_library(salvaged.root, unread);
   if (!stocks) return refused(stocks.error().message);
   std::stable_sort(unread.begin(), unread.end(),
-                   [](const product::TomlFinding& a, const product::TomlFinding& b) { return a.line < b.line; });
+                   [](const definition::TomlFinding& a, const definition::TomlFinding& b) { return a.line < b.line; });
   StockLibrary library{std::move(*stocks), {}};
-  for (const product::TomlFinding& finding : unread)
+  for (const definition::TomlFinding& finding : unread)
     library.unread.push_back(path + ", line " + std::to_string(finding.line) + ": " + finding.what);
   return library;
 }
@@ -297,7 +297,7 @@ Result<std::string, ApiError> stock_library_text(const std::vector<LibraryStock>
   std::string out;
   for (const LibraryStock& stock : stocks) {
     out += (out.empty() ? "" : "\n");
-    out += "[[stock]]\nname = " + product::toml_value_text(TomlValue::string(stock.name)) + "\n";
+    out += "[[stock]]\nname = " + definition::toml_value_text(TomlValue::string(stock.name)) + "\n";
     const json params = stock.params.is_object() ? stock.params : json::object();
     std::string table;
     if (Status written = write_table(table, "stock.params", params, false); !written)
@@ -306,7 +306,7 @@ Result<std::string, ApiError> stock_library_text(const std::vector<LibraryStock>
   }
   // What is written must read back: a key or text the writer mishandled
   // never replaces a good library.
-  if (auto back = product::parse_toml(out); !back)
+  if (auto back = definition::parse_toml(out); !back)
     return Unexpected<ApiError>{stock_library_error("write", back.error().message)};
   return out;
 }

@@ -10,7 +10,7 @@
 #include "definition/expr/eval_scope.h"
 #include "definition/expr/walls.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace derived_values_test {
 
 TomlValue text(std::string s) { return TomlValue::string(std::move(s)); }
@@ -400,9 +400,9 @@ TEST(JointValues, TabMortiseAndPivot) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace derived_values_test {
 
 // The kinds whose layouts come from the builders answer their parts only once
@@ -455,4 +455,4 @@ TEST(DerivedValueHub, KindSectionsWithoutTheirLayoutAreNotAvailable) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

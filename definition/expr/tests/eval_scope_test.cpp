@@ -7,7 +7,7 @@
 
 #include "definition/expr/definition_values.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace eval_scope_test {
 
 ValueMap values_of(std::initializer_list<std::pair<std::string, ExprValue>> entries) {
@@ -233,4 +233,4 @@ TEST(StockValues, CopyKeepsNumbersAndTexts) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace eval_test {
 
 // Answers from a fixed map and counts the questions; unknown names fail.
@@ -205,4 +205,4 @@ TEST(ValuesToNumbers, StopsAtFirstNonNumber) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace expr_value_test {
 
 using V = ExprValue;
@@ -72,4 +72,4 @@ TEST(ExprValueText, TextsOfValuesAndJoin) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

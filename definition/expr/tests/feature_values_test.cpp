@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace feature_values_test {
 
 TomlValue num(double v) { return TomlValue::floating(v); }
@@ -253,4 +253,4 @@ TEST(FeatureValues, KeystoneRow) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

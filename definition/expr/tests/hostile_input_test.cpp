@@ -9,7 +9,7 @@
 #include "definition/expr/definition_values.h"
 #include "definition/expr/eval_scope.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace hostile_input_test {
 
 // let x0 = make(0), x1 = make(1), ... x{count-1} = make(count - 1).
@@ -131,4 +131,4 @@ TEST(HostileExpr, TomlArraysAreBounded) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -5,7 +5,7 @@
 
 #include "definition/expr/item_values.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace item_values_test {
 
 TEST(ExpectNumber, OnlyANumIsANumber) {
@@ -75,4 +75,4 @@ TEST(ParamValueLookup, ExactKeysOnly) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

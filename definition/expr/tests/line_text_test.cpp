@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace line_text_test {
 
 // A font of 32 units with the first code 32: glyphs for the space (advance 10),
@@ -76,4 +76,4 @@ TEST(TextShapeError, TextOfEachKind) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

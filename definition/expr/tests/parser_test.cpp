@@ -6,7 +6,7 @@
 #include "definition/expr/expr.h"
 #include "definition/expr/expr_token.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace parser_test {
 
 // A fully bracketed rendering of a tree, so precedence shows in the text.
@@ -180,4 +180,4 @@ TEST(ParseExpr, DepthIsCapped) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace t_slide_test {
 
 TomlValue num(double v) { return TomlValue::floating(v); }
@@ -251,4 +251,4 @@ TEST(TSlideLean, BentSlideCombinesTheLimits) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -11,7 +11,7 @@
 #include "definition/expr/expr.h"
 #include "definition/expr/line_text.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace text_bands_test {
 
 // Answers from a fixed map; any other name fails as the scope would.
@@ -122,9 +122,9 @@ TEST(EvalTextBandFunction, DispatchesByName) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace text_bands_test {
 
 // The functions as product definitions call them, through the parser and the evaluator.
@@ -154,4 +154,4 @@ TEST(TextBandFunctions, FromDefinitionTexts) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

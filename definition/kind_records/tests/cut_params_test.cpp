@@ -8,7 +8,7 @@
 #include "definition/kind_records/wall_ring.h"
 #include "definition/kind_records/whole_number.h"
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace cut_params_test {
 
 using mark_base::Settings;
@@ -182,4 +182,4 @@ TEST(WholeCount, RoundsHalvesUpWithinTheRange) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

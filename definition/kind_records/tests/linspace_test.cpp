@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace kolvo::product {
+namespace kolvo::definition {
 namespace linspace_test {
 
 TEST(Linspace, EndsMidpointAndCount) {
@@ -18,4 +18,4 @@ TEST(Linspace, EndsMidpointAndCount) {
 }
 
 }  // namespace
-}  // namespace kolvo::product
+}  // namespace kolvo::definition

@@ -15,7 +15,7 @@
 namespace kolvo::design {
 namespace component_item_test {
 
-using product::TomlValue;
+using definition::TomlValue;
 
 const Catalog& catalog() {
   static const Catalog* made = [] {
@@ -32,7 +32,7 @@ const Catalog& catalog() {
 }
 
 TomlValue parsed(std::string_view text) {
-  auto v = product::parse_toml(text, product::TomlParseOptions{.datetimes_as_text = false});
+  auto v = definition::parse_toml(text, definition::TomlParseOptions{.datetimes_as_text = false});
   EXPECT_TRUE(v) << text;
   return v ? *v : TomlValue::table({});
 }
@@ -157,7 +157,7 @@ TEST(ReadComponentItem, WhatIsWrittenReadsBack) {
   item.mounts = {document::Mount{"plate", 10, 20, 4, 12, 90, {document::PlacementSpot::CenterV, document::Anchor::MiddleLeft, 0, 0, 0}},
                  document::Mount{"plate", 1, 2, 3, 0, 0, {}}};
 
-  auto text = product::write_toml_document(TomlValue::table({{"c", item_to_toml(item), {}}}));
+  auto text = definition::write_toml_document(TomlValue::table({{"c", item_to_toml(item), {}}}));
   ASSERT_TRUE(text);
   const TomlValue library = parsed(*text);
   auto back = read_component_item(*library.find("c"), "/lib", catalog());
@@ -196,7 +196,7 @@ TEST(ReadComponentItem, EverySpotAndAnchorReadsBack) {
     for (int a = 0; a <= static_cast<int>(document::Anchor::BottomRight); ++a)
       item.mounts.push_back(document::Mount{"plate", 1.5, -2, 4, 0, 0,
                                   {static_cast<document::PlacementSpot>(s), static_cast<document::Anchor>(a), 0.25 * a, 1.0 * s, -3}});
-  auto text = product::write_toml_document(item_to_toml(item));
+  auto text = definition::write_toml_document(item_to_toml(item));
   ASSERT_TRUE(text);
   auto back = read_component_item(parsed(*text), "/lib", catalog());
   ASSERT_TRUE(back) << back.error().message;

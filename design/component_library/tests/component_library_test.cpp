@@ -25,7 +25,7 @@ namespace kolvo::design {
 namespace component_library_test {
 
 namespace fs = std::filesystem;
-using product::TomlValue;
+using definition::TomlValue;
 
 std::shared_ptr<const product::Product> test_product(std::string id) {
   return std::make_shared<const store::testing::SchemaProduct>(std::move(id), std::vector<document::SettingEntry>{});
@@ -84,7 +84,7 @@ TEST(ItemToToml, ParamsInByteOrderByTheNumberRule) {
   EXPECT_TRUE(t.find("big")->is_integer());
   EXPECT_TRUE(std::isnan(t.find("n")->as_float()));
   EXPECT_EQ(t.find("neg")->as_integer(), -4);
-  EXPECT_EQ(product::toml_value_text(*t.find("l")), "[1, [\"x\", -0.5]]");
+  EXPECT_EQ(definition::toml_value_text(*t.find("l")), "[1, [\"x\", -0.5]]");
 }
 
 TEST(ItemToToml, DecalsAndMountsWriteTheirKeysInOrder) {
@@ -197,7 +197,7 @@ TEST_F(Library, AFailingStepLeavesTheOldLibraryOrTheNewOneWhole) {
   const std::string new_text = [&] {
     TomlValue library = *load_component_library(path());
     library.as_table().push_back({"new", item_to_toml(item("new")), {}});
-    return product::write_toml_document(library).value();
+    return definition::write_toml_document(library).value();
   }();
   bool reached_the_end = false;
   for (int n = 0; n < 20 && !reached_the_end; ++n) {

@@ -12,7 +12,7 @@
 namespace kolvo::design::testing {
 
 inline TomlValue parsed_toml(std::string_view text) {
-  auto parsed = product::parse_toml(text, product::TomlParseOptions{.datetimes_as_text = false});
+  auto parsed = definition::parse_toml(text, definition::TomlParseOptions{.datetimes_as_text = false});
   EXPECT_TRUE(parsed) << (parsed ? std::string() : parsed.error().message);
   return parsed ? *parsed : TomlValue::table({});
 }
@@ -22,7 +22,7 @@ inline Result<ComponentLibrary> library_of(std::string_view text, const Catalog&
                                            std::string_view base_folder = "/lib") {
   ComponentLibrary library;
   const TomlValue root = parsed_toml(text);
-  for (const product::TomlEntry& entry : root.as_table()) {
+  for (const definition::TomlEntry& entry : root.as_table()) {
     KOLVO_TRY(TomlValue component, take_in_component(entry.value, base_folder, catalog));
     library.insert_or_assign(entry.key, std::move(component));
   }
@@ -32,7 +32,7 @@ inline Result<ComponentLibrary> library_of(std::string_view text, const Catalog&
 // The keys of a table in order, for checking that order survives.
 inline std::vector<std::string> keys_of(const TomlValue& table) {
   std::vector<std::string> keys;
-  for (const product::TomlEntry& entry : table.as_table()) keys.push_back(entry.key);
+  for (const definition::TomlEntry& entry : table.as_table()) keys.push_back(entry.key);
   return keys;
 }
 

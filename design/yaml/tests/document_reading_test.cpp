@@ -82,16 +82,16 @@ TEST(DocumentReading, TextListsAndConversions) {
   EXPECT_EQ(to_param_value(yaml("9007199254740993")), document::ParamValue(9007199254740992.0));
   EXPECT_EQ(to_param_value(yaml("no")), document::ParamValue("no"));
 
-  std::optional<product::TomlValue> toml = to_toml_value(yaml("{a: null, b: [null, 1], c: {d: 2.5, e: x, f: true}}"));
+  std::optional<definition::TomlValue> toml = to_toml_value(yaml("{a: null, b: [null, 1], c: {d: 2.5, e: x, f: true}}"));
   ASSERT_TRUE(toml);
   ASSERT_EQ(toml->as_table().size(), 2u);
   EXPECT_EQ(toml->as_table()[0].key, "b");
-  EXPECT_EQ(toml->as_table()[0].value, product::TomlValue::array({product::TomlValue::integer(1)}));
-  const product::TomlValue* c = toml->find("c");
+  EXPECT_EQ(toml->as_table()[0].value, definition::TomlValue::array({definition::TomlValue::integer(1)}));
+  const definition::TomlValue* c = toml->find("c");
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(*c->find("d"), product::TomlValue::floating(2.5));
-  EXPECT_EQ(*c->find("e"), product::TomlValue::string("x"));
-  EXPECT_EQ(*c->find("f"), product::TomlValue::boolean(true));
+  EXPECT_EQ(*c->find("d"), definition::TomlValue::floating(2.5));
+  EXPECT_EQ(*c->find("e"), definition::TomlValue::string("x"));
+  EXPECT_EQ(*c->find("f"), definition::TomlValue::boolean(true));
   EXPECT_FALSE(to_toml_value(yaml("null")));
 }
 

@@ -80,8 +80,8 @@ TEST_F(NamedFiles, HomeIsExpandedAsWritten) {
 
 TEST(ComponentTable, AFailingEntryKeepsTheOnesBefore) {
   const Catalog catalog;
-  using product::TomlEntry;
-  using product::TomlValue;
+  using definition::TomlEntry;
+  using definition::TomlValue;
   const TomlValue bad_decal =
       TomlValue::table({TomlEntry{"kind", TomlValue::string("svg"), {}}, TomlEntry{"payload", TomlValue::string("asset:x"), {}}});
   const TomlValue::Table entries = {

@@ -237,8 +237,8 @@ TEST(YamlLayout, Placements) {
 }
 
 TEST(YamlLayout, TomlValuesAsTrees) {
-  using product::TomlEntry;
-  using product::TomlValue;
+  using definition::TomlEntry;
+  using definition::TomlValue;
   const TomlValue table = TomlValue::table({TomlEntry{"b", TomlValue::integer(1), {}},
                                             TomlEntry{"a", TomlValue::array({TomlValue::floating(2.5), TomlValue::boolean(true),
                                                                              TomlValue::datetime("1979-05-27")}), {}}});

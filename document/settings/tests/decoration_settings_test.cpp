@@ -6,9 +6,9 @@
 namespace kolvo::document {
 namespace decoration_settings_test {
 
-using product::DecorationDef;
-using product::NumberDef;
-using product::VentDef;
+using definition::DecorationDef;
+using definition::NumberDef;
+using definition::VentDef;
 
 std::vector<std::pair<std::string, std::string>> keys_and_conditions(const std::vector<SettingEntry>& entries) {
   std::vector<std::pair<std::string, std::string>> out;

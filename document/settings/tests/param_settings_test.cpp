@@ -11,10 +11,10 @@
 namespace kolvo::document {
 namespace param_settings_test {
 
-using product::NumberDef;
-using product::ParamDef;
-using product::Scalar;
-using product::TextTable;
+using definition::NumberDef;
+using definition::ParamDef;
+using definition::Scalar;
+using definition::TextTable;
 
 std::string message_of(const Result<SettingEntry>& entry) { return entry ? "ok" : entry.error().message; }
 
@@ -35,7 +35,7 @@ TEST(ParamSetting, FailuresNameTheKey) {
   bad_list.choice = TextTable{};
   bad_list.choice_lists = {"tilings", "mosaics"};
   ParamDef bad_string_list;
-  bad_string_list.string_list = product::StringListDef{TextTable{{"a", "A"}, {"b", "B"}}, {"a", "c"}};
+  bad_string_list.string_list = definition::StringListDef{TextTable{{"a", "A"}, {"b", "B"}}, {"a", "c"}};
   ParamDef bad_choice;
   bad_choice.choice = TextTable{{"small", "Small"}, {"large", "Large"}};
   bad_choice.default_value = Scalar::text("medium");
@@ -46,7 +46,7 @@ TEST(ParamSetting, FailuresNameTheKey) {
   number_choice.choice = TextTable{{"1", "One"}, {"2", "Two"}};
   number_choice.default_value = Scalar::number(2);
   ParamDef bad_int_list;
-  bad_int_list.int_list = product::IntListDef{{10, 70}, 2, 60};
+  bad_int_list.int_list = definition::IntListDef{{10, 70}, 2, 60};
   ParamDef bad_art;
   bad_art.core = "maker_art";
   bad_art.default_value = Scalar::text("mine");
@@ -100,11 +100,11 @@ TEST(ParamSetting, KindsInTheirOrder) {
   EXPECT_EQ(*param_setting("S", text)->text(), (TextSetting{"hello", "file"}));
 
   ParamDef ints;
-  ints.int_list = product::IntListDef{{2, 2, 2}, 1, 9};
+  ints.int_list = definition::IntListDef{{2, 2, 2}, 1, 9};
   EXPECT_EQ(*param_setting("L", ints)->int_list(), (IntListSetting{{2, 2, 2}, 1, 9}));
 
   ParamDef strings;
-  strings.string_list = product::StringListDef{TextTable{{"a", "A"}, {"b", "B"}}, {"b"}};
+  strings.string_list = definition::StringListDef{TextTable{{"a", "A"}, {"b", "B"}}, {"b"}};
   EXPECT_EQ(*param_setting("SL", strings)->choice_list(), (ChoiceListSetting{{"a", "b"}, {"A", "B"}, {"b"}}));
 
   ParamDef texts;

@@ -14,12 +14,12 @@
 namespace kolvo::document {
 namespace product_scope_test {
 
-using product::Definition;
-using product::NamedValues;
-using product::NumberDef;
-using product::ParamDef;
-using product::Preset;
-using product::Scalar;
+using definition::Definition;
+using definition::NamedValues;
+using definition::NumberDef;
+using definition::ParamDef;
+using definition::Preset;
+using definition::Scalar;
 
 // A value with its kind, so that the text 12 and the number 12 differ.
 std::string described(const ExprValue& value) {
@@ -64,13 +64,13 @@ Definition boxed() {
   d.stock = {"T", "TOOL"};
   d.params.insert_or_assign("W", number_param(100));
   ParamDef layout;
-  layout.int_list = product::IntListDef{{2, 2, 2}, 1, 9};
+  layout.int_list = definition::IntListDef{{2, 2, 2}, 1, 9};
   d.params.insert_or_assign("LAYOUT", layout);
   ParamDef labels;
-  labels.string_list = product::StringListDef{product::TextTable{{"a", "A"}, {"b", "B"}}, {"a"}};
+  labels.string_list = definition::StringListDef{definition::TextTable{{"a", "A"}, {"b", "B"}}, {"a"}};
   d.params.insert_or_assign("LABELS", labels);
-  d.stock_roles.insert_or_assign("walls", product::StockRoleDef{"Walls", {"side"}});
-  d.stock_roles.insert_or_assign("lid", product::StockRoleDef{"Lid", {"lid"}});
+  d.stock_roles.insert_or_assign("walls", definition::StockRoleDef{"Walls", {"side"}});
+  d.stock_roles.insert_or_assign("lid", definition::StockRoleDef{"Lid", {"lid"}});
   return d;
 }
 
@@ -175,7 +175,7 @@ TEST(ProductScope, ThreadsSharingOneReadSetEndWithTheOneThreadSet) {
 
 TEST(ProductScope, FailuresOfTheValuesEndIt) {
   Definition d;
-  d.decorations.push_back(product::DecorationDef{"TOP_", "Top", "fancy", false, std::nullopt});
+  d.decorations.push_back(definition::DecorationDef{"TOP_", "Top", "fancy", false, std::nullopt});
   auto record = std::make_shared<mark_base::ReadKeyRecord>();
   auto scope = product_scope(d, kNoFixed, mark_base::Settings({{"TOP_DECOR", "logo"}}, record));
   ASSERT_FALSE(scope);
@@ -192,13 +192,13 @@ TEST(ProductScope, FailuresOfTheValuesEndIt) {
 
 TEST(ProductScope, DecorationAndVentKeysAreRead) {
   Definition d;
-  d.decorations.push_back(product::DecorationDef{"TOP_", "Top", "none", false, std::nullopt});
-  product::VentDef vent;
+  d.decorations.push_back(definition::DecorationDef{"TOP_", "Top", "none", false, std::nullopt});
+  definition::VentDef vent;
   vent.pattern = false;
   vent.web = 2;
   vent.size = NumberDef{6, 2, 30, std::nullopt};
   d.vents.push_back(vent);
-  d.stock_roles.insert_or_assign("main", product::StockRoleDef{"Main", {}});
+  d.stock_roles.insert_or_assign("main", definition::StockRoleDef{"Main", {}});
   auto record = std::make_shared<mark_base::ReadKeyRecord>();
   auto scope = product_scope(
       d, kNoFixed,
@@ -247,13 +247,13 @@ TEST(ProductValues, GivenTextsBecomeNumbersExceptForTextParameters) {
   d.stock = {"T"};
   d.params.insert_or_assign("W", number_param(100));
   ParamDef choice;
-  choice.choice = product::TextTable{{"12", "Twelve"}, {"24", "Twenty-four"}};
+  choice.choice = definition::TextTable{{"12", "Twelve"}, {"24", "Twenty-four"}};
   choice.default_value = Scalar::text("24");
   d.params.insert_or_assign("SIZE", choice);
   ParamDef text;
   text.text = "hello";
   d.params.insert_or_assign("NAME", text);
-  d.decorations.push_back(product::DecorationDef{"TOP_", "Top", "none", false, std::nullopt});
+  d.decorations.push_back(definition::DecorationDef{"TOP_", "Top", "none", false, std::nullopt});
   auto defaults = product_values(d, kNoFixed, {});
   ASSERT_TRUE(defaults);
   EXPECT_EQ(value_of(defaults->values, "SIZE"), "24");  // a choice's plain default, read as a number
@@ -278,12 +278,12 @@ Definition with_presets() {
   Definition d;
   ParamDef size;
   size.presets = true;
-  size.choice = product::TextTable{{"small", "Small"}, {"large", "Large"}};
+  size.choice = definition::TextTable{{"small", "Small"}, {"large", "Large"}};
   d.params.insert_or_assign("SIZE", size);
   d.params.insert_or_assign("W", number_param(100));
   d.params.insert_or_assign("H", number_param(50));
   ParamDef style;
-  style.choice = product::TextTable{{"plain", "Plain"}, {"fancy", "Fancy"}};
+  style.choice = definition::TextTable{{"plain", "Plain"}, {"fancy", "Fancy"}};
   style.default_value = Scalar::text("plain");
   d.params.insert_or_assign("STYLE", style);
   std::vector<Preset> presets;
@@ -291,7 +291,7 @@ Definition with_presets() {
   presets.push_back(Preset{"large", "Large (fancy)", "STYLE == 'fancy'", NamedValues{{"W", Scalar::number(300)}}});
   presets.push_back(Preset{"large", "Large (broken)", "NOWHERE == 'x'", NamedValues{{"W", Scalar::number(400)}}});
   presets.push_back(Preset{"large", "Large", std::nullopt, NamedValues{{"W", Scalar::text("200")}}});
-  d.presets = product::Presets{product::Presets::List{presets}};
+  d.presets = definition::Presets{definition::Presets::List{presets}};
   return d;
 }
 
@@ -325,7 +325,7 @@ TEST(ProductValues, PresetsAndFixedValues) {
   EXPECT_EQ(value_of(pinned->values, "STYLE"), "'fancy'");
 
   Definition none = with_presets();
-  none.presets = product::Presets{};
+  none.presets = definition::Presets{};
   auto custom = product_values(none, kNoFixed, {});
   EXPECT_EQ(value_of(custom->values, "SIZE"), "'custom'");
   EXPECT_EQ(value_of(custom->values, "W"), "100");

@@ -16,22 +16,22 @@ namespace sign_marks_test {
 using mark_base::ArtRecord;
 using mark_base::SettingValue;
 using mark_base::Settings;
-using product::EvalScope;
+using definition::EvalScope;
 using part::PartGeometry;
 
-const product::Definition& definition() {
-  static const product::Definition d = test::definition_with({{"W", "120"}, {"H", "60"}});
+const definition::Definition& definition() {
+  static const definition::Definition d = test::definition_with({{"W", "120"}, {"H", "60"}});
   return d;
 }
 
 template <class F>
 auto read(const std::string& node, F reader) {
-  EvalScope scope(definition(), {}, product::CutParams{});
+  EvalScope scope(definition(), {}, definition::CutParams{});
   return reader(scope, test::mark_of(node));
 }
 
 Result<PartGeometry> marked(const std::string& node, const Settings& settings = {}) {
-  EvalScope scope(definition(), {}, product::CutParams{});
+  EvalScope scope(definition(), {}, definition::CutParams{});
   return add_lettering_mark(scope, test::plate(120, 170), test::mark_of(node), settings);
 }
 
@@ -45,23 +45,23 @@ TEST(SafetySignByCode, TrimmedAndCaseBlind) {
 }
 
 TEST(SignReaders, PairsTextsAndLists) {
-  auto pair = [](EvalScope& s, const product::SpecTable& m) { return require_number_pair(s, m, "size"); };
+  auto pair = [](EvalScope& s, const definition::SpecTable& m) { return require_number_pair(s, m, "size"); };
   EXPECT_EQ(*read("{ safety_sign = { size = ['W', 'H'] } }", pair), (std::array<double, 2>{120, 60}));
   EXPECT_EQ(read("{ safety_sign = {} }", pair).error().message, "safety_sign has no size");
   EXPECT_EQ(read("{ safety_sign = { size = 3 } }", pair).error().message, "expected a list of numbers, got 3");
   EXPECT_EQ(read("{ safety_sign = { size = [1, 2, 3] } }", pair).error().message, "size is 2 numbers");
   EXPECT_EQ(read("{ safety_sign = { size = [1, \"'a'\"] } }", pair).error().message, "expected a number, got a");
 
-  auto text = [](EvalScope& s, const product::SpecTable& m) { return require_text(s, m, "word"); };
+  auto text = [](EvalScope& s, const definition::SpecTable& m) { return require_text(s, m, "word"); };
   EXPECT_EQ(*read("{ warning_sign = { word = \"'  DANGER '\" } }", text), "DANGER");
   EXPECT_EQ(read("{ warning_sign = { word = 'W' } }", text).error().message, "word is 120, not text");
 
-  auto list = [](EvalScope& s, const product::SpecTable& m) { return require_list(s, m, "sizes"); };
+  auto list = [](EvalScope& s, const definition::SpecTable& m) { return require_list(s, m, "sizes"); };
   EXPECT_EQ(read("{ warning_sign = { sizes = 'W' } }", list).error().message, "sizes is 120, not a list");
 }
 
 TEST(SignReaders, SizedLines) {
-  auto lines = [](EvalScope& s, const product::SpecTable& m) { return require_sized_lines(s, m); };
+  auto lines = [](EvalScope& s, const definition::SpecTable& m) { return require_sized_lines(s, m); };
   const std::string texts = "lines = [\"'A'\", \"'B'\", \"'C'\"]";
   auto heights = [&](const std::string& sizes) {
     std::vector<double> out;
@@ -84,7 +84,7 @@ TEST(SignReaders, SizedLines) {
 }
 
 TEST(SignReaders, Finishes) {
-  auto finish = [](EvalScope& s, const product::SpecTable& m) { return read_finish(s, m); };
+  auto finish = [](EvalScope& s, const definition::SpecTable& m) { return read_finish(s, m); };
   const Finish capital = *read("{ safety_sign = { finish = \"'Outline'\", groove = 1 } }", finish);
   EXPECT_FALSE(capital.outline);
   const Finish clamped = *read("{ safety_sign = { finish = \"'outline'\", groove = -1 } }", finish);
@@ -92,7 +92,7 @@ TEST(SignReaders, Finishes) {
   EXPECT_EQ(clamped.groove, 0);
   EXPECT_EQ(read("{ safety_sign = { finish = \"'solid'\" } }", finish).error().message, "safety_sign has no groove");
 
-  auto message = [](EvalScope& s, const product::SpecTable& m) {
+  auto message = [](EvalScope& s, const definition::SpecTable& m) {
     return read_message_finish(s, m, Finish::outlined(0.8));
   };
   const Finish same = *read("{ safety_sign = {} }", message);
@@ -105,7 +105,7 @@ TEST(SignReaders, Finishes) {
 }
 
 TEST(SignReaders, MarkArt) {
-  auto art = [](EvalScope& s, const product::SpecTable& m) { return read_mark_art(s, m); };
+  auto art = [](EvalScope& s, const definition::SpecTable& m) { return read_mark_art(s, m); };
   EXPECT_EQ(*read("{ warning_sign = { art = \"' '\" } }", art), nullptr);
   auto svg = read("{ warning_sign = { art = \"'<svg xmlns=\\\"http://www.w3.org/2000/svg\\\"><rect width=\\\"4\\\" "
                   "height=\\\"2\\\"/></svg>'\" } }",

@@ -18,18 +18,18 @@ namespace {
 using Direction = std::optional<std::array<double, 3>>;
 using Groups = std::vector<std::vector<std::string>>;
 
-Result<double> scalar_number(EvalScope& scope, const Scalar& scalar) {
-  KOLVO_TRY(const ExprValue value, eval_scalar(scope, scalar));
-  if (!value.is_num()) return fail(expected_number(value));
+Result<double> scalar_number(definition::EvalScope& scope, const definition::Scalar& scalar) {
+  KOLVO_TRY(const definition::ExprValue value, definition::eval_scalar(scope, scalar));
+  if (!value.is_num()) return fail(definition::expected_number(value));
   return value.as_num();
 }
 
 // Three numbers give their unit direction, or none when they are too short to
 // have one; any other count gives none. Every element must be a number.
-Result<Direction> direction(EvalScope& scope, const std::vector<Scalar>& elements) {
+Result<Direction> direction(definition::EvalScope& scope, const std::vector<definition::Scalar>& elements) {
   std::vector<double> numbers;
   numbers.reserve(elements.size());
-  for (const Scalar& element : elements) {
+  for (const definition::Scalar& element : elements) {
     KOLVO_TRY(const double n, scalar_number(scope, element));
     numbers.push_back(n);
   }
@@ -40,11 +40,11 @@ Result<Direction> direction(EvalScope& scope, const std::vector<Scalar>& element
 }
 
 // The groups of names a plain step puts in, by the first rule that applies.
-Result<Groups> step_groups(const Step& step, EvalScope& scope) {
+Result<Groups> step_groups(const definition::Step& step, definition::EvalScope& scope) {
   if (!step.parts.empty()) return Groups{step.parts};
   if (step.part && step.copies) {
     KOLVO_TRY(const double copies, scalar_number(scope, *step.copies));
-    KOLVO_TRY(const std::uint32_t n, whole_number_in_range(copies));
+    KOLVO_TRY(const std::uint32_t n, definition::whole_number_in_range(copies));
     std::vector<std::string> names;
     names.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i) names.push_back(*step.part + "_" + std::to_string(i));
@@ -73,7 +73,7 @@ Result<Groups> step_groups(const Step& step, EvalScope& scope) {
 }
 
 // going_in and built_moves, which plain and sub-assembly steps read alike.
-Status finish_record(const Step& step, EvalScope& scope, AssemblyStep& record) {
+Status finish_record(const definition::Step& step, definition::EvalScope& scope, AssemblyStep& record) {
   if (step.going_in) {
     KOLVO_TRY(record.going_in, direction(scope, *step.going_in));
   }
@@ -81,7 +81,7 @@ Status finish_record(const Step& step, EvalScope& scope, AssemblyStep& record) {
   return ok();
 }
 
-Status add_group_records(const Step& step, EvalScope& scope, const std::string& note,
+Status add_group_records(const definition::Step& step, definition::EvalScope& scope, const std::string& note,
                          const std::vector<BentMember>& members, std::vector<AssemblyStep>& out) {
   KOLVO_TRY(Groups groups, step_groups(step, scope));
   // lean, view, spread and going_in are read once per group, so a step that
@@ -107,7 +107,7 @@ Status add_group_records(const Step& step, EvalScope& scope, const std::string& 
   return ok();
 }
 
-Status add_sub_assembly(const Step& step, EvalScope& scope, const std::string& note,
+Status add_sub_assembly(const definition::Step& step, definition::EvalScope& scope, const std::string& note,
                         const std::vector<BentMember>& members, std::vector<AssemblyStep>& out) {
   std::vector<AssemblyStep> children;
   if (!step.steps.empty()) {
@@ -141,10 +141,10 @@ AssemblyStep AssemblyStep::from_parts(std::vector<std::string> names) {
   return step;
 }
 
-Result<std::vector<AssemblyStep>> evaluate_assembly_steps(const std::vector<Step>& steps, EvalScope& scope) {
+Result<std::vector<AssemblyStep>> evaluate_assembly_steps(const std::vector<definition::Step>& steps, definition::EvalScope& scope) {
   std::vector<AssemblyStep> out;
-  for (const Step& step : steps) {
-    KOLVO_TRY(const bool counts, eval_condition(scope, step.when));
+  for (const definition::Step& step : steps) {
+    KOLVO_TRY(const bool counts, definition::eval_condition(scope, step.when));
     if (!counts) continue;
     std::string note;
     if (step.note) {

@@ -60,6 +60,6 @@ struct AssemblyStep {
 // names a part or walls, not None" / "... not Some(\"{walls}\")" (quoted with
 // escapes), "a sub-assembly needs a name" (a blank piece, checked after its
 // children) and "{piece} has no steps".
-Result<std::vector<AssemblyStep>> evaluate_assembly_steps(const std::vector<Step>& steps, EvalScope& scope);
+Result<std::vector<AssemblyStep>> evaluate_assembly_steps(const std::vector<definition::Step>& steps, definition::EvalScope& scope);
 
 }  // namespace kolvo::product

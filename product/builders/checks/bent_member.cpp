@@ -9,6 +9,9 @@
 #include "definition/expr/eval.h"
 
 namespace kolvo::product {
+
+using definition::TomlValue;
+
 namespace {
 
 using geometry::Point;
@@ -26,20 +29,20 @@ Status add_checked(std::vector<BentMember>& members, BentMember member) {
   return ok();
 }
 
-Result<std::vector<BentMember>> pivot_members(EvalScope& scope, const SpecTable& joint) {
+Result<std::vector<BentMember>> pivot_members(definition::EvalScope& scope, const definition::SpecTable& joint) {
   const TomlValue* arm_value = joint.arg("arm");
   if (arm_value == nullptr) return fail("pivot has no arm");
-  KOLVO_TRY(const ExprValue arm, eval_toml_value(scope, *arm_value));
+  KOLVO_TRY(const definition::ExprValue arm, definition::eval_toml_value(scope, *arm_value));
   if (!arm.is_list()) return fail("expected a list of numbers, got " + arm.to_text());
-  KOLVO_TRY(const std::vector<double> ends, values_to_numbers(arm.as_list()));
+  KOLVO_TRY(const std::vector<double> ends, definition::values_to_numbers(arm.as_list()));
   if (ends.size() != 2) return fail("a pivot's arm is two distances");
   const TomlValue* part = joint.arg("part");
   if (part == nullptr || !part->is_string()) return fail("a pivot names the part it turns");
 
-  KOLVO_TRY(const double fw, spec_table_require_number(scope, joint, "foot_width"));
-  KOLVO_TRY(const double hk, spec_table_require_number(scope, joint, "hook"));
-  KOLVO_TRY(const double he, spec_table_require_number(scope, joint, "head_end"));
-  KOLVO_TRY(const double ar, spec_table_require_number(scope, joint, "arch"));
+  KOLVO_TRY(const double fw, definition::spec_table_require_number(scope, joint, "foot_width"));
+  KOLVO_TRY(const double hk, definition::spec_table_require_number(scope, joint, "hook"));
+  KOLVO_TRY(const double he, definition::spec_table_require_number(scope, joint, "head_end"));
+  KOLVO_TRY(const double ar, definition::spec_table_require_number(scope, joint, "arch"));
   KOLVO_TRY(const double fs, scope.number("fit.slide"));
   KOLVO_TRY(const double ap, scope.number("walls.apothem"));
 
@@ -63,13 +66,13 @@ Result<std::vector<BentMember>> pivot_members(EvalScope& scope, const SpecTable&
   return members;
 }
 
-Result<std::vector<BentMember>> t_slide_members(EvalScope& scope, std::string_view name, const SpecTable& joint) {
+Result<std::vector<BentMember>> t_slide_members(definition::EvalScope& scope, std::string_view name, const definition::SpecTable& joint) {
   KOLVO_TRY(const std::vector<std::string> sides, scope.wall_sides());
   const TomlValue* slide = joint.arg("slide");
   const TomlValue* held_value = slide != nullptr && slide->is_table() ? slide->find("held") : nullptr;
   if (held_value == nullptr) return fail(std::string(name) + ": a bend needs a slide with a held height");
-  KOLVO_TRY(const ExprValue held, eval_toml_value(scope, *held_value));
-  if (!held.is_num()) return fail(expected_number(held));
+  KOLVO_TRY(const definition::ExprValue held, definition::eval_toml_value(scope, *held_value));
+  if (!held.is_num()) return fail(definition::expected_number(held));
   const double h = held.as_num();
 
   KOLVO_TRY(const double t, scope.number("t"));
@@ -83,8 +86,8 @@ Result<std::vector<BentMember>> t_slide_members(EvalScope& scope, std::string_vi
     for (const TomlValue& head : heads->as_array()) {
       const TomlValue* extend = head.is_table() ? head.find("extend_to") : nullptr;
       if (extend == nullptr) continue;
-      KOLVO_TRY(const ExprValue value, eval_toml_value(scope, *extend));
-      if (!value.is_num()) return fail(expected_number(value));
+      KOLVO_TRY(const definition::ExprValue value, definition::eval_toml_value(scope, *extend));
+      if (!value.is_num()) return fail(definition::expected_number(value));
       if (value.as_num() > reach) reach = value.as_num();  // NaN is passed over
     }
   }
@@ -128,9 +131,9 @@ std::string wall_side_name(const std::vector<std::string>& sides, std::size_t po
   return total == 1 ? name : name + "_" + std::to_string(before);
 }
 
-Result<std::vector<BentMember>> flex_members(std::string_view joint_name, const OrderedMap<SpecTable>& joints,
-                                             EvalScope& scope) {
-  const SpecTable* joint = joints.find(joint_name);
+Result<std::vector<BentMember>> flex_members(std::string_view joint_name, const definition::OrderedMap<definition::SpecTable>& joints,
+                                             definition::EvalScope& scope) {
+  const definition::SpecTable* joint = joints.find(joint_name);
   if (joint == nullptr) return fail("no joint " + std::string(joint_name));
   if (joint->name == "pivot") return pivot_members(scope, *joint);
   if (joint->name == "t_slide") return t_slide_members(scope, joint_name, *joint);

@@ -51,7 +51,7 @@ std::string wall_side_name(const std::vector<std::string>& sides, std::size_t po
 // The members of the joint a step's `flex` key names: two for a pivot, one per
 // named wall side for a t-slide. Fails with "no joint {name}", "a {kind} has no
 // bend", the joint's own reading messages, or the first member check's message.
-Result<std::vector<BentMember>> flex_members(std::string_view joint_name, const OrderedMap<SpecTable>& joints,
-                                             EvalScope& scope);
+Result<std::vector<BentMember>> flex_members(std::string_view joint_name, const definition::OrderedMap<definition::SpecTable>& joints,
+                                             definition::EvalScope& scope);
 
 }  // namespace kolvo::product

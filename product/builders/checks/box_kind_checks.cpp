@@ -70,7 +70,7 @@ std::string format_split_counts(const std::vector<std::uint32_t>& counts) {
 }
 
 const TrayTrial& default_tray_trial() {
-  static const TrayTrial trial = [](EvalScope& scope, const TrayLayout& layout, const mark_base::Settings& settings) -> Status {
+  static const TrayTrial trial = [](definition::EvalScope& scope, const TrayLayout& layout, const mark_base::Settings& settings) -> Status {
     // The tray's own panels, each as its part builds it.
     for (const auto& [name, part] : scope.definition().parts) {
       if (part.tray) KOLVO_TRY_STATUS(build_tray_part(scope, name, settings));
@@ -84,15 +84,15 @@ const TrayTrial& default_tray_trial() {
   return trial;
 }
 
-CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+CheckOutcome check_tray(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   return check_tray(scope, part, settings, default_tray_trial());
 }
 
-CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark_base::Settings& settings,
+CheckOutcome check_tray(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings,
                         const TrayTrial& trial) {
   KOLVO_TRY(std::string role, tray_part_role(scope.definition(), part));
   if (role != "bottom") return ok();
-  KOLVO_TRY(SpecTable section,
+  KOLVO_TRY(definition::SpecTable section,
             part_kind_section(scope.definition(), part, "tray", std::string(part) + " is not part of a tray"));
   KOLVO_TRY(TrayLayout layout, tray_layout(scope, section));
   const double inner_l = layout.inner_l, inner_w = layout.inner_w;
@@ -129,7 +129,7 @@ CheckOutcome check_tray(EvalScope& scope, std::string_view part, const mark_base
               "; make the tray larger or split it into fewer bays");
 }
 
-CheckOutcome check_divider(EvalScope& scope, std::string_view part, const mark_base::Settings&) {
+CheckOutcome check_divider(definition::EvalScope& scope, std::string_view part, const mark_base::Settings&) {
   KOLVO_TRY(DividerLayout layout, part_divider_layout(scope, part));
   std::vector<Result<part::PartGeometry>> boards;
   if (layout.y > 1) boards.push_back(divider_long_board(layout));
@@ -147,8 +147,8 @@ CheckOutcome check_divider(EvalScope& scope, std::string_view part, const mark_b
   return ok();
 }
 
-CheckOutcome check_divider_tray(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "divider_tray",
+CheckOutcome check_divider_tray(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "divider_tray",
                                                  std::string(part) + " is not part of a divider tray"));
   if (literal_text(section, "role", "") != "bottom") return ok();
   KOLVO_TRY(DividerTrayLayout layout, divider_tray_layout(scope, section));
@@ -190,8 +190,8 @@ CheckOutcome check_divider_tray_combs(const DividerTrayLayout& layout, const mar
   return ok();
 }
 
-CheckOutcome check_stackable_bin(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "stackable_bin",
+CheckOutcome check_stackable_bin(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "stackable_bin",
                                                  std::string(part) + " is not part of a stackable bin"));
   KOLVO_TRY(std::string role, stackable_bin_part_role(section));
   if (role != "bottom") return ok();
@@ -219,8 +219,8 @@ CheckOutcome check_stackable_bin(EvalScope& scope, std::string_view part, const 
   return ok();
 }
 
-CheckOutcome check_ur_box(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "ur_box",
+CheckOutcome check_ur_box(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "ur_box",
                                                  std::string(part) + " is not part of the Royal Game of Ur"));
   KOLVO_TRY(std::string role, ur_part_role(section));
   if (role != "lid") return ok();

@@ -15,6 +15,6 @@ namespace kolvo::product {
 // expression, an array a list). Fails with "a fold frame has an {key}",
 // "expected a list of numbers, got {v}", "expected a number, got {v}", "a fold
 // frame's {key} is three numbers", or the expression language's own message.
-Result<std::array<double, 3>> read_frame_vector(const TomlTable& frame, EvalScope& scope, std::string_view key);
+Result<std::array<double, 3>> read_frame_vector(const definition::TomlTable& frame, definition::EvalScope& scope, std::string_view key);
 
 }  // namespace kolvo::product

@@ -31,6 +31,9 @@
 
 namespace kolvo::product {
 
+using definition::EvalScope;
+using definition::SpecTable;
+
 std::span<const KindCheckRow> kind_check_rows() {
   static const std::vector<KindCheckRow> rows{
       {"tray",
@@ -64,13 +67,13 @@ const KindCheck* kind_check_table(std::string_view kind) {
 }
 
 Result<std::optional<SpecTable>> part_maker_mark_entry(EvalScope& scope, std::string_view name) {
-  const PartDef* part = part_def(scope.definition(), name);
+  const definition::PartDef* part = definition::part_def(scope.definition(), name);
   if (part == nullptr) return std::optional<SpecTable>();
   const SpecTable* first = nullptr;
   for (const SpecTable& mark : part->marks) {
     if (mark.name != "maker_mark" && mark.name != "brand_strip") continue;
     if (first == nullptr) first = &mark;
-    Result<bool> holds = eval_condition(scope, mark.when);
+    Result<bool> holds = definition::eval_condition(scope, mark.when);
     if (holds.has_value() && *holds) return std::optional<SpecTable>(mark);
   }
   if (first == nullptr) return std::optional<SpecTable>();
@@ -130,7 +133,7 @@ constexpr double kFobHoleRim = 1.5;
 CheckOutcome check_upright_fob(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(UprightFobShape shape, upright_fob_shape(scope, part));
   KOLVO_TRY(geometry::Polygon outline, upright_fob_outline(shape));
-  KOLVO_TRY(ExprValue hole_y, upright_fob_value(shape, "hole_y"));
+  KOLVO_TRY(definition::ExprValue hole_y, upright_fob_value(shape, "hole_y"));
   const geometry::Point centre{shape.w / 2, hole_y.as_num()};
   auto flat = geometry::flatten_arcs(outline, 0.01);
   if (flat) {
@@ -155,7 +158,7 @@ CheckOutcome check_rack_cantilever(EvalScope& scope, std::string_view part, cons
   if (literal_text(section, "role", "") != "deck") return ok();
   KOLVO_TRY(bool vent, mark::spec_table_flag(scope, section, "vent"));
   if (!vent) return ok();
-  KOLVO_TRY(double border, spec_table_require_number(scope, section, "border"));
+  KOLVO_TRY(double border, definition::spec_table_require_number(scope, section, "border"));
   return check_vent_border_web(settings, border);
 }
 
@@ -164,7 +167,7 @@ CheckOutcome check_rack_shelf(EvalScope& scope, std::string_view part, const mar
   if (rack_shelf_part_role(section) != "top") return ok();
   KOLVO_TRY(std::optional<ShelfVent> vent, rack_shelf_vent(scope, section));
   if (!vent) return ok();
-  KOLVO_TRY(double border, spec_table_require_number(scope, section, "border"));
+  KOLVO_TRY(double border, definition::spec_table_require_number(scope, section, "border"));
   return check_vent_border_web(settings, border);
 }
 
@@ -174,11 +177,11 @@ CheckOutcome check_rack_baffle(EvalScope& scope, std::string_view part, const ma
   KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "rack_baffle",
                                                  std::string(part) + " is not part of a baffle"));
   bool fan_face = false;
-  if (const TomlValue* value = section.arg("fan_face")) {
-    KOLVO_TRY(ExprValue evaluated, eval_toml_value(scope, *value));
+  if (const definition::TomlValue* value = section.arg("fan_face")) {
+    KOLVO_TRY(definition::ExprValue evaluated, definition::eval_toml_value(scope, *value));
     KOLVO_TRY(fan_face, mark::expect_bool(std::move(evaluated)));
   }
-  KOLVO_TRY(double vent_size, spec_table_require_number(scope, section, "vent_size"));
+  KOLVO_TRY(double vent_size, definition::spec_table_require_number(scope, section, "vent_size"));
   KOLVO_TRY(RackBaffle face, rack_baffle_face(scope, part));
   return check_baffle_vents(face, fan_face, vent_size);
 }

@@ -28,7 +28,7 @@ struct RackBaffle;
 using CheckOutcome = Status;
 
 // (scope, part name, the item's effective settings) → outcome.
-using KindCheck = std::function<CheckOutcome(EvalScope&, std::string_view part, const mark_base::Settings&)>;
+using KindCheck = std::function<CheckOutcome(definition::EvalScope&, std::string_view part, const mark_base::Settings&)>;
 
 struct KindCheckRow {
   std::string_view key;
@@ -46,7 +46,7 @@ const KindCheck* kind_check_table(std::string_view kind);
 // whose `when` holds (a `when` that fails to evaluate counts as not holding:
 // the builder reports it), else the first such mark; none without one or for
 // a part the product does not have.
-Result<std::optional<SpecTable>> part_maker_mark_entry(EvalScope& scope, std::string_view part);
+Result<std::optional<definition::SpecTable>> part_maker_mark_entry(definition::EvalScope& scope, std::string_view part);
 
 // The bottom branding's maker QR on an a × b bottom laid out as its readout
 // does: that layout's problem, if any.
@@ -63,12 +63,12 @@ CheckOutcome check_vent_border_web(const mark_base::Settings& settings, double b
 CheckOutcome check_baffle_vents(const RackBaffle& face, bool fan_face, double vent_size);
 
 // The kinds whose checks are written in this file's source.
-CheckOutcome check_bin_clip(EvalScope& scope);
-CheckOutcome check_qr_plate(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
-CheckOutcome check_dice_tower(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
-CheckOutcome check_upright_fob(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
-CheckOutcome check_rack_cantilever(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
-CheckOutcome check_rack_shelf(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
-CheckOutcome check_rack_baffle(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+CheckOutcome check_bin_clip(definition::EvalScope& scope);
+CheckOutcome check_qr_plate(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+CheckOutcome check_dice_tower(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+CheckOutcome check_upright_fob(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+CheckOutcome check_rack_cantilever(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+CheckOutcome check_rack_shelf(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+CheckOutcome check_rack_baffle(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -83,16 +83,16 @@ CheckOutcome check_cabinet_runners(const CabinetLayout& c, double clear_depth) {
 // Why a prism face cannot be made, as the author's `check` text's {why}; none
 // when it can. A failure that is not a sentence about the face (a step not
 // built) is the outcome itself.
-Result<std::optional<std::string>> prism_reason(EvalScope& scope, std::string_view part) {
+Result<std::optional<std::string>> prism_reason(definition::EvalScope& scope, std::string_view part) {
   using Reason = std::optional<std::string>;
   Result<PrismFace> face = frustum_face(scope, part);
   if (!face) {
     if (face.error().code == "not_built") return fail(face.error());
     return Reason(face.error().message);
   }
-  const CutParams& cut = face->cut;
+  const definition::CutParams& cut = face->cut;
   const double edge = face->face - 2 * std::numbers::sqrt3 * face->t;
-  const double allowance = std::max(effective_joint_fit(cut), 0.0);
+  const double allowance = std::max(definition::effective_joint_fit(cut), 0.0);
   const double tab = std::max(std::min(face->t, face->tool), std::min(face->tool, 2.0));
   if (std::max(cut.material_thickness + 4, face->tool) > edge - 2 * (allowance + tab)) {
     // Thick stock can eat the whole end: then there is no edge to quote.
@@ -120,21 +120,21 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
   return text;
 }
 
-CheckOutcome check_rack_vents(EvalScope& scope, std::string_view part, const SpecTable& entry,
+CheckOutcome check_rack_vents(definition::EvalScope& scope, std::string_view part, const definition::SpecTable& entry,
                               const mark_base::Settings& settings) {
-  KOLVO_TRY(double border, spec_table_require_number(scope, entry, "border"));
+  KOLVO_TRY(double border, definition::spec_table_require_number(scope, entry, "border"));
   KOLVO_TRY_STATUS(check_vent_border_web(settings, border));
   KOLVO_TRY(std::vector<geometry::Polygon> vents, rack_panel_vents(scope, part, entry));
   if (!vents.empty()) return ok();
   KOLVO_TRY(RackPanelLayout layout, rack_panel_layout(scope, part));
-  KOLVO_TRY(border, spec_table_require_number(scope, entry, "border"));
-  KOLVO_TRY(double size, spec_table_require_number(scope, entry, "size"));
+  KOLVO_TRY(border, definition::spec_table_require_number(scope, entry, "border"));
+  KOLVO_TRY(double size, definition::spec_table_require_number(scope, entry, "size"));
   return fail("no vent fits a " + std::to_string(layout.units) + "U panel with VENT_BORDER " + format_fixed(border, 1) +
               " mm and VENT_SIZE " + format_fixed(size, 1) +
               " mm beside the maker's mark — lower VENT_BORDER or VENT_SIZE, narrow BRAND_W, or add a unit");
 }
 
-CheckOutcome check_rack_fans(EvalScope& scope, std::string_view part, const SpecTable& entry) {
+CheckOutcome check_rack_fans(definition::EvalScope& scope, std::string_view part, const definition::SpecTable& entry) {
   KOLVO_TRY(RackFans fans, rack_panel_fans(scope, part, entry));
   const double size = kFanSizes[std::min<std::size_t>(fans.size_index, kFanSizes.size() - 1)];
   const double web = fans.layout.cut_web;
@@ -202,7 +202,7 @@ Result<bool> rack_fan_fits_units(double fan_size, double web, std::uint32_t unit
          half >= std::min(web, 5.0) + kFanScrewMargins[index];
 }
 
-CheckOutcome check_cabinet(EvalScope& scope, std::string_view part, const mark_base::Settings&) {
+CheckOutcome check_cabinet(definition::EvalScope& scope, std::string_view part, const mark_base::Settings&) {
   KOLVO_TRY(std::string role, cabinet_part_role(scope.definition(), part));
   if (role != "side_right") return ok();
   KOLVO_TRY(CabinetLayout c, cabinet_layout(scope, part));
@@ -245,10 +245,10 @@ CheckOutcome check_cabinet(EvalScope& scope, std::string_view part, const mark_b
   return ok();
 }
 
-CheckOutcome check_frustum(EvalScope& scope, std::string_view part, const mark_base::Settings&) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "frustum",
+CheckOutcome check_frustum(definition::EvalScope& scope, std::string_view part, const mark_base::Settings&) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "frustum",
                                                  std::string(part) + " is not part of a prism"));
-  const TomlValue* check = section.arg("check");
+  const definition::TomlValue* check = section.arg("check");
   if (check != nullptr && check->is_string()) {
     KOLVO_TRY(std::optional<std::string> why, prism_reason(scope, part));
     if (why) {
@@ -256,10 +256,10 @@ CheckOutcome check_frustum(EvalScope& scope, std::string_view part, const mark_b
       return fail(std::move(text));
     }
   }
-  const std::vector<SpecTable> marks = part_def(scope.definition(), part)->marks;
-  for (const SpecTable& mark : marks) {
+  const std::vector<definition::SpecTable> marks = definition::part_def(scope.definition(), part)->marks;
+  for (const definition::SpecTable& mark : marks) {
     if (mark.name != "sign_text") continue;
-    KOLVO_TRY(bool holds, eval_condition(scope, mark.when));
+    KOLVO_TRY(bool holds, definition::eval_condition(scope, mark.when));
     if (!holds) continue;
     KOLVO_TRY(SignText decals, frustum_decals(scope, part, mark));
     if (decals.lines.empty()) continue;
@@ -272,7 +272,7 @@ CheckOutcome check_frustum(EvalScope& scope, std::string_view part, const mark_b
   return ok();
 }
 
-CheckOutcome check_skadis_panel(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+CheckOutcome check_skadis_panel(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(SkadisPanelLayout layout, skadis_panel_layout(scope, part));
   KOLVO_TRY_STATUS(skadis_maker_mark(layout, settings));
   KOLVO_TRY(double web, scope.number("web"));
@@ -297,8 +297,8 @@ CheckOutcome check_skadis_panel(EvalScope& scope, std::string_view part, const m
   // Backing strips take their screws in the borders above and below the
   // slots, each hole with a web on either side of it.
   if (layout.mount == SkadisMount::strips && !layout.lattice.slots.empty()) {
-    KOLVO_TRY(ExprValue bottom, skadis_panel_value(layout, "bottom"));
-    KOLVO_TRY(ExprValue top, skadis_panel_value(layout, "top"));
+    KOLVO_TRY(definition::ExprValue bottom, skadis_panel_value(layout, "bottom"));
+    KOLVO_TRY(definition::ExprValue top, skadis_panel_value(layout, "top"));
     const double border = std::min(bottom.as_num(), top.as_num());
     const double needs = layout.screw_d + 2 * web;
     if (border < needs - 1e-9) {
@@ -311,14 +311,14 @@ CheckOutcome check_skadis_panel(EvalScope& scope, std::string_view part, const m
   return ok();
 }
 
-CheckOutcome check_rack_panel(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
-  const PartDef* def = part_def(scope.definition(), part);
+CheckOutcome check_rack_panel(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+  const definition::PartDef* def = definition::part_def(scope.definition(), part);
   if (def == nullptr) return ok();
   // Copied: the definition is only read, whatever the layouts evaluate.
-  const std::vector<SpecTable> marks = def->marks;
-  for (const SpecTable& entry : marks) {
+  const std::vector<definition::SpecTable> marks = def->marks;
+  for (const definition::SpecTable& entry : marks) {
     if (entry.name != "rack_vents" && entry.name != "rack_fans") continue;
-    KOLVO_TRY(bool holds, eval_condition(scope, entry.when));
+    KOLVO_TRY(bool holds, definition::eval_condition(scope, entry.when));
     if (!holds) continue;
     if (entry.name == "rack_vents") {
       KOLVO_TRY_STATUS(check_rack_vents(scope, part, entry, settings));

@@ -15,20 +15,20 @@
 namespace kolvo::product {
 
 // Runs on the `side_right` part only.
-CheckOutcome check_cabinet(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+CheckOutcome check_cabinet(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // Every part with a `frustum` section: the author's sentence with its reason
 // when the face cannot be made, then each holding `sign_text` mark's TEXT_H
 // against the largest text height that fits the face.
-CheckOutcome check_frustum(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+CheckOutcome check_frustum(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // Every part: each `rack_vents` and `rack_fans` mark whose `when` holds.
-CheckOutcome check_rack_panel(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+CheckOutcome check_rack_panel(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // Every part: the maker's mark among the slots, the rounded corners' web to
 // the nearest slot (only when CORNER_R is above 0), the screw holes against
 // the cutter.
-CheckOutcome check_skadis_panel(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+CheckOutcome check_skadis_panel(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // Whether a standard fan of size s fits a panel of n units with this cut web:
 // the panel is n × 44.45 − 0.79 high, and each half of it must hold the web

@@ -35,7 +35,7 @@
 namespace kolvo::product {
 namespace {
 
-const std::pair<std::string, SpecTable>* first_joint_of_kind(const Definition& definition,
+const std::pair<std::string, definition::SpecTable>* first_joint_of_kind(const definition::Definition& definition,
                                                              std::string_view kind) {
   for (const auto& joint : definition.joints) {
     if (joint.second.name == kind) return &joint;
@@ -70,22 +70,22 @@ std::string format_size_triple(double a, double b, double c) {
          " mm";
 }
 
-Result<double> captured_bottom_cavity_height(EvalScope& scope) {
+Result<double> captured_bottom_cavity_height(definition::EvalScope& scope) {
   const auto* joint = first_joint_of_kind(scope.definition(), "captured_bottom");
   if (joint == nullptr) return fail("no captured bottom");
   return scope.number(joint->first + ".cavity_height");
 }
 
-Result<double> captured_bottom_slots_top(EvalScope& scope) {
+Result<double> captured_bottom_slots_top(definition::EvalScope& scope) {
   const auto* joint = first_joint_of_kind(scope.definition(), "captured_bottom");
   if (joint == nullptr) return fail("no captured bottom");
   return scope.number(joint->first + ".band_top");
 }
 
-Result<std::optional<double>> edge_notch_depth(EvalScope& scope, double height) {
+Result<std::optional<double>> edge_notch_depth(definition::EvalScope& scope, double height) {
   const auto* joint = first_joint_of_kind(scope.definition(), "edge_notch");
   if (joint == nullptr) return std::optional<double>();
-  KOLVO_TRY(bool holds, eval_condition(scope, joint->second.when));
+  KOLVO_TRY(bool holds, definition::eval_condition(scope, joint->second.when));
   if (!holds) return std::optional<double>();
   KOLVO_TRY(double t, scope.number("t"));
   return std::optional<double>(height - t);
@@ -110,20 +110,20 @@ Result<std::vector<ReadoutRow>> bottom_maker_mark_readouts(double a, double b, c
   return maker_qr_modules_row(module);
 }
 
-Result<std::optional<MakerMarkLayout>> dice_tower_back_mark(EvalScope& scope, std::string_view part,
+Result<std::optional<MakerMarkLayout>> dice_tower_back_mark(definition::EvalScope& scope, std::string_view part,
                                                             const mark_base::Settings& settings) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "dice_tower",
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "dice_tower",
                                                  std::string(part) + " is not part of a dice tower"));
   KOLVO_TRY(DiceTowerLayout layout, dice_tower_layout(scope, section));
   return kind_maker_mark_layout(dice_tower_mark_box(layout), settings);
 }
 
-Result<std::vector<ReadoutRow>> maker_qr_modules_rows(EvalScope& scope, std::string_view part,
+Result<std::vector<ReadoutRow>> maker_qr_modules_rows(definition::EvalScope& scope, std::string_view part,
                                                      const mark_base::Settings& settings) {
   using Rows = std::vector<ReadoutRow>;
-  const PartDef* def = part_def(scope.definition(), part);
+  const definition::PartDef* def = definition::part_def(scope.definition(), part);
   if (def != nullptr && def->ur_box) {
-    KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "ur_box",
+    KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "ur_box",
                                                    std::string(part) + " is not part of the Royal Game of Ur"));
     KOLVO_TRY(UrBoxLayout layout, ur_box_layout(scope, section));
     const UrTextFrame frame = ur_text_frame(layout);
@@ -141,7 +141,7 @@ Result<std::vector<ReadoutRow>> maker_qr_modules_rows(EvalScope& scope, std::str
     return rows_of_mark(laid);
   }
   if (def == nullptr || !def->divider_tray) {
-    KOLVO_TRY(std::optional<SpecTable> entry, part_maker_mark_entry(scope, part));
+    KOLVO_TRY(std::optional<definition::SpecTable> entry, part_maker_mark_entry(scope, part));
     if (entry) {
       KOLVO_TRY(std::optional<MakerMarkLayout> laid, maker_mark_layout(scope, part, *entry, settings));
       return rows_of_mark(laid);
@@ -155,31 +155,31 @@ Result<std::vector<ReadoutRow>> maker_qr_modules_rows(EvalScope& scope, std::str
   return laid ? maker_qr_modules_row(laid->module_size) : Rows{};
 }
 
-Result<std::string> qr_plate_module_text(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+Result<std::string> qr_plate_module_text(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(QrPlateLayout layout, qr_plate_layout(scope, part, settings));
   KOLVO_TRY(mark::QrPlateLayout plate, mark::build_qr_plate(qr_plate_of(layout)));
   return qr_module_rating(qr_module_size(plate.side, plate.symbol));
 }
 
-Result<std::vector<std::string>> upright_fob_qr_readouts(EvalScope& scope, std::string_view part,
+Result<std::vector<std::string>> upright_fob_qr_readouts(definition::EvalScope& scope, std::string_view part,
                                                         const mark_base::Settings& settings) {
   KOLVO_TRY(UprightFobShape shape, upright_fob_shape(scope, part));
   KOLVO_TRY(geometry::Polygon outline, upright_fob_outline(shape));
-  KOLVO_TRY(std::vector<SpecTable> faces, active_upright_faces(scope, part));
+  KOLVO_TRY(std::vector<definition::SpecTable> faces, active_upright_faces(scope, part));
   KOLVO_TRY(double t, scope.number("t"));
   std::vector<std::string> ratings;
-  for (const SpecTable& face : faces) {
+  for (const definition::SpecTable& face : faces) {
     const std::string mode = literal_text(face, "mode", "");
     if (mode == "foot_text") continue;
     KOLVO_TRY(UprightFobFace column, upright_fob_face(shape));
     if (mode == "up_text") {
       // Laid up the face only to learn whether it fits; the piece is dropped.
-      KOLVO_TRY(std::optional<LineText> line, upright_text_line(scope, face));
+      KOLVO_TRY(std::optional<definition::LineText> line, upright_text_line(scope, face));
       if (line) KOLVO_TRY_STATUS(engrave_up_text(part::PartGeometry(std::string(part), outline.clone(), t), *line, column));
       continue;
     }
     bool with_logo = false;
-    if (const TomlValue* logo = face.arg("logo"); logo != nullptr && logo->is_string()) {
+    if (const definition::TomlValue* logo = face.arg("logo"); logo != nullptr && logo->is_string()) {
       KOLVO_TRY(std::shared_ptr<const mark::Art> art, mark::resolve_logo_art(settings, logo->as_string(), "lettermark"));
       with_logo = art != nullptr;
     }

@@ -44,15 +44,15 @@ std::string format_size_triple(double a, double b, double c);
 
 // The cavity height of the first `captured_bottom` joint (its name followed by
 // ".cavity_height"); "no captured bottom" without one.
-Result<double> captured_bottom_cavity_height(EvalScope& scope);
+Result<double> captured_bottom_cavity_height(definition::EvalScope& scope);
 
 // How high the first `captured_bottom` joint's slots reach up the walls (its
 // ".band_top"; 0 for a rebated bottom); "no captured bottom" without one.
-Result<double> captured_bottom_slots_top(EvalScope& scope);
+Result<double> captured_bottom_slots_top(definition::EvalScope& scope);
 
 // The depth left under an edge-notched lid: none without an `edge_notch`
 // joint or when the first one's `when` is false; else `height` less `t`.
-Result<std::optional<double>> edge_notch_depth(EvalScope& scope, double height);
+Result<std::optional<double>> edge_notch_depth(definition::EvalScope& scope, double height);
 
 // The maker QR row of the mark the bottom branding engraves on an a × b box
 // bottom: none when MAKER_MARK is not "yes" or the mark has no QR code. The
@@ -66,21 +66,21 @@ Result<std::vector<ReadoutRow>> bottom_maker_mark_readouts(double inside_length,
 // the dice tower's back, the bin's, the part's own maker's-mark entry (or,
 // without one, the box bottom's branding), the divider tray's. A layout's or
 // mark's failure is the failure.
-Result<std::vector<ReadoutRow>> maker_qr_modules_rows(EvalScope& scope, std::string_view part,
+Result<std::vector<ReadoutRow>> maker_qr_modules_rows(definition::EvalScope& scope, std::string_view part,
                                                      const mark_base::Settings& settings);
 
 // The dice tower's back mark: "{} is not part of a dice tower" for a part
 // without the section; none when the mark is off.
-Result<std::optional<MakerMarkLayout>> dice_tower_back_mark(EvalScope& scope, std::string_view part,
+Result<std::optional<MakerMarkLayout>> dice_tower_back_mark(definition::EvalScope& scope, std::string_view part,
                                                             const mark_base::Settings& settings);
 
 // The rating of a QR plate's modules: its built code's side over its module
 // count. The layout's or the plate's refusal otherwise.
-Result<std::string> qr_plate_module_text(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<std::string> qr_plate_module_text(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // The ratings of the QR codes an upright fob's features carry, in feature
 // order.
-Result<std::vector<std::string>> upright_fob_qr_readouts(EvalScope& scope, std::string_view part,
+Result<std::vector<std::string>> upright_fob_qr_readouts(definition::EvalScope& scope, std::string_view part,
                                                         const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -58,7 +58,7 @@ Result<std::vector<Piece>> split_template(std::string_view text) {
 
 }  // namespace
 
-Result<std::string> render_template(std::string_view text, EvalScope& scope) {
+Result<std::string> render_template(std::string_view text, definition::EvalScope& scope) {
   KOLVO_TRY(const std::vector<Piece> pieces, split_template(text));
   std::string out;
   for (const Piece& piece : pieces) {
@@ -66,11 +66,11 @@ Result<std::string> render_template(std::string_view text, EvalScope& scope) {
       out += piece.text;
       continue;
     }
-    KOLVO_TRY(const ExprValue value, eval_text(scope, piece.text));
+    KOLVO_TRY(const definition::ExprValue value, definition::eval_text(scope, piece.text));
     if (!piece.places) {
       value.fmt(out);
     } else if (!value.is_num()) {
-      return fail(expected_number(value));
+      return fail(definition::expected_number(value));
     } else {
       out += format_fixed_decimals(value.as_num(), *piece.places);
     }

@@ -26,6 +26,6 @@ inline constexpr int kMaxTemplatePlaces = 100;
 // '{template}'", "bad places in '{inner text}'" (a places text that is empty,
 // signed with '-', not all digits, or above kMaxTemplatePlaces), "expected a
 // number, got {v}", or the expression language's own message, unchanged.
-Result<std::string> render_template(std::string_view text, EvalScope& scope);
+Result<std::string> render_template(std::string_view text, definition::EvalScope& scope);
 
 }  // namespace kolvo::product

@@ -19,6 +19,8 @@
 
 namespace kolvo::product {
 
+using definition::SpecTable;
+using definition::spec_table_require_number;
 using geometry::Polygon;
 using geometry::Rect;
 
@@ -57,7 +59,7 @@ struct EntryValues {
   double tool = 0.0;
 };
 
-Result<EntryValues> read_entry(EvalScope& scope, const SpecTable& entry) {
+Result<EntryValues> read_entry(definition::EvalScope& scope, const SpecTable& entry) {
   EntryValues v;
   BoxVentParams& p = v.params;
   KOLVO_TRY(p.t, scope.number("t"));
@@ -72,7 +74,7 @@ Result<EntryValues> read_entry(EvalScope& scope, const SpecTable& entry) {
   KOLVO_TRY(p.end_panel_w, spec_table_require_number(scope, entry, "end_panel_w"));
   KOLVO_TRY(std::string handle, box_vents_text(scope, entry, "handle"));
   p.handle = handle == "yes";
-  const double allowance = effective_joint_fit(scope.cut_params());
+  const double allowance = definition::effective_joint_fit(scope.cut_params());
   p.floor_clearance = std::fmax(p.t + allowance, v.tool) + 2 * v.tool;
   return v;
 }
@@ -141,7 +143,7 @@ Result<Band> wrap_band(const BoxVentParams& p, std::size_t copy_index) {
   return out;
 }
 
-Result<bool> wraps(EvalScope& scope, const SpecTable& entry, const std::string& role,
+Result<bool> wraps(definition::EvalScope& scope, const SpecTable& entry, const std::string& role,
                    std::optional<std::size_t> copy_index) {
   if (!copy_index || role == "bottom" || entry.arg("wrap") == nullptr) return false;
   KOLVO_TRY(std::string wrap, box_vents_text(scope, entry, "wrap"));
@@ -150,7 +152,7 @@ Result<bool> wraps(EvalScope& scope, const SpecTable& entry, const std::string& 
 
 // The grille cut into a copy of the part, retried in a narrowed region when
 // the first cut gave no hole.
-Result<PartGeometry> cut_grille(const PartGeometry& working, EvalScope& scope, const SpecTable& entry,
+Result<PartGeometry> cut_grille(const PartGeometry& working, definition::EvalScope& scope, const SpecTable& entry,
                                 const Rect& region, const std::vector<Rect>& keep_outs,
                                 const std::optional<WrapBand>& band, TilePattern pattern,
                                 const mark_base::Settings& settings) {
@@ -176,13 +178,13 @@ Result<PartGeometry> cut_grille(const PartGeometry& working, EvalScope& scope, c
   return add_vent_grille(working.clone(), std::move(*offer), web, cutter);
 }
 
-Result<PartGeometry> apply_entry(PartGeometry part, EvalScope& scope, const SpecTable& entry,
+Result<PartGeometry> apply_entry(PartGeometry part, definition::EvalScope& scope, const SpecTable& entry,
                                  std::optional<std::size_t> copy_index, const mark_base::Settings& settings) {
-  KOLVO_TRY(bool applies, eval_condition(scope, entry.when));
+  KOLVO_TRY(bool applies, definition::eval_condition(scope, entry.when));
   if (!applies) return part;
   KOLVO_TRY(EntryValues values, read_entry(scope, entry));
   const BoxVentParams& params = values.params;
-  const TomlValue* role_value = entry.arg("role");
+  const definition::TomlValue* role_value = entry.arg("role");
   const std::string role = role_value != nullptr && role_value->is_string() ? role_value->as_string() : "";
   KOLVO_TRY(PanelLayout layout, panel_layout(role, params));
 
@@ -206,10 +208,10 @@ Result<PartGeometry> apply_entry(PartGeometry part, EvalScope& scope, const Spec
 
 }  // namespace
 
-Result<std::string> box_vents_text(EvalScope& scope, const SpecTable& entry, std::string_view key) {
-  const TomlValue* value = entry.arg(key);
+Result<std::string> box_vents_text(definition::EvalScope& scope, const SpecTable& entry, std::string_view key) {
+  const definition::TomlValue* value = entry.arg(key);
   if (value == nullptr) return fail("box_vents has no " + std::string(key));
-  KOLVO_TRY(ExprValue evaluated, eval_toml_value(scope, *value));
+  KOLVO_TRY(definition::ExprValue evaluated, definition::eval_toml_value(scope, *value));
   return evaluated.to_text();
 }
 
@@ -231,9 +233,9 @@ Result<OptionalRect> centred_window(double margin, const OptionalRect& region, d
   return OptionalRect{window};
 }
 
-Result<PartGeometry> add_part_vents(PartGeometry part, EvalScope& scope, std::string_view part_name,
+Result<PartGeometry> add_part_vents(PartGeometry part, definition::EvalScope& scope, std::string_view part_name,
                                     std::optional<std::size_t> copy_index, const mark_base::Settings& settings) {
-  const PartDef* def = part_def(scope.definition(), part_name);
+  const definition::PartDef* def = definition::part_def(scope.definition(), part_name);
   if (def == nullptr) return part;
   std::vector<SpecTable> entries;
   for (const SpecTable& mark : def->marks) {

@@ -29,7 +29,7 @@ namespace kolvo::product {
 
 // The display text of the entry's evaluated `key`; "box_vents has no {key}"
 // when it is missing, or the evaluation's error.
-Result<std::string> box_vents_text(EvalScope& scope, const SpecTable& entry, std::string_view key);
+Result<std::string> box_vents_text(definition::EvalScope& scope, const definition::SpecTable& entry, std::string_view key);
 
 // An end wall's vent region inside its border and above the floor clearance,
 // lowered below the handle hole when there is one; none when there is no room.
@@ -45,7 +45,7 @@ Result<std::optional<geometry::Rect>> centred_window(double margin, const std::o
 // is set only by the cut list's finishing pass: the position of the copy among
 // the walls' sides, 0 to 3 round a box. A part without entries comes back
 // unchanged; the first failure ends the whole element.
-Result<part::PartGeometry> add_part_vents(part::PartGeometry part, EvalScope& scope, std::string_view part_name,
+Result<part::PartGeometry> add_part_vents(part::PartGeometry part, definition::EvalScope& scope, std::string_view part_name,
                                     std::optional<std::size_t> copy_index, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -12,9 +12,9 @@ namespace kolvo::product {
 using geometry::EdgeArc;
 using part::ContourBuilder;
 
-Result<geometry::Polygon> capture_opening(EvalScope& scope, double flats, double round,
+Result<geometry::Polygon> capture_opening(definition::EvalScope& scope, double flats, double round,
                                           std::span<const double> head_widths, const CaptureLugSpec& spec) {
-  KOLVO_TRY(WallRing ring, scope.wall_ring());
+  KOLVO_TRY(definition::WallRing ring, scope.wall_ring());
   const auto m = static_cast<std::uint32_t>(head_widths.size());
   const double depth = spec.reach - spec.flats;  // H: the slot's depth beyond the side line
   const double r = spec.corner_radius;

@@ -27,7 +27,7 @@ struct CaptureLugSpec {
 // m, m the list's length, so that on a square ring the bottom side takes wall
 // side 2. An empty list fails with "no tab for side 0". A round of 0 fails
 // with the contour builder's zero-length edge.
-Result<geometry::Polygon> capture_opening(EvalScope& scope, double flats, double round,
+Result<geometry::Polygon> capture_opening(definition::EvalScope& scope, double flats, double round,
                                           std::span<const double> head_widths, const CaptureLugSpec& spec);
 
 }  // namespace kolvo::product

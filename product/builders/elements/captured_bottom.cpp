@@ -17,8 +17,8 @@ using geometry::Polygon;
 using part::ContourBuilder;
 using part::PartGeometry;
 
-Result<std::vector<double>> tab_positions(std::string_view joint, double t, EvalScope& scope, int side) {
-  KOLVO_TRY(ExprValue value, scope.resolve(std::string(joint) + ".tabs_" + std::to_string(side)));
+Result<std::vector<double>> tab_positions(std::string_view joint, double t, definition::EvalScope& scope, int side) {
+  KOLVO_TRY(definition::ExprValue value, scope.resolve(std::string(joint) + ".tabs_" + std::to_string(side)));
   KOLVO_TRY(std::vector<double> positions, mark::number_list(std::move(value)));
   for (double& p : positions) p -= t;
   return positions;
@@ -60,7 +60,7 @@ Result<Polygon> rounded_outline(std::span<const TabRow> rows, double w, double r
   return mark::rounded_polygon(points, radii);
 }
 
-Result<PartGeometry> rabbet_bottom_plate(EvalScope& scope, std::string_view part) {
+Result<PartGeometry> rabbet_bottom_plate(definition::EvalScope& scope, std::string_view part) {
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(double l, scope.number("walls.inside_length"));
   KOLVO_TRY(double w, scope.number("walls.inside_width"));
@@ -88,16 +88,16 @@ Result<PartGeometry> rabbet_bottom_plate(EvalScope& scope, std::string_view part
   return PartGeometry(std::string(part), std::move(polygon), t);
 }
 
-Result<Polygon> captured_bottom_outline(EvalScope& scope, std::string_view joint_name, const SpecTable* joint,
+Result<Polygon> captured_bottom_outline(definition::EvalScope& scope, std::string_view joint_name, const definition::SpecTable* joint,
                                         double t, double inside_length, double inside_width) {
   if (joint == nullptr) return fail("the product has no joint " + std::string(joint_name));
   KOLVO_TRY(std::vector<double> xs, tab_positions(joint_name, t, scope, 0));
   KOLVO_TRY(std::vector<double> ys, tab_positions(joint_name, t, scope, 1));
-  const CutParams& cut = scope.cut_params();
+  const definition::CutParams& cut = scope.cut_params();
   const std::array<TabRow, 4> rows =
       part_tab_rows(inside_length, inside_width, xs, ys, cut.material_thickness - cut.tab_recess);
   KOLVO_TRY(double tab_width, scope.number(std::string(joint_name) + ".tab_width"));
-  KOLVO_TRY(double tab_round, spec_table_require_number(scope, *joint, "tab_round"));
+  KOLVO_TRY(double tab_round, definition::spec_table_require_number(scope, *joint, "tab_round"));
   return rounded_outline(rows, tab_width, tab_round);
 }
 

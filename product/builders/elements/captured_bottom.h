@@ -33,7 +33,7 @@ struct TabRow {
 // The scope's list "{joint}.tabs_{side}", each number less t: "expected a list
 // of numbers, got {}" or "expected a number, got {}"; the scope's errors
 // unchanged.
-Result<std::vector<double>> tab_positions(std::string_view joint, double t, EvalScope& scope, int side);
+Result<std::vector<double>> tab_positions(std::string_view joint, double t, definition::EvalScope& scope, int side);
 
 // The four rows counter-clockwise from (0, 0): bottom and top take the x list,
 // right and left the y list, every tab h high. Each row measures from its own
@@ -50,13 +50,13 @@ Result<geometry::Polygon> rounded_outline(std::span<const TabRow> rows, double w
 // scope's t, walls.inside_length, walls.inside_width, fit.joint and tool
 // (corner relief f = fit.joint + tool/2, tongue g = t/2 − fit.joint). A tongue
 // or relief that leaves a zero-length edge fails with the contour's sentence.
-Result<part::PartGeometry> rabbet_bottom_plate(EvalScope& scope, std::string_view part);
+Result<part::PartGeometry> rabbet_bottom_plate(definition::EvalScope& scope, std::string_view part);
 
 // The tabbed outline of the bottom that `joint` (named `joint_name`) holds:
 // tabs from "{joint}.tabs_0" and "_1", the stock's thickness less its tab
 // recess high, "{joint}.tab_width" wide, rounded by the joint's `tab_round`.
-Result<geometry::Polygon> captured_bottom_outline(EvalScope& scope, std::string_view joint_name,
-                                                  const SpecTable* joint, double t, double inside_length,
+Result<geometry::Polygon> captured_bottom_outline(definition::EvalScope& scope, std::string_view joint_name,
+                                                  const definition::SpecTable* joint, double t, double inside_length,
                                                   double inside_width);
 
 }  // namespace kolvo::product

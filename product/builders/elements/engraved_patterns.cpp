@@ -13,6 +13,7 @@
 
 namespace kolvo::product {
 
+using definition::SpecTable;
 using geometry::Polygon;
 using geometry::PolygonSet;
 using geometry::Rect;
@@ -64,12 +65,12 @@ Result<bool> overlaps_art(const Polygon& cell, const PolygonSet& keep_out) {
 }
 
 // The field: exactly four numbers.
-Result<Rect> read_field(EvalScope& scope, const SpecTable& entry) {
-  const TomlValue* value = entry.arg("field");
+Result<Rect> read_field(definition::EvalScope& scope, const SpecTable& entry) {
+  const definition::TomlValue* value = entry.arg("field");
   if (value == nullptr) return fail("engraved_pattern has no field");
-  KOLVO_TRY(ExprValue field, eval_toml_value(scope, *value));
+  KOLVO_TRY(definition::ExprValue field, definition::eval_toml_value(scope, *value));
   if (!field.is_list()) return fail("expected a list of numbers, got " + field.to_text());
-  KOLVO_TRY(std::vector<double> numbers, values_to_numbers(field.as_list()));
+  KOLVO_TRY(std::vector<double> numbers, definition::values_to_numbers(field.as_list()));
   if (numbers.size() != 4) return fail("a field is x0, y0, x1, y1");
   return Rect{numbers[0], numbers[1], numbers[2], numbers[3]};
 }
@@ -93,8 +94,8 @@ std::vector<Rect> keep_out_boxes(const PartGeometry& part, const SpecTable& entr
   return boxes;
 }
 
-Result<PartGeometry> apply_entry(PartGeometry part, EvalScope& scope, const SpecTable& entry) {
-  KOLVO_TRY(bool applies, eval_condition(scope, entry.when));
+Result<PartGeometry> apply_entry(PartGeometry part, definition::EvalScope& scope, const SpecTable& entry) {
+  KOLVO_TRY(bool applies, definition::eval_condition(scope, entry.when));
   if (!applies) return part;
   KOLVO_TRY(Rect field, read_field(scope, entry));
   KOLVO_TRY(std::string pattern, pattern_text_key(entry, scope, "pattern"));
@@ -109,8 +110,8 @@ Result<PartGeometry> apply_entry(PartGeometry part, EvalScope& scope, const Spec
   auto checked = Rect::create(field.min_x, field.min_y, field.max_x, field.max_y);
   if (!checked) return fail(checked.error().message);
   fill.field = *checked;
-  KOLVO_TRY(fill.cell, spec_table_require_number(scope, entry, "cell"));
-  KOLVO_TRY(fill.clear, spec_table_require_number(scope, entry, "clear"));
+  KOLVO_TRY(fill.cell, definition::spec_table_require_number(scope, entry, "cell"));
+  KOLVO_TRY(fill.clear, definition::spec_table_require_number(scope, entry, "clear"));
   return fill_pattern_field(std::move(part), fill, pattern_look_from_text(look));
 }
 
@@ -122,19 +123,19 @@ PatternMode pattern_look_from_text(std::string_view text) {
   return PatternMode::Outline;
 }
 
-Result<std::string> pattern_text_key(const SpecTable& entry, EvalScope& scope, std::string_view key) {
-  const TomlValue* value = entry.arg(key);
+Result<std::string> pattern_text_key(const SpecTable& entry, definition::EvalScope& scope, std::string_view key) {
+  const definition::TomlValue* value = entry.arg(key);
   if (value == nullptr) return fail(std::string(kEntry) + " has no " + std::string(key));
-  KOLVO_TRY(ExprValue evaluated, eval_toml_value(scope, *value));
+  KOLVO_TRY(definition::ExprValue evaluated, definition::eval_toml_value(scope, *value));
   if (!evaluated.is_text()) return fail(std::string(key) + " is " + evaluated.to_text() + ", not text");
   return std::string(evaluated.as_text());
 }
 
 std::vector<std::string> spec_name_list(const SpecTable& entry, std::string_view key) {
   std::vector<std::string> names;
-  const TomlValue* value = entry.arg(key);
+  const definition::TomlValue* value = entry.arg(key);
   if (value == nullptr || !value->is_array()) return names;
-  for (const TomlValue& element : value->as_array()) {
+  for (const definition::TomlValue& element : value->as_array()) {
     if (element.is_string()) names.push_back(element.as_string());
   }
   return names;
@@ -174,8 +175,8 @@ Result<PartGeometry> fill_pattern_field(PartGeometry part, const PatternFill& fi
   return apply_pattern_polygons(std::move(part), std::move(kept), free, look);
 }
 
-Result<PartGeometry> add_engraved_patterns(PartGeometry part, EvalScope& scope, std::string_view part_name) {
-  const PartDef* def = part_def(scope.definition(), part_name);
+Result<PartGeometry> add_engraved_patterns(PartGeometry part, definition::EvalScope& scope, std::string_view part_name) {
+  const definition::PartDef* def = definition::part_def(scope.definition(), part_name);
   if (def == nullptr) return part;
   std::vector<SpecTable> entries;
   for (const SpecTable& mark : def->marks) {

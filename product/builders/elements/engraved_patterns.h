@@ -40,11 +40,11 @@ PatternMode pattern_look_from_text(std::string_view text);
 // The entry's `key` evaluated to a text: "engraved_pattern has no {key}" when
 // missing, "{key} is {value}, not text" for another value, or the
 // evaluation's error.
-Result<std::string> pattern_text_key(const SpecTable& entry, EvalScope& scope, std::string_view key);
+Result<std::string> pattern_text_key(const definition::SpecTable& entry, definition::EvalScope& scope, std::string_view key);
 
 // The string elements of the entry's `key`, read as written, never evaluated;
 // empty for a missing key or one that is not an array.
-std::vector<std::string> spec_name_list(const SpecTable& entry, std::string_view key);
+std::vector<std::string> spec_name_list(const definition::SpecTable& entry, std::string_view key);
 
 // The box round every engraved path and filled area whose group is one of the
 // names; none when no item carries any of them.
@@ -58,6 +58,6 @@ Result<part::PartGeometry> fill_pattern_field(part::PartGeometry part, const Pat
 // Every `engraved_pattern` entry of the part's marks whose condition holds,
 // in order. A part without entries comes back unchanged; the first failure
 // ends the element.
-Result<part::PartGeometry> add_engraved_patterns(part::PartGeometry part, EvalScope& scope, std::string_view part_name);
+Result<part::PartGeometry> add_engraved_patterns(part::PartGeometry part, definition::EvalScope& scope, std::string_view part_name);
 
 }  // namespace kolvo::product

@@ -26,7 +26,7 @@ bool is_face_mark_kind(std::string_view kind) {
 }
 
 const FaceMarkBuilder& face_mark_builder() {
-  static const FaceMarkBuilder builder = [](const SpecTable& entry, EvalScope& scope, PartGeometry part,
+  static const FaceMarkBuilder builder = [](const definition::SpecTable& entry, definition::EvalScope& scope, PartGeometry part,
                                             const mark_base::Settings& settings) -> Result<PartGeometry> {
     return mark::build_face_mark(scope, std::move(part), entry, settings);
   };
@@ -145,17 +145,17 @@ Status keep_contours_off_holes(PartGeometry& face, const std::vector<geometry::P
 }
 
 // The entries drawn as written, over the holes as they fall.
-Result<PartGeometry> draw_face_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
+Result<PartGeometry> draw_face_marks(PartGeometry part, definition::EvalScope& scope, std::string_view part_name,
                                      const mark_base::Settings& settings, const FaceMarkBuilder& build) {
-  const PartDef* def = part_def(scope.definition(), part_name);
+  const definition::PartDef* def = definition::part_def(scope.definition(), part_name);
   if (def == nullptr) return part;
-  for (const SpecTable& entry : def->marks) {
+  for (const definition::SpecTable& entry : def->marks) {
     if (!is_face_mark_kind(entry.name)) continue;
-    KOLVO_TRY(bool holds, eval_condition(scope, entry.when));
+    KOLVO_TRY(bool holds, definition::eval_condition(scope, entry.when));
     if (!holds) continue;
     bool back = false;
-    if (const TomlValue* back_value = entry.arg("back")) {
-      KOLVO_TRY(ExprValue value, eval_toml_value(scope, *back_value));
+    if (const definition::TomlValue* back_value = entry.arg("back")) {
+      KOLVO_TRY(definition::ExprValue value, definition::eval_toml_value(scope, *back_value));
       KOLVO_TRY(back, mark::expect_bool(std::move(value)));
     }
     if (!back) {
@@ -171,7 +171,7 @@ Result<PartGeometry> draw_face_marks(PartGeometry part, EvalScope& scope, std::s
 
 }  // namespace
 
-Result<PartGeometry> add_face_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
+Result<PartGeometry> add_face_marks(PartGeometry part, definition::EvalScope& scope, std::string_view part_name,
                                     const mark_base::Settings& settings, const FaceMarkBuilder& build) {
   KOLVO_TRY(part, draw_face_marks(std::move(part), scope, part_name, settings, build));
   KOLVO_TRY_STATUS(keep_fills_off_holes(part, part.holes));

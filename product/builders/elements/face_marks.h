@@ -28,7 +28,7 @@ bool is_face_mark_kind(std::string_view kind);
 // Draws one face-mark entry on a record (its keys other than `back` are the
 // builder's).
 using FaceMarkBuilder =
-    std::function<Result<part::PartGeometry>(const SpecTable& entry, EvalScope& scope, part::PartGeometry part,
+    std::function<Result<part::PartGeometry>(const definition::SpecTable& entry, definition::EvalScope& scope, part::PartGeometry part,
                                        const mark_base::Settings& settings)>;
 
 // The program's face-mark builder: the marks' own build_face_mark.
@@ -39,7 +39,7 @@ const FaceMarkBuilder& face_mark_builder();
 // engraving kept). Solid areas on either face then leave the part's holes and
 // a 1 mm rim round each bare, so that no raster runs into a cut-through.
 // Unchanged for a part with no definition or no face marks.
-Result<part::PartGeometry> add_face_marks(part::PartGeometry part, EvalScope& scope, std::string_view part_name,
+Result<part::PartGeometry> add_face_marks(part::PartGeometry part, definition::EvalScope& scope, std::string_view part_name,
                                     const mark_base::Settings& settings, const FaceMarkBuilder& build = face_mark_builder());
 
 // The straight outline edges of a pivot part's two feet: both ends within

@@ -14,6 +14,6 @@ namespace kolvo::product {
 // The piece with every hole entry whose `when` holds, in the order written;
 // unchanged for a part with no definition or no holes. The first failing entry
 // ends the call and the piece is dropped.
-Result<part::PartGeometry> add_part_holes(part::PartGeometry part, EvalScope& scope, std::string_view part_name);
+Result<part::PartGeometry> add_part_holes(part::PartGeometry part, definition::EvalScope& scope, std::string_view part_name);
 
 }  // namespace kolvo::product

@@ -20,6 +20,7 @@
 
 namespace kolvo::product {
 
+using definition::SpecTable;
 using part::PartGeometry;
 
 namespace {
@@ -27,15 +28,15 @@ namespace {
 bool is_maker_mark_kind(std::string_view kind) { return kind == "maker_mark" || kind == "brand_strip"; }
 
 // A flag that must evaluate to true or false; false when absent.
-Result<bool> entry_flag(EvalScope& scope, const SpecTable& entry, std::string_view key) {
-  const TomlValue* value = entry.arg(key);
+Result<bool> entry_flag(definition::EvalScope& scope, const SpecTable& entry, std::string_view key) {
+  const definition::TomlValue* value = entry.arg(key);
   if (value == nullptr) return false;
-  KOLVO_TRY(ExprValue evaluated, eval_toml_value(scope, *value));
+  KOLVO_TRY(definition::ExprValue evaluated, definition::eval_toml_value(scope, *value));
   return mark::expect_bool(std::move(evaluated));
 }
 
 // Across the wall's field, reading along its length.
-Result<MakerMarkLayout> frustum_mark(EvalScope& scope, std::string_view part_name,
+Result<MakerMarkLayout> frustum_mark(definition::EvalScope& scope, std::string_view part_name,
                                      const mark_base::MakerIdentity& identity, const mark_base::Settings& settings) {
   KOLVO_TRY(PrismFace face, frustum_face(scope, part_name));
   KOLVO_TRY(PrismField field, frustum_face_field(face));
@@ -48,7 +49,7 @@ Result<MakerMarkLayout> frustum_mark(EvalScope& scope, std::string_view part_nam
   return laid;
 }
 
-Result<MakerMarkLayout> strip_mark(EvalScope& scope, const SpecTable& entry, const mark_base::MakerIdentity& identity,
+Result<MakerMarkLayout> strip_mark(definition::EvalScope& scope, const SpecTable& entry, const mark_base::MakerIdentity& identity,
                                    const mark_base::Settings& settings) {
   KOLVO_TRY(auto at, brand_strip_pair(entry, scope, "at"));
   KOLVO_TRY(auto size, brand_strip_pair(entry, scope, "size"));
@@ -58,7 +59,7 @@ Result<MakerMarkLayout> strip_mark(EvalScope& scope, const SpecTable& entry, con
 }
 
 // In the square the scope works out for the entry, centred on the origin.
-Result<MakerMarkLayout> square_mark(EvalScope& scope, std::string_view part_name, const SpecTable& entry,
+Result<MakerMarkLayout> square_mark(definition::EvalScope& scope, std::string_view part_name, const SpecTable& entry,
                                     const mark_base::MakerIdentity& identity, const mark_base::Settings& settings) {
   const std::string name = entry.id ? *entry.id : entry.name;
   KOLVO_TRY(double half, scope.number(std::string(part_name) + "." + name + ".field_half"));
@@ -71,17 +72,17 @@ Result<MakerMarkLayout> square_mark(EvalScope& scope, std::string_view part_name
 
 }  // namespace
 
-Result<std::pair<double, double>> brand_strip_pair(const SpecTable& entry, EvalScope& scope, std::string_view key) {
-  const TomlValue* value = entry.arg(key);
+Result<std::pair<double, double>> brand_strip_pair(const SpecTable& entry, definition::EvalScope& scope, std::string_view key) {
+  const definition::TomlValue* value = entry.arg(key);
   if (value == nullptr) return fail("brand_strip has no " + std::string(key));
-  KOLVO_TRY(ExprValue evaluated, eval_toml_value(scope, *value));
+  KOLVO_TRY(definition::ExprValue evaluated, definition::eval_toml_value(scope, *value));
   if (!evaluated.is_list()) return fail("expected a list of numbers, got " + evaluated.to_text());
-  KOLVO_TRY(std::vector<double> numbers, values_to_numbers(evaluated.as_list()));
+  KOLVO_TRY(std::vector<double> numbers, definition::values_to_numbers(evaluated.as_list()));
   if (numbers.size() != 2) return fail("brand_strip " + std::string(key) + " is two numbers");
   return std::pair{numbers[0], numbers[1]};
 }
 
-Result<std::optional<MakerMarkLayout>> maker_mark_layout(EvalScope& scope, std::string_view part_name,
+Result<std::optional<MakerMarkLayout>> maker_mark_layout(definition::EvalScope& scope, std::string_view part_name,
                                                          const SpecTable& entry, const mark_base::Settings& settings) {
   if (settings.text("MAKER_MARK", "yes") != "yes") return std::optional<MakerMarkLayout>{};
   // `unless_logo` acts by its presence: the part shows the logo through
@@ -98,9 +99,9 @@ Result<std::optional<MakerMarkLayout>> maker_mark_layout(EvalScope& scope, std::
   return std::optional<MakerMarkLayout>{std::move(*laid)};
 }
 
-Result<PartGeometry> add_maker_marks(PartGeometry part, EvalScope& scope, std::string_view part_name,
+Result<PartGeometry> add_maker_marks(PartGeometry part, definition::EvalScope& scope, std::string_view part_name,
                                      const mark_base::Settings& settings) {
-  const PartDef* def = part_def(scope.definition(), part_name);
+  const definition::PartDef* def = definition::part_def(scope.definition(), part_name);
   if (def == nullptr) return part;
   // Copied first: the definition is only read, whatever the layouts evaluate.
   std::vector<SpecTable> entries;
@@ -108,7 +109,7 @@ Result<PartGeometry> add_maker_marks(PartGeometry part, EvalScope& scope, std::s
     if (is_maker_mark_kind(entry.name)) entries.push_back(entry);
   }
   for (const SpecTable& entry : entries) {
-    KOLVO_TRY(bool holds, eval_condition(scope, entry.when));
+    KOLVO_TRY(bool holds, definition::eval_condition(scope, entry.when));
     if (!holds) continue;
     KOLVO_TRY(std::optional<MakerMarkLayout> laid, maker_mark_layout(scope, part_name, entry, settings));
     if (!laid) continue;

@@ -25,19 +25,19 @@ namespace kolvo::product {
 // logo as plain polygons. Back marks are drawn in the part's mirrored frame
 // and kept with what the back already holds. A part without a definition
 // comes back unchanged.
-Result<part::PartGeometry> add_maker_marks(part::PartGeometry part, EvalScope& scope, std::string_view part_name,
+Result<part::PartGeometry> add_maker_marks(part::PartGeometry part, definition::EvalScope& scope, std::string_view part_name,
                                      const mark_base::Settings& settings);
 
 // The art of one entry in the part's coordinates with its QR module size:
 // none when MAKER_MARK is not exactly "yes" (no key of the entry is read
 // then), or when the entry has `unless_logo`, the mode has no QR code and the
 // maker's art resolves to an art. An empty art (no room) is not an error.
-Result<std::optional<MakerMarkLayout>> maker_mark_layout(EvalScope& scope, std::string_view part_name,
-                                                         const SpecTable& entry, const mark_base::Settings& settings);
+Result<std::optional<MakerMarkLayout>> maker_mark_layout(definition::EvalScope& scope, std::string_view part_name,
+                                                         const definition::SpecTable& entry, const mark_base::Settings& settings);
 
 // The two numbers of a brand strip's `at` or `size`: "brand_strip has no {key}",
 // "expected a list of numbers, got {value}", "brand_strip {key} is two numbers",
 // or the evaluation's own error.
-Result<std::pair<double, double>> brand_strip_pair(const SpecTable& entry, EvalScope& scope, std::string_view key);
+Result<std::pair<double, double>> brand_strip_pair(const definition::SpecTable& entry, definition::EvalScope& scope, std::string_view key);
 
 }  // namespace kolvo::product

@@ -24,7 +24,7 @@ constexpr double kLineGap = 0.35;
 constexpr double kRowGap = 1.5;
 
 double line_width_at_one(std::string_view line) {
-  return LineText(line, 1.0, mark_base::line_font()).advance_width(1.0);
+  return definition::LineText(line, 1.0, mark_base::line_font()).advance_width(1.0);
 }
 
 // The white-space separated words of an already trimmed text.
@@ -150,7 +150,7 @@ Result<mark_base::ArtRecord> centred_lines_block(const std::vector<std::string>&
   double y = top;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) y -= kLineGap * h;
-    const double w = LineText(lines[i], 1.0, font).advance_width(h);
+    const double w = definition::LineText(lines[i], 1.0, font).advance_width(h);
     KOLVO_TRY(std::vector<mark_base::GlyphGroup> strokes, mark_base::stroke_text_within(font, lines[i], cx - w / 2, y, h, work));
     const mark_base::ArtRecord line = mark_base::flatten_glyph_paths(strokes);
     art = mark_base::append_path_set(art, line);

@@ -34,19 +34,19 @@ Result<std::vector<EdgeMark>> dip_sides(double depth, Point from, Point to, Poin
 
 }  // namespace
 
-Result<std::optional<LiftDips>> lift_dips_spec(EvalScope& scope, std::string_view part) {
-  const PartDef* def = part_def(scope.definition(), part);
+Result<std::optional<LiftDips>> lift_dips_spec(definition::EvalScope& scope, std::string_view part) {
+  const definition::PartDef* def = definition::part_def(scope.definition(), part);
   if (def == nullptr) return std::optional<LiftDips>();
   const auto entry = std::find_if(def->features.begin(), def->features.end(),
-                                  [](const SpecTable& feature) { return feature.name == "lift_dips"; });
+                                  [](const definition::SpecTable& feature) { return feature.name == "lift_dips"; });
   if (entry == def->features.end()) return std::optional<LiftDips>();
-  KOLVO_TRY(bool holds, eval_condition(scope, entry->when));
+  KOLVO_TRY(bool holds, definition::eval_condition(scope, entry->when));
   if (!holds) return std::optional<LiftDips>();
   const std::string name = std::string(part) + "." + entry->id.value_or("lift_dips") + ".count";
   KOLVO_TRY(double count, scope.number(name));
   LiftDips dips;
-  KOLVO_TRY(dips.count, whole_number_in_range(count));
-  KOLVO_TRY(dips.depth, spec_table_require_number(scope, *entry, "depth"));
+  KOLVO_TRY(dips.count, definition::whole_number_in_range(count));
+  KOLVO_TRY(dips.depth, definition::spec_table_require_number(scope, *entry, "depth"));
   return std::optional<LiftDips>(dips);
 }
 

@@ -24,7 +24,7 @@ struct LiftDips {
 // The part's first `lift_dips` feature: none without one or when its `when`
 // is false (later entries are never read); else the scope's whole number
 // "{part}.{id or lift_dips}.count" from 0 to 1000 and the entry's `depth`.
-Result<std::optional<LiftDips>> lift_dips_spec(EvalScope& scope, std::string_view part);
+Result<std::optional<LiftDips>> lift_dips_spec(definition::EvalScope& scope, std::string_view part);
 
 struct CoverSize {
   double length = 0.0;     // L, walls.inside_length

@@ -15,6 +15,10 @@
 #include "part/contour_builder.h"
 
 namespace kolvo::product {
+
+using definition::EvalScope;
+using definition::TomlValue;
+
 namespace {
 
 using geometry::EdgeArc;
@@ -23,13 +27,13 @@ using geometry::Polygon;
 using part::ContourBuilder;
 
 Result<double> number_of(EvalScope& scope, const TomlValue& value) {
-  KOLVO_TRY(ExprValue evaluated, eval_toml_value(scope, value));
-  if (!evaluated.is_num()) return fail(expected_number(evaluated));
+  KOLVO_TRY(definition::ExprValue evaluated, definition::eval_toml_value(scope, value));
+  if (!evaluated.is_num()) return fail(definition::expected_number(evaluated));
   return evaluated.as_num();
 }
 
 Result<bool> bool_of(EvalScope& scope, const TomlValue& value) {
-  KOLVO_TRY(ExprValue evaluated, eval_toml_value(scope, value));
+  KOLVO_TRY(definition::ExprValue evaluated, definition::eval_toml_value(scope, value));
   return mark::expect_bool(std::move(evaluated));
 }
 
@@ -40,7 +44,7 @@ Result<bool> optional_bool(EvalScope& scope, const TomlValue* value) {
 }
 
 Result<Polygon> rectangle_outline(EvalScope& scope, const TomlValue& outline, const TomlValue& size_value) {
-  KOLVO_TRY(ExprValue size, eval_toml_value(scope, size_value));
+  KOLVO_TRY(definition::ExprValue size, definition::eval_toml_value(scope, size_value));
   KOLVO_TRY(std::vector<double> size_numbers, mark::number_list(std::move(size)));
   if (size_numbers.size() != 2) return fail("a rectangle is a width and a height");
   const double w = size_numbers[0];
@@ -130,7 +134,7 @@ Result<MirroredSteps> read_mirrored_steps(EvalScope& scope, const TomlValue& pat
   for (const TomlValue& element : path.as_array()) {
     if (!element.is_table()) return fail("a step is a mapping");
     if (element.as_table().empty()) return fail("an empty step");
-    const TomlEntry& first = element.as_table().front();
+    const definition::TomlEntry& first = element.as_table().front();
     if (first.key == "line") {
       KOLVO_TRY(Point at, read_path_point(scope, &first.value));
       steps.records.emplace_back(at);
@@ -215,7 +219,7 @@ Result<Polygon> mirrored_outline(EvalScope& scope, const TomlValue& outline) {
 
 Result<geometry::Point> read_path_point(EvalScope& scope, const TomlValue* value) {
   if (value == nullptr) return fail("a path point is missing");
-  KOLVO_TRY(ExprValue evaluated, eval_toml_value(scope, *value));
+  KOLVO_TRY(definition::ExprValue evaluated, definition::eval_toml_value(scope, *value));
   KOLVO_TRY(std::vector<double> numbers, mark::number_list(std::move(evaluated)));
   if (numbers.size() != 2) return fail("a path point is two numbers");
   return Point{numbers[0], numbers[1]};
@@ -223,12 +227,12 @@ Result<geometry::Point> read_path_point(EvalScope& scope, const TomlValue* value
 
 Result<std::optional<OutlinePathStep>> read_path_step(EvalScope& scope, const TomlValue& element) {
   if (!element.is_table()) return fail("a step is a mapping");
-  const TomlTable& table = element.as_table();
+  const definition::TomlTable& table = element.as_table();
   if (const TomlValue* when = element.find("when")) {
     KOLVO_TRY(bool holds, bool_of(scope, *when));
     if (!holds) return std::optional<OutlinePathStep>();
   }
-  for (const TomlEntry& entry : table) {
+  for (const definition::TomlEntry& entry : table) {
     if (entry.key == "tab" || entry.key == "when") continue;
     return std::optional<OutlinePathStep>(OutlinePathStep{&table, entry.key, &entry.value});
   }

@@ -23,24 +23,24 @@ namespace kolvo::product {
 // One step of a free path as read: its own table (holding `tab` and `when`),
 // its kind key and the value under it.
 struct OutlinePathStep {
-  const TomlTable* table = nullptr;
+  const definition::TomlTable* table = nullptr;
   std::string kind;  // line, arc, or any other key (refused by the outline)
-  const TomlValue* argument = nullptr;
+  const definition::TomlValue* argument = nullptr;
 };
 
 // The closed outline, or the first failure. Reads the table and the scope and
 // changes neither (the scope's memo may fill).
-Result<geometry::Polygon> outline_from_steps(EvalScope& scope, const TomlValue& outline);
+Result<geometry::Polygon> outline_from_steps(definition::EvalScope& scope, const definition::TomlValue& outline);
 
 // A point of two numbers: "a path point is missing" for none, "expected a list
 // of numbers, got {}", "expected a number, got {}", "a path point is two
 // numbers".
-Result<geometry::Point> read_path_point(EvalScope& scope, const TomlValue* value);
+Result<geometry::Point> read_path_point(definition::EvalScope& scope, const definition::TomlValue* value);
 
 // One element of a free path: nothing when its `when` is false, else its kind
 // key (the first key other than `tab` and `when`) and value. Fails with "a step
 // is a mapping", "an empty step" or the condition's error. The kind is not
 // checked here.
-Result<std::optional<OutlinePathStep>> read_path_step(EvalScope& scope, const TomlValue& element);
+Result<std::optional<OutlinePathStep>> read_path_step(definition::EvalScope& scope, const definition::TomlValue& element);
 
 }  // namespace kolvo::product

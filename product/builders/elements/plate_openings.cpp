@@ -14,6 +14,9 @@
 #include "part/contour_builder.h"
 
 namespace kolvo::product {
+
+using definition::TomlValue;
+
 namespace {
 
 using geometry::EdgeArc;
@@ -26,7 +29,7 @@ bool is_text(const TomlValue* value, std::string_view text) {
   return value != nullptr && value->is_string() && value->as_string() == text;
 }
 
-const NamedJoint* find_joint(const Definition& definition, std::string_view kind, std::string_view key,
+const NamedJoint* find_joint(const definition::Definition& definition, std::string_view kind, std::string_view key,
                              std::string_view part_name) {
   for (const NamedJoint& joint : definition.joints) {
     if (joint.second.name == kind && is_text(joint.second.arg(key), part_name)) return &joint;
@@ -36,15 +39,15 @@ const NamedJoint* find_joint(const Definition& definition, std::string_view kind
 
 // A value of the nubs table: "nubs has no {key}" when it is absent (or nubs is
 // no table).
-Result<ExprValue> nub_value(EvalScope& scope, const TomlValue& nubs, std::string_view key) {
+Result<definition::ExprValue> nub_value(definition::EvalScope& scope, const TomlValue& nubs, std::string_view key) {
   const TomlValue* value = nubs.is_table() ? nubs.find(key) : nullptr;
   if (value == nullptr) return fail("nubs has no " + std::string(key));
-  return eval_toml_value(scope, *value);
+  return definition::eval_toml_value(scope, *value);
 }
 
-Result<double> nub_number(EvalScope& scope, const TomlValue& nubs, std::string_view key) {
-  KOLVO_TRY(ExprValue value, nub_value(scope, nubs, key));
-  if (!value.is_num()) return fail(expected_number(value));
+Result<double> nub_number(definition::EvalScope& scope, const TomlValue& nubs, std::string_view key) {
+  KOLVO_TRY(definition::ExprValue value, nub_value(scope, nubs, key));
+  if (!value.is_num()) return fail(definition::expected_number(value));
   return value.as_num();
 }
 
@@ -58,18 +61,18 @@ struct Relief {
   double half_run = 0.0;    // ℓ
 };
 
-Result<std::optional<Relief>> tab_relief(EvalScope& scope, const SpecTable& opening, double side, double nub_width) {
+Result<std::optional<Relief>> tab_relief(definition::EvalScope& scope, const definition::SpecTable& opening, double side, double nub_width) {
   const TomlValue* clear_of = opening.arg("clear_of");
   if (clear_of == nullptr || !clear_of->is_string()) return std::optional<Relief>();
   const std::string& other = clear_of->as_string();
   const NamedJoint* joint = find_tab_mortise_from(scope.definition(), other);
   if (joint == nullptr) return fail("no tab_mortise from " + other);
   KOLVO_TRY(double flats, scope.number(other + ".flats"));
-  KOLVO_TRY(double tab_length, spec_table_require_number(scope, joint->second, "tab_length"));
+  KOLVO_TRY(double tab_length, definition::spec_table_require_number(scope, joint->second, "tab_length"));
   KOLVO_TRY(double apothem, scope.number("walls.apothem"));
-  KOLVO_TRY(double offset, spec_table_require_number(scope, opening, "offset"));
-  KOLVO_TRY(double tab_width, spec_table_require_number(scope, joint->second, "tab_width"));
-  KOLVO_TRY(double gap, spec_table_require_number(scope, opening, "clear_gap"));
+  KOLVO_TRY(double offset, definition::spec_table_require_number(scope, opening, "offset"));
+  KOLVO_TRY(double tab_width, definition::spec_table_require_number(scope, joint->second, "tab_width"));
+  KOLVO_TRY(double gap, definition::spec_table_require_number(scope, opening, "clear_gap"));
   Relief relief;
   relief.half_width = tab_width / 2.0 + 0.5;
   relief.inside = apothem + offset - (flats + tab_length);
@@ -81,28 +84,28 @@ Result<std::optional<Relief>> tab_relief(EvalScope& scope, const SpecTable& open
 }
 
 // The entry's id, "opening" unless it is a text.
-std::string opening_id(const TomlTable& entry) {
-  const TomlValue* id = table_entry(entry, "id");
+std::string opening_id(const definition::TomlTable& entry) {
+  const TomlValue* id = definition::table_entry(entry, "id");
   return id != nullptr && id->is_string() ? id->as_string() : "opening";
 }
 
-Result<Polygon> capture_shape(EvalScope& scope, std::string_view part_name, const TomlTable& entry,
-                              const SpecTable& capture, double flats) {
-  const TomlValue* round_value = table_entry(entry, "round");
+Result<Polygon> capture_shape(definition::EvalScope& scope, std::string_view part_name, const definition::TomlTable& entry,
+                              const definition::SpecTable& capture, double flats) {
+  const TomlValue* round_value = definition::table_entry(entry, "round");
   if (round_value == nullptr) return fail(std::string(part_name) + ": no round");
-  KOLVO_TRY(ExprValue round, eval_toml_value(scope, *round_value));
-  if (!round.is_num()) return fail(expected_number(round));
+  KOLVO_TRY(definition::ExprValue round, definition::eval_toml_value(scope, *round_value));
+  if (!round.is_num()) return fail(definition::expected_number(round));
   const TomlValue* heads = capture.arg("heads");
   if (heads == nullptr || !heads->is_string()) return fail("capture has no heads");
-  const SpecTable* slide = spec_table(scope.definition(), heads->as_string());
+  const definition::SpecTable* slide = definition::spec_table(scope.definition(), heads->as_string());
   if (slide == nullptr) return fail("no joint " + heads->as_string());
-  KOLVO_TRY(TSlideFoot standard, t_slide_spec(scope, *slide));
+  KOLVO_TRY(definition::TSlideFoot standard, definition::t_slide_spec(scope, *slide));
   KOLVO_TRY(std::vector<std::string> sides, scope.wall_sides());
   const TomlValue* named = slide->arg("heads");
   std::vector<double> widths;
   for (const std::string& side : sides) {
     if (named != nullptr && named->is_table() && named->find(side) != nullptr) {
-      KOLVO_TRY(TSlideFoot head, t_slide_head(scope, *slide, side));
+      KOLVO_TRY(definition::TSlideFoot head, definition::t_slide_head(scope, *slide, side));
       widths.push_back(head.head_width);
     } else {
       widths.push_back(standard.head_width);
@@ -112,8 +115,8 @@ Result<Polygon> capture_shape(EvalScope& scope, std::string_view part_name, cons
   KOLVO_TRY(double fit, scope.number("fit.slide"));
   KOLVO_TRY(double corner_radius, scope.number("corner_radius"));
   CaptureLugSpec spec;
-  KOLVO_TRY(spec.nub_width, spec_table_require_number(scope, capture, "nub_width"));
-  KOLVO_TRY(spec.nub_height, spec_table_require_number(scope, capture, "nub_height"));
+  KOLVO_TRY(spec.nub_width, definition::spec_table_require_number(scope, capture, "nub_width"));
+  KOLVO_TRY(spec.nub_height, definition::spec_table_require_number(scope, capture, "nub_height"));
   spec.flats = flats;
   spec.corner_radius = corner_radius;
   spec.reach = t + flats + fit * 0.5;
@@ -121,16 +124,16 @@ Result<Polygon> capture_shape(EvalScope& scope, std::string_view part_name, cons
   return capture_opening(scope, flats, round.as_num(), widths, spec);
 }
 
-Result<Polygon> opening_shape(EvalScope& scope, std::string_view part_name, const TomlTable& entry, bool face_up) {
+Result<Polygon> opening_shape(definition::EvalScope& scope, std::string_view part_name, const definition::TomlTable& entry, bool face_up) {
   const std::string name = std::string(part_name) + "." + opening_id(entry);
-  KOLVO_TRY(WallRing ring, scope.wall_ring());
+  KOLVO_TRY(definition::WallRing ring, scope.wall_ring());
   KOLVO_TRY(double flats, scope.number(name + ".flats"));
   KOLVO_TRY(double round, scope.number(name + ".corner_radius"));
   if (std::optional<NamedJoint> capture = find_capture_joint(scope.definition(), part_name)) {
     return capture_shape(scope, part_name, entry, capture->second, flats);
   }
-  if (is_text(table_entry(entry, "corners"), "sharp")) {
-    KOLVO_TRY(SpecTable opening, SpecTable::from_pairs("opening", entry));
+  if (is_text(definition::table_entry(entry, "corners"), "sharp")) {
+    KOLVO_TRY(definition::SpecTable opening, definition::SpecTable::from_pairs("opening", entry));
     const double rotation = -180.0 / ring.sides - 90.0;
     KOLVO_TRY(Polygon corners, regular_polygon(ring.sides, 0.0, 0.0, 2.0 * flats, rotation));
     return nubbed_opening(scope, corners.vertices(), opening);
@@ -140,20 +143,20 @@ Result<Polygon> opening_shape(EvalScope& scope, std::string_view part_name, cons
 
 }  // namespace
 
-std::optional<NamedJoint> find_capture_joint(const Definition& definition, std::string_view part_name) {
+std::optional<NamedJoint> find_capture_joint(const definition::Definition& definition, std::string_view part_name) {
   if (const NamedJoint* joint = find_joint(definition, "capture", "part", part_name)) return *joint;
   return std::nullopt;
 }
 
-const NamedJoint* find_tab_mortise_from(const Definition& definition, std::string_view part_name) {
+const NamedJoint* find_tab_mortise_from(const definition::Definition& definition, std::string_view part_name) {
   return find_joint(definition, "tab_mortise", "from", part_name);
 }
 
-Result<Polygon> nubbed_opening(EvalScope& scope, std::span<const Point> corners, const SpecTable& opening) {
+Result<Polygon> nubbed_opening(definition::EvalScope& scope, std::span<const Point> corners, const definition::SpecTable& opening) {
   if (corners.size() < 2) return fail("a plan has corners");
   const TomlValue* nubs = opening.arg("nubs");
   if (nubs == nullptr) return fail("no nubs");
-  KOLVO_TRY(ExprValue at, nub_value(scope, *nubs, "at"));
+  KOLVO_TRY(definition::ExprValue at, nub_value(scope, *nubs, "at"));
   KOLVO_TRY(std::vector<double> shares, mark::number_list(std::move(at)));
   if (shares.size() != 2) return fail("nubs.at takes two shares of a side");
   KOLVO_TRY(double width, nub_number(scope, *nubs, "width"));
@@ -191,11 +194,11 @@ Result<Polygon> nubbed_opening(EvalScope& scope, std::span<const Point> corners,
   return ContourBuilder::close(std::move(contour));
 }
 
-Result<PartGeometry> add_plate_openings(PartGeometry part, EvalScope& scope, std::string_view part_name,
+Result<PartGeometry> add_plate_openings(PartGeometry part, definition::EvalScope& scope, std::string_view part_name,
                                         bool face_up) {
-  const PartDef* def = part_def(scope.definition(), part_name);
+  const definition::PartDef* def = definition::part_def(scope.definition(), part_name);
   if (def == nullptr) return part;
-  for (const TomlTable& entry : def->openings) {
+  for (const definition::TomlTable& entry : def->openings) {
     KOLVO_TRY(Polygon opening, opening_shape(scope, part_name, entry, face_up));
     part = add_polygons(std::move(part), {opening}, "", 0, 0);
     part.windows.push_back(std::move(opening));

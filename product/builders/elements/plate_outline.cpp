@@ -25,8 +25,8 @@ struct PlateRing {
   double round = 0.0;
 };
 
-Result<PlateRing> plate_ring(EvalScope& scope, std::string_view part_name) {
-  KOLVO_TRY(WallRing ring, scope.wall_ring());
+Result<PlateRing> plate_ring(definition::EvalScope& scope, std::string_view part_name) {
+  KOLVO_TRY(definition::WallRing ring, scope.wall_ring());
   KOLVO_TRY(double flats, scope.number(std::string(part_name) + ".flats"));
   KOLVO_TRY(double round, scope.number(std::string(part_name) + ".corner_radius"));
   return PlateRing{ring.sides, flats, round};
@@ -40,22 +40,22 @@ Point rotated(double angle, Point p) {
 
 }  // namespace
 
-Result<TabRingSpec> tab_ring_spec(EvalScope& scope, std::string_view part_name, const NamedJoint& joint,
+Result<TabRingSpec> tab_ring_spec(definition::EvalScope& scope, std::string_view part_name, const NamedJoint& joint,
                                   double round) {
   TabRingSpec spec;
-  if (const PartDef* def = part_def(scope.definition(), part_name)) {
-    for (const SpecTable& feature : def->features) {
+  if (const definition::PartDef* def = definition::part_def(scope.definition(), part_name)) {
+    for (const definition::SpecTable& feature : def->features) {
       if (feature.name != "ribs") continue;
       spec.ribs = true;
-      KOLVO_TRY(spec.rib_width, spec_table_require_number(scope, feature, "width"));
-      KOLVO_TRY(spec.rib_height, spec_table_require_number(scope, feature, "height"));
+      KOLVO_TRY(spec.rib_width, definition::spec_table_require_number(scope, feature, "width"));
+      KOLVO_TRY(spec.rib_height, definition::spec_table_require_number(scope, feature, "height"));
       break;
     }
   }
   KOLVO_TRY(spec.flats, scope.number(std::string(part_name) + ".flats"));
   spec.round = round;
-  KOLVO_TRY(spec.tab_width, spec_table_require_number(scope, joint.second, "tab_width"));
-  KOLVO_TRY(spec.tab_length, spec_table_require_number(scope, joint.second, "tab_length"));
+  KOLVO_TRY(spec.tab_width, definition::spec_table_require_number(scope, joint.second, "tab_width"));
+  KOLVO_TRY(spec.tab_length, definition::spec_table_require_number(scope, joint.second, "tab_length"));
   KOLVO_TRY(spec.root_run, scope.number(joint.first + ".root_run"));
   KOLVO_TRY(spec.corner_radius, scope.number("corner_radius"));
   return spec;
@@ -113,12 +113,12 @@ std::vector<EdgeMark> straight_edge_marks(const Polygon& outline) {
   return marks;
 }
 
-Result<Polygon> plain_plate_outline(EvalScope& scope, std::string_view part_name, bool face_up) {
+Result<Polygon> plain_plate_outline(definition::EvalScope& scope, std::string_view part_name, bool face_up) {
   KOLVO_TRY(PlateRing ring, plate_ring(scope, part_name));
   return ring_polygon(ring.sides, ring.flats, ring.round, face_up);
 }
 
-Result<Polygon> lobed_plate_outline(EvalScope& scope, std::string_view part_name, double lobe, bool face_up) {
+Result<Polygon> lobed_plate_outline(definition::EvalScope& scope, std::string_view part_name, double lobe, bool face_up) {
   KOLVO_TRY(PlateRing ring, plate_ring(scope, part_name));
   return lobed_ring_outline(ring.sides, ring.flats, ring.round, lobe, face_up);
 }

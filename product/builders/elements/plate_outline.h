@@ -24,7 +24,7 @@ namespace kolvo::product {
 // (width, height), {part}.flats, the joint's tab_width and tab_length,
 // {joint}.root_run and corner_radius. Without a ribs feature (or a part
 // definition) the ribs are off and both rib values 0.
-Result<TabRingSpec> tab_ring_spec(EvalScope& scope, std::string_view part_name, const NamedJoint& joint, double round);
+Result<TabRingSpec> tab_ring_spec(definition::EvalScope& scope, std::string_view part_name, const NamedJoint& joint, double round);
 
 // The lobed outline of an n-sided ring: every side keeps a flat 0.32 of the
 // plain polygon's side long in its middle, and every corner becomes two arcs
@@ -43,10 +43,10 @@ std::vector<part::EdgeMark> straight_edge_marks(const geometry::Polygon& outline
 
 // The plain outline of the plate `part_name`: the ring polygon of the walls'
 // ring with {part}.flats and {part}.corner_radius, mirrored when `face_up`.
-Result<geometry::Polygon> plain_plate_outline(EvalScope& scope, std::string_view part_name, bool face_up);
+Result<geometry::Polygon> plain_plate_outline(definition::EvalScope& scope, std::string_view part_name, bool face_up);
 
 // The lobed outline of the plate `part_name` with lobes `lobe` high.
-Result<geometry::Polygon> lobed_plate_outline(EvalScope& scope, std::string_view part_name, double lobe,
+Result<geometry::Polygon> lobed_plate_outline(definition::EvalScope& scope, std::string_view part_name, double lobe,
                                               bool face_up);
 
 }  // namespace kolvo::product

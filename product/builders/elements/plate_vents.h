@@ -19,6 +19,6 @@ namespace kolvo::product {
 // a hole under "vent" (tokens 0). Fails with "{} has no {}" (vent_slots and
 // the key), "between takes two distances", "height must be > 0, got {}" and
 // the messages of the values and the walls' ring read.
-Result<part::PartGeometry> add_plate_vent_slots(part::PartGeometry part, EvalScope& scope, std::string_view part_name);
+Result<part::PartGeometry> add_plate_vent_slots(part::PartGeometry part, definition::EvalScope& scope, std::string_view part_name);
 
 }  // namespace kolvo::product

@@ -7,29 +7,29 @@
 
 namespace kolvo::product {
 
-Result<PrismFace> frustum_face(EvalScope& scope, std::string_view part_name) {
-  const PartDef* def = part_def(scope.definition(), part_name);
+Result<PrismFace> frustum_face(definition::EvalScope& scope, std::string_view part_name) {
+  const definition::PartDef* def = definition::part_def(scope.definition(), part_name);
   if (def == nullptr || !def->frustum) return fail(std::string(part_name) + " is not part of a prism");
-  KOLVO_TRY(SpecTable section, SpecTable::from_pairs("frustum", *def->frustum));
+  KOLVO_TRY(definition::SpecTable section, definition::SpecTable::from_pairs("frustum", *def->frustum));
   PrismFace face;
   KOLVO_TRY(face.t, scope.number("t"));
   KOLVO_TRY(face.tool, scope.number("tool"));
-  KOLVO_TRY(face.face, spec_table_require_number(scope, section, "face"));
-  KOLVO_TRY(face.length, spec_table_require_number(scope, section, "length"));
+  KOLVO_TRY(face.face, definition::spec_table_require_number(scope, section, "face"));
+  KOLVO_TRY(face.length, definition::spec_table_require_number(scope, section, "length"));
   KOLVO_TRY(face.role, prism_part_role(section));
   face.cut = scope.cut_params();
   return face;
 }
 
-Result<PrismRole> prism_part_role(const SpecTable& section) {
-  const TomlValue* role = section.arg("role");
+Result<PrismRole> prism_part_role(const definition::SpecTable& section) {
+  const definition::TomlValue* role = section.arg("role");
   if (role != nullptr && role->is_string()) {
     if (role->as_string() == "plate") {
-      const TomlValue* far = section.arg("far");
+      const definition::TomlValue* far = section.arg("far");
       return PrismRole{PrismPlate{far != nullptr && far->is_boolean() && far->as_boolean()}};
     }
     if (role->as_string() == "wall") {
-      const TomlValue* index = section.arg("index");
+      const definition::TomlValue* index = section.arg("index");
       if (index != nullptr && index->is_integer() && index->as_integer() >= 0 && index->as_integer() <= 2) {
         return PrismRole{PrismWall{static_cast<int>(index->as_integer())}};
       }

@@ -30,7 +30,7 @@ using PrismRole = std::variant<PrismWall, PrismPlate>;
 
 struct PrismFace {
   PrismRole role;
-  CutParams cut;       // the scope's, copied whole
+  definition::CutParams cut;       // the scope's, copied whole
   double t = 0.0;      // board thickness, the scope's `t`
   double tool = 0.0;   // cutter diameter, the scope's `tool`
   double face = 0.0;   // the face's width, mm
@@ -47,13 +47,13 @@ struct PrismField {
 // The part's face: "{part} is not part of a prism" without a definition or a
 // `frustum` section (before any number is read); then `t`, `tool`, `face` and
 // `length` ("frustum has no face"), then the role.
-Result<PrismFace> frustum_face(EvalScope& scope, std::string_view part_name);
+Result<PrismFace> frustum_face(definition::EvalScope& scope, std::string_view part_name);
 
 // `role`, `index` and `far` as literal TOML values, never evaluated: the string
 // "plate" (far only when a TOML boolean true), or "wall" with an integer index
 // 0 to 2 ("a prism face has an index 0, 1 or 2"); anything else fails with "a
 // prism part is a wall or a plate".
-Result<PrismRole> prism_part_role(const SpecTable& section);
+Result<PrismRole> prism_part_role(const definition::SpecTable& section);
 
 // A wall's field: its long edges inset by the joint's depth (t·√3 or t/√3 by
 // the wall's index) plus a web, its ends by the end allowance; a plate fails

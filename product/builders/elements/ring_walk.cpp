@@ -104,8 +104,8 @@ ContourBuilder append_root_filleted_tab(ContourBuilder builder, const TabRingSpe
   return builder;
 }
 
-Result<Polygon> tabbed_plate_outline(const TabRingSpec& spec, EvalScope& scope) {
-  KOLVO_TRY(WallRing ring, scope.wall_ring());
+Result<Polygon> tabbed_plate_outline(const TabRingSpec& spec, definition::EvalScope& scope) {
+  KOLVO_TRY(definition::WallRing ring, scope.wall_ring());
   const std::uint32_t n = ring.sides;
   if (n == 0) return fail("a ring has sides");
   const double b = spec.tab_width / 2.0;

@@ -88,7 +88,7 @@ struct TabRingSpec {
 // back unchanged) with a root-filleted tab in the middle of every side and,
 // where L − (tab_width / 2 + root_run) ≥ rib_width + 1, a circular rib on each
 // side of it halfway out. Drawn face down.
-Result<geometry::Polygon> tabbed_plate_outline(const TabRingSpec& spec, EvalScope& scope);
+Result<geometry::Polygon> tabbed_plate_outline(const TabRingSpec& spec, definition::EvalScope& scope);
 
 // One tab of the spec at the middle of the side, with a clockwise fillet at
 // each root. Never fails itself; the builder carries any error.

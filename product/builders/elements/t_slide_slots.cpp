@@ -30,34 +30,34 @@ struct SlideValues {
   std::vector<double> centres;
 };
 
-Result<SlideValues> slide_values(EvalScope& scope, const NamedJoint& joint) {
+Result<SlideValues> slide_values(definition::EvalScope& scope, const NamedJoint& joint) {
   SlideValues values;
   KOLVO_TRY(values.t, scope.number("t"));
-  KOLVO_TRY(values.fit, slide_fit(scope, joint.second));
+  KOLVO_TRY(values.fit, definition::slide_fit(scope, joint.second));
   KOLVO_TRY(values.slide, scope.number(joint.first + ".slide"));
   KOLVO_TRY(values.turn, scope.number(joint.first + ".turn"));
-  KOLVO_TRY(values.grip, spec_table_number(scope, joint.second, "grip", 0.0));
-  KOLVO_TRY(ExprValue centres, scope.resolve(joint.first + ".centres"));
+  KOLVO_TRY(values.grip, definition::spec_table_number(scope, joint.second, "grip", 0.0));
+  KOLVO_TRY(definition::ExprValue centres, scope.resolve(joint.first + ".centres"));
   KOLVO_TRY(values.centres, mark::number_list(std::move(centres)));
   return values;
 }
 
-Result<TSlideFoot> side_head(EvalScope& scope, const SpecTable& joint, const std::string& side) {
-  const TomlValue* heads = joint.arg("heads");
+Result<definition::TSlideFoot> side_head(definition::EvalScope& scope, const definition::SpecTable& joint, const std::string& side) {
+  const definition::TomlValue* heads = joint.arg("heads");
   if (heads != nullptr && heads->is_table() && heads->find(side) != nullptr) {
-    return t_slide_head(scope, joint, side);
+    return definition::t_slide_head(scope, joint, side);
   }
-  return t_slide_spec(scope, joint);
+  return definition::t_slide_spec(scope, joint);
 }
 
 Point mirrored(Point p) { return {p.x, -p.y}; }
 
 }  // namespace
 
-std::vector<NamedJoint> t_slide_joints_into(const Definition& definition, std::string_view part_name) {
+std::vector<NamedJoint> t_slide_joints_into(const definition::Definition& definition, std::string_view part_name) {
   std::vector<NamedJoint> joints;
   for (const NamedJoint& joint : definition.joints) {
-    const TomlValue* into = joint.second.arg("into");
+    const definition::TomlValue* into = joint.second.arg("into");
     if (joint.second.name == "t_slide" && into != nullptr && into->is_string() && into->as_string() == part_name) {
       joints.push_back(joint);
     }
@@ -65,20 +65,20 @@ std::vector<NamedJoint> t_slide_joints_into(const Definition& definition, std::s
   return joints;
 }
 
-Result<std::vector<TSlideSlot>> t_slide_slots(EvalScope& scope, const NamedJoint& joint, bool face_up) {
-  KOLVO_TRY(WallRing ring, scope.wall_ring());
+Result<std::vector<TSlideSlot>> t_slide_slots(definition::EvalScope& scope, const NamedJoint& joint, bool face_up) {
+  KOLVO_TRY(definition::WallRing ring, scope.wall_ring());
   KOLVO_TRY(std::vector<std::string> sides, scope.wall_sides());
   KOLVO_TRY(SlideValues v, slide_values(scope, joint));
   const std::uint32_t n = ring.sides;
   const std::size_t treated = std::min<std::size_t>(sides.size(), n);
   const double wall = ring.cut.material_thickness;
   const double corner_distance = ring.apothem / std::cos(std::numbers::pi / n);
-  const double side_length = ring_side(ring.apothem, n);
-  const double corner_loss = ring_reach(ring);  // what a wall of that thickness loses at a corner
+  const double side_length = definition::ring_side(ring.apothem, n);
+  const double corner_loss = definition::ring_reach(ring);  // what a wall of that thickness loses at a corner
 
   std::vector<TSlideSlot> slots;
   for (std::size_t i = 0; i < treated; ++i) {
-    KOLVO_TRY(TSlideFoot head, side_head(scope, joint.second, sides[i]));
+    KOLVO_TRY(definition::TSlideFoot head, side_head(scope, joint.second, sides[i]));
     double lean = 0.0;    // β
     double length = 0.0;  // L, the part of the head that passes the plate leaning
     if (v.turn > 0.0) {

@@ -33,7 +33,7 @@ struct TSlideSlot {
 
 // Copies of every joint of kind `t_slide` whose `into` is the literal text
 // `part_name`, in definition order; their `when` is not looked at.
-std::vector<NamedJoint> t_slide_joints_into(const Definition& definition, std::string_view part_name);
+std::vector<NamedJoint> t_slide_joints_into(const definition::Definition& definition, std::string_view part_name);
 
 // The slots of one t_slide joint, side by side round the ring (the first
 // min(wall sides, ring sides) sides) and along a side in the order of the
@@ -44,6 +44,6 @@ std::vector<NamedJoint> t_slide_joints_into(const Definition& definition, std::s
 // nothing of the head under the plate at fit {}", "a grip of {} mm is not
 // within the round {}" and the messages of the values, heads and rounding
 // read; nothing partial is returned.
-Result<std::vector<TSlideSlot>> t_slide_slots(EvalScope& scope, const NamedJoint& joint, bool face_up);
+Result<std::vector<TSlideSlot>> t_slide_slots(definition::EvalScope& scope, const NamedJoint& joint, bool face_up);
 
 }  // namespace kolvo::product

@@ -34,18 +34,18 @@ struct TextPlacement {
 // before anything is placed), in the order written; unchanged for a part with
 // no definition or no text marks. `mirrored` reflects corner and side places
 // across the x axis (a plate built face up).
-Result<part::PartGeometry> add_text_marks(part::PartGeometry part, EvalScope& scope, std::string_view part_name, bool mirrored);
+Result<part::PartGeometry> add_text_marks(part::PartGeometry part, definition::EvalScope& scope, std::string_view part_name, bool mirrored);
 
 // The entry's line font: the default without `font`; "text font is {}, not a
 // name" for a value that is not a text; the font lookup's refusal otherwise.
-Result<const mark_base::LineFont*> text_mark_font(const SpecTable& entry, EvalScope& scope);
+Result<const mark_base::LineFont*> text_mark_font(const definition::SpecTable& entry, definition::EvalScope& scope);
 
 // The run fitted into the placement: scaled to the height, or smaller so that
 // its width is the length, centred on `at` and turned to `up`. A run that
 // needs room (not empty) where the length is 0 or less fails, naming the text
 // and the room, rather than being flipped or collapsed. The points drawn are
 // taken from `work`, so one mark placed at many places is bounded as one text.
-Result<part::PartGeometry> place_text_mark(part::PartGeometry part, const LineText& run, const TextPlacement& placement,
+Result<part::PartGeometry> place_text_mark(part::PartGeometry part, const definition::LineText& run, const TextPlacement& placement,
                                      mark_base::TextWork& work);
 
 }  // namespace kolvo::product

@@ -110,7 +110,7 @@ Result<std::optional<NumberLabel>> label_on_mate(const TabSlotMate& mate, const 
   }
   if (!widest) return std::optional<NumberLabel>();
   const std::string text = std::to_string(number);
-  const double unit_width = LineText(text, 1.0, mark_base::line_font()).advance_width(1.0);
+  const double unit_width = definition::LineText(text, 1.0, mark_base::line_font()).advance_width(1.0);
   const double height = std::min({0.7 * (widest->max_x - widest->min_x) / unit_width,
                                   0.7 * (widest->max_y - widest->min_y), kMaxHeight});
   if (!(height >= kMinHeight)) return std::optional<NumberLabel>();

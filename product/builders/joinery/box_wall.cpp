@@ -109,7 +109,7 @@ Result<geometry::Polygon> splice_notches(const geometry::Polygon& outline, const
 
 }  // namespace
 
-Result<geometry::Polygon> box_wall_finger_outline(double length, double height, bool even, const CutParams& cut,
+Result<geometry::Polygon> box_wall_finger_outline(double length, double height, bool even, const definition::CutParams& cut,
                                                   std::uint32_t fingers) {
   // Edges of Polygon::rect: 1 up the right end, 3 down the left end. The left
   // end is cut first so that the right end keeps its index.
@@ -124,39 +124,39 @@ Result<geometry::Polygon> box_wall_finger_outline(double length, double height, 
   return cut_finger_joint(left, kRightEnd, even, cut, count, depth);
 }
 
-Result<std::vector<SpecTable>> part_features_of_kind(EvalScope& scope, std::string_view part, std::string_view kind) {
-  std::vector<SpecTable> found;
-  const PartDef* def = part_def(scope.definition(), part);
+Result<std::vector<definition::SpecTable>> part_features_of_kind(definition::EvalScope& scope, std::string_view part, std::string_view kind) {
+  std::vector<definition::SpecTable> found;
+  const definition::PartDef* def = definition::part_def(scope.definition(), part);
   if (def == nullptr) return found;
-  for (const SpecTable& feature : def->features) {
+  for (const definition::SpecTable& feature : def->features) {
     if (feature.name != kind) continue;
-    KOLVO_TRY(bool enabled, eval_condition(scope, feature.when));
+    KOLVO_TRY(bool enabled, definition::eval_condition(scope, feature.when));
     if (enabled) found.push_back(feature);
   }
   return found;
 }
 
-Result<bool> joint_lists_side(EvalScope& scope, const SpecTable& joint, std::uint32_t side) {
-  const TomlValue* sides = joint.arg("sides");
+Result<bool> joint_lists_side(definition::EvalScope& scope, const definition::SpecTable& joint, std::uint32_t side) {
+  const definition::TomlValue* sides = joint.arg("sides");
   if (sides == nullptr || !sides->is_array()) return false;
-  for (const TomlValue& element : sides->as_array()) {
-    KOLVO_TRY(ExprValue value, eval_toml_value(scope, element));
+  for (const definition::TomlValue& element : sides->as_array()) {
+    KOLVO_TRY(definition::ExprValue value, definition::eval_toml_value(scope, element));
     if (!value.is_num()) return fail("expected a number, got " + value.to_text());
-    KOLVO_TRY(std::uint32_t index, whole_number_in_range(value.as_num()));
+    KOLVO_TRY(std::uint32_t index, definition::whole_number_in_range(value.as_num()));
     if (index == side) return true;
   }
   return false;
 }
 
-Result<CrownSpec> read_crown_spec(EvalScope& scope, std::string_view part, std::uint32_t side, double length) {
-  KOLVO_TRY(std::vector<SpecTable> crowns, part_features_of_kind(scope, part, "crown"));
-  KOLVO_TRY(std::vector<SpecTable> indents, part_features_of_kind(scope, part, "crown_indent"));
+Result<CrownSpec> read_crown_spec(definition::EvalScope& scope, std::string_view part, std::uint32_t side, double length) {
+  KOLVO_TRY(std::vector<definition::SpecTable> crowns, part_features_of_kind(scope, part, "crown"));
+  KOLVO_TRY(std::vector<definition::SpecTable> indents, part_features_of_kind(scope, part, "crown_indent"));
   if (crowns.empty() != indents.empty()) return fail(std::string(part) + ": a crown and its indent are cut together");
   CrownSpec spec;
   if (!crowns.empty()) {
-    KOLVO_TRY(double width, spec_table_require_number(scope, crowns.front(), "width"));
-    KOLVO_TRY(double height, spec_table_require_number(scope, crowns.front(), "height"));
-    KOLVO_TRY(double fit, spec_table_require_number(scope, indents.front(), "fit"));
+    KOLVO_TRY(double width, definition::spec_table_require_number(scope, crowns.front(), "width"));
+    KOLVO_TRY(double height, definition::spec_table_require_number(scope, crowns.front(), "height"));
+    KOLVO_TRY(double fit, definition::spec_table_require_number(scope, indents.front(), "fit"));
     const double half = width / 2;
     KOLVO_TRY(ArcRise indent, arc_from_half_and_height(half, height, fit));
     spec.has_crown = true;
@@ -167,11 +167,11 @@ Result<CrownSpec> read_crown_spec(EvalScope& scope, std::string_view part, std::
   }
   for (const auto& [name, joint] : scope.definition().joints) {
     if (joint.name != "edge_notch") continue;
-    KOLVO_TRY(bool enabled, eval_condition(scope, joint.when));
+    KOLVO_TRY(bool enabled, definition::eval_condition(scope, joint.when));
     if (!enabled) continue;
     KOLVO_TRY(bool listed, joint_lists_side(scope, joint, side));
     if (!listed) continue;
-    KOLVO_TRY(double tab_width, spec_table_require_number(scope, joint, "tab_width"));
+    KOLVO_TRY(double tab_width, definition::spec_table_require_number(scope, joint, "tab_width"));
     KOLVO_TRY(double notch_width, scope.number(name + ".notch_width"));
     spec.has_notches = true;
     spec.tab_width = tab_width;

@@ -27,7 +27,7 @@ namespace kolvo::product {
 // What the wall panel builder hands the outline step of a box wall.
 struct WallSpec {
   double height = 0.0;
-  CutParams cut;
+  definition::CutParams cut;
   std::uint32_t fingers = 1;  // the corner finger count, always odd
   std::uint8_t face = 2;      // the part record's face byte
 };
@@ -47,22 +47,22 @@ struct CrownSpec {
 // from x = t to L − t, fingers on both upright edges (depth t less the tab
 // recess), grown at the bottom corners of even walls and interlocking with the
 // odd ones. Fails with the finger cutter's messages.
-Result<geometry::Polygon> box_wall_finger_outline(double length, double height, bool even, const CutParams& cut,
+Result<geometry::Polygon> box_wall_finger_outline(double length, double height, bool even, const definition::CutParams& cut,
                                                   std::uint32_t fingers);
 
 // The part's `features` of that kind whose `when` holds, copied in order;
 // empty for a part the definition lacks.
-Result<std::vector<SpecTable>> part_features_of_kind(EvalScope& scope, std::string_view part, std::string_view kind);
+Result<std::vector<definition::SpecTable>> part_features_of_kind(definition::EvalScope& scope, std::string_view part, std::string_view kind);
 
 // Whether the joint's `sides` list names side a; false without a list. Fails
 // with "expected a number, got {}" or "{} is not a whole number from 0 to
 // 1000" for the elements it examines before a match.
-Result<bool> joint_lists_side(EvalScope& scope, const SpecTable& joint, std::uint32_t side);
+Result<bool> joint_lists_side(definition::EvalScope& scope, const definition::SpecTable& joint, std::uint32_t side);
 
 // The crown, indent and cover notches of the part at side a of length L.
 // Fails with "{part}: a crown and its indent are cut together", "half and
 // height must be > 0", or the readers' messages.
-Result<CrownSpec> read_crown_spec(EvalScope& scope, std::string_view part, std::uint32_t side, double length);
+Result<CrownSpec> read_crown_spec(definition::EvalScope& scope, std::string_view part, std::uint32_t side, double length);
 
 // The new part record of the wall: the finger outline with the crown and its
 // indent spliced in (or the cover notches, which a crowned top edge has no

@@ -32,11 +32,11 @@ Result<PartGeometry> add_flagged_pocket(PartGeometry part, double x, double y, d
   return part;
 }
 
-Result<PartGeometry> cut_bottom_slots(EvalScope& scope, PartGeometry part, const std::string& joint,
+Result<PartGeometry> cut_bottom_slots(definition::EvalScope& scope, PartGeometry part, const std::string& joint,
                                       std::uint32_t side) {
-  KOLVO_TRY(ExprValue tabs, scope.resolve(joint + ".tabs_" + std::to_string(side)));
+  KOLVO_TRY(definition::ExprValue tabs, scope.resolve(joint + ".tabs_" + std::to_string(side)));
   if (!tabs.is_list()) return fail("expected a list of numbers, got " + tabs.to_text());
-  KOLVO_TRY(std::vector<double> centres, values_to_numbers(tabs.as_list()));
+  KOLVO_TRY(std::vector<double> centres, definition::values_to_numbers(tabs.as_list()));
   KOLVO_TRY(double band, scope.number(joint + ".band"));
   KOLVO_TRY(double tab_width, scope.number(joint + ".tab_width"));
   KOLVO_TRY(double fit, scope.number("fit.joint"));
@@ -47,7 +47,7 @@ Result<PartGeometry> cut_bottom_slots(EvalScope& scope, PartGeometry part, const
   return part;
 }
 
-Result<PartGeometry> cut_rabbet(EvalScope& scope, PartGeometry part, const SpecTable& joint, std::uint32_t side,
+Result<PartGeometry> cut_rabbet(definition::EvalScope& scope, PartGeometry part, const definition::SpecTable& joint, std::uint32_t side,
                                 double length) {
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(double tool, scope.number("tool"));
@@ -70,12 +70,12 @@ Result<PartGeometry> cut_rabbet(EvalScope& scope, PartGeometry part, const SpecT
 
 }  // namespace
 
-Result<PartGeometry> apply_captured_bottom(EvalScope& scope, PartGeometry part, std::uint32_t side, double length) {
+Result<PartGeometry> apply_captured_bottom(definition::EvalScope& scope, PartGeometry part, std::uint32_t side, double length) {
   for (const auto& [name, joint] : scope.definition().joints) {
     if (joint.name != "captured_bottom") continue;
-    KOLVO_TRY(bool enabled, eval_condition(scope, joint.when));
+    KOLVO_TRY(bool enabled, definition::eval_condition(scope, joint.when));
     if (!enabled) continue;
-    KOLVO_TRY(bool rabbet, is_rabbet_style(scope, joint));
+    KOLVO_TRY(bool rabbet, definition::is_rabbet_style(scope, joint));
     if (rabbet) {
       KOLVO_TRY(part, cut_rabbet(scope, std::move(part), joint, side, length));
     } else {
@@ -85,9 +85,9 @@ Result<PartGeometry> apply_captured_bottom(EvalScope& scope, PartGeometry part, 
   return part;
 }
 
-Result<PartGeometry> apply_wall_handles(EvalScope& scope, PartGeometry part, std::string_view part_name,
+Result<PartGeometry> apply_wall_handles(definition::EvalScope& scope, PartGeometry part, std::string_view part_name,
                                         double length) {
-  KOLVO_TRY(std::vector<SpecTable> handles, part_features_of_kind(scope, part_name, "handle"));
+  KOLVO_TRY(std::vector<definition::SpecTable> handles, part_features_of_kind(scope, part_name, "handle"));
   for (std::size_t i = 0; i < handles.size(); ++i) {
     KOLVO_TRY(double height, scope.number("walls.height"));
     KOLVO_TRY(part, mark::cut_handle(std::move(part), length / 2, height, length));
@@ -95,7 +95,7 @@ Result<PartGeometry> apply_wall_handles(EvalScope& scope, PartGeometry part, std
   return part;
 }
 
-Result<PartGeometry> reface_wall(const Definition& definition, PartGeometry part, std::uint32_t side, double length) {
+Result<PartGeometry> reface_wall(const definition::Definition& definition, PartGeometry part, std::uint32_t side, double length) {
   if (definition.walls && literal_text(definition.walls->corner, "reface", "") == "none") return part;
   if (side % 2 == 0) return part;
   return turned_over(part, length / 2);

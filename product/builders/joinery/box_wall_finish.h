@@ -20,16 +20,16 @@ namespace kolvo::product {
 // even sides, the rib dadoes) pocketed t/2 deep from the front, every pocket
 // flagged. Fails with "expected a list of numbers, got {}", "expected a
 // number, got {}", the slot's and the pocket's messages, or the scope's.
-Result<part::PartGeometry> apply_captured_bottom(EvalScope& scope, part::PartGeometry part, std::uint32_t side, double length);
+Result<part::PartGeometry> apply_captured_bottom(definition::EvalScope& scope, part::PartGeometry part, std::uint32_t side, double length);
 
 // One handle cut at L / 2 for each enabled `handle` feature of the part.
 // Fails with the handle cutter's message.
-Result<part::PartGeometry> apply_wall_handles(EvalScope& scope, part::PartGeometry part, std::string_view part_name,
+Result<part::PartGeometry> apply_wall_handles(definition::EvalScope& scope, part::PartGeometry part, std::string_view part_name,
                                         double length);
 
 // The wall turned over about x = L / 2 at an odd side, unless the walls'
 // corner says reface = "none"; unchanged at an even side. Fails only when a
 // mirrored ring is refused by the polygon constructor.
-Result<part::PartGeometry> reface_wall(const Definition& definition, part::PartGeometry part, std::uint32_t side, double length);
+Result<part::PartGeometry> reface_wall(const definition::Definition& definition, part::PartGeometry part, std::uint32_t side, double length);
 
 }  // namespace kolvo::product

@@ -27,7 +27,7 @@ namespace kolvo::product {
 
 struct FingerBox {
   std::vector<std::string> turned_faces;  // faces drawn mirrored left to right
-  CutParams cut;
+  definition::CutParams cut;
   double thickness = 0.0;     // T of every face
   double length = 0.0;        // outer L along x
   double width = 0.0;         // outer W along y

@@ -9,10 +9,10 @@
 
 namespace kolvo::product {
 
-double finger_clearance(const CutParams& cut) { return cut.laser ? cut.joint_fit - cut.kerf : cut.joint_fit; }
+double finger_clearance(const definition::CutParams& cut) { return cut.laser ? cut.joint_fit - cut.kerf : cut.joint_fit; }
 
 Result<geometry::Polygon> cut_finger_joint(const geometry::Polygon& outline, std::size_t edge, bool first_grown,
-                                           const CutParams& cut, std::int32_t finger_count, double depth) {
+                                           const definition::CutParams& cut, std::int32_t finger_count, double depth) {
   if (finger_count < 2) return fail("fingerCount must be >= 2, got " + std::to_string(finger_count));
   const auto& vertices = outline.vertices();
   const std::size_t n = vertices.size();

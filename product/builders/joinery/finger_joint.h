@@ -20,9 +20,9 @@ namespace kolvo::product {
 // {} vertices", "{} fingers leave a {}mm segment, too small for the {}mm fit
 // clearance", or grow_edge_tabs' messages.
 Result<geometry::Polygon> cut_finger_joint(const geometry::Polygon& outline, std::size_t edge, bool first_grown,
-                                           const CutParams& cut, std::int32_t finger_count, double depth);
+                                           const definition::CutParams& cut, std::int32_t finger_count, double depth);
 
 // The allowance a finger joint cuts with: jointFit, less the kerf on a laser.
-double finger_clearance(const CutParams& cut);
+double finger_clearance(const definition::CutParams& cut);
 
 }  // namespace kolvo::product

@@ -56,7 +56,7 @@ Result<PositionRow> pitched_positions(double length, double margin, double inset
   if (!lowered) width = std::min(std::max(width, spec.min_width), std::max(spec.max_width, spec.min_width));
   width = std::min(width, s);
 
-  KOLVO_TRY(std::vector<double> positions, linspace(start + width / 2, end - width / 2, n));
+  KOLVO_TRY(std::vector<double> positions, definition::linspace(start + width / 2, end - width / 2, n));
   return PositionRow{std::move(positions), width};
 }
 

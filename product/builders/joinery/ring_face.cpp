@@ -98,7 +98,7 @@ Status add_grin(Shapes& s, double u, Point c) {
   return ok();
 }
 
-Result<PartGeometry> cut_rounded_window(EvalScope& scope, PartGeometry part, double x0, double y0, double w,
+Result<PartGeometry> cut_rounded_window(definition::EvalScope& scope, PartGeometry part, double x0, double y0, double w,
                                         double h) {
   const double round = std::min(0.45 * std::min(w, h), kMaxWindowRound);
   KOLVO_TRY(Polygon window, mark::rounded_rect(x0, y0, w, h, round));
@@ -110,28 +110,28 @@ Result<PartGeometry> cut_rounded_window(EvalScope& scope, PartGeometry part, dou
   return add_window_hole(std::move(part), std::move(window));
 }
 
-Result<PartGeometry> cut_window(EvalScope& scope, PartGeometry part, const SpecTable& window, std::uint32_t position,
+Result<PartGeometry> cut_window(definition::EvalScope& scope, PartGeometry part, const definition::SpecTable& window, std::uint32_t position,
                                 const mark_base::Settings& settings) {
-  KOLVO_TRY(FieldRect field, window_field(scope, window));
+  KOLVO_TRY(definition::FieldRect field, definition::window_field(scope, window));
   const double x0 = field.x[0], x1 = field.x[1], y0 = field.y[0], y1 = field.y[1];
   if (!(x1 - x0 > 0) || !(y1 - y0 > 0)) return part;
-  KOLVO_TRY(std::string pattern, spec_text(scope, window, "pattern"));
+  KOLVO_TRY(std::string pattern, definition::spec_text(scope, window, "pattern"));
   if (pattern == "rect") return cut_rounded_window(scope, std::move(part), x0, y0, x1 - x0, y1 - y0);
   auto region = geometry::Rect::create(x0, y0, x1, y1);
   if (!region) return fail(region.error().message);
-  KOLVO_TRY(std::string clip, spec_text(scope, window, "clip"));
+  KOLVO_TRY(std::string clip, definition::spec_text(scope, window, "clip"));
   KOLVO_TRY(std::optional<PatternWrap> wrap, pattern_wrap(scope, window, position, y0, y1));
   return cut_window_pattern(scope, std::move(part), *region, pattern, clip != "whole", wrap, settings);
 }
 
-Result<PartGeometry> cut_jack_face(EvalScope& scope, PartGeometry part, const SpecTable& face) {
-  KOLVO_TRY(FieldRect field, window_field(scope, face));
+Result<PartGeometry> cut_jack_face(definition::EvalScope& scope, PartGeometry part, const definition::SpecTable& face) {
+  KOLVO_TRY(definition::FieldRect field, definition::window_field(scope, face));
   const double x0 = field.x[0], x1 = field.x[1], y0 = field.y[0], y1 = field.y[1];
   if (x0 > x1) return fail("minX (" + format_debug(x0) + ") must be <= maxX (" + format_debug(x1) + ")");
   if (y0 > y1) return fail("minY (" + format_debug(y0) + ") must be <= maxY (" + format_debug(y1) + ")");
   std::string style;
-  if (const TomlValue* value = face.arg("style")) {
-    KOLVO_TRY(ExprValue evaluated, eval_toml_value(scope, *value));
+  if (const definition::TomlValue* value = face.arg("style")) {
+    KOLVO_TRY(definition::ExprValue evaluated, definition::eval_toml_value(scope, *value));
     style = evaluated.to_text();
   }
   KOLVO_TRY(double tool, scope.number("tool"));
@@ -164,9 +164,9 @@ Result<std::vector<Polygon>> jack_face_shapes(std::string_view style, double u, 
   return shapes;
 }
 
-Result<PartGeometry> cut_face_feature(EvalScope& scope, PartGeometry part, std::string_view part_name,
+Result<PartGeometry> cut_face_feature(definition::EvalScope& scope, PartGeometry part, std::string_view part_name,
                                       std::uint32_t position, const mark_base::Settings& settings) {
-  KOLVO_TRY(std::optional<SpecTable> feature, first_face_feature(scope, part_name));
+  KOLVO_TRY(std::optional<definition::SpecTable> feature, first_face_feature(scope, part_name));
   if (!feature) return part;
   if (feature->name == "window") return cut_window(scope, std::move(part), *feature, position, settings);
   return cut_jack_face(scope, std::move(part), *feature);

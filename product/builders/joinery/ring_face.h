@@ -27,7 +27,7 @@ Result<std::vector<geometry::Polygon>> jack_face_shapes(std::string_view style, 
 // the nester may fill when both sides are at least twice the tool plus 10.
 // Fails with "no face {}", the field's ordering messages, "{} has no {}",
 // "{} is {}, not text", or the messages of the steps.
-Result<part::PartGeometry> cut_face_feature(EvalScope& scope, part::PartGeometry part, std::string_view part_name,
+Result<part::PartGeometry> cut_face_feature(definition::EvalScope& scope, part::PartGeometry part, std::string_view part_name,
                                       std::uint32_t position, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -30,8 +30,8 @@ constexpr double kMaxNumberHeight = 5.0;
 constexpr double kMinNumberHeight = 1.5;
 
 // The field with its two orderings checked, in the rectangle's own words.
-Result<FieldRect> ordered_field(EvalScope& scope, const SpecTable& mark) {
-  KOLVO_TRY(FieldRect field, window_field(scope, mark));
+Result<definition::FieldRect> ordered_field(definition::EvalScope& scope, const definition::SpecTable& mark) {
+  KOLVO_TRY(definition::FieldRect field, definition::window_field(scope, mark));
   if (field.x[0] > field.x[1]) {
     return fail("minX (" + format_debug(field.x[0]) + ") must be <= maxX (" + format_debug(field.x[1]) + ")");
   }
@@ -41,19 +41,19 @@ Result<FieldRect> ordered_field(EvalScope& scope, const SpecTable& mark) {
   return field;
 }
 
-std::vector<SpecTable> marks_of_kind(EvalScope& scope, std::string_view part, std::string_view kind) {
-  std::vector<SpecTable> found;
-  if (const PartDef* def = part_def(scope.definition(), part)) {
-    for (const SpecTable& mark : def->marks) {
+std::vector<definition::SpecTable> marks_of_kind(definition::EvalScope& scope, std::string_view part, std::string_view kind) {
+  std::vector<definition::SpecTable> found;
+  if (const definition::PartDef* def = definition::part_def(scope.definition(), part)) {
+    for (const definition::SpecTable& mark : def->marks) {
       if (mark.name == kind) found.push_back(mark);
     }
   }
   return found;
 }
 
-Result<PartGeometry> engrave_number(PartGeometry part, const FieldRect& field, std::uint32_t number) {
+Result<PartGeometry> engrave_number(PartGeometry part, const definition::FieldRect& field, std::uint32_t number) {
   const std::string label = std::to_string(number);
-  const LineText text(label, 1.0, mark_base::line_font());
+  const definition::LineText text(label, 1.0, mark_base::line_font());
   const double unit_width = text.advance_width(1.0);
   double height = 0.7 * (field.y[1] - field.y[0]);
   const double by_width = 0.7 * (field.x[1] - field.x[0]) / unit_width;
@@ -74,22 +74,22 @@ struct Rib {
 
 }  // namespace
 
-Result<std::uint32_t> ring_position_index(EvalScope& scope, std::uint32_t position) {
+Result<std::uint32_t> ring_position_index(definition::EvalScope& scope, std::uint32_t position) {
   KOLVO_TRY(double sides, scope.number("walls.sides"));
-  KOLVO_TRY(std::uint32_t n, whole_number_in_range(sides));
+  KOLVO_TRY(std::uint32_t n, definition::whole_number_in_range(sides));
   // a mod 0 has no value: a ring without walls has no positions to number.
   if (n == 0) return fail("a ring of 0 walls has no positions");
   return (n - position % n) % n;
 }
 
-geometry::Point rect_centre(const FieldRect& field) {
+geometry::Point rect_centre(const definition::FieldRect& field) {
   return {safe_midpoint(field.x[0], field.x[1]), safe_midpoint(field.y[0], field.y[1])};
 }
 
-Result<PartGeometry> cut_pivot_keyhole(EvalScope& scope, PartGeometry part, std::string_view part_name, double middle) {
+Result<PartGeometry> cut_pivot_keyhole(definition::EvalScope& scope, PartGeometry part, std::string_view part_name, double middle) {
   for (const auto& [name, joint] : scope.definition().joints) {
     if (joint.name != "pivot") continue;
-    const TomlValue* into = joint.arg("into");
+    const definition::TomlValue* into = joint.arg("into");
     if (into == nullptr || !into->is_string() || into->as_string() != part_name) continue;
     KOLVO_TRY(double radius, scope.number(name + ".hole_radius"));
     KOLVO_TRY(double y, scope.number(name + ".keyhole_y"));
@@ -102,29 +102,29 @@ Result<PartGeometry> cut_pivot_keyhole(EvalScope& scope, PartGeometry part, std:
   return part;
 }
 
-Result<PartGeometry> engrave_ring_positions(EvalScope& scope, PartGeometry part, std::string_view part_name,
+Result<PartGeometry> engrave_ring_positions(definition::EvalScope& scope, PartGeometry part, std::string_view part_name,
                                             std::uint32_t position) {
   KOLVO_TRY(bool differs, needs_panel_per_position(scope, part_name));
   if (!differs) return part;
-  for (const SpecTable& mark : marks_of_kind(scope, part_name, "ring_position")) {
-    KOLVO_TRY(bool enabled, eval_condition(scope, mark.when));
+  for (const definition::SpecTable& mark : marks_of_kind(scope, part_name, "ring_position")) {
+    KOLVO_TRY(bool enabled, definition::eval_condition(scope, mark.when));
     if (!enabled) continue;
-    KOLVO_TRY(FieldRect field, ordered_field(scope, mark));
+    KOLVO_TRY(definition::FieldRect field, ordered_field(scope, mark));
     KOLVO_TRY(std::uint32_t index, ring_position_index(scope, position));
     KOLVO_TRY(part, engrave_number(std::move(part), field, index + 1));
   }
   return part;
 }
 
-Result<PartGeometry> engrave_pumpkin_ribs(EvalScope& scope, PartGeometry part, std::string_view part_name) {
-  for (const SpecTable& mark : marks_of_kind(scope, part_name, "pumpkin_ribs")) {
-    KOLVO_TRY(bool enabled, eval_condition(scope, mark.when));
+Result<PartGeometry> engrave_pumpkin_ribs(definition::EvalScope& scope, PartGeometry part, std::string_view part_name) {
+  for (const definition::SpecTable& mark : marks_of_kind(scope, part_name, "pumpkin_ribs")) {
+    KOLVO_TRY(bool enabled, definition::eval_condition(scope, mark.when));
     if (!enabled) continue;
-    KOLVO_TRY(FieldRect field, ordered_field(scope, mark));
-    KOLVO_TRY(double margin, spec_table_require_number(scope, mark, "margin"));
+    KOLVO_TRY(definition::FieldRect field, ordered_field(scope, mark));
+    KOLVO_TRY(double margin, definition::spec_table_require_number(scope, mark, "margin"));
     bool whole = false;
-    if (const TomlValue* whole_value = mark.arg("whole")) {
-      KOLVO_TRY(ExprValue value, eval_toml_value(scope, *whole_value));
+    if (const definition::TomlValue* whole_value = mark.arg("whole")) {
+      KOLVO_TRY(definition::ExprValue value, definition::eval_toml_value(scope, *whole_value));
       if (!value.is_bool()) return fail("expected true or false, got " + value.to_text());
       whole = value.as_bool();
     }

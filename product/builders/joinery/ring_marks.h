@@ -21,27 +21,27 @@ namespace kolvo::product {
 
 // The index of position a round a ring of walls.sides walls. Fails with "{} is
 // not a whole number from 0 to 1000" and "a ring of 0 walls has no positions".
-Result<std::uint32_t> ring_position_index(EvalScope& scope, std::uint32_t position);
+Result<std::uint32_t> ring_position_index(definition::EvalScope& scope, std::uint32_t position);
 
 // The centre of the field: each midpoint computed so that it cannot overflow.
-geometry::Point rect_centre(const FieldRect& field);
+geometry::Point rect_centre(const definition::FieldRect& field);
 
 // The keyhole of the first pivot joint going `into` the part (its `when` is
 // not consulted), a circle of {joint}.hole_radius at (middle, {joint}.keyhole_y)
 // under "keyhole"; the part unchanged without one.
-Result<part::PartGeometry> cut_pivot_keyhole(EvalScope& scope, part::PartGeometry part, std::string_view part_name, double middle);
+Result<part::PartGeometry> cut_pivot_keyhole(definition::EvalScope& scope, part::PartGeometry part, std::string_view part_name, double middle);
 
 // The position number in each enabled `ring_position` mark's field, at most
 // 5 mm tall and left out below 1.5 mm; nothing for panels that are all alike.
 // Fails with the field's "minX ({}) must be <= maxX ({})" or "minY ({}) must
 // be <= maxY ({})", or the readers' messages.
-Result<part::PartGeometry> engrave_ring_positions(EvalScope& scope, part::PartGeometry part, std::string_view part_name,
+Result<part::PartGeometry> engrave_ring_positions(definition::EvalScope& scope, part::PartGeometry part, std::string_view part_name,
                                             std::uint32_t position);
 
 // Two ribs (four when the mark's `whole` is true) bowing away from each
 // enabled `pumpkin_ribs` field by max(margin − 1.5 web, 0), engraved under
 // "rib"; none when that bulge is 0. Fails with the field's ordering messages,
 // "expected true or false, got {}", or the readers' messages.
-Result<part::PartGeometry> engrave_pumpkin_ribs(EvalScope& scope, part::PartGeometry part, std::string_view part_name);
+Result<part::PartGeometry> engrave_pumpkin_ribs(definition::EvalScope& scope, part::PartGeometry part, std::string_view part_name);
 
 }  // namespace kolvo::product

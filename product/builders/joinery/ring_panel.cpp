@@ -10,12 +10,12 @@
 
 namespace kolvo::product {
 
-Result<geometry::Polygon> ring_side_panel(const WallRing& ring) {
+Result<geometry::Polygon> ring_side_panel(const definition::WallRing& ring) {
   // Edges of Polygon::rect: 1 up the right end, 3 down the left end.
   constexpr std::size_t kRightEnd = 1;
   constexpr std::size_t kLeftEnd = 3;
-  const double k = ring_reach(ring);
-  const double side = ring_side(ring.apothem, ring.sides);
+  const double k = definition::ring_reach(ring);
+  const double side = definition::ring_side(ring.apothem, ring.sides);
   auto blank = geometry::Polygon::rect(k, 0, side - 2 * k, ring.height);
   if (!blank) return fail(blank.error().text());
   const double depth = k - ring.cut.tab_recess;

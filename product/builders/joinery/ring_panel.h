@@ -15,6 +15,6 @@ namespace kolvo::product {
 // The side less the corner's reach k at each end (ring_reach), `ring.height` high, fingers
 // grown out of both ends in opposite phases so that every panel is the same
 // and neighbours interlock. Fails with the blank's or the finger joint's message.
-Result<geometry::Polygon> ring_side_panel(const WallRing& ring);
+Result<geometry::Polygon> ring_side_panel(const definition::WallRing& ring);
 
 }  // namespace kolvo::product

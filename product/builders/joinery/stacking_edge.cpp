@@ -161,8 +161,8 @@ Result<std::vector<StackingNotch>> crossing_slots(const std::vector<double>& pos
   return slots;
 }
 
-Result<std::string> assembly_grid_text(const SpecTable& grid, std::string_view key) {
-  const TomlValue* value = grid.arg(key);
+Result<std::string> assembly_grid_text(const definition::SpecTable& grid, std::string_view key) {
+  const definition::TomlValue* value = grid.arg(key);
   if (value == nullptr || !value->is_string()) return fail("assembly_grid has no " + std::string(key));
   return value->as_string();
 }

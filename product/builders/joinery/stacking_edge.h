@@ -98,6 +98,6 @@ Result<std::vector<StackingNotch>> crossing_slots(const std::vector<double>& pos
 
 // The text under `key` of an assembly-grid joint: "assembly_grid has no {}"
 // when it is missing or not a text.
-Result<std::string> assembly_grid_text(const SpecTable& grid, std::string_view key);
+Result<std::string> assembly_grid_text(const definition::SpecTable& grid, std::string_view key);
 
 }  // namespace kolvo::product

@@ -8,15 +8,15 @@
 
 namespace kolvo::product {
 
-Result<std::optional<SpecTable>> first_face_feature(EvalScope& scope, std::string_view part) {
-  const PartDef* def = part_def(scope.definition(), part);
-  if (def == nullptr) return std::optional<SpecTable>{};
-  for (const SpecTable& feature : def->features) {
+Result<std::optional<definition::SpecTable>> first_face_feature(definition::EvalScope& scope, std::string_view part) {
+  const definition::PartDef* def = definition::part_def(scope.definition(), part);
+  if (def == nullptr) return std::optional<definition::SpecTable>{};
+  for (const definition::SpecTable& feature : def->features) {
     if (feature.name != "jack_face" && feature.name != "window") continue;
-    KOLVO_TRY(bool enabled, eval_condition(scope, feature.when));
-    if (enabled) return std::optional<SpecTable>{feature};
+    KOLVO_TRY(bool enabled, definition::eval_condition(scope, feature.when));
+    if (enabled) return std::optional<definition::SpecTable>{feature};
   }
-  return std::optional<SpecTable>{};
+  return std::optional<definition::SpecTable>{};
 }
 
 bool window_pattern_wraps(std::string_view pattern) {
@@ -27,20 +27,20 @@ bool window_pattern_wraps(std::string_view pattern) {
   return *style != kSunburst && *style != kSkyline && *style != kChevrons && *style != kHalftone;
 }
 
-Result<bool> needs_panel_per_position(EvalScope& scope, std::string_view part) {
-  KOLVO_TRY(std::optional<SpecTable> face, first_face_feature(scope, part));
+Result<bool> needs_panel_per_position(definition::EvalScope& scope, std::string_view part) {
+  KOLVO_TRY(std::optional<definition::SpecTable> face, first_face_feature(scope, part));
   if (face && face->name == "window" && face->arg("wrap") != nullptr) {
-    KOLVO_TRY(std::string wrap, spec_text(scope, *face, "wrap"));
+    KOLVO_TRY(std::string wrap, definition::spec_text(scope, *face, "wrap"));
     if (wrap == "yes") {
-      KOLVO_TRY(std::string pattern, spec_text(scope, *face, "pattern"));
+      KOLVO_TRY(std::string pattern, definition::spec_text(scope, *face, "pattern"));
       if (window_pattern_wraps(pattern)) return true;
     }
   }
-  const PartDef* def = part_def(scope.definition(), part);
+  const definition::PartDef* def = definition::part_def(scope.definition(), part);
   if (def == nullptr) return false;
-  for (const SpecTable& mark : def->marks) {
+  for (const definition::SpecTable& mark : def->marks) {
     if (mark.name != "box_vents") continue;
-    KOLVO_TRY(bool enabled, eval_condition(scope, mark.when));
+    KOLVO_TRY(bool enabled, definition::eval_condition(scope, mark.when));
     if (!enabled || mark.arg("wrap") == nullptr) continue;
     KOLVO_TRY(std::string wrap, box_vents_text(scope, mark, "wrap"));
     if (wrap == "yes") return true;

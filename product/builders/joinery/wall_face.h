@@ -18,7 +18,7 @@ namespace kolvo::product {
 // whose `when` holds; none for a part without one or without a definition.
 // A failing `when` ends the walk with its error, even when a later entry
 // would have decided.
-Result<std::optional<SpecTable>> first_face_feature(EvalScope& scope, std::string_view part);
+Result<std::optional<definition::SpecTable>> first_face_feature(definition::EvalScope& scope, std::string_view part);
 
 // Whether a window pattern drawn to run on: every fretwork name but the four
 // drawn to a panel's own field (sunburst, skyline, chevrons, halftone) and
@@ -28,6 +28,6 @@ bool window_pattern_wraps(std::string_view pattern);
 // True when the face feature is a window whose `wrap` is the text yes and whose
 // pattern wraps, or when an enabled `box_vents` mark wraps. Fails with "{} has
 // no {}", "{} is {}, not text", or the conditions' and readers' messages.
-Result<bool> needs_panel_per_position(EvalScope& scope, std::string_view part);
+Result<bool> needs_panel_per_position(definition::EvalScope& scope, std::string_view part);
 
 }  // namespace kolvo::product

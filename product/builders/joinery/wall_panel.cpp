@@ -23,11 +23,11 @@ using part::PartGeometry;
 
 namespace {
 
-Result<PartGeometry> build_box_wall(EvalScope& scope, std::string_view part, std::uint32_t position,
+Result<PartGeometry> build_box_wall(definition::EvalScope& scope, std::string_view part, std::uint32_t position,
                                     const mark_base::Settings& settings) {
   KOLVO_TRY(double height, scope.number("walls.height"));
   KOLVO_TRY(double finger_count, scope.number("walls.finger_count"));
-  KOLVO_TRY(std::uint32_t fingers, whole_number_in_range(finger_count));
+  KOLVO_TRY(std::uint32_t fingers, definition::whole_number_in_range(finger_count));
   KOLVO_TRY(double length, scope.wall_side_length(part));
   KOLVO_TRY(double t, scope.number("t"));
   // An odd count puts a whole finger at both corners of every wall.
@@ -43,19 +43,19 @@ Result<PartGeometry> build_box_wall(EvalScope& scope, std::string_view part, std
   return engrave_ring_positions(scope, std::move(wall), part, position);
 }
 
-bool from_is(const SpecTable& joint, std::string_view edge) {
-  const TomlValue* from = joint.arg("from");
+bool from_is(const definition::SpecTable& joint, std::string_view edge) {
+  const definition::TomlValue* from = joint.arg("from");
   return from != nullptr && from->is_string() && from->as_string() == edge;
 }
 
-Result<TSlidePair> ring_t_slides(EvalScope& scope) {
-  std::vector<std::pair<std::string, const SpecTable*>> kept;
+Result<TSlidePair> ring_t_slides(definition::EvalScope& scope) {
+  std::vector<std::pair<std::string, const definition::SpecTable*>> kept;
   for (const auto& [name, joint] : scope.definition().joints) {
     if (joint.name != "t_slide") continue;
-    KOLVO_TRY(bool enabled, eval_condition(scope, joint.when));
+    KOLVO_TRY(bool enabled, definition::eval_condition(scope, joint.when));
     if (enabled) kept.emplace_back(name, &joint);
   }
-  auto first_from = [&](std::string_view edge) -> const std::pair<std::string, const SpecTable*>* {
+  auto first_from = [&](std::string_view edge) -> const std::pair<std::string, const definition::SpecTable*>* {
     for (const auto& entry : kept) {
       if (from_is(*entry.second, edge)) return &entry;
     }
@@ -69,33 +69,33 @@ Result<TSlidePair> ring_t_slides(EvalScope& scope) {
 }
 
 // A number of the part's entry in the top joint's heads table.
-Result<double> head_number(EvalScope& scope, const TomlValue& entry, std::string_view part, std::string_view key) {
-  const TomlValue* value = entry.find(key);
+Result<double> head_number(definition::EvalScope& scope, const definition::TomlValue& entry, std::string_view part, std::string_view key) {
+  const definition::TomlValue* value = entry.find(key);
   if (value == nullptr) return fail(std::string(part) + ": no " + std::string(key));
-  KOLVO_TRY(ExprValue evaluated, eval_toml_value(scope, *value));
-  return expect_number(evaluated);
+  KOLVO_TRY(definition::ExprValue evaluated, definition::eval_toml_value(scope, *value));
+  return definition::expect_number(evaluated);
 }
 
-Result<geometry::Polygon> grow_top(EvalScope& scope, const SpecTable& top, std::string_view part,
+Result<geometry::Polygon> grow_top(definition::EvalScope& scope, const definition::SpecTable& top, std::string_view part,
                                    geometry::Polygon blank, std::size_t edge, double position, double height) {
-  const TomlValue* heads = top.arg("heads");
-  const TomlValue* entry = heads != nullptr && heads->is_table() ? heads->find(part) : nullptr;
+  const definition::TomlValue* heads = top.arg("heads");
+  const definition::TomlValue* entry = heads != nullptr && heads->is_table() ? heads->find(part) : nullptr;
   if (entry == nullptr) {
-    KOLVO_TRY(TSlideFoot foot, t_slide_spec(scope, top));
+    KOLVO_TRY(definition::TSlideFoot foot, definition::t_slide_spec(scope, top));
     return grow_t_slide_foot(std::move(blank), edge, position, foot);
   }
-  KOLVO_TRY(TSlideFoot head, t_slide_head(scope, top, part));
+  KOLVO_TRY(definition::TSlideFoot head, definition::t_slide_head(scope, top, part));
   KOLVO_TRY(double extend_to, head_number(scope, *entry, part, "extend_to"));
   KOLVO_TRY(double round, head_number(scope, *entry, part, "round"));
   return grow_t_head(std::move(blank), edge, position, head, extend_to - height, round);
 }
 
-Result<PartGeometry> build_ring_panel(EvalScope& scope, std::string_view part, std::uint32_t position,
+Result<PartGeometry> build_ring_panel(definition::EvalScope& scope, std::string_view part, std::uint32_t position,
                                       const mark_base::Settings& settings) {
   KOLVO_TRY(TSlidePair pair, ring_t_slides(scope));
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(double middle, scope.number("walls.middle"));
-  KOLVO_TRY(WallRing ring, scope.wall_ring());
+  KOLVO_TRY(definition::WallRing ring, scope.wall_ring());
   KOLVO_TRY(geometry::Polygon blank, ring_side_panel(ring));
   KOLVO_TRY(double height, scope.number("walls.height"));
   KOLVO_TRY(StraightEdge top_edge, find_straight_edge(blank.vertices(), height, EdgeRun::RightToLeft));
@@ -112,7 +112,7 @@ Result<PartGeometry> build_ring_panel(EvalScope& scope, std::string_view part, s
 
 }  // namespace
 
-Result<PartGeometry> build_wall_panel(EvalScope& scope, std::string_view part, std::uint32_t position,
+Result<PartGeometry> build_wall_panel(definition::EvalScope& scope, std::string_view part, std::uint32_t position,
                                       const mark_base::Settings& settings) {
   const auto& walls = scope.definition().walls;
   if (!walls) return fail("the product has no walls");

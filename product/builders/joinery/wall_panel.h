@@ -21,7 +21,7 @@ namespace kolvo::product {
 // corner finger count), the ring plan with "a regular ring's panels need a
 // t_slide from walls.bottom" (or walls.top), "{}: no extend_to", "{}: no
 // round" and "expected a number, got {}".
-Result<part::PartGeometry> build_wall_panel(EvalScope& scope, std::string_view part, std::uint32_t position,
+Result<part::PartGeometry> build_wall_panel(definition::EvalScope& scope, std::string_view part, std::uint32_t position,
                                       const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -94,10 +94,10 @@ Result<Polygon> grin_eye(double u, Point centre, double x) {
   return ContourBuilder::close(std::move(eye), geometry::EdgeArc::arc({centre.x + (x - 50) * u, y}, false));
 }
 
-Result<std::optional<PatternWrap>> pattern_wrap(EvalScope& scope, const SpecTable& window, std::uint32_t position,
+Result<std::optional<PatternWrap>> pattern_wrap(definition::EvalScope& scope, const definition::SpecTable& window, std::uint32_t position,
                                                 double y0, double y1) {
   if (window.arg("wrap") == nullptr) return std::optional<PatternWrap>{};
-  KOLVO_TRY(std::string wrap, spec_text(scope, window, "wrap"));
+  KOLVO_TRY(std::string wrap, definition::spec_text(scope, window, "wrap"));
   if (wrap != "yes") return std::optional<PatternWrap>{};
   KOLVO_TRY(double n, scope.number("walls.sides"));
   KOLVO_TRY(double side, scope.number("walls.side"));
@@ -119,7 +119,7 @@ Result<std::vector<Polygon>> window_vent_cells(const Rect& region, const VentSpe
   return wrapped_vent_cells(region, strip_spec, WrapBand{wrap.y0, wrap.y1, wrap.strip, wrap.offset});
 }
 
-Result<PartGeometry> cut_window_pattern(EvalScope& scope, PartGeometry part, const Rect& region,
+Result<PartGeometry> cut_window_pattern(definition::EvalScope& scope, PartGeometry part, const Rect& region,
                                         std::string_view pattern, bool clip, const std::optional<PatternWrap>& wrap,
                                         const mark_base::Settings& settings) {
   KOLVO_TRY(double tool, scope.number("tool"));

@@ -46,7 +46,7 @@ Result<geometry::Polygon> grin_eye(double u, geometry::Point centre, double x);
 // This position's stretch of a window whose `wrap` is the text yes; none
 // without the key or for another text. Fails with "wrap is {}, not text" or
 // the scope's and ring position's messages.
-Result<std::optional<PatternWrap>> pattern_wrap(EvalScope& scope, const SpecTable& window, std::uint32_t position,
+Result<std::optional<PatternWrap>> pattern_wrap(definition::EvalScope& scope, const definition::SpecTable& window, std::uint32_t position,
                                                 double y0, double y1);
 
 // The tiling cells of a wrapped window: the least cell raised so that even
@@ -60,7 +60,7 @@ Result<std::vector<geometry::Polygon>> window_vent_cells(const geometry::Rect& r
 // part's corner reliefs. `clip`: trim openings crossing the region's edge,
 // else keep only whole ones. Fails with "web and minHole must be > 0, corner
 // >= 0", the strip's rectangle messages, or the generators'.
-Result<part::PartGeometry> cut_window_pattern(EvalScope& scope, part::PartGeometry part, const geometry::Rect& region,
+Result<part::PartGeometry> cut_window_pattern(definition::EvalScope& scope, part::PartGeometry part, const geometry::Rect& region,
                                         std::string_view pattern, bool clip, const std::optional<PatternWrap>& wrap,
                                         const mark_base::Settings& settings);
 

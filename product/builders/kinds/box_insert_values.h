@@ -9,6 +9,6 @@ namespace kolvo::product {
 
 // Sets the `divider`, `divider_tray` and `stackable_bin` rows of `services`,
 // leaving every other row as it is.
-void add_box_insert_rows(DerivedServices& services);
+void add_box_insert_rows(definition::DerivedServices& services);
 
 }  // namespace kolvo::product

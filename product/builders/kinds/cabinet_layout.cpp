@@ -12,6 +12,10 @@
 #include "definition/expr/part_sections.h"
 
 namespace kolvo::product {
+
+using definition::ExprValue;
+using definition::spec_table_require_number;
+
 namespace {
 
 // A count from a length ratio: clamped to the 32-bit range, NaN as `lower`,
@@ -45,17 +49,17 @@ bool cabinet_leaves_off(const CabinetLayout& layout, std::string_view panel) {
   return std::find(layout.open_panels.begin(), layout.open_panels.end(), panel) != layout.open_panels.end();
 }
 
-Result<ExprValue::List> cabinet_list(EvalScope& scope, const SpecTable& section, std::string_view key) {
-  const TomlValue* entry = section.arg(key);
+Result<ExprValue::List> cabinet_list(definition::EvalScope& scope, const definition::SpecTable& section, std::string_view key) {
+  const definition::TomlValue* entry = section.arg(key);
   if (entry == nullptr) return fail("cabinet has no " + std::string(key));
-  KOLVO_TRY(ExprValue value, eval_toml_value(scope, *entry));
+  KOLVO_TRY(ExprValue value, definition::eval_toml_value(scope, *entry));
   if (!value.is_list()) return fail(std::string(key) + " is " + value.to_text() + ", not a list");
   return value.as_list();
 }
 
-Result<std::vector<std::string>> cabinet_text_list(EvalScope& scope, const SpecTable& section, std::string_view key) {
+Result<std::vector<std::string>> cabinet_text_list(definition::EvalScope& scope, const definition::SpecTable& section, std::string_view key) {
   KOLVO_TRY(ExprValue::List values, cabinet_list(scope, section, key));
-  return texts_of_values(values);
+  return definition::texts_of_values(values);
 }
 
 std::vector<double> opening_bottoms(const std::vector<double>& openings, double t) {
@@ -77,10 +81,10 @@ std::optional<double> standard_roller_length(double available) {
   return std::nullopt;
 }
 
-Result<CabinetSlides> cabinet_slides(EvalScope& scope, const SpecTable& section, double available) {
-  const TomlValue* slide = section.arg("slide");
+Result<CabinetSlides> cabinet_slides(definition::EvalScope& scope, const definition::SpecTable& section, double available) {
+  const definition::TomlValue* slide = section.arg("slide");
   if (slide == nullptr) return fail("cabinet has no slide");
-  KOLVO_TRY(ExprValue kind, eval_toml_value(scope, *slide));
+  KOLVO_TRY(ExprValue kind, definition::eval_toml_value(scope, *slide));
   CabinetSlides slides;
   slides.slide = kind.to_text();
   KOLVO_TRY(slides.slide_length, spec_table_require_number(scope, section, "slide_length"));
@@ -93,10 +97,10 @@ Result<CabinetSlides> cabinet_slides(EvalScope& scope, const SpecTable& section,
   return slides;
 }
 
-Result<CabinetLayout> cabinet_layout(EvalScope& scope, std::string_view part) {
-  const PartDef* def = part_def(scope.definition(), part);
+Result<CabinetLayout> cabinet_layout(definition::EvalScope& scope, std::string_view part) {
+  const definition::PartDef* def = definition::part_def(scope.definition(), part);
   if (def == nullptr || !def->cabinet) return fail(std::string(part) + " is not part of a cabinet");
-  KOLVO_TRY(SpecTable section, SpecTable::from_pairs("cabinet", *def->cabinet));
+  KOLVO_TRY(definition::SpecTable section, definition::SpecTable::from_pairs("cabinet", *def->cabinet));
 
   CabinetLayout c;
   c.cut = scope.cut_params();
@@ -108,7 +112,7 @@ Result<CabinetLayout> cabinet_layout(EvalScope& scope, std::string_view part) {
   KOLVO_TRY(c.tab_w, spec_table_require_number(scope, section, "tab_w"));
   KOLVO_TRY(ExprValue::List openings, cabinet_list(scope, section, "openings"));
   for (const ExprValue& height : openings) {
-    if (!height.is_num()) return fail(expected_number(height));
+    if (!height.is_num()) return fail(definition::expected_number(height));
     c.openings.push_back(height.as_num());
   }
   KOLVO_TRY(c.back_inset, spec_table_require_number(scope, section, "back_inset"));
@@ -135,7 +139,7 @@ Result<CabinetLayout> cabinet_layout(EvalScope& scope, std::string_view part) {
   return c;
 }
 
-Result<ExprValue> cabinet_value(EvalScope& scope, std::string_view part, std::string_view name) {
+Result<ExprValue> cabinet_value(definition::EvalScope& scope, std::string_view part, std::string_view name) {
   KOLVO_TRY(CabinetLayout c, cabinet_layout(scope, part));
   if (name == "copies") {
     return ExprValue::num(2.0 - (cabinet_leaves_off(c, "top") ? 1 : 0) - (cabinet_leaves_off(c, "bottom") ? 1 : 0));

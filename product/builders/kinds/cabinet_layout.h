@@ -36,7 +36,7 @@ struct CabinetLayout {
   std::vector<std::string> open_panels;  // "top", "bottom", "back" left off
   std::vector<double> opening_bottoms;   // one per opening
   CabinetSlides slides;
-  CutParams cut;
+  definition::CutParams cut;
   double thickness = 0.0;        // T
   double joint_allowance = 0.0;  // jointFit, less the kerf on a laser
   double web = 0.0;              // the smaller of T and the tool
@@ -58,7 +58,7 @@ struct CabinetLayout {
 // The layout of the part's `cabinet` section. Fails with "{} is not part of a
 // cabinet", "cabinet has no {}", "{} is {}, not a list", "expected a number,
 // got {}" or the scope's message; the first failing read ends it.
-Result<CabinetLayout> cabinet_layout(EvalScope& scope, std::string_view part);
+Result<CabinetLayout> cabinet_layout(definition::EvalScope& scope, std::string_view part);
 
 // Whether an entry of open_panels is exactly `panel` ("top", "bottom",
 // "back"): that panel is left off.
@@ -66,16 +66,16 @@ bool cabinet_leaves_off(const CabinetLayout& layout, std::string_view panel);
 
 // The key's value evaluated, as a list: "cabinet has no {}" when missing,
 // "{} is {}, not a list" when it is not one.
-Result<ExprValue::List> cabinet_list(EvalScope& scope, const SpecTable& section, std::string_view key);
+Result<definition::ExprValue::List> cabinet_list(definition::EvalScope& scope, const definition::SpecTable& section, std::string_view key);
 
 // cabinet_list with each element's text form.
-Result<std::vector<std::string>> cabinet_text_list(EvalScope& scope, const SpecTable& section, std::string_view key);
+Result<std::vector<std::string>> cabinet_text_list(definition::EvalScope& scope, const definition::SpecTable& section, std::string_view key);
 
 // T, then each next bottom above the previous opening and a T divider.
 std::vector<double> opening_bottoms(const std::vector<double>& openings, double t);
 
 // The slide kind, its lengths and the roller length for `available` mm of depth.
-Result<CabinetSlides> cabinet_slides(EvalScope& scope, const SpecTable& section, double available);
+Result<CabinetSlides> cabinet_slides(definition::EvalScope& scope, const definition::SpecTable& section, double available);
 
 // The longest standard roller slide (600, 550, … 250 mm) leaving 3 mm of the
 // available depth; none below 253 mm.
@@ -84,6 +84,6 @@ std::optional<double> standard_roller_length(double available);
 // The `cabinet` names of {part}.{name}: copies, has_back, omits_bottom,
 // shelf_depth, slide_length, opening_width, external_height, interior_height,
 // drawer_openings; "a cabinet gives no {}" for any other.
-Result<ExprValue> cabinet_value(EvalScope& scope, std::string_view part, std::string_view name);
+Result<definition::ExprValue> cabinet_value(definition::EvalScope& scope, std::string_view part, std::string_view name);
 
 }  // namespace kolvo::product

@@ -36,7 +36,7 @@ std::string_view fill_of(const CabinetLayout& layout, std::size_t i) {
 
 Result<std::vector<std::pair<double, double>>> spans(const CabinetLayout& layout, double length, std::int32_t count) {
   KOLVO_TRY(std::vector<double> centres,
-            linspace(layout.edge_margin, length - layout.edge_margin, count));
+            definition::linspace(layout.edge_margin, length - layout.edge_margin, count));
   std::vector<std::pair<double, double>> out;
   out.reserve(centres.size());
   for (double p : centres) {
@@ -54,13 +54,13 @@ Result<Polygon> strip(std::array<Point, 4> corners) {
 
 }  // namespace
 
-Result<std::string> cabinet_part_role(const Definition& definition, std::string_view part) {
-  KOLVO_TRY(SpecTable section,
+Result<std::string> cabinet_part_role(const definition::Definition& definition, std::string_view part) {
+  KOLVO_TRY(definition::SpecTable section,
             part_kind_section(definition, part, "cabinet", std::string(part) + " is not part of a cabinet"));
   return literal_text(section, "role", "");
 }
 
-Result<Polygon> finger_jointed_rect(double length, double width, int phase, const CutParams& cut,
+Result<Polygon> finger_jointed_rect(double length, double width, int phase, const definition::CutParams& cut,
                                     std::int32_t fingers, bool start_fingers, bool end_fingers) {
   const double t = cut.material_thickness;
   const double x0 = start_fingers ? t : 0.0;

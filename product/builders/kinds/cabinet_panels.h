@@ -23,13 +23,13 @@
 namespace kolvo::product {
 
 // The part's "role" as written: "{} is not part of a cabinet".
-Result<std::string> cabinet_part_role(const Definition& definition, std::string_view part);
+Result<std::string> cabinet_part_role(const definition::Definition& definition, std::string_view part);
 
 // The rectangle length × width, its body inset by t at the ends that take
 // fingers, each such end finger-jointed (`phase` 0 grows the fingers from the
 // edge's start, 1 the others; depth t − tabRecess). Edge 3 is the start end,
 // edge 1 the far one.
-Result<geometry::Polygon> finger_jointed_rect(double length, double width, int phase, const CutParams& cut,
+Result<geometry::Polygon> finger_jointed_rect(double length, double width, int phase, const definition::CutParams& cut,
                                               std::int32_t fingers, bool start_fingers, bool end_fingers);
 
 // A finger-jointed rectangle of the layout's depth as a part, its finger

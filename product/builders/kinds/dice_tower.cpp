@@ -145,8 +145,8 @@ mark_base::Settings back_wall_decor(const mark_base::Settings& settings) {
 
 }  // namespace
 
-Result<std::string> dice_tower_part_role(const SpecTable& section) {
-  const TomlValue* role = section.arg("role");
+Result<std::string> dice_tower_part_role(const definition::SpecTable& section) {
+  const definition::TomlValue* role = section.arg("role");
   if (role == nullptr || !role->is_string()) return fail("a dice tower part has a role");
   return role->as_string();
 }

@@ -24,7 +24,7 @@
 namespace kolvo::product {
 
 // The section's literal `role` text, never evaluated; "a dice tower part has a role".
-Result<std::string> dice_tower_part_role(const SpecTable& section);
+Result<std::string> dice_tower_part_role(const definition::SpecTable& section);
 
 // The finger count of an upright joint of the given height: round(height / 20)
 // half away from zero, at least 3, made odd; saturated to 32 bits.

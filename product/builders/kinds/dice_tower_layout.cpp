@@ -10,6 +10,8 @@
 
 namespace kolvo::product {
 
+using definition::ExprValue;
+
 namespace {
 
 using namespace dice_tower;
@@ -19,30 +21,30 @@ double baffle_room(const DiceTowerLayout& layout) { return (dice_tower_passage(l
 
 }  // namespace
 
-Result<std::string> dice_tower_text(EvalScope& scope, const SpecTable& section, std::string_view key) {
+Result<std::string> dice_tower_text(definition::EvalScope& scope, const definition::SpecTable& section, std::string_view key) {
   return section_text(scope, section, key);
 }
 
-Result<DiceTowerLayout> dice_tower_layout(EvalScope& scope, const SpecTable& section) {
+Result<DiceTowerLayout> dice_tower_layout(definition::EvalScope& scope, const definition::SpecTable& section) {
   DiceTowerLayout layout;
   layout.cut = scope.cut_params();
   layout.t = layout.cut.material_thickness;
-  layout.fit = effective_joint_fit(layout.cut);
+  layout.fit = definition::effective_joint_fit(layout.cut);
   KOLVO_TRY(double tool, scope.number("tool"));
   KOLVO_TRY(std::string dice, dice_tower_text(scope, section, "dice"));
-  KOLVO_TRY(layout.depth, spec_table_require_number(scope, section, "depth"));
+  KOLVO_TRY(layout.depth, definition::spec_table_require_number(scope, section, "depth"));
   layout.die = dice == "d20" ? 22.0 : 16.0;
-  KOLVO_TRY(layout.w, spec_table_require_number(scope, section, "w"));
+  KOLVO_TRY(layout.w, definition::spec_table_require_number(scope, section, "w"));
   layout.slot_h = dice == "custom" ? 40.0 : dice == "d20" ? 39.6 : 28.8;
-  KOLVO_TRY(double baffles, spec_table_require_number(scope, section, "baffles"));
-  KOLVO_TRY(layout.baffles, whole_number_in_range(std::round(baffles)));
+  KOLVO_TRY(double baffles, definition::spec_table_require_number(scope, section, "baffles"));
+  KOLVO_TRY(layout.baffles, definition::whole_number_in_range(std::round(baffles)));
   KOLVO_TRY(std::string style, dice_tower_text(scope, section, "style"));
   layout.mixed = style == "mixed";
-  KOLVO_TRY(layout.h, spec_table_require_number(scope, section, "h"));
+  KOLVO_TRY(layout.h, definition::spec_table_require_number(scope, section, "h"));
   KOLVO_TRY(std::string decor, dice_tower_text(scope, section, "decor"));
   layout.decorated = decor != "none";
-  layout.slot_w = mortise_width(layout.cut, tool);
-  layout.web = cut_web(layout.t, tool);
+  layout.slot_w = definition::mortise_width(layout.cut, tool);
+  layout.web = definition::cut_web(layout.t, tool);
   layout.floor_y = layout.web + layout.slot_w / 2 + 2;
   layout.floor_top = layout.floor_y + layout.t;
   layout.front_x = layout.t;
@@ -121,7 +123,7 @@ Result<ExprValue> dice_tower_value(const DiceTowerLayout& layout, std::string_vi
   if (member == "least_h") return ExprValue::num(least_h(layout));
   if (member == "least_reach") return ExprValue::num(least_reach);
   if (member == "narrowest") return ExprValue::num(narrowest);
-  return fail(gives_no_error("a dice tower", member));
+  return fail(definition::gives_no_error("a dice tower", member));
 }
 
 }  // namespace kolvo::product

@@ -40,17 +40,17 @@ struct DiceTowerLayout {
   double side_l = 0.0;
   double ramp_len = 0.0;
   double h = 0.0;  // raised to least_h for a fitted size
-  CutParams cut;
+  definition::CutParams cut;
   std::uint32_t baffles = 0;
   bool mixed = false;      // alternate front-to-back and side-to-side
   bool decorated = false;  // the sides' decoration is not "none"
 };
 
 // dice, depth, w, baffles (a count from 0 to 1000), style, h, decor, size.
-Result<DiceTowerLayout> dice_tower_layout(EvalScope& scope, const SpecTable& section);
+Result<DiceTowerLayout> dice_tower_layout(definition::EvalScope& scope, const definition::SpecTable& section);
 
 // The key's value in its display text; "dice_tower has no {}".
-Result<std::string> dice_tower_text(EvalScope& scope, const SpecTable& section, std::string_view key);
+Result<std::string> dice_tower_text(definition::EvalScope& scope, const definition::SpecTable& section, std::string_view key);
 
 // Baffle j spans the width between the sides (front-to-back) unless mixed and odd.
 bool front_to_back(const DiceTowerLayout& layout, std::uint32_t j);
@@ -71,6 +71,6 @@ double least_h(const DiceTowerLayout& layout);
 
 // h, side_l, passage, front_back, side_to_side, footprint_w, last_low,
 // lowest_end, least_h, least_reach, narrowest; "a dice tower gives no {}".
-Result<ExprValue> dice_tower_value(const DiceTowerLayout& layout, std::string_view member);
+Result<definition::ExprValue> dice_tower_value(const DiceTowerLayout& layout, std::string_view member);
 
 }  // namespace kolvo::product

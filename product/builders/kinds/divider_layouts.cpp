@@ -11,27 +11,31 @@
 #include "definition/kind_records/whole_number.h"
 
 namespace kolvo::product {
+
+using definition::ExprValue;
+using definition::spec_table_require_number;
+
 namespace {
 
 // More notches than this on one comb is no tray anyone means.
 constexpr std::int32_t kMostNotches = 1000;
 
-Result<std::uint32_t> rounded_count(EvalScope& scope, const SpecTable& section, std::string_view key) {
+Result<std::uint32_t> rounded_count(definition::EvalScope& scope, const definition::SpecTable& section, std::string_view key) {
   KOLVO_TRY(double value, spec_table_require_number(scope, section, key));
-  return whole_number_in_range(round_half_away(value));
+  return definition::whole_number_in_range(round_half_away(value));
 }
 
 }  // namespace
 
-Result<DividerLayout> divider_layout(EvalScope& scope, const SpecTable& section) {
+Result<DividerLayout> divider_layout(definition::EvalScope& scope, const definition::SpecTable& section) {
   DividerLayout layout;
   KOLVO_TRY(layout.t, scope.number("t"));
   KOLVO_TRY(double tool, scope.number("tool"));
-  layout.fit = effective_joint_fit(scope.cut_params());
+  layout.fit = definition::effective_joint_fit(scope.cut_params());
   KOLVO_TRY(double length, spec_table_require_number(scope, section, "length"));
   KOLVO_TRY(double width, spec_table_require_number(scope, section, "width"));
   KOLVO_TRY(double height, spec_table_require_number(scope, section, "height"));
-  KOLVO_TRY(double above, spec_table_number(scope, section, "above", 0.0));
+  KOLVO_TRY(double above, definition::spec_table_number(scope, section, "above", 0.0));
   KOLVO_TRY(layout.x, rounded_count(scope, section, "x"));
   KOLVO_TRY(layout.y, rounded_count(scope, section, "y"));
   const double t = layout.t;
@@ -45,7 +49,7 @@ Result<DividerLayout> divider_layout(EvalScope& scope, const SpecTable& section)
   return layout;
 }
 
-Result<DividerTrayLayout> divider_tray_layout(EvalScope& scope, const SpecTable& section) {
+Result<DividerTrayLayout> divider_tray_layout(definition::EvalScope& scope, const definition::SpecTable& section) {
   DividerTrayLayout layout;
   KOLVO_TRY(double tool, scope.number("tool"));
   KOLVO_TRY(layout.l, spec_table_require_number(scope, section, "l"));
@@ -57,8 +61,8 @@ Result<DividerTrayLayout> divider_tray_layout(EvalScope& scope, const SpecTable&
   layout.cut = scope.cut_params();
   const double t = layout.cut.material_thickness;
   layout.t = t;
-  layout.fit = effective_joint_fit(layout.cut);
-  layout.web = cut_web(t, tool);
+  layout.fit = definition::effective_joint_fit(layout.cut);
+  layout.web = definition::cut_web(t, tool);
   layout.inner_l = layout.l - 2 * t;
   layout.inner_w = layout.w - 2 * t;
   layout.inner_h = layout.h - t;
@@ -116,14 +120,14 @@ Result<ExprValue> divider_tray_value(const DividerTrayLayout& layout, std::strin
   return fail("a divider tray gives no " + std::string(member));
 }
 
-Result<DividerLayout> part_divider_layout(EvalScope& scope, std::string_view part) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "divider",
+Result<DividerLayout> part_divider_layout(definition::EvalScope& scope, std::string_view part) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "divider",
                                                  std::string(part) + " is not part of a divider"));
   return divider_layout(scope, section);
 }
 
-Result<DividerTrayLayout> part_divider_tray_layout(EvalScope& scope, std::string_view part) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "divider_tray",
+Result<DividerTrayLayout> part_divider_tray_layout(definition::EvalScope& scope, std::string_view part) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "divider_tray",
                                                  std::string(part) + " is not part of a divider tray"));
   return divider_tray_layout(scope, section);
 }

@@ -45,18 +45,18 @@ struct DividerTrayLayout {
   double inner_h = 0.0;       // h − t
   double comb_l = 0.0;        // l − 2t, wall to wall
   double comb_h = 0.0;        // max(2t + 1 + web, (h − t) / 2)
-  CutParams cut;
+  definition::CutParams cut;
   std::uint32_t dividers = 0;
 };
 
 // Reads `t`, `tool`, then "length", "width", "height", the optional "above"
 // (0 when absent), "x" and "y" (rounded half away from zero, whole numbers
 // from 0 to 1000). The first failure's sentence.
-Result<DividerLayout> divider_layout(EvalScope& scope, const SpecTable& section);
+Result<DividerLayout> divider_layout(definition::EvalScope& scope, const definition::SpecTable& section);
 
 // Reads `tool`, then "l", "w", "h", "pitch", "finger_pitch", "dividers" (rounded
 // half away from zero, 0 to 1000). The first failure's sentence.
-Result<DividerTrayLayout> divider_tray_layout(EvalScope& scope, const SpecTable& section);
+Result<DividerTrayLayout> divider_tray_layout(definition::EvalScope& scope, const definition::SpecTable& section);
 
 // The comb's notch centres from its left end, the same for both combs: spread
 // about the middle at exactly `pitch`, as many as keep t + (t + fit) / 2 from
@@ -72,12 +72,12 @@ std::vector<std::size_t> divider_notch_indices(const DividerTrayLayout& layout, 
 
 // The members {part}.{member}: "a divider gives no {}", "a divider tray gives
 // no {}" for others.
-Result<ExprValue> divider_value(const DividerLayout& layout, std::string_view member);
-Result<ExprValue> divider_tray_value(const DividerTrayLayout& layout, std::string_view member);
+Result<definition::ExprValue> divider_value(const DividerLayout& layout, std::string_view member);
+Result<definition::ExprValue> divider_tray_value(const DividerTrayLayout& layout, std::string_view member);
 
 // The layouts of a part of the product: "{} is not part of a divider", "{} is
 // not part of a divider tray" for a missing part or section.
-Result<DividerLayout> part_divider_layout(EvalScope& scope, std::string_view part);
-Result<DividerTrayLayout> part_divider_tray_layout(EvalScope& scope, std::string_view part);
+Result<DividerLayout> part_divider_layout(definition::EvalScope& scope, std::string_view part);
+Result<DividerTrayLayout> part_divider_tray_layout(definition::EvalScope& scope, std::string_view part);
 
 }  // namespace kolvo::product

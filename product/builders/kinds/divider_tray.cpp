@@ -52,7 +52,7 @@ Result<DividerTraySizes> divider_tray_sizes(const DividerTrayLayout& layout) {
       std::max(saturating_cast<std::int32_t>(round_half_away(span / kBottomTabPitch)), std::int32_t{1});
   const double width = std::fmin(span / (2.0 * count - 1), kLongestBottomTab);
   KOLVO_TRY(sizes.bottom_tabs.positions,
-            linspace(sizes.gap + width / 2, (layout.comb_l - sizes.gap) - width / 2, count));
+            definition::linspace(sizes.gap + width / 2, (layout.comb_l - sizes.gap) - width / 2, count));
   sizes.bottom_tabs.width = width;
   return sizes;
 }

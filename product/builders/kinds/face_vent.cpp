@@ -13,12 +13,12 @@ namespace kolvo::product {
 using part::PartGeometry;
 using part::cutter_radius;
 
-Result<PartGeometry> cut_face_vent(EvalScope& scope, PartGeometry part, const geometry::Rect& field,
+Result<PartGeometry> cut_face_vent(definition::EvalScope& scope, PartGeometry part, const geometry::Rect& field,
                                    double corner_radius, const FaceVentRequest& request) {
-  const SpecTable& mark = *request.mark;
-  KOLVO_TRY(double web, spec_table_require_number(scope, mark, "web"));
-  KOLVO_TRY(std::string edge, spec_text(scope, mark, "edge"));
-  KOLVO_TRY(double size, spec_table_require_number(scope, mark, "size"));
+  const definition::SpecTable& mark = *request.mark;
+  KOLVO_TRY(double web, definition::spec_table_require_number(scope, mark, "web"));
+  KOLVO_TRY(std::string edge, definition::spec_text(scope, mark, "edge"));
+  KOLVO_TRY(double size, definition::spec_table_require_number(scope, mark, "size"));
   VentSpec spec;
   spec.sizing = VentSizing::size(size);
   spec.keep_outs = request.keep_out;

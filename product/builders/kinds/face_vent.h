@@ -17,7 +17,7 @@
 namespace kolvo::product {
 
 struct FaceVentRequest {
-  const SpecTable* mark = nullptr;  // "web", "size", "edge"
+  const definition::SpecTable* mark = nullptr;  // "web", "size", "edge"
   const mark_base::Settings* settings = nullptr;  // for the cutter radius
   TilePattern pattern = tile_pattern::kHexagons;
   // Areas the holes keep clear of, as the vent generator takes them.
@@ -28,7 +28,7 @@ struct FaceVentRequest {
 // keeps only whole holes, anything else cuts holes off at the edge), then
 // size are read, each failure returned unchanged; every hole is rounded by
 // `corner_radius` (and at least 4 × it across).
-Result<part::PartGeometry> cut_face_vent(EvalScope& scope, part::PartGeometry part, const geometry::Rect& field,
+Result<part::PartGeometry> cut_face_vent(definition::EvalScope& scope, part::PartGeometry part, const geometry::Rect& field,
                                    double corner_radius, const FaceVentRequest& request);
 
 }  // namespace kolvo::product

@@ -15,8 +15,8 @@ namespace kolvo::product {
 
 using part::PartGeometry;
 
-Result<PartGeometry> add_sign_text(PartGeometry part, EvalScope& scope, std::string_view part_name,
-                                   const SpecTable& section) {
+Result<PartGeometry> add_sign_text(PartGeometry part, definition::EvalScope& scope, std::string_view part_name,
+                                   const definition::SpecTable& section) {
   KOLVO_TRY(SignText sign, read_sign_text(scope, part_name, section));
   const geometry::Rect& f = sign.field;
   const double cx = (f.min_x + f.max_x) / 2;
@@ -47,13 +47,13 @@ Result<PartGeometry> add_sign_text(PartGeometry part, EvalScope& scope, std::str
   return mark::add_part_art(text, std::move(part), "text", "");
 }
 
-Result<PartGeometry> add_sign_vent(PartGeometry part, EvalScope& scope, std::string_view part_name,
-                                   const SpecTable& section, const mark_base::Settings& settings) {
+Result<PartGeometry> add_sign_vent(PartGeometry part, definition::EvalScope& scope, std::string_view part_name,
+                                   const definition::SpecTable& section, const mark_base::Settings& settings) {
   KOLVO_TRY(PrismFace face, frustum_face(scope, part_name));
   KOLVO_TRY(PrismField field, frustum_face_field(face));
-  const TomlValue* pattern_value = section.arg("pattern");
+  const definition::TomlValue* pattern_value = section.arg("pattern");
   if (pattern_value == nullptr) return fail("sign_vent has no pattern");
-  KOLVO_TRY(ExprValue pattern, eval_toml_value(scope, *pattern_value));
+  KOLVO_TRY(definition::ExprValue pattern, definition::eval_toml_value(scope, *pattern_value));
   if (!pattern.is_text()) return fail("pattern is a word");
   KOLVO_TRY(double tool, scope.number("tool"));
   FaceVentRequest request;

@@ -18,13 +18,13 @@ namespace kolvo::product {
 // the wall, centred on the field and moved away from a lone image by half its
 // room. A positive `height` is the text's size as given; 0 or less fits it.
 // The sign reader's failures ("only a face has a field" on a plate).
-Result<part::PartGeometry> add_sign_text(part::PartGeometry part, EvalScope& scope, std::string_view part_name,
-                                   const SpecTable& section);
+Result<part::PartGeometry> add_sign_text(part::PartGeometry part, definition::EvalScope& scope, std::string_view part_name,
+                                   const definition::SpecTable& section);
 
 // The grille of the section's `pattern` (an unknown name gives the default
 // tiling) over the field: "only a face has a field", "sign_vent has no
 // pattern", "pattern is a word", then the grille's own failures.
-Result<part::PartGeometry> add_sign_vent(part::PartGeometry part, EvalScope& scope, std::string_view part_name,
-                                   const SpecTable& section, const mark_base::Settings& settings);
+Result<part::PartGeometry> add_sign_vent(part::PartGeometry part, definition::EvalScope& scope, std::string_view part_name,
+                                   const definition::SpecTable& section, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -27,9 +27,9 @@ double sign_image_size(const Rect& field) {
   return std::fmin(0.9 * (field.max_x - field.min_x), 0.3 * (field.max_y - field.min_y));
 }
 
-Result<std::shared_ptr<const mark::Art>> sign_text_image(EvalScope& scope, const SpecTable& mark,
+Result<std::shared_ptr<const mark::Art>> sign_text_image(definition::EvalScope& scope, const definition::SpecTable& mark,
                                                          std::string_view key) {
-  KOLVO_TRY(std::string text, spec_text(scope, mark, key));
+  KOLVO_TRY(std::string text, definition::spec_text(scope, mark, key));
   if (text.empty()) return std::shared_ptr<const mark::Art>{};
   if (starts_with_markup(text)) {
     KOLVO_TRY(std::shared_ptr<const mark::ArtPiece> art, mark::parse_svg_art(text));
@@ -39,12 +39,12 @@ Result<std::shared_ptr<const mark::Art>> sign_text_image(EvalScope& scope, const
   return std::shared_ptr<const mark::Art>(std::move(art));
 }
 
-Result<SignText> read_sign_text(EvalScope& scope, std::string_view part, const SpecTable& mark) {
+Result<SignText> read_sign_text(definition::EvalScope& scope, std::string_view part, const definition::SpecTable& mark) {
   const bool back = literal_flag(mark, "back");
-  KOLVO_TRY(std::string text, spec_text(scope, mark, "text"));
-  KOLVO_TRY(std::string text2, spec_text(scope, mark, "text2"));
-  KOLVO_TRY(std::string back_text, spec_text(scope, mark, "back_text"));
-  KOLVO_TRY(std::string back_text2, spec_text(scope, mark, "back_text2"));
+  KOLVO_TRY(std::string text, definition::spec_text(scope, mark, "text"));
+  KOLVO_TRY(std::string text2, definition::spec_text(scope, mark, "text2"));
+  KOLVO_TRY(std::string back_text, definition::spec_text(scope, mark, "back_text"));
+  KOLVO_TRY(std::string back_text2, definition::spec_text(scope, mark, "back_text2"));
   if (back && (!back_text.empty() || !back_text2.empty())) {
     text = std::move(back_text);
     text2 = std::move(back_text2);
@@ -52,12 +52,12 @@ Result<SignText> read_sign_text(EvalScope& scope, std::string_view part, const S
   SignText sign;
   if (!text.empty()) sign.lines.push_back({std::move(text), 1.0});
   if (!text2.empty()) {
-    KOLVO_TRY(double size2, spec_table_require_number(scope, mark, "size2"));
+    KOLVO_TRY(double size2, definition::spec_table_require_number(scope, mark, "size2"));
     sign.lines.push_back({std::move(text2), size2});
   }
-  KOLVO_TRY(std::string font_name, spec_text(scope, mark, "font"));
+  KOLVO_TRY(std::string font_name, definition::spec_text(scope, mark, "font"));
   KOLVO_TRY(sign.font, mark::lookup_engraving_font(font_name));
-  KOLVO_TRY(sign.height, spec_table_require_number(scope, mark, "height"));
+  KOLVO_TRY(sign.height, definition::spec_table_require_number(scope, mark, "height"));
   KOLVO_TRY(PrismFace face, frustum_face(scope, part));
   KOLVO_TRY(PrismField field, frustum_face_field(face));
   sign.field = Rect{field.x0, field.y0, field.x1, field.y1};
@@ -66,7 +66,7 @@ Result<SignText> read_sign_text(EvalScope& scope, std::string_view part, const S
   return sign;
 }
 
-Result<SignText> frustum_decals(EvalScope& scope, std::string_view part, const SpecTable& mark) {
+Result<SignText> frustum_decals(definition::EvalScope& scope, std::string_view part, const definition::SpecTable& mark) {
   return read_sign_text(scope, part, mark);
 }
 

@@ -39,13 +39,13 @@ struct SignText {
 // back_text, back_text2 ("sign_text has no {}", "{} is {}, not text"), size2
 // only for a second line, font, height, the part's face and field ("only a
 // face has a field" on a plate), then image_left and image_right.
-Result<SignText> read_sign_text(EvalScope& scope, std::string_view part, const SpecTable& mark);
+Result<SignText> read_sign_text(definition::EvalScope& scope, std::string_view part, const definition::SpecTable& mark);
 
 // A face's decal layout: its `sign_text` mark read as the sign step engraves
 // it (read_sign_text): the texts (no lines: nothing to fit), the text height
 // asked for (0 or less: fitted to the field), the field and the images. A
 // plate fails with "only a face has a field".
-Result<SignText> frustum_decals(EvalScope& scope, std::string_view part, const SpecTable& mark);
+Result<SignText> frustum_decals(definition::EvalScope& scope, std::string_view part, const definition::SpecTable& mark);
 
 // The base height the texts are engraved at: the height asked for when it is
 // above 0, else the fitted one.
@@ -55,7 +55,7 @@ Result<double> sign_text_height(const SignText& sign);
 // after blanks, with "<"; otherwise a file, read only through the guarded
 // SVG file reader (absolute regular files under the size cap that parse as
 // SVG; the refusal names the path and the reason, never the file's content).
-Result<std::shared_ptr<const mark::Art>> sign_text_image(EvalScope& scope, const SpecTable& mark,
+Result<std::shared_ptr<const mark::Art>> sign_text_image(definition::EvalScope& scope, const definition::SpecTable& mark,
                                                          std::string_view key);
 
 // The lines at base height x, each centred on x = 0, the first with its cap

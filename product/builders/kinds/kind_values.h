@@ -9,6 +9,6 @@
 namespace kolvo::product {
 
 // Sets this folder's rows of `services`, leaving every other row as it is.
-void add_kind_layout_rows(DerivedServices& services);
+void add_kind_layout_rows(definition::DerivedServices& services);
 
 }  // namespace kolvo::product

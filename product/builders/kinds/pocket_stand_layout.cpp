@@ -16,22 +16,22 @@ std::string not_a_stand(std::string_view part) { return std::string(part) + " is
 
 }  // namespace
 
-Result<PocketStandLayout> pocket_stand_layout(EvalScope& scope, std::string_view part) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "pocket_stand", not_a_stand(part)));
+Result<PocketStandLayout> pocket_stand_layout(definition::EvalScope& scope, std::string_view part) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "pocket_stand", not_a_stand(part)));
   PocketStandLayout layout;
   layout.cut = scope.cut_params();
   layout.t = layout.cut.material_thickness;
-  layout.fit = effective_joint_fit(layout.cut);
+  layout.fit = definition::effective_joint_fit(layout.cut);
   KOLVO_TRY(double tool, scope.number("tool"));
-  KOLVO_TRY(layout.board_w, spec_table_require_number(scope, section, "board_w"));
-  KOLVO_TRY(layout.pocket, spec_table_require_number(scope, section, "pocket"));
-  KOLVO_TRY(double angle, spec_table_require_number(scope, section, "angle"));
+  KOLVO_TRY(layout.board_w, definition::spec_table_require_number(scope, section, "board_w"));
+  KOLVO_TRY(layout.pocket, definition::spec_table_require_number(scope, section, "pocket"));
+  KOLVO_TRY(double angle, definition::spec_table_require_number(scope, section, "angle"));
   const double a = angle * kDegree;
   layout.sin_a = std::sin(a);
   layout.cos_a = std::cos(a);
-  KOLVO_TRY(layout.back_h, spec_table_require_number(scope, section, "back_h"));
-  KOLVO_TRY(layout.front_h, spec_table_require_number(scope, section, "front_h"));
-  layout.slot_w = mortise_width(layout.cut, tool);
+  KOLVO_TRY(layout.back_h, definition::spec_table_require_number(scope, section, "back_h"));
+  KOLVO_TRY(layout.front_h, definition::spec_table_require_number(scope, section, "front_h"));
+  layout.slot_w = definition::mortise_width(layout.cut, tool);
   layout.web = cut_web(layout.cut, tool);
   layout.margin = layout.web + layout.slot_w / 2 + 2;
   const double reach = layout.t + layout.margin;
@@ -40,8 +40,8 @@ Result<PocketStandLayout> pocket_stand_layout(EvalScope& scope, std::string_view
   return layout;
 }
 
-Result<std::string> pocket_stand_part_role(const Definition& definition, std::string_view part) {
-  KOLVO_TRY(SpecTable section, part_kind_section(definition, part, "pocket_stand", not_a_stand(part)));
+Result<std::string> pocket_stand_part_role(const definition::Definition& definition, std::string_view part) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(definition, part, "pocket_stand", not_a_stand(part)));
   return literal_text(section, "role", "");
 }
 
@@ -51,10 +51,10 @@ Result<TabbedPanelSpec> pocket_floor_tabs(const PocketStandLayout& layout, doubl
   return TabbedPanelSpec{std::move(row), layout.board_w, span};
 }
 
-std::vector<std::string> spec_text_list(const TomlValue& array) {
+std::vector<std::string> spec_text_list(const definition::TomlValue& array) {
   std::vector<std::string> texts;
   if (!array.is_array()) return texts;
-  for (const TomlValue& element : array.as_array()) {
+  for (const definition::TomlValue& element : array.as_array()) {
     if (element.is_string()) texts.push_back(element.as_string());
   }
   return texts;

@@ -37,17 +37,17 @@ struct PocketStandLayout {
   double front_h = 0.0;
   double sin_a = 0.0;
   double cos_a = 1.0;
-  CutParams cut;
+  definition::CutParams cut;
 };
 
 // board_w, pocket, angle (degrees), back_h, front_h, after the scope's tool;
 // "{} is not part of a pocket stand" for a part without the section. No key
 // is range-checked here: the product's own checks do that.
-Result<PocketStandLayout> pocket_stand_layout(EvalScope& scope, std::string_view part);
+Result<PocketStandLayout> pocket_stand_layout(definition::EvalScope& scope, std::string_view part);
 
 // The section's "role" as written, never evaluated; empty when it is absent
 // or not a text. "{} is not part of a pocket stand".
-Result<std::string> pocket_stand_part_role(const Definition& definition, std::string_view part);
+Result<std::string> pocket_stand_part_role(const definition::Definition& definition, std::string_view part);
 
 // The tab row of a board `span` long between the cheeks (the floor's is the
 // pocket, the back's and front's t + their heights), with the board it
@@ -56,7 +56,7 @@ Result<TabbedPanelSpec> pocket_floor_tabs(const PocketStandLayout& layout, doubl
 
 // The texts among a TOML array's elements, in order; other elements (and a
 // value that is not an array) give nothing.
-std::vector<std::string> spec_text_list(const TomlValue& array);
+std::vector<std::string> spec_text_list(const definition::TomlValue& array);
 
 // The rectangle as a list of one, or the empty list.
 std::vector<geometry::Rect> single_rect_list(const std::optional<geometry::Rect>& rect);

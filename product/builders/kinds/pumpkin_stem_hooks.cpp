@@ -15,7 +15,7 @@ Result<geometry::Polygon> grow_stem_hook(const PumpkinStemLayout& layout, const 
   return grow_twist_lock(outline, foot, x - outline.vertices()[foot].x, true, layout.hook);
 }
 
-Status check_clip_slot_tool(const CutParams& cut) {
+Status check_clip_slot_tool(const definition::CutParams& cut) {
   const double bit = 2 * cut.corner_radius;
   const double slot = 2 * cut.material_thickness + slide_gap(cut);
   if (bit > slot) {

@@ -19,6 +19,6 @@ Result<geometry::Polygon> grow_stem_hook(const PumpkinStemLayout& layout, const 
 // "TOOL: a {} mm bit cannot cut the clip's {} mm slot, two walls and the fit
 // wide — use a narrower bit or thicker stock" when the bit (twice the corner
 // radius) is wider than two thicknesses and the slide gap.
-Status check_clip_slot_tool(const CutParams& cut);
+Status check_clip_slot_tool(const definition::CutParams& cut);
 
 }  // namespace kolvo::product

@@ -22,18 +22,18 @@ constexpr double kHook = 3.0;
 
 }  // namespace
 
-Result<PumpkinStemLayout> pumpkin_stem_layout(EvalScope& scope, const SpecTable& section) {
-  KOLVO_TRY(double chimney, spec_table_require_number(scope, section, "chimney"));
-  KOLVO_TRY(double height, spec_table_require_number(scope, section, "height"));
-  KOLVO_TRY(double inner_face, spec_table_require_number(scope, section, "inner_face"));
-  KOLVO_TRY(double side, spec_table_require_number(scope, section, "side"));
-  KOLVO_TRY(WallRing ring, scope.wall_ring());
-  KOLVO_TRY(std::uint32_t k, whole_number_in_range(side));
-  const double theta = (k * 360.0 / ring.sides - 90.0) * (kPi / 180.0);
+Result<PumpkinStemLayout> pumpkin_stem_layout(definition::EvalScope& scope, const definition::SpecTable& section) {
+  KOLVO_TRY(double chimney, definition::spec_table_require_number(scope, section, "chimney"));
+  KOLVO_TRY(double height, definition::spec_table_require_number(scope, section, "height"));
+  KOLVO_TRY(double inner_face, definition::spec_table_require_number(scope, section, "inner_face"));
+  KOLVO_TRY(double side, definition::spec_table_require_number(scope, section, "side"));
+  KOLVO_TRY(definition::WallRing ring, scope.wall_ring());
+  KOLVO_TRY(std::uint32_t k, definition::whole_number_in_range(side));
+  const double theta = (k * 360.0 / ring.sides - 90.0) * (definition::kPi / 180.0);
   const Point direction{std::cos(theta), -std::sin(theta)};
-  const CutParams& cut = scope.cut_params();
+  const definition::CutParams& cut = scope.cut_params();
   const double t = cut.material_thickness;
-  const double joint = effective_joint_fit(cut);
+  const double joint = definition::effective_joint_fit(cut);
   const double c = slide_allowance(cut);
   KOLVO_TRY(double tool, scope.number("tool"));
   // A negative clearance counts as none for the hook and its slots.
@@ -42,7 +42,7 @@ Result<PumpkinStemLayout> pumpkin_stem_layout(EvalScope& scope, const SpecTable&
   const double head_height = std::fmin(2 * t, 5.0);
   KOLVO_TRY_STATUS(HookProfile::create(kHeadWidth, kHook, t + play, head_height, play, round, 0.0));
   KOLVO_TRY(HookProfile hook, HookProfile::create(kHeadWidth, kHook, t + play, head_height, play, round, t / 2));
-  const double web = cut_web(t, tool);
+  const double web = definition::cut_web(t, tool);
   const double f = web + chimney / 2;
   const FootSlotRow row{direction, hook, c, t};
   const double outer_at = c + (f + 5 + 3) + round;
@@ -86,9 +86,9 @@ double pumpkin_stem_cut_reach(const PumpkinStemLayout& layout) {
   return std::fmax(reach, side_slot);
 }
 
-Result<ExprValue> pumpkin_stem_value(const PumpkinStemLayout& layout, std::string_view member) {
-  if (member == "web") return ExprValue::num(layout.web);
-  if (member == "cut_reach") return ExprValue::num(pumpkin_stem_cut_reach(layout));
+Result<definition::ExprValue> pumpkin_stem_value(const PumpkinStemLayout& layout, std::string_view member) {
+  if (member == "web") return definition::ExprValue::num(layout.web);
+  if (member == "cut_reach") return definition::ExprValue::num(pumpkin_stem_cut_reach(layout));
   return fail("a pumpkin stem gives no " + std::string(member));
 }
 

@@ -43,7 +43,7 @@ struct PumpkinStemLayout {
 // keys): chimney, height, inner_face, side (required numbers), the walls
 // ring, side as a wall index, tool, the hook profile and the two foot slots,
 // each failure passed on.
-Result<PumpkinStemLayout> pumpkin_stem_layout(EvalScope& scope, const SpecTable& section);
+Result<PumpkinStemLayout> pumpkin_stem_layout(definition::EvalScope& scope, const definition::SpecTable& section);
 
 // How far from the lid's centre the stem's cuts reach: the farthest point of
 // either foot slot along the stem's line, or the far end of a side tab's
@@ -51,6 +51,6 @@ Result<PumpkinStemLayout> pumpkin_stem_layout(EvalScope& scope, const SpecTable&
 double pumpkin_stem_cut_reach(const PumpkinStemLayout& layout);
 
 // web and cut_reach; "a pumpkin stem gives no {}".
-Result<ExprValue> pumpkin_stem_value(const PumpkinStemLayout& layout, std::string_view member);
+Result<definition::ExprValue> pumpkin_stem_value(const PumpkinStemLayout& layout, std::string_view member);
 
 }  // namespace kolvo::product

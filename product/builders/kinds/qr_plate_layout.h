@@ -31,13 +31,13 @@ struct QrPlateLayout {
 // Keys in order: round, w, h (a rectangle's only), payload, text_h, top,
 // bottom (both may name PAYLOAD), ec, encoding. "{} is not a QR plate" for a
 // part without the section; the readers' sentences otherwise.
-Result<QrPlateLayout> qr_plate_layout(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<QrPlateLayout> qr_plate_layout(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 // The plate handed to the QR plate geometry.
 mark::QrPlate qr_plate_of(const QrPlateLayout& layout);
 
 // top_h and bottom_h, the cap heights the lines got on the laid-out plate;
 // "a QR plate gives no {}".
-Result<ExprValue> qr_plate_value(const QrPlateLayout& layout, std::string_view member);
+Result<definition::ExprValue> qr_plate_value(const QrPlateLayout& layout, std::string_view member);
 
 }  // namespace kolvo::product

@@ -14,9 +14,9 @@ namespace kolvo::product {
 // every parameter of the product resolved in the scope (the first failure is
 // returned), then MAKER_NAME and MAKER_URL where the scope holds them. A truth
 // value becomes the text "true" or "false".
-Result<mark_base::Settings> qr_plate_text_settings(EvalScope& scope);
+Result<mark_base::Settings> qr_plate_text_settings(definition::EvalScope& scope);
 
 // Sets this file's row of `services`, leaving every other row as it is.
-void add_qr_plate_rows(DerivedServices& services);
+void add_qr_plate_rows(definition::DerivedServices& services);
 
 }  // namespace kolvo::product

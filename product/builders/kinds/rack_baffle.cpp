@@ -26,28 +26,28 @@ double plate_left(const RackBaffle& baffle) { return rack::standard(baffle.layou
 
 }  // namespace
 
-Result<RackBaffle> rack_baffle_face(EvalScope& scope, std::string_view part) {
-  KOLVO_TRY(SpecTable section,
+Result<RackBaffle> rack_baffle_face(definition::EvalScope& scope, std::string_view part) {
+  KOLVO_TRY(definition::SpecTable section,
             part_kind_section(scope.definition(), part, "rack_baffle", not_baffle(part).message));
   // The face is named by the plain name of a part, never an expression.
-  const TomlValue* face = section.arg("face");
-  if (face == nullptr || !face->is_string() || part_def(scope.definition(), face->as_string()) == nullptr) {
+  const definition::TomlValue* face = section.arg("face");
+  if (face == nullptr || !face->is_string() || definition::part_def(scope.definition(), face->as_string()) == nullptr) {
     return fail("a baffle names its face");
   }
   RackBaffle baffle;
   baffle.face = face->as_string();
-  const CutParams& cut = scope.cut_params();
-  baffle.joint_allowance = effective_joint_fit(cut);
+  const definition::CutParams& cut = scope.cut_params();
+  baffle.joint_allowance = definition::effective_joint_fit(cut);
   baffle.tab_len = cut.material_thickness - cut.tab_recess;
   KOLVO_TRY(baffle.layout, rack_panel_layout(scope, baffle.face));
-  KOLVO_TRY(baffle.gap, spec_table_require_number(scope, section, "gap"));
+  KOLVO_TRY(baffle.gap, definition::spec_table_require_number(scope, section, "gap"));
   KOLVO_TRY(baffle.vents, read_vent_spec(scope, section, "vent_"));
-  baffle.mortise_w = mortise_width(cut, baffle.layout.tool);
+  baffle.mortise_w = definition::mortise_width(cut, baffle.layout.tool);
   return baffle;
 }
 
-Result<std::string> rack_baffle_role(const Definition& definition, std::string_view part) {
-  KOLVO_TRY(SpecTable section, part_kind_section(definition, part, "rack_baffle", not_baffle(part).message));
+Result<std::string> rack_baffle_role(const definition::Definition& definition, std::string_view part) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(definition, part, "rack_baffle", not_baffle(part).message));
   return literal_text(section, "role", "");
 }
 

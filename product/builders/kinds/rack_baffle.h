@@ -33,10 +33,10 @@ enum class CheekSide { Left, Right };
 // Resolves a baffle or cheek part: "{} is not part of a baffle", "a baffle
 // names its face" (face must be the plain name of a part), then the face's
 // layout, gap and vent settings failures.
-Result<RackBaffle> rack_baffle_face(EvalScope& scope, std::string_view part);
+Result<RackBaffle> rack_baffle_face(definition::EvalScope& scope, std::string_view part);
 
 // The section's literal role, "" when it has none that is a plain text.
-Result<std::string> rack_baffle_role(const Definition& definition, std::string_view part);
+Result<std::string> rack_baffle_role(const definition::Definition& definition, std::string_view part);
 
 // The face x of a cheek's centre plane: its mortise inside the face's work
 // field and at least a cut web and 2 mm in from the ears.

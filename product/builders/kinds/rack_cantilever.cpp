@@ -36,7 +36,7 @@ std::int32_t row_count(double n) { return saturating_cast<std::int32_t>(std::min
 
 Result<std::vector<double>> spread(double a, double b) {
   const double n = std::max(1.0, std::floor((b - a) / 30) + 1);
-  return linspace(a, b, row_count(n));
+  return definition::linspace(a, b, row_count(n));
 }
 
 double smaller_or(double a, double b) { return std::isnan(a) ? b : std::min(a, b); }
@@ -152,13 +152,13 @@ Result<std::int32_t> opening_finger_count(const CantileverLayout& l) {
 
 Result<PositionRow> front_tab_positions(double w) {
   const double n = std::max(2.0, rounded((w - 60) / 90));
-  KOLVO_TRY(std::vector<double> positions, linspace(30, w - 30, row_count(n)));
+  KOLVO_TRY(std::vector<double> positions, definition::linspace(30, w - 30, row_count(n)));
   return PositionRow{std::move(positions), 20.0};
 }
 
 Result<PositionRow> depth_tab_positions(double d) {
   const double n = std::max(1.0, rounded((d - 60) / 90));
-  KOLVO_TRY(std::vector<double> positions, linspace(30, d - 30, row_count(n)));
+  KOLVO_TRY(std::vector<double> positions, definition::linspace(30, d - 30, row_count(n)));
   return PositionRow{std::move(positions), 20.0};
 }
 
@@ -177,7 +177,7 @@ Result<PartGeometry> cantilever_side(const CantileverLayout& l, std::string name
                               l.joint_fit, l.slot_w);
 }
 
-Result<PartGeometry> cantilever_deck(EvalScope& scope, const CantileverLayout& l, const SpecTable& section,
+Result<PartGeometry> cantilever_deck(definition::EvalScope& scope, const CantileverLayout& l, const definition::SpecTable& section,
                                      std::string name, double cutter_radius) {
   KOLVO_TRY(PositionRow depth, depth_tab_positions(l.deck_d));
   KOLVO_TRY(PositionRow width, front_tab_positions(l.deck_w));
@@ -185,12 +185,12 @@ Result<PartGeometry> cantilever_deck(EvalScope& scope, const CantileverLayout& l
   PartGeometry part(std::move(name), std::move(outline), l.t);
   KOLVO_TRY(bool vent, mark::spec_table_flag(scope, section, "vent"));
   if (!vent) return part;
-  Result<ExprValue> mark = scope.resolve("MAKER_MARK");
+  Result<definition::ExprValue> mark = scope.resolve("MAKER_MARK");
   const bool mark_on = mark && mark->is_text() && mark->as_text() == "yes";
   KOLVO_TRY(Rect strip, cantilever_brand_strip(l));
   std::vector<Rect> keep_outs;
   if (mark_on && strip.max_x - strip.min_x > 0 && strip.max_y - strip.min_y > 0) keep_outs.push_back(strip);
-  KOLVO_TRY(double border, spec_table_require_number(scope, section, "border"));
+  KOLVO_TRY(double border, definition::spec_table_require_number(scope, section, "border"));
   KOLVO_TRY(RackVentSpec spec, read_vent_spec(scope, section, ""));
   return cut_deck_vent(l, std::move(part), spec, border, keep_outs, cutter_radius);
 }

@@ -60,7 +60,7 @@ Result<PositionRow> depth_tab_positions(double d);
 Result<part::PartGeometry> cantilever_side(const CantileverLayout& layout, std::string name);
 
 // The deck; `cutter_radius` is the stock's (0 on a laser), for its grille.
-Result<part::PartGeometry> cantilever_deck(EvalScope& scope, const CantileverLayout& layout, const SpecTable& section,
+Result<part::PartGeometry> cantilever_deck(definition::EvalScope& scope, const CantileverLayout& layout, const definition::SpecTable& section,
                                      std::string name, double cutter_radius);
 
 Result<part::PartGeometry> cantilever_back(const CantileverLayout& layout, std::string name, bool back_opening);

@@ -10,6 +10,7 @@
 
 namespace kolvo::product {
 
+using definition::ExprValue;
 using geometry::Rect;
 
 namespace {
@@ -22,21 +23,21 @@ double half_t_slack(const CantileverLayout& l) { return safe_midpoint(l.t, l.sla
 
 }  // namespace
 
-Result<SpecTable> rack_cantilever_section(const Definition& definition, std::string_view part) {
+Result<definition::SpecTable> rack_cantilever_section(const definition::Definition& definition, std::string_view part) {
   return part_kind_section(definition, part, "rack_cantilever",
                            std::string(part) + " is not part of a cantilever shelf");
 }
 
-Result<CantileverLayout> resolve_cantilever(EvalScope& scope, const SpecTable& section, bool automatic,
+Result<CantileverLayout> resolve_cantilever(definition::EvalScope& scope, const definition::SpecTable& section, bool automatic,
                                             std::uint32_t back_count) {
-  const TomlValue* face = section.arg("face");
+  const definition::TomlValue* face = section.arg("face");
   if (face == nullptr || !face->is_string()) return fail("a shelf part names its face");
   CantileverLayout l;
   KOLVO_TRY(l.face, rack_panel_layout(scope, face->as_string()));
   l.cut = scope.cut_params();
   l.t = l.cut.material_thickness;
-  l.joint_fit = effective_joint_fit(l.cut);
-  KOLVO_TRY(double deck_w, spec_table_require_number(scope, section, "deck_w"));
+  l.joint_fit = definition::effective_joint_fit(l.cut);
+  KOLVO_TRY(double deck_w, definition::spec_table_require_number(scope, section, "deck_w"));
   l.face_h = rack::panel_h(l.face.units);
   const rack::Standard& standard = rack::standard(l.face.ten_inch);
   if (section.arg("opening") != nullptr) {
@@ -45,15 +46,15 @@ Result<CantileverLayout> resolve_cantilever(EvalScope& scope, const SpecTable& s
   }
   std::uint32_t count = back_count;
   if (!automatic) {
-    KOLVO_TRY(double back_u, spec_table_require_number(scope, section, "back_u"));
-    KOLVO_TRY(count, whole_count(back_u));
+    KOLVO_TRY(double back_u, definition::spec_table_require_number(scope, section, "back_u"));
+    KOLVO_TRY(count, definition::whole_count(back_u));
   }
   if (count > 0) KOLVO_TRY_STATUS(check_rack_units(count));
   l.back_units = count;
   l.back_h = count > 0 ? rack::panel_h(count) : 0.0;
-  KOLVO_TRY(l.deck_d, spec_table_require_number(scope, section, "deck_d"));
+  KOLVO_TRY(l.deck_d, definition::spec_table_require_number(scope, section, "deck_d"));
   l.slack = slide_allowance(l.cut);
-  l.slot_w = mortise_width(l.cut, l.face.tool);
+  l.slot_w = definition::mortise_width(l.cut, l.face.tool);
   l.drop = l.slack + 4;
   l.cut_web = l.face.cut_web;
   l.deck_y = std::max(l.cut_web + l.drop + l.slot_w / 2, l.notch ? 1.5 * l.t : 0.0);
@@ -65,7 +66,7 @@ Result<CantileverLayout> resolve_cantilever(EvalScope& scope, const SpecTable& s
   return l;
 }
 
-Result<CantileverLayout> rack_cantilever_layout(EvalScope& scope, const SpecTable& section) {
+Result<CantileverLayout> rack_cantilever_layout(definition::EvalScope& scope, const definition::SpecTable& section) {
   bool automatic = false;
   if (section.arg("auto_back") != nullptr) {
     KOLVO_TRY(automatic, spec_bool(scope, section, "auto_back"));
@@ -124,7 +125,7 @@ double cantilever_max_deck_w(const CantileverLayout& l) {
   return standard.face_right() - standard.ear_w() - 2 - 2 * l.t - 2 * (l.cut_web + l.slack);
 }
 
-std::string cantilever_part_prefix(const SpecTable& section) { return literal_text(section, "prefix", ""); }
+std::string cantilever_part_prefix(const definition::SpecTable& section) { return literal_text(section, "prefix", ""); }
 
 Result<ExprValue> rack_cantilever_value(const CantileverLayout& l, std::string_view member) {
   if (member == "deck_w") return ExprValue::num(l.deck_w);

@@ -26,7 +26,7 @@ namespace kolvo::product {
 struct CantileverLayout {
   RackPanelLayout face;
   std::string prefix;
-  CutParams cut;
+  definition::CutParams cut;
   double t = 0.0;
   double joint_fit = 0.0;
   double slack = 0.0;   // max(joint fit, slide gap)
@@ -47,17 +47,17 @@ struct CantileverLayout {
 
 // The named part's rack_cantilever section: "{} is not part of a cantilever
 // shelf".
-Result<SpecTable> rack_cantilever_section(const Definition& definition, std::string_view part);
+Result<definition::SpecTable> rack_cantilever_section(const definition::Definition& definition, std::string_view part);
 
 // One resolution; with `automatic` the back count given is used and "back_u"
 // is not read. "a shelf part names its face", the face's rack panel
 // sentences, then deck_w, opening, back_u, deck_d.
-Result<CantileverLayout> resolve_cantilever(EvalScope& scope, const SpecTable& section, bool automatic,
+Result<CantileverLayout> resolve_cantilever(definition::EvalScope& scope, const definition::SpecTable& section, bool automatic,
                                             std::uint32_t back_count);
 
 // The section resolved, an automatic back grown unit by unit from 1 until its
 // hooks have room (at most the face's own units).
-Result<CantileverLayout> rack_cantilever_layout(EvalScope& scope, const SpecTable& section);
+Result<CantileverLayout> rack_cantilever_layout(definition::EvalScope& scope, const definition::SpecTable& section);
 
 // The shelf's hook profile: head 14, hook 4, neck t + max(slack, 0), head t,
 // ramp max(slack, 0), round cornerRadius, tip 0.
@@ -81,11 +81,11 @@ Result<geometry::Rect> cantilever_brand_strip(const CantileverLayout& layout);
 double cantilever_max_deck_w(const CantileverLayout& layout);
 
 // The "prefix" text, empty when absent or not a text.
-std::string cantilever_part_prefix(const SpecTable& section);
+std::string cantilever_part_prefix(const definition::SpecTable& section);
 
 // deck_w, deck_d, max_deck_w, min_deck_w, back_units, has_back, brand_w,
 // brand_h, face_opening_room, back_opening_room, box_w, box_h, box_d,
 // box_left, front_room, rear_room; "a cantilever shelf gives no {}".
-Result<ExprValue> rack_cantilever_value(const CantileverLayout& layout, std::string_view member);
+Result<definition::ExprValue> rack_cantilever_value(const CantileverLayout& layout, std::string_view member);
 
 }  // namespace kolvo::product

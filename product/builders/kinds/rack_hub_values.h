@@ -10,6 +10,6 @@ namespace kolvo::product {
 
 // Sets the rack_shelf, rack_cantilever and rack_manager rows of `services`,
 // and the keystone row readers behind {part}.rack_keystones.{member}.
-void add_rack_hub_rows(DerivedServices& services);
+void add_rack_hub_rows(definition::DerivedServices& services);
 
 }  // namespace kolvo::product

@@ -23,11 +23,11 @@ double pocket_width(const RackKeystones& row, std::uint32_t jacks) {
 
 }  // namespace
 
-Result<RackKeystones> rack_keystone_row(EvalScope& scope, std::string_view part) {
-  const PartDef* def = part_def(scope.definition(), part);
-  const SpecTable* mark = nullptr;
+Result<RackKeystones> rack_keystone_row(definition::EvalScope& scope, std::string_view part) {
+  const definition::PartDef* def = definition::part_def(scope.definition(), part);
+  const definition::SpecTable* mark = nullptr;
   if (def != nullptr) {
-    for (const SpecTable& entry : def->marks) {
+    for (const definition::SpecTable& entry : def->marks) {
       if (entry.name == "rack_keystones") {
         mark = &entry;
         break;
@@ -37,14 +37,14 @@ Result<RackKeystones> rack_keystone_row(EvalScope& scope, std::string_view part)
   if (mark == nullptr) return fail(std::string(part) + " has no keystone row");
   RackKeystones row;
   KOLVO_TRY(row.layout, rack_panel_layout(scope, part));
-  KOLVO_TRY(row.w, spec_table_require_number(scope, *mark, "w"));
-  KOLVO_TRY(row.h, spec_table_require_number(scope, *mark, "h"));
-  KOLVO_TRY(row.pitch, spec_table_require_number(scope, *mark, "pitch"));
-  KOLVO_TRY(row.web, spec_table_require_number(scope, *mark, "web"));
-  KOLVO_TRY(double ports, spec_table_require_number(scope, *mark, "ports"));
-  KOLVO_TRY(row.ports, whole_count(ports));
-  KOLVO_TRY(double group, spec_table_require_number(scope, *mark, "group"));
-  KOLVO_TRY(row.group, whole_count(group));
+  KOLVO_TRY(row.w, definition::spec_table_require_number(scope, *mark, "w"));
+  KOLVO_TRY(row.h, definition::spec_table_require_number(scope, *mark, "h"));
+  KOLVO_TRY(row.pitch, definition::spec_table_require_number(scope, *mark, "pitch"));
+  KOLVO_TRY(row.web, definition::spec_table_require_number(scope, *mark, "web"));
+  KOLVO_TRY(double ports, definition::spec_table_require_number(scope, *mark, "ports"));
+  KOLVO_TRY(row.ports, definition::whole_count(ports));
+  KOLVO_TRY(double group, definition::spec_table_require_number(scope, *mark, "group"));
+  KOLVO_TRY(row.group, definition::whole_count(group));
   return row;
 }
 

@@ -29,7 +29,7 @@ struct RackKeystones {
 // the panel's layout failures, then w, h, pitch, web and the counts ports and
 // group. Accepts more ports than fit; the product's check compares them with
 // keystone_max_ports.
-Result<RackKeystones> rack_keystone_row(EvalScope& scope, std::string_view part);
+Result<RackKeystones> rack_keystone_row(definition::EvalScope& scope, std::string_view part);
 
 // The ports split in order into groups of `group` (the last takes the rest);
 // group 0 is one group; no ports, no group.

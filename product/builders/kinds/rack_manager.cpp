@@ -37,20 +37,20 @@ std::pair<double, double> hook_span(const CableManagerFinger& finger) {
 
 }  // namespace
 
-Result<CableManagerFinger> cable_manager_finger(EvalScope& scope, std::string_view part) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "rack_manager",
+Result<CableManagerFinger> cable_manager_finger(definition::EvalScope& scope, std::string_view part) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "rack_manager",
                                                  std::string(part) + " is not a cable manager finger"));
-  const TomlValue* face = section.arg("face");
+  const definition::TomlValue* face = section.arg("face");
   if (face == nullptr || !face->is_string()) return fail("a finger names its face");
   KOLVO_TRY(RackPanelLayout layout, rack_panel_layout(scope, face->as_string()));
   CableManagerFinger finger;
   finger.cut = scope.cut_params();
   finger.t = finger.cut.material_thickness;
   finger.slide_allowance = slide_allowance(finger.cut);
-  KOLVO_TRY(finger.pitch, spec_table_require_number(scope, section, "pitch"));
-  KOLVO_TRY(finger.reach, spec_table_require_number(scope, section, "reach"));
-  KOLVO_TRY(double count, spec_table_require_number(scope, section, "count"));
-  KOLVO_TRY(finger.count, whole_count(count));
+  KOLVO_TRY(finger.pitch, definition::spec_table_require_number(scope, section, "pitch"));
+  KOLVO_TRY(finger.reach, definition::spec_table_require_number(scope, section, "reach"));
+  KOLVO_TRY(double count, definition::spec_table_require_number(scope, section, "count"));
+  KOLVO_TRY(finger.count, definition::whole_count(count));
   KOLVO_TRY(finger.field, rack_panel_face_rect(layout, layout.cut_web));
   return finger;
 }
@@ -76,7 +76,7 @@ Result<HookProfile> cable_manager_hook_profile(const CableManagerFinger& finger)
 Result<std::vector<double>> cable_manager_hook_distances(const CableManagerFinger& finger) {
   const auto [low, high] = hook_span(finger);
   const double k = std::max(1.0, std::floor((high - low) / 30) + 1);
-  return linspace(low, high, static_cast<std::int32_t>(std::max(row_count(k), 1u)));
+  return definition::linspace(low, high, static_cast<std::int32_t>(std::max(row_count(k), 1u)));
 }
 
 double cable_manager_finger_x(const CableManagerFinger& finger, std::uint32_t i) {
@@ -99,13 +99,13 @@ Result<std::vector<FootSlot>> rack_manager_finger_hooks(const CableManagerFinger
   return hooks;
 }
 
-Result<ExprValue> cable_manager_value(const CableManagerFinger& finger, std::string_view member) {
-  if (member == "max_fingers") return ExprValue::num(cable_manager_max_fingers(finger));
-  if (member == "fingers") return ExprValue::num(cable_manager_fingers(finger));
+Result<definition::ExprValue> cable_manager_value(const CableManagerFinger& finger, std::string_view member) {
+  if (member == "max_fingers") return definition::ExprValue::num(cable_manager_max_fingers(finger));
+  if (member == "fingers") return definition::ExprValue::num(cable_manager_fingers(finger));
   if (member == "hook_room") {
     KOLVO_TRY_STATUS(cable_manager_hook_profile(finger));
     const auto [low, high] = hook_span(finger);
-    return ExprValue::boolean(high >= low);
+    return definition::ExprValue::boolean(high >= low);
   }
   return fail("a manager gives no " + std::string(member));
 }

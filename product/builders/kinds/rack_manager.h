@@ -25,14 +25,14 @@ struct CableManagerFinger {
   double slide_allowance = 0.0;
   double pitch = 0.0;  // between neighbouring fingers' centres
   double reach = 0.0;  // how far a finger stands out from the plate
-  CutParams cut;
+  definition::CutParams cut;
   std::uint32_t count = 0;  // asked for; 0 means as many as fit
 };
 
 // The named part's rack_manager section resolved: "{} is not a cable manager
 // finger", "a finger names its face", the faceplate's rack panel sentences,
 // pitch, reach, count ("{} is not a count from 0 to 1000"), then the field.
-Result<CableManagerFinger> cable_manager_finger(EvalScope& scope, std::string_view part);
+Result<CableManagerFinger> cable_manager_finger(definition::EvalScope& scope, std::string_view part);
 
 // How many fingers fit the field at the pitch: floor((field width − (t +
 // slide allowance)) / pitch) + 1, from 0 to 1000; a pitch that is not above
@@ -59,6 +59,6 @@ double cable_manager_finger_x(const CableManagerFinger& finger, std::uint32_t i)
 Result<std::vector<FootSlot>> rack_manager_finger_hooks(const CableManagerFinger& finger, std::uint32_t i);
 
 // max_fingers, fingers, hook_room; "a manager gives no {}".
-Result<ExprValue> cable_manager_value(const CableManagerFinger& finger, std::string_view member);
+Result<definition::ExprValue> cable_manager_value(const CableManagerFinger& finger, std::string_view member);
 
 }  // namespace kolvo::product

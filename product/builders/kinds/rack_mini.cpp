@@ -60,7 +60,7 @@ Result<PositionRow> tab_row_positions(double span, double clearance, double pitc
   const double n = std::max(std::floor(g / pitch + 0.5), 1.0);
   const double length = std::min(g / (2 * n - 1), 20.0);
   KOLVO_TRY(std::vector<double> positions,
-            linspace(clearance + length / 2, span - clearance - length / 2,
+            definition::linspace(clearance + length / 2, span - clearance - length / 2,
                      saturating_cast<std::int32_t>(std::min(n, rack::kMaxCount))));
   return PositionRow{std::move(positions), length};
 }

@@ -11,6 +11,8 @@
 
 namespace kolvo::product {
 
+using definition::ExprValue;
+
 namespace {
 
 // The ring's inside width: the 10-inch gear's.
@@ -31,15 +33,15 @@ double tab_allowance(const RackMiniLayout& layout) {
 
 }  // namespace
 
-Result<RackMiniLayout> rack_mini_layout(EvalScope& scope, std::string_view part) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "rack_mini",
+Result<RackMiniLayout> rack_mini_layout(definition::EvalScope& scope, std::string_view part) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "rack_mini",
                                                  std::string(part) + " is not part of a mini rack"));
   KOLVO_TRY(double tool, scope.number("tool"));
   RackMiniLayout layout;
-  KOLVO_TRY(layout.depth, spec_table_require_number(scope, section, "depth"));
-  KOLVO_TRY(double pitch, spec_table_require_number(scope, section, "finger_pitch"));
-  KOLVO_TRY(double u, spec_table_require_number(scope, section, "u"));
-  KOLVO_TRY(layout.units, whole_count(u));
+  KOLVO_TRY(layout.depth, definition::spec_table_require_number(scope, section, "depth"));
+  KOLVO_TRY(double pitch, definition::spec_table_require_number(scope, section, "finger_pitch"));
+  KOLVO_TRY(double u, definition::spec_table_require_number(scope, section, "u"));
+  KOLVO_TRY(layout.units, definition::whole_count(u));
   KOLVO_TRY(std::string rear_rails, section_text(scope, section, "rear_rails"));
   KOLVO_TRY(std::string rail_holes, section_text(scope, section, "rail_holes"));
   KOLVO_TRY(std::string handles, section_text(scope, section, "handles"));
@@ -52,9 +54,9 @@ Result<RackMiniLayout> rack_mini_layout(EvalScope& scope, std::string_view part)
   layout.fingers = fingers < 3 ? 3 : fingers;
   layout.cut = scope.cut_params();
   layout.t = layout.cut.material_thickness;
-  layout.fit = effective_joint_fit(layout.cut);
-  layout.slot_w = mortise_width(layout.cut, tool);
-  layout.cut_web = cut_web(layout.t, tool);
+  layout.fit = definition::effective_joint_fit(layout.cut);
+  layout.slot_w = definition::mortise_width(layout.cut, tool);
+  layout.cut_web = definition::cut_web(layout.t, tool);
   layout.corner = tool / 2 + 0.05;
   return layout;
 }

@@ -23,7 +23,7 @@ struct RackMiniLayout {
   double cut_web = 0.0;
   double depth = 0.0;
   double corner = 0.0;  // corner radius of cut-outs: tool / 2 + 0.05
-  CutParams cut;
+  definition::CutParams cut;
   std::uint32_t units = 0;
   std::uint32_t fingers = 0;  // corner fingers front to back, at least 3
   bool rear_rails = false;    // "yes"
@@ -35,13 +35,13 @@ struct RackMiniLayout {
 // Resolves the part's rack_mini section: "{} is not part of a mini rack",
 // then tool, depth, finger_pitch, u (the count rule) and the texts
 // rear_rails, rail_holes, handles, mount ("rack_mini has no {}").
-Result<RackMiniLayout> rack_mini_layout(EvalScope& scope, std::string_view part);
+Result<RackMiniLayout> rack_mini_layout(definition::EvalScope& scope, std::string_view part);
 
 // The 19-inch units the rack takes on its side, tab allowance included.
 Result<std::uint32_t> rack_mini_face_units(const RackMiniLayout& layout);
 
 // width, height, depth, rails, holes, fingers, handle_w, handle_room,
 // face_units, mount_fits; "a mini rack gives no {}".
-Result<ExprValue> rack_mini_value(const RackMiniLayout& layout, std::string_view member);
+Result<definition::ExprValue> rack_mini_value(const RackMiniLayout& layout, std::string_view member);
 
 }  // namespace kolvo::product

@@ -12,6 +12,7 @@
 
 namespace kolvo::product {
 
+using definition::ExprValue;
 using geometry::Point;
 using geometry::Rect;
 
@@ -21,13 +22,13 @@ double larger(double a, double b) { return a > b ? a : b; }
 double smaller(double a, double b) { return a < b ? a : b; }
 
 // The unit count of a section's "u": rounded, 0 to 1000, at least 1.
-Result<std::uint32_t> read_units(EvalScope& scope, const SpecTable& section) {
-  KOLVO_TRY(double u, spec_table_require_number(scope, section, "u"));
-  return whole_count(u);
+Result<std::uint32_t> read_units(definition::EvalScope& scope, const definition::SpecTable& section) {
+  KOLVO_TRY(double u, definition::spec_table_require_number(scope, section, "u"));
+  return definition::whole_count(u);
 }
 
 // Only the text "yes" turns the maker's mark on; a failed name leaves it off.
-bool maker_mark_on(EvalScope& scope) {
+bool maker_mark_on(definition::EvalScope& scope) {
   Result<ExprValue> mark = scope.resolve("MAKER_MARK");
   return mark && mark->is_text() && mark->as_text() == "yes";
 }
@@ -45,8 +46,8 @@ Status check_rack_units(std::uint32_t count) {
   return ok();
 }
 
-Result<RackPanelLayout> rack_panel_layout(EvalScope& scope, std::string_view part) {
-  KOLVO_TRY(SpecTable section,
+Result<RackPanelLayout> rack_panel_layout(definition::EvalScope& scope, std::string_view part) {
+  KOLVO_TRY(definition::SpecTable section,
             part_kind_section(scope.definition(), part, "rack_panel", std::string(part) + " is not a rack panel"));
   RackPanelLayout layout;
   KOLVO_TRY(layout.units, read_units(scope, section));
@@ -58,9 +59,9 @@ Result<RackPanelLayout> rack_panel_layout(EvalScope& scope, std::string_view par
   KOLVO_TRY_STATUS(check_rack_units(layout.units));
   KOLVO_TRY(layout.t, scope.number("t"));
   KOLVO_TRY(layout.tool, scope.number("tool"));
-  KOLVO_TRY(double brand_w, spec_table_number(scope, section, "brand_w", 0.0));
+  KOLVO_TRY(double brand_w, definition::spec_table_number(scope, section, "brand_w", 0.0));
   const bool mark_on = maker_mark_on(scope);
-  layout.cut_web = cut_web(layout.t, layout.tool);
+  layout.cut_web = definition::cut_web(layout.t, layout.tool);
   if (mark_on && brand_w > layout.cut_web) {
     KOLVO_TRY(Rect inset, rack_panel_inset_rect(layout.units, layout.ten_inch, layout.cut_web));
     KOLVO_TRY(Rect face, rack_panel_inset_rect(layout.units, layout.ten_inch, 0.0));

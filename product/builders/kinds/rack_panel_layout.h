@@ -36,7 +36,7 @@ Result<geometry::Rect> checked_rect(double min_x, double min_y, double max_x, do
 // "rack_panel has no u", "{} is not a count from 0 to 1000", "a rack panel is
 // at least 1U, got 0", and the failures of standard, t, tool and brand_w
 // unchanged. A MAKER_MARK that fails to resolve leaves the strip off.
-Result<RackPanelLayout> rack_panel_layout(EvalScope& scope, std::string_view part);
+Result<RackPanelLayout> rack_panel_layout(definition::EvalScope& scope, std::string_view part);
 
 // "a rack panel is at least 1U, got 0" for no units.
 Status check_rack_units(std::uint32_t count);
@@ -67,6 +67,6 @@ inline constexpr std::string_view kNoRackPanelMemberCode = "no_rack_panel_member
 // field_x0 … field_h, screw_len and the brand_ members; "a rack panel gives
 // no {}" or "a rack panel gives no brand_{}" (kNoRackPanelMemberCode) for
 // another name.
-Result<ExprValue> rack_panel_value(const RackPanelLayout& layout, std::string_view member);
+Result<definition::ExprValue> rack_panel_value(const RackPanelLayout& layout, std::string_view member);
 
 }  // namespace kolvo::product

@@ -24,25 +24,25 @@ std::uint32_t odd_fingers(double x) {
 
 }  // namespace
 
-Result<RackRailLayout> rack_rail_layout(EvalScope& scope, std::string_view part) {
-  KOLVO_TRY(SpecTable section,
+Result<RackRailLayout> rack_rail_layout(definition::EvalScope& scope, std::string_view part) {
+  KOLVO_TRY(definition::SpecTable section,
             part_kind_section(scope.definition(), part, "rack_rail", std::string(part) + " is not part of a rail"));
   RackRailLayout layout;
-  KOLVO_TRY(double u, spec_table_require_number(scope, section, "u"));
-  KOLVO_TRY(layout.units, whole_count(u));
+  KOLVO_TRY(double u, definition::spec_table_require_number(scope, section, "u"));
+  KOLVO_TRY(layout.units, definition::whole_count(u));
   KOLVO_TRY_STATUS(check_rack_units(layout.units));
-  KOLVO_TRY(layout.depth, spec_table_require_number(scope, section, "depth"));
+  KOLVO_TRY(layout.depth, definition::spec_table_require_number(scope, section, "depth"));
   bool ten_inch = false;
   if (section.arg("standard") != nullptr) {
     KOLVO_TRY(std::string standard, section_text(scope, section, "standard"));
     ten_inch = standard == "10";
   }
   KOLVO_TRY(double tool, scope.number("tool"));
-  KOLVO_TRY(layout.ledge, spec_table_require_number(scope, section, "ledge"));
+  KOLVO_TRY(layout.ledge, definition::spec_table_require_number(scope, section, "ledge"));
   layout.cut = scope.cut_params();
   layout.t = layout.cut.material_thickness;
-  layout.fit = effective_joint_fit(layout.cut);
-  layout.cut_web = cut_web(layout.t, tool);
+  layout.fit = definition::effective_joint_fit(layout.cut);
+  layout.cut_web = definition::cut_web(layout.t, tool);
   layout.tab_len = layout.t - layout.cut.tab_recess;
   layout.h = rack::panel_h(layout.units);
   layout.hole_inset = rack::standard(ten_inch).hole_inset();
@@ -51,11 +51,11 @@ Result<RackRailLayout> rack_rail_layout(EvalScope& scope, std::string_view part)
   return layout;
 }
 
-Result<ExprValue> rack_rail_value(const RackRailLayout& layout, std::string_view member) {
-  if (member == "h") return ExprValue::num(layout.h);
+Result<definition::ExprValue> rack_rail_value(const RackRailLayout& layout, std::string_view member) {
+  if (member == "h") return definition::ExprValue::num(layout.h);
   if (member == "slots") {
     KOLVO_TRY(std::vector<double> holes, rack_hole_positions(layout.units));
-    return ExprValue::num(static_cast<double>(holes.size()));
+    return definition::ExprValue::num(static_cast<double>(holes.size()));
   }
   return fail("a rack rail gives no " + std::string(member));
 }

@@ -23,7 +23,7 @@ struct RackRailLayout {
   double depth = 0.0;  // ear face to ear face
   double ledge = 0.0;
   double hole_inset = 0.0;  // from the opening's edge to the screw holes' line
-  CutParams cut;
+  definition::CutParams cut;
   std::uint32_t units = 0;
   std::uint32_t ear_fingers = 0;     // along the height, odd, at least 3
   std::uint32_t length_fingers = 0;  // along the depth, odd, at least 3
@@ -32,9 +32,9 @@ struct RackRailLayout {
 // Resolves the part's rack_rail section: "{} is not part of a rail", the
 // count sentences, "a rack panel is at least 1U, got 0", then depth,
 // standard, tool and ledge failures.
-Result<RackRailLayout> rack_rail_layout(EvalScope& scope, std::string_view part);
+Result<RackRailLayout> rack_rail_layout(definition::EvalScope& scope, std::string_view part);
 
 // h and slots (the screw slots of one ear); "a rack rail gives no {}".
-Result<ExprValue> rack_rail_value(const RackRailLayout& layout, std::string_view member);
+Result<definition::ExprValue> rack_rail_value(const RackRailLayout& layout, std::string_view member);
 
 }  // namespace kolvo::product

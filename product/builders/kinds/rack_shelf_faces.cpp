@@ -47,16 +47,16 @@ Result<PartGeometry> face_plate(const RackShelfLayout& layout, std::string name)
 
 }  // namespace
 
-std::string rack_shelf_part_role(const SpecTable& section) { return literal_text(section, "role", ""); }
+std::string rack_shelf_part_role(const definition::SpecTable& section) { return literal_text(section, "role", ""); }
 
-Result<std::optional<ShelfVent>> rack_shelf_vent(EvalScope& scope, const SpecTable& section) {
-  const TomlValue* vent = section.arg("vent");
+Result<std::optional<ShelfVent>> rack_shelf_vent(definition::EvalScope& scope, const definition::SpecTable& section) {
+  const definition::TomlValue* vent = section.arg("vent");
   if (vent == nullptr) return std::optional<ShelfVent>{};
-  KOLVO_TRY(ExprValue value, eval_toml_value(scope, *vent));
+  KOLVO_TRY(definition::ExprValue value, definition::eval_toml_value(scope, *vent));
   KOLVO_TRY(bool on, mark::expect_bool(std::move(value)));
   if (!on) return std::optional<ShelfVent>{};
   ShelfVent shelf_vent;
-  KOLVO_TRY(shelf_vent.border, spec_table_number(scope, section, "border", 0.0));
+  KOLVO_TRY(shelf_vent.border, definition::spec_table_number(scope, section, "border", 0.0));
   KOLVO_TRY(shelf_vent.spec, read_vent_spec(scope, section, ""));
   return std::optional<ShelfVent>{shelf_vent};
 }
@@ -67,7 +67,7 @@ Result<PositionRow> even_tab_row(double length) {
   if (!(length - 80 >= 25)) return PositionRow{{length / 2}, 20.0};
   double n = std::floor((length - 80) / 120 + 0.5);
   if (!(n >= 3)) n = 2;
-  KOLVO_TRY(std::vector<double> positions, linspace(40, length - 40, row_count(n)));
+  KOLVO_TRY(std::vector<double> positions, definition::linspace(40, length - 40, row_count(n)));
   return PositionRow{std::move(positions), 20.0};
 }
 
@@ -76,7 +76,7 @@ Result<PositionRow> rail_end_tabs(const RackShelfLayout& layout) {
   const double m = layout.rail_h - 2 * l;
   const double n = std::max(1.0, std::floor(m / 40 + 0.5));
   const double w = std::min(m / (2 * n - 1), 20.0);
-  KOLVO_TRY(std::vector<double> positions, linspace(l + w / 2, l + m - w / 2, row_count(n)));
+  KOLVO_TRY(std::vector<double> positions, definition::linspace(l + w / 2, l + m - w / 2, row_count(n)));
   return PositionRow{std::move(positions), w};
 }
 
@@ -115,7 +115,7 @@ Result<std::vector<double>> rail_hook_positions(const RackShelfLayout& layout) {
   const double high = std::min(layout.rail_h - 8, layout.rail_h - c - layout.cut_web - 7 -
                                                       (layout.clearance + 6 + layout.cut.corner_radius));
   const double count = std::max(1.0, std::floor((high - low) / 30) + 1);
-  return linspace(low, high, row_count(count));
+  return definition::linspace(low, high, row_count(count));
 }
 
 Result<Polygon> rear_hook_opening(const RackShelfLayout& layout, const Segment& line, double distance) {

@@ -39,11 +39,11 @@ struct ShelfVentRequest {
 };
 
 // The section's "role" text, empty when absent or not a text.
-std::string rack_shelf_part_role(const SpecTable& section);
+std::string rack_shelf_part_role(const definition::SpecTable& section);
 
 // None without "vent" or when it is false; "expected true or false, got {}"
 // for another value; then "border" and the vent settings' failures.
-Result<std::optional<ShelfVent>> rack_shelf_vent(EvalScope& scope, const SpecTable& section);
+Result<std::optional<ShelfVent>> rack_shelf_vent(definition::EvalScope& scope, const definition::SpecTable& section);
 
 // The even row along a length: floor((L − 80) / 120 + 0.5) positions, at
 // least 2 when that is below 3, from 40 to L − 40; width 20. Below L = 105

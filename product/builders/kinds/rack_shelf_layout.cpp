@@ -13,6 +13,7 @@
 
 namespace kolvo::product {
 
+using definition::ExprValue;
 using geometry::Rect;
 
 namespace {
@@ -28,7 +29,7 @@ void fill_gap(double p, double q, std::vector<double>& out) {
   if (!(q - p >= 20)) return;
   const double g = q - p - 20;
   const double count = g <= 0 ? 1.0 : std::max(1.0, std::floor(g / 120 + 0.5) + 1);
-  auto positions = linspace(p + 10, q - 10, saturating_cast<std::int32_t>(std::min(count, kMaxGapPositions)));
+  auto positions = definition::linspace(p + 10, q - 10, saturating_cast<std::int32_t>(std::min(count, kMaxGapPositions)));
   if (positions) out.insert(out.end(), positions->begin(), positions->end());
 }
 
@@ -66,26 +67,26 @@ Result<bool> uncrowded(const RackShelfLayout& layout) {
 
 }  // namespace
 
-Result<SpecTable> rack_shelf_section(const Definition& definition, std::string_view part) {
+Result<definition::SpecTable> rack_shelf_section(const definition::Definition& definition, std::string_view part) {
   return part_kind_section(definition, part, "rack_shelf", std::string(part) + " is not part of a rack shelf");
 }
 
-Result<RackShelfLayout> rack_shelf_layout(EvalScope& scope, const SpecTable& section) {
-  const TomlValue* face = section.arg("face");
+Result<RackShelfLayout> rack_shelf_layout(definition::EvalScope& scope, const definition::SpecTable& section) {
+  const definition::TomlValue* face = section.arg("face");
   if (face == nullptr || !face->is_string()) return fail("a shelf part names its face");
   RackShelfLayout layout;
   KOLVO_TRY(layout.face, rack_panel_layout(scope, face->as_string()));
   layout.cut = scope.cut_params();
   layout.t = layout.cut.material_thickness;
-  layout.joint_allowance = effective_joint_fit(layout.cut);
+  layout.joint_allowance = definition::effective_joint_fit(layout.cut);
   layout.clearance = slide_allowance(layout.cut);
-  KOLVO_TRY(double over_r, spec_table_require_number(scope, section, "over_r"));
-  KOLVO_TRY(layout.over_l, spec_table_require_number(scope, section, "over_l"));
+  KOLVO_TRY(double over_r, definition::spec_table_require_number(scope, section, "over_r"));
+  KOLVO_TRY(layout.over_l, definition::spec_table_require_number(scope, section, "over_l"));
   KOLVO_TRY(Rect opening, rack_shelf_opening(layout));
-  KOLVO_TRY(layout.length, spec_table_require_number(scope, section, "spacing"));
-  KOLVO_TRY(double supports, spec_table_require_number(scope, section, "supports"));
-  KOLVO_TRY(layout.supports, whole_count(supports));
-  layout.mortise_w = mortise_width(layout.cut, layout.face.tool);
+  KOLVO_TRY(layout.length, definition::spec_table_require_number(scope, section, "spacing"));
+  KOLVO_TRY(double supports, definition::spec_table_require_number(scope, section, "supports"));
+  KOLVO_TRY(layout.supports, definition::whole_count(supports));
+  layout.mortise_w = definition::mortise_width(layout.cut, layout.face.tool);
   layout.cut_web = layout.face.cut_web;
   layout.inner_w = (opening.max_x - opening.min_x) - 2;
   layout.top_w = over_r + layout.over_l + layout.inner_w;
@@ -105,7 +106,7 @@ Result<Rect> rack_shelf_opening(const RackShelfLayout& layout) {
 Result<std::vector<double>> rack_shelf_rail_positions(const RackShelfLayout& layout) {
   KOLVO_TRY(Rect opening, rack_shelf_opening(layout));
   const double inset = 1 + layout.cut_web + layout.mortise_w / 2;
-  return linspace(opening.min_x + inset, opening.max_x - inset, static_cast<std::int32_t>(layout.supports + 2));
+  return definition::linspace(opening.min_x + inset, opening.max_x - inset, static_cast<std::int32_t>(layout.supports + 2));
 }
 
 Result<Segment> rack_shelf_rail_line(const RackShelfLayout& layout, std::uint32_t i) {

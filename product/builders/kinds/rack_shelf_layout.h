@@ -30,7 +30,7 @@ namespace kolvo::product {
 
 struct RackShelfLayout {
   RackPanelLayout face;  // the faceplate's: standard, units, cut web, tool
-  CutParams cut;
+  definition::CutParams cut;
   double t = 0.0;
   double joint_allowance = 0.0;  // the effective joint fit
   double clearance = 0.0;        // max(joint allowance, effective loose clearance)
@@ -62,10 +62,10 @@ struct RackShelfSupports {
 // A rack_shelf section resolved: "a shelf part names its face", the face's
 // rack panel sentences, over_r, over_l, the face opening's rectangle
 // sentence, spacing, then supports ("{} is not a count from 0 to 1000").
-Result<RackShelfLayout> rack_shelf_layout(EvalScope& scope, const SpecTable& section);
+Result<RackShelfLayout> rack_shelf_layout(definition::EvalScope& scope, const definition::SpecTable& section);
 
 // The named part's rack_shelf section: "{} is not part of a rack shelf".
-Result<SpecTable> rack_shelf_section(const Definition& definition, std::string_view part);
+Result<definition::SpecTable> rack_shelf_section(const definition::Definition& definition, std::string_view part);
 
 // The face opening between the ears, (ear, 0)–(panel_w − ear, H).
 Result<geometry::Rect> rack_shelf_opening(const RackShelfLayout& layout);
@@ -108,6 +108,6 @@ Result<HookProfile> rack_shelf_hook_profile(const RackShelfLayout& layout);
 
 // top_w, length, rail_h, min_tab, rail_gap, end_tab_room, hook_room,
 // deep_enough, bars, crosses, uncrowded; "a rack shelf gives no {}".
-Result<ExprValue> rack_shelf_value(const RackShelfLayout& layout, std::string_view member);
+Result<definition::ExprValue> rack_shelf_value(const RackShelfLayout& layout, std::string_view member);
 
 }  // namespace kolvo::product

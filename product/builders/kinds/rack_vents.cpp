@@ -25,10 +25,10 @@ std::string key_of(std::string_view prefix, std::string_view key) { return std::
 
 }  // namespace
 
-Result<RackVentSpec> read_vent_spec(EvalScope& scope, const SpecTable& section, std::string_view prefix) {
+Result<RackVentSpec> read_vent_spec(definition::EvalScope& scope, const definition::SpecTable& section, std::string_view prefix) {
   RackVentSpec spec;
-  KOLVO_TRY(spec.web, spec_table_require_number(scope, section, key_of(prefix, "web")));
-  KOLVO_TRY(spec.size, spec_table_require_number(scope, section, key_of(prefix, "size")));
+  KOLVO_TRY(spec.web, definition::spec_table_require_number(scope, section, key_of(prefix, "web")));
+  KOLVO_TRY(spec.size, definition::spec_table_require_number(scope, section, key_of(prefix, "size")));
   KOLVO_TRY(std::string edge, section_text(scope, section, key_of(prefix, "edge")));
   spec.clip = edge != "whole";
   KOLVO_TRY(std::string pattern, section_text(scope, section, key_of(prefix, "pattern")));
@@ -49,19 +49,19 @@ Result<std::vector<Polygon>> rack_vent_cells(const RackVentSpec& spec, const Rec
   return vent_pattern(field, generator, tool / 2 + 0.05);
 }
 
-Result<std::vector<Polygon>> rack_panel_vents(EvalScope& scope, std::string_view part, const SpecTable& section) {
+Result<std::vector<Polygon>> rack_panel_vents(definition::EvalScope& scope, std::string_view part, const definition::SpecTable& section) {
   KOLVO_TRY(RackPanelLayout layout, rack_panel_layout(scope, part));
-  KOLVO_TRY(double border, spec_table_require_number(scope, section, "border"));
+  KOLVO_TRY(double border, definition::spec_table_require_number(scope, section, "border"));
   const double face_w = rack::standard(layout.ten_inch).opening;
   const double h = rack::panel_h(layout.units);
   if (2 * border >= std::fmin(h, face_w)) return std::vector<Polygon>{};
   KOLVO_TRY(Rect field, rack_panel_face_rect(layout, border));
-  if (const TomlValue* with_baffle = section.arg("with_baffle")) {
-    KOLVO_TRY(ExprValue value, eval_toml_value(scope, *with_baffle));
+  if (const definition::TomlValue* with_baffle = section.arg("with_baffle")) {
+    KOLVO_TRY(definition::ExprValue value, definition::eval_toml_value(scope, *with_baffle));
     KOLVO_TRY(bool behind, mark::expect_bool(std::move(value)));
     if (behind) {
-      const TomlValue* name = section.arg("baffle");
-      if (name == nullptr || !name->is_string() || part_def(scope.definition(), name->as_string()) == nullptr) {
+      const definition::TomlValue* name = section.arg("baffle");
+      if (name == nullptr || !name->is_string() || definition::part_def(scope.definition(), name->as_string()) == nullptr) {
         return fail("a vent grille behind a baffle names it");
       }
       KOLVO_TRY(RackBaffle baffle, rack_baffle_face(scope, name->as_string()));
@@ -72,7 +72,7 @@ Result<std::vector<Polygon>> rack_panel_vents(EvalScope& scope, std::string_view
   return rack_vent_cells(spec, field, layout.tool, {});
 }
 
-Result<RackFans> rack_panel_fans(EvalScope& scope, std::string_view part, const SpecTable& section) {
+Result<RackFans> rack_panel_fans(definition::EvalScope& scope, std::string_view part, const definition::SpecTable& section) {
   KOLVO_TRY(std::string size, section_text(scope, section, "size"));
   RackFans fans;
   bool standard = false;
@@ -83,8 +83,8 @@ Result<RackFans> rack_panel_fans(EvalScope& scope, std::string_view part, const 
     }
   }
   if (!standard) return fail("no standard fan size " + size);
-  KOLVO_TRY(double count, spec_table_require_number(scope, section, "count"));
-  KOLVO_TRY(fans.count, whole_count(count));
+  KOLVO_TRY(double count, definition::spec_table_require_number(scope, section, "count"));
+  KOLVO_TRY(fans.count, definition::whole_count(count));
   KOLVO_TRY(fans.layout, rack_panel_layout(scope, part));
   return fans;
 }

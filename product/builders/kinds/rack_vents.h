@@ -48,7 +48,7 @@ struct FanPosition {
 
 // {prefix}web, {prefix}size (numbers), {prefix}edge and {prefix}pattern (texts)
 // in that order; "{} has no {}" for a missing key.
-Result<RackVentSpec> read_vent_spec(EvalScope& scope, const SpecTable& section, std::string_view prefix);
+Result<RackVentSpec> read_vent_spec(definition::EvalScope& scope, const definition::SpecTable& section, std::string_view prefix);
 
 // The vent holes of a field, cut for a bit of the cutter diameter `tool`,
 // clear of the keep-out rectangles; none for a field of no width or height.
@@ -59,12 +59,12 @@ Result<std::vector<geometry::Polygon>> rack_vent_cells(const RackVentSpec& spec,
 // border, behind a baffle its vented upper half; none (no error) when twice
 // the border leaves no face. "expected true or false, got {}" for a
 // with_baffle that is not a boolean, "a vent grille behind a baffle names it".
-Result<std::vector<geometry::Polygon>> rack_panel_vents(EvalScope& scope, std::string_view part,
-                                                        const SpecTable& section);
+Result<std::vector<geometry::Polygon>> rack_panel_vents(definition::EvalScope& scope, std::string_view part,
+                                                        const definition::SpecTable& section);
 
 // A rack_fans mark resolved: "no standard fan size {}", the count rule's
 // sentence, then the panel's layout failures.
-Result<RackFans> rack_panel_fans(EvalScope& scope, std::string_view part, const SpecTable& section);
+Result<RackFans> rack_panel_fans(definition::EvalScope& scope, std::string_view part, const definition::SpecTable& section);
 
 // The fans' centres along the panel's mid-height, sharing the work field's
 // width equally; with count 0 as many as fit one cut web apart.

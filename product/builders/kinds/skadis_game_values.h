@@ -8,6 +8,6 @@
 namespace kolvo::product {
 
 // Sets this file's rows of `services`, leaving every other row as it is.
-void add_skadis_game_rows(DerivedServices& services);
+void add_skadis_game_rows(definition::DerivedServices& services);
 
 }  // namespace kolvo::product

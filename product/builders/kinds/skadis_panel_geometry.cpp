@@ -83,7 +83,7 @@ bool skadis_mark_on_back(const mark_base::Settings& settings) {
   return settings.text_or_number("SHEET_SIDES", "one") == "two" && settings.text_or_number("MARK_FACE", "front") == "back";
 }
 
-Result<PartGeometry> skadis_panel_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
+Result<PartGeometry> skadis_panel_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(SkadisPanelLayout layout, skadis_panel_layout(scope, part));
   KOLVO_TRY(double thickness, scope.number("t"));
   KOLVO_TRY(geometry::Polygon outline, panel_outline(layout));

@@ -30,6 +30,6 @@ bool skadis_mark_on_back(const mark_base::Settings& settings);
 // face of a two-sided sheet. The thickness is the scope's `t`. Fails with the
 // layout's, the polygon library's and the mark's sentences, or "the seam
 // screws' half-holes split the panel's outline".
-Result<part::PartGeometry> skadis_panel_part(EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
+Result<part::PartGeometry> skadis_panel_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -14,6 +14,8 @@
 
 namespace kolvo::product {
 
+using definition::ExprValue;
+
 namespace {
 
 using geometry::Point;
@@ -24,7 +26,7 @@ Error no_key(std::string_view key) { return Error("skadis_panel has no " + std::
 
 // The value's debug form, as the mount message shows it.
 std::string value_debug(const ExprValue& value) {
-  if (value.is_text()) return "Text(" + debug_quoted(value.as_text()) + ")";
+  if (value.is_text()) return "Text(" + definition::debug_quoted(value.as_text()) + ")";
   if (value.is_num()) return "Num(" + value.to_text() + ")";
   if (value.is_bool()) return "Bool(" + value.to_text() + ")";
   return "List(" + value.to_text() + ")";
@@ -106,15 +108,15 @@ std::vector<std::int32_t> strapping_columns(std::int32_t columns, double hole_sp
 
 }  // namespace
 
-Result<SkadisPanelLayout> skadis_panel_layout(EvalScope& scope, std::string_view part) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "skadis_panel",
+Result<SkadisPanelLayout> skadis_panel_layout(definition::EvalScope& scope, std::string_view part) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "skadis_panel",
                                                  std::string(part) + " is not a Skadis panel"));
   double n[12];
   static constexpr std::string_view kNumbers[12] = {"width",  "height", "gap",     "corner_r",
                                                     "left",   "right",  "bottom",  "top",
                                                     "screw_d", "pitch", "line_spacing", "hole_spacing"};
   for (int i = 0; i < 12; ++i) {
-    KOLVO_TRY(n[i], spec_table_require_number(scope, section, kNumbers[i]));
+    KOLVO_TRY(n[i], definition::spec_table_require_number(scope, section, kNumbers[i]));
   }
   SkadisPanelLayout layout;
   KOLVO_TRY(std::optional<JoinEdges> join, skadis_join_edges(scope, section, n[2]));
@@ -131,12 +133,12 @@ Result<SkadisPanelLayout> skadis_panel_layout(EvalScope& scope, std::string_view
   return layout;
 }
 
-Result<std::optional<JoinEdges>> skadis_join_edges(EvalScope& scope, const SpecTable& table, double gap) {
+Result<std::optional<JoinEdges>> skadis_join_edges(definition::EvalScope& scope, const definition::SpecTable& table, double gap) {
   KOLVO_TRY(bool aligned, spec_bool(scope, table, "aligned"));
   if (!aligned) return std::optional<JoinEdges>{};
-  const TomlValue* joins = table.arg("joins");
+  const definition::TomlValue* joins = table.arg("joins");
   if (joins == nullptr) return fail(no_key("joins"));
-  KOLVO_TRY(ExprValue value, eval_toml_value(scope, *joins));
+  KOLVO_TRY(ExprValue value, definition::eval_toml_value(scope, *joins));
   JoinEdges edges{gap, false, false};
   const std::string text = value.is_text() ? value.as_text() : std::string();
   if (value.is_text() && text == "all") {
@@ -167,10 +169,10 @@ SlotLattice skadis_slot_lattice(double width, double height, const std::optional
   return lattice;
 }
 
-Result<SkadisMount> skadis_mount_kind(EvalScope& scope, const SpecTable& table) {
-  const TomlValue* raw = table.arg("mount");
+Result<SkadisMount> skadis_mount_kind(definition::EvalScope& scope, const definition::SpecTable& table) {
+  const definition::TomlValue* raw = table.arg("mount");
   if (raw == nullptr) return fail("skadis_panel mount is None");
-  KOLVO_TRY(ExprValue value, eval_toml_value(scope, *raw));
+  KOLVO_TRY(ExprValue value, definition::eval_toml_value(scope, *raw));
   if (value.is_text()) {
     const std::string& t = value.as_text();
     if (t == "none") return SkadisMount::none;
@@ -197,15 +199,15 @@ double seam_spacer_rise(SeamSpacer spacer) {
   return 0.0;
 }
 
-Result<std::vector<Point>> skadis_seam_half_holes(EvalScope& scope, const SpecTable& table,
+Result<std::vector<Point>> skadis_seam_half_holes(definition::EvalScope& scope, const definition::SpecTable& table,
                                                   const SlotLattice& lattice, const std::optional<JoinEdges>& join) {
   std::vector<Point> holes;
   if (!join || !join->sides) return holes;
-  KOLVO_TRY(double rows, spec_table_require_number(scope, table, "rows"));
+  KOLVO_TRY(double rows, definition::spec_table_require_number(scope, table, "rows"));
   const std::int32_t k = saturating_cast<std::int32_t>(std::round(rows));
-  const TomlValue* raw = table.arg("spacer");
+  const definition::TomlValue* raw = table.arg("spacer");
   if (raw == nullptr) return fail(no_key("spacer"));
-  KOLVO_TRY(ExprValue value, eval_toml_value(scope, *raw));
+  KOLVO_TRY(ExprValue value, definition::eval_toml_value(scope, *raw));
   if (!value.is_text()) return fail("skadis_panel spacer is " + value.to_text());
   KOLVO_TRY(SeamSpacer spacer, parse_seam_spacer(value.as_text()));
   const std::int64_t n = lattice.rows < 1 ? 0 : (static_cast<std::int64_t>(lattice.rows) + 1) / 2;
@@ -304,7 +306,7 @@ Result<ExprValue> skadis_panel_value(const SkadisPanelLayout& layout, std::strin
     if (member == "bottom") return ExprValue::num(e.ymin - skadis::kHalfH);
     return ExprValue::num(lat.height - (e.ymax + skadis::kHalfH));
   }
-  return fail(gives_no_error("a Skadis panel", member));
+  return fail(definition::gives_no_error("a Skadis panel", member));
 }
 
 }  // namespace kolvo::product

@@ -67,19 +67,19 @@ struct SkadisPanelLayout {
 // Resolves the part's skadis_panel section: "{} is not a Skadis panel", the
 // numbers width .. hole_spacing, aligned/joins, the lattice, mount and, for
 // spacers on joined sides, the seam half-holes.
-Result<SkadisPanelLayout> skadis_panel_layout(EvalScope& scope, std::string_view part);
+Result<SkadisPanelLayout> skadis_panel_layout(definition::EvalScope& scope, std::string_view part);
 
 // "aligned" and, when true, "joins" ("all", "sides", "ends").
-Result<std::optional<JoinEdges>> skadis_join_edges(EvalScope& scope, const SpecTable& table, double gap);
+Result<std::optional<JoinEdges>> skadis_join_edges(definition::EvalScope& scope, const definition::SpecTable& table, double gap);
 
 SlotLattice skadis_slot_lattice(double width, double height, const std::optional<JoinEdges>& join, double left,
                                 double right, double bottom, double top);
 
-Result<SkadisMount> skadis_mount_kind(EvalScope& scope, const SpecTable& table);
+Result<SkadisMount> skadis_mount_kind(definition::EvalScope& scope, const definition::SpecTable& table);
 
 // The seam screws' half-hole centres, left seam then right seam per picked
 // edge slot; empty unless the sides are joined.
-Result<std::vector<geometry::Point>> skadis_seam_half_holes(EvalScope& scope, const SpecTable& table,
+Result<std::vector<geometry::Point>> skadis_seam_half_holes(definition::EvalScope& scope, const definition::SpecTable& table,
                                                            const SlotLattice& lattice,
                                                            const std::optional<JoinEdges>& join);
 
@@ -100,6 +100,6 @@ std::vector<std::int32_t> strapping_rows(const SlotLattice& lattice, double heig
 
 // width, height, slots, left, right, bottom, top, mounts;
 // "a Skadis panel gives no {}".
-Result<ExprValue> skadis_panel_value(const SkadisPanelLayout& layout, std::string_view member);
+Result<definition::ExprValue> skadis_panel_value(const SkadisPanelLayout& layout, std::string_view member);
 
 }  // namespace kolvo::product

@@ -6,14 +6,14 @@ namespace kolvo::product {
 
 namespace {
 
-Result<ExprValue> upright_fob_member(EvalScope& scope, std::string_view part, std::string_view member) {
+Result<definition::ExprValue> upright_fob_member(definition::EvalScope& scope, std::string_view part, std::string_view member) {
   KOLVO_TRY(UprightFobShape shape, upright_fob_shape(scope, part));
   return upright_fob_value(shape, member);
 }
 
 }  // namespace
 
-void add_small_goods_rows(DerivedServices& services) {
+void add_small_goods_rows(definition::DerivedServices& services) {
   services.kinds.insert_or_assign("upright_fob", upright_fob_member);
 }
 

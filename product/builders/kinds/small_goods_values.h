@@ -8,6 +8,6 @@
 namespace kolvo::product {
 
 // Sets this file's rows of `services`, leaving every other row as it is.
-void add_small_goods_rows(DerivedServices& services);
+void add_small_goods_rows(definition::DerivedServices& services);
 
 }  // namespace kolvo::product

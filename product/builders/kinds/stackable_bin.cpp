@@ -39,8 +39,8 @@ BackNotch back_notch(const StackableBinLayout& layout, double height) {
 
 }  // namespace
 
-Result<std::string> stackable_bin_part_role(const SpecTable& section) {
-  const TomlValue* role = section.arg("role");
+Result<std::string> stackable_bin_part_role(const definition::SpecTable& section) {
+  const definition::TomlValue* role = section.arg("role");
   if (role == nullptr || !role->is_string()) return fail("a stackable bin part has a role");
   return role->as_string();
 }
@@ -49,7 +49,7 @@ Result<PositionRow> bin_tab_row(double from, double to) {
   const double span = to - from;
   const std::int32_t n = std::max(saturating_cast<std::int32_t>(round_half_away(span / kTabPitch)), std::int32_t{1});
   const double length = std::fmin(span / (2.0 * n - 1), kLongestTab);
-  KOLVO_TRY(std::vector<double> positions, linspace(from + length / 2, to - length / 2, n));
+  KOLVO_TRY(std::vector<double> positions, definition::linspace(from + length / 2, to - length / 2, n));
   return PositionRow{std::move(positions), length};
 }
 

@@ -26,7 +26,7 @@
 namespace kolvo::product {
 
 // The section's literal "role" text, or "a stackable bin part has a role".
-Result<std::string> stackable_bin_part_role(const SpecTable& section);
+Result<std::string> stackable_bin_part_role(const definition::SpecTable& section);
 
 // The bottom's four edges counter-clockwise from the front, the side edges
 // with a tab over each foot.

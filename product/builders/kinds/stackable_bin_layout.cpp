@@ -15,28 +15,28 @@ constexpr double kSqrt3 = 1.7320508075688772;
 constexpr double kDegrees = 180.0 / 3.141592653589793;
 constexpr int kBisectionSteps = 60;
 
-Result<bool> text_is(EvalScope& scope, const SpecTable& table, std::string_view key, std::string_view word) {
+Result<bool> text_is(definition::EvalScope& scope, const definition::SpecTable& table, std::string_view key, std::string_view word) {
   KOLVO_TRY(std::string text, section_text(scope, table, key));
   return text == word;
 }
 
 }  // namespace
 
-Result<StackableBinLayout> stackable_bin_layout(EvalScope& scope, const SpecTable& table) {
+Result<StackableBinLayout> stackable_bin_layout(definition::EvalScope& scope, const definition::SpecTable& table) {
   StackableBinLayout layout;
   layout.cut = scope.cut_params();
   const double t = layout.cut.material_thickness;
   layout.t = t;
-  layout.joint_gap = effective_joint_fit(layout.cut);
+  layout.joint_gap = definition::effective_joint_fit(layout.cut);
   KOLVO_TRY(double tool, scope.number("tool"));
-  layout.cut_web = cut_web(t, tool);
-  KOLVO_TRY(layout.w, spec_table_require_number(scope, table, "w"));
-  KOLVO_TRY(layout.d, spec_table_require_number(scope, table, "d"));
-  KOLVO_TRY(layout.h, spec_table_require_number(scope, table, "h"));
+  layout.cut_web = definition::cut_web(t, tool);
+  KOLVO_TRY(layout.w, definition::spec_table_require_number(scope, table, "w"));
+  KOLVO_TRY(layout.d, definition::spec_table_require_number(scope, table, "d"));
+  KOLVO_TRY(layout.h, definition::spec_table_require_number(scope, table, "h"));
   KOLVO_TRY(layout.clip_pair, text_is(scope, table, "clips", "pair"));
   KOLVO_TRY(layout.jig_bars, text_is(scope, table, "jig", "bars"));
   const double c = layout.cut_web;
-  const double s = mortise_width(layout.cut, tool);
+  const double s = definition::mortise_width(layout.cut, tool);
   layout.slot_width = s;
   const double b = std::fmax(t, s / 2 + c - t / 2);
   layout.bottom_mid = t / 2 + b;
@@ -46,7 +46,7 @@ Result<StackableBinLayout> stackable_bin_layout(EvalScope& scope, const SpecTabl
   // The lower edge of the bottom's slot in the side must stay a web clear of
   // the stacking profile.
   layout.foot_reach = foot_reach(layout.rise, layout.foot, layout.bottom_mid - s / 2, c);
-  KOLVO_TRY(layout.front, spec_table_require_number(scope, table, "front"));
+  KOLVO_TRY(layout.front, definition::spec_table_require_number(scope, table, "front"));
   if (layout.clip_pair) {
     layout.back_notches = true;
   } else {
@@ -136,15 +136,15 @@ std::array<Point, 2> retainer_line(const StackableBinLayout& layout, bool right)
   return line;
 }
 
-Result<ExprValue> stackable_bin_value(const StackableBinLayout& layout, std::string_view member) {
-  if (member == "rise") return ExprValue::num(layout.rise);
-  if (member == "reach") return ExprValue::num((layout.h - layout.floor) * layout.front);
-  if (member == "bot_z") return ExprValue::num(layout.floor - layout.t);
+Result<definition::ExprValue> stackable_bin_value(const StackableBinLayout& layout, std::string_view member) {
+  if (member == "rise") return definition::ExprValue::num(layout.rise);
+  if (member == "reach") return definition::ExprValue::num((layout.h - layout.floor) * layout.front);
+  if (member == "bot_z") return definition::ExprValue::num(layout.floor - layout.t);
   return fail("a stackable bin gives no " + std::string(member));
 }
 
-Result<StackableBinLayout> part_stackable_bin_layout(EvalScope& scope, std::string_view part) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "stackable_bin",
+Result<StackableBinLayout> part_stackable_bin_layout(definition::EvalScope& scope, std::string_view part) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "stackable_bin",
                                                  std::string(part) + " is not part of a stackable bin"));
   return stackable_bin_layout(scope, section);
 }

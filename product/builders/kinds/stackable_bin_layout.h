@@ -43,7 +43,7 @@ struct StackableBinLayout {
   double tab_len = 0.0;     // the bottom's tabs' length
   double foot_reach = 0.0;  // E: how far from a side's end the bottom's slots may reach
   double end_clear = 0.0;   // q = max(c, 1.1 tool)
-  CutParams cut;
+  definition::CutParams cut;
   bool clip_pair = false;     // "clips" reads "pair"
   bool jig_bars = false;      // "jig" reads "bars"
   bool back_notches = false;  // the back takes the clip's notches
@@ -54,7 +54,7 @@ struct StackableBinLayout {
 // and, unless "clips" reads "pair", "link". The first failure's sentence.
 // Nothing is range-checked here: the product's checks report sizes that do
 // not work.
-Result<StackableBinLayout> stackable_bin_layout(EvalScope& scope, const SpecTable& table);
+Result<StackableBinLayout> stackable_bin_layout(definition::EvalScope& scope, const definition::SpecTable& table);
 
 // Whether (x, y) lies above the stacking profile and at least `web` from it
 // (1e-9 mm tolerance).
@@ -81,9 +81,9 @@ std::array<geometry::Point, 2> retainer_line(const StackableBinLayout& layout, b
 // The members `rise`, `reach` (how far the retainer reaches forward and up)
 // and `bot_z` (the bottom's underside above the foot line); "a stackable bin
 // gives no {}" for others.
-Result<ExprValue> stackable_bin_value(const StackableBinLayout& layout, std::string_view member);
+Result<definition::ExprValue> stackable_bin_value(const StackableBinLayout& layout, std::string_view member);
 
 // The layout of a part of the product: "{} is not part of a stackable bin".
-Result<StackableBinLayout> part_stackable_bin_layout(EvalScope& scope, std::string_view part);
+Result<StackableBinLayout> part_stackable_bin_layout(definition::EvalScope& scope, std::string_view part);
 
 }  // namespace kolvo::product

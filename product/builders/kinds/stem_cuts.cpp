@@ -12,15 +12,15 @@
 
 namespace kolvo::product {
 
-Result<part::PartGeometry> add_stem_cuts(part::PartGeometry part, EvalScope& scope, std::string_view part_name) {
-  const PartDef* def = part_def(scope.definition(), part_name);
+Result<part::PartGeometry> add_stem_cuts(part::PartGeometry part, definition::EvalScope& scope, std::string_view part_name) {
+  const definition::PartDef* def = definition::part_def(scope.definition(), part_name);
   if (def == nullptr) return part;
-  std::vector<SpecTable> features;
-  for (const SpecTable& feature : def->features) {
+  std::vector<definition::SpecTable> features;
+  for (const definition::SpecTable& feature : def->features) {
     if (feature.name == "stem_cuts") features.push_back(feature);
   }
-  for (const SpecTable& feature : features) {
-    KOLVO_TRY(bool made, eval_condition(scope, feature.when));
+  for (const definition::SpecTable& feature : features) {
+    KOLVO_TRY(bool made, definition::eval_condition(scope, feature.when));
     if (!made) continue;
     KOLVO_TRY(PumpkinStemLayout layout, pumpkin_stem_layout(scope, feature));
     part = add_polygons(std::move(part), {layout.inner_slot.outline}, "", 0, 1);

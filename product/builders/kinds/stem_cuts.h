@@ -16,6 +16,6 @@ namespace kolvo::product {
 // then its far hook cut-out (empty group, glyph token 1), then the two side
 // slots. A part without such features comes back unchanged. Fails with the
 // layout's messages and "slot width and height must be > 0".
-Result<part::PartGeometry> add_stem_cuts(part::PartGeometry part, EvalScope& scope, std::string_view part_name);
+Result<part::PartGeometry> add_stem_cuts(part::PartGeometry part, definition::EvalScope& scope, std::string_view part_name);
 
 }  // namespace kolvo::product

@@ -103,7 +103,7 @@ std::vector<std::string_view> split_words(std::string_view text) {
   return words;
 }
 
-double line_text_width(std::string_view text, double h) { return LineText(text, h, mark_base::line_font()).advance_width(1.0); }
+double line_text_width(std::string_view text, double h) { return definition::LineText(text, h, mark_base::line_font()).advance_width(1.0); }
 
 double text_block_height(const std::vector<bool>& paragraph_starts, double h) {
   double total = 1.4 * h;

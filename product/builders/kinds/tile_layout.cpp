@@ -29,21 +29,21 @@ double smallest_known(double a, double b, double c) {
 
 }  // namespace
 
-Result<TileLayout> tile_layout(EvalScope& scope, std::string_view part) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "tile", std::string(part) + " is not a tile"));
-  const TomlValue* shape = section.arg("shape");
+Result<TileLayout> tile_layout(definition::EvalScope& scope, std::string_view part) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "tile", std::string(part) + " is not a tile"));
+  const definition::TomlValue* shape = section.arg("shape");
   if (shape == nullptr) return fail("tile has no shape");
-  KOLVO_TRY(ExprValue word, eval_toml_value(scope, *shape));
-  if (!word.is_text()) return fail("shape is " + value_excerpt(word) + ", not a word");
+  KOLVO_TRY(definition::ExprValue word, definition::eval_toml_value(scope, *shape));
+  if (!word.is_text()) return fail("shape is " + definition::value_excerpt(word) + ", not a word");
   TileLayout layout;
   layout.shape = word.as_text();
-  KOLVO_TRY(double rim, spec_table_require_number(scope, section, "rim"));
+  KOLVO_TRY(double rim, definition::spec_table_require_number(scope, section, "rim"));
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(double tool, scope.number("tool"));
-  KOLVO_TRY(layout.size, spec_table_require_number(scope, section, "size"));
-  KOLVO_TRY(layout.corner_r, spec_table_require_number(scope, section, "corner_r"));
-  KOLVO_TRY(layout.bit_r, spec_table_require_number(scope, section, "bit_r"));
-  KOLVO_TRY(layout.depth, spec_table_require_number(scope, section, "depth"));
+  KOLVO_TRY(layout.size, definition::spec_table_require_number(scope, section, "size"));
+  KOLVO_TRY(layout.corner_r, definition::spec_table_require_number(scope, section, "corner_r"));
+  KOLVO_TRY(layout.bit_r, definition::spec_table_require_number(scope, section, "bit_r"));
+  KOLVO_TRY(layout.depth, definition::spec_table_require_number(scope, section, "depth"));
   layout.rim = rim > 0 ? std::max(rim, smallest_known(t, tool, 4.0)) : 0.0;
   return layout;
 }
@@ -62,9 +62,9 @@ Result<geometry::Polygon> tile_outline(const TileLayout& layout, double inset, d
   return mark::rounded_rect(-s / 2, -s / 2, s, s, radius);
 }
 
-Result<part::PartGeometry> tile_cut_pattern(EvalScope& scope, part::PartGeometry part, const TileLayout& layout,
+Result<part::PartGeometry> tile_cut_pattern(definition::EvalScope& scope, part::PartGeometry part, const TileLayout& layout,
                                       const FaceVentRequest& request) {
-  KOLVO_TRY(double border, spec_table_require_number(scope, *request.mark, "border"));
+  KOLVO_TRY(double border, definition::spec_table_require_number(scope, *request.mark, "border"));
   const double h = layout.size / 2;
   double a = 0.0;
   double half_w = 0.0;

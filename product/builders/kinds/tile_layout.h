@@ -25,7 +25,7 @@ struct TileLayout {
 
 // shape (an expression giving a word), rim, the scope's t and tool, then
 // size, corner_r, bit_r, depth; "{} is not a tile".
-Result<TileLayout> tile_layout(EvalScope& scope, std::string_view part);
+Result<TileLayout> tile_layout(definition::EvalScope& scope, std::string_view part);
 
 // The outline `inset` in from the tile's edge, its corners rounded by
 // `radius` (a circle for a round tile).
@@ -33,7 +33,7 @@ Result<geometry::Polygon> tile_outline(const TileLayout& layout, double inset, d
 
 // The pattern cut through the largest box that fits the face less the mark's
 // `border`, by the face vent grille; the part unchanged when nothing fits.
-Result<part::PartGeometry> tile_cut_pattern(EvalScope& scope, part::PartGeometry part, const TileLayout& layout,
+Result<part::PartGeometry> tile_cut_pattern(definition::EvalScope& scope, part::PartGeometry part, const TileLayout& layout,
                                       const FaceVentRequest& request);
 
 }  // namespace kolvo::product

@@ -63,38 +63,38 @@ Result<PartGeometry> cut_mortises(PartGeometry panel, const TrayLayout& layout, 
 
 }  // namespace
 
-Result<TrayLayout> tray_layout(EvalScope& scope, const SpecTable& section) {
+Result<TrayLayout> tray_layout(definition::EvalScope& scope, const definition::SpecTable& section) {
   TrayLayout layout;
   KOLVO_TRY(double tool, scope.number("tool"));
-  KOLVO_TRY(layout.l, spec_table_require_number(scope, section, "l"));
-  KOLVO_TRY(layout.w, spec_table_require_number(scope, section, "w"));
-  KOLVO_TRY(layout.h, spec_table_require_number(scope, section, "h"));
-  const TomlValue* listed = section.arg("layout");
+  KOLVO_TRY(layout.l, definition::spec_table_require_number(scope, section, "l"));
+  KOLVO_TRY(layout.w, definition::spec_table_require_number(scope, section, "w"));
+  KOLVO_TRY(layout.h, definition::spec_table_require_number(scope, section, "h"));
+  const definition::TomlValue* listed = section.arg("layout");
   if (listed == nullptr) return fail("a tray has a layout");
-  KOLVO_TRY(ExprValue value, eval_toml_value(scope, *listed));
+  KOLVO_TRY(definition::ExprValue value, definition::eval_toml_value(scope, *listed));
   KOLVO_TRY(std::vector<double> numbers, mark::number_list(std::move(value)));
   layout.counts.reserve(numbers.size());
   for (double number : numbers) {
-    KOLVO_TRY(std::uint32_t count, whole_number_in_range(number));
+    KOLVO_TRY(std::uint32_t count, definition::whole_number_in_range(number));
     layout.counts.push_back(count);
   }
   layout.cut = scope.cut_params();
   layout.t = layout.cut.material_thickness;
-  layout.fit = effective_joint_fit(layout.cut);
+  layout.fit = definition::effective_joint_fit(layout.cut);
   layout.inner_l = layout.l - 2 * layout.t;
   layout.inner_w = layout.w - 2 * layout.t;
   layout.slot_w = layout.t + layout.fit;
   layout.box_h = layout.h + layout.t;
   layout.inner_h = layout.h;
-  layout.web = cut_web(layout.t, tool);
+  layout.web = definition::cut_web(layout.t, tool);
   layout.bays = layout.counts.size();
   layout.bay_l = layout.inner_l / static_cast<double>(std::max<std::uint64_t>(layout.bays, 1));
   return layout;
 }
 
-Result<std::string> tray_part_role(const Definition& definition, std::string_view part) {
-  KOLVO_TRY(SpecTable section, part_kind_section(definition, part, "tray", std::string(part) + " is not part of a tray"));
-  const TomlValue* role = section.arg("role");
+Result<std::string> tray_part_role(const definition::Definition& definition, std::string_view part) {
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(definition, part, "tray", std::string(part) + " is not part of a tray"));
+  const definition::TomlValue* role = section.arg("role");
   if (role == nullptr || !role->is_string()) return fail("a tray part has a role");
   return role->as_string();
 }
@@ -134,7 +134,7 @@ Result<PartGeometry> tray_bottom_slots(const TrayLayout& layout) {
     for (std::uint64_t k = 1; k < layout.bays; ++k) {
       for (double p : across) {
         KOLVO_TRY(panel, cut_slot(std::move(panel), Point{layout.l - cross_x(layout, k), t + p}, slot_long,
-                                  slot_across, kPi / 2));
+                                  slot_across, definition::kPi / 2));
       }
     }
   }

@@ -37,7 +37,7 @@ namespace kolvo::product {
 // y = t + inner_w·j/n. Counts 0 and 1 both mean an open bay.
 struct TrayLayout {
   std::vector<std::uint32_t> counts;  // compartments per bay, along the length
-  CutParams cut;
+  definition::CutParams cut;
   double l = 0.0;        // outside length
   double w = 0.0;        // outside width
   double h = 0.0;        // wall height above the bottom
@@ -66,12 +66,12 @@ struct TrayRowRun {
 // from 0 to 1000). Fails with the first sentence: the scope's, "tray has no
 // {}", "a tray has a layout", the list reader's, "{} is not a whole number
 // from 0 to 1000".
-Result<TrayLayout> tray_layout(EvalScope& scope, const SpecTable& section);
+Result<TrayLayout> tray_layout(definition::EvalScope& scope, const definition::SpecTable& section);
 
 // The literal text of the part's "role": "{} is not part of a tray" for a
 // missing part or section, "a tray part has a role" for a missing or non-text
 // role; the section reader's sentences.
-Result<std::string> tray_part_role(const Definition& definition, std::string_view part);
+Result<std::string> tray_part_role(const definition::Definition& definition, std::string_view part);
 
 // The finger-jointed box of every tray panel.
 FingerBox tray_box(const TrayLayout& layout);

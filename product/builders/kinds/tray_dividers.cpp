@@ -100,7 +100,7 @@ Result<std::vector<CutListEntry>> tray_extra_parts(const TrayLayout& layout) {
   return parts;
 }
 
-Result<std::vector<CutListEntry>> tray_extra_parts(EvalScope& scope, const SpecTable& tray) {
+Result<std::vector<CutListEntry>> tray_extra_parts(definition::EvalScope& scope, const definition::SpecTable& tray) {
   KOLVO_TRY(TrayLayout layout, tray_layout(scope, tray));
   return tray_extra_parts(layout);
 }

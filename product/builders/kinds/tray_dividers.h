@@ -34,6 +34,6 @@ Result<std::vector<StackingNotch>> merged_crossing_slots(std::vector<double> pos
 Result<std::vector<part::CutListEntry>> tray_extra_parts(const TrayLayout& layout);
 
 // The dividers of the tray that `tray` (a part's tray section) describes.
-Result<std::vector<part::CutListEntry>> tray_extra_parts(EvalScope& scope, const SpecTable& tray);
+Result<std::vector<part::CutListEntry>> tray_extra_parts(definition::EvalScope& scope, const definition::SpecTable& tray);
 
 }  // namespace kolvo::product

@@ -20,6 +20,8 @@
 
 namespace kolvo::product {
 
+using definition::SpecTable;
+
 namespace {
 
 using geometry::Point;
@@ -62,9 +64,9 @@ Result<Polygon> bone_outline(double l, double w) {
 }
 
 // The value of an optional key as text: none when absent.
-Result<std::optional<std::string>> optional_text(EvalScope& scope, const SpecTable& face, std::string_view key) {
+Result<std::optional<std::string>> optional_text(definition::EvalScope& scope, const SpecTable& face, std::string_view key) {
   if (face.arg(key) == nullptr) return std::optional<std::string>{};
-  KOLVO_TRY(std::string text, spec_text(scope, face, key));
+  KOLVO_TRY(std::string text, definition::spec_text(scope, face, key));
   return std::optional<std::string>{std::move(text)};
 }
 
@@ -72,7 +74,7 @@ Result<PartGeometry> add_strokes(PartGeometry part, const mark_base::ArtRecord& 
   return mark::add_part_art(art, std::move(part), "text", "text");
 }
 
-Result<PartGeometry> engrave_foot_text(PartGeometry part, const LineText& line, const UprightFobShape& shape) {
+Result<PartGeometry> engrave_foot_text(PartGeometry part, const definition::LineText& line, const UprightFobShape& shape) {
   const double margin = fob_foot_margin(shape);
   const double h = line.height();
   KOLVO_TRY(double room, fob_column_width(shape, margin, margin + h));
@@ -81,11 +83,11 @@ Result<PartGeometry> engrave_foot_text(PartGeometry part, const LineText& line, 
   return add_strokes(std::move(part), line.stroke_paths(shape.w / 2 - width / 2, margin + h, 1.0));
 }
 
-Result<PartGeometry> engrave_logo_and_qr(PartGeometry part, EvalScope& scope, const SpecTable& face,
+Result<PartGeometry> engrave_logo_and_qr(PartGeometry part, definition::EvalScope& scope, const SpecTable& face,
                                          const UprightFobShape& shape, const mark_base::Settings& settings) {
   KOLVO_TRY(UprightFobFace column, upright_fob_face(shape));
   std::shared_ptr<const mark::Art> logo;
-  if (const TomlValue* key = face.arg("logo"); key != nullptr && key->is_string()) {
+  if (const definition::TomlValue* key = face.arg("logo"); key != nullptr && key->is_string()) {
     KOLVO_TRY(logo, mark::resolve_logo_art(settings, key->as_string(), "lettermark"));
   }
   KOLVO_TRY(std::optional<UprightFaceQr> qr, upright_face_qr(scope, face, column, logo != nullptr, settings));
@@ -122,28 +124,28 @@ Result<Polygon> upright_fob_outline(const UprightFobShape& shape) {
   return mark::rounded_rect(0, 0, w, l, shape.corner_r);
 }
 
-Result<std::vector<SpecTable>> active_upright_faces(EvalScope& scope, std::string_view part) {
+Result<std::vector<SpecTable>> active_upright_faces(definition::EvalScope& scope, std::string_view part) {
   std::vector<SpecTable> faces;
-  const PartDef* def = scope.definition().parts.find(part);
+  const definition::PartDef* def = scope.definition().parts.find(part);
   if (def == nullptr) return faces;
   for (const SpecTable& mark : def->marks) {
     if (mark.name != "upright_face") continue;
-    KOLVO_TRY(bool active, eval_condition(scope, mark.when));
+    KOLVO_TRY(bool active, definition::eval_condition(scope, mark.when));
     if (active) faces.push_back(mark);
   }
   return faces;
 }
 
-Result<std::optional<LineText>> upright_text_line(EvalScope& scope, const SpecTable& face) {
+Result<std::optional<definition::LineText>> upright_text_line(definition::EvalScope& scope, const SpecTable& face) {
   KOLVO_TRY(std::optional<std::string> text, optional_text(scope, face, "text"));
-  if (!text || unicode::trim_white_space(*text).empty()) return std::optional<LineText>{};
-  KOLVO_TRY(double text_h, spec_table_require_number(scope, face, "text_h"));
+  if (!text || unicode::trim_white_space(*text).empty()) return std::optional<definition::LineText>{};
+  KOLVO_TRY(double text_h, definition::spec_table_require_number(scope, face, "text_h"));
   KOLVO_TRY(std::optional<std::string> font_name, optional_text(scope, face, "font"));
   KOLVO_TRY(const mark_base::LineFont* font, mark::lookup_engraving_font(font_name.value_or("")));
-  return std::optional<LineText>{LineText(*text, text_h, *font)};
+  return std::optional<definition::LineText>{definition::LineText(*text, text_h, *font)};
 }
 
-Result<std::optional<UprightFaceQr>> upright_face_qr(EvalScope& scope, const SpecTable& face,
+Result<std::optional<UprightFaceQr>> upright_face_qr(definition::EvalScope& scope, const SpecTable& face,
                                                      const UprightFobFace& column, bool with_logo,
                                                      const mark_base::Settings& settings) {
   bool maker = false;
@@ -181,7 +183,7 @@ Result<std::optional<UprightFaceQr>> upright_face_qr(EvalScope& scope, const Spe
   return std::optional<UprightFaceQr>{UprightFaceQr{std::move(symbol), side, module}};
 }
 
-Result<PartGeometry> engrave_up_text(PartGeometry part, const LineText& line, const UprightFobFace& column) {
+Result<PartGeometry> engrave_up_text(PartGeometry part, const definition::LineText& line, const UprightFobFace& column) {
   const double width = line.advance_width(1.0);
   const double height = line.scaled_height(1.0);
   const double room = column.top - column.bottom;
@@ -205,11 +207,11 @@ Result<PartGeometry> engrave_up_text(PartGeometry part, const LineText& line, co
   return add_strokes(std::move(part), turned);
 }
 
-Result<PartGeometry> engrave_upright_face(PartGeometry part, EvalScope& scope, const SpecTable& face,
+Result<PartGeometry> engrave_upright_face(PartGeometry part, definition::EvalScope& scope, const SpecTable& face,
                                           const UprightFobShape& shape, const mark_base::Settings& settings) {
   const std::string mode = literal_text(face, "mode", "");
   if (mode == "foot_text" || mode == "up_text") {
-    KOLVO_TRY(std::optional<LineText> line, upright_text_line(scope, face));
+    KOLVO_TRY(std::optional<definition::LineText> line, upright_text_line(scope, face));
     if (!line) return part;
     if (mode == "foot_text") return engrave_foot_text(std::move(part), *line, shape);
     KOLVO_TRY(UprightFobFace column, upright_fob_face(shape));

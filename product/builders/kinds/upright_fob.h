@@ -27,11 +27,11 @@ namespace kolvo::product {
 Result<geometry::Polygon> upright_fob_outline(const UprightFobShape& shape);
 
 // The part's `upright_face` marks whose `when` holds, in order.
-Result<std::vector<SpecTable>> active_upright_faces(EvalScope& scope, std::string_view part);
+Result<std::vector<definition::SpecTable>> active_upright_faces(definition::EvalScope& scope, std::string_view part);
 
 // The face's line: `text` (absent or blank: none), then `text_h` and `font`
 // (absent: the default font).
-Result<std::optional<LineText>> upright_text_line(EvalScope& scope, const SpecTable& face);
+Result<std::optional<definition::LineText>> upright_text_line(definition::EvalScope& scope, const definition::SpecTable& face);
 
 // The QR of a logo-and-QR face: the maker's address when `maker_qr` is true,
 // else the trimmed `qr` text (absent or blank: none); `ec` and `encoding` as
@@ -41,18 +41,18 @@ struct UprightFaceQr {
   double side = 0.0;    // mm
   double module = 0.0;  // mm
 };
-Result<std::optional<UprightFaceQr>> upright_face_qr(EvalScope& scope, const SpecTable& face,
+Result<std::optional<UprightFaceQr>> upright_face_qr(definition::EvalScope& scope, const definition::SpecTable& face,
                                                      const UprightFobFace& column, bool with_logo,
                                                      const mark_base::Settings& settings);
 
 // The line turned to read upward along the column, centred on it; a line too
 // long or too tall for the column is refused in a sentence naming TEXT_H.
-Result<part::PartGeometry> engrave_up_text(part::PartGeometry part, const LineText& line, const UprightFobFace& column);
+Result<part::PartGeometry> engrave_up_text(part::PartGeometry part, const definition::LineText& line, const UprightFobFace& column);
 
 // The face engraved by its mode, or the part unchanged when the face has
 // nothing to show (a blank text, a foot text that does not fit, no logo and
 // no QR).
-Result<part::PartGeometry> engrave_upright_face(part::PartGeometry part, EvalScope& scope, const SpecTable& face,
+Result<part::PartGeometry> engrave_upright_face(part::PartGeometry part, definition::EvalScope& scope, const definition::SpecTable& face,
                                           const UprightFobShape& shape, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

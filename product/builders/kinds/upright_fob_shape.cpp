@@ -9,6 +9,8 @@
 
 namespace kolvo::product {
 
+using definition::ExprValue;
+
 namespace {
 
 double root(double x) { return std::sqrt(std::max(0.0, x)); }
@@ -49,22 +51,22 @@ double bone_half_width(const UprightFobShape& s, double y) {
 
 }  // namespace
 
-Result<UprightFobShape> upright_fob_shape(EvalScope& scope, std::string_view part) {
-  KOLVO_TRY(SpecTable section,
+Result<UprightFobShape> upright_fob_shape(definition::EvalScope& scope, std::string_view part) {
+  KOLVO_TRY(definition::SpecTable section,
             part_kind_section(scope.definition(), part, "upright_fob", std::string(part) + " is not an upright fob"));
-  const TomlValue* shape = section.arg("shape");
+  const definition::TomlValue* shape = section.arg("shape");
   if (shape == nullptr) return fail("upright_fob has no shape");
-  KOLVO_TRY(ExprValue word, eval_toml_value(scope, *shape));
-  if (!word.is_text()) return fail("shape is " + value_excerpt(word) + ", not a word");
+  KOLVO_TRY(ExprValue word, definition::eval_toml_value(scope, *shape));
+  if (!word.is_text()) return fail("shape is " + definition::value_excerpt(word) + ", not a word");
   UprightFobShape s;
   s.shape = word.as_text();
-  KOLVO_TRY(s.l, spec_table_require_number(scope, section, "l"));
-  KOLVO_TRY(s.w, spec_table_require_number(scope, section, "w"));
-  KOLVO_TRY(s.corner_r, spec_table_require_number(scope, section, "corner_r"));
-  KOLVO_TRY(s.inset, spec_table_require_number(scope, section, "inset"));
-  KOLVO_TRY(double hole_d, spec_table_require_number(scope, section, "hole_d"));
+  KOLVO_TRY(s.l, definition::spec_table_require_number(scope, section, "l"));
+  KOLVO_TRY(s.w, definition::spec_table_require_number(scope, section, "w"));
+  KOLVO_TRY(s.corner_r, definition::spec_table_require_number(scope, section, "corner_r"));
+  KOLVO_TRY(s.inset, definition::spec_table_require_number(scope, section, "inset"));
+  KOLVO_TRY(double hole_d, definition::spec_table_require_number(scope, section, "hole_d"));
   s.ring_r = hole_d / 2;
-  KOLVO_TRY(s.reserve, spec_table_require_number(scope, section, "reserve"));
+  KOLVO_TRY(s.reserve, definition::spec_table_require_number(scope, section, "reserve"));
   return s;
 }
 
@@ -141,7 +143,7 @@ Result<ExprValue> upright_fob_value(const UprightFobShape& s, std::string_view m
     if (member == "bottom") return ExprValue::num(face.bottom);
     return ExprValue::num(face.width);
   }
-  return fail(gives_no_error("an upright fob", member));
+  return fail(definition::gives_no_error("an upright fob", member));
 }
 
 }  // namespace kolvo::product

@@ -40,7 +40,7 @@ struct UprightFobFace {
 
 // shape (an expression giving a word), then l, w, corner_r, inset, hole_d
 // (kept halved) and reserve; "{} is not an upright fob".
-Result<UprightFobShape> upright_fob_shape(EvalScope& scope, std::string_view part);
+Result<UprightFobShape> upright_fob_shape(definition::EvalScope& scope, std::string_view part);
 
 // The width and length back, or "a bone needs a positive width and a length at
 // least 1.5 times it, got {w} x {l}".
@@ -63,6 +63,6 @@ Result<double> fob_column_width(const UprightFobShape& shape, double bottom, dou
 Result<UprightFobFace> upright_fob_face(const UprightFobShape& shape);
 
 // hole_x, hole_y, cx, top, bottom, width; "an upright fob gives no {}".
-Result<ExprValue> upright_fob_value(const UprightFobShape& shape, std::string_view member);
+Result<definition::ExprValue> upright_fob_value(const UprightFobShape& shape, std::string_view member);
 
 }  // namespace kolvo::product

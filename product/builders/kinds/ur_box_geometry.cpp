@@ -127,8 +127,8 @@ Result<mark_base::ArtRecord> lines_art(const std::vector<std::string>& lines, do
 
 }  // namespace
 
-Result<std::string> ur_part_role(const SpecTable& section) {
-  const TomlValue* role = section.arg("role");
+Result<std::string> ur_part_role(const definition::SpecTable& section) {
+  const definition::TomlValue* role = section.arg("role");
   if (role == nullptr || !role->is_string()) return fail("a Royal Game of Ur part has a role");
   return role->as_string();
 }

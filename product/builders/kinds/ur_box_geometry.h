@@ -24,7 +24,7 @@ namespace kolvo::product {
 inline constexpr char kUrTitle[] = "Royal Game of Ur";
 
 // The section's literal `role` text; "a Royal Game of Ur part has a role".
-Result<std::string> ur_part_role(const SpecTable& section);
+Result<std::string> ur_part_role(const definition::SpecTable& section);
 
 // The named piece ("top", "rail", "lid", "bottom", "front", "back",
 // "left_side", "right_side"), the box built whole; "the box has no {}", or the

@@ -9,17 +9,17 @@
 
 namespace kolvo::product {
 
-Result<UrBoxSpec> ur_box_spec(const CutParams& cut, double tool, double inside_across, double inside_along,
+Result<UrBoxSpec> ur_box_spec(const definition::CutParams& cut, double tool, double inside_across, double inside_along,
                               double depth) {
   // The box's joints are never tighter than the loose clearance.
   const double joint_fit = std::isnan(cut.fit_clearance) ? cut.joint_fit : std::fmax(cut.joint_fit, cut.fit_clearance);
-  KOLVO_TRY(CutParams checked, CutParams::create(cut.material_thickness, cut.kerf, cut.fit_clearance, cut.tab_recess,
+  KOLVO_TRY(definition::CutParams checked, definition::CutParams::create(cut.material_thickness, cut.kerf, cut.fit_clearance, cut.tab_recess,
                                                  joint_fit, cut.corner_radius, cut.laser));
   const double t = checked.material_thickness;
   UrBoxSpec spec;
   spec.cut = checked;
   spec.depth = depth;
-  spec.inset = 2 * t + cut_web(t, tool);
+  spec.inset = 2 * t + definition::cut_web(t, tool);
   spec.inside_across = inside_across;
   spec.inside_along = inside_along;
   FingerBox& box = spec.box;
@@ -35,17 +35,17 @@ Result<UrBoxSpec> ur_box_spec(const CutParams& cut, double tool, double inside_a
   return spec;
 }
 
-bool maker_mark_on(EvalScope& scope) {
+bool maker_mark_on(definition::EvalScope& scope) {
   auto value = scope.resolve("MAKER_MARK");
   return value && value->to_text() == "yes";
 }
 
-Result<UrBoxLayout> ur_box_layout(EvalScope& scope, const SpecTable& table) {
+Result<UrBoxLayout> ur_box_layout(definition::EvalScope& scope, const definition::SpecTable& table) {
   KOLVO_TRY(double tool, scope.number("tool"));
   UrBoxLayout layout;
-  KOLVO_TRY(layout.cell, spec_table_require_number(scope, table, "cell"));
-  KOLVO_TRY(layout.depth, spec_table_require_number(scope, table, "depth"));
-  KOLVO_TRY(layout.dice_edge, spec_table_require_number(scope, table, "dice_edge"));
+  KOLVO_TRY(layout.cell, definition::spec_table_require_number(scope, table, "cell"));
+  KOLVO_TRY(layout.depth, definition::spec_table_require_number(scope, table, "depth"));
+  KOLVO_TRY(layout.dice_edge, definition::spec_table_require_number(scope, table, "dice_edge"));
   layout.maker_mark = maker_mark_on(scope);
   layout.inside_across = 3.25 * layout.cell;
   layout.inside_along = 8.25 * layout.cell;
@@ -86,13 +86,13 @@ std::optional<TextBlockFit> ur_rules_text(const UrTextFrame& frame, bool mark) {
   return fit_text_block(paragraphs, x1 - x0, y1 - y0, 6.0, 2.5);
 }
 
-Result<ExprValue> ur_box_value(const UrBoxLayout& layout, std::string_view member) {
-  if (member == "across") return ExprValue::num(ur_outside_across(layout.spec));
-  if (member == "along") return ExprValue::num(ur_outside_along(layout.spec));
-  if (member == "outside_height") return ExprValue::num(ur_outside_height(layout.spec));
+Result<definition::ExprValue> ur_box_value(const UrBoxLayout& layout, std::string_view member) {
+  if (member == "across") return definition::ExprValue::num(ur_outside_across(layout.spec));
+  if (member == "along") return definition::ExprValue::num(ur_outside_along(layout.spec));
+  if (member == "outside_height") return definition::ExprValue::num(ur_outside_height(layout.spec));
   if (member == "rules_fit")
-    return ExprValue::boolean(ur_rules_text(ur_text_frame(layout), layout.maker_mark).has_value());
-  return fail(gives_no_error("the Royal Game of Ur", member));
+    return definition::ExprValue::boolean(ur_rules_text(ur_text_frame(layout), layout.maker_mark).has_value());
+  return fail(definition::gives_no_error("the Royal Game of Ur", member));
 }
 
 }  // namespace kolvo::product

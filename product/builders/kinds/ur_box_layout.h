@@ -19,7 +19,7 @@ namespace kolvo::product {
 
 struct UrBoxSpec {
   FingerBox box;  // length across, width along, lid and deep side notches (the rails)
-  CutParams cut;  // the validated parameters, joint fit raised to the loose fit
+  definition::CutParams cut;  // the validated parameters, joint fit raised to the loose fit
   double depth = 0.0;
   double inset = 0.0;  // outside face to inside space: 2 T + cut web
   double inside_across = 0.0;
@@ -63,14 +63,14 @@ inline constexpr std::array<std::string_view, 6> kUrRules = {
 };
 
 // tool, then cell, depth, dice_edge ("ur_box has no {}"), the mark, the box.
-Result<UrBoxLayout> ur_box_layout(EvalScope& scope, const SpecTable& table);
+Result<UrBoxLayout> ur_box_layout(definition::EvalScope& scope, const definition::SpecTable& table);
 
 // The box for the given inside sizes; the cut check's sentences.
-Result<UrBoxSpec> ur_box_spec(const CutParams& cut, double tool, double inside_across, double inside_along,
+Result<UrBoxSpec> ur_box_spec(const definition::CutParams& cut, double tool, double inside_across, double inside_along,
                               double depth);
 
 // MAKER_MARK displays exactly "yes"; a name that does not resolve is off.
-bool maker_mark_on(EvalScope& scope);
+bool maker_mark_on(definition::EvalScope& scope);
 
 // The outside sizes of the box.
 double ur_outside_across(const UrBoxSpec& spec);
@@ -83,6 +83,6 @@ std::array<double, 4> ur_rules_rect(const UrTextFrame& frame, bool mark);
 std::optional<TextBlockFit> ur_rules_text(const UrTextFrame& frame, bool mark);
 
 // across, along, outside_height, rules_fit; "the Royal Game of Ur gives no {}".
-Result<ExprValue> ur_box_value(const UrBoxLayout& layout, std::string_view member);
+Result<definition::ExprValue> ur_box_value(const UrBoxLayout& layout, std::string_view member);
 
 }  // namespace kolvo::product

@@ -22,7 +22,7 @@ Result<Mates> assembly_grid_mates(const AssemblyGrid& grid) {
   const double m = (e + width / 2 - grid.crown_half_width) / 2;
   const std::array<double, 2> long_at = {length / 4 + 6, 3 * length / 4 + 6};
   const std::array<double, 2> cross_at = {m + 6, width - m + 6};
-  const double notch_fit = effective_joint_fit(grid.cut);
+  const double notch_fit = definition::effective_joint_fit(grid.cut);
   const double straddle_fit = slide_gap(grid.cut) / 2;
   const double x = length + 6 - e - straddle_fit;
 

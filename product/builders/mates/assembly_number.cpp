@@ -15,7 +15,7 @@ using part::PartGeometry;
 Result<PartGeometry> engrave_assembly_number(const PartGeometry& part, const NumberLabel& label) {
   const std::string text = std::to_string(label.number);
   const mark_base::LineFont& font = mark_base::line_font();
-  const double w = LineText(text, 1.0, font).advance_width(1.0);
+  const double w = definition::LineText(text, 1.0, font).advance_width(1.0);
   // At height 1 the run spans -w/2 … w/2 and its capitals -0.5 … 0.5: centred
   // on the origin before it is scaled, turned and moved.
   const mark_base::ArtRecord strokes = mark_base::flatten_glyph_paths(mark_base::stroke_text(font, text, -w / 2, 0.5, 1.0));

@@ -92,7 +92,7 @@ Result<Mates> carcass_mates(const CabinetLayout& c, const CarcassParts& parts) {
 
 }  // namespace
 
-MateAnswer cabinet_mates(EvalScope& scope) {
+MateAnswer cabinet_mates(definition::EvalScope& scope) {
   for (const auto& [name, part] : scope.definition().parts) {
     if (!part.cabinet) continue;
     Result<CabinetLayout> layout = cabinet_layout(scope, name);

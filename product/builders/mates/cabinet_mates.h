@@ -18,6 +18,6 @@ namespace kolvo::product {
 // pieces; the part whose cabinet section is found only selects the layout.
 // Fails with the layout's, a mate check's or the general producer's sentence,
 // keeping none of the cabinet's mates.
-MateAnswer cabinet_mates(EvalScope& scope);
+MateAnswer cabinet_mates(definition::EvalScope& scope);
 
 }  // namespace kolvo::product

@@ -8,7 +8,7 @@
 
 namespace kolvo::product {
 
-Result<part::TabSlotMate> capture_mate(EvalScope& scope, const SpecTable& joint) {
+Result<part::TabSlotMate> capture_mate(definition::EvalScope& scope, const definition::SpecTable& joint) {
   KOLVO_TRY(double t, scope.number("t"));
   const std::string part = literal_text(joint, "part", "");
   const std::string on = literal_text(joint, "on", "");

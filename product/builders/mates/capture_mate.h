@@ -18,6 +18,6 @@ namespace kolvo::product {
 // and `on` are read as written, the empty text when absent or not a text.
 // Fails with the scope's or the mate check's sentence, in the order t,
 // walls.apothem, the two flats, the check.
-Result<part::TabSlotMate> capture_mate(EvalScope& scope, const SpecTable& joint);
+Result<part::TabSlotMate> capture_mate(definition::EvalScope& scope, const definition::SpecTable& joint);
 
 }  // namespace kolvo::product

@@ -25,14 +25,14 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 
 // A rectangle of walls: its bottoms, corners, notched plates, jigs, then the
 // layers, in that order.
-Result<Mates> box_mates(EvalScope& scope, const std::vector<std::string>& parts) {
+Result<Mates> box_mates(definition::EvalScope& scope, const std::vector<std::string>& parts) {
   KOLVO_TRY(Mates mates, plate_joint_mates(scope, parts, "captured_bottom"));
   KOLVO_TRY(Mates corners, wall_corner_mates(scope));
   append_mates(mates, std::move(corners));
   KOLVO_TRY(Mates notches, plate_joint_mates(scope, parts, "edge_notch"));
   append_mates(mates, std::move(notches));
-  KOLVO_TRY(std::vector<SpecTable> grids, assembly_grids(scope));
-  for (const SpecTable& node : grids) {
+  KOLVO_TRY(std::vector<definition::SpecTable> grids, assembly_grids(scope));
+  for (const definition::SpecTable& node : grids) {
     KOLVO_TRY(AssemblyGrid grid, resolve_assembly_grid(scope, node));
     KOLVO_TRY(Mates bars, assembly_grid_mates(grid));
     append_mates(mates, std::move(bars));
@@ -44,12 +44,12 @@ Result<Mates> box_mates(EvalScope& scope, const std::vector<std::string>& parts)
 
 // Walls whose parts are not cut and whose plan is a ring: only the layer
 // joints between cut parts, each one face-on-face mate.
-Result<Mates> layer_on_plate_mates(EvalScope& scope, const std::vector<std::string>& parts) {
+Result<Mates> layer_on_plate_mates(definition::EvalScope& scope, const std::vector<std::string>& parts) {
   Mates mates;
   for (const auto& [name, joint] : scope.definition().joints) {
     if (joint.name != "layer") continue;
     if (!contains(parts, literal_text(joint, "part", "")) || !contains(parts, literal_text(joint, "on", ""))) continue;
-    KOLVO_TRY(bool applies, eval_condition(scope, joint.when));
+    KOLVO_TRY(bool applies, definition::eval_condition(scope, joint.when));
     if (!applies) continue;
     KOLVO_TRY(part::TabSlotMate mate, capture_mate(scope, joint));
     mates.push_back(std::move(mate));
@@ -59,7 +59,7 @@ Result<Mates> layer_on_plate_mates(EvalScope& scope, const std::vector<std::stri
 
 }  // namespace
 
-Result<Mates> defined_layout_mates(EvalScope& scope) {
+Result<Mates> defined_layout_mates(definition::EvalScope& scope) {
   KOLVO_TRY(std::vector<std::string> parts, parts_to_build(scope));
   if (!scope.definition().walls) return layer_mates(scope);
   KOLVO_TRY(std::vector<std::string> sides, scope.wall_sides());

@@ -11,6 +11,6 @@ namespace kolvo::product {
 
 // Never declines: the item's mates (possibly none) or the first failure, with
 // nothing gathered before it.
-Result<Mates> defined_layout_mates(EvalScope& scope);
+Result<Mates> defined_layout_mates(definition::EvalScope& scope);
 
 }  // namespace kolvo::product

@@ -49,8 +49,8 @@ Result<Mates> wall_mates(const DiceTowerLayout& layout, bool back) {
   return mates;
 }
 
-Result<Mates> tower_mates(EvalScope& scope, const std::string& part) {
-  KOLVO_TRY(SpecTable section,
+Result<Mates> tower_mates(definition::EvalScope& scope, const std::string& part) {
+  KOLVO_TRY(definition::SpecTable section,
             part_kind_section(scope.definition(), part, "dice_tower", part + " is not part of a dice tower"));
   KOLVO_TRY(DiceTowerLayout layout, dice_tower_layout(scope, section));
   // The floor's tabs must fit along the sides before anything is said of it.
@@ -104,7 +104,7 @@ Result<Mates> dice_tower_side_mates(const DiceTowerLayout& layout, double width,
                                       layout.decorated ? on_side : on_right, layout.fit, board_depth(layout)));
 }
 
-MateAnswer dice_tower_mates(EvalScope& scope) {
+MateAnswer dice_tower_mates(definition::EvalScope& scope) {
   for (const auto& [name, part] : scope.definition().parts) {
     if (part.dice_tower) return MateAnswer::from(tower_mates(scope, name));
   }

@@ -21,7 +21,7 @@ namespace kolvo::product {
 // each baffle's two from the top one down. Fails with the part's name and " is
 // not part of a dice tower", the layout's sentence, the floor's tab row's
 // (a tower too short front to back for its tabs) or a mate check's.
-MateAnswer dice_tower_mates(EvalScope& scope);
+MateAnswer dice_tower_mates(definition::EvalScope& scope);
 
 // A board `width` wide and `length` long seated between the sides along
 // `line` on "side": its edge at x = width into "side" and its edge at x = 0

@@ -26,6 +26,9 @@
 #include "product/builders/kinds/divider_layouts.h"
 
 namespace kolvo::product {
+
+using definition::EvalScope;
+
 namespace {
 
 using geometry::Point;
@@ -35,7 +38,7 @@ using part::kAnyCopy;
 
 // The first part of the definition whose section `has` finds; null for none.
 template <class Has>
-const std::string* first_part(const Definition& definition, Has has) {
+const std::string* first_part(const definition::Definition& definition, Has has) {
   for (const auto& [name, part] : definition.parts) {
     if (has(part)) return &name;
   }
@@ -44,7 +47,7 @@ const std::string* first_part(const Definition& definition, Has has) {
 
 // A part's prism role, or nothing when it has no `frustum` section or the
 // section does not read: such a part is simply not a prism part.
-std::optional<PrismRole> prism_role(const Definition& definition, const std::string& part) {
+std::optional<PrismRole> prism_role(const definition::Definition& definition, const std::string& part) {
   auto section = part_kind_section(definition, part, "frustum", "");
   if (!section) return std::nullopt;
   auto role = prism_part_role(*section);
@@ -54,7 +57,7 @@ std::optional<PrismRole> prism_role(const Definition& definition, const std::str
 
 }  // namespace
 
-std::optional<std::string> find_prism_plate(const Definition& definition, bool far) {
+std::optional<std::string> find_prism_plate(const definition::Definition& definition, bool far) {
   for (const auto& [name, part] : definition.parts) {
     const std::optional<PrismRole> role = prism_role(definition, name);
     if (!role) continue;
@@ -63,7 +66,7 @@ std::optional<std::string> find_prism_plate(const Definition& definition, bool f
   return std::nullopt;
 }
 
-std::optional<std::string> find_pocket_stand_part(const Definition& definition, std::string_view role) {
+std::optional<std::string> find_pocket_stand_part(const definition::Definition& definition, std::string_view role) {
   for (const auto& [name, part] : definition.parts) {
     auto found = pocket_stand_part_role(definition, name);
     if (found && *found == role) return name;
@@ -71,7 +74,7 @@ std::optional<std::string> find_pocket_stand_part(const Definition& definition, 
   return std::nullopt;
 }
 
-std::vector<std::pair<std::uint32_t, std::string>> prism_walls(const Definition& definition) {
+std::vector<std::pair<std::uint32_t, std::string>> prism_walls(const definition::Definition& definition) {
   std::vector<std::pair<std::uint32_t, std::string>> walls;
   for (const auto& [name, part] : definition.parts) {
     const std::optional<PrismRole> role = prism_role(definition, name);
@@ -88,7 +91,7 @@ namespace {
 // Each wall's two joints with the end plates: the plates' edges (the three
 // sides of their triangle) in slots across the wall, near its ends.
 Result<Mates> prism_part_mates(EvalScope& scope) {
-  const Definition& definition = scope.definition();
+  const definition::Definition& definition = scope.definition();
   std::vector<std::pair<std::uint32_t, std::string>> walls = prism_walls(definition);
   std::stable_sort(walls.begin(), walls.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   const std::optional<std::string> near_plate = find_prism_plate(definition, false);
@@ -210,7 +213,7 @@ Result<Mates> pocket_stand_part_mates(EvalScope& scope, const std::string& back,
 }
 
 MateAnswer pocket_stand_mates(EvalScope& scope) {
-  const Definition& definition = scope.definition();
+  const definition::Definition& definition = scope.definition();
   const std::optional<std::string> back = find_pocket_stand_part(definition, "back");
   const std::optional<std::string> front = find_pocket_stand_part(definition, "front");
   const std::optional<std::string> floor = find_pocket_stand_part(definition, "floor");
@@ -220,13 +223,13 @@ MateAnswer pocket_stand_mates(EvalScope& scope) {
 }
 
 Result<Mates> tray_part_mates(EvalScope& scope, const std::string& part) {
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), part, "tray", part + " is not part of a tray"));
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), part, "tray", part + " is not part of a tray"));
   KOLVO_TRY(TrayLayout layout, tray_layout(scope, section));
   return tray_mates(layout);
 }
 
 MateAnswer tray_family_mates(EvalScope& scope) {
-  const std::string* part = first_part(scope.definition(), [](const PartDef& p) { return p.tray.has_value(); });
+  const std::string* part = first_part(scope.definition(), [](const definition::PartDef& p) { return p.tray.has_value(); });
   if (!part) return MateAnswer::declined();
   return MateAnswer::from(tray_part_mates(scope, *part));
 }
@@ -280,7 +283,7 @@ Result<Mates> divider_tray_part_mates(EvalScope& scope, const std::string& part)
 
 MateAnswer divider_tray_mates(EvalScope& scope) {
   const std::string* part =
-      first_part(scope.definition(), [](const PartDef& p) { return p.divider_tray.has_value(); });
+      first_part(scope.definition(), [](const definition::PartDef& p) { return p.divider_tray.has_value(); });
   if (!part) return MateAnswer::declined();
   return MateAnswer::from(divider_tray_part_mates(scope, *part));
 }
@@ -292,7 +295,7 @@ Result<Mates> bin_part_mates(EvalScope& scope, const std::string& part) {
 
 MateAnswer stackable_bin_family_mates(EvalScope& scope) {
   const std::string* part =
-      first_part(scope.definition(), [](const PartDef& p) { return p.stackable_bin.has_value(); });
+      first_part(scope.definition(), [](const definition::PartDef& p) { return p.stackable_bin.has_value(); });
   if (!part) return MateAnswer::declined();
   return MateAnswer::from(bin_part_mates(scope, *part));
 }
@@ -301,14 +304,14 @@ MateAnswer stackable_bin_family_mates(EvalScope& scope) {
 // pieces' tabs in the slots either side of it, laid out as the lid's cuts are.
 Result<Mates> pumpkin_stem_mates(EvalScope& scope) {
   const std::string* part =
-      first_part(scope.definition(), [](const PartDef& p) { return p.pumpkin_stem.has_value(); });
+      first_part(scope.definition(), [](const definition::PartDef& p) { return p.pumpkin_stem.has_value(); });
   if (!part) return Mates{};
   KOLVO_TRY(bool made, part_is_included(scope, *part));
   if (!made) return Mates{};
-  KOLVO_TRY(SpecTable section, part_kind_section(scope.definition(), *part, "pumpkin_stem",
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(scope.definition(), *part, "pumpkin_stem",
                                                  *part + " is not part of a pumpkin stem"));
   KOLVO_TRY(PumpkinStemLayout layout, pumpkin_stem_layout(scope, section));
-  const CutParams& cut = scope.cut_params();
+  const definition::CutParams& cut = scope.cut_params();
   const double t = layout.thickness;
   const double u = layout.joint;
   const double us = std::max(u, cut.fit_clearance - (cut.laser ? cut.kerf : 0.0));
@@ -362,7 +365,7 @@ Result<Mates> grid_mates(EvalScope& scope, const std::string& part) {
 }  // namespace
 
 MateAnswer divider_grid_mates(EvalScope& scope) {
-  const std::string* part = first_part(scope.definition(), [](const PartDef& p) { return p.divider.has_value(); });
+  const std::string* part = first_part(scope.definition(), [](const definition::PartDef& p) { return p.divider.has_value(); });
   if (!part) return MateAnswer::declined();
   return MateAnswer::from(grid_mates(scope, *part));
 }

@@ -20,22 +20,22 @@ namespace kolvo::product {
 
 // The item's mates in the order their producer emits them, or the sentence
 // of the first failure.
-Result<Mates> item_mates(EvalScope& scope);
+Result<Mates> item_mates(definition::EvalScope& scope);
 
 // The families of the defined product, each declined when the item is not
 // of it. A divider grid with fewer than two cells either way has no
 // crossings and answers an empty list.
-MateAnswer divider_grid_mates(EvalScope& scope);
+MateAnswer divider_grid_mates(definition::EvalScope& scope);
 
 // The prism's lookups by the role a part's `frustum` section gives it; a part
 // whose section does not read is no prism part. The first plate (in
 // definition order) whose `far` flag is `far`, and every wall with its index
 // in definition order.
-std::optional<std::string> find_prism_plate(const Definition& definition, bool far);
-std::vector<std::pair<std::uint32_t, std::string>> prism_walls(const Definition& definition);
+std::optional<std::string> find_prism_plate(const definition::Definition& definition, bool far);
+std::vector<std::pair<std::uint32_t, std::string>> prism_walls(const definition::Definition& definition);
 
 // The first part whose pocket-stand role is exactly `role`; parts whose role
 // does not read are passed over.
-std::optional<std::string> find_pocket_stand_part(const Definition& definition, std::string_view role);
+std::optional<std::string> find_pocket_stand_part(const definition::Definition& definition, std::string_view role);
 
 }  // namespace kolvo::product

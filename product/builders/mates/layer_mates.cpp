@@ -18,6 +18,10 @@
 
 namespace kolvo::product {
 
+using definition::EvalScope;
+using definition::SpecTable;
+using definition::TomlValue;
+
 namespace {
 
 using geometry::Point;
@@ -37,16 +41,16 @@ Result<std::string> layer_text(const SpecTable& joint, std::string_view key) {
 Result<std::optional<std::int32_t>> layer_copy(EvalScope& scope, const SpecTable& joint, std::string_view key) {
   const TomlValue* value = joint.arg(key);
   if (value == nullptr) return std::optional<std::int32_t>();
-  KOLVO_TRY(ExprValue copy, eval_toml_value(scope, *value));
-  if (!copy.is_num()) return fail(expected_number(copy));
+  KOLVO_TRY(definition::ExprValue copy, definition::eval_toml_value(scope, *value));
+  if (!copy.is_num()) return fail(definition::expected_number(copy));
   return std::optional<std::int32_t>(saturating_cast<std::int32_t>(round_half_up(copy.as_num())));
 }
 
 // Two numbers, or `message` for a list of another length.
 Result<Point> two_numbers(EvalScope& scope, const TomlValue& value, const std::string& message) {
-  KOLVO_TRY(ExprValue evaluated, eval_toml_value(scope, value));
+  KOLVO_TRY(definition::ExprValue evaluated, definition::eval_toml_value(scope, value));
   if (!evaluated.is_list()) return fail("expected a list of numbers, got " + evaluated.to_text());
-  KOLVO_TRY(std::vector<double> numbers, values_to_numbers(evaluated.as_list()));
+  KOLVO_TRY(std::vector<double> numbers, definition::values_to_numbers(evaluated.as_list()));
   if (numbers.size() != 2) return fail(message);
   return Point{numbers[0], numbers[1]};
 }
@@ -58,8 +62,8 @@ Result<std::optional<Point>> layer_point(EvalScope& scope, const SpecTable& join
   return std::optional<Point>(p);
 }
 
-Result<Point> layer_row_vector(EvalScope& scope, const TomlTable& row, std::string_view key) {
-  const TomlValue* value = table_entry(row, key);
+Result<Point> layer_row_vector(EvalScope& scope, const definition::TomlTable& row, std::string_view key) {
+  const TomlValue* value = definition::table_entry(row, key);
   if (value == nullptr) return Point{0, 0};
   return two_numbers(scope, *value, "a layer's row " + std::string(key) + " is two numbers");
 }
@@ -72,17 +76,17 @@ struct LayerLines {
 // The line's numbers: four, or two points of two (only the total counts).
 Result<std::vector<double>> line_numbers(EvalScope& scope, const SpecTable& joint, const TomlValue& line) {
   const Error not_a_line(joint.name + "'s line is a line: x0, y0, x1, y1 or two points");
-  KOLVO_TRY(ExprValue value, eval_toml_value(scope, line));
+  KOLVO_TRY(definition::ExprValue value, definition::eval_toml_value(scope, line));
   if (!value.is_list()) return fail(not_a_line);
-  const ExprValue::List& items = value.as_list();
+  const definition::ExprValue::List& items = value.as_list();
   std::vector<double> numbers;
   if (items.size() == 2 && items[0].is_list() && items[1].is_list()) {
-    for (const ExprValue& point : items) {
-      KOLVO_TRY(std::vector<double> xy, values_to_numbers(point.as_list()));
+    for (const definition::ExprValue& point : items) {
+      KOLVO_TRY(std::vector<double> xy, definition::values_to_numbers(point.as_list()));
       numbers.insert(numbers.end(), xy.begin(), xy.end());
     }
   } else {
-    KOLVO_TRY(numbers, values_to_numbers(items));
+    KOLVO_TRY(numbers, definition::values_to_numbers(items));
   }
   if (numbers.size() != 4) return fail(not_a_line);
   return numbers;
@@ -121,13 +125,13 @@ struct Row {
 Result<Row> layer_row(EvalScope& scope, const SpecTable& joint) {
   const TomlValue* row = joint.arg("row");
   if (row == nullptr) return Row{};
-  const TomlValue* count = row->is_table() ? table_entry(row->as_table(), "count") : nullptr;
+  const TomlValue* count = row->is_table() ? definition::table_entry(row->as_table(), "count") : nullptr;
   if (count == nullptr) return fail("a layer's row has a count");
-  KOLVO_TRY(ExprValue value, eval_toml_value(scope, *count));
-  if (!value.is_num()) return fail(expected_number(value));
+  KOLVO_TRY(definition::ExprValue value, definition::eval_toml_value(scope, *count));
+  if (!value.is_num()) return fail(definition::expected_number(value));
   Row result;
   // The count sizes the row, so it is held to whole numbers up to the cap.
-  KOLVO_TRY(result.count, whole_number_in_range(value.as_num()));
+  KOLVO_TRY(result.count, definition::whole_number_in_range(value.as_num()));
   KOLVO_TRY(result.step, layer_row_vector(scope, row->as_table(), "step"));
   KOLVO_TRY(result.at_step, layer_row_vector(scope, row->as_table(), "at_step"));
   return result;
@@ -136,7 +140,7 @@ Result<Row> layer_row(EvalScope& scope, const SpecTable& joint) {
 // Each copy of the part on the one before it.
 Result<Mates> stack_layer_mates(EvalScope& scope, const SpecTable& joint, const std::string& part, double t) {
   KOLVO_TRY(LayerLines lines, layer_lines(scope, joint));
-  KOLVO_TRY(double gap, spec_table_number(scope, joint, "gap", 0));
+  KOLVO_TRY(double gap, definition::spec_table_number(scope, joint, "gap", 0));
   KOLVO_TRY(std::uint32_t copies, part_copy_count(scope, part));
   Mates mates;
   for (std::uint32_t i = 1; i < copies; ++i) {
@@ -161,7 +165,7 @@ Result<Mates> joint_layer_mates(EvalScope& scope, const SpecTable& joint, const 
     return stack_layer_mates(scope, joint, part, t);
   }
   KOLVO_TRY(LayerLines lines, layer_lines(scope, joint));
-  KOLVO_TRY(double gap, spec_table_number(scope, joint, "gap", 0));
+  KOLVO_TRY(double gap, definition::spec_table_number(scope, joint, "gap", 0));
   KOLVO_TRY(Row row, layer_row(scope, joint));
   KOLVO_TRY(std::uint32_t part_copies, part_copy_count(scope, part));
   KOLVO_TRY(std::uint32_t on_copies, part_copy_count(scope, on));
@@ -186,7 +190,7 @@ Result<Mates> layer_mates(EvalScope& scope) {
   std::vector<const SpecTable*> kept;
   for (const auto& [name, joint] : scope.definition().joints) {
     if (joint.name != kLayer) continue;
-    KOLVO_TRY(bool applies, eval_condition(scope, joint.when));
+    KOLVO_TRY(bool applies, definition::eval_condition(scope, joint.when));
     if (applies) kept.push_back(&joint);
   }
   Mates mates;

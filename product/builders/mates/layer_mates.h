@@ -20,6 +20,6 @@ namespace kolvo::product {
 // at or onto, not both", "{}'s {} is two numbers", "a layer's row has a
 // count", "a layer's row {} is two numbers", "{} is not a whole number from 0
 // to {}", or the sentence of the scope or a mate check; nothing partial.
-Result<Mates> layer_mates(EvalScope& scope);
+Result<Mates> layer_mates(definition::EvalScope& scope);
 
 }  // namespace kolvo::product

@@ -17,7 +17,7 @@ namespace kolvo::product {
 
 namespace {
 
-MateAnswer general_mates(EvalScope& scope) { return MateAnswer::from(defined_layout_mates(scope)); }
+MateAnswer general_mates(definition::EvalScope& scope) { return MateAnswer::from(defined_layout_mates(scope)); }
 
 constexpr std::array<MateProducer, 10> kProducers{{
     {"dice_tower_mates", dice_tower_mates},
@@ -36,9 +36,9 @@ constexpr std::array<MateProducer, 10> kProducers{{
 
 std::span<const MateProducer> mate_producers() { return kProducers; }
 
-MateAnswer producer_mates(EvalScope& scope) { return first_answer(scope, kProducers); }
+MateAnswer producer_mates(definition::EvalScope& scope) { return first_answer(scope, kProducers); }
 
-MateAnswer first_answer(EvalScope& scope, std::span<const MateProducer> producers) {
+MateAnswer first_answer(definition::EvalScope& scope, std::span<const MateProducer> producers) {
   for (const MateProducer& producer : producers) {
     MateAnswer answer = producer.answer(scope);
     if (!answer.is_declined()) return answer;

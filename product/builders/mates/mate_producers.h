@@ -17,7 +17,7 @@ namespace kolvo::product {
 
 struct MateProducer {
   std::string_view name;  // the producer's name: its builder kind, then "_mates"
-  MateAnswer (*answer)(EvalScope& scope);
+  MateAnswer (*answer)(definition::EvalScope& scope);
 };
 
 // The ten producers in the order they are asked: dice tower, Ur box, mini
@@ -28,9 +28,9 @@ std::span<const MateProducer> mate_producers();
 // Asks the producers in order and gives the first answer that is not declined,
 // unchanged; a failure or a list of mates (even an empty one) ends the walk.
 // Never declined, since the last producer never declines.
-MateAnswer producer_mates(EvalScope& scope);
+MateAnswer producer_mates(definition::EvalScope& scope);
 
 // The same walk over any table; declined when every producer declines.
-MateAnswer first_answer(EvalScope& scope, std::span<const MateProducer> producers);
+MateAnswer first_answer(definition::EvalScope& scope, std::span<const MateProducer> producers);
 
 }  // namespace kolvo::product

@@ -50,7 +50,7 @@ Result<TabSlotMate> on_side_copy(TabSlotMate mate, std::size_t j) {
   return with_copies(mate, kAnyCopy, static_cast<std::int32_t>(j / 2));
 }
 
-Result<Mates> rabbet_mates(EvalScope& scope, std::string_view joint_name, const SpecTable& joint,
+Result<Mates> rabbet_mates(definition::EvalScope& scope, std::string_view joint_name, const definition::SpecTable& joint,
                            const std::string& plate) {
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(double plate_t, scope.part_thickness(plate));
@@ -84,7 +84,7 @@ Result<Mates> rabbet_mates(EvalScope& scope, std::string_view joint_name, const 
 
 // Whether any wall part differs from position to position, stopping at the
 // first that does.
-Result<bool> any_side_wraps(EvalScope& scope, const std::vector<std::string>& sides) {
+Result<bool> any_side_wraps(definition::EvalScope& scope, const std::vector<std::string>& sides) {
   for (const std::string& side : sides) {
     KOLVO_TRY(bool wraps, needs_panel_per_position(scope, side));
     if (wraps) return true;
@@ -92,7 +92,7 @@ Result<bool> any_side_wraps(EvalScope& scope, const std::vector<std::string>& si
   return false;
 }
 
-Result<Mates> band_mates(EvalScope& scope, std::string_view joint_name, const SpecTable& joint,
+Result<Mates> band_mates(definition::EvalScope& scope, std::string_view joint_name, const definition::SpecTable& joint,
                          const std::string& plate) {
   const std::string name(joint_name);
   KOLVO_TRY(double t, scope.number("t"));
@@ -124,14 +124,14 @@ Result<Mates> band_mates(EvalScope& scope, std::string_view joint_name, const Sp
   return mates;
 }
 
-Result<Mates> notch_mates(EvalScope& scope, std::string_view joint_name, const SpecTable& joint,
+Result<Mates> notch_mates(definition::EvalScope& scope, std::string_view joint_name, const definition::SpecTable& joint,
                           const std::string& plate) {
   const std::string name(joint_name);
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(double length, scope.number("walls.inside_length"));
   KOLVO_TRY(double width, scope.number("walls.inside_width"));
   KOLVO_TRY(double height, scope.number("walls.height"));
-  KOLVO_TRY(double tab_width, spec_table_require_number(scope, joint, "tab_width"));
+  KOLVO_TRY(double tab_width, definition::spec_table_require_number(scope, joint, "tab_width"));
   KOLVO_TRY(double notch_width, scope.number(name + ".notch_width"));
   KOLVO_TRY(std::vector<std::string> sides, scope.wall_sides());
   for (std::size_t k = 0; k < sides.size(); ++k) {
@@ -143,16 +143,16 @@ Result<Mates> notch_mates(EvalScope& scope, std::string_view joint_name, const S
 
 }  // namespace
 
-Result<std::pair<double, double>> rabbet_offsets(EvalScope& scope) {
+Result<std::pair<double, double>> rabbet_offsets(definition::EvalScope& scope) {
   KOLVO_TRY(double fit, scope.number("fit.joint"));
   KOLVO_TRY(double tool, scope.number("tool"));
   KOLVO_TRY(double t, scope.number("t"));
   return std::pair{t / 2 - fit, fit + tool / 2};
 }
 
-Result<Mates> rib_mates(EvalScope& scope, std::string_view joint_name, const SpecTable& joint,
+Result<Mates> rib_mates(definition::EvalScope& scope, std::string_view joint_name, const definition::SpecTable& joint,
                         const std::vector<std::string>& sides, double tongue) {
-  const TomlValue* rib_key = joint.arg("rib");
+  const definition::TomlValue* rib_key = joint.arg("rib");
   if (rib_key == nullptr || !rib_key->is_string()) return Mates{};
   const std::string& rib = rib_key->as_string();
   const std::string name(joint_name);
@@ -199,13 +199,13 @@ Result<Mates> edge_notch_mates(std::string_view plate, std::string_view wall, do
   return Mates{std::move(front), std::move(back)};
 }
 
-Result<Mates> plate_joint_mates(EvalScope& scope, const std::vector<std::string>& parts, std::string_view kind) {
+Result<Mates> plate_joint_mates(definition::EvalScope& scope, const std::vector<std::string>& parts, std::string_view kind) {
   Mates mates;
   for (const auto& [name, joint] : scope.definition().joints) {
     if (joint.name != kind) continue;
-    KOLVO_TRY(bool applies, eval_condition(scope, joint.when));
+    KOLVO_TRY(bool applies, definition::eval_condition(scope, joint.when));
     if (!applies) continue;
-    const TomlValue* plate_key = joint.arg("plate");
+    const definition::TomlValue* plate_key = joint.arg("plate");
     if (plate_key == nullptr || !plate_key->is_string()) continue;
     const std::string& plate = plate_key->as_string();
     if (std::find(parts.begin(), parts.end(), plate) == parts.end()) continue;
@@ -213,7 +213,7 @@ Result<Mates> plate_joint_mates(EvalScope& scope, const std::vector<std::string>
     if (kind == "edge_notch") {
       more = notch_mates(scope, name, joint, plate);
     } else {
-      KOLVO_TRY(bool rabbet, is_rabbet_style(scope, joint));
+      KOLVO_TRY(bool rabbet, definition::is_rabbet_style(scope, joint));
       more = rabbet ? rabbet_mates(scope, name, joint, plate) : band_mates(scope, name, joint, plate);
     }
     if (!more) return fail(std::move(more).error());

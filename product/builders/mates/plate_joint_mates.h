@@ -23,18 +23,18 @@ namespace kolvo::product {
 // `parts`; others are skipped silently. The first failure ends the call with
 // nothing partial: the scope's, a condition's, "{} has no {}", "{} notches no
 // wall", a count's or a mate check's sentence.
-Result<Mates> plate_joint_mates(EvalScope& scope, const std::vector<std::string>& parts, std::string_view kind);
+Result<Mates> plate_joint_mates(definition::EvalScope& scope, const std::vector<std::string>& parts, std::string_view kind);
 
 // The rabbet's two offsets: how far the plate's tongue reaches past its edge
 // into the wall, t/2 − fit.joint, and how far it stops short of each corner,
 // fit.joint + tool/2. Reads fit.joint, tool, then t.
-Result<std::pair<double, double>> rabbet_offsets(EvalScope& scope);
+Result<std::pair<double, double>> rabbet_offsets(definition::EvalScope& scope);
 
 // Two mates per rib (positions from rib_positions): its left end into wall
 // side 0 and its right end into side 2, standing on the plate; none without a
 // text `rib` or with two wall sides or fewer. `tongue` is the rabbet's first
 // offset; the ribs fit as tightly as the tongue.
-Result<Mates> rib_mates(EvalScope& scope, std::string_view joint_name, const SpecTable& joint,
+Result<Mates> rib_mates(definition::EvalScope& scope, std::string_view joint_name, const definition::SpecTable& joint,
                         const std::vector<std::string>& sides, double tongue);
 
 // The plate's edges (0, 0) → (L, 0) and (L, W) → (0, W) into the notch line

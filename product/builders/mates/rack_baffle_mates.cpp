@@ -16,7 +16,7 @@ using part::kAnyCopy;
 
 namespace {
 
-Result<Mates> cheek_mates(EvalScope& scope, const std::string& baffle_part, const std::string& cheek) {
+Result<Mates> cheek_mates(definition::EvalScope& scope, const std::string& baffle_part, const std::string& cheek) {
   KOLVO_TRY(RackBaffle baffle, rack_baffle_face(scope, baffle_part));
   const double margin = baffle.layout.cut_web;
   const double cheek_h = rack::panel_h(baffle.layout.units) - 2 * margin;
@@ -41,7 +41,7 @@ Result<Mates> cheek_mates(EvalScope& scope, const std::string& baffle_part, cons
 
 }  // namespace
 
-std::optional<std::string> part_with_baffle_role(const std::vector<std::string>& parts, const Definition& definition,
+std::optional<std::string> part_with_baffle_role(const std::vector<std::string>& parts, const definition::Definition& definition,
                                                  std::string_view role) {
   for (const std::string& part : parts) {
     Result<std::string> found = rack_baffle_role(definition, part);
@@ -52,7 +52,7 @@ std::optional<std::string> part_with_baffle_role(const std::vector<std::string>&
 
 // When the parts cannot be worked out the family is not ours to report on:
 // the general producer meets the same failure and says so.
-MateAnswer rack_baffle_mates(EvalScope& scope) {
+MateAnswer rack_baffle_mates(definition::EvalScope& scope) {
   Result<std::vector<std::string>> parts = parts_to_build(scope);
   if (!parts) return MateAnswer::declined();
   std::optional<std::string> baffle = part_with_baffle_role(*parts, scope.definition(), "baffle");

@@ -19,12 +19,12 @@ namespace kolvo::product {
 // it); then cheek copy 0 into the faceplate and the baffle on the left, cheek
 // copy 1 on the right. Fails with the baffle's layout's, a cheek line's or a
 // mate check's sentence.
-MateAnswer rack_baffle_mates(EvalScope& scope);
+MateAnswer rack_baffle_mates(definition::EvalScope& scope);
 
 // The first of `parts` whose rack_baffle role is exactly `role`; a part
 // without a rack_baffle section, or whose role does not resolve, is passed
 // over.
-std::optional<std::string> part_with_baffle_role(const std::vector<std::string>& parts, const Definition& definition,
+std::optional<std::string> part_with_baffle_role(const std::vector<std::string>& parts, const definition::Definition& definition,
                                                  std::string_view role);
 
 }  // namespace kolvo::product

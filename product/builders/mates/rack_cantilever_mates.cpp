@@ -27,16 +27,16 @@ Result<TabSlotMate> hooked_mate(const CantileverLayout& l, const std::string& si
 }
 
 Result<double> layout_number(const CantileverLayout& l, std::string_view member) {
-  KOLVO_TRY(ExprValue value, rack_cantilever_value(l, member));
+  KOLVO_TRY(definition::ExprValue value, rack_cantilever_value(l, member));
   return value.as_num();
 }
 
 // The box's side standing on the deck, named by the first box_side text.
-Result<TabSlotMate> box_side_mate(const Definition& definition, const CantileverLayout& l, const std::string& deck) {
+Result<TabSlotMate> box_side_mate(const definition::Definition& definition, const CantileverLayout& l, const std::string& deck) {
   const std::string* side = nullptr;
   for (const auto& entry : definition.parts) {
     if (!entry.second.rack_cantilever) continue;
-    const TomlValue* named = table_entry(*entry.second.rack_cantilever, "box_side");
+    const definition::TomlValue* named = definition::table_entry(*entry.second.rack_cantilever, "box_side");
     if (named != nullptr && named->is_string()) {
       side = &named->as_string();
       break;
@@ -53,8 +53,8 @@ Result<TabSlotMate> box_side_mate(const Definition& definition, const Cantilever
   return with_copies(mate, 0, kAnyCopy);
 }
 
-Result<Mates> shelf_mates(EvalScope& scope, const std::string& part) {
-  KOLVO_TRY(SpecTable section, rack_cantilever_section(scope.definition(), part));
+Result<Mates> shelf_mates(definition::EvalScope& scope, const std::string& part) {
+  KOLVO_TRY(definition::SpecTable section, rack_cantilever_section(scope.definition(), part));
   KOLVO_TRY(CantileverLayout l, rack_cantilever_layout(scope, section));
   const std::string deck = l.prefix + "deck";
   const std::string face = l.prefix + "face";
@@ -128,7 +128,7 @@ Result<std::array<double, 6>> cantilever_hook_drop(const CantileverLayout& layou
   return std::array<double, 6>{0, 0, foot.slide.x, foot.slide.y, 0, 0};
 }
 
-MateAnswer rack_cantilever_mates(EvalScope& scope) {
+MateAnswer rack_cantilever_mates(definition::EvalScope& scope) {
   for (const auto& [name, part] : scope.definition().parts) {
     if (part.rack_cantilever) return MateAnswer::from(shelf_mates(scope, name));
   }

@@ -23,7 +23,7 @@ namespace kolvo::product {
 // part's name and " is not part of a cantilever shelf", the layout's, the
 // opening's, a hook's or a mate check's sentence, the general producer's, or
 // "a shelf with a box names the box's side".
-MateAnswer rack_cantilever_mates(EvalScope& scope);
+MateAnswer rack_cantilever_mates(definition::EvalScope& scope);
 
 // The slide that seats a side's hooked foot grown at the line's first point,
 // as the motion of its mate: (0, 0, slide x, slide y, 0, 0).

@@ -18,7 +18,7 @@ using part::kAnyCopy;
 
 namespace {
 
-Result<Mates> finger_mates(EvalScope& scope, const std::string& part, const std::string& face) {
+Result<Mates> finger_mates(definition::EvalScope& scope, const std::string& part, const std::string& face) {
   KOLVO_TRY(CableManagerFinger finger, cable_manager_finger(scope, part));
   const geometry::Rect& field = finger.field;
   const double play = finger.slide_allowance;
@@ -47,10 +47,10 @@ Result<Mates> finger_mates(EvalScope& scope, const std::string& part, const std:
 
 // Only the first cable manager part counts, and only when its face is named
 // by a plain text.
-MateAnswer rack_manager_mates(EvalScope& scope) {
+MateAnswer rack_manager_mates(definition::EvalScope& scope) {
   for (const auto& [name, part] : scope.definition().parts) {
     if (!part.rack_manager) continue;
-    const TomlValue* face = table_entry(*part.rack_manager, "face");
+    const definition::TomlValue* face = definition::table_entry(*part.rack_manager, "face");
     if (face == nullptr || !face->is_string()) return MateAnswer::declined();
     return MateAnswer::from(finger_mates(scope, name, face->as_string()));
   }

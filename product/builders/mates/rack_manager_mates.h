@@ -13,6 +13,6 @@ namespace kolvo::product {
 // many as fit: none without a pitch above 0, at most 1000), left to right,
 // each carrying its first hook's slide. Fails with the finger layout's or the
 // hooks' sentence, "a finger has a hook", or a mate check's.
-MateAnswer rack_manager_mates(EvalScope& scope);
+MateAnswer rack_manager_mates(definition::EvalScope& scope);
 
 }  // namespace kolvo::product

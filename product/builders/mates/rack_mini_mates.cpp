@@ -18,7 +18,7 @@ using part::kAnyCopy;
 
 namespace {
 
-Result<Mates> mini_mates(EvalScope& scope, const std::string& part) {
+Result<Mates> mini_mates(definition::EvalScope& scope, const std::string& part) {
   KOLVO_TRY(RackMiniLayout l, rack_mini_layout(scope, part));
   const double t = l.t;
   const double inside_h = rack_mini_inside_height(l);
@@ -70,7 +70,7 @@ Result<Mates> mini_mates(EvalScope& scope, const std::string& part) {
 
 }  // namespace
 
-MateAnswer rack_mini_mates(EvalScope& scope) {
+MateAnswer rack_mini_mates(definition::EvalScope& scope) {
   for (const auto& [name, part] : scope.definition().parts) {
     if (part.rack_mini) return MateAnswer::from(mini_mates(scope, name));
   }

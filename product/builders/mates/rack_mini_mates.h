@@ -15,6 +15,6 @@ namespace kolvo::product {
 // rails (two, or four with rear rails; rail l into side l mod 2, the slot's
 // material fixed behind the front rails' lines and before the rear ones').
 // Fails with the layout's, the faceplate's units' or a mate check's sentence.
-MateAnswer rack_mini_mates(EvalScope& scope);
+MateAnswer rack_mini_mates(definition::EvalScope& scope);
 
 }  // namespace kolvo::product

@@ -25,7 +25,7 @@ Result<TabSlotMate> ear_mate(const RackRailLayout& layout, double x, double v, s
   return mate;
 }
 
-Result<Mates> rail_mates(EvalScope& scope, const std::string& part) {
+Result<Mates> rail_mates(definition::EvalScope& scope, const std::string& part) {
   KOLVO_TRY(RackRailLayout layout, rack_rail_layout(scope, part));
   const double t = layout.t;
   const double v = rack_rail_ear_line(layout.cut_web, layout.hole_inset);
@@ -47,7 +47,7 @@ double rack_rail_ear_line(double margin, double ear_offset) {
   return inset + std::min(2 * (inset - margin - 0.5), 10.0) / 2 + 5 + 1;
 }
 
-MateAnswer rack_rail_mates(EvalScope& scope) {
+MateAnswer rack_rail_mates(definition::EvalScope& scope) {
   for (const auto& [name, part] : scope.definition().parts) {
     if (part.rack_rail) return MateAnswer::from(rail_mates(scope, name));
   }

@@ -14,7 +14,7 @@ namespace kolvo::product {
 // on the right of its line), from the first such part's layout. The parts
 // "web", "ledge" and "ear" are the rail's own names and are not looked up.
 // Fails with the layout's or a mate check's sentence.
-MateAnswer rack_rail_mates(EvalScope& scope);
+MateAnswer rack_rail_mates(definition::EvalScope& scope);
 
 // Where the web's end meets an ear, along the ear from its outer end: the
 // screw slot's inset from the ear's edge, kept at least 1 mm from the ear's

@@ -150,10 +150,10 @@ Result<Mates> rack_shelf_layout_mates(const RackShelfLayout& l, const RackShelfS
   return mates;
 }
 
-MateAnswer rack_shelf_mates(EvalScope& scope) {
+MateAnswer rack_shelf_mates(definition::EvalScope& scope) {
   for (const auto& [name, part] : scope.definition().parts) {
     if (!part.rack_shelf) continue;
-    Result<SpecTable> section = rack_shelf_section(scope.definition(), name);
+    Result<definition::SpecTable> section = rack_shelf_section(scope.definition(), name);
     if (!section) return MateAnswer::failed(std::move(section).error());
     Result<RackShelfLayout> layout = rack_shelf_layout(scope, *section);
     if (!layout) return MateAnswer::failed(std::move(layout).error());

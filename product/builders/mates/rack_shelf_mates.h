@@ -17,7 +17,7 @@ namespace kolvo::product {
 // from the first such part's layout. Fails with the part's name and " is not
 // part of a rack shelf", the layout's or the rails' sentence, or the first
 // failure of rack_shelf_layout_mates.
-MateAnswer rack_shelf_mates(EvalScope& scope);
+MateAnswer rack_shelf_mates(definition::EvalScope& scope);
 
 // The top's mate, the rails' three each, the straps' three each, the bars'
 // three each with their laps with the supports, then the braces' three each.

@@ -26,17 +26,17 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // The corner of side e with the next side: e's far end into the next side's
 // line the corner's reach in from its end, at the ring's interior angle.
-Result<TabSlotMate> corner_mate(const RingContext& context, const WallRing& ring, std::size_t e) {
+Result<TabSlotMate> corner_mate(const RingContext& context, const definition::WallRing& ring, std::size_t e) {
   const std::size_t n = context.sides.size();
   const std::size_t next = (e + 1) % n;
   KOLVO_TRY(std::int32_t copy, side_copy_index(context.sides, e));
   KOLVO_TRY(std::int32_t next_copy, side_copy_index(context.sides, next));
-  const double panel = ring_panel_width(ring);
-  const double reach = ring_reach(ring);
+  const double panel = definition::ring_panel_width(ring);
+  const double reach = definition::ring_reach(ring);
   const double height = ring.height;
   KOLVO_TRY(TabSlotMate mate, make_tab_slot_mate(MateKind::Finger, context.sides[e], {{{panel, 0}, {panel, height}}},
                                                  context.sides[next], {{{reach, 0}, {reach, height}}},
-                                                 effective_joint_fit(ring.cut), reach - ring.cut.tab_recess));
+                                                 definition::effective_joint_fit(ring.cut), reach - ring.cut.tab_recess));
   KOLVO_TRY(mate, with_copies(mate, copy, next_copy));
   const double sides = ring.sides;
   mate.angle = (sides - 2.0) * std::numbers::pi / sides;
@@ -46,8 +46,8 @@ Result<TabSlotMate> corner_mate(const RingContext& context, const WallRing& ring
 // A plate inside the ring (the joint's `from`), its edge facing side e in a
 // mortise of that side. The plate lies turned over, so the edge is the one
 // whose outward normal mirrors side e's in y.
-Result<TabSlotMate> mortise_mate(EvalScope& scope, const RingContext& context, std::size_t e, const NamedJoint& joint) {
-  KOLVO_TRY(WallRing ring, scope.wall_ring());
+Result<TabSlotMate> mortise_mate(definition::EvalScope& scope, const RingContext& context, std::size_t e, const NamedJoint& joint) {
+  KOLVO_TRY(definition::WallRing ring, scope.wall_ring());
   const std::string plate = literal_text(joint.second, "from", "");
   KOLVO_TRY(double flats, scope.number(plate + ".flats"));
   const double sides = ring.sides;
@@ -68,8 +68,8 @@ Result<TabSlotMate> mortise_mate(EvalScope& scope, const RingContext& context, s
   return with_copies(mate, kAnyCopy, copy);
 }
 
-Result<Mates> side_mates(EvalScope& scope, const RingContext& context, std::size_t e) {
-  KOLVO_TRY(WallRing ring, scope.wall_ring());
+Result<Mates> side_mates(definition::EvalScope& scope, const RingContext& context, std::size_t e) {
+  KOLVO_TRY(definition::WallRing ring, scope.wall_ring());
   KOLVO_TRY(Mates mates, wall_t_slide_mates(scope, context, e, "walls.bottom", 0));
   KOLVO_TRY(TabSlotMate corner, corner_mate(context, ring, e));
   mates.push_back(std::move(corner));
@@ -84,11 +84,11 @@ Result<Mates> side_mates(EvalScope& scope, const RingContext& context, std::size
 }
 
 // The face-on-face mates of the joints of one kind whose `when` holds.
-Result<Mates> face_mates(EvalScope& scope, const RingContext& context, std::string_view kind) {
+Result<Mates> face_mates(definition::EvalScope& scope, const RingContext& context, std::string_view kind) {
   Mates mates;
   for (const NamedJoint& joint : context.joints) {
     if (joint.second.name != kind) continue;
-    KOLVO_TRY(bool applies, eval_condition(scope, joint.second.when));
+    KOLVO_TRY(bool applies, definition::eval_condition(scope, joint.second.when));
     if (!applies) continue;
     KOLVO_TRY(TabSlotMate mate, capture_mate(scope, joint.second));
     mates.push_back(std::move(mate));
@@ -97,12 +97,12 @@ Result<Mates> face_mates(EvalScope& scope, const RingContext& context, std::stri
 }
 
 // The first number of the pivot's arm: how far the part reaches out.
-Result<double> pivot_arm(EvalScope& scope, const SpecTable& pivot) {
-  const TomlValue* arm = pivot.arg("arm");
+Result<double> pivot_arm(definition::EvalScope& scope, const definition::SpecTable& pivot) {
+  const definition::TomlValue* arm = pivot.arg("arm");
   if (arm == nullptr) return fail("pivot has no arm");
-  KOLVO_TRY(ExprValue value, eval_toml_value(scope, *arm));
+  KOLVO_TRY(definition::ExprValue value, definition::eval_toml_value(scope, *arm));
   if (!value.is_list()) return fail("expected a list of numbers, got " + value.to_text());
-  KOLVO_TRY(std::vector<double> numbers, values_to_numbers(value.as_list()));
+  KOLVO_TRY(std::vector<double> numbers, definition::values_to_numbers(value.as_list()));
   if (numbers.empty()) return fail("pivot has no arm");
   return numbers.front();
 }
@@ -110,7 +110,7 @@ Result<double> pivot_arm(EvalScope& scope, const SpecTable& pivot) {
 // A part that turns in the two sides its `into` part stands on, nothing when
 // that part stands on none: a pin out each way into the keyhole of the last
 // and of the first such side.
-Result<Mates> pivot_mates(EvalScope& scope, const RingContext& context, const NamedJoint& joint) {
+Result<Mates> pivot_mates(definition::EvalScope& scope, const RingContext& context, const NamedJoint& joint) {
   const std::string part = literal_text(joint.second, "part", "");
   const std::string into = literal_text(joint.second, "into", "");
   std::size_t first = context.sides.size();
@@ -125,8 +125,8 @@ Result<Mates> pivot_mates(EvalScope& scope, const RingContext& context, const Na
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(double slide_fit, scope.number("fit.slide"));
   KOLVO_TRY(double inner, scope.number("walls.inner"));
-  KOLVO_TRY(double foot_width, spec_table_require_number(scope, joint.second, "foot_width"));
-  KOLVO_TRY(double swing, spec_table_require_number(scope, joint.second, "swing"));
+  KOLVO_TRY(double foot_width, definition::spec_table_require_number(scope, joint.second, "foot_width"));
+  KOLVO_TRY(double swing, definition::spec_table_require_number(scope, joint.second, "swing"));
   swing *= kRadiansPerDegree;
   KOLVO_TRY(double middle, scope.number("walls.middle"));
   KOLVO_TRY(double keyhole, scope.number(joint.first + ".keyhole_y"));
@@ -149,7 +149,7 @@ Result<Mates> pivot_mates(EvalScope& scope, const RingContext& context, const Na
 
 }  // namespace
 
-Result<Mates> ring_mates(EvalScope& scope) {
+Result<Mates> ring_mates(definition::EvalScope& scope) {
   RingContext context;
   KOLVO_TRY(context.sides, scope.wall_sides());
   context.joints = joints_list(scope.definition());

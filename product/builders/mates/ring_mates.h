@@ -17,6 +17,6 @@ namespace kolvo::product {
 // mates (two per pivot whose `into` part stands on a side). Fails with "pivot
 // has no arm", "expected a list of numbers, got {}" or the sentence of the
 // walls, the scope, a service or a mate check; nothing partial.
-Result<Mates> ring_mates(EvalScope& scope);
+Result<Mates> ring_mates(definition::EvalScope& scope);
 
 }  // namespace kolvo::product

@@ -44,12 +44,12 @@ Result<Mates> rail_mates(const UrBoxLayout& layout, double clearance) {
   return mates;
 }
 
-Result<Mates> game_mates(EvalScope& scope, const std::string& part) {
-  KOLVO_TRY(SpecTable section,
+Result<Mates> game_mates(definition::EvalScope& scope, const std::string& part) {
+  KOLVO_TRY(definition::SpecTable section,
             part_kind_section(scope.definition(), part, "ur_box", part + " is not part of the Royal Game of Ur"));
   KOLVO_TRY(UrBoxLayout layout, ur_box_layout(scope, section));
-  const CutParams stock = scope.cut_params();
-  const double joint = effective_joint_fit(stock);
+  const definition::CutParams stock = scope.cut_params();
+  const double joint = definition::effective_joint_fit(stock);
   const double slide = slide_gap(stock);
   KOLVO_TRY(Mates mates, finger_box_mates(layout.spec.box));
   KOLVO_TRY(Mates rails, rail_mates(layout, joint));
@@ -85,7 +85,7 @@ Result<TabSlotMate> ur_box_piece_mate(const UrBoxLayout& layout, bool dark, std:
   return with_copies(mate, i, kAnyCopy);
 }
 
-MateAnswer ur_box_mates(EvalScope& scope) {
+MateAnswer ur_box_mates(definition::EvalScope& scope) {
   for (const auto& [name, part] : scope.definition().parts) {
     if (part.ur_box) return MateAnswer::from(game_mates(scope, name));
   }

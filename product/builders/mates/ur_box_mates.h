@@ -21,7 +21,7 @@ namespace kolvo::product {
 // "right_side"), the lid on the top, then light and dark piece i by turns.
 // Fails with the part's name and " is not part of the Royal Game of Ur", the
 // layout's sentence or a mate check's.
-MateAnswer ur_box_mates(EvalScope& scope);
+MateAnswer ur_box_mates(definition::EvalScope& scope);
 
 // Piece copy i (dark or light) lying on the bottom along its diameter
 // `edge`: row i from the back, 2r + 2 apart (r = 0.35 cell), the light

@@ -33,23 +33,23 @@ bool already_made(const std::vector<Corner>& made, const Corner& corner) {
 
 }  // namespace
 
-Result<Mates> wall_corner_mates(EvalScope& scope) {
+Result<Mates> wall_corner_mates(definition::EvalScope& scope) {
   KOLVO_TRY(std::vector<std::string> sides, scope.wall_sides());
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(double height, scope.number("walls.height"));
   KOLVO_TRY(double fingers, scope.number("walls.finger_count"));
-  KOLVO_TRY_STATUS(whole_number_in_range(fingers));
-  const CutParams& cut = scope.cut_params();
-  const double clearance = effective_joint_fit(cut);
+  KOLVO_TRY_STATUS(definition::whole_number_in_range(fingers));
+  const definition::CutParams& cut = scope.cut_params();
+  const double clearance = definition::effective_joint_fit(cut);
   const double depth = cut.material_thickness - cut.tab_recess;
-  const SpecTable& plan = scope.definition().walls->plan;  // wall_sides has found the walls
+  const definition::SpecTable& plan = scope.definition().walls->plan;  // wall_sides has found the walls
 
   const std::size_t n = sides.size();
   std::vector<Corner> made;
   Mates mates;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t before = (i + n - 1) % n;
-    KOLVO_TRY(double along, spec_table_require_number(scope, plan, before % 2 == 0 ? "length" : "width"));
+    KOLVO_TRY(double along, definition::spec_table_require_number(scope, plan, before % 2 == 0 ? "length" : "width"));
     const double inner = along - t;
     const Corner corner = i % 2 == 0 ? Corner{sides[i], sides[before], t, inner}
                                      : Corner{sides[before], sides[i], inner, t};
@@ -63,7 +63,7 @@ Result<Mates> wall_corner_mates(EvalScope& scope) {
   return corner_copies(scope.definition(), std::move(mates));
 }
 
-Result<Mates> corner_copies(const Definition& definition, Mates mates) {
+Result<Mates> corner_copies(const definition::Definition& definition, Mates mates) {
   const bool copies = definition.walls && definition.walls->corner.arg("copies") != nullptr;
   if (!copies || (mates.size() != 2 && mates.size() != 4)) return mates;
   struct Bound {

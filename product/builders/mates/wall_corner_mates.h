@@ -16,12 +16,12 @@ namespace kolvo::product {
 // less t), a corner equal to one already made skipped. Fails with "{} is not a
 // whole number from 0 to 1000" for walls.finger_count, the scope's, the plan's
 // ("{} has no {}") or a mate check's sentence; nothing partial.
-Result<Mates> wall_corner_mates(EvalScope& scope);
+Result<Mates> wall_corner_mates(definition::EvalScope& scope);
 
 // With a `copies` key on the walls' corner, two corners become four bound to
 // the copies (0 into 1, 1 into 0, then 0 into 0, 1 into 1) and four are
 // reordered first, third, second, fourth with slot copies 1, 0, 0, 1; any
 // other list is kept. Each changed mate is checked again.
-Result<Mates> corner_copies(const Definition& definition, Mates mates);
+Result<Mates> corner_copies(const definition::Definition& definition, Mates mates);
 
 }  // namespace kolvo::product

@@ -25,20 +25,20 @@ Error too_large() { return Error("number too large to fit in target type"); }
 
 }  // namespace
 
-std::vector<NamedJoint> joints_list(const Definition& definition) {
+std::vector<NamedJoint> joints_list(const definition::Definition& definition) {
   return {definition.joints.begin(), definition.joints.end()};
 }
 
-Result<std::map<std::string, TSlideSlots, std::less<>>> t_slide_slot_map(EvalScope& scope,
+Result<std::map<std::string, TSlideSlots, std::less<>>> t_slide_slot_map(definition::EvalScope& scope,
                                                                        const std::vector<NamedJoint>& joints) {
   std::map<std::string, TSlideSlots, std::less<>> map;
   for (const NamedJoint& joint : joints) {
     if (joint.second.name != "t_slide") continue;
-    KOLVO_TRY(bool applies, eval_condition(scope, joint.second.when));
+    KOLVO_TRY(bool applies, definition::eval_condition(scope, joint.second.when));
     if (!applies) continue;
     const std::string into = literal_text(joint.second, "into", "");
     TSlideSlots entry;
-    const PartDef* plate_part = part_def(scope.definition(), into);
+    const definition::PartDef* plate_part = definition::part_def(scope.definition(), into);
     if (plate_part != nullptr && plate_part->plate) {
       KOLVO_TRY(entry.face_up, plate_face_up(*plate_part->plate));
     }
@@ -56,9 +56,9 @@ Result<std::int32_t> side_copy_index(const std::vector<std::string>& sides, std:
   return static_cast<std::int32_t>(count);
 }
 
-Result<Mates> wall_t_slide_mates(EvalScope& scope, const RingContext& context, std::size_t e, std::string_view edge,
+Result<Mates> wall_t_slide_mates(definition::EvalScope& scope, const RingContext& context, std::size_t e, std::string_view edge,
                                  double z) {
-  KOLVO_TRY(WallRing ring, scope.wall_ring());
+  KOLVO_TRY(definition::WallRing ring, scope.wall_ring());
   if (e > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return fail(too_large());
   const std::size_t n = context.sides.size();
   if (e >= n) return fail("no side " + std::to_string(e));
@@ -68,7 +68,7 @@ Result<Mates> wall_t_slide_mates(EvalScope& scope, const RingContext& context, s
 
   const double sides = ring.sides;
   const double t = ring.cut.material_thickness;
-  const double panel = ring_panel_width(ring);
+  const double panel = definition::ring_panel_width(ring);
   const double corner_radius = ring.apothem / std::cos(std::numbers::pi / sides);
   const double alpha = static_cast<double>(e) * 360.0 / sides;
   const double phi1 = (alpha - 180.0 / sides - 90.0) * kRadiansPerDegree;
@@ -76,7 +76,7 @@ Result<Mates> wall_t_slide_mates(EvalScope& scope, const RingContext& context, s
 
   Mates mates;
   for (const auto& [name, joint] : context.joints) {
-    const TomlValue* from = joint.arg("from");
+    const definition::TomlValue* from = joint.arg("from");
     if (from == nullptr || !from->is_string() || from->as_string() != edge) continue;
     const auto found = context.tslides.find(name);
     if (found == context.tslides.end()) continue;

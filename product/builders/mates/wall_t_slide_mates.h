@@ -35,12 +35,12 @@ struct RingContext {
 };
 
 // The joints table as (name, node) pairs in definition order.
-std::vector<NamedJoint> joints_list(const Definition& definition);
+std::vector<NamedJoint> joints_list(const definition::Definition& definition);
 
 // The slots of every t_slide joint whose `when` holds, its `into` part's face
 // read from that part's plate (a part the definition lacks faces down). Fails
 // with a condition's, the face's or the slot layout's sentence.
-Result<std::map<std::string, TSlideSlots, std::less<>>> t_slide_slot_map(EvalScope& scope,
+Result<std::map<std::string, TSlideSlots, std::less<>>> t_slide_slot_map(definition::EvalScope& scope,
                                                                        const std::vector<NamedJoint>& joints);
 
 // Which copy of its part side i is: how many earlier sides name the same part
@@ -53,7 +53,7 @@ Result<std::int32_t> side_copy_index(const std::vector<std::string>& sides, std:
 // half a board in from the ring's corners, depth and motion from the side's
 // first slot, clearance fit.slide (0 when below 0). Fails with "no side {}",
 // "{} has no slot for side {}", the ring's, the scope's or a check's sentence.
-Result<Mates> wall_t_slide_mates(EvalScope& scope, const RingContext& context, std::size_t e, std::string_view edge,
+Result<Mates> wall_t_slide_mates(definition::EvalScope& scope, const RingContext& context, std::size_t e, std::string_view edge,
                                  double z);
 
 }  // namespace kolvo::product

@@ -46,13 +46,13 @@ Result<Polygon> rounded_polygon_clamped(std::span<const Point> points, double r)
   return mark::rounded_polygon(points, radii);
 }
 
-Result<PolygonSet> rect_region(const FieldRect& field) {
+Result<PolygonSet> rect_region(const definition::FieldRect& field) {
   auto rect = Polygon::rect(field.x[0], field.y[0], field.x[1] - field.x[0], field.y[1] - field.y[0]);
   if (!rect) return fail(rect.error().text());
   return PolygonSet({std::move(rect).value()});
 }
 
-Result<PolygonSet> inset_rect_region(const FieldRect& field, double m) {
+Result<PolygonSet> inset_rect_region(const definition::FieldRect& field, double m) {
   if (2 * m >= field.x[1] - field.x[0] || 2 * m >= field.y[1] - field.y[0]) return PolygonSet();
   auto box = geometry::Rect::create(field.x[0] + m, field.y[0] + m, field.x[1] - m, field.y[1] - m);
   if (!box) return PolygonSet();

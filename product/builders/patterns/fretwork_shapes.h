@@ -35,9 +35,9 @@ Result<geometry::Polygon> rounded_polygon_clamped(std::span<const geometry::Poin
 
 // The field (x[0]..x[1], y[0]..y[1]) as a one-rectangle region; the
 // rectangle's errors.
-Result<geometry::PolygonSet> rect_region(const FieldRect& field);
+Result<geometry::PolygonSet> rect_region(const definition::FieldRect& field);
 // The field shrunk by m on every side; empty when 2m reaches its width or height.
-Result<geometry::PolygonSet> inset_rect_region(const FieldRect& field, double m);
+Result<geometry::PolygonSet> inset_rect_region(const definition::FieldRect& field, double m);
 // A circle as a one-polygon region; "radius must be > 0, got {}".
 Result<geometry::PolygonSet> circle_region(double x, double y, double radius);
 // One circle per (x, y, r) triple, in order; the first failure is the result.

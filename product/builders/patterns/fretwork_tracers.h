@@ -53,7 +53,7 @@ Result<std::vector<geometry::Polygon>> trace_circuit(const FretworkField& field)
 std::optional<CircuitGrid> circuit_grid(const FretworkField& field);
 
 // The field's rectangle for the region builders.
-inline FieldRect field_rect_of(const FretworkField& f) { return FieldRect{{f.x0, f.x1}, {f.y0, f.y1}}; }
+inline definition::FieldRect field_rect_of(const FretworkField& f) { return definition::FieldRect{{f.x0, f.x1}, {f.y0, f.y1}}; }
 
 // A geometry result with its failure as the polygon library's sentence.
 template <class T>

@@ -8,13 +8,13 @@
 
 namespace kolvo::product {
 
-Result<std::vector<double>> rib_positions(EvalScope& scope, const SpecTable& section) {
+Result<std::vector<double>> rib_positions(definition::EvalScope& scope, const definition::SpecTable& section) {
   std::uint32_t count = 0;
-  if (const TomlValue* ribs = section.arg("ribs")) {
-    KOLVO_TRY(ExprValue value, eval_toml_value(scope, *ribs));
-    if (!value.is_num()) return fail(expected_number(value));
+  if (const definition::TomlValue* ribs = section.arg("ribs")) {
+    KOLVO_TRY(definition::ExprValue value, definition::eval_toml_value(scope, *ribs));
+    if (!value.is_num()) return fail(definition::expected_number(value));
     // The count sizes the list: a whole number within the cap, as copy counts are.
-    KOLVO_TRY(count, whole_number_in_range(value.as_num()));
+    KOLVO_TRY(count, definition::whole_number_in_range(value.as_num()));
   }
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(double length, scope.number("walls.inside_length"));
@@ -29,14 +29,14 @@ Result<std::vector<double>> rib_positions(EvalScope& scope, const SpecTable& sec
   return positions;
 }
 
-Result<double> rib_gap(EvalScope& scope, double n) {
+Result<double> rib_gap(definition::EvalScope& scope, double n) {
   KOLVO_TRY(double t, scope.number("t"));
   KOLVO_TRY(double length, scope.number("walls.inside_length"));
   return (length - n * t) / (n + 1);
 }
 
-Result<double> plate_thickness(EvalScope& scope, const SpecTable& section) {
-  const TomlValue* plate = section.arg("plate");
+Result<double> plate_thickness(definition::EvalScope& scope, const definition::SpecTable& section) {
+  const definition::TomlValue* plate = section.arg("plate");
   if (plate != nullptr && plate->is_string()) return scope.part_thickness(plate->as_string());
   return scope.number("t");
 }

@@ -16,13 +16,13 @@ namespace kolvo::product {
 // over walls.inside_length: t, a gap, the first rib, and so on. t and the
 // inside length are read even for no ribs. Fails with "expected a number, got
 // {}", "{} is not a whole number from 0 to 1000" or the scope's message.
-Result<std::vector<double>> rib_positions(EvalScope& scope, const SpecTable& section);
+Result<std::vector<double>> rib_positions(definition::EvalScope& scope, const definition::SpecTable& section);
 
 // (inside length − n × t) / (n + 1).
-Result<double> rib_gap(EvalScope& scope, double n);
+Result<double> rib_gap(definition::EvalScope& scope, double n);
 
 // The thickness of the stock the section's `plate` part is cut from, or t
 // when `plate` is missing or not a text.
-Result<double> plate_thickness(EvalScope& scope, const SpecTable& section);
+Result<double> plate_thickness(definition::EvalScope& scope, const definition::SpecTable& section);
 
 }  // namespace kolvo::product

@@ -18,28 +18,28 @@ namespace kolvo::product {
 // part or section fails with `not_kind` (the layout's own sentence naming the
 // part), a malformed `id` or `when` with the table's message. `kind` must be
 // a builder kind name.
-Result<SpecTable> part_kind_section(const Definition& definition, std::string_view part, std::string_view kind,
+Result<definition::SpecTable> part_kind_section(const definition::Definition& definition, std::string_view part, std::string_view kind,
                                     std::string not_kind);
 
 // The key's value evaluated as display text: a text unchanged, any other value
 // in its display form ("3", "2.5", "true"); "{table} has no {key}".
-Result<std::string> section_text(EvalScope& scope, const SpecTable& table, std::string_view key);
+Result<std::string> section_text(definition::EvalScope& scope, const definition::SpecTable& table, std::string_view key);
 
 // The key's value evaluated, which must be a boolean: "{table} has no {key}",
 // "expected true or false, got {value}".
-Result<bool> spec_bool(EvalScope& scope, const SpecTable& table, std::string_view key);
+Result<bool> spec_bool(definition::EvalScope& scope, const definition::SpecTable& table, std::string_view key);
 
 // Set exactly when the key holds the TOML boolean true (the text "true" does
 // not count).
-bool literal_flag(const SpecTable& table, std::string_view key);
+bool literal_flag(const definition::SpecTable& table, std::string_view key);
 
 // The key's TOML text as written, or `default_text` when it is absent or not
 // a text.
-std::string literal_text(const SpecTable& table, std::string_view key, std::string_view default_text);
+std::string literal_text(const definition::SpecTable& table, std::string_view key, std::string_view default_text);
 
 // The key's TOML text in the optional form role messages show: Some("text")
 // with the text quoted, or None when the key is absent or not a text.
-std::string literal_text_shown(const SpecTable& table, std::string_view key);
+std::string literal_text_shown(const definition::SpecTable& table, std::string_view key);
 
 // The midpoint of two numbers that cannot overflow: a/2 + b/2 when either
 // lies beyond half the largest double.

@@ -75,7 +75,7 @@ KindFixture fixture_of(const Bin& b, std::string_view toml = kBin) {
   return KindFixture(toml,
                      {{"W", num(b.w)}, {"D", num(b.d)}, {"H", num(b.h)}, {"FRONT", num(b.front)},
                       {"CLIPS", text(b.clips)}, {"JIG", text(b.jig)}, {"LINK", text(b.link)}, {"TOOL", num(b.tool)}},
-                     CutParams{b.t, b.kerf, b.clearance, 1.0, b.fit, b.corner, b.laser});
+                     definition::CutParams{b.t, b.kerf, b.clearance, 1.0, b.fit, b.corner, b.laser});
 }
 
 StackableBinLayout layout_of(KindFixture& fixture) {

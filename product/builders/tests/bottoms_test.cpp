@@ -16,6 +16,7 @@
 namespace kolvo::product {
 namespace bottoms_test {
 
+using definition::ExprValue;
 using geometry::Point;
 using geometry::Polygon;
 using part::EdgeMark;
@@ -64,20 +65,20 @@ TEST(CapturedBottom, RoundedTabsLoseTheirCornersOnly) {
 }
 
 TEST(CapturedBottom, TabPositionsAndTheOutlineSlot) {
-  const Definition definition = test::definition_of(R"(
+  const definition::Definition definition = test::definition_of(R"(
 [joints.box]
 captured_bottom = { plate = "bottom", tab_round = 1 }
 )");
-  ValueMap values;
+  definition::ValueMap values;
   values.insert_or_assign("box.tabs_0", ExprValue::list({ExprValue::num(56), ExprValue::num(156)}));
   values.insert_or_assign("box.tabs_1", ExprValue::list({}));
   values.insert_or_assign("box.tab_width", ExprValue::num(12));
   values.insert_or_assign("odd.tabs_0", ExprValue::num(5));
   values.insert_or_assign("odd.tabs_1", ExprValue::list({ExprValue::text("x")}));
-  CutParams cut;
+  definition::CutParams cut;
   cut.material_thickness = 6;
   cut.tab_recess = 1;
-  EvalScope scope(definition, std::move(values), cut);
+  definition::EvalScope scope(definition, std::move(values), cut);
 
   auto xs = tab_positions("box", 6, scope, 0);
   ASSERT_TRUE(xs.has_value()) << xs.error().message;
@@ -89,7 +90,7 @@ captured_bottom = { plate = "bottom", tab_round = 1 }
   ASSERT_FALSE(text.has_value());
   EXPECT_EQ(text.error().message, "expected a number, got x");
 
-  const SpecTable* joint = spec_table(definition, "box");
+  const definition::SpecTable* joint = definition::spec_table(definition, "box");
   ASSERT_NE(joint, nullptr);
   auto outline = captured_bottom_outline(scope, "box", joint, 6, 200, 100);
   ASSERT_TRUE(outline.has_value()) << outline.error().message;
@@ -102,8 +103,8 @@ captured_bottom = { plate = "bottom", tab_round = 1 }
 }
 
 TEST(CapturedBottom, RabbetedPlate) {
-  const Definition definition;
-  EvalScope scope = test::scope_with(
+  const definition::Definition definition;
+  definition::EvalScope scope = test::scope_with(
       definition, {{"t", 6}, {"walls.inside_length", 300}, {"walls.inside_width", 200}, {"fit.joint", 0.1}, {"tool", 6}});
   auto plate = rabbet_bottom_plate(scope, "bottom");
   ASSERT_TRUE(plate.has_value()) << plate.error().message;
@@ -121,7 +122,7 @@ TEST(CapturedBottom, RabbetedPlate) {
   // A joint fit of half the board, or more, leaves no tongue: refused in the
   // maker's words, naming the thickness the slack needs.
   for (const double joint : {3.0, 3.5}) {
-    EvalScope flat = test::scope_with(definition, {{"t", 6},
+    definition::EvalScope flat = test::scope_with(definition, {{"t", 6},
                                                    {"walls.inside_length", 300},
                                                    {"walls.inside_width", 200},
                                                    {"fit.joint", joint},
@@ -132,7 +133,7 @@ TEST(CapturedBottom, RabbetedPlate) {
                                            " mm joint slack has no tongue to sit in its rabbet: use stock thicker "
                                            "than " + format_display(2 * joint) + " mm or a closer joint fit.");
   }
-  EvalScope missing = test::scope_with(definition, {{"t", 6}});
+  definition::EvalScope missing = test::scope_with(definition, {{"t", 6}});
   EXPECT_FALSE(rabbet_bottom_plate(missing, "bottom").has_value());
 }
 
@@ -206,7 +207,7 @@ TEST(NotchedCover, ADipNeedsAnEdge) {
 }
 
 TEST(NotchedCover, LiftDipsSpec) {
-  const Definition definition = test::definition_of(R"(
+  const definition::Definition definition = test::definition_of(R"(
 [parts.lid]
 plate = { offset = "-t - 1" }
 features = [{ lift_dips = { depth = 30 }, when = "N > 0" }, { lift_dips = { id = "late", depth = 5 } }]
@@ -233,7 +234,7 @@ plate = { offset = "-t - 1" }
       {"nowhere", 1, std::nullopt, ""},
   };
   for (const Case& c : cases) {
-    EvalScope scope = test::scope_with(
+    definition::EvalScope scope = test::scope_with(
         definition, {{"N", c.n}, {"lid.lift_dips.count", c.n}, {"named.grips.count", c.n}, {"D", 12}});
     auto dips = lift_dips_spec(scope, c.part);
     const std::string where = std::string(c.part) + " " + std::to_string(c.n);

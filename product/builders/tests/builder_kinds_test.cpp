@@ -18,10 +18,10 @@
 namespace kolvo::product {
 namespace builder_kinds_test {
 
-Result<Definition> definition_of(const std::string& text) {
-  auto root = parse_toml(text);
+Result<definition::Definition> definition_of(const std::string& text) {
+  auto root = definition::parse_toml(text);
   if (!root) return fail(root.error().message);
-  auto definition = read_definition(*root);
+  auto definition = definition::read_definition(*root);
   if (!definition) return fail(definition.error().message);
   return std::move(definition).value();
 }
@@ -52,7 +52,7 @@ TEST(BuilderKinds, ReaderKeysAreTheTableAndNothingElse) {
     if (!not_kinds.contains(key)) reader_kinds.push_back(key);
   }
   std::vector<std::string> table;
-  for (const BuilderKind& kind : builder_kinds()) table.emplace_back(kind.name);
+  for (const definition::BuilderKind& kind : definition::builder_kinds()) table.emplace_back(kind.name);
   EXPECT_EQ(reader_kinds, table);
   EXPECT_EQ(table.size(), 22u);
 }
@@ -60,18 +60,18 @@ TEST(BuilderKinds, ReaderKeysAreTheTableAndNothingElse) {
 // Each key the reader accepts lands in its own member, which the sections,
 // the dispatch and the hub then find under the same name.
 TEST(BuilderKinds, EveryKindHasItsMemberSlotAndHubEntry) {
-  DerivedServicesGuard none({});
-  for (const BuilderKind& kind : builder_kinds()) {
+  definition::DerivedServicesGuard none({});
+  for (const definition::BuilderKind& kind : definition::builder_kinds()) {
     const std::string name(kind.name);
     auto definition = definition_of("id = \"p\"\n[parts.p]\nplate = { offset = 0 }\n" + name + " = { role = 'x' }\n");
     ASSERT_TRUE(definition.has_value()) << name << ": " << definition.error().message;
-    const PartDef* part = part_def(*definition, "p");
+    const definition::PartDef* part = definition::part_def(*definition, "p");
     ASSERT_NE(part, nullptr);
-    for (const BuilderKind& other : builder_kinds()) {
+    for (const definition::BuilderKind& other : definition::builder_kinds()) {
       EXPECT_EQ((part->*other.member).has_value(), &other == &kind) << name << " read into " << other.name;
     }
     std::vector<std::string_view> sections;
-    for (const KindSection& section : kind_sections(*part)) sections.push_back(section.kind);
+    for (const definition::KindSection& section : definition::kind_sections(*part)) sections.push_back(section.kind);
     EXPECT_EQ(sections, (std::vector<std::string_view>{"plate", kind.name}));
 
     const KindBuilder* builder = kind_builder(kind.name);
@@ -80,9 +80,9 @@ TEST(BuilderKinds, EveryKindHasItsMemberSlotAndHubEntry) {
 
     // The hub: a kind with layout values says they are not available (nothing
     // is installed); any other kind leaves the part to its plate.
-    EvalScope scope(*definition, {}, CutParams{});
+    definition::EvalScope scope(*definition, {}, definition::CutParams{});
     auto value = scope.resolve("p.anything");
-    if (kind.values == KindValues::Layout) {
+    if (kind.values == definition::KindValues::Layout) {
       ASSERT_FALSE(value.has_value()) << name;
       EXPECT_EQ(value.error().message, "p.anything: " + name + " values are not available");
       EXPECT_EQ(value.error().code, "not_built");
@@ -97,28 +97,28 @@ TEST(BuilderKinds, DispatchRowsAreTheTable) {
   std::vector<std::string_view> rows;
   for (const KindBuilderRow& row : kind_builders()) rows.push_back(row.key);
   std::vector<std::string_view> table;
-  for (const BuilderKind& kind : builder_kinds()) table.push_back(kind.name);
+  for (const definition::BuilderKind& kind : definition::builder_kinds()) table.push_back(kind.name);
   EXPECT_EQ(rows, table);
   for (const char* key : {"plate", "outline", "opening", "hole", "Tray", ""}) {
     EXPECT_EQ(kind_builder(key), nullptr) << key;
-    EXPECT_EQ(builder_kind(key), nullptr) << key;
+    EXPECT_EQ(definition::builder_kind(key), nullptr) << key;
   }
 }
 
 // A part with every section lists them by index; the index order is the one
 // the builders and the hub try sections in.
 TEST(BuilderKinds, SectionsComeInIndexOrder) {
-  PartDef part;
-  for (const BuilderKind& kind : builder_kinds()) part.*kind.member = TomlTable{};
+  definition::PartDef part;
+  for (const definition::BuilderKind& kind : definition::builder_kinds()) part.*kind.member = definition::TomlTable{};
   std::vector<std::string_view> sections;
-  for (const KindSection& section : kind_sections(part)) sections.push_back(section.kind);
+  for (const definition::KindSection& section : definition::kind_sections(part)) sections.push_back(section.kind);
   const std::vector<std::string_view> expected = {
       "qr_plate",     "skadis_panel", "upright_fob",   "tile",     "frustum",     "pocket_stand",
       "cabinet",      "pumpkin_stem", "tray",          "divider_tray", "divider", "stackable_bin",
       "bin_clip",     "dice_tower",   "ur_box",        "rack_mini", "rack_cantilever", "rack_shelf",
       "rack_panel",   "rack_baffle",  "rack_rail",     "rack_manager"};
   EXPECT_EQ(sections, expected);
-  for (const BuilderKind* kind : builder_kinds_by_index()) {
+  for (const definition::BuilderKind* kind : definition::builder_kinds_by_index()) {
     EXPECT_EQ(sections[kind->index], kind->name);
   }
 }

@@ -32,7 +32,7 @@ KindFixture cabinet(const std::string& open = "[]") {
   }
   toml += "[parts.nameless]\ncabinet = { w = 600" + keys.substr(keys.find(", d"));
   toml += "[parts.numbered]\ncabinet = { role = 3" + keys;
-  return KindFixture(toml, {{"TOOL", num(6)}}, CutParams{18, 0, 0.2, 1, 0.2, 3.05, false});
+  return KindFixture(toml, {{"TOOL", num(6)}}, definition::CutParams{18, 0, 0.2, 1, 0.2, 3.05, false});
 }
 
 // The corners of the back's outline that lie beyond its inner rectangle on

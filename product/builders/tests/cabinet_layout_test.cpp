@@ -8,6 +8,9 @@
 namespace kolvo::product {
 namespace cabinet_layout_test {
 
+using definition::TomlTable;
+using definition::TomlValue;
+
 TomlValue num(double v) { return TomlValue::floating(v); }
 TomlValue text(const std::string& s) { return TomlValue::string("'" + s + "'"); }
 TomlValue numbers(std::initializer_list<double> values) {
@@ -31,40 +34,40 @@ TomlTable carcass() {
       {"slide_length", num(0)}, {"slide_setback", num(2)},  {"fills", texts({"drawers", "shelf"})},
       {"open_panels", texts({})},
   };
-  for (const auto& [k, v] : entries) t.push_back(TomlEntry{k, v, {}});
+  for (const auto& [k, v] : entries) t.push_back(definition::TomlEntry{k, v, {}});
   return t;
 }
 
 void set(TomlTable& table, const std::string& key, TomlValue value) {
-  for (TomlEntry& entry : table) {
+  for (definition::TomlEntry& entry : table) {
     if (entry.key == key) {
       entry.value = std::move(value);
       return;
     }
   }
-  table.push_back(TomlEntry{key, std::move(value), {}});
+  table.push_back(definition::TomlEntry{key, std::move(value), {}});
 }
 
 void drop(TomlTable& table, const std::string& key) {
-  std::erase_if(table, [&](const TomlEntry& e) { return e.key == key; });
+  std::erase_if(table, [&](const definition::TomlEntry& e) { return e.key == key; });
 }
 
 struct Fixture {
-  Definition definition;
-  EvalScope scope;
+  definition::Definition definition;
+  definition::EvalScope scope;
   explicit Fixture(TomlTable section)
-      : definition(with_part(std::move(section))), scope(definition, values(), CutParams{18, 0, 0.2, 1, 0.2, 1.6, false}) {}
-  static Definition with_part(TomlTable section) {
-    Definition d;
-    PartDef part;
+      : definition(with_part(std::move(section))), scope(definition, values(), definition::CutParams{18, 0, 0.2, 1, 0.2, 1.6, false}) {}
+  static definition::Definition with_part(TomlTable section) {
+    definition::Definition d;
+    definition::PartDef part;
     part.cabinet = std::move(section);
     d.parts.insert_or_assign("carcass", std::move(part));
-    d.parts.insert_or_assign("door", PartDef{});
+    d.parts.insert_or_assign("door", definition::PartDef{});
     return d;
   }
-  static ValueMap values() {
-    ValueMap v;
-    v.insert_or_assign("tool", ExprValue::num(6));
+  static definition::ValueMap values() {
+    definition::ValueMap v;
+    v.insert_or_assign("tool", definition::ExprValue::num(6));
     return v;
   }
 };

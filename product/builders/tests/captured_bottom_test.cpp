@@ -9,15 +9,19 @@
 namespace kolvo::product {
 namespace captured_bottom_test {
 
-TomlTable table(std::initializer_list<std::pair<std::string, TomlValue>> entries) {
-  TomlTable t;
-  for (const auto& [k, v] : entries) t.push_back(TomlEntry{k, v, {}});
+using definition::Definition;
+using definition::EvalScope;
+using definition::TomlValue;
+
+definition::TomlTable table(std::initializer_list<std::pair<std::string, TomlValue>> entries) {
+  definition::TomlTable t;
+  for (const auto& [k, v] : entries) t.push_back(definition::TomlEntry{k, v, {}});
   return t;
 }
 
-SpecTable named(std::string name, std::initializer_list<std::pair<std::string, TomlValue>> entries,
-                std::optional<Scalar> when = std::nullopt) {
-  SpecTable s;
+definition::SpecTable named(std::string name, std::initializer_list<std::pair<std::string, TomlValue>> entries,
+                std::optional<definition::Scalar> when = std::nullopt) {
+  definition::SpecTable s;
   s.name = std::move(name);
   s.table = table(entries);
   s.when = std::move(when);
@@ -28,24 +32,24 @@ SpecTable named(std::string name, std::initializer_list<std::pair<std::string, T
 // sizes are given to the scope as values, as the walls' own names would give them.
 Definition box(double length, double width) {
   Definition d;
-  d.walls = Walls{named("rect", {{"length", TomlValue::floating(length)}, {"width", TomlValue::floating(width)}}),
-                  Scalar::number(80), named("finger", {{"count", TomlValue::integer(3)}}), {}};
+  d.walls = definition::Walls{named("rect", {{"length", TomlValue::floating(length)}, {"width", TomlValue::floating(width)}}),
+                  definition::Scalar::number(80), named("finger", {{"count", TomlValue::integer(3)}}), {}};
   const char* names[] = {"front", "right", "back", "left"};
   for (int i = 0; i < 4; ++i) {
-    d.walls->sides.push_back(WallSide{names[i], std::vector<Scalar>{Scalar::number(i)}, std::nullopt});
+    d.walls->sides.push_back(definition::WallSide{names[i], std::vector<definition::Scalar>{definition::Scalar::number(i)}, std::nullopt});
   }
   return d;
 }
 
 EvalScope scope_of(const Definition& d, double t, double tool, double joint, double inside_length,
                    double inside_width) {
-  ValueMap values;
-  values.insert_or_assign("t", ExprValue::num(t));
-  values.insert_or_assign("tool", ExprValue::num(tool));
-  values.insert_or_assign("fit.joint", ExprValue::num(joint));
-  values.insert_or_assign("walls.inside_length", ExprValue::num(inside_length));
-  values.insert_or_assign("walls.inside_width", ExprValue::num(inside_width));
-  return EvalScope(d, std::move(values), CutParams{});
+  definition::ValueMap values;
+  values.insert_or_assign("t", definition::ExprValue::num(t));
+  values.insert_or_assign("tool", definition::ExprValue::num(tool));
+  values.insert_or_assign("fit.joint", definition::ExprValue::num(joint));
+  values.insert_or_assign("walls.inside_length", definition::ExprValue::num(inside_length));
+  values.insert_or_assign("walls.inside_width", definition::ExprValue::num(inside_width));
+  return EvalScope(d, std::move(values), definition::CutParams{});
 }
 
 void expect_positions(const std::vector<double>& got, const std::vector<double>& want) {
@@ -96,15 +100,15 @@ TEST(CapturedBottomTabs, EvenLayoutCounts) {
   }
 }
 
-PartDef wall_with_indent(double width, std::string edge = "bottom", std::optional<Scalar> when = std::nullopt) {
-  PartDef part;
+definition::PartDef wall_with_indent(double width, std::string edge = "bottom", std::optional<definition::Scalar> when = std::nullopt) {
+  definition::PartDef part;
   part.features.push_back(named("crown_indent",
                                 {{"edge", TomlValue::string(edge)}, {"width", TomlValue::floating(width)}},
                                 std::move(when)));
   return part;
 }
 
-SpecTable fitted(double tab_round) { return named("captured_bottom", {{"tab_round", TomlValue::floating(tab_round)}}); }
+definition::SpecTable fitted(double tab_round) { return named("captured_bottom", {{"tab_round", TomlValue::floating(tab_round)}}); }
 
 TEST(CapturedBottomTabs, FittedLayoutFillsTheSpansBesideACrownIndent) {
   // Sides of 200 (length) and 150 (width); the front has a 40 mm indent in the middle:
@@ -136,8 +140,8 @@ TEST(CapturedBottomTabs, FittedLayoutFallsBackToTheWidestTab) {
 }
 
 TEST(CapturedBottomTabs, IndentsOffTheBottomEdgeOrSwitchedOffLeaveTheSideWhole) {
-  const PartDef walls[] = {wall_with_indent(40, "top"), wall_with_indent(40, "bottom", Scalar::boolean(false))};
-  for (const PartDef& wall : walls) {
+  const definition::PartDef walls[] = {wall_with_indent(40, "top"), wall_with_indent(40, "bottom", definition::Scalar::boolean(false))};
+  for (const definition::PartDef& wall : walls) {
     Definition d = box(200, 150);
     d.parts.insert_or_assign("front", wall);
     EvalScope scope = scope_of(d, 6, 3, 0.2, 188, 138);
@@ -150,7 +154,7 @@ TEST(CapturedBottomTabs, IndentsOffTheBottomEdgeOrSwitchedOffLeaveTheSideWhole) 
 
 TEST(CapturedBottomTabs, Failures) {
   Definition d = box(200, 150);
-  d.parts.insert_or_assign("front", wall_with_indent(40, "bottom", Scalar::number(2)));
+  d.parts.insert_or_assign("front", wall_with_indent(40, "bottom", definition::Scalar::number(2)));
   EvalScope scope = scope_of(d, 6, 3, 0.2, 188, 138);
   EXPECT_EQ(captured_bottom_tabs(scope, fitted(1)).error().message, "expected true or false, got 2");
   EXPECT_EQ(captured_bottom_tabs(scope, named("captured_bottom", {})).error().message,

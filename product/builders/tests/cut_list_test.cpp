@@ -14,21 +14,23 @@
 namespace kolvo::product {
 namespace cut_list_test {
 
+using definition::Definition;
+using definition::EvalScope;
 using geometry::Polygon;
 using geometry::Point;
 using part::CutListEntry;
 using part::PartGeometry;
 
 Definition definition_of(const std::string& text) {
-  auto root = parse_toml("id = \"p\"\n" + text);
+  auto root = definition::parse_toml("id = \"p\"\n" + text);
   EXPECT_TRUE(root.has_value()) << (root ? "" : root.error().message);
-  auto definition = read_definition(*root);
+  auto definition = definition::read_definition(*root);
   EXPECT_TRUE(definition.has_value()) << (definition ? "" : definition.error().message);
   return std::move(definition).value();
 }
 
-EvalScope scope_of(const Definition& definition, ValueMap values = {}) {
-  return EvalScope(definition, std::move(values), CutParams{});
+EvalScope scope_of(const Definition& definition, definition::ValueMap values = {}) {
+  return EvalScope(definition, std::move(values), definition::CutParams{});
 }
 
 const std::string kWalls =
@@ -59,7 +61,7 @@ struct Recorder {
       calls.push_back("wrap? " + std::string(part));
       return per_position;
     };
-    s.tray_extra_parts = [this](EvalScope&, const SpecTable& tray) -> Result<std::vector<CutListEntry>> {
+    s.tray_extra_parts = [this](EvalScope&, const definition::SpecTable& tray) -> Result<std::vector<CutListEntry>> {
       calls.push_back("tray " + tray.name + " rows=" + std::to_string(tray.arg("rows")->as_integer()));
       return std::vector<CutListEntry>{{square("divider"), 3}};
     };
@@ -108,8 +110,8 @@ TEST(PartsToBuild, DefinitionOrderLessShelvesAbsentSidesAndFalseConditions) {
 TEST(PartsToBuild, Conditions) {
   Definition d = definition_of(
       "[parts.a]\ncut = \"N > 2\"\n[parts.b]\ncut = false\n[parts.c]\ncut = \"N\"\n");
-  ValueMap values;
-  values.insert_or_assign("N", ExprValue::num(3));
+  definition::ValueMap values;
+  values.insert_or_assign("N", definition::ExprValue::num(3));
   EvalScope scope = scope_of(d, values);
   EXPECT_TRUE(part_is_included(scope, "a").value());
   EXPECT_FALSE(part_is_included(scope, "b").value());
@@ -180,8 +182,8 @@ TEST(CutList, Copies) {
   };
   for (const Case& c : cases) {
     Definition d = definition_of("[parts.a]\ncopies = " + c.copies + "\n");
-    ValueMap values;
-    values.insert_or_assign("N", ExprValue::num(3));
+    definition::ValueMap values;
+    values.insert_or_assign("N", definition::ExprValue::num(3));
     EvalScope scope = scope_of(d, values);
     Recorder rec;
     auto list = build_cut_list(scope, {}, rec.steps());
@@ -205,8 +207,8 @@ TEST(CutList, StockRoles) {
       "[parts.body]\n[parts.face]\ncopies = 2\n[parts.both]\n"
       "[stock_roles.main]\nlabel = \"Main\"\nparts = [\"body\", \"both\"]\n"
       "[stock_roles.front]\nlabel = \"Front\"\nparts = [\"face\", \"both\"]\n");
-  ValueMap values;
-  values.insert_or_assign("stock.front.t", ExprValue::num(3));
+  definition::ValueMap values;
+  values.insert_or_assign("stock.front.t", definition::ExprValue::num(3));
   EvalScope scope = scope_of(d, values);
   Recorder rec;
   auto list = build_cut_list(scope, {}, rec.steps()).value();
@@ -262,7 +264,7 @@ TEST(CutList, DefaultStepsSayWhatIsNotBuilt) {
 }
 
 // 5 mm router stock, loose fit 0.2, joint fit 0.1.
-CutParams grid_stock(bool laser = false, double kerf = 0) { return CutParams{5, kerf, 0.2, 1, 0.1, 1.6375, laser}; }
+definition::CutParams grid_stock(bool laser = false, double kerf = 0) { return definition::CutParams{5, kerf, 0.2, 1, 0.1, 1.6375, laser}; }
 
 // A box 210 × 110 outside (200 × 100 inside at T 5), its bottom captured.
 const std::string kBox = R"(
@@ -278,9 +280,9 @@ captured_bottom = { plate = "bottom", tab_round = 1 }
 )";
 
 // The item's values: the stock's cutter.
-ValueMap tool() {
-  ValueMap values;
-  values.insert_or_assign("TOOL", ExprValue::num(3.175));
+definition::ValueMap tool() {
+  definition::ValueMap values;
+  values.insert_or_assign("TOOL", definition::ExprValue::num(3.175));
   return values;
 }
 

@@ -56,12 +56,12 @@ std::string prism_toml(const std::string& front_marks) {
 }
 
 KindFixture prism(const std::string& front_marks = "", double face = 60, double length = 200, double fit = 0,
-                  std::initializer_list<std::pair<std::string, ExprValue>> more = {}) {
-  KindFixture f(prism_toml(front_marks), {}, CutParams{3, 0, 0.2, 1, fit, 1.6375, false});
-  ValueMap values{{"FACE", num(face)}, {"LEN", num(length)}, {"TOOL", num(3)}, {"TEXT", text("Kolvo")},
+                  std::initializer_list<std::pair<std::string, definition::ExprValue>> more = {}) {
+  KindFixture f(prism_toml(front_marks), {}, definition::CutParams{3, 0, 0.2, 1, fit, 1.6375, false});
+  definition::ValueMap values{{"FACE", num(face)}, {"LEN", num(length)}, {"TOOL", num(3)}, {"TEXT", text("Kolvo")},
                   {"H", num(0)}, {"WIN", num(5)}, {"IMG", text(kSquare)}};
   for (const auto& [k, v] : more) values.insert_or_assign(k, v);
-  f.scope = std::make_unique<EvalScope>(*f.definition, std::move(values), CutParams{3, 0, 0.2, 1, fit, 1.6375, false});
+  f.scope = std::make_unique<definition::EvalScope>(*f.definition, std::move(values), definition::CutParams{3, 0, 0.2, 1, fit, 1.6375, false});
   return f;
 }
 
@@ -315,7 +315,7 @@ TEST(FrustumBuilder, SignVentPattern) {
     }
   }
   auto f = prism("");
-  SpecTable vent{"sign_vent", {}, std::nullopt, std::nullopt};
+  definition::SpecTable vent{"sign_vent", {}, std::nullopt, std::nullopt};
   EXPECT_EQ(add_sign_vent(*build(f, "plate"), *f, "plate", vent, mark_base::Settings{}).error().message,
             "only a face has a field");
 }

@@ -55,7 +55,7 @@ outline = { rectangle = [10, 10] }
 KindFixture games(double depth = 51) {
   return KindFixture(kGames, {{"CELL", num(20)}, {"TOOL", num(3.175)}, {"MAKER_MARK", text("no")},
                               {"DEPTH", num(depth)}},
-                     CutParams{3.0, 0.0, 0.2, 1.0, 0.2, 1.6375, false});
+                     definition::CutParams{3.0, 0.0, 0.2, 1.0, 0.2, 1.6375, false});
 }
 
 mark_base::Settings mark_off() {

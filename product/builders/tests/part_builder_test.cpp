@@ -11,28 +11,30 @@
 namespace kolvo::product {
 namespace part_builder_test {
 
+using definition::Definition;
+using definition::EvalScope;
 using geometry::Point;
 using geometry::Polygon;
 using part::EdgeMark;
 using part::PartGeometry;
 
 Definition definition_of(std::string_view text) {
-  auto root = parse_toml(text);
+  auto root = definition::parse_toml(text);
   EXPECT_TRUE(root.has_value()) << (root ? "" : root.error().message);
-  auto definition = read_definition(*root);
+  auto definition = definition::read_definition(*root);
   EXPECT_TRUE(definition.has_value()) << definition.error().message;
   return std::move(definition).value();
 }
 
 // A scope whose wall sizes are plain item values.
 EvalScope scope_of(const Definition& definition) {
-  ValueMap values;
-  values.insert_or_assign("walls.inside_length", ExprValue::num(100));
-  values.insert_or_assign("walls.inside_width", ExprValue::num(60));
-  values.insert_or_assign("walls.height", ExprValue::num(40));
-  values.insert_or_assign("walls.inner", ExprValue::num(20));
-  values.insert_or_assign("box.cavity_height", ExprValue::num(37));
-  return EvalScope(definition, std::move(values), CutParams{});
+  definition::ValueMap values;
+  values.insert_or_assign("walls.inside_length", definition::ExprValue::num(100));
+  values.insert_or_assign("walls.inside_width", definition::ExprValue::num(60));
+  values.insert_or_assign("walls.height", definition::ExprValue::num(40));
+  values.insert_or_assign("walls.inner", definition::ExprValue::num(20));
+  values.insert_or_assign("box.cavity_height", definition::ExprValue::num(37));
+  return EvalScope(definition, std::move(values), definition::CutParams{});
 }
 
 // Fake element steps that record the road taken in the geometry's name.
@@ -57,7 +59,7 @@ struct Trace {
       log("rabbet");
       return piece(std::string(part));
     };
-    s.captured_bottom_outline = [log](EvalScope&, std::string_view joint, const SpecTable*, double, double,
+    s.captured_bottom_outline = [log](EvalScope&, std::string_view joint, const definition::SpecTable*, double, double,
                                       double) -> Result<Polygon> {
       log("captured " + std::string(joint));
       return Polygon::rect(0, 0, 5, 5).value();
@@ -80,17 +82,17 @@ struct Trace {
       branding = sizes;
       return g;
     };
-    s.outline_from_steps = [log](EvalScope&, const TomlValue&) -> Result<Polygon> {
+    s.outline_from_steps = [log](EvalScope&, const definition::TomlValue&) -> Result<Polygon> {
       log("outline");
       return Polygon::rect(0, 0, 20, 10).value();
     };
-    s.path_point = [](EvalScope&, const TomlValue* value) -> Result<Point> {
+    s.path_point = [](EvalScope&, const definition::TomlValue* value) -> Result<Point> {
       if (value == nullptr || !value->is_array() || value->as_array().size() != 2) return fail("a path point is missing");
-      auto number = [](const TomlValue& v) { return v.is_integer() ? double(v.as_integer()) : v.as_float(); };
+      auto number = [](const definition::TomlValue& v) { return v.is_integer() ? double(v.as_integer()) : v.as_float(); };
       return Point{number(value->as_array()[0]), number(value->as_array()[1])};
     };
-    s.path_step = [](EvalScope&, const TomlValue& element) -> Result<std::optional<OutlinePathStep>> {
-      for (const TomlEntry& entry : element.as_table()) {
+    s.path_step = [](EvalScope&, const definition::TomlValue& element) -> Result<std::optional<OutlinePathStep>> {
+      for (const definition::TomlEntry& entry : element.as_table()) {
         if (entry.key == "tab" || entry.key == "when") continue;
         return std::optional<OutlinePathStep>(OutlinePathStep{&element.as_table(), entry.key, &entry.value});
       }
@@ -100,7 +102,7 @@ struct Trace {
       log("feet " + std::to_string(int(arm)) + " " + std::to_string(int(reach)));
       return std::vector<EdgeMark>{{{0, 0}, {arm, 0}, true, false}};
     };
-    s.build_plate_part = [this, log](EvalScope&, std::string_view part, const TomlTable&,
+    s.build_plate_part = [this, log](EvalScope&, std::string_view part, const definition::TomlTable&,
                                      const mark_base::Settings&) -> Result<PartGeometry> {
       log("plate builder");
       return piece(std::string(part));

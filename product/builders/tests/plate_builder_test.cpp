@@ -27,12 +27,12 @@ struct PlateFixture {
       : definition(test::definition_of(test::ring_product(4, 100, rest, "[{ part = \"panel\" }]"))),
         scope(test::scope_with(definition, values)) {}
   Result<part::PartGeometry> build(const std::string& part) {
-    const PartDef* def = definition.parts.find(part);
+    const definition::PartDef* def = definition.parts.find(part);
     if (def == nullptr || !def->plate) return fail(part + " has no plate");
     return build_plate(scope, part, *def->plate, settings);
   }
-  Definition definition;
-  EvalScope scope;
+  definition::Definition definition;
+  definition::EvalScope scope;
   mark_base::Settings settings;
 };
 
@@ -182,10 +182,10 @@ std::string fixture_text() {
 double area_of(const geometry::PolygonSet& set) { return geometry::polygons_area(set.polygons()); }
 
 TEST(BuildPlate, FixtureProductBuildsEveryPlate) {
-  const Definition definition = test::definition_of(fixture_text());
-  ValueMap values;
-  values.insert_or_assign("TOOL", ExprValue::num(3.175));
-  EvalScope scope(definition, std::move(values), CutParams{});
+  const definition::Definition definition = test::definition_of(fixture_text());
+  definition::ValueMap values;
+  values.insert_or_assign("TOOL", definition::ExprValue::num(3.175));
+  definition::EvalScope scope(definition, std::move(values), definition::CutParams{});
   const mark_base::Settings settings;
   const struct {
     std::string part;

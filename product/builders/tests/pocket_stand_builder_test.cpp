@@ -48,7 +48,7 @@ pocket_stand = { role = "stool", board_w = 100, back_h = 168, front_h = 60, pock
 )toml";
 
 KindFixture stand() {
-  return KindFixture(kStand, {{"tool", num(3.175)}}, CutParams{6.0, 0.0, 0.1, 1.0, 0.1, 1.6375, false});
+  return KindFixture(kStand, {{"tool", num(3.175)}}, definition::CutParams{6.0, 0.0, 0.1, 1.0, 0.1, 1.6375, false});
 }
 
 mark_base::Settings mark_off() {

@@ -45,7 +45,7 @@ struct Plate {
 };
 
 KindFixture fixture(const Plate& p) {
-  return KindFixture(kPlate, {{"ROUND", ExprValue::boolean(p.round)},
+  return KindFixture(kPlate, {{"ROUND", definition::ExprValue::boolean(p.round)},
                               {"W", num(p.w)},
                               {"H", num(p.h)},
                               {"PAYLOAD", text(p.payload)},

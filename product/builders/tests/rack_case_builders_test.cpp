@@ -62,7 +62,7 @@ KindFixture shelf_of(const Shelf& s) {
                       {"OPENING", text(s.opening)},
                       {"STANDARD", text(s.standard)},
                       {"TOOL", num(3.175)}},
-                     CutParams{6, 0, 0.2, 1, 0.2, 1.6375, false});
+                     definition::CutParams{6, 0, 0.2, 1, 0.2, 1.6375, false});
 }
 
 CantileverLayout layout_of(KindFixture& f) {

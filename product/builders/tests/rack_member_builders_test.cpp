@@ -36,7 +36,7 @@ KindFixture rail_fixture(double u, const std::string& standard = "'19'", double 
             "\", u = \"U\", depth = " + std::to_string(depth) + ", ledge = 30 }\n";
   }
   toml += "[parts.roleless]\nrack_rail = { standard = \"'19'\", u = \"U\", depth = 400, ledge = 30 }\n";
-  return KindFixture(toml, {{"U", num(u)}, {"TOOL", num(3.175)}}, CutParams{6, 0, 0.2, 1, 0.2, 1.6375, false});
+  return KindFixture(toml, {{"U", num(u)}, {"TOOL", num(3.175)}}, definition::CutParams{6, 0, 0.2, 1, 0.2, 1.6375, false});
 }
 
 Result<PartGeometry> rail(KindFixture& f, const std::string& part) {
@@ -159,7 +159,7 @@ KindFixture shelf_fixture() {
     toml += std::string("[parts.") + role + "_part]\nrack_shelf = { role = \"" + role + "\"" + keys + " }\n";
   }
   toml += "[parts.face_part]\nrack_shelf = { role = \"front\"" + keys + " }\nrack_panel = { u = 2 }\n";
-  return KindFixture(toml, {{"TOOL", num(3.175)}}, CutParams{6, 0, 0.2, 1, 0.2, 1.6375, false});
+  return KindFixture(toml, {{"TOOL", num(3.175)}}, definition::CutParams{6, 0, 0.2, 1, 0.2, 1.6375, false});
 }
 
 TEST(RackShelfBuilder, RolesDispatch) {
@@ -183,7 +183,7 @@ TEST(RackShelfBuilder, RolesDispatch) {
   EXPECT_EQ(face->name, "face_part");
 }
 
-KindFixture manager_fixture(double u, CutParams cut = CutParams{6, 0, 0.2, 1, 0.2, 1.6375, false}) {
+KindFixture manager_fixture(double u, definition::CutParams cut = definition::CutParams{6, 0, 0.2, 1, 0.2, 1.6375, false}) {
   return KindFixture(
       "[parts.face]\nrack_panel = { u = \"U\" }\nmarks = [{ rack_manager_slots = { finger = \"finger\" } }]\n"
       "[parts.finger]\nrack_manager = { face = \"face\", pitch = 40, reach = 80, count = 0 }\n",
@@ -259,7 +259,7 @@ TEST(CableManagerBuilder, FingerHooksMeetTheFaceSlots) {
     EXPECT_NEAR(finger->outline.bounds().max_x, 80, 1e-9);
   }
   // A negative clearance moves the first hook up; the hooks still grow.
-  auto tight = manager_fixture(2, CutParams{6, 0, 0.0, 1, -0.3, 1.6375, false});
+  auto tight = manager_fixture(2, definition::CutParams{6, 0, 0.0, 1, -0.3, 1.6375, false});
   auto record = cable_manager_finger(*tight, "finger");
   ASSERT_TRUE(record);
   auto close = cable_manager_hook_distances(*record);
@@ -276,7 +276,7 @@ KindFixture baffle_fixture(double u, const std::string& standard = "19") {
                      "[parts.baffle]\nrack_baffle = { role = \"baffle\"" + keys + " }\n"
                      "[parts.cheek]\nrack_baffle = { role = \"cheek\"" + keys + " }\n"
                      "[parts.Cheek]\nrack_baffle = { role = \"Cheek\"" + keys + " }\n",
-                     {{"U", num(u)}, {"TOOL", num(3.175)}}, CutParams{6, 0, 0.2, 1, 0.1, 1.6375, false});
+                     {{"U", num(u)}, {"TOOL", num(3.175)}}, definition::CutParams{6, 0, 0.2, 1, 0.1, 1.6375, false});
 }
 
 TEST(RackBaffleBuilder, PlateAndCheeksMate) {

@@ -31,7 +31,7 @@ KindFixture panel_fixture(const std::string& marks, const std::string& extra = "
                           double u = 1) {
   const std::string toml = "[parts.panel]\nrack_panel = { standard = \"'" + standard +
                            "'\", u = \"U\" }\nmarks = [" + marks + "]\n" + extra;
-  return KindFixture(toml, {{"U", num(u)}, {"TOOL", num(3)}}, CutParams{3, 0, 0.2, 1, 0.1, 1.6375, false});
+  return KindFixture(toml, {{"U", num(u)}, {"TOOL", num(3)}}, definition::CutParams{3, 0, 0.2, 1, 0.1, 1.6375, false});
 }
 
 Result<PartGeometry> build(KindFixture& f, const std::string& part = "panel") {
@@ -186,9 +186,9 @@ constexpr const char* kKeystones =
 
 KindFixture keystone_fixture(double ports, double group, double u = 2, const std::string& standard = "19") {
   auto f = panel_fixture(kKeystones, "", standard, u);
-  f.scope = std::make_unique<EvalScope>(
-      *f.definition, ValueMap{{"U", num(u)}, {"TOOL", num(3)}, {"PORTS", num(ports)}, {"GROUP", num(group)}},
-      CutParams{3, 0, 0.2, 1, 0.1, 1.6375, false});
+  f.scope = std::make_unique<definition::EvalScope>(
+      *f.definition, definition::ValueMap{{"U", num(u)}, {"TOOL", num(3)}, {"PORTS", num(ports)}, {"GROUP", num(group)}},
+      definition::CutParams{3, 0, 0.2, 1, 0.1, 1.6375, false});
   return f;
 }
 

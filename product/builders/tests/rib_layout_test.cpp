@@ -9,25 +9,27 @@
 namespace kolvo::product {
 namespace rib_layout_test {
 
-SpecTable section(std::initializer_list<std::pair<std::string, TomlValue>> entries) {
-  SpecTable table;
+using definition::TomlValue;
+
+definition::SpecTable section(std::initializer_list<std::pair<std::string, TomlValue>> entries) {
+  definition::SpecTable table;
   table.name = "captured_bottom";
-  for (const auto& [key, value] : entries) table.table.push_back(TomlEntry{key, value, {}});
+  for (const auto& [key, value] : entries) table.table.push_back(definition::TomlEntry{key, value, {}});
   return table;
 }
 
-EvalScope scope_of(const Definition& definition) {
-  ValueMap values;
-  values.insert_or_assign("t", ExprValue::num(6));
-  values.insert_or_assign("walls.inside_length", ExprValue::num(300));
-  values.insert_or_assign("two", ExprValue::num(2));
-  values.insert_or_assign("stock.face.t", ExprValue::num(3));
-  return EvalScope(definition, std::move(values), CutParams{});
+definition::EvalScope scope_of(const definition::Definition& definition) {
+  definition::ValueMap values;
+  values.insert_or_assign("t", definition::ExprValue::num(6));
+  values.insert_or_assign("walls.inside_length", definition::ExprValue::num(300));
+  values.insert_or_assign("two", definition::ExprValue::num(2));
+  values.insert_or_assign("stock.face.t", definition::ExprValue::num(3));
+  return definition::EvalScope(definition, std::move(values), definition::CutParams{});
 }
 
 TEST(RibPositions, SpreadBetweenTheEndWalls) {
-  Definition d;
-  EvalScope scope = scope_of(d);
+  definition::Definition d;
+  definition::EvalScope scope = scope_of(d);
   struct Case {
     TomlValue ribs;
     std::vector<double> positions;
@@ -60,17 +62,17 @@ TEST(RibPositions, SpreadBetweenTheEndWalls) {
   EXPECT_EQ(rib_positions(scope, section({{"ribs", TomlValue::string("'many'")}})).error().message,
             "expected a number, got many");
   // The scope's values are read even for no ribs.
-  EvalScope bare(d, {}, CutParams{});
+  definition::EvalScope bare(d, {}, definition::CutParams{});
   EXPECT_FALSE(rib_positions(bare, section({})).has_value());
   EXPECT_DOUBLE_EQ(rib_gap(scope, 0).value(), 300);
   EXPECT_DOUBLE_EQ(rib_gap(scope, 2).value(), 96);
 }
 
 TEST(PlateThickness, FromThePlatesStock) {
-  Definition d;
-  d.stock_roles.insert_or_assign("main", StockRoleDef{"Main", {"box"}});
-  d.stock_roles.insert_or_assign("face", StockRoleDef{"Face", {"lid"}});
-  EvalScope scope = scope_of(d);
+  definition::Definition d;
+  d.stock_roles.insert_or_assign("main", definition::StockRoleDef{"Main", {"box"}});
+  d.stock_roles.insert_or_assign("face", definition::StockRoleDef{"Face", {"lid"}});
+  definition::EvalScope scope = scope_of(d);
   EXPECT_EQ(plate_thickness(scope, section({{"plate", TomlValue::string("lid")}})).value(), 3);
   EXPECT_EQ(plate_thickness(scope, section({{"plate", TomlValue::string("box")}})).value(), 6);
   EXPECT_EQ(plate_thickness(scope, section({{"plate", TomlValue::integer(4)}})).value(), 6);

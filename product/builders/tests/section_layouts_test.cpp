@@ -10,14 +10,16 @@
 namespace kolvo::product {
 namespace section_layouts_test {
 
-TomlTable table(std::initializer_list<std::pair<std::string, TomlValue>> entries) {
-  TomlTable t;
-  for (const auto& [k, v] : entries) t.push_back(TomlEntry{k, v, {}});
+using definition::TomlValue;
+
+definition::TomlTable table(std::initializer_list<std::pair<std::string, TomlValue>> entries) {
+  definition::TomlTable t;
+  for (const auto& [k, v] : entries) t.push_back(definition::TomlEntry{k, v, {}});
   return t;
 }
 
-SpecTable named(std::string name, std::initializer_list<std::pair<std::string, TomlValue>> entries) {
-  SpecTable s;
+definition::SpecTable named(std::string name, std::initializer_list<std::pair<std::string, TomlValue>> entries) {
+  definition::SpecTable s;
   s.name = std::move(name);
   s.table = table(entries);
   return s;
@@ -27,16 +29,16 @@ TomlValue list(std::initializer_list<TomlValue> items) { return TomlValue::array
 
 // A 312 × 212 ring of four walls with a slotted captured bottom, a rabbeted
 // bottom with two ribs, and a cabinet part.
-Definition fixture() {
-  Definition d;
-  d.walls = Walls{named("rect", {{"length", TomlValue::integer(312)}, {"width", TomlValue::integer(212)}}),
-                  Scalar::number(80), named("finger", {{"count", TomlValue::integer(3)}}), {}};
-  d.walls->sides.push_back(WallSide{"side", std::nullopt, std::nullopt});
+definition::Definition fixture() {
+  definition::Definition d;
+  d.walls = definition::Walls{named("rect", {{"length", TomlValue::integer(312)}, {"width", TomlValue::integer(212)}}),
+                  definition::Scalar::number(80), named("finger", {{"count", TomlValue::integer(3)}}), {}};
+  d.walls->sides.push_back(definition::WallSide{"side", std::nullopt, std::nullopt});
   d.joints.insert_or_assign("bottom", named("captured_bottom", {{"inset", TomlValue::integer(0)},
                                                                 {"spacing", TomlValue::integer(60)}}));
   d.joints.insert_or_assign("floor", named("captured_bottom", {{"style", TomlValue::string("'rabbet'")},
                                                                {"ribs", TomlValue::integer(2)}}));
-  PartDef carcass;
+  definition::PartDef carcass;
   carcass.cabinet = table({{"w", TomlValue::integer(600)},
                            {"d", TomlValue::floating(483.5)},
                            {"tab_w", TomlValue::integer(30)},
@@ -53,33 +55,33 @@ Definition fixture() {
   return d;
 }
 
-ValueMap values() {
-  ValueMap v;
-  v.insert_or_assign("t", ExprValue::num(6));
-  v.insert_or_assign("tool", ExprValue::num(6));
-  v.insert_or_assign("fit.joint", ExprValue::num(0.2));
-  v.insert_or_assign("walls.inside_length", ExprValue::num(300));
-  v.insert_or_assign("walls.inside_width", ExprValue::num(200));
+definition::ValueMap values() {
+  definition::ValueMap v;
+  v.insert_or_assign("t", definition::ExprValue::num(6));
+  v.insert_or_assign("tool", definition::ExprValue::num(6));
+  v.insert_or_assign("fit.joint", definition::ExprValue::num(0.2));
+  v.insert_or_assign("walls.inside_length", definition::ExprValue::num(300));
+  v.insert_or_assign("walls.inside_width", definition::ExprValue::num(200));
   return v;
 }
 
-std::string shown(EvalScope& scope, std::string_view name) {
+std::string shown(definition::EvalScope& scope, std::string_view name) {
   auto r = scope.resolve(name);
   return r ? r->to_text() : "error: " + r.error().message;
 }
 
 TEST(SectionLayoutRows, TheHubAnswersCabinetBottomAndRibNames) {
-  const Definition d = fixture();
+  const definition::Definition d = fixture();
   {
-    DerivedServicesGuard none({});
-    EvalScope scope(d, values(), CutParams{18, 0, 0.2, 1, 0.2, 1.6, false});
+    definition::DerivedServicesGuard none({});
+    definition::EvalScope scope(d, values(), definition::CutParams{18, 0, 0.2, 1, 0.2, 1.6, false});
     EXPECT_EQ(shown(scope, "carcass.copies"), "error: carcass.copies: cabinet values are not available");
     EXPECT_NE(shown(scope, "bottom.tab_width").find("not available"), std::string::npos);
   }
-  DerivedServices services;
+  definition::DerivedServices services;
   add_section_layout_rows(services);
-  DerivedServicesGuard installed(std::move(services));
-  EvalScope scope(d, values(), CutParams{18, 0, 0.2, 1, 0.2, 1.6, false});
+  definition::DerivedServicesGuard installed(std::move(services));
+  definition::EvalScope scope(d, values(), definition::CutParams{18, 0, 0.2, 1, 0.2, 1.6, false});
   EXPECT_EQ(shown(scope, "carcass.copies"), "1");
   EXPECT_EQ(shown(scope, "carcass.drawer_openings"), "2");
   EXPECT_EQ(shown(scope, "carcass.external_height"), "304");  // 2 × 18 + 250 + 18

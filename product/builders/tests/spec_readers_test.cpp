@@ -25,16 +25,16 @@ qr_plate = { top = "'Hello'", size = "W", round = "W > 2", odd = "1 / 'x'", flag
 
 struct Sign {
   KindFixture fixture{kSign, {{"W", num(2.5)}}};
-  SpecTable table = part_kind_section(*fixture.definition, "sign", "qr_plate", "sign is not a QR plate").value();
+  definition::SpecTable table = part_kind_section(*fixture.definition, "sign", "qr_plate", "sign is not a QR plate").value();
 };
 
 TEST(SpecReaders, RequiredTextDisplayTextAndBoolean) {
   Sign s;
-  EvalScope& scope = *s.fixture;
-  EXPECT_EQ(*spec_text(scope, s.table, "top"), "Hello");
-  EXPECT_EQ(spec_text(scope, s.table, "size").error().message, "size is 2.5, not text");
-  EXPECT_EQ(spec_text(scope, s.table, "round").error().message, "round is true, not text");
-  EXPECT_EQ(spec_text(scope, s.table, "bottom").error().message, "qr_plate has no bottom");
+  definition::EvalScope& scope = *s.fixture;
+  EXPECT_EQ(*definition::spec_text(scope, s.table, "top"), "Hello");
+  EXPECT_EQ(definition::spec_text(scope, s.table, "size").error().message, "size is 2.5, not text");
+  EXPECT_EQ(definition::spec_text(scope, s.table, "round").error().message, "round is true, not text");
+  EXPECT_EQ(definition::spec_text(scope, s.table, "bottom").error().message, "qr_plate has no bottom");
   EXPECT_EQ(*section_text(scope, s.table, "top"), "Hello");
   EXPECT_EQ(*section_text(scope, s.table, "size"), "2.5");
   EXPECT_EQ(*section_text(scope, s.table, "count"), "3");
@@ -46,7 +46,7 @@ TEST(SpecReaders, RequiredTextDisplayTextAndBoolean) {
   EXPECT_EQ(spec_bool(scope, s.table, "bottom").error().message, "qr_plate has no bottom");
   // Evaluation errors pass through every reader unchanged.
   const std::string odd = section_text(scope, s.table, "odd").error().message;
-  EXPECT_EQ(spec_text(scope, s.table, "odd").error().message, odd);
+  EXPECT_EQ(definition::spec_text(scope, s.table, "odd").error().message, odd);
   EXPECT_EQ(spec_bool(scope, s.table, "odd").error().message, odd);
 }
 

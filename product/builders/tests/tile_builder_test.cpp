@@ -49,7 +49,7 @@ Result<PartGeometry> build(const Coaster& v) {
                            {"WORDS", text(v.words)},
                            {"PANEL_W", num(v.panel_w)},
                            {"PANEL_H", num(v.panel_h)},
-                           {"EARLY", ExprValue::boolean(v.early)}});
+                           {"EARLY", definition::ExprValue::boolean(v.early)}});
   return build_tile(*f, "coaster", mark_base::Settings{});
 }
 

@@ -95,10 +95,10 @@ divider_tray = { role = "comb", l = "L", w = "W", h = "H", dividers = 4, finger_
 outline = { rectangle = [10, 10] }
 )";
 
-ExprValue counts_list(const std::vector<double>& counts) {
-  ExprValue::List items;
+definition::ExprValue counts_list(const std::vector<double>& counts) {
+  definition::ExprValue::List items;
   for (double c : counts) items.push_back(num(c));
-  return ExprValue::list(std::move(items));
+  return definition::ExprValue::list(std::move(items));
 }
 
 // 5 mm router stock with a 0.2 joint fit; the egg-crate grid is 3 × 2 in a
@@ -109,7 +109,7 @@ KindFixture boards(std::vector<double> counts = {3, 1, 2}, double l = 328, doubl
                      {{"L", num(l)}, {"W", num(w)}, {"H", num(h)}, {"LAYOUT", counts_list(counts)},
                       {"GL", num(340)}, {"GW", num(205)}, {"GH", num(90)}, {"ABOVE", num(40)}, {"X", num(x)},
                       {"Y", num(y)}, {"tool", num(3.175)}, {"TOOL", num(3.175)}},
-                     CutParams{5, 0, 0.2, 1.0, joint_fit, 1.6375, false});
+                     definition::CutParams{5, 0, 0.2, 1.0, joint_fit, 1.6375, false});
 }
 
 std::string counts_text(const std::vector<double>& counts) {
@@ -124,7 +124,7 @@ mark_base::Settings unmarked() {
 
 template <class Layout>
 Layout layout_of(KindFixture& fixture, std::string_view part, std::string_view kind,
-                 Result<Layout> (*resolve)(EvalScope&, const SpecTable&)) {
+                 Result<Layout> (*resolve)(definition::EvalScope&, const definition::SpecTable&)) {
   auto section = part_kind_section(*fixture.definition, part, kind, "not here");
   EXPECT_TRUE(section) << section.error().message;
   auto layout = resolve(*fixture, *section);

@@ -33,16 +33,16 @@ upright_face = { mode = "up_text", text = "'AB'", text_h = 3, back = "BACK", whe
 
 struct Keychain {
   bool front = false, back_on = false, second = false;
-  ExprValue back = ExprValue::boolean(true);
+  definition::ExprValue back = definition::ExprValue::boolean(true);
 };
 
 KindFixture keychain(const Keychain& v) {
   return KindFixture(kKeychain, {{"t", num(3)},
                                  {"FRONT_TEXT", text("ABC")},
                                  {"BACK_TEXT", text("XY")},
-                                 {"FRONT_ON", ExprValue::boolean(v.front)},
-                                 {"BACK_ON", ExprValue::boolean(v.back_on)},
-                                 {"SECOND_BACK", ExprValue::boolean(v.second)},
+                                 {"FRONT_ON", definition::ExprValue::boolean(v.front)},
+                                 {"BACK_ON", definition::ExprValue::boolean(v.back_on)},
+                                 {"SECOND_BACK", definition::ExprValue::boolean(v.second)},
                                  {"BACK", v.back}});
 }
 

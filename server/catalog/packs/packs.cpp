@@ -53,18 +53,18 @@ Result<std::string> read_text_file(const std::string& path) {
 }
 
 Result<std::set<std::string>> parse_pack_choice(std::string_view text) {
-  auto root = product::parse_toml(text);
+  auto root = definition::parse_toml(text);
   if (!root) {
-    const product::SourceRegion& at = root.error().region;
+    const definition::SourceRegion& at = root.error().region;
     if (!at.known()) return fail(root.error().message);
     return fail("TOML parse error at line " + std::to_string(at.begin.line) + ", column " +
                 std::to_string(at.begin.column) + ": " + root.error().message);
   }
   std::set<std::string> ids;
-  const product::TomlValue* disabled = root->find("disabled");
+  const definition::TomlValue* disabled = root->find("disabled");
   if (!disabled) return ids;
   if (!disabled->is_array()) return fail("`disabled` must be an array of strings");
-  for (const product::TomlValue& item : disabled->as_array()) {
+  for (const definition::TomlValue& item : disabled->as_array()) {
     if (!item.is_string()) return fail("`disabled` must be an array of strings");
     ids.insert(item.as_string());
   }

@@ -44,7 +44,7 @@ EditResult<ComponentItems> read_component(std::string_view library, const design
   if (!document) return fail(invalid_from(document.error()));
   design::ComponentLibrary components;
   if (document->is_table()) {
-    for (const product::TomlEntry& entry : document->as_table()) {
+    for (const definition::TomlEntry& entry : document->as_table()) {
       Result<design::TomlValue> taken = design::take_in_component(entry.value, folder, catalog);
       if (!taken) return fail(invalid_from(taken.error()));
       components.insert_or_assign(entry.key, std::move(*taken));

@@ -87,7 +87,7 @@ service::Response not_saved(std::string_view cause) {
 }
 
 // The component of one item, or of the whole cut list; refusals as answers.
-Result<product::TomlValue, service::Response> component_of(DesignSession& session,
+Result<definition::TomlValue, service::Response> component_of(DesignSession& session,
                                                           const std::optional<std::string>& item_id) {
   const std::vector<StoredItem> items = lock_items_copy(session);
   if (item_id) {
@@ -107,10 +107,10 @@ Result<product::TomlValue, service::Response> component_of(DesignSession& sessio
   if (items.empty())
     return Unexpected<service::Response>{
         error_response(api_error("invalid_request", "design has no items to save as a bundle"))};
-  product::TomlValue::Array members;
+  definition::TomlValue::Array members;
   members.reserve(items.size());
   for (const StoredItem& item : items) members.push_back(design::item_to_toml(item.body));
-  return product::TomlValue::table({product::TomlEntry{"items", product::TomlValue::array(std::move(members)), {}}});
+  return definition::TomlValue::table({definition::TomlEntry{"items", definition::TomlValue::array(std::move(members)), {}}});
 }
 
 }  // namespace
@@ -122,11 +122,11 @@ Result<void, ApiError> require_component_name(const std::optional<std::string>& 
 }
 
 service::Response list_components(const AppState& state, service::Request&) {
-  Result<product::TomlValue> library = design::load_component_library(state.library);
+  Result<definition::TomlValue> library = design::load_component_library(state.library);
   if (!library) return library_error("read", library.error());
   std::string body = "[";
   if (library->is_table()) {
-    for (const product::TomlEntry& entry : library->as_table()) {
+    for (const definition::TomlEntry& entry : library->as_table()) {
       if (body.size() > 1) body += ',';
       body += summary_object(entry.key);
     }
@@ -138,7 +138,7 @@ service::Response list_components(const AppState& state, service::Request&) {
 service::Response remove_component_route(const AppState& state, service::Request& request) {
   const std::string name = path_param(request, "name");
   // A name the library lacks (a missing file or folder included) writes nothing.
-  Result<product::TomlValue> library = design::load_component_library(state.library);
+  Result<definition::TomlValue> library = design::load_component_library(state.library);
   if (!library) return library_error("write", library.error());
   if (library->find(name) == nullptr) return service::Response::empty(204);
   Result<bool> removed = design::remove_component(state.library, name);
@@ -162,7 +162,7 @@ service::Response save_component_route(const AppState& state, service::Request& 
     std::filesystem::create_directories(folder, failed);
     if (failed) return not_saved(failed.message());
   }
-  Result<product::TomlValue, service::Response> component = component_of(**session, item_id);
+  Result<definition::TomlValue, service::Response> component = component_of(**session, item_id);
   if (!component) return std::move(component.error());
   if (Status saved = design::save_component(state.library, *body->name, *component); !saved)
     return not_saved(saved.error().message);

@@ -204,7 +204,7 @@ void close_nest_slot(NestSlot& slot) {
 }
 
 void sync_stock_nests(DesignState& state, const std::vector<std::string>& stock_ids) {
-  product::OrderedMap<NestSlot> slots;
+  definition::OrderedMap<NestSlot> slots;
   std::set<std::string, std::less<>> taken;
   for (const std::string& id : stock_ids) {
     NestSlot* old = taken.contains(id) ? nullptr : state.nest_slots.find(id);

@@ -132,7 +132,7 @@ struct DesignSnapshot {
 };
 
 struct DesignState : DesignSnapshot {
-  product::OrderedMap<NestSlot> nest_slots;  // by stock id, in the last rebuild's stock order
+  definition::OrderedMap<NestSlot> nest_slots;  // by stock id, in the last rebuild's stock order
   bool closed = false;                       // set once; a closed design takes no edit
   std::uint32_t revision = 0;                // raised once per committed edit
   std::uint32_t rebuild_hold = 0;            // multi-step operations under way: no rebuild, no commit

@@ -460,7 +460,7 @@ void clear_board_use_memo() {
   cut_use_memo().clear();
 }
 
-std::optional<api_model::SheetSummary> design_sheet_summary(const product::OrderedMap<NestSlot>& slots) {
+std::optional<api_model::SheetSummary> design_sheet_summary(const definition::OrderedMap<NestSlot>& slots) {
   std::optional<api_model::SheetSummary> merged;
   for (const auto& [stock_id, slot] : slots) {
     if (slot.last_good == nullptr) continue;

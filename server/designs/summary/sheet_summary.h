@@ -56,6 +56,6 @@ api_model::SheetSummary with_part_counts(api_model::SheetSummary nested, PartCou
 // slot order (a stock whose summary fails is left out); none when no stock
 // gives one. A slot's kept measure of its last good result is read, not
 // measured again.
-std::optional<api_model::SheetSummary> design_sheet_summary(const product::OrderedMap<NestSlot>& slots);
+std::optional<api_model::SheetSummary> design_sheet_summary(const definition::OrderedMap<NestSlot>& slots);
 
 }  // namespace kolvo::server

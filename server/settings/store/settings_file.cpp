@@ -70,8 +70,8 @@ Result<std::string> read_text(const std::string& path, std::size_t max_bytes = k
   return fail(std::move(reason));
 }
 
-document::ValueTree tree_of(const product::TomlValue& value) {
-  using Kind = product::TomlValue::Kind;
+document::ValueTree tree_of(const definition::TomlValue& value) {
+  using Kind = definition::TomlValue::Kind;
   switch (value.kind()) {
     case Kind::String: return document::ValueTree::text(value.as_string());
     case Kind::Integer: return document::ValueTree::integer(value.as_integer());
@@ -80,39 +80,39 @@ document::ValueTree tree_of(const product::TomlValue& value) {
     case Kind::Datetime: return document::ValueTree::text(value.datetime_text());
     case Kind::Array: {
       document::ValueTree::List list;
-      for (const product::TomlValue& element : value.as_array()) list.push_back(tree_of(element));
+      for (const definition::TomlValue& element : value.as_array()) list.push_back(tree_of(element));
       return document::ValueTree::list(std::move(list));
     }
     case Kind::Table: break;
   }
   document::ValueTree::Map map;
-  for (const product::TomlEntry& entry : value.as_table()) map.insert_or_assign(entry.key, tree_of(entry.value));
+  for (const definition::TomlEntry& entry : value.as_table()) map.insert_or_assign(entry.key, tree_of(entry.value));
   return document::ValueTree::map(std::move(map));
 }
 
 // The value as TOML holds it, nulls left out at every depth; none for a null.
-std::optional<product::TomlValue> toml_ready_value(const document::ValueTree& value) {
+std::optional<definition::TomlValue> toml_ready_value(const document::ValueTree& value) {
   struct Visit {
-    std::optional<product::TomlValue> operator()(const document::ValueTree::Map& map) const {
-      product::TomlTable table;
+    std::optional<definition::TomlValue> operator()(const document::ValueTree::Map& map) const {
+      definition::TomlTable table;
       for (const auto& [key, member] : map) {
-        if (std::optional<product::TomlValue> ready = toml_ready_value(member))
+        if (std::optional<definition::TomlValue> ready = toml_ready_value(member))
           table.push_back({key, std::move(*ready), {}});
       }
-      return product::TomlValue::table(std::move(table));
+      return definition::TomlValue::table(std::move(table));
     }
-    std::optional<product::TomlValue> operator()(const document::ValueTree::List& list) const {
-      product::TomlValue::Array array;
+    std::optional<definition::TomlValue> operator()(const document::ValueTree::List& list) const {
+      definition::TomlValue::Array array;
       for (const document::ValueTree& element : list) {
-        if (std::optional<product::TomlValue> ready = toml_ready_value(element)) array.push_back(std::move(*ready));
+        if (std::optional<definition::TomlValue> ready = toml_ready_value(element)) array.push_back(std::move(*ready));
       }
-      return product::TomlValue::array(std::move(array));
+      return definition::TomlValue::array(std::move(array));
     }
-    std::optional<product::TomlValue> operator()(std::int64_t n) const { return product::TomlValue::integer(n); }
-    std::optional<product::TomlValue> operator()(double n) const { return product::TomlValue::floating(n); }
-    std::optional<product::TomlValue> operator()(const std::string& t) const { return product::TomlValue::string(t); }
-    std::optional<product::TomlValue> operator()(bool b) const { return product::TomlValue::boolean(b); }
-    std::optional<product::TomlValue> operator()(const document::ValueTree::Null&) const { return std::nullopt; }
+    std::optional<definition::TomlValue> operator()(std::int64_t n) const { return definition::TomlValue::integer(n); }
+    std::optional<definition::TomlValue> operator()(double n) const { return definition::TomlValue::floating(n); }
+    std::optional<definition::TomlValue> operator()(const std::string& t) const { return definition::TomlValue::string(t); }
+    std::optional<definition::TomlValue> operator()(bool b) const { return definition::TomlValue::boolean(b); }
+    std::optional<definition::TomlValue> operator()(const document::ValueTree::Null&) const { return std::nullopt; }
   };
   return std::visit(Visit{}, value.value);
 }
@@ -200,12 +200,12 @@ class InPlaceEdit {
   }
 
   // The edited text, or none when the change cannot be made in place.
-  std::optional<std::string> apply(const product::TomlValue& old_root, const SettingsDocument& wanted) {
-    for (const product::TomlEntry& section : old_root.as_table())
+  std::optional<std::string> apply(const definition::TomlValue& old_root, const SettingsDocument& wanted) {
+    for (const definition::TomlEntry& section : old_root.as_table())
       if (wanted.find(section.key) == nullptr) return std::nullopt;  // a section removed
     std::string appended;
     for (const auto& [name, table] : wanted) {
-      const product::TomlValue* old = old_root.find(name);
+      const definition::TomlValue* old = old_root.find(name);
       if (old == nullptr) {
         const auto* members = std::get_if<document::ValueTree::Map>(&table.value);
         if (members == nullptr) return std::nullopt;
@@ -246,13 +246,13 @@ class InPlaceEdit {
     const bool bare = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     });
-    return bare ? std::string(key) : product::toml_value_text(product::TomlValue::string(std::string(key)));
+    return bare ? std::string(key) : definition::toml_value_text(definition::TomlValue::string(std::string(key)));
   }
   static std::optional<std::string> value_text(const document::ValueTree& value) {
     if (std::holds_alternative<document::ValueTree::Map>(value.value)) return std::nullopt;
-    std::optional<product::TomlValue> ready = toml_ready_value(value);
+    std::optional<definition::TomlValue> ready = toml_ready_value(value);
     if (!ready) return std::nullopt;
-    return product::toml_value_text(*ready);
+    return definition::toml_value_text(*ready);
   }
   static std::optional<std::string> entry_line(std::string_view key, const document::ValueTree& value) {
     std::optional<std::string> text = value_text(value);
@@ -268,7 +268,7 @@ class InPlaceEdit {
   }
   // The byte offset of a position (columns count code points); none on a
   // line that is not UTF-8 or past its end.
-  std::optional<std::size_t> offset(product::SourcePos at) const {
+  std::optional<std::size_t> offset(definition::SourcePos at) const {
     const std::string_view text = line(at.line);
     if (at.line == 0 || !unicode::is_valid_utf8(text)) return std::nullopt;
     std::size_t byte = 0;
@@ -293,7 +293,7 @@ class InPlaceEdit {
   // order (a key kept in place keeps its line, its value replaced when it
   // changed), slots left over go, and keys beyond the slots follow the last.
   // Comment and blank lines between the keys stay where they are.
-  bool edit_section(const product::TomlValue& old, const document::ValueTree& wanted) {
+  bool edit_section(const definition::TomlValue& old, const document::ValueTree& wanted) {
     const auto* members = std::get_if<document::ValueTree::Map>(&wanted.value);
     if (!old.is_table() || members == nullptr) return false;
     const std::optional<std::size_t> head = offset(old.region().begin);
@@ -305,7 +305,7 @@ class InPlaceEdit {
       std::size_t value_end;
     };
     std::vector<Slot> slots;
-    for (const product::TomlEntry& entry : old.as_table()) {
+    for (const definition::TomlEntry& entry : old.as_table()) {
       if (entry.value.is_table() || entry.key_region.begin.line != entry.value.region().begin.line) return false;
       const std::optional<std::size_t> key_at = offset(entry.key_region.begin);
       const std::optional<std::size_t> begin = offset(entry.value.region().begin);
@@ -318,7 +318,7 @@ class InPlaceEdit {
       if (!slots.empty() && line_begin < slots.back().end) return false;  // two keys on one line
       slots.push_back({line_begin, last_end, *begin, *end});
     }
-    const auto old_text = [&](const product::TomlEntry& entry, const Slot& slot,
+    const auto old_text = [&](const definition::TomlEntry& entry, const Slot& slot,
                               const document::ValueTree& value) -> std::optional<std::string> {
       std::string line(text_.substr(slot.begin, slot.end - slot.begin));
       if (!(tree_of(entry.value) == value)) {
@@ -333,7 +333,7 @@ class InPlaceEdit {
     for (const auto& [key, value] : *members) {
       std::optional<std::string> text;
       const auto found = std::find_if(old.as_table().begin(), old.as_table().end(),
-                                      [&](const product::TomlEntry& e) { return e.key == key; });
+                                      [&](const definition::TomlEntry& e) { return e.key == key; });
       if (found != old.as_table().end()) {
         text = old_text(*found, slots[static_cast<std::size_t>(found - old.as_table().begin())], value);
       } else {
@@ -374,7 +374,7 @@ Status check_settings_size(const SettingsStore& store, std::string_view text) {
 // The settings text read: what can be read of it as a document, and the
 // lines that could not be read.
 struct ReadSettings {
-  product::TomlValue root = product::TomlValue::table({});
+  definition::TomlValue root = definition::TomlValue::table({});
   SettingsDocument document;
   std::vector<std::string> unread;
   std::vector<std::string> set_aside;
@@ -446,9 +446,9 @@ Status keep_set_aside_copy(const std::string& path, std::string_view text) {
 }
 
 Result<ReadSettings> parse_settings_text(const std::string& path, std::string_view text) {
-  product::SalvagedToml salvaged = product::parse_toml_salvaging(text, product::TomlParseOptions{.datetimes_as_text = true});
+  definition::SalvagedToml salvaged = definition::parse_toml_salvaging(text, definition::TomlParseOptions{.datetimes_as_text = true});
   ReadSettings read;
-  for (const product::TomlFinding& finding : salvaged.findings)
+  for (const definition::TomlFinding& finding : salvaged.findings)
     read.unread.push_back(path + ", line " + std::to_string(finding.line) + ": " + finding.what);
   document::ValueTree tree = tree_of(salvaged.root);
   auto* map = std::get_if<document::ValueTree::Map>(&tree.value);
@@ -526,8 +526,8 @@ Status write_settings_document(SettingsStore& store, const SettingsDocument& doc
       return fail(old.unread.front() + "; the file is changed only once that is mended, so that nothing in it is lost");
     }
   }
-  std::optional<product::TomlValue> root = toml_ready_value(document::ValueTree::map(ready));
-  auto text = product::write_toml_document(*root);
+  std::optional<definition::TomlValue> root = toml_ready_value(document::ValueTree::map(ready));
+  auto text = definition::write_toml_document(*root);
   if (!text) return fail(store.config + ": " + text.error().message);
   KOLVO_TRY_STATUS(replace_with(*text));
   cache_document(store, ready);

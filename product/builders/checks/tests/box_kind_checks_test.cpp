@@ -23,10 +23,10 @@ using testing::text;
 
 const Settings kNoMark = Settings().set("MAKER_MARK", std::string("no"));
 
-ExprValue counts(std::initializer_list<double> values) {
-  ExprValue::List list;
-  for (double v : values) list.push_back(ExprValue::num(v));
-  return ExprValue::list(std::move(list));
+definition::ExprValue counts(std::initializer_list<double> values) {
+  definition::ExprValue::List list;
+  for (double v : values) list.push_back(definition::ExprValue::num(v));
+  return definition::ExprValue::list(std::move(list));
 }
 
 constexpr std::string_view kDivider = R"(
@@ -40,7 +40,7 @@ struct Divider {
 
 std::string divider(const Divider& d, std::string_view part = "long") {
   KindFixture f(kDivider, {{"L", num(d.l)}, {"H", num(d.h)}, {"X", num(d.x)}, {"Y", num(d.y)}, {"TOOL", num(3.175)}},
-                CutParams{5, 0, 0.2, 1.0, d.fit, 1.6375, false});
+                definition::CutParams{5, 0, 0.2, 1.0, d.fit, 1.6375, false});
   return problem(check_divider(*f, part, Settings()));
 }
 
@@ -86,16 +86,16 @@ tray = { l = "L", w = "W", h = "H", layout = "LAYOUT" }
 
 struct Tray {
   double l = 200, w = 120, h = 50;
-  ExprValue layout = counts({2, 3});
+  definition::ExprValue layout = counts({2, 3});
   double t = 6, fit = 0.2;
 };
 
 KindFixture tray(const Tray& s) {
   return KindFixture(kTray, {{"L", num(s.l)}, {"W", num(s.w)}, {"H", num(s.h)}, {"LAYOUT", s.layout}, {"TOOL", num(3.175)}},
-                     CutParams{s.t, 0, 0.2, 1, s.fit, 1.6375, false});
+                     definition::CutParams{s.t, 0, 0.2, 1, s.fit, 1.6375, false});
 }
 
-const TrayTrial kBuilds = [](EvalScope&, const TrayLayout&, const Settings&) -> Status { return ok(); };
+const TrayTrial kBuilds = [](definition::EvalScope&, const TrayLayout&, const Settings&) -> Status { return ok(); };
 
 TEST(TrayCheck, WorkedThresholds) {
   struct Case {
@@ -148,9 +148,9 @@ tray = { role = "right_side", l = "L", w = "W", h = "H", layout = "LAYOUT" }
 qr_plate = { w = 1 }
 )";
 
-KindFixture whole_tray(double w, double h, ExprValue layout) {
+KindFixture whole_tray(double w, double h, definition::ExprValue layout) {
   return KindFixture(kWholeTray, {{"L", num(200)}, {"W", num(w)}, {"H", num(h)}, {"LAYOUT", layout}, {"TOOL", num(3.175)}},
-                     CutParams{6, 0, 0.2, 1, 0.2, 1.6375, false});
+                     definition::CutParams{6, 0, 0.2, 1, 0.2, 1.6375, false});
 }
 
 // The trial builds the tray's panels and its dividers: below 2T of height a
@@ -159,7 +159,7 @@ KindFixture whole_tray(double w, double h, ExprValue layout) {
 TEST(TrayCheck, BuildTrialOfTheWholeTray) {
   struct Case {
     double w, h;
-    ExprValue layout;
+    definition::ExprValue layout;
     const char* problem;
   } cases[] = {
       {120, 50, counts({2, 3}), "no objection"},
@@ -193,13 +193,13 @@ TEST(TrayCheck, RolesTrialAndMark) {
 
   // A trial failure is worded with the tray's sizes; one not built passes on.
   KindFixture f = tray({});
-  const TrayTrial refuses = [](EvalScope&, const TrayLayout&, const Settings&) -> Status {
+  const TrayTrial refuses = [](definition::EvalScope&, const TrayLayout&, const Settings&) -> Status {
     return fail("depth must be non-zero");
   };
   EXPECT_EQ(problem(check_tray(*f, "bottom", kNoMark, refuses)),
             "L=200, W=120, H=50, T=6.0 mm, LAYOUT=[2, 3] does not fit: there is no room left for the boards; make "
             "the tray larger or split it into fewer bays");
-  const TrayTrial unbuilt = [](EvalScope&, const TrayLayout&, const Settings&) -> Status {
+  const TrayTrial unbuilt = [](definition::EvalScope&, const TrayLayout&, const Settings&) -> Status {
     return fail("the tray's lid is not built yet", "not_built");
   };
   CheckOutcome passed_on = check_tray(*f, "bottom", kNoMark, unbuilt);
@@ -229,7 +229,7 @@ divider_tray = { role = "front", l = "L", w = 120, h = "H", pitch = "PITCH", div
 std::string divider_tray(double l, double h, double pitch, double n, std::string_view part = "bottom",
                          const Settings& settings = kNoMark) {
   KindFixture f(kDividerTray, {{"L", num(l)}, {"H", num(h)}, {"PITCH", num(pitch)}, {"N", num(n)}, {"TOOL", num(3.175)}},
-                CutParams{6, 0, 0.2, 1, 0.2, 1.6375, false});
+                definition::CutParams{6, 0, 0.2, 1, 0.2, 1.6375, false});
   return problem(check_divider_tray(*f, part, settings));
 }
 
@@ -267,7 +267,7 @@ std::string bin(const Bin& b, std::string_view part = "bottom") {
   KindFixture f(kBin,
                 {{"W", num(b.w)}, {"D", num(b.d)}, {"H", num(b.h)}, {"FRONT", num(b.front)}, {"CLIPS", text(b.clips)},
                  {"JIG", text(b.jig)}, {"TOOL", num(2 * b.corner - 0.1)}},
-                CutParams{b.t, 0, 0.2, 1, 0.2, b.corner, false});
+                definition::CutParams{b.t, 0, 0.2, 1, 0.2, b.corner, false});
   return problem(check_stackable_bin(*f, part, kNoMark));
 }
 
@@ -301,7 +301,7 @@ TEST(StackableBinCheck, JigBackFoot) {
   // not the limit.
   StackableBinLayout b;
   b.t = 5, b.foot = 20, b.rise = 10, b.d = 200, b.cut_web = 5, b.slot_width = 5.2, b.joint_gap = 0.2;
-  b.cut = CutParams{5, 0, 0.2, 1, 0.2, 1.6375, false};
+  b.cut = definition::CutParams{5, 0, 0.2, 1, 0.2, 1.6375, false};
   EXPECT_EQ(problem(check_stackable_bin_jig(b)), "no objection");
   b.foot = 15;
   EXPECT_EQ(problem(check_stackable_bin_jig(b)),

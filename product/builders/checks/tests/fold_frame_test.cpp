@@ -19,12 +19,12 @@ using testing::KindFixture;
 using testing::num;
 
 TEST(FoldFrameVector, ReadsThreeNumbersUnderAKey) {
-  const auto frame = parse_toml(
+  const auto frame = definition::parse_toml(
       "origin = [0, 0, 5.5]\nu = \"[n, 0, -n / 4]\"\nv = \"up\"\nw = [1, 2]\nshort = []\nlong = [1, 2, 3, 4]\n"
       "one = 4\nword = \"LABEL\"\nmixed = [1, \"LABEL\", 0]\nnested = [[1, 2, 3], 0, 0]\ngone = \"nothing + 1\"\n"
       "sub = { x = 1 }\n");
   ASSERT_TRUE(frame);
-  KindFixture f("", {{"n", num(2)}, {"up", ExprValue::list({num(0), num(1), num(0)})}, {"LABEL", testing::text("x")}});
+  KindFixture f("", {{"n", num(2)}, {"up", definition::ExprValue::list({num(0), num(1), num(0)})}, {"LABEL", testing::text("x")}});
   const auto read = [&](std::string_view key) {
     auto v = read_frame_vector(frame->as_table(), *f, key);
     if (!v) return v.error().message;
@@ -49,7 +49,7 @@ TEST(FoldFrameVector, ReadsThreeNumbersUnderAKey) {
   };
   for (const auto& c : cases) EXPECT_EQ(read(c.key), c.result) << c.key;
   // A table is no expression value at all: the reader's message stands.
-  auto direct = eval_toml_value(*f, *frame->find("sub"));
+  auto direct = definition::eval_toml_value(*f, *frame->find("sub"));
   ASSERT_FALSE(direct);
   EXPECT_EQ(read("sub"), direct.error().message);
 }

@@ -33,7 +33,7 @@ ur_box = { cell = "CELL", depth = "DEPTH", dice_edge = "DICE" }
 std::string ur_box(double cell, double depth, double dice, std::string_view part = "lid", std::string mark = "no") {
   KindFixture f(kBox, {{"CELL", num(cell)}, {"DEPTH", num(depth)}, {"DICE", num(dice)}, {"TOOL", num(3.175)},
                        {"MAKER_MARK", text(mark)}},
-                CutParams{3, 0, 0.2, 1, 0.2, 1.6375, false});
+                definition::CutParams{3, 0, 0.2, 1, 0.2, 1.6375, false});
   return problem(check_ur_box(*f, part, Settings().set("MAKER_MARK", mark)));
 }
 
@@ -53,7 +53,7 @@ TEST(UrBoxCheck, DiceDepthAndRoomBesideThePieces) {
 TEST(UrBoxCheck, MakerQrRowOfTheLid) {
   KindFixture f(kBox, {{"CELL", num(20)}, {"DEPTH", num(18)}, {"DICE", num(20)}, {"TOOL", num(3.175)},
                        {"MAKER_MARK", text("yes")}},
-                CutParams{3, 0, 0.2, 1, 0.2, 1.6375, false});
+                definition::CutParams{3, 0, 0.2, 1, 0.2, 1.6375, false});
   const Settings qr = Settings().set("MAKER_MARK", std::string("yes")).set("MAKER_QR", std::string("yes"));
   auto rows = maker_qr_modules_rows(*f, "lid", qr);
   ASSERT_TRUE(rows) << rows.error().message;
@@ -75,7 +75,7 @@ dice_tower = { role = "front", dice = "'d6'" }
 )";
 
 KindFixture tower(double w) {
-  return KindFixture(kTower, {{"TOOL", num(3.175)}, {"W", num(w)}}, CutParams{6.0, 0.0, 0.2, 1.0, 0.1, 1.6375, false});
+  return KindFixture(kTower, {{"TOOL", num(3.175)}, {"W", num(w)}}, definition::CutParams{6.0, 0.0, 0.2, 1.0, 0.1, 1.6375, false});
 }
 
 TEST(DiceTowerCheck, TheBackWallsMark) {
@@ -111,7 +111,7 @@ upright_face = { mode = "up_text", text = "UP", text_h = 4 }
 
 KindFixture fob(std::string qr, std::string up, bool front = true) {
   return KindFixture(kFob, {{"QR_TEXT", text(std::move(qr))}, {"UP", text(std::move(up))},
-                            {"FRONT", ExprValue::boolean(front)}, {"TOOL", num(3.175)}});
+                            {"FRONT", definition::ExprValue::boolean(front)}, {"TOOL", num(3.175)}});
 }
 
 TEST(UprightFobCheck, QrRatingsAndTheUpwardText) {

@@ -15,6 +15,7 @@
 namespace kolvo::product {
 namespace kind_checks_test {
 
+using definition::ExprValue;
 using mark_base::Settings;
 using testing::KindFixture;
 using testing::problem;
@@ -200,9 +201,9 @@ TEST(QrPlateAndClipChecks, RefusalsPassUnchanged) {
   EXPECT_EQ(problem(check_qr_plate(*roomy, "clip", Settings())), "clip is not a QR plate");
 
   // A bit wider than two walls and the slide gap cannot cut the clip's slot.
-  KindFixture fine(kPlate, {}, CutParams{6, 0, 0.1, 1, 0.1, 1.6375, false});
+  KindFixture fine(kPlate, {}, definition::CutParams{6, 0, 0.1, 1, 0.1, 1.6375, false});
   EXPECT_EQ(problem(check_bin_clip(*fine)), "no objection");
-  KindFixture thin(kPlate, {}, CutParams{1, 0, 0.1, 1, 0.1, 3.175, false});
+  KindFixture thin(kPlate, {}, definition::CutParams{1, 0, 0.1, 1, 0.1, 3.175, false});
   EXPECT_NE(problem(check_bin_clip(*thin)), "no objection");
 }
 

@@ -34,7 +34,7 @@ std::string cabinet(const Cabinet& c) {
   KindFixture f(toml,
                 {{"TOOL", num(6)}, {"W", num(c.w)}, {"D", num(c.d)}, {"BI", num(c.back_inset)}, {"TABW", num(c.tab_w)},
                  {"SL", num(c.slide_length)}, {"SB", num(c.setback)}},
-                CutParams{18, 0, 0.2, 1, 0.2, 3.05, false});
+                definition::CutParams{18, 0, 0.2, 1, 0.2, 3.05, false});
   return problem(check_cabinet(*f, "side", Settings()));
 }
 
@@ -107,9 +107,9 @@ std::string prism(double face, std::string check, std::string_view part = "wall"
   const std::string toml = "[parts.wall]\nfrustum = { role = \"wall\", index = 0, face = \"FACE\", length = 100, check = '" +
                            check + "' }" + std::string(kPrism);
   KindFixture f(toml,
-                {{"TOOL", num(3)}, {"FACE", num(face)}, {"SIGN", ExprValue::boolean(sign)},
+                {{"TOOL", num(3)}, {"FACE", num(face)}, {"SIGN", definition::ExprValue::boolean(sign)},
                  {"TEXT_H", num(lettering.text_h)}, {"TEXT", text(lettering.text)}},
-                CutParams{3, 0, 0.2, 1, 0.2, 1.55, false});
+                definition::CutParams{3, 0, 0.2, 1, 0.2, 1.55, false});
   return problem(check_frustum(*f, part, Settings()));
 }
 
@@ -160,9 +160,9 @@ struct Rack {
 std::string rack(const Rack& r) {
   KindFixture f(kRack,
                 {{"U", num(r.u)}, {"TOOL", num(r.tool)}, {"MAKER_MARK", text("no")}, {"BORDER", num(r.border)},
-                 {"FAN", num(r.fan)}, {"COUNT", num(r.count)}, {"VENTS", ExprValue::boolean(r.vents)},
-                 {"FANS", ExprValue::boolean(r.fans)}},
-                CutParams{r.t, 0, 0.2, 1, 0.2, r.tool / 2 + 0.05, false});
+                 {"FAN", num(r.fan)}, {"COUNT", num(r.count)}, {"VENTS", definition::ExprValue::boolean(r.vents)},
+                 {"FANS", definition::ExprValue::boolean(r.fans)}},
+                definition::CutParams{r.t, 0, 0.2, 1, 0.2, r.tool / 2 + 0.05, false});
   return problem(check_rack_panel(*f, "face", Settings().set("T", r.t).set("TOOL", r.tool)));
 }
 

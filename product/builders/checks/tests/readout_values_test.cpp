@@ -71,12 +71,12 @@ TEST(ReadoutValues, CavitySlotsAndLidDepthFromTheFirstJoint) {
   ASSERT_TRUE(none);
   EXPECT_FALSE(none->has_value());
 
-  KindFixture lid(kJoints, {{"LID", ExprValue::boolean(true)}, {"floor.cavity_height", num(42)},
+  KindFixture lid(kJoints, {{"LID", definition::ExprValue::boolean(true)}, {"floor.cavity_height", num(42)},
                                 {"floor.band_top", num(7)}, {"second.band_top", num(9)}});
   EXPECT_EQ(*captured_bottom_cavity_height(*lid), 42);
   EXPECT_EQ(*captured_bottom_slots_top(*lid), 7);
   EXPECT_EQ(**edge_notch_depth(*lid, 50), 44);
-  KindFixture off(kJoints, {{"LID", ExprValue::boolean(false)}});
+  KindFixture off(kJoints, {{"LID", definition::ExprValue::boolean(false)}});
   EXPECT_FALSE(edge_notch_depth(*off, 50)->has_value());
   KindFixture broken(kJoints, {{"LID", num(1)}});
   EXPECT_EQ(edge_notch_depth(*broken, 50).error().message, "expected true or false, got 1");

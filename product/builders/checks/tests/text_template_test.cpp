@@ -16,12 +16,14 @@
 namespace kolvo::product {
 namespace text_template_test {
 
-struct TemplateScope {
-  Definition definition;
-  EvalScope scope{definition, values(), CutParams{}};
+using definition::ExprValue;
 
-  static ValueMap values() {
-    ValueMap map;
+struct TemplateScope {
+  definition::Definition definition;
+  definition::EvalScope scope{definition, values(), definition::CutParams{}};
+
+  static definition::ValueMap values() {
+    definition::ValueMap map;
     const auto put = [&map](const char* name, ExprValue v) { map.insert_or_assign(name, std::move(v)); };
     put("w", ExprValue::num(12.345));
     put("a", ExprValue::num(2.675));
@@ -44,7 +46,7 @@ std::string rendered(std::string_view text) {
   return r ? *r : "error: " + r.error().message;
 }
 
-std::string parse_error(std::string_view expression) { return "error: " + parse_expr(expression).error().message; }
+std::string parse_error(std::string_view expression) { return "error: " + definition::parse_expr(expression).error().message; }
 
 TEST(RenderTemplate, RendersEveryCase) {
   const struct {
@@ -113,7 +115,7 @@ TEST(RenderTemplate, PlacesUpToTheBound) {
 
 TEST(RenderTemplate, ErrorsPassThroughAndSplittingComesFirst) {
   TemplateScope s;
-  const std::string unknown = eval_text(s.scope, "nope + 1").error().message;
+  const std::string unknown = definition::eval_text(s.scope, "nope + 1").error().message;
   ASSERT_FALSE(unknown.empty());
   EXPECT_EQ(rendered("before {nope + 1} after"), "error: " + unknown);
   EXPECT_EQ(rendered("{w:.2} {nope + 1} {w:.2}"), "error: " + unknown);

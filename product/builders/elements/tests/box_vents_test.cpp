@@ -17,6 +17,8 @@
 namespace kolvo::product {
 namespace box_vents_test {
 
+using definition::Definition;
+using definition::EvalScope;
 using geometry::Point;
 using geometry::Polygon;
 using geometry::Rect;
@@ -48,9 +50,9 @@ struct Box {
 };
 
 EvalScope scope_of(const Definition& definition, const Box& box) {
-  ValueMap values;
-  const auto num = [&](const char* name, double v) { values.insert_or_assign(name, ExprValue::num(v)); };
-  const auto text = [&](const char* name, const std::string& v) { values.insert_or_assign(name, ExprValue::text(v)); };
+  definition::ValueMap values;
+  const auto num = [&](const char* name, double v) { values.insert_or_assign(name, definition::ExprValue::num(v)); };
+  const auto text = [&](const char* name, const std::string& v) { values.insert_or_assign(name, definition::ExprValue::text(v)); };
   num("L", box.length);
   num("W", box.width);
   num("H", box.height);
@@ -61,7 +63,7 @@ EvalScope scope_of(const Definition& definition, const Box& box) {
   text("HANDLE", box.handle);
   text("PATTERN", box.pattern);
   text("EDGE", box.edge);
-  CutParams cut;
+  definition::CutParams cut;
   cut.material_thickness = kT;
   return EvalScope(definition, std::move(values), cut);
 }

@@ -14,30 +14,30 @@
 
 namespace kolvo::product::test {
 
-inline Definition definition_of(std::string_view text) {
-  auto root = parse_toml(text);
+inline definition::Definition definition_of(std::string_view text) {
+  auto root = definition::parse_toml(text);
   EXPECT_TRUE(root.has_value()) << (root ? "" : root.error().message);
-  if (!root) return Definition{};
-  auto definition = read_definition(*root);
+  if (!root) return definition::Definition{};
+  auto definition = definition::read_definition(*root);
   EXPECT_TRUE(definition.has_value()) << (definition ? "" : definition.error().message);
-  if (!definition) return Definition{};
+  if (!definition) return definition::Definition{};
   return std::move(definition).value();
 }
 
 // The value of `v` in the TOML text "v = {text}".
-inline TomlValue toml(const std::string& text) {
-  auto root = parse_toml("v = " + text);
+inline definition::TomlValue toml(const std::string& text) {
+  auto root = definition::parse_toml("v = " + text);
   EXPECT_TRUE(root.has_value()) << text;
-  if (!root) return TomlValue{};
+  if (!root) return definition::TomlValue{};
   return *root->find("v");
 }
 
-inline EvalScope scope_with(const Definition& definition,
+inline definition::EvalScope scope_with(const definition::Definition& definition,
                             std::initializer_list<std::pair<std::string, double>> numbers = {},
-                            CutParams cut = CutParams{}) {
-  ValueMap values;
-  for (const auto& [name, value] : numbers) values.insert_or_assign(name, ExprValue::num(value));
-  return EvalScope(definition, std::move(values), cut);
+                            definition::CutParams cut = definition::CutParams{}) {
+  definition::ValueMap values;
+  for (const auto& [name, value] : numbers) values.insert_or_assign(name, definition::ExprValue::num(value));
+  return definition::EvalScope(definition, std::move(values), cut);
 }
 
 }  // namespace kolvo::product::test

@@ -23,7 +23,7 @@ using part::path_from_points;
 Polygon box(double x0, double y0, double x1, double y1) { return *Polygon::rect(x0, y0, x1 - x0, y1 - y0); }
 
 // One part with the given marks list over a 100 × 60 face.
-Definition with_marks(const std::string& marks) {
+definition::Definition with_marks(const std::string& marks) {
   return test::definition_of("[parts.p]\noutline = { rectangle = [100, 60] }\nmarks = [" + marks + "]\n");
 }
 
@@ -36,10 +36,10 @@ std::string pattern_entry(const std::string& extra, const std::string& field = "
 PartGeometry face() { return PartGeometry("p", box(0, 0, 100, 60), 6); }
 
 Result<PartGeometry> patterned(const std::string& marks, PartGeometry part = face(), const std::string& tiling = "hex") {
-  const Definition definition = with_marks(marks);
-  ValueMap values;
-  values.insert_or_assign("P", ExprValue::text(tiling));
-  EvalScope scope(definition, std::move(values), CutParams{});
+  const definition::Definition definition = with_marks(marks);
+  definition::ValueMap values;
+  values.insert_or_assign("P", definition::ExprValue::text(tiling));
+  definition::EvalScope scope(definition, std::move(values), definition::CutParams{});
   return add_engraved_patterns(std::move(part), scope, "p");
 }
 
@@ -57,14 +57,14 @@ bool meets(const Rect& a, const Rect& b) {
 
 TEST(EngravedPatterns, NothingToDraw) {
   for (const std::string marks : {"", "{ ring = {} }", "{ engraved_pattern = { field = 3 }, when = false }"}) {
-    const Definition definition = with_marks(marks);
-    EvalScope scope(definition, ValueMap{}, CutParams{});
+    const definition::Definition definition = with_marks(marks);
+    definition::EvalScope scope(definition, definition::ValueMap{}, definition::CutParams{});
     auto part = add_engraved_patterns(face(), scope, "p");
     ASSERT_TRUE(part) << part.error().message;
     EXPECT_EQ(*part, face()) << marks;
   }
-  const Definition empty = with_marks("");
-  EvalScope elsewhere(empty, ValueMap{}, CutParams{});
+  const definition::Definition empty = with_marks("");
+  definition::EvalScope elsewhere(empty, definition::ValueMap{}, definition::CutParams{});
   EXPECT_EQ(*add_engraved_patterns(face(), elsewhere, "nowhere"), face());
   auto flat = patterned(pattern_entry("", "[10, 0, 10, 60]"));
   ASSERT_TRUE(flat) << flat.error().message;

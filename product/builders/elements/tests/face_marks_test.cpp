@@ -34,11 +34,11 @@ struct SquareBuilder {
   std::vector<std::size_t> holes_seen;
   std::vector<std::string> kinds;
   FaceMarkBuilder builder() {
-    return [this](const SpecTable& entry, EvalScope& scope, PartGeometry part,
+    return [this](const definition::SpecTable& entry, definition::EvalScope& scope, PartGeometry part,
                   const mark_base::Settings&) -> Result<PartGeometry> {
       kinds.push_back(entry.name);
       holes_seen.push_back(part.holes.size());
-      const double x = entry.arg("x") ? spec_table_number(scope, entry, "x", 0).value() : 0.0;
+      const double x = entry.arg("x") ? definition::spec_table_number(scope, entry, "x", 0).value() : 0.0;
       const double left = part.outline.bounds().min_x;
       return mark::append_polygons(std::move(part), {Polygon::rect(left + x, 10, 2, 2).value()});
     };
@@ -47,9 +47,9 @@ struct SquareBuilder {
 
 Result<PartGeometry> face_marks_of(const std::string& marks, SquareBuilder& squares,
                                    PartGeometry part = part_with_hole()) {
-  const Definition definition =
+  const definition::Definition definition =
       test::definition_of("[parts.sign]\noutline = { rectangle = [100, 50] }\nmarks = " + marks);
-  EvalScope scope = test::scope_with(definition, {{"N", 2}});
+  definition::EvalScope scope = test::scope_with(definition, {{"N", 2}});
   return add_face_marks(std::move(part), scope, "sign", {}, squares.builder());
 }
 
@@ -114,9 +114,9 @@ TEST(FaceMarks, Messages) {
   EXPECT_TRUE(face_marks_of("[{ ring = { back = \"'yes'\" }, when = false }]", squares).has_value());
 
   // The program's builder reads the sign kinds' own keys.
-  const Definition definition =
+  const definition::Definition definition =
       test::definition_of("[parts.sign]\noutline = { rectangle = [100, 50] }\nmarks = [{ warning_sign = {} }]");
-  EvalScope scope = test::scope_with(definition);
+  definition::EvalScope scope = test::scope_with(definition);
   auto unread = add_face_marks(part_with_hole(), scope, "sign", {});
   ASSERT_FALSE(unread.has_value());
   EXPECT_EQ(unread.error().message, "warning_sign has no size");

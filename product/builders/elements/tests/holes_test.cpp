@@ -19,8 +19,8 @@ using part::PartGeometry;
 PartGeometry blank() { return PartGeometry("side", Polygon::rect(0, 0, 400, 300).value(), 6); }
 
 Result<PartGeometry> holes_of(const std::string& holes, PartGeometry part = blank()) {
-  const Definition definition = test::definition_of("[parts.side]\noutline = { rectangle = [400, 300] }\nholes = " + holes);
-  EvalScope scope = test::scope_with(definition, {{"D", 8}});
+  const definition::Definition definition = test::definition_of("[parts.side]\noutline = { rectangle = [400, 300] }\nholes = " + holes);
+  definition::EvalScope scope = test::scope_with(definition, {{"D", 8}});
   return add_part_holes(std::move(part), scope, "side");
 }
 
@@ -64,8 +64,8 @@ TEST(PartHoles, GroupsPocketsAndWindows) {
 }
 
 TEST(PartHoles, NothingToCutLeavesThePieceAsItWas) {
-  const Definition definition = test::definition_of("[parts.side]\noutline = { rectangle = [400, 300] }\n");
-  EvalScope scope = test::scope_with(definition);
+  const definition::Definition definition = test::definition_of("[parts.side]\noutline = { rectangle = [400, 300] }\n");
+  definition::EvalScope scope = test::scope_with(definition);
   for (const char* name : {"side", "nowhere"}) {
     auto made = add_part_holes(blank(), scope, name);
     ASSERT_TRUE(made.has_value());

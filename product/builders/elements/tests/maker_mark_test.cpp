@@ -20,10 +20,10 @@ using geometry::Polygon;
 using part::PartGeometry;
 using test::settings_of;
 
-std::string prism_message(const std::string& frustum, CutParams cut = CutParams{}) {
-  const Definition definition =
+std::string prism_message(const std::string& frustum, definition::CutParams cut = definition::CutParams{}) {
+  const definition::Definition definition =
       test::definition_of("[parts.wall]\noutline = { rectangle = [60, 100] }\nfrustum = " + frustum);
-  EvalScope scope = test::scope_with(definition, {{"t", 3}, {"tool", 3}, {"W", 60}}, cut);
+  definition::EvalScope scope = test::scope_with(definition, {{"t", 3}, {"tool", 3}, {"W", 60}}, cut);
   auto face = frustum_face(scope, "wall");
   if (!face) return face.error().message;
   if (const auto* wall = std::get_if<PrismWall>(&face->role)) return "wall " + std::to_string(wall->index);
@@ -54,8 +54,8 @@ TEST(PrismFace, RolesAreLiteralValues) {
     EXPECT_EQ(prism_message(c.frustum), c.expected) << c.frustum;
   }
   // No frustum section: refused before any number is read (this scope has no t).
-  const Definition plain = test::definition_of("[parts.box]\noutline = { rectangle = [6, 10] }");
-  EvalScope scope = test::scope_with(plain);
+  const definition::Definition plain = test::definition_of("[parts.box]\noutline = { rectangle = [6, 10] }");
+  definition::EvalScope scope = test::scope_with(plain);
   EXPECT_EQ(frustum_face(scope, "box").error().message, "box is not part of a prism");
   EXPECT_EQ(frustum_face(scope, "nowhere").error().message, "nowhere is not part of a prism");
 }
@@ -65,12 +65,12 @@ TEST(PrismFace, FieldKeepsClearOfTheJoints) {
   struct Case {
     int index;
     double face;
-    CutParams cut;
+    definition::CutParams cut;
     PrismField field;
   };
-  CutParams router{};
+  definition::CutParams router{};
   router.joint_fit = 0;
-  CutParams laser = router;
+  definition::CutParams laser = router;
   laser.laser = true;
   laser.kerf = 0.2;
   laser.joint_fit = 0.1;
@@ -102,8 +102,8 @@ TEST(PrismFace, FieldKeepsClearOfTheJoints) {
 // A 100 × 60 part whose marks are the given TOML list, built in a scope with
 // base.maker_mark.field_half = 20 and a 60 × 100 frustum wall beside it.
 struct Fixture {
-  Definition definition;
-  EvalScope scope;
+  definition::Definition definition;
+  definition::EvalScope scope;
   explicit Fixture(const std::string& marks)
       : definition(test::definition_of("[parts.base]\noutline = { rectangle = [100, 60] }\nmarks = " + marks +
                                        "\n[parts.wall]\noutline = { rectangle = [60, 100] }\n"

@@ -21,8 +21,8 @@ using test::toml;
 constexpr double kPi = std::numbers::pi;
 
 Result<Polygon> outline_of(const std::string& text, std::initializer_list<std::pair<std::string, double>> values = {}) {
-  static const Definition definition;
-  EvalScope scope = test::scope_with(definition, values);
+  static const definition::Definition definition;
+  definition::EvalScope scope = test::scope_with(definition, values);
   return outline_from_steps(scope, toml(text));
 }
 
@@ -185,9 +185,9 @@ TEST(OutlineFreePath, Messages) {
 }
 
 TEST(OutlinePathReaders, StepsAsThePartBuilderReadsThem) {
-  const Definition definition;
-  EvalScope scope = test::scope_with(definition, {{"W", 32}});
-  const TomlValue written = toml("{ tab = 'W > 3', when = true, arc = { to = [1, 0] }, line = [5, 5] }");
+  const definition::Definition definition;
+  definition::EvalScope scope = test::scope_with(definition, {{"W", 32}});
+  const definition::TomlValue written = toml("{ tab = 'W > 3', when = true, arc = { to = [1, 0] }, line = [5, 5] }");
   auto step = read_path_step(scope, written);
   ASSERT_TRUE(step.has_value()) << step.error().message;
   ASSERT_TRUE(step->has_value());
@@ -198,7 +198,7 @@ TEST(OutlinePathReaders, StepsAsThePartBuilderReadsThem) {
   auto skipped = read_path_step(scope, toml("{ when = 'W < 3', line = [5, 5] }"));
   ASSERT_TRUE(skipped.has_value());
   EXPECT_FALSE(skipped->has_value());
-  const TomlValue point_value = toml("['W', -1.5]");
+  const definition::TomlValue point_value = toml("['W', -1.5]");
   auto point = read_path_point(scope, &point_value);
   ASSERT_TRUE(point.has_value());
   EXPECT_EQ(*point, (Point{32, -1.5}));

@@ -33,15 +33,15 @@ std::vector<Point> square_corners() {
   return regular_polygon(4, 0, 0, 100, -135).value().vertices();
 }
 
-Result<Polygon> nubbed(const std::string& entry, const Definition& definition) {
-  EvalScope scope = test::scope_with(definition);
-  const TomlValue table = test::toml(entry);
-  KOLVO_TRY(SpecTable opening, SpecTable::from_pairs("opening", table.as_table()));
+Result<Polygon> nubbed(const std::string& entry, const definition::Definition& definition) {
+  definition::EvalScope scope = test::scope_with(definition);
+  const definition::TomlValue table = test::toml(entry);
+  KOLVO_TRY(definition::SpecTable opening, definition::SpecTable::from_pairs("opening", table.as_table()));
   return nubbed_opening(scope, square_corners(), opening);
 }
 
 TEST(NubbedOpening, NubsStandIntoEverySide) {
-  const Definition definition = test::definition_of(square_with_tabs());
+  const definition::Definition definition = test::definition_of(square_with_tabs());
   auto opening = nubbed("{ nubs = { at = [0.25, 0.75], width = 6, height = 2 } }", definition);
   ASSERT_TRUE(opening) << opening.error().message;
   test::expect_sound_ring(*opening, "nubbed square");
@@ -66,7 +66,7 @@ TEST(NubbedOpening, NubsStandIntoEverySide) {
 }
 
 TEST(NubbedOpening, ReliefRoundTheTabsOnlyWithRoom) {
-  const Definition definition = test::definition_of(square_with_tabs());
+  const definition::Definition definition = test::definition_of(square_with_tabs());
   const std::string nubs = "nubs = { at = [0.25, 0.75], width = 6, height = 2 }, clear_of = \"base\", offset = -50";
   // M = 100 − 50 − (45 + 4) = 1; with G = 3, ℓ = 5.5 + √8 < 21.5.
   auto relieved = nubbed("{ " + nubs + ", clear_gap = 3 }", definition);
@@ -92,7 +92,7 @@ TEST(NubbedOpening, ReliefRoundTheTabsOnlyWithRoom) {
 }
 
 TEST(NubbedOpening, Failures) {
-  const Definition definition = test::definition_of(square_with_tabs());
+  const definition::Definition definition = test::definition_of(square_with_tabs());
   const struct {
     std::string entry;
     std::string message;
@@ -117,8 +117,8 @@ TEST(NubbedOpening, Failures) {
   auto crowded = nubbed("{ nubs = { at = [0.25, 0.97], width = 6, height = 2 } }", definition);
   ASSERT_FALSE(crowded);
   EXPECT_EQ(crowded.error().message.rfind("zero-length edge at (", 0), 0u) << crowded.error().message;
-  EvalScope scope = test::scope_with(definition);
-  SpecTable table = SpecTable::from_pairs("opening", test::toml("{ nubs = { at = [0.2, 0.8], width = 1, height = 1 } }").as_table()).value();
+  definition::EvalScope scope = test::scope_with(definition);
+  definition::SpecTable table = definition::SpecTable::from_pairs("opening", test::toml("{ nubs = { at = [0.2, 0.8], width = 1, height = 1 } }").as_table()).value();
   EXPECT_EQ(nubbed_opening(scope, std::vector<Point>{{0, 0}}, table).error().message, "a plan has corners");
 }
 
@@ -166,8 +166,8 @@ capture = { part = "cap_nonub", heads = "slide", nub_height = 1 }
 part::PartGeometry blank_part() { return part::PartGeometry("p", Polygon::rect(-200, -200, 400, 400).value(), 5); }
 
 TEST(PlateOpenings, CaptureOpeningsTakeEachSidesHead) {
-  const Definition definition = test::definition_of(capture_product());
-  EvalScope scope = test::scope_with(definition, {{"ear_tab", 20}});
+  const definition::Definition definition = test::definition_of(capture_product());
+  definition::EvalScope scope = test::scope_with(definition, {{"ear_tab", 20}});
   auto part = add_plate_openings(blank_part(), scope, "cap", true);
   ASSERT_TRUE(part) << part.error().message;
   ASSERT_EQ(part->holes.size(), 1u);
@@ -204,8 +204,8 @@ TEST(PlateOpenings, CaptureOpeningsTakeEachSidesHead) {
 }
 
 TEST(PlateOpenings, PlainAndNubbedOpenings) {
-  const Definition definition = test::definition_of(capture_product());
-  EvalScope scope = test::scope_with(definition, {{"LIP", 3}, {"plate_round", 6}, {"ear_tab", 20}});
+  const definition::Definition definition = test::definition_of(capture_product());
+  definition::EvalScope scope = test::scope_with(definition, {{"LIP", 3}, {"plate_round", 6}, {"ear_tab", 20}});
   // The first entry has no id (and a false when, not read); the second's id
   // is a number and its corners not exactly "sharp": both plain, both read
   // ring.opening.*, mirrored for the plate whose face is up.

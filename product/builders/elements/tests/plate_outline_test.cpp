@@ -92,7 +92,7 @@ TEST(LobedOutline, FaceUpMirrorsAndFlatsFollow) {
 }
 
 TEST(PlateOutlines, ReadTheirScopeValues) {
-  const Definition definition = test::definition_of(test::ring_product(6, 80, R"(
+  const definition::Definition definition = test::definition_of(test::ring_product(6, 80, R"(
 [parts.base]
 plate = { offset = 0, round = 5 }
 features = [{ ribs = { width = 6, height = 1.5 } }]
@@ -104,13 +104,13 @@ tab_mortise = { from = "base", tab_width = 10, tab_length = 4 }
 [joints.loose]
 tab_mortise = { from = "bare", tab_length = 4 }
 )"));
-  EvalScope scope = test::scope_with(definition, {{"base.flats", 80},
+  definition::EvalScope scope = test::scope_with(definition, {{"base.flats", 80},
                                                   {"base.corner_radius", 5},
                                                   {"tabs.root_run", 2},
                                                   {"loose.root_run", 2},
                                                   {"bare.flats", 50},
                                                   {"corner_radius", 2}});
-  const NamedJoint tabs{"tabs", *spec_table(definition, "tabs")};
+  const NamedJoint tabs{"tabs", *definition::spec_table(definition, "tabs")};
   auto spec = tab_ring_spec(scope, "base", tabs, 5);
   ASSERT_TRUE(spec) << spec.error().message;
   EXPECT_TRUE(spec->ribs);
@@ -126,8 +126,8 @@ tab_mortise = { from = "bare", tab_length = 4 }
   auto loose_spec = tab_ring_spec(scope, "ghost", tabs, 5);
   EXPECT_EQ(loose_spec.error().message, "ghost.flats: no such value");
   EXPECT_EQ(tab_ring_spec(scope, "bare", tabs, 5).error().message, "ribs has no height");
-  const NamedJoint loose{"loose", *spec_table(definition, "loose")};
-  EvalScope no_ribs_scope = test::scope_with(definition, {{"base.flats", 80}, {"loose.root_run", 2}});
+  const NamedJoint loose{"loose", *definition::spec_table(definition, "loose")};
+  definition::EvalScope no_ribs_scope = test::scope_with(definition, {{"base.flats", 80}, {"loose.root_run", 2}});
   EXPECT_EQ(tab_ring_spec(no_ribs_scope, "base", loose, 5).error().message, "tab_mortise has no tab_width");
 
   auto plain = plain_plate_outline(scope, "base", false);

@@ -23,8 +23,8 @@ PartGeometry blank_part() { return PartGeometry("deck", Polygon::rect(-200, -200
 Result<PartGeometry> vents_of(const std::string& features, std::initializer_list<std::pair<std::string, double>> values,
                               bool walls = true) {
   const std::string part = "[parts.deck]\nplate = { offset = 0 }\nfeatures = " + features + "\n";
-  const Definition definition = test::definition_of(walls ? test::ring_product(6, 100, part) : part);
-  EvalScope scope = test::scope_with(definition, values);
+  const definition::Definition definition = test::definition_of(walls ? test::ring_product(6, 100, part) : part);
+  definition::EvalScope scope = test::scope_with(definition, values);
   return add_plate_vent_slots(blank_part(), scope, "deck");
 }
 
@@ -61,12 +61,12 @@ TEST(PlateVentSlots, HexagonRowsInOrder) {
   EXPECT_NEAR(centre_of(part->holes[3]).x, 46.5 * std::sin(std::numbers::pi / 3), 1e-9);
 
   // The same lengths the scope's derived names give.
-  const Definition definition = test::definition_of(test::ring_product(6, 100, R"(
+  const definition::Definition definition = test::definition_of(test::ring_product(6, 100, R"(
 [parts.deck]
 plate = { offset = 0 }
 features = [{ vent_slots = { id = "vents", width = 4, outer_web = 3, end_clear = 10, hole = 40, inner_row = true } }]
 )"));
-  EvalScope scope = test::scope_with(definition, {{"deck.flats", 80}, {"deck.side", side}, {"web", 3}});
+  definition::EvalScope scope = test::scope_with(definition, {{"deck.flats", 80}, {"deck.side", side}, {"web", 3}});
   EXPECT_NEAR(scope.number("deck.vents.length").value(), outer.max_x - outer.min_x, 1e-9);
   EXPECT_NEAR(scope.number("deck.vents.solid_inner").value(), 46.5 + 2, 1e-9);
 

@@ -69,8 +69,8 @@ TEST(RingPolygon, MirrorKeepsArcsAndWinding) {
 // A scope over a square (or n-sided) ring of walls 100 from the centre.
 struct RingScope {
   explicit RingScope(std::uint32_t sides = 4) : definition(test::definition_of(test::ring_product(sides, 100))) {}
-  Definition definition;
-  EvalScope scope = test::scope_with(definition);
+  definition::Definition definition;
+  definition::EvalScope scope = test::scope_with(definition);
 };
 
 TabRingSpec square_tabs() {
@@ -130,8 +130,8 @@ TEST(TabbedPlateOutline, RoundZeroFailsAtTheFirstCorner) {
   ASSERT_FALSE(outline);
   EXPECT_EQ(outline.error().message.rfind("zero-length edge at (", 0), 0u) << outline.error().message;
   EXPECT_NE(outline.error().message.find("the previous vertex is the same point"), std::string::npos);
-  Definition bare;
-  EvalScope no_walls = test::scope_with(bare);
+  definition::Definition bare;
+  definition::EvalScope no_walls = test::scope_with(bare);
   EXPECT_EQ(tabbed_plate_outline(square_tabs(), no_walls).error().message, "the product has no walls");
 }
 
@@ -244,8 +244,8 @@ TEST(CaptureOpening, FailuresAndFlatNubs) {
   ASSERT_TRUE(plain) << plain.error().message;
   test::expect_sound_ring(*plain, "flat nubs");
   EXPECT_EQ(test::arc_count(*plain), 4u * 3u);
-  Definition bare;
-  EvalScope no_walls = test::scope_with(bare);
+  definition::Definition bare;
+  definition::EvalScope no_walls = test::scope_with(bare);
   EXPECT_EQ(capture_opening(no_walls, 50, 5, std::vector<double>{10}, lugs()).error().message, "the product has no walls");
 }
 

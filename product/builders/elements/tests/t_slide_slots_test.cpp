@@ -40,16 +40,16 @@ struct SlideCase {
 };
 
 Result<std::vector<TSlideSlot>> slots_of(const SlideCase& c, bool face_up = false) {
-  const Definition definition = test::definition_of(slide_product(c.joint_keys));
-  ValueMap values;
-  values.insert_or_assign("slide.slide", ExprValue::num(c.slide));
-  values.insert_or_assign("slide.turn", ExprValue::num(c.turn));
-  values.insert_or_assign("fit.joint", ExprValue::num(0.5));
-  ExprValue::List centres;
-  for (double x : c.centres) centres.push_back(ExprValue::num(x));
-  values.insert_or_assign("slide.centres", ExprValue::list(centres));
-  EvalScope scope(definition, std::move(values), CutParams{});
-  return t_slide_slots(scope, NamedJoint{"slide", *spec_table(definition, "slide")}, face_up);
+  const definition::Definition definition = test::definition_of(slide_product(c.joint_keys));
+  definition::ValueMap values;
+  values.insert_or_assign("slide.slide", definition::ExprValue::num(c.slide));
+  values.insert_or_assign("slide.turn", definition::ExprValue::num(c.turn));
+  values.insert_or_assign("fit.joint", definition::ExprValue::num(0.5));
+  definition::ExprValue::List centres;
+  for (double x : c.centres) centres.push_back(definition::ExprValue::num(x));
+  values.insert_or_assign("slide.centres", definition::ExprValue::list(centres));
+  definition::EvalScope scope(definition, std::move(values), definition::CutParams{});
+  return t_slide_slots(scope, NamedJoint{"slide", *definition::spec_table(definition, "slide")}, face_up);
 }
 
 TEST(TSlideSlots, WorkedSquare) {
@@ -137,14 +137,14 @@ TEST(TSlideSlots, LeanGripFitAndSlide) {
 }
 
 TEST(TSlideSlots, JointsIntoAPlate) {
-  const Definition definition = test::definition_of(slide_product(""));
+  const definition::Definition definition = test::definition_of(slide_product(""));
   const auto joints = t_slide_joints_into(definition, "base");
   ASSERT_EQ(joints.size(), 2u);
   EXPECT_EQ(joints[0].first, "slide");
   EXPECT_EQ(joints[1].first, "late");
   EXPECT_TRUE(t_slide_joints_into(definition, "ghost").empty());
-  Definition bare;
-  EvalScope scope = test::scope_with(bare);
+  definition::Definition bare;
+  definition::EvalScope scope = test::scope_with(bare);
   EXPECT_EQ(t_slide_slots(scope, joints[0], false).error().message, "the product has no walls");
 }
 

@@ -26,10 +26,10 @@ std::string walls_text() {
 }
 
 Result<PartGeometry> marks_of(const std::string& marks, bool mirrored = false, bool walls = true) {
-  const Definition definition = test::definition_of("[let]\nwarning = \"'CAUTION HOT'\"\n" +
+  const definition::Definition definition = test::definition_of("[let]\nwarning = \"'CAUTION HOT'\"\n" +
                                                     (walls ? walls_text() : std::string()) +
                                                     "[parts.ring]\nplate = { offset = 0 }\nmarks = " + marks);
-  EvalScope scope = test::scope_with(definition, {{"web", 2},
+  definition::EvalScope scope = test::scope_with(definition, {{"web", 2},
                                                   {"walls.apothem", 50},
                                                   {"t", 6},
                                                   {"walls.sides", 4},
@@ -64,8 +64,8 @@ TEST(TextMarks, NothingToPlace) {
     ASSERT_TRUE(made.has_value()) << marks << ": " << made.error().message;
     EXPECT_EQ(*made, blank()) << marks;
   }
-  const Definition definition;
-  EvalScope scope = test::scope_with(definition);
+  const definition::Definition definition;
+  definition::EvalScope scope = test::scope_with(definition);
   auto no_part = add_text_marks(blank(), scope, "ring", false);
   ASSERT_TRUE(no_part.has_value());
   EXPECT_EQ(*no_part, blank());
@@ -73,7 +73,7 @@ TEST(TextMarks, NothingToPlace) {
 
 TEST(TextMarks, AtAPointUprightAndFittedToItsLength) {
   const mark_base::LineFont& font = mark_base::line_font();
-  const double width = LineText("HH", 1.0, font).advance_width(1.0);
+  const double width = definition::LineText("HH", 1.0, font).advance_width(1.0);
   for (double length : {200.0, 4.0}) {
     auto made = marks_of("[{ text = { text = \"'HH'\", at = [0, 10], height = 3.5, length = " +
                          std::to_string(length) + " } }]");

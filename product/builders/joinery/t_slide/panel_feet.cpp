@@ -33,7 +33,7 @@ Result<StraightEdge> find_straight_edge(const std::vector<Point>& points, double
 }
 
 Result<geometry::Polygon> grow_t_slide_foot(geometry::Polygon outline, std::size_t edge, double position,
-                                            const TSlideFoot& spec) {
+                                            const definition::TSlideFoot& spec) {
   const auto& arcs = outline.edge_arcs();
   if (edge < arcs.size() && arcs[edge].kind != geometry::EdgeArcKind::Straight) {
     return fail("growing a foot on an arc edge is not supported");
@@ -67,7 +67,7 @@ Result<geometry::Polygon> grow_t_slide_foot(geometry::Polygon outline, std::size
 }
 
 Result<geometry::Polygon> grow_t_head(geometry::Polygon outline, std::size_t edge, double position,
-                                      const TSlideFoot& spec, double top, double round) {
+                                      const definition::TSlideFoot& spec, double top, double round) {
   const double hw = spec.head_width / 2;
   const double nw = spec.neck_width / 2;
   const double nh = spec.neck_height;
@@ -83,13 +83,13 @@ Result<geometry::Polygon> grow_t_head(geometry::Polygon outline, std::size_t edg
   return grow_edge_profile(outline, edge, profile);
 }
 
-Result<geometry::Polygon> grow_bottom_feet(EvalScope& scope, const TSlidePair& pair, geometry::Polygon blank) {
+Result<geometry::Polygon> grow_bottom_feet(definition::EvalScope& scope, const TSlidePair& pair, geometry::Polygon blank) {
   KOLVO_TRY(StraightEdge bottom, find_straight_edge(blank.vertices(), 0.0, EdgeRun::LeftToRight));
   KOLVO_TRY(double reach, scope.number("walls.reach"));
-  KOLVO_TRY(TSlideFoot spec, t_slide_spec(scope, pair.bottom));
-  KOLVO_TRY(ExprValue centres_value, scope.resolve(pair.bottom_name + ".centres"));
+  KOLVO_TRY(definition::TSlideFoot spec, definition::t_slide_spec(scope, pair.bottom));
+  KOLVO_TRY(definition::ExprValue centres_value, scope.resolve(pair.bottom_name + ".centres"));
   if (!centres_value.is_list()) return fail("expected a list of numbers, got " + centres_value.to_text());
-  KOLVO_TRY(std::vector<double> centres, values_to_numbers(centres_value.as_list()));
+  KOLVO_TRY(std::vector<double> centres, definition::values_to_numbers(centres_value.as_list()));
   // From the last foot to the first: every foot grows after the edge's first
   // vertex, so growing the rightmost first leaves the others' positions alone.
   for (auto it = centres.rbegin(); it != centres.rend(); ++it) {
@@ -98,7 +98,7 @@ Result<geometry::Polygon> grow_bottom_feet(EvalScope& scope, const TSlidePair& p
   return blank;
 }
 
-Result<part::PartGeometry> cut_tab_mortise(EvalScope& scope, part::PartGeometry part, double middle) {
+Result<part::PartGeometry> cut_tab_mortise(definition::EvalScope& scope, part::PartGeometry part, double middle) {
   for (const auto& [name, joint] : scope.definition().joints) {
     if (joint.name != "tab_mortise") continue;
     KOLVO_TRY(double band, scope.number(name + ".band"));

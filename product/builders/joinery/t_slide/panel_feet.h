@@ -22,9 +22,9 @@ namespace kolvo::product {
 
 // The T-slide joints a ring panel stands on, copied for one build.
 struct TSlidePair {
-  SpecTable bottom;
+  definition::SpecTable bottom;
   std::string bottom_name;  // its key among the definition's joints
-  SpecTable top;
+  definition::SpecTable top;
 };
 
 enum class EdgeRun { RightToLeft, LeftToRight };
@@ -42,23 +42,23 @@ Result<StraightEdge> find_straight_edge(const std::vector<geometry::Point>& poin
 // is not supported", "no edge {} in an outline of {} vertices", "a {} mm head
 // at {} runs off a {} mm edge", or the edge profile's messages.
 Result<geometry::Polygon> grow_t_slide_foot(geometry::Polygon outline, std::size_t edge, double position,
-                                            const TSlideFoot& spec);
+                                            const definition::TSlideFoot& spec);
 
 // A head whose bar reaches `top` out of the edge, its two outer top corners
 // rounded by `round`; the spec's head height is not used. Checked only by the
 // edge profile.
 Result<geometry::Polygon> grow_t_head(geometry::Polygon outline, std::size_t edge, double position,
-                                      const TSlideFoot& spec, double top, double round);
+                                      const definition::TSlideFoot& spec, double top, double round);
 
 // The bottom joint's feet at its {name}.centres (panel x) along the blank's
 // bottom edge, which starts at x = walls.reach; grown from the last centre to
 // the first. Fails with "expected a list of numbers, got {}", "expected a
 // number, got {}", or the messages of the steps.
-Result<geometry::Polygon> grow_bottom_feet(EvalScope& scope, const TSlidePair& pair, geometry::Polygon blank);
+Result<geometry::Polygon> grow_bottom_feet(definition::EvalScope& scope, const TSlidePair& pair, geometry::Polygon blank);
 
 // The mortise of the product's first tab_mortise joint (its `when` is not
 // consulted), centred on (middle, {joint}.band); the part unchanged without
 // such a joint. Fails with the scope's or the slot cutter's message.
-Result<part::PartGeometry> cut_tab_mortise(EvalScope& scope, part::PartGeometry part, double middle);
+Result<part::PartGeometry> cut_tab_mortise(definition::EvalScope& scope, part::PartGeometry part, double middle);
 
 }  // namespace kolvo::product

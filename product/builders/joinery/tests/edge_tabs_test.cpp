@@ -124,7 +124,7 @@ TEST(GrowEdgeTabs, Refusals) {
 TEST(CutFingerJoint, WorkedIntervals) {
   // 100 mm, five fingers, clearance 0.2, the first grown: (0, 19.9),
   // (40.1, 59.9), (80.1, 100) raised on the bottom edge.
-  CutParams cut;
+  definition::CutParams cut;
   cut.joint_fit = 0.2;
   Polygon p = cut_finger_joint(rect(0, 0, 100, 20), 0, true, cut, 5, 4).value();
   const std::vector<double> xs{0, 19.9, 19.9, 40.1, 40.1, 59.9, 59.9, 80.1, 80.1, 100};
@@ -143,12 +143,12 @@ TEST(CutFingerJoint, WorkedIntervals) {
 }
 
 TEST(CutFingerJoint, ClearanceFromTheStock) {
-  CutParams laser;
+  definition::CutParams laser;
   laser.laser = true;
   laser.kerf = 0.15;
   laser.joint_fit = 0.15;
   EXPECT_EQ(finger_clearance(laser), 0);  // a joint fit equal to the kerf cuts exactly
-  CutParams router;
+  definition::CutParams router;
   router.kerf = 0.15;  // never read off a router
   router.joint_fit = -0.1;
   EXPECT_EQ(finger_clearance(router), -0.1);
@@ -160,7 +160,7 @@ TEST(CutFingerJoint, ClearanceFromTheStock) {
 }
 
 TEST(CutFingerJoint, Refusals) {
-  CutParams cut;
+  definition::CutParams cut;
   const Polygon r = rect(0, 0, 100, 20);
   for (int count : {1, 0, -3}) {
     EXPECT_EQ(cut_finger_joint(r, 0, true, cut, count, 1).error().message,
@@ -178,7 +178,7 @@ TEST(CutFingerJoint, SweepKeepsAreaAndValidity) {
   const Polygon blank = rect(0, 0, 120, 45);
   for (bool laser : {false, true}) {
     for (double fit : {-0.2, 0.0, 0.3}) {
-      CutParams cut;
+      definition::CutParams cut;
       cut.laser = laser;
       cut.kerf = laser ? 0.1 : 0.0;
       cut.joint_fit = fit;
@@ -218,7 +218,7 @@ TEST(CutFingerJoint, MatingPanelsInterlock) {
   const double t = 4;
   for (double fit : {0.0, 0.25, -0.15}) {
     for (int count : {3, 4, 5, 8}) {
-      CutParams cut;
+      definition::CutParams cut;
       cut.joint_fit = fit;
       // Panel a below, its top edge (edge 2, running -x) grows fingers up;
       // panel b above the strip, its bottom edge (edge 0, +x) grows down.

@@ -314,19 +314,19 @@ TEST(RegularPolygon, FlatsAndRotation) {
   EXPECT_EQ(regular_polygon(2, 0, 0, 20, 0).error().message, "a polygon needs at least 3 sides, got 2");
 }
 
-WallRing ring_of(std::uint32_t sides, std::uint32_t fingers, double fit) {
-  CutParams cut;
+definition::WallRing ring_of(std::uint32_t sides, std::uint32_t fingers, double fit) {
+  definition::CutParams cut;
   cut.material_thickness = 4;
   cut.tab_recess = 0.5;
   cut.joint_fit = fit;
-  return WallRing::create(sides, 60, 50, cut, fingers).value();
+  return definition::WallRing::create(sides, 60, 50, cut, fingers).value();
 }
 
 TEST(RingSidePanel, InsetsAndRefusals) {
-  EXPECT_NEAR(ring_reach(ring_of(4, 3, 0)), 4, 1e-12);
-  EXPECT_NEAR(ring_reach(ring_of(6, 3, 0)), 4 * std::sin(2 * std::numbers::pi / 3), 1e-12);
-  EXPECT_NEAR(ring_reach(ring_of(3, 3, 0)), 4 / std::tan(std::numbers::pi / 6), 1e-12);
-  const WallRing hex = ring_of(6, 5, 0.2);
+  EXPECT_NEAR(definition::ring_reach(ring_of(4, 3, 0)), 4, 1e-12);
+  EXPECT_NEAR(definition::ring_reach(ring_of(6, 3, 0)), 4 * std::sin(2 * std::numbers::pi / 3), 1e-12);
+  EXPECT_NEAR(definition::ring_reach(ring_of(3, 3, 0)), 4 / std::tan(std::numbers::pi / 6), 1e-12);
+  const definition::WallRing hex = ring_of(6, 5, 0.2);
   Polygon panel = ring_side_panel(hex).value();
   const double side = 2 * 60 * std::tan(std::numbers::pi / 6);
   // Fingers k - recess deep out of each end of the blank from k to S - k.
@@ -335,7 +335,7 @@ TEST(RingSidePanel, InsetsAndRefusals) {
   EXPECT_EQ(panel.bounds().max_y, 50);
   expect_valid(panel, "hex panel");
   EXPECT_EQ(ring_side_panel(ring_of(6, 1, 0.2)).error().message, "fingerCount must be >= 2, got 1");
-  WallRing tiny = ring_of(3, 3, 0.2);
+  definition::WallRing tiny = ring_of(3, 3, 0.2);
   tiny.apothem = 1;
   EXPECT_FALSE(ring_side_panel(tiny).has_value());
 }
@@ -347,10 +347,10 @@ TEST(RingSidePanel, NeighboursInterlock) {
   for (std::uint32_t sides : {3u, 4u, 6u, 8u}) {
     for (std::uint32_t fingers : {3u, 5u, 7u}) {
       for (double fit : {0.0, 0.2}) {
-        const WallRing ring = ring_of(sides, fingers, fit);
-        const double k = ring_reach(ring);
+        const definition::WallRing ring = ring_of(sides, fingers, fit);
+        const double k = definition::ring_reach(ring);
         const double depth = k - ring.cut.tab_recess;
-        const double side = ring_side(ring.apothem, sides);
+        const double side = definition::ring_side(ring.apothem, sides);
         Polygon a = ring_side_panel(ring).value();
         // b's blank starts where a's grown fingers end.
         const double shift = side - 2 * k + depth;

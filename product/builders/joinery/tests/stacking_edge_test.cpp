@@ -225,8 +225,8 @@ TEST(StackingEdgeFeatures, FloorTabsAndCrossingSlots) {
 }
 
 TEST(StackingEdgeFeatures, GridTextReadsOnlyTexts) {
-  TomlTable entries{{"long", TomlValue::integer(3), {}}, {"cross", TomlValue::string("jig_cross"), {}}};
-  const SpecTable grid = SpecTable::from_pairs("assembly_grid", entries).value();
+  definition::TomlTable entries{{"long", definition::TomlValue::integer(3), {}}, {"cross", definition::TomlValue::string("jig_cross"), {}}};
+  const definition::SpecTable grid = definition::SpecTable::from_pairs("assembly_grid", entries).value();
   EXPECT_EQ(assembly_grid_text(grid, "cross").value(), "jig_cross");
   EXPECT_EQ(assembly_grid_text(grid, "long").error().message, "assembly_grid has no long");
   EXPECT_EQ(assembly_grid_text(grid, "walls").error().message, "assembly_grid has no walls");

@@ -23,6 +23,9 @@
 namespace kolvo::product {
 namespace wall_features_test {
 
+using definition::Definition;
+using definition::EvalScope;
+using definition::ExprValue;
 using geometry::Point;
 using geometry::Polygon;
 using part::PartGeometry;
@@ -116,7 +119,7 @@ TEST(EdgeProfile, Refusals) {
 }
 
 TEST(TSlideFeet, FootProfileAndEdgeLimits) {
-  const TSlideFoot spec{26, 18, 6, 4, 0};
+  const definition::TSlideFoot spec{26, 18, 6, 4, 0};
   // A foot centred on a 100 mm edge: an 18 mm neck from (41, 0) to (59, 0),
   // 6 mm deep, then a 26 mm head 4 mm deep.
   auto grown = grow_t_slide_foot(Polygon::rect(0, 0, 100, 50).value(), 0, 50, spec);
@@ -172,8 +175,8 @@ tab_mortise = { underside = 60, tab_length = 12, tab_width = 10 }
 when = "false"
 )TOML";
 
-ValueMap ring_values(ExprValue centres) {
-  ValueMap values;
+definition::ValueMap ring_values(ExprValue centres) {
+  definition::ValueMap values;
   values.insert_or_assign("walls.reach", ExprValue::num(5));
   values.insert_or_assign("fit.slide", ExprValue::num(0));
   values.insert_or_assign("feet.centres", std::move(centres));
@@ -181,13 +184,13 @@ ValueMap ring_values(ExprValue centres) {
 }
 
 // No corner round, so feet are plain rectangles.
-CutParams sharp_cut() { return CutParams::create(3, 0, 0.2, 1, 0.2, 0, false).value(); }
+definition::CutParams sharp_cut() { return definition::CutParams::create(3, 0, 0.2, 1, 0.2, 0, false).value(); }
 
 TEST(TSlideFeet, BottomFeetAtTheirCentresFromTheLast) {
   const Definition d = definition_of(kRingJoints);
   const TSlidePair pair{*d.joints.find("feet"), "feet", *d.joints.find("feet")};
   EvalScope scope(d, ring_values(ExprValue::list({ExprValue::num(20), ExprValue::num(80)})), sharp_cut());
-  auto spec = t_slide_spec(scope, pair.bottom);
+  auto spec = definition::t_slide_spec(scope, pair.bottom);
   ASSERT_TRUE(spec) << spec.error().message;
   auto feet = grow_bottom_feet(scope, pair, Polygon::rect(5, 0, 100, 50).value());
   ASSERT_TRUE(feet) << feet.error().message;
@@ -218,7 +221,7 @@ TEST(TSlideFeet, OnlyTheFirstTabMortiseIsCutWhateverItsWhen) {
   EXPECT_NEAR(mortise.max_y, 31.6, 1e-9);
 
   // The first joint is used even when its condition is false.
-  d.joints.find("deck")->when = Scalar::text("false");
+  d.joints.find("deck")->when = definition::Scalar::text("false");
   EvalScope off = scope_with(d, {{"deck.band", 30}, {"deck.mortise_width", 12}, {"deck.mortise_height", 0}});
   EXPECT_EQ(cut_tab_mortise(off, PartGeometry("panel", Polygon::rect(0, 0, 100, 100).value(), 3), 50)
                 .error()
@@ -371,7 +374,7 @@ features = [{ crown = { width = 80, height = 3 }, when = "false" }, { crown_inde
 edge_notch = { sides = [0, 2.5], tab_width = 10 }
 )TOML";
 
-CutParams box_cut() { return CutParams::create(5, 0, 0.2, 1, 0.2, 1.6375, false).value(); }
+definition::CutParams box_cut() { return definition::CutParams::create(5, 0, 0.2, 1, 0.2, 1.6375, false).value(); }
 
 TEST(BoxWall, CrownSpecAndNotches) {
   const Definition d = definition_of(kBox);
@@ -402,7 +405,7 @@ TEST(BoxWall, CrownSpecAndNotches) {
 
 TEST(BoxWall, FingerOutlinePhasesAndCounts) {
   // An odd wall's outline is the even one's with the fingers moved over a place.
-  const CutParams cut = box_cut();
+  const definition::CutParams cut = box_cut();
   auto even = box_wall_finger_outline(340, 100, true, cut, 5);
   auto odd = box_wall_finger_outline(340, 100, false, cut, 5);
   ASSERT_TRUE(even && odd);
@@ -511,7 +514,7 @@ id = "box"
 [joints.bottom]
 captured_bottom = { inset = 10 }
 )TOML");
-  ValueMap values;
+  definition::ValueMap values;
   values.insert_or_assign("bottom.tabs_1", ExprValue::list({ExprValue::num(40), ExprValue::num(120)}));
   values.insert_or_assign("bottom.tabs_2", ExprValue::num(40));
   values.insert_or_assign("bottom.band", ExprValue::num(7.5));
@@ -546,7 +549,7 @@ TEST(BoxWallFinish, RefaceTurnsOddWallsOverUnlessTheCornerSaysNone) {
   for (Point p : turned->outline.vertices()) has_mirrored_corner |= p == Point{80, 50};
   EXPECT_TRUE(has_mirrored_corner);
   EXPECT_EQ(*reface_wall(d, wall, 2, 100), wall);
-  d.walls->corner.table.push_back(TomlEntry{"reface", TomlValue::string("none"), {}});
+  d.walls->corner.table.push_back(definition::TomlEntry{"reface", definition::TomlValue::string("none"), {}});
   EXPECT_EQ(*reface_wall(d, wall, 1, 100), wall);
 }
 
@@ -599,7 +602,7 @@ TEST(RingMarks, PositionIndices) {
   EXPECT_EQ(ring_position_index(none, 1).error().message, "a ring of 0 walls has no positions");
   EvalScope half = scope_with(d, {{"walls.sides", 2.5}});
   EXPECT_EQ(ring_position_index(half, 1).error().message, "2.5 is not a whole number from 0 to 1000");
-  EXPECT_EQ(rect_centre(FieldRect{{1.7e308, 1.7e308}, {-2, 4}}), (Point{1.7e308, 1}));
+  EXPECT_EQ(rect_centre(definition::FieldRect{{1.7e308, 1.7e308}, {-2, 4}}), (Point{1.7e308, 1}));
 }
 
 TEST(RingMarks, NumbersKeyholesAndRibs) {
@@ -659,7 +662,7 @@ TEST(WindowPattern, GridAndWrap) {
 
   const Definition d = definition_of(kFaces);
   EvalScope scope = scope_with(d, {{"walls.sides", 6}, {"walls.side", 60}});
-  const SpecTable& window = d.parts.find("waves")->features[0];
+  const definition::SpecTable& window = d.parts.find("waves")->features[0];
   auto wrap = pattern_wrap(scope, window, 2, 10, 90);
   ASSERT_TRUE(wrap) << wrap.error().message;
   ASSERT_TRUE(*wrap);

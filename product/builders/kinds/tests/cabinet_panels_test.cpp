@@ -28,7 +28,7 @@ KindFixture cabinet_fixture(std::string openings = "[220, 180]", std::string fil
                            openings + "\", fills = \"" + fills + "\", open_panels = \"" + open +
                            "\", back_inset = 10, tab_w = 30, tab_pitch = 100, finger_pitch = 100, slide = \"'" +
                            slide + "'\", slide_length = 0, slide_setback = 2 }\n[parts.plain]\nplate = { w = 10, h = 10 }\n";
-  return KindFixture(toml, {{"TOOL", num(6)}}, CutParams{18, 0, 0.2, 1, 0.2, 3.05, false});
+  return KindFixture(toml, {{"TOOL", num(6)}}, definition::CutParams{18, 0, 0.2, 1, 0.2, 3.05, false});
 }
 
 CabinetLayout layout_of(KindFixture& f) {
@@ -48,7 +48,7 @@ TEST(CabinetPanels, RolesAndFingeredEnds) {
   auto f = cabinet_fixture();
   EXPECT_EQ(*cabinet_part_role(*f.definition, "side"), "side_left");
   EXPECT_EQ(cabinet_part_role(*f.definition, "plain").error().message, "plain is not part of a cabinet");
-  const CutParams cut{18, 0, 0.2, 1, 0.2, 3.05, false};
+  const definition::CutParams cut{18, 0, 0.2, 1, 0.2, 3.05, false};
   // Fingers at both ends: the body runs from t to L − t, fingers out to
   // within the recess of each end.
   auto both = finger_jointed_rect(400, 300, 0, cut, 5, true, true);

@@ -42,7 +42,7 @@ DiceTowerLayout tower(double h, double baffles, std::string style) {
   KindFixture fixture(kTower, {{"H", num(h)}, {"BAFFLES", num(baffles)}, {"STYLE", text(std::move(style))},
                                {"TOOL", num(3.175)}, {"DICE", text("d6")}, {"SIZE", text("custom")},
                                {"DECOR", text("none")}},
-                      CutParams{6.0, 0.0, 0.2, 1.0, 0.1, 1.6375, false});
+                      definition::CutParams{6.0, 0.0, 0.2, 1.0, 0.1, 1.6375, false});
   auto section = part_kind_section(*fixture.definition, "side", "dice_tower", "not a tower");
   EXPECT_TRUE(section);
   auto layout = dice_tower_layout(*fixture, *section);

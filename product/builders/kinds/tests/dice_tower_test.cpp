@@ -39,11 +39,11 @@ KindFixture tower(const Tower& v) {
                       {"H", num(v.h)},
                       {"BAFFLES", num(v.baffles)},
                       {"TOOL", num(3.175)}},
-                     CutParams{6.0, 0.0, 0.2, 1.0, 0.0, 1.6375, false});
+                     definition::CutParams{6.0, 0.0, 0.2, 1.0, 0.0, 1.6375, false});
 }
 
 Result<DiceTowerLayout> resolve(KindFixture& fixture, std::string_view part = "floor") {
-  KOLVO_TRY(SpecTable section, part_kind_section(*fixture.definition, part, "dice_tower", "not a tower"));
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(*fixture.definition, part, "dice_tower", "not a tower"));
   return dice_tower_layout(*fixture, section);
 }
 

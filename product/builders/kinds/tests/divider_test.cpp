@@ -33,20 +33,20 @@ divider_tray = { role = "comb", l = "L", w = "W", h = "H", pitch = "PITCH", divi
 [parts.plain]
 )";
 
-CutParams cut5(double fit = 0.2) { return CutParams{5, 0, 0.2, 1.0, fit, 1.6375, false}; }
+definition::CutParams cut5(double fit = 0.2) { return definition::CutParams{5, 0, 0.2, 1.0, fit, 1.6375, false}; }
 
 struct Sizes {
   double l = 340, w = 205, h = 90, above = 40, x = 3, y = 2, pitch = 20, tool = 3.175;
 };
 
-KindFixture product(const Sizes& s, CutParams cut = cut5()) {
+KindFixture product(const Sizes& s, definition::CutParams cut = cut5()) {
   return KindFixture(kDivider,
                      {{"L", num(s.l)}, {"W", num(s.w)}, {"H", num(s.h)}, {"ABOVE", num(s.above)}, {"X", num(s.x)},
                       {"Y", num(s.y)}, {"PITCH", num(s.pitch)}, {"TOOL", num(s.tool)}},
                      cut);
 }
 
-double member(const Result<ExprValue>& value) {
+double member(const Result<definition::ExprValue>& value) {
   EXPECT_TRUE(value) << value.error().message;
   return value && value->is_num() ? value->as_num() : kNaN;
 }
@@ -219,7 +219,7 @@ TEST(DividerBoards, SoundOverASweep) {
     for (double w : {90.0, 205.0}) {
       for (double x : {1.0, 2.0, 5.0}) {
         for (double y : {1.0, 3.0}) {
-          for (CutParams cut : {cut5(), CutParams{3, 0.15, 0.1, 0.5, 0.1, 1, true}}) {
+          for (definition::CutParams cut : {cut5(), definition::CutParams{3, 0.15, 0.1, 0.5, 0.1, 1, true}}) {
             auto fixture = product({.l = l, .w = w, .h = 60, .above = 10, .x = x, .y = y}, cut);
             DividerLayout layout = part_divider_layout(*fixture, "divider_long").value();
             for (auto board : {divider_long_board(layout), divider_cross_board(layout)}) {

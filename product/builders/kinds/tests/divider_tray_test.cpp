@@ -29,10 +29,10 @@ constexpr std::string_view kDividerTray = R"(
 divider_tray = { role = "comb", l = "L", w = "W", h = "H", pitch = "PITCH", dividers = 4, finger_pitch = 18 }
 )";
 
-CutParams router(double t = 5) { return CutParams{t, 0, 0.2, 1.0, 0.2, 1.6375, false}; }
-CutParams laser(double t = 3) { return CutParams{t, 0.15, 0.2, 0.5, 0.25, 1, true}; }
+definition::CutParams router(double t = 5) { return definition::CutParams{t, 0, 0.2, 1.0, 0.2, 1.6375, false}; }
+definition::CutParams laser(double t = 3) { return definition::CutParams{t, 0.15, 0.2, 0.5, 0.25, 1, true}; }
 
-DividerTrayLayout tray(double l = 328, double w = 193, double h = 40, double pitch = 20, CutParams cut = router(),
+DividerTrayLayout tray(double l = 328, double w = 193, double h = 40, double pitch = 20, definition::CutParams cut = router(),
                        double tool = 3.175) {
   KindFixture fixture(kDividerTray,
                       {{"L", num(l)}, {"W", num(w)}, {"H", num(h)}, {"PITCH", num(pitch)}, {"TOOL", num(tool)}}, cut);
@@ -188,7 +188,7 @@ TEST(DividerTray, PartsMateAndAreSoundOverASweep) {
   for (double l : {150.0, 328.0}) {
     for (double w : {120.0, 193.0}) {
       for (double h : {35.0, 60.0}) {
-        for (CutParams cut : {router(5), router(6), laser(3)}) {
+        for (definition::CutParams cut : {router(5), router(6), laser(3)}) {
           const DividerTrayLayout layout = tray(l, w, h, 25, cut);
           const std::string where = std::to_string(l) + " × " + std::to_string(w) + " × " + std::to_string(h) +
                                     " t " + std::to_string(layout.t);

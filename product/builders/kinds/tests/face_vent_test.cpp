@@ -36,7 +36,7 @@ mark_base::Settings settings_of(std::string machining) {
   return settings;
 }
 
-const SpecTable& mark_of(KindFixture& f, std::string_view part) { return f.definition->parts.find(part)->marks[0]; }
+const definition::SpecTable& mark_of(KindFixture& f, std::string_view part) { return f.definition->parts.find(part)->marks[0]; }
 
 Result<part::PartGeometry> vented(KindFixture& f, std::string_view part, const mark_base::Settings& settings) {
   const FaceVentRequest request{&mark_of(f, part), &settings, tile_pattern::kHexagons, {}};

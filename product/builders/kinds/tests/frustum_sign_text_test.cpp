@@ -24,17 +24,17 @@ using testing::KindFixture;
 using testing::num;
 using testing::text;
 
-KindFixture sign_fixture(const std::string& keys, const std::vector<std::pair<std::string, ExprValue>>& values) {
+KindFixture sign_fixture(const std::string& keys, const std::vector<std::pair<std::string, definition::ExprValue>>& values) {
   const std::string toml =
       "[parts.front]\nfrustum = { role = \"wall\", index = 1, face = 70, length = 200 }\n"
       "marks = [{ sign_text = { " + keys + " } }]\n"
       "[parts.end]\nfrustum = { role = \"plate\", face = 70, length = 200 }\n"
       "marks = [{ sign_text = { " + keys + " } }]\n";
-  KindFixture f(toml, {}, CutParams{3, 0, 0.2, 1, 0.1, 1.6375, false});
-  ValueMap map{{"TOOL", num(3)}, {"T1", text("")}, {"T2", text("")}, {"B1", text("")}, {"B2", text("")},
+  KindFixture f(toml, {}, definition::CutParams{3, 0, 0.2, 1, 0.1, 1.6375, false});
+  definition::ValueMap map{{"TOOL", num(3)}, {"T1", text("")}, {"T2", text("")}, {"B1", text("")}, {"B2", text("")},
                {"L", text("")}, {"R", text("")}};
   for (const auto& [k, v] : values) map.insert_or_assign(k, v);
-  f.scope = std::make_unique<EvalScope>(*f.definition, std::move(map), CutParams{3, 0, 0.2, 1, 0.1, 1.6375, false});
+  f.scope = std::make_unique<definition::EvalScope>(*f.definition, std::move(map), definition::CutParams{3, 0, 0.2, 1, 0.1, 1.6375, false});
   return f;
 }
 
@@ -43,7 +43,7 @@ constexpr const char* kKeys =
     "image_left = \"L\", image_right = \"R\"";
 
 Result<SignText> read(KindFixture& f, const std::string& part = "front") {
-  return read_sign_text(*f, part, part_def(*f.definition, part)->marks.at(0));
+  return read_sign_text(*f, part, definition::part_def(*f.definition, part)->marks.at(0));
 }
 
 std::vector<std::string> line_texts(const SignText& sign) {
@@ -68,7 +68,7 @@ TEST(FrustumSignText, FrontAndBackLines) {
       {kKeys, {}, {}},
   };
   for (const Case& c : cases) {
-    std::vector<std::pair<std::string, ExprValue>> values;
+    std::vector<std::pair<std::string, definition::ExprValue>> values;
     for (const auto& [key, value] : c.values) values.emplace_back(key, text(value));
     auto f = sign_fixture(c.keys, values);
     auto sign = read(f);

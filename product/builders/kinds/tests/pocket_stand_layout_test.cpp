@@ -15,6 +15,7 @@
 namespace kolvo::product {
 namespace pocket_stand_layout_test {
 
+using definition::TomlValue;
 using testing::KindFixture;
 using testing::num;
 using testing::text;
@@ -31,7 +32,7 @@ plate = { w = 10, h = 10 }
 )toml";
 
 // 6 mm router stock cut with a 3.175 mm bit and no joint fit.
-CutParams no_fit() { return CutParams{6.0, 0.0, 0.1, 1.0, 0.0, 1.6375, false}; }
+definition::CutParams no_fit() { return definition::CutParams{6.0, 0.0, 0.1, 1.0, 0.0, 1.6375, false}; }
 
 KindFixture stand(double angle, double pocket = 20) {
   return KindFixture(kStand,
@@ -138,12 +139,12 @@ TEST(PocketStandLayout, MarkReaders) {
 plate = { w = 10, h = 10 }
 )toml",
                 {{"N", num(3)}, {"T", text("hi")}});
-  auto table = SpecTable::from_pairs("vent_field", {TomlEntry{"edge", TomlValue::string("N"), {}},
-                                                    TomlEntry{"look", TomlValue::string("T"), {}}});
+  auto table = definition::SpecTable::from_pairs("vent_field", {definition::TomlEntry{"edge", TomlValue::string("N"), {}},
+                                                    definition::TomlEntry{"look", TomlValue::string("T"), {}}});
   ASSERT_TRUE(table);
-  EXPECT_EQ(*spec_text(*f, *table, "look"), "hi");
-  EXPECT_EQ(spec_text(*f, *table, "edge").error().message, "edge is 3, not text");
-  EXPECT_EQ(spec_text(*f, *table, "size").error().message, "vent_field has no size");
+  EXPECT_EQ(*definition::spec_text(*f, *table, "look"), "hi");
+  EXPECT_EQ(definition::spec_text(*f, *table, "edge").error().message, "edge is 3, not text");
+  EXPECT_EQ(definition::spec_text(*f, *table, "size").error().message, "vent_field has no size");
 
   const TomlValue group = TomlValue::array(
       {TomlValue::string("maker"), TomlValue::integer(2), TomlValue::string("qr"), TomlValue::boolean(true)});

@@ -59,16 +59,16 @@ TEST(PumpkinStemHooks, GrowsOnTheStraightFootStrictlyAcrossX) {
 }
 
 TEST(BinClip, TheCutterMustFitTheSlot) {
-  EXPECT_TRUE(check_clip_slot_tool(CutParams{3, 0, 0.2, 1, 0.2, 3.1, false}));
-  auto wide = check_clip_slot_tool(CutParams{3, 0, 0.2, 1, 0.2, 3.11, false});
+  EXPECT_TRUE(check_clip_slot_tool(definition::CutParams{3, 0, 0.2, 1, 0.2, 3.1, false}));
+  auto wide = check_clip_slot_tool(definition::CutParams{3, 0, 0.2, 1, 0.2, 3.11, false});
   ASSERT_FALSE(wide);
   EXPECT_EQ(wide.error().message,
             "TOOL: a 6.22 mm bit cannot cut the clip's 6.20 mm slot, two walls and the fit wide — use a narrower "
             "bit or thicker stock");
   // On a laser the kerf comes off the slide gap: 2 t − 0.05.
-  EXPECT_TRUE(check_clip_slot_tool(CutParams{3, 0.15, 0.1, 1, 0.2, 2.975, true}));
-  EXPECT_FALSE(check_clip_slot_tool(CutParams{3, 0.15, 0.1, 1, 0.2, 2.976, true}));
-  EXPECT_TRUE(check_clip_slot_tool(CutParams{3, 0, 0.2, 1, 0.2, std::nan(""), false}));
+  EXPECT_TRUE(check_clip_slot_tool(definition::CutParams{3, 0.15, 0.1, 1, 0.2, 2.975, true}));
+  EXPECT_FALSE(check_clip_slot_tool(definition::CutParams{3, 0.15, 0.1, 1, 0.2, 2.976, true}));
+  EXPECT_TRUE(check_clip_slot_tool(definition::CutParams{3, 0, 0.2, 1, 0.2, std::nan(""), false}));
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ pumpkin_stem = { role = "side", chimney = "CHIMNEY", height = "HEIGHT", inner_fa
 )";
 
 Result<PumpkinStemLayout> stem_layout(double t, double tool, double chimney, double height, bool laser = false) {
-  CutParams cut = testing::router_cut(t);
-  if (laser) cut = CutParams{t, 0.15, 0.1, 0.5, 0.05, 0.1, true};
+  definition::CutParams cut = testing::router_cut(t);
+  if (laser) cut = definition::CutParams{t, 0.15, 0.1, 0.5, 0.05, 0.1, true};
   KindFixture fixture(kLantern, {{"TOOL", num(tool)}, {"CHIMNEY", num(chimney)}, {"HEIGHT", num(height)}}, cut);
   auto section = part_kind_section(*fixture.definition, "side", "pumpkin_stem", "side is not a stem");
   if (!section) return fail(section.error());

@@ -26,7 +26,7 @@ sides = []
 pumpkin_stem = { role = "stem", chimney = 40, height = 60, inner_face = "INNER", side = "SIDE" }
 )";
 
-KindFixture lantern(double side, CutParams cut = testing::router_cut(), double inner = 94, double tool = 3.175) {
+KindFixture lantern(double side, definition::CutParams cut = testing::router_cut(), double inner = 94, double tool = 3.175) {
   return KindFixture(kLantern, {{"SIDE", num(side)}, {"INNER", num(inner)}, {"TOOL", num(tool)}}, cut);
 }
 
@@ -90,7 +90,7 @@ TEST(PumpkinStemLayout, WorkedNumbers) {
 
 TEST(PumpkinStemLayout, ClearanceFromTheStock) {
   // On a laser the kerf comes off both fits before the larger is taken.
-  CutParams laser{6.0, 0.15, 0.3, 1.0, 0.1, 0.1, true};
+  definition::CutParams laser{6.0, 0.15, 0.3, 1.0, 0.1, 0.1, true};
   auto fixture = lantern(1, laser);
   auto layout = layout_of(fixture);
   ASSERT_TRUE(layout) << layout.error().message;
@@ -98,7 +98,7 @@ TEST(PumpkinStemLayout, ClearanceFromTheStock) {
   EXPECT_NEAR(layout->clearance, 0.15, 1e-12);
   // A clearance that comes out negative stays negative in the record, but the
   // hook and the slots take none.
-  CutParams tight{6.0, 0.4, 0.2, 1.0, 0.1, 0.1, true};
+  definition::CutParams tight{6.0, 0.4, 0.2, 1.0, 0.1, 0.1, true};
   auto snug = lantern(1, tight);
   layout = layout_of(snug);
   ASSERT_TRUE(layout) << layout.error().message;
@@ -118,7 +118,7 @@ TEST(PumpkinStemLayout, Refusals) {
   ASSERT_TRUE(section);
   EXPECT_EQ(pumpkin_stem_layout(*missing, *section).error().message, "pumpkin_stem has no height");
   // A corner radius that leaves the 3 mm hook no neck.
-  CutParams round{6.0, 0.0, 0.1, 1.0, 0.1, 7.0, false};
+  definition::CutParams round{6.0, 0.0, 0.1, 1.0, 0.1, 7.0, false};
   auto rounded = lantern(1, round);
   EXPECT_EQ(layout_of(rounded).error().message, "hook must be > 0 and leave a neck: got 3 on a 10 head");
 }

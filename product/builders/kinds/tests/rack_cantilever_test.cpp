@@ -57,15 +57,15 @@ KindFixture fixture_of(const Shelf& s) {
                       {"DD", num(s.deck_d)},
                       {"BU", num(s.back_u)},
                       {"OPENING", text(s.opening)},
-                      {"VENT", ExprValue::boolean(s.vent)},
+                      {"VENT", definition::ExprValue::boolean(s.vent)},
                       {"BORDER", num(s.border)},
                       {"MAKER_MARK", text(s.mark)},
                       {"TOOL", num(s.tool)}},
-                     CutParams{s.t, 0, 0.2, 1, 0.2, 1.6375, false});
+                     definition::CutParams{s.t, 0, 0.2, 1, 0.2, 1.6375, false});
 }
 
 Result<CantileverLayout> layout_of(KindFixture& f, std::string_view part = "deck") {
-  KOLVO_TRY(SpecTable section, rack_cantilever_section(*f.definition, part));
+  KOLVO_TRY(definition::SpecTable section, rack_cantilever_section(*f.definition, part));
   return rack_cantilever_layout(*f, section);
 }
 

@@ -103,7 +103,7 @@ rack_rail = { role = "ear", u = 1, depth = 500, ledge = 30 }
 [parts.plain]
 )";
 
-KindFixture rail(double u, double depth, ExprValue standard = text("19"), double t = 6) {
+KindFixture rail(double u, double depth, definition::ExprValue standard = text("19"), double t = 6) {
   return KindFixture(kRail, {{"U", num(u)}, {"DEPTH", num(depth)}, {"STANDARD", standard}, {"TOOL", num(3.175)}},
                      testing::router_cut(t));
 }
@@ -132,7 +132,7 @@ TEST(RackRailLayout, HeightsFingersAndHoleInsets) {
     EXPECT_EQ(layout->cut_web, 3.175);
   }
   const struct {
-    ExprValue standard;
+    definition::ExprValue standard;
     double inset;
   } standards[] = {{text("10"), 7.137500000000003}, {num(10), 7.137500000000003}, {text("19"), 7.550000000000011},
                    {text("100"), 7.550000000000011}};
@@ -163,7 +163,7 @@ rack_mini = { role = "side", u = "U", depth = "DEPTH", finger_pitch = 20, rear_r
 rack_mini = { u = 4, depth = 250, finger_pitch = 20, rear_rails = "'yes'", rail_holes = "'round'", handles = "'no'" }
 )";
 
-KindFixture mini(double u, double depth = 250, std::string holes = "square", ExprValue mount = num(19)) {
+KindFixture mini(double u, double depth = 250, std::string holes = "square", definition::ExprValue mount = num(19)) {
   return KindFixture(kMini, {{"U", num(u)},
                              {"DEPTH", num(depth)},
                              {"REAR", text("no")},

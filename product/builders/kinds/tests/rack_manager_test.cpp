@@ -35,7 +35,7 @@ rack_manager = { face = "nowhere", pitch = 40, reach = 80, count = 0 }
 
 KindFixture manager(double u, double pitch, double count, double corner = 1.6) {
   return KindFixture(kManager, {{"U", num(u)}, {"PITCH", num(pitch)}, {"COUNT", num(count)}, {"TOOL", num(3.175)}},
-                     CutParams{6, 0, 0.2, 1, 0.2, corner, false});
+                     definition::CutParams{6, 0, 0.2, 1, 0.2, corner, false});
 }
 
 TEST(CableManager, OneUnitRowOfElevenFingers) {

@@ -27,7 +27,7 @@ rack_panel = { standard = "STANDARD", u = "U", brand_w = "BRAND_W" }
 [parts.plain]
 )";
 
-KindFixture panel(ExprValue standard, double u, std::string_view mark = "no", double brand_w = 60) {
+KindFixture panel(definition::ExprValue standard, double u, std::string_view mark = "no", double brand_w = 60) {
   return KindFixture(kPanel, {{"STANDARD", standard},
                               {"U", num(u)},
                               {"BRAND_W", num(brand_w)},
@@ -133,7 +133,7 @@ TEST(RackPanelLayout, EarSlotGapsRepeatAcrossUnits) {
 
 TEST(RackPanelLayout, UnitsStandardsAndRefusals) {
   const struct {
-    ExprValue standard;
+    definition::ExprValue standard;
     double u;
     std::uint32_t units;
     bool ten_inch;

@@ -26,7 +26,7 @@ using testing::num;
 using testing::text;
 
 // The shelf's stock: 6 mm, a 3.175 mm router, fits of 0.2.
-CutParams shelf_cut(double t = 6.0) { return CutParams{t, 0.0, 0.2, 1.0, 0.2, 1.6375, false}; }
+definition::CutParams shelf_cut(double t = 6.0) { return definition::CutParams{t, 0.0, 0.2, 1.0, 0.2, 1.6375, false}; }
 
 constexpr std::string_view kShelf = R"(
 [parts.front]
@@ -53,7 +53,7 @@ KindFixture shelf_fixture(const Shelf& s) {
                       {"SUPPORTS", num(s.supports)},
                       {"OL", num(s.over_l)},
                       {"OR", num(s.over_r)},
-                      {"VENT", ExprValue::boolean(s.vent)},
+                      {"VENT", definition::ExprValue::boolean(s.vent)},
                       {"BORDER", num(s.border)},
                       {"TOOL", num(3.175)}},
                      shelf_cut(s.t));

@@ -13,6 +13,7 @@
 namespace kolvo::product {
 namespace rack_vents_test {
 
+using definition::ExprValue;
 using geometry::Polygon;
 using geometry::Rect;
 using testing::KindFixture;
@@ -34,9 +35,9 @@ rack_baffle = { face = "'face'", gap = 20 }
 
 struct Rack {
   KindFixture fixture;
-  explicit Rack(std::initializer_list<std::pair<std::string, ExprValue>> values, CutParams cut = testing::router_cut())
+  explicit Rack(std::initializer_list<std::pair<std::string, ExprValue>> values, definition::CutParams cut = testing::router_cut())
       : fixture(kRack, values, cut) {}
-  const SpecTable& mark(std::size_t i) const { return fixture.definition->parts.find("face")->marks[i]; }
+  const definition::SpecTable& mark(std::size_t i) const { return fixture.definition->parts.find("face")->marks[i]; }
 };
 
 Rack rack(double border = 6, ExprValue behind = ExprValue::boolean(false), ExprValue fan = num(80), double count = 0,
@@ -203,7 +204,7 @@ TEST(RackBaffle, CheeksVentFieldsAndLines) {
 }
 
 TEST(RackBaffle, LaserAllowanceAndRefusals) {
-  CutParams laser{6.0, 0.15, 0.1, 1.0, 0.1, 1.6375, true};
+  definition::CutParams laser{6.0, 0.15, 0.1, 1.0, 0.1, 1.6375, true};
   Rack r({{"U", num(1)}, {"TOOL", num(3.175)}}, laser);
   auto baffle = rack_baffle_face(*r.fixture, "baffle");
   ASSERT_TRUE(baffle) << baffle.error().message;

@@ -52,7 +52,7 @@ KindFixture panel(const Values& v) {
                               {"JOINS", text(v.joins)},
                               {"MOUNT", text(v.mount)},
                               {"SPACER", text("seam")}},
-                     CutParams{3.0, 0.0, 0.2, 1.0, 0.2, 1.6375, false});
+                     definition::CutParams{3.0, 0.0, 0.2, 1.0, 0.2, 1.6375, false});
 }
 
 mark_base::Settings off() { return test::settings_of({{"MAKER_MARK", "no"}}); }

@@ -36,7 +36,7 @@ PocketStandLayout stand_layout(const Stand& s) {
                        {"POCKET", num(s.pocket)},
                        {"ANGLE", num(s.angle)},
                        {"tool", num(3.175)}},
-                      CutParams{s.t, 0.0, 0.1, 1.0, s.fit, 1.6375, false});
+                      definition::CutParams{s.t, 0.0, 0.1, 1.0, s.fit, 1.6375, false});
   auto layout = pocket_stand_layout(*fixture, "cheek");
   EXPECT_TRUE(layout.has_value()) << layout.error().message;
   return std::move(layout).value();

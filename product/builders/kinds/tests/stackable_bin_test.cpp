@@ -35,7 +35,7 @@ stackable_bin = { w = "W", d = "D", h = "H", clips = "CLIPS", jig = "JIG" }
 [parts.plain]
 )";
 
-CutParams stock(double t = 3, double fit = 0.2) { return CutParams{t, 0, 0.2, 1.0, fit, 1.6375, false}; }
+definition::CutParams stock(double t = 3, double fit = 0.2) { return definition::CutParams{t, 0, 0.2, 1.0, fit, 1.6375, false}; }
 
 struct Bin {
   double t = 3, tool = 3.175, w = 100, d = 120, h = 80, front = 0.3;
@@ -447,7 +447,7 @@ TEST(StackableBinCrossBar, NotchesOverBothWalls) {
   };
   for (const Case& c : {Case{false, 0, 0, {5.9, 9.1, 102.9, 106.1}}, Case{true, 0.2, 0, {6, 9, 103, 106}},
                         Case{false, 0, 1, {5.9, 9.1, 102.9, 106.1}}}) {
-    layout.cut = CutParams{3, c.kerf, 0.2, 1, 0.2, c.radius, c.laser};
+    layout.cut = definition::CutParams{3, c.kerf, 0.2, 1, 0.2, c.radius, c.laser};
     const PartGeometry bar = stackable_bin_cross_bar(layout).value();
     EXPECT_EQ(bar.name, "cross_bar");
     EXPECT_EQ(bar.thickness, 3);

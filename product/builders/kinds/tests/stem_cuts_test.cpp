@@ -19,8 +19,8 @@ struct StemFixture {
   explicit StemFixture(const std::string& features)
       : definition(test::definition_of(
             test::ring_product(4, 100, "[parts.lid]\nplate = { offset = 0 }\nfeatures = " + features + "\n"))) {}
-  Definition definition;
-  EvalScope scope = test::scope_with(definition, {{"TOOL", 3.175}});
+  definition::Definition definition;
+  definition::EvalScope scope = test::scope_with(definition, {{"TOOL", 3.175}});
 };
 
 constexpr const char* kStem = "{ stem_cuts = { chimney = 40, height = 60, inner_face = 94, side = 1 } }";

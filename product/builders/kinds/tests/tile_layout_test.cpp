@@ -32,7 +32,7 @@ plate = { w = 10, h = 10 }
 )toml";
 
 struct Tile {
-  ExprValue shape = text("square");
+  definition::ExprValue shape = text("square");
   double size = 98, rim = 5, t = 3, tool = 3.175;
 };
 
@@ -130,10 +130,10 @@ std::optional<geometry::Rect> holes_bounds(const PartGeometry& part) {
 }
 
 TEST(TileLayout, CutPatternFillsTheFieldOrNothing) {
-  auto mark = SpecTable::from_pairs("tile_pattern", {TomlEntry{"border", TomlValue::string("BORDER"), {}},
-                                                     TomlEntry{"web", TomlValue::floating(2.0), {}},
-                                                     TomlEntry{"edge", TomlValue::string("'clip'"), {}},
-                                                     TomlEntry{"size", TomlValue::floating(8.0), {}}});
+  auto mark = definition::SpecTable::from_pairs("tile_pattern", {definition::TomlEntry{"border", definition::TomlValue::string("BORDER"), {}},
+                                                     definition::TomlEntry{"web", definition::TomlValue::floating(2.0), {}},
+                                                     definition::TomlEntry{"edge", definition::TomlValue::string("'clip'"), {}},
+                                                     definition::TomlEntry{"size", definition::TomlValue::floating(8.0), {}}});
   ASSERT_TRUE(mark);
   FaceVentRequest request;
   request.mark = &*mark;
@@ -173,7 +173,7 @@ TEST(TileLayout, CutPatternFillsTheFieldOrNothing) {
     EXPECT_LT(box->min_y, -c.half_y + 10) << c.shape;
     EXPECT_GT(box->max_y, c.half_y - 10) << c.shape;
   }
-  auto borderless = SpecTable::from_pairs("tile_pattern", {});
+  auto borderless = definition::SpecTable::from_pairs("tile_pattern", {});
   request.mark = &*borderless;
   KindFixture f = tile({});
   auto layout = tile_layout(*f, "coaster");

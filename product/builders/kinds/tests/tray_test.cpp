@@ -36,23 +36,23 @@ tray = { l = "L", h = "H" }
 )";
 
 // 5 mm router stock, joint fit 0.2: the worked tray's stock.
-CutParams tray_cut(double t = 5, bool laser = false, double kerf = 0) {
-  return CutParams{t, kerf, 0.2, 1.0, 0.2, 1.6375, laser};
+definition::CutParams tray_cut(double t = 5, bool laser = false, double kerf = 0) {
+  return definition::CutParams{t, kerf, 0.2, 1.0, 0.2, 1.6375, laser};
 }
 
-ExprValue list(const std::vector<double>& counts) {
-  ExprValue::List items;
+definition::ExprValue list(const std::vector<double>& counts) {
+  definition::ExprValue::List items;
   for (double c : counts) items.push_back(num(c));
-  return ExprValue::list(std::move(items));
+  return definition::ExprValue::list(std::move(items));
 }
 
-KindFixture tray(std::vector<double> counts, double l = 328, double w = 193, double h = 40, CutParams cut = tray_cut()) {
+KindFixture tray(std::vector<double> counts, double l = 328, double w = 193, double h = 40, definition::CutParams cut = tray_cut()) {
   return KindFixture(kTray, {{"L", num(l)}, {"W", num(w)}, {"H", num(h)}, {"LAYOUT", list(counts)}, {"TOOL", num(3.175)}},
                      cut);
 }
 
 Result<TrayLayout> layout_of(KindFixture& fixture, std::string_view part = "bottom") {
-  KOLVO_TRY(SpecTable section, part_kind_section(*fixture.definition, part, "tray", "not a tray"));
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(*fixture.definition, part, "tray", "not a tray"));
   return tray_layout(*fixture, section);
 }
 
@@ -250,7 +250,7 @@ TEST(Tray, SlotsMeetTheirTabsOverASweep) {
     for (double l : {150.0, 328.0}) {
       for (double w : {90.0, 193.0}) {
         for (double h : {25.0, 40.0}) {
-          for (CutParams cut : {tray_cut(3), tray_cut(6), tray_cut(4, true, 0.15)}) {
+          for (definition::CutParams cut : {tray_cut(3), tray_cut(6), tray_cut(4, true, 0.15)}) {
             auto fixture = tray(counts, l, w, h, cut);
             TrayLayout layout = layout_of(fixture).value();
             const std::string where = "l " + std::to_string(l) + " w " + std::to_string(w) + " h " +

@@ -47,8 +47,8 @@ plate = { w = 10, h = 10 }
 struct Fob {
   std::string outline = "rounded";
   double l = 55, w = 25, reserve = 0;
-  ExprValue foot = text("");
-  ExprValue qr = text("");
+  definition::ExprValue foot = text("");
+  definition::ExprValue qr = text("");
   bool front = true;
 };
 
@@ -59,7 +59,7 @@ KindFixture fob(const Fob& v) {
                             {"RESERVE", num(v.reserve)},
                             {"FOOT", v.foot},
                             {"QR_TEXT", v.qr},
-                            {"FRONT", ExprValue::boolean(v.front)}});
+                            {"FRONT", definition::ExprValue::boolean(v.front)}});
 }
 
 UprightFobShape shape_of(const Fob& v) {
@@ -227,8 +227,8 @@ Result<PartGeometry> engrave_all(const Fob& v, const mark_base::Settings& settin
   KOLVO_TRY(UprightFobShape s, upright_fob_shape(*f, "fob"));
   KOLVO_TRY(geometry::Polygon outline, upright_fob_outline(s));
   PartGeometry part("fob", std::move(outline), 3);
-  KOLVO_TRY(std::vector<SpecTable> faces, active_upright_faces(*f, "fob"));
-  for (const SpecTable& face : faces) {
+  KOLVO_TRY(std::vector<definition::SpecTable> faces, active_upright_faces(*f, "fob"));
+  for (const definition::SpecTable& face : faces) {
     KOLVO_TRY(part, engrave_upright_face(std::move(part), *f, face, s, settings));
   }
   return part;
@@ -295,7 +295,7 @@ upright_face = { mode = "qr", maker_qr = "MAKER", qr_key = "PULL_QR" }
 )toml";
 
 TEST(UprightFace, ModulesUnderTheFloorNameTheKeyToClear) {
-  KindFixture f(kPull, {{"MAKER", ExprValue::boolean(true)}});
+  KindFixture f(kPull, {{"MAKER", definition::ExprValue::boolean(true)}});
   auto s = upright_fob_shape(*f, "pull");
   ASSERT_TRUE(s);
   auto column = upright_fob_face(*s);
@@ -315,7 +315,7 @@ TEST(UprightFace, ModulesUnderTheFloorNameTheKeyToClear) {
             "field — clear QR, or enlarge the part");
   EXPECT_EQ(engrave_upright_face(part, *f, faces->at(1), *s, settings).error().message.substr(0, 9), "PULL_QR: ");
 
-  KindFixture off(kPull, {{"MAKER", ExprValue::boolean(false)}});
+  KindFixture off(kPull, {{"MAKER", definition::ExprValue::boolean(false)}});
   auto untouched = engrave_upright_face(part, *off, faces->at(0), *s, settings);
   ASSERT_TRUE(untouched);
   EXPECT_TRUE(untouched->fill_areas.empty());
@@ -327,7 +327,7 @@ TEST(UprightFace, ModulesUnderTheFloorNameTheKeyToClear) {
 TEST(UprightFace, UpTextFitsTheColumnOrSaysWhy) {
   auto font = mark::lookup_engraving_font("");
   ASSERT_TRUE(font);
-  const LineText line("ZIP", 3, **font);
+  const definition::LineText line("ZIP", 3, **font);
   const double run = line.advance_width(1);
   PartGeometry part("pull", *geometry::Polygon::rect(0, 0, 15, 60), 3);
 

@@ -39,7 +39,7 @@ ur_box = { cell = 20, depth = 16, dice_edge = 18 }
 
 UrBoxLayout layout_for(double cell = 20, std::string mark = "no") {
   KindFixture fixture(kBox, {{"CELL", num(cell)}, {"TOOL", num(3.175)}, {"MAKER_MARK", text(std::move(mark))}},
-                      CutParams{3.0, 0.0, 0.2, 1.0, 0.2, 1.6375, false});
+                      definition::CutParams{3.0, 0.0, 0.2, 1.0, 0.2, 1.6375, false});
   auto section = part_kind_section(*fixture.definition, "lid", "ur_box", "not Ur");
   EXPECT_TRUE(section);
   auto layout = ur_box_layout(*fixture, *section);

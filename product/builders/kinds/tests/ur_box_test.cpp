@@ -28,16 +28,16 @@ ur_box = { role = "lid", cell = "CELL", depth = 16, dice_edge = 18 }
 ur_box = { role = "lid", cell = 20, dice_edge = 18 }
 )toml";
 
-CutParams stock(double joint_fit = 0.2, double clearance = 0.2, double kerf = 0.0, bool laser = false) {
-  return CutParams{3.0, kerf, clearance, 1.0, joint_fit, 1.6375, laser};
+definition::CutParams stock(double joint_fit = 0.2, double clearance = 0.2, double kerf = 0.0, bool laser = false) {
+  return definition::CutParams{3.0, kerf, clearance, 1.0, joint_fit, 1.6375, laser};
 }
 
-KindFixture box(double tool, std::string mark = "no", CutParams cut = stock(), double cell = 20) {
+KindFixture box(double tool, std::string mark = "no", definition::CutParams cut = stock(), double cell = 20) {
   return KindFixture(kBox, {{"CELL", num(cell)}, {"TOOL", num(tool)}, {"MAKER_MARK", text(std::move(mark))}}, cut);
 }
 
 Result<UrBoxLayout> resolve(KindFixture& fixture, std::string_view part = "lid") {
-  KOLVO_TRY(SpecTable section, part_kind_section(*fixture.definition, part, "ur_box", "not Ur"));
+  KOLVO_TRY(definition::SpecTable section, part_kind_section(*fixture.definition, part, "ur_box", "not Ur"));
   return ur_box_layout(*fixture, section);
 }
 
@@ -81,7 +81,7 @@ TEST(UrBox, WorkedBoxes) {
 
   auto missing = box(3.175);
   EXPECT_EQ(resolve(missing, "short").error().message, "ur_box has no depth");
-  auto bad = box(3.175, "no", CutParams{3.0, 0.0, 0.2, 3.0, 0.2, 1.6375, false});
+  auto bad = box(3.175, "no", definition::CutParams{3.0, 0.0, 0.2, 3.0, 0.2, 1.6375, false});
   EXPECT_EQ(resolve(bad).error().message, "tabRecess must be in [0, materialThickness), got 3.0 for thickness 3.0");
 }
 

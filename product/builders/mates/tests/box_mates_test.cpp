@@ -26,14 +26,14 @@ using testing::expect_mates_near;
 using testing::KindFixture;
 using testing::num;
 
-ExprValue numbers(std::vector<double> xs) {
-  ExprValue::List list;
-  for (double x : xs) list.push_back(ExprValue::num(x));
-  return ExprValue::list(std::move(list));
+definition::ExprValue numbers(std::vector<double> xs) {
+  definition::ExprValue::List list;
+  for (double x : xs) list.push_back(definition::ExprValue::num(x));
+  return definition::ExprValue::list(std::move(list));
 }
 
-const SpecTable& joint(const KindFixture& fixture, std::string_view name) {
-  const SpecTable* found = fixture.definition->joints.find(name);
+const definition::SpecTable& joint(const KindFixture& fixture, std::string_view name) {
+  const definition::SpecTable* found = fixture.definition->joints.find(name);
   EXPECT_NE(found, nullptr) << name;
   return *found;
 }

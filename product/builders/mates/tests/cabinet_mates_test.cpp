@@ -19,7 +19,7 @@ using testing::expected_mate;
 using testing::KindFixture;
 using testing::num;
 
-constexpr CutParams kCut{18, 0, 0.2, 1, 0.2, 3.05, false};
+constexpr definition::CutParams kCut{18, 0, 0.2, 1, 0.2, 3.05, false};
 
 // A carcass 400 wide, 300 deep, of openings 200 and 300, its back 22 in from
 // the rear; `roles` gives the parts the catalog's role names.

@@ -22,7 +22,7 @@ using testing::MateFixture;
 using testing::num;
 
 AssemblyGrid grid(double crown_half = 0, bool laser = false) {
-  return AssemblyGrid{"long", "cross", "wall", CutParams{6, laser ? 0.15 : 0, 0.2, 1, 0.1, 1.6375, laser},
+  return AssemblyGrid{"long", "cross", "wall", definition::CutParams{6, laser ? 0.15 : 0, 0.2, 1, 0.1, 1.6375, laser},
                       300, 200, 80, 50, crown_half};
 }
 

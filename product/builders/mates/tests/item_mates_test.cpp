@@ -39,7 +39,7 @@ using testing::expected_mate;
 using testing::KindFixture;
 using testing::num;
 
-CutParams router(double t, double fit) { return CutParams{t, 0, 0.2, 1.0, fit, 1.6375, false}; }
+definition::CutParams router(double t, double fit) { return definition::CutParams{t, 0, 0.2, 1.0, fit, 1.6375, false}; }
 
 // ---- Divider grid ----
 
@@ -125,10 +125,10 @@ constexpr std::string_view kTray = R"(
 tray = { role = "bottom", l = "L", w = "W", h = "H", layout = "LAYOUT" }
 )";
 
-ExprValue counts(const std::vector<double>& bays) {
-  ExprValue::List items;
+definition::ExprValue counts(const std::vector<double>& bays) {
+  definition::ExprValue::List items;
   for (double n : bays) items.push_back(num(n));
-  return ExprValue::list(std::move(items));
+  return definition::ExprValue::list(std::move(items));
 }
 
 TrayLayout tray(const std::vector<double>& bays, double h = 40, double t = 6, double fit = 0.1) {

@@ -86,15 +86,15 @@ TEST(RackRailMates, DeclinesWithoutARailAndFailsWithTheLayoutOrCheck) {
 
 // Table producers that count their calls, to watch the walk.
 int g_calls[3];
-MateAnswer declines(EvalScope&) {
+MateAnswer declines(definition::EvalScope&) {
   ++g_calls[0];
   return MateAnswer::declined();
 }
-MateAnswer answers_none(EvalScope&) {
+MateAnswer answers_none(definition::EvalScope&) {
   ++g_calls[1];
   return MateAnswer::mates({});
 }
-MateAnswer fails(EvalScope&) {
+MateAnswer fails(definition::EvalScope&) {
   ++g_calls[2];
   return MateAnswer::failed(Error("no way"));
 }

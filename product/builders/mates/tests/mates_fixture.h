@@ -85,23 +85,23 @@ inline void expect_sound(const Mates& mates) {
   }
 }
 
-using Values = std::vector<std::pair<std::string, ExprValue>>;
+using Values = std::vector<std::pair<std::string, definition::ExprValue>>;
 
 // A definition from TOML and a scope whose named values (which win over every
 // other source of a name) are built up by the test.
 struct MateFixture {
-  std::unique_ptr<Definition> definition;
-  std::unique_ptr<EvalScope> scope;
+  std::unique_ptr<definition::Definition> definition;
+  std::unique_ptr<definition::EvalScope> scope;
 
-  MateFixture(std::string_view toml, const Values& values, CutParams cut = router_cut()) {
+  MateFixture(std::string_view toml, const Values& values, definition::CutParams cut = router_cut()) {
     KindFixture base(toml, {}, cut);
     definition = std::move(base.definition);
-    ValueMap map;
+    definition::ValueMap map;
     for (const auto& [k, v] : values) map.insert_or_assign(k, v);
-    scope = std::make_unique<EvalScope>(*definition, std::move(map), cut);
+    scope = std::make_unique<definition::EvalScope>(*definition, std::move(map), cut);
   }
 
-  EvalScope& operator*() { return *scope; }
+  definition::EvalScope& operator*() { return *scope; }
 };
 
 }  // namespace kolvo::product::testing

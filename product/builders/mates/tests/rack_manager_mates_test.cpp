@@ -24,7 +24,7 @@ rack_panel = { u = "U" }
 rack_manager = { face = "face", pitch = "PITCH", reach = 80, count = "COUNT" }
 )";
 
-KindFixture manager(double pitch, double count, CutParams cut = CutParams{6, 0, 0.2, 1, 0.2, 1.6, false}) {
+KindFixture manager(double pitch, double count, definition::CutParams cut = definition::CutParams{6, 0, 0.2, 1, 0.2, 1.6, false}) {
   return KindFixture(kManager, {{"U", num(1)}, {"PITCH", num(pitch)}, {"COUNT", num(count)}, {"TOOL", num(3.175)}},
                      cut);
 }
@@ -84,7 +84,7 @@ TEST(RackManagerMates, OneMatePerFingerTheBuilderCuts) {
 TEST(RackManagerMates, ATightJointKeepsNoClearanceAndAShallowerDepth) {
   // A 0.3 mm tight joint fit and a slide clearance that is not a number:
   // the fit play is the joint's, −0.3.
-  KindFixture fixture = manager(40, 1, CutParams{6, 0, std::nan(""), 1, -0.3, 1.6, false});
+  KindFixture fixture = manager(40, 1, definition::CutParams{6, 0, std::nan(""), 1, -0.3, 1.6, false});
   MateAnswer answer = rack_manager_mates(*fixture);
   ASSERT_TRUE(answer.has_mates()) << (answer.is_failed() ? answer.error().message : "declined");
   ASSERT_EQ(answer.list().size(), 1u);

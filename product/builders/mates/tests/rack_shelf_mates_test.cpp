@@ -25,7 +25,7 @@ rack_shelf = { role = "front", face = "front", spacing = 300, supports = "SUPPOR
 rack_panel = { u = 2 }
 )";
 
-KindFixture shelf(double supports, CutParams cut = testing::router_cut(6)) {
+KindFixture shelf(double supports, definition::CutParams cut = testing::router_cut(6)) {
   return KindFixture(kShelf, {{"SUPPORTS", num(supports)}, {"TOOL", num(3)}}, cut);
 }
 

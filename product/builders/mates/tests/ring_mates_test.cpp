@@ -25,7 +25,7 @@ using testing::num;
 using testing::Values;
 
 // 6 mm router stock, joint fit and slide fit 0.1, tab recess 1.
-CutParams ring_cut(bool laser = false, double kerf = 0) { return CutParams{6, kerf, 0.1, 1, 0.1, 1.6375, laser}; }
+definition::CutParams ring_cut(bool laser = false, double kerf = 0) { return definition::CutParams{6, kerf, 0.1, 1, 0.1, 1.6375, laser}; }
 
 std::string ring_toml(std::uint32_t sides, double apothem, std::string_view wall_sides, std::string_view rest = "") {
   return "[walls]\nplan = { regular = { sides = " + std::to_string(sides) + ", apothem = " + std::to_string(apothem) +
@@ -35,10 +35,10 @@ std::string ring_toml(std::uint32_t sides, double apothem, std::string_view wall
 
 constexpr std::string_view kPanels = R"([{ part = "panel" }])";
 
-ExprValue numbers(std::vector<double> xs) {
-  ExprValue::List list;
-  for (double x : xs) list.push_back(ExprValue::num(x));
-  return ExprValue::list(std::move(list));
+definition::ExprValue numbers(std::vector<double> xs) {
+  definition::ExprValue::List list;
+  for (double x : xs) list.push_back(definition::ExprValue::num(x));
+  return definition::ExprValue::list(std::move(list));
 }
 
 // A hand-made slot list: slot i has depth 10 + i and slides (i, −i).

@@ -25,7 +25,7 @@ constexpr std::string_view kUr = R"(
 ur_box = { role = "bottom", cell = 30, depth = 20, dice_edge = 10 }
 )";
 
-KindFixture ur(CutParams cut) { return KindFixture(kUr, {{"TOOL", num(3)}}, cut); }
+KindFixture ur(definition::CutParams cut) { return KindFixture(kUr, {{"TOOL", num(3)}}, cut); }
 
 UrBoxLayout layout_of(KindFixture& fixture) {
   auto section = part_kind_section(*fixture.definition, "bottom", "ur_box", "no box");
@@ -39,11 +39,11 @@ UrBoxLayout layout_of(KindFixture& fixture) {
 // lid, and fourteen pieces, light and dark by turns on rows 2r + 2 apart.
 TEST(UrBoxMates, BoxRailsLidThenFourteenPieces) {
   const struct {
-    CutParams cut;
+    definition::CutParams cut;
     double joint, slide;  // the clearances the rails and the lid keep
   } cases[] = {
-      {CutParams{6, 0.15, 0.2, 1, 0.1, 1.6375, false}, 0.1, 0.2},  // no laser: the kerf plays no part
-      {CutParams{6, 0.15, 0.3, 1, 0.2, 1.6375, true}, 0.05, 0.15},
+      {definition::CutParams{6, 0.15, 0.2, 1, 0.1, 1.6375, false}, 0.1, 0.2},  // no laser: the kerf plays no part
+      {definition::CutParams{6, 0.15, 0.3, 1, 0.2, 1.6375, true}, 0.05, 0.15},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cut.laser ? "laser" : "router");

@@ -164,10 +164,10 @@ TEST(FretworkShapes, CornerLimitsRegionsAndFitting) {
   ASSERT_TRUE(rounded);
   EXPECT_NEAR(rounded->signed_area(), 40 - 4 * 1.8 * 1.8 * (1 - std::numbers::pi / 4), 1e-9);
 
-  auto thin = inset_rect_region(FieldRect{{0, 10}, {0, 4}}, 2);
+  auto thin = inset_rect_region(definition::FieldRect{{0, 10}, {0, 4}}, 2);
   ASSERT_TRUE(thin);
   EXPECT_TRUE(thin->empty());
-  auto inner = inset_rect_region(FieldRect{{0, 10}, {0, 4}}, 1.5);
+  auto inner = inset_rect_region(definition::FieldRect{{0, 10}, {0, 4}}, 1.5);
   ASSERT_TRUE(inner);
   ASSERT_EQ(inner->size(), 1u);
   EXPECT_EQ(inner->polygons()[0].vertices(), (std::vector<Point>{{1.5, 1.5}, {8.5, 1.5}, {8.5, 2.5}, {1.5, 2.5}}));
@@ -177,7 +177,7 @@ TEST(FretworkShapes, CornerLimitsRegionsAndFitting) {
   EXPECT_TRUE(region_outlines(PolygonSet({square(0, 0, 6), hole})).empty());
   EXPECT_EQ(region_outlines(PolygonSet({square(0, 0, 2), square(5, 0, 2)})).size(), 2u);
 
-  auto field = rect_region(FieldRect{{0, 20}, {0, 20}});
+  auto field = rect_region(definition::FieldRect{{0, 20}, {0, 20}});
   ASSERT_TRUE(field);
   const Polygon inside_circle = Polygon::circle(10, 10, 3).value();
   auto whole = fit_shape_to_region(inside_circle, *field, false);

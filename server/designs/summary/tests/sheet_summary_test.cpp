@@ -95,7 +95,7 @@ part::PartGeometry holed_frame() {
 }
 
 TEST(SheetSummary, NoNestedStockGivesNoSummary) {
-  product::OrderedMap<NestSlot> slots;
+  definition::OrderedMap<NestSlot> slots;
   EXPECT_FALSE(design_sheet_summary(slots));
   slots.insert_or_assign("stock-1", NestSlot{});
   slots.insert_or_assign("stock-2", NestSlot{});
@@ -105,7 +105,7 @@ TEST(SheetSummary, NoNestedStockGivesNoSummary) {
 TEST(SheetSummary, BoardsAreNumberedThroughAllStocks) {
   // One plate per board: two stocks of 2 and 3 boards, the second's largest
   // plate (nested first) engraved on its back.
-  product::OrderedMap<NestSlot> slots;
+  definition::OrderedMap<NestSlot> slots;
   slots.insert_or_assign("stock-1", nested_slot({{"a", 190, 90}, {"b", 190, 90}}));
   slots.insert_or_assign("stock-2", nested_slot({{"big", 200, 100, true}, {"c", 190, 90}, {"d", 190, 90}}));
   ASSERT_EQ(slots.find("stock-1")->last_good->boards.size(), 2u);
@@ -145,7 +145,7 @@ TEST(SheetSummary, BoardsAreNumberedThroughAllStocks) {
 }
 
 TEST(SheetSummary, APieceTooBigForEveryBoardMakesTheDesignNotFit) {
-  product::OrderedMap<NestSlot> slots;
+  definition::OrderedMap<NestSlot> slots;
   slots.insert_or_assign("stock-1", nested_slot({{"a", 190, 90}}));
   slots.insert_or_assign("stock-2", nested_slot({{"huge", 400, 400}, {"c", 100, 50}}));
   slots.insert_or_assign("stock-3", NestSlot{});  // still running: left out
@@ -191,7 +191,7 @@ TEST(SheetSummary, AHoleHoldingAPieceCountsAtFullSizeAndAFreeHoleShrinks) {
   job::JobNest broken = nest;
   broken.boards[0].placements.push_back({0, 0, 7, 0});
   EXPECT_FALSE(stock_sizing_summary(parts, broken));
-  product::OrderedMap<NestSlot> slots;
+  definition::OrderedMap<NestSlot> slots;
   NestSlot good, bad;
   good.parts = parts;
   good.last_good = std::make_shared<const job::JobNest>(nest);
@@ -322,7 +322,7 @@ TEST(SheetSummary, CountsSaturate) {
   EXPECT_FALSE(summary->fits);
   EXPECT_TRUE(summary->board_use.empty());
 
-  product::OrderedMap<NestSlot> slots;
+  definition::OrderedMap<NestSlot> slots;
   for (const char* id : {"s1", "s2"}) {
     NestSlot slot;
     slot.parts = parts;

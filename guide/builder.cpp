@@ -134,7 +134,7 @@ Result<GuideDocument> fitting_guide(const product::Product& product, const produ
     for (const auto& model : printed) {
       if (!model) continue;
       doc.parts.push_back(
-          GuidePart{shown_part_name(model->name) + " (printed)", "", std::nullopt, std::nullopt, model->count});
+          GuidePart{part::shown_part_name(model->name) + " (printed)", "", std::nullopt, std::nullopt, model->count});
     }
   }
   doc.numbered_parts = false;

@@ -193,7 +193,7 @@ std::vector<std::string> item_mark_labels(std::span<const part::JobPart> parts,
   names.reserve(parts.size());
   std::map<std::pair<std::uint32_t, std::string>, std::uint64_t> copies;
   for (const part::JobPart& part : parts) {
-    names.push_back(parse_piece_id(part.label));
+    names.push_back(part::parse_piece_id(part.label));
     if (const auto& name = names.back()) {
       std::uint64_t& count = copies[{name->item, name->part}];
       count = std::max(count, std::uint64_t{name->copy} + 1);

@@ -257,7 +257,7 @@ Result<void, NestError> mark_board(std::size_t board_index, const nest::NestBoar
     const bool known = named && static_cast<std::size_t>(id) < parts.size();
     std::uint64_t item = 1;
     if (known)
-      if (auto name = parse_piece_id(parts[static_cast<std::size_t>(id)].label)) item = std::uint64_t{name->item} + 1;
+      if (auto name = part::parse_piece_id(parts[static_cast<std::size_t>(id)].label)) item = std::uint64_t{name->item} + 1;
     const std::string label = named ? text_of(labels, id) : "1";
     const std::string prefix = "panel-" + std::to_string(B) + "-item-" + std::to_string(item) + "-" + std::to_string(k);
 

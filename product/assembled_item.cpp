@@ -162,7 +162,7 @@ Result<std::optional<FoldFrame>> product_fold_frame(const DefinedProduct& produc
       frame = Frame3{{0, 0, -t}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     }
   }
-  return std::optional<FoldFrame>(with_drawn_in(fold_frame_from_points(chosen->root, frame), chosen->drawn_in));
+  return std::optional<FoldFrame>(part::with_drawn_in(part::fold_frame_from_points(chosen->root, frame), chosen->drawn_in));
 }
 
 Result<std::optional<PlacedParts>> product_assembly(const DefinedProduct& product, const Settings& settings,
@@ -196,7 +196,7 @@ Result<std::optional<PlacedParts>> product_assembly(const DefinedProduct& produc
   }
   KOLVO_TRY(std::vector<TabSlotMate> mates, product.tab_slot_mates(settings));
   KOLVO_TRY(std::vector<PlacedPart> built, (*service)(pieces, mates, *fold));
-  return std::optional<PlacedParts>(shared_parts(clone_placed_parts(built)));
+  return std::optional<PlacedParts>(shared_parts(part::clone_placed_parts(built)));
 }
 
 Result<std::optional<PlacedParts>> product_linked_assembly(const DefinedProduct& product, const Settings& settings) {
@@ -217,7 +217,7 @@ Result<std::optional<PlacedParts>> product_linked_assembly(const DefinedProduct&
   parts.reserve(one.size() * linked.copies + 2);
   for (std::uint64_t i = 0; i < linked.copies; ++i) {
     const Frame3 shift{{static_cast<double>(i) * beside, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (PlacedPart& moved : transform_placed_parts(one, shift)) {
+    for (PlacedPart& moved : part::transform_placed_parts(one, shift)) {
       if (linked.copies > 1) moved.name = std::to_string(i) + "/" + moved.name;
       parts.push_back(std::move(moved));
     }

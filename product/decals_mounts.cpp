@@ -130,7 +130,7 @@ Result<PartGeometry> cut_mount(PartGeometry part, const document::Mount& mount, 
     KOLVO_TRY(bool meets, meets_cut(hole, footprint, clearance));
     if (meets) return item_fault(mount_fault_text(mount, clearance, "another cut"));
   }
-  return add_polygons(std::move(part), {std::move(footprint)}, "mount", 0, 0);
+  return part::add_polygons(std::move(part), {std::move(footprint)}, "mount", 0, 0);
 }
 
 }  // namespace
@@ -239,7 +239,7 @@ Result<geometry::Polygon> mount_footprint(const document::Mount& mount, const ge
     return std::move(circle).value();
   }
   KOLVO_TRY(Obround obround, check_obround(0, 0, d + length, d));
-  KOLVO_TRY(geometry::Polygon slot, horizontal_obround(obround));
+  KOLVO_TRY(geometry::Polygon slot, part::horizontal_obround(obround));
   const mark_base::Affine turn{std::cos(theta), -std::sin(theta), std::sin(theta), std::cos(theta), centre.x, centre.y};
   return mark_base::transform_polygon(slot, turn);
 }

@@ -33,7 +33,7 @@ Result<std::vector<document::Decal>> fill_decal_payloads(const std::vector<docum
 std::vector<CutListEntry> apply_sheet_sides(std::vector<CutListEntry> parts, const mark_base::Settings& settings) {
   if (settings.text_or_number("SHEET_SIDES", "one") == "two") return parts;
   for (CutListEntry& part : parts) {
-    if (part.geometry.back) part.geometry = with_back_face(std::move(part.geometry), nullptr);
+    if (part.geometry.back) part.geometry = part::with_back_face(std::move(part.geometry), nullptr);
   }
   return parts;
 }

@@ -68,7 +68,7 @@ Result<PartGeometry> add_t_slide_slots(PartGeometry part, definition::EvalScope&
     KOLVO_TRY(bool made, definition::eval_condition(scope, joint.second.when));
     if (!made) continue;
     KOLVO_TRY(std::vector<TSlideSlot> slots, t_slide_slots(scope, joint, face_up));
-    for (TSlideSlot& slot : slots) part = add_polygons(std::move(part), {std::move(slot.outline)}, "", 0, 1);
+    for (TSlideSlot& slot : slots) part = part::add_polygons(std::move(part), {std::move(slot.outline)}, "", 0, 1);
   }
   return part;
 }

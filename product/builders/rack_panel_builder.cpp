@@ -90,10 +90,10 @@ Result<PartGeometry> add_rack_fans(PartGeometry panel, definition::EvalScope& sc
     const double r = kFanOpeningRadii[fan.size_index];
     if (grille) {
       KOLVO_TRY(std::vector<Polygon> cells, fan_grille(fan.x, fan.y, r, cell, web, fans.layout.tool));
-      panel = add_polygons(std::move(panel), std::move(cells), "fan", 1, 0);
+      panel = part::add_polygons(std::move(panel), std::move(cells), "fan", 1, 0);
     } else {
       KOLVO_TRY(Polygon opening, checked(Polygon::circle(fan.x, fan.y, r)));
-      panel = add_polygons(std::move(panel), {std::move(opening)}, "fan", 0, 0);
+      panel = part::add_polygons(std::move(panel), {std::move(opening)}, "fan", 0, 0);
     }
     KOLVO_TRY(panel, fan_screw_holes(std::move(panel), FanPlacement{fan.x, fan.y, fan.size_index}));
   }
@@ -109,7 +109,7 @@ Result<PartGeometry> add_rack_slot(PartGeometry panel, definition::EvalScope& sc
   const double r = std::fmin(corner, height / 2);
   KOLVO_TRY(Polygon slot, mark::rounded_box_shape(face.min_x, (face.min_y + face.max_y - height) / 2,
                                                   face.max_x - face.min_x, height, r));
-  return add_polygons(std::move(panel), {std::move(slot)}, "passthrough", 0, 0);
+  return part::add_polygons(std::move(panel), {std::move(slot)}, "passthrough", 0, 0);
 }
 
 Result<PartGeometry> add_rack_vents(PartGeometry panel, definition::EvalScope& scope, std::string_view part,
@@ -139,11 +139,11 @@ Result<PartGeometry> add_rack_keystones(PartGeometry panel, definition::EvalScop
     const Rect& pocket = pockets[g];
     KOLVO_TRY(Polygon region, mark::rounded_box_shape(pocket.min_x, pocket.min_y, pocket.max_x - pocket.min_x,
                                                       pocket.max_y - pocket.min_y, 0.5 * row.layout.tool + 0.05));
-    KOLVO_TRY(panel, add_pocket(std::move(panel), std::move(region), row.layout.t - row.web));
+    KOLVO_TRY(panel, part::add_pocket(std::move(panel), std::move(region), row.layout.t - row.web));
     for (std::uint32_t j = 0; j < groups[g]; ++j) {
       const double x = pocket.min_x + 2 + j * row.pitch;
       KOLVO_TRY(Polygon opening, checked(Polygon::rect(x, pocket.min_y + 2, row.w, row.h)));
-      panel = add_polygons(std::move(panel), {std::move(opening)}, "keystone", 0, 0);
+      panel = part::add_polygons(std::move(panel), {std::move(opening)}, "keystone", 0, 0);
       ++number;
       if (!(label_h >= 1.5)) continue;
       const std::string digits = std::to_string(number);
@@ -165,7 +165,7 @@ Result<PartGeometry> add_rack_manager_slots(PartGeometry panel, definition::Eval
     KOLVO_TRY(std::vector<FootSlot> slots, rack_manager_finger_hooks(finger, i));
     std::vector<Polygon> outlines;
     for (const FootSlot& slot : slots) outlines.push_back(slot.outline);
-    panel = add_polygons(std::move(panel), std::move(outlines), "", 0, 1);
+    panel = part::add_polygons(std::move(panel), std::move(outlines), "", 0, 1);
   }
   return panel;
 }

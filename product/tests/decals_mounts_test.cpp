@@ -41,7 +41,7 @@ PartGeometry plate(std::string name, double w, double h) {
 
 // A 100 x 50 front with a 10 mm hole centred at (20, 25), and a 60 x 30 side.
 std::vector<CutListEntry> two_parts() {
-  PartGeometry front = add_polygons(plate("front", 100, 50), {Polygon::circle(20, 25, 5).value()}, "", 0, 0);
+  PartGeometry front = part::add_polygons(plate("front", 100, 50), {Polygon::circle(20, 25, 5).value()}, "", 0, 0);
   return {{std::move(front), 1}, {plate("side", 60, 30), 2}};
 }
 

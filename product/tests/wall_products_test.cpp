@@ -175,7 +175,7 @@ TEST(WallProducts, AnOddBoxWallIsItsUnturnedBuildMirrored) {
     auto built = build_wall_panel(plain, part, 1, settings);
     ASSERT_TRUE(built) << id << ": " << built.error().message;
     const double length = *plain.wall_side_length(part);
-    auto mirrored = turned_over(*built, length / 2);
+    auto mirrored = part::turned_over(*built, length / 2);
     ASSERT_TRUE(mirrored);
     EXPECT_EQ(mirrored->outline, turned->outline) << id;
     EXPECT_EQ(mirrored->holes, turned->holes) << id;

@@ -28,17 +28,17 @@ Result<PartGeometry> add_hole(PartGeometry part, definition::EvalScope& scope, c
   if (const definition::TomlValue* grip = entry.arg("grip")) return add_grip(std::move(part), scope, *grip);
   KOLVO_TRY(geometry::Polygon shape, mark::build_hole(scope, entry));
   KOLVO_TRY(bool fastener, mark::spec_table_flag(scope, entry, "fastener"));
-  if (fastener) return add_polygons(std::move(part), {std::move(shape)}, "fastener", 0, 0);
+  if (fastener) return part::add_polygons(std::move(part), {std::move(shape)}, "fastener", 0, 0);
   if (const definition::TomlValue* pocket = entry.arg("pocket")) {
     KOLVO_TRY(definition::ExprValue depth, definition::eval_toml_value(scope, *pocket));
     if (!depth.is_num()) return fail(definition::expected_number(depth));
-    return add_pocket(std::move(part), std::move(shape), depth.as_num());
+    return part::add_pocket(std::move(part), std::move(shape), depth.as_num());
   }
   const definition::TomlValue* block = entry.arg("block");
   const std::string group = block != nullptr && block->is_string() ? block->as_string() : std::string();
   KOLVO_TRY(bool window, mark::spec_table_flag(scope, entry, "window"));
   if (window) part.windows.push_back(shape.clone());
-  return add_polygons(std::move(part), {std::move(shape)}, group, 0, 0);
+  return part::add_polygons(std::move(part), {std::move(shape)}, group, 0, 0);
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ Result<PartGeometry> add_plate_openings(PartGeometry part, definition::EvalScope
   if (def == nullptr) return part;
   for (const definition::TomlTable& entry : def->openings) {
     KOLVO_TRY(Polygon opening, opening_shape(scope, part_name, entry, face_up));
-    part = add_polygons(std::move(part), {opening}, "", 0, 0);
+    part = part::add_polygons(std::move(part), {opening}, "", 0, 0);
     part.windows.push_back(std::move(opening));
   }
   return part;

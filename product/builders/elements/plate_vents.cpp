@@ -67,9 +67,9 @@ Result<PartGeometry> add_plate_vent_slots(PartGeometry part, definition::EvalSco
       const mark_base::Affine rotation{std::cos(turn), -std::sin(turn), std::sin(turn), std::cos(turn), 0.0, 0.0};
       for (const VentSlot& slot : slots) {
         KOLVO_TRY(Obround obround, check_obround(0.0, slot.middle, slot.length, slot.width));
-        KOLVO_TRY(geometry::Polygon shape, horizontal_obround(obround));
+        KOLVO_TRY(geometry::Polygon shape, part::horizontal_obround(obround));
         KOLVO_TRY(geometry::Polygon turned, mark_base::transform_polygon(shape, rotation));
-        part = add_polygons(std::move(part), {std::move(turned)}, "vent", 0, 0);
+        part = part::add_polygons(std::move(part), {std::move(turned)}, "vent", 0, 0);
       }
     }
   }

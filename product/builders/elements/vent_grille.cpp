@@ -91,7 +91,7 @@ Result<std::vector<Polygon>> cut_vent_grille(const std::vector<Polygon>& cells, 
 Result<part::PartGeometry> add_vent_grille(part::PartGeometry part, std::vector<Polygon> cells, double web,
                                      double cutter_radius) {
   KOLVO_TRY(std::vector<Polygon> kept, cut_vent_grille(cells, part.outline, part.holes, web, cutter_radius));
-  return add_polygons(std::move(part), std::move(kept), "vent", 1, 0);
+  return part::add_polygons(std::move(part), std::move(kept), "vent", 1, 0);
 }
 
 }  // namespace kolvo::product

@@ -27,7 +27,7 @@ Result<PartGeometry> add_flagged_pocket(PartGeometry part, double x, double y, d
                                         double depth) {
   auto region = geometry::Polygon::rect(x, y, width, height);
   if (!region) return fail(region.error().text());
-  KOLVO_TRY(part, add_pocket(std::move(part), std::move(*region), depth));
+  KOLVO_TRY(part, part::add_pocket(std::move(part), std::move(*region), depth));
   part.pockets.back().second_flag = true;
   return part;
 }

@@ -24,7 +24,7 @@ Result<part::PartGeometry> fan_screw_holes(part::PartGeometry part, const FanPla
   for (geometry::Point centre : centres) {
     auto hole = geometry::Polygon::circle(centre.x, centre.y, kHoleRadius);
     if (!hole) return fail(hole.error().text());
-    part = add_polygons(std::move(part), {std::move(*hole)}, "fastener", 0, 0);
+    part = part::add_polygons(std::move(part), {std::move(*hole)}, "fastener", 0, 0);
   }
   return part;
 }

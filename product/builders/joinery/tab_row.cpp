@@ -65,7 +65,7 @@ Result<PartGeometry> cut_slot(PartGeometry part, Point centre, double width, dou
   }
   auto slot = geometry::Polygon::create(std::move(corners));
   if (!slot) return fail(slot.error().text());
-  return add_polygons(std::move(part), {std::move(*slot)}, "", 0, 1);
+  return part::add_polygons(std::move(part), {std::move(*slot)}, "", 0, 1);
 }
 
 Result<PartGeometry> cut_slots_along_line(PartGeometry part, const PositionRow& row, const Segment& line, double width,
@@ -79,7 +79,7 @@ Result<PartGeometry> cut_slots_along_edge(PartGeometry part, const PositionRow& 
 }
 
 PartGeometry add_cutout(PartGeometry part, geometry::Polygon cutout) {
-  return add_polygons(std::move(part), {std::move(cutout)}, "", 0, 0);
+  return part::add_polygons(std::move(part), {std::move(cutout)}, "", 0, 0);
 }
 
 Result<Segment> place_stretch_on_edge(const Segment& edge, double about, double reach) {

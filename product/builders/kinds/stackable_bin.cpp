@@ -108,7 +108,7 @@ Result<PartGeometry> stackable_bin_back(const StackableBinLayout& layout) {
   KOLVO_TRY(outline, build_tab_row(bottom_row, outline, 0, false, depth));
   PartGeometry back("back", std::move(outline), layout.t);
   if (!layout.back_notches) return back;
-  return append_lines(std::move(back), {EdgeMark{{b, f}, {b - k, f}},
+  return part::append_lines(std::move(back), {EdgeMark{{b, f}, {b - k, f}},
                                         EdgeMark{{b - k, f}, {b - k, height}},
                                         EdgeMark{{k, height}, {k, f}},
                                         EdgeMark{{k, f}, {0, f}}});

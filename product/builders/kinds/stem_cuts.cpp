@@ -23,8 +23,8 @@ Result<part::PartGeometry> add_stem_cuts(part::PartGeometry part, definition::Ev
     KOLVO_TRY(bool made, definition::eval_condition(scope, feature.when));
     if (!made) continue;
     KOLVO_TRY(PumpkinStemLayout layout, pumpkin_stem_layout(scope, feature));
-    part = add_polygons(std::move(part), {layout.inner_slot.outline}, "", 0, 1);
-    part = add_polygons(std::move(part), {layout.outer_slot.outline}, "", 0, 1);
+    part = part::add_polygons(std::move(part), {layout.inner_slot.outline}, "", 0, 1);
+    part = part::add_polygons(std::move(part), {layout.outer_slot.outline}, "", 0, 1);
     // The side pieces stand along `across`, their slots this far either side
     // of the centre: the same distance the side pieces are built to.
     const geometry::Point across = layout.across;

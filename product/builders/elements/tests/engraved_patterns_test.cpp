@@ -121,7 +121,7 @@ TEST(EngravedPatterns, Looks) {
 }
 
 TEST(EngravedPatterns, KeepOutsFromHolesBlocksAndGroups) {
-  PartGeometry part = add_polygons(face(), {box(80, 40, 90, 50)}, "", 0, 0);
+  PartGeometry part = part::add_polygons(face(), {box(80, 40, 90, 50)}, "", 0, 0);
   part = mark::add_named_path(std::move(part), path_from_points({{10, 10}, {20, 14}}), "text", 0);
   part = mark::add_named_path(std::move(part), path_from_points({{10, 40}, {20, 44}}), "maker", 0);
   part = mark::add_named_polygon(std::move(part), box(40, 38, 50, 48), "qr", 0);

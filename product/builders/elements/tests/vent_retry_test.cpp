@@ -58,7 +58,7 @@ TEST(VentRetry, RegionEdgesPulledPastReliefBoxes) {
 // vent region's left and right edges.
 PartGeometry panel_with_holes() {
   PartGeometry part("end", box(0, 0, 100, 60), 6);
-  return add_polygons(std::move(part), {box(4, 26, 8, 30), box(92, 26, 96, 30)}, "", 0, 0);
+  return part::add_polygons(std::move(part), {box(4, 26, 8, 30), box(92, 26, 96, 30)}, "", 0, 0);
 }
 
 TEST(VentRetry, NothingToOfferOnALaserOrWithoutAMove) {

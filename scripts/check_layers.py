@@ -39,6 +39,16 @@ one folder include each other, a header and its source counting as one file
 (a.h or a.cpp including b.h while b.h or b.cpp includes a.h): what both need
 belongs to the one that owns it, or to a header of its own.
 
+A folder, its libraries and its namespace say one name: each library or
+test target a layer folder's CMakeLists.txt declares is kolvo_TOP (for the
+top folder TOP) or kolvo_TOP_..., and every namespace a file of the folder
+opens is kolvo::TOP or one inside it. Two top folders differ, as NAMESPACE_OF
+says: export/ says kolvo::exporting (export is a keyword), and base/ holds the
+root namespace kolvo itself and small ones of its own that no folder is named
+after. A block that only declares types ahead (namespace kolvo::nest { struct
+PlacedShape; }) names another room's type and adds nothing to it, so it may
+stand anywhere.
+
 Usage: check_layers.py [ROOT]          (ROOT defaults to the checkout holding this script)
        check_layers.py --links GRAPH   (GRAPH: the build folder's link_graph.txt)
        check_layers.py --mutual-everywhere [ROOT]   (the files that include each other in every folder)
@@ -78,6 +88,17 @@ ENGINE_FACES = ('nest/nest_engine.h', 'nest/convex_hull.h')
 # The folders (with their sub-folders) in which no two files of one folder
 # include each other.
 ONE_WAY_FOLDERS = ('nest',)
+
+# The namespace of a top folder where it is not kolvo::<folder>; None for the
+# folder that holds the root namespace.
+NAMESPACE_OF = {'export': 'exporting', 'base': None}
+# The CMake functions that declare a library or a test target.
+TARGET_CALL = re.compile(r'^\s*kolvo_(?:folder|library|qt_folder|tests|gui_tests)\(\s*([A-Za-z0-9_]+)', re.M)
+NAMESPACE_OPEN = re.compile(r'^\s*namespace\s+(kolvo(?:::\w+)*)\s*\{', re.M)
+# A namespace body up to its closing brace that only declares types ahead.
+AHEAD_ONLY = re.compile(r'\s*(?:(?:template\s*<[^<>{};]*>\s*)?(?:class|struct|union|enum(?:\s+class|\s+struct)?)'
+                        r'\s+\w+(?:\s*:\s*[\w:]+)?\s*;\s*)+\}')
+COMMENTS = re.compile(r'//[^\n]*|/\*.*?\*/', re.S)
 
 
 def layer_order(root):
@@ -217,6 +238,97 @@ def mutual_includes(root, everywhere=False):
                             f'"{back_text}": two files of {os.path.dirname(path)}/ include each other')
     return problems
 
+
+def folder_namespace(top):
+    return 'kolvo' if NAMESPACE_OF.get(top, top) is None else 'kolvo::' + NAMESPACE_OF.get(top, top)
+
+
+def namespace_fits(top, name, tops):
+    """Whether a file of the top folder TOP may open the namespace NAME."""
+    own = folder_namespace(top)
+    if own == 'kolvo':
+        # The root's own small namespaces are named after no folder.
+        inner = name.split('::')[1:2]
+        return not inner or not any(folder_namespace(t) == 'kolvo::' + inner[0] for t in tops if t != top)
+    return name == own or name.startswith(own + '::')
+
+
+def outside_room(root, name, tops):
+    """Whether NAME is the namespace of a top folder outside the layers (tools/,
+    whose code a layer's tests may drive)."""
+    inner = name.split('::')[1:2]
+    return bool(inner) and inner[0] not in tops and os.path.isdir(os.path.join(root, inner[0]))
+
+
+def printers_only(text, start):
+    """Whether the namespace body from START holds only the test printers
+    (PrintTo, operator<<) that must live in the namespace of the type they print."""
+    depth = 0
+    chunks, chunk = [], []
+    i = start
+    while i < len(text):
+        c = text[i]
+        if c in '"\'':
+            end = i + 1
+            while end < len(text) and text[end] != c:
+                end += 2 if text[end] == '\\' else 1
+            i = end + 1
+            continue
+        if c == '{':
+            if depth == 0:
+                chunks.append(''.join(chunk))
+                chunk = []
+            depth += 1
+        elif c == '}':
+            if depth == 0:
+                chunks.append(''.join(chunk))
+                break
+            depth -= 1
+        elif depth == 0:
+            chunk.append(c)
+        i += 1
+    heads = [c.strip() for c in chunks if c.strip()]
+    return bool(heads) and all(re.search(r'\b(PrintTo|operator\s*<<)\s*\(', h) for h in heads)
+
+
+def name_faults(root):
+    """Libraries, test targets and namespaces of the layer folders that say
+    another name than their top folder's, one line each."""
+    order = layer_order(root)
+    tops = {folder.split('/', 1)[0] for folder in order}
+    problems = []
+    for folder in order:
+        cmake = os.path.join(root, folder, 'CMakeLists.txt')
+        if not os.path.exists(cmake):
+            continue
+        top = folder.split('/', 1)[0]
+        with open(cmake, encoding='utf-8') as f:
+            text = f.read()
+        for match in TARGET_CALL.finditer(re.sub(r'#[^\n]*', '', text)):
+            name = match.group(1)
+            if folder == top and not name.startswith('kolvo_' + top):
+                fits = False
+            else:
+                fits = name == 'kolvo_' + top or name.startswith('kolvo_' + top + '_')
+            if not fits:
+                problems.append(f'{folder}/CMakeLists.txt: declares {name}: a target of {top}/ is named '
+                                f'kolvo_{top} or kolvo_{top}_...')
+    for path in source_files(root):
+        if folder_of(path, order) is None:
+            continue
+        top = path.split('/', 1)[0]
+        with open(os.path.join(root, path), encoding='utf-8', errors='replace') as f:
+            text = COMMENTS.sub(lambda m: '\n' * m.group(0).count('\n'), f.read())
+        for match in NAMESPACE_OPEN.finditer(text):
+            name = match.group(1)
+            if (namespace_fits(top, name, tops) or AHEAD_ONLY.match(text, match.end())
+                    or outside_room(root, name, tops)
+                    or (is_test_code(path) and printers_only(text, match.end()))):
+                continue
+            number = text.count('\n', 0, match.start(1)) + 1
+            problems.append(f'{path}:{number}: opens namespace {name}, but {top}/\'s namespace is '
+                            f'{folder_namespace(top)}')
+    return problems
 
 # What CMake wraps around a link that only the final link uses.
 LINK_WRAPPER = re.compile(r'^\$<(?:LINK_ONLY|BUILD_INTERFACE):(.*)>$')
@@ -368,7 +480,8 @@ def main(argv):
     scattered = scattered_top_folders(root)
     inside = engine_inside_includes(root)
     mutual = mutual_includes(root)
-    for p in upward + apart + qt_problems + scattered + inside + mutual:
+    names = name_faults(root)
+    for p in upward + apart + qt_problems + scattered + inside + mutual + names:
         print(p)
     if upward:
         print(f'{len(upward)} upward include(s): a library may include only its own headers and those '
@@ -388,7 +501,10 @@ def main(argv):
     if mutual:
         print(f'{len(mutual)} pair(s) of files that include each other in {", ".join(f + "/" for f in ONE_WAY_FOLDERS)}: '
               'move what both need into the one that owns it, or into a header of their own')
-    return 1 if upward or apart or qt_problems or scattered or inside or mutual else 0
+    if names:
+        print(f'{len(names)} name(s) of another room: a folder\'s libraries, tests and namespace say its '
+              'top folder\'s name (kolvo_TOP..., kolvo::TOP...)')
+    return 1 if upward or apart or qt_problems or scattered or inside or mutual or names else 0
 
 
 if __name__ == '__main__':

@@ -423,5 +423,86 @@ class NestEngine(unittest.TestCase):
         self.assertIn('1 pair(s) of files that include each other', out)
 
 
+NAMES_CMAKE = """set(KOLVO_FOLDERS
+  base
+  geometry
+  export/panels
+  export
+  nest
+  nest/search)
+"""
+
+NAMES_SOUND = {
+    'CMakeLists.txt': NAMES_CMAKE,
+    'base/CMakeLists.txt': 'kolvo_folder(kolvo_base)\n',
+    'base/result.h': 'namespace kolvo {\n}\nnamespace kolvo::unicode {\n}\n',
+    'geometry/CMakeLists.txt': '# kolvo_other: a comment names no target\nkolvo_folder(kolvo_geometry DEPS kolvo_base)\n',
+    'geometry/polygon.h': 'namespace kolvo::geometry {\nstruct Polygon {};\n}\n',
+    'geometry/tests/polygon_test.cpp': 'namespace kolvo::geometry::polygon_test {\n}\n',
+    'export/panels/CMakeLists.txt': 'kolvo_folder(kolvo_export_panels)\n',
+    'export/panels/tabs.h': 'namespace kolvo::exporting {\n}\n',
+    'export/CMakeLists.txt': 'kolvo_library(kolvo_export_svg SOURCES svg.cpp)\n',
+    'nest/CMakeLists.txt': 'kolvo_folder(kolvo_nest)\nif(KOLVO_TESTS)\n  kolvo_tests(kolvo_nest_sweep_tests)\nendif()\n',
+    # Declared ahead, another folder's types are only named.
+    'nest/records.h': ('namespace kolvo::geometry {\nstruct Polygon;\nclass Ring; // the outline\n'
+                       'template <typename T> struct Box;\nenum class Side : int;\n}  // namespace kolvo::geometry\n'
+                       'namespace kolvo::nest {\n}\n'),
+    'nest/search/board.cpp': 'namespace kolvo::nest {\nnamespace {\n}\n}\n',
+    # A test prints another folder's type where gtest finds the printer.
+    'nest/tests/pass_test.cpp': ('namespace kolvo::geometry {\nvoid PrintTo(const Polygon& p, std::ostream* out) {\n'
+                                 '  *out << "{" << p.size() << "}";\n}\n}\nnamespace kolvo::nest {\n}\n'),
+    # A namespace of a folder outside the layers (code that a layer's tests drive).
+    'tools/hershey/convert.h': 'namespace kolvo::tools::hershey {\n}\n',
+    'nest/tests/convert_test.cpp': 'namespace kolvo::tools::hershey {\n}\n',
+    'bench/b.cpp': 'namespace kolvo::bench {\n}\n',
+}
+
+
+class FolderNames(unittest.TestCase):
+    def test_a_sound_tree_passes(self):
+        code, out = run(tree(NAMES_SOUND))
+        self.assertEqual((code, out), (0, ''))
+
+    def test_each_name_of_another_room_fails_with_its_place(self):
+        cases = [
+            # (file, its new text, what the fault line says)
+            ('geometry/CMakeLists.txt', 'kolvo_folder(kolvo_export_geometry)\n',
+             'geometry/CMakeLists.txt: declares kolvo_export_geometry'),
+            ('geometry/CMakeLists.txt', 'kolvo_folder(kolvo_geometryx)\n', 'declares kolvo_geometryx'),
+            ('export/panels/CMakeLists.txt', 'kolvo_folder(kolvo_panels)\n', 'declares kolvo_panels: a target of export/'),
+            ('nest/CMakeLists.txt', 'kolvo_folder(kolvo_nest)\n  kolvo_gui_tests(kolvo_sweep_tests PLATFORM xcb)\n',
+             'declares kolvo_sweep_tests'),
+            ('geometry/polygon.h', 'namespace kolvo::product {\nstruct Polygon {};\n}\n',
+             'geometry/polygon.h:1: opens namespace kolvo::product, but geometry/\'s namespace is kolvo::geometry'),
+            ('geometry/polygon.h', '\n  namespace kolvo {\n}\n', 'geometry/polygon.h:2: opens namespace kolvo,'),
+            ('export/panels/tabs.h', 'namespace kolvo::panels {\n}\n',
+             'export/panels/tabs.h:1: opens namespace kolvo::panels, but export/\'s namespace is kolvo::exporting'),
+            ('nest/search/board.cpp', '/* namespace kolvo::nest { */\nnamespace kolvo::geometryx {\n}\n',
+             'nest/search/board.cpp:2: opens namespace kolvo::geometryx'),
+            ('geometry/tests/polygon_test.cpp', 'namespace kolvo::nest {\n}\n',
+             'geometry/tests/polygon_test.cpp:1: opens namespace kolvo::nest'),
+            # base holds the root namespace, but not another folder's
+            ('base/result.h', 'namespace kolvo::geometry {\nint area();\n}\n',
+             'base/result.h:1: opens namespace kolvo::geometry, but base/\'s namespace is kolvo'),
+            # a definition is no declaration ahead, and a test's block that
+            # defines more than printers is no printers' block
+            ('nest/records.h', 'namespace kolvo::geometry {\nstruct Polygon;\nstruct Ring {};\n}\n',
+             'nest/records.h:1: opens namespace kolvo::geometry'),
+            ('nest/tests/pass_test.cpp', 'namespace kolvo::geometry {\nvoid PrintTo(int, std::ostream*) {}\n'
+             'int area() { return 0; }\n}\n', 'nest/tests/pass_test.cpp:1: opens namespace kolvo::geometry'),
+            # printers belong in the type's namespace in tests, not in a library
+            ('nest/records.h', 'namespace kolvo::geometry {\nvoid PrintTo(int, std::ostream*) {}\n}\n',
+             'nest/records.h:1: opens namespace kolvo::geometry'),
+        ]
+        for path, text, expected in cases:
+            with self.subTest(path=path, text=text):
+                files = dict(NAMES_SOUND)
+                files[path] = text
+                code, out = run(tree(files))
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+                self.assertIn('1 name(s) of another room', out)
+
+
 if __name__ == '__main__':
     unittest.main()

@@ -67,7 +67,7 @@ std::optional<std::string> border_room_warning(const mark_base::Settings& settin
 // The square and the keep-out stay at least `spacing` apart along x or y.
 bool in_conflict(const nest::KeepOut& square, const nest::KeepOut& k, double spacing) {
   return !(k.x >= square.x + square.width + spacing || square.x >= k.x + k.width + spacing ||
-           k.y >= square.y + square.height + spacing || square.y >= k.y + k.height + spacing);
+           k.y >= square.y + square.length + spacing || square.y >= k.y + k.length + spacing);
 }
 
 // Every spacing between two dowels, each value once, widest first.

@@ -69,7 +69,7 @@ Result<std::vector<NestPart>, NestError> half_turned_parts(const std::vector<Nes
 std::vector<nest::KeepOut> half_turned_keep_outs(const std::vector<nest::KeepOut>& keep_outs, double W, double L) {
   std::vector<nest::KeepOut> out;
   out.reserve(keep_outs.size());
-  for (const nest::KeepOut& k : keep_outs) out.push_back({W - k.x - k.width, L - k.y - k.height, k.width, k.height});
+  for (const nest::KeepOut& k : keep_outs) out.push_back({W - k.x - k.width, L - k.y - k.length, k.width, k.length});
   return out;
 }
 
@@ -154,7 +154,7 @@ Result<double, NestError> largest_free_area(const std::vector<Placement>& placem
   const std::vector<double> xs = grid_lines(W, [](const nest::KeepOut& r) { return r.x; },
                                             [](const nest::KeepOut& r) { return r.width; });
   const std::vector<double> ys = grid_lines(L, [](const nest::KeepOut& r) { return r.y; },
-                                            [](const nest::KeepOut& r) { return r.height; });
+                                            [](const nest::KeepOut& r) { return r.length; });
   if (xs.size() < 2 || ys.size() < 2) return 0.0;
   const std::size_t columns = xs.size() - 1, rows = ys.size() - 1;
 
@@ -174,7 +174,7 @@ Result<double, NestError> largest_free_area(const std::vector<Placement>& placem
   std::vector<std::vector<std::int32_t>> marks(rows, std::vector<std::int32_t>(columns + 1, 0));
   for (const nest::KeepOut& k : rects) {
     const auto [c0, c1] = strictly_inside(cx, k.x, k.x + k.width);
-    const auto [r0, r1] = strictly_inside(cy, k.y, k.y + k.height);
+    const auto [r0, r1] = strictly_inside(cy, k.y, k.y + k.length);
     if (c0 >= c1) continue;
     for (std::size_t r = r0; r < r1; ++r) {
       ++marks[r][c0];

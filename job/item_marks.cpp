@@ -153,7 +153,7 @@ Box box_of(std::initializer_list<Point> points) {
 }
 
 bool comes_near(const nest::KeepOut& r, const Box& b) {
-  return r.x + r.width + kClearance > b.x && b.x + b.w + kClearance > r.x && r.y + r.height + kClearance > b.y &&
+  return r.x + r.width + kClearance > b.x && b.x + b.w + kClearance > r.x && r.y + r.length + kClearance > b.y &&
          b.y + b.h + kClearance > r.y;
 }
 

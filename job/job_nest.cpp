@@ -193,7 +193,7 @@ bool same_part_orders(const std::vector<PartOrder>& a, const std::vector<PartOrd
 bool same_keep_outs(const std::vector<nest::KeepOut>& a, const std::vector<nest::KeepOut>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (!(a[i].x == b[i].x && a[i].y == b[i].y && a[i].width == b[i].width && a[i].height == b[i].height))
+    if (!(a[i].x == b[i].x && a[i].y == b[i].y && a[i].width == b[i].width && a[i].length == b[i].length))
       return false;
   return true;
 }

@@ -95,11 +95,11 @@ bool clear_of_board_edges_and_keep_outs(const PlacedShape& shape, const nest::Se
   const nest::Bounds box = nest::ring_bounds(shape.footprint);
   const double e = settings.edge_clearance;
   if (!(box.min_x >= e - 1e-6 && box.min_y >= e - 1e-6 && box.max_x <= settings.area_width - e + 1e-6 &&
-        box.max_y <= settings.area_height - e + 1e-6))
+        box.max_y <= settings.area_length - e + 1e-6))
     return false;
   const double s = std::isnan(settings.spacing) ? 0.0 : settings.spacing;
   return std::none_of(keep_outs.begin(), keep_outs.end(), [&](const nest::KeepOut& k) {
-    return box.min_x < k.x + k.width + s && k.x - s < box.max_x && box.min_y < k.y + k.height + s &&
+    return box.min_x < k.x + k.width + s && k.x - s < box.max_x && box.min_y < k.y + k.length + s &&
            k.y - s < box.max_y;
   });
 }
@@ -444,7 +444,7 @@ std::optional<Result<OrderNestResult, NestError>> renest_moved_pieces(const Nest
       const nest::Bounds box = nest::ring_bounds(shape.footprint);
       const double e = settings.edge_clearance;
       const Placement moved_in{at.x - std::fmax(0.0, box.max_x - (settings.area_width - e)),
-                               at.y - std::fmax(0.0, box.max_y - (settings.area_height - e)), at.part, at.turns};
+                               at.y - std::fmax(0.0, box.max_y - (settings.area_length - e)), at.part, at.turns};
       KOLVO_TRY(bool placed, place_where_it_was(now.parts[i], moved_in, board, boards, settings));
       if (!placed) to_place.push_back(i);
     }

@@ -64,11 +64,11 @@ Result<Polygon, NestError> turned_polygon(const Polygon& polygon, std::int32_t t
 }
 
 // The rectangle clipped to the board's usable area; none when nothing of
-// positive width and height is left.
+// positive width and length is left.
 std::optional<BoardRect> clipped_to_board(const BoardRect& r, nest::BoardSize board, double margin) {
   const double x0 = std::max(r.x, margin), y0 = std::max(r.y, margin);
   const double x1 = std::min(r.x + r.width, board.width - margin);
-  const double y1 = std::min(r.y + r.height, board.length - margin);
+  const double y1 = std::min(r.y + r.length, board.length - margin);
   if (!(x1 - x0 > 0) || !(y1 - y0 > 0)) return std::nullopt;
   return BoardRect{x0, y0, x1 - x0, y1 - y0};
 }

@@ -54,7 +54,7 @@ Result<Polygon, NestError> moved(const Polygon& polygon, std::int32_t turns, dou
 nest::NestOptions block_nest_options(const OrderNestOptions& options) {
   nest::NestOptions o;
   const double b = options.border_offset;
-  for (const nest::KeepOut& k : options.keep_outs) o.keep_outs.push_back({k.x - b, k.y - b, k.width + 2 * b, k.height + 2 * b});
+  for (const nest::KeepOut& k : options.keep_outs) o.keep_outs.push_back({k.x - b, k.y - b, k.width + 2 * b, k.length + 2 * b});
   o.board_width = options.board_width;
   o.board_length = options.board_length;
   o.spacing = options.order_spacing;

@@ -64,7 +64,7 @@ Result<std::optional<Placement>, NestError> place_one_part(const NestPart& part,
 
   nest::SearchSettings settings;
   settings.area_width = rectangle.width;
-  settings.area_height = rectangle.height;
+  settings.area_length = rectangle.length;
   settings.spacing = spacing;
   settings.edge_clearance = spacing > 0 ? spacing / 2 : 0;
   settings.in_hole_clearance = spacing;

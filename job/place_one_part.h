@@ -21,7 +21,7 @@ struct BoardRect {
   double x = 0;
   double y = 0;
   double width = 0;
-  double height = 0;
+  double length = 0;
 };
 
 // The search's record of a part at a placement: the outline turned, chorded

@@ -164,7 +164,7 @@ std::vector<std::vector<NestPart>> group_identical_parts(const std::vector<NestP
 Result<std::optional<ArrayLayout>, NestError> best_array_layout(const NestPart& representative,
                                                                 const SearchSettings& settings) {
   const double ux = settings.area_width - 2 * settings.edge_clearance;
-  const double uy = settings.area_height - 2 * settings.edge_clearance;
+  const double uy = settings.area_length - 2 * settings.edge_clearance;
   std::optional<ArrayLayout> best;
   for (std::int32_t t = 0; t <= (representative.may_quarter_turn ? 1 : 0); ++t) {
     auto turned = nest_result(part::turned_quarters(*representative.outline, static_cast<unsigned>(t)));

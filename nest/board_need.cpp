@@ -60,7 +60,7 @@ double keep_out_area_within(const std::vector<KeepOut>& keep_outs, double x0, do
   // so the bound stays a bound, and the count of cells stays small.
   for (const KeepOut& k : keep_outs) {
     if (boxes.size() == 64) break;
-    const Box c{std::fmax(k.x, x0), std::fmax(k.y, y0), std::fmin(k.x + k.width, x1), std::fmin(k.y + k.height, y1)};
+    const Box c{std::fmax(k.x, x0), std::fmax(k.y, y0), std::fmin(k.x + k.width, x1), std::fmin(k.y + k.length, y1)};
     if (!(c.x1 > c.x0 && c.y1 > c.y0)) continue;
     boxes.push_back(c);
     xs.insert(xs.end(), {c.x0, c.x1});
@@ -87,7 +87,7 @@ BoardNeed board_need(const std::vector<NestPart>& request_parts, const SearchSet
                      const std::vector<KeepOut>& keep_outs) {
   if (request_parts.empty()) return {0, 1};
   const double e = settings.edge_clearance > 0 ? settings.edge_clearance : 0;
-  const double u = settings.area_width - 2 * e, v = settings.area_height - 2 * e;
+  const double u = settings.area_width - 2 * e, v = settings.area_length - 2 * e;
   // Array cells of flagged parts may stand the second gap apart instead.
   double spacing = length_or_zero(settings.spacing);
   for (const NestPart& p : request_parts)
@@ -116,7 +116,7 @@ BoardNeed board_need(const std::vector<NestPart>& request_parts, const SearchSet
     volume += claimed_area(*p, r, &notches);
     plain_volume += claimed_area(*p, r, nullptr);
   }
-  const double x0 = e - r, y0 = e - r, x1 = settings.area_width - e + r, y1 = settings.area_height - e + r;
+  const double x0 = e - r, y0 = e - r, x1 = settings.area_width - e + r, y1 = settings.area_length - e + r;
   const double usable = (x1 - x0) * (y1 - y0) - keep_out_area_within(keep_outs, x0, y0, x1, y1);
   if (!(usable > 0)) return {1, 1};  // no part can be placed: no board opens
   const auto by_area = saturating_cast<std::int32_t>(std::ceil(volume / usable - 1e-6));

@@ -8,7 +8,9 @@
 //
 // Conventions: millimetres, y up; a quarter turn maps (x, y) to (-y, x) about
 // the origin (counter-clockwise); point lists are closed rings, the last point
-// joined to the first without repeating it.
+// joined to the first without repeating it. A board's extent along x is its
+// width and along y its length; a rectangle on a board (a keep-out, a
+// placement area) is measured the same way.
 #pragma once
 
 #include <cstddef>

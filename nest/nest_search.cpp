@@ -62,7 +62,7 @@ Result<PassResult, NestError> passes_and_walk(const std::vector<NestPart>& reque
                                               const SearchSettings& settings, const std::vector<KeepOut>& keep_outs) {
   const BoardNeed need = board_need(request_parts, settings, keep_outs);
   const std::uint32_t min_boards = need.fewest;
-  const bool along_x = !(settings.area_height > settings.area_width);
+  const bool along_x = !(settings.area_length > settings.area_width);
   const bool strip = strip_area(settings, parts.size());
   const std::uint64_t count = request_parts.size();
   const double steps = static_cast<double>(count);

@@ -280,9 +280,9 @@ class SideStart {
 }  // namespace
 
 bool strip_area(const SearchSettings& settings, std::size_t items) {
-  const bool along_x = !(settings.area_height > settings.area_width);
-  const double long_side = along_x ? settings.area_width : settings.area_height;
-  const double short_side = along_x ? settings.area_height : settings.area_width;
+  const bool along_x = !(settings.area_length > settings.area_width);
+  const double long_side = along_x ? settings.area_width : settings.area_length;
+  const double short_side = along_x ? settings.area_length : settings.area_width;
   return long_side >= kStripAspect * short_side && items >= 2;
 }
 
@@ -329,7 +329,7 @@ class PassSearch {
         settings_(settings),
         keep_outs_(keep_outs),
         min_boards_(min_boards),
-        along_x_(!(settings.area_height > settings.area_width)),
+        along_x_(!(settings.area_length > settings.area_width)),
         count_(request_parts.size()),
         left_(steps),
         memory_(installed_placement_memory()),

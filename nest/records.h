@@ -40,7 +40,7 @@ struct KeepOut {
   double x = 0;
   double y = 0;
   double width = 0;
-  double height = 0;
+  double length = 0;
 };
 
 struct NestOptions {
@@ -56,7 +56,7 @@ struct NestOptions {
 // The six lengths every placement search takes, in this order.
 struct SearchSettings {
   double area_width = 0;         // extent along x of the area the parts go in
-  double area_height = 0;        // along y
+  double area_length = 0;        // along y
   double spacing = 0;
   double edge_clearance = 0;
   double in_hole_clearance = 0;

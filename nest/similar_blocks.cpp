@@ -29,7 +29,7 @@ bool within_three_percent(double a, double b) { return std::fabs(a - b) <= 0.03 
 // settings, unturned or turned a quarter when allowed, with `slack` to spare.
 bool fits_empty_board(double w, double h, bool turnable, const SearchSettings& settings, double slack) {
   const double u = settings.area_width - 2 * settings.edge_clearance + slack;
-  const double v = settings.area_height - 2 * settings.edge_clearance + slack;
+  const double v = settings.area_length - 2 * settings.edge_clearance + slack;
   return (w <= u && h <= v) || (turnable && h <= u && w <= v);
 }
 
@@ -64,15 +64,15 @@ Result<std::optional<NestPart>, NestError> pack_group(const std::vector<NestPart
   for (const NestPart& member : group) {
     const Sides m = sides_of(member);
     strip.area_width += s + m.short_side;
-    strip.area_height = std::fmax(strip.area_height, m.long_side);
+    strip.area_length = std::fmax(strip.area_length, m.long_side);
     area += m.area;
   }
-  strip.area_height += s;
-  // The block is no higher than the strip's usable height, so its members'
-  // area gives the least length it can have.
-  const double height_room = strip.area_height - 2 * strip.edge_clearance;
-  if (height_room > 0 && !fits_empty_board(area / height_room, 0, turnable, settings, 1e-3))
-    return unplaceable_block(group, area / height_room, height_room, turnable, blocks);
+  strip.area_length += s;
+  // The block reaches no further along y than the strip's usable length, so
+  // its members' area gives the least width it can have.
+  const double length_room = strip.area_length - 2 * strip.edge_clearance;
+  if (length_room > 0 && !fits_empty_board(area / length_room, 0, turnable, settings, 1e-3))
+    return unplaceable_block(group, area / length_room, length_room, turnable, blocks);
 
   std::vector<PlacedShape> placed;
   double low_x = std::numeric_limits<double>::infinity(), low_y = low_x, high_x = -low_x, high_y = -low_x;

@@ -156,7 +156,7 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
   for (const NestPart& p : request_parts) part_of.emplace(p.id, &p);
 
   Compactor c;
-  c.along_x = !(settings.area_height > settings.area_width);
+  c.along_x = !(settings.area_length > settings.area_width);
   c.work_bound = work_bound;
   // One list of turns per part outline and the turns it may take: copies of
   // an outline may differ in those, and a copy placed in a turn its list

@@ -163,7 +163,7 @@ Result<PassResult, NestError> pack_strip_end(PassResult best, const std::vector<
                                             const SearchSettings& settings, const std::vector<KeepOut>& keep_outs,
                                             double steps) {
   if (best.boards.size() != 1) return best;
-  const bool along_x = !(settings.area_height > settings.area_width);
+  const bool along_x = !(settings.area_length > settings.area_width);
   std::unordered_map<std::int32_t, const NestPart*> part_of;
   for (const NestPart& p : request_parts) part_of.emplace(p.id, &p);
 

@@ -42,7 +42,7 @@ bool same_boxes(const std::vector<nest::KeepOut>& a, const std::vector<nest::Kee
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (std::abs(a[i].x - b[i].x) > 1e-12 || std::abs(a[i].y - b[i].y) > 1e-12 ||
-        std::abs(a[i].width - b[i].width) > 1e-12 || std::abs(a[i].height - b[i].height) > 1e-12)
+        std::abs(a[i].width - b[i].width) > 1e-12 || std::abs(a[i].length - b[i].length) > 1e-12)
       return false;
   }
   return true;
@@ -52,7 +52,7 @@ std::string boxes_text(const std::vector<nest::KeepOut>& boxes) {
   std::string out;
   for (const nest::KeepOut& k : boxes)
     out += "(" + std::to_string(k.x) + ", " + std::to_string(k.y) + ", " + std::to_string(k.width) + ", " +
-           std::to_string(k.height) + ") ";
+           std::to_string(k.length) + ") ";
   return out;
 }
 

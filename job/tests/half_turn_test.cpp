@@ -35,7 +35,7 @@ double brute_force_free(const std::vector<KeepOut>& rects, int W, int L) {
   for (int x = 0; x < W; ++x)
     for (int y = 0; y < L; ++y)
       for (const KeepOut& r : rects)
-        if (r.x < x + 0.5 && x + 0.5 < r.x + r.width && r.y < y + 0.5 && y + 0.5 < r.y + r.height)
+        if (r.x < x + 0.5 && x + 0.5 < r.x + r.width && r.y < y + 0.5 && y + 0.5 < r.y + r.length)
           covered[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = true;
   double best = 0;
   for (int x0 = 0; x0 < W; ++x0)
@@ -59,7 +59,7 @@ double direct_free_area(const std::vector<KeepOut>& rects, double W, double L) {
   auto lines = [&](double extent, bool along_x) {
     std::vector<double> v = {0, extent};
     for (const KeepOut& r : rects) {
-      const double a = along_x ? r.x : r.y, d = along_x ? r.width : r.height;
+      const double a = along_x ? r.x : r.y, d = along_x ? r.width : r.length;
       v.push_back(std::clamp(a, 0.0, extent));
       v.push_back(std::clamp(a + d, 0.0, extent));
     }
@@ -74,7 +74,7 @@ double direct_free_area(const std::vector<KeepOut>& rects, double W, double L) {
     for (std::size_t c = 0; c < columns; ++c) {
       const double cx = std::midpoint(xs[c], xs[c + 1]), cy = std::midpoint(ys[r], ys[r + 1]);
       bool covered = false;
-      for (const KeepOut& k : rects) covered |= k.x < cx && cx < k.x + k.width && k.y < cy && cy < k.y + k.height;
+      for (const KeepOut& k : rects) covered |= k.x < cx && cx < k.x + k.width && k.y < cy && cy < k.y + k.length;
       prefix[r][c + 1] = prefix[r][c] + (covered ? 1 : 0);
     }
   double best = 0;

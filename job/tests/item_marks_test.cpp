@@ -134,7 +134,7 @@ TEST(AddItemMarks, MarksKeepClearOfPiecesKeepOutsAndEachOther) {
       for (const geometry::Polygon& outline : *outlines)
         EXPECT_GE(reference::distance(reference::ring_of(outline), reference::box_ring(box)), cut - 1e-6) << prefix;
       for (const KeepOut& k : keep_outs)
-        EXPECT_GE(box_distance(BBox{k.x, k.y, k.x + k.width, k.y + k.height}, box), 0.5 - 1e-9)
+        EXPECT_GE(box_distance(BBox{k.x, k.y, k.x + k.width, k.y + k.length}, box), 0.5 - 1e-9)
             << prefix;
     }
     for (const BBox& earlier : all) {
@@ -196,7 +196,7 @@ TEST(AddItemMarks, ALabelKeepsItsClearanceOnEverySide) {
     const auto boxes = mark_boxes(marked->board_marks[0]);
     ASSERT_EQ(boxes.size(), 1u) << c.side;
     for (const BBox& box : {boxes.begin()->second.arrow.box(), boxes.begin()->second.label.box()})
-      EXPECT_GE(box_distance(BBox{k.x, k.y, k.x + k.width, k.y + k.height}, box), 0.5 - 1e-9) << c.side;
+      EXPECT_GE(box_distance(BBox{k.x, k.y, k.x + k.width, k.y + k.length}, box), 0.5 - 1e-9) << c.side;
   }
 }
 

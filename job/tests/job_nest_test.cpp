@@ -298,8 +298,8 @@ TEST(DatumLabelKeepOuts, ReserveTheCounterAndTheOrderLabel) {
   EXPECT_EQ(three[1].width,
             coord + (part::stroke_text_width("3/3") + 6 + part::stroke_text_width("#0012")) + 6 + 4);
   EXPECT_EQ(three[0].x, 0.0);
-  EXPECT_EQ(three[0].height, 10.0);
-  EXPECT_EQ(three[1].height, 10.0);
+  EXPECT_EQ(three[0].length, 10.0);
+  EXPECT_EQ(three[1].length, 10.0);
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ void expect_sound_layout(const JobNest& nested, const char* what) {
     EXPECT_TRUE(move_problems.empty()) << what;
     for (const auto& part : placed) {
       for (const nest::KeepOut& s : squares) {
-        const reference::Ring square = {{s.x, s.y}, {s.x + s.width, s.y}, {s.x + s.width, s.y + s.height},
-                                        {s.x, s.y + s.height}};
+        const reference::Ring square = {{s.x, s.y}, {s.x + s.width, s.y}, {s.x + s.width, s.y + s.length},
+                                        {s.x, s.y + s.length}};
         EXPECT_LE(reference::boolean_area(reference::sagitta_ring(part.outline, 0.001), square,
                                           geometry::ClipOp::Intersection),
                   1e-6)

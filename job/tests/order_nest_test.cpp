@@ -124,7 +124,7 @@ TEST(BlockNestOptions, KeepOutsGrowByTheBorderOffset) {
   EXPECT_DOUBLE_EQ(b.keep_outs[0].x, 8);
   EXPECT_DOUBLE_EQ(b.keep_outs[0].y, 8);
   EXPECT_DOUBLE_EQ(b.keep_outs[0].width, 104);
-  EXPECT_DOUBLE_EQ(b.keep_outs[0].height, 54);
+  EXPECT_DOUBLE_EQ(b.keep_outs[0].length, 54);
   EXPECT_DOUBLE_EQ(b.spacing, 7);
   EXPECT_DOUBLE_EQ(b.in_hole_clearance, 7);
   EXPECT_DOUBLE_EQ(b.spacing_b, 7);

@@ -75,7 +75,7 @@ std::vector<PlacedShape> keep_out_shapes(const std::vector<KeepOut>& rectangles)
   shapes.reserve(rectangles.size());
   for (const KeepOut& k : rectangles) {
     PlacedShape s;
-    s.footprint = {{k.x, k.y}, {k.x + k.width, k.y}, {k.x + k.width, k.y + k.height}, {k.x, k.y + k.height}};
+    s.footprint = {{k.x, k.y}, {k.x + k.width, k.y}, {k.x + k.width, k.y + k.length}, {k.x, k.y + k.length}};
     s.outline = s.footprint;
     s.position = {k.x, k.y};
     s.part = kKeepOutId;

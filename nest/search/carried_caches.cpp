@@ -39,7 +39,7 @@ struct MapKeyHash {
 MapKey map_key(const CarriedCacheKey& key) {
   const SearchSettings& s = key.settings;
   return {key.shape.get(),
-          {std::bit_cast<std::uint64_t>(s.area_width), std::bit_cast<std::uint64_t>(s.area_height),
+          {std::bit_cast<std::uint64_t>(s.area_width), std::bit_cast<std::uint64_t>(s.area_length),
            std::bit_cast<std::uint64_t>(s.spacing), std::bit_cast<std::uint64_t>(s.edge_clearance),
            std::bit_cast<std::uint64_t>(s.in_hole_clearance), std::bit_cast<std::uint64_t>(s.spacing_b),
            std::bit_cast<std::uint64_t>(key.step)}};

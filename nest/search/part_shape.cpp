@@ -127,7 +127,7 @@ Result<Ring, NestError> grown_points(const Polygon& outline, double gap) {
 
 Ring gap_ring_of(Ring grown, double gap, const SearchSettings& settings) {
   if (gap > kTouchSlack) return grown;
-  const double extent = std::fmax(settings.area_width, settings.area_height);
+  const double extent = std::fmax(settings.area_width, settings.area_length);
   return inset_ring(grown, kRoundingSlackPerMm * (std::isfinite(extent) && extent > 1 ? extent : 1.0));
 }
 
@@ -451,7 +451,7 @@ AreaFreeKey area_free_key(const NestPart& part, std::int32_t turns, const Search
   // gap_ring_of reads the area's longer side only for a gap no larger than
   // the touch slack (or NaN).
   const bool reads_extent = !(settings.spacing > kTouchSlack) || !(settings.in_hole_clearance > kTouchSlack);
-  const double extent = std::fmax(settings.area_width, settings.area_height);
+  const double extent = std::fmax(settings.area_width, settings.area_length);
   return {part.outline,
           part.holes,
           turns,
@@ -507,14 +507,14 @@ std::optional<PartShape> for_area(const PartShape& kept, const NestPart& part, c
   const double w = kept.bounds.max_x - kept.bounds.min_x;
   const double h = kept.bounds.max_y - kept.bounds.min_y;
   if (!(w <= settings.area_width - 2 * settings.edge_clearance + 1e-6) ||
-      !(h <= settings.area_height - 2 * settings.edge_clearance + 1e-6)) {
+      !(h <= settings.area_length - 2 * settings.edge_clearance + 1e-6)) {
     return std::nullopt;
   }
   PartShape shape = kept;
   shape.part = part;
   shape.position_range = Bounds{settings.edge_clearance, settings.edge_clearance,
                                 settings.area_width - settings.edge_clearance - w,
-                                settings.area_height - settings.edge_clearance - h};
+                                settings.area_length - settings.edge_clearance - h};
   return shape;
 }
 
@@ -563,7 +563,7 @@ Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart
   const double w = box.max_x - box.min_x;
   const double h = box.max_y - box.min_y;
   if (!(w <= settings.area_width - 2 * settings.edge_clearance + 1e-6) ||
-      !(h <= settings.area_height - 2 * settings.edge_clearance + 1e-6)) {
+      !(h <= settings.area_length - 2 * settings.edge_clearance + 1e-6)) {
     return std::optional<PartShape>{};
   }
 
@@ -613,7 +613,7 @@ Result<std::optional<PartShape>, NestError> build_part_shape_anew(const NestPart
   shape.bounds = Bounds{box.min_x, box.min_y, box.max_x, box.max_y};
   shape.position_range = Bounds{settings.edge_clearance, settings.edge_clearance,
                                 settings.area_width - settings.edge_clearance - w,
-                                settings.area_height - settings.edge_clearance - h};
+                                settings.area_length - settings.edge_clearance - h};
   shape.turns = turns;
   shape.contact = std::make_shared<const ContactSamplingOnce>(shape.points, settings.spacing);
   shape.contact_spacing = settings.spacing;

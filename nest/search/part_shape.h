@@ -239,7 +239,7 @@ class GrownRingsOnce {
 // One orientation of the part; nothing when the turned outline does not fit
 // the area less twice the edge clearance (1e-6 of slack; a NaN size never
 // fits); a failure when turning or flattening fails. Reads area_width,
-// area_height, spacing, edge_clearance and in_hole_clearance.
+// area_length, spacing, edge_clearance and in_hole_clearance.
 //
 // The collision and in-hole rings enclose the true part grown by the spacing
 // and the in-hole clearance less a nanometre (parts exactly the spacing apart

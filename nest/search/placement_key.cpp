@@ -161,7 +161,7 @@ PlacementKey stream_placement_key(const PlacementKey& part, const PlacedKeyStrea
   PlacedKeyStream s = placed;
   s.u64(0);
   s.u64(placed.count());
-  for (double v : {settings.area_width, settings.area_height, settings.spacing, settings.edge_clearance,
+  for (double v : {settings.area_width, settings.area_length, settings.spacing, settings.edge_clearance,
                    settings.in_hole_clearance, settings.spacing_b})
     s.u64(bits(v));
   s.u64(part.first);

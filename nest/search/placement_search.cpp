@@ -86,7 +86,7 @@ PreparedKey prepared_key(const NestPart& part, std::int32_t turns, const SearchS
   return {part.outline,
           part.holes,
           turns,
-          {std::bit_cast<std::uint64_t>(s.area_width), std::bit_cast<std::uint64_t>(s.area_height),
+          {std::bit_cast<std::uint64_t>(s.area_width), std::bit_cast<std::uint64_t>(s.area_length),
            std::bit_cast<std::uint64_t>(s.spacing), std::bit_cast<std::uint64_t>(s.edge_clearance),
            std::bit_cast<std::uint64_t>(s.in_hole_clearance)},
           content};
@@ -185,14 +185,14 @@ double shape_step(double spacing, const PartShape& shape) {
 }
 
 double pile_end(const ObstacleList& obstacles, const SearchSettings& settings) {
-  const bool along_x = !(settings.area_height > settings.area_width);
+  const bool along_x = !(settings.area_length > settings.area_width);
   double end = settings.edge_clearance;
   for (const Obstacle& o : obstacles) end = std::fmax(end, along_x ? o.bounds.max_x : o.bounds.max_y);
   return end;
 }
 
 double growth_penalty(const Candidate& c, const PartShape& shape, const SearchSettings& settings, double pile) {
-  const bool along_x = !(settings.area_height > settings.area_width);
+  const bool along_x = !(settings.area_length > settings.area_width);
   const double far = along_x ? c.x + (shape.bounds.max_x - shape.bounds.min_x)
                              : c.y + (shape.bounds.max_y - shape.bounds.min_y);
   const double growth = far - pile;
@@ -264,7 +264,7 @@ std::optional<PlacedShape> best_place(const NestPart& part, const std::vector<st
                                       const std::vector<Found>& lists, const ObstacleList& obstacles,
                                       const SearchSettings& settings, PlacementRule rule) {
   const double pile = pile_end(obstacles, settings);
-  const bool along_x = !(settings.area_height > settings.area_width);
+  const bool along_x = !(settings.area_length > settings.area_width);
   auto far_end = [&](const Candidate& c, const PartShape& shape) {
     return along_x ? c.x + (shape.bounds.max_x - shape.bounds.min_x) : c.y + (shape.bounds.max_y - shape.bounds.min_y);
   };

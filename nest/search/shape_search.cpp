@@ -379,9 +379,9 @@ void append_corner_candidates(const Search& s, std::vector<Point>& out, ShapeSea
 Result<void, NestError> append_frontier_candidates(const Search& s, const std::vector<double>& columns,
                                                    const std::vector<std::pair<double, double>>& refused,
                                                    std::vector<Point>& out, ShapeSearchCache* cache) {
-  const bool along_x = !(s.settings.area_height > s.settings.area_width);
-  const double long_side = along_x ? s.settings.area_width : s.settings.area_height;
-  const double short_side = along_x ? s.settings.area_height : s.settings.area_width;
+  const bool along_x = !(s.settings.area_length > s.settings.area_width);
+  const double long_side = along_x ? s.settings.area_width : s.settings.area_length;
+  const double short_side = along_x ? s.settings.area_length : s.settings.area_width;
   if (!(long_side >= kStripAspect * short_side) || columns.size() < 2 || s.rows.empty()) return {};
   double pile = s.settings.edge_clearance;
   for (const Obstacle& o : s.obstacles) pile = std::fmax(pile, along_x ? o.bounds.max_x : o.bounds.max_y);
@@ -922,7 +922,7 @@ double contact_score(const PartShape& shape, const std::vector<ContactSample>& s
                      const ObstacleList& obstacles, const SearchSettings& settings, Point at) {
   const double low = settings.edge_clearance - settings.spacing;
   const double high_x = settings.area_width - settings.edge_clearance + settings.spacing;
-  const double high_y = settings.area_height - settings.edge_clearance + settings.spacing;
+  const double high_y = settings.area_length - settings.edge_clearance + settings.spacing;
   const NearObstacles& near = near_for_contact(shape, obstacles, settings, at);
   const std::size_t count = near.obstacles.size();
   double score = 0;
@@ -941,7 +941,7 @@ double contact_score(const PartShape& shape, const ContactSampling& sampling, co
                      const SearchSettings& settings, Point at) {
   const double low = settings.edge_clearance - settings.spacing;
   const double high_x = settings.area_width - settings.edge_clearance + settings.spacing;
-  const double high_y = settings.area_height - settings.edge_clearance + settings.spacing;
+  const double high_y = settings.area_length - settings.edge_clearance + settings.spacing;
   const NearObstacles& near = near_for_contact(shape, obstacles, settings, at);
   const std::size_t count = near.obstacles.size();
   const double dx = at.x - shape.bounds.min_x, dy = at.y - shape.bounds.min_y;
@@ -1173,7 +1173,7 @@ Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, c
            axis_index(obstacles, true),
            axis_index(obstacles, false)};
   s.rows = grid_values(shape.position_range.min_y, shape.position_range.max_y, grid_step);
-  const double extent = std::fmax(settings.area_width, settings.area_height);
+  const double extent = std::fmax(settings.area_width, settings.area_length);
   if (std::isfinite(extent) && extent > 0) s.nudge = kContactNudge + kContactNudgePerMm * extent;
   if (!s.own_spacing()) s.own_contact = contact_sampling(shape.points, spacing);
 

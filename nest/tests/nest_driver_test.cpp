@@ -137,7 +137,7 @@ TEST(NestPartsOnBoards, SettingsTakeTheLargerOfMarginAndHalfTheSpacing) {
   o.spacing_b = 4;
   const SearchSettings s = search_settings_of(o);
   EXPECT_EQ(s.area_width, 300);
-  EXPECT_EQ(s.area_height, 200);
+  EXPECT_EQ(s.area_length, 200);
   EXPECT_EQ(s.edge_clearance, 3);
   EXPECT_EQ(s.in_hole_clearance, 1);
   EXPECT_EQ(s.spacing_b, 4);

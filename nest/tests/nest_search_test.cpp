@@ -677,7 +677,7 @@ TEST(NestSearch, TheWinningPassesLayoutIsTheOneReturned) {
   std::map<SearchPass, int> wins;
   for (const SearchRow& row : rows) {
     const std::uint32_t min_boards = min_boards_for(row.parts, row.settings, row.keep_outs);
-    const bool along_x = !(row.settings.area_height > row.settings.area_width);
+    const bool along_x = !(row.settings.area_length > row.settings.area_width);
     for (unsigned processors : {1u, 6u}) {
       SCOPED_TRACE(row.name + " on " + std::to_string(processors) + " processors");
       std::vector<std::pair<SearchPass, PassResult>> seen;

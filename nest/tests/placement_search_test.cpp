@@ -219,7 +219,7 @@ struct Crowd {
     std::mt19937_64 rng(7);
     NestOptions options;
     options.board_width = settings.area_width;
-    options.board_length = settings.area_height;
+    options.board_length = settings.area_length;
     options.spacing = options.in_hole_clearance = 3;
     options.margin = 5;
     std::vector<NestPart> parts;

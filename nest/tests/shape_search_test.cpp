@@ -595,7 +595,7 @@ TEST(SearchShape, TheFrontierColumnsAreScannedOnlyAtThePilesEndOnAStrip) {
   for (const SearchSettings& area : {SearchSettings{2440, 1220, 0, 0, 0, 0}, SearchSettings{240, 100, 0, 0, 0, 0}}) {
     ShapeSearchCache board_cache = make_search_cache(s, 2.5);
     ASSERT_TRUE(search_shape(s, board, area, 2.5, &board_cache).has_value());
-    EXPECT_TRUE(board_cache.frontier_columns.empty()) << area.area_width << " x " << area.area_height;
+    EXPECT_TRUE(board_cache.frontier_columns.empty()) << area.area_width << " x " << area.area_length;
   }
 }
 
@@ -760,7 +760,7 @@ TEST(CoreRefusedStretches, CoverOnlyWhereNoRowIsFree) {
 TEST(CoreRefusedStretches, NothingInAStretchFits) {
   for (const SearchSettings settings : {SearchSettings{240, 160, 3, 2, 3, 0}, SearchSettings{240, 160, 0, 0, 0, 0}}) {
     std::mt19937_64 rng(5);
-    NestOptions options{{}, settings.area_width, settings.area_height, settings.spacing, settings.edge_clearance,
+    NestOptions options{{}, settings.area_width, settings.area_length, settings.spacing, settings.edge_clearance,
                         settings.in_hole_clearance, 0};
     std::vector<NestPart> parts;
     for (int i = 0; i < 60; ++i) parts.push_back(test::random_part(i, rng));

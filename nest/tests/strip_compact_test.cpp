@@ -42,7 +42,7 @@ struct Fixture {
   explicit Fixture(double spacing = 0, bool one_outline = false) {
     settings.spacing = spacing;
     options.board_width = settings.area_width;
-    options.board_length = settings.area_height;
+    options.board_length = settings.area_length;
     options.spacing = spacing;
     // Squares a spacing smaller than half the strip's width, a spacing apart.
     const double side = 50 - spacing / 2;
@@ -70,7 +70,7 @@ struct LooseRow {
   LooseRow() {
     settings.spacing = 1;
     options.board_width = settings.area_width;
-    options.board_length = settings.area_height;
+    options.board_length = settings.area_length;
     options.spacing = settings.spacing;
     std::mt19937_64 draws(7);
     std::uniform_real_distribution<double> size(20, 45);
@@ -100,7 +100,7 @@ struct WedgeRows {
 
   explicit WedgeRows(int bands, double slant = 20) {
     options.board_width = settings.area_width;
-    options.board_length = settings.area_height;
+    options.board_length = settings.area_length;
     const double d = 40;
     const geometry::Polygon halves[] = {test::ring({{0, 0}, {d, 0}, {d, 50}, {slant / 2, 50}}),
                                         test::ring({{slant / 2, 0}, {d, 0}, {d, 50}, {slant, 50}})};
@@ -241,7 +241,7 @@ TEST(CompactStrip, ARowAlongYClosesUpBesideAKeepOut) {
   SearchSettings settings{100, 1000, row.settings.spacing, 0, 0, 0};
   NestOptions options = row.options;
   options.board_width = settings.area_width;
-  options.board_length = settings.area_height;
+  options.board_length = settings.area_length;
   options.keep_outs = {{55, 150, 45, 200}};
   PassResult pile;
   pile.boards.emplace_back();

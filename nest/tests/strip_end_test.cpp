@@ -31,7 +31,7 @@ struct Fixture {
 
   Fixture() {
     options.board_width = settings.area_width;
-    options.board_length = settings.area_height;
+    options.board_length = settings.area_length;
     const Point corners[] = {{0, 0}, {0, 50}, {50, 0}, {300, 0}};
     for (std::int32_t id = 0; id < 4; ++id)
       parts.push_back(nest_part_from_polygon(id, *geometry::Polygon::rect(0, 0, 50, 50), false));

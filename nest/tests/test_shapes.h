@@ -138,7 +138,7 @@ inline std::vector<Placement> greedy_place(const std::vector<NestPart>& parts, c
   std::vector<PlacedShape> shapes;
   for (const KeepOut& k : options.keep_outs) {
     PlacedShape keep_out;
-    keep_out.outline = {{k.x, k.y}, {k.x + k.width, k.y}, {k.x + k.width, k.y + k.height}, {k.x, k.y + k.height}};
+    keep_out.outline = {{k.x, k.y}, {k.x + k.width, k.y}, {k.x + k.width, k.y + k.length}, {k.x, k.y + k.length}};
     keep_out.footprint = keep_out.outline;
     keep_out.position = {k.x, k.y};
     keep_out.part = kKeepOutId;

@@ -328,7 +328,7 @@ std::vector<std::string> check_board(const std::vector<PlacedPart>& placed, cons
     }
     for (std::size_t k = 0; k < options.keep_outs.size(); ++k) {
       const KeepOut& ko = options.keep_outs[k];
-      auto rect = Polygon::rect(ko.x, ko.y, ko.width, ko.height);
+      auto rect = Polygon::rect(ko.x, ko.y, ko.width, ko.length);
       if (!rect) continue;
       PlacedPart keep_out_part{{}, {}, *rect, {}};
       const Region keep_out = region_of(keep_out_part);

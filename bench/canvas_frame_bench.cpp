@@ -243,13 +243,13 @@ const PieceSheet& piece_sheet() {
     }
     kolvo::ui::SheetDrawingOptions options;
     options.board_width = 600.0;
-    options.board_height = 400.0;
+    options.board_length = 400.0;
     const kolvo::ui::SheetDrawing drawing = kolvo::ui::build_sheet_drawing(*sheet, options);
     const std::size_t per_copy = (*job)->parts.size();
     const std::size_t copies = per_copy == 0 ? 1 : (kWantedPieces + per_copy - 1) / per_copy;
     out.pieces = per_copy * copies;
     const double fitted = 0.95 * std::min(kWidth / (double(copies) * (drawing.total_width + 5.0)),
-                                          kHeight / std::max(drawing.total_height, 1.0));
+                                          kHeight / std::max(drawing.total_length, 1.0));
     const kolvo::ui::FlattenedSheet flat =
         kolvo::ui::flatten_sheet_paths(drawing.paths, kolvo::ui::detail_level(fitted));
     for (std::size_t copy = 0; copy < copies; ++copy) {
@@ -281,7 +281,7 @@ void fit_view(DrawList& list, const kolvo::ui::SheetModel& model, double width, 
   double max_x = 1, max_y = 1;
   for (const kolvo::ui::DrawnBoard& b : model.boards) {
     max_x = std::max(max_x, b.x + b.width);
-    max_y = std::max(max_y, b.y + b.height);
+    max_y = std::max(max_y, b.y + b.length);
   }
   list.zoom = 0.95 * std::min(width / max_x, height / max_y);
   list.pan_x = 0.025 * width;

@@ -55,7 +55,7 @@ void BM_DragStepOver500Pieces(benchmark::State& state) {
         pane.outline_cache.insert_or_assign(p.piece_id.text(), ui::PieceOutline{p.piece_id.text(), 60, 40, path});
       }
       pane.board_width = 600;
-      pane.board_height = 400;
+      pane.board_length = 400;
       pane.layout = std::move(layout);
     }
     pane.set_zoom(2);

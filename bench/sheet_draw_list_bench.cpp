@@ -46,7 +46,7 @@ void BM_SheetDrawListOfTheLandedDesign(benchmark::State& bench) {
   }
   ui::SheetDrawingOptions options;
   options.board_width = 600.0;
-  options.board_height = 400.0;
+  options.board_length = 400.0;
   const ui::SheetDrawing drawing = ui::build_sheet_drawing(*sheet, options);
   const ui::FlattenedSheet flat = ui::flatten_sheet_paths(drawing.paths, 0);
   // The model as the sheet pane hands it over: each path moved onto its board.

@@ -284,7 +284,7 @@ class WindowRoad : public ::testing::Test {
     std::lock_guard guard(m->sheet->lock);
     const ui::SheetPane& sheet = *m->sheet;
     if (!sheet.drawing) return std::nullopt;
-    const double w = sheet.drawing->board_width, h = sheet.drawing->board_height;
+    const double w = sheet.drawing->board_width, h = sheet.drawing->board_length;
     for (const ui::BoardShift& board : sheet.drawing->shifts) {
       if (x < board.old_x || x > board.old_x + w || y < board.old_y || y > board.old_y + h) continue;
       const double dx = board.new_x + (x - board.old_x), dy = board.new_y + (y - board.old_y);
@@ -297,15 +297,15 @@ class WindowRoad : public ::testing::Test {
   std::array<double, 2> canvas_point_of_board(std::int32_t board, double x, double y) const {
     const std::shared_ptr<ui::AppModel> m = model();
     ui::SheetPoint origin{0, 0};
-    double height = 0;
+    double length = 0;
     {
       std::lock_guard guard(m->layout->lock);
       origin = m->layout->board_origins.at(static_cast<std::size_t>(board));
-      height = m->layout->board_height;
+      length = m->layout->board_length;
     }
     std::lock_guard guard(m->sheet->lock);
     return {m->sheet->pan_x + m->sheet->zoom * (origin.first + x),
-            m->sheet->pan_y + m->sheet->zoom * (origin.second + height - y)};
+            m->sheet->pan_y + m->sheet->zoom * (origin.second + length - y)};
   }
 
   // The screenshot of step `name`: saved, not blank, of more colours than a
@@ -486,7 +486,7 @@ void WindowRoad::lay_out_by_hand() {
   // and of the edges (farther than the snap reaches).
   client::LayoutView layout = *held();
   std::map<api_model::PieceKey, std::pair<double, double>> sizes;
-  double board_w = 0, board_h = 0;
+  double board_w = 0, board_l = 0;
   {
     std::lock_guard guard(m->layout->lock);
     for (const client::LayoutPlacement& p : layout.placements) {
@@ -495,7 +495,7 @@ void WindowRoad::lay_out_by_hand() {
       sizes[p.piece_id] = turned ? std::pair{outline.height, outline.width} : std::pair{outline.width, outline.height};
     }
     board_w = m->layout->board_width;
-    board_h = m->layout->board_height;
+    board_l = m->layout->board_length;
   }
   const client::LayoutPlacement piece = *std::ranges::min_element(layout.placements, {}, [&](const auto& p) {
     return sizes[p.piece_id].first * sizes[p.piece_id].second;
@@ -503,7 +503,7 @@ void WindowRoad::lay_out_by_hand() {
   const auto [w, h] = sizes[piece.piece_id];
   const double clear = layout.gap + 12;
   std::optional<std::array<double, 2>> spot;
-  for (double y = board_h - h - clear; y >= clear && !spot; y -= 5) {
+  for (double y = board_l - h - clear; y >= clear && !spot; y -= 5) {
     for (double x = board_w - w - clear; x >= clear && !spot; x -= 5) {
       const bool free = std::ranges::none_of(layout.placements, [&](const client::LayoutPlacement& other) {
         if (other.piece_id == piece.piece_id || other.board != piece.board) return false;

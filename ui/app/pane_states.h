@@ -173,7 +173,7 @@ class LayoutPane : public PaneHead<LayoutPane>, public PointerHandler {
   // Under `lock`: where the boards are drawn (mm, y down), from the sheet.
   std::vector<SheetPoint> board_origins;
   double board_width = 0.0;
-  double board_height = 0.0;
+  double board_length = 0.0;
   std::optional<LayoutDrag> drag;
   // The layout of the shown stock, none before the first answer, and the
   // cut outlines fetched for its pieces.

@@ -78,29 +78,29 @@ std::optional<std::pair<double, std::size_t>> next_path_number(std::string_view 
 
 SheetDrawing build_sheet_drawing(const SvgSheet& sheet, const SheetDrawingOptions& options) {
   const double vx = sheet.min_x, vy = sheet.min_y;
-  double bw = options.board_width, bh = options.board_height;
+  double bw = options.board_width, bl = options.board_length;
   double gap = 0;
   std::size_t last_column = 0, last_row = 0;
-  const bool gridded = bw > 0 && bh > 0;
+  const bool gridded = bw > 0 && bl > 0;
   if (gridded) {
     const std::size_t columns = whole_cells(sheet.width / bw);
-    const std::size_t rows = whole_cells(sheet.height / bh);
+    const std::size_t rows = whole_cells(sheet.height / bl);
     if (columns >= 2) {
       gap = (sheet.width - bw * static_cast<double>(columns)) / static_cast<double>(columns - 1);
     } else if (rows >= 2) {
-      gap = (sheet.height - bh * static_cast<double>(rows)) / static_cast<double>(rows - 1);
+      gap = (sheet.height - bl * static_cast<double>(rows)) / static_cast<double>(rows - 1);
     }
     last_column = columns > 0 ? columns - 1 : 0;
     last_row = rows > 0 ? rows - 1 : 0;
   } else {
     bw = sheet.width;
-    bh = sheet.height;
+    bl = sheet.height;
   }
   using Cell = std::pair<std::size_t, std::size_t>;  // (row, column): cell order
   const auto cell_of = [&](double x, double y) -> Cell {
     if (!gridded) return {0, 0};
     const std::size_t column = std::min(whole_cells((x - vx) / (bw + gap)), last_column);
-    const std::size_t row = std::min(whole_cells((y - vy) / (bh + gap)), last_row);
+    const std::size_t row = std::min(whole_cells((y - vy) / (bl + gap)), last_row);
     return {row, column};
   };
 
@@ -121,19 +121,19 @@ SheetDrawing build_sheet_drawing(const SvgSheet& sheet, const SheetDrawingOption
 
   SheetDrawing drawing;
   drawing.board_width = bw;
-  drawing.board_height = bh;
+  drawing.board_length = bl;
   drawing.render_sizes = options.render_sizes;
-  const bool stacked = bh <= bw;
+  const bool stacked = bl <= bw;
   std::size_t index = 0;
   for (const auto& [cell, paths] : cell_paths) {
     const double i = static_cast<double>(index);
     const double new_x = stacked ? 0 : i * (bw + options.board_spacing);
-    const double new_y = stacked ? i * (bh + options.board_spacing) : 0;
+    const double new_y = stacked ? i * (bl + options.board_spacing) : 0;
     const double old_x = vx + static_cast<double>(cell.second) * (bw + gap);
-    const double old_y = vy + static_cast<double>(cell.first) * (bh + gap);
+    const double old_y = vy + static_cast<double>(cell.first) * (bl + gap);
     drawing.shifts.push_back({new_x, new_y, old_x, old_y});
     const bool flagged = index < 0x7FFFFFFF && options.flagged_boards.contains(static_cast<std::int32_t>(index + 1));
-    drawing.boards.push_back({new_x, new_y, bw, bh, flagged});
+    drawing.boards.push_back({new_x, new_y, bw, bl, flagged});
     const double dx = new_x - old_x, dy = new_y - old_y;
 
     const auto styled = [&](std::string d, std::string class_text) {
@@ -170,7 +170,7 @@ SheetDrawing build_sheet_drawing(const SvgSheet& sheet, const SheetDrawingOption
   const double n = static_cast<double>(std::min<std::size_t>(index, 4294967295u));
   const double gaps = std::max(n - 1, 0.0) * options.board_spacing;
   drawing.total_width = stacked ? bw : bw * n + gaps;
-  drawing.total_height = stacked ? bh * n + gaps : bh;
+  drawing.total_length = stacked ? bl * n + gaps : bl;
   return drawing;
 }
 

@@ -47,7 +47,7 @@ std::vector<LayerPaths> preview_layer_paths(const std::vector<SvgPath>& paths, d
 struct SheetDrawingOptions {
   std::vector<std::pair<double, double>> tab_points;  // in the sheet's frame
   double board_width = 0;
-  double board_height = 0;
+  double board_length = 0;
   std::set<std::int32_t> flagged_boards;  // board numbers from 1
   double board_spacing = 5;
   std::pair<double, double> render_sizes{1.8, 0.5};  // carried to the renderer unchanged
@@ -65,7 +65,7 @@ struct DrawnPath {
 };
 
 struct DrawnBoard {
-  double x = 0, y = 0, width = 0, height = 0;
+  double x = 0, y = 0, width = 0, length = 0;
   bool flagged = false;
   friend bool operator==(const DrawnBoard&, const DrawnBoard&) = default;
 };
@@ -81,8 +81,8 @@ struct SheetDrawing {
   std::vector<DrawnBoard> boards;
   std::vector<BoardShift> shifts;
   std::vector<std::pair<double, double>> tab_points;  // moved with their boards
-  double total_width = 0, total_height = 0;
-  double board_width = 0, board_height = 0;
+  double total_width = 0, total_length = 0;
+  double board_width = 0, board_length = 0;
   std::pair<double, double> render_sizes{1.8, 0.5};
 };
 

@@ -72,7 +72,7 @@ std::vector<PathPolyline> selection_arrows(const std::vector<client::PartPlaceme
 
 std::vector<PathPolyline> to_board_frames(const std::vector<PathPolyline>& polylines,
                                           const std::vector<BoardShift>& frames, double board_width,
-                                          double board_height, bool mirror) {
+                                          double board_length, bool mirror) {
   std::vector<PathPolyline> out;
   for (const PathPolyline& line : polylines) {
     PathPolyline mapped;
@@ -82,7 +82,7 @@ std::vector<PathPolyline> to_board_frames(const std::vector<PathPolyline>& polyl
       const double x = line[i], y = line[i + 1];
       inside = false;
       for (const BoardShift& f : frames) {
-        if (f.old_x <= x && x <= f.old_x + board_width && f.old_y <= y && y <= f.old_y + board_height) {
+        if (f.old_x <= x && x <= f.old_x + board_width && f.old_y <= y && y <= f.old_y + board_length) {
           mapped.push_back(mirror ? f.new_x + board_width - (x - f.old_x) : f.new_x + (x - f.old_x));
           mapped.push_back(f.new_y + (y - f.old_y));
           inside = true;

@@ -58,7 +58,7 @@ struct PlacedOverlay {
 struct BoardFrames {
   std::vector<SheetPoint> board_origins;
   double board_width = 0;
-  double board_height = 0;
+  double board_length = 0;
   friend bool operator==(const BoardFrames&, const BoardFrames&) = default;
 };
 
@@ -99,7 +99,7 @@ std::vector<PathPolyline> selection_arrows(const std::vector<client::PartPlaceme
 // outside every board is dropped whole.
 std::vector<PathPolyline> to_board_frames(const std::vector<PathPolyline>& polylines,
                                           const std::vector<BoardShift>& frames, double board_width,
-                                          double board_height, bool mirror);
+                                          double board_length, bool mirror);
 
 // True when the class words hold "item-{item}" and, with a part, "part-{part}".
 bool classes_select(std::string_view classes, std::uint64_t item, const std::optional<std::string>& part);

@@ -64,7 +64,7 @@ std::optional<std::size_t> board_at(const LayoutPane& layout, SheetPoint point) 
   for (std::size_t i = 0; i < layout.board_origins.size(); ++i) {
     const auto [ox, oy] = layout.board_origins[i];
     if (ox <= point.first && point.first <= ox + layout.board_width && oy <= point.second &&
-        point.second <= oy + layout.board_height)
+        point.second <= oy + layout.board_length)
       return i;
   }
   return std::nullopt;
@@ -273,7 +273,7 @@ std::vector<PlacedOverlay> placed_overlay(const LayoutPane& layout) {
     if (const PieceOutline* found = layout.outline_cache.find(placement.piece_id.text())) {
       const PieceOutline& outline = *found;
       const double tx = placement.x + ox + dx;
-      const double ty = layout.board_height + oy + dy - placement.y;
+      const double ty = layout.board_length + oy + dy - placement.y;
       shown.polylines = outline_polylines(
           outline.path, placed_outline_transform(placement.rotation_deg, outline.width, outline.height, tx, ty));
     }
@@ -388,11 +388,11 @@ void LayoutPane::set_board_frames(const BoardFrames& frames) {
     // The sheet reports its frames after every redraw; unchanged frames
     // change nothing shown.
     if (board_origins == frames.board_origins && board_width == frames.board_width &&
-        board_height == frames.board_height)
+        board_length == frames.board_length)
       return;
     board_origins = frames.board_origins;
     board_width = frames.board_width;
-    board_height = frames.board_height;
+    board_length = frames.board_length;
   }
   push_view(*this);
 }
@@ -407,7 +407,7 @@ bool LayoutPane::press(SheetPoint point) {
     const auto [ox, oy] = board_origins[static_cast<std::size_t>(it->board)];
     const auto [w, h] = piece_extents(*this, it->piece_id.text(), it->rotation_deg);
     const double left = ox + it->x;
-    const double bottom = oy + board_height - it->y;
+    const double bottom = oy + board_length - it->y;
     if (left <= point.first && point.first <= left + w && bottom - h <= point.second && point.second <= bottom) {
       drag = LayoutDrag{it->piece_id.text(), point, point};
       return true;
@@ -442,7 +442,7 @@ void LayoutPane::release(SheetPoint point) {
       if (!board) return;
       const auto [ox, oy] = board_origins[*board];
       request = compute_placement(*this, *armed_piece, static_cast<std::int32_t>(*board), point.first - ox,
-                                  board_height - (point.second - oy), armed_rotation);
+                                  board_length - (point.second - oy), armed_rotation);
       refused = !request;
     } else if (std::hypot(point.first - dragged->start.first, point.second - dragged->start.second) * zoom >= 3.0) {
       push = true;
@@ -454,11 +454,11 @@ void LayoutPane::release(SheetPoint point) {
         const client::LayoutPlacement& placed = found->placement;
         const auto [ox, oy] = board_origins[static_cast<std::size_t>(placed.board)];
         const SheetPoint corner{ox + placed.x + point.first - dragged->start.first,
-                                oy + board_height - placed.y + point.second - dragged->start.second};
+                                oy + board_length - placed.y + point.second - dragged->start.second};
         if (const std::optional<std::size_t> board = board_at(*this, corner)) {
           const auto [tx, ty] = board_origins[*board];
           request = compute_placement(*this, placed.piece_id.text(), static_cast<std::int32_t>(*board), corner.first - tx,
-                                      board_height - (corner.second - ty), placed.rotation_deg);
+                                      board_length - (corner.second - ty), placed.rotation_deg);
           refused = !request;
           push = refused;
         }

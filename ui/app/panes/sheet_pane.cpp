@@ -22,18 +22,18 @@ namespace {
 void fit_if_pending(SheetPane& sheet) {
   if (!sheet.drawing || !sheet.fit_pending) return;
   const double width = sheet.viewport_width, height = sheet.viewport_height;
-  const double drawing_width = sheet.drawing->total_width, drawing_height = sheet.drawing->total_height;
-  if (!(width > 0 && height > 0 && drawing_width > 0 && drawing_height > 0)) return;
+  const double drawing_width = sheet.drawing->total_width, drawing_length = sheet.drawing->total_length;
+  if (!(width > 0 && height > 0 && drawing_width > 0 && drawing_length > 0)) return;
   sheet.fit_pending = false;
-  sheet.zoom = kFitMargin * std::min(width / drawing_width, height / drawing_height);
+  sheet.zoom = kFitMargin * std::min(width / drawing_width, height / drawing_length);
   sheet.pan_x = (width - drawing_width * sheet.zoom) * 0.5;
-  sheet.pan_y = (height - drawing_height * sheet.zoom) * 0.5;
+  sheet.pan_y = (height - drawing_length * sheet.zoom) * 0.5;
 }
 
 // Starts the fetch the pane asked for; without a way to start one, the
 // marks are settled so that no fetch seems to run for ever.
 bool same_drawing_options(const SheetDrawingOptions& a, const SheetDrawingOptions& b) {
-  return a.tab_points == b.tab_points && a.board_width == b.board_width && a.board_height == b.board_height &&
+  return a.tab_points == b.tab_points && a.board_width == b.board_width && a.board_length == b.board_length &&
          a.flagged_boards == b.flagged_boards && a.board_spacing == b.board_spacing &&
          a.render_sizes == b.render_sizes && a.cut_on_laser == b.cut_on_laser &&
          a.engrave_on_laser == b.engrave_on_laser;
@@ -246,7 +246,7 @@ client::ClientResult<FetchedSheet> fetch_sheet(const client::Client& client, con
 SheetDrawingOptions sheet_drawing_settings(const SheetPane& sheet) {
   SheetDrawingOptions options;
   options.board_width = sheet.sheet_w;
-  options.board_height = sheet.sheet_l;
+  options.board_length = sheet.sheet_l;
   options.board_spacing = kBoardSpacing;
   options.render_sizes = kTabMarker;
   options.cut_on_laser = sheet.cut_by_laser;
@@ -412,7 +412,7 @@ void send_board_frames(SheetPane& sheet) {
     if (!sheet.drawing) return;
     for (const BoardShift& shift : sheet.drawing->shifts) frames.board_origins.emplace_back(shift.new_x, shift.new_y);
     frames.board_width = sheet.drawing->board_width;
-    frames.board_height = sheet.drawing->board_height;
+    frames.board_length = sheet.drawing->board_length;
   }
   if (std::shared_ptr<PointerHandler> handler = pointer_handler(sheet)) handler->set_board_frames(frames);
 }
@@ -450,7 +450,7 @@ void redraw_sheet(SheetPane& sheet) {
         if (selection.item_index && selection.part) {
           std::vector<PathPolyline> arrows =
               to_board_frames(selection_arrows(sheet.placements, *selection.part, *selection.item_index),
-                              drawing.shifts, drawing.board_width, drawing.board_height, sheet.back_shown);
+                              drawing.shifts, drawing.board_width, drawing.board_length, sheet.back_shown);
           if (!arrows.empty()) model->items.push_back({std::move(arrows), kHighlightColour, false});
         }
         model->boards = drawing.boards;

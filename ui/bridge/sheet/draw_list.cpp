@@ -147,7 +147,7 @@ SheetDrawList build_sheet_draw_list(const SheetModel& model, const std::vector<P
   std::vector<PathPolyline> outlines;
   outlines.reserve(model.boards.size());
   for (const DrawnBoard& b : model.boards) {
-    outlines.push_back({b.x, b.y, b.x + b.width, b.y, b.x + b.width, b.y + b.height, b.x, b.y + b.height, b.x, b.y});
+    outlines.push_back({b.x, b.y, b.x + b.width, b.y, b.x + b.width, b.y + b.length, b.x, b.y + b.length, b.x, b.y});
   }
   for (const PathPolyline& outline : outlines) push_fill_item(list, {outline}, kBoardFill);
   for (const PathPolyline& outline : outlines) push_stroke(list, outline, kBoardOutline, kOutlineWidth);

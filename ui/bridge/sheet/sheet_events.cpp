@@ -22,7 +22,7 @@ View view_of(const SheetPane& sheet) { return {sheet.zoom, sheet.pan_x, sheet.pa
 
 std::optional<SheetPoint> board_point_at(const SheetDrawing& drawing, SheetPoint point, bool back) {
   const auto [sx, sy] = point;
-  const double w = drawing.board_width, h = drawing.board_height;
+  const double w = drawing.board_width, h = drawing.board_length;
   for (const BoardShift& board : drawing.shifts) {
     if (board.new_x <= sx && sx <= board.new_x + w && board.new_y <= sy && sy <= board.new_y + h) {
       const double along = sx - board.new_x;

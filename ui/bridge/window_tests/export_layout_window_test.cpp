@@ -78,15 +78,15 @@ class ExportLayoutWindowTest : public ::testing::Test {
   // sheet canvas's pixels.
   std::array<double, 2> canvas_point(std::int32_t board, double x, double y) {
     SheetPoint origin{0, 0};
-    double height = 0;
+    double length = 0;
     {
       std::lock_guard guard(model_->layout->lock);
       origin = model_->layout->board_origins.at(static_cast<std::size_t>(board));
-      height = model_->layout->board_height;
+      length = model_->layout->board_length;
     }
     std::lock_guard guard(model_->sheet->lock);
     const SheetPane& sheet = *model_->sheet;
-    return {sheet.pan_x + sheet.zoom * (origin.first + x), sheet.pan_y + sheet.zoom * (origin.second + height - y)};
+    return {sheet.pan_x + sheet.zoom * (origin.first + x), sheet.pan_y + sheet.zoom * (origin.second + length - y)};
   }
 
   std::unique_ptr<CamStandIn> cam_ = start_stand_in();

@@ -234,7 +234,7 @@ bool every_board_in_view(const SheetWindow& s) {
   const SheetTransform& t = s.transform;
   return std::ranges::all_of(s.model.boards, [&](const DrawnBoard& board) {
     const double left = t.offset_x + t.scale * board.x, top = t.offset_y + t.scale * board.y;
-    const double right = left + t.scale * board.width, bottom = top + t.scale * board.height;
+    const double right = left + t.scale * board.width, bottom = top + t.scale * board.length;
     return left >= -0.5 && top >= -0.5 && right <= s.width + 0.5 && bottom <= s.height + 0.5;
   });
 }

@@ -19,10 +19,10 @@ SvgSheet sheet_of(double width, double height, std::vector<SvgPath> paths, doubl
   return sheet;
 }
 
-SheetDrawingOptions boards(double width, double height) {
+SheetDrawingOptions boards(double width, double length) {
   SheetDrawingOptions options;
   options.board_width = width;
-  options.board_height = height;
+  options.board_length = length;
   return options;
 }
 
@@ -97,7 +97,7 @@ TEST(SheetDrawing, WideBoardsStackOneUnderAnother) {
   EXPECT_EQ(d.paths[1].dx, -610);
   EXPECT_EQ(d.paths[1].dy, 305);
   EXPECT_EQ(d.total_width, 600);
-  EXPECT_EQ(d.total_height, 605);
+  EXPECT_EQ(d.total_length, 605);
 }
 
 TEST(SheetDrawing, TallBoardsStandSideBySide) {
@@ -108,7 +108,7 @@ TEST(SheetDrawing, TallBoardsStandSideBySide) {
   EXPECT_EQ(d.paths[1].dx, -5);
   EXPECT_EQ(d.paths[1].dy, 0);
   EXPECT_EQ(d.total_width, 605);
-  EXPECT_EQ(d.total_height, 600);
+  EXPECT_EQ(d.total_length, 600);
   // Square boards stack.
   const SheetDrawing square = build_sheet_drawing(
       sheet_of(410, 200, {{"M10 10", ""}, {"M220 10", ""}}), boards(200, 200));
@@ -121,7 +121,7 @@ TEST(SheetDrawing, WithoutABoardSizeTheViewBoxIsOneBoard) {
         sheet_of(1000, 500, {{"M900 400 L1 1", ""}, {"M-50 -50", ""}}, 20, 30), options);
     ASSERT_EQ(d.boards.size(), 1u);
     EXPECT_EQ(d.board_width, 1000);
-    EXPECT_EQ(d.board_height, 500);
+    EXPECT_EQ(d.board_length, 500);
     ASSERT_EQ(d.paths.size(), 2u);
     EXPECT_EQ(d.paths[0].dx, -20);
     EXPECT_EQ(d.paths[0].dy, -30);
@@ -158,10 +158,10 @@ TEST(SheetDrawing, EmptyCellsAreNotDrawnAndTheirTabsDropped) {
   EXPECT_TRUE(none.boards.empty());
   EXPECT_TRUE(none.tab_points.empty());
   EXPECT_EQ(none.total_width, 100);
-  EXPECT_EQ(none.total_height, 0);
+  EXPECT_EQ(none.total_length, 0);
   const SheetDrawing tall = build_sheet_drawing(sheet_of(320, 100, {}), boards(100, 200));
   EXPECT_EQ(tall.total_width, 0);
-  EXPECT_EQ(tall.total_height, 200);
+  EXPECT_EQ(tall.total_length, 200);
 }
 
 TEST(SheetDrawing, SkeletonsJoinFirstAndLaserWorkIsBlue) {

@@ -230,7 +230,7 @@ TEST(SheetPane, ADrawingPreparedOnTheLaneIsInstalledOnlyWithTheSettingsItWasBuil
       prepared.options = fetched_drawing_options(sheet_drawing_settings(s), fetched);
       prepared.level = detail_level(s.zoom);
     });
-    prepared.options.board_height = c.prepared_length;
+    prepared.options.board_length = c.prepared_length;
     prepared.drawing = build_sheet_drawing(fetched.sheet, prepared.options);
     ASSERT_EQ(prepared.drawing.boards.size(), 2u);
     // Marked: the lane's drawing shows one board.
@@ -242,7 +242,7 @@ TEST(SheetPane, ADrawingPreparedOnTheLaneIsInstalledOnlyWithTheSettingsItWasBuil
     ASSERT_EQ(f.window().drawings.size(), 1u) << c.what;
     const SheetModel& model = f.window().drawings[0];
     EXPECT_EQ(model.boards.size(), c.boards) << c.what;
-    EXPECT_EQ(model.boards.at(0).height, 300) << c.what;
+    EXPECT_EQ(model.boards.at(0).length, 300) << c.what;
     f.drain_levels();
   }
 }

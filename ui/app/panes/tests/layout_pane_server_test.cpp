@@ -97,7 +97,7 @@ struct Scene {
     std::lock_guard guard(pane().lock);
     pane().board_origins = std::move(origins);
     pane().board_width = 400;
-    pane().board_height = 300;
+    pane().board_length = 300;
   }
 };
 

@@ -97,7 +97,7 @@ TEST(SheetPaneServer, TheJobsBoardsShowAsAStripWithEveryPathOnItsBoard) {
   ASSERT_FALSE(drawing->paths.empty());
   const auto on_a_board = [&](double x, double y) {
     for (const DrawnBoard& b : drawing->boards)
-      if (b.x - 1e-6 <= x && x <= b.x + b.width + 1e-6 && b.y - 1e-6 <= y && y <= b.y + b.height + 1e-6) return true;
+      if (b.x - 1e-6 <= x && x <= b.x + b.width + 1e-6 && b.y - 1e-6 <= y && y <= b.y + b.length + 1e-6) return true;
     return false;
   };
   for (const DrawnPath& path : drawing->paths) {
@@ -114,7 +114,7 @@ TEST(SheetPaneServer, TheJobsBoardsShowAsAStripWithEveryPathOnItsBoard) {
   EXPECT_EQ(s.t->log->starting_with("set_sheet_face"), std::vector<std::string>{"set_sheet_face 0"});
   // Fitted into the 800 by 600 viewport.
   const SheetTransform& view = s.t->window->transforms.back();
-  EXPECT_NEAR(view.scale, 0.95 * std::min(800 / drawing->total_width, 600 / drawing->total_height), 1e-12);
+  EXPECT_NEAR(view.scale, 0.95 * std::min(800 / drawing->total_width, 600 / drawing->total_length), 1e-12);
   EXPECT_EQ(s.repeats, 0);
 
   // Selecting a part of the item fetches the placements and arrows every

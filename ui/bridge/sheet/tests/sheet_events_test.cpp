@@ -66,7 +66,7 @@ struct Fixture {
     locked([&](SheetPane& s) {
       SheetDrawing drawing;
       drawing.board_width = 100;
-      drawing.board_height = 50;
+      drawing.board_length = 50;
       drawing.boards = {{0, 0, 100, 50, false}, {100, 0, 100, 50, false}};
       drawing.shifts = {{0, 0, 0, 0}, {100, 0, 110, 0}};
       s.drawing = std::make_shared<const SheetDrawing>(std::move(drawing));

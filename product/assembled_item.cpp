@@ -47,7 +47,7 @@ Result<double> scalar_number(definition::EvalScope& scope, const definition::Sca
   return definition::expect_number(value);
 }
 
-// The folds in the order they are tried.
+// In the order they are tried.
 std::vector<const definition::Fold*> fold_list(const definition::FoldSpec& spec) {
   std::vector<const definition::Fold*> folds;
   if (const auto* one = std::get_if<definition::FoldSpec::One>(&spec.form)) {
@@ -58,8 +58,7 @@ std::vector<const definition::Fold*> fold_list(const definition::FoldSpec& spec)
   return folds;
 }
 
-// The captured bottom that holds the root part, by the first joint of that
-// kind whose plate is the root.
+// By the first captured-bottom joint whose plate is the root.
 const std::string* captured_bottom_of(const definition::Definition& definition, const std::string& root) {
   for (const auto& [name, joint] : definition.joints) {
     if (joint.name != "captured_bottom") continue;

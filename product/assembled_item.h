@@ -1,12 +1,9 @@
-// How an item goes together: its fitting texts, the frame its root part
-// stands in, the placed parts of the assembled item (with decals or without),
-// copies linked side by side and the frame a second copy stacks at. The
-// defined product answers its 3-D slots here.
-//
-// The assembly model is built a layer above the products: the assembly layer
-// installs its builder at start-up (install_assembly_model_service); until it
-// does, the assembled item, its decorated form and its linked copies fail as
-// not installed.
+// How an item goes together: fitting texts, the root part's frame, the placed
+// parts of the assembled item (with or without decals), linked copies side by
+// side and the frame a second copy stacks at. The assembly layer above installs
+// the model builder at start-up (install_assembly_model_service); until then
+// the assembled item, its decorated form and linked copies fail as not
+// installed.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +24,7 @@ namespace kolvo::product {
 
 class DefinedProduct;
 
-// The built copies of the assembled item, folded from the pieces across the
-// mates from the fold's root part.
+// Folded from the pieces across the mates from the fold's root part.
 using AssemblyModelService = std::function<Result<std::vector<part::PlacedPart>>(
     std::span<const part::CutListEntry> pieces, std::span<const part::TabSlotMate> mates, const part::FoldFrame& fold)>;
 

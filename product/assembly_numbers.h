@@ -1,7 +1,6 @@
-// Which number each numbered part of an item carries, for the views and
-// guides that show where a number goes, and whether the item is assembled
-// upside down. Both answer a plain value: a failure on the way gives the
-// answer of "nothing known" (false, the empty map), never a guess.
+// Which number each numbered part of an item carries, and whether the item is
+// assembled upside down. A failure on the way answers "nothing known" (false,
+// the empty map), never a guess.
 #pragma once
 
 #include <cstdint>
@@ -15,16 +14,13 @@ namespace kolvo::product {
 
 class DefinedProduct;
 
-// The definition's `built_upside_down` condition in the item's scope; false
-// without one, and for a scope error, an evaluation error or a value that is
-// no truth value.
+// The definition's `built_upside_down` in the item's scope; false without one
+// and on any error or non-truth value.
 bool built_upside_down(const DefinedProduct& product, const mark_base::Settings& settings);
 
-// Label text to number: a part's name for a label of all its copies, the
-// name, "_" and the copy index for one copy. Where two labels name the same
-// part copy the first one counts, as it is the one engraved on the piece.
-// Empty without `numbered` and when any step fails (the cut list, the mates,
-// the sub-assembly plan, the labels).
+// Label text to number: a part's name labels all its copies, name "_" index
+// one copy. Of two labels on one copy the first counts (it is the one
+// engraved). Empty without `numbered` or when any step fails.
 std::map<std::string, std::int32_t> assembly_number_map(const DefinedProduct& product, const mark_base::Settings& settings,
                                                         const CutPieceSteps& steps);
 

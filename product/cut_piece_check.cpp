@@ -35,8 +35,7 @@ constexpr std::size_t kMaxArcChords = 4096;
 // What a ring of the piece is, for the sweep and the sentences.
 enum class RingRole : std::uint8_t { Outline, Hole, Mark };
 
-// A mark's kind: a line drawn (engraved contour, score line), an area
-// engraved solid, or a pocket; and the face it is on.
+// A line (engraved contour, score line), a solid engraved area, or a pocket.
 enum class MarkKind : std::uint8_t { Line, Fill, Pocket };
 
 struct FlatRing {
@@ -68,8 +67,7 @@ Rect bounds_of(const std::vector<Point>& points) {
   return box;
 }
 
-// The arc from `from` about `centre`, sweeping `sweep` radians, as the points
-// after `from`, its end included.
+// `sweep` in radians; the points after `from`, its end included.
 void append_arc(std::vector<Point>& out, Point from, Point to, Point centre, double sweep) {
   const double radius = std::hypot(from.x - centre.x, from.y - centre.y);
   std::size_t chords = 1;
@@ -490,8 +488,8 @@ Status check_cut_piece(const PartGeometry& piece) {
       if (locate(hole, probe_point(mark, [&](Point p) { return locate(hole, p); })) == geometry::Location::Inside) {
         return refuse(piece, what_mark(mark) + " runs into a hole");
       }
-      // A pocket round a hole is a counterbore or a pocketed face with its
-      // cut-throughs: it may hold holes; only its edge must stay off them.
+      // A pocket may hold holes (a counterbore, a pocketed face's cut-throughs):
+      // only its edge must stay off them.
     }
   }
   // Solid areas are read even-odd (a letter's counter is a ring of its own),

@@ -1,16 +1,14 @@
 // The last word on every piece a product hands out: a laser or router must be
-// able to cut it as drawn. A piece passes when its outline and holes are
-// finite closed rings without a zero-length edge, no ring crosses or touches
-// itself or another, every hole lies inside the outline and outside every
-// other hole, material is left, and every engraving, score line and pocket
-// (the back face's included) lies on the part and off its holes: no mark
-// crosses a cut line or lies in a hole, and no solid engraved area covers a
-// hole (a pocket may hold holes: a counterbore, a pocketed face's cut-throughs).
+// able to cut it as drawn. Outline and holes must be finite closed rings with
+// no zero-length edge, no ring may cross or touch itself or another, holes lie
+// inside the outline and outside each other, material is left, and every
+// engraving, score and pocket (back face included) lies on the part and off
+// its holes; no solid engraved area covers a hole (a pocket may hold holes:
+// a counterbore, a pocketed face's cut-throughs).
 //
-// Arcs are judged by chords at most 0.01 mm from the arc, so rings closer
-// than that count as touching. Cost: the cut rings' edges in a uniform grid,
-// each edge met against its cells' edges, then a gridded point test per hole
-// and per mark; about linear in the piece's vertices for ordinary pieces.
+// Arcs are judged by chords within 0.01 mm, so rings closer than that touch.
+// Cost: about linear in the piece's vertices (edges in a uniform grid, met
+// against their cells' edges; a gridded point test per hole and mark).
 #pragma once
 
 #include <vector>

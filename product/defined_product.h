@@ -1,7 +1,6 @@
-// One product of a pack, ready to be designed: its definition as the reader
-// produced it and the shelf it is offered on. Nothing is evaluated when a
-// product is defined: every operation works from the definition each time.
-// The only implementation of Product and of ProductSource.
+// One product of a pack: its definition as read and the shelf it is offered
+// on. Nothing is evaluated up front; every operation works from the
+// definition. The only implementation of Product and ProductSource.
 #pragma once
 
 #include <memory>
@@ -23,7 +22,6 @@ struct ProductEntry;
 
 namespace kolvo::product {
 
-// What a product derived from another product of its pack fixes and keeps.
 struct DerivedFrom {
   definition::NamedValues fixed_values;               // parameter values the product fixes
   std::vector<std::string> hidden_params;  // base parameters it does not show
@@ -36,8 +34,8 @@ class DefinedProduct final : public Product, public ProductSource {
   // "a product has an id" without an id; "no shelf {category}" when no shelf
   // matches the category (an absent category counts as the empty text).
   static Result<DefinedProduct> from_definition(definition::Definition definition);
-  // The same from a pack reader's entry: its resolved presets become the
-  // definition's presets, and a derived product keeps what it fixes.
+  // From a pack reader's entry: resolved presets become the definition's, and a
+  // derived product keeps what it fixes.
   static Result<DefinedProduct> from_entry(definition::ProductEntry entry);
 
   DefinedProduct clone() const { return *this; }
@@ -45,18 +43,14 @@ class DefinedProduct final : public Product, public ProductSource {
   const definition::Definition& definition() const { return definition_; }
   const std::optional<DerivedFrom>& derived() const { return derived_; }
 
-  // The settings with the values a derived product fixes written over them
-  // (the caller cannot change those); the settings themselves otherwise. The
-  // result shares the settings' read-key record.
+  // The settings with a derived product's fixed values written over them;
+  // shares the settings' read-key record.
   Settings with_fixed_values(const Settings& settings) const;
-  // The evaluation scope every operation starts from: the settings as given
-  // (the caller merges identity defaults where its operation asks for them)
-  // with the values a derived product fixes. Reads the settings' keys into
-  // their read-key record; the scope reads this product's definition and must
-  // not outlive it.
+  // The scope every operation starts from: the settings as given (callers merge
+  // identity defaults where needed) plus a derived product's fixed values.
+  // Records the keys read; must not outlive this product's definition.
   Result<definition::EvalScope> scope(const Settings& settings) const;
-  // Whether the part is one this product is made of: every part of a base
-  // product, only the kept base parts of a derived one.
+  // Every part of a base product; only the kept base parts of a derived one.
   bool keeps_part(std::string_view part) const;
 
   // Product
@@ -109,8 +103,7 @@ class DefinedProduct final : public Product, public ProductSource {
   definition::Definition definition_;
   CatalogEntry catalog_entry_;
   std::optional<DerivedFrom> derived_;
-  // The forms follow from the definition alone, and every design answer asks
-  // for each item's: made once, on first use.
+  // Made once, on first use: every design answer asks for each item's form.
   using SchemaResult = std::optional<Result<std::shared_ptr<const SettingsSchema>>>;
   geometry::OnceCell<SchemaResult> product_schema_;
   geometry::OnceCell<SchemaResult> item_schema_;

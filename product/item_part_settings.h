@@ -1,7 +1,6 @@
-// The two steps of building an item's parts that its settings decide besides
-// the product itself: the template fields of its decals filled from the
-// product's readouts and the settings, and the back faces kept only on boards
-// worked on both sides.
+// The two steps of building an item's parts that its settings decide: decal
+// template fields filled from readouts and settings, and back faces kept only
+// on boards worked on both sides.
 #pragma once
 
 #include <vector>
@@ -14,11 +13,10 @@
 
 namespace kolvo::product {
 
-// The decals with their payloads filled by the mark templates: double-brace
-// fields from the product's readouts (label, value) for the settings, then
-// single-brace settings keys. A decal whose text comes out the same is copied
-// unchanged. The readouts are asked only when some payload holds a
-// double-brace field; their failure is the result.
+// Double-brace fields filled from the product's readouts (label, value), then
+// single-brace settings keys; an unchanged text is copied as is. Readouts are
+// asked only when a payload holds a double-brace field; their failure is the
+// result.
 Result<std::vector<document::Decal>> fill_decal_payloads(const std::vector<document::Decal>& decals, const Product& product,
                                                        const mark_base::Settings& settings);
 

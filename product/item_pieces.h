@@ -1,11 +1,8 @@
 // The pieces to cut for one item: the product's cut list, with assembly
-// numbers engraved when the product is numbered (`cut_pieces`), and with the
-// joint tab marks of every mate added (`cut_pieces_with_tab_marks`).
-//
-// Both read the product and the settings only; the one side effect is that the
-// settings keys read are noted in the settings' shared read-key record. The
-// steps they stand on come from other layers and are handed in as
-// CutPieceSteps, so a test can replace any one of them.
+// numbers engraved when the product is numbered, plus every mate's joint tab
+// marks in `cut_pieces_with_tab_marks`. The only side effect is noting the
+// keys read in the settings' shared read-key record. The steps come from other
+// layers as CutPieceSteps, so a test can replace any one.
 #pragma once
 
 #include <cstdint>
@@ -27,14 +24,12 @@ namespace kolvo::product {
 
 class DefinedProduct;
 
-// The product's own assembly steps for an item, sub-assemblies with their
-// steps inside.
+// The product's assembly steps for an item, sub-assemblies nested.
 using Subassemblies = std::vector<AssemblyStep>;
 
-// The operations the item's pieces are made with. Each fails with a message
-// that is passed through unchanged.
+// Each step's failure message passes through unchanged.
 struct CutPieceSteps {
-  // The product's cut list for the effective settings (its scope built and dropped inside).
+  // For the effective settings (the scope is built and dropped inside).
   std::function<Result<std::vector<part::CutListEntry>>(const DefinedProduct&, const mark_base::Settings&)> cut_list;
   std::function<Result<std::vector<part::TabSlotMate>>(const DefinedProduct&, const mark_base::Settings&)> tab_slot_mates;
   std::function<Result<Subassemblies>(const DefinedProduct&, const mark_base::Settings&)> subassembly_plan;
@@ -57,8 +52,6 @@ struct CutPieceSteps {
       joint_tab_marks;
 };
 
-// The program's own steps: each slot holds the product's real operation,
-// which a test may replace.
 const CutPieceSteps& default_cut_piece_steps();
 
 Result<std::vector<part::CutListEntry>> cut_pieces(const DefinedProduct& product, const mark_base::Settings& settings,

@@ -15,15 +15,15 @@
 
 namespace kolvo::product {
 
-// One product of a pack. Every Product it hands out holds its own deep copy:
-// nothing is shared between two products from one entry, nor with the entry.
+// One product of a pack. Every Product handed out is its own deep copy, shared
+// with nothing.
 class ProductSource {
  public:
   virtual ~ProductSource() = default;
   // Consumes the entry.
   virtual std::unique_ptr<Product> into_product() && = 0;
   virtual std::unique_ptr<Product> product() const = 0;
-  // The same as `product`.
+  // Same as `product`.
   virtual std::unique_ptr<Product> instantiate() const = 0;
 };
 
@@ -36,8 +36,7 @@ class Pack {
   virtual PackTypeId type_id() const = 0;
   virtual std::string_view id() const = 0;
   virtual std::string_view title() const = 0;
-  // One entry per product, in pack order, each with its own deep copy of the
-  // product; every call copies every product again.
+  // One entry per product, in pack order; every call copies every product.
   virtual std::vector<std::shared_ptr<ProductSource>> products() const = 0;
   // Further shelves the pack adds to the catalog.
   virtual std::vector<CatalogEntry> shelves() const = 0;

@@ -1,7 +1,6 @@
-// The pieces of a product that are printed or supplied as ready models rather
-// than cut from sheet: round standoffs, tetrahedral dice and the shipped
-// pegboard spacers, each with its copy count per product. The job export
-// writes each model as its own STEP file.
+// The pieces of a product printed or supplied as ready models rather than cut
+// from sheet (round standoffs, tetrahedral dice, shipped pegboard spacers),
+// each with its copies per product; the job export writes each as a STEP file.
 #pragma once
 
 #include <cstdint>
@@ -34,9 +33,8 @@ struct PrintedModel {
 
 inline constexpr int kStandoffSectors = 48;
 
-// The shipped model's STEP text by its file name ("skadis_end_spacer"), none
-// for any other name. The texts are written at build time by the program's
-// own STEP writer.
+// The shipped model's STEP text by file name ("skadis_end_spacer"), none for
+// any other; written at build time by the program's own STEP writer.
 std::optional<std::string_view> shipped_printed_model(std::string_view file);
 
 // The tube from z = 0 to `length`, outer and bore diameters `d` and `bore`,
@@ -53,9 +51,9 @@ struct DieSolids {
 Result<DieSolids> die_solids(double edge);
 
 // The definition's `printed` entries whose `when` holds, in list order, those
-// of count 0 left out. Fails with "no printed part {}", "no shipped printed
-// part {}", "step_file has no file", "{} is not a whole number from 0 to
-// 1000", a missing number's "{} has no {}" or a solid's message.
+// of count 0 left out. Fails with "no printed part {}", "no shipped printed part {}",
+// "step_file has no file", "{} is not a whole number from 0 to 1000", a missing
+// number's "{} has no {}" or a solid's message.
 Result<std::vector<std::shared_ptr<const PrintedModel>>> product_printed_models(const DefinedProduct& product,
                                                                                  const Settings& settings);
 

@@ -1,12 +1,9 @@
-// The interface through which the rest of the system asks anything of a
-// product: catalog texts and flags, settings forms, the pieces to cut, checks,
-// readouts, assembly and guide data.
-//
-// A Product is immutable: no operation changes it, those that take settings
-// evaluate the definition anew on every call and cache nothing, and any number
-// of threads may call one product at once. Results are owned by the caller.
-// An operation whose machinery the program lacks fails with an "internal
-// error: …" message (code "not_built").
+// The interface through which the system asks anything of a product: catalog
+// texts and flags, settings forms, pieces to cut, checks, readouts, assembly
+// and guide data. A Product is immutable and caches nothing; operations taking
+// settings evaluate the definition anew, and any number of threads may call
+// one at once. Results are owned by the caller. An operation whose machinery
+// the program lacks fails with "internal error: …" (code "not_built").
 #pragma once
 
 #include <map>
@@ -31,10 +28,8 @@ struct PlacedPart;
 
 namespace kolvo::product {
 
-// The settings form record and the decal record live below the product layer;
-// the records of the layers above that answer the other operations (a placed
-// 3-D part, a printed-part model) are handed out behind shared handles so that
-// this interface does not depend on them.
+// Records of the layers above (a placed 3-D part, a printed-part model) come
+// behind shared handles so this interface does not depend on them.
 using SettingsSchema = document::SettingsSchema;
 using Decal = document::Decal;
 struct PrintedModel;

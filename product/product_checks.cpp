@@ -404,10 +404,9 @@ Status check_product(const DefinedProduct& product, const mark_base::Settings& s
 
 namespace {
 
-// A piece the nest cannot place on an empty board is warned, naming the
-// piece and both sizes. The nest keeps every outline the cut width inside the
-// clamping border, and at least half the spacing between parts from the
-// board's edge; it turns a piece a quarter turn only where the piece may turn.
+// Warns of a piece the nest cannot place on an empty board, naming it and both
+// sizes. The nest keeps outlines the cut width inside the clamping border and
+// half the part spacing from the edge, and quarter-turns only pieces that may turn.
 std::vector<std::string> board_fit_warnings(const std::vector<CutListEntry>& pieces, const mark_base::Settings& settings) {
   // What the stock's form shows for a missing board size: the schema's default.
   const mark_base::Settings& defaults = document::stock_default_settings();

@@ -1,14 +1,9 @@
-// Whether one item of a product can be made with its settings, before
-// anything is nested or exported, and the author's warnings beside an item
-// that can be made. The checks run in a fixed order (bone-shaped fobs, box or
-// lid size and stacking crowns, the assembly-grid jig, lid notches, the
-// definition's own checks, then per part its bottom branding, maker's mark,
-// kind checks and checked holes); the first failure is the answer.
-//
-// The checks that belong to layouts above this file (a fob's shape, the
-// stacking crown, the grid jig, the bottom branding, the maker's-mark layout,
-// the kind checks) are reached through ProductCheckSteps; a step not in the
-// program yet fails with "not_built" for the products that reach it.
+// Whether one item of a product can be made with its settings, before nesting
+// or export, and the author's warnings for an item that can. Checks run in a
+// fixed order (bone fobs, box or lid size and stacking crowns, the grid jig,
+// lid notches, the definition's checks, then per part its bottom branding,
+// maker's mark, kind checks and checked holes); the first failure is the
+// answer. Checks of layouts above this file go through ProductCheckSteps.
 #pragma once
 
 #include <functional>
@@ -29,7 +24,7 @@ namespace kolvo::product {
 
 class DefinedProduct;
 
-// The outline shape of an upright fob: its name ("bone", ...) and size, mm.
+// mm.
 struct FobShape {
   std::string name;
   double length = 0.0;
@@ -55,8 +50,8 @@ struct GridJigLayout {
 // "L" or "W" for a rect plan of those texts), else W itself.
 std::string wall_size_label(definition::EvalScope& scope, std::string_view wall);
 
-// Whether wall W is long enough for its stacking crown and its handle, and
-// tall enough for the handle. No crown and no handle: no objection.
+// Whether wall W is long enough for its stacking crown and handle, and tall
+// enough for the handle; no crown and no handle passes.
 Status check_wall_handle_and_crown(definition::EvalScope& scope, std::string_view wall);
 
 // The steps of the checks that tests replace; the rest are called directly.
@@ -73,7 +68,6 @@ struct ProductCheckSteps {
   std::function<const KindCheck*(std::string_view kind)> kind_check;
 };
 
-// The program's own steps.
 const ProductCheckSteps& default_product_check_steps();
 
 // Whether the hole stays inside the outline shrunk by min(t, tool) (by t when
@@ -81,17 +75,14 @@ const ProductCheckSteps& default_product_check_steps();
 // mm² of the hole may lie outside it. Fails with the clip engine's message.
 Result<bool> inset_contains(const geometry::Polygon& outline, const geometry::Polygon& hole, double t, double tool);
 
-// Passes, or fails with the first check's message or the first evaluation
-// error, unchanged.
+// Fails with the first check's message or evaluation error, unchanged.
 Status check_product(const DefinedProduct& product, const mark_base::Settings& settings);
 Status check_product(const DefinedProduct& product, const mark_base::Settings& settings, const ProductCheckSteps& steps);
 
-// The texts of the warnings whose `when` holds, in definition order; the
-// settings are used as given (no identity defaults). "expected true or false,
-// got {}" for a `when` that is no truth value.
-// `built`, when given, is the product's successful build of its pieces under
-// these settings (with or without tab marks: the outlines are the same), read
-// in place of a build of its own.
+// Texts of the warnings whose `when` holds, in definition order; settings as
+// given (no identity defaults). "expected true or false, got {}" for a `when`
+// that is no truth value. `built`, when given, is this product's successful
+// build under these settings (tab marks or not), used instead of building.
 Result<std::vector<std::string>> product_warnings(const DefinedProduct& product, const mark_base::Settings& settings,
                                                   const std::vector<part::CutListEntry>* built = nullptr);
 

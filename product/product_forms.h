@@ -1,8 +1,7 @@
-// A product's settings forms: every entry it offers in form order (its
-// parameters, vents and decorations, its stock keys, the standard parameter
-// sets it names) with the keys the form hides, and the item's form, which
-// leaves the board and machining keys to the stock. Each call builds a fresh
-// schema; nothing is cached.
+// A product's settings forms: every entry in form order (parameters, vents and
+// decorations, stock keys, named standard parameter sets) with its hidden
+// keys, and the item's form, which leaves board and machining keys to the
+// stock. Each call builds a fresh schema.
 #pragma once
 
 #include <optional>
@@ -17,15 +16,13 @@ namespace kolvo::product {
 
 class DefinedProduct;
 
-// The nine entries of the maker's mark, group "Production": MAKER_MARK,
-// MAKER_NAME, MAKER_URL, MAKER_QR, MAKER_QR_EC, MAKER_MARK_ART, MAKER_LOGO,
-// MAKER_LETTERMARK, SERIAL_NO. The name and address defaults are the ones the
-// marks engrave when the maker gives none.
+// The nine maker's-mark entries, group "Production"; the name and address
+// defaults are what the marks engrave when the maker gives none.
 Result<std::vector<document::SettingEntry>> maker_mark_entries();
 
 // The number entry with a new default, everything else kept; the range is
-// checked again ("{key}: min ({min}) > max ({max})", "{key}: default {d}
-// outside [{min}, {max}]") and a counting entry's default must be whole
+// checked again ("{key}: min ({min}) > max ({max})",
+// "{key}: default {d} outside [{min}, {max}]") and a counting entry's default must be whole
 // ("{key}: a count's default {d} is not whole").
 Result<document::SettingEntry> number_setting_with_default(const document::SettingEntry& entry, double default_value);
 
@@ -48,8 +45,7 @@ inline constexpr std::string_view kStockOnlyKeys[] = {"T",         "TOOL",      
                                                       "JOINT_FIT", "FIT_LOOSE", "FIT_TIGHT", "MACHINING",
                                                       "CURVE_TOL", "TAB_RECESS", "SCORE_EDGES"};
 
-// The product's form without the stock-only keys, among its entries and its
-// hidden keys.
+// The product's form without the stock-only keys, in entries and hidden keys.
 Result<document::SettingsSchema> item_settings_schema(const DefinedProduct& product);
 
 }  // namespace kolvo::product

@@ -119,7 +119,6 @@ Result<PegboardFacts> pegboard_facts(EvalScope& scope, std::string_view part, co
   return facts;
 }
 
-// The QR rows of an upright fob's faces.
 Result<std::vector<ReadoutRow>> face_rows(EvalScope& scope, std::string_view part, const mark_base::Settings& settings) {
   KOLVO_TRY(std::vector<std::string> ratings, upright_fob_qr_readouts(scope, part, settings));
   std::vector<ReadoutRow> rows;
@@ -127,8 +126,7 @@ Result<std::vector<ReadoutRow>> face_rows(EvalScope& scope, std::string_view par
   return rows;
 }
 
-// The text height of a lantern panel's sign text: none when it lays out no
-// text.
+// A lantern panel's sign text height; none when it lays out no text.
 Result<std::optional<double>> sign_text_height_of(EvalScope& scope, std::string_view part, const definition::SpecTable& mark) {
   KOLVO_TRY(SignText decals, frustum_decals(scope, part, mark));
   if (decals.lines.empty()) return std::optional<double>();

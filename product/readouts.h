@@ -1,12 +1,8 @@
 // The short facts shown beside an item: a box's outside and inside sizes and
-// capacity, the figures of a pegboard panel, a rack panel's fans, text
-// heights, QR module pitches and the author's own rows; and a box's inside
-// size as numbers. Every figure is written with a fixed number of decimals
-// (format_fixed_decimals), lengths in mm, volumes in litres.
-//
-// The kind-specific figures come from the layouts themselves (an upright
-// fob's faces, a pegboard layout, a lantern's sign text, a QR plate, the
-// maker's-mark QR); the pegboard's rows are also given from its facts alone.
+// capacity, a pegboard panel's figures, a rack panel's fans, text heights, QR
+// module pitches and the author's own rows; and a box's inside size as
+// numbers. Figures have fixed decimals (format_fixed_decimals), lengths in
+// mm, volumes in litres. Kind-specific figures come from the layouts.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +25,6 @@ class DefinedProduct;
 // One decimal, a trailing ".0" dropped ("12", "12.5").
 std::string format_one_decimal_trimmed(double value);
 
-// What the pegboard readout reads of a panel's layout.
 struct PegboardFacts {
   double width = 0.0;
   double height = 0.0;
@@ -43,7 +38,6 @@ struct PegboardFacts {
   std::optional<std::pair<double, std::int64_t>> maker_qr;
 };
 
-// The pegboard readout's rows from its panel's facts.
 std::vector<ReadoutRow> pegboard_rows(const PegboardFacts& facts);
 
 // The rows of every readout whose `when` holds, in definition order; the first
@@ -51,8 +45,7 @@ std::vector<ReadoutRow> pegboard_rows(const PegboardFacts& facts);
 // layout's or a template's failure).
 Result<std::vector<ReadoutRow>> product_readouts(const DefinedProduct& product, const mark_base::Settings& settings);
 
-// The sizes of the first size readout, its `when` not evaluated; none without
-// one.
+// The sizes of the first size readout, its `when` not evaluated.
 Result<std::optional<InsideSize>> product_inside_size(const DefinedProduct& product, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

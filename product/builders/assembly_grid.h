@@ -1,7 +1,6 @@
-// The assembly grids a product asks for: jigs of two long and two cross bars
-// that slot together and drop over the tops of a box's walls, holding them
-// square and at size while the glue sets, and lift off afterwards. A grid is
-// an `assembly_grid` joint naming its two bar parts (`long`, `cross`).
+// Assembly grids: jigs of two long and two cross bars slotted together over a
+// box's wall tops, holding it square and at size while the glue sets. A grid
+// is an `assembly_grid` joint naming its bar parts (`long`, `cross`).
 #pragma once
 
 #include <string>
@@ -17,9 +16,9 @@ namespace kolvo::product {
 
 // One grid's measures, mm.
 struct AssemblyGrid {
-  std::string long_name;   // the long bars' part name
-  std::string cross_name;  // the cross bars' part name
-  std::string wall_part;   // the part on the second wall side
+  std::string long_name;   // part names
+  std::string cross_name;
+  std::string wall_part;   // on the second wall side
   definition::CutParams cut;
   double outer_length = 0.0;  // walls.inside_length + 2T
   double outer_width = 0.0;   // walls.inside_width + 2T
@@ -29,25 +28,22 @@ struct AssemblyGrid {
   friend bool operator==(const AssemblyGrid&, const AssemblyGrid&) = default;
 };
 
-// The definition's `assembly_grid` joints whose `when` holds (no `when`
-// holds), in the order of the joints map. Fails with a condition's error.
+// Those whose `when` holds (no `when`: holds), in joint order; fails with a condition's error.
 Result<std::vector<definition::SpecTable>> assembly_grids(definition::EvalScope& scope);
 
 // Reads `t`, the wall sides ("the grid needs a ring of four walls" below two),
-// the second side's first crown whose `when` holds, the first captured
-// bottom ("the grid needs a captured bottom"), the walls' inside sizes and
-// height, the bottom's cavity height, then the grid's `long` and `cross`
-// ("assembly_grid has no {}"). The first failure's sentence.
+// the second side's first holding crown, the first captured bottom
+// ("the grid needs a captured bottom"), the walls' inside sizes and height, the
+// cavity height, then `long` and `cross` ("assembly_grid has no {}"); fails at the first.
 Result<AssemblyGrid> resolve_assembly_grid(definition::EvalScope& scope, const definition::SpecTable& grid);
 
-// The long bar, then the cross bar, two of each: 5T high, each 12 longer than
-// the box it spans, a notch over each wall at its ends and two crossing
-// slots, the long bar's from the top, the cross bar's from the bottom, set
-// midway between a long wall and the crown's crest. The notch or outline
-// builder's sentence on failure.
+// Long then cross, two each: 5T high, 12 longer than the box, a notch over
+// each end wall, two crossing slots (long from the top, cross from the bottom)
+// midway between a long wall and the crown's crest. Fails with the notch or
+// outline builder's sentence.
 Result<std::vector<part::CutListEntry>> build_assembly_grid_bars(const AssemblyGrid& grid);
 
-// Every grid's bars, in the order of the grids.
+// In grid order.
 Result<std::vector<part::CutListEntry>> assembly_grid_bars(definition::EvalScope& scope);
 
 }  // namespace kolvo::product

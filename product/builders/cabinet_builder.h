@@ -1,7 +1,6 @@
-// The cabinet's kind builder: one carcass panel by the role its `cabinet`
-// section names. The sides and the top/bottom come from the cabinet geometry;
-// the back is built here, its tabs on the same spans as the mortises that take
-// them. A cabinet panel carries no marks. Millimetres.
+// The cabinet kind builder: a carcass panel by its `cabinet` role; sides and
+// top/bottom from the cabinet geometry, the back here (tabs on the mortises'
+// spans). No marks. Millimetres.
 #pragma once
 
 #include <string_view>
@@ -12,10 +11,9 @@
 
 namespace kolvo::product {
 
-// The panel of the part's role: "side_left", "side_right" (the left side seen
-// from its back, its slide marks mirrored with it), "top_bottom" or "back"
-// (named "back" whatever the part is called). The layout's and the role
-// reader's failures, then "no cabinet role {}" for any other role text.
+// "side_left", "side_right" (the left seen from its back, slide marks
+// mirrored), "top_bottom" or "back" (named "back" whatever the part's name).
+// Fails with the layout's or role reader's failures, else "no cabinet role {}".
 Result<part::PartGeometry> build_cabinet(definition::EvalScope& scope, std::string_view part);
 
 }  // namespace kolvo::product

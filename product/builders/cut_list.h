@@ -1,12 +1,8 @@
-// The cut list of one item: every part the product has for the item's values
-// (in the order of parts_to_build), each with the number of times it is cut,
-// then the dividers of its tray and the bars of its assembly grids. It decides
-// which builder makes each part, how many copies are cut and which stock
-// thickness a part carries; the builders lay out the geometry.
-//
-// The builders it stands on are handed in as CutListSteps, so that tests can
-// record what was asked of them and hand back parts of their own; a failing
-// builder fails only the products that reach it.
+// One item's cut list: every part for its values (parts_to_build order) with
+// its cut count, then its tray's dividers and its assembly grids' bars. It
+// picks each part's builder, copies and stock thickness; builders lay out the
+// geometry. They come in as CutListSteps, so tests can record the calls and
+// answer with their own parts; a failing builder fails only the products reaching it.
 #pragma once
 
 #include <cstdint>
@@ -24,37 +20,32 @@
 namespace kolvo::product {
 
 struct CutListSteps {
-  // Any part that no wall places, through its builder kind or its outline.
+  // Parts no wall places, by builder kind or outline.
   std::function<Result<part::PartGeometry>(definition::EvalScope&, std::string_view part, const mark_base::Settings&)> build_part;
-  // The part standing at wall position `position` of the plan.
+  // At wall position `position` of the plan.
   std::function<Result<part::PartGeometry>(definition::EvalScope&, std::string_view part, std::uint32_t position,
                                      const mark_base::Settings&)>
       build_wall_panel;
-  // Whether a part standing at several positions differs from position to
-  // position (a pattern that runs on round the walls).
+  // Differs per position (a pattern running round the walls).
   std::function<Result<bool>(definition::EvalScope&, std::string_view part)> needs_panel_per_position;
-  // The dividers of the tray described by `tray` (a part's tray section).
+  // `tray` is a part's tray section.
   std::function<Result<std::vector<part::CutListEntry>>(definition::EvalScope&, const definition::SpecTable& tray)> tray_extra_parts;
-  // The two bars (quantity 2 each) of every assembly grid whose condition
-  // holds, in the order of the joints.
+  // Two bars (quantity 2 each) per holding assembly grid, in joint order.
   std::function<Result<std::vector<part::CutListEntry>>(definition::EvalScope&)> assembly_grid_bars;
 };
 
-// The program's own builders: each slot holds the real builder, which a
-// test may replace.
+// The real builders; a test may replace any slot.
 const CutListSteps& default_cut_list_steps();
 
-// The entries, or the first error met (a called step's unchanged, or "expected
-// a number, got {}", "{} is not a whole number from 0 to 1000", "part {}'s name
-// is {}, not text", "quantity must be >= 1, got {}", "{} is not part of a
-// tray"); nothing partial is returned. `settings` go to the builders unchanged.
+// Nothing partial: the first error (a step's unchanged, or "expected a number, got {}",
+// "{} is not a whole number from 0 to 1000", "part {}'s name is {}, not text",
+// "quantity must be >= 1, got {}", "{} is not part of a tray"). `settings` go to the builders unchanged.
 Result<std::vector<part::CutListEntry>> build_cut_list(definition::EvalScope& scope, const mark_base::Settings& settings);
 Result<std::vector<part::CutListEntry>> build_cut_list(definition::EvalScope& scope, const mark_base::Settings& settings,
                                                  const CutListSteps& steps);
 
-// How many copies of the part are cut: 1 without a definition or a `copies`
-// key, else its value, "expected a number, got {}" or "{} is not a whole
-// number from 0 to 1000".
+// 1 without a definition or `copies`; else its value, or fails with
+// "expected a number, got {}" or "{} is not a whole number from 0 to 1000".
 Result<std::uint32_t> part_copy_count(definition::EvalScope& scope, std::string_view part);
 
 }  // namespace kolvo::product

@@ -1,9 +1,7 @@
-// Which parts one item of a product has for its current values: the
-// definition's parts in their order, less the parts that a "shelves" joint
-// names, the wall parts whose side is absent and the parts whose `cut`
-// condition is false, followed by the present wall sides that have no part
-// definition of their own. The cut list, checks, readouts and 3-D assembly
-// start from it.
+// An item's parts for its current values: the definition's in order, less
+// those a "shelves" joint names, wall parts whose side is absent and parts
+// whose `cut` is false, then present wall sides without a part definition.
+// The cut list, checks, readouts and 3-D assembly start from it.
 #pragma once
 
 #include <cstddef>
@@ -17,19 +15,18 @@
 
 namespace kolvo::product {
 
-// The part names, each once, or the first error of the walls or of a condition
-// (nothing gathered so far is returned with it).
+// Each once. Fails with the walls' or a condition's first error, returning
+// nothing gathered so far.
 Result<std::vector<std::string>> parts_to_build(definition::EvalScope& scope);
 
-// False for a part the scope's kept parts leave out; true for a name with no
-// part definition (a wall side built from the walls) or no `cut` condition;
-// else the condition's value: "expected true or false, got {}" when it is no
-// truth value, its evaluation error unchanged.
+// False when the scope's kept parts leave it out; true without a part
+// definition (a wall side) or `cut`; else `cut`'s value, failing with
+// "expected true or false, got {}" or its evaluation error unchanged.
 Result<bool> part_is_included(definition::EvalScope& scope, std::string_view part);
 
 struct PartIndex {
   bool found = false;
-  std::size_t index = 0;  // in definition order, when found
+  std::size_t index = 0;  // in definition order
 };
 PartIndex part_defs_index_of(const definition::OrderedMap<definition::PartDef>& parts, std::string_view name);
 

@@ -1,8 +1,7 @@
-// The frustum's kind builder: one part of a triangular prism (a lantern, or a
-// sign standing on three walls). A wall gets a row of slots at each end; a
-// plate is the triangle across the prism's end, its tabs on the same row, with
-// an optional window and the walls' names engraved along its edges. Then the
-// part's sign sections and its maker's marks. Millimetres.
+// The frustum kind builder: a triangular prism's part (a lantern or sign). A
+// wall gets slots at each end; a plate is the end triangle, tabbed on the same
+// row, with an optional window and the walls' names along its edges; then sign
+// sections and maker's marks. Millimetres.
 #pragma once
 
 #include <string_view>
@@ -14,10 +13,9 @@
 
 namespace kolvo::product {
 
-// The face reader's failures; "{} is not part of a prism" for a plate whose
-// part has no `frustum` section; then the window's keys, the joint row, the
-// outline, the sign sections and the maker's marks, each failure unchanged. A
-// far plate is the near one seen from its back (mirrored about x = face / 2).
+// A far plate is the near one seen from its back (mirrored about x = face / 2).
+// Fails with the face reader's failures, "{} is not part of a prism" for a plate
+// without `frustum`, then the window's, joint row's, outline's, signs' or marks', unchanged.
 Result<part::PartGeometry> build_frustum(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -1,7 +1,6 @@
-// The kind builders of the two games: the Royal Game of Ur box (its panels,
-// the lid's rules and mark, the side titles, the playing pieces and the board
-// under the bottom) and the dice tower (its sides, walls, floor, ramp and
-// baffles). Each resolves the part's layout and role and builds that piece.
+// Kind builders of the Royal Game of Ur box (panels, rules, titles, pieces,
+// the board under the bottom) and the dice tower: each resolves layout and
+// role and builds that piece.
 #pragma once
 
 #include <string_view>
@@ -14,16 +13,16 @@
 
 namespace kolvo::product {
 
-// "{} is not part of the Royal Game of Ur", "no Ur role {}", or the layout's,
-// role reader's, faces' and engravings' sentences.
+// Fails with "{} is not part of the Royal Game of Ur", "no Ur role {}", or the
+// layout's, role reader's, faces' or engravings' sentences.
 Result<part::PartGeometry> build_ur_box_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
-// The board of 3 x 8 cells engraved under the bottom, centred on it; the
-// engraving's sentence for a cell size that is not above 0.
+// 3 x 8 cells centred under the bottom; the engraving's sentence for a cell
+// size not above 0.
 Result<part::PartGeometry> engrave_ur_board(const UrBoxLayout& layout, part::PartGeometry bottom);
 
-// "{} is not part of a dice tower", "no dice tower role {}", or the layout's,
-// role reader's and pieces' sentences. Each piece is decorated once.
+// Fails with "{} is not part of a dice tower", "no dice tower role {}", or the
+// layout's, role reader's or pieces' sentences. Each piece is decorated once.
 Result<part::PartGeometry> build_dice_tower_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -51,8 +51,8 @@ bool is_text(const TomlValue* value, std::string_view text) {
   return value != nullptr && value->is_string() && value->as_string() == text;
 }
 
-// The first joint of one of the kinds whose `plate` (a literal text, not an
-// expression) names the part; with its name.
+// The first joint of one of the kinds whose `plate` (literal, not an
+// expression) names the part.
 const std::pair<std::string, definition::SpecTable>* plate_joint(const definition::Definition& definition, std::string_view part,
                                                      std::initializer_list<std::string_view> kinds) {
   for (const auto& joint : definition.joints) {
@@ -230,7 +230,6 @@ Result<PartGeometry> notched_plate(EvalScope& scope, std::string_view part, std:
   return with_name(std::move(cover), std::string(part));
 }
 
-// A builder that never declines its part.
 KindBuilder always_builds(Result<PartGeometry> (*build)(EvalScope&, std::string_view, const mark_base::Settings&)) {
   return [build](EvalScope& scope, std::string_view part, const mark_base::Settings& settings) -> KindOutcome {
     return build(scope, part, settings);
@@ -260,7 +259,6 @@ KindBuilder program_builder(std::string_view key) {
 }  // namespace
 
 std::span<const KindBuilderRow> kind_builders() {
-  // One row per builder kind, in the kinds' table order, each with its builder.
   static const std::vector<KindBuilderRow> rows = [] {
     std::vector<KindBuilderRow> filled;
     for (const definition::BuilderKind& kind : definition::builder_kinds()) {

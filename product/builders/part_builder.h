@@ -1,12 +1,10 @@
-// Building one part of a product for the current parameter values. One entry,
-// `build_part`, picks one of four roads:
+// One part built for the current values. `build_part` takes one of four roads:
 //   1. a plate named by an `edge_notch` or `captured_bottom` joint;
-//   2. a part with a builder-kind section: the kind's builder;
-//   3. a part with an `outline`: the generic outline road;
-//   4. a part with a `plate` section: the plate builder.
-// On the roads it finishes itself it adds holes, marks, text and vents in a
-// fixed order. Nothing partial is ever returned: the first failure ends the
-// build with its message, passed through unchanged.
+//   2. a builder-kind section: the kind's builder;
+//   3. an `outline`: the generic outline road;
+//   4. a `plate` section: the plate builder.
+// Roads it finishes add holes, marks, text and vents in a fixed order. Nothing
+// partial: the first failure ends the build, its message unchanged.
 #pragma once
 
 #include <array>
@@ -29,27 +27,23 @@
 
 namespace kolvo::product {
 
-// A kind builder's outcome: built or failed, or std::nullopt when it declines
-// the part (the build then goes on as if the part had no builder section).
+// std::nullopt declines the part: the build goes on as without a builder section.
 using KindOutcome = std::optional<Result<part::PartGeometry>>;
 using KindBuilder = std::function<KindOutcome(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings)>;
 
 struct KindBuilderRow {
   std::string_view key;  // the builder-kind section's key
-  KindBuilder build;     // never empty: every kind of the table has its builder
+  KindBuilder build;     // never empty
 };
 
-// One row per builder kind (definition/builder_kinds.h), in that
-// table's order, with its builder.
+// One row per builder kind, in definition/builder_kinds.h's order.
 std::span<const KindBuilderRow> kind_builders();
 
-// The builder of a section key, or null when the key is no builder kind. Every kind
-// has its builder (kind_builders), so a key that names a kind never answers
-// null.
+// Null only when the key is no builder kind.
 const KindBuilder* kind_builder(std::string_view key);
 
-// The element operations the roads finish parts with. Each fails with its
-// own message, which the build passes through.
+// The element operations the roads finish parts with; the build passes each
+// one's failure through.
 struct PartElementSteps {
   // Road 1a after its own checks: lift dips and the notched plate's geometry
   // from (inside length, inside width, t), (tab_width, inset, tab_round) and
@@ -58,8 +52,7 @@ struct PartElementSteps {
                                      std::array<double, 3> tabs, double offset_x)>
       notched_plate;
   std::function<Result<part::PartGeometry>(definition::EvalScope&, std::string_view part)> rabbet_bottom;
-  // Road 1b, captured style: the tabbed outline of a captured bottom for joint
-  // `joint` (null when the joint is not found by name again).
+  // Road 1b, captured style (`joint` null when not found by name again).
   std::function<Result<geometry::Polygon>(definition::EvalScope&, std::string_view joint_name, const definition::SpecTable* joint, double t,
                                           double inside_length, double inside_width)>
       captured_bottom_outline;
@@ -85,12 +78,10 @@ struct PartElementSteps {
       build_plate_part;
 };
 
-// The program's own element steps: each slot holds the real operation,
-// which a test may replace.
+// The real operations; a test may replace any slot.
 const PartElementSteps& default_part_element_steps();
 
-// The part's PartGeometry, or the first failure. Reads the scope (whose memo
-// may fill) and nothing else.
+// Reads the scope (whose memo may fill) and nothing else.
 Result<part::PartGeometry> build_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 Result<part::PartGeometry> build_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings,
                                 const PartElementSteps& steps,

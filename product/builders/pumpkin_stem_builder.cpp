@@ -31,10 +31,9 @@ Result<Polygon> circle(Point centre, double radius) {
   return std::move(disc).value();
 }
 
-// The bar and neck before the pegs and the eye: eight corners, the bar's
-// shoulders rounded by half its height, the neck's sides where they leave the
-// slants by k and its top corners by j. fmin takes the operand that is a
-// number when the other is not.
+// Before pegs and eye: eight corners, the bar's shoulders rounded by half its
+// height, the neck's feet on the slants by k, its top corners by j. fmin takes
+// the operand that is a number when the other is not.
 Result<Polygon> bar_and_neck(const PumpkinStemLayout& layout) {
   const double half = layout.half_length;
   const double shoulder = layout.bar_height;

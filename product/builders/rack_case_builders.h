@@ -1,9 +1,7 @@
-// The kind builders of the shelves that hang from one rack face plate and of
-// the free-standing 10-inch mini rack. The cantilever shelf's face is built
-// here (seat slots or a notch, the sides' hook slots, an optional opening);
-// its deck, sides and back, and the mini rack's boards, rails and 19-inch
-// faceplate, come from their kind geometry; the mini rack's sides get their
-// rail slots and handle holes here. Millimetres.
+// Kind builders of the cantilever shelf and the 10-inch mini rack. Here: the
+// shelf's face (seat slots or notch, hook slots, optional opening) and the mini
+// rack sides' rail slots and handle holes; the other pieces come from the kind
+// geometry. Millimetres.
 #pragma once
 
 #include <string_view>
@@ -17,25 +15,22 @@
 
 namespace kolvo::product {
 
-// The face plate of a cantilever shelf, named `name`: a rack panel of the
-// face's units with its ear slots; `opening` "notch" cuts a notch down to
-// the deck, fingered into it, any other text a row of seat slots for the
-// deck's tabs; "yes" adds the rounded "opening" hole; both get the sides'
-// hook slots. The deck rectangle's failures for "notch" and "yes".
+// A rack panel of the face's units with ear and hook slots; `opening` "notch"
+// cuts a notch to the deck, fingered into it, else seat slots for the deck's
+// tabs; "yes" adds the rounded "opening" hole. Fails with the deck rectangle's
+// failures for "notch" and "yes".
 Result<part::PartGeometry> cantilever_face(const CantileverLayout& layout, std::string name, std::string_view opening);
 
-// The cantilever shelf piece of the section's role (face, deck, side, back),
-// then its maker's marks: "{} is not part of a cantilever shelf", the
-// layout's failures, "no shelf role {}".
+// By role (face, deck, side, back), then maker's marks. Fails with
+// "{} is not part of a cantilever shelf", the layout's failures, "no shelf role {}".
 Result<part::PartGeometry> build_rack_cantilever(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
-// A mini rack's side, `name`: its ring board with the front rail slots, the
-// rear ones with rear rails, and a handle hole (also a window) with handles.
+// The ring board with front rail slots, rear ones with rear rails, and with
+// handles a handle hole (also a window).
 Result<part::PartGeometry> mini_rack_side(const RackMiniLayout& layout, std::string name);
 
-// The mini rack piece of the section's role (top_bottom, side, rail, face),
-// then its maker's marks: "{} is not part of a mini rack", the layout's
-// failures, "no mini rack role {}".
+// By role (top_bottom, side, rail, face), then maker's marks. Fails with
+// "{} is not part of a mini rack", the layout's failures, "no mini rack role {}".
 Result<part::PartGeometry> build_rack_mini(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -1,6 +1,5 @@
-// The kind-builder rows of the rack panels, the rack's members, the shelves
-// hung from one face, the mini rack, the cabinet and the frustum: each of
-// these builders always builds its part (it never declines it).
+// Kind builders of the rack panels and members, the hung shelves, the mini
+// rack, the cabinet and the frustum; none ever declines its part.
 #pragma once
 
 #include <string_view>

@@ -1,8 +1,6 @@
-// The kind builders of a rack's own members: the rail (ear, web and ledge,
-// finger-jointed to one another), the full-depth shelf hung from a face plate
-// (its nine roles' pieces come from the rack shelf geometry) and the cable
-// manager's fingers, which plug into their face plate with twist-lock hooks.
-// Millimetres; the rack's standard sizes are those of the rack panel layout.
+// Kind builders of a rack's members: the rail (ear, web, ledge finger-jointed),
+// the full-depth shelf (nine roles from the shelf geometry), the cable manager's
+// twist-lock fingers, and the baffle. Millimetres; sizes per the rack panel layout.
 #pragma once
 
 #include <string_view>
@@ -14,26 +12,23 @@
 
 namespace kolvo::product {
 
-// The rail piece of the section's role ("ear", "web", "ledge"), then its
-// maker's marks: the layout's failures, "{} is not part of a rail", "no rail
-// role {}", "a horizontal obround needs width >= height" for an ear too narrow
-// for its screw slots.
+// By role ("ear", "web", "ledge"), then maker's marks. Fails with the layout's
+// failures, "{} is not part of a rail", "no rail role {}",
+// "a horizontal obround needs width >= height" (an ear too narrow for its slots).
 Result<part::PartGeometry> build_rack_rail(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
-// The shelf piece of the section's role (top, bar, rear, side, front, strap,
-// support, counter, diagonal), then its maker's marks: "{} is not part of a
-// rack shelf", the layout's, supports' and vent's failures, "no shelf role {}".
+// By role (top, bar, rear, side, front, strap, support, counter, diagonal),
+// then maker's marks. Fails with "{} is not part of a rack shelf", the
+// layout's, supports' and vent's failures, "no shelf role {}".
 Result<part::PartGeometry> build_rack_shelf(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
-// One cable-manager finger: reach × the face's work-field height, its hooks
-// along the side that plugs into the face at the face's slot distances, its
-// free end's corners rounded. No maker's mark.
+// reach × the work-field height, hooks at the face's slot distances, free
+// end's corners rounded. No maker's mark.
 Result<part::PartGeometry> build_rack_manager_finger(definition::EvalScope& scope, std::string_view part);
 
-// A baffle plate ("baffle", the face's width between the ears less 2 mm, with
-// the cheeks' slot rows and its vents) or a cheek ("cheek", `gap` wide, tabbed
-// into the face and the plate). No maker's mark. The face's failures, then
-// "no baffle role {}".
+// "baffle": the face's width between the ears less 2 mm, cheek slot rows and
+// vents; "cheek": `gap` wide, tabbed into face and plate. No maker's mark.
+// Fails with the face's failures, then "no baffle role {}".
 Result<part::PartGeometry> build_rack_baffle(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -1,6 +1,5 @@
-// The derived-value rows of the kind-section layouts at the build root: the
-// `cabinet` kind's names, and the captured bottom's tabs and ribs. The
-// product layer's one installer adds them to its set at start-up.
+// Derived-value rows of the `cabinet` kind and the captured bottom's tabs and
+// ribs; installed by the product layer at start-up.
 #pragma once
 
 #include "definition/expr/derived_services.h"

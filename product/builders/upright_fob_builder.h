@@ -1,7 +1,6 @@
-// The upright fob kind's piece (keychain, zipper pull): the outline of its
-// shape, the part's holes, and each active `upright_face` in list order, on
-// the front or, for a face whose `back` is true, on the back face. The fob
-// takes neither face marks nor a maker's mark.
+// The upright fob (keychain, zipper pull): outline, holes, each active
+// `upright_face` in order on the front (the back with `back`). No face marks,
+// no maker's mark.
 #pragma once
 
 #include <string_view>
@@ -13,9 +12,8 @@
 
 namespace kolvo::product {
 
-// The piece, or the first failure: the shape, `t`, the outline, a hole, a
-// face's `when`, its `back` ("expected true or false, got {}") or its
-// engraving.
+// Fails at the first of shape, `t`, outline, a hole, a face's `when`, `back`
+// ("expected true or false, got {}") or engraving.
 Result<part::PartGeometry> build_upright_fob(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

@@ -164,7 +164,6 @@ CheckOutcome check_divider_tray_combs(const DividerTrayLayout& layout, const mar
   if (web > comb - t - 1 || web > room) {
     return fail("H " + fixed(layout.h, 0) + " mm leaves the combs no room for notches");
   }
-  // The notches the combs are cut with.
   const std::size_t notches = divider_slot_positions(layout).size();
   if (notches < layout.dividers) {
     return fail(std::to_string(layout.dividers) + " dividers do not fit the " + std::to_string(notches) +

@@ -1,9 +1,7 @@
-// The kind checks of the box-like kinds: the organiser tray, the divider, the
-// divider tray, the stackable bin and the game box. Each but the divider
-// concerns the whole product and runs on one part chosen by its role; every
-// other part passes. The thresholds are those
-// the kinds' layouts and builders need, so a check that passes here means the
-// builder will not fail on the same ground. Millimetres.
+// Kind checks of the tray, divider, divider tray, stackable bin and game box.
+// All but the divider's run on one part chosen by role; others pass. The
+// thresholds are the builders' own, so a pass here means the builder will not
+// fail on the same ground. Millimetres.
 #pragma once
 
 #include <cstdint>
@@ -23,30 +21,27 @@ struct TrayLayout;
 // "[" + the counts joined by ", " + "]".
 std::string format_split_counts(const std::vector<std::uint32_t>& counts);
 
-// The tray's build trial: every tray part of the product, then the dividers
-// cut with it. The first step's sentence, or no objection when the tray
-// builds.
+// Builds every tray part, then the dividers; the first step's sentence, or no
+// objection.
 using TrayTrial = std::function<Status(definition::EvalScope&, const TrayLayout&, const mark_base::Settings&)>;
 
-// The trial as the program has it now.
 const TrayTrial& default_tray_trial();
 
 CheckOutcome check_tray(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 CheckOutcome check_tray(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings,
                         const TrayTrial& trial);
 
-// Every divider part: the long boards (with more than one spot across) and
-// the cross boards (with more than one along) are built; the first that does
-// not fit the box's inside gives the grid's sentence with the board's reason.
+// Builds long boards (over one spot across) and cross boards (over one along);
+// the first not fitting gives the grid's sentence with the board's reason.
 CheckOutcome check_divider(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 CheckOutcome check_divider_tray(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
-// The inside size, the combs' room for notches, the notch count against the
-// dividers, then the maker's mark.
+// Inside size, the combs' room for notches, notch count against dividers,
+// then the maker's mark.
 CheckOutcome check_divider_tray_combs(const DividerTrayLayout& layout, const mark_base::Settings& settings);
 
-// The game box: its inside, the dice standing and beside the pieces, the
-// lid's maker's mark; on the `lid` part only.
+// On `lid` only: the inside, the dice standing and beside the pieces, the
+// lid's maker's mark.
 CheckOutcome check_ur_box(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 CheckOutcome check_stackable_bin(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);

@@ -11,10 +11,9 @@
 
 namespace kolvo::product {
 
-// The three numbers under `key`, evaluated in `scope` (a text is an
-// expression, an array a list). Fails with "a fold frame has an {key}",
-// "expected a list of numbers, got {v}", "expected a number, got {v}", "a fold
-// frame's {key} is three numbers", or the expression language's own message.
+// A text is an expression, an array a list. Fails with "a fold frame has an {key}",
+// "expected a list of numbers, got {v}", "expected a number, got {v}",
+// "a fold frame's {key} is three numbers", or the expression language's message.
 Result<std::array<double, 3>> read_frame_vector(const definition::TomlTable& frame, definition::EvalScope& scope, std::string_view key);
 
 }  // namespace kolvo::product

@@ -1,6 +1,5 @@
-// Simple 3-D models of a product's hardware (spacers and the like, not cut
-// from the sheet), built from flat faces wound so that their normals point
-// out of the solid, as the STEP solid builder requires. Millimetres.
+// Simple 3-D models of hardware not cut from the sheet (spacers and the
+// like), faces wound with outward normals as the STEP solid builder requires. Mm.
 #pragma once
 
 #include "base/result.h"
@@ -9,16 +8,14 @@
 
 namespace kolvo::product {
 
-// The face's corners in their order, or reversed when their winding (the
-// cross product of the first two edges from the first corner) points towards
-// `centre`, a point inside the solid. A product of 0 or NaN keeps the order,
-// and so does a face of fewer than three corners, which has no winding.
+// Reversed when the winding (cross product of the first two edges) points to
+// `centre`, inside the solid. A product of 0 or NaN, or under three corners
+// (no winding), keeps the order.
 formats::Face face_outward(const formats::Face& corners, formats::Vec3 centre);
 
-// The closed four-faced solid with corners p0 to p3, each face wound outward
-// from their mean, with `colour` set. Fails with the solid builder's message
-// ("invalid argument: ...") when the corners close no solid (coplanar or
-// repeated corners, a NaN).
+// Faces wound outward from the corners' mean. Fails with the solid builder's
+// message ("invalid argument: ...") when the corners close no solid (coplanar
+// or repeated corners, a NaN).
 Result<formats::Solid> tetrahedron_solid(formats::Vec3 p0, formats::Vec3 p1, formats::Vec3 p2,
                                            formats::Vec3 p3, formats::Rgb colour);
 

@@ -1,13 +1,10 @@
-// The per-kind checks of an item: for each part, the check that belongs to
-// its builder kind repeats, cheaply and in the user's terms, a decision that
-// the kind's layout or builder would otherwise make later with a technical
-// failure ("a 120 mm fan needs a 3U panel at this stock; this panel is 2U").
-//
-// A check gives no objection or its first problem: a sentence without a
-// trailing period, or an evaluation error passed on unchanged. Checks change
-// neither the scope (apart from its memo of names) nor the settings (apart
-// from their record of keys read). A check that concerns the whole product
-// runs on one part only, chosen by role, so that its sentence shows once.
+// Per-kind checks of an item: for each part, its builder kind's check repeats,
+// cheaply and in the user's terms, a decision the layout or builder would make
+// later with a technical failure
+// ("a 120 mm fan needs a 3U panel at this stock; this panel is 2U"). A check gives its first problem (a sentence with
+// no trailing period, or an evaluation error unchanged) and changes neither
+// scope nor settings beyond their memo of names and record of keys read. A
+// whole-product check runs on one part, chosen by role, so it shows once.
 #pragma once
 
 #include <functional>
@@ -24,10 +21,9 @@ namespace kolvo::product {
 
 struct RackBaffle;
 
-// No objection, or the one problem found.
 using CheckOutcome = Status;
 
-// (scope, part name, the item's effective settings) → outcome.
+// (scope, part name, effective settings).
 using KindCheck = std::function<CheckOutcome(definition::EvalScope&, std::string_view part, const mark_base::Settings&)>;
 
 struct KindCheckRow {
@@ -35,17 +31,15 @@ struct KindCheckRow {
   KindCheck check;
 };
 
-// The sixteen rows, key to check.
 std::span<const KindCheckRow> kind_check_rows();
 
-// The check of a kind section key (exact, case-sensitive), or null for a kind
-// that has none (plate, tile, opening, hole and the others).
+// Exact, case-sensitive key; null for a kind with none (plate, tile, opening,
+// hole and the others).
 const KindCheck* kind_check_table(std::string_view kind);
 
-// The part's maker's-mark entry: the first `maker_mark` or `brand_strip` mark
-// whose `when` holds (a `when` that fails to evaluate counts as not holding:
-// the builder reports it), else the first such mark; none without one or for
-// a part the product does not have.
+// The first `maker_mark` or `brand_strip` mark whose `when` holds (a failing
+// `when` counts as false: the builder reports it), else the first such mark;
+// none without one or for an unknown part.
 Result<std::optional<definition::SpecTable>> part_maker_mark_entry(definition::EvalScope& scope, std::string_view part);
 
 // The bottom branding's maker QR on an a × b bottom laid out as its readout
@@ -53,9 +47,8 @@ Result<std::optional<definition::SpecTable>> part_maker_mark_entry(definition::E
 CheckOutcome check_bottom_maker_mark(double inside_length, double inside_width, const mark_base::Settings& settings);
 
 // VENT_BORDER (or, without that setting, the section's `border`) against the
-// cut web min(T, TOOL), T defaulting to 5 and TOOL to 3.175: "VENT_BORDER
-// ({} mm) is thinner than the {} mm cut web (min(T, TOOL)); use at least {}
-// mm", two decimals each.
+// cut web min(T, TOOL), T defaulting to 5 and TOOL to 3.175, two decimals each:
+// "VENT_BORDER ({} mm) is thinner than the {} mm cut web (min(T, TOOL)); use at least {} mm".
 CheckOutcome check_vent_border_web(const mark_base::Settings& settings, double border);
 
 // A baffle may not stand behind case fans, and must leave room for at least

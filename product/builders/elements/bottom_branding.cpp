@@ -89,8 +89,6 @@ mark_base::ArtRecord size_table_text(const std::vector<SizeRow>& rows, double la
   return art;
 }
 
-// The QR code of the web address, H × H with its top-left corner at (x0, top);
-// its dark modules as filled areas of token 0.
 // The maker's web address encoded as written: not compacted (no upper-cased
 // scheme or host), so that it reads back exactly as the maker gave it.
 Result<mark::QrSymbol> maker_qr_symbol(const mark_base::MakerIdentity& maker) {
@@ -99,6 +97,7 @@ Result<mark::QrSymbol> maker_qr_symbol(const mark_base::MakerIdentity& maker) {
   return mark::encode_qr(payload, true, maker.qr.level);
 }
 
+// H × H with its top-left corner at (x0, top); dark modules as areas of token 0.
 Result<mark_base::ArtRecord> qr_art(const mark_base::MakerIdentity& maker, const mark::MakerQrMode& mode, double x0, double top,
                                double side, double w, double d) {
   KOLVO_TRY(mark::QrSymbol symbol, maker_qr_symbol(maker));

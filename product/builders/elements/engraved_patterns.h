@@ -1,11 +1,8 @@
-// Engraved patterns: a tiling (hexagons, bricks, asanoha and the rest of the
-// pattern catalogue) engraved over a rectangular field of a part's face, kept
-// clear of the part's holes, of blocks already engraved (text, the maker's
-// mark, a QR code) by their boxes, and of placed art by its exact shape.
-// Applied after the maker's mark and before the text marks, so that the
-// blocks it avoids are already on the record.
-//
-// Conventions: millimetres, y up, the part's own frame.
+// A catalogue tiling engraved over a rectangular field of a part's face, clear
+// of its holes, of blocks already engraved (text, maker's mark, QR code) by
+// their boxes, and of placed art by its exact shape. Applied after the maker's
+// mark and before the text marks, so the blocks it avoids are on the record.
+// Millimetres, y up, the part's own frame.
 #pragma once
 
 #include <optional>
@@ -24,7 +21,6 @@
 
 namespace kolvo::product {
 
-// What one pattern entry asks `fill_pattern_field` for.
 struct PatternFill {
   std::vector<geometry::Rect> keep_outs;  // boxes the cells stay off
   std::vector<geometry::Polygon> art;     // shapes kept clear of by `clear`
@@ -37,27 +33,23 @@ struct PatternFill {
 // "filled" and "inverted"; every other text traces the outlines.
 PatternMode pattern_look_from_text(std::string_view text);
 
-// The entry's `key` evaluated to a text: "engraved_pattern has no {key}" when
-// missing, "{key} is {value}, not text" for another value, or the
-// evaluation's error.
+// Fails with "engraved_pattern has no {key}", "{key} is {value}, not text" or
+// the evaluation's error.
 Result<std::string> pattern_text_key(const definition::SpecTable& entry, definition::EvalScope& scope, std::string_view key);
 
-// The string elements of the entry's `key`, read as written, never evaluated;
-// empty for a missing key or one that is not an array.
+// The string elements as written, never evaluated; empty for a missing key or a non-array.
 std::vector<std::string> spec_name_list(const definition::SpecTable& entry, std::string_view key);
 
-// The box round every engraved path and filled area whose group is one of the
-// names; none when no item carries any of them.
+// The box round every engraved path and filled area in one of the groups;
+// none when no item is in one.
 std::optional<geometry::Rect> named_bounds(const part::PartGeometry& part, const std::vector<std::string>& names);
 
-// The field filled with the tiling's cells, kept off the boxes and the grown
-// art, drawn in the look. A field of no width or height leaves the part as it
-// is. Fails with the offset's, the generator's or the clip engine's error.
+// Cells kept off the boxes and the grown art. A field of no width or height
+// leaves the part as it is. Fails with the offset's, generator's or clip engine's error.
 Result<part::PartGeometry> fill_pattern_field(part::PartGeometry part, const PatternFill& fill, PatternMode look);
 
-// Every `engraved_pattern` entry of the part's marks whose condition holds,
-// in order. A part without entries comes back unchanged; the first failure
-// ends the element.
+// Every `engraved_pattern` mark whose condition holds, in order; the first
+// failure ends the element.
 Result<part::PartGeometry> add_engraved_patterns(part::PartGeometry part, definition::EvalScope& scope, std::string_view part_name);
 
 }  // namespace kolvo::product

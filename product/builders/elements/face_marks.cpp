@@ -43,10 +43,9 @@ bool boxes_meet(const geometry::Rect& a, const geometry::Rect& b) {
   return a.min_x <= b.max_x && b.min_x <= a.max_x && a.min_y <= b.max_y && b.min_y <= a.max_y;
 }
 
-// The face's solid areas with the holes, grown by the rim, taken out. The
-// areas of one group and token (one glyph with its counters, one block of
-// art) are read even-odd and clipped together, keeping their group and token;
-// a face whose areas reach no hole comes back unchanged.
+// Solid areas less the rim-grown holes. Areas of one group and token (a glyph
+// with its counters, a block of art) are read even-odd and clipped together,
+// keeping group and token; a face reaching no hole comes back unchanged.
 Status keep_fills_off_holes(PartGeometry& face, const std::vector<geometry::Polygon>& holes) {
   if (holes.empty() || face.fill_areas.empty()) return ok();
   std::vector<geometry::Rect> hole_boxes;
@@ -98,11 +97,10 @@ Status keep_fills_off_holes(PartGeometry& face, const std::vector<geometry::Poly
   return ok();
 }
 
-// Engraved contours (an outline finish scored as single lines) that cross a
-// hole's rim are redrawn round it: the contour's region less the holes grown
-// by the rim, so the line follows the bare rim instead of running into the
-// cut-through. A contour that only encloses a hole, or stays clear of it, is
-// kept as drawn.
+// Engraved contours (an outline finish scored as lines) crossing a hole's rim
+// are redrawn as their region less the rim-grown holes, so the line follows
+// the bare rim instead of running into the cut-through. One that only
+// encloses a hole, or stays clear, is kept as drawn.
 Status keep_contours_off_holes(PartGeometry& face, const std::vector<geometry::Polygon>& holes) {
   if (holes.empty() || face.engrave_contours.empty()) return ok();
   std::vector<geometry::Rect> hole_boxes;

@@ -11,9 +11,8 @@
 
 namespace kolvo::product {
 
-// The piece with every hole entry whose `when` holds, in the order written;
-// unchanged for a part with no definition or no holes. The first failing entry
-// ends the call and the piece is dropped.
+// Every hole entry whose `when` holds, in order; unchanged for a part with no
+// definition. The first failing entry ends the call and drops the piece.
 Result<part::PartGeometry> add_part_holes(part::PartGeometry part, definition::EvalScope& scope, std::string_view part_name);
 
 }  // namespace kolvo::product

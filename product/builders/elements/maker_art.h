@@ -1,8 +1,7 @@
-// The art a maker's mark carries: the shop's logo or lettermark, given in the
-// settings as SVG markup or as the absolute path of an SVG file, the built-in
-// art when left blank, no art at all for "none". The art is parsed once per
-// call (the SVG reader memoises by text) and shared read-only; fitting scales
-// it into a layout's box as engraving geometry.
+// The art a maker's mark carries: the shop's logo or lettermark, from the
+// settings as SVG markup or an absolute SVG path, built-in when blank, none for
+// "none". Parsed once per call (the SVG reader memoises by text), shared
+// read-only, and scaled into a layout's box as engraving geometry.
 #pragma once
 
 #include <memory>
@@ -16,12 +15,10 @@
 
 namespace kolvo::product {
 
-// Parsed art, shared and immutable.
 using MarkArtRef = std::shared_ptr<const mark::Art>;
 
-// How closely art curves are fitted at their placed size: the default of the
-// CURVE_TOL setting (Machining, "Curve fit (mm)"). The item's own CURVE_TOL is
-// deliberately not consulted for the maker's mark.
+// Curve fit of placed art, mm: CURVE_TOL's default (Machining,
+// "Curve fit (mm)"); the item's own CURVE_TOL is deliberately not consulted.
 inline constexpr double kMakerArtCurveTolerance = 0.01;
 
 // MAKER_MARK_ART exactly "lettermark" gives lettermark_art, any other value
@@ -34,23 +31,21 @@ Result<std::optional<MarkArtRef>> logo_art(const mark_base::Settings& settings);
 // The same with MAKER_LETTERMARK and the built-in lettermark.
 Result<std::optional<MarkArtRef>> lettermark_art(const mark_base::Settings& settings);
 
-// The empty SVG document gives no art; text whose first character after white
-// space is '<' is parsed as markup; any other text is the path of an SVG file,
-// read through the checked reader (absolute paths, regular files, 16 MiB, SVG
-// content; "cannot read SVG artwork: {path}: {reason}"). Art that parses to
-// nothing, or whose bounds are flat in either direction, is no art either: its
-// aspect would be 0/0.
+// Text starting (after white space) with '<' is markup; other text is an SVG
+// file's path, read through the checked reader (absolute, regular file, 16 MiB,
+// SVG content; "cannot read SVG artwork: {path}: {reason}"). The empty
+// document, art that parses to nothing or has flat bounds (aspect 0/0) is no art.
 Result<std::optional<MarkArtRef>> parse_mark_art(std::string_view text);
 
-// The art's width over its height (from its bounds).
+// Width over height, from the bounds.
 double art_aspect(const mark::Art& art);
 
 // The art scaled uniformly into the box of width w and height h centred on
 // (cx, cy), curves fitted within kMakerArtCurveTolerance; no quarter turn.
 Result<mark_base::ArtRecord> fit_mark_art(const MarkArtRef& art, double cx, double cy, double w, double h);
 
-// fit_mark_art with the filled areas moved to the plain polygons, so that all
-// of the art is engraved as plain outlines of the part.
+// fit_mark_art with the filled areas moved to the plain polygons, so all the
+// art engraves as plain outlines.
 Result<mark_base::ArtRecord> fit_logo_in_box(const MarkArtRef& art, double cx, double cy, double w, double h);
 
 }  // namespace kolvo::product

@@ -23,7 +23,7 @@ constexpr double kQrMax = 25.0;
 
 MakerMarkLayout empty_layout() { return MakerMarkLayout{}; }
 
-// The stacked logo's height: within the width, 0.3 of the box and 25 mm.
+// Within the width, 0.3 of the box and 25 mm.
 double stacked_logo_height(const MarkBox& box, double aspect) {
   return std::fmin(std::fmin(box.w / aspect, kLogoHeightShare * box.h), kLogoMax);
 }

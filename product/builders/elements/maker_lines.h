@@ -1,6 +1,5 @@
-// The order and serial lines of the maker's text: the item's order number and
-// its number within a run, as the bottom branding, the box vents' lettering and
-// the face marks engrave them between the maker's name and web address.
+// The maker's order and serial lines, engraved by the bottom branding, box
+// vents' lettering and face marks between the maker's name and web address.
 #pragma once
 
 #include <string>

@@ -119,8 +119,6 @@ Result<PartGeometry> add_maker_marks(PartGeometry part, definition::EvalScope& s
       KOLVO_TRY(part, mark::add_part_art(*art, std::move(part), "maker", "qr"));
       continue;
     }
-    // Drawn on the back seen from behind, and kept with the back's earlier
-    // engraving rather than replacing it.
     KOLVO_TRY(part, draw_on_back(std::move(part), [&](PartGeometry blank) {
                 return mark::add_part_art(*art, std::move(blank), "maker", "qr");
               }));

@@ -1,10 +1,7 @@
-// Fitting a maker's mark that carries a QR code of the web address: how large
-// the code, the logo and the text may be in a layout's box, the refusal of a
-// code whose modules would be too small to engrave, and the stacked plan that
-// gives the largest legible text above a row of logo and code.
-//
-// A box is (x, y, w, h): x its vertical centre line, y its top edge, w its
-// width, h its height, millimetres, y up.
+// Fitting a maker's mark that carries a QR code of the web address: sizes of
+// code, logo and text in a layout's box, refusal of modules too small to
+// engrave, and the stacked plan (largest legible text above logo and code).
+// Boxes are in mm, y up.
 #pragma once
 
 #include <optional>
@@ -30,8 +27,8 @@ struct MarkBox {
   double h = 0.0;
 };
 
-// A laid-out mark: its art in the part's coordinates and the side of one QR
-// module in mm (0 without a QR code). An empty art engraves nothing.
+// Art in the part's coordinates; module_size is one QR module's side, mm (0
+// without a code). An empty art engraves nothing.
 struct MakerMarkLayout {
   mark_base::ArtRecord art;
   double module_size = 0.0;
@@ -45,30 +42,27 @@ inline constexpr double kMakerQrModuleFloor = 0.499999999;
 // message names the mode by this one table.
 std::string maker_qr_mode_name(const mark::MakerQrMode& mode);
 
-// The web address as the code holds it: unchanged when it contains "://",
-// else behind "https://"; encoded with the identity's options. Fails with
-// "payload does not fit any QR version".
+// The web address, behind "https://" unless it contains "://", encoded with
+// the identity's options. Fails with "payload does not fit any QR version".
 Result<mark::QrSymbol> encode_maker_qr(const mark_base::MakerIdentity& identity);
 
-// The side of one module of a code `side` mm wide; 0 for a code under one module.
+// 0 for a code under one module.
 double qr_module_size(double side, const mark::QrSymbol& qr);
 
-// Nothing when m ≥ kMakerQrModuleFloor; else the tab-led sentence "MAKER_QR=…:
-// the maker QR would engrave at {m} mm modules, under the 0.5 mm floor in this
-// {w} × {h} mm field — …".
+// Nothing when m ≥ kMakerQrModuleFloor; else the tab-led sentence
+// "MAKER_QR=…: the maker QR would engrave at {m} mm modules, under the 0.5 mm floor in this {w} × {h} mm field — …".
 Status check_field_qr_modules(const mark::MakerQrMode& mode, double m, double w, double h);
 
-// The maker's lines beside the QR code (with the logo as high as the code
-// when given), the text as large as the box allows up to 3.5 mm. Fails with the
-// module sentence, or with the tab-led "no room for legible text" sentence
-// when the text would be under 1 mm.
+// The maker's lines beside the code (the logo, when given, as high as the
+// code), text as large as the box allows up to 3.5 mm. Fails with the module
+// sentence, or the tab-led "no room for legible text" one under 1 mm text.
 Result<MakerMarkLayout> mark_text_with_qr(const mark_base::MakerIdentity& identity, const mark_base::Settings& settings,
                                           const MarkBox& box, const std::optional<MarkArtRef>& logo);
 
-// The stacked plan with the largest text height (3.5 mm down by 3 % steps to
-// 1 mm) over the name's line splits, fewer lines winning ties, whose code is at
-// least four text heights (or as wide as the box allows) and has modules of at
-// least the floor; none when no split fits. q is the code's side in modules.
+// Over the name's line splits, the largest text height (3.5 mm down by 3 %
+// steps to 1 mm; fewer lines win ties) whose code is at least four text
+// heights (or the box's width) with modules at least the floor; none when no
+// split fits. q is the code's side in modules.
 std::optional<StackedMarkPlan> plan_stacked_mark(std::string_view name, const std::vector<std::string>& details,
                                                  double q, double logo_aspect, double w, double h);
 

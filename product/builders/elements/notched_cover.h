@@ -1,7 +1,6 @@
-// A box's drop-in cover: the rectangle inside the walls less a margin X, with
-// two tabs on each long edge that rest in notches of the walls' top edges (an
-// `edge_notch` joint), and round-bottomed lift dips in its plain ends.
-// Millimetres, y up; x along the walls' inside length L, y across W.
+// A box's drop-in cover: the walls' inside less a margin X, two tabs per long
+// edge resting in the walls' top notches (`edge_notch`), round-bottomed lift
+// dips in the plain ends. Millimetres, y up; x along inside length L, y across W.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +20,8 @@ struct LiftDips {
   double depth = 0.0;
 };
 
-// The part's first `lift_dips` feature: none without one or when its `when`
-// is false (later entries are never read); else the scope's whole number
-// "{part}.{id or lift_dips}.count" from 0 to 1000 and the entry's `depth`.
+// The first `lift_dips` feature (later ones never read); none when absent or
+// its `when` is false. count is "{part}.{id or lift_dips}.count", whole, 0 to 1000.
 Result<std::optional<LiftDips>> lift_dips_spec(definition::EvalScope& scope, std::string_view part);
 
 struct CoverSize {
@@ -38,16 +36,14 @@ struct CoverTabs {
   double round = 0.0;  // r: the tabs' outer corners, at most t/2
 };
 
-// The cover record, named "cover": its outline, both plain ends flagged as
-// tab edges, and up to two dips with their straight sides flagged (neither
-// flag set). `margin` is X, the gap between the walls' inside and the edge.
+// Named "cover": both plain ends flagged as tab edges, up to two dips with
+// their straight sides marked (neither flag set). `margin` is X.
 Result<part::PartGeometry> notched_cover(const CoverSize& size, const CoverTabs& tabs, double margin, std::uint32_t dips,
                                    double depth);
 
-// The polygon with a dip `depth` deep cut into the first straight edge lying
-// on x (within 1e-9) that strictly spans y = c: "the cover has no short edge
-// on x = {}" when there is none. The dip is 2·min(depth, 10) wide with a round
-// bottom of radius min(depth, 10).
+// Into the first straight edge on x (within 1e-9) strictly spanning y = c,
+// 2·min(depth, 10) wide with a bottom of radius min(depth, 10). Fails with
+// "the cover has no short edge on x = {}".
 Result<geometry::Polygon> cut_lift_dip(const geometry::Polygon& polygon, double depth, double x, double c);
 
 }  // namespace kolvo::product

@@ -1,9 +1,7 @@
-// Rows of vent slots (obrounds) parallel to every side of a plate's ring: an
-// outer row near the plate's edge with an optional inner row round a central
-// hole, or one row in a band between two distances from the centre. Each
-// slot is as long as its corner allows; the lengths are the ones the scope's
-// {part}.{id}.length names give. Millimetres, the plate's frame (see
-// ring_walk.h).
+// Obround vent slots along every side of a plate's ring: an outer row near the
+// edge (and optionally an inner one round a central hole), or one row in a band
+// between two distances from the centre; lengths from the scope's
+// {part}.{id}.length. Millimetres, the plate's frame (ring_walk.h).
 #pragma once
 
 #include <string_view>
@@ -14,11 +12,10 @@
 
 namespace kolvo::product {
 
-// Every vent_slots feature of the part whose `when` holds, in order: on every
-// side from the bottom counter-clockwise, the outer then the inner slot, each
-// a hole under "vent" (tokens 0). Fails with "{} has no {}" (vent_slots and
-// the key), "between takes two distances", "height must be > 0, got {}" and
-// the messages of the values and the walls' ring read.
+// Every vent_slots feature whose `when` holds, in order; per side from the
+// bottom counter-clockwise, outer then inner slot, each a hole under "vent"
+// (tokens 0). Fails with "{} has no {}" (vent_slots, key), "between takes two distances",
+// "height must be > 0, got {}" or the values' and ring's messages.
 Result<part::PartGeometry> add_plate_vent_slots(part::PartGeometry part, definition::EvalScope& scope, std::string_view part_name);
 
 }  // namespace kolvo::product

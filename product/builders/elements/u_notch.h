@@ -1,7 +1,6 @@
-// The characteristic points of a round-bottomed (U-shaped) notch cut into a
-// straight edge, and its two straight sides as line entries. The notch opens
-// to the left of the edge's direction from P to Q, into the material of a
-// counter-clockwise outline; it is d deep and never wider than 20 mm.
+// A round-bottomed (U) notch in a straight edge: its points and its two sides
+// as line entries. It opens left of P→Q (into a counter-clockwise outline's
+// material), d deep and never wider than 20 mm.
 #pragma once
 
 #include <array>
@@ -28,9 +27,8 @@ struct LineEntry {
 Result<std::array<geometry::Point, 5>> u_notch_points(double depth, geometry::Point p, geometry::Point q,
                                                       geometry::Point t);
 
-// The two sides in the order a walk from P towards Q passes them (down the
-// first, up the second), or none when they are no longer than 1e-9. Fails as
-// u_notch_points does.
+// In the order a walk from P to Q passes them (down, then up); none when no
+// longer than 1e-9. Fails as u_notch_points does.
 Result<std::vector<LineEntry>> u_notch_side_lines(double depth, geometry::Point p, geometry::Point q,
                                                   geometry::Point t);
 

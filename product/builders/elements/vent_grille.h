@@ -1,12 +1,8 @@
-// Vent grilles: cells of a vent pattern cut through a part as holes, except
-// those that come within the web of a corner relief. A router leaves a relief
-// at every sharp corner on the waste side of the part's outline and holes and
-// on every arc tighter than its bit; a cell cut there would merge with the
-// relief and leave a ragged web. On a laser (cutter radius 0) every cell is cut.
-//
-// Conventions: millimetres, y up, cells in the part's own frame. Cost: the
-// zones are grown once per grille; each cell meets a zone's exact clip only
-// when their bounding boxes meet.
+// Vent cells cut through a part as holes, except those within the web of a
+// corner relief: a router relieves sharp waste-side corners and arcs tighter
+// than its bit, and a cell there would merge with the relief into a ragged web.
+// On a laser (cutter radius 0) every cell is cut. Millimetres, y up, part frame.
+// Cost: zones grown once per grille; exact clips only where bounding boxes meet.
 #pragma once
 
 #include <vector>
@@ -17,23 +13,21 @@
 
 namespace kolvo::product {
 
-// The relief circles of one contour: radius 2 × cutter radius about each of
-// its relief points (`contour_reliefs`); none when the radius is not above 0.
-// `inner`: the contour is a hole. Fails with the circle's error.
+// Radius 2 × cutter radius about each `contour_reliefs` point; none when the
+// radius is not above 0. `inner`: the contour is a hole. Fails with the circle's error.
 Result<std::vector<geometry::Polygon>> relief_zones(const geometry::Polygon& contour, bool inner,
                                                     double cutter_radius);
 
-// Copies of the cells, in their order, that overlap no relief zone of the
-// outline or of any hole grown by the web by more than 1e-9 mm². A cell that
-// overlaps is left out whole, never trimmed. Fails with the errors of the
-// circles, the offset or the clip engine.
+// The cells, in order, overlapping no web-grown relief zone of the outline or
+// holes by more than 1e-9 mm²; an overlapping cell is left out whole, never
+// trimmed. Fails with the circles', offset's or clip engine's errors.
 Result<std::vector<geometry::Polygon>> cut_vent_grille(const std::vector<geometry::Polygon>& cells,
                                                        const geometry::Polygon& outline,
                                                        const std::vector<geometry::Polygon>& holes, double web,
                                                        double cutter_radius);
 
-// The part with the cells kept by `cut_vent_grille` added as holes under
-// "vent", block token 1 and glyph token 0.
+// The cells `cut_vent_grille` keeps, as holes under "vent", block token 1,
+// glyph token 0.
 Result<part::PartGeometry> add_vent_grille(part::PartGeometry part, std::vector<geometry::Polygon> cells, double web,
                                      double cutter_radius);
 

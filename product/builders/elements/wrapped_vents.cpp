@@ -29,10 +29,9 @@ bool boxes_meet(const Rect& a, const Rect& b) {
   return a.max_x >= b.min_x && b.max_x >= a.min_x && a.max_y >= b.min_y && b.max_y >= a.min_y;
 }
 
-// The band's openings: every panel of a ring cuts its share of one band, so
-// the band is laid out once and each panel after the first (the ring's
-// panels are built one after another on one thread) takes a copy. One entry
-// per thread, replaced by the next band; the inputs are compared exactly.
+// A band's openings, laid out once: every panel of a ring cuts its share, so
+// later panels (built in turn on one thread) take a copy. One entry per
+// thread, replaced by the next band; inputs are compared exactly.
 struct BandEntry {
   Rect rect;
   VentSpec spec;

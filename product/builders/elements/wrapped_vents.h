@@ -1,9 +1,7 @@
-// A grille carried on round the four walls of a box: the pattern is laid once
-// over an unrolled band as long as the walls end to end, so that the cells run
-// on across the corners, and each wall takes the part of the band over it.
-//
-// Conventions: millimetres, y up. Band coordinates start at the first wall's
-// left end; a wall's own coordinates are the band's less its offset along x.
+// A grille carried round a box's four walls: the pattern is laid once over an
+// unrolled band of the walls end to end, so cells run on across the corners,
+// and each wall takes its share. Millimetres, y up; band x starts at the first
+// wall's left end, a wall's x is the band's less its offset.
 #pragma once
 
 #include <vector>
@@ -16,7 +14,6 @@
 
 namespace kolvo::product {
 
-// The unrolled band of a grille round a box.
 struct WrapBand {
   double y0 = 0.0;      // lowest bottom of the walls' vent regions
   double y1 = 0.0;      // highest top
@@ -25,9 +22,9 @@ struct WrapBand {
   friend bool operator==(const WrapBand&, const WrapBand&) = default;
 };
 
-// The cells of a box panel's grille: `size` across, the web apart, corners
-// rounded to `corner`, clear of the keep-outs grown by the web, and trimmed
-// where they cross the region's edge when `clip` is set (else dropped).
+// `size` across, the web apart, corners rounded to `corner`, clear of the
+// keep-outs grown by the web; cells crossing the region's edge are trimmed
+// with `clip`, else dropped.
 VentSpec box_vent_spec(double size, std::vector<geometry::Rect> keep_outs, double web, double corner, bool clip,
                        TilePattern pattern);
 
@@ -36,33 +33,27 @@ struct RegionCells {
   std::vector<geometry::Polygon> trimmed;  // the hole-free pieces of cells crossing its edge
 };
 
-// The cells moved by (x_shift, 0) and sorted against the region: those wholly
-// inside it, and, with `clip`, the pieces of those crossing its edge. Cells
-// that miss it are dropped. Fails with the rectangle's or the clip's error.
+// Moved by (x_shift, 0): those wholly inside and, with `clip`, the pieces of
+// those crossing the edge; the rest dropped.
 Result<RegionCells> cells_within_region(const std::vector<geometry::Polygon>& cells, double x_shift,
                                         const geometry::Rect& region, bool clip);
 
-// One wall's cells of the band's grille, in the wall's coordinates: the whole
-// cells, then the trimmed pieces that keep clear of the keep-outs (given in
-// band coordinates), finished so that each is wide enough to cut. The band
-// itself always trims at its ends. Fails with "minX ({}) must be <= maxX ({})"
-// or "minY ({}) must be <= maxY ({})" for an inverted band or keep-out, or the
-// generator's or the finishing's error.
+// In wall coordinates: whole cells, then trimmed pieces clear of the keep-outs
+// (band coordinates), finished wide enough to cut; the band always trims at
+// its ends. Fails with "minX ({}) must be <= maxX ({})" or
+// "minY ({}) must be <= maxY ({})" for an inverted band or keep-out, or the generator's or
+// finishing's error.
 //
-// Cost: the band is laid out whole (every wall's share); the walls of one
-// ring ask for the same band one after another, so the calling thread keeps
-// the last band laid out and answers an exactly equal band from it.
+// Cost: the band is laid out whole; a ring's walls ask for the same band in
+// turn, so the calling thread keeps the last band and reuses it when equal.
 Result<std::vector<geometry::Polygon>> wrapped_vent_cells(const geometry::Rect& region, const VentSpec& cell_spec,
                                                           const WrapBand& band);
 
-// A fretwork band's openings (the style traced over the field and outlined
-// with the web, the tool's width and the bit's rounding), kept per thread
-// like the grille's band above, since each wall of a ring cuts its share of
-// one band.
+// The style traced over the field, outlined with the web, tool width and bit
+// rounding; kept per thread like the grille's band.
 Result<std::vector<geometry::Polygon>> wrapped_fretwork_openings(FretworkStyle style, const FretworkField& field);
 
-// Drops the calling thread's kept bands, so that the next ring is laid out
-// from nothing (for measuring a first build).
+// Drops the calling thread's kept bands (for measuring a first build).
 void forget_wrapped_vent_band();
 
 }  // namespace kolvo::product

@@ -1,6 +1,5 @@
-// The rise of a circular arc over a chord, for crowns and stacked arcs that
-// share a centre: an arc through the chord's ends at a given height, its
-// radius widened by an offset, rises less over the same chord.
+// An arc's rise over a chord, for crowns and concentric stacked arcs: widening
+// the radius by an offset lowers the rise over the same chord.
 #pragma once
 
 #include "base/result.h"
@@ -14,8 +13,8 @@ struct ArcRise {
 };
 
 // R = offset + (half² + height²) / (2 height); rise = R − √(R² − half²).
-// Fails with "half and height must be > 0", or with "an offset of {} leaves a
-// radius of {} mm, shorter than the half chord {}" when R < half (no such arc).
+// Fails with "half and height must be > 0", or when R < half (no such arc) with
+// "an offset of {} leaves a radius of {} mm, shorter than the half chord {}".
 Result<ArcRise> arc_from_half_and_height(double half, double height, double offset);
 
 }  // namespace kolvo::product

@@ -1,5 +1,4 @@
-// Small shared pieces of the box-like products: a box face as a part, and a
-// builder's parts gathered into cut-list entries.
+// Shared by the box-like products: a box face as a part, parts as cut-list entries.
 #pragma once
 
 #include <cstdint>
@@ -14,17 +13,15 @@
 
 namespace kolvo::product {
 
-// The face's outline (finger_box_face) as a new part named after the face.
+// finger_box_face's outline, the part named after the face.
 Result<part::PartGeometry> box_face_part(const FingerBox& box, std::string_view face, double thickness);
 
-// The entries in order; a quantity of 0 fails with "quantity must be >= 1, got
-// 0" and nothing is returned.
+// In order; a quantity of 0 fails with "quantity must be >= 1, got 0", returning nothing.
 Result<std::vector<part::CutListEntry>> collect_cut_entries(std::vector<std::pair<part::PartGeometry, std::uint32_t>> entries);
 
-// Whether a box, bin, tray or lid still has room inside its walls: fails, when
-// a size is not above 0 (NaN included), with "{noun} is too small for its {t}
-// mm walls: {size name} is {a} × {b} × {c} mm", the numbers without decimals
-// and a size of 0 or less written 0.
+// Room inside a box's, bin's, tray's or lid's walls: a size not above 0 (NaN
+// included) fails with "{noun} is too small for its {t} mm walls: {size name} is {a} × {b} × {c} mm",
+// numbers without decimals, one of 0 or less written 0.
 Status check_inside_size(std::string_view noun, std::string_view size_name, double thickness, double a, double b,
                          double c);
 

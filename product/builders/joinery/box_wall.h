@@ -1,14 +1,10 @@
 // The outline of one wall of a rectangular-plan box: finger joints on both
-// upright edges, the stacking crown rising from the middle of the top edge
-// with its matching indent cut into the bottom edge (a box stacked on it drops
-// its indent over this wall's crown), and the two notches near the top edge's
-// ends in which a drop-in cover's tabs sit. Also the readers that say what a
-// wall carries: its part features of one kind, and whether a joint's `sides`
-// names this wall.
-//
-// Conventions: millimetres, y up, outlines counter-clockwise; a wall runs from
-// x = 0 to its outside length L, fingers included, its bottom edge on y = 0
-// and its top on y = H.
+// upright edges, a stacking crown rising mid top edge with its matching indent
+// in the bottom edge (a box stacked on it drops its indent over the crown),
+// and two notches near the top edge's ends for a drop-in cover's tabs; and the
+// readers of a wall's part features and of whether a joint's `sides` names it.
+// Millimetres, y up, outlines counter-clockwise; a wall runs x = 0 to its
+// outside length L, fingers included, y = 0 to H.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +20,7 @@
 
 namespace kolvo::product {
 
-// What the wall panel builder hands the outline step of a box wall.
+// Handed by the wall panel builder to the outline step.
 struct WallSpec {
   double height = 0.0;
   definition::CutParams cut;
@@ -43,32 +39,27 @@ struct CrownSpec {
   double notch_clearance = 0.0;  // notch width less tab width
 };
 
-// The closed outline of a box wall of side length L and height H: the body
-// from x = t to L − t, fingers on both upright edges (depth t less the tab
-// recess), grown at the bottom corners of even walls and interlocking with the
-// odd ones. Fails with the finger cutter's messages.
+// The body from x = t to L − t, fingers on both upright edges (depth t less
+// the tab recess), grown at the bottom corners of even walls and interlocking
+// with the odd ones. Fails with the finger cutter's messages.
 Result<geometry::Polygon> box_wall_finger_outline(double length, double height, bool even, const definition::CutParams& cut,
                                                   std::uint32_t fingers);
 
-// The part's `features` of that kind whose `when` holds, copied in order;
-// empty for a part the definition lacks.
+// Those whose `when` holds, in order; empty for a part the definition lacks.
 Result<std::vector<definition::SpecTable>> part_features_of_kind(definition::EvalScope& scope, std::string_view part, std::string_view kind);
 
-// Whether the joint's `sides` list names side a; false without a list. Fails
-// with "expected a number, got {}" or "{} is not a whole number from 0 to
-// 1000" for the elements it examines before a match.
+// False without a list. Fails with "expected a number, got {}" or
+// "{} is not a whole number from 0 to 1000" for elements examined before a match.
 Result<bool> joint_lists_side(definition::EvalScope& scope, const definition::SpecTable& joint, std::uint32_t side);
 
-// The crown, indent and cover notches of the part at side a of length L.
-// Fails with "{part}: a crown and its indent are cut together", "half and
-// height must be > 0", or the readers' messages.
+// For the part at side a of length L. Fails with
+// "{part}: a crown and its indent are cut together", "half and height must be > 0", or the readers'.
 Result<CrownSpec> read_crown_spec(definition::EvalScope& scope, std::string_view part, std::uint32_t side, double length);
 
-// The new part record of the wall: the finger outline with the crown and its
-// indent spliced in (or the cover notches, which a crowned top edge has no
-// room for). Fails with the finger cutter's messages, "half and height must be
-// > 0", "the {} mm stacking crown has nowhere to splice on this wall", or the
-// polygon constructor's.
+// The finger outline with crown and indent spliced in (or the cover notches,
+// which a crowned top edge has no room for). Fails with the finger cutter's
+// messages, "half and height must be > 0",
+// "the {} mm stacking crown has nowhere to splice on this wall", or the polygon constructor's.
 Result<part::PartGeometry> box_wall_outline(const WallSpec& spec, std::string_view part, double length, bool even,
                                       const CrownSpec& crown, double t);
 

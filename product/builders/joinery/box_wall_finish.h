@@ -1,9 +1,7 @@
-// The steps of a box wall's build after its outline: its share of each
-// captured-bottom joint (a row of slots for the bottom's tabs, or a rebate
-// along the lower inside edge with dadoes for the bottom's ribs), its handle
-// cut-outs, and, at odd positions, turning the wall over so that every wall
-// shows the same face outward. Millimetres, y up; a wall runs from x = 0 to
-// its side length L.
+// A box wall's steps after its outline: captured-bottom joints (slots for the
+// bottom's tabs, or a rebate with rib dadoes), handle cut-outs, and, at odd
+// positions, turning over so every wall shows the same face outward.
+// Millimetres, y up; a wall runs from x = 0 to L.
 #pragma once
 
 #include <cstdint>
@@ -16,20 +14,18 @@
 
 namespace kolvo::product {
 
-// Slots at "{joint}.tabs_{side}" on the joint's band, or the rebate (and, on
-// even sides, the rib dadoes) pocketed t/2 deep from the front, every pocket
-// flagged. Fails with "expected a list of numbers, got {}", "expected a
-// number, got {}", the slot's and the pocket's messages, or the scope's.
+// Slots at "{joint}.tabs_{side}" on the band, or the rebate (and on even sides
+// the rib dadoes) pocketed t/2 from the front, flagged. Fails with
+// "expected a list of numbers, got {}", "expected a number, got {}", or the
+// slot's, pocket's or scope's messages.
 Result<part::PartGeometry> apply_captured_bottom(definition::EvalScope& scope, part::PartGeometry part, std::uint32_t side, double length);
 
-// One handle cut at L / 2 for each enabled `handle` feature of the part.
-// Fails with the handle cutter's message.
+// One at L / 2 per enabled `handle` feature; fails with the cutter's message.
 Result<part::PartGeometry> apply_wall_handles(definition::EvalScope& scope, part::PartGeometry part, std::string_view part_name,
                                         double length);
 
-// The wall turned over about x = L / 2 at an odd side, unless the walls'
-// corner says reface = "none"; unchanged at an even side. Fails only when a
-// mirrored ring is refused by the polygon constructor.
+// Turned about x = L / 2 at an odd side unless the walls' corner has
+// reface = "none". Fails only when the polygon constructor refuses a mirrored ring.
 Result<part::PartGeometry> reface_wall(const definition::Definition& definition, part::PartGeometry part, std::uint32_t side, double length);
 
 }  // namespace kolvo::product

@@ -1,5 +1,4 @@
-// The four mounting screw holes of a case fan on a rack panel, at the hole
-// spacing of the standard fan sizes. The holes go in under the group name
+// A case fan's four screw holes on a rack panel at the standard spacing, under
 // "fastener", by which the assembly guides know fastener holes.
 #pragma once
 
@@ -14,15 +13,14 @@ namespace kolvo::product {
 using FanSize = std::uint8_t;
 
 struct FanPlacement {
-  double x = 0.0;  // mm, the fan's centre on the part
+  double x = 0.0;  // mm, centre on the part
   double y = 0.0;
   FanSize size = 0;
 };
 
-// The part with four 4.3 mm holes added, one batch each, in the order (x − a,
-// y − a), (x − a, y + a), (x + a, y − a), (x + a, y + a), a half the size's
-// hole spacing. Fails with the circle's message, or "no standard fan size
-// code {}" for a code above 7; the part is dropped on failure.
+// Four 4.3 mm holes, one batch each: (x − a, y − a), (x − a, y + a),
+// (x + a, y − a), (x + a, y + a), a half the hole spacing. Fails, dropping the
+// part, with the circle's message or "no standard fan size code {}" above 7.
 Result<part::PartGeometry> fan_screw_holes(part::PartGeometry part, const FanPlacement& fan);
 
 }  // namespace kolvo::product

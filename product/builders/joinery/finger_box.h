@@ -1,14 +1,11 @@
-// Finger-jointed boxes: six flat faces joined to their neighbours by
-// interlocking fingers. The layout lists the box's joints (where the fingers
-// of each start and end, which faces meet, which face keeps the outer
-// fingers, where the joint lies in 3-D); the face outlines, the mates and the
-// 3-D assembly all read that one layout, so the cut faces and the assembled
-// box agree.
+// Finger-jointed boxes: six flat faces joined by interlocking fingers. One
+// layout lists the joints (finger boundaries, the faces meeting, which keeps
+// the outer fingers, the 3-D joint line); face outlines, mates and the 3-D
+// assembly all read it, so cut faces and assembled box agree.
 //
-// Conventions: millimetres; the box's outer corner at the origin, x along its
-// length, y along its width, z up. Each face is drawn flat as seen from
-// outside the box, (u, v) with v up; every run of fingers has an odd count of
-// at least 3.
+// Millimetres; the box's outer corner at the origin, x along its length, y its
+// width, z up. Each face is drawn flat as seen from outside, (u, v) with v up;
+// every finger run has an odd count of at least 3.
 #pragma once
 
 #include <array>
@@ -49,45 +46,41 @@ struct BoxJoint {
   friend bool operator==(const BoxJoint&, const BoxJoint&) = default;
 };
 
-// The joints: bottom to front, back, left_side, right_side; with a lid top to
-// back, left_side, right_side; then front and back to left_side and
-// right_side (8 joints, 11 with a lid). The top never joins the front.
+// Bottom to front, back, left_side, right_side; with a lid top to back and
+// both sides; then front and back to both sides (8 joints, 11 with a lid).
+// The top never joins the front.
 std::vector<BoxJoint> finger_box_layout(const FingerBox& box);
 
-// Whether a rail lining the side takes the joint's finger: only with deep
-// side notches, on a side's joint with a face other than the top, and only a
-// finger that ends by the joint's last boundary (by the front's height on the
+// Only with deep side notches, on a side's joint with a face other than the
+// top, for a finger ending by the joint's last boundary (the front's height on
 // upright joints), within 1e-9. The other faces' notches there are cut deep.
 bool rail_finger_used(const FingerBox& box, const BoxJoint& joint, std::size_t finger);
 
-// The face's flat size (width, height).
+// (width, height).
 std::array<double, 2> box_face_size(const FingerBox& box, std::string_view face);
 // Where the joint's point at `t` along its axis lies on the face's drawing.
 geometry::Point box_face_point(const FingerBox& box, std::string_view face, const BoxJoint& joint, double t);
 // The edge of the face the joint runs along: 0 bottom, 1 right, 2 top, 3 left.
 std::uint8_t box_joint_edge(const FingerBox& box, std::string_view face, const BoxJoint& joint);
-// From the point for `a` to the point for `b`, moved onto the line T inside
-// the face's edge: where the other face meets this one.
+// Moved onto the line T inside the face's edge, where the other face meets it.
 std::array<geometry::Point, 2> box_joint_line(const FingerBox& box, std::string_view face, const BoxJoint& joint,
                                               double a, double b);
 
-// The face's outline: its blank less the notches between the fingers of every
-// joint it takes part in, the corner squares where three faces meet and, with
-// a tab recess, a strip along every jointed edge. Fails with the rectangles'
-// messages (a notch between two equal boundaries, a face of size 0), the clip
-// engine's, or "a boolean left no polygon".
+// The blank less the notches of every joint the face takes part in, the
+// corner squares where three faces meet and, with a tab recess, a strip along
+// every jointed edge. Fails with the rectangles' messages (equal boundaries, a
+// face of size 0), the clip engine's, or "a boolean left no polygon".
 Result<geometry::Polygon> finger_box_face(const FingerBox& box, std::string_view face);
 
-// A copy of the polygon with the largest |signed area| (the earlier on a tie);
-// "a boolean left no polygon" for none.
+// Largest |signed area|, the earlier on a tie; "a boolean left no polygon"
+// for none.
 Result<geometry::Polygon> largest_polygon(const std::vector<geometry::Polygon>& polygons);
 
 // Polygon::rect of each box (x0, y0, x1, y1), in order; the first rectangle's error.
 Result<std::vector<geometry::Polygon>> rects_from_boxes(const std::vector<std::array<double, 4>>& boxes);
 
-// One Finger mate per joint, in the layout's order: the first face's joint line
-// into the second face's, clearance jointFit (less the kerf on a laser), depth
-// thickness less the tab recess. The first failing mate's message.
+// In layout order: first face's joint line into the second's, clearance
+// jointFit (less the kerf on a laser), depth thickness less the tab recess.
 Result<std::vector<part::TabSlotMate>> finger_box_mates(const FingerBox& box);
 
 }  // namespace kolvo::product

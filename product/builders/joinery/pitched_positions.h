@@ -1,6 +1,5 @@
-// How many equal features a span gets, how wide each is and where their
-// centres lie, from a wanted pitch, a minimum count and a width range. The
-// tabs of a part and the slots of its mate are cut from one such row.
+// Count, width and centres of equal features along a span, from a pitch, a
+// least count and a width range; a part's tabs and its mate's slots share a row.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +10,15 @@
 namespace kolvo::product {
 
 struct PitchSpec {
-  double max_width = 0.0;    // mm, the widest a feature is made unless the count was lowered
-  double targetPitch = 0.0;  // mm, the wanted centre-to-centre distance, > 0
-  double min_width = 0.0;    // mm, the narrowest a feature may be
-  std::int32_t min_count = 0;  // the fewest features before the width rule lowers the count
+  double max_width = 0.0;    // mm, unless the count was lowered
+  double targetPitch = 0.0;  // mm, centre to centre, > 0
+  double min_width = 0.0;    // mm
+  std::int32_t min_count = 0;  // before the width rule lowers the count
 };
 
-// The centres, ascending from the span's start at 0, and the common width. The
-// usable stretch runs from margin + inset to length − margin − inset (a
-// negative or NaN inset counts as 0); features take half their pitch, and the
-// count drops while they would be narrower than min_width. Only the pitch is
+// Centres ascending from the span's start at 0, within margin + inset to
+// length − margin − inset (negative or NaN inset: 0); features take half their
+// pitch, the count dropping while narrower than min_width. Only the pitch is
 // checked: "targetPitch must be > 0, got {}".
 Result<PositionRow> pitched_positions(double length, double margin, double inset, const PitchSpec& spec);
 

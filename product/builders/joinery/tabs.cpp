@@ -29,10 +29,10 @@ bool is_spike(Point a, Point b, Point c) {
   return dot < 0 && std::fabs(cross) <= 1e-12 * std::hypot(u.x, u.y) * std::hypot(v.x, v.y);
 }
 
-// A notch cut at an end of the edge runs back along the neighbouring edge, so
-// the edge's corner would stand as a zero-area spike: it is left out. Edges
-// before `edge` keep their indices (at the ring's closing corner the last
-// point takes vertex 0's place, which keeps edge 0's direction).
+// A notch at an end of the edge runs back along the neighbour, leaving the
+// corner a zero-area spike, which is left out. Edges before `edge` keep their
+// indices (at the closing corner the last point takes vertex 0's place,
+// keeping edge 0's direction).
 void drop_corner_spikes(std::vector<Point>& out, std::vector<EdgeArc>& arcs, std::size_t edge, std::size_t inserted) {
   if (inserted == 0 || out.size() < 4) return;
   const std::size_t size = out.size();

@@ -1,10 +1,7 @@
-// Rectangular tabs grown out of one straight edge of an outline, or notches
-// cut into it with a negative depth: the lowest joinery primitive, under the
-// finger joints, the tab rows and the ring panels.
-//
-// Conventions: millimetres, y up; outlines run counter-clockwise, so the right
-// of an edge's direction is outside the part and a positive depth grows the
-// tab outwards. Positions along an edge are measured from its first vertex.
+// Rectangular tabs grown out of a straight edge (notches with a negative
+// depth): the primitive under finger joints, tab rows and ring panels.
+// Millimetres, y up, outlines counter-clockwise, so a positive depth grows
+// outward (right of the edge). Positions run from the edge's first vertex.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +14,7 @@
 
 namespace kolvo::product {
 
-// A stretch of an edge, mm from the edge's first vertex. Taken as given:
-// nothing sorts, clips or checks a list of them.
+// Taken as given: nothing sorts, clips or checks a list of them.
 struct TabInterval {
   double start = 0.0;
   double end = 0.0;
@@ -28,12 +24,10 @@ struct TabInterval {
 // Appends `p` unless the list's last point lies within 1e-9 mm of it.
 void push_distinct_point(std::vector<geometry::Point>& points, geometry::Point p);
 
-// The outline with edge `edge` replaced by a stepped path: each interval, in
-// the order given, is raised `depth` to the right of the edge. The input is
-// never changed. Fails with "tabbing an arc edge is not supported", "no edge
-// {} in an outline of {} vertices", "edge {} is only {} mm long: too short to
-// carry tabs" (an edge under 1e-9 mm has no direction; an empty interval list
-// still gives the outline back), or the polygon constructor's refusal.
+// Each interval, in the order given, raised `depth` right of the edge. Fails
+// with "tabbing an arc edge is not supported", "no edge {} in an outline of {} vertices",
+// "edge {} is only {} mm long: too short to carry tabs" (under 1e-9 mm; an
+// empty list still gives the outline back), or the polygon constructor's refusal.
 Result<geometry::Polygon> grow_edge_tabs(const geometry::Polygon& outline, std::size_t edge,
                                          std::span<const TabInterval> intervals, double depth);
 

@@ -1,12 +1,8 @@
-// The cabinet layout: a carcass of openings stacked between a bottom and a top
-// panel, with sides and a back (top, bottom and back may be left off) and a
-// fill for each opening. A part's `cabinet` section is resolved here, for the
-// current values, into the one record that the cabinet builder, the assembly,
-// the cabinet check and the `cabinet` names of the expression language start
-// from.
-//
-// Lengths in mm; heights measured up from the cabinet's underside. T is the
-// stock's board thickness.
+// A carcass of openings stacked between bottom and top, with sides and back
+// (top, bottom, back may be left off) and a fill per opening: a `cabinet`
+// section resolved for the current values into the record the builder, the
+// assembly, the check and the expression names all start from. Millimetres,
+// heights up from the underside; T is the board thickness.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +20,7 @@
 namespace kolvo::product {
 
 struct CabinetSlides {
-  std::string slide;           // the slide kind as text, e.g. "roller"
+  std::string slide;           // e.g. "roller"
   double slide_length = 0.0;   // as read; 0 or less picks a standard roller
   double roller_length = 0.0;  // 0 unless the slide is "roller"
   double slide_setback = 0.0;
@@ -39,7 +35,7 @@ struct CabinetLayout {
   definition::CutParams cut;
   double thickness = 0.0;        // T
   double joint_allowance = 0.0;  // jointFit, less the kerf on a laser
-  double web = 0.0;              // the smaller of T and the tool
+  double web = 0.0;              // min(T, tool)
   double w = 0.0;
   double d = 0.0;
   double tab_w = 0.0;
@@ -55,35 +51,33 @@ struct CabinetLayout {
   std::int32_t depth_fingers = 0;
 };
 
-// The layout of the part's `cabinet` section. Fails with "{} is not part of a
-// cabinet", "cabinet has no {}", "{} is {}, not a list", "expected a number,
-// got {}" or the scope's message; the first failing read ends it.
+// Fails at the first failing read with "{} is not part of a cabinet",
+// "cabinet has no {}", "{} is {}, not a list", "expected a number, got {}" or
+// the scope's message.
 Result<CabinetLayout> cabinet_layout(definition::EvalScope& scope, std::string_view part);
 
-// Whether an entry of open_panels is exactly `panel` ("top", "bottom",
-// "back"): that panel is left off.
+// An entry of open_panels is exactly `panel` ("top", "bottom", "back").
 bool cabinet_leaves_off(const CabinetLayout& layout, std::string_view panel);
 
-// The key's value evaluated, as a list: "cabinet has no {}" when missing,
-// "{} is {}, not a list" when it is not one.
+// Fails with "cabinet has no {}" or "{} is {}, not a list".
 Result<definition::ExprValue::List> cabinet_list(definition::EvalScope& scope, const definition::SpecTable& section, std::string_view key);
 
-// cabinet_list with each element's text form.
+// Each element's text form.
 Result<std::vector<std::string>> cabinet_text_list(definition::EvalScope& scope, const definition::SpecTable& section, std::string_view key);
 
 // T, then each next bottom above the previous opening and a T divider.
 std::vector<double> opening_bottoms(const std::vector<double>& openings, double t);
 
-// The slide kind, its lengths and the roller length for `available` mm of depth.
+// For `available` mm of depth.
 Result<CabinetSlides> cabinet_slides(definition::EvalScope& scope, const definition::SpecTable& section, double available);
 
 // The longest standard roller slide (600, 550, … 250 mm) leaving 3 mm of the
 // available depth; none below 253 mm.
 std::optional<double> standard_roller_length(double available);
 
-// The `cabinet` names of {part}.{name}: copies, has_back, omits_bottom,
-// shelf_depth, slide_length, opening_width, external_height, interior_height,
-// drawer_openings; "a cabinet gives no {}" for any other.
+// {part}.{name}: copies, has_back, omits_bottom, shelf_depth, slide_length,
+// opening_width, external_height, interior_height, drawer_openings;
+// "a cabinet gives no {}" for any other.
 Result<definition::ExprValue> cabinet_value(definition::EvalScope& scope, std::string_view part, std::string_view name);
 
 }  // namespace kolvo::product

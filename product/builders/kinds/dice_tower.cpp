@@ -38,7 +38,6 @@ double tab_depth(const DiceTowerLayout& layout) { return layout.t - layout.cut.t
 // One tab in the middle of a board of length L, at most 20 long.
 PositionRow middle_tab(double length) { return PositionRow{{length / 2}, std::fmin(length / 2, kLongestTab)}; }
 
-// The board length of a baffle reaching across d.
 double baffle_length(const DiceTowerLayout& layout, double d) { return dice_tower_reach(layout, d) / kCos35; }
 
 }  // namespace

@@ -1,7 +1,6 @@
-// The dice tower: an upright box of two sides, front and back walls, a floor,
-// a ramp and baffles sloping at 35 degrees down which a die tumbles. Lengths
-// in millimetres in the frame of a side: x front to back from its front edge,
-// y up from its bottom edge. Baffles are numbered from 0 at the top.
+// The dice tower: an upright box (sides, front, back, floor, ramp) with
+// baffles sloping at 35 degrees. Millimetres, a side's frame: x back from its
+// front edge, y up from its bottom. Baffles count from 0 at the top.
 #pragma once
 
 #include <cstdint>
@@ -27,13 +26,13 @@ inline constexpr double kSin25 = 0.42261826174069944;
 struct DiceTowerLayout {
   double t = 0.0;
   double fit = 0.0;     // effective joint fit
-  double slot_w = 0.0;  // a mortise a board seats in
+  double slot_w = 0.0;  // mortise a board seats in
   double web = 0.0;
-  double floor_y = 0.0;  // the floor's underside
+  double floor_y = 0.0;  // underside
   double die = 0.0;
   double w = 0.0;      // inside width
   double depth = 0.0;  // inside depth
-  double slot_h = 0.0;  // the exit slot under the front wall
+  double slot_h = 0.0;  // exit slot under the front wall
   double floor_top = 0.0;
   double front_x = 0.0;
   double back_x = 0.0;
@@ -49,20 +48,20 @@ struct DiceTowerLayout {
 // dice, depth, w, baffles (a count from 0 to 1000), style, h, decor, size.
 Result<DiceTowerLayout> dice_tower_layout(definition::EvalScope& scope, const definition::SpecTable& section);
 
-// The key's value in its display text; "dice_tower has no {}".
+// Display text; "dice_tower has no {}".
 Result<std::string> dice_tower_text(definition::EvalScope& scope, const definition::SpecTable& section, std::string_view key);
 
 // Baffle j spans the width between the sides (front-to-back) unless mixed and odd.
 bool front_to_back(const DiceTowerLayout& layout, std::uint32_t j);
-// The dimension baffle j reaches across: depth front-to-back, w side-to-side.
+// Depth front-to-back, w side-to-side.
 double reach_dimension(const DiceTowerLayout& layout, std::uint32_t j);
 double dice_tower_passage(const DiceTowerLayout& layout);
-// How far a baffle reaches across a dimension d.
+// Across a dimension d.
 double dice_tower_reach(const DiceTowerLayout& layout, double d);
 
-// The height of baffle n's lower face at its root, 1 mm from its wall.
+// Baffle n's lower face at its root, 1 mm from its wall.
 double dice_tower_baffle_drop(const DiceTowerLayout& layout, std::uint32_t n);
-// The height of the last baffle's tip (of baffle 0 with no baffles).
+// The last baffle's tip (baffle 0's with no baffles).
 double last_low(const DiceTowerLayout& layout);
 // How high the last tip must end to clear the ramp and the exit slot.
 double lowest_end(const DiceTowerLayout& layout);

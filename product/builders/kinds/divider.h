@@ -1,9 +1,7 @@
-// The egg-crate divider's boards: long boards spanning the host box's inside
-// length and cross boards spanning its inside width, each notched half its
-// height from the top edge at every crossing. Both sets are cut alike; one
-// goes in turned over, so at each crossing one board is slotted from above
-// and the other from below. Millimetres; a board lies from (0, 0) to (span,
-// internal_height).
+// The egg-crate divider's long and cross boards, notched half their height
+// from the top at every crossing; both cut alike, one set turned over, so each
+// crossing meets a slot from above and one from below. Millimetres; a board
+// spans (0, 0) to (span, internal_height).
 #pragma once
 
 #include <vector>
@@ -15,20 +13,19 @@
 
 namespace kolvo::product {
 
-// The error code of a board that does not fit the box's inside: every
-// refusal of the board's outline (a size not above 0, a notch that leaves no
-// material or overruns the board), its sentence kept as it is.
+// Error code for every refusal of a board's outline (a size not above 0, a
+// notch leaving no material or overrunning), its sentence kept.
 inline constexpr const char* kDividerDoesNotFit = "does_not_fit";
 
 // "divider_long": internal_length long, notched where the x − 1 cross boards
 // stand. Fails with the notch row's sentence, or the edged panel's under
 // kDividerDoesNotFit.
 Result<part::PartGeometry> divider_long_board(const DividerLayout& layout);
-// "divider_cross": internal_width long, notched where the y − 1 long boards stand.
+// "divider_cross": internal_width long, notched for the y − 1 long boards.
 Result<part::PartGeometry> divider_cross_board(const DividerLayout& layout);
 
-// One notch per position, in order: "width must be > 0, got {}" (NaN
-// included), "depth must be non-zero".
+// In order; fails with "width must be > 0, got {}" (NaN included) or
+// "depth must be non-zero".
 Result<std::vector<StackingNotch>> divider_notches(const std::vector<double>& positions, double width, double depth);
 
 }  // namespace kolvo::product

@@ -150,10 +150,8 @@ Result<PartGeometry> divider_tray_divider(const DividerTrayLayout& layout) {
 }
 
 MarkBox divider_tray_mark_box(const DividerTrayLayout& layout) {
-  // The combs' tab slots run along two lines a wall and a gap in from the
-  // long walls; in thick stock on a narrow tray the band between the rows
-  // is lower than the mark would be, and the mark keeps clear of the slots
-  // by kMarkClearance (shrinking to nothing where there is no room).
+  // In thick stock on a narrow tray the band between the slot rows is lower
+  // than the mark would be; the mark shrinks, to nothing without room.
   const double between_slots = layout.w - 2 * comb_line_of(layout) - (layout.t + layout.fit) - 2 * kMarkClearance;
   const double height = std::fmax(std::fmin(std::fmin(0.3 * layout.inner_w, 24.0), between_slots), 0.0);
   return MarkBox{layout.l / 2, layout.w / 2 + height / 2, std::fmin(0.8 * layout.inner_l, 120.0), height};

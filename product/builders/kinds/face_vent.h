@@ -1,7 +1,6 @@
-// A vent grille cut through one field of a face: the desk sign's back, the
-// leaflet display's back and the coaster's cut-through pattern. The caller
-// resolves the field, the pattern and the keep-outs; the mark's "web",
-// "size" and "edge" keys are read here. Millimetres.
+// A grille cut through one field of a face (desk sign's and leaflet display's
+// backs, the coaster's pattern). The caller resolves field, pattern and
+// keep-outs; the mark's "web", "size" and "edge" are read here. Millimetres.
 #pragma once
 
 #include <vector>
@@ -20,14 +19,13 @@ struct FaceVentRequest {
   const definition::SpecTable* mark = nullptr;  // "web", "size", "edge"
   const mark_base::Settings* settings = nullptr;  // for the cutter radius
   TilePattern pattern = tile_pattern::kHexagons;
-  // Areas the holes keep clear of, as the vent generator takes them.
+  // What the holes keep clear of, as the vent generator takes them.
   std::vector<geometry::Rect> keep_out;
 };
 
-// The grille of `field` cut into the part under "vent": web, edge ("whole"
-// keeps only whole holes, anything else cuts holes off at the edge), then
-// size are read, each failure returned unchanged; every hole is rounded by
-// `corner_radius` (and at least 4 × it across).
+// Under "vent"; reads web, edge ("whole" keeps only whole holes, else they
+// are cut off at the edge), size, failures unchanged. Holes are rounded by
+// `corner_radius` and at least 4 × it across.
 Result<part::PartGeometry> cut_face_vent(definition::EvalScope& scope, part::PartGeometry part, const geometry::Rect& field,
                                    double corner_radius, const FaceVentRequest& request);
 

@@ -1,7 +1,6 @@
-// The sign sections of a frustum wall: the engraved text and images of a
-// `sign_text` mark, and the vent grille of a `sign_vent` mark, laid into the
-// wall's field (its face clear of the joints). Wall coordinates, millimetres:
-// x across the face, y along the wall.
+// A frustum wall's `sign_text` (text and images) and `sign_vent` (grille)
+// marks in the wall's field, clear of the joints. Millimetres, x across the
+// face, y along the wall.
 #pragma once
 
 #include <string_view>
@@ -14,16 +13,16 @@
 
 namespace kolvo::product {
 
-// The images ("image") at the field's two ends, then the text ("text") along
-// the wall, centred on the field and moved away from a lone image by half its
-// room. A positive `height` is the text's size as given; 0 or less fits it.
-// The sign reader's failures ("only a face has a field" on a plate).
+// Images ("image") at the field's ends, then the text ("text") along the
+// wall, centred, moved from a lone image by half its room. A positive `height`
+// is used as given; 0 or less fits it. Fails with the sign reader's failures
+// ("only a face has a field" on a plate).
 Result<part::PartGeometry> add_sign_text(part::PartGeometry part, definition::EvalScope& scope, std::string_view part_name,
                                    const definition::SpecTable& section);
 
-// The grille of the section's `pattern` (an unknown name gives the default
-// tiling) over the field: "only a face has a field", "sign_vent has no
-// pattern", "pattern is a word", then the grille's own failures.
+// `pattern` over the field (an unknown name: the default tiling). Fails with
+// "only a face has a field", "sign_vent has no pattern", "pattern is a word",
+// then the grille's failures.
 Result<part::PartGeometry> add_sign_vent(part::PartGeometry part, definition::EvalScope& scope, std::string_view part_name,
                                    const definition::SpecTable& section, const mark_base::Settings& settings);
 

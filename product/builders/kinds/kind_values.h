@@ -1,7 +1,5 @@
-// The derived-value rows of the kind layouts built here: the answers to
-// {part}.{member} of the rack panel, rack rail, mini rack and pumpkin stem
-// kinds, and the keystone row services. The product layer's installer adds
-// them to the set it installs.
+// Derived-value rows ({part}.{member}) of the rack panel, rack rail, mini rack
+// and pumpkin stem kinds, and the keystone row services; installed by the product layer.
 #pragma once
 
 #include "definition/expr/derived_services.h"

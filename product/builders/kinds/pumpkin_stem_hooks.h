@@ -1,5 +1,4 @@
-// Two small checks and growths the part builder's kinds call after their
-// layouts: the pumpkin stem's hooked tabs on its bottom edge, and whether the
+// Called after the layouts: the pumpkin stem's hooked tabs, and whether the
 // cutter fits the bin clip's slot. Millimetres.
 #pragma once
 
@@ -10,15 +9,14 @@
 
 namespace kolvo::product {
 
-// One hooked tab of the layout's profile on the first straight edge along y
-// = 0 that runs in +x strictly across x, hooking toward its end; "no straight
-// foot across x = {}" when there is none. Grown left to right, the second tab
-// lands on the bottom edge's remainder beyond the first.
+// On the first straight edge on y = 0 running +x strictly across x, hooking
+// toward its end; else "no straight foot across x = {}". Grown left to right,
+// the second tab lands on the remainder beyond the first.
 Result<geometry::Polygon> grow_stem_hook(const PumpkinStemLayout& layout, const geometry::Polygon& outline, double x);
 
-// "TOOL: a {} mm bit cannot cut the clip's {} mm slot, two walls and the fit
-// wide — use a narrower bit or thicker stock" when the bit (twice the corner
-// radius) is wider than two thicknesses and the slide gap.
+// Fails when the bit (twice the corner radius) is wider than two thicknesses
+// and the slide gap, with
+// "TOOL: a {} mm bit cannot cut the clip's {} mm slot, two walls and the fit wide — use a narrower bit or thicker stock".
 Status check_clip_slot_tool(const definition::CutParams& cut);
 
 }  // namespace kolvo::product

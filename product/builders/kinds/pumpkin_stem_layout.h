@@ -1,7 +1,6 @@
-// The jack-o'-lantern's stem: a flat stem standing across the lid's chimney
-// with two hooked tabs that drop into foot slots in the lid and slide to
-// catch, stiffened by two side pieces with a plain tab each. One layout gives
-// the numbers of the stem, its sides and the lid's cuts. Lengths in mm in the
+// The jack-o'-lantern's stem: flat across the lid's chimney, two hooked tabs
+// dropping into lid foot slots and sliding to catch, stiffened by two tabbed
+// side pieces; one layout for stem, sides and the lid's cuts. Millimetres, the
 // lid's coordinates, origin at its centre.
 #pragma once
 
@@ -20,34 +19,32 @@ struct PumpkinStemLayout {
   FootSlot outer_slot;  // at outer_at along direction
   FootSlot inner_slot;  // at -inner_at along direction
   double thickness = 0.0;
-  double joint = 0.0;      // the joint allowance
-  double clearance = 0.0;  // the slide allowance; may be negative
-  double web = 0.0;        // the cut web
-  double height = 0.0;     // the stem's neck above the lid
+  double joint = 0.0;      // joint allowance
+  double clearance = 0.0;  // slide allowance; may be negative
+  double web = 0.0;        // cut web
+  double height = 0.0;     // neck above the lid
   geometry::Point direction;  // the stem's length in the lid
   geometry::Point across;     // square to it: where the side pieces stand
-  double half_length = 0.0;   // of the stem's bar
+  double half_length = 0.0;   // of the bar
   double neck_width = 0.0;
   double bar_height = 0.0;
   double eye_radius = 0.0;
   HookProfile hook;
   double outer_at = 0.0;
   double inner_at = 0.0;
-  double side_offset = 0.0;  // from the stem's centre plane to a side piece's inner end
-  double side_tab = 0.0;     // length of a side piece's tab
+  double side_offset = 0.0;  // stem's centre plane to a side piece's inner end
+  double side_tab = 0.0;     // length
   double side_tab_at = 0.0;  // its centre from the side piece's inner end
-  double side_length = 0.0;  // the side piece's foot
+  double side_length = 0.0;  // of the side piece's foot
 };
 
-// Resolves a pumpkin_stem section (or a lid's stem_cuts entry with the same
-// keys): chimney, height, inner_face, side (required numbers), the walls
-// ring, side as a wall index, tool, the hook profile and the two foot slots,
-// each failure passed on.
+// A pumpkin_stem section or a lid's stem_cuts entry: chimney, height,
+// inner_face, side (required numbers), the walls ring, side as a wall index,
+// tool, hook profile and foot slots, each failure passed on.
 Result<PumpkinStemLayout> pumpkin_stem_layout(definition::EvalScope& scope, const definition::SpecTable& section);
 
-// How far from the lid's centre the stem's cuts reach: the farthest point of
-// either foot slot along the stem's line, or the far end of a side tab's
-// slot, whichever is farther.
+// From the lid's centre: the farther of either foot slot's farthest point
+// along the stem's line and a side tab slot's far end.
 double pumpkin_stem_cut_reach(const PumpkinStemLayout& layout);
 
 // web and cut_reach; "a pumpkin stem gives no {}".

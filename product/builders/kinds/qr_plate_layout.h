@@ -1,7 +1,6 @@
-// The QR plate: a rectangle or a disc engraved with a QR code for a link or
-// any text, a line above the code and one below. A part's qr_plate section
-// resolves, for the current values and the build's settings, into the plate
-// the QR plate geometry lays out. Millimetres.
+// The QR plate: a rectangle or disc with a QR code of a link or text and a
+// line above and below; a qr_plate section resolved for the current values and
+// settings into what the QR plate geometry lays out. Millimetres.
 #pragma once
 
 #include <string>
@@ -18,7 +17,7 @@ namespace kolvo::product {
 
 struct QrPlateLayout {
   std::string top;     // rendered and trimmed; empty for no line
-  std::string bottom;  // the same
+  std::string bottom;  // likewise
   double width = 0.0;
   double height = 0.0;  // w for a disc
   double text_h = 0.0;
@@ -28,16 +27,14 @@ struct QrPlateLayout {
   mark_base::QrLevel ec_level = mark_base::QrLevel::L;
 };
 
-// Keys in order: round, w, h (a rectangle's only), payload, text_h, top,
-// bottom (both may name PAYLOAD), ec, encoding. "{} is not a QR plate" for a
-// part without the section; the readers' sentences otherwise.
+// In order: round, w, h (a rectangle's only), payload, text_h, top, bottom
+// (both may name PAYLOAD), ec, encoding. "{} is not a QR plate" without the
+// section; else the readers' sentences.
 Result<QrPlateLayout> qr_plate_layout(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
-// The plate handed to the QR plate geometry.
 mark::QrPlate qr_plate_of(const QrPlateLayout& layout);
 
-// top_h and bottom_h, the cap heights the lines got on the laid-out plate;
-// "a QR plate gives no {}".
+// top_h and bottom_h, the lines' cap heights as laid out; "a QR plate gives no {}".
 Result<definition::ExprValue> qr_plate_value(const QrPlateLayout& layout, std::string_view member);
 
 }  // namespace kolvo::product

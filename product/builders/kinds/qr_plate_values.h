@@ -1,6 +1,5 @@
-// The derived-value row of the QR plate kind: {part}.top_h and
-// {part}.bottom_h, the cap heights the plate's two lines get once laid out.
-// The product layer's installer adds it to the set it installs.
+// The QR plate's derived-value row: {part}.top_h and {part}.bottom_h, the
+// lines' cap heights once laid out; installed by the product layer.
 #pragma once
 
 #include "base/result.h"
@@ -10,13 +9,12 @@
 
 namespace kolvo::product {
 
-// The values a QR plate's texts may name, as the build's settings give them:
-// every parameter of the product resolved in the scope (the first failure is
-// returned), then MAKER_NAME and MAKER_URL where the scope holds them. A truth
-// value becomes the text "true" or "false".
+// What a QR plate's texts may name: every product parameter resolved (the
+// first failure returned), then MAKER_NAME and MAKER_URL where held. A truth
+// value becomes "true" or "false".
 Result<mark_base::Settings> qr_plate_text_settings(definition::EvalScope& scope);
 
-// Sets this file's row of `services`, leaving every other row as it is.
+// Leaves every other row as it is.
 void add_qr_plate_rows(definition::DerivedServices& services);
 
 }  // namespace kolvo::product

@@ -9,15 +9,14 @@
 
 namespace kolvo::product::rack {
 
-// One standard: its panel width, the opening between the rails and the
-// spacing of the screw holes across the rack.
+// Opening between the rails; hole spacing across the rack.
 struct Standard {
   double panel_w;
   double opening;
   double hole_spacing;
 
   constexpr double ear_w() const { return (panel_w - opening) / 2; }
-  // The right end of the face between the ears.
+  // Right end of the face between the ears.
   constexpr double face_right() const { return panel_w - ear_w(); }
   constexpr double left_hole_x() const { return (panel_w - hole_spacing) / 2; }
   constexpr double right_hole_x() const { return left_hole_x() + hole_spacing; }

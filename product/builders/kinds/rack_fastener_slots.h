@@ -1,6 +1,5 @@
-// The screw slots of a rack faceplate's ears: a horizontal 10 × 6.5 mm
-// obround at every ear hole point of the rack standard, so a panel slides
-// sideways onto rails whose holes are not quite where the pattern says.
+// A rack faceplate's ear slots: a horizontal 10 × 6.5 mm obround at every ear
+// hole point, so a panel slides onto rails whose holes are slightly off pattern.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +11,8 @@
 
 namespace kolvo::product {
 
-// The faceplate's part record (name, outline, thickness) with the ear slots
-// of `units` units under the group "fastener"; the count's and obround's
-// failures unchanged.
+// The faceplate record with the ear slots under "fastener"; the count's and
+// obround's failures unchanged.
 Result<part::PartGeometry> add_fastener_slots(std::uint32_t units, bool ten_inch, std::string name, double thickness,
                                         geometry::Polygon outline);
 

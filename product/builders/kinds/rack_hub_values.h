@@ -1,7 +1,6 @@
-// The derived-value rows of the hanging rack kinds: {part}.{member} of a
-// rack shelf, a cantilever shelf and a cable manager finger. A part that is
-// also a rack panel answers the rack panel's members first, and its own only
-// when the rack panel has no such member.
+// Derived-value rows of the rack shelf, cantilever shelf and cable manager
+// finger. A part that is also a rack panel answers with the panel's members
+// first, its own only when the panel has no such member.
 #pragma once
 
 #include "definition/expr/derived_services.h"

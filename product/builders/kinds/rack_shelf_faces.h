@@ -1,10 +1,8 @@
-// The plates of a full-depth rack shelf that carry every other part's
-// joinery: the front and rear faceplates and the top, with their vent
-// grilles; the role and vent readers of a rack_shelf section; the tab rows
-// every shelf part shares; and where the rails' rear hooks sit, which the
-// rear face and the rails must agree on. A face is drawn seen from the front
-// of the rack (the rear face from behind, its x mirrored), the top in top
-// coordinates. Millimetres.
+// A full-depth rack shelf's plates carrying the others' joinery (front and
+// rear faces, top, their grilles), the rack_shelf section's role and vent
+// readers, the shared tab rows, and the rails' rear hooks, on which rear face
+// and rails must agree. Faces seen from the rack's front (the rear one from
+// behind, x mirrored), the top in top coordinates. Millimetres.
 #pragma once
 
 #include <optional>
@@ -24,14 +22,12 @@
 
 namespace kolvo::product {
 
-// A section's vent keys when its vent is on.
 struct ShelfVent {
   RackVentSpec spec;  // web, size, edge, pattern
   double border = 0.0;  // the top's only
 };
 
-// What a face or the top is handed when its vent is on: the grille, the
-// builder's cutter radius and the border.
+// Handed to a face or the top whose vent is on.
 struct ShelfVentRequest {
   RackVentSpec spec;
   double cutter_radius = 0.0;
@@ -41,23 +37,21 @@ struct ShelfVentRequest {
 // The section's "role" text, empty when absent or not a text.
 std::string rack_shelf_part_role(const definition::SpecTable& section);
 
-// None without "vent" or when it is false; "expected true or false, got {}"
-// for another value; then "border" and the vent settings' failures.
+// None without "vent" or when false; fails with "expected true or false, got {}",
+// then "border"'s and the vent settings' failures.
 Result<std::optional<ShelfVent>> rack_shelf_vent(definition::EvalScope& scope, const definition::SpecTable& section);
 
-// The even row along a length: floor((L − 80) / 120 + 0.5) positions, at
-// least 2 when that is below 3, from 40 to L − 40; width 20. Below L = 105
-// the two would stand less than 5 mm apart: one tab at L / 2 instead.
+// floor((L − 80) / 120 + 0.5) positions (at least 2) from 40 to L − 40, width
+// 20. Below L = 105 two would stand under 5 mm apart: one tab at L / 2 instead.
 Result<PositionRow> even_tab_row(double length);
 
-// The end row of a rail-high member across rail_h.
+// A rail-high member's end row across rail_h.
 Result<PositionRow> rail_end_tabs(const RackShelfLayout& layout);
 
-// The one tab of a 40 mm strap's end, at 20.
+// One tab at 20 on a 40 mm strap's end.
 PositionRow strap_row(const RackShelfLayout& layout);
 
-// The slots taking a row along a line: (row width + joint allowance) along,
-// mortise_w across.
+// (row width + joint allowance) along the line, mortise_w across.
 Result<part::PartGeometry> cut_shelf_slots(part::PartGeometry part, const RackShelfLayout& layout, const PositionRow& row,
                                      const Segment& line);
 
@@ -68,28 +62,26 @@ Result<part::PartGeometry> rack_shelf_rear_face(const RackShelfLayout& layout, c
 Result<part::PartGeometry> rack_shelf_top(const RackShelfLayout& layout, const RackShelfSupports& supports,
                                     const std::optional<ShelfVentRequest>& vent);
 
-// Heights up a rail's rear end from its bottom edge of the rail's hooks.
+// The rail's hooks, up its rear end from the bottom edge.
 Result<std::vector<double>> rail_hook_positions(const RackShelfLayout& layout);
 
-// The rear face's opening for a hook `distance` along the line from A to B.
+// For a hook `distance` along the line from A to B.
 Result<geometry::Polygon> rear_hook_opening(const RackShelfLayout& layout, const Segment& line, double distance);
 
 Result<Segment> top_slot_line(const RackShelfLayout& layout);
 Result<Segment> strap_slot_line(const RackShelfLayout& layout, std::uint32_t strap, bool mirrored);
 
-// Per X brace (row 1's bays, then row 2's): the diagonal and the
-// counter-diagonal.
+// Per X brace (row 1's bays, then row 2's): diagonal, counter-diagonal.
 std::vector<std::pair<Segment, Segment>> rack_shelf_diagonal_lines(const RackShelfSupports& supports);
 
-// The keep-outs of the top's grille: supports, bars, diagonals.
+// Supports, bars, diagonals.
 Result<std::vector<geometry::Rect>> top_vent_keep_outs(const RackShelfSupports& supports);
 
-// The grille of a face, its field lifted by `lift` above the strap slots.
+// The field lifted by `lift` above the strap slots.
 Result<part::PartGeometry> face_vent(part::PartGeometry part, const RackShelfLayout& layout, const ShelfVentRequest& vent,
                                double lift);
 
-// Cuts the grille of `field` clear of `keep_outs` ("vent", tokens 1 and 0);
-// a field of no width or height leaves the part as it is.
+// "vent", tokens 1 and 0; a field of no width or height leaves the part as is.
 Result<part::PartGeometry> cut_shelf_vent(const ShelfVentRequest& vent, double tool, part::PartGeometry part,
                                     const geometry::Rect& field, const std::vector<geometry::Rect>& keep_outs);
 

@@ -1,14 +1,11 @@
-// The full-depth rack shelf: a box of flat parts hung between a rack's front
-// and rear rails (two faceplates, a top, side rails and centre supports on
-// bottom straps, cross bars and X braces). One rack_shelf section, shared by
-// every part of the shelf, resolves into the layout all of them are cut from,
-// with the position rules built on it: where the rails stand, the X-brace
-// geometry of a bay and the tab rows kept clear of supports and cross bars.
+// The full-depth rack shelf: flat parts hung between a rack's front and rear
+// rails (two faceplates, a top, side rails and centre supports on bottom
+// straps, cross bars and X braces). One rack_shelf section, shared by every
+// part, resolves into their layout, with the position rules built on it.
 //
-// Coordinates, millimetres: face x from the faceplate's left edge (ears
-// included), heights up from its bottom edge; top x from the top's left edge
-// (a face x becomes over_l + x − (ear + 1)), y along the depth from the front
-// face's inner side.
+// Millimetres: face x from the faceplate's left edge (ears included), heights
+// up from its bottom edge; top x from the top's left edge (face x becomes
+// over_l + x − (ear + 1)), y along the depth from the front face's inner side.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +44,6 @@ struct RackShelfLayout {
   std::uint32_t supports = 0;
 };
 
-// The rails and the X-brace geometry of one bay.
 struct RackShelfSupports {
   std::vector<double> lines;  // rail centre lines in top coordinates, left to right
   RackShelfLayout layout;
@@ -59,15 +55,15 @@ struct RackShelfSupports {
   double keep_out = 0.0;       // around every lap and at the ends of every tab row
 };
 
-// A rack_shelf section resolved: "a shelf part names its face", the face's
-// rack panel sentences, over_r, over_l, the face opening's rectangle
-// sentence, spacing, then supports ("{} is not a count from 0 to 1000").
+// Fails with "a shelf part names its face", the face's rack panel sentences,
+// over_r, over_l, the opening's rectangle sentence, spacing, then supports
+// ("{} is not a count from 0 to 1000").
 Result<RackShelfLayout> rack_shelf_layout(definition::EvalScope& scope, const definition::SpecTable& section);
 
-// The named part's rack_shelf section: "{} is not part of a rack shelf".
+// "{} is not part of a rack shelf".
 Result<definition::SpecTable> rack_shelf_section(const definition::Definition& definition, std::string_view part);
 
-// The face opening between the ears, (ear, 0)–(panel_w − ear, H).
+// Between the ears, (ear, 0)–(panel_w − ear, H).
 Result<geometry::Rect> rack_shelf_opening(const RackShelfLayout& layout);
 
 // The supports + 2 rail centres in face coordinates, evenly spread.
@@ -78,23 +74,22 @@ Result<Segment> rack_shelf_rail_line(const RackShelfLayout& layout, std::uint32_
 
 Result<RackShelfSupports> rack_shelf_supports(const RackShelfLayout& layout);
 
-// Positions along [a, b] outside the blocked [start, end] intervals: every
-// gap of 20 mm or more gets floor((gap − 20) / 120 + 0.5) + 1 positions (at
-// least one, at most 1000), 10 mm in from its ends.
+// Positions along [a, b] outside the blocked intervals: every gap of 20 mm or
+// more gets floor((gap − 20) / 120 + 0.5) + 1 (1 to 1000), 10 mm in from its
+// ends.
 std::vector<double> positions_between_blocks(double a, double b, std::vector<std::pair<double, double>> blocks);
 
-// A row across the shelf between the side rails' inner faces, clear of the
+// Across the shelf between the side rails' inner faces, clear of the
 // supports' laps (x from the left side rail's inner face).
 PositionRow shelf_positions_clear_of_supports(const RackShelfSupports& supports);
 
-// A row along the depth clear of the four cross bars.
+// Along the depth, clear of the four cross bars.
 PositionRow shelf_positions_clear_of_bars(const RackShelfSupports& supports);
 
-// y of cross bar k (0 to 3) along the depth.
+// k is 0 to 3.
 double rack_shelf_bar_y(const RackShelfSupports& supports, std::uint32_t k);
 
-// An X brace's diagonal: its usable length and the lap where the two
-// diagonals cross (φ the angle between them).
+// φ is the angle between the two diagonals.
 struct DiagonalSpan {
   double span = 0.0;       // hypot(bay, rise) less twice the end allowance
   double lap_width = 0.0;  // joint allowance + t / sin φ + t |cos φ| / sin φ

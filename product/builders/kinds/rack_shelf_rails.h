@@ -1,9 +1,7 @@
-// The rails and bracing under a full-depth rack shelf's top: side rails on
-// their bottom straps and centre supports running front to back, four cross
-// bars tabbed through the side rails and half-lapped with the supports, and
-// an X brace in every bay in two rows. Each is a strip in its own frame: x
-// along its length from its front or left end, y up from its bottom edge.
-// Millimetres.
+// Under a full-depth shelf's top: side rails on bottom straps and centre
+// supports front to back, four cross bars tabbed through the rails and
+// half-lapped with the supports, an X brace per bay in two rows. Each strip: x
+// along it from its front or left end, y up from its bottom. Millimetres.
 #pragma once
 
 #include <string>
@@ -28,12 +26,10 @@ Result<part::PartGeometry> rack_shelf_cross_bar(const RackShelfLayout& layout, c
 Result<part::PartGeometry> rack_shelf_diagonal(const RackShelfLayout& layout, const RackShelfSupports& supports,
                                          std::string name, bool from_below);
 
-// The rails' hooks grown on edge 1 (the rear end), highest first, each facing
-// down the edge.
+// On edge 1 (the rear end), highest first, each facing down the edge.
 Result<geometry::Polygon> grow_rail_hooks(const RackShelfLayout& layout, const geometry::Polygon& outline);
 
-// The strap's slot line for the side rail's bottom tabs: x = cut_web +
-// mortise_w / 2, from y 0 to the length.
+// For the side rail's bottom tabs: x = cut_web + mortise_w / 2, y 0 to the length.
 Result<Segment> rack_shelf_strap_line(const RackShelfLayout& layout);
 
 }  // namespace kolvo::product

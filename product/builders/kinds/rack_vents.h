@@ -1,7 +1,6 @@
-// Vent grilles and fan rows in a rack panel's work field, from its rack_vents
-// and rack_fans marks, and the two readers the other rack kinds share: the
-// vent settings of a section (under a key prefix) and the vent holes of a
-// field. Millimetres, the panel's own coordinates.
+// Vent grilles and fan rows in a rack panel's work field (rack_vents and
+// rack_fans marks), and the vent-settings and vent-hole readers other rack
+// kinds share. Millimetres, the panel's coordinates.
 #pragma once
 
 #include <array>
@@ -19,16 +18,15 @@
 
 namespace kolvo::product {
 
-// The vent settings of a section (the generator's own input is VentSpec).
+// A section's vent keys; the generator's own input is VentSpec.
 struct RackVentSpec {
   double web = 0.0;   // narrowest wood between holes
-  double size = 0.0;  // hole size across its flats
+  double size = 0.0;  // across flats
   TilePattern pattern = tile_pattern::kHexagons;
   bool clip = true;  // holes crossing the field's edge are cut off at it ("edge" not "whole")
 };
 
-// The standard fan frames (mm) and the radius of the opening cut for each, in
-// index order.
+// Standard fan frames (mm) and each one's opening radius.
 inline constexpr std::array<double, 8> kFanSizes = {40, 50, 60, 70, 80, 92, 120, 140};
 inline constexpr std::array<double, 8> kFanOpeningRadii = {18, 23, 28, 33, 38, 44, 58, 68};
 
@@ -46,28 +44,26 @@ struct FanPosition {
   friend bool operator==(const FanPosition&, const FanPosition&) = default;
 };
 
-// {prefix}web, {prefix}size (numbers), {prefix}edge and {prefix}pattern (texts)
-// in that order; "{} has no {}" for a missing key.
+// {prefix}web, {prefix}size (numbers), {prefix}edge, {prefix}pattern (texts)
+// in order; "{} has no {}" for a missing key.
 Result<RackVentSpec> read_vent_spec(definition::EvalScope& scope, const definition::SpecTable& section, std::string_view prefix);
 
-// The vent holes of a field, cut for a bit of the cutter diameter `tool`,
-// clear of the keep-out rectangles; none for a field of no width or height.
+// For a bit of diameter `tool`; none for a field of no width or height.
 Result<std::vector<geometry::Polygon>> rack_vent_cells(const RackVentSpec& spec, const geometry::Rect& field,
                                                        double tool, const std::vector<geometry::Rect>& keep_outs);
 
-// The holes of a rack_vents mark on the named panel: the work field less the
-// border, behind a baffle its vented upper half; none (no error) when twice
-// the border leaves no face. "expected true or false, got {}" for a
-// with_baffle that is not a boolean, "a vent grille behind a baffle names it".
+// The work field less the border (behind a baffle, its upper half); none when
+// twice the border leaves no face. Fails with "expected true or false, got {}"
+// for with_baffle, "a vent grille behind a baffle names it".
 Result<std::vector<geometry::Polygon>> rack_panel_vents(definition::EvalScope& scope, std::string_view part,
                                                         const definition::SpecTable& section);
 
-// A rack_fans mark resolved: "no standard fan size {}", the count rule's
-// sentence, then the panel's layout failures.
+// Fails with "no standard fan size {}", the count rule's sentence, then the
+// panel's layout failures.
 Result<RackFans> rack_panel_fans(definition::EvalScope& scope, std::string_view part, const definition::SpecTable& section);
 
-// The fans' centres along the panel's mid-height, sharing the work field's
-// width equally; with count 0 as many as fit one cut web apart.
+// Along the mid-height, sharing the field's width equally; count 0: as many
+// as fit one cut web apart.
 Result<std::vector<FanPosition>> rack_fan_positions(const RackFans& fans);
 
 }  // namespace kolvo::product

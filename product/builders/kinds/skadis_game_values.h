@@ -1,6 +1,5 @@
-// The derived-value rows of the pegboard and game kinds: the answers to
-// {part}.{member} of the Skadis panel, Royal Game of Ur and dice tower kinds. The product layer's installer
-// adds them to the set it installs.
+// Derived-value rows ({part}.{member}) of the Skadis panel, Royal Game of Ur
+// and dice tower kinds; installed by the product layer.
 #pragma once
 
 #include "definition/expr/derived_services.h"

@@ -1,13 +1,9 @@
-// The maker's mark of a Skadis panel. The slot pattern covers the panel edge
-// to edge, so the mark is fitted into the clear areas it leaves: the logo and
-// the QR code each into a pocket (the clear area round an empty lattice
-// site, 31 x 21 with the 2 mm margin), each text line upright into a channel
-// (the clear strip between two lattice columns, 11 wide). Every piece keeps
-// the margin from the slots, the screw holes and the pieces placed before it;
-// they are placed logo, QR code, lines, each in the first free place.
-//
-// Millimetres in the panel's coordinates (Skadis layout). Nothing outlives
-// a call.
+// The maker's mark of a Skadis panel, fitted into the clear areas the
+// edge-to-edge slot pattern leaves: logo and QR code each into a pocket (round
+// an empty lattice site, 31 x 21 with the 2 mm margin), each text line upright
+// into a channel (between two lattice columns, 11 wide). Every piece keeps the
+// margin from slots, screw holes and earlier pieces; placed logo, QR code,
+// lines, each in the first free place. Millimetres, panel coordinates.
 #pragma once
 
 #include <array>
@@ -24,7 +20,6 @@
 
 namespace kolvo::product {
 
-// What the mark is fitted round.
 struct SkadisMarkContext {
   const SkadisPanelLayout* layout = nullptr;  // read only, outlives the context
   std::vector<geometry::Point> mounts;        // screw-hole centres
@@ -35,7 +30,7 @@ struct SkadisMarkContext {
 // (min x, min y, max x, max y)
 using MarkPieceBox = std::array<double, 4>;
 
-// The state while the pieces are placed; boxes in front coordinates.
+// Boxes in front coordinates.
 struct MarkPlacer {
   bool back = false;
   double mirror_x = 0.0;  // the vertical mirror line of the back
@@ -44,19 +39,16 @@ struct MarkPlacer {
   SkadisMarkContext context;
 };
 
-// The maker's QR code sized for a pocket, with its side in mm.
 struct SkadisMakerQr {
   mark::QrSymbol code;
   double side = 0.0;
 };
 
-// The layout's mount points, screw radius and mark margin.
 SkadisMarkContext skadis_mark_context(const SkadisPanelLayout& layout);
 
-// The mark for the front, or the first piece's sentence.
+// Fails with the first piece's sentence.
 Result<mark_base::ArtRecord> skadis_maker_mark(const SkadisPanelLayout& layout, const mark_base::Settings& settings);
-// The mark for the back: each piece's box reflected about x = mirror_x, its
-// drawing kept as it is.
+// Each piece's box reflected about x = mirror_x, its drawing kept.
 Result<mark_base::ArtRecord> skadis_maker_mark_back(const SkadisPanelLayout& layout, const mark_base::Settings& settings,
                                                double mirror_x);
 // Empty unless MAKER_MARK (default "yes") is exactly "yes" and the panel has
@@ -65,20 +57,18 @@ Result<mark_base::ArtRecord> draw_skadis_maker_mark(const mark_base::Settings& s
                                                bool back, double mirror_x);
 
 // None unless the mark is on, the mode has the QR code and there are slots;
-// the encoder's sentence, or "MAKER_QR={mode}: the maker QR would engrave at
-// {m:.2} mm modules, under the 0.5 mm floor in a {side:.1} mm pocket between
-// the slots — turn the QR off or lower MAKER_QR_EC".
+// fails with the encoder's sentence, or
+// "MAKER_QR={mode}: the maker QR would engrave at {m:.2} mm modules, under the 0.5 mm floor in a {side:.1} mm pocket between the slots — turn the QR off or lower MAKER_QR_EC".
 Result<std::optional<SkadisMakerQr>> skadis_maker_qr(const mark_base::Settings& settings, std::size_t slot_count,
                                                      double margin);
 
-// The piece in the first free pocket, bottom row first; "a maker's mark drew
-// nothing" or "MAKER_MARK: the maker's {label} fits no free pocket between
-// the slots and screw holes — turn it off or make the panel larger".
+// The piece in the first free pocket, bottom row first; fails with
+// "a maker's mark drew nothing" or
+// "MAKER_MARK: the maker's {label} fits no free pocket between the slots and screw holes — turn it off or make the panel larger".
 Status place_in_pocket(MarkPlacer& placer, const mark_base::ArtRecord& piece, std::string_view label);
 
-// The piece moved (never turned or reflected) so that its bounds' min corner
-// (min_x, min_y) lands on the box's lower left (the reflected box's on the
-// back), appended to the art; the box is recorded.
+// Moved (never turned or reflected) so its bounds' min corner lands on the
+// box's lower left (the reflected box's on the back); the box is recorded.
 Status place_mark_piece(MarkPlacer& placer, const mark_base::ArtRecord& piece, double min_x, double min_y,
                         const MarkPieceBox& box);
 

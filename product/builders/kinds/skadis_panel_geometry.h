@@ -14,22 +14,20 @@
 
 namespace kolvo::product {
 
-// A 5 x 15 obround standing upright at each centre, in order; the first
-// polygon error ends the list.
+// Upright 5 x 15 obrounds, in order; the first polygon error ends the list.
 Result<std::vector<geometry::Polygon>> skadis_slot_shapes(const std::vector<geometry::Point>& centres);
 
-// A 5 mm circle at each point, in order.
+// 5 mm circles, in order.
 Result<std::vector<geometry::Polygon>> seam_half_hole_circles(const std::vector<geometry::Point>& points);
 
 // The mark goes on the back only on a two-sided sheet whose marks face the back.
 bool skadis_mark_on_back(const mark_base::Settings& settings);
 
-// The panel as cut: the outline (corners rounded by corner_r) less the seam
-// half-holes, the slots (no group), a screw hole at every mount point under
-// "fastener", and the maker's mark on the front, or mirrored onto the back
-// face of a two-sided sheet. The thickness is the scope's `t`. Fails with the
-// layout's, the polygon library's and the mark's sentences, or "the seam
-// screws' half-holes split the panel's outline".
+// Outline (corners rounded by corner_r) less the seam half-holes, slots (no
+// group), mount screw holes under "fastener", the mark on the front or
+// mirrored onto a two-sided sheet's back; thickness the scope's `t`. Fails with
+// the layout's, polygon library's or mark's sentences, or
+// "the seam screws' half-holes split the panel's outline".
 Result<part::PartGeometry> skadis_panel_part(definition::EvalScope& scope, std::string_view part, const mark_base::Settings& settings);
 
 }  // namespace kolvo::product

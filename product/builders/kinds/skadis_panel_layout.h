@@ -1,8 +1,7 @@
-// The Skadis pegboard panel: its slot lattice (a fixed compatibility pattern
-// of 5 x 15 obround slots on a 20 mm lattice, every other site occupied), the
-// seam half-holes of a panel hung on stud spacers, and the screw holes for
-// strapping and backing strips. Millimetres, seen from the front, the origin
-// at the panel's lower-left corner.
+// The Skadis pegboard panel: its slot lattice (fixed for compatibility: 5 x 15
+// obrounds on a 20 mm lattice, every other site), seam half-holes for stud
+// spacers, screw holes for strapping and strips. Millimetres, from the front,
+// origin lower-left.
 #pragma once
 
 #include <cstdint>
@@ -19,17 +18,17 @@
 namespace kolvo::product {
 
 namespace skadis {
-inline constexpr double kPitch = 20.0;     // lattice pitch on both axes
+inline constexpr double kPitch = 20.0;     // both axes
 inline constexpr double kPeriod = 40.0;    // the pattern repeats every two sites
-inline constexpr double kSlotW = 5.0;      // slot width (x)
-inline constexpr double kSlotH = 15.0;     // slot height (y), ends half-circles
+inline constexpr double kSlotW = 5.0;      // x
+inline constexpr double kSlotH = 15.0;     // y, ends half-circles
 inline constexpr double kHalfW = 2.5;
 inline constexpr double kHalfH = 7.5;
 inline constexpr double kMarkMargin = 2.0;
-// Sites per axis at most (a 20 m panel); beyond it a typed length would only
-// build an unbounded slot list.
+// Sites per axis (a 20 m panel); beyond, a typed length would only build an
+// unbounded slot list.
 inline constexpr std::int32_t kMaxSites = 1000;
-// Screw holes per strip row at most.
+// Per strip row.
 inline constexpr std::int32_t kMaxStripHoles = 1000;
 }  // namespace skadis
 
@@ -64,9 +63,8 @@ struct SkadisPanelLayout {
   SkadisMount mount = SkadisMount::none;
 };
 
-// Resolves the part's skadis_panel section: "{} is not a Skadis panel", the
-// numbers width .. hole_spacing, aligned/joins, the lattice, mount and, for
-// spacers on joined sides, the seam half-holes.
+// "{} is not a Skadis panel", then width .. hole_spacing, aligned/joins, the
+// lattice, mount and, for spacers on joined sides, the seam half-holes.
 Result<SkadisPanelLayout> skadis_panel_layout(definition::EvalScope& scope, std::string_view part);
 
 // "aligned" and, when true, "joins" ("all", "sides", "ends").
@@ -77,22 +75,20 @@ SlotLattice skadis_slot_lattice(double width, double height, const std::optional
 
 Result<SkadisMount> skadis_mount_kind(definition::EvalScope& scope, const definition::SpecTable& table);
 
-// The seam screws' half-hole centres, left seam then right seam per picked
-// edge slot; empty unless the sides are joined.
+// Left seam then right seam per picked edge slot; empty unless the sides are joined.
 Result<std::vector<geometry::Point>> skadis_seam_half_holes(definition::EvalScope& scope, const definition::SpecTable& table,
                                                            const SlotLattice& lattice,
                                                            const std::optional<JoinEdges>& join);
 
 Result<SeamSpacer> parse_seam_spacer(std::string_view text);
-// The screw's height above the centre of the slot it is cut at.
+// Above the centre of the slot it is cut at.
 double seam_spacer_rise(SeamSpacer spacer);
 
-// Which of n edge-column slots carry the k spacers of a seam, spread
-// symmetrically from the second slot to the second last.
+// Which of n edge-column slots carry a seam's k spacers: symmetric, second
+// slot to second last.
 std::vector<std::int64_t> spread_spacer_rows(std::int64_t n, std::int64_t k);
 
-// The screw-hole centres of the strapping or strips mount; none otherwise or
-// without slots.
+// For strapping or strips; none otherwise or without slots.
 std::vector<geometry::Point> skadis_mount_points(const SkadisPanelLayout& layout);
 
 // The lattice rows the strapping lines run in.

@@ -1,6 +1,5 @@
-// The derived-value rows of the small goods kinds: the answers to
-// {part}.{member} of the upright fobs (keychains, zipper pulls). The product
-// layer's installer adds them to the set it installs.
+// Derived-value rows ({part}.{member}) of the upright fobs (keychains, zipper
+// pulls); installed by the product layer.
 #pragma once
 
 #include "definition/expr/derived_services.h"

@@ -1,15 +1,13 @@
-// The stackable bin: an open-fronted parts bin whose two sides stand on a
-// stacking edge (a foot at each end, a raised middle) and carry the same
-// profile turned over on top, so a bin set on another registers on it; a
-// captured, tabbed bottom between the sides, a back on the bottom's back edge
-// and a retainer leaning out at 45° from its front edge. Clips (a product of
-// their own) link bins side by side through notches in the backs.
+// The stackable bin: an open-fronted parts bin whose sides stand on a stacking
+// edge (a foot at each end, a raised middle) with the same profile turned over
+// on top, so a bin set on another registers; a captured, tabbed bottom, a back
+// on its back edge and a retainer leaning out at 45° from its front edge.
+// Clips (their own product) link bins through notches in the backs.
 //
-// Millimetres. Heights on a side are measured up from its foot line (the
-// underside of the feet), lengths along it from its end. The profile for a
-// thickness T: on the foot line for the first 4T, then rising 2T over 2T√3 as
-// two arcs of radius 2T, about (4T, 2T) from −90° to −30° and about
-// (4T + 2T√3, 0) from 150° to 90°, meeting at half the rise; 2T up beyond.
+// Millimetres; heights on a side up from its foot line (the feet's underside),
+// lengths from its end. The profile for thickness T: on the foot line for 4T,
+// then rising 2T over 2T√3 as two arcs of radius 2T, about (4T, 2T) from −90°
+// to −30° and about (4T + 2T√3, 0) from 150° to 90°; 2T up beyond.
 #pragma once
 
 #include <array>
@@ -51,39 +49,36 @@ struct StackableBinLayout {
 };
 
 // Reads the cut parameters, `tool`, "w", "d", "h", "clips", "jig", "front"
-// and, unless "clips" reads "pair", "link". The first failure's sentence.
-// Nothing is range-checked here: the product's checks report sizes that do
-// not work.
+// and, unless "clips" reads "pair", "link". Nothing is range-checked: the
+// product's checks report sizes that do not work.
 Result<StackableBinLayout> stackable_bin_layout(definition::EvalScope& scope, const definition::SpecTable& table);
 
 // Whether (x, y) lies above the stacking profile and at least `web` from it
 // (1e-9 mm tolerance).
 bool profile_clear(double rise, double foot, double x, double y, double web);
-// The distance from `point` to the arc about `centre` from `start_deg` to
-// `end_deg` (degrees, counter-clockwise), whose end points are given: to the
-// circle within the angles, to the nearer end point outside them.
+// Distance from `point` to the arc (degrees, counter-clockwise, end points
+// given): to the circle within the angles, else to the nearer end point.
 double arc_distance(double radius, geometry::Point point, geometry::Point centre, double start_deg, double end_deg,
                     geometry::Point first_end, geometry::Point second_end);
-// The largest x in [0, foot + rise√3] at which height y is clear of the
-// profile by `web`: 0 when x = 0 is not, found by 60 bisection steps.
+// The largest x in [0, foot + rise√3] where height y clears the profile by
+// `web`; 0 when x = 0 does not. 60 bisection steps.
 double foot_reach(double rise, double foot, double y, double web);
 
-// Where along the bin's depth the bottom's tabs sit, each over a foot: the
-// middle of [end_clear, foot_reach] and, with two tabs, of
+// Bottom tab positions along the depth, each over a foot: the middle of
+// [end_clear, foot_reach] and, with two tabs, of
 // [d − foot_reach, d − end_clear − joint_play].
 std::vector<double> bin_clip_positions(const StackableBinLayout& layout);
 
-// The retainer's mid-plane on a side, from its foot up along the 45° front:
-// from (−(T/2)√½, floor − (T/2)√½) to (−(T/2 + A)√½, floor + (A − T/2)√½)
-// with A = (h − floor) × front × √2; on the right side each x is d − x.
+// The retainer's mid-plane on a side, up the 45° front: from (−(T/2)√½,
+// floor − (T/2)√½) to (−(T/2 + A)√½, floor + (A − T/2)√½), A = (h − floor) ×
+// front × √2; on the right side x becomes d − x.
 std::array<geometry::Point, 2> retainer_line(const StackableBinLayout& layout, bool right);
 
-// The members `rise`, `reach` (how far the retainer reaches forward and up)
-// and `bot_z` (the bottom's underside above the foot line); "a stackable bin
-// gives no {}" for others.
+// `rise`, `reach` (how far the retainer reaches forward and up) and `bot_z`
+// (the bottom's underside above the foot line); "a stackable bin gives no {}".
 Result<definition::ExprValue> stackable_bin_value(const StackableBinLayout& layout, std::string_view member);
 
-// The layout of a part of the product: "{} is not part of a stackable bin".
+// "{} is not part of a stackable bin".
 Result<StackableBinLayout> part_stackable_bin_layout(definition::EvalScope& scope, std::string_view part);
 
 }  // namespace kolvo::product

@@ -1,10 +1,7 @@
-// The stackable bin's two special pieces: the sides, which stand on the
-// stacking edge and take every other panel's tabs, and the loose cross bar
-// that hooks over both sides' tops to hold them parallel while the glue sets.
-//
-// Millimetres, y up. A side is drawn from the bin's front plane (x = 0) back
-// to x = d with its feet on y = 0; its slanted front reaches in front of
-// x = 0. Both are built from the bin's resolved layout alone.
+// The stackable bin's sides (on the stacking edge, taking every other panel's
+// tabs) and the loose cross bar hooked over their tops to keep them parallel
+// while the glue sets. Millimetres, y up; a side runs from the front plane
+// (x = 0, its slanted front reaching past it) to x = d, feet on y = 0.
 #pragma once
 
 #include "base/result.h"
@@ -13,16 +10,14 @@
 
 namespace kolvo::product {
 
-// "left_side" or "right_side" (`right`): the stacking edge below and, raised
-// by h, above, its ramps reverse curves of radius 2T; the slanted front along
-// the retainer; the slots for the bottom's tabs (over the feet), the back's
-// and the retainer's. The right side is the left mirrored about d/2. The first
-// failing service's sentence; nothing partial.
+// "left_side" or "right_side": the stacking edge below and (raised by h)
+// above, ramps reverse curves of radius 2T; the front slanted along the
+// retainer; slots for the bottom's, back's and retainer's tabs. Right is left
+// mirrored about d/2. Fails with the first service's sentence; nothing partial.
 Result<part::PartGeometry> stackable_bin_side(const StackableBinLayout& layout, bool right);
 
-// "cross_bar": w + 12 long and 3T + 8 high, with a notch T + gap wide and 3T
-// deep over each side's wall (6 mm of bar beyond each); the notches' inner
-// corners take the cutter's radius, the bar's upper corners a radius of 2.
+// "cross_bar": w + 12 by 3T + 8, a notch T + gap wide and 3T deep over each
+// wall (6 mm of bar beyond); notch corners at the cutter's radius, upper corners 2.
 Result<part::PartGeometry> stackable_bin_cross_bar(const StackableBinLayout& layout);
 
 }  // namespace kolvo::product

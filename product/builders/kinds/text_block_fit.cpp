@@ -29,10 +29,9 @@ std::size_t space_at(std::string_view s, std::size_t i) {
   return 0;
 }
 
-// The paragraphs broken at height h, or none when a word alone is too wide or
-// the lines so far pass `room`: a long text costs what fits, not all of it.
-// Each line's width is carried on word by word, so a line of words that take
-// no width costs its length, not its length squared.
+// None when a word alone is too wide or the lines pass `room`: a long text
+// costs what fits, not all of it. Line widths are carried word by word, so
+// zero-width words cost their count, not its square.
 std::optional<TextBlockFit> break_lines(const std::vector<std::string_view>& paragraphs, double width, double h,
                                         double room) {
   const mark_base::LineFont& font = mark_base::line_font();

@@ -1,6 +1,5 @@
-// A tile (the coaster): a small flat square, round or hexagonal piece centred
-// on the origin, its face pocketed inside a raised rim, with a pattern
-// engraved across the face or cut through it. Millimetres.
+// A coaster tile: square, round or hexagonal, centred on the origin, its face
+// pocketed inside a raised rim, a pattern engraved on or cut through it. Mm.
 #pragma once
 
 #include <string>
@@ -23,16 +22,15 @@ struct TileLayout {
   double depth = 0.0;
 };
 
-// shape (an expression giving a word), rim, the scope's t and tool, then
-// size, corner_r, bit_r, depth; "{} is not a tile".
+// shape (an expression giving a word), rim, the scope's t and tool, size,
+// corner_r, bit_r, depth; "{} is not a tile".
 Result<TileLayout> tile_layout(definition::EvalScope& scope, std::string_view part);
 
-// The outline `inset` in from the tile's edge, its corners rounded by
-// `radius` (a circle for a round tile).
+// `inset` in from the edge, corners rounded by `radius` (a round tile: a circle).
 Result<geometry::Polygon> tile_outline(const TileLayout& layout, double inset, double radius);
 
-// The pattern cut through the largest box that fits the face less the mark's
-// `border`, by the face vent grille; the part unchanged when nothing fits.
+// Through the largest box in the face less the mark's `border`, by the face
+// vent grille; unchanged when nothing fits.
 Result<part::PartGeometry> tile_cut_pattern(definition::EvalScope& scope, part::PartGeometry part, const TileLayout& layout,
                                       const FaceVentRequest& request);
 

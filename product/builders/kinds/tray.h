@@ -1,16 +1,13 @@
-// The organiser tray: a flat bottom and four walls finger-jointed to it and to
-// each other, divided into bays along its length by full-width cross dividers
-// and each bay across its width by its own row dividers, all standing in slots
-// cut through the bottom and mortises cut in the walls. The layout also gives
-// the divider boards' runs, crossings and floor tabs, from which the cut list
-// cuts and the assembly places them.
+// The organiser tray: a bottom and four walls finger-jointed together, split
+// into bays along its length by full-width cross dividers and each bay across
+// by row dividers, standing in slots through the bottom and wall mortises.
+// The layout also gives the divider boards' runs, crossings and floor tabs.
 //
-// Coordinates, millimetres: in the tray x runs along the length from the left
-// side's outer face (bay 0 beside the left side), y across the width from one
-// long wall's outer face. The front panel's x is the tray's x; the back's and
-// the bottom's x is l − x (the bottom's y is the tray's y); the right side's x
-// is the tray's y and the left side's w − y. Every panel's y = 0 is its bottom
-// edge, so the inside of a wall spans y = t to t + h.
+// Millimetres. Tray x runs along the length from the left side's outer face
+// (bay 0 beside it), y across from one long wall's outer face. Front x is tray
+// x; back and bottom x is l − x (bottom y is tray y); right side x is tray y,
+// left side w − y. Every panel's y = 0 is its bottom edge, so a wall's inside
+// spans y = t to t + h.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +50,7 @@ struct TrayLayout {
   double bay_l = 0.0;    // inner_l / max(bays, 1): the cross dividers' pitch
 };
 
-// One continuous row-divider board shape: every board at one of `ys` runs
-// from bay `start_bay` to bay `end_bay`.
+// Every board at one of `ys` runs from bay `start_bay` to `end_bay`.
 struct TrayRowRun {
   std::vector<double> ys;  // ascending
   std::uint64_t start_bay = 0;
@@ -62,36 +58,31 @@ struct TrayRowRun {
   friend bool operator==(const TrayRowRun&, const TrayRowRun&) = default;
 };
 
-// Reads `tool`, then "l", "w", "h", then "layout" (a list of whole numbers
-// from 0 to 1000). Fails with the first sentence: the scope's, "tray has no
-// {}", "a tray has a layout", the list reader's, "{} is not a whole number
-// from 0 to 1000".
+// Reads `tool`, "l", "w", "h", then "layout" (whole numbers 0 to 1000). Fails
+// with the scope's sentence, "tray has no {}", "a tray has a layout", the list
+// reader's, or "{} is not a whole number from 0 to 1000".
 Result<TrayLayout> tray_layout(definition::EvalScope& scope, const definition::SpecTable& section);
 
-// The literal text of the part's "role": "{} is not part of a tray" for a
-// missing part or section, "a tray part has a role" for a missing or non-text
-// role; the section reader's sentences.
+// The literal "role" text: "{} is not part of a tray" for a missing part or
+// section, "a tray part has a role" for a missing or non-text role.
 Result<std::string> tray_part_role(const definition::Definition& definition, std::string_view part);
 
-// The finger-jointed box of every tray panel.
 FingerBox tray_box(const TrayLayout& layout);
-// The box face of that name ("bottom", "front", "back", "left_side",
-// "right_side") as a part so named, before any divider slot.
+// "bottom", "front", "back", "left_side" or "right_side", before divider slots.
 Result<part::PartGeometry> tray_wall_face(const TrayLayout& layout, std::string_view role);
 
-// The engraver of a box bottom's branding: the part builder's step.
+// The part builder's step.
 using BottomBrandingStep =
     std::function<Result<part::PartGeometry>(part::PartGeometry, const BottomBrandingSizes&, const mark_base::Settings&)>;
 
-// The size table of the bottom: OD l × w × (h + t), ID inner_l × inner_w × h,
-// the inside volume floored to half litres.
+// OD l × w × (h + t), ID inner_l × inner_w × h, inside volume floored to half
+// litres.
 std::vector<SizeRow> tray_size_table(const TrayLayout& layout);
-// The bottom with the cross dividers' and row dividers' tab slots, then the
-// branding laid over its inside area by `brand` (the panel moved by (−t, −t)
-// and back). The first failing step's sentence; nothing partial.
+// The bottom with both dividers' tab slots, then `brand` laid over its inside
+// (panel moved by (−t, −t) and back). Nothing partial on failure.
 Result<part::PartGeometry> tray_bottom(const TrayLayout& layout, const mark_base::Settings& settings,
                                  const BottomBrandingStep& brand);
-// The bottom's slots alone (steps before the branding).
+// Before the branding.
 Result<part::PartGeometry> tray_bottom_slots(const TrayLayout& layout);
 
 // The height of a divider's wall tab: min(h − 2(t + fit), 15), 15 when that

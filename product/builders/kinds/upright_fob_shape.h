@@ -1,8 +1,6 @@
-// The upright fob (keychain, zipper pull): a small flat tag standing on end,
-// its ring or cord hole near the top and its engraved face in a column under
-// the hole. Its frame: x from 0 to w across, y from 0 at the foot to l at the
-// top. The shape answers how wide the outline is at a height, where the hole
-// is, and which column is free to engrave. Millimetres.
+// The upright fob (keychain, zipper pull): a flat tag on end, a ring hole near
+// the top, its face engraved in a column below: widths by height, the hole and
+// the free column. x 0 to w across, y 0 (foot) to l (top). Millimetres.
 #pragma once
 
 #include <string>
@@ -21,13 +19,13 @@ inline constexpr double kBoneRatio = 1.5;  // a bone is at least this many width
 }  // namespace upright_fob
 
 struct UprightFobShape {
-  std::string shape;  // "rounded", "oval", "house", "leaf", "bone"; other words draw as rounded
+  std::string shape;  // "rounded", "oval", "house", "leaf", "bone"; others draw as rounded
   double l = 0.0;
   double w = 0.0;
   double corner_r = 0.0;
-  double inset = 0.0;  // the top reference down to the hole's centre
+  double inset = 0.0;  // top reference down to the hole's centre
   double ring_r = 0.0;
-  double reserve = 0.0;  // kept free at the foot for a line of text
+  double reserve = 0.0;  // at the foot, for a line of text
 };
 
 // The engraving column under the hole.
@@ -38,12 +36,12 @@ struct UprightFobFace {
   double width = 0.0;
 };
 
-// shape (an expression giving a word), then l, w, corner_r, inset, hole_d
-// (kept halved) and reserve; "{} is not an upright fob".
+// shape (an expression giving a word), l, w, corner_r, inset, hole_d (kept
+// halved), reserve; "{} is not an upright fob".
 Result<UprightFobShape> upright_fob_shape(definition::EvalScope& scope, std::string_view part);
 
-// The width and length back, or "a bone needs a positive width and a length at
-// least 1.5 times it, got {w} x {l}".
+// Width and length back, or
+// "a bone needs a positive width and a length at least 1.5 times it, got {w} x {l}".
 Result<std::pair<double, double>> bone_check(double w, double l);
 
 // Where the inset is measured from: l; the eaves for a house; the notch
@@ -56,8 +54,8 @@ double fob_foot_margin(const UprightFobShape& shape);
 // The outline's half-width at height y; only a bone can fail.
 Result<double> fob_half_width(const UprightFobShape& shape, double y);
 
-// The engravable width between heights `bottom` and `top`: 90 % of the
-// narrowest outline width there, at most 72 % of w, never below 0.
+// 90 % of the narrowest outline width between the heights, at most 72 % of w,
+// never below 0.
 Result<double> fob_column_width(const UprightFobShape& shape, double bottom, double top);
 
 Result<UprightFobFace> upright_fob_face(const UprightFobShape& shape);

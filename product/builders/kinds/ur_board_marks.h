@@ -1,12 +1,7 @@
-// The board of the Royal Game of Ur engraved on a panel: the grid of its
-// twenty cells (three columns, eight rows, the outer columns missing rows 4
-// and 5, which leaves a one-cell bridge), each cell's pattern (rosettes,
-// four eyes, five dots, twelve dots) and four small triangles in the empty
-// places beside the bridge.
-//
-// Millimetres, y up. (ox, oy) is the outer corner of cell (0, 0); cell (i, k)
-// of column i and row k spans ox + i·c to ox + (i + 1)·c along x and oy + k·c
-// to oy + (k + 1)·c along y.
+// The Royal Game of Ur board engraved on a panel: twenty cells (three columns
+// by eight rows, the outer columns lacking rows 4 and 5: a one-cell bridge),
+// their patterns, and four triangles beside the bridge. Millimetres, y up;
+// cell (column i, row k) spans ox + i·c to ox + (i + 1)·c, oy + k·c to oy + (k + 1)·c.
 #pragma once
 
 #include <vector>
@@ -17,15 +12,13 @@
 
 namespace kolvo::product {
 
-// The fifteen grid lines: the vertical ones drawn upward, left to right (the
-// outer two broken at the bridge), then the horizontal ones for j = 0 … 8
-// drawn toward +x (the one at j = 5 only across the bridge).
+// Fifteen lines: verticals upward, left to right (outer two broken at the
+// bridge), then horizontals j = 0 … 8 toward +x (j = 5 only across the bridge).
 std::vector<geometry::Path> ur_board_grid_lines(double ox, double oy, double c);
 
-// The part with the grid (group "grid"), the cells' rings and squares (plain
-// polygons) and their dots and the triangles (group "inlay"), every token −1,
-// cells column by column. A cell size not above 0 fails with the first
-// ring's sentence; the part is then released.
+// Grid under "grid", rings and squares as plain polygons, dots and triangles
+// under "inlay", tokens −1, column by column. A cell size not above 0 fails
+// with the first ring's sentence, releasing the part.
 Result<part::PartGeometry> ur_board_marks(part::PartGeometry part, double ox, double oy, double c);
 
 }  // namespace kolvo::product

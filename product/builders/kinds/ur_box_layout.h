@@ -19,7 +19,7 @@ namespace kolvo::product {
 
 struct UrBoxSpec {
   FingerBox box;  // length across, width along, lid and deep side notches (the rails)
-  definition::CutParams cut;  // the validated parameters, joint fit raised to the loose fit
+  definition::CutParams cut;  // validated, joint fit raised to the loose fit
   double depth = 0.0;
   double inset = 0.0;  // outside face to inside space: 2 T + cut web
   double inside_across = 0.0;
@@ -37,7 +37,7 @@ struct UrBoxLayout {
   bool maker_mark = false;
 };
 
-// The lid's text area and the box's outer sizes, in the lid's coordinates.
+// The lid's text area and the box's outer sizes, lid coordinates.
 struct UrTextFrame {
   double t = 0.0;
   double outside_along = 0.0;
@@ -49,7 +49,6 @@ struct UrTextFrame {
   bool maker_mark = false;
 };
 
-// The six paragraphs of the rules engraved on the lid.
 inline constexpr std::array<std::string_view, 6> kUrRules = {
     "HOW TO PLAY",
     "Two players, seven pieces each. Throw four four-sided dice and count the marked tips that land up: move one "
@@ -65,14 +64,13 @@ inline constexpr std::array<std::string_view, 6> kUrRules = {
 // tool, then cell, depth, dice_edge ("ur_box has no {}"), the mark, the box.
 Result<UrBoxLayout> ur_box_layout(definition::EvalScope& scope, const definition::SpecTable& table);
 
-// The box for the given inside sizes; the cut check's sentences.
+// Fails with the cut check's sentences.
 Result<UrBoxSpec> ur_box_spec(const definition::CutParams& cut, double tool, double inside_across, double inside_along,
                               double depth);
 
 // MAKER_MARK displays exactly "yes"; a name that does not resolve is off.
 bool maker_mark_on(definition::EvalScope& scope);
 
-// The outside sizes of the box.
 double ur_outside_across(const UrBoxSpec& spec);
 double ur_outside_along(const UrBoxSpec& spec);
 double ur_outside_height(const UrBoxSpec& spec);

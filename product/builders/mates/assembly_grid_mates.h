@@ -1,8 +1,6 @@
-// The jig that holds a glued box square: two long and two cross bars notched
-// into each other as a #, lying across the walls' top edges, the long bars
-// straddling the second wall. The long bar's notch line runs 5 boards up its
-// face, the cross bar's along its foot; each bar reaches 6 mm past the box at
-// both ends. Millimetres in each part's flat frame.
+// The squaring jig: long and cross bars notched as a # across the walls' tops,
+// the long bars straddling the second wall. Notch lines: 5 boards up the long
+// bar's face, along the cross bar's foot; bars reach 6 mm past the box. Mm.
 #pragma once
 
 #include "base/result.h"
@@ -11,10 +9,9 @@
 
 namespace kolvo::product {
 
-// Four notch-into-notch mates where the bars cross (cross bar p outer, long
-// position k inner, long copy p into cross copy k), then the two long bars
-// over copy 1 of the wall part. Fails with the stretch's or a mate check's
-// sentence.
+// Four crossing mates (cross bar p outer, long position k inner, long copy p
+// into cross copy k), then the long bars over wall copy 1. Fails with the
+// stretch's or a mate check's sentence.
 Result<Mates> assembly_grid_mates(const AssemblyGrid& grid);
 
 }  // namespace kolvo::product

@@ -1,6 +1,5 @@
-// An assembly number engraved on one copy of a part: the digits in the line
-// font, centred on the label's position, turned along its direction and
-// scaled to its height (mm), added as art under "assembly-number".
+// An assembly number on one copy of a part: line-font digits centred on the
+// label, turned along it, scaled to its height (mm), as art under "assembly-number".
 #pragma once
 
 #include "base/result.h"
@@ -9,8 +8,7 @@
 
 namespace kolvo::product {
 
-// The part with the label's number added. Fails with the text, transform or
-// art services' sentence; the part is then not numbered.
+// Fails, leaving the part unnumbered, with the text, transform or art services' sentence.
 Result<part::PartGeometry> engrave_assembly_number(const part::PartGeometry& part, const part::NumberLabel& label);
 
 }  // namespace kolvo::product

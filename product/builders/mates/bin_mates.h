@@ -1,7 +1,6 @@
-// The joints of a stackable bin: the bottom tabbed into both sides, the back
-// into the sides and the bottom, the slanted retainer into the sides' fronts,
-// and, when the bin has them, its clip pair and its jig's cross bars
-// straddling the right side. Each part's own drawing, mm.
+// A stackable bin's joints: bottom into both sides, back into sides and
+// bottom, retainer into the fronts, and any clip pair and jig cross bars
+// straddling the right side. Each part's drawing, mm.
 #pragma once
 
 #include <array>
@@ -14,13 +13,13 @@
 
 namespace kolvo::product {
 
-// One edge of the bottom seated in a side: the edge run backwards as the tab
-// edge, the side's slot line level at the bottom's mid-plane over the edge's
-// length. "no bottom edge {}" past the four edges; the mate check's sentence.
+// The edge run backwards as the tab edge, the slot line at the bottom's
+// mid-plane over its length. Fails with "no bottom edge {}" past four, or the
+// mate check's sentence.
 Result<part::TabSlotMate> bin_side_mate(const std::array<TabRow, 4>& edges, const StackableBinLayout& layout,
                                   const std::string& side, std::size_t edge);
 
-// The bin's mates in the order it is put together; never declines.
+// In assembly order.
 Result<Mates> stackable_bin_mates(const StackableBinLayout& layout);
 
 }  // namespace kolvo::product

@@ -1,7 +1,6 @@
-// One part lying face on face against another, from a `capture` or `layer`
-// joint: a cap held on a lid or ring, a collar on a base. The contact runs
-// from the plate centre out to the nearest flat of either part, or of the
-// walls' ring. Millimetres in each part's flat frame.
+// A part face on face against another (`capture` or `layer`: a cap on a lid
+// or ring, a collar on a base), contact from the plate centre to the nearest
+// flat of either part or the walls' ring. Millimetres, flat frames.
 #pragma once
 
 #include "base/result.h"
@@ -11,13 +10,11 @@
 
 namespace kolvo::product {
 
-// The face-on-face mate (0, 0) → (f, 0) on both parts, f the least of
-// walls.apothem, "{part}.flats" and "{on}.flats" (a NaN one passed over),
-// clearance 0 and depth t, any copies. A `capture` joint puts its `on` part
-// on the tab side (the cap is held), every other joint its `part`. `part`
-// and `on` are read as written, the empty text when absent or not a text.
-// Fails with the scope's or the mate check's sentence, in the order t,
-// walls.apothem, the two flats, the check.
+// (0, 0) → (f, 0) on both, f the least of walls.apothem, "{part}.flats" and
+// "{on}.flats" (NaN passed over), clearance 0, depth t, any copies. `capture`
+// puts `on` on the tab side (the cap is held), others `part`; both read as
+// written ("" when absent or not text). Fails with the scope's or check's
+// sentence, in the order t, walls.apothem, the flats, the check.
 Result<part::TabSlotMate> capture_mate(definition::EvalScope& scope, const definition::SpecTable& joint);
 
 }  // namespace kolvo::product

@@ -1,6 +1,5 @@
-// The general joint mate producer: the mates of a product whose joints its
-// definition lays out itself, through its walls and its joints table, rather
-// than through a builder kind of its own.
+// The general mate producer: for products whose definition lays out its
+// joints itself (walls and joints table), not through a builder kind.
 #pragma once
 
 #include "base/result.h"

@@ -1,9 +1,8 @@
-// All the joint mates of one item, gathered as the product's 3-D assembly
-// asks for them: first the families the defined product assembles itself
-// (prisms, pocket stands, trays, divider trays, divider grids, stackable
-// bins), then the producers of the kind families in their fixed order, and
-// last the general producer with the pumpkin-stem mates after its own. The
-// first answer that is not declined is the item's, unchanged.
+// One item's joint mates for the 3-D assembly: first the families the
+// defined product assembles itself (prisms, pocket stands, trays, divider
+// trays and grids, stackable bins), then the kind producers in order
+// (mate_producers.h), last the general producer plus the pumpkin-stem mates;
+// the first answer not declined is the item's, unchanged.
 #pragma once
 
 #include <cstdint>
@@ -18,24 +17,20 @@
 
 namespace kolvo::product {
 
-// The item's mates in the order their producer emits them, or the sentence
-// of the first failure.
+// In the producer's order, or the first failure's sentence.
 Result<Mates> item_mates(definition::EvalScope& scope);
 
-// The families of the defined product, each declined when the item is not
-// of it. A divider grid with fewer than two cells either way has no
-// crossings and answers an empty list.
+// Declined when the item is not a divider grid; one with fewer than two cells
+// either way answers an empty list.
 MateAnswer divider_grid_mates(definition::EvalScope& scope);
 
-// The prism's lookups by the role a part's `frustum` section gives it; a part
-// whose section does not read is no prism part. The first plate (in
-// definition order) whose `far` flag is `far`, and every wall with its index
+// By the role a part's `frustum` section gives it (unreadable: no prism
+// part): the first plate whose `far` flag is `far`; every wall with its index,
 // in definition order.
 std::optional<std::string> find_prism_plate(const definition::Definition& definition, bool far);
 std::vector<std::pair<std::uint32_t, std::string>> prism_walls(const definition::Definition& definition);
 
-// The first part whose pocket-stand role is exactly `role`; parts whose role
-// does not read are passed over.
+// Exactly `role`; parts whose role does not read are passed over.
 std::optional<std::string> find_pocket_stand_part(const definition::Definition& definition, std::string_view role);
 
 }  // namespace kolvo::product

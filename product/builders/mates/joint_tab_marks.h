@@ -1,8 +1,7 @@
-// The marks a part carries along one joint line: segments of its own outline
-// where the joint meets it (tab shoulders and ends, finger profiles, the mouth
-// and bottom of a notch), engraved so a maker can see how deep each joint
-// goes. Lengths are millimetres in the part's own frame; offsets are measured
-// from the joint line away from the part's material, the side tabs reach into.
+// Outline segments where a joint meets a part (tab shoulders and ends, finger
+// profiles, a notch's mouth and bottom), engraved to show each joint's depth.
+// Millimetres, the part's frame; offsets from the joint line away from the
+// material (the side tabs reach into).
 #pragma once
 
 #include <vector>
@@ -13,10 +12,9 @@
 
 namespace kolvo::product {
 
-// The marks of the part at the joint line (O, E) in `mode` (0 fingers, 1 tabs,
-// 2 feet, 3 notches) for a joint `depth` deep: the marks along the line in
-// outline order, then those across it. Fails with the body side's sentence
-// when the line has no material on either side.
+// `mode` 0 fingers, 1 tabs, 2 feet, 3 notches; marks along (O, E) in outline
+// order, then those across. Fails with the body side's sentence when neither
+// side has material.
 Result<std::vector<part::EdgeMark>> joint_tab_marks(const part::PartGeometry& part, const part::Line2& line, int mode, double depth);
 
 }  // namespace kolvo::product

@@ -1,8 +1,7 @@
-// What a joint mate producer answers for one item: the product is not of its
-// family (declined), or the item's mates in the order the producer emits them
-// (possibly none), or the user's sentence saying why they cannot be given.
-// Producers hold no state; the answer owns its mates. Lists of mates are never
-// sorted or freed of duplicates: their order is part of each producer's answer.
+// A mate producer's answer for one item: declined (not its family), the
+// mates (possibly none), or the user's sentence why not. Producers hold no
+// state; the answer owns its mates. Lists are never sorted or deduplicated:
+// their order is part of the answer.
 #pragma once
 
 #include <cstddef>
@@ -53,8 +52,7 @@ class MateAnswer {
   std::variant<Declined, Mates, Error> state_;
 };
 
-// Moves every mate of `more`, in order, onto the end of `list`; `more` is left
-// empty.
+// In order; `more` is left empty.
 void append_mates(Mates& list, Mates&& more);
 
 }  // namespace kolvo::product

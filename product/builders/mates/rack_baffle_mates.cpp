@@ -50,8 +50,6 @@ std::optional<std::string> part_with_baffle_role(const std::vector<std::string>&
   return std::nullopt;
 }
 
-// When the parts cannot be worked out the family is not ours to report on:
-// the general producer meets the same failure and says so.
 MateAnswer rack_baffle_mates(definition::EvalScope& scope) {
   Result<std::vector<std::string>> parts = parts_to_build(scope);
   if (!parts) return MateAnswer::declined();

@@ -1,6 +1,5 @@
-// The joints of an acoustic baffle behind a rack panel: two cheeks, one in
-// each half of the panel, each tabbed through the faceplate and through the
-// baffle plate a gap behind it.
+// An acoustic baffle's joints: a cheek in each half of the panel, tabbed
+// through the faceplate and the baffle plate a gap behind.
 #pragma once
 
 #include <optional>
@@ -14,16 +13,14 @@
 
 namespace kolvo::product {
 
-// Declines unless the parts cut for the item hold a baffle and a cheek (or
-// when the cut parts cannot be worked out: the general producer then reports
-// it); then cheek copy 0 into the faceplate and the baffle on the left, cheek
-// copy 1 on the right. Fails with the baffle's layout's, a cheek line's or a
-// mate check's sentence.
+// Declines unless the cut parts hold a baffle and a cheek (or cannot be
+// worked out: the general producer reports that); then cheek copy 0 into face
+// and baffle on the left, copy 1 on the right. Fails with the baffle layout's,
+// a cheek line's or a mate check's sentence.
 MateAnswer rack_baffle_mates(definition::EvalScope& scope);
 
-// The first of `parts` whose rack_baffle role is exactly `role`; a part
-// without a rack_baffle section, or whose role does not resolve, is passed
-// over.
+// Exactly `role`; a part without the section or with an unresolvable role is
+// passed over.
 std::optional<std::string> part_with_baffle_role(const std::vector<std::string>& parts, const definition::Definition& definition,
                                                  std::string_view role);
 

@@ -70,10 +70,9 @@ Result<Mates> shelf_mates(definition::EvalScope& scope, const std::string& part)
               make_tab_slot_mate(MateKind::Finger, deck, {{{opening.min_x - l.deck_x, 0}, {opening.max_x - l.deck_x, 0}}},
                                  face, {{{opening.min_x, l.deck_y - t / 2}, {opening.max_x, l.deck_y - t / 2}}},
                                  l.joint_fit, t - l.cut.tab_recess));
-    // The deck stands on the notch's floor, above the line, where the face's
-    // fingers rise (the face's own material lies below it): naming that side
-    // turns the deck's face up, as the sides, the back and the box standing
-    // on it are placed from.
+    // The deck stands on the notch's floor above the line, where the face's
+    // fingers rise (its material lies below): naming that side turns the deck
+    // face up, as the sides, back and box on it are placed from.
     front.marker = 1;
     mates.push_back(std::move(front));
   } else {
@@ -106,10 +105,9 @@ Result<Mates> shelf_mates(definition::EvalScope& scope, const std::string& part)
                                                    back, {{{l.outer_w - inset, l.deck_y}, {l.outer_w - l.deck_w - inset,
                                                                                           l.deck_y}}},
                                                    l.joint_fit, l.slot_w + play + 4));
-    // The back's material stands above the deck's line (the line's right, as
-    // it runs), named rather than weighed: an opening over the deck takes
-    // most of a low back's material above the line, and weighed, the back
-    // would turn over against where the sides' hooks hang it.
+    // The back's material is above the deck's line (its right), named rather
+    // than weighed: an opening over the deck takes most of a low back's
+    // material there, and weighed, the back would turn against the sides' hooks.
     rear.marker = 2;
     mates.push_back(std::move(rear));
   }

@@ -45,8 +45,6 @@ Result<Mates> finger_mates(definition::EvalScope& scope, const std::string& part
 
 }  // namespace
 
-// Only the first cable manager part counts, and only when its face is named
-// by a plain text.
 MateAnswer rack_manager_mates(definition::EvalScope& scope) {
   for (const auto& [name, part] : scope.definition().parts) {
     if (!part.rack_manager) continue;

@@ -90,10 +90,9 @@ Result<Mates> rack_shelf_layout_mates(const RackShelfLayout& l, const RackShelfS
     KOLVO_TRY(Segment front, strap_slot_line(l, k, false));
     KOLVO_TRY_STATUS(push(shelf_mate(MateKind::TabSlot, "strap", {{{0, a}, {40, a}}}, "front", front, fit, board,
                                      copy, kAnyCopy)));
-    // The rear line is the front one mirrored across the panel, so the
-    // strap's side that meets the front line's start meets the rear line's
-    // start too: the edge runs 0 to 40 along the line as it is given, and is
-    // turned with it when the line is turned to run upward.
+    // The rear line mirrors the front one, so the strap's side meeting the
+    // front line's start meets the rear's too: the edge runs 0 to 40 along the
+    // line as given, turned with it when the line is turned to run upward.
     KOLVO_TRY(Segment q, strap_slot_line(l, k, true));
     const bool upward = q[1].y >= q[0].y;
     const MateSegment rear = upward ? MateSegment{q[0], q[1]} : MateSegment{q[1], q[0]};

@@ -1,9 +1,7 @@
-// Generators of candidate cut-outs for the network and circuit styles: one
-// network cell (a triangle between three nodes, shrunk by half the web and cut
-// back around the node discs), the round pads of a circuit, and one circuit
-// trace (a short random walk along the grid drawn as a band with round ends).
-// The order of draws is part of the behaviour: the same state and grid give
-// the same shapes. Millimetres, y up.
+// Candidate cut-outs of the network and circuit styles: network cells, circuit
+// pads and traces (a short random walk along the grid as a round-ended band).
+// The order of draws is part of the behaviour: the same state and grid give the
+// same shapes. Millimetres, y up.
 #pragma once
 
 #include <array>
@@ -18,14 +16,14 @@
 
 namespace kolvo::product {
 
-// Lanes of cells two pitches apart, steps one pitch apart along each lane; a
-// cell is taken once a pad or trace has claimed it.
+// Lanes two pitches apart, steps one pitch apart along them; a cell is taken
+// once a pad or trace claims it.
 struct CircuitGrid {
   std::vector<std::vector<std::uint8_t>> occupancy;  // per lane, per step: 0 free, 1 taken
   geometry::Point origin;
   double pitch = 0.0;
-  double lane_offset = 0.0;  // lane coordinate of lane 0
-  double step_offset = 0.0;  // step coordinate of step 0
+  double lane_offset = 0.0;  // of lane 0
+  double step_offset = 0.0;  // of step 0
   std::int32_t lanes = 0;
   std::int32_t steps = 0;
   bool transposed = false;   // lanes run along x instead of y
@@ -37,22 +35,21 @@ struct CircuitGrid {
   void mark(std::int64_t lane, std::int64_t step);
 };
 
-// The nodes of the network style, grouped in rings, with their radii.
+// Grouped in rings.
 struct NetworkNodes {
   std::vector<std::vector<geometry::Point>> points;
   std::vector<std::vector<double>> radii;
 };
 
-// A node of NetworkNodes; a reference outside the lists reads as (0, 0) with
-// radius 0.
+// Outside the lists it reads as (0, 0) with radius 0.
 struct NodeRef {
   std::uint32_t ring = 0;
   std::int32_t index = 0;
 };
 
-// The hole-free pieces of the triangle between three nodes, shrunk by web / 2,
-// less the node discs, within the field. Fails with the circle's sentence for
-// a node radius not above 0.
+// Hole-free pieces of the three nodes' triangle shrunk by web / 2, less the
+// node discs, within the field. Fails with the circle's sentence for a node
+// radius not above 0.
 Result<std::vector<geometry::Polygon>> network_cell(const NetworkNodes& nodes, const std::array<NodeRef, 3>& refs,
                                                     double web, const std::vector<geometry::Polygon>& field);
 
@@ -60,9 +57,8 @@ Result<std::vector<geometry::Polygon>> network_cell(const NetworkNodes& nodes, c
 Result<std::vector<geometry::Polygon>> scatter_grid_pads(CircuitGrid& grid, FretworkRandom& random, double p,
                                                          double d);
 
-// One trace from (lane, step): none when there is no room, else a band of
-// width w along the walk with pads of radius rho at both ends. A finished trace
-// ends 2 to 15 steps beyond its start and claims one cell before and after.
+// None without room; else a band w wide along the walk, pads of radius rho at
+// both ends, ending 2 to 15 steps on and claiming one cell before and after.
 Result<std::optional<geometry::Polygon>> circuit_trace(CircuitGrid& grid, std::int32_t lane, std::int32_t step,
                                                        FretworkRandom& random, double w, double rho);
 

@@ -1,7 +1,6 @@
-// The seeded generator of the fretwork styles: java.util.Random's 48-bit
-// linear congruential generator, whose draws (next, nextDouble, nextInt(n))
-// it reproduces exactly, so a stored design always gives the same shapes. The
-// state is owned by the caller and advanced in place; nothing is shared.
+// The fretwork styles' seeded generator: java.util.Random's 48-bit LCG, its
+// draws (next, nextDouble, nextInt(n)) reproduced exactly so a stored design
+// always gives the same shapes. Caller-owned state advanced in place; nothing shared.
 #pragma once
 
 #include <cstdint>

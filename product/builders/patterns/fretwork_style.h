@@ -46,14 +46,12 @@ struct FretworkField {
   bool clip = false;      // clip shapes crossing the region's edge, else keep only whole ones
 };
 
-// The style of a name ("sunburst" … "circuit"), whole names compared with
-// ASCII letter case ignored; none for any other name (a window's "rect", say)
-// and for names longer than 15 bytes.
+// "sunburst" … "circuit", whole names, ASCII case ignored; none for any other
+// name (a window's "rect", say) or one longer than 15 bytes.
 std::optional<FretworkStyle> fretwork_style_from_name(std::string_view name);
 
-// The candidate cut-outs of one style, in the order the style draws them
-// (empty when nothing fits). The caller has checked web > 0, minHole > 0 and
-// corner >= 0. A code above 14 fails with "no fretwork style {}".
+// In drawing order, empty when nothing fits. The caller has checked web > 0,
+// minHole > 0 and corner >= 0. A code above 14 fails with "no fretwork style {}".
 Result<std::vector<geometry::Polygon>> trace_fretwork(FretworkStyle style, const FretworkField& field);
 
 }  // namespace kolvo::product

@@ -1,6 +1,5 @@
-// The style tracers that trace_fretwork dispatches to, one per style, all with
-// its signature. Each draws candidate cut-outs in the field by its own rule
-// (see each source file); a field too small for the style gives an empty list.
+// trace_fretwork's tracers, one per style: candidate cut-outs by each style's
+// rule (in its source file); a field too small for the style gives none.
 #pragma once
 
 #include <optional>
@@ -47,15 +46,14 @@ Result<std::vector<geometry::Polygon>> trace_pebbles(const FretworkField& field)
 Result<std::vector<geometry::Polygon>> trace_network(const FretworkField& field);
 // Random traces with round pads along a grid of lanes, and loose pads.
 Result<std::vector<geometry::Polygon>> trace_circuit(const FretworkField& field);
-// The empty grid the circuit style walks: inside a margin of web + pad radius,
-// centred, steps along the longer side (transposed when that is x); none when
-// the field leaves no room or a lane would have fewer than three steps.
+// The circuit style's empty grid: centred inside a margin of web + pad radius,
+// lanes along the longer side (transposed when that is x); none without room
+// or when a lane would have fewer than three steps.
 std::optional<CircuitGrid> circuit_grid(const FretworkField& field);
 
-// The field's rectangle for the region builders.
 inline definition::FieldRect field_rect_of(const FretworkField& f) { return definition::FieldRect{{f.x0, f.x1}, {f.y0, f.y1}}; }
 
-// A geometry result with its failure as the polygon library's sentence.
+// The failure as the polygon library's sentence.
 template <class T>
 Result<T> from_geometry(geometry::GeometryResult<T> result) {
   if (!result) return fail(result.error().text());

@@ -1,7 +1,6 @@
-// The numeric conventions every pattern generator shares: a midpoint that does
-// not overflow near the largest doubles, a smaller/larger of two numbers that
-// ignores a NaN operand, and the saturating count conversion. One copy here so
-// that the tilings, lattices, vents and fretwork styles all round alike.
+// Numeric conventions shared by every pattern generator (overflow-free
+// midpoint, NaN-ignoring min/max, saturating counts), in one copy so tilings,
+// lattices, vents and fretwork styles all round alike.
 #pragma once
 
 #include <cmath>
@@ -27,8 +26,7 @@ inline double max_ignoring_nan(double a, double b) noexcept {
   return b > a ? b : a;
 }
 
-// A count that has already been rounded (floor or ceil) as a 32-bit signed
-// integer: saturates at both ends, NaN gives 0.
+// An already rounded count as int32: saturates at both ends, NaN gives 0.
 inline std::int32_t sat_i32(double rounded) noexcept { return saturating_cast<std::int32_t>(rounded); }
 
 }  // namespace kolvo::product

@@ -1,7 +1,6 @@
-// The pattern code shared by vents, tile patterns on faces and the design
-// store: an unsigned 8-bit number, stored in designs and vent settings, so the
-// values below never change. Codes 0 to 3 are laid out directly by the cell
-// geometry; 4 to 10 are the periodic tilings of tiling.h.
+// The pattern code of vents, face tile patterns and the design store: 8-bit,
+// stored in designs and vent settings, so the values never change. Codes 0 to 3
+// are laid out by the cell geometry; 4 to 10 are tiling.h's tilings.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +25,8 @@ inline constexpr TilePattern kBasketweave = 10;
 inline constexpr TilePattern kLast = kBasketweave;
 }  // namespace tile_pattern
 
-// The code of a pattern name as designs and product definitions write it
-// ("cairo", "brick", ...). Names compare exactly, letter case included; the
-// hexagons have no name of their own, so every other name gives code 0.
+// "cairo", "brick", ... compared exactly, case included; hexagons have no name,
+// so any other name gives code 0.
 TilePattern tile_pattern_from_name(std::string_view name) noexcept;
 
 }  // namespace kolvo::product

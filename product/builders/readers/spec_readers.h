@@ -1,7 +1,6 @@
-// How every kind layout reads its section: the part's section as a SpecTable,
-// then each key by its kind (a required number, text, display text or
-// boolean, a literal flag or literal text option). Texts that are keys are
-// expressions; literal readers look at the raw TOML value only.
+// How kind layouts read their section: as a SpecTable, then each key by kind
+// (required number, text, display text or boolean; literal flag or text).
+// Key texts are expressions; literal readers see only the raw TOML value.
 #pragma once
 
 #include <string>
@@ -14,35 +13,29 @@
 
 namespace kolvo::product {
 
-// The `kind` section of the named part as a SpecTable named `kind`; a missing
-// part or section fails with `not_kind` (the layout's own sentence naming the
-// part), a malformed `id` or `when` with the table's message. `kind` must be
-// a builder kind name.
+// Named `kind`, which must be a builder kind. A missing part or section fails
+// with `not_kind` (the layout's sentence naming the part), a malformed `id` or
+// `when` with the table's message.
 Result<definition::SpecTable> part_kind_section(const definition::Definition& definition, std::string_view part, std::string_view kind,
                                     std::string not_kind);
 
-// The key's value evaluated as display text: a text unchanged, any other value
-// in its display form ("3", "2.5", "true"); "{table} has no {key}".
+// A text unchanged, other values in display form ("3", "2.5", "true");
+// "{table} has no {key}".
 Result<std::string> section_text(definition::EvalScope& scope, const definition::SpecTable& table, std::string_view key);
 
-// The key's value evaluated, which must be a boolean: "{table} has no {key}",
-// "expected true or false, got {value}".
+// Fails with "{table} has no {key}" or "expected true or false, got {value}".
 Result<bool> spec_bool(definition::EvalScope& scope, const definition::SpecTable& table, std::string_view key);
 
-// Set exactly when the key holds the TOML boolean true (the text "true" does
-// not count).
+// Only the TOML boolean true (not the text "true").
 bool literal_flag(const definition::SpecTable& table, std::string_view key);
 
-// The key's TOML text as written, or `default_text` when it is absent or not
-// a text.
+// As written; `default_text` when absent or not a text.
 std::string literal_text(const definition::SpecTable& table, std::string_view key, std::string_view default_text);
 
-// The key's TOML text in the optional form role messages show: Some("text")
-// with the text quoted, or None when the key is absent or not a text.
+// As role messages show it: Some("text") quoted, or None when absent or not a text.
 std::string literal_text_shown(const definition::SpecTable& table, std::string_view key);
 
-// The midpoint of two numbers that cannot overflow: a/2 + b/2 when either
-// lies beyond half the largest double.
+// a/2 + b/2 when either lies beyond half the largest double, so no overflow.
 double safe_midpoint(double a, double b);
 
 }  // namespace kolvo::product

@@ -1,13 +1,11 @@
-// Where a router bit of radius r leaves a corner relief on one closed contour:
-// the sharp corners on the waste side (reflex corners of an outline, convex
-// corners of a hole) and the concave arcs tighter than the bit. The vent
-// grilles keep their cells clear of these spots; the board export draws its
-// relief circles from the same decisions.
+// Where a router bit of radius r leaves a corner relief on a closed contour:
+// sharp waste-side corners (reflex on an outline, convex on a hole) and
+// concave arcs tighter than the bit. Vent grilles keep clear of these spots;
+// the board export draws its relief circles from the same decisions.
 //
-// Conventions: millimetres, y up. Edge i runs from vertex i to vertex i + 1;
-// every index is taken modulo the vertex count. The winding is that of the
-// vertices' shoelace sum (arcs counted as their chords): +1 when it is not
-// negative, −1 when it is. Only edges of kind Arc are curved; a Chord is straight.
+// Millimetres, y up. Edge i runs from vertex i to i + 1, indices modulo the
+// count. Winding is +1 when the shoelace sum (arcs as chords) is not
+// negative, else −1. Only Arc edges are curved.
 #pragma once
 
 #include <cstddef>
@@ -22,19 +20,17 @@
 
 namespace kolvo::product {
 
-// Which way a corner's relief runs: along one of its edges (usable) or down
-// its bisector.
+// Along one of the corner's edges (usable) or down its bisector.
 struct ReliefEdgeChoice {
   bool usable = false;
   std::size_t edge = 0;  // edge i (towards vertex i + 1) or edge i − 1 (towards i − 1)
   friend bool operator==(const ReliefEdgeChoice&, const ReliefEdgeChoice&) = default;
 };
 
-// A read-only view of one contour being relieved. It borrows the polygon and
-// the keep points, which must outlive it.
+// Borrows the polygon and keep points, which must outlive it.
 class ReliefContour {
  public:
-  // `hole`: the material lies outside the contour. `radius` is the bit's.
+  // `hole`: the material lies outside the contour.
   ReliefContour(const geometry::Polygon& contour, bool hole, double radius,
                 std::span<const geometry::Point> keep_points = {});
 
@@ -45,22 +41,17 @@ class ReliefContour {
   // Vertex i modulo n; (0, 0) for an empty contour.
   geometry::Point vertex(std::size_t i) const;
 
-  // The distance from vertex i to vertex i + 1.
   double edge_length(std::size_t i) const;
-  // Whether vertex j is a relief corner: both edges straight, not within 1e-6
-  // of a keep point, turning towards the waste side, with an angle θ there for
-  // which a bit touching both edges leaves more than a tenth of its radius
+  // Both edges straight, not within 1e-6 of a keep point, turning towards the
+  // waste, and a bit touching both edges leaves over a tenth of its radius
   // uncut (1 / sin(θ/2) − 1 > 0.1, θ below about 130.76°).
   bool corner_needs_relief(std::size_t j) const;
-  // Whether the relief of the corner at vertex i runs along an edge, and which.
-  // A bisector relief (usable false) fits when both edges reach
-  // 2.2 r cos(θ/2); otherwise the longer edge is taken when it reaches 2.2 r.
+  // A bisector relief (usable false) fits when both edges reach 2.2 r
+  // cos(θ/2); otherwise the longer edge is taken when it reaches 2.2 r.
   ReliefEdgeChoice relief_edge_choice(std::size_t i) const;
-  // Whether edge i is an arc bending against the material, of a radius below
-  // the bit's (less 1e-9).
+  // An arc bending against the material, radius below the bit's (less 1e-9).
   bool arc_needs_relief(std::size_t i) const;
-  // The middle of arc edge i; none for a straight edge or a zero radius. A full
-  // circle (start and end the same) sweeps a whole turn.
+  // None for a straight edge or zero radius; a full circle sweeps a whole turn.
   std::optional<geometry::Point> arc_midpoint(std::size_t i) const;
 
  private:
@@ -82,23 +73,18 @@ struct ReliefPoint {
 // "corner", "longwall", "shortwall".
 const char* relief_kind_name(ReliefPoint::Kind kind);
 
-// The relief points of a contour in vertex order: for each vertex its corner
-// (Corner for a bisector relief; Longwall or Shortwall when it runs along the
-// longer or the shorter of its two edges), then the middle of its edge when
-// that is a tight arc (Corner). Empty for a radius not above 0, fewer than 3
-// vertices or a shoelace sum of exactly 0. `inside`: the contour is a hole.
-// Never fails.
+// In vertex order: each vertex's corner (Corner for a bisector relief,
+// Longwall or Shortwall along the longer or shorter edge), then its edge's
+// middle when a tight arc (Corner). Empty for radius ≤ 0, under 3 vertices or
+// a zero shoelace sum. `inside`: the contour is a hole. Never fails.
 std::vector<ReliefPoint> contour_reliefs(const geometry::Polygon& contour, bool inside, double radius,
                                          std::span<const geometry::Point> skip_points = {});
 
-// The circles a bit of radius r sweeps where it plunges into the contour's
-// relief spots, in vertex order (each vertex's corner circle, then the
-// circle of its edge when that is a tight arc): a bisector relief centred r
-// from the corner down the waste-side bisector, one along an edge centred r
-// from the corner along that edge, a tight arc's centred r from the arc's
-// middle towards its centre. Each passes through its corner or arc middle.
-// Empty when contour_reliefs is; a circle the polygon library refuses fails
-// with its sentence (never for a positive radius).
+// The circles the bit sweeps plunging into the relief spots, in the order of
+// contour_reliefs: centred r from the corner down the waste-side bisector, or
+// along the chosen edge, or from a tight arc's middle towards its centre; each
+// passes through its corner or arc middle. A circle the polygon library
+// refuses fails with its sentence (never for a positive radius).
 Result<std::vector<geometry::Polygon>> relief_circles(const geometry::Polygon& contour, bool inside, double radius,
                                                       std::span<const geometry::Point> keep_points = {});
 

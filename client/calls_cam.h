@@ -1,8 +1,8 @@
-// The CAM application's tool choices as the local server lists them (GET
-// /cam/tools): one CamTool per tool preset joined to its tool, in the
-// answer's order, neither filtered nor sorted here. With no CAM application
-// running the server refuses with "cam_unavailable" (502), when the CAM
-// application refuses, with "cam_rejected" (422); both come back unchanged.
+// The CAM application's tool choices (GET /cam/tools): one CamTool per tool
+// preset joined to its tool, in the answer's order, neither filtered nor
+// sorted. Without a CAM application running the server refuses with
+// "cam_unavailable" (502), on its refusal with "cam_rejected" (422); both
+// come back unchanged.
 #pragma once
 
 #include <optional>
@@ -14,14 +14,12 @@
 
 namespace kolvo::client {
 
-// The record the server lists. Null in an answer: the five texts and
-// "materials" fail, "diameter" reads 0, "material", "angle" and
-// "tip_diameter" read none.
+// Null: the five texts and "materials" fail, "diameter" reads 0,
+// "material", "angle" and "tip_diameter" none.
 using api_model::CamTool;
 
-// GET /cam/tools, with "?machine={machine encoded}" when a machine is given
-// ("router" or "laser" as the server takes them; the text is passed on).
-// The answer must be an array; a fault in one record fails the whole list.
+// With "?machine={machine encoded}" when given ("router" or "laser"; passed
+// on unchecked). The answer must be an array; one faulty record fails all.
 ClientResult<std::vector<CamTool>> cam_tools(const Client& client, std::optional<std::string_view> machine);
 
 }  // namespace kolvo::client

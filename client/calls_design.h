@@ -1,12 +1,8 @@
-// The typed calls that act on a whole design and answer it as a DesignView:
-// create, load, read, save, close, the generic calls that send a change and
-// get the design back, the removal call, the item and stock edits, and the
-// CAM-settings edit. Each is one blocking exchange on the caller's thread
-// (its own connection, no lock held, never retried); a refusal comes back
-// with the server's code, message and status, an answer that is not a design
-// as "answer to {path} (HTTP {status}) not decoded: …" (code "transport").
-// Every id placed in a path is encoded as one path segment; none of these
-// calls adds the "stock" query, whatever the client's binding.
+// The calls that act on a whole design and answer it as a DesignView. Each
+// is one blocking exchange on the caller's thread, never retried; an answer
+// that is not a design fails (code "transport")
+// "answer to {path} (HTTP {status}) not decoded: …". Ids in paths are
+// encoded as one segment; none adds the "stock" query, whatever the binding.
 #pragma once
 
 #include <cstdint>
@@ -28,14 +24,12 @@ namespace kolvo::client {
 ClientResult<DesignView> new_design(const Client& client);
 // POST /designs/load with {"design_path": path}.
 ClientResult<DesignView> load_design(const Client& client, std::string_view design_path);
-// GET /designs/{id}.
 ClientResult<DesignView> get_design(const Client& client, std::string_view design_id);
 // GET `path` as it is ("/designs/current", "/designs/{id}").
 ClientResult<DesignView> get_design_at(const Client& client, std::string_view path);
-// POST /designs/{id}/save with {"design_path": path}; any 2xx is success and
-// its body is dropped.
+// POST /designs/{id}/save with {"design_path": path}; any 2xx succeeds.
 ClientResult<void> save_design(const Client& client, std::string_view design_id, std::string_view design_path);
-// DELETE /designs/{id}; any 2xx is success and its body is dropped.
+// DELETE /designs/{id}; any 2xx succeeds.
 ClientResult<void> close_design(const Client& client, std::string_view design_id);
 
 // DELETE `path` (an item, a decal, a stock, a kept-aside entry).
@@ -54,22 +48,19 @@ ClientResult<DesignView> add_item(const Client& client, std::string_view design_
 ClientResult<DesignView> set_item_order(const Client& client, std::string_view design_id, const ItemId& item_id,
                                         std::string_view order);
 
-// {"design_path":"…"}, the path as a JSON string; a path that is not UTF-8
-// fails "request body not encoded: …".
+// A path that is not UTF-8 fails "request body not encoded: …".
 ClientResult<std::string> design_path_body(std::string_view design_path);
 
-// The members of one item that patch_item changes; an absent member is left
-// out of the request, never sent as null.
+// An absent member is left out of the request, never sent as null.
 struct ItemChange {
   std::optional<nlohmann::ordered_json> params;  // an object, sent in its order
   std::optional<std::int32_t> quantity;          // the server refuses below 1
   std::optional<std::vector<Decal>> decals;      // an empty list is sent as []
 };
 
-// PATCH /designs/{id}/items/{item} with the given members in the order
-// "params", "quantity", "decals" ({} when none is given). `item_id` is the
-// item's id, never its place in the list. A decal that does not convert
-// fails "not encoded: …" and nothing is sent.
+// PATCH /designs/{id}/items/{item}, members in the order "params",
+// "quantity", "decals" ({} when none). A decal that does not convert fails
+// "not encoded: …" and nothing is sent.
 ClientResult<DesignView> patch_item(const Client& client, std::string_view design_id, const ItemId& item_id,
                                     const ItemChange& change);
 // PATCH /designs/{id}/stock with {"patch": patch}: merged into the default
@@ -83,15 +74,12 @@ ClientResult<DesignView> set_design_stock(const Client& client, std::string_view
                                           const StockId& stock_id, const std::optional<std::string>& name,
                                           const std::optional<nlohmann::ordered_json>& patch);
 
-// The CAM-settings edit: the merge patch between the settings as written
-// before and after the edit (changed members with their new values, nested
-// objects member by member, members that disappeared as null; {} when
-// nothing changed), sent as PATCH /designs/{id}/cam. Only what changed is
-// sent, so a concurrent edit of another member by another client survives.
+// PATCH /designs/{id}/cam with the merge patch from `before` to `after`
+// (nested objects member by member, vanished members null, {} when nothing
+// changed), so another client's concurrent edit of another member survives.
 ClientResult<DesignView> edit_cam_settings(const Client& client, std::string_view design_id,
                                            const api_model::CamSettings& before,
                                            const api_model::CamSettings& after);
-// The body edit_cam_settings sends.
 ClientResult<nlohmann::ordered_json> cam_settings_patch(const api_model::CamSettings& before,
                                                         const api_model::CamSettings& after);
 

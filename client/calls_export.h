@@ -1,12 +1,9 @@
-// The two export calls: a design's whole job written into a folder (POST
-// /designs/{id}/export-job), and the program that drills the spoilboard's pin
-// row (POST /cam/spoilboard-pins, no design). Both answer a JobExport: the
-// folder, one PanelSend per CAM project, every file written, the warnings
-// and, when no G-code was made, why. Each blocks its thread until the server
-// has finished the whole export, within the export time-out
-// (kExportRequestTimeout, 4 h) after which it fails "request to {url}
-// failed: …"; run it on a client lane, never on the Qt thread. The server's
-// refusals ("cam_unavailable" 502 among them) come back exactly as sent.
+// The export calls: a design's whole job into a folder
+// (POST /designs/{id}/export-job) and the spoilboard pin-row program
+// (POST /cam/spoilboard-pins, no design), both answering a JobExport. Each
+// blocks until the server finished, within kExportRequestTimeout (4 h), then
+// fails "request to {url} failed: …"; run on a client lane, never the Qt
+// thread. Refusals ("cam_unavailable" 502 among them) come back exactly as sent.
 #pragma once
 
 #include <cstdint>
@@ -22,13 +19,12 @@ namespace kolvo::client {
 using api_model::JobExport;
 using api_model::PanelSend;
 
-// The body of export_job, written in member order. "folder" and "panel" are
-// always written (null when absent); a flag is written only when off, as
-// false, because the server takes an absent flag as on.
+// Written in member order; "folder" and "panel" always (null when absent), a
+// flag only when off, as false, since the server takes an absent flag as on.
 struct JobExportRequest {
   std::optional<std::string> folder;
-  // One board alone: its 1-based number as the preview numbers the sheets,
-  // counted across every stock; none exports every board.
+  // One board alone, 1-based as the preview numbers sheets across every
+  // stock; none exports every board.
   std::optional<std::int32_t> panel;
   bool gcode = true;    // CAM projects and G-code per board step
   bool models = true;   // each item's 3-D models
@@ -37,16 +33,15 @@ struct JobExportRequest {
   friend bool operator==(const JobExportRequest&, const JobExportRequest&) = default;
 };
 
-// The body of send_spoilboard_pins: {"tool", "folder"}, both always written
-// (null when absent).
+// {"tool", "folder"}, both always written (null when absent).
 struct SpoilboardSendRequest {
   std::optional<std::string> tool;  // the router tool preset that drills the holes
   std::optional<std::string> folder;
   friend bool operator==(const SpoilboardSendRequest&, const SpoilboardSendRequest&) = default;
 };
 
-// The request bodies as compact JSON text; a text that is not UTF-8 fails
-// "request body not encoded: …" and nothing is sent.
+// Compact JSON; a text that is not UTF-8 fails and nothing is sent:
+// "request body not encoded: …"
 ClientResult<std::string> job_export_body(const JobExportRequest& request);
 ClientResult<std::string> spoilboard_send_body(const SpoilboardSendRequest& request);
 
@@ -55,9 +50,9 @@ ClientResult<JobExport> export_job(const Client& client, std::string_view design
                                    const JobExportRequest& request);
 ClientResult<JobExport> send_spoilboard_pins(const Client& client, const SpoilboardSendRequest& request);
 
-// A 2xx answer as a JobExport (an object, or an array of its members in
-// order). Null: "folder", "project_name" and "qvpr_path" fail; the lists
-// read empty, "valid" false, "no_gcode" and "setup_sheet_path" none.
+// An object, or an array of its members in order. Null: "folder",
+// "project_name" and "qvpr_path" fail; lists read empty, "valid" false,
+// "no_gcode" and "setup_sheet_path" none.
 ClientResult<JobExport> decode_job_export(std::string_view path, const Answer& answer);
 
 }  // namespace kolvo::client

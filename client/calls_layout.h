@@ -1,16 +1,13 @@
-// The layout of one stock's boards as the client reads and edits it: the
-// automatic or hand packing mode, the placed pieces (a board index, the
-// bounding-box corner and a quarter-turn angle, never a matrix) and the
-// palette of pieces not placed. Every layout route answers the whole layout,
-// decoded by decode_layout_view; every layout path is stock-scoped, so a
-// client bound to a stock adds "stock={id}". The client judges nothing of a
-// layout's meaning: poses, modes and validity are the server's. A piece put
-// off its board or over another is no failure: it comes back with `valid`
-// false and the reason.
+// The layout of one stock's boards: packing mode, placed pieces (a board, the
+// box corner and a quarter-turn angle, never a matrix) and the palette not
+// placed. Every layout route answers the whole layout and is stock-scoped
+// (a bound client adds "stock={id}"). Poses, modes and validity are the
+// server's: a piece off its board or over another is no failure, but comes
+// back with `valid` false and the reason.
 //
-// Null in an answer: a text fails the answer, a number reads 0, a flag
-// false, a list empty; a list element that is null fails. Integers take only
-// whole numbers in the 32-bit range.
+// Null in an answer: a text fails, a number reads 0, a flag false, a list
+// empty; a null list element fails. Integers take only whole numbers in the
+// 32-bit range.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +42,7 @@ struct LayoutPlacement {
   friend bool operator==(const LayoutPlacement&, const LayoutPlacement&) = default;
 };
 
-// A piece of the palette: the first four members of a placement.
+// The first four members of a placement.
 struct LayoutPiece {
   PieceKey piece_id;
   ItemId item_id;
@@ -63,21 +60,19 @@ struct LayoutView {
   friend bool operator==(const LayoutView&, const LayoutView&) = default;
 };
 
-// A 2xx answer as a LayoutView; `path` names the request in the failure
+// For a 2xx answer; `path` names the request in the failure
 // "answer to {path} (HTTP {status}) not decoded: …".
 ClientResult<LayoutView> decode_layout_view(std::string_view path, const Answer& answer);
 
-// POST `path` with `body` written compactly in its member order; the answer
-// decoded as the layout.
+// `body` written compactly in its member order; the answer read as the layout.
 ClientResult<LayoutView> post_for_layout(const Client& client, std::string_view path,
                                          const nlohmann::ordered_json& body);
 
 // POST /designs/{id}/layout/mode with {"mode": mode}, the mode unchecked.
 ClientResult<LayoutView> set_layout_mode(const Client& client, std::string_view design_id, std::string_view mode);
 
-// The body of a place or move (POST …/layout/place): {"piece_id", "board",
-// "x", "y", "rotation_deg"} in that order; an x or y that is not finite is
-// written as null.
+// For POST …/layout/place: {"piece_id", "board", "x", "y", "rotation_deg"} in
+// that order; a non-finite x or y as null.
 nlohmann::ordered_json layout_place_body(const PieceKey& piece_id, std::int32_t board, double x, double y,
                                          std::int32_t rotation_deg);
 

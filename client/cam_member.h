@@ -1,9 +1,7 @@
-// The design answer's member "cam" read from the answer text: first leniently
-// into the raw record (a missing or null member takes its default), then
-// checked and brought into normal form (api_model's CamSettings::from_raw).
-// The members and their kinds are api_model's CAM field tables; the value is
-// taken from the text as one JSON value, so a key given twice fails
-// ("duplicate field `k`") before the tables see it.
+// The design answer's "cam": read leniently into the raw record (missing or
+// null members defaulted), then checked and normalised
+// (CamSettings::from_raw). Read as one JSON value, so a repeated key fails
+// ("duplicate field `k`") before api_model's field tables see it.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -20,9 +18,8 @@ using api_model::LaserOverride;
 using api_model::RawCamSettings;
 using api_model::RawCamTabs;
 
-// null: the settings of a design that has none (default_cam_settings);
-// otherwise the raw record through CamSettings::from_raw, whose refusal (a
-// ramp angle outside (0, 90]) fails the reading with its message.
+// null: default_cam_settings; else through CamSettings::from_raw, whose
+// refusal (a ramp angle outside (0, 90]) fails with its message.
 Result<CamSettings> read_cam_member(api_model::JsonReader& in);
 // Object or array of the 25 members; other kinds fail "struct RawCamSettings".
 Result<RawCamSettings> read_raw_cam_settings(api_model::JsonReader& in);
@@ -31,9 +28,9 @@ Result<RawCamTabs> read_raw_cam_tabs(api_model::JsonReader& in);
 // null (both unset), object or pair.
 Result<LaserOverride> read_laser_override(api_model::JsonReader& in);
 
-// The settings as the server's answer writes them (23 members, "entry_mode"
-// only for "ramp" or "helix", "machine" last and only when set); "not an
-// object: {json}" should the writer give anything but an object.
+// As the server writes them (23 members, "entry_mode" only for "ramp" or
+// "helix", "machine" last and only when set); "not an object: {json}" should
+// the writer give anything else.
 ClientResult<nlohmann::ordered_json> cam_settings_object(const CamSettings& cam);
 
 }  // namespace kolvo::client

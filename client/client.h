@@ -1,15 +1,13 @@
-// The request core of the server client: one blocking HTTP exchange per call,
-// its own connection each time, and one failure record for everything that
-// can go wrong on the way (`ClientError`).
+// The request core of the server client: one blocking HTTP exchange per
+// call, on its own connection, failing as one `ClientError`.
 //
-// A call sends only "Accept: application/json" and, with a body, "Content-Type:
-// application/json"; the URL is the base followed directly by the path, which
-// the caller has already encoded. Every wait is bounded: the connection within
-// 10 s, the whole exchange within the call's time-out (12 min, the export
-// calls 4 h), the answer body at 256 MiB. Nothing is retried or logged here.
+// Sends only "Accept: application/json" and, with a body,
+// "Content-Type: application/json"; the URL is base + path, the path already
+// encoded. Every wait is bounded (see the limits below); nothing is retried
+// or logged here.
 //
-// Thread safety: a `Client` and its copies may be used from any number of
-// threads at once; copies share their settings and nothing else.
+// A `Client` and its copies may be used from any number of threads at once;
+// copies share their settings and nothing else.
 #pragma once
 
 #include <chrono>
@@ -27,7 +25,6 @@
 
 namespace kolvo::client {
 
-// The API's typed ids, as the client and the window pass them.
 using api_model::ItemId;
 using api_model::PieceKey;
 using api_model::StockId;
@@ -60,58 +57,53 @@ using ClientResult = Result<T, ClientError>;
 
 inline Unexpected<ClientError> client_failure(ClientError error) { return Unexpected<ClientError>{std::move(error)}; }
 
-// A 2xx answer: its status and whole body.
+// A 2xx answer.
 struct Answer {
   std::uint16_t status = 0;
   std::string body;
-  // The answer's header fields in arrival order, names as the server sent them.
+  // In arrival order, names as the server sent them.
   std::vector<std::pair<std::string, std::string>> headers;
 
-  // The first field named `name` (ASCII case folded, as HTTP compares
-  // names), or none.
+  // The first match, names compared ASCII case folded.
   const std::string* header(std::string_view name) const;
 };
 
-// The header by which a Kolvo server tells itself apart from any other
-// program answering GET /health; its value is the server's version.
+// Tells a Kolvo server apart from any other program answering GET /health;
+// its value is the server's version.
 inline constexpr std::string_view kServerHeader = "Kolvo-Server";
 
-// The settings every copy of a client shares. Tests shorten them; the program
-// keeps the defaults.
+// Shared by every copy of a client. Tests shorten them.
 struct HttpSettings {
   std::chrono::milliseconds connect_timeout = kConnectTimeout;
   std::chrono::milliseconds request_timeout = kRequestTimeout;
   std::size_t answer_limit = kAnswerBodyLimit;
 };
 
-// Sets up the HTTP library once per process (the program does so in main,
-// before any thread starts; later calls do nothing). Client::create calls it too.
+// Once per process, in main before any thread starts; later calls do
+// nothing. Client::create calls it too.
 void init_http_client();
 
 class Client {
  public:
-  // Every trailing "/" of the base URL removed. Cannot fail: a base that is
-  // no http or https URL fails each call as "not built".
+  // Trailing "/"s removed. Cannot fail: a base that is no http or https URL
+  // fails each call as "not built".
   static Client create(std::string_view base_url, HttpSettings settings = {});
 
   const std::string& base() const { return base_; }
   const HttpSettings& settings() const { return *settings_; }
   // The design stock a bound client's calls name; none on a new client.
   const std::optional<StockId>& stock() const { return stock_; }
-  // A copy bound to the design stock `stock` with White_Space trimmed from
-  // both ends; unbound when no id is given or only white space. This
-  // client's own binding is never carried over. Shares the HTTP settings.
+  // `stock` trimmed of White_Space; unbound when none or blank. This
+  // client's own binding is never carried over.
   Client for_stock(const std::optional<StockId>& stock) const;
 
-  // One exchange: `method` to base + `path`, with `body` as JSON when given.
-  // A 2xx status gives the answer; any other status the server's error body
-  // as a ClientError; `timeout` (none: the settings' request time-out) bounds
-  // the whole exchange.
+  // A non-2xx status gives the server's error body as a ClientError.
+  // `timeout` (none: the settings') bounds the whole exchange.
   ClientResult<Answer> request(std::string_view method, std::string_view path,
                                std::optional<std::string> body = std::nullopt,
                                std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
 
-  // GET `path`; the body as text, invalid UTF-8 replaced by U+FFFD.
+  // Invalid UTF-8 replaced by U+FFFD.
   ClientResult<std::string> get_text(std::string_view path,
                                      std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
 
@@ -124,16 +116,15 @@ class Client {
   std::optional<StockId> stock_;
 };
 
-// ASCII letters, digits and "*-._" as they are; every other byte as "%XX"
-// (upper-case hexadecimal), so any text becomes exactly one path segment.
+// ASCII letters, digits and "*-._" kept; every other byte "%XX" (upper-case
+// hex), so any text becomes exactly one path segment.
 std::string encode_path_segment(std::string_view text);
 
 // "/designs/{design}/items/{item}" with both ids encoded, then `suffix` as it is.
 std::string item_path(std::string_view design_id, const ItemId& item_id, std::string_view suffix);
 
-// The ClientError of a non-2xx answer: the error body's "code" and "message"
-// when it reads as the server's error record, else "error" and the whole body
-// as text (invalid UTF-8 replaced by U+FFFD).
+// The body's "code" and "message" when it reads as the server's error
+// record, else "error" and the whole body as text (bad UTF-8 as U+FFFD).
 ClientError error_from_answer(std::uint16_t status, std::string_view body);
 
 }  // namespace kolvo::client

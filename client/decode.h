@@ -1,6 +1,6 @@
-// The step after a 2xx answer that every typed call takes: the body read as
-// exactly one JSON value of the expected record (white space around it
-// allowed), with one failure sentence naming the path and status.
+// Every typed call's step after a 2xx answer: the body read as exactly one
+// JSON value of the expected record (white space around allowed), with one
+// failure sentence naming the path and status.
 #pragma once
 
 #include <string>

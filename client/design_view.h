@@ -1,7 +1,6 @@
-// The client's copy of a design answer (the server's `Design`) and the small
-// records read beside it, with `decode_design_answer`, the answer-decoding
-// step of every call that answers with a design. The rules of design_item.h
-// hold here too; null is accepted per member as noted.
+// The client's copy of a design answer (the server's `Design`) and the
+// records beside it; `decode_design_answer` decodes every design answer.
+// design_item.h's rules hold; null is accepted per member as noted.
 #pragma once
 
 #include <cstdint>
@@ -18,33 +17,31 @@
 
 namespace kolvo::client {
 
-// One stock of the design. Null: "id" and "name" fail; "given_name" reads "",
-// "params" the empty map.
+// Null: "id" and "name" fail; "given_name" reads "", "params" the empty map.
 struct StockView {
   StockId id;
   std::string name;        // the given name, or material and thickness
-  std::string given_name;  // "" when named from its material and thickness
+  std::string given_name;  // "" when named from material and thickness
   ParamMap params = ParamMap::object();
   friend bool operator==(const StockView&, const StockView&) = default;
 };
 
-// A saved item the design keeps off its cut list. Null: the integers read 0,
-// the texts fail.
+// Kept off the cut list. Null: integers read 0, texts fail.
 struct KeptAsideItem {
-  std::int32_t index = 0;  // the handle of its removal
+  std::int32_t index = 0;  // names it for removal
   std::string product;
   std::int32_t quantity = 0;
   std::string reason;
   friend bool operator==(const KeptAsideItem&, const KeptAsideItem&) = default;
 };
 
-// One saved component of the shared library; a null name fails.
+// A null name fails.
 struct ComponentSummary {
   std::string name;
   friend bool operator==(const ComponentSummary&, const ComponentSummary&) = default;
 };
 
-// A design as a design file (the bug report's diagnostics); texts refuse null.
+// For the bug report's diagnostics; texts refuse null.
 struct DesignFileView {
   std::string file_name;
   std::string kolvo_base64;  // the whole file; decoding it is the caller's
@@ -66,16 +63,15 @@ struct DesignView {
   friend bool operator==(const DesignView&, const DesignView&) = default;
 };
 
-// The body of a 2xx answer as one DesignView (object, or array of the nine
-// members), then only white space. Any failure anywhere gives "answer to
-// {path} (HTTP {status}) not decoded: {reason}", code "transport", status 0.
+// An object or an array of the nine members, then only white space. Any
+// failure gives code "transport", status 0,
+// "answer to {path} (HTTP {status}) not decoded: {reason}".
 ClientResult<DesignView> decode_design_answer(std::string_view path, const Answer& answer);
-// The same reading on a reader, for answers that carry a design inside them.
+// For answers that carry a design inside them.
 Result<DesignView> read_design_view(api_model::JsonReader& in);
 
-// An object of any JSON values, keys in the order received; a key given
-// twice keeps its first place and takes the later value. Null is the empty
-// map; any other kind fails "a map".
+// Keys in order received; a repeated key keeps its first place, takes the
+// later value. Null is the empty map; any other kind fails "a map".
 Result<ParamMap> read_param_map(api_model::JsonReader& in);
 // null is the empty list; other kinds than an array fail "a sequence".
 Result<std::vector<StockView>> read_stock_list(api_model::JsonReader& in);

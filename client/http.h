@@ -31,8 +31,8 @@ struct HttpReply {
 };
 
 // The status and whole body of any answer, or the transport failure as the
-// request core words it ("request to {url} not built/failed: …", "answer from
-// {url} not read: …"); `shown_url` is the URL as the messages write it.
+// request core words it ("request to {url} not built/failed: …",
+// "answer from {url} not read: …"); `shown_url` is the URL as messages write it.
 ClientResult<HttpReply> perform(const HttpExchange& exchange, std::string_view shown_url);
 
 void init_library();

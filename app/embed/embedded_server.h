@@ -1,12 +1,10 @@
-// The local server hosted inside this process (the GUI when no server
-// answers, the headless export, the reference figures): the same route table
-// behind the same safety and token layers as `kolvo --server`, on a server
-// of its own, reached through a Client of the loopback URL it bound.
+// The server hosted inside this process (the GUI when no server answers, the
+// headless export, the figures): the same routes and safety and token layers
+// as `kolvo --server`, reached through a Client of the loopback URL it bound.
 //
-// Start blocks until GET /health answers (at most the ready time-out, 30 s);
-// stop ends serving and joins every thread of the hosted server before it
-// returns (within the server's grace period for requests in progress).
-// Every failure is a ClientError with the code "server_not_started".
+// Start blocks until GET /health answers (at most 30 s); stop joins every
+// thread of the hosted server (within its grace period for requests in
+// progress). Every failure is a ClientError with code "server_not_started".
 #pragma once
 
 #include <chrono>
@@ -33,24 +31,20 @@ struct EmbedSettings {
   client::HttpSettings http{};  // the settings of the handle's client
 };
 
-// The services the program installs before any mode runs (product derived
-// values, assembly, the YAML design reader, the item parts probe): a hosted
-// server builds, assembles and reads designs through them. Call it before
-// any thread starts. A slot left empty is a wiring bug of the program, never a
-// missing feature: each is logged as an internal error, and a build
-// with assertions (the tests) stops there with a message.
+// Call before any thread starts: a hosted server builds, assembles and reads
+// designs through these services. A slot left empty is a wiring bug, never a
+// missing feature: logged as an internal error, and an assertion build stops
+// there with a message.
 void install_program_services();
 
-// The names of the service slots the program fills at start-up that are
-// empty ("the outline language", "the assembled model", …); none once
+// E.g. "the outline language", "the assembled model"; none once
 // install_program_services has run.
 std::vector<std::string> missing_program_services();
 
 // What `kolvo --server` serves: build_router's table, the safety check outside it.
 server::ServedRoutes served_routes(const server::ServerParts& parts);
 
-// The server's state from the per-user configuration, packs and settings;
-// a failure as "cannot build the server: {reason}".
+// From the per-user configuration; fails "cannot build the server: {reason}".
 client::ClientResult<server::ServerParts> build_server_state(const std::optional<std::string>& program_path);
 
 class EmbeddedServer {
@@ -66,17 +60,15 @@ class EmbeddedServer {
   EmbeddedServer& operator=(EmbeddedServer&& other) noexcept;
   ~EmbeddedServer();  // stop()
 
-  // Ends serving and joins the server's threads; design work still running
-  // on the nest threads is cancelled and joined first, so requests waiting on
-  // it end at once. A second call does nothing.
-  // Calls through client() fail as a closed port does from then on.
+  // Design work on the nest threads is cancelled and joined first, so
+  // requests waiting on it end at once. Idempotent; calls through client()
+  // then fail as a closed port does.
   void stop();
   bool running() const { return server_ != nullptr; }
 
-  // For "http://localhost:{port}" when the server listens on both loopback
-  // addresses; otherwise for the one loopback address that reaches it
-  // ("http://127.0.0.1:{port}" or "http://[::1]:{port}"), since the other
-  // may be another program's.
+  // "http://localhost:{port}" when listening on both loopback addresses,
+  // else the one that reaches it ("http://127.0.0.1:{port}" or
+  // "http://[::1]:{port}"), since the other may be another program's.
   const client::Client& client() const { return client_; }
   std::uint16_t port() const { return port_; }
   // The bound listeners as "127.0.0.1:8788" and "[::1]:8788".
@@ -99,9 +91,8 @@ class EmbeddedServer {
   std::vector<std::string> listening_;
 };
 
-// The server `build_server_state` makes, started as `EmbeddedServer::start`
-// starts one: what the window hosts when no server answers. Either step's
-// failure as that step gives it.
+// `build_server_state` then `EmbeddedServer::start`; what the window hosts
+// when no server answers.
 client::ClientResult<EmbeddedServer> host_embedded_server(const std::optional<std::string>& program_path,
                                                           std::optional<std::uint16_t> port);
 

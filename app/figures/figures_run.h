@@ -1,11 +1,9 @@
-// The reference figures mode ("kolvo --figures FIXTURES OUT PAGE"): the
-// program's own server hosted in this process with a fresh configuration of
-// its own under OUT, driven only through its HTTP API. Every fixture design
-// gives its first panel's cut and marked figures, every catalogue product its
-// figures at its defaults, at each size preset and at each alternative
-// choice, and the reference page lists them. Sequential on the calling
-// thread; the first failure ends the run, and the hosted server is always
-// stopped and its configuration folder removed once it has started.
+// The reference figures mode ("kolvo --figures FIXTURES OUT PAGE"): a hosted
+// server with a fresh configuration under OUT, driven only through its HTTP
+// API, draws each fixture's first panel and each product at its defaults,
+// size presets and alternative choices, listed on the reference page.
+// Sequential on the calling thread; the first failure ends the run, and a
+// started server is always stopped and its configuration folder removed.
 #pragma once
 
 #include <filesystem>
@@ -25,11 +23,10 @@
 
 namespace kolvo::app {
 
-// Receives each console line (without its line feed) while the run goes on.
+// Each line without its line feed, while the run goes on.
 using ConsoleLine = std::function<void(const std::string&)>;
 
-// The ".kolvo" entries of the folder itself (exact extension, not a name
-// that only begins with a dot), sorted; an unreadable entry is skipped.
+// Not recursive, exact extension, sorted; an unreadable entry is skipped.
 // None: "No .kolvo fixtures in {folder}".
 Result<std::vector<std::filesystem::path>> list_fixtures(const std::string& folder);
 
@@ -39,26 +36,21 @@ Result<std::vector<std::filesystem::path>> list_fixtures(const std::string& fold
 Status render_figure_sets(const client::Client& client, std::span<const std::filesystem::path> fixtures,
                           const std::filesystem::path& out, const ConsoleLine& console);
 
-// The choice fields worth a figure per option: not in the group
-// "Production" and not decided by the size presets, in form order.
+// Not in the group "Production" and not decided by the size presets.
 std::vector<client::FormFieldSpec> varied_choice_fields(std::span<const client::FormFieldSpec> fields,
                                                         std::span<const client::SizePresetView> presets);
 
-// The choice that picks among the size presets: the first choice field whose
-// options name every preset; none when the product has no presets or no such
-// field.
+// The first choice field whose options name every preset.
 std::optional<std::string> preset_selector(std::span<const client::FormFieldSpec> fields,
                                            std::span<const client::SizePresetView> presets);
 
-// A preset's figure overrides: the selector set to the preset, which makes
-// the server apply the preset's own values; the values alone without a
-// selector. The values cannot go with the selector: the server refuses a
-// value whose field only a custom size uses.
+// The selector set to the preset (the server applies its values), or the
+// values alone without a selector; never both, as the server refuses a value
+// whose field only a custom size uses.
 nlohmann::ordered_json preset_overrides(const std::optional<std::string>& selector,
                                         const client::SizePresetView& preset);
 
-// The base names of one run's catalogue figures: a name that is empty, or
-// already taken by another figure, would overwrite or hide a figure, so it
+// A name empty or already taken would overwrite or hide a figure, so it
 // fails with a sentence naming both figures.
 class FigureNames {
  public:
@@ -68,17 +60,15 @@ class FigureNames {
   std::map<std::string, std::string, std::less<>> owners_;  // base name → "{product} ({variant})"
 };
 
-// Every product's figures, in the order given; the entries of those that
-// build at their defaults. One console line per product.
+// Entries for those that build at their defaults; one console line per product.
 Result<std::vector<ReferenceEntry>> render_catalogue(const client::Client& client,
                                                      std::span<const client::ProductSummary> products,
                                                      const std::filesystem::path& out, const ConsoleLine& console);
 
-// The catalogue figure files the page shows: each entry's flat figure and
-// its assembled one, and each variant's that exist.
+// Each entry's flat and assembled figure, and each existing variant's.
 std::size_t catalogue_figure_count(std::span<const ReferenceEntry> entries);
 
-// The whole run; the summary of two lines, or the first failure's message.
+// A two-line summary, or the first failure's message.
 Result<std::string> run_reference_figures(const std::string& fixtures, const std::string& out,
                                           const std::string& reference_page, const ConsoleLine& console);
 

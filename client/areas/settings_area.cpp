@@ -10,8 +10,7 @@ namespace kolvo::client {
 
 namespace {
 
-// A section answer: one JSON object, a repeated member keeping its first
-// place with its later value.
+// A section answer: one JSON object, repeats read as `get` says.
 Result<nlohmann::ordered_json> read_section(api_model::JsonReader& in) {
   KOLVO_TRY(api_model::JsonKind kind, in.peek());
   if (kind != api_model::JsonKind::Object) return in.invalid_type("a map");

@@ -117,8 +117,9 @@ bool is_hidden(const Json& property) {
   return hidden != nullptr && hidden->is_boolean() && hidden->get<bool>();
 }
 
-// nlohmann's message is "[json.exception.parse_error.101] parse error at
-// line L, column C: …"; the bracketed tag means nothing to a reader.
+// nlohmann's message is
+// "[json.exception.parse_error.101] parse error at line L, column C: …"; the
+// bracketed tag means nothing to a reader.
 std::string syntax_message(const nlohmann::json::parse_error& error) {
   std::string_view text = error.what();
   if (text.starts_with("[json.exception.")) {

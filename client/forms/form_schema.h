@@ -1,7 +1,5 @@
-// The fields of a form read from a JSON Schema text: the records every form
-// editor is built from (key, tab, caption, help, visibility condition, kind),
-// their grouping into tabs, and the reader over the schema's "properties" in
-// document order. Pure functions: no shared state, any thread.
+// A form's fields read from a JSON Schema's "properties" in document order,
+// and their grouping into tabs. Pure functions; any thread.
 #pragma once
 
 #include <cstdint>
@@ -26,21 +24,21 @@ struct ChoiceOption {
   friend bool operator==(const ChoiceOption&, const ChoiceOption&) = default;
 };
 
-// A fixed set of values, options in "enum" order.
+// Options in "enum" order.
 struct ChoiceKind {
   std::vector<ChoiceOption> options;
   std::string default_value;
   friend bool operator==(const ChoiceKind&, const ChoiceKind&) = default;
 };
 
-// Free text; `widget` names the editor ("text" unless the schema names another).
+// `widget` names the editor ("text" unless the schema names another).
 struct TextKind {
   std::string default_value;
   std::string widget = "text";
   friend bool operator==(const TextKind&, const TextKind&) = default;
 };
 
-// A list of whole numbers; `min` and `max` bound each element.
+// `min` and `max` bound each element.
 struct IntListKind {
   std::vector<std::int64_t> values;
   std::int64_t min = -2147483648LL;
@@ -48,7 +46,7 @@ struct IntListKind {
   friend bool operator==(const IntListKind&, const IntListKind&) = default;
 };
 
-// One number; bounds are infinite when the schema gives none.
+// Bounds are infinite when the schema gives none.
 struct NumberKind {
   std::optional<std::string> zero_text;  // "x-zero"
   double default_value = 0;
@@ -70,7 +68,7 @@ struct FormFieldSpec {
   friend bool operator==(const FormFieldSpec&, const FormFieldSpec&) = default;
 };
 
-// One tab of a form; `source` is the caller's mark (which schema it came from).
+// `source` is the caller's mark of which schema it came from.
 struct FormGroup {
   std::string title;
   std::vector<FormFieldSpec> fields;
@@ -78,28 +76,24 @@ struct FormGroup {
   friend bool operator==(const FormGroup&, const FormGroup&) = default;
 };
 
-// The fields of the schema text in display order, or the JSON reader's
-// description of a syntax fault naming its line and column. Only a text
-// that is not one JSON value (trailing characters included) fails; a value
-// without an object "properties" gives no field.
+// In display order. Only a text that is not one JSON value (trailing
+// characters included) fails, with the reader's line and column; without an
+// object "properties" no field.
 Result<std::vector<FormFieldSpec>> form_from_schema(std::string_view schema_text);
 
-// Fields appended in order to the group whose title equals their `group`
-// byte for byte, a new group at the end for a new title; every group gets
-// `source`.
+// Each field to the group whose title equals its `group` byte for byte, a
+// new title a new group at the end; every group gets `source`.
 std::vector<FormGroup> group_form_fields(std::span<const FormFieldSpec> fields, std::uint8_t source);
 
-// The text in which form values are compared: a string's characters, any
-// other value's compact JSON text; a text that reads whole as a number
-// (optional sign, digits with an optional point and exponent, or the words
-// inf, infinity, nan in any case) is rewritten as format_debug writes the
-// double ("12" and 12 both give "12.0", 0.00001 gives "1e-5", "nan" "NaN").
+// The text form values are compared in: a string's characters, else compact
+// JSON; a text reading whole as a number (sign, digits, point, exponent, or
+// inf, infinity, nan in any case) as format_debug writes the double ("12" and
+// 12 both give "12.0", 0.00001 gives "1e-5", "nan" "NaN").
 std::string json_value_text(const nlohmann::ordered_json& value);
 
-// Whether the size presets already decide the field: never without presets;
-// for a choice field, when every preset's params set its key to values that
-// all differ (compared by json_value_text, so 10 and "10" are one value), or
-// when every preset's id is one of its option values.
+// Never without presets; for a choice field, when every preset sets its key
+// to values that all differ (by json_value_text: 10 and "10" are one), or
+// every preset's id is one of its option values.
 bool preset_driven_field(std::span<const SizePresetView> presets, const FormFieldSpec& field);
 
 }  // namespace kolvo::client

@@ -110,8 +110,6 @@ Result<SizingReport> summary(const ordered_json& value) {
   return invalid_type(value, "struct SizingReport");
 }
 
-// The members of the matched record in the order the frame gives them;
-// `read` sets one member by key and skips the others.
 // A record whose "type" is still to be read from the frame.
 template <class Record>
 Record untyped() {
@@ -120,6 +118,8 @@ Record untyped() {
   return record;
 }
 
+// The members in the order the frame gives them; `read` sets one member by
+// key and skips the others.
 template <class Record, class Read>
 Result<Record> read_frame(const ordered_json& frame, Record record, Read read) {
   for (const auto& [key, member] : frame.items()) KOLVO_TRY_STATUS(read(key, member, record));

@@ -1,14 +1,13 @@
-// The window side of a bug report: starting one from the report-a-bug
-// action, and gathering what it carries besides the form (an id, report.json,
-// the main window's screenshot, the server's copy of the open design) on a
-// thread of its own, so the window stays responsive while a large design is
-// fetched and measured.
+// The window side of a bug report: starting one, and gathering what it
+// carries besides the form (an id, report.json, the window's screenshot, the
+// server's copy of the design) on its own thread, so the window stays
+// responsive while a large design is fetched and measured.
 //
-// Threads: `start_bug_report` and `deliver_gather_result` run on the Qt
-// thread; `gather_report` on "bug-report-gather", one per report, held by
-// the model's `GatherThreads` and joined when the model is released (a
-// gathering still waiting for the server then finishes within the client's
-// request time-out, and its result is dropped by the closed UI queue).
+// `start_bug_report` and `deliver_gather_result` run on the Qt thread;
+// `gather_report` on "bug-report-gather", one per report, held by the model's
+// `GatherThreads` and joined at the model's release (one still waiting on
+// the server ends within the request time-out; the closed UI queue drops its
+// result).
 #pragma once
 
 #include <atomic>
@@ -37,7 +36,7 @@ inline constexpr std::string_view kReportDisplayName = "Kolvo";
 inline constexpr std::string_view kScreenshotAttachment = "screenshot.png";
 inline constexpr std::string_view kBugReportLog = "kolvo_ui_app::bug_report";
 
-// What one gathering needs, taken on the Qt thread when the report starts.
+// Taken on the Qt thread when the report starts.
 struct GatherJob {
   client::Client client;
   std::optional<std::string> design_id;  // none: no design was open
@@ -52,25 +51,24 @@ struct GatherJob {
 // is none (empty, a root alone, "..").
 std::string design_attachment_name(std::string_view file_name);
 
-// The server's copy of the design as an attachment: its name and the file's
-// bytes. Fails with the client's error, the answer's decoding failure
-// ("answer to … not decoded: …") or the strict Base64 decoder's text.
+// The attachment's name and bytes. Fails with the client's error, the
+// decoding failure ("answer to … not decoded: …") or the strict Base64
+// decoder's text.
 client::ClientResult<std::pair<std::string, bug_report::Bytes>> fetch_design_copy(const client::Client& client,
                                                                            std::string_view design_id);
 
-// The whole body of "bug-report-gather": the result reaches the controller
-// only through `deliver_gather_result`, posted to the outbox's UI executor.
-// A random source that fails gives `Io`, never a fixed id; a design that
-// cannot be had is logged as a warning and left out.
+// The body of "bug-report-gather"; the result goes only through
+// `deliver_gather_result` on the outbox's UI executor. A failing random
+// source gives `Io`, never a fixed id; a design that cannot be had is logged
+// as a warning and left out.
 void gather_report(GatherJob job);
 
-// On the Qt thread: stores the result in the controller if it still exists,
-// otherwise drops it silently.
+// Qt thread. Dropped silently when the controller is gone.
 void deliver_gather_result(const std::weak_ptr<bug_report::ReportController>& controller,
                            bug_report::ReportResult<bug_report::GatheredReport> result);
 
-// The model's gathering threads: each runs one `gather_report`; finished ones
-// are joined at the next start, the rest by `stop` (the model's release).
+// Each runs one `gather_report`; finished ones are joined at the next start,
+// the rest by `stop` (the model's release).
 class GatherThreads {
  public:
   using ThreadStarter = std::function<std::thread(std::function<void()>)>;
@@ -80,8 +78,7 @@ class GatherThreads {
   GatherThreads(const GatherThreads&) = delete;
   GatherThreads& operator=(const GatherThreads&) = delete;
 
-  // The system's error when the thread cannot be started; the job is then
-  // released unrun.
+  // The system's error when the thread cannot start; the job goes unrun.
   std::optional<std::error_code> start(GatherJob job);
   // Joins every gathering; later starts are refused. Idempotent.
   void stop();
@@ -97,10 +94,9 @@ class GatherThreads {
   bool stopped_ = false;
 };
 
-// The "report_bug" action (Qt thread): without an outbox a critical message
-// naming the reports folder and nothing else; otherwise a new report window
-// in the Gathering state and its gathering thread. A thread that cannot be
-// started leaves the window showing Failed.
+// "report_bug" (Qt thread): without an outbox only a critical message naming
+// the reports folder; else a report window in Gathering and its thread. A
+// thread that cannot start leaves the window showing Failed.
 void start_bug_report(AppModel& model);
 
 }  // namespace kolvo::ui

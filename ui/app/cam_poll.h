@@ -1,12 +1,8 @@
-// The CAM tool poll: one thread ("kolvo-cam-poll") that every period posts
-// the Export pane's tool-library fetch to the Qt thread, so the Export tab
-// notices when the CAM application starts, stops or changes its tools. The
-// thread never touches the pane itself: it only posts; the pane's own fetch
-// decides whether anything is sent (not while loaded, fetching or switched
-// off).
-//
-// The poll ends by `stop` (which wakes the wait at once and joins), by its
-// destruction, or by itself once the pane is gone.
+// One thread ("kolvo-cam-poll") that every period posts the Export pane's
+// tool-library fetch to the Qt thread, so the tab notices when the CAM
+// application starts, stops or changes its tools. It never touches the pane;
+// the pane's fetch decides whether to send (not while loaded, fetching or
+// switched off). Ends by `stop`, destruction, or once the pane is gone.
 #pragma once
 
 #include <chrono>
@@ -26,7 +22,7 @@ inline constexpr std::chrono::milliseconds kCamPollPeriod{7000};
 
 class CamToolPoll {
  public:
-  // Starts the thread; fails with the system's sentence when it cannot.
+  // Fails with the system's sentence when the thread cannot start.
   static Result<std::unique_ptr<CamToolPoll>> start(std::weak_ptr<ExportPaneState> pane,
                                                     std::shared_ptr<const service::Executor> ui,
                                                     std::chrono::milliseconds period = kCamPollPeriod);
@@ -34,9 +30,8 @@ class CamToolPoll {
   CamToolPoll(const CamToolPoll&) = delete;
   CamToolPoll& operator=(const CamToolPoll&) = delete;
 
-  // Wakes the wait and joins the thread; later calls do nothing.
+  // Wakes the wait at once and joins; later calls do nothing.
   void stop();
-  // Rounds posted so far.
   std::size_t rounds() const;
 
  private:

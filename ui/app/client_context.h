@@ -1,12 +1,8 @@
-// How the UI's logic reaches the server and the Qt thread: six named lanes
-// for server calls, the executor that runs a task on the Qt thread, the
-// status line, the two small shared texts every task reads (the design the
-// window shows, the stock the sheet shows) and the count of this window's
-// opens in flight.
+// How the UI's logic reaches the server and the Qt thread: named lanes for
+// server calls, the Qt-thread executor, the status line, and the shown
+// design and stock ids. One per window, seen through `ClientAccess`.
 //
-// One `ClientContext` exists per window; the model, every pane state and the
-// design gate share it and see it through `ClientAccess`. Locks: the
-// current-design-id lock is taken before the selected-stock-id lock, never
+// Locks: the current-design-id lock before the selected-stock-id lock, never
 // the other way; neither is held while a task runs or a callback is called.
 #pragma once
 
@@ -43,51 +39,43 @@ inline constexpr std::array<const char*, 6> kLaneNames{"kolvo-client",        "k
                                                        "kolvo-client-quick",  "kolvo-sheet-flatten",
                                                        "kolvo-client-sheet",  "kolvo-client-background"};
 
-// Shows one line in the main window's status line (Qt thread only: the UI
-// executor's tasks call it).
+// Qt thread only, as is StatusWithdraw.
 using StatusSink = std::function<void(const std::string&)>;
-// Clears the status line when the text it shows passes the test (Qt thread
-// only).
+// Clears the status line when the text it shows passes the test.
 using StatusTest = std::function<bool(const std::string&)>;
 using StatusWithdraw = std::function<void(const StatusTest&)>;
 
-// A line that says work is under way ("Adding project_box …", "Updating
-// decals …"): it ends with an ellipsis, and the design's next answer has done
-// that work.
+// Ends with an ellipsis ("Adding project_box …"): the design's next answer
+// has done that work.
 bool says_work_under_way(const std::string& text);
 
 // What pane states and tasks may ask of the context.
 class ClientAccess {
  public:
   virtual ~ClientAccess() = default;
-  // An executor posting to that lane; after the lanes closed, tasks posted
-  // through it are destroyed unrun.
+  // After the lanes closed, tasks posted are destroyed unrun.
   virtual service::Executor lane(LaneKind kind) const = 0;
   virtual std::shared_ptr<const service::Executor> ui_executor() const = 0;
   virtual std::optional<std::string> current_design_id() const = 0;
-  // Opens, News and recent opens of this window sent and not yet answered:
-  // while one is in flight the server may already have dropped the design
-  // shown, as it does once it has loaded the next.
+  // Opens and News sent and not yet answered: while one is in flight the
+  // server may already have dropped the design shown.
   virtual std::uint32_t opens_in_flight() const = 0;
   // None means the design's first stock.
   virtual std::optional<std::string> selected_stock_id() const = 0;
   virtual void show_status(const std::string& text) const = 0;
-  // Clears the status line only while it still says `text`: a line this
-  // pane put up is taken back without wiping a newer message.
+  // Only while it still says `text`, so a newer message survives.
   virtual void withdraw_status(const std::string& text) const { (void)text; }
   // Clears the status line only while it says work is under way.
   virtual void withdraw_working_status() const {}
 };
 
-// The lanes in LaneKind order.
+// In LaneKind order.
 using ClientLanes = std::array<std::shared_ptr<service::Lane>, kLaneNames.size()>;
 
-// Starts one lane's worker thread bearing `name`.
 using LaneStarter = std::function<Result<std::shared_ptr<service::Lane>>(std::string name)>;
 
-// Starts the lanes in kLaneNames order with `start`. When one cannot
-// start, the ones already started are closed and joined, and the system's
-// sentence returned.
+// When one cannot start, those started are closed and joined and the
+// system's sentence returned.
 Result<ClientLanes> start_client_lanes(const LaneStarter& start = service::Lane::start);
 
 class ClientContext final : public ClientAccess {
@@ -106,19 +94,16 @@ class ClientContext final : public ClientAccess {
   void withdraw_status(const std::string& text) const override;
   void withdraw_working_status() const override;
 
-  // Makes `id` the current design. When it differs from the current one the
-  // selected stock is cleared in the same step (both locks held, in order),
-  // so no reader sees the new design with the old design's stock. Answers
-  // whether the id changed.
+  // A changed id clears the selected stock in the same step (both locks
+  // held), so no reader sees the new design with the old stock. True when
+  // the id changed.
   bool replace_current_design_id(std::optional<std::string> id);
   void set_selected_stock_id(std::optional<std::string> id);
-  // An open of this window sent, and its answer handled (the count never
-  // goes below zero).
+  // The count never goes below zero.
   void open_sent();
   void open_answered();
 
-  // Closes the lanes in LaneKind order: each refuses new tasks and ends once
-  // its queued tasks have run. Any number of calls.
+  // In LaneKind order; each ends once its queued tasks have run. Idempotent.
   void close_lanes();
   const ClientLanes& lanes() const { return lanes_; }
 

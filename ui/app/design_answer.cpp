@@ -93,8 +93,7 @@ void refresh_export_pane(ExportPaneState& pane, const PaneHooks& hooks, const cl
   }
   if (pick_material) call_hook(hooks.pick_default_material, pane);
   call_hook(hooks.build_export_pane, pane);
-  // The library is asked for with the first design only: the poll and a
-  // reload refresh it, so an absent CAM application costs an edit nothing.
+  // With the first design only (see `ExportPaneState::library_asked`).
   if (ask_library) call_hook(hooks.fetch_cam_library, pane);
   call_hook(hooks.check_cam_readiness, pane);
 }

@@ -1,8 +1,6 @@
-// Which design that reaches the window is applied. Designs arrive from edit
-// answers, from fetches after the server's events and from opens; the gate
-// drops a design that is not the one the window shows, and one that an edit
-// still in flight is about to overtake, so the window never flickers back to
-// a state older than what the user has already typed.
+// Which arriving design is applied: the gate drops one the window does not
+// show and one an edit in flight will overtake, so the window never flickers
+// back to a state older than what the user has typed.
 //
 // Locks: the pending-edits lock and the last-failed lock are never held
 // together, and neither across a call into the port.
@@ -21,17 +19,16 @@
 
 namespace kolvo::ui {
 
-// Where the gate fetches, applies and re-shows designs. The model's own
-// implementation holds a client and a weak model handle; once the model is
-// gone, the operations that need it do nothing.
+// The model's implementation holds a client and a weak model handle; once
+// the model is gone, what needs it does nothing.
 class DesignPort {
  public:
   virtual ~DesignPort() = default;
-  // GET of the design (on the calling lane).
+  // GET of the design, on the calling lane.
   virtual client::ClientResult<client::DesignView> fetch_design(const std::string& design_id) = 0;
-  // Applies the design answer to the state and every view (Qt thread).
+  // Qt thread; the state and every view.
   virtual void apply_design(client::DesignView design) = 0;
-  // Re-shows the current design in the window's views (Qt thread).
+  // Qt thread.
   virtual void refresh_views() = 0;
 };
 
@@ -44,38 +41,31 @@ class DesignGate : public std::enable_shared_from_this<DesignGate> {
   const std::shared_ptr<const ClientAccess>& access() const { return access_; }
   const std::shared_ptr<DesignPort>& port() const { return port_; }
 
-  // Applies the design through `apply_unless_pending` when it is the current
-  // design; drops it otherwise.
+  // Only the current design goes on to `apply_unless_pending`.
   void offer_design(client::DesignView design);
-  // Drops the current design while an edit of it is pending; applies
-  // anything else through the port.
+  // Drops the current design while an edit of it is pending.
   void apply_unless_pending(client::DesignView design);
-  // False without a current design; otherwise whether an edit of the current
-  // design awaits its answer.
+  // False without a current design.
   bool has_pending_edits() const;
 
-  // An edit of `design_id` was sent; its answer must call `finish_edit`.
-  // Every edit raises the write generation.
+  // Its answer must call `finish_edit`. Raises the write generation.
   void begin_edit(const std::string& design_id);
-  // A write of the current design begins (Qt thread): registers the current
-  // design's id (the empty id without one), forgets the last failed design
-  // and answers the id registered.
+  // Qt thread. Registers the current design's id (empty without one), forgets
+  // the last failed design, answers the id registered.
   std::optional<std::string> begin_write();
-  // Raised by every write begun; never falls.
+  // Never falls.
   std::uint64_t write_generation() const;
-  // Reads the current design again after a refused write, on the quick
-  // lane: nothing without a current design or while a write of it is
-  // pending. Its answer (Qt thread) is dropped when a write began meanwhile
-  // and otherwise offered; a failed read shows its message alone while
-  // its design is still the current one.
+  // Re-reads the current design on the quick lane after a refused write;
+  // nothing without one or while a write of it is pending. The answer is
+  // dropped if a write began meanwhile, else offered; a failed read shows its
+  // message alone while its design is still current.
   void resync();
-  // The re-read's Qt-thread step.
+  // Qt thread.
   void apply_resync_answer(const std::string& design_id, std::uint64_t generation,
                            client::ClientResult<client::DesignView> answer);
-  // An edit's answer arrived: removes one pending entry of its design, then
-  // hands a successful answer of the current design to
-  // `apply_unless_pending`, so of several edits in flight only the last
-  // answer is applied. Without an answer (a failure) only the entry goes.
+  // Removes one pending entry, then hands a current design's answer to
+  // `apply_unless_pending`, so of several edits in flight only the last is
+  // applied. Without an answer (a failure) only the entry goes.
   void finish_edit(const std::string& design_id, std::optional<client::DesignView> answer);
   std::size_t pending_count() const;
 

@@ -1,19 +1,16 @@
-// The client side of one server event stream: one WebSocket connection to a
-// stream URL, every frame turned into an event by the owner's decoder and
-// handed to exactly one consumer through an unbounded channel, and, whenever
-// the connection ends, a reconnect on a thread of its own with a growing
-// delay and no limit, until the owner stops it. The per-design and the global
-// stream are two instances differing only in URL and decoder.
+// The client side of one server event stream: a WebSocket whose frames the
+// owner's decoder turns into events for exactly one consumer (an unbounded
+// channel), reconnected after every drop with a growing delay and no limit
+// until the owner stops it.
 //
-// Threads: the socket's thread runs the three socket callbacks; at most one
-// "kolvo-events-reconnect" thread runs per stream; the owner's thread runs
-// `open`, the first `connect` and `stop`; the consumer reads the channel.
-// The reconnect thread is parked for the shut-down's join as it starts, and
-// `stop` wakes its delay, so it ends within one connect attempt of the stop.
+// Threads: the socket's thread runs the socket callbacks; at most one
+// "kolvo-events-reconnect" thread runs per stream, parked for the shut-down's
+// join, and `stop` wakes its delay, so it ends within one connect attempt;
+// the owner's thread runs `open`, the first `connect` and `stop`.
 //
-// Ownership: the owner holds the stream through `EventSubscription`, a
-// running reconnect thread holds a strong reference too; the socket callbacks
-// and the consumer hold weak ones. Every owner calls `stop` before letting go.
+// Ownership: the owner and a running reconnect thread hold the stream
+// strongly, the socket callbacks and the consumer weakly. Every owner calls
+// `stop` before letting go.
 //
 // Locks: the socket slot's lock is never held while connecting or while a
 // socket is released (a release may join its thread).
@@ -44,18 +41,17 @@ inline constexpr std::string_view kStreamLogTarget = "kolvo_client::stream";
 // The connect limit of every attempt.
 inline constexpr std::chrono::seconds kStreamConnectLimit{10};
 
-// The handle of a running subscription.
 class EventSubscription {
  public:
   virtual ~EventSubscription() = default;
-  // Stops for good: closes the connection, ends any reconnect, and tells the
-  // consumer with the stop marker. A second call does nothing.
+  // For good: closes, ends any reconnect and sends the consumer the stop
+  // marker. A second call does nothing.
   virtual void stop() = 0;
   virtual bool is_stopped() const = 0;
 };
 
-// Holds a subscription and stops it when released: a task that carries one
-// (the previous per-design stream) stops it even when it is dropped unrun.
+// Stops the subscription when released, so a task carrying one stops it
+// even when dropped unrun.
 class StopOnRelease {
  public:
   StopOnRelease() = default;
@@ -77,22 +73,18 @@ class StopOnRelease {
   std::shared_ptr<EventSubscription> held_;
 };
 
-// The marker that tells the consumer the stream was stopped.
 struct StreamStop {};
 
 using SocketHandle = std::shared_ptr<service::WsHandle>;
-// Opens one connection with the given callbacks: the socket, or the text of
-// why not. Blocks until the handshake completed or failed.
+// Blocks until the handshake completed or failed.
 using Connector = std::function<Result<SocketHandle>(service::WsHandlers)>;
 // The wait before reconnect attempt n (0 for the first after a drop).
 using Backoff = std::function<std::chrono::milliseconds(std::uint32_t)>;
 
-// The connector of the real streams: `WsClient::create` with the URL, the
-// 10 s limit and the upgrade headers.
+// `WsClient::create` with the 10 s limit.
 Connector websocket_connector(std::string url, std::vector<service::WsHeader> upgrade_headers);
 
-// The upgrade header that carries the server token, when there is one. The
-// token goes only there: never into the URL or a log.
+// The token goes only there: never into the URL or a log.
 std::vector<service::WsHeader> stream_upgrade_headers(const std::optional<std::string>& token);
 
 template <class Event>
@@ -106,26 +98,23 @@ class EventStream final : public EventSubscription, public std::enable_shared_fr
     service::ChannelReceiver<Item> events;
   };
 
-  // A stream over `connector`, not yet connected, with its channel's
-  // receiving end for the consumer.
+  // Not yet connected.
   static Opened open(Connector connector, Decoder decode, Backoff backoff);
 
-  // One open connection and its number (connections are numbered from 1 in
-  // the order they were opened).
+  // Connections are numbered from 1 in the order opened.
   struct Connection {
     SocketHandle socket;
     std::uint64_t number = 0;
   };
 
-  // One connection attempt with this stream's callbacks; the slot is left
-  // alone (the caller keeps the first socket, the reconnect thread the others).
+  // Leaves the slot alone (the caller keeps the first socket, the reconnect
+  // thread the others).
   Result<Connection> connect();
-  // Stores the first connection: closed at once when the stream was stopped
+  // The first connection: closed at once when the stream was stopped
   // meanwhile, dropped when a reconnect already put a newer one in the slot.
   void keep_socket(Connection connection);
-  // A drop of connection `connection` (the callbacks' number): starts the
-  // reconnect thread unless the stream is stopped or already reconnecting,
-  // or the drop is of a connection older than the one in the slot.
+  // Starts the reconnect thread unless stopped, already reconnecting, or
+  // `connection` is older than the one in the slot.
   void spawn_reconnect(const std::string& reason, std::uint64_t connection);
 
   void stop() override;
@@ -147,9 +136,8 @@ class EventStream final : public EventSubscription, public std::enable_shared_fr
   Decoder decode_;
   std::atomic<bool> stopped_{false};
   std::atomic<bool> reconnecting_{false};
-  // Connections are numbered as they are opened; a drop is remembered by its
-  // number, so a drop of the newest socket that lands while the reconnect
-  // thread is still finishing is not lost.
+  // A drop is remembered by its number, so a drop of the newest socket while
+  // the reconnect thread is still finishing is not lost.
   std::atomic<std::uint64_t> opened_{0};
   std::atomic<std::uint64_t> dropped_{0};
   std::mutex wait_lock_;  // the reconnect delay's wait, woken by stop
@@ -162,10 +150,9 @@ class EventStream final : public EventSubscription, public std::enable_shared_fr
 using DesignStream = EventStream<client::DesignStreamEvent>;
 using GlobalStream = EventStream<client::CurrentDesignChanged>;
 
-// The body of a consumer thread: hands each event to `deliver` in arrival
-// order until the stop marker, or until the stream is gone and its channel
-// drained. `deliver` answers whether the stream should stop (its last event).
-// Each wait on the channel is bounded; the loop ends once the stream stopped.
+// A consumer thread's body: events go to `deliver` in arrival order until
+// the stop marker, or the stream is gone and its channel drained. `deliver`
+// answers whether to stop. Each wait is bounded.
 template <class Event>
 void run_event_loop(service::ChannelReceiver<typename EventStream<Event>::Item>& events,
                     const std::weak_ptr<EventStream<Event>>& stream, const std::function<bool(Event&)>& deliver);

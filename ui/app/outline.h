@@ -1,11 +1,7 @@
-// The records of the items outline: what a row stands for (a selection
-// holding deep copies of the design data it was made from), the key that
-// finds the same thing again in a newer design, the rows as last shown, the
-// view state remembered per design, and the placed parts of each item.
-//
-// A selection goes stale with every design answer; its key survives. Keys
-// compare field by field, none equal only to none: the order with the empty
-// name (the items cut for no order) has the order field "", not none.
+// The items outline's records. A selection holds deep copies of the design
+// data and goes stale with every answer; its key finds the same thing in a
+// newer design. Keys compare field by field, none equal only to none: the
+// order with the empty name (items of no order) has the order field "".
 #pragma once
 
 #include <cstddef>
@@ -21,9 +17,8 @@
 
 namespace kolvo::ui {
 
-// The selected row of the items outline. Part and decal rows carry the
-// part's local width and height (mm) as the placements answer gave them, 0
-// when the part is not among the placed parts.
+// Part and decal rows carry the part's local width and height (mm) from the
+// placements answer, 0 when not placed.
 struct OutlineSelection {
   struct Order {
     std::string name;
@@ -52,10 +47,9 @@ struct OutlineSelection {
   friend bool operator==(const OutlineSelection&, const OutlineSelection&) = default;
 };
 
-// A selection found again across refreshes: the order's name for an order;
-// the item's id for an item, a part and a decal; the part's name for a
-// part; the decal's id for a decal (none when it has none, which makes it
-// the key of its item). A decal's key does not carry its part.
+// The order's name for an order; the item's id for an item, part and decal;
+// the part's name for a part; the decal's id for a decal (none when it has
+// none, making it its item's key). A decal's key does not carry its part.
 struct OutlineKey {
   std::optional<std::string> order;
   std::optional<std::string> item;
@@ -65,8 +59,7 @@ struct OutlineKey {
   friend auto operator<=>(const OutlineKey&, const OutlineKey&) = default;
 };
 
-// One line of the outline. The view writes the selection's text, then, with
-// a label, two spaces, a middle dot, a space and the label.
+// The view writes the selection's text, then with a label "  · " and it.
 struct OutlineRow {
   std::optional<std::string> label;
   OutlineSelection selection;
@@ -75,18 +68,17 @@ struct OutlineRow {
   friend bool operator==(const OutlineRow&, const OutlineRow&) = default;
 };
 
-// The outline's view state, remembered for one design. Rows are expanded
-// unless their key is collapsed, so a new design shows every row open.
+// Per design; rows are expanded unless collapsed, so a new design shows all.
 struct OutlineMemo {
   std::optional<std::string> design_id;
-  OutlineKey anchor;            // the row the view was scrolled to
-  std::size_t scroll_row = 0;   // that row's index when it was stored
-  double scroll_offset = 0.0;   // the view's offset within it
+  OutlineKey anchor;            // the row scrolled to
+  std::size_t scroll_row = 0;   // its index when stored
+  double scroll_offset = 0.0;   // within that row
   std::set<OutlineKey> collapsed;
   friend bool operator==(const OutlineMemo&, const OutlineMemo&) = default;
 };
 
-// One part of an item as the placements answer listed it (mm).
+// Sizes in mm.
 struct PlacedPart {
   std::string name;
   double width = 0.0;
@@ -94,12 +86,10 @@ struct PlacedPart {
   friend bool operator==(const PlacedPart&, const PlacedPart&) = default;
 };
 
-// Item id to its placed parts, each name once, in the answer's order; an
-// item without a placed part has no entry.
+// Placed parts by item id, each once, in answer order; no entry for none.
 using PartPlacementMap = std::map<std::string, std::vector<PlacedPart>>;
 
-// What the editor tells the sheet it has selected: the item's position in
-// the held design's items and the part's name.
+// `item_index` into the held design's items.
 struct SheetSelection {
   std::optional<std::size_t> item_index;
   std::optional<std::string> part;

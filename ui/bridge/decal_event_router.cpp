@@ -1,8 +1,7 @@
-// The decal card's, the part card's and the outline's drop handlers: each
-// decodes what the control reported before it reaches the application (so
-// an unknown key is settled even without one) and hands it to the editor's
-// operation for it. The file choosers open, and the SVG file is read and
-// checked, before the application is reached too.
+// The decal card's, the part card's and the outline's drop handlers. Each
+// decodes the control's report, opens the file choosers and reads and checks
+// the SVG file before reaching the application (so an unknown key is settled
+// even without one), then hands it to the editor's operation.
 #include <string>
 
 #include "base/log.h"

@@ -1,11 +1,9 @@
-// The window's modal questions as the logic asks them (`WindowDialogs` over
-// the widgets' dialogs), and the two conversions between the logic's form
-// fields and the rows the widgets' parameter forms show and report.
+// The window's modal questions (`WindowDialogs` over the widgets' dialogs)
+// and the conversions between form fields and the widgets' form rows.
 //
-// The dialogs run on the Qt thread and block it in a nested event loop until
-// the user closes them (posted UI tasks keep running meanwhile). The
-// conversions are pure; only `form_edit_value`'s message reaches the window,
-// and only on the Qt thread.
+// Dialogs block the Qt thread in a nested event loop until closed (posted UI
+// tasks keep running meanwhile). The conversions are pure; only
+// `form_edit_value`'s message reaches the window, on the Qt thread only.
 #pragma once
 
 #include <filesystem>
@@ -23,18 +21,16 @@
 
 namespace kolvo::ui::bridge {
 
-// One form row per field, in field order: visibility from each field's
-// condition (looked up in `values`, then the fields' defaults, then
-// `around`), the tab and its icon from the field's group, the help text
-// (description and default sentence) and the current value from `values`.
+// In field order: visibility from the condition (looked up in `values`,
+// then the defaults, then `around`), tab and icon from the group, help from
+// description and default sentence, the value from `values`.
 std::vector<FormField> build_form_fields(std::span<const client::FormFieldSpec> fields,
                                          const nlohmann::ordered_json& values,
                                          const nlohmann::ordered_json& around = nlohmann::ordered_json::object());
 
-// The field's key and the edit's value as the field's kind reads it: a
-// number (null when not finite), a text, or a list of whole numbers within
-// the field's bounds. None for a key no field has, or a list that does not
-// read (then the window's status line says why).
+// A number (null when not finite), a text, or whole numbers within the
+// field's bounds. None for an unknown key or an unreadable list (the status
+// line says why).
 std::optional<std::pair<std::string, nlohmann::ordered_json>> form_edit_value(
     std::span<const client::FormFieldSpec> fields, const FormEdit& edit);
 

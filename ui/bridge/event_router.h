@@ -1,7 +1,6 @@
-// The frame every router's call runs in, for the files that define them:
-// the application reached through the slot (its lock held only for the
-// upgrade), the body run with it and the handle let go; without one the
-// call ends silently. A failure inside is logged under the label and never
+// The frame every router's call runs in: the application from the slot (its
+// lock held only for the upgrade), the body run, the handle let go; without
+// one the call ends silently. A failure is logged under the label and never
 // reaches the widgets.
 #pragma once
 
@@ -23,9 +22,8 @@ void EventRouter::frame(std::string_view label, Body&& body) const {
   });
 }
 
-// Posts, behind everything already on `lane`, a task that runs `done` on the
-// Qt thread; as each lane task posts its own answer before it ends, `done`
-// runs after the answers of the tasks posted before it.
+// `done` runs on the Qt thread after the answers of every task already on
+// `lane`, since each lane task posts its answer before it ends.
 template <class Done>
 void after_lane(AppModel& model, LaneKind lane, Done done) {
   model.context->lane(lane)([ui = model.context->ui_executor(), done = std::move(done)]() mutable {

@@ -1,13 +1,10 @@
-// The routers behind the window's events, one a pane (`ShellEventRouter`
-// for `widgets::ShellEvents`, `SheetEventRouter` for `widgets::SheetEvents`,
-// ...): each call reaches the application through the application slot and
-// hands the event on. Until the application is published (and once it is
-// gone) every call does nothing, silently.
+// One router per pane's events, each call reaching the application through
+// the slot; before the application is published and once it is gone, calls
+// do nothing, silently.
 //
-// Every call runs on the Qt thread, under a guard that logs a failure and
-// lets the window carry on. No call sends a server request itself: work that
-// needs the server is posted to a lane of the client context. Keys are
-// compared byte for byte: case and spaces count.
+// Qt thread, under a guard that logs a failure and lets the window carry on.
+// No call sends a request itself: server work is posted to a client lane.
+// Keys are compared byte for byte: case and spaces count.
 #pragma once
 
 #include <cstdint>
@@ -46,15 +43,13 @@ enum class WindowAction : std::uint8_t {
   ExportJob,
 };
 
-// The action a key names ("new", "save_as", "sheet_back", ...); none for
-// any other text.
+// "new", "save_as", "sheet_back", ...; none for any other text.
 std::optional<WindowAction> window_action(std::string_view key);
 
 inline constexpr std::string_view kEventsLogTarget = "kolvo_qt::events";
 inline constexpr std::string_view kUnknownActionMessage = "the window reported an unknown action: ";
 
-// What every router holds: the application slot, and the frame its calls
-// run in (event_router.h).
+// The frame its calls run in is in event_router.h.
 class EventRouter {
  public:
   explicit EventRouter(std::shared_ptr<AppSlot> slot) : slot_(std::move(slot)) {}
@@ -178,7 +173,7 @@ class PickerEventRouter final : public EventRouter, public widgets::PickerEvents
   ThumbnailFit thumbnail_fit(double width, double height, double margin, std::span<const double> bounds) override;
 };
 
-// The main window's handlers: a router of each pane over the one slot.
+// A router of each pane over the one slot.
 widgets::WindowEvents route_window_events(const std::shared_ptr<AppSlot>& slot);
 
 }  // namespace kolvo::ui::bridge

@@ -1,6 +1,5 @@
-// Who the program says it is to the desktop: the application's name, the
-// desktop file it belongs to and its window icon, as the UI start and the
-// start-up failure box both create the application with them.
+// The name, desktop file and window icon the application is created with,
+// by both the UI start and the start-up failure box.
 #pragma once
 
 #include <string>
@@ -17,9 +16,8 @@ struct ApplicationIdentity {
   std::string icon_path;          // in the program's Qt resources
 };
 
-// The identity for the running executable at `executable_path`: a build
-// whose file is named kolvo-dev (any folder, any extension) is told apart
-// from an installed Kolvo by its desktop file name "kolvo-dev".
+// A build whose file is named kolvo-dev (any folder or extension) gets the
+// desktop file name "kolvo-dev", apart from an installed Kolvo.
 ApplicationIdentity application_identity(std::string_view executable_path);
 
 }  // namespace kolvo::ui::bridge

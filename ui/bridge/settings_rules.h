@@ -12,9 +12,8 @@ namespace kolvo::ui::bridge {
 
 inline constexpr std::string_view kPreferenceNotKeptText = "The preference is not kept for the next start: ";
 
-// The ids enabled after ticking (`ticked`) or unticking `pack`, in the list's
-// order, an id repeated next to itself taken once; an id no row has adds
-// nothing.
+// The ids enabled after (un)ticking `pack`, in list order, an adjacent
+// repeat taken once; an id no row has adds nothing.
 std::vector<std::string> ticked_pack_set(const std::vector<client::PackView>& packs, std::string_view pack,
                                          bool ticked);
 

@@ -29,7 +29,7 @@ namespace kolvo::ui::bridge {
 
 namespace {
 
-// The running program's own path; empty when the system does not say.
+// Empty when the system does not say.
 std::string executable_path() {
   std::error_code error;
   const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);

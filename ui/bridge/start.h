@@ -1,8 +1,6 @@
-// The one way the program brings the window up: the Qt application with the
-// program's identity, the main window shown with the handler its widgets
-// report to, the four client lanes, the application around them, and the
-// first loads from the server. Once it has returned the window's events
-// reach the application and the Qt event loop may run.
+// The one way the window comes up: the Qt application, the main window and
+// its handlers, the four client lanes, the application and the first loads.
+// Once it returned, events reach the application and the loop may run.
 #pragma once
 
 #include <filesystem>
@@ -30,16 +28,15 @@ struct UiStartArgs {
   LaneStarter start_lane = service::Lane::start;  // tests put a failing one in
 };
 
-// The window shown at this size.
+// The window's size when shown.
 inline constexpr int kStartWidth = 1040;
 inline constexpr int kStartHeight = 700;
 // The status line while the first loads run.
 inline constexpr std::string_view kConnectingText = "Connecting \u2026";
 
-// Runs once, on the thread that becomes the Qt thread. Fails with the
-// platform's sentence when no Qt application can be made (no display), and
-// with the system's sentence when a lane cannot start: the lanes already
-// started are closed and joined then, and no application exists.
+// Once, on the thread that becomes the Qt thread. Fails with the platform's
+// sentence without a display, with the system's when a lane cannot start
+// (those started are closed and joined, no application exists).
 Result<std::shared_ptr<AppModel>> start_ui(UiStartArgs args);
 
 }  // namespace kolvo::ui::bridge

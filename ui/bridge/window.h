@@ -1,13 +1,10 @@
-// The window's updates as the logic makes them: a presenter a pane
-// (`ShellPresenter` for `ShellPaneView`, `SheetPresenter` for
-// `SheetPaneView`, ...) over the main window. Each operation turns the
-// logic's records into the widgets' plain records and calls one operation of
-// its pane's widget view (the frame's own for `ShellPresenter`). Holds
-// nothing.
+// One presenter per pane view over the main window: each operation turns the
+// logic's records into the widgets' and calls one operation of the pane's
+// widget view (the frame's own for `ShellPresenter`). Holds nothing.
 //
-// Qt thread only. With no window (before the start, after the shut-down, on
-// any other thread, or while a window operation runs further up the stack)
-// an operation does nothing and reports nothing.
+// Qt thread only. With no window (before the start, after the shut-down, off
+// the thread, or while a window operation runs further up the stack) an
+// operation does nothing and reports nothing.
 #pragma once
 
 #include <cstdint>
@@ -20,16 +17,13 @@
 
 namespace kolvo::ui::bridge {
 
-// "{item}: {warning}" for every warning of every item, in item order; the
-// item named as the items tree shows it.
+// "{item}: {warning}" per warning in item order, items named as the tree does.
 std::vector<std::string> warning_lines(const std::vector<client::DesignItemView>& items);
 
-// The tree's rows: the row's text, then, when it has a note, two spaces,
-// "·", a space and the note.
+// The row's text, then with a note two spaces, "·", a space and the note.
 std::vector<OutlineTreeRow> outline_tree_rows(const std::vector<OutlineRow>& rows);
 
-// An index as the widgets take it: `fallback` when it does not fit in a
-// signed 32-bit value.
+// `fallback` when it does not fit in a signed 32-bit value.
 std::int32_t widget_index(std::size_t index, std::int32_t fallback);
 
 class ShellPresenter final : public ShellPaneView {
@@ -92,7 +86,6 @@ class SettingsPresenter final : public SettingsPaneView {
   void apply_theme(std::uint8_t theme) override;
 };
 
-// A presenter of each pane over the one main window.
 WindowViews main_window_views();
 
 }  // namespace kolvo::ui::bridge

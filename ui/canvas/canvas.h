@@ -1,17 +1,12 @@
-// The GPU canvas of one window: the 2-D sheets (line pieces and even-odd
-// filled areas in world units at any zoom and pan) and the lit 3-D solid of
-// the add-item picker's preview, drawn with OpenGL 3.3 core into a 4-sample
-// target that is resolved into the window.
-//
-// This header is plain C++: the records a window hands over and the calls it
-// makes. The GL work lives in canvas_gl.cpp and the widget that owns a
-// `Canvas` in canvas_widget_qt.h. Conventions:
-//   - screen space is the window's logical (device-independent) pixels, origin
-//     at the top left, y down; world space has y up the screen unless mirrored;
+// The GPU canvas of one window: 2-D sheets (line pieces and even-odd filled
+// areas in world units) and the lit 3-D solid of the picker's preview, drawn
+// with OpenGL 3.3 core into a 4-sample target resolved into the window.
+// Plain C++; the GL work is in canvas_gl.cpp. Conventions:
+//   - screen space is logical pixels, origin top left, y down; world space
+//     has y up the screen unless mirrored;
 //   - colours are straight (not premultiplied) RGBA;
 //   - every call is for the Qt thread, and drawing happens only inside the
-//     widget's paint (the owner's `on_paint`), where the GL context is current;
-//     a draw asked for anywhere else is refused and draws nothing.
+//     widget's paint (`on_paint`); a draw asked for elsewhere draws nothing.
 #pragma once
 
 #include <array>
@@ -37,12 +32,10 @@ struct GlTexture;
 struct CanvasState;
 }  // namespace detail
 
-// A vertex buffer on the GPU with its byte size and the number of vertices
-// (or line instances) it holds. Exists only for a non-empty list (count >= 1,
-// bytes > 0). Copies share the one buffer; the buffer is freed when the last
-// copy goes. A batch belongs to the canvas that made it: after that canvas's
-// GL context is lost (the canvas is then made anew) the batch draws nothing
-// and its owner uploads again (`Canvas::owns`).
+// A GPU vertex buffer; `count` is vertices or line instances, never 0.
+// Copies share the buffer, freed with the last copy. After its canvas's GL
+// context is lost the batch draws nothing and its owner uploads again
+// (`Canvas::owns`).
 class VertexBatch {
  public:
   std::uint64_t byte_size() const { return byte_size_; }
@@ -113,17 +106,15 @@ std::vector<std::uint8_t> fill_vertex_bytes(std::span<const FillVertex> vertices
 std::vector<std::uint8_t> image_vertex_bytes(std::span<const ImageVertex> vertices);
 std::vector<std::uint8_t> glyph_vertex_bytes(std::span<const GlyphVertex> vertices);
 
-// The lit 3-D vertex layout from triangles of nine floats (p0, p1, p2): per
-// triangle three vertices of position then the face normal (e1 × e2,
-// normalised; (0, 0, 1) for a degenerate triangle), 72 bytes a triangle, in
-// the input's winding. Values beyond the last whole triangle are ignored.
+// From triangles of nine floats (p0, p1, p2): three vertices of position then
+// face normal (e1 × e2 normalised; (0, 0, 1) if degenerate), 72 bytes a
+// triangle, input winding kept. A trailing partial triangle is ignored.
 std::vector<std::uint8_t> mesh_vertex_bytes(std::span<const float> values);
 
-// One area's vertex ranges [start, end) in its batch: stencil triangles whose
-// coverage parity is the area (holes included), and the cover quad. A convex
-// area (`direct`) has no stencil triangles: its cover range is triangles that
-// cover each of its points once, drawn straight onto the frame, which spares
-// a software renderer the area's second pass.
+// One area's vertex ranges [start, end): stencil triangles whose coverage
+// parity is the area (holes included), and the cover quad. A convex area
+// (`direct`) has no stencil range: its cover triangles cover each point once
+// and draw straight onto the frame, sparing a software renderer a pass.
 struct FillRange {
   std::string key;
   std::uint32_t stencil_start = 0, stencil_end = 0;
@@ -134,8 +125,7 @@ struct FillRange {
 struct FillBatch {
   std::vector<FillRange> ranges;
   std::optional<VertexBatch> vertices;
-  // Every vertex of alpha 255: drawn without blending, the same pixels for
-  // less work.
+  // Every alpha 255: drawn without blending.
   bool opaque = false;
 };
 
@@ -144,11 +134,9 @@ struct ImageQuad {
   std::optional<VertexBatch> vertices;  // six image vertices
 };
 
-// What the pieces share, as `Canvas::upload_lines` notes it: the one |width|
-// of every piece (0 when they differ), and whether every piece is opaque.
-// Pieces of one width are drawn as wide GL lines where the context allows
-// them (one primitive a piece instead of two triangles, the same rectangle
-// with its square caps); opaque pieces without blending.
+// `common_width`: every piece's |width|, 0 when they differ. Pieces of one
+// width are drawn as wide GL lines where the context allows (one primitive a
+// piece, same rectangle with square caps); opaque pieces without blending.
 struct LinesItem {
   std::optional<VertexBatch> pieces;
   float common_width = 0;
@@ -163,7 +151,6 @@ struct ImagesItem {
 };
 using DrawItem = std::variant<LinesItem, FillsItem, ImagesItem>;
 
-// One 2-D frame.
 struct DrawList {
   double width = 0, height = 0;  // logical size of the window
   std::vector<TriangleVertex> underlay;
@@ -182,8 +169,7 @@ struct DrawList {
 // opacity, show_marked (1/0), sign_x, sign_y, three zero paddings.
 std::array<float, 12> view_uniform(const DrawList& list);
 
-// One 3-D frame. The matrices are column-major and already map depth onto
-// OpenGL's clip range (-1 to 1), as the preview's camera computes them.
+// The matrices are column-major and already map depth onto -1..1.
 struct SceneParams {
   std::array<float, 16> model_view{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   std::array<float, 16> projection{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -196,8 +182,7 @@ struct SceneParams {
 // (lamp, 1), colour / 255, (ambient × 3, 1).
 std::array<float, 44> scene_uniform(const SceneParams& params);
 
-// What the canvas has made and drawn, for owners' and tests' checks that
-// targets are reused and the 3-D scene is built once.
+// For checks that targets are reused and the 3-D scene is built once.
 struct CanvasCounts {
   int targets_2d_made = 0;
   int targets_3d_made = 0;
@@ -209,49 +194,44 @@ struct CanvasCounts {
 
 class Canvas {
  public:
-  // Made by the canvas widget once its context exists (current): checks for a
-  // 3.3 core context, builds the 2-D programs and logs the renderer.
-  // `target_framebuffer` names the framebuffer frames are resolved into (the
-  // widget's, which Qt remakes on resize). Fails with the one-line sentence
-  // "OpenGL has no context for the canvas: …", nothing made.
+  // Called with the context current. `target_framebuffer` names the
+  // framebuffer frames resolve into (Qt remakes the widget's on resize).
+  // Fails with "OpenGL has no context for the canvas: …" without a 3.3 core
+  // context.
   static Result<std::unique_ptr<Canvas>> create(QOpenGLContext* context,
                                                 std::function<std::uint32_t()> target_framebuffer);
   ~Canvas();
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
-  // Uploads need the canvas's context current: inside `on_paint`, or after
-  // the widget's makeCurrent(); elsewhere they make nothing.
+  // Uploads need the context current (inside `on_paint` or after
+  // makeCurrent()); elsewhere they make nothing.
   //
-  // One GPU buffer sized to `bytes`. Nothing for a count of 0 (whatever the
-  // bytes), an empty byte list or a count beyond 32 bits. Callers pass a
-  // whole number of records; the count is taken on trust here, and a draw
-  // whose count needs more bytes than the batch holds is skipped and logged.
+  // Nothing for a count of 0, no bytes or a count beyond 32 bits. The count
+  // is taken on trust; a draw whose count needs more bytes than the batch
+  // holds is skipped and logged.
   std::optional<VertexBatch> upload_vertices(std::span<const std::uint8_t> bytes, std::uint64_t count);
-  // The pieces as one batch (none for no pieces), with what they share noted.
   LinesItem upload_lines(std::span<const LinePiece> pieces);
-  // `mesh_vertex_bytes` uploaded with three vertices a triangle; fewer than
-  // nine values make nothing.
+  // Fewer than nine values make nothing.
   std::optional<VertexBatch> upload_mesh(std::span<const float> values);
-  // An RGBA8 image of width × height, rows top first. Nothing when the sizes
-  // are not positive or the bytes are not exactly width × height × 4.
+  // Rows top first. Nothing unless the sizes are positive and the bytes are
+  // exactly width × height × 4.
   std::optional<CanvasImage> upload_image(int width, int height, std::span<const std::uint8_t> rgba);
-  // The glyph atlas the glyph labels sample; none at first (glyphs then are
-  // uploaded but not drawn).
+  // None at first: glyphs are then uploaded but not drawn.
   void set_glyph_atlas(std::optional<CanvasImage> atlas);
 
-  // Whether the batch was made by this canvas (and so still holds its buffer).
+  // Made by this canvas, and so still holding its buffer.
   bool owns(const VertexBatch& batch) const;
 
-  // Draws one 2-D frame of `list.surface_size` (each side at least 1).
+  // Each side of `list.surface_size` at least 1.
   void draw_frame(const DrawList& list, ClearColor clear);
-  // Draws one 3-D frame of width × height physical pixels; nothing when a
-  // side is 0. Without a mesh only the clear colour shows.
+  // Physical pixels; nothing when a side is 0. Without a mesh only the clear
+  // colour shows.
   void draw_solid(const VertexBatch* mesh, const SceneParams& params, std::uint32_t width, std::uint32_t height,
                   ClearColor clear);
 
   const CanvasCounts& counts() const;
-  // The renderer's own name (GL_RENDERER).
+  // GL_RENDERER.
   const std::string& renderer() const;
 
  private:
@@ -265,9 +245,8 @@ inline constexpr int kLeftButton = 1;
 inline constexpr int kMiddleButton = 2;
 inline constexpr int kOtherButton = 0;
 
-// What a canvas widget reports to its owner, and how it asks the owner to
-// draw. Every member may be empty (not set). Positions are logical pixels
-// from the widget's top-left corner; "control" is true for Control or Meta.
+// Any member may be empty. Positions are logical pixels from the widget's
+// top left; `control` is Control or Meta.
 struct CanvasCallbacks {
   std::function<void(int width, int height, double ratio)> on_resize;
   std::function<void(bool exposed)> on_expose;
@@ -277,19 +256,16 @@ struct CanvasCallbacks {
   // Vertical wheel angle in eighths of a degree; false passes the wheel on.
   std::function<bool(double x, double y, double angle)> on_wheel;
   std::function<bool(int key, const std::string& text, bool control, bool shift, bool alt)> on_key;
-  // Runs inside the widget's paint with the GL context current: the one place
-  // where the owner calls `draw_frame` or `draw_solid`.
+  // The one place the owner calls `draw_frame` or `draw_solid`.
   std::function<void(Canvas& canvas)> on_paint;
 };
 
-// Logical size times the ratio, rounded half away from zero; 0 for a size
-// that is not positive, not finite or does not fit 32 bits (nothing is drawn
-// then).
+// Rounded half away from zero; 0 (nothing drawn) for a size not positive,
+// not finite or beyond 32 bits.
 std::uint32_t physical_pixels(double logical, double ratio);
 
-// Whether this process can show a GL canvas: a 3.3 context can be made, and
-// the Qt platform is not `offscreen` (where a shown window holding a GL
-// widget crashes Qt 6.4). Needs the application; false without one.
+// A 3.3 context can be made and the platform is not `offscreen` (where a
+// shown GL widget crashes Qt 6.4). False without a QApplication.
 bool canvas_supported();
 
 }  // namespace kolvo::ui::canvas

@@ -70,8 +70,7 @@ out vec4 v_color; out vec2 v_uv;
 void main() { gl_Position = clip(position); v_color = color; v_uv = vec2(0.0); }
 )";
 
-// One instance a piece, six vertices: a rectangle |width| pixels wide with
-// square caps half the width beyond each end, whatever the zoom.
+// One instance a piece, six vertices.
 constexpr const char* kLineVs = R"(
 layout(location = 0) in vec2 a;
 layout(location = 1) in vec2 b;
@@ -84,11 +83,10 @@ void main() {
 }
 )";
 
-// The same rectangles from one plain draw of six vertices a piece, the
-// piece's record read from the batch as a buffer texture (three two-word
-// texels a 24-byte record). A software renderer runs an instanced draw's
-// vertex work once an instance: tens of thousands of six-vertex instances
-// cost it far more than one draw of all their vertices.
+// The same rectangles from one plain draw of six vertices a piece, records
+// read as a buffer texture (three two-word texels a 24-byte record). A
+// software renderer runs an instanced draw's vertex work once an instance:
+// tens of thousands of them cost far more than one draw of all vertices.
 constexpr const char* kBufferLineVs = R"(
 uniform usamplerBuffer pieces;
 out vec4 v_color; out vec2 v_uv;
@@ -106,10 +104,9 @@ void main() {
 }
 )";
 
-// The same rectangles as wide GL lines, two vertices a piece: each end moved
-// out by half the width along the piece gives the square caps. A software
-// renderer sets up and rasterises one primitive a piece instead of two
-// triangles, which is most of a hairline's cost.
+// The same as wide GL lines, two vertices a piece, each end moved out half
+// the width for the square caps. A software renderer then rasterises one
+// primitive a piece instead of two triangles, most of a hairline's cost.
 constexpr const char* kBufferWideLineVs = R"(
 uniform usamplerBuffer pieces;
 flat out vec4 v_color;
@@ -160,7 +157,7 @@ out vec4 out_color;
 void main() { out_color = v_color; }
 )";
 
-// The colour of a piece, the same over all of it: nothing to interpolate.
+// One colour over the piece: nothing to interpolate.
 constexpr const char* kFlatColorFs = R"(
 flat in vec4 v_color;
 out vec4 out_color;
@@ -232,8 +229,8 @@ struct Targets {
 
 namespace detail {
 
-// The GL names the canvas has handed out in batches and images, so that a
-// lost context can free them all, and names freed outside a GL moment.
+// The GL names handed out in batches and images, so a lost context can free
+// them all, and those freed outside a GL moment.
 struct Registry {
   bool alive = true;
   std::set<GlBuffer*> buffers;
@@ -473,8 +470,7 @@ struct CanvasState {
     return batch.buffer_->name;
   }
 
-  // The buffer of a batch about to be drawn with `records` records of
-  // `stride` bytes: 0 when the batch holds fewer bytes than that, as GL would
+  // 0 when the batch holds fewer than `records` × `stride` bytes, as GL would
   // read beyond the buffer (the upload takes the count on trust).
   GLuint drawable(const VertexBatch& batch, std::uint64_t records, std::uint64_t stride, std::string_view what) {
     const GLuint name = buffer_of(batch);
@@ -541,8 +537,8 @@ struct CanvasState {
     return name;
   }
 
-  // Sets a pipeline's program, stencil and colour-write state; false when
-  // its program did not build.
+  // Program, stencil and colour-write state; false when the program did not
+  // build.
   bool use(Pipeline p) {
     static constexpr int kProgramOf[] = {0, 1, 2, 2, 3, 4, 5, 2, 6};
     const int index = kProgramOf[static_cast<int>(p)];
@@ -619,9 +615,8 @@ struct CanvasState {
 
   void draw_line_pieces(const LinesItem& item, GLuint buffer) {
     // One plain draw where the batch fits a buffer texture and six vertices
-    // a piece fit a draw's count: as wide lines where the pieces share a
-    // width the context draws, else as triangles. Otherwise one instance a
-    // piece.
+    // a piece fit a draw's count (wide lines where the pieces share a width
+    // the context draws, else triangles); otherwise one instance a piece.
     const std::uint64_t count = item.pieces->count();
     const bool fits = count * 3 <= static_cast<std::uint64_t>(std::max(max_buffer_texels, 0)) &&
                       count * 6 <= static_cast<std::uint64_t>(std::numeric_limits<GLsizei>::max());

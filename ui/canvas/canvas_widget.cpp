@@ -56,7 +56,7 @@ QSurfaceFormat canvas_format() {
   return format;
 }
 
-// Why this process has no canvas, or empty when it can have one.
+// Empty when the process can have a canvas.
 std::string unsupported_reason() {
   if (QGuiApplication::instance() == nullptr) return "there is no application";
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
@@ -76,9 +76,8 @@ std::string unsupported_reason() {
 
 bool canvas_supported() { return unsupported_reason().empty(); }
 
-// The native GL window inside a canvas widget: paints when exposed or asked,
-// straight into its own back buffer, and passes every input through to the
-// widget beneath.
+// Paints when exposed or asked, straight into its own back buffer, and
+// passes all input through to the widget beneath.
 class CanvasWindow : public QOpenGLWindow {
  public:
   explicit CanvasWindow(CanvasWidget& owner) : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate), owner_(owner) {
@@ -86,11 +85,10 @@ class CanvasWindow : public QOpenGLWindow {
     setFlag(Qt::WindowTransparentForInput, true);
   }
 
-  // Asks for a paint with the next turn of the event loop. Qt's own request
-  // (update) waits out an idle pause first (5 ms on X11) and then paints
-  // whether or not a paint came meanwhile; the request posted here folds a
-  // burst into one paint the same way, without the pause every new sheet
-  // would wait. A window not shown takes Qt's way: its showing paints it.
+  // A paint on the next turn of the event loop. Qt's update waits out an idle
+  // pause first (5 ms on X11); this folds a burst into one paint as well,
+  // without the pause every new sheet would wait. A window not shown takes
+  // Qt's way: its showing paints it.
   void request_paint() {
     if (!isExposed()) {
       update();

@@ -1,7 +1,7 @@
-// Filled areas as plain triangles, made once when a drawing is built: an area
-// bounded by several paths (a board with its pieces cut out, a ring) is
-// otherwise drawn through the stencil, two passes over all its outlines on
-// every frame, which a software renderer pays for on each pan.
+// Filled areas as plain triangles, made once per drawing: an area bounded by
+// several paths (a board with pieces cut out, a ring) otherwise goes through
+// the stencil, two passes over its outlines every frame, which a software
+// renderer pays on each pan.
 #pragma once
 
 #include <array>
@@ -11,17 +11,15 @@
 
 namespace kolvo::ui::canvas {
 
-// Triangles, three corners each, that cover every point an odd number of the
-// closed paths go round exactly once, and nothing else: the even-odd area
-// the stencil fill draws, holes and islands in holes included. A path is
-// x, y pairs closed from its last point back to its first (a repeated closing
-// point is harmless); points that are not numbers are left out, an odd last
-// number is dropped and a path of fewer than three distinct points adds
-// nothing. Edges that cross are split where they cross. The corners come in
-// the paths' units, rounded to float.
+// Triangles covering exactly once the even-odd area the stencil fill draws
+// (holes and islands in holes included). A path is x, y pairs closed back to
+// its first point (a repeated closing point is harmless); points not numbers
+// are left out, an odd last number dropped, a path under three distinct
+// points adds nothing. Crossing edges are split. Corners in the paths'
+// units, rounded to float.
 //
-// Nothing when the tessellator refuses the paths (a coordinate too large
-// for it, or it could not be made); the caller then draws through the stencil.
+// Nothing when the tessellator refuses (a coordinate too large, or it could
+// not be made); the caller then draws through the stencil.
 std::optional<std::vector<std::array<float, 2>>> odd_fill_triangles(std::span<const std::vector<double>> paths);
 
 }  // namespace kolvo::ui::canvas

@@ -1,7 +1,6 @@
-// The keys of the window's actions: the object name of each menu entry and
-// button whose press is one `ShellEvents::action` call, as the widgets name
-// them and the bridge reads them. One table, so a key cannot be spelt two
-// ways; `kActionKeys` lists every key, in the bridge's order.
+// The object names of the menu entries and buttons whose press is one
+// `ShellEvents::action` call, in one table so a key cannot be spelt two ways;
+// `kActionKeys` lists every key, in the bridge's order.
 #pragma once
 
 #include <array>

@@ -1,8 +1,7 @@
-// A map bounded by count of entries and by bytes that drops its least
-// recently stored or touched entries first. It takes no lock: it lives in a
-// pane state whose lock its callers hold. Each value is weighed once, when it
-// is stored. A trim passes over the entries its `keep` predicate names (those
-// in use), and never the entry just stored.
+// A map bounded by entries and bytes, dropping the least recently stored or
+// touched first. No lock: it lives in a pane state whose lock callers hold.
+// Values are weighed once, when stored. A trim passes over what `keep` names
+// (those in use) and never the entry just stored.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +25,7 @@ class BoundedCache {
   bool contains(const Key& key) const {
     return map_.find(key) != map_.end();
   }
-  // The value stored for `key`, or null; looking does not count as use.
+  // Looking does not count as use.
   template <class Key>
   const V* find(const Key& key) const {
     auto found = map_.find(key);
@@ -36,13 +35,13 @@ class BoundedCache {
   const V& at(const Key& key) const {
     return map_.at(key).value;
   }
-  // Marks the entry for `key` as just used (nothing when there is none).
+  // Marks as just used; nothing when absent.
   template <class Key>
   void touch(const Key& key) {
     if (auto found = map_.find(key); found != map_.end()) found->second.stamp = ++clock_;
   }
 
-  // Stores `value` for `key` (replacing any), then trims.
+  // Replaces any, then trims.
   template <class Keep>
   void insert_or_assign(K key, V value, const Keep& keep) {
     const std::size_t weight = weigh_ ? weigh_(key, value) : 0;
@@ -60,8 +59,8 @@ class BoundedCache {
     insert_or_assign(std::move(key), std::move(value), [](const K&) { return false; });
   }
 
-  // Drops the least recently used entries, except those `keep` names and
-  // `spare`, until the cache is within its bound or only those are left.
+  // Drops the least recently used, sparing `keep`'s entries and `spare`,
+  // until within bound or only those are left.
   template <class Keep>
   void trim(const Keep& keep, const K* spare = nullptr) {
     while (map_.size() > bound_.entries || bytes_ > bound_.bytes) {
@@ -82,7 +81,6 @@ class BoundedCache {
   }
   std::size_t size() const { return map_.size(); }
   bool empty() const { return map_.empty(); }
-  // The stored values' weight together.
   std::size_t bytes() const { return bytes_; }
   CacheBound bound() const { return bound_; }
 

@@ -1,8 +1,7 @@
-// What each of the window's caches may hold, by count of entries and by
-// bytes, in one place. A cache trims its least recently used entries once it
-// is over either bound; what is in use (the level the sheet shows and its
-// neighbours, the outlines of the layout shown) is never trimmed, so a cache
-// may stand above its bound only by what the window is showing.
+// The window's cache bounds in one place. A cache over either bound trims
+// least recently used entries; what is in use (the shown level and its
+// neighbours, the shown layout's outlines) never is, so a cache exceeds its
+// bound only by what the window shows.
 #pragma once
 
 #include <cstddef>
@@ -14,13 +13,12 @@ struct CacheBound {
   std::size_t bytes = 0;
 };
 
-// The sheet's flattened detail levels: one per power of two of zoom. A large
-// design flattens to tens of megabytes a level; the levels about the shown
-// one are kept whatever their weight.
+// Flattened levels, one per power of two of zoom. A large design flattens to
+// tens of megabytes a level; those about the shown one stay whatever they
+// weigh.
 inline constexpr CacheBound kSheetLevelCacheBound{8, std::size_t{160} << 20};
 
-// The cut outlines of hand-placed pieces, by piece id, across the layouts
-// (and designs) the window has shown.
+// Hand-placed pieces' outlines, across every layout and design shown.
 inline constexpr CacheBound kPieceOutlineCacheBound{2048, std::size_t{32} << 20};
 
 }  // namespace kolvo::ui

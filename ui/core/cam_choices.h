@@ -1,10 +1,7 @@
-// The Export pane's pure rules: which of the CAM application's tool presets a
-// pass may use and in what order they are offered, their labels, the
-// materials they name, the whole Export tab view built from the pane's
-// facts, the failure sentences of the CAM and export commands, and the
-// texts that report a job export or a spoilboard pin row. No state, no
-// locks; equal inputs give equal lists in equal order, so a chosen row can
-// be read back by calling the same function again.
+// The Export pane's pure rules: which tool presets a pass may use and in
+// what order, their labels and materials, the Export tab view, and the
+// failure and report texts. No state, no locks; equal inputs give equal lists
+// in equal order, so a chosen row is read back by calling the same function.
 #pragma once
 
 #include <cstdint>
@@ -35,21 +32,19 @@ struct ToolPicker {
   friend bool operator==(const ToolPicker&, const ToolPicker&) = default;
 };
 
-// The tools that pass the kind test (kind exactly "laser" for a laser pass,
-// any other kind otherwise); with a material, those whose `material` is unset
-// or equal come first, then those that name it only in `materials`, the rest
-// dropped. Within a rank by diameter ascending (total order), stable.
+// Kind exactly "laser" for a laser pass, any other otherwise; with a
+// material, those whose `material` is unset or equal first, then those naming
+// it only in `materials`, the rest dropped. Within a rank by diameter
+// ascending (total order), stable.
 std::vector<api_model::CamTool> filter_tools(const std::vector<api_model::CamTool>& tools, bool laser,
                                              const std::optional<std::string>& material);
 
-// The engrave, cut and veneer lists for the settings, from the tools the
-// machine can run (every tool without a machine). A V-carve fill on a router
-// keeps only "vbit" and "tapered_ball_endmill" engrave tools.
+// From the tools the machine can run (all without a machine). A V-carve fill
+// on a router keeps only "vbit" and "tapered_ball_endmill" engrave tools.
 ToolLists cam_tool_choices(const api_model::CamSettings& cam, const std::vector<api_model::CamTool>& tools,
                            const api_model::CamMachine* machine, const std::optional<std::string>& material);
 
-// Every `material` and `materials` entry of the tools that is not blank,
-// untrimmed, sorted by bytes, each once.
+// Non-blank `material` and `materials` entries, untrimmed, by bytes, each once.
 std::vector<std::string> cam_material_choices(const std::vector<api_model::CamTool>& tools);
 
 // "{name} · {tool name}" (name alone with a blank tool name), then " · laser"
@@ -58,7 +53,6 @@ std::vector<std::string> tool_labels(const std::vector<api_model::CamTool>& tool
 
 ToolPicker tool_picker(const std::vector<api_model::CamTool>& tools, const std::optional<std::string>& current);
 
-// The sentence shown for a failed CAM or export command.
 std::string send_failure_text(const std::optional<std::string>& code, std::string_view message);
 
 struct LaserOverrideView {
@@ -68,7 +62,6 @@ struct LaserOverrideView {
   friend bool operator==(const LaserOverrideView&, const LaserOverrideView&) = default;
 };
 
-// Everything the Export tab shows.
 struct ExportPaneModel {
   std::optional<std::size_t> machine_choice;
   std::vector<std::string> machine_names;
@@ -121,7 +114,7 @@ struct ExportPaneModel {
   friend bool operator==(const ExportPaneModel&, const ExportPaneModel&) = default;
 };
 
-// What the view is built from: copies of the Export pane's members.
+// Copies of the Export pane's members.
 struct ExportPaneFacts {
   api_model::CamSettings cam;
   std::vector<api_model::CamTool> tools;
@@ -141,17 +134,14 @@ struct ExportPaneFacts {
 
 ExportPaneModel make_export_pane_model(const ExportPaneFacts& facts);
 
-// Each line once, in the order first seen; one that came more than once
-// carries its count ("… (×3)").
+// Each line once, in first-seen order; a repeated one with its count ("… (×3)").
 std::vector<std::string> counted_lines(const std::vector<std::string>& lines);
 
-// The Export tab's record of the view: every optional index as −1 for none
-// (and for one past the 32-bit range); laser passes veneer, engrave, fill, cut.
-// Identical warnings are listed once with their count.
+// Optional indexes −1 for none (and past the 32-bit range); laser passes
+// veneer, engrave, fill, cut; identical warnings once with their count.
 ExportPanel export_panel_of(const ExportPaneModel& view);
 
-// The material filter a design starts with: the stock's material when a
-// tool names it exactly, else none.
+// The stock's material when a tool names it exactly, else none.
 std::optional<std::string> default_material(const std::vector<api_model::CamTool>& tools,
                                             const StockSheetSummary& stock);
 
@@ -164,11 +154,9 @@ struct ExportReport {
   friend bool operator==(const ExportReport&, const ExportReport&) = default;
 };
 
-// The status line, message box text and details of a finished job export;
-// `gcode` tells whether it was asked for G-code.
+// `gcode`: whether G-code was asked for.
 ExportReport export_report(const api_model::JobExport& job, bool gcode);
 
-// The status line of a finished spoilboard pin row.
 std::string spoilboard_report(const api_model::JobExport& job);
 
 }  // namespace kolvo::ui

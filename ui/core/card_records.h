@@ -1,8 +1,6 @@
-// The records the UI's logic hands to the Items tab: the outline's rows and
-// the cards of the selected order, item, part or decal. The widgets show
-// them as they are and interpret nothing; which controls apply, and what the
-// captions say, is decided by the logic. Texts are UTF-8; every record is a
-// value the receiver copies.
+// The records the logic hands to the Items tab: outline rows and the cards.
+// The widgets interpret nothing; which controls apply and what captions say
+// is the logic's. Texts are UTF-8; each record is a value the receiver copies.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +11,6 @@
 
 namespace kolvo::ui {
 
-// The kinds of an outline row (`OutlineTreeRow::kind`).
 namespace outline_kind {
 inline constexpr std::uint8_t order = 0;
 inline constexpr std::uint8_t item = 1;
@@ -21,9 +18,8 @@ inline constexpr std::uint8_t part = 2;
 inline constexpr std::uint8_t decal = 3;
 }  // namespace outline_kind
 
-// One row of the items outline. A row is named towards the logic by its index
-// in the list last shown; a row of depth d is a child of the nearest row
-// before it of depth d - 1.
+// Named towards the logic by its index in the list last shown; a row of depth
+// d is a child of the nearest row before it of depth d - 1.
 struct OutlineTreeRow {
   std::string label;
   std::uint8_t depth = 0;
@@ -33,7 +29,6 @@ struct OutlineTreeRow {
   friend bool operator==(const OutlineTreeRow&, const OutlineTreeRow&) = default;
 };
 
-// The card of an order.
 struct OrderPanel {
   std::string name;  // empty for the order with no number
   std::int32_t item_count = 0;
@@ -50,9 +45,8 @@ struct ItemReadout {
   std::string value;
 };
 
-// The card of a cut-list item.
 struct ItemPanel {
-  std::string id;   // the item's identifier
+  std::string id;
   std::string tab;  // the form group on which the card's own rows stand
   std::int32_t quantity = 1;
   std::vector<ItemReadout> readouts;
@@ -70,9 +64,9 @@ struct ItemPanel {
   std::vector<std::int32_t> role_stocks;  // per role: 0 as the item, k the stock k - 1
 };
 
-// One mounting hole or slot of a part.
+// A mounting hole or slot.
 struct MountRow {
-  std::int32_t id = 0;  // the mount's number: names its widgets and comes back with its edits
+  std::int32_t id = 0;  // names its widgets and comes back with its edits
   double diameter = 4.0;
   double length = 0.0;
   double angle = 0.0;
@@ -81,14 +75,12 @@ struct MountRow {
   double y = 0.0;
 };
 
-// The card of a part.
 struct PartPanel {
   std::string name;
   std::vector<std::string> spots;
   std::vector<MountRow> mounts;
 };
 
-// The card of a decal.
 struct DecalPanel {
   std::string part;
   std::vector<std::string> kinds;

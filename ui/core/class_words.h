@@ -25,8 +25,7 @@ inline std::pair<char32_t, std::size_t> code_point_at(std::string_view text, std
   return {value, length};
 }
 
-// Calls `visit` with each non-empty word of `text` split at Unicode white
-// space, in order, until it answers false.
+// Each non-empty word in order, until `visit` answers false.
 template <class Visit>
 void for_each_class_word(std::string_view text, Visit&& visit) {
   std::size_t start = 0, i = 0;

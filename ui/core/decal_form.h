@@ -1,12 +1,10 @@
-// The decal card's editable form of one decal, the editor's record of the
-// decal being edited, the kind, anchor and placement code tables that the
-// form and the server's texts share, the conversions between a decal and a
-// form, the placement rule, and whether the design's stock is two-sided.
+// The decal card's form of one decal, its code tables shared with the
+// server's texts, the conversions, the placement rule.
 //
-// Lengths are millimetres in the part's local frame: origin at the part's
-// bottom-left corner, y growing upwards. Anchors name a point of the decal's
-// fit box (width by height around the centre x, y); placements name a spot
-// of the part where that point goes. Pure functions; failures are values.
+// Lengths are mm in the part's local frame: origin bottom-left, y up.
+// Anchors name a point of the fit box (width by height around the centre x,
+// y); placements name the part's spot where it goes. Pure functions; failures
+// are values.
 #pragma once
 
 #include <array>
@@ -52,7 +50,6 @@ enum class DecalPlacement : std::uint8_t {
   None = 255,
 };
 
-// A code's text in a decal and its label in the card.
 struct DecalCodeName {
   std::string_view text;
   std::string_view label;
@@ -95,24 +92,22 @@ std::string_view decal_kind_text(DecalKind kind);
 std::string_view decal_anchor_text(DecalAnchor anchor);
 // "" for none.
 std::string_view decal_placement_text(DecalPlacement placement);
-// The card's list index of a placement (0 for none) and back; an index past
-// the list is none.
+// The card's list index (0 for none) and back; past the list is none.
 std::size_t placement_card_index(DecalPlacement placement);
 DecalPlacement placement_from_card_index(std::size_t index);
 
 // Exact match (no case folding): "unknown decal kind: {text}" otherwise.
 Result<DecalKind> parse_decal_kind(std::string_view text);
-// ASCII letters lower-cased first; "" is none; "unknown placement: {text}"
-// quoting the text as it came.
+// ASCII lower-cased first; "" is none; else "unknown placement: {text}", the
+// text as it came.
 Result<DecalPlacement> parse_decal_placement(std::string_view text);
-// ASCII letters lower-cased first; "unknown anchor: {text}" for any other
-// text, the empty one included.
+// ASCII lower-cased first; else "unknown anchor: {text}", "" included.
 Result<DecalAnchor> parse_decal_anchor(std::string_view text);
 
 struct DecalForm {
   std::string part;
   DecalKind kind = DecalKind::Qr;
-  std::string payload;  // the text to encode or engrave, or the SVG document; "" for rect
+  std::string payload;  // text to encode or engrave, or the SVG document; "" for rect
   double x = 0.0;       // centre of the fit box
   double y = 0.0;
   double width = 0.0;  // the fit box; both stay greater than 0
@@ -130,12 +125,10 @@ struct DecalForm {
   bool back = false;
   std::optional<std::string> fill_finish;  // none: as its item
 
-  // A copy with the QR level and encoding set to the two texts.
   DecalForm with_qr(std::string level, std::string encoding) const;
   friend bool operator==(const DecalForm&, const DecalForm&) = default;
 };
 
-// The editor's record of the decal being edited.
 struct DecalEdit {
   std::string part_name;     // the part it was selected under
   double part_width = 0.0;   // 0 when the part is not among the placed parts
@@ -145,32 +138,28 @@ struct DecalEdit {
   friend bool operator==(const DecalEdit&, const DecalEdit&) = default;
 };
 
-// A decal whose fit box is not positive.
 struct FitBoxError {
   double width = 0.0;
   double height = 0.0;
   friend bool operator==(const FitBoxError&, const FitBoxError&) = default;
 };
-// A message, or the fit-box failure the card words itself.
+// The card words a fit-box failure itself.
 using DecalFormError = std::variant<Error, FitBoxError>;
 
 // "fit box must be positive: {w}x{h}", numbers in their shortest plain form.
 std::string fit_box_error_text(const FitBoxError& error);
 std::string decal_form_error_text(const DecalFormError& error);
 
-// Reads the decal into a form, checking kind, fit box, placement and anchor
-// in that order and reporting only the first failure. The decal's id is not
-// kept (the selection's key holds it).
+// Checks kind, fit box, placement and anchor in that order, reporting the
+// first failure. The id is not kept (the selection's key holds it).
 Result<DecalEdit, DecalFormError> decal_edit_from_decal(std::string part_name, double part_width,
                                                         double part_height, const client::Decal& decal);
 
-// The decal of a form: part, payload, block and kind always present, face
-// "back" only for the back, id absent. Never fails.
+// Part, payload, block, kind always; face "back" only for the back; no id.
 client::Decal decal_from_form(const DecalForm& form);
 
-// The form's new centre under its placement on a part of that size: the
-// anchor point goes to the placement's spot (a kept coordinate stays), the
-// centre follows. None leaves the centre as it is.
+// The anchor point goes to the placement's spot (a kept coordinate stays),
+// the centre follows; placement none leaves it.
 struct DecalCentre {
   double x = 0.0;
   double y = 0.0;
@@ -178,9 +167,8 @@ struct DecalCentre {
 };
 DecalCentre placed_decal_centre(const DecalForm& form, double part_width, double part_height);
 
-// Whether the design's stock is two-sided: its `SHEET_SIDES` value, else the
-// first stock form row with that key, is the JSON string "two"; false when
-// there is neither.
+// `SHEET_SIDES`, else the first stock form row of that key, is the JSON
+// string "two"; false when neither exists.
 bool stock_is_two_sided(const std::optional<client::DesignView>& design,
                         std::span<const client::FormFieldSpec> stock_form);
 

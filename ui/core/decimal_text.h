@@ -7,13 +7,12 @@
 
 namespace kolvo::ui {
 
-// The double nearest to a decimal text that is already known to be a number:
-// overflow gives infinity, underflow zero.
+// The nearest double to a text known to be a number; overflow gives
+// infinity, underflow zero.
 double decimal_value(std::string_view digits);
 
-// The whole text as a number: an optional sign, digits with an optional
-// point (5., .5), an optional exponent; or inf, infinity, nan in any case.
-// None for anything else, the empty text included.
+// An optional sign, digits with an optional point (5., .5), an optional
+// exponent; or inf, infinity, nan in any case. Else none, "" included.
 std::optional<double> parse_decimal(std::string_view text);
 
 }  // namespace kolvo::ui

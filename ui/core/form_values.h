@@ -1,8 +1,4 @@
-// The value rules of the parameter and settings forms: which settings
-// section a field belongs to, the values a field's `when` condition sees,
-// the texts of numbers and integer lists as the forms show them, the reading
-// of an integer list the user typed, and the summary of a stock's sheet from
-// its settings. Pure functions; any thread.
+// The value rules of the parameter and settings forms. Pure; any thread.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +14,11 @@
 
 namespace kolvo::ui {
 
-// The key of one of the seven settings sections ("Board" is "board", "Joint
-// fit" is "joint", ...), labels compared exactly; none for any other label.
+// One of seven ("Board" is "board", "Joint fit" is "joint", ...), labels
+// compared exactly; none for any other.
 std::optional<std::string_view> settings_section_key(std::string_view label);
 
-// A field's group label with its section: the section's key, "item" for the
-// item's own group (the first group that is no section), or "".
+// `key`: the section's, "item" for the item's own group (the first no section), or "".
 struct FieldSectionKey {
   std::string label;
   std::string key;
@@ -31,41 +26,34 @@ struct FieldSectionKey {
 };
 std::vector<FieldSectionKey> field_section_keys(std::span<const client::FormFieldSpec> fields);
 
-// The value a `when` condition sees for `key`: the form's value, else the
-// default of the first field with the key (form_field_json), else the
-// caller's surrounding value, else none. Always a copy. A non-object source
-// is read as empty.
+// What a `when` condition sees: the form's value, else the first field's
+// default (form_field_json), else the caller's surrounding value. A
+// non-object source reads as empty.
 std::optional<nlohmann::ordered_json> resolve_when_value(const nlohmann::ordered_json& values,
                                                          std::span<const client::FormFieldSpec> fields,
                                                          const nlohmann::ordered_json& around,
                                                          std::string_view key);
 
-// Whether a field's condition holds for these sources (a field without one
-// always shows).
+// A field without a condition always shows.
 bool field_condition_holds(const client::FormFieldSpec& field, const nlohmann::ordered_json& values,
                            std::span<const client::FormFieldSpec> fields, const nlohmann::ordered_json& around);
 
-// "0 ({zero label})" when a zero label is given and the value is within one
-// double epsilon of 0; otherwise the shortest plain decimal text ("1",
-// "0.25", "-2.5", a 1e21 in full).
+// "0 ({zero label})" with a zero label and the value within one double epsilon
+// of 0; else the shortest plain decimal ("1", "0.25", "-2.5", 1e21 in full).
 std::string format_number_text(const std::optional<std::string>& zero_label, double value);
 
 // "3, -1, 12"; "" for no values.
 std::string join_integer_list(std::span<const std::int64_t> values);
 
-// The whole numbers among JSON values: integers as they are, floating-point
-// numbers cut toward zero when that fits in 64 bits; everything else passed
-// over.
+// Integers as they are, floats cut toward zero if they fit 64 bits; else skipped.
 std::vector<std::int64_t> json_integer_values(const nlohmann::ordered_json& values);
 
-// The integers of a typed list, split at commas and Unicode white space
-// (empty pieces skipped); each piece an optional sign and decimal digits
-// whose value lies within [min, max]. None when any piece fails.
+// Split at commas and Unicode white space (empty pieces skipped); each an
+// optional sign and decimal digits within [min, max]. None when any fails.
 std::optional<std::vector<std::int64_t>> parse_integer_list(std::string_view text, std::int64_t min,
                                                             std::int64_t max);
 
-// The sheet of a stock as its settings give it. Missing or non-number sizes
-// read 0; texts are none unless the value is a JSON string.
+// Missing or non-number sizes read 0; texts are none unless JSON strings.
 struct StockSheetSummary {
   std::optional<std::string> MATERIAL;
   std::optional<std::string> SCORE_EDGES;

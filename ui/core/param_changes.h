@@ -14,16 +14,15 @@
 
 namespace kolvo::ui {
 
-// Whether `a` is given and reads alike `b` (json_value_text: the string "12",
-// 12 and 12.0 match; true and "true" match).
+// False for no `a`; else by json_value_text: "12", 12 and 12.0 match; true
+// and "true" match.
 bool values_match(const std::optional<nlohmann::ordered_json>& a, const nlohmann::ordered_json& b);
 
-// The change set for `key` set to `value`, members in first-insertion order:
-// key → value first, then, when `key` is a preset selector and `value` names
-// a preset, that preset's other members the item lacks or holds at some
-// preset's value. A value the item's current preset holds, edited where the
-// selector offers "custom" (the form shows it only there), takes the
-// selector to "custom" with the preset's values the item lacks.
+// key → value first; when `key` is a preset selector naming a preset, that
+// preset's other members the item lacks or holds at some preset's value.
+// Editing a value of the current preset where the selector offers "custom"
+// (the only place the form shows it) takes the selector to "custom" with the
+// preset's values the item lacks.
 nlohmann::ordered_json item_param_changes(std::span<const client::SizePresetView> presets,
                                           std::span<const client::FormFieldSpec> fields,
                                           const nlohmann::ordered_json& item_params, std::string_view key,

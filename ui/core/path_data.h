@@ -1,7 +1,6 @@
-// The reader of SVG path data that the window draws from: the server's sheet
-// and preview outlines arrive as `d` texts, and the canvas needs polylines.
-// Move, line, horizontal, vertical, arc and close commands are read; curves
-// are refused with a message, since the server never writes them.
+// SVG path data (`d`) into polylines for the canvas. Move, line, horizontal,
+// vertical, arc and close are read; curves are refused with a message, since
+// the server never writes them.
 #pragma once
 
 #include <cstddef>
@@ -23,8 +22,7 @@ using PathPolyline = std::vector<double>;
 // vanishing tolerance still ends.
 inline constexpr std::size_t kMaxChordsPerArc = 4096;
 
-// The polylines of `text` in the order they were begun, or the user's
-// sentence; nothing partial on failure.
+// In the order begun; nothing partial on failure.
 Result<std::vector<PathPolyline>> parse_path_data(std::string_view text, double tolerance);
 
 }  // namespace kolvo::ui

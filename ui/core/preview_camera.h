@@ -1,7 +1,7 @@
-// The orbit camera of a 3-D preview turned into the block of matrices the
-// solid shader reads. World coordinates are millimetres with z up; the eye
-// turns about world z (yaw) and then tilts about its own x axis (pitch), so a
-// drag at any yaw tilts the model towards the viewer and never rolls it.
+// A 3-D preview's orbit camera as the solid shader's matrix block. World is
+// mm, z up; the eye turns about world z (yaw), then tilts about its own x
+// (pitch), so a drag at any yaw tilts the model towards the viewer, never
+// rolls it.
 #pragma once
 
 #include <array>
@@ -9,7 +9,7 @@
 namespace kolvo::ui {
 
 struct PreviewCamera {
-  double target_x = 0.0;  // the point looked at
+  double target_x = 0.0;  // looked at
   double target_y = 0.0;
   double target_z = 0.0;
   double size = 0.0;      // the model's size; places the light
@@ -22,8 +22,8 @@ struct PreviewCamera {
 // 32–34: the light position in view space.
 using CameraBlock = std::array<float, 35>;
 
-// Pure and allocation-free: called on every drag, scroll and resize. A
-// width or height below 1 counts as 1.
+// Pure, allocation-free (called on every drag, scroll and resize). A side
+// below 1 counts as 1.
 CameraBlock preview_camera(const PreviewCamera& camera, double width, double height);
 
 }  // namespace kolvo::ui

@@ -1,7 +1,6 @@
-// The add-item picker's tree: which products match the typed search text,
-// the order they are listed in, and the category tree built from the
-// catalog's shelves and pruned of empty ones. Run once per keystroke over
-// the whole catalog (hundreds of products), so each step is one pass.
+// The add-item picker's tree: matching, ordering, and the category tree
+// pruned of empty shelves. Run per keystroke over the whole catalog
+// (hundreds of products), so each step is one pass.
 #pragma once
 
 #include <memory>
@@ -15,12 +14,11 @@
 
 namespace kolvo::ui {
 
-// Whether the product matches a query already lower-cased with the full
-// Unicode mapping: an empty query matches; otherwise its lower-cased title,
-// then its lower-cased id, must contain the query.
+// The query comes lower-cased with the full Unicode mapping; empty matches,
+// else the lower-cased title or id must contain it.
 bool product_matches_query(const client::ProductSummary& product, std::string_view lowered_query);
 
-// Copies of the matching products, in catalog order.
+// In catalog order.
 std::vector<client::ProductSummary> filter_products_by_query(std::span<const client::ProductSummary> products,
                                                              std::string_view lowered_query);
 
@@ -35,18 +33,15 @@ struct CategoryNode {
   std::vector<CategoryNode> children;            // in category list order, none empty
 };
 
-// The node of `category` with its matching products and non-empty children;
-// none when it holds neither. Shelves nest only a few levels deep; a parent
-// chain that loops back is cut where it would repeat a category.
+// None when it holds no products or non-empty children. Shelves nest only a
+// few levels; a looping parent chain is cut where it would repeat.
 std::optional<CategoryNode> build_category_node(const client::CategoryView& category,
                                                 std::span<const client::CategoryView> categories,
                                                 std::span<const client::ProductSummary> ordered_products);
 
-// The whole picker tree for a typed text: lower-case it, keep the matching
-// products in title order, add a top-level shelf for each product whose
-// category the list lacks (labelled with its category_label), and build one
-// tree per top-level shelf, empty ones left out. A shelf whose parent is
-// not in the list counts as top-level.
+// Matches in title order; a product whose category is not listed gets a
+// top-level shelf labelled with its category_label; one tree per top-level
+// shelf, empty ones left out. A shelf whose parent is unlisted is top-level.
 std::vector<CategoryNode> picker_tree(std::span<const client::ProductSummary> products,
                                       std::span<const client::CategoryView> categories, std::string_view query);
 

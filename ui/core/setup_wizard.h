@@ -1,9 +1,6 @@
-// The shop-wide settings sections as the window's logic holds them: which
-// section a wizard page or a preferences tab belongs to, what the first-run
-// wizard and the preferences window load from the server, the wizard's state
-// (its pages, the user's edits per section, the step) and the pure rules over
-// it: the pages built from the three schemas, the rows the dialog fills its
-// forms from, the step view and the step moves. No shared state; any thread.
+// The shop-wide settings sections as the window's logic holds them: what the
+// wizard and the preferences window load, the wizard's state, and the pure
+// rules over it. No shared state; any thread.
 #pragma once
 
 #include <array>
@@ -30,11 +27,10 @@ enum class SettingsSection : std::uint8_t { Setup = 0, Machine = 1, MakerProfile
 // "/setup", "/machine", "/maker-profile".
 std::string_view settings_section_path(SettingsSection section);
 
-// The section of a preferences tab: 0 the setup, 1 the machine, any other
-// number the maker profile.
+// 0 the setup, 1 the machine, any other the maker profile.
 SettingsSection settings_section_of_tab(std::uint8_t tab);
 
-// The wizard's loads, in the order they are asked for.
+// In the order asked for.
 struct SetupSections {
   std::string setup_schema;
   std::string machine_schema;
@@ -44,7 +40,7 @@ struct SetupSections {
   nlohmann::ordered_json maker = nlohmann::ordered_json::object();
 };
 
-// What the preferences window is filled from, in the order it is asked for.
+// In the order asked for.
 struct PreferenceSections {
   std::string setup_schema;
   client::SetupView setup;
@@ -55,9 +51,8 @@ struct PreferenceSections {
   std::vector<client::PackView> packs;
 };
 
-// The first-run wizard while it is open. `values` are the sections as loaded
-// (setup: the setup's stock values), kept so that a wizard put back after a
-// failed save shows its pages again with the user's edits over them.
+// While open. `values` are the sections as loaded (setup: its stock values),
+// so a wizard put back after a failed save shows the edits over them again.
 struct SetupWizard {
   std::vector<client::FormGroup> pages;  // in wizard order; `source` is the section
   std::array<nlohmann::ordered_json, 3> edits{nlohmann::ordered_json::object(), nlohmann::ordered_json::object(),
@@ -67,37 +62,32 @@ struct SetupWizard {
   std::size_t step = 0;  // 0 to pages−1 the pages, pages the summary
 };
 
-// One page of the dialog: its title, its fields and the values they show.
 struct SetupPageForm {
   std::string title;
   std::vector<client::FormFieldSpec> fields;
   nlohmann::ordered_json values = nlohmann::ordered_json::object();
 };
 
-// The wizard's pages: the setup's groups, then the machine's groups (each
-// group one page, ordered by its first field), then one "Maker profile" page
-// holding every maker-profile field. A schema that does not read gives
-// "Error: " and the reader's sentence.
+// The setup's groups, then the machine's (one page each, ordered by first
+// field), then one "Maker profile" page of every maker-profile field. A
+// schema that does not read gives "Error: " and the reader's sentence.
 Result<std::vector<client::FormGroup>> setup_wizard_pages(const SetupSections& sections);
 
-// A wizard at step 0 over `pages`, with no edits and the loaded values.
+// Step 0, no edits, the loaded values.
 SetupWizard new_setup_wizard(std::vector<client::FormGroup> pages, const SetupSections& sections);
 
-// One row per page: its section's values with the user's edits laid over
-// them (a cleared value removed, so the field shows its default).
+// Per page, the section's values under the edits (cleared ones removed, so
+// the field shows its default).
 std::vector<SetupPageForm> setup_page_forms(const SetupWizard& wizard);
 
-// The summary's text of a stored edit on `field`: "cleared" for null, a
-// whole number below 2^53 without decimals, a choice's option label (the raw
-// text when no option has it), a text as it is, anything else compact JSON.
+// "cleared" for null, a whole number below 2^53 without decimals, a choice's
+// option label (raw text without one), a text as is, else compact JSON.
 std::string setup_value_text(const nlohmann::ordered_json& value, const client::FormFieldSpec& field);
 
-// The heading, the summary lines, the buttons and the dismiss caption of the
-// wizard's step; changes nothing. The page index is clamped to the largest
-// 32-bit value.
+// The page index is clamped to the largest 32-bit value.
 SetupStepView setup_step_view(const SetupWizard& wizard);
 
-// The step after Next (never past the summary) or Back (never below 0).
+// Never past the summary or below 0.
 std::size_t setup_step_after(const SetupWizard& wizard, bool forward);
 
 inline constexpr std::string_view kSetupNothingChanged = "Nothing changed: new designs start from the built-in defaults.";

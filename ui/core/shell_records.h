@@ -1,6 +1,4 @@
-// The records of the window's shell that cross between its logic and the
-// window: the window's own preferences (`Theme`, `Preferences`), the About
-// content, and what the preferences window is filled from. Plain values.
+// The shell's plain records between its logic and the window.
 #pragma once
 
 #include <cstdint>
@@ -15,24 +13,23 @@
 
 namespace kolvo::ui {
 
-// The colour scheme; the numbers are fixed wherever a theme crosses an
-// interface (`SettingsPaneView::apply_theme` takes them).
+// The numbers are fixed wherever a theme crosses an interface
+// (`SettingsPaneView::apply_theme` takes them).
 enum class Theme : std::uint8_t { System = 0, Light = 1, Dark = 2 };
 
-// What the window keeps of its own between runs, in preferences.toml.
+// Kept between runs in preferences.toml.
 struct Preferences {
-  std::uint64_t starts = 0;  // GUI starts counted so far
+  std::uint64_t starts = 0;  // GUI starts
   Theme theme = Theme::System;
   bool quorvane_export = true;  // the export to the CAM application is offered
   friend bool operator==(const Preferences&, const Preferences&) = default;
 };
 
-// The theme chooser lists Light, Dark, Follow system: its index of a theme,
-// and the theme of an index (none outside 0 to 2).
+// The chooser lists Light, Dark, Follow system; none outside 0 to 2.
 std::int32_t theme_chooser_index(Theme theme);
 std::optional<Theme> theme_of_chooser_index(std::int32_t index);
 
-// One row of the About window: a stable key, its caption and its value.
+// `key` is stable.
 struct AboutRow {
   std::string key;
   std::string label;
@@ -47,15 +44,13 @@ struct AboutView {
   friend bool operator==(const AboutView&, const AboutView&) = default;
 };
 
-// One settings tab of the preferences window: the form its schema builds and
-// the section's values as the server answered them.
+// A settings tab: its schema's form and the values the server answered.
 struct PreferencePage {
   std::vector<client::FormFieldSpec> form;
   nlohmann::ordered_json values = nlohmann::ordered_json::object();
   friend bool operator==(const PreferencePage&, const PreferencePage&) = default;
 };
 
-// Everything the preferences window shows when it opens.
 struct PreferencesContent {
   PreferencePage setup;  // the Defaults tab
   PreferencePage machine;

@@ -28,7 +28,7 @@ bool starts_with(std::u32string_view text, std::u32string_view prefix) {
   return !prefix.empty() && text.starts_with(prefix);
 }
 
-// The digit a code point stands for, ASCII or the locale's, or -1.
+// ASCII or the locale's, else -1.
 int digit_of(char32_t c, char32_t zero) {
   if (c >= U'0' && c <= U'9') return static_cast<int>(c - U'0');
   if (c >= zero && c <= zero + 9) return static_cast<int>(c - zero);

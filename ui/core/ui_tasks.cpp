@@ -14,24 +14,22 @@ namespace kolvo::ui {
 namespace {
 
 // Constant-initialised, so usable from any static constructor that posts.
-// A vector serves as the ring: tasks are appended at the back and the drain
-// takes the whole of it, so it never needs to pop from the front.
+// Tasks are appended to a vector the drain takes whole, so it never pops
+// from the front.
 //
-// What a drain took waits in `taken` until it runs. A task that opens a
-// dialog runs a nested event loop, and the drains there run what is left of
-// `taken` before anything posted since: every task runs after all those
-// posted before it, also while a dialog is open. Its front is at `head`
-// (both cleared once it is run out), and `popped` counts the tasks ever
+// A drain's take waits in `taken`. A task opening a dialog runs a nested
+// event loop whose drains run the rest of `taken` before anything posted
+// since, so every task runs after all posted before it, dialogs or not. Its
+// front is `head` (both cleared once run out); `popped` counts tasks ever
 // taken off the front, so each drain stops at the last task it took.
 //
-// The wake has a lock of its own, never held with the queue's: a wake in
-// flight on a posting thread finishes before `close_ui_tasks` returns, so
-// once the shell has closed the queue no thread touches the application it
-// is about to delete.
+// The wake has its own lock, never held with the queue's: a wake in flight
+// finishes before `close_ui_tasks` returns, so once the queue is closed no
+// thread touches the application about to be deleted.
 //
-// `wake_out` keeps one wake outstanding per burst: a post sends one only when
-// none is, and each drain's start consumes it. A drain that stops at its
-// budget with work left sends the next one itself.
+// `wake_out` keeps one wake outstanding per burst: a post sends one only
+// when none is, each drain's start consumes it, and a drain stopped at its
+// budget with work left sends the next itself.
 struct Queue {
   std::mutex lock;
   std::vector<service::Task> tasks;

@@ -1,11 +1,6 @@
-// The one road from any thread to the Qt thread: a thread posts a task, and
-// the Qt thread runs it soon after from its event loop. Every UI update that
-// starts elsewhere (client lanes, event dispatch, the launch hand-off) and
-// every deferred step of the Qt thread itself goes through here.
-//
-// The queue is plain C++ so the logic above it tests without a display; the
-// Qt side supplies only the wake (ui/shell installs it when it creates the
-// application). Invariants, all guarded by one mutex that is never held while
+// The one road from any thread to the Qt thread, also for the Qt thread's
+// own deferred steps. Plain C++ so the logic tests without a display; Qt
+// supplies only the wake. Invariants, guarded by one mutex never held while
 // a task or the wake runs:
 //   1. an empty queue means no wake is outstanding, a non-empty one means
 //      exactly one is, so a burst of posts costs one wake;
@@ -28,44 +23,37 @@
 
 namespace kolvo::ui {
 
-// Takes `task` and has it run once on the Qt thread, after everything posted
-// before it (across all threads). Never runs it inside the call, not even on
-// the Qt thread. After the application is gone (`close_ui_tasks`) the task is
+// Runs after everything posted before it from any thread; never inside the
+// call, not even on the Qt thread. After `close_ui_tasks` the task is
 // destroyed at once, unrun. Any thread; cannot fail.
 void post_ui_task(service::Task task);
 
-// As `post_ui_task`, but the task runs ahead of every task not yet started
-// (after the one running, if any); urgent tasks keep their own posting order.
+// Ahead of every task not yet started; urgent tasks keep their posting order.
 void post_ui_task_first(service::Task task);
 
 // How long one drain runs tasks before it hands the Qt event loop back.
 inline constexpr std::chrono::milliseconds kUiDrainBudget{16};
 
-// Runs the tasks queued so far, in posting order, after any an outer drain
-// took and has not run yet (a task of it is in a nested event loop), urgent
-// ones first, until they are done or the drain's budget is spent; the Qt
-// side calls it when the wake it queued is delivered. A task that throws is logged and the next
-// one runs: a failure never unwinds into the Qt event loop. Qt thread only.
+// Called when the queued wake is delivered: runs as invariants 2-5 say. A
+// task that throws is logged and the next one runs: a failure never unwinds
+// into the Qt event loop. Qt thread only.
 void run_ui_tasks();
 
-// Posts its task with `post_ui_task`: the Executor that runs on the Qt thread.
+// Posts with `post_ui_task`.
 struct UiExecutor {
   void operator()(service::Task task) const { post_ui_task(std::move(task)); }
 };
 inline constexpr UiExecutor ui_executor{};
 
-// Asks the Qt event loop to call `run_ui_tasks` soon; called only outside the
-// queue's lock, on the posting thread.
+// Asks for `run_ui_tasks` soon; called outside the queue's lock, on the posting thread.
 using UiWake = void (*)();
 
-// Installs the wake (or, with nullptr, removes it) and opens the queue. Tasks
-// that were posted while there was no wake are not stranded: a wake goes out
-// for them at once. Called by the shell when it creates the application.
+// nullptr removes it. Opens the queue; tasks posted while there was no wake
+// get one at once. Called by the shell when it creates the application.
 void install_ui_wake(UiWake wake);
 
-// The application is gone: destroys the queued tasks unrun, removes the wake,
-// and from now until the next `install_ui_wake` destroys every posted task at
-// once instead of keeping it.
+// The application is gone: destroys queued tasks unrun, removes the wake,
+// and until the next `install_ui_wake` destroys every posted task at once.
 void close_ui_tasks();
 
 }  // namespace kolvo::ui

@@ -1,7 +1,5 @@
-// The plain records the UI's logic hands to the Qt widgets as they are, and
-// the ones the widgets hand back: a parameter form's rows and edits, a packs
-// list's rows, the bug-report list's rows, a thumbnail's fit. Texts are UTF-8;
-// every record is a value the receiver copies or consumes.
+// The plain records passed between the UI's logic and the Qt widgets, as
+// they are. Texts are UTF-8; each is a value the receiver copies or consumes.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +8,6 @@
 
 namespace kolvo::ui {
 
-// The kinds of a form row (`FormField::kind`, `FormEdit::kind`).
 namespace field_kind {
 inline constexpr std::uint8_t number = 0;
 inline constexpr std::uint8_t choice = 1;
@@ -18,14 +15,14 @@ inline constexpr std::uint8_t text = 2;
 inline constexpr std::uint8_t list = 3;  // a text the logic reads as a list
 }  // namespace field_kind
 
-// One row of a parameter form. The form obeys it and interprets nothing: which
-// rows are visible and what a committed value means is the logic's.
+// The form obeys it and interprets nothing: visibility and what a committed
+// value means are the logic's.
 struct FormField {
   std::string key;      // unique in one form; names the widget "param_KEY" and comes back with its edits
   std::string section;  // a bold heading above the section's first row on its page
   std::string group;    // the tab of a tabbed form; ignored by an untabbed one
   std::string icon;     // the group's tab icon ":/icons/ICON.svg"; empty: the group's name as text
-  std::string label;    // caption, word-wrapped
+  std::string label;    // word-wrapped
   std::string help;     // tooltip of caption and field
   std::uint8_t kind = field_kind::number;
   double number = 0.0;  // kind number: the value and its range
@@ -34,17 +31,16 @@ struct FormField {
   bool whole = false;      // whole numbers only: no decimals, steps of 1
   std::string zero_label;  // shown instead of the value when it is 0 and `minimum` is exactly 0
   std::string text;        // kinds text and list: the value; kind choice: the selected option's value
-  std::vector<std::string> options;        // kind choice: the values, in display order
-  std::vector<std::string> option_labels;  // their captions; same length and order as `options`
+  std::vector<std::string> options;        // kind choice, in display order
+  std::vector<std::string> option_labels;  // same length and order as `options`
   bool file = false;                       // kinds text and list: a "Choose…" button opening a file
   std::string file_title;
   std::string file_filter;  // the open-file dialog's filter ("SVG (*.svg);;All files (*.*)")
   bool visible = true;
 };
 
-// One finished edit of a form. Kind number carries `number` (and an empty
-// text); the other kinds carry `text` (and 0). A file chosen with a row's
-// "Choose…" button comes back as kind text, whatever the row's kind.
+// Kind number carries `number` (text empty); others `text` (number 0). A file
+// chosen with "Choose…" comes back as kind text, whatever the row's kind.
 struct FormEdit {
   std::string key;
   std::uint8_t kind = field_kind::number;
@@ -53,26 +49,25 @@ struct FormEdit {
   friend bool operator==(const FormEdit&, const FormEdit&) = default;
 };
 
-// One tick box of a packs list: `id` comes back when it is ticked.
+// `id` comes back when ticked.
 struct PackChoice {
   std::string id;
   std::string title;
   bool ticked = false;
 };
 
-// One row of the bug-report dialog's list: `id` comes back when it is chosen.
+// `id` comes back when chosen.
 struct ReportEntry {
   std::string id;
   std::string title;
   bool italic = false;
 };
 
-// Everything the bug-report dialog shows, filled wholly by the logic on each
-// refresh (not the bug-report library's own view record, which the logic
-// converts into this one).
+// Filled wholly by the logic on each refresh, converted from the bug-report
+// library's own view record.
 struct ReportView {
   std::vector<ReportEntry> entries;
-  std::int32_t current = -1;  // the list's current row
+  std::int32_t current = -1;
   bool editing = true;        // the form page; false: the view page
   bool editable = true;       // enables the form's eight controls
   std::string title;
@@ -97,7 +92,7 @@ struct ReportView {
   std::string status;
 };
 
-// Where a thumbnail's shapes go in their drawing area: scale, then offset.
+// Scale, then offset, into the drawing area.
 struct ThumbnailFit {
   double scale = 1.0;
   double x = 0.0;
@@ -105,8 +100,8 @@ struct ThumbnailFit {
   friend bool operator==(const ThumbnailFit&, const ThumbnailFit&) = default;
 };
 
-// One row of the add-item picker's tree. A row of depth d is a child of the
-// nearest row before it of depth d - 1; a heading has no key and cannot be added.
+// A row of depth d is a child of the nearest row before it of depth d - 1; a
+// heading has no key and cannot be added.
 struct PickerRow {
   std::string label;
   std::uint8_t depth = 0;
@@ -114,9 +109,8 @@ struct PickerRow {
   std::string description;
 };
 
-// One flat shape to paint: x and y alternating, in millimetres; rings start at
-// the given point indices (counted in points), ascending, the last running to
-// the end. `color` is 0xRRGGBB, always opaque.
+// x and y alternating, in mm; rings start at ascending point indices, the last
+// running to the end. `color` is 0xRRGGBB, always opaque.
 struct FlatShape {
   std::vector<double> points;
   std::vector<std::uint32_t> ring_starts;
@@ -124,7 +118,7 @@ struct FlatShape {
   bool filled = false;
 };
 
-// The content of one combo box; index -1 selects nothing.
+// Index -1 selects nothing.
 struct ChoiceList {
   std::vector<std::string> items;
   std::int32_t index = -1;
@@ -137,7 +131,6 @@ struct LaserPass {
   bool enabled = false;
 };
 
-// Everything the Export tab shows, filled by the logic from the pane's model.
 struct ExportPanel {
   std::vector<std::string> cam_warnings;
   std::vector<std::string> export_warnings;
@@ -185,16 +178,13 @@ struct ExportPanel {
   bool include_guides = false;
 };
 
-// One page of the setup wizard: a form of its own. The title is the logic's;
-// the wizard shows the title each step brings.
+// The wizard shows the title each step brings.
 struct SetupPageRow {
   std::string title;
   std::vector<FormField> fields;
 };
 
-// One step of the setup wizard as the logic decides it: the page to show (0
-// to n−1 the forms, n the summary), the title above, the summary's lines, the
-// buttons' states and the fourth button's text.
+// `page` 0 to n−1 the forms, n the summary; `leave_text` the fourth button's.
 struct SetupStepView {
   std::int32_t page = 0;
   std::string title;
@@ -205,9 +195,7 @@ struct SetupStepView {
   std::string leave_text;
 };
 
-// What the preferences window shows: three forms (Defaults, Machine, Maker
-// profile), the packs in display order, the theme chooser's index (0 Light,
-// 1 Dark, 2 Follow system) and the Quorvane export switch.
+// Packs in display order; `theme` 0 Light, 1 Dark, 2 Follow system.
 struct PreferencesView {
   std::vector<FormField> defaults;
   std::vector<FormField> machine;

@@ -1,7 +1,6 @@
-// The application's About box, drawn from a plain description the UI hands
-// over: title, heading, labelled lines, the application's buttons and the
-// open-source notices (shown in a second window). Not modal; at most one box
-// and one notices window are open at a time. Qt thread only.
+// The About box, drawn from a plain description, with the open-source
+// notices in a second window. Not modal; at most one box and one notices
+// window open at a time. Qt thread only.
 #pragma once
 
 #include <functional>
@@ -13,14 +12,13 @@
 
 namespace kolvo::ui::shell::about {
 
-// A row of the box, the record the logic makes: its key names the row's
-// widgets ("about-label-KEY", "about-line-KEY"), its label is the left column
-// (shown with a colon added), its text the right (selectable).
+// The key names the row's widgets ("about-label-KEY", "about-line-KEY"); the
+// label is the left column (a colon added), the text the right (selectable).
 using ui::AboutRow;
 
 struct AboutButton {
   std::string key;   // reported when pressed; names the button "about-button-KEY"
-  std::string text;  // caption
+  std::string text;
 };
 
 struct AboutBox {
@@ -31,27 +29,25 @@ struct AboutBox {
   std::string notices;  // plain text, some 80 KB in the program
 };
 
-// Reports presses of the box's application buttons. The box owns it, shared
-// by its buttons: it and its handler go when the box's last button goes.
+// Owned by the box, shared by its buttons: it and its handler go with the
+// last button.
 class AboutEvents {
  public:
   using Handler = std::move_only_function<void(std::string_view key)>;
   explicit AboutEvents(Handler handler) : handler_(std::move(handler)) {}
 
-  // Calls the handler with `key`; a handler that throws is logged and the
-  // box stays open, the failure never unwinding into the Qt event loop.
+  // A throwing handler is logged, the box stays open, nothing unwinds into Qt.
   void pressed(std::string_view key);
 
  private:
   Handler handler_;
 };
 
-// Shows a new About box in place of (and at the position of) any open one.
-// Without an application nothing is shown and `events` is dropped.
+// In place of (and at the position of) any open one. Without an application
+// nothing is shown and `events` is dropped.
 void show_about_box(AboutBox box, AboutEvents events);
 
-// The open box and notices window as lines of text, empty when neither is
-// open; starts with "about " exactly when the About box is open.
+// Empty when neither is open; starts with "about " exactly when the box is.
 std::string about_box_text();
 
 }  // namespace kolvo::ui::shell::about

@@ -62,7 +62,7 @@ LaunchArguments& launch_arguments() {
   return *arguments;
 }
 
-// Hands file-open requests to `file_opened`; everything else passes on.
+// Everything but file-open requests passes on.
 class FileOpenFilter : public QObject {
  public:
   using QObject::QObject;
@@ -82,9 +82,8 @@ class FileOpenFilter : public QObject {
   }
 };
 
-// What "follow the system" restores: the style and palette the application
-// had before the first scheme was chosen. Qt 6.4 cannot switch the scheme
-// itself, so light and dark are Fusion with palettes of our own.
+// What "follow the system" restores. Qt 6.4 cannot switch the scheme itself,
+// so light and dark are Fusion with palettes of our own.
 struct SystemLook {
   QString style;
   QPalette palette;
@@ -97,9 +96,9 @@ void wake_ui() {
   QMetaObject::invokeMethod(app, [] { run_ui_tasks(); }, Qt::QueuedConnection);
 }
 
-// The plug-in Qt will load for `platform`, as QGuiApplication picks it: the
-// argument, else QT_QPA_PLATFORM, else the build's default; the first of a
-// ';'-separated list, without its ':' options.
+// The plug-in Qt will load, as QGuiApplication picks it: the argument, else
+// QT_QPA_PLATFORM, else the build's default; the first of a ';'-separated
+// list, without ':' options.
 [[maybe_unused]] std::string platform_plugin(std::string_view platform) {
   std::string name(platform);
   if (name.empty()) {
@@ -149,11 +148,10 @@ std::optional<std::string> display_problem(std::string_view platform, DisplayPro
   return fusion ? fusion->standardPalette() : QPalette(QColor(239, 239, 239));
 }
 
-// The dark look's own touches on Fusion, whose drawing leaves two states
-// without contrast on a dark palette: a checked push button (a toggle such
-// as the sheet's Front and Back) is only a shade darker than an unchecked
-// one, and a check box's frame is drawn in a shade of the window's colour on
-// a base of nearly the same. Both get a colour that stands out.
+// Fusion on a dark palette leaves two states without contrast: a checked
+// push button (the sheet's Front and Back) is a shade darker than unchecked,
+// and a check box's frame is a shade of the window's colour on a base of
+// nearly the same. Both get a colour that stands out.
 class [[maybe_unused]] DarkStyle final : public QProxyStyle {
  public:
   DarkStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}

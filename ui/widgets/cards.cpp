@@ -58,7 +58,7 @@ NumberField* number_field(const QString& name, double minimum, double maximum, d
   return field;
 }
 
-// A pair of widgets side by side, as one row of a form.
+// As one row of a form.
 QWidget* side_by_side(QWidget* first, QWidget* second, QWidget* parent) {
   auto* box = new QWidget(parent);
   auto* line = new QHBoxLayout(box);
@@ -70,8 +70,8 @@ QWidget* side_by_side(QWidget* first, QWidget* second, QWidget* parent) {
   return box;
 }
 
-// Takes a widget out of the card now and deletes it once control is back in
-// the event loop: the widget may be the one whose signal led to this refresh.
+// Out of the card now, deleted back in the event loop: it may be the widget
+// whose signal led to this refresh.
 void discard(QWidget* widget) {
   widget->hide();
   widget->setParent(nullptr);
@@ -315,8 +315,8 @@ void ItemCard::line_up_rows() {
   form_->order_focus(rows, {findChild<QWidget*>(QStringLiteral("duplicate")), findChild<QWidget*>(QStringLiteral("remove"))});
 
   // One label column for the card's rows, the stock roles and the product's
-  // fields, so that every field of the tab starts at one x: as wide as the
-  // widest label, a long caption wrapping within it.
+  // fields, so every field starts at one x: as wide as the widest label, long
+  // captions wrapping within it.
   const std::vector<QLabel*> captions = form_->item_tab_captions();
   labels.insert(labels.end(), captions.begin(), captions.end());
   const int widest = 16 * fontMetrics().averageCharWidth();

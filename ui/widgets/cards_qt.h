@@ -1,8 +1,7 @@
-// The edit cards of the Items tab: one cut-list item, one part, one decal.
-// A card is made when its object is selected and refreshed in place on every
-// design update after, so the focus and the text being typed survive; a
-// refresh writes with the controls' signals blocked and raises nothing. Every
-// gesture is one call of its pane's handler. Qt thread only.
+// The Items tab's item, part and decal cards. Made on selection, then
+// refreshed in place on every design update so focus and typed text survive;
+// a refresh blocks signals and raises nothing. Each gesture is one call of
+// its pane's handler. Qt thread only.
 #pragma once
 
 #include <QString>

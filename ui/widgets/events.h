@@ -1,16 +1,11 @@
-// The handlers through which the window's widgets report every user action,
-// one a pane the user sees (`ShellEvents`, `SheetEvents`, `LayoutEvents`,
-// `OutlineEvents`, `CardEvents`, `DecalEvents`, `StockEvents`, `ExportEvents`,
-// `SettingsEvents`, gathered in `WindowEvents`), `PickerEvents` for the
-// add-item picker and `ReportEvents` for the bug-report dialog. The logic
-// implements them (the bridge's routers); the widgets only call them, so the
-// widgets never link the logic.
+// The handlers through which the widgets report every user action, one per
+// pane plus the picker and the bug-report dialog. The logic implements them;
+// the widgets only call them, so they never link the logic.
 //
-// Every call runs on the Qt thread, synchronously inside the Qt signal or
-// event that caused it. Texts are UTF-8 and borrowed for the call; views are
-// borrowed for the call. A widget keeps a plain reference to the handler its
-// owner (the main window, the report dialog) holds; the owner drops the
-// handler only after every widget that refers to it is gone.
+// Every call runs on the Qt thread, synchronously inside the signal or event
+// that caused it; texts (UTF-8) and views are borrowed for the call. A widget
+// keeps a plain reference to the handler its owner holds; the owner drops it
+// only after every widget referring to it is gone.
 #pragma once
 
 #include <cstddef>
@@ -26,18 +21,16 @@
 
 namespace kolvo::ui::widgets {
 
-// The window frame, its menus and the buttons whose press is a window
-// action; the kept-aside banner.
+// The window frame, its menus, the kept-aside banner and every button whose
+// press is a window action.
 class ShellEvents {
  public:
   virtual ~ShellEvents() = default;
-  // Menu actions, the Items tab's buttons, the sheet's Front and Back, the
-  // Export tab's buttons: the key is the control's object name, one of
-  // ui/core/action_keys.h.
+  // The key is the control's object name, one of ui/core/action_keys.h.
   virtual void action(std::string_view key) = 0;
-  // The window frame's close: the frame stays open, the logic decides.
+  // The frame stays open; the logic decides.
   virtual void close_requested() = 0;
-  // An Open Recent entry, 0 for the first in the order the paths were given.
+  // 0 for the first in the order the paths were given.
   virtual void open_recent(std::size_t index) = 0;
   virtual void kept_aside_remove(std::int32_t index) = 0;
 };
@@ -111,9 +104,7 @@ class DecalEvents {
 class StockEvents {
  public:
   virtual ~StockEvents() = default;
-  // The stock list's actions: a word, an index and a text argument.
   virtual void stock_action(std::string_view action, std::int32_t index, std::string_view argument) = 0;
-  // One finished edit of the stock form, as a `FormEdit` carries it.
   virtual void stock_edit(std::string_view key, std::uint8_t kind, std::string_view text, double number) = 0;
 };
 
@@ -154,15 +145,13 @@ class PickerEvents {
   virtual void mesh_scrolled(double delta) = 0;
   virtual void mesh_closed() = 0;
   virtual void picker_selected(std::string_view key) = 0;
-  // The picker's tree for a search text (empty: everything), in display order.
+  // An empty search gives everything; in display order.
   virtual std::vector<PickerRow> picker_rows(std::string_view search) = 0;
-  // Where a thumbnail's shapes with bounds [x, y, w, h] go in a width × height
-  // area with a margin; computed by the logic so the picker and the logic agree.
+  // `bounds` is [x, y, w, h]; computed by the logic so picker and logic agree.
   virtual ThumbnailFit thumbnail_fit(double width, double height, double margin, std::span<const double> bounds) = 0;
 };
 
-// The main window's handlers, one a pane; the window holds them all and
-// hands each widget the handlers of its pane.
+// The window holds them all and hands each widget its pane's handler.
 struct WindowEvents {
   std::unique_ptr<ShellEvents> shell;
   std::unique_ptr<SheetEvents> sheet;
@@ -174,14 +163,12 @@ struct WindowEvents {
   std::unique_ptr<ExportEvents> export_pane;
   std::unique_ptr<SettingsEvents> settings;
 
-  // True when every pane has its handler.
   bool complete() const {
     return shell && sheet && layout && outline && cards && decals && stocks && export_pane && settings;
   }
 };
 
-// The bug-report dialog's handler; the dialog owns it and drops it when the
-// dialog is deleted (the logic's own clean-up runs in its destructor).
+// Owned by the dialog and dropped with it (the logic's clean-up runs in its destructor).
 class ReportEvents {
  public:
   virtual ~ReportEvents() = default;
@@ -193,8 +180,8 @@ class ReportEvents {
   virtual void closed() = 0;
 };
 
-// Runs one handler call for a widget: a handler that throws is logged and the
-// window carries on, as a failure must never unwind into the Qt event loop.
+// A handler that throws is logged and the window carries on: a failure must
+// never unwind into the Qt event loop.
 template <class Call>
 void raise_event(Call&& call) {
   log::catch_logged("a window event handler", std::forward<Call>(call));

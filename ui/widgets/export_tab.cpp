@@ -1,6 +1,6 @@
-// Every control of the Export tab reports under its own key (its object
-// name), so the logic tells them apart by name alone; a laser block reports
-// both of its boxes together, as the pass override is one setting.
+// Every control reports under its own key (its object name), so the logic
+// tells them apart by name alone; a laser block reports both its boxes
+// together, as the pass override is one setting.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -127,8 +127,8 @@ ExportTab::ExportTab(ExportEvents& events, ShellEvents& shell, QWidget* parent)
   tabs_->addTab(build_cam_page(), cam_icon, QStringLiteral("Quorvane"));
   cam_page_->setEnabled(false);
   tabs_->setTabEnabled(1, false);
-  // A tab widget is as tall as its tallest page; the page shown alone sets
-  // the height here, so the sidebar scrolls only when that page needs it.
+  // A tab widget is as tall as its tallest page; here the shown page alone
+  // sets it, so the sidebar scrolls only when that page needs it.
   const auto fit_to_shown = [this](int shown) {
     for (int i = 0; i < tabs_->count(); ++i) {
       QWidget* page = tabs_->widget(i);
@@ -166,8 +166,9 @@ QCheckBox* ExportTab::check(QWidget* parent, const char* text, const char* key) 
   return box;
 }
 
-// The caption is the refusal's subject and unit ("Tab size: a number from 3
-// to 50 mm"): these fields sit in rows, not in a form that would give one.
+// The caption is the refusal's subject and unit
+// ("Tab size: a number from 3 to 50 mm"): these fields sit in rows, not in a
+// form that would give one.
 NumberField* ExportTab::number(QWidget* parent, const char* key, const char* caption, double minimum, double maximum,
                                double step) {
   auto* field = new NumberField(parent);

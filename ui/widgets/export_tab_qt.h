@@ -1,7 +1,5 @@
-// The Export tab (what goes into a job folder, the export buttons, and the
-// CAM settings the job with G-code uses) and the export progress dialog. The
-// tab is built once and refreshed in place from one `ExportPanel`, so a
-// refresh keeps the focus and any open popup.
+// The Export tab and the export progress dialog. The tab is built once and
+// refreshed in place from one `ExportPanel`, keeping focus and open popups.
 #pragma once
 
 #include <QDialog>

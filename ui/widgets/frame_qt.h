@@ -1,5 +1,4 @@
-// The main window's Qt pieces that other widgets of the window reuse: the
-// frame, the elided label and the parent every dialog takes.
+// The main window's Qt pieces other widgets reuse.
 #pragma once
 
 #include <QLabel>
@@ -14,8 +13,8 @@ class QResizeEvent;
 
 namespace kolvo::ui::widgets {
 
-// The top-level window. Its close button, system menu and platform shortcut
-// never close it: the close is ignored and the logic is told.
+// The close button, system menu and platform shortcut never close it: the
+// close is ignored and the logic is told.
 class Frame : public QMainWindow {
  public:
   explicit Frame(ShellEvents& events);
@@ -27,8 +26,7 @@ class Frame : public QMainWindow {
   ShellEvents& events_;
 };
 
-// A one-line label that shows as much of its full text as fits, with a
-// trailing ellipsis, and the full text as tooltip only when it was shortened.
+// One line, elided as needed; the full text as tooltip only when shortened.
 class ElidedLabel : public QLabel {
  public:
   explicit ElidedLabel(QWidget* parent);
@@ -46,12 +44,11 @@ class ElidedLabel : public QLabel {
 // The active window; else the first top-level main window; else none.
 QWidget* dialog_parent();
 
-// A scroll area that sizes `content` (may be null, set later) to its width and
-// never scrolls sideways: how every page and form of the window scrolls.
+// Sizes `content` (may be null, set later) to its width, never scrolls
+// sideways: how every page and form of the window scrolls.
 QScrollArea* resizing_scroll(QWidget* content, QWidget* parent);
 
-// A menu entry's or a button's text shows `text` as written: a lone '&'
-// would otherwise mark a shortcut letter and vanish.
+// As written: a lone '&' would otherwise mark a shortcut letter and vanish.
 QString literal_menu_text(const QString& text);
 
 }  // namespace kolvo::ui::widgets

@@ -1,7 +1,6 @@
-// The Layout tab: the parts still to place by hand, the armed piece in a
-// small staging view, rotation, snapping and the bulk actions. The placing
-// itself happens on the sheet, and the switch into manual layout sits on the
-// sheet's toolbar; this tab shows what the logic gives it.
+// The Layout tab: parts still to place by hand, the armed piece's staging
+// view, rotation, snapping, bulk actions. Placing happens on the sheet, and
+// the manual-layout switch is on its toolbar.
 #pragma once
 
 #include <QPainterPath>
@@ -17,8 +16,8 @@ class QListWidget;
 
 namespace kolvo::ui::widgets {
 
-// The armed piece, drawn as given in the view's own pixels (150 × 150, no
-// transform): each shape's points as one closed ring.
+// Drawn as given in the view's own pixels (150 × 150, no transform), each
+// shape one closed ring.
 class StagingView : public QWidget {
  public:
   explicit StagingView(QWidget* parent);

@@ -1,7 +1,6 @@
-// The main window: the frame, its menus, the sidebar with the Setup tab, the
-// status panel, the placeholder of the sheet, and the window's own dialogs.
-// The widgets under the frame are Qt children of it; the pointers kept in
-// `WindowWidgets` only reach them.
+// The main window: frame, menus, sidebar with the Setup tab, status panel,
+// the sheet's placeholder and the window's own dialogs. The widgets are Qt
+// children of the frame; `WindowWidgets`' pointers only reach them.
 #include "ui/widgets/main_window.h"
 
 #include <cassert>
@@ -334,9 +333,9 @@ std::unique_ptr<MainWindow> make_main_window(WindowEvents events) {
 }
 
 void MainWindow::show_sized(std::int32_t width, std::int32_t height) {
-  // Within the screen's available area, in logical pixels so that a scale
-  // factor counts, with room for the window manager's frame: a window larger
-  // than its screen would open partly off it.
+  // Within the screen's available area in logical pixels (so a scale factor
+  // counts), with room for the window manager's frame: a window larger than
+  // its screen would open partly off it.
   const QScreen* screen = widgets_->frame->screen() ? widgets_->frame->screen() : QGuiApplication::primaryScreen();
   if (screen != nullptr) {
     constexpr int kFrameWidth = 16, kFrameHeight = 48;

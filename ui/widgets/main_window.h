@@ -1,12 +1,8 @@
 // The main window as the logic drives it: a plain object over the Qt frame,
-// its menus, the sidebar (Setup, Items, Layout, Export), the status panel and
-// the sheet on the right. The frame's own operations (size, title, status
-// line, progress, issues, recent files, the kept-aside banner) are below;
-// each other pane's are in its view of ui/widgets/pane_widgets.h, reached
-// through the window. Every user action comes back as one call of its pane's
-// handler (`WindowEvents`).
-// Also the window's own dialogs: the close prompt and the design file
-// choosers. Qt thread only.
+// menus, sidebar (Setup, Items, Layout, Export), status panel and sheet. The
+// frame's own operations are here, the other panes' in pane_widgets.h; each
+// user action comes back as one call of its pane's handler (`WindowEvents`).
+// Also the close prompt and the design file choosers. Qt thread only.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +19,9 @@ namespace kolvo::ui::widgets {
 
 class MainWindow {
  public:
-  // Deletes the frame with every widget and dialog under it, then the
-  // handler. Drop it outside the window's own callbacks (after the event
-  // loop, or from a posted UI task), as a control must not be deleted
-  // inside its own signal.
+  // Deletes the frame and everything under it, then the handler. Drop it
+  // outside the window's callbacks (after the loop, or from a posted task):
+  // a control must not be deleted inside its own signal.
   ~MainWindow();
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -34,22 +29,22 @@ class MainWindow {
   void show_sized(std::int32_t width, std::int32_t height);
   void bring_to_front();
   void set_title(std::string_view title);
-  // The status line, elided to the panel with its full text as tooltip.
+  // Elided to the panel, the full text as tooltip.
   void set_label_text(std::string_view status);
   // Clears the status line when its text passes `test`.
   void withdraw_label_text(const std::function<bool(const std::string&)>& test);
-  // `busy` shows the progress row in place of the status line; the label and
-  // the bar (fraction 0 to 1, in thousandths) are set either way.
+  // `busy` shows the progress row instead of the status line; label and bar
+  // (fraction 0 to 1, in thousandths) are set either way.
   void set_progress(bool busy, std::string_view label, double fraction);
-  // The issues button: "1 issue" / "N issues", a menu listing them, hidden when none.
+  // "1 issue" / "N issues", a menu listing them; hidden when none.
   void set_issues(std::vector<std::string> issues);
-  // The Open Recent submenu in the given order; disabled when empty.
+  // In the given order; disabled when empty.
   void set_recent_files(std::vector<std::string> paths);
-  // The Items tab's banner ("N items kept aside"; empty hides it) and the
-  // rows of its review, whose Remove buttons report their position.
+  // The banner ("N items kept aside"; empty hides it) and its review rows,
+  // whose Remove buttons report their position.
   void set_kept_aside(std::string_view banner, std::vector<std::string> names);
 
-  // The panes' widget views, as long as the window lives.
+  // Valid as long as the window lives.
   SheetWidgets& sheet() { return sheet_; }
   OutlineWidgets& outline() { return outline_; }
   LayoutWidgets& layout() { return layout_; }
@@ -72,15 +67,14 @@ class MainWindow {
   SettingsWidgets settings_;
 };
 
-// Builds the main window, which takes the handlers, one for every pane (a
-// missing one is a wiring fault: asserted). Needs the Qt application.
+// A missing pane handler is a wiring fault (asserted). Needs the Qt application.
 std::unique_ptr<MainWindow> make_main_window(WindowEvents events);
 
 // The close prompt: 0 save, 1 discard, 2 cancel (also Escape or closing the box).
 std::uint8_t ask_save_changes();
-// The design file to open, or empty when cancelled.
+// Empty when cancelled.
 std::string open_design_dialog(std::string_view folder);
-// The path to save the design to (`name` in `folder` to start), or empty when cancelled.
+// Starts at `name` in `folder`; empty when cancelled.
 std::string save_design_dialog(std::string_view folder, std::string_view name);
 
 }  // namespace kolvo::ui::widgets

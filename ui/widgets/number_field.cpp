@@ -19,7 +19,7 @@ namespace kolvo::ui::widgets {
 
 namespace {
 
-// The layout under `root` (itself included) that holds `item` directly.
+// The layout under `root` (itself included) holding `item` directly.
 QLayout* layout_holding(QLayout* root, const QLayoutItem* item) {
   if (root == nullptr) return nullptr;
   for (int i = 0; i < root->count(); ++i) {
@@ -32,7 +32,6 @@ QLayout* layout_holding(QLayout* root, const QLayoutItem* item) {
   return nullptr;
 }
 
-// The item of `layout` that stands for `widget`.
 QLayoutItem* item_of(QLayout* layout, QWidget* widget) {
   if (layout == nullptr) return nullptr;
   for (int i = 0; i < layout->count(); ++i) {
@@ -44,9 +43,8 @@ QLayoutItem* item_of(QLayout* layout, QWidget* widget) {
   return nullptr;
 }
 
-// Puts `label` on the line under `widget`'s line: below its row in a form,
-// after it in a column; a row of a line is left for the column or form that
-// holds the row. False when nothing above the field lays lines out.
+// Below its row in a form, after it in a column (a row is left for the
+// column or form holding it). False when nothing above lays lines out.
 bool place_below(QWidget* widget, QLabel* label) {
   QWidget* holder = widget;
   for (int depth = 0; depth < 4 && holder != nullptr && holder->parentWidget() != nullptr; ++depth) {
@@ -102,8 +100,8 @@ QString form_caption(QWidget* widget) {
   return QString();
 }
 
-// The subject and the unit of `field`'s caption: "Length (mm)" is "Length"
-// and "mm". The caption is `set` when given, else the one a form shows.
+// "Length (mm)" is "Length" and "mm". The caption is `set` when given, else
+// the form's.
 std::pair<QString, QString> caption_parts(QWidget* field, const QString& set) {
   QString caption = set.isEmpty() ? form_caption(field) : set;
   caption = caption.trimmed();
@@ -114,8 +112,7 @@ std::pair<QString, QString> caption_parts(QWidget* field, const QString& set) {
   return {caption, QString()};
 }
 
-// What a field of `decimals` from `minimum` to `maximum` takes, its unit
-// from its caption.
+// A field's rule, its unit taken from its caption.
 struct FieldRule {
   QString subject;
   NumberRule rule;
@@ -318,7 +315,6 @@ WholeNumberField::WholeNumberField(QWidget* parent) : QSpinBox(parent) {
 
 namespace {
 
-// The count's text without the prefix and suffix the box shows around it.
 QString bare_text(const QSpinBox& box, const QString& text) {
   QString bare = text;
   if (!box.prefix().isEmpty() && bare.startsWith(box.prefix())) bare.remove(0, box.prefix().size());

@@ -1,8 +1,7 @@
-// The Items tab's outline: a tree of the design's orders, items, parts and
-// decals above the card of the selected row. A pure view: the logic gives it
-// its rows, its current row and its scroll place, and every gesture goes back
-// as one call of its handler; a refresh never echoes back as a gesture. The order
-// card is built here; the other cards are in cards_qt.h. Qt thread only.
+// The Items tab's outline tree above the selected row's card. A pure view:
+// the logic gives rows, current row and scroll place; each gesture goes back
+// as one handler call; a refresh never echoes as a gesture. The order card
+// is built here, the others in cards_qt.h. Qt thread only.
 #pragma once
 
 #include <QPointer>
@@ -31,7 +30,7 @@ class ItemCard;
 class NumberField;
 class PartCard;
 
-// The roles every tree row carries: its index in the rows last shown, its kind.
+// Every row's index in the rows last shown, and its kind.
 inline constexpr int outline_row_role = Qt::UserRole;
 inline constexpr int outline_kind_role = Qt::UserRole + 1;
 
@@ -40,16 +39,16 @@ class OutlineTree : public QTreeWidget {
   OutlineTree(OutlineEvents& events, QWidget* parent);
 
  public:
-  // Only reports the drop: the tree changes only when the logic sends rows.
-  // Public, as Qt hands a drop only to the target of a drag it runs itself:
-  // a test drives it with an event of its own.
+  // Only reports: the tree changes when the logic sends rows. Public, as Qt
+  // hands a drop only to the target of a drag it runs itself, so a test
+  // drives it with its own event.
   void dropEvent(QDropEvent* event) override;
 
  private:
   OutlineEvents& events_;
 };
 
-// The splitter's handle: a line across and a grip in the middle.
+// A line across and a grip in the middle.
 class Handle : public QSplitterHandle {
  public:
   Handle(Qt::Orientation orientation, QSplitter* parent);
@@ -70,8 +69,7 @@ class OutlineView : public QSplitter {
   // An empty text hides the warning line.
   void set_warning(std::string_view text);
   void show_nothing();
-  // Each builds a new card when `rebuild` is set or another card is shown,
-  // and refreshes it in every case.
+  // A new card when `rebuild` or another card was shown; always refreshed.
   void show_item(const ItemPanel& panel, bool rebuild);
   void show_part(const PartPanel& panel, bool rebuild);
   void show_decal(const DecalPanel& panel, bool rebuild);
@@ -99,7 +97,7 @@ class OutlineView : public QSplitter {
   QPointer<ItemCard> item_card_;
   QPointer<PartCard> part_card_;
   QPointer<DecalCard> decal_card_;
-  // The order card's controls; null unless the order card is shown.
+  // Null unless the order card is shown.
   QPointer<QLineEdit> order_name_;
   QPointer<QLabel> order_count_;
   QPointer<QComboBox> placing_mode_;
@@ -107,7 +105,7 @@ class OutlineView : public QSplitter {
   QPointer<NumberField> placing_length_;
   QPointer<QLabel> order_note_;
   QPointer<QPushButton> ungroup_;
-  std::string order_name_shown_;  // the name last shown or sent
+  std::string order_name_shown_;  // last shown or sent
   QString kept_group_;            // the item form's open tab, for the next item card
   bool refreshing_ = false;
 };

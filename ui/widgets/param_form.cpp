@@ -38,17 +38,16 @@ void set_up_page_layout(QFormLayout* layout) {
   layout->setRowWrapPolicy(QFormLayout::DontWrapRows);
 }
 
-// The field takes the row's width from the layout, whatever its own hint.
+// The row's width from the layout, whatever the field's own hint.
 void size_field(QWidget* widget) {
   widget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   widget->setMinimumWidth(8 * widget->fontMetrics().averageCharWidth());
 }
 
-// Marks a widget just added to a page as shown. A layout counts a widget
-// only once it is shown, and Qt shows a new child only later (or, on a tab
-// page not on top, not before the page is): without this the form's size
-// hints leave out the rows just built, and an owner sizing itself from them
-// at once (the sidebar) comes out too narrow.
+// A layout counts a widget only once shown, and Qt shows a new child only
+// later (on a tab page not on top, with the page): else the form's size hints
+// leave out the rows just built, and an owner sizing itself from them at once
+// (the sidebar) comes out too narrow.
 void show_now(QWidget* widget) {
   if (!widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) widget->show();
 }
@@ -168,9 +167,8 @@ void ParamForm::build(std::span<const FormField> fields) {
       }
     }
   }
-  // The tab widget and the layouts above it learn of the new tabs only from
-  // a later layout event; an owner measuring the form now (the sidebar) must
-  // not read the empty form's size.
+  // The tab widget and the layouts above learn of new tabs only from a later
+  // layout event; an owner measuring now (the sidebar) must not read it empty.
   if (tabbed_) tabs_->updateGeometry();
   updateGeometry();
   built_ = true;

@@ -1,10 +1,9 @@
-// A parameter form: the logic's `FormField` rows as a Qt form of number
-// fields, choice lists, text and list fields and file choosers, under bold
-// section headings and, in a tabbed form, one tab per group. Built once from
-// the first rows, then refreshed in place (values and visibility) on every
-// later call: refreshes follow every design update, so they touch existing
-// widgets only, raise nothing and keep the focus, the typed text and the tab.
-// Every finished edit comes back through one commit callback. Qt thread only.
+// The logic's `FormField` rows as a Qt form under bold section headings,
+// tabbed one tab per group when asked. Built once from the first rows, then
+// refreshed in place (values and visibility): refreshes follow every design
+// update, so they touch existing widgets only, raise nothing and keep focus,
+// typed text and tab. Finished edits come back through one commit callback.
+// Qt thread only.
 #pragma once
 
 #include <QColor>
@@ -39,34 +38,31 @@ class ParamForm : public QWidget {
   ParamForm(bool tabbed, FormCommit commit, QWidget* parent);
   ~ParamForm() override;
 
-  // The first call builds the form from `fields` (the set of rows is then
-  // fixed: later rows with a new key are ignored); every call, the first
-  // included, writes values and visibility with the widgets' signals blocked.
+  // The first call builds the form and fixes its rows (later new keys are
+  // ignored); every call writes values and visibility with signals blocked.
   void set_fields(std::span<const FormField> fields);
 
-  // The current tab's group; untabbed, or before any tab, the remembered one.
+  // Untabbed, or before any tab, the remembered one.
   QString current_group() const;
-  // The tab to show once the form is built (set before the first set_fields).
+  // The tab shown once built; set before the first set_fields.
   void set_current_group(const QString& group);
-  // The item card's tab: its group, shown with the "item" icon, holds `above`
-  // before and `below` after its fields; it never hides while `above` is
-  // there. Set before the first set_fields; ignored by an untabbed form.
+  // The item card's tab, with the "item" icon, holds `above` before and
+  // `below` after its fields; never hidden while `above` is there. Set before
+  // the first set_fields; ignored untabbed.
   void set_item_tab(const QString& group, QWidget* above, QWidget* below);
 
   bool is_built() const { return built_; }
 
-  // The focus order as the screen shows the form, top to bottom: the tab
-  // bar, then `before` (the item tab's own rows above its fields), the
-  // fields in their order, then `after`. Once the form is built.
+  // Top to bottom as shown: the tab bar, `before` (the item tab's rows above
+  // its fields), the fields, `after`. Once built.
   void order_focus(const std::vector<QWidget*>& before, const std::vector<QWidget*>& after);
-  // The captions of the item tab's fields, for the rows above them to line
-  // their fields up with.
+  // For the rows above the item tab's fields to line up with.
   std::vector<QLabel*> item_tab_captions() const;
 
  private:
   struct Row {
     QWidget* field = nullptr;  // the widget named "param_KEY" (a file chooser's container)
-    QWidget* input = nullptr;  // what holds the value (the line edit inside a chooser)
+    QWidget* input = nullptr;  // holds the value (a chooser's line edit)
     QFormLayout* layout = nullptr;
     std::uint8_t kind = 0;
     bool visible = true;
@@ -85,12 +81,11 @@ class ParamForm : public QWidget {
   std::map<QString, QFormLayout*> pages_;
   std::map<QString, QString> last_section_;
   std::map<QString, QLabel*> headings_;
-  // What a refresh compares with plain texts, without making QStrings:
-  // each tab's group by index, each heading's section.
+  // Plain texts a refresh compares without making QStrings.
   std::vector<std::string> tab_groups_;
   std::vector<std::pair<std::string, QLabel*>> heading_sections_;
   std::unordered_map<std::string, Row> rows_;
-  // Each field's input and caption with its group, in the order built.
+  // In the order built.
   std::vector<std::pair<QString, QWidget*>> inputs_in_order_;
   std::vector<std::pair<QString, QLabel*>> captions_in_order_;
   QString remembered_group_;
@@ -101,10 +96,9 @@ class ParamForm : public QWidget {
   bool built_ = false;
 };
 
-// The embedded icon ":/icons/NAME.svg" drawn in `colour` at the pixel ratios
-// 1, 1.25, 1.5, 2 and 3 (18 × 18 device-independent pixels each); an empty
-// icon when there is no such resource. Drawn through QSvgRenderer, so no SVG
-// icon engine is needed.
+// ":/icons/NAME.svg" in `colour` at pixel ratios 1, 1.25, 1.5, 2 and 3
+// (18 × 18 device-independent pixels); empty without the resource. Drawn
+// through QSvgRenderer, so no SVG icon engine is needed.
 QIcon tinted_icon(const QString& name, const QColor& colour);
 
 }  // namespace kolvo::ui::widgets

@@ -14,13 +14,11 @@ class QTreeWidget;
 
 namespace kolvo::ui::widgets {
 
-// Refills the picker's tree with `rows` in order, every row expanded: a row
-// of depth d under the nearest row before it of depth d - 1.
+// Replaces the tree's rows, in order, every row expanded.
 void fill_picker_tree(QTreeWidget* tree, const std::vector<PickerRow>& rows);
 
-// The flat shapes of the current product, fitted into the widget by the
-// logic's `thumbnail_fit` with an 8-pixel margin; white when there is nothing
-// with a width and a height to draw.
+// Fitted by `thumbnail_fit` with an 8-pixel margin; white without anything of
+// width and height to draw.
 class Thumbnail : public QWidget {
  public:
   struct Shape {

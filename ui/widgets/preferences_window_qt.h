@@ -1,7 +1,6 @@
-// The preferences window: three forms (Defaults, Machine, Maker profile), the
-// packs the add picker offers, the theme and the Quorvane export switch.
-// Every edit goes to a handler of `SettingsEvents`; a refresh raises none. Made by the
-// main window on first use and kept; closing it only hides it. Qt thread only.
+// The preferences window. Every edit goes to a `SettingsEvents` handler; a
+// refresh raises none. Made on first use and kept; closing only hides it. Qt
+// thread only.
 #pragma once
 
 #include <QDialog>
@@ -28,8 +27,7 @@ class PreferencesWindow : public QDialog {
   // The forms are built by the first refresh and updated in place after; the
   // pack boxes are made anew each time.
   void refresh(const PreferencesView& view);
-  // Form `tab` alone written anew (values and visibility); another tab
-  // number changes nothing.
+  // Form `tab` alone (values and visibility); another number changes nothing.
   void refill_form(std::uint8_t tab, const std::vector<FormField>& fields);
 
  private:

@@ -1,7 +1,6 @@
-// The bug-report dialog as the logic drives it: the reports on the left, on
-// the right the form of the one being written or the view of one ready to
-// send. It holds no report data: `update` fills it whole, and every user
-// change comes back as one `ReportEvents` call. Not modal. Qt thread only.
+// The bug-report dialog: reports on the left, the form or the ready view on
+// the right. No report data held: `update` fills it whole; each change comes
+// back as one `ReportEvents` call. Not modal. Qt thread only.
 #pragma once
 
 #include <memory>
@@ -13,18 +12,18 @@ namespace kolvo::ui::widgets {
 
 class ReportDialog {
  public:
-  // Deletes the dialog (if its parent has not already), then the handler.
-  // Drop it outside the dialog's own callbacks, as a control must not be
-  // deleted inside its own signal.
+  // Deletes the dialog (unless its parent did), then the handler. Drop it
+  // outside the dialog's callbacks: a control must not be deleted inside its
+  // own signal.
   ~ReportDialog();
   ReportDialog(const ReportDialog&) = delete;
   ReportDialog& operator=(const ReportDialog&) = delete;
 
-  // Raises nothing. Texts are set only where they differ from what is
-  // shown, so a refresh after the user's own keystroke keeps the cursor.
+  // Raises nothing. Texts are set only where they differ, so a refresh after
+  // the user's keystroke keeps the cursor.
   void update(const ReportView& view);
 
-  // The Qt side, defined with the widgets.
+  // Defined with the widgets.
   struct Widgets;
 
  private:
@@ -36,8 +35,7 @@ class ReportDialog {
   std::unique_ptr<Widgets> widgets_;
 };
 
-// Builds and shows the dialog (not modal) as a child of the main window, if
-// there is one; the dialog takes the handler. Needs the Qt application.
+// A child of the main window if there is one. Needs the Qt application.
 std::unique_ptr<ReportDialog> open_report_dialog(std::unique_ptr<ReportEvents> events);
 
 }  // namespace kolvo::ui::widgets

@@ -1,8 +1,7 @@
-// The paged setup wizard: one parameter form per page and a summary page
-// last. It decides nothing: the logic says which page, title, summary and
-// button states each step shows, and every edit and button press goes to the
-// setup handlers of `SettingsEvents`. Made by the main window on first use and kept
-// for later runs. Qt thread only.
+// The paged setup wizard: a form per page, a summary page last. It decides
+// nothing: the logic gives each step's page, title, summary and buttons;
+// edits and presses go to `SettingsEvents`. Made on first use and kept for
+// later runs. Qt thread only.
 #pragma once
 
 #include <QDialog>
@@ -23,8 +22,7 @@ class SetupDialog : public QDialog {
   SetupDialog(SettingsEvents& events, QWidget* parent);
   ~SetupDialog() override;
 
-  // Replaces every form page with `pages` (the summary page stays last),
-  // then shows and raises the dialog.
+  // Replaces every form page (the summary stays last), then shows and raises.
   void open_pages(const std::vector<SetupPageRow>& pages);
   // A `page` outside the stack leaves the current page as it is.
   void show_step(const SetupStepView& step);

@@ -1,7 +1,6 @@
-// The right side of the main window, the nested boards on the GPU canvas
-// under a face and stock toolbar, and the Items tab's kept-aside banner.
-// Both are views: what they show comes from the logic, every gesture goes
-// back as one call of its pane's handler.
+// The sheet on the GPU canvas under a face and stock toolbar, and the Items
+// tab's kept-aside banner. Views: content from the logic, each gesture back
+// as one call of its pane's handler.
 #pragma once
 
 #include <QWidget>
@@ -33,20 +32,20 @@ class SheetView : public QWidget {
 
   // Back is offered only when `has_back`; face 0 is the front, 1 the back.
   void set_face(std::uint8_t face, bool has_back);
-  // The stock chooser, shown only for two or more stocks; never raises `sheet_stock`.
+  // Shown only for two or more stocks; never raises `sheet_stock`.
   void set_stocks(const std::vector<std::string>& names, std::int32_t current);
-  // The "Manual layout" switch's tick; never raises `layout_toggle`.
+  // The "Manual layout" tick; never raises `layout_toggle`.
   void set_manual_layout(bool manual);
-  // What the canvas paints, run inside its paint with the context current.
+  // Run inside the canvas's paint with the context current.
   void set_painter(std::function<void(canvas::Canvas&)> painter) { painter_ = std::move(painter); }
-  // Asks for one frame; nothing where no canvas could be made.
+  // Nothing where no canvas could be made.
   void request_frame();
-  // The GL widget, or null where the process has no canvas (a plain widget stands in).
+  // Null where the process has no canvas (a plain widget stands in).
   canvas::CanvasWidget* canvas_widget() const { return canvas_widget_; }
-  // The canvas's view: the GL widget or the plain widget standing in.
+  // The GL widget or the plain one standing in.
   QWidget* canvas_view() const { return canvas_view_; }
 
-  // The pointer as the canvas reports it: button 1 left, 2 middle, 0 other.
+  // Button 1 left, 2 middle, 0 other.
   void pointer_pressed(double x, double y, int button);
   void pointer_moved(double x, double y, bool any_button);
   void pointer_released(double x, double y, int button);

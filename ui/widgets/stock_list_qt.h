@@ -1,7 +1,6 @@
-// The design's stocks at the top of the Setup tab: select, add (new, copy,
-// from the library), reorder, rename, remove, make default, keep in the
-// library. Every action is one `StockEvents::stock_action`; the list shows what
-// the user did until the next refresh from the design replaces it.
+// The design's stocks atop the Setup tab. Each action is one
+// `StockEvents::stock_action`; the list shows what the user did until the
+// next refresh from the design replaces it.
 #pragma once
 
 #include <QString>
@@ -23,8 +22,8 @@ class StockList : public QWidget {
  public:
   StockList(StockEvents& events, QWidget* parent);
 
-  // Captions in the design's order (the default's ending " (default)"), the
-  // current row, the library's entries. Raises nothing.
+  // Captions in the design's order (the default's ending " (default)"); raises
+  // nothing.
   void refresh(const std::vector<std::string>& captions, std::int32_t current_row,
                const std::vector<std::string>& library);
 

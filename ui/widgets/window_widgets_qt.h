@@ -1,6 +1,6 @@
-// The main window's widgets as the frame builds them: every pointer reaches
-// a Qt child of the frame (the frame itself owned here), so the frame's
-// deletion takes them all. Shared by the frame and the panes' widget views.
+// The main window's widgets: each pointer is a Qt child of the frame (owned
+// here), so deleting the frame takes them all. Shared by the frame and the
+// panes' widget views.
 #pragma once
 
 #include <memory>

@@ -1,7 +1,6 @@
-// The window's copy of the server's catalog, which the product picker and
-// the item card read instead of asking the server each time: loaded on the
-// quick lane (GET /products, each product's form, GET /categories: N + 2
-// requests, one at a time), whole or not at all, into the editor's catalog.
+// The window's copy of the server's catalog for the product picker and the
+// item card: loaded on the quick lane (GET /products, each product's form,
+// GET /categories: N + 2 requests, one at a time), whole or not at all.
 #pragma once
 
 #include <map>
@@ -18,8 +17,7 @@ namespace kolvo::ui {
 
 struct AppModel;
 
-// The catalog as loaded or as the editor holds it; both maps are keyed by
-// product id.
+// Both maps are keyed by product id.
 struct CatalogSnapshot {
   std::vector<client::CategoryView> categories;
   std::vector<client::ProductSummary> products;
@@ -28,10 +26,10 @@ struct CatalogSnapshot {
   friend bool operator==(const CatalogSnapshot&, const CatalogSnapshot&) = default;
 };
 
-// Posts the load to the quick lane; returns at once.
+// Returns at once.
 void post_catalog_load(const AppModel& model);
-// The lane step: stops at the first failure; a form that is not JSON fails
-// with code "transport", "invalid JSON Schema: {reason}".
+// Lane step; stops at the first failure. A form that is not JSON fails with
+// code "transport", "invalid JSON Schema: {reason}".
 client::ClientResult<CatalogSnapshot> load_catalog(const client::Client& client);
 // Qt thread: a failure shows "Catalog unavailable: {message}" and changes
 // nothing; a catalog replaces the lists and merges the maps (a product no

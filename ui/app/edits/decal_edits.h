@@ -1,12 +1,10 @@
-// The one way a change of the decal being edited reaches the server: every
-// change of the decal card and every click that places the decal on the
-// sheet becomes one `DecalChange`, applied to the editor's decal form, the
-// centre kept on its placement, the form checked, and, when the decal that
-// results differs from the one last sent, one merge patch of the decal sent
-// on the writes lane (only the members that differ).
+// The one way an edit of the decal reaches the server: each card change or
+// placing click is one `DecalChange`, applied to the decal form (the centre
+// kept on its placement) and checked; a decal that differs from the one last
+// sent goes as one merge patch of the differing members on the writes lane.
 //
-// Qt thread only. The editor's lock is held while the form changes and is
-// released before the card, the status line or the request is touched.
+// Qt thread only. The editor lock is held while the form changes, released
+// before the card, the status line or the request is touched.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +17,6 @@
 
 namespace kolvo::ui {
 
-// One change of the decal being edited.
 struct DecalChange {
   struct Kind {
     DecalKind kind = DecalKind::Qr;
@@ -80,13 +77,12 @@ struct DecalChange {
       change;
 };
 
-// Applies the change to the decal being edited (nothing without a decal
-// selected) and keeps what the user typed in the form even when it is
-// incomplete. An incomplete form or a fit box that is not positive is told
-// in the status line and nothing is sent (a rejected size or turn leaves the
-// form as it was); an unchanged decal sends nothing; a changed one re-shows
-// the card, says "Updating decals …" and patches the decal, once its key
-// names both the item and the decal and a design is current.
+// Nothing without a decal selected; the form keeps what was typed even when
+// incomplete. An incomplete form or a non-positive fit box is told in the
+// status line and sends nothing (a rejected size or turn leaves the form), nor
+// does an unchanged decal; a changed one re-shows the card, says
+// "Updating decals …" and patches once its key names item and decal and a
+// design is current.
 void commit_decal_edit(EditorState& editor, DecalChange change);
 
 }  // namespace kolvo::ui

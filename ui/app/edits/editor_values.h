@@ -10,10 +10,10 @@
 
 namespace kolvo::ui {
 
-// A copy of the stock settings form the model holds (under its state lock).
+// Taken under the model's state lock.
 std::vector<client::FormFieldSpec> stock_form_snapshot(const AppModel& model);
 
-// Whether the held design's stock is two-sided (under the editor lock).
+// Under the editor lock.
 bool stock_is_two_sided(const EditorState& editor);
 
 }  // namespace kolvo::ui

@@ -1,7 +1,6 @@
-// The direct item calls of the window beside the queued edits: removing,
-// duplicating, enabling, moving and adding items, adding a decal, and the
-// default stock's settings. Each is a design write's lane step (started with
-// `start_design_write`), except `add_item`, which starts its own.
+// The window's direct item calls beside the queued edits. Each is a design
+// write's lane step for `start_design_write`, except `add_item`, which
+// starts its own.
 #pragma once
 
 #include <cstdint>
@@ -28,40 +27,36 @@ client::ClientResult<client::DesignView> send_item_duplicate(const client::Clien
 // PATCH the item with {"enabled": flag}.
 client::ClientResult<client::DesignView> send_item_enabled(const client::Client& client, std::string_view design_id,
                                                            std::string_view item_id, bool enabled);
-// A dropped outline row: its new order first (a refusal stops the move),
-// then POST ".../move" with {"index": index}; with neither, the design read
-// again. The last answer is the result.
+// A dropped outline row: the new order first (a refusal stops), then
+// POST ".../move" {"index": index}; with neither, the design read again. The
+// last answer is the result.
 client::ClientResult<client::DesignView> send_item_move(const client::Client& client, std::string_view design_id,
                                                         std::string_view item_id,
                                                         const std::optional<std::string>& order,
                                                         std::optional<std::int32_t> index);
-// POST the product with quantity 1; when the new (last) item landed in
-// another order than `order`, it is moved there and that answer is the
-// result (a refusal leaves it where the server put it). The new item's id
-// goes to `added_id` when given.
+// POST the product with quantity 1; a new (last) item outside `order` is
+// moved there, that answer the result (a refusal leaves it where it landed).
 client::ClientResult<client::DesignView> send_item_add(const client::Client& client, std::string_view design_id,
                                                        std::string_view product, std::string_view order,
                                                        std::string* added_id = nullptr);
-// POST "/designs/{id}/items/{item}/decals" with the decal; one that does
-// not convert fails "request body not encoded: {reason}" unsent.
+// POST "/designs/{id}/items/{item}/decals"; a decal that does not convert
+// fails unsent: "request body not encoded: {reason}"
 client::ClientResult<client::DesignView> send_decal_add(const client::Client& client, std::string_view design_id,
                                                         std::string_view item_id, const client::Decal& decal);
-// PATCH "/designs/{id}/stock" with {"patch": patch}, the default stock's
-// settings in the order given.
+// PATCH "/designs/{id}/stock" with {"patch": patch} (the default stock's
+// settings, in the order given).
 client::ClientResult<client::DesignView> send_design_stock_patch(const client::Client& client,
                                                                  std::string_view design_id,
                                                                  const nlohmann::ordered_json& patch);
 
-// The order of the outline's selection: the selected order, else the
-// selected item's order; none otherwise. Takes the editor lock.
+// The selected order, else the selected item's order. Takes the editor lock.
 std::optional<std::string> selected_order(EditorState& editor);
-// Adds the product picked ("Adding {product} …" in the status line) to the
-// selected order, or the outline's first order, or no order, and selects the
-// new item once the answer is in, so its card is open to edit. False without
-// a current design (the status text stays).
+// Shows "Adding {product} …"; adds to the selected order, else the outline's
+// first, else none, and selects the new item once answered so its card is
+// open. False without a current design (the status text stays).
 bool add_item(EditorState& editor, std::string product);
-// The added item's step (Qt thread): selects `item_id` (nothing when empty,
-// a failed add), and shows the selection when the design held has it.
+// Qt thread. Empty `item_id` (a failed add) does nothing; the selection is
+// shown when the held design has the item.
 void select_added_item(const std::weak_ptr<EditorState>& editor, const std::string& item_id);
 
 }  // namespace kolvo::ui

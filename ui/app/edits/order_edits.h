@@ -1,8 +1,7 @@
-// The editor's order edits. The server knows an order only through its
-// items' `order` and `placing` members, so an order that no item carries yet
-// lives in the editor alone (its empty orders), and renaming an order or
-// setting its placing edits the items. Each request is a design write:
-// started on the Qt thread, sent on the writes lane, answered as the design.
+// The editor's order edits. The server knows orders only through items'
+// `order` and `placing`, so an order no item carries lives in the editor
+// alone (its empty orders), and renaming or placing edits the items. Each
+// request is a design write: Qt thread, then the writes lane.
 #pragma once
 
 #include <optional>
@@ -17,37 +16,31 @@
 
 namespace kolvo::ui {
 
-// Qt thread. The name trimmed of white space; a blank one does nothing. A
-// name no item and no empty order carries yet joins the empty orders; then
-// the order is selected in the outline and the outline refreshed. Sends
-// nothing.
+// Qt thread; sends nothing. Trimmed; blank does nothing. A new name joins the
+// empty orders; the order is then selected and the outline refreshed.
 void add_order(EditorState& editor, std::string_view name);
 
-// Qt thread. Takes `old_name` out of the empty orders and adds `new_name`
-// (the empty text: ungroup, nothing added) unless it is there already. When
-// items of the held design carry the old order, or a write of the current
-// design is still in flight, the items are moved on the server
-// (`send_order_rename`); otherwise only the outline is refreshed. Answers
-// whether a write was started.
+// Qt thread. Swaps the name in the empty orders (an empty `new_name`
+// ungroups, adding nothing). When held items carry the old order or a write
+// is in flight, moves them on the server; else only refreshes the outline.
+// Answers whether a write was started.
 bool rename_order(EditorState& editor, const std::string& old_name, const std::string& new_name);
 
-// The rename's lane step: reads the design, then PATCHes each item of the
-// old order in cut-list order with {"order": new} — with "placing" carried
-// from the first of them when no item carries the new order yet. The first
-// failure ends it (the items before it stay moved); else the last answer.
+// Lane step: reads the design, then PATCHes each old-order item in cut-list
+// order with {"order": new}, plus "placing" from the first when no item
+// carries the new order yet. The first failure ends it (earlier items stay
+// moved); else the last answer.
 client::ClientResult<client::DesignView> send_order_rename(const client::Client& client, std::string_view design_id,
                                                            std::string_view old_name, std::string_view new_name);
 
-// The order placing's lane step: PATCH of the order's first item with
-// {"placing": {"mode", "width", "length"}}; the server spreads it over the
-// order.
+// Lane step: PATCH of the order's first item with
+// {"placing": {"mode", "width", "length"}}; the server spreads it over the order.
 client::ClientResult<client::DesignView> send_order_placing(const client::Client& client, std::string_view design_id,
                                                             std::string_view item_id,
                                                             const client::OrderPlacing& placing);
 
-// A numeric stock setting: the design's default stock value when it is a
-// number, else the default of the stock form's first field with the key when
-// that is a number, else 0. Takes no lock; the caller holds the editor's.
+// The default stock's value if a number, else the stock form's first field
+// default of that key if a number, else 0. The caller holds the editor lock.
 double sheet_number_or_default(const std::optional<client::DesignView>& design,
                                const std::vector<client::FormFieldSpec>& stock_form, std::string_view key);
 

@@ -41,9 +41,8 @@ bool move_stock(EditorState& editor, std::string stock_id, std::size_t place) {
 }
 
 bool remove_stock(EditorState& editor, std::string stock_id) {
-  // The writes run one after another, so a second removal of the same stock
-  // would reach the server after the first and be refused as "no stock
-  // {id}", naming a stock the list no longer shows.
+  // Writes run in order, so a second removal would follow the first and be
+  // refused as "no stock {id}", naming a stock the list no longer shows.
   {
     std::lock_guard guard(editor.lock);
     if (!editor.stock_removals.insert(stock_id).second) return false;
@@ -73,10 +72,9 @@ bool add_stock(EditorState& editor, AddStockRequest request) {
 
 namespace {
 
-// The stocks the server holds once the removals sent are answered: the
-// place of `place` among them (none: the stock is being removed) and their
-// number. The writes run in order, so a move, a rename or a copy reaches the
-// server after those removals.
+// The server's stocks once the removals sent are answered: `place` among
+// them (none: the stock is being removed) and their number. Writes run in
+// order, so a move, rename or copy reaches the server after those removals.
 struct SettledPlace {
   std::optional<std::size_t> place;
   std::size_t count = 0;

@@ -49,8 +49,8 @@ bool send_stock_form_edit(AppModel& model, const std::string& key, nlohmann::ord
   nlohmann::ordered_json patch = nlohmann::ordered_json::object();
   patch[key] = std::move(value);
   const std::optional<std::pair<std::string, std::size_t>> current = selected_stock(model);
-  // Its removal reaches the server first: the edit would be refused as "no
-  // stock {id}", or, for the default stock, land on the one after it.
+  // Its removal reaches the server first: the edit would be refused as
+  // "no stock {id}", or, for the default stock, land on the one after it.
   if (current && stock_being_removed(*model.editor, current->first)) {
     model.context->show_status(std::string(kStockBeingRemoved));
     return false;

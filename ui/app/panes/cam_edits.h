@@ -1,12 +1,10 @@
 // The Export tab's CAM controls as edits of the design's CAM settings: each
-// control's key and value decoded into one `CamEdit`, and `apply_cam_edit`,
-// which derives the new settings from the pane's (tool choices checked
-// against the machine, then normalised) and writes them when they differ
-// from what the server was last sent. Export options and the board choice
-// stay in the pane; they travel with the next export only.
+// report decoded into one `CamEdit`; the derived settings written when they
+// differ from those last sent. Export options and the board choice stay in
+// the pane and travel with the next export only.
 //
-// Qt thread. The pane's lock is held while the settings are derived and
-// never across the write, a view call or a log record.
+// Qt thread. The pane's lock is held while deriving, never across the write,
+// a view call or a log record.
 #pragma once
 
 #include <cstdint>
@@ -89,11 +87,11 @@ struct CamEdit {
 };
 
 // "veneer"/"veneer_tool", "engrave"/"engrave_tool", "fill"/"fill_tool",
-// "cut"/"cut_tool" name their pass; any other key none.
+// "cut"/"cut_tool".
 std::optional<CamPass> tool_slot_from_key(std::string_view key);
 
-// The tab's reports, decoded by key (compared byte for byte). A negative
-// combo index, the two machine-kind combos and any other key are unknown.
+// Keys compared byte for byte. A negative combo index, the two machine-kind
+// combos and any other key are unknown.
 CamEdit cam_choice_edit(std::string_view key, std::int32_t index);
 CamEdit cam_flag_edit(std::string_view key, bool on);
 CamEdit cam_number_edit(std::string_view key, double value);
@@ -102,22 +100,19 @@ CamEdit cam_laser_edit(std::string_view key, std::int32_t power_percent, double 
 inline constexpr std::string_view kExportEventsLogTarget = "kolvo_qt::events::cam";
 inline constexpr std::string_view kUnknownCamControl = "the Export tab reported an unknown control: ";
 
-// The settings `edit` makes of `current`: the edit applied, the four tools
-// kept only where they suit the pass and the machine, normalised, the
-// material taken from the filter. The lists and indexes are those the tab
-// was last offered (`material` is the filter the lists were built with).
-// Panel, export option, material choice and unknown edits change nothing
-// here.
+// The edit applied, the tools kept only where they suit pass and machine,
+// normalised, the material from `material` (the filter the lists last
+// offered were built with; indexes are into those lists). Panel, export
+// option, material choice and unknown edits change nothing here.
 api_model::CamSettings cam_settings_after(const api_model::CamSettings& current, const CamEdit& edit,
                                           const std::vector<api_model::CamTool>& tools,
                                           const std::vector<api_model::CamMachine>& machines,
                                           const std::optional<std::string>& material);
 
-// Applies one edit of the Export tab: an unknown one is logged (warn,
-// kolvo_qt::events::cam) and nothing else happens. Without an Export pane or a
-// current design nothing happens. Panel and export options change the pane
-// and rebuild its view; every other edit derives the settings and sends
-// them (`send_cam_settings`) unless they equal those last sent.
+// An unknown edit is only logged (warn, kolvo_qt::events::cam). Nothing
+// without an Export pane or a current design. Panel and export options
+// change the pane and rebuild its view; others send the derived settings
+// (`send_cam_settings`) unless equal to those last sent.
 void apply_cam_edit(AppModel& model, const CamEdit& edit, std::string_view key);
 
 }  // namespace kolvo::ui

@@ -29,7 +29,7 @@ std::string send_failure_text(const client::ClientError& error) {
 
 namespace {
 
-// Posts `task` to the Qt thread when the executor is there.
+// Only when the executor is there.
 template <class Task>
 void post_to_ui(const std::shared_ptr<const service::Executor>& ui, Task task) {
   if (ui && *ui) (*ui)(std::move(task));
@@ -354,10 +354,9 @@ client::JobExportRequest export_request(std::string folder, std::optional<std::i
 
 namespace {
 
-// The server holds one design at a time: an export whose design another
-// open replaced before it ended is refused with the server's "unknown
-// design: {id}" or "the design closed" (404), which name no design the user
-// knows.
+// The server holds one design: an export whose design another open replaced
+// meanwhile is refused with "unknown design: {id}" or "the design closed"
+// (404), which name no design the user knows.
 constexpr std::string_view kExportDesignReplaced =
     "Its design was closed: another design was opened before the export finished.";
 

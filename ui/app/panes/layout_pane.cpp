@@ -59,7 +59,7 @@ std::pair<double, double> piece_extents(const LayoutPane& layout, const std::str
 
 bool manual_layout_held(const LayoutPane& layout) { return layout.layout && layout.layout->mode == "manual"; }
 
-// The first board whose drawn rectangle holds the point (edges included).
+// The first board holding the point, edges included.
 std::optional<std::size_t> board_at(const LayoutPane& layout, SheetPoint point) {
   for (std::size_t i = 0; i < layout.board_origins.size(); ++i) {
     const auto [ox, oy] = layout.board_origins[i];
@@ -138,12 +138,11 @@ void apply_layout(LayoutPane& layout, client::LayoutView view) {
     layout.stale = false;
     layout.layout = std::move(view);
     if (!manual_layout_held(layout)) {
-      // Outlines serve the manual layout alone (its overlay, hits, snapping,
-      // palette and preview; the automatic one hides the Layout tab), so an
-      // automatic layout fetches none: every edit would otherwise cost the
-      // server a request for each piece while the edited sheet is on its
-      // way. Those a change may have made old go, so a switch to manual
-      // fetches them all.
+      // Outlines serve the manual layout alone (the automatic one hides the
+      // Layout tab), so an automatic layout fetches none: else every edit
+      // would cost a request per piece while the edited sheet is on its way.
+      // Those a change may have made old go, so a switch to manual fetches
+      // them all.
       if (stale) layout.outline_cache = new_piece_outline_cache();
     } else if (stale) {
       // Every piece again; the cache keeps its entries until the answers
@@ -492,9 +491,9 @@ bool start_layout_write(LayoutPane& layout, LayoutWriteCall call) {
 
 void apply_layout_answer(LayoutPane& layout, const std::string& design_id,
                          client::ClientResult<client::LayoutView> result) {
-  // The design changed while the write ran (an open or a New answered): its
-  // layout would stand over the design shown, its refusal name a design that
-  // is gone ("unknown design: ..."), and the change asked for a fresh fetch.
+  // The design changed while the write ran: its layout would stand over the
+  // design shown, its refusal name a gone design ("unknown design: ..."), and
+  // the change asked for a fresh fetch.
   if (layout.access->current_design_id() != design_id) return;
   if (!result) {
     if (refusal_dropped(*layout.access, design_id, result.error())) return;
@@ -594,8 +593,8 @@ void switch_layout_mode(LayoutPane& layout, std::string_view mode) {
   });
 }
 
-// The switch shows its own tick; the flag counts only for the next drag or
-// placing, so nothing is redrawn or sent.
+// The switch shows its own tick; the flag counts from the next drag or
+// placing.
 void set_layout_snap(LayoutPane& layout, bool on) {
   std::lock_guard guard(layout.lock);
   layout.snap = on;

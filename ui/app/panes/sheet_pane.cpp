@@ -30,8 +30,6 @@ void fit_if_pending(SheetPane& sheet) {
   sheet.pan_y = (height - drawing_length * sheet.zoom) * 0.5;
 }
 
-// Starts the fetch the pane asked for; without a way to start one, the
-// marks are settled so that no fetch seems to run for ever.
 bool same_drawing_options(const SheetDrawingOptions& a, const SheetDrawingOptions& b) {
   return a.tab_points == b.tab_points && a.board_width == b.board_width && a.board_length == b.board_length &&
          a.flagged_boards == b.flagged_boards && a.board_spacing == b.board_spacing &&
@@ -39,6 +37,8 @@ bool same_drawing_options(const SheetDrawingOptions& a, const SheetDrawingOption
          a.engrave_on_laser == b.engrave_on_laser;
 }
 
+// Without a way to start the fetch, the marks are settled so that no fetch
+// seems to run for ever.
 void start_fetch_or_settle(SheetPane& sheet) {
   if (sheet.start_fetch) {
     sheet.start_fetch();
@@ -49,7 +49,7 @@ void start_fetch_or_settle(SheetPane& sheet) {
   sheet.fetch_again = false;
 }
 
-// Reads one coordinate: a number, or null as 0.
+// A number, or null as 0.
 Result<double> coordinate(api_model::JsonReader& in) {
   KOLVO_TRY(api_model::JsonKind kind, in.peek());
   if (kind == api_model::JsonKind::Null) {
@@ -160,8 +160,7 @@ void cache_level(SheetPane& sheet, std::int32_t level, FlattenedSheet flat) {
   });
 }
 
-// Whether the layout pane holds a manual layout of the shown stock (neither
-// pane's lock held by the caller).
+// Neither pane's lock is held by the caller.
 bool manual_layout_shown(const SheetPane& sheet) {
   std::shared_ptr<LayoutPane> layout;
   {
@@ -305,8 +304,8 @@ void finish_fetch(SheetPane& sheet, const std::string& design_id, client::Client
       const client::ClientError& error = result.error();
       if (sheet.access->current_design_id() != design_id) return;
       if (error.status != 404) sheet.access->show_status("Error: " + error.message);
-      // Nothing of this design was installed: the summary's "Nesting
-      // parts…" is taken back, as no nest is coming.
+      // Nothing of this design was installed: the summary's
+      // "Nesting parts…" is taken back, as no nest is coming.
       bool installed = false;
       {
         std::lock_guard guard(sheet.lock);
@@ -315,10 +314,9 @@ void finish_fetch(SheetPane& sheet, const std::string& design_id, client::Client
       if (!installed) sheet.view->set_sheet_summary("", true);
       return;
     }
-    // An open of this window is on its way: the design shown is being left
-    // and the open's answer asks for its own sheet, so this one is passed
-    // over (the summary keeps saying the next design is being nested), and
-    // owed to the design shown should the open fail.
+    // An open of this window is on its way and its answer asks for its own
+    // sheet, so this one is passed over (the summary keeps saying the next
+    // design is being nested), owed to the design shown should the open fail.
     if (sheet.access->opens_in_flight() != 0) {
       std::lock_guard guard(sheet.lock);
       sheet.sheet_owed = true;

@@ -85,8 +85,7 @@ void on_preference_saved(const std::weak_ptr<AppModel>& weak, SettingsSection se
     return;
   }
   model->context->show_status(send_failure_text(outcome.error()));
-  // The tab still shows the refused value: read the section again so that
-  // it shows what the server kept.
+  // The tab still shows the refused value.
   model->context->lane(LaneKind::Quick)([client = model->client, section, ui = model->context->ui_executor(),
                                          weak]() mutable {
     client::ClientResult<nlohmann::ordered_json> values = read_settings_values(client, section);

@@ -33,10 +33,10 @@ void fetch_switched_design(client::Client client, std::string design_id, std::we
 }  // namespace
 
 void post_current_design_fetch(AppModel& model, std::optional<std::filesystem::path> file) {
-  // On the lane of the window's own News and opens: the fetch may make a
-  // design, and the server holds one at a time, so a New or an open begun
-  // meanwhile must reach the server after it (and its answer the window
-  // after this one), or the start's design replaces the one asked for.
+  // On the lane of the window's News and opens: the fetch may make a design
+  // and the server holds one, so a New or open begun meanwhile must follow it
+  // (and its answer this one's), or the start's design replaces the one
+  // asked for.
   model.context->lane(LaneKind::Writes)(
       [fetch = CurrentDesignFetch{model.client, std::move(file), model.self_ref,
                                   model.context->ui_executor()}]() mutable { fetch_current_design(std::move(fetch)); });
@@ -138,9 +138,9 @@ void apply_switched_design(const std::weak_ptr<AppModel>& weak, std::uint64_t op
   // answer names the design to show. The later open wins.
   if (opens_begun(*model) != opens_begun_before) return;
   if (!answer) {
-    // Gone already (404): the announcement was late, behind opens of this
-    // window that answered first, and the one that replaced it names the
-    // design open now. Nothing to switch to, nor to say.
+    // Gone already (404): the announcement came late, behind this window's
+    // opens, and the one that replaced it names the design open now. Nothing
+    // to switch to or say.
     if (answer.error().status == 404) {
       model->context->withdraw_status(std::string(kSwitchingDesign));
       return;

@@ -1,13 +1,11 @@
-// Following the server's current design. The server holds one open design,
-// and any of its clients may replace it. At start the window takes over the
-// design the server holds (or has one made when it holds none), opens the
-// file handed over at launch, and then follows the global event stream
-// (GET /events): each announced design that the window does not show, and
-// that none of its own opens is about to bring, is fetched and shown.
+// Following the server's one open design, which any client may replace. At
+// start the window takes it over (or has one made), opens the launch file,
+// then follows GET /events: an announced design it neither shows nor is
+// about to open is fetched and shown.
 //
-// Threads: the fetches and the stream's start on "kolvo-client-quick", the
-// stream's loop on its dispatch thread, everything that touches the model on
-// the Qt thread. Only weak model handles cross threads.
+// Fetches and the stream's start on "kolvo-client-quick", the stream's loop
+// on its dispatch thread, the model on the Qt thread. Only weak model
+// handles cross threads.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +24,6 @@ namespace kolvo::ui {
 
 struct AppModel;
 
-// The start's one fetch of the server's current design.
 struct CurrentDesignFetch {
   client::Client client;
   std::optional<std::filesystem::path> file;  // handed over at launch
@@ -34,43 +31,37 @@ struct CurrentDesignFetch {
   std::shared_ptr<const service::Executor> ui_executor;
 };
 
-// Posts the fetch to the writes lane, ahead of any New or open of the
-// window (the UI start, once).
+// Once at the UI start, on the writes lane ahead of any New or open.
 void post_current_design_fetch(AppModel& model, std::optional<std::filesystem::path> file);
 // Lane: GET /designs/current; a 404 (nothing open) makes a new design.
 void fetch_current_design(CurrentDesignFetch fetch);
-// Qt thread: a failure is "Error: {message}" and nothing more (no stream, no
-// open); a design is applied clean, the handed file opened, and the global
-// stream's start posted.
+// Qt thread. A failure shows only "Error: {message}" (no stream, no open);
+// a design is applied clean, the file opened, the global stream started.
 void current_design_fetched(const std::weak_ptr<AppModel>& model, std::optional<std::filesystem::path> file,
                             client::ClientResult<client::DesignView> answer);
 
-// Lane: opens the global stream and posts the outcome to
-// `current_design_subscription_started`.
+// Lane; posts the outcome to `current_design_subscription_started`.
 void start_current_design_subscription(client::Client client, std::weak_ptr<AppModel> model,
                                        std::shared_ptr<const service::Executor> ui_executor,
                                        std::optional<std::string> token);
-// Qt thread: keeps the started stream (stopped at once after the shut-down
-// began or when the model is gone), or shows "Current-design stream
-// unavailable: {message}".
+// Qt thread. Keeps the stream (stopped at once after shut-down began or
+// without a model), or shows
+// "Current-design stream unavailable: {message}"
 void current_design_subscription_started(const std::weak_ptr<AppModel>& model,
                                          client::ClientResult<std::shared_ptr<EventSubscription>> result);
-// The global stream's dispatch thread: every announced id to the switch.
+// The stream's dispatch thread: every announced id to the switch.
 void global_event_loop(service::ChannelReceiver<GlobalStream::Item> events, std::weak_ptr<GlobalStream> stream,
                        std::weak_ptr<AppModel> model, std::shared_ptr<const service::Executor> ui_executor);
 
-// Qt thread: follows a design opened elsewhere. Nothing for none, for the
-// design shown, or while an open of this window is in flight; otherwise
-// "Switching to the design opened elsewhere …" and a fetch.
+// Qt thread. Nothing for none, the design shown, or while an open is in
+// flight; else "Switching to the design opened elsewhere …" and a fetch.
 void switch_to_current_design(const std::weak_ptr<AppModel>& model, const std::optional<std::string>& design_id);
-// Qt thread: the fetched design applied as opened, unless it is already the
-// current one; a design already closed (404) clears the status line, any
-// other failure is "Error: {message}".
-// The switch's fetch was asked for when `opens_begun` opens of this window
-// had begun; the answer is dropped silently when another began since.
+// Qt thread. Applied as opened unless already current; a 404 (closed)
+// clears the status line, another failure is "Error: {message}". Dropped
+// silently when an open began since `opens_begun` were counted.
 void apply_switched_design(const std::weak_ptr<AppModel>& model, std::uint64_t opens_begun,
                            client::ClientResult<client::DesignView> answer);
-// Opens and News this window has begun (the count the switch compares).
+// Opens and News this window has begun.
 std::uint64_t opens_begun(AppModel& model);
 
 }  // namespace kolvo::ui

@@ -30,9 +30,8 @@ void post_ui(const UiExecutor& ui, service::Task task) {
   if (ui && *ui) (*ui)(std::move(task));
 }
 
-// A path that is not valid UTF-8 would reach the server with U+FFFD in
-// place of its odd bytes and so name another file: it is refused here,
-// before anything is sent.
+// A path not valid UTF-8 would reach the server with U+FFFD for its odd
+// bytes and name another file, so it is refused before anything is sent.
 bool refuse_unsendable_path(const AppModel& model, const std::filesystem::path& path) {
   if (unicode::is_valid_utf8(path.string())) return false;
   model.context->show_status("Error: " + path_display_name(path) + " is not a valid UTF-8 path");
@@ -130,10 +129,9 @@ void send_design_open(AppModel& model, const std::filesystem::path& path) {
 
 std::optional<std::filesystem::path> ask_save_path(AppModel& model);
 
-// A save the server refused because the file changed on disk since this
-// design read or wrote it (another window, program or user saved it): the
-// file is not replaced unasked. Save As keeps both; Cancel keeps the design
-// open and unsaved.
+// The file changed on disk since this design read or wrote it (another
+// window, program or user saved it), so it is not replaced unasked. Save As
+// keeps both; Cancel keeps the design open and unsaved.
 void ask_after_changed_file(AppModel& model, const std::filesystem::path& path, const std::string& message,
                             const AfterSave& then) {
   const std::string name = path_display_name(path);
@@ -152,8 +150,8 @@ void save_done(const std::weak_ptr<AppModel>& weak, const std::string& design_id
                client::ClientResult<void> answer, const AfterSave& then) {
   const std::shared_ptr<AppModel> model = weak.lock();
   // An open answered first (the save queued behind it): the file and the
-  // clean mark are not the shown design's, nor is the server's "unknown
-  // design"; the open already settled the unsaved changes.
+  // clean mark are not the shown design's, nor is the server's
+  // "unknown design"; the open already settled the unsaved changes.
   if (!model || design_left(*model->context, design_id)) return;
   if (!answer) {
     if (refusal_dropped(*model->context, design_id, answer.error())) return;
@@ -175,8 +173,7 @@ void save_done(const std::weak_ptr<AppModel>& weak, const std::string& design_id
   if (then) then(*model);
 }
 
-// The save dialog, starting where the design dialogs start; the chosen path
-// with the design extension, or none.
+// The chosen path with the design extension, or none.
 std::optional<std::filesystem::path> ask_save_path(AppModel& model) {
   std::optional<std::string> chosen =
       model.dialogs->choose_design_save_path(dialog_start_folder(model), std::string(kDefaultSaveName));
@@ -184,8 +181,7 @@ std::optional<std::filesystem::path> ask_save_path(AppModel& model) {
   return with_design_extension(std::filesystem::path(*chosen));
 }
 
-// Save: to the design's file without a question, otherwise where the save
-// dialog says; nothing without a design or when the dialog is cancelled.
+// Nothing without a design or when the dialog is cancelled.
 void save_to_file_or_chosen(AppModel& model, AfterSave then) {
   if (!model.context->current_design_id()) return;
   std::optional<std::filesystem::path> file;
@@ -205,8 +201,9 @@ bool is_dirty(const AppModel& model) {
 }  // namespace
 
 std::string open_failure_text(const std::filesystem::path& path, std::string message) {
-  // The server names the file in full, often twice ("failed to load design
-  // from P: P is not a Kolvo design: …"); the line names it once, first.
+  // The server names the file in full, often twice
+  // ("failed to load design from P: P is not a Kolvo design: …"); the line
+  // names it once, first.
   std::vector<std::string> spellings{path.string()};
   std::error_code error;
   const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);

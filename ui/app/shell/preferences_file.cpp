@@ -28,9 +28,8 @@ namespace kolvo::ui {
 
 namespace {
 
-// A path that is not a readable regular file (a folder in its place
-// included, whose read the stream library reports by throwing) reads as
-// none.
+// Not a readable regular file reads as none, a folder in its place too (the
+// stream library reports its read by throwing).
 std::optional<std::string> read_file(const std::filesystem::path& path) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;

@@ -144,7 +144,6 @@ void keep_unsaved_design(AppModel& model) {
   bool changed_here = false;
   {
     std::lock_guard guard(model.state_lock);
-    // The earlier kept design has not been answered for: it stays.
     if (model.state.kept_design_offer_open) return;
     changed_here = model.state.dirty;
   }

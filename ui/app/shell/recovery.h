@@ -1,16 +1,14 @@
-// The unsaved design kept when the program is ended from outside (a session
-// ending, a shut-down, `kill`), where no question can be asked: the server's
-// copy of it goes to the one file of the per-user folder's "recovery"
-// folder, named as the design's own file. The next start offers it: Open
-// moves it to the "recovered" folder beside it and opens it from there,
-// Discard removes it, a box closed without an answer keeps it for the next
-// start. A clean quit writes none (its question settles the changes), and an
-// end from outside with nothing unsaved removes an old one, except an
-// earlier run's whose question has not been asked yet.
+// The unsaved design kept when the program is ended from outside (session
+// end, shut-down, `kill`): the server's copy goes to the one file of the
+// per-user "recovery" folder, under the design's file name. The next start
+// offers it: Open moves it to the "recovered" folder beside and opens it,
+// Discard removes it, a box closed unanswered keeps it. A clean quit writes
+// none; an end with nothing unsaved removes an old one, except an earlier
+// run's not yet offered.
 //
-// Threads: `keep_unsaved_design` and the offer on the Qt thread; the keep's
-// reads run behind the queued edits on the writes lane, or on the Qt thread
-// when that lane does not get to them in time.
+// `keep_unsaved_design` and the offer on the Qt thread; the keep's reads run
+// behind the queued edits on the writes lane, or on the Qt thread when that
+// lane is too slow.
 #pragma once
 
 #include <chrono>
@@ -27,39 +25,33 @@ namespace kolvo::ui {
 struct AppModel;
 
 inline constexpr std::string_view kRecoveryLogTarget = "kolvo_ui_app::shell::recovery";
-// How long the keep waits for the edits queued ahead of it before it reads
-// the design the server holds without them.
+// The keep's wait for the edits queued ahead; then it reads the server's
+// design without them.
 inline constexpr std::chrono::milliseconds kKeepLaneWait{1000};
 
 std::filesystem::path recovery_folder(const std::filesystem::path& user_folder);
-// The kept design, when the recovery folder holds a file.
 std::optional<std::filesystem::path> kept_design_file(const std::filesystem::path& user_folder);
-// Removes every file of the recovery folder; the failures go to the log.
+// Every file of the recovery folder; failures go to the log.
 void remove_kept_design(const std::filesystem::path& user_folder);
-// Writes `bytes` as the one kept design, named `file_name` (a bare file
-// name), in place of any other; the path written, or why not.
+// Replaces any other; `file_name` is a bare name.
 Result<std::filesystem::path> write_kept_design(const std::filesystem::path& user_folder, std::string_view file_name,
                                                 std::string_view bytes);
 
-// Reads the design `design_id` from the server: when it has unsaved changes
-// (its file is behind it; a design without a file counts as changed when
-// `changed_here`), its copy becomes the kept design and its path is logged;
-// otherwise a kept design goes. Blocking.
+// Blocking. With unsaved changes (the file behind it, or no file and
+// `changed_here`) its copy is kept and the path logged; else a kept one goes.
 void keep_design_from_server(const client::Client& client, const std::string& design_id, bool changed_here,
                              const std::filesystem::path& user_folder);
 
-// The end from outside, Qt thread, before the window goes: the edits waiting
-// for the typing pause are sent, and behind them the shown design is kept
-// (`keep_design_from_server`); waits `kKeepLaneWait` at most for the writes
-// lane, then reads the server directly. While the offer of an earlier kept
-// design is unanswered that one stays as it is.
+// Qt thread, before the window goes: sends the edits waiting for the typing
+// pause, then keeps the shown design behind them, waiting `kKeepLaneWait` at
+// most for the lane before reading the server directly. An earlier kept
+// design whose offer is unanswered stays.
 void keep_unsaved_design(AppModel& model);
 
-// At start, before the offer is posted: a design kept by an earlier run
-// counts as unanswered from now, so that an end from outside before its
-// question is asked leaves it for the next start rather than removing it.
+// At start, before the offer is posted: an earlier run's kept design counts
+// as unanswered, so an end before its question leaves it for the next start.
 void hold_kept_design_for_offer(AppModel& model);
-// Qt thread, at start: with a kept design, asks whether to open it.
+// Qt thread, at start.
 void offer_kept_design(AppModel& model);
 
 }  // namespace kolvo::ui

@@ -193,8 +193,7 @@ FillMeshData fill_mesh_data(const FillItems& batch) {
       continue;
     }
     // Any other area (a board less its pieces, a ring) as triangles cut once
-    // here, drawn directly as well: through the stencil it would cost two
-    // passes over all its outlines on every frame.
+    // here, drawn directly as well.
     if (const auto triangles = canvas::odd_fill_triangles(item.paths)) {
       range.stencil_end = range.cover_start = range.stencil_start;
       mesh.vertices.reserve(mesh.vertices.size() + triangles->size());

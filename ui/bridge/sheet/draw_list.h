@@ -1,12 +1,10 @@
-// The sheet as GPU work: what the sheet window shows (the boards, their
-// outlines, the drawn items, the tab markers and the hand-placed pieces)
-// turned into an ordered list of fill and stroke batches, and each batch
-// into one mesh. Both are built once per change of what is shown; panning
-// and zooming reuse the meshes.
+// The sheet as GPU work: what the sheet window shows as an ordered list of
+// fill and stroke batches, each one mesh, built once per change of what is
+// shown; panning and zooming reuse the meshes.
 //
-// Coordinates are drawing millimetres with y down; every y is negated as an
-// item is made, because the canvas's world has y up. Stroke widths are
-// logical pixels at any zoom.
+// Coordinates are drawing mm with y down; each y is negated as an item is
+// made, since the canvas's world has y up. Stroke widths are logical pixels
+// at any zoom.
 #pragma once
 
 #include <array>
@@ -55,32 +53,28 @@ struct SheetDrawList {
   std::vector<SheetBatch> batches;
 };
 
-// Appends a fill of `paths` (drawing coordinates, y down) in `colour`; the
-// bounds skip coordinates that are not numbers.
+// Drawing coordinates (y down); the bounds skip coordinates not numbers.
 void push_fill_item(SheetDrawList& list, std::vector<PathPolyline> paths, Rgba colour);
-// A polyline (drawing coordinates, y down) as n − 1 segments. The last batch
-// is used when it is a stroke batch, else a new one is started, also when
-// the polyline adds nothing.
+// Drawing coordinates (y down), as n − 1 segments into the last batch if it
+// is a stroke batch, else a new one (even when the polyline adds nothing).
 void push_stroke(SheetDrawList& list, std::span<const double> points, Rgba colour, float width);
 
 // In order: the boards' fills, their outlines, the items, the tab markers
 // (a disc and a ring on its edge), then each piece's fill and outline.
 SheetDrawList build_sheet_draw_list(const SheetModel& model, const std::vector<PlacedOverlay>& pieces);
 
-// A fill batch's vertices, every item drawn directly: an item of one convex
-// path as its fan, any other as the triangles that cover its even-odd area
-// once (`canvas::odd_fill_triangles`). Only an item the tessellator refuses
-// is drawn through the stencil: the triangle fans of its paths (paths of
-// fewer than three points add none), then the cover quad over its bounds.
+// One convex path as its fan, any other item as triangles covering its
+// even-odd area once (`canvas::odd_fill_triangles`). Only an item the
+// tessellator refuses goes through the stencil: its paths' fans (paths under
+// three points add none), then the cover quad over its bounds.
 struct FillMeshData {
   std::vector<canvas::FillVertex> vertices;
   std::vector<canvas::FillRange> ranges;
 };
 FillMeshData fill_mesh_data(const FillItems& batch);
 
-// One mesh per batch, uploaded on `canvas` (its context current: inside the
-// paint). A fill batch always gives a mesh, a stroke batch only when it has
-// segments.
+// Inside the paint (context current). A fill batch always gives a mesh, a
+// stroke batch only with segments.
 std::vector<canvas::DrawItem> build_sheet_meshes(const SheetDrawList& list, canvas::Canvas& canvas);
 
 }  // namespace kolvo::ui::bridge

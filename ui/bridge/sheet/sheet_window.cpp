@@ -66,9 +66,8 @@ void record_sheet_size(double width, double height, double pixel_ratio) {
   });
 }
 
-// A hand-over of what is shown already changes nothing on the canvas: no
-// paint is asked for, so a frame of the old sheet does not hold the Qt thread
-// while the new one is on its way.
+// No paint for what is shown already, so a frame of the old sheet does not
+// hold the Qt thread while the new one is on its way.
 void show_sheet_model(SheetModel model) {
   with_sheet_window([&](SheetWindow& sheet) {
     if (sheet.model == model && sheet.model_serial != 0) return;

@@ -1,12 +1,9 @@
-// The sheet window's side of the bridge: what the sheet's canvas shows (the
-// model, the hand-placed pieces, the transform), the meshes built from them,
-// and the paint that draws them. Changes are coalesced: however many arrive
-// before the canvas paints, it paints once, and only a new model or a new
-// list of pieces rebuilds the meshes.
+// The sheet canvas's state, meshes and paint. Changes coalesce into one
+// paint; only a new model or list of pieces rebuilds the meshes.
 //
-// Qt thread only. The state lives in the UI thread state and is borrowed by
-// one operation at a time; an operation that finds it borrowed, or runs on
-// another thread, does nothing.
+// Qt thread only. The state lives in the UI thread state, borrowed by one
+// operation at a time; one that finds it borrowed, or off the thread, does
+// nothing.
 #pragma once
 
 #include <array>
@@ -36,41 +33,39 @@ struct SheetWindow {
   bool exposed = false;          // never cleared
   bool canvas_failed = false;    // logged once; the sheet stays blank
   bool paint_pending = false;
-  // What the paints did, for checks that bursts coalesce and meshes are kept.
+  // For checks that bursts coalesce and meshes are kept.
   int paints = 0;
   int frames_drawn = 0;
   int mesh_builds = 0;
   std::uint64_t model_serial = 0;  // raised by every new model shown
-  std::uint64_t drawn_serial = 0;  // the model serial of the last frame drawn
+  std::uint64_t drawn_serial = 0;  // of the last frame drawn
   std::array<std::uint32_t, 2> last_target{};  // device pixels of the last frame drawn
 };
 
-// Runs `call` with the state; false (not called) when it is borrowed or off
-// the Qt thread.
+// False (not called) when borrowed or off the Qt thread.
 bool with_sheet_window(const std::function<void(SheetWindow&)>& call);
 
-// Asks the canvas for one paint unless one is pending already.
+// One paint, unless one is pending already.
 void request_sheet_paint();
-// The first exposure asks for a paint; later ones leave it to the resize
-// reported with them. A canvas that cannot draw is logged here, once.
+// Only the first exposure paints; later ones leave it to the resize reported
+// with them. A canvas that cannot draw is logged here, once.
 void sheet_exposed(bool exposed);
-// The canvas's size and device pixel ratio, then a paint.
+// Stores the size, then asks for a paint.
 void record_sheet_size(double width, double height, double pixel_ratio);
 
-// The window view's sheet rows: a new model or list of pieces drops the
-// meshes; a new transform keeps them. Each asks for a paint; the one shown
-// already, handed over again, does nothing (the first model is always new).
+// A new model or list of pieces drops the meshes; a new transform keeps
+// them. Each asks for a paint; what is already shown does nothing (the first
+// model is always new).
 void show_sheet_model(SheetModel model);
 void show_sheet_pieces(std::vector<PlacedOverlay> pieces);
 void show_sheet_transform(const SheetTransform& transform);
 
-// The canvas's paint: clears the pending mark, stops for a size of nothing,
-// builds the meshes when there are none (or they belong to a lost context),
-// and draws them with the transform.
+// Clears the pending mark; nothing for a zero size; builds the meshes when
+// there are none (or a lost context's), draws them with the transform.
 void paint_sheet_window(canvas::Canvas& canvas);
 
-// Frees the meshes (the caller makes the canvas's context current) and
-// forgets a paint still asked of the window; for the shut-down.
+// For the shut-down: the caller makes the context current; a paint still
+// asked of the window is forgotten.
 void drop_sheet_meshes();
 
 }  // namespace kolvo::ui::bridge

@@ -1,8 +1,5 @@
 // The checks around a design's CAM settings that the client, the server and
-// the UI share: the chosen machine against the CAM application's machines,
-// the machines that may be chosen, the entry-mode test that decides whether
-// writers leave `entry_mode` out, and the warning record's maker. Pure
-// functions; any thread.
+// the UI share. Pure functions; any thread.
 #pragma once
 
 #include <string>
@@ -15,7 +12,6 @@
 
 namespace kolvo::api_model {
 
-// The settings as stored from what was read: `CamSettings::from_raw`.
 inline Result<CamSettings> cam_settings_from_raw(const RawCamSettings& raw) { return CamSettings::from_raw(raw); }
 
 // True unless the text is exactly "ramp" or exactly "helix": the default
@@ -38,11 +34,10 @@ struct NoMachine {
 using MachineChoice = std::variant<const CamMachine*, NoMachine, CamWarning>;
 
 // With `machine` set: the first machine of that id (exact bytes) when it is
-// enabled; disabled, "machine_unavailable" "The machine {name} is disabled in
-// Quorvane — enable it there or choose another machine."; missing,
-// "machine_unavailable" "Quorvane has no machine {id} — choose one of its
-// machines.". A named machine is never replaced by another. Unset: the first
-// machine both enabled and default, else no machine.
+// enabled, never another; disabled: "machine_unavailable"
+// "The machine {name} is disabled in Quorvane — enable it there or choose another machine.";
+// missing: "machine_unavailable" "Quorvane has no machine {id} — choose one of its machines.".
+// Unset: the first machine both enabled and default, else no machine.
 MachineChoice check_cam_machines(const CamSettings& cam, const std::vector<CamMachine>& machines);
 
 // The enabled machines, in list order (borrowed from the list).

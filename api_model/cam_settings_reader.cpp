@@ -32,8 +32,7 @@ struct Member {
   std::function<Status(const ordered_json&, R&)> read;
 };
 
-// An object by key (unknown keys dropped, a missing key read as null) or an
-// array by position (missing elements as null, more than the members fail).
+// As the header says; an array's missing elements read as null.
 template <class R>
 Result<R> read_members(const ordered_json& value, std::span<const Member<R>> members, std::string_view expected) {
   static const ordered_json null_value;

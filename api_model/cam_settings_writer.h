@@ -1,8 +1,7 @@
 // The CAM settings as the API writes them (the design answer's member "cam",
-// the settings patch's answer, a saved design's block): written as held,
-// in the two forms of the JSON writer (straight into the answer's buffer, or
-// as an ordered JSON value for the compact answer and for the CAM settings
-// patch), with the same members, order and values. Nothing is checked or
+// the settings patch's answer, a saved design's block), as held, in the JSON
+// writer's two forms (straight into the answer's buffer, or as an ordered
+// JSON value) with the same members, order and values. Nothing is checked or
 // normalised here: the settings' own module does that where they are read.
 //
 // The record always has 23 members; "entry_mode" joins them only for "ramp"

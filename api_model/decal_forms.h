@@ -11,7 +11,6 @@
 
 namespace kolvo::api_model::record_forms {
 
-// Eighteen members always, "face" and "fill_finish" only when set.
 inline std::size_t decal_member_count(const RawDecal& d) {
   constexpr std::size_t kDecalAlwaysMembers = 18;
   return kDecalAlwaysMembers + (d.face ? 1 : 0) + (d.fill_finish ? 1 : 0);
@@ -42,7 +41,6 @@ Status decal_members(Object& o, const RawDecal& d) {
   return o.end();
 }
 
-// The member "decals" of the enclosing object.
 template <class Object>
 Status decals_member(Object& item, const std::vector<RawDecal>& decals) {
   KOLVO_TRY(auto array, item.array("decals", decals.size()));

@@ -1,8 +1,5 @@
-// The records of the event frames that the server writes and its client
-// reads: the nest summary carried by "design-updated", the frame records of
-// the per-design stream ("design-updated", "design-progress",
-// "design-closed") and of the global one ("current-design-changed"). The
-// frame encoders are the server's (server/events/frames).
+// The records of the event frames the server writes and its client reads;
+// the frame encoders are the server's (server/events/frames).
 #pragma once
 
 #include <cstdint>
@@ -65,8 +62,6 @@ struct CurrentDesignChanged {
   friend bool operator==(const CurrentDesignChanged&, const CurrentDesignChanged&) = default;
 };
 
-// The record with type "design-updated"; the id is copied, the summary
-// moved in.
 DesignUpdated design_updated_event(std::string_view id, std::int32_t revision, SheetSummary summary);
 // A progress record from unsigned 64-bit counts, each limited to 2147483647.
 DesignProgress design_progress_event(std::string_view id, std::string_view stage, std::uint64_t done,

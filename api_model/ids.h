@@ -1,8 +1,7 @@
 // The ids the API names its objects by: a cut-list item, a stock, a decal on
-// an item, a piece of a stock's layout ("{item place}/{part}#{copy}"). Each
-// is a type of its own, so that a stock id cannot be passed where an item id
-// is meant; on the wire each is the plain string it always was, so the
-// answers, the requests and the API document are unchanged.
+// an item, a piece of a stock's layout ("{item place}/{part}#{copy}"). Each is
+// a type of its own, so a stock id cannot be passed where an item id is meant;
+// on the wire each is a plain string.
 //
 // An id is made only explicitly from its text, compares and orders by its
 // bytes, hashes as its text does, and is empty when it names nothing.

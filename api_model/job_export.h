@@ -1,6 +1,5 @@
-// The answer of a job export and of the spoilboard pin-row send: the folder
-// written into, one entry per CAM project built, every file written and the
-// warnings for the operator. The server writes it; the client reads it.
+// The answer of a job export and of the spoilboard pin-row send; the server
+// writes it, the client reads it.
 #pragma once
 
 #include <optional>

@@ -1,12 +1,11 @@
 // A strict pull reader of JSON text (RFC 8259): the caller asks for the value
-// it expects next and the reader scans just that, so nothing is built that the
-// caller does not keep. Every failure is one sentence ending in
-// " at line L column C" (both from 1; columns count bytes) at the offending
-// token. The reader keeps integers and floats apart (a number with a fraction
-// or an exponent is a float, so `1.0` is no integer), refuses raw control
-// characters and broken UTF-8 in strings, unpaired surrogate escapes, and
-// nesting deeper than its limit (128 unless told), and reports text after the
-// value as "trailing characters".
+// it expects and the reader scans just that, building nothing the caller does
+// not keep. A failure is one sentence ending " at line L column C" (from 1;
+// columns count bytes) at the offending token. Integers and floats stay apart
+// (a fraction or exponent makes a float, so `1.0` is no integer); raw control
+// characters and broken UTF-8 in strings, unpaired surrogate escapes and
+// nesting past the limit (128 unless told) are refused; text after the value
+// is "trailing characters".
 #pragma once
 
 #include <cstddef>
@@ -23,77 +22,73 @@ enum class JsonKind : std::uint8_t { Null, Boolean, Integer, Float, String, Arra
 
 inline constexpr int kMaxJsonDepth = 128;
 
-// The most characters (code points) a request body's string may hold unless
-// its member says more: room for any path, name, id or order number.
+// Code points a request body's string may hold unless its member says more:
+// room for any path, name, id or order number.
 inline constexpr std::size_t kRequestTextChars = 4096;
-// What a member of long text takes (an SVG or PNG payload, a free-form value
-// such as a parameter that holds a file's text): as much as the file a
-// request may name instead (8 MiB).
+// For a member of long text (an SVG or PNG payload, a parameter holding a
+// file's text): as much as the file a request may name instead (8 MiB).
 inline constexpr std::size_t kLongTextChars = 8 * 1024 * 1024;
 
 class JsonReader {
  public:
-  // How the depth limit treats a value passed over by skip_value.
+  // Whether values passed over by skip_value count against the depth limit.
   enum class SkippedDepth : std::uint8_t { Counted, Free };
 
   // The text must outlive the reader.
   explicit JsonReader(std::string_view text, int max_depth = kMaxJsonDepth,
                       SkippedDepth skipped = SkippedDepth::Counted);
 
-  // The kind of the value that comes next (white space skipped).
+  // White space skipped.
   Result<JsonKind> peek();
 
   Status read_null();
   Result<bool> read_bool();
-  // An integer token in the type's range. A float token fails "invalid type:
-  // floating point `1.5`, expected {what}"; one out of range "invalid value:
-  // integer `N`, expected {what}"; other kinds "invalid type: {found}, expected {what}".
+  // Within [min, max]. A float token fails
+  // "invalid type: floating point `1.5`, expected {what}"; out of range
+  // "invalid value: integer `N`, expected {what}"; other kinds
+  // "invalid type: {found}, expected {what}".
   Result<std::int64_t> read_integer(std::int64_t min, std::int64_t max, std::string_view what);
   Result<std::uint64_t> read_unsigned(std::uint64_t max, std::string_view what);
-  // A float or an integer token, as the nearest double.
+  // A float or integer token, as the nearest double.
   Result<double> read_number(std::string_view what = "f64");
-  // A string of at most the reader's string limit (set_string_limit): a
-  // longer one fails "invalid length: more than {n} characters, expected a
-  // string of at most {n}" before anything of it is copied when its text is
-  // plainly too long, else before the copy is kept.
+  // Past the string limit (set_string_limit) fails
+  // "invalid length: more than {n} characters, expected a string of at most {n}",
+  // before anything is copied when the text is plainly too long, else before
+  // the copy is kept.
   Result<std::string> read_string(std::string_view what = "a string");
-  // The same into `out`, replacing what it held (on failure, its value is
-  // unspecified).
+  // Replaces what `out` held (unspecified on failure).
   Status read_string_into(std::string& out, std::string_view what = "a string");
-  // The same with a limit of its own for one member of long text (0: none).
+  // With a limit of its own for one member of long text (0: none).
   Status read_string_into(std::string& out, std::size_t max_chars, std::string_view what = "a string");
   Result<std::string> read_long_string(std::size_t max_chars, std::string_view what = "a string");
 
-  // The most characters read_string takes from now on; 0 (as made): no limit.
+  // For read_string from now on; 0 (as made): no limit.
   void set_string_limit(std::size_t max_chars) { string_limit_ = max_chars; }
   std::size_t string_limit() const { return string_limit_; }
 
-  // Arrays: begin_array, then next_element until it answers false.
+  // begin_array, then next_element until false.
   Status begin_array();
   Result<bool> next_element();
-  // Objects: begin_object, then next_key until it answers none; the member's
-  // value comes next.
+  // begin_object, then next_key until none; the member's value comes next.
   Status begin_object();
   Result<std::optional<std::string>> next_key();
-  // The same key as a view, without a copy: valid until the reader's next
-  // call.
+  // Valid until the reader's next call.
   Result<std::optional<std::string_view>> next_key_view();
 
-  // Passes over one value of any kind in a loop, bounded by the depth limit
-  // unless the reader was made with SkippedDepth::Free.
+  // Iterative, bounded by the depth limit unless made with
+  // SkippedDepth::Free.
   Status skip_value();
-  // Only white space may follow: else "trailing characters".
+  // Else "trailing characters".
   Status finish();
 
-  // A failure at the current position (or at the start of the last token).
+  // At the current position, or at the start of the last token.
   Unexpected<Error> fail_here(std::string_view message) const;
   Unexpected<Error> fail_at_token(std::string_view message) const;
-  // "invalid type: {found}, expected {what}" for the value that comes next.
+  // "invalid type: {found}, expected {what}" for the next value.
   Unexpected<Error> invalid_type(std::string_view what);
 
-  // A failure at a byte offset of the text.
   Unexpected<Error> fail_at(std::size_t offset, std::string_view message) const;
-  // Where the last key read by next_key began (its quotation mark).
+  // Of the last key's quotation mark.
   std::size_t key_offset() const { return key_start_; }
   std::size_t offset() const { return at_; }
 
@@ -104,10 +99,10 @@ class JsonReader {
     std::size_t end = 0;
   };
   void skip_space();
-  Result<Token> scan();  // the next value's token, not consumed for containers
+  Result<Token> scan();  // not consumed for containers
   Result<Token> scan_number();
-  // Scans the string at the reader (its quotation mark) and appends its
-  // value to `out` when given; `escaped` is set when the text used an escape.
+  // From the quotation mark at the reader; appends to `out` when given;
+  // `escaped` set when the text used an escape.
   Status scan_string_into(std::string* out, bool* escaped = nullptr);
   std::string describe(const Token& token) const;
   Status enter();
@@ -121,9 +116,8 @@ class JsonReader {
   int max_depth_;
   SkippedDepth skipped_;
   bool skipping_free_ = false;  // inside a skip_value whose depth is not counted
-  // Per open container, whether an element or member was already read.
   std::string first_;  // one byte per open container: '1' before its first entry
-  std::string key_buffer_;  // the last key read, when it held escapes
+  std::string key_buffer_;  // the last key, when it held escapes
 };
 
 }  // namespace kolvo::api_model

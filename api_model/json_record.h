@@ -1,6 +1,6 @@
-// The strict JSON record reader every reader of JSON bodies, answers and event
-// values uses: a record is a JsonRecordSpec (its name and its fields in
-// declared order) read over the pull reader, never through a document tree.
+// The strict JSON record reader for every JSON body, answer and event value:
+// a record is a JsonRecordSpec (name and fields in declared order) read over
+// the pull reader, never through a document tree.
 //   object form  unknown key       skipped, value and all
 //                key met twice     "duplicate field `k`"
 //                required absent   "missing field `k`" (the first in field order)
@@ -12,8 +12,8 @@
 //   other kinds                    "invalid type: {found}, expected struct R"
 // Every message ends " at line L column C". The first failure ends the reading.
 //
-// Field needs mean what the product definition's record framework means by
-// them; the TOML framework works on a document tree, this one on a reader.
+// Field needs mean what the product definition's record framework means; the
+// TOML framework works on a document tree, this one on a reader.
 #pragma once
 
 #include <algorithm>
@@ -45,8 +45,8 @@ struct JsonFieldSpec {
   std::string_view key;
   FieldNeed need;
   std::function<Status(JsonReader&, R&)> read;
-  // A second name the field answers to, or empty. A field met under either
-  // name twice is "duplicate field" naming `key`.
+  // A second name, or empty. Met under either name twice: "duplicate field"
+  // naming `key`.
   std::string_view alias = {};
 
   bool answers_to(std::string_view name) const { return key == name || (!alias.empty() && alias == name); }
@@ -58,7 +58,7 @@ struct JsonRecordSpec {
   std::vector<JsonFieldSpec<R>> fields;
 };
 
-// Forms: callables from JsonReader& to Result<T>, reading one value.
+// Forms: callables from JsonReader& to Result<T> reading one value.
 inline Result<std::int32_t> read_i32(JsonReader& in) {
   KOLVO_TRY(std::int64_t v, in.read_integer(INT32_MIN, INT32_MAX, "i32"));
   return static_cast<std::int32_t>(v);
@@ -72,8 +72,8 @@ inline Result<std::uint64_t> read_u64(JsonReader& in) { return in.read_unsigned(
 inline Result<double> read_f64(JsonReader& in) { return in.read_number("f64"); }
 inline Result<bool> read_boolean(JsonReader& in) { return in.read_bool(); }
 inline Result<std::string> read_text(JsonReader& in) { return in.read_string(); }
-// A member of long text: a reader that limits its strings lets this one hold
-// up to kLongTextChars; a reader without a limit keeps none.
+// Up to kLongTextChars under a reader that limits strings; no limit under one
+// that keeps none.
 inline Result<std::string> read_long_text(JsonReader& in) {
   return in.read_long_string(in.string_limit() == 0 ? 0 : std::max(in.string_limit(), kLongTextChars));
 }
@@ -110,8 +110,7 @@ auto list_form(Form form) {
   };
 }
 
-// An object of named entries in text order, each value read by `form`; a key
-// met twice fails "duplicate field `k`".
+// Named entries in text order; a key twice fails "duplicate field `k`".
 template <class Form>
 auto entries_form(Form form) {
   return [form](JsonReader& in) -> Result<std::vector<std::pair<std::string, FormValue<Form>>>> {
@@ -138,8 +137,8 @@ JsonFieldSpec<R> json_field(std::string_view key, FieldNeed need, M R::*member, 
                           }};
 }
 
-// Which fields of a record an object has given so far: a word of bits for
-// the usual record, a heap table only past 64 fields.
+// Fields an object has given so far: a word of bits, a heap table only past
+// 64 fields.
 class FieldsSeen {
  public:
   explicit FieldsSeen(std::size_t count) {

@@ -55,10 +55,9 @@ Result<ordered_json> read_json_value(JsonReader& in, RepeatedKeys repeated) {
       KOLVO_TRY_STATUS(in.begin_object());
       ordered_json object = ordered_json::object();
       auto& members = object.get_ref<ordered_json::object_t&>();
-      // The object's own find is a linear scan: a body of a million members
-      // would take hours to read through it, so past a few members repeated
-      // keys are found in a table of places. A small object, the usual one,
-      // is scanned and builds no table.
+      // The object's own find is a linear scan (a body of a million members
+      // would take hours), so past a few members repeated keys are found in a
+      // table of places; a small object, the usual one, builds no table.
       constexpr std::size_t kScanned = 16;
       std::unordered_map<std::string, std::size_t> places;
       auto place_of = [&](const std::string& key) -> std::optional<std::size_t> {

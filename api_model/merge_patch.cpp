@@ -56,8 +56,7 @@ ordered_json apply_merge_patch(const ordered_json* target, const ordered_json& p
 
 namespace {
 
-// The members of an object by name: an ordered_json object finds a name by a
-// linear scan, so objects are compared and diffed through an index instead.
+// The members of an object by name, indexed for the reason apply_merge_patch gives.
 using MemberIndex = std::unordered_map<std::string_view, const ordered_json*>;
 
 MemberIndex index_members(const ordered_json& object) {

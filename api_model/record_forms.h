@@ -1,7 +1,6 @@
 // Internal to the record writers of the API's answers (here and in the
-// server's answer records): the two adapters every record function is
-// written against, so that one description of a record's members serves
-// both the direct form and the value form. Include only from record writers.
+// server's answer records): the two adapters every record function is written
+// against. Include only from record writers.
 #pragma once
 
 #include <cstddef>

@@ -205,10 +205,10 @@ class Walker {
   Status finish() { return in_.finish(); }
 
  private:
+  // Every refusal carries the one code; the reader's failures carry none.
   static Unexpected<Error> refuse(std::string message, std::string_view code) {
     return Unexpected<Error>{Error(std::move(message), std::string(code))};
   }
-  // (Every refusal carries the one code; the reader's failures carry none.)
 
   // How a refusal quotes the value that comes next, read past.
   Result<std::string> given(JsonKind kind) {

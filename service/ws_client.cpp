@@ -8,10 +8,8 @@
 // the two channels, which are the only ways in and out.
 //
 // Close codes are judged here rather than by Beast: Beast 1.74 accepts codes of
-// 5000 and above and answers a reserved one (1005) with a bare 1002. The wire
-// wrapper follows the frames in both directions, so it knows the server's
-// Close before Beast answers it and can put 1002 "Protocol violation" in place
-// of Beast's answer.
+// 5000 and above and answers a reserved one (1005) with a bare 1002; the wire
+// wrapper below puts its own answer in place of Beast's.
 #include "service/ws_client.h"
 
 #include <array>

@@ -7,8 +7,6 @@
 
 namespace kolvo::service {
 
-// The parts of a ws:// or wss:// URL; the failure text is the {error} of
-// "cannot connect to {url}: {error}".
 Result<WsUrl> parse_ws_url(std::string_view url) {
   std::size_t colon = url.find("://");
   if (colon == std::string_view::npos) return fail("not a WebSocket URL");
@@ -60,7 +58,6 @@ Result<WsUrl> parse_ws_url(std::string_view url) {
   return out;
 }
 
-// A header name or value that would break the request apart.
 bool splits_header(std::string_view text) {
   return text.find_first_of("\r\n") != std::string_view::npos || text.find('\0') != std::string_view::npos;
 }
@@ -69,9 +66,6 @@ bool accepted_close_code(std::uint16_t code) {
   return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1013) || (code >= 3000 && code <= 4999);
 }
 
-// What a Close payload reports: 1005 for none, the code and reason when both
-// are acceptable, else a protocol violation (a 1-byte payload, a code outside
-// the accepted ranges, a reason that is not UTF-8).
 CloseReport judge_close_payload(std::string_view payload) {
   if (payload.empty()) return {1005, "", false};
   if (payload.size() >= 2) {
@@ -83,7 +77,6 @@ CloseReport judge_close_payload(std::string_view payload) {
   return {kProtocolError, std::string(kProtocolViolation), true};
 }
 
-// A masked client Close frame (control payloads stay under 126 bytes).
 std::string client_close_frame(std::uint16_t code, std::string_view reason) {
   std::string payload;
   payload.push_back(static_cast<char>(code >> 8));

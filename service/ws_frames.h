@@ -1,8 +1,7 @@
 // The WebSocket client's own rules of the wire, apart from the library that
-// speaks the protocol: the parts of a ws:// URL, which Close codes the client
-// accepts, its masked Close frame, and a tracker that follows frame boundaries
-// through the raw bytes of either direction (so the client learns of a Close
-// before Beast answers it). No Beast here: the fuzz target and tests use it.
+// speaks the protocol; the frame tracker, fed the raw bytes of either
+// direction, lets the client learn of a Close before Beast answers it. No
+// Beast here: the fuzz target and tests use it.
 #pragma once
 
 #include <algorithm>

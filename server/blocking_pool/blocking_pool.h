@@ -1,11 +1,9 @@
-// The server's one pool of blocking threads. Route handlers read and write
-// designs, files and sockets of their own; none of that may run on the
-// serving threads, so every handler runs here and its answer goes back to
-// the connection that asked.
+// The server's one pool of blocking threads: route handlers do design, file
+// and socket work that may not run on the serving threads, so every handler
+// runs here and its answer goes back to the connection that asked.
 //
-// The threads are bounded and started with the pool; `stop` refuses new jobs,
-// lets the queued ones run, and joins every thread. A job that throws never
-// ends its thread: the pool answers it with the API's failed-task error.
+// The threads are bounded and started with the pool. A job that throws never
+// ends its thread.
 #pragma once
 
 #include <condition_variable>

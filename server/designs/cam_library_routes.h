@@ -1,7 +1,6 @@
 // GET /cam/tools (`listCamTools`) and GET /cam/machines (`listCamMachines`):
-// what the running CAM application's library holds, read afresh through the
-// gateway for every request, so that a client can offer a design's tool and
-// machine choices. Neither changes anything anywhere.
+// the running CAM application's library, read afresh through the gateway for
+// every request so a client can offer tool and machine choices. Read-only.
 #pragma once
 
 #include <optional>

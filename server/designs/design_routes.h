@@ -1,7 +1,6 @@
-// The design routes: the open design and what lies around it (its items,
-// decals, stocks, layout, views, files and exports, the component and stock
-// libraries, the CAM application's machines and tools), written as the core
-// group and eleven groups, each a router of its own, registered in this order.
+// The design routes: the open design and what lies around it (items, decals,
+// stocks, layout, views, files and exports, the component and stock libraries,
+// the CAM application's machines and tools), each group a router of its own.
 #pragma once
 
 #include "server/safety/route_table.h"

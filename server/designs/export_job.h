@@ -1,8 +1,7 @@
 // POST /designs/{id}/export-job: the request read (the safety layer has
-// refused a body that is not JSON already), the open design found, and the
-// job export run on one of the design's work threads, so that closing the
-// design or stopping the server cancels it and its undo ends before that
-// thread is joined. The route's own thread waits for it, bounded.
+// already refused a body that is not JSON), the open design found, and the job
+// export run as design work (design_work.h): closing the design or stopping
+// the server cancels it, and its undo ends before that thread is joined.
 #pragma once
 
 #include <chrono>

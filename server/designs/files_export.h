@@ -1,7 +1,6 @@
-// The whole job of the open design as one bundle of named text files, for a
-// client to write itself: every panel's files in its folder, the panels'
-// instructions and the read-me, then the printed parts' STEP models. Nothing
-// is written to disk and no CAM programs are made.
+// The whole job of the open design as one bundle of named text files for a
+// client to write itself; nothing is written to disk and no CAM programs are
+// made.
 #pragma once
 
 #include <functional>

@@ -1,8 +1,6 @@
-// Opening a design file as a new session. The session stays private until
-// its last step: every edit of the load runs inside one rebuild hold, so the
-// design is built once, at the end, and only a fully built design replaces the
-// open one. A load that fails closes its session, cancelling and joining its
-// nests, before it answers.
+// Opening a design file as a new session (open_session_from_file in
+// files_work.h). The session stays private until its last step, so only a
+// fully built design replaces the open one.
 #include <map>
 #include <optional>
 #include <span>
@@ -125,11 +123,11 @@ EditResult<> apply_design_file(const std::shared_ptr<DesignSession>& session, de
     KOLVO_TRY_STATUS(rebuild_session_with_settings(session, first_stock));
 
     KOLVO_TRY(StockSet stocks, build_stock_set(record.stocks));
-    // A further stock is filled so that its answer and its form show what it
-    // is cut on: a board size it was saved without is the board its nest has
-    // always used (the machining fallback, which differs from the form's
-    // default), so its file's job does not change; any other setting it
-    // lacks takes the stock form's default, which is what its readers take.
+    // A further stock is filled so its answer and form show what it is cut on:
+    // a board size it was saved without becomes the one its nest uses (the
+    // machining fallback, not the form's default), so its file's job does not
+    // change; any other missing setting takes the stock form's default, as its
+    // readers do.
     for (document::Stock& other : stocks.others) {
       mark_base::Settings kept = other.params;
       if (!kept.values().contains("SHEET_W")) kept.set("SHEET_W", document::sheet_width_setting(other.params));
@@ -282,7 +280,7 @@ EditResult<std::vector<std::string>> add_items_one_by_one(const std::shared_ptr<
 
 // Every item checked on its own (its trial build and its decals), then all of
 // them added in one edit: an edit copies and checks the whole design, so one
-// edit per item made the open of n items cost n² of that. The checks only read
+// edit per item would make the open of n items cost n² of that. The checks only read
 // the design, so they run side by side on the program's workers, under the one
 // lock the caller's thread holds; their outcomes are read in item order, so
 // the first refusal is the one a check of the items in turn would meet. Each

@@ -73,8 +73,7 @@ EditResult<void> gather_job_files(DesignSession& live, bool include_step,
   // The steps look at the stop between boards; here it is looked at between
   // the steps themselves too.
   const auto stopped = [] { return Unexpected<EditFailure>{EditFailure::design_closed()}; };
-  // Every step reads one frozen design (the caller's, when it froze it to
-  // gather the warnings): an edit landing meanwhile is the next export's.
+  // One frozen design for every step (the caller's, when it froze one for the warnings).
   KOLVO_TRY(const std::shared_ptr<DesignSession> frozen, freeze_design_for_export(live));
   DesignSession& session = *frozen;
   run_export_step_hook("frozen");
@@ -127,10 +126,8 @@ EditResult<void> gather_job_files(DesignSession& live, bool include_step,
 Result<std::vector<std::string>, ApiError> export_to_folder(DesignSession& session, const std::string& dir,
                                                             bool include_step, const CamGateway& gateway,
                                                             const std::optional<std::vector<std::string>>& warnings) {
-  // The job export's guard: a file no export of ours wrote is refused, and the
-  // previous export is set aside and put back should this one fail (a folder
-  // dropped unfinished is undone), so each file is written as soon as it is
-  // made instead of the whole tree being held first.
+  // Through the job export's folder guard, which undoes a failed export, so
+  // each file is written as soon as it is made instead of the tree being held.
   Result<ExportFolder, ApiError> folder = prepare_export_folder(dir, gateway, "failed to export design to ");
   if (!folder) return Unexpected<ApiError>{std::move(folder.error())};
   std::optional<ApiError> refused;
@@ -178,10 +175,8 @@ service::Response export_to_folder_route(const AppState& state, service::Request
         **session, token.token(), "folder export", "",
         std::function<Outcome()>([session = *session, dir = *body->dir, step = body->include_step.value_or(false),
                                   gateway, catalog = state.catalog.catalog] {
-          // The README lists the design's warnings as the warnings route
-          // gives them, the boards numbered as the panel folders are; should
-          // they not be had, it keeps the job's own.
-          // The warnings and every file follow from one frozen design.
+          // The README's warnings (readme_warnings) and every file follow from
+          // one frozen design; should the warnings not be had, the job's own.
           EditResult<std::shared_ptr<DesignSession>> frozen = freeze_design_for_export(*session);
           if (!frozen) {
             if (frozen.error().kind == EditFailure::Kind::Invalid)

@@ -1,10 +1,8 @@
-// The job-files export: the open design's whole job tree (every panel's
-// sheets in its folder, the spoilboard's pin row when a board is pinned, the
-// printed parts, the build and installation guides, the item models on
-// request, the panels' instructions and the README, which lists the design's
-// warnings as its warnings route gives them)
-// gathered in memory, then written into a server-side folder through the
-// export folder guard. Nothing is written until every file is made.
+// The job-files export: the open design's whole job tree (each panel's sheets
+// in its folder, the spoilboard's pin row when a board is pinned, printed
+// parts, guides, item models on request, instructions and the README) written
+// into a server-side folder, each file as it is made, through the export
+// folder guard.
 #pragma once
 
 #include <memory>
@@ -41,13 +39,13 @@ EditResult<void> gather_job_files(DesignSession& session, bool include_step,
                                   const std::optional<std::vector<std::string>>& warnings,
                                   const std::function<bool(BundleFile&&)>& take);
 
-// The tree written into `dir` (absolute, or relative to the working folder,
-// created when missing) through the job export's folder guard
-// (prepare_export_folder): a file no export of ours wrote is refused with
-// 422 "folder_not_empty", the previous export is set aside and put back when
-// this one fails. The absolute paths written, in order, each once. 422
-// "not_exported" "failed to export design to {dir}: {reason}" for a writer's
-// sentence or a file-system failure; the other failures of the design as
+// The tree written into `dir` (absolute or relative to the working folder,
+// created when missing) through the folder guard (prepare_export_folder): a
+// file no export of ours wrote is refused with 422 "folder_not_empty"; the
+// previous export is set aside and put back when this one fails. Answers the
+// absolute paths written, in order, each once. A writer's sentence or a
+// file-system failure is 422 "not_exported"
+// "failed to export design to {dir}: {reason}"; other design failures as
 // api_error_from_edit maps them.
 Result<std::vector<std::string>, ApiError> export_to_folder(DesignSession& session, const std::string& dir,
                                                             bool include_step, const CamGateway& gateway,

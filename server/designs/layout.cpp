@@ -1,8 +1,7 @@
 // The layout routes: the stock's layout view with every placement judged, the
 // switch between automatic and hand packing, and placing a piece by hand.
-// Each edit runs under the session's mutex through the edit frame's checked
-// edit (snapshot, relations, rebuild, commit); the view is built after the
-// mutex is released, once the stock's nest has landed.
+// Each edit is the frame's checked edit, under the session's mutex; the view
+// is built after the mutex is released, once the stock's nest has landed.
 #include "server/designs/design_routes.h"
 
 #include <algorithm>
@@ -340,9 +339,8 @@ service::Response unplace_piece_route(const AppState& state, service::Request& r
 
 constexpr int kFillTries = 3;
 
-// A nest of the whole job on one of the server's nest threads, so that the
-// server's stop cancels and joins it; this thread waits for it, bounded. A
-// closed design or a stopping server is DesignClosed.
+// A nest of the whole job as bounded design work, so the server's stop cancels
+// and joins it. A closed design or a stopping server is DesignClosed.
 EditResult<job::JobNest> fill_nest(DesignSession& session, const CancelToken& token, const std::string& stock_id,
                                    std::shared_ptr<const job::BuiltJob> built) {
   using Outcome = Result<job::JobNest, nest::NestError>;

@@ -57,14 +57,13 @@ EditResult<LayoutView> layout_view_of_job(DesignSession& session, const std::opt
 // naming no piece is skipped; Invalid "piece placed more than once: {id}".
 EditResult<std::vector<job::ManualPlacement>> auto_layout_placements(const job::JobNest& job);
 
-// The manual layout when there is one; else InvalidPlacement "the design is in
-// auto mode; switch to manual layout first".
+// The manual layout when there is one; else InvalidPlacement
+// "the design is in auto mode; switch to manual layout first".
 EditResult<std::vector<job::ManualPlacement>*> require_manual(
     std::optional<std::vector<job::ManualPlacement>>& layout);
 
-// For tests: run before each of the palette fill's nests with the fill's
-// token, on the fill's thread with no lock held (empty: nothing). Returns
-// the hook it replaced, for the tests' scoped guard.
+// For tests: run before each of the palette fill's nests with its token, on
+// the fill's thread with no lock held (empty: nothing). Returns the old hook.
 std::function<void(const CancelToken&)> set_fill_nest_hook(std::function<void(const CancelToken&)> hook);
 
 }  // namespace kolvo::server

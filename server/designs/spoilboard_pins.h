@@ -1,9 +1,8 @@
 // The spoilboard's alignment pin row drilled through the CAM application:
-// POST /cam/spoilboard-pins draws the row from the machine settings alone,
-// sends it as one project named "spoilboard-pins" and writes its program and
-// setup sheet into the caller's folder; and the step files every send
-// leaves there (programs, setup sheets, the project file the application
-// saved), shared with the job export.
+// POST /cam/spoilboard-pins draws it from the machine settings alone, sends
+// it as one project "spoilboard-pins" and writes its program and setup sheet
+// into the caller's folder; also the step files every send leaves there,
+// shared with the job export.
 #pragma once
 
 #include <memory>

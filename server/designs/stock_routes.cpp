@@ -193,12 +193,11 @@ const json& stock_form(const document::SettingsSchema& schema) {
   return form;
 }
 
-// Stock settings a request gives, against the stock form: every value a
-// setting of the form takes of its entry's kind, bounds and length, as the
-// form's schema says (a numeric text is no number, `true` no text). A key the
-// form does not name is refused: a stock holds its form's settings only (a
-// design file holding others still opens with them); a null member removes
-// its key.
+// Stock settings a request gives, against the stock form: each value of its
+// entry's kind, bounds and length as the form's schema says (a numeric text is
+// no number, `true` no text). A key the form does not name is refused: a stock
+// holds its form's settings only (a design file holding others still opens
+// with them). A null member removes its key.
 Status check_given_stock_values(const document::SettingsSchema& schema, const json& given) {
   if (!given.is_object()) return {};
   const json& form = stock_form(schema);
@@ -248,9 +247,8 @@ service::Response set_stock(const AppState& state, service::Request& request) {
 
 Result<void, ApiError> edit_design_stock(const std::shared_ptr<DesignSession>& session, const std::string& stock_id,
                                          const std::optional<std::string>& name, const std::optional<json>& patch) {
-  // The early answer: the stock found and the patch checked on a copy of the
-  // list read now. The edit merges again under its own lock, over the stock
-  // as it is then, so a patch committed in between is not lost.
+  // The early 400 on a copy of the list read now; the edit merges again under
+  // its own lock, so a patch committed in between is not lost.
   const auto patched = [&](const std::vector<document::Stock>& stocks) -> EditResult<document::Stock> {
     const document::Stock* stock = find_stock(stocks, stock_id);
     if (stock == nullptr) return fail(EditFailure::not_found("no stock " + stock_id));

@@ -1,8 +1,7 @@
-// The error record of every route of the server's HTTP API and its one answer
-// form: a JSON object of exactly two string members, "code" then "message",
-// with the status that belongs to the code. The body-limit refusal, the
-// safety layer's refusals, the design answers and the per-design event
-// stream's refusal before its upgrade all answer through api_error_answer.
+// The error record of every route of the HTTP API and its one answer form: a
+// JSON object of exactly two string members, "code" then "message", with the
+// code's status. Every refusal (body limit, safety layer, design answers, the
+// per-design event stream before its upgrade) answers through api_error_answer.
 #pragma once
 
 #include <cstdint>
@@ -41,11 +40,10 @@ std::optional<std::uint16_t> api_error_status(std::string_view code);
 // An error with the status of its code; the code must be one of the table's.
 ApiError api_error(std::string_view code, std::string message);
 
-// The token check's refusal: 401 "unauthorized", "this server needs its token
-// from another machine".
+// The token check's refusal: 401 "unauthorized",
+// "this server needs its token from another machine".
 ApiError unauthorized_error();
 
-// An answer with a JSON body: the status, the one content type and the body.
 struct JsonAnswer {
   std::uint16_t status = 200;
   std::string body;
@@ -56,7 +54,7 @@ struct JsonAnswer {
 // valid UTF-8 is written with each broken sequence as U+FFFD, so the body is
 // always valid JSON; the inputs are meant to be checked where they enter.
 std::string api_error_body(const ApiError& error);
-// The HTTP answer of an error, consuming it; logs nothing.
+// Logs nothing.
 JsonAnswer api_error_answer(ApiError error);
 
 // The description of a failed background task as the log states it:

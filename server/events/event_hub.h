@@ -1,12 +1,11 @@
-// The server's one implementation of DesignEvents: each event becomes one
-// frame text, encoded once outside any lock, and a copy is pushed into the
-// outbox of every connection that follows it (per design, or globally).
+// The server's DesignEvents: each event becomes one frame text, encoded once
+// outside any lock, and a copy is pushed into the outbox of every connection
+// following it (per design, or globally).
 //
-// Two locks, one per subscriber registry; no operation holds both. While one
-// is held only outbox locks are taken (inside Outbox::push), so the order
-// system-wide is: the design registry's lock, a hub lock, an outbox lock.
-// Subscriber keys come from one counter for both registries and order the
-// visits: earlier registrations receive each frame first.
+// One lock per subscriber registry; no operation holds both, and under one
+// only outbox locks are taken (in Outbox::push), so the system-wide order is:
+// design registry, hub, outbox. Subscriber keys come from one counter for both
+// registries and order the visits: earlier registrations get each frame first.
 #pragma once
 
 #include <atomic>
@@ -35,36 +34,33 @@ class EventHub final : public DesignEvents {
   void design_closed(std::string_view id) override;
   void current_design_changed(const std::optional<std::string>& id) override;
 
-  // A connection of the per-design stream.
   SubscriberKey subscribe_design(std::string_view design_id, std::shared_ptr<service::Outbox> outbox);
-  // Removes it, closing its outbox with 1000 "normal"; the design's entry goes
-  // with its last subscriber. An unknown key does nothing. True when this
-  // removal took the design's last follower: the caller then completes a
-  // close of the design deferred while it was followed (outside every hub lock).
+  // Closes its outbox with 1000 "normal"; the design's entry goes with its
+  // last subscriber; an unknown key does nothing. True when this took the
+  // design's last follower: the caller then completes a close deferred while
+  // it was followed (outside every hub lock).
   bool unsubscribe_design(std::string_view design_id, SubscriberKey key);
-  // Pushes a per-design connection's first frame, the design as it stands at
-  // `revision`, unless a "design-updated" of that revision or a later one has
-  // already reached the connection: it registers before its snapshot is
-  // read, so a nest landing meanwhile sends the same revision live. False
-  // when the frame was not pushed (already sent, or the key is gone).
+  // The design as it stands at `revision`, unless a "design-updated" of that
+  // revision or later already reached the connection: it registers before its
+  // snapshot is read, so a nest landing meanwhile sends the same revision
+  // live. False when not pushed (already sent, or the key is gone).
   bool push_design_snapshot(std::string_view design_id, SubscriberKey key, std::int32_t revision,
                             const std::string& frame);
-  // A connection of the global stream: the first frame (when there is one) is
-  // pushed before the connection joins the registry, so it is always the
-  // first the connection receives.
+  // The first frame (when given) is pushed before the connection joins the
+  // registry, so it is always the first it receives.
   SubscriberKey register_global(std::shared_ptr<service::Outbox> outbox, std::optional<std::string> first_frame);
   void remove_global(SubscriberKey key);
 
-  // How many per-design connections follow the design (0 without an entry).
+  // Per-design connections; 0 without an entry.
   std::size_t follower_count(std::string_view design_id) const;
-  // Whether the design registry is attached, still exists and has this design open.
+  // The design registry is attached, still exists and has this design open.
   bool design_is_open(std::string_view design_id) const;
 
-  // The ping period of the event connections, read by each as it starts: 10 s.
+  // Read by each event connection as it starts: 10 s.
   std::chrono::milliseconds ping_every() const;
   void set_ping_every(std::chrono::milliseconds period);  // tests; a period of 0 counts as 1 ms
 
-  // Sets the registry link once; false (and the link unchanged) when it was set.
+  // Only once; false (link unchanged) when already set.
   bool attach_registry(std::weak_ptr<const OpenDesignQuery> registry);
 
  private:
@@ -72,8 +68,8 @@ class EventHub final : public DesignEvents {
 
   struct Subscriber {
     std::shared_ptr<service::Outbox> outbox;
-    // The newest "design-updated" revision pushed to it (guarded by
-    // design_lock_), so each revision reaches a follower once.
+    // The newest "design-updated" revision pushed (guarded by design_lock_), so
+    // each revision reaches a follower once.
     std::optional<std::int32_t> updated_revision;
   };
   using Subscribers = std::map<SubscriberKey, std::shared_ptr<Subscriber>>;

@@ -4,9 +4,7 @@
 // design's changes ("current-design-changed" at once, then on every change).
 //
 // The routes check the upgrade request and the design, then answer 101 with
-// the stream's start and finish; the server makes the handshake and runs the
-// connection loop. The safety layer and the token check have run before, as
-// for every request.
+// the stream's start and finish (service::StreamUpgrade).
 #pragma once
 
 #include <chrono>

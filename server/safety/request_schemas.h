@@ -1,8 +1,7 @@
-// What the OpenAPI document the server serves says each operation takes: its
-// body's schema and its query parameters' schemas, read from the document
-// compiled into the program, so the routes check exactly what the document
-// says. RouteTable runs the check before every handler whose operation the
-// document gives a body or a query or path parameter.
+// What the served OpenAPI document says each operation takes (its body's and
+// parameters' schemas), read from the document compiled into the program so
+// the routes check exactly what it says. RouteTable runs the check before
+// every handler whose operation has a body or a query or path parameter.
 #pragma once
 
 #include <optional>
@@ -35,21 +34,19 @@ struct OperationRules {
 // The document, parsed once and kept for the process.
 const nlohmann::ordered_json& openapi_tree();
 
-// The rules of the operation with that operationId, or none when the
-// document has no such operation.
+// None when the document has no operation of that operationId.
 const OperationRules* operation_rules(std::string_view operation_id);
 // Every operation's rules, in the document's order.
 const std::vector<OperationRules>& all_operation_rules();
 
 // The refusal of a request the rules do not take, or none: a blank body (no
-// bytes, or white space only) where the document requires one, which a
+// bytes or white space only) where the document requires one, which a
 // handler would read as an object with every member absent and so reset or
-// add what the user never asked for; a body that is not blank and is
-// well-formed JSON outside its schema (a malformed body is left to the
-// route's own reader and its sentence), or a query value of a number
-// or choice parameter outside its schema, in the query or the path (a value
-// the query cannot decode, or a key it repeats, is left to the route's reader
-// too). 400 "invalid_request", naming the member or parameter.
+// add what the user never asked for; well-formed JSON outside the body's
+// schema; a number or choice parameter outside its schema, in the query or
+// the path. A malformed body, an undecodable query value or a repeated key is
+// left to the route's reader. 400 "invalid_request", naming the member or
+// parameter.
 std::optional<ApiError> request_refusal(const OperationRules& rules, const service::Request& request);
 
 }  // namespace kolvo::server

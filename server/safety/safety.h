@@ -1,5 +1,5 @@
-// The server's one outermost layer, outside the token check, so that no web
-// page can drive the server and no handler has to check these again:
+// The server's outermost layer, outside the token check, so that no web page
+// can drive the server and no handler checks these again:
 //
 // - a request (a WebSocket upgrade too) carrying an `Origin` other than this
 //   server's own loopback origin (`http://127.0.0.1:P`, `http://[::1]:P` or
@@ -7,10 +7,10 @@
 //   "forbidden";
 // - a request from a loopback peer whose `Host` names no loopback host (a
 //   page that rebound its own name to 127.0.0.1) is refused 403 "forbidden";
-// - on a route whose body is a JSON record, a body that is not blank sent
-//   without the media type `application/json` (parameters allowed) is
-//   refused 415 "unsupported_media_type", as is one sent with two
-//   `Content-Type` headers; a blank body reaches its handler.
+// - on a route with a JSON record body, a body that is not blank sent without
+//   the media type `application/json` (parameters allowed), or with two
+//   `Content-Type` headers, is refused 415 "unsupported_media_type"; a blank
+//   body reaches its handler.
 //
 // No cross-origin headers are ever sent.
 #pragma once

@@ -1,6 +1,5 @@
-// The event stream's loop: callbacks on the serving thread that read and drop
-// the client's messages, send the outbox's frames and the Pings in turn, and
-// close the stream once, whichever end asks first.
+// The event stream's loop, the callbacks event_stream.h describes; the stream
+// closes once, whichever end asks first.
 #include "server/serve/event_stream.h"
 
 #include <utility>

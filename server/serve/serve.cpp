@@ -3,9 +3,7 @@
 // server's start and stop. The stream's own loop is in event_stream.cpp.
 #include "server/serve/serve.h"
 
-// Beast 1.74's HTTP parser trips g++ 12's flow analysis on boost::optional,
-// and Asio's recycling allocator of coroutine frames its new/delete pairing
-// check (false reports from inlined header code, not from this file).
+// The two false warnings of Beast and Asio headers that event_stream.h explains.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #include <boost/asio/co_spawn.hpp>
@@ -285,9 +283,7 @@ struct Server::Impl {
   }
 
   // Why a new event stream is refused, or none: past the limit of streams,
-  // or with fewer free descriptors than the reserve (each follower holds
-  // one, and a server without any left can accept nothing, `/health`
-  // included).
+  // or with fewer free descriptors than the reserve (descriptors.h says why).
   std::optional<std::string> stream_refusal() const {
     if (followers >= config.stream_limit) {
       return "the server follows at most " + std::to_string(config.stream_limit) + " event streams";
@@ -341,8 +337,7 @@ struct Server::Impl {
     return on_pool<Response>("a deferred answer", deferred->resume);
   }
 
-  // How far one body has come: when its reading began and the bytes the
-  // parser has taken since.
+  // `taken`: the bytes the parser has taken since `began`.
   struct BodyPace {
     std::chrono::steady_clock::time_point began;
     std::uint64_t taken = 0;
@@ -365,8 +360,7 @@ struct Server::Impl {
     return until;
   }
 
-  // What one request brought in: the request, how it asked to be answered,
-  // and the refusal already decided while reading it, if any.
+  // One request as read, with the refusal already decided while reading it.
   struct Incoming {
     Request request;
     http::verb verb = http::verb::unknown;
@@ -458,10 +452,8 @@ asio::awaitable<bool> Server::Impl::read_request(Connection& connection, beast::
     co_return false;
   }
 
-  // The body's bound: the whole of it within the body time-out, no gap
-  // between its bytes longer than the idle time-out, and past the rate's
-  // grace no average under the least rate, so a body dripped a byte at a
-  // time cannot hold the connection (and a stop) for long.
+  // Each read bounded by body_deadline, so a body dripped a byte at a time
+  // cannot hold the connection (and a stop) for long.
   BodyPace pace{std::chrono::steady_clock::now(), 0};
   in.verb = head.get().method();
   in.asks_upgrade = in.verb == http::verb::get && websocket::is_upgrade(head.get());
@@ -620,11 +612,10 @@ asio::awaitable<void> Server::Impl::serve_connection(std::shared_ptr<Connection>
 
 asio::awaitable<void> Server::Impl::linger(Connection& connection) {
   // Closing a socket with unread bytes makes the kernel reset the connection,
-  // and a reset can throw away the answer still waiting in the client's
-  // receive buffer: a client that sends its whole body before it reads
-  // (curl without 100-continue) sees "Failed sending data" instead of the
-  // 413. So the write side is shut first, and what the client still sends is
-  // read and dropped until it closes or the bound is up.
+  // which can throw away the answer in the client's receive buffer: a client
+  // that sends its whole body before reading (curl without 100-continue) sees
+  // "Failed sending data" instead of the 413. So the write side is shut first
+  // and the rest read and dropped until the client closes or the bound is up.
   boost::system::error_code ec;
   connection.stream.socket().shutdown(tcp::socket::shutdown_send, ec);
   if (ec) co_return;
@@ -705,8 +696,6 @@ Server::Server(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Server::~Server() { (void)stop(); }
 
 Result<std::unique_ptr<Server>> Server::start(ServeConfig config, service::Router router) {
-  // Each connection and follower holds a descriptor: the usual desktop soft
-  // limit of 1,024 is far below what the server's own bounds allow.
   if (const std::optional<std::uint64_t> files = raise_open_file_limit()) {
     log::debug(kLogTarget, "open files limit " + std::to_string(*files));
   }

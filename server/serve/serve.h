@@ -1,37 +1,33 @@
 // `kolvo --server`: start-up, serving over HTTP/1.1 and the orderly stop.
 //
 // A request is read header first. Its body, up to the body limit, is read
-// only for methods that carry one; a longer body is refused with 413
-// "payload_too_large" before the route runs. GET and HEAD bodies are
-// discarded up to the limit; past it the answer is sent and the connection
-// closed. `Expect: 100-continue` is answered before a body is read. Every
-// handler runs on the server's blocking pool, never on the serving thread.
+// only for methods that carry one; a longer body gets 413 "payload_too_large"
+// before the route runs. GET and HEAD bodies are discarded up to the limit;
+// past it the answer is sent and the connection closed. `Expect: 100-continue`
+// is answered before a body is read. Handlers run on the blocking pool, never
+// on the serving thread.
 //
-// Every read is bounded: a connection that sends nothing for the idle
-// time-out (30 s), or does not finish its header within it, is closed; a
-// body must arrive whole within the body time-out (300 s) with no gap
-// longer than the idle time-out, and once its first seconds (the rate's
-// grace, 10 s) are over it must keep an average of at least the least rate
-// (1 KiB/s), else it is answered 408 "request_timeout" and the connection
-// closed: a body dripped a byte a second is cut in seconds, not minutes. At
-// stop nothing more is accepted, connections waiting for a request are
-// closed, requests in progress finish and their connections then close, and
-// whatever is still open after the grace period (5 s) is closed by force.
-// Every thread is joined before `stop` returns.
+// Every read is bounded: a connection silent for the idle time-out (30 s), or
+// not done with its header within it, is closed; a body must arrive whole
+// within the body time-out (300 s), no gap longer than the idle time-out, and
+// after the rate's grace (10 s) keep an average of at least 1 KiB/s, else 408
+// "request_timeout" and the connection closed: a body dripped a byte a second
+// is cut in seconds, not minutes. At stop nothing more is accepted, idle
+// connections close, requests in progress finish and their connections then
+// close, and whatever is open after the grace period (5 s) is closed by
+// force. Every thread is joined before `stop` returns.
 //
-// WebSocket event streams: a route that accepts an upgrade answers 101 with
-// a StreamUpgrade (service/router/http.h); only then is the handshake made.
-// The connection loop, on the serving thread like every stream's, takes the
-// queue's frames itself (no thread per stream), sends a Ping every period,
-// and the queue's Close; a client's messages are read and dropped (1 MiB at
-// most, past it 1009). A stream past `stream_limit` is closed at once with
-// 1013 "the server follows at most {n} event streams", and so is one that
-// would leave fewer free file descriptors than the reserve the design's work
-// needs (1013 "the server keeps its last file descriptors for the design's
-// work"), so that no number of followers stops the server answering; the
-// start raises the soft limit of open files to the hard one. At stop every stream
-// is sent Close 1001 "the server is stopping" and closed by force half a
-// second later, whether or not the client read it.
+// WebSocket event streams: a route that accepts an upgrade answers 101 with a
+// StreamUpgrade (service/router/http.h); only then is the handshake made. The
+// connection loop, on the serving thread, takes the queue's frames itself (no
+// thread per stream), sends a Ping every period, and the queue's Close; client
+// messages are read and dropped (1 MiB at most, past it 1009). A stream past
+// `stream_limit` is closed at once with 1013 "the server follows at most {n} event streams",
+// as is one that would leave fewer free file descriptors than the design's work
+// needs (1013 "the server keeps its last file descriptors for the design's work"),
+// so no number of followers stops the server answering (descriptors.h). At
+// stop every stream is sent Close 1001 "the server is stopping" and closed by
+// force half a second later, read or not.
 #pragma once
 
 #include <chrono>
@@ -55,23 +51,21 @@ struct ServeConfig {
   std::uint16_t port = kDefaultPort;  // 0: the system chooses
   std::string token_file;             // written only for a non-loopback address
   std::uint64_t body_limit = 33554432;
-  // The header and keep-alive wait, and the longest gap between a body's bytes.
+  // Header and keep-alive wait, and the longest gap between a body's bytes.
   std::chrono::milliseconds idle_timeout{30000};
   // Reading one whole body; past it, or past a gap, 408 "request_timeout".
   std::chrono::milliseconds body_timeout{300000};
-  // Past its first `body_rate_grace`, a body that has come at less than
-  // `body_min_rate` bytes a second on average is answered 408 at once; a
-  // rate of 0 sets no such bound.
+  // After `body_rate_grace`, a body averaging under `body_min_rate` bytes a
+  // second is answered 408 at once; a rate of 0 sets no bound.
   std::chrono::milliseconds body_rate_grace{10000};
   std::uint64_t body_min_rate = 1024;
   std::chrono::milliseconds stop_grace{5000};
-  // The longest one write to an event-stream client may take: a client that
-  // reads nothing has its connection closed then.
+  // One write to an event-stream client taking longer closes its connection.
   std::chrono::milliseconds stream_write_timeout{30000};
-  // The event streams served at once; one more is closed with 1013.
+  // One stream more is closed with 1013.
   std::size_t stream_limit = 1000;
-  // The file descriptors kept free for the design's work and new
-  // connections: a stream that finds fewer free is closed with 1013.
+  // Kept free for the design's work and new connections: a stream that finds
+  // fewer free is closed with 1013.
   std::size_t descriptor_reserve = 256;
   std::size_t blocking_threads = 0;  // 0: the pool's default
   bool watch_signals = false;        // SIGINT and SIGTERM request the stop
@@ -79,28 +73,28 @@ struct ServeConfig {
   service::Layer outermost{};
 };
 
-// The start's failure when its run time (the event loop's threads, the
-// blocking pool) cannot start: kRuntimeStartText and the system's reason,
-// with this code, so that a host can word it as its own.
+// When the run time (event loop threads, blocking pool) cannot start: this
+// code, with kRuntimeStartText and the system's reason, so a host can word it
+// as its own.
 inline constexpr std::string_view kRuntimeNotStartedCode = "runtime_not_started";
 inline constexpr std::string_view kRuntimeStartText = "cannot start the runtime: ";
 
 class Server {
  public:
-  // Works out the address, writes the token file when one is needed, binds
-  // the listener (and the ::1 companion of 127.0.0.1) and starts serving.
-  // Failures are the start's sentences; nothing is served then.
+  // Works out the address, writes the token file when needed, binds the
+  // listener (and the ::1 companion of 127.0.0.1) and starts serving. Failures
+  // are the start's sentences; nothing is served then.
   static Result<std::unique_ptr<Server>> start(ServeConfig config, service::Router router);
 
   ~Server();  // stop()
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // The port of the first listener as bound.
+  // Of the first listener as bound.
   std::uint16_t port() const;
-  // The bound listeners' addresses as text, "127.0.0.1:8788" and "[::1]:8788".
+  // As text: "127.0.0.1:8788" and "[::1]:8788".
   std::vector<std::string> listening() const;
-  // The token a request from another machine must carry; none on loopback.
+  // What a request from another machine must carry; none on loopback.
   const std::optional<std::string>& token() const;
 
   // Blocks until a stop is requested (request_stop, or a watched signal) or
@@ -108,8 +102,8 @@ class Server {
   void wait_for_stop();
   // Thread-safe; returns at once.
   void request_stop();
-  // The orderly stop, bounded by the grace period; joins every thread.
-  // Gives the first listener failure as "serving failed: {reason}".
+  // Bounded by the grace period; joins every thread. Gives the first listener
+  // failure as "serving failed: {reason}".
   Status stop();
 
   struct Impl;
@@ -119,33 +113,33 @@ class Server {
   std::unique_ptr<Impl> impl_;
 };
 
-// The layer that turns every 413 answer, whatever made it, into the API's
-// error body "payload_too_large" naming the limit; other answers pass as made.
+// Turns every 413 answer, whatever made it, into the API's error body
+// "payload_too_large" naming the limit; other answers pass as made.
 service::Layer limit_request_body(std::uint64_t limit);
 
-// The three fixed routes: GET /health ("ok"), /openapi.json, /asyncapi.json.
+// GET /health ("ok"), /openapi.json, /asyncapi.json.
 service::Router core_routes();
 
 struct ServerParts;
 
-// KOLVO_HOST as set; a value that is not UTF-8 counts as unset.
+// A value that is not UTF-8 counts as unset.
 std::optional<std::string> host_from_environment();
-// The token file beside the library file: its last component replaced by "server.token".
+// Beside the library file: its last component replaced by "server.token".
 std::string token_path_for(const std::string& library);
 
-// What the host serves: the route table and the layer outside its token check.
+// The route table and the layer outside its token check.
 struct ServedRoutes {
   service::Router router;
   service::Layer outermost{};
 };
 using RouteBuilder = std::function<ServedRoutes(const ServerParts&)>;
 
-// Start-up from the per-user folder and the environment (KOLVO_HOST), the
-// routes `routes` builds from the parts, the listening line on standard
-// error, serving until SIGINT or SIGTERM, the stopping line. Nothing on a
-// clean stop, else the one failure sentence.
+// Start-up from the per-user folder and KOLVO_HOST, the routes `routes`
+// builds, the listening line on standard error, serving until SIGINT or
+// SIGTERM, the stopping line. Nothing on a clean stop, else the one failure
+// sentence.
 Status serve_on_port(std::uint16_t port, const std::optional<std::string>& program_path, const RouteBuilder& routes);
-// The `--server` mode's entry: serve_on_port on the calling thread.
+// serve_on_port on the calling thread.
 Status run_server(std::uint16_t port, const std::optional<std::string>& program_path, const RouteBuilder& routes);
 
 }  // namespace kolvo::server

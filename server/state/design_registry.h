@@ -1,12 +1,10 @@
-// The registry of the one open design session, as the server state builds
-// it: its lock, the session slot, the event sink, the readers of the three
-// settings sections (maker, setup, machine) and the set-once followers hook.
-// Opening, closing and editing sessions come with the design routes; here
-// are the bookkeeping steps they take under the registry's lock.
+// The registry of the one open design session (its slot, the event sink, the
+// settings sections' readers, the set-once followers hook): the bookkeeping
+// steps of the routes that open, close and edit sessions, under its lock.
 //
-// Lock order: the announcement lock, then this registry's lock, then the
-// pending-close lock or a hub lock, then an outbox lock. A session's lock is
-// never taken under the registry's lock: a lookup never waits for an edit.
+// Lock order: the announcement lock, this registry's lock, the pending-close
+// lock or a hub lock, an outbox lock. A session's lock is never taken under
+// the registry's: a lookup never waits for an edit.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +24,9 @@ namespace kolvo::server {
 
 class DesignSession;
 
-// Answers a section's current values, asking the configuration store on every call.
+// Asks the configuration store on every call.
 using SectionValuesReader = std::function<Result<mark_base::Settings>()>;
-// How many event streams follow a design (0 when nobody or no hub is left).
+// 0 when nobody or no hub is left.
 using FollowersHook = std::function<std::size_t(std::string_view design_id)>;
 
 struct SectionReaders {
@@ -41,44 +39,42 @@ class DesignRegistry final : public OpenDesignQuery {
  public:
   DesignRegistry(std::shared_ptr<DesignEvents> events, SectionReaders readers);
 
-  // The id of the open design, read under the registry's lock.
+  // Read under the registry's lock.
   std::optional<std::string> open_design_id() const override;
 
-  // Sets the hook once; false (the first hook kept) when it was set.
+  // Only once; false (the first hook kept) when already set.
   bool set_followers(FollowersHook hook);
-  // The hook's answer; 0 while no hook is set.
+  // 0 while no hook is set.
   std::size_t followers(std::string_view design_id) const;
 
-  // The open session when its id equals `id` byte for byte; else null.
+  // When its id equals `id` byte for byte; else null.
   std::shared_ptr<DesignSession> find(std::string_view id) const;
-  // The open session, whatever its id; null when none is open.
+  // Whatever its id; null when none is open.
   std::shared_ptr<DesignSession> current() const;
-  // Makes `session` (whose id is `id`) the open design and clears the pending
-  // close; gives the session it replaces, if any, for the caller to close.
+  // Also clears the pending close; gives the replaced session, if any, for the
+  // caller to close.
   std::shared_ptr<DesignSession> install(std::string id, std::shared_ptr<DesignSession> session);
 
-  // The registry's share of closing a design by id.
   struct CloseStep {
     bool open = false;                      // the id named the open design
     std::shared_ptr<DesignSession> taken;   // set: taken out now, for the caller to close
   };
-  // When `id` names the open design: with followers the close is left
-  // pending (open, nothing taken); without, the pending close is cleared and
-  // the session taken out of the registry.
+  // When `id` names the open design: with followers the close is left pending
+  // (nothing taken); without, it is cleared and the session taken out.
   CloseStep close_step(std::string_view id);
-  // The id whose close waits for its last follower, if any.
+  // The id whose close waits for its last follower.
   std::optional<std::string> pending_close() const;
 
-  // Held around a change of the open design and its announcements, so that
-  // "design-closed" and "current-design-changed" of one change go out
-  // together and in the order of the changes. Never held by a lookup.
+  // Held around a change of the open design and its announcements, so one
+  // change's "design-closed" and "current-design-changed" go out together and
+  // in change order. Never held by a lookup.
   std::mutex& announcement_lock() const { return announcement_lock_; }
 
   DesignEvents& events() const { return *events_; }
   const std::shared_ptr<DesignEvents>& events_handle() const { return events_; }
   const SectionReaders& readers() const { return readers_; }
-  // The server's nest threads; sessions reach them weakly. Closing them (at
-  // stop, never under a session's lock) cancels and joins every nest.
+  // Sessions reach them weakly. Closing them (at stop, never under a session's
+  // lock) cancels and joins every nest.
   const std::shared_ptr<NestThreads>& nest_threads() const { return nest_threads_; }
 
  private:

@@ -1,9 +1,8 @@
 // The owner of the server's nest threads: one joinable thread per stock per
-// rebuild, named "kolvo-nest-{generation}" (the operating system gets the
-// first 15 bytes). A finished thread is joined by the next start; closing
-// cancels every running thread's token and joins them all, so no nest
-// outlives the state it reports to. Every exception escaping a thread's work is
-// caught there and logged; the work itself reports its own outcome.
+// rebuild, named "kolvo-nest-{generation}" (the system keeps the first 15
+// bytes). A finished thread is joined by the next start; closing cancels and
+// joins them all, so no nest outlives the state it reports to. An exception
+// escaping a thread's work is caught and logged there.
 #pragma once
 
 #include <atomic>
@@ -31,10 +30,9 @@ class NestThreads {
   NestThreads(const NestThreads&) = delete;
   NestThreads& operator=(const NestThreads&) = delete;
 
-  // Starts `work` on a thread of its own, after joining the threads that have
-  // finished. Fails with "the server is stopping" once closed, or with the
-  // system's reason when the thread cannot start (the work is then dropped
-  // unrun). The token is cancelled when the owner closes.
+  // Starts `work` on a thread of its own, after joining finished threads.
+  // Fails with "the server is stopping" once closed, or with the system's
+  // reason when the thread cannot start (the work dropped unrun).
   Status start(std::string name, CancelToken token, std::function<void()> work);
 
   // Refuses new threads, cancels every running thread's token and joins every
@@ -42,16 +40,15 @@ class NestThreads {
   void close();
   bool closed() const;
 
-  // The server's stop: a token close() cancels, for request work that runs on
-  // the pool rather than on a nest thread (a design's open and the drawing of
-  // its decals), so that a stop ends it at its next check point.
+  // A token close() cancels, for request work on the pool rather than a nest
+  // thread (a design's open, the drawing of its decals), so a stop ends it at
+  // its next check point.
   const CancelToken& stop_token() const { return stop_; }
 
-  // Waits until every thread started with one of `tokens` has finished and
-  // joins those, leaving the others running: a session dropped before it was
-  // ever shared waits here for its own nests, woken as each thread ends;
-  // after `limit` fails with "the nests did not stop in time" (the threads
-  // that ended are joined, the rest stay owned here and are joined at close).
+  // Joins every thread started with one of `tokens` once it ends, leaving the
+  // others running (a session dropped before it was shared waits here for its
+  // nests). After `limit` fails with "the nests did not stop in time"; the
+  // threads still running are joined at close.
   Status join_started_with(std::span<const CancelToken> tokens, std::chrono::milliseconds limit);
 
   // Threads started and not yet joined.

@@ -69,8 +69,7 @@ void take_in_component_library(const std::string& library);
 Result<ServerParts> build_server_parts(const ConfigPaths& paths, PackChoice choice,
                                        const std::optional<std::string>& program_path);
 
-// The whole bootstrap: paths and pack choice from the environment and files,
-// then build_server_parts.
+// resolve_bootstrap, then build_server_parts.
 Result<ServerParts> load_app_state(const std::optional<std::string>& program_path);
 
 }  // namespace kolvo::server

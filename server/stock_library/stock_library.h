@@ -1,12 +1,12 @@
-// The user's stock library: named stocks kept outside any design in
+// The user's stock library: named stocks outside any design in
 // `stock-library.toml` beside `library.toml`, one [[stock]] table per entry
-// with its `name` and its `params`. Nothing is cached; each call reads or
-// writes the whole file, synchronously, so callers run on a blocking thread.
+// with `name` and `params`. Nothing is cached; each call reads or writes the
+// whole file synchronously, so callers run on a blocking thread.
 //
-// Writes replace the file whole (temporary file, synced, renamed, folder
-// synced): a crash leaves the old library or the new one. The changes of one
-// path take turns (`StockLibraryTurn`), so two requests that each load, change
-// and save cannot lose one another's entry.
+// Writes replace the file (temporary, synced, renamed, folder synced): a crash
+// leaves the old library or the new. Changes of one path take turns
+// (`StockLibraryTurn`), so two load-change-save requests cannot lose one
+// another's entry.
 #pragma once
 
 #include <mutex>
@@ -28,58 +28,56 @@ struct LibraryStock {
   friend bool operator==(const LibraryStock&, const LibraryStock&) = default;
 };
 
-// The library file for a library path: its last component replaced by "stock-library.toml".
+// Beside the library: its last component replaced by "stock-library.toml".
 std::string stock_library_path_for(const std::string& library);
 
 // 422 "library_error" "failed to {action} the stock library: {cause}".
 ApiError stock_library_error(std::string_view action, std::string_view cause);
 
-// What could be read of the library, and each line that could not be read
-// as "{path}, line {n}: {what}" ("holds bytes that are not UTF-8, read as
-// U+FFFD", "left out: {the parser's sentence}", "a stock left out: invalid
-// type: …", "KERF holds 9223372036854775808, outside the whole numbers a
-// stock library holds (…)").
+// `unread` holds each line that could not be read as "{path}, line {n}: {what}"
+// ("holds bytes that are not UTF-8, read as U+FFFD", "left out: {the parser's sentence}",
+// "a stock left out: invalid type: …",
+// "KERF holds 9223372036854775808, outside the whole numbers a stock library holds (…)").
 struct StockLibrary {
   std::vector<LibraryStock> stocks;
   std::vector<std::string> unread;
 };
 
-// The entries in file order, with what a broken file still holds (its faulty
-// lines and stocks left out, see parse_toml_salvaging); a missing file is an
-// empty library. Only a regular file of at most 16 MiB is read: anything
-// else (a FIFO, a device) and a `stock` that is not a list fail with
-// stock_library_error("read", …). TOML dates and times load as objects
-// {"$__toml_private_datetime": text}; nan and infinities as null.
+// In file order, with what a broken file still holds (faulty lines and stocks
+// left out, see parse_toml_salvaging); a missing file is an empty library.
+// Only a regular file of at most 16 MiB is read: anything else (FIFO, device)
+// and a `stock` that is not a list fail with stock_library_error("read", …).
+// TOML dates and times load as {"$__toml_private_datetime": text}; nan and
+// infinities as null.
 Result<StockLibrary, ApiError> read_stock_library(const std::string& path);
 
-// The entries for a change that writes the library back: read_stock_library,
-// failing with stock_library_error("read", "{first unread line}" and "(and n
-// more)") while anything of the file could not be read, so that a save never
-// drops what a person can still mend by hand.
+// For a change that writes back: read_stock_library, but failing with
+// stock_library_error("read", "{first unread line}" and "(and n more)") while
+// anything could not be read, so a save never drops what a person can still
+// mend by hand.
 Result<std::vector<LibraryStock>, ApiError> load_stock_library(const std::string& path);
 
-// The file's text: "stock = []" for none, else one [[stock]] table per entry
-// with a [stock.params] table (object members as sub-tables after the plain
-// ones). A null anywhere in `params`, or an integer above 9223372036854775807
+// "stock = []" for none, else one [[stock]] table per entry with a
+// [stock.params] table (object members as sub-tables after the plain ones). A
+// null anywhere in `params`, or an integer above 9223372036854775807
 // ("stock.params.{key} holds …"), fails with stock_library_error("write", …).
 Result<std::string, ApiError> stock_library_text(const std::vector<LibraryStock>& stocks);
 
-// Writes the whole list, creating missing folders; failures are
-// stock_library_error("write", …) and leave the old file as it was.
+// Creates missing folders; failures are stock_library_error("write", …) and
+// leave the old file as it was.
 Result<void, ApiError> save_stock_library(const std::string& path, const std::vector<LibraryStock>& stocks);
 
-// The first entry of that name (byte for byte), or none.
+// The first of that name (byte for byte), or none.
 const LibraryStock* find_library_stock(const std::vector<LibraryStock>& stocks, std::string_view name);
 
-// The first entry of that name given these params in its place, or a new
-// entry at the end.
+// Replaces the params of the first entry of that name, or appends a new entry.
 void keep_library_stock(std::vector<LibraryStock>& stocks, std::string_view name, nlohmann::ordered_json params);
 
-// Drops every entry of that name; writes only when one was dropped.
+// Writes only when an entry was dropped.
 Result<void, ApiError> remove_library_stock(const std::string& path, std::string_view name);
 
-// Held around a load, change and save of one library path: one lock per path
-// for the life of the process.
+// Held around a load, change and save of one path: one lock per path for the
+// life of the process.
 class StockLibraryTurn {
  public:
   explicit StockLibraryTurn(const std::string& path);

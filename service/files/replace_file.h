@@ -2,9 +2,6 @@
 // the old content or the new, never an empty or half-written file, and writes
 // of one target take turns: base's whole-file replace, under the names the
 // service's users call it by.
-//
-// Used for the token file, the settings, the pack choice, the component
-// library intake and the bug-report outbox.
 #pragma once
 
 #include "base/files/file_replace.h"

@@ -4,9 +4,6 @@
 // call it from a run-time thread) for at most the given limit; a send after the
 // receiver is gone fails at once. Dropping the last sender tells the receiver
 // that nothing more comes.
-//
-// The event streams' outbox uses two: its frames (capacity 1) and its close
-// request (unbounded), so a close overtakes every queued frame.
 #pragma once
 
 #include <chrono>

@@ -1,18 +1,17 @@
-// The bounded queue of outgoing text frames of one WebSocket connection.
+// The bounded queue of one WebSocket connection's outgoing text frames.
 // Producers (the event hub on edit, nest and run-time threads) push without
-// ever waiting for the client. Either one "outbox-drainer" thread per outbox
-// hands the frames, oldest first, to a sink (`start`), or the connection's own
-// writer takes them as it is ready for the next (`start_pulled`: no thread,
-// so any number of connections share the writer's threads). At most 256
-// frames wait; the push that
-// finds the queue full closes the outbox with 4001 "queue overflow". A frame
-// with a replace key replaces the queued, unsent frame of the same key and
-// goes to the back. An outbox closes once; the close request reaches the sink
-// at once, ahead of every queued frame, and queued frames are never sent.
+// waiting for the client. Either one "outbox-drainer" thread per outbox hands
+// the frames, oldest first, to a sink (`start`), or the connection's writer
+// takes them when ready (`start_pulled`: no thread, so any number of
+// connections share the writer's threads). At most 256 frames wait; the push
+// that finds the queue full closes the outbox with 4001 "queue overflow". A
+// frame with a replace key replaces the unsent frame of that key and goes to
+// the back. An outbox closes once; the close request reaches the sink at
+// once, ahead of every queued frame, which is never sent.
 //
-// Lock order: the outbox's lock is innermost; neither sink operation runs
-// under it. The drainer is joined by `join` (after a close) or by the last
-// owner's release; never from the drainer itself.
+// Lock order: the outbox's lock is innermost; no sink operation runs under
+// it. The drainer is joined by `join` (after a close) or by the last owner's
+// release, never from the drainer itself.
 #pragma once
 
 #include <chrono>
@@ -33,21 +32,20 @@ inline constexpr std::size_t kOutboxCapacity = 256;
 
 inline constexpr std::uint16_t kCloseNormal = 1000;
 inline constexpr std::uint16_t kCloseInternal = 1011;
-// A connection past the server's limit of event streams: try again later.
+// Past the server's limit of event streams: try again later.
 inline constexpr std::uint16_t kCloseTryAgainLater = 1013;
 inline constexpr std::uint16_t kCloseQueueOverflow = 4001;
 
-// Where an outbox's frames and its close request go.
 class OutboxSink {
  public:
   virtual ~OutboxSink() = default;
-  // Hands one frame over; the error's message is the reason text ("connection closed").
+  // The error's message is the reason text ("connection closed").
   virtual Status send(std::string_view text) = 0;
-  // Asks the receiving side to close with this code and reason; reports nothing.
+  // Reports nothing.
   virtual void close(std::uint16_t code, std::string_view reason) = 0;
 };
 
-// The sink of the server's event streams: a frame channel of capacity 1 and an
+// For the server's event streams: a frame channel of capacity 1 and an
 // unbounded close channel into the connection's writer. A close also wakes a
 // send blocked on the full frame channel, so the drainer can end.
 class ChannelSink final : public OutboxSink {
@@ -73,7 +71,7 @@ struct OutboxChannel {
   ChannelReceiver<Outgoing> closes;
 };
 
-// The sink and both receiving ends of a fresh pair of channels.
+// A fresh pair of channels.
 OutboxChannel outbox_channel();
 
 struct OutboxEntry {
@@ -87,25 +85,24 @@ struct OutboxCore;
 
 class Outbox {
  public:
-  // Starts a thread running the body; tests replace it to fail the start.
+  // Tests replace it to fail the start.
   using ThreadLauncher = std::function<std::thread(std::function<void()>)>;
 
-  // An open, empty outbox around the sink with its drainer running. When the
-  // thread cannot be started the outbox comes back closed with 1011 "no
-  // drainer thread", and drops every frame pushed to it.
+  // Open and empty, its drainer running. When the thread cannot start the
+  // outbox comes back closed with 1011 "no drainer thread" and drops every
+  // frame pushed.
   static std::shared_ptr<Outbox> start(std::shared_ptr<OutboxSink> sink);
   static std::shared_ptr<Outbox> start(std::shared_ptr<OutboxSink> sink, const ThreadLauncher& launch);
-  // An open, empty outbox without a drainer: the writer takes the close
-  // request and the frames itself (take_close, take_frame). `ready` is
-  // called after every push that queued a frame and after the close, on the
-  // pushing or closing thread, never under the outbox's lock; it must not
-  // block (it posts a wake to the writer).
+  // Open and empty, no drainer: the writer takes the close request and frames
+  // itself (take_close, take_frame). `ready` runs after every push that queued
+  // a frame and after the close, on that thread, never under the outbox's
+  // lock; it must not block (it posts a wake to the writer).
   static std::shared_ptr<Outbox> start_pulled(std::function<void()> ready);
 
-  // The pulled outbox's writer side. The close request, once: a close goes
-  // before every queued frame.
+  // The pulled outbox's writer side. Given once; a close goes before every
+  // queued frame.
   std::optional<OutgoingClose> take_close();
-  // The oldest queued frame; none when the queue is empty or the outbox closed.
+  // None when the queue is empty or the outbox closed.
   std::optional<std::string> take_frame();
 
   // Closes with 1000 "normal" if still open, then joins the drainer.
@@ -113,17 +110,17 @@ class Outbox {
   Outbox(const Outbox&) = delete;
   Outbox& operator=(const Outbox&) = delete;
 
-  // Queues one frame; never blocks on the network, waits only for the lock.
-  // Dropped without a word once the outbox is closed.
+  // Never blocks on the network, waits only for the lock. Dropped silently
+  // once the outbox is closed.
   void push(std::optional<std::string_view> replace_key, std::string frame);
-  // The first close sends the sink one close request; later ones do nothing.
+  // Only the first close sends the sink a close request.
   void close(std::uint16_t code, std::string_view reason);
   bool closed() const;
   // Frames waiting for the drainer.
   std::size_t queued() const;
-  // Waits for the drainer to end. The drainer ends only after a close or a
-  // failed send, so callers close first; never call it on the drainer thread
-  // or on a run-time thread (it waits for the sink's send in progress).
+  // The drainer ends only after a close or a failed send, so close first;
+  // never call on the drainer thread or a run-time thread (it waits for the
+  // sink's send in progress).
   void join();
 
  private:

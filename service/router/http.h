@@ -53,11 +53,10 @@ struct Request {
 
 class Outbox;
 
-// What a route that accepts a WebSocket upgrade hands the server with its 101
-// answer: the server completes the handshake and runs the connection loop;
-// the route's own work runs on the blocking pool, `start` once the socket is
-// upgraded (with the connection's send queue, before the loop), `finish`
-// after the loop has ended. Neither runs when the upgrade fails.
+// What a route accepting a WebSocket upgrade hands the server with its 101:
+// the server completes the handshake and runs the connection loop; on the
+// blocking pool, `start` runs once upgraded (with the connection's send queue,
+// before the loop) and `finish` after the loop; neither when the upgrade fails.
 struct StreamUpgrade {
   std::optional<std::string> closing_type;  // after a frame of this "type": Close 1000 "the design closed"
   std::chrono::milliseconds ping_every{10000};
@@ -67,13 +66,12 @@ struct StreamUpgrade {
 
 struct Response;
 
-// What a route hands the server in place of an answer it cannot give yet
-// (a view whose stock's nest is still running): the server holds no blocking
-// thread meanwhile. It calls `wait` once, on its serving thread, with a wake
-// that may be called from any thread, any number of times (only the first
-// counts); at the first wake, at `retry_by` at the latest, or when the server
-// stops, it runs `resume` on the blocking pool, whose answer may defer again.
-// `wait` must only hand the wake on, never block.
+// What a route hands the server in place of an answer it cannot give yet (a
+// view whose stock's nest still runs), so no blocking thread is held. The
+// server calls `wait` once on its serving thread with a wake any thread may
+// call any number of times (the first counts); at the first wake, at
+// `retry_by` at the latest, or at stop, it runs `resume` on the blocking pool,
+// whose answer may defer again. `wait` only hands the wake on, never blocks.
 struct DeferredAnswer {
   std::function<void(std::function<void()> wake)> wait;
   std::chrono::steady_clock::time_point retry_by;

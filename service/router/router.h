@@ -1,19 +1,15 @@
-// The server's request router, a plain structure apart from the transport.
-// Path patterns are "/"-separated; a segment "{name}" captures one whole,
-// non-empty segment. At each segment a literal wins over a capture, and the
-// capture is tried when the literal's branch finds no route. Each path holds
-// one handler per method; GET also answers HEAD (the transport sends no body
-// for HEAD). A path that matches no pattern is answered 404 with an empty
-// body; a known path asked with another method 405 with an empty body and
-// an `Allow` header listing its methods ("GET,HEAD,PUT", in registration
-// order). Layers wrap every route and the fallback; a layer added later runs
-// before (outside) those added earlier. Merging keeps each router's routes
-// under their own paths, with their own layers.
+// The server's request router, apart from the transport. Path patterns are
+// "/"-separated; a segment "{name}" captures one whole, non-empty segment. At
+// each segment a literal wins over a capture, which is tried when the
+// literal's branch finds no route. GET also answers HEAD (the transport sends
+// no body for HEAD). An unmatched path is 404 with an empty body; a known path
+// asked with another method 405 with an empty body and an `Allow` header of
+// its methods ("GET,HEAD,PUT", in registration order). A layer added later
+// runs outside those added earlier; merged routers keep their own layers.
 //
-// Faults in the table (a malformed pattern, two handlers for one method on
-// one path, two fallbacks) are kept and reported by `status`, so the server
-// start stops with the first one. Built once at start-up, then shared
-// read-only by every connection: `handle` takes no lock.
+// Table faults (a malformed pattern, two handlers for one method on one path,
+// two fallbacks) are kept for `status`, so the server start stops at the
+// first. Built once at start-up, then shared read-only: `handle` takes no lock.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +53,6 @@ class Router {
   // The method set of a path as the Allow header lists it; empty when no pattern matches.
   std::vector<std::string> allowed_methods(std::string_view path) const;
 
-  // Routes one request through the layers to its handler.
   Response handle(Request request) const;
 
  private:

@@ -1,6 +1,5 @@
-// What a program needs to serve its router: the address to bind from an
-// optional host text, the access token of a server reachable from other
-// machines (written to an owner-only token file), and the bearer-token layer.
+// What a program needs to serve its router: the bind address, the access token
+// of a server reachable from other machines and the bearer-token layer.
 //
 // A server on the loopback interface needs no token; one bound elsewhere
 // still lets every client of this computer in without one. Only requests from

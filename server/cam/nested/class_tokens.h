@@ -2,8 +2,7 @@
 // separated words, and the CAM export reads every decision back from them
 // with one rule: a class has a word when splitting it at white space (the
 // Unicode White_Space characters) gives a piece equal to the word, byte for
-// byte; empty pieces do not count. Also the decimal reader of the numbers
-// those words carry.
+// byte; empty pieces do not count.
 #pragma once
 
 #include <cstddef>

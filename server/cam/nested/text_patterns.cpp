@@ -15,7 +15,7 @@ std::atomic<std::size_t> compilations{0};
 
 PCRE2_SPTR bytes(std::string_view text) { return reinterpret_cast<PCRE2_SPTR>(text.data()); }
 
-// Fills `out` from the match data of a successful match.
+// The match as the match data of a successful match holds it.
 PatternMatch read_match(pcre2_match_data* data, int found, std::string_view text) {
   PatternMatch out;
   const PCRE2_SIZE* at = pcre2_get_ovector_pointer(data);

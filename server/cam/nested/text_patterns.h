@@ -1,14 +1,12 @@
-// The fixed text patterns the CAM export reads panel SVG text with: a
-// self-closing path element and its class, id and path data attributes, one
-// path-data token, the pin depth word and a panel's view box. Each is
-// compiled once per process on its first use (one thread compiles, others
-// needing it meanwhile wait) and then searched by any number of threads at
-// once; every search has match data of its own.
+// The fixed text patterns the CAM export reads panel SVG text with. Each is
+// compiled once per process on first use (others needing it meanwhile wait),
+// then searched by any number of threads at once, each search with match data
+// of its own.
 //
 // Semantics: PCRE2's defaults on bytes, without UTF or UCP: leftmost-first
 // alternatives, greedy repetition, `\b` and `\d` over ASCII, a negated class
 // taking every other byte (line ends included). Successive matches never
-// overlap; each search starts where the previous match ended.
+// overlap.
 #pragma once
 
 #include <array>
@@ -86,8 +84,7 @@ const TextPattern& path_data_token_pattern();  // a command letter or a number, 
 const TextPattern& depth_word_pattern();       // \bdepth@(digits[.digits]): 1 the depth
 const TextPattern& view_box_pattern();         // viewBox="0 0 (w) (h)": 1 width, 2 height
 
-// How many patterns this process has compiled so far (each pattern counts
-// once, however many threads asked for it first).
+// Patterns compiled so far by this process, each once however many threads asked.
 std::size_t text_pattern_compilations();
 
 }  // namespace kolvo::server

@@ -1,9 +1,7 @@
 // The server's one handle on the CAM application Quorvane, a separate program
-// on the same computer: the interface every route reaches it through, its
-// one implementation, and the two failures the routes answer with (the CAM
-// application refused the request, or it was not usable). The machinery
-// behind the operations (clients, health check, library replica) is in
-// quorvane.h, so that the server state's users do not include it.
+// on this computer: the interface every route uses, its implementation and
+// the two failures routes answer with (refused, or not usable). The machinery
+// behind it is in quorvane.h, kept out of the server state's users.
 #pragma once
 
 #include <atomic>
@@ -29,7 +27,7 @@ inline constexpr std::string_view kCamLogTarget = "kolvo_server::cam::quorvane";
 // Plain HTTP on this machine, the CAM application's own port.
 inline constexpr std::string_view kDefaultQuorvaneUrl = "http://127.0.0.1:8787";
 
-// A gateway failure, with the sentence for the user.
+// With the sentence for the user.
 class CamError {
  public:
   enum class Kind : std::uint8_t { Rejected, Unavailable };
@@ -48,10 +46,8 @@ class CamError {
 template <class T>
 using CamOutcome = Result<T, CamError>;
 
-// One tool choice: the API's record.
 using api_model::CamTool;
 
-// Every way the server reaches the CAM application.
 class CamGateway {
  public:
   virtual ~CamGateway() = default;
@@ -59,10 +55,10 @@ class CamGateway {
   virtual std::string debug_text() const = 0;
   virtual CamOutcome<std::vector<CamTool>> list_tools() const = 0;
   virtual CamOutcome<std::vector<api_model::CamMachine>> list_machines() const = 0;
-  // The file paths of the projects the CAM application has open.
+  // Paths of the projects the CAM application has open.
   virtual CamOutcome<std::vector<std::string>> open_projects() const = 0;
-  // Every step of one stock's settings, with the progress callback borrowed
-  // for the call (done, total).
+  // Every step of one stock's settings; `progress` (done, total) is borrowed
+  // for the call.
   virtual CamOutcome<std::vector<SentPanel>> send_job(
       const SendSettings& settings, const std::function<void(std::uint64_t, std::uint64_t)>& progress) const = 0;
 };
@@ -76,10 +72,9 @@ class QuorvaneGateway final : public CamGateway {
   CamOutcome<std::vector<CamTool>> list_tools() const override;
   CamOutcome<std::vector<api_model::CamMachine>> list_machines() const override;
   CamOutcome<std::vector<std::string>> open_projects() const override;
-  // A laser power percent outside 0 to 100 is refused before anything is
-  // sent; then the library's facts of the tools complete the settings and
-  // every step becomes one CAM project, in order. The first failing step
-  // ends the send with its error alone.
+  // A laser power outside 0 to 100 percent is refused before anything is
+  // sent; the library's tool facts complete the settings and each step
+  // becomes one CAM project, in order. The first failing step ends the send.
   CamOutcome<std::vector<SentPanel>> send_job(
       const SendSettings& settings, const std::function<void(std::uint64_t, std::uint64_t)>& progress) const override;
 
@@ -87,25 +82,24 @@ class QuorvaneGateway final : public CamGateway {
   std::shared_ptr<std::atomic<bool>> silent = std::make_shared<std::atomic<bool>>(false);
 };
 
-// Whether a configured address may be the CAM application's: an http or
-// https URL (scheme in any case, white space around it ignored) without user
-// information whose host is "localhost", an IPv4 address of 127.0.0.0/8 or
-// [::1], with an optional decimal port.
+// An http or https URL (scheme in any case, surrounding white space ignored)
+// without user information, host "localhost", an IPv4 address of 127.0.0.0/8
+// or [::1], optional decimal port.
 bool is_loopback_http_url(std::string_view url);
 
-// KOLVO_QUORVANE_URL when it is set, valid UTF-8, not blank after trimming
-// and a loopback http(s) URL (its value as set, blanks kept); the default
-// otherwise. A value refused for its host or scheme logs one warning naming
-// the variable: the job geometry and tool data must not leave this computer.
+// KOLVO_QUORVANE_URL when set, valid UTF-8, not blank after trimming and a
+// loopback http(s) URL (the value as set, blanks kept); the default otherwise. A value
+// refused for its host or scheme logs one warning naming the variable: job
+// geometry and tool data must not leave this computer.
 std::string quorvane_url_from_environment();
 
-// A gateway failure as a route answers it, the message unchanged:
-// Unavailable 502 "cam_unavailable", Rejected 422 "cam_rejected".
+// Message unchanged: Unavailable 502 "cam_unavailable", Rejected 422
+// "cam_rejected".
 ApiError cam_error_to_api_error(const CamError& error);
 
-// The answer of the job export and of the pin-row send: 200 with the
-// record's JSON form, or the error's own answer. A record that cannot be
-// written (a text that is not UTF-8) answers 500 "internal".
+// For the job export and the pin-row send: 200 with the record's JSON, or the
+// error's own answer; a record that cannot be written (text not UTF-8)
+// answers 500 "internal".
 JsonAnswer job_export_response(Result<api_model::JobExport, ApiError> result);
 
 }  // namespace kolvo::server

@@ -1,9 +1,8 @@
 // The marks of a panel's engrave and back steps, and the inside-corner
 // relief of its cut step. The engrave pass creates the groups "Engrave",
 // "Centers" (one group per part under it) and "Edges" and queues one
-// operation per engrave layer, owner and block; the caller flushes. The
-// corner reliefs are read from the cut contours' "reliefcam@" words: one
-// modifier per marked path, one relief per kind of mark.
+// operation per engrave layer, owner and block; the caller flushes. Corner
+// reliefs come from the cut contours' "reliefcam@" words.
 #pragma once
 
 #include <string_view>

@@ -1,10 +1,9 @@
-// The operations the CAM export creates from a panel's layers: the `type`
-// and `properties` each kind of layer gets on a router and on a laser, and
-// the constructors of a layer operation for one owner and of an on-the-line
-// engrave. Depths are sent negated, split into the fewest equal passes none
-// deeper than the depth per pass; a number that is not finite is stored as
-// JSON null; laser power is the power percent × 10 (the GRBL S value).
-// Only records are built here; the caller queues them.
+// The operations the CAM export creates from a panel's layers: each layer
+// kind's `type` and `properties` on a router and on a laser, the layer and
+// on-the-line engrave operations. Depths are sent negated, split into the
+// fewest equal passes none deeper than the depth per pass; laser power is
+// percent × 10 (the GRBL S value). Only records are built here; the caller
+// queues them.
 #pragma once
 
 #include <optional>

@@ -1,11 +1,10 @@
-// The cut step's tree of groups and operations: a group "Cut", under it one
-// group per part in cutting order (an inner part before the part whose
-// cutout holds it), under a part with interior work a group "Interior"; the
+// The cut step's tree of groups and operations: a group "Cut"; under it one
+// group per part in cutting order (an inner part before the part whose cutout
+// holds it); under a part with interior work a group "Interior" holding the
 // interior operations (depth pockets, countersinks, cutouts, bores, pocket
-// clears, slugs with tabs, cutouts holding a nested part) in that group and
-// the part's outside contours after them in the part group. Every decision
-// is read from the class words of the imported paths. Groups are created at
-// once, operations only queued: the caller flushes the queue.
+// clears, slugs with tabs, cutouts holding a nested part), the part's outside
+// contours after it. Decisions are read from the imported paths' class words.
+// Groups are created at once, operations only queued: the caller flushes.
 #pragma once
 
 #include <map>

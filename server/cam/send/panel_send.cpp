@@ -144,7 +144,8 @@ cc::CamResult<void> queue_pin_check_and_veneer(OperationQueue& queue, const cc::
   return {};
 }
 
-// Steps 3 to 25 on the open project.
+// The steps panel_send.h lists between opening the project's replica and
+// closing it.
 cc::CamResult<SentPanel> fill_and_send(const cc::ProjectReplica& project, const SendSettings& settings,
                                        const PanelStep& step, const CutToolInfo& cut_tool, SendProgress& progress,
                                        const WaitClock& clock) {

@@ -1,11 +1,10 @@
 // One machining step becomes one CAM project: created, set up (machine,
 // heights, stock, material, notes), the step's SVG imported as one part,
-// filled with the step's groups and operations, validated, given its Z
-// datum, saved as the project file, its toolpaths generated and its G-code
-// exported; then closed, whatever happened once its replica was open. Every
-// write waits until the project's replica shows the revision it produced. A
-// project that does not validate or whose toolpaths fail is an outcome
-// (`valid` false), not an error.
+// filled with the step's groups and operations, validated, given its Z datum,
+// saved, its toolpaths generated and its G-code exported; then closed,
+// whatever happened once its replica was open. Every write waits until the
+// replica shows the revision it produced. A project that does not validate or
+// whose toolpaths fail is an outcome (`valid` false), not an error.
 #pragma once
 
 #include <chrono>
@@ -57,7 +56,6 @@ SentPanel failed_panel_outcome(const PanelStep& step, const std::string& project
 // with one suffix, before anything is written.
 cam_client::CamResult<std::vector<PanelProgram>> panel_programs(const cam_client::GcodeExportDto& exported);
 
-// The whole step through the given client.
 cam_client::CamResult<SentPanel> send_panel_step(const std::shared_ptr<const cam_client::CamClient>& client,
                                                  const SendSettings& settings, const PanelStep& step,
                                                  const CutToolInfo& cut_tool, SendProgress& progress,

@@ -1,7 +1,6 @@
-// The records that travel through one CAM send: what the job export hands to
-// the gateway for one stock (the settings with their machining steps and
-// layers), what the send resolves once (the cut tool, the progress counter),
-// and what comes back for every step. Plain owned values.
+// The records that travel through one CAM send, from what the job export
+// hands the gateway for one stock to what comes back for every step. Plain
+// owned values.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +19,6 @@ namespace kolvo::server {
 // value, also one outside the four, runs on the cut machine.
 bool runs_on_engrave_machine(StepKind step);
 
-// One machining layer of a panel step.
 struct PanelLayer {
   std::string name;            // "Cut", "Engrave", …
   std::string kind;            // contour, pocket, vcarve, engrave, or another passed through
@@ -30,7 +28,6 @@ struct PanelLayer {
   friend bool operator==(const PanelLayer&, const PanelLayer&) = default;
 };
 
-// One machining step of one panel.
 struct PanelStep {
   std::string name;   // the project's name
   std::string stem;   // the step's project files without extension

@@ -1,10 +1,9 @@
 // Which paths an operation takes, said as regular expressions over the
-// imported paths' `class` and `id` attributes: the stage word, then the
-// feature word, as whole words in that order; words the class must hold
-// anywhere or must not hold; the engrave block; and the owner (the board, or
-// the part whose path ids begin with its key and "-"). Every value is a
-// pattern between two slashes, written for a match from the start of the
-// attribute value; every word and key goes in as a literal (regex_literal).
+// imported paths' `class` and `id` attributes (the stage word then the feature
+// word as whole words, in that order; a part owns the paths whose ids begin
+// with its key and "-"). Every value is a pattern between two slashes, for a
+// match from the start of the attribute value; every word and key goes in as
+// a literal (regex_literal).
 #pragma once
 
 #include <map>

@@ -1,8 +1,5 @@
-// Contours that leave holding tabs, short bridges of uncut material broken by
-// hand after machining, so that a part or slug cut through does not come
-// loose: the inside contour of a part's "holdtabs-auto" slugs with tabs the
-// CAM application places, one contour per path with the tabs its
-// "tabcam@…={x},{y}" marks fix, and the manual tab record alone.
+// Contours that leave holding tabs (short bridges of uncut material broken by
+// hand after machining), so a part or slug cut through does not come loose.
 #pragma once
 
 #include <map>

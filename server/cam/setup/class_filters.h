@@ -1,8 +1,6 @@
 // The imported paths of a panel sorted by the class words the panel SVG
-// writer put on them: the (class, id) pair of a path, its part key, the
-// inside and outside contour filters of the cut step, the split of a path
-// list by ids and the name-safe form of a word. Words are compared byte for
-// byte (class_tokens.h); all functions are pure and cannot fail.
+// writer put on them. Words are compared byte for byte (class_tokens.h); all
+// functions are pure and cannot fail.
 #pragma once
 
 #include <optional>

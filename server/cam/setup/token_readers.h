@@ -1,7 +1,5 @@
-// Readers of the valued class words of imported paths: which engrave blocks
-// an owner's engravings fall into, the corner reliefs a cut path asks for
-// ("reliefcam@x,y:kind") and the depth a word "depth@…" gives. Malformed
-// words are passed over; the callers decide what an empty answer means.
+// Readers of the valued class words of imported paths. Malformed words are
+// passed over; the callers decide what an empty answer means.
 #pragma once
 
 #include <optional>

@@ -1,9 +1,8 @@
 // Where the server's configuration lives and which product packs the user
 // switched off: the per-user folder, the paths of library.toml and kolvo.toml
-// (each overridable by an environment variable), and the pack choice in
-// packs.toml beside the library file, taken over once from an older
-// packs.yaml. Also the writer of packs.toml, the catalog's pack filter, and
-// Cut, the wrapper through which the catalog offers a pack with fewer products.
+// (each overridable by an environment variable) and of packs.toml beside the
+// library file; its writer, the catalog's pack filter, and Cut, a pack
+// offering fewer products.
 //
 // The pack choice is read once at start; from then on the shared set is the
 // truth (read-locked by the filter, write-locked by the pack route).
@@ -30,7 +29,6 @@ struct ConfigPaths {
   std::string config;   // KOLVO_CONFIG, else kolvo.toml in the per-user folder
 };
 
-// The ids of the disabled packs, ordered by their bytes, behind a reader-writer lock.
 struct DisabledPacks {
   mutable std::shared_mutex lock;
   std::set<std::string> ids;
@@ -57,7 +55,6 @@ std::string packs_path_for(const std::string& library);
 // the choice is kept), else empty. Never fails.
 std::set<std::string> read_pack_choice(const std::string& packs_path);
 
-// The bootstrap's paths and choice, from the environment and the files.
 struct Bootstrap {
   ConfigPaths paths;
   PackChoice choice;
@@ -68,8 +65,8 @@ Bootstrap resolve_bootstrap();
 std::string pack_choice_text(const std::set<std::string>& disabled);
 
 // Writes packs.toml whole (temporary file, sync, rename, folder sync), making
-// its folder when missing; fails with "could not save the pack choice to
-// {path}: {reason}". Callers keep two saves from running at once.
+// its folder when missing; callers keep two saves from running at once. Fails
+// with "could not save the pack choice to {path}: {reason}".
 Status save_pack_choice(const std::string& path, const std::set<std::string>& disabled);
 
 // Whether the pack's id is not among the disabled ids (exact bytes).

@@ -1,8 +1,5 @@
-// The catalog as a client's product picker and forms see it: the loaded packs
-// and the enabled-pack choice, the shelves and products the enabled packs
-// offer, the engraving fonts, and the JSON Schemas of the shared stock and of
-// each product's own parameters. Only the pack choice changes (PUT /packs);
-// everything else is read from the catalog built at start-up.
+// The catalog routes a client's product picker and forms read. Only the pack
+// choice (PUT /packs) changes; the rest reads the catalog built at start-up.
 #pragma once
 
 #include <string>
@@ -29,12 +26,12 @@ std::vector<PackView> build_pack_views(const design::Catalog& catalog);
 // GET /packs.
 service::Response list_packs(const CatalogState& state);
 
-// PUT /packs {"enabled": [ids]}: exactly the listed packs enabled, the
-// choices about packs this server does not load kept, the set saved to
-// packs.toml (whole, by temporary file and rename) while still write-locked.
-// Refusals: 400 invalid_request "missing enabled"; 400 unknown_pack "no
-// loaded pack has the id {id}" (nothing changed); 500 internal when the file
-// cannot be written (the new choice stays in memory).
+// PUT /packs {"enabled": [ids]}: exactly the listed packs enabled, choices
+// about packs this server does not load kept, the set saved to packs.toml
+// (whole, by temporary file and rename) while still write-locked. Refusals:
+// 400 invalid_request "missing enabled";
+// 400 unknown_pack "no loaded pack has the id {id}" (nothing changed);
+// 500 internal when the file cannot be written (the choice stays in memory).
 service::Response set_enabled_packs(const CatalogState& state, const service::Request& request);
 
 // GET /categories: the shelves the offered products need, each top shelf

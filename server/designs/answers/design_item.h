@@ -1,10 +1,8 @@
-// The records of a design answer written here: the mount record, the design
-// item record and the kept-aside entry (the decal record is the API's,
-// api_model/decal_writer.h, filled here from the design's decal), each in the two
-// forms of the JSON writer (straight into the answer's buffer, or as an
-// ordered JSON value for the compact answer) with the same members, order and
-// values. The design answer's builder fills the records from the session's
-// working state; these functions write whatever they hold, unchecked.
+// The mount, design item and kept-aside records of a design answer (the decal
+// record is the API's, filled here from the design's decal), each written in
+// the JSON writer's two forms (into the answer's buffer, or as an ordered JSON
+// value for the compact answer) with the same members, order and values,
+// whatever the records hold, unchecked.
 //
 // Holds nlohmann::ordered_json by value (an item's parameters): include this
 // header only where the design answer is built or written.
@@ -33,7 +31,6 @@ namespace kolvo::server {
 std::string_view placement_answer_name(const std::optional<document::PlacementSpot>& spot);
 std::string_view anchor_answer_name(document::Anchor anchor);
 
-// A decal in an answer is the API's one decal record.
 using DecalRecord = api_model::RawDecal;
 
 // The record of one decal with its id: every optional text set but face and
@@ -86,7 +83,6 @@ struct DesignItem {
   std::map<std::string, std::string> stock_roles;  // by role name, byte order; not written when empty
 };
 
-// One entry of the kept-aside list.
 struct KeptAsideEntry {
   std::int32_t index = 0;  // position in the list; beyond the 32-bit range held as 2147483647
   std::string product;

@@ -45,8 +45,7 @@ ordered_json item_params_json(const design::JobItem& body) {
   return param_map_to_json(body.params);
 }
 
-// The settings of the stock the item is cut from: the named stock's, or the
-// default stock's when it names none or one the design lacks.
+// One item's entry of item_stock_params, by the same rule.
 mark_base::Settings item_stock_map(const DesignState& state, const StoredItem& item) {
   if (item.body.stock) {
     if (std::optional<document::ParamSet> named = stock_params_by_name(state.stocks, *item.body.stock))
@@ -55,7 +54,6 @@ mark_base::Settings item_stock_map(const DesignState& state, const StoredItem& i
   return params_to_map(state.stocks.default_params);
 }
 
-// The warning of a box whose stacked trays stand taller than its room.
 // The ids of the items something is fitted into, found once per answer: asked
 // of every item in turn, a search of all items would square their number.
 using HostIds = std::unordered_set<std::string_view>;
@@ -67,6 +65,7 @@ HostIds host_ids(const DesignState& state) {
   return hosts;
 }
 
+// The warning of a box whose stacked trays stand taller than its room.
 std::optional<std::string> room_warning(const DesignState& state, std::size_t position, const mark_base::Settings& stock,
                                         const HostIds& hosts) {
   if (!hosts.contains(state.items[position].id)) return std::nullopt;

@@ -1,12 +1,11 @@
 // The answer of every route that reads or edits the open design: the whole
-// design as it now stands (`Design`), in full or in the compact form that
-// shortens every text longer than 256 bytes to its size and digest.
+// design (`Design`), in full or compact (every text over 256 bytes shortened
+// to its size and digest).
 //
 // The view is read in one hold of the session's lock, so every member belongs
-// to one state; nothing after that touches the state. Nothing derived fails
-// the answer: a stock list that cannot be resolved answers no stocks, a
-// product that cannot give its readouts, warnings, parameter order or inside
-// leaves that member at its fallback.
+// to one state. Nothing derived fails the answer: an unresolvable stock list
+// answers no stocks; a product that cannot give its readouts, warnings,
+// parameter order or inside leaves that member at its fallback.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +36,7 @@ struct DesignView {
   std::string id;
   std::int32_t revision = 0;  // the state's, saturated at the 32-bit signed maximum
   nlohmann::ordered_json stock = nlohmann::ordered_json::object();
-  std::vector<StockView> stocks;  // the default stock first; none when the list cannot be resolved
+  std::vector<StockView> stocks;  // the default stock first
   std::vector<DesignItem> items;
   api_model::CamSettings cam;  // the machines follow the default stock's MACHINING
   std::vector<KeptAsideEntry> kept_aside;

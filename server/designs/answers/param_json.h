@@ -1,9 +1,8 @@
-// Parameter values between JSON and the settings values the designs hold.
-// Requests carry parameters as JSON objects; answers write them back. Truth
-// values become the texts "true" and "false", an object becomes the text of its
-// compact JSON, null is no value; a whole number of magnitude at most 2^53
-// goes back as a JSON integer, any other finite number as a float, a number
-// that is not finite as null.
+// Parameter values between the JSON of requests and answers and the settings
+// values the designs hold. Truth values become the texts "true" and "false",
+// an object the text of its compact JSON, null no value; a whole number of
+// magnitude at most 2^53 goes back as a JSON integer, any other finite number
+// as a float, a number that is not finite as null.
 #pragma once
 
 #include <optional>

@@ -24,8 +24,7 @@ using nlohmann::ordered_json;
 
 constexpr std::uint32_t kMaxSignedQuantity = 2147483647;
 
-// The library's folder and the items the named component stands for, read
-// before the design is touched.
+// The library's folder and the items the named component stands for.
 struct ComponentItems {
   std::vector<design::JobItem> items;
 };

@@ -1,8 +1,6 @@
-// The component library's routes: list and remove components, save an item
-// or the whole cut list of the open design as a component, and add a
-// component's items to the open design. The library file is read anew for
-// every request and rewritten whole (temporary file and rename, one writer
-// at a time per path); no request keeps any of it.
+// The component library's routes. The library file is read anew for every
+// request and rewritten whole (temporary file and rename, one writer at a time
+// per path); no request keeps any of it.
 #pragma once
 
 #include <optional>

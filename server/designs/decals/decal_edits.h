@@ -1,10 +1,7 @@
-// Edits of one item's decal list: a copy of the list with its ids is changed
-// and then committed whole (the item built with the new list and its decals
-// checked on the built parts, the list stored, the design rebuilt, its nests
-// started and the revision raised) or not at all. A decal is found by its id,
-// byte for byte, never by its place; ids live beside the decals in a list of
-// their own, so a changed decal keeps its id and a removed one takes its id
-// with it.
+// Edits of one item's decal list: a copy of the list with its ids is changed,
+// then committed whole or not at all. A decal is found by its id, byte for
+// byte, never by its place; ids live in a list of their own beside the
+// decals, so a changed decal keeps its id and a removed one takes it along.
 //
 // Locks: every edit here is a DesignEdit, run by the frame under the session's
 // lock from the item lookup to the commit, so two edits of one item never

@@ -28,8 +28,7 @@ Unexpected<ApiError> refused(std::string message) {
   return Unexpected<ApiError>{api_error("invalid_request", std::move(message))};
 }
 
-// The path a request names, as this process opens it: an absolute path as it
-// is, a relative one from the working folder.
+// The path as this process opens it: absolute as it is, else from the working folder.
 std::string resolved_path(std::string_view path) {
   std::error_code failed;
   std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), failed);

@@ -14,8 +14,8 @@ namespace kolvo::server {
 void add_design_warning(const std::shared_ptr<DesignSession>& session, api_model::CamWarning warning);
 
 // The warning a design opened with enabled holding tabs shorter than 3 mm
-// keeps: code "tab_size_raised", "The holding tabs were {size} mm long;
-// raised to 3 mm, the shortest that holds a part when the sheet lifts."
+// keeps: code "tab_size_raised",
+// "The holding tabs were {size} mm long; raised to 3 mm, the shortest that holds a part when the sheet lifts."
 api_model::CamWarning tab_size_raised_warning(double stored_size);
 
 }  // namespace kolvo::server

@@ -29,11 +29,10 @@ EditFailure random_source_failure(const Error& error) {
 
 // The decals drawn side by side on the program's workers, each alone on
 // copies of the parts it names (the job's geometries are shared with the kept
-// build, so nothing is drawn on them). A decal never meets another, each
-// adding only its own art, so the refusal answered is the one a drawing of
-// them all in turn meets first: the parts in the job's order, each part's
-// decals in saved order, then the part itself. A thousand decals of one part
-// so cost a thousand drawings spread over the workers, not one after another.
+// build). A decal never meets another, so the refusal answered is the one a
+// drawing of them all in turn meets first: the parts in the job's order, each
+// part's decals in saved order, then the part itself. A thousand decals of one
+// part so cost a thousand drawings spread over the workers, not one after another.
 EditResult<> first_undrawable_decal(const std::vector<part::SharedCutListEntry>& geometries,
                                     const std::vector<document::Decal>& decals, const product::CurveFit& curve) {
   std::vector<std::size_t> places(decals.size());

@@ -45,14 +45,10 @@ EditResult<> rebuild_session_with_settings(const std::shared_ptr<DesignSession>&
     if (std::optional<mark_base::SettingValue> param = json_to_param_value(value))
       merged.insert_or_assign(key, std::move(*param));
   }
-  // The setting keys stand in the schema's order (as every stock list holds
-  // them), the others after them as they came: a setting set to null and
-  // later given again goes back to its place instead of to the end.
+  // Setting keys first, in the schema's order, as every stock list holds them.
   Result<document::SettingsSchema> schema = document::settings_schema();
   if (!schema) return fail(invalid_from(schema.error()));
   merged = in_schema_order(std::move(merged), *schema);
-  // The schema, then every item cut from the default stock, built with the
-  // parameters the rebuild will give it.
   KOLVO_TRY_STATUS(check_stock_params(state, state.stocks.default_id, merged, session->readers.machine));
   return apply_checked_edit(session, state, [&](DesignState& design) -> EditResult<> {
     design.stocks.default_params = std::move(merged);

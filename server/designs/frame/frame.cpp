@@ -88,14 +88,13 @@ DrawnDecals drawn_decals(const std::vector<StoredItem>& items) {
   return drawn;
 }
 
-// After an edit: the decoded art of every decal that went (its item removed,
-// the decal removed, its payload replaced) is let go, unless a decal the
-// design still holds draws the same. The server holds one open design, so
-// these are all the decals that could look it up again; a design replaced or
-// closed lets its art go as a whole. Letting go only costs a decode should the
-// same payload come back (an undo, a paste).
-// Never fails the edit it follows: a release that cannot be made (no memory
-// for the sets) leaves the art to the memos' byte bounds.
+// After an edit: the decoded art of every decal that went (its item or the
+// decal removed, its payload replaced) is let go unless a decal the design
+// still holds draws the same. The server holds one open design, so these are
+// all the decals that could look it up again (a design replaced or closed
+// lets its art go whole); letting go costs only a decode should the payload
+// come back (an undo, a paste). Never fails the edit: a release that cannot
+// be made (no memory for the sets) leaves the art to the memos' byte bounds.
 void release_art_of_gone_decals(const DesignSnapshot& before, const DesignState& after) noexcept {
   try {
     DrawnDecals gone = drawn_decals(before.items);

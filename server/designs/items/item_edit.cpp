@@ -63,7 +63,6 @@ EditResult<std::optional<std::string>> checked_host(const DesignState& state, st
   return std::optional<std::string>(state.items[host].id);
 }
 
-// An item's new body and host.
 struct PatchedItem {
   design::JobItem body;
   std::optional<std::string> fits_in;

@@ -1,12 +1,10 @@
-// Changing, duplicating, removing and moving cut-list items of the open
-// design. Each edit takes the session's lock once, works on a copy of the
-// item until every check has passed, and commits through the frame's
-// apply_checked_edit (snapshot, item relations, rebuild with its nests, one
-// new revision); a failure leaves the design and its revision as they were.
+// Changing, duplicating, removing and moving the open design's cut-list
+// items. Each edit takes the session's lock once, works on a copy of the item
+// until every check passed, and commits through apply_checked_edit; a failure
+// leaves design and revision as they were.
 //
-// A fit names its host by id, so it holds through moves; a manual layout
-// names pieces by their item's place (the job's and the file's piece names),
-// so removing and moving renumber those.
+// A fit names its host by id, so it survives moves; a manual layout names
+// pieces by their item's place, so removing and moving renumber those.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +24,7 @@
 
 namespace kolvo::server {
 
-// A checked change of one item; an absent field leaves that property as it is.
+// An absent field leaves that property as it is.
 struct ItemPatch {
   std::shared_ptr<const nlohmann::ordered_json> params;  // an object; null: none given
   std::optional<std::string> order;                      // trimmed; blank: no order
@@ -42,40 +40,35 @@ struct ItemPatch {
   std::optional<bool> full_height;
 };
 
-// The item of that id changed by the patch, checked (its fit, size preset,
-// quantity, fill finish, `when` conditions, stocks, parts, mounts and decals)
-// and committed with a rebuild. Fails NotFound for an unknown item or host,
-// Invalid with the failing check's sentence, DesignClosed, or the rebuild's
-// failure.
+// Checked (fit, size preset, quantity, fill finish, `when` conditions,
+// stocks, parts, mounts, decals) and committed with a rebuild. Fails NotFound
+// for an unknown item or host, Invalid with the failing check's sentence,
+// DesignClosed, or the rebuild's failure.
 EditResult<> edit_item(const std::shared_ptr<DesignSession>& session, std::string_view item_id,
                        const ItemPatch& patch);
 
-// The commit of a checked item body and host at `place`, the session's lock
-// held: the item's build failure forgotten when its parameters change, the
-// body put in place (decal ids kept where a decal is unchanged) and fitted to
-// `fits_in`, a given placing spread to every item of its order, then the
-// frame's rebuild and commit.
+// The caller holds the session's lock. The build failure forgotten when the
+// parameters change, the body put at `place` (decal ids kept for unchanged
+// decals) and fitted to `fits_in`, a given placing spread to every item of
+// its order, then the frame's rebuild and commit.
 EditResult<> commit_item_edit(const std::shared_ptr<DesignSession>& session, std::size_t place,
                               design::JobItem body, std::optional<std::string> fits_in, bool placing_given);
 
-// A copy of the item, with fresh ids, appended to the cut list and fitted to
-// the same host; its build failure, if any, copied to the copy. Answers the copy's id.
+// Fresh ids, appended and fitted to the same host; a build failure copied
+// too. Answers the copy's id.
 EditResult<std::string> duplicate_item(const std::shared_ptr<DesignSession>& session, std::string_view item_id);
 
-// The item taken off the cut list: items fitted to it fitted to nothing,
-// its hand placements dropped and later items' pieces renamed.
+// Items fitted to it become fitted to nothing; its hand placements are
+// dropped and later items' pieces renamed.
 EditResult<> remove_item(const std::shared_ptr<DesignSession>& session, std::string_view item_id);
 
-// The item moved to place `index`, the layout's pieces renamed. An
-// index equal to the item's place changes nothing (no rebuild, no revision).
-// Invalid "index {i} is outside the cut list of {n} items".
+// The layout's pieces renamed; the item's own place changes nothing (no
+// rebuild, no revision). Invalid "index {i} is outside the cut list of {n} items".
 EditResult<> move_design_item(const std::shared_ptr<DesignSession>& session, std::string_view item_id,
                               std::int32_t index);
 
-// The item place of every hand placement's piece id mapped through
-// `renumber`, which answers none for a place that is gone: a placement of a
-// gone place is dropped. A piece id that does not read is carried over
-// unchanged.
+// Each hand placement's item place mapped through `renumber` (none: gone, the
+// placement dropped). A piece id that does not read is carried over.
 void renumber_layout_pieces(DesignState& state,
                             const std::function<std::optional<std::size_t>(std::size_t)>& renumber);
 

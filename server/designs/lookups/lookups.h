@@ -1,8 +1,6 @@
 // The lookups into the open design that the view, preview, item, decal,
-// component and export routes share: a stock's settings, an item by its id, a
-// catalog product, the `stock` query member and a copy of the cut list.
-// Waiting for a stock's nest is the rebuild's `await_stock_job`; building a
-// new item is new_item.h's.
+// component and export routes share. Waiting for a stock's nest is the
+// rebuild's `await_stock_job`; building a new item is new_item.h's.
 //
 // Locks: the functions that take a session take its mutex only to read or
 // copy, and release it before they return; `find_item` reads the list in
@@ -28,11 +26,11 @@
 namespace kolvo::server {
 
 // The place (from 0) of the first item whose id equals `id` byte for byte.
-// Else NotFound "unknown item: {id}. An item id is ... the item's place in the
-// list", followed by "; the item at place {id} is {item id}" when `id`,
-// trimmed of Unicode white space, is a whole decimal number (ASCII digits, at
-// most one leading "+", within 64 bits) below the number of items; {id} is
-// written as given, untrimmed.
+// Else NotFound "unknown item: {id}. An item id is ... the item's place in the list",
+// followed by "; the item at place {id} is {item id}" when `id`, trimmed of
+// Unicode white space, is a whole decimal number (ASCII digits, at most one
+// leading "+", within 64 bits) below the number of items; {id} is written as
+// given, untrimmed.
 EditResult<std::size_t> find_item(std::span<const StoredItem> items, std::string_view id);
 
 // The stock's settings (none: the default stock): a copy of the default
@@ -40,8 +38,8 @@ EditResult<std::size_t> find_item(std::span<const StoredItem> items, std::string
 // "no stock {id}". Never waits for a nest.
 EditResult<document::ParamSet> session_stock_params(DesignSession& session, const std::optional<std::string>& stock_id);
 
-// The catalog's product of that id, shared; else 404 "not_found" "unknown
-// product: {id}" (the id as given).
+// The catalog's product of that id, shared; else 404 "not_found"
+// "unknown product: {id}" (the id as given).
 Result<std::shared_ptr<const product::Product>, ApiError> find_catalog_product(const design::Catalog& catalog,
                                                                                std::string_view id);
 
@@ -51,8 +49,6 @@ Result<std::shared_ptr<const product::Product>, ApiError> find_catalog_product(c
 // value means the default stock.
 FrameResult<std::optional<std::string>> extract_stock_query(const service::Request& request);
 
-// A copy of every item of the cut list, in order, taken under the session's
-// mutex (released before it returns).
 std::vector<StoredItem> lock_items_copy(DesignSession& session);
 
 }  // namespace kolvo::server

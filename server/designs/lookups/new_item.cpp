@@ -23,8 +23,7 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// Numbers within 1e-9 of each other, texts byte for byte, lists element by
-// element; values of different kinds differ.
+// The preset comparison new_item.h states; values of different kinds differ.
 bool nearly_equal(const mark_base::SettingValue& a, const mark_base::SettingValue& b) {
   constexpr double kTolerance = 1e-9;
   if (const double* x = a.number_if()) {

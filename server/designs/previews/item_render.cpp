@@ -111,9 +111,8 @@ service::Response render_item_route(const AppState& state, service::Request& req
   if (!size) return error_response(std::move(size.error()));
   Result<std::shared_ptr<DesignSession>, ApiError> session = find_design(state, path_param(request, "id"));
   if (!session) return error_response(std::move(session.error()));
-  // On a nest thread of the design under a token its close and the
-  // server's stop cancel: a picture of 4096 px ends within a band of the
-  // stop instead of holding it until it is drawn.
+  // As design work, so a picture of 4096 px ends within a band of the stop
+  // instead of holding it until it is drawn.
   using Outcome = Result<service::Response, ApiError>;
   Outcome answer = Unexpected<ApiError>{api_error("invalid_request", "the item could not be drawn")};
   try {

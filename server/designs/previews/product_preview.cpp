@@ -44,8 +44,7 @@ std::string stock_label(DesignSession& session, const std::optional<std::string>
   return session.state.stocks.default_id;
 }
 
-// `work` on a nest thread of the session under a token the design's close
-// cancels; the hook first.
+// `work` as design work (run_design_work), the hook first.
 template <class T>
 EditResult<T> run_preview_work(DesignSession& session, const std::optional<std::string>& stock, std::string name,
                                std::function<T()> work) {

@@ -1,11 +1,10 @@
-// What the add-item dialog shows of a catalog product before it is added: one
-// unit at its defaults on a stock of the open design, laid flat on a board
-// shrunk round it and assembled as a triangle list (the preview), and how
-// many more whole units drop into the room the design's boards leave (the
-// fit). Neither changes the design: the preview never waits for the design's
-// nest, the fit waits for the stock's nest to land and counts against it.
-// Every private nest runs on a nest thread under a token that the design's
-// close and the server's stop (the nest threads' close) cancel.
+// What the add-item dialog shows of a catalog product: one unit at its
+// defaults on a stock of the open design, flat on a board shrunk round it and
+// assembled as a triangle list (the preview), and how many more whole units
+// fit the room the design's boards leave (the fit). Neither changes the
+// design: the preview never waits for the design's nest, the fit waits for the
+// stock's nest and counts against it. Every private nest runs on a nest thread
+// under a token the design's close and the server's stop cancel.
 #pragma once
 
 #include <cstddef>
@@ -36,53 +35,48 @@ inline constexpr std::size_t kDetailTriangleLimit = 20000;
 inline constexpr double kPreviewAreaFactor = 1.4;
 // The compaction's side grows by this after each try that does not fit.
 inline constexpr double kPreviewGrowth = 1.2;
-// The compaction gives up after this many re-nests and keeps the first layout.
+// Then the first layout is kept.
 inline constexpr std::uint32_t kPreviewCompactionTries = 64;
 
 struct ProductPreview {
-  std::string product;             // the product's id
+  std::string product;             // id
   std::string svg;                 // the unit's flat sheet, in the sheet route's dialect
   std::vector<double> triangles;   // nine per triangle: x y z of each corner, mm, world frame
 };
 
-// The flat view's settings: no sheet furniture, no clamp border, no borders.
+// No sheet furniture, no clamp border, no borders.
 mark_base::Settings preview_settings();
 
-// A nest of the unit under these settings (the compaction's re-nest).
+// The compaction's re-nest of the unit.
 using PreviewNest = std::function<Result<job::JobNest, nest::NestError>(const mark_base::Settings& settings)>;
 
-// The layout to draw: the first one unless it lies on exactly one board with
-// nothing unplaced; then boards of side min(side, W) by min(side, L) are
-// tried, side starting at G + max(the largest padded piece side, the square
-// root of 1.4 times the padded pieces' area) and growing by 1.2, until one
-// holds the unit on one board with nothing unplaced (a failed re-nest counts
-// as no fit), the side reaches the larger of W and L, or 64 tries were made:
-// the first layout then. Pieces are padded by the layout's gap G. Fails only
-// with the cancelled failure.
+// The first layout unless it lies on exactly one board with nothing unplaced;
+// then boards of min(side, W) by min(side, L) are tried, side from G + max(the
+// largest padded piece side, sqrt(1.4 × padded area)) growing by 1.2, until
+// one holds the unit on one board with nothing unplaced (a failed re-nest is
+// no fit), the side reaches max(W, L), or 64 tries: then the first layout.
+// Pieces are padded by the layout's gap G. Fails only when cancelled.
 Result<job::JobNest, nest::NestError> compact_preview_board(job::JobNest first, const mark_base::Settings& flat,
                                                             const PreviewNest& renest);
 
-// The assembled view's triangles flattened: the detailed model's when it
-// has at most `limit` triangles, else the plain model's. Fails with the
-// solid builder's sentence.
+// The detailed model's when it has at most `limit` triangles, else the plain
+// model's. Fails with the solid builder's sentence.
 Result<std::vector<double>> preview_triangles(std::span<const part::PlacedPart> parts,
                                               std::size_t limit = kDetailTriangleLimit);
 
-// The preview of one unit of the product on the stock (none: the default
-// stock). NotFound "no stock {id}"; Invalid with the unit's, the nest's, the
-// writer's, the assembly's or the solids' sentence; DesignClosed when the
-// design closes or the server stops while it runs.
+// On the stock (none: the default). NotFound "no stock {id}"; Invalid with the
+// unit's, nest's, writer's, assembly's or solids' sentence; DesignClosed when
+// the design closes or the server stops meanwhile.
 EditResult<ProductPreview> build_product_preview(DesignSession& session,
                                                  std::shared_ptr<const product::Product> product,
                                                  const std::optional<std::string>& stock,
                                                  std::size_t triangle_limit = kDetailTriangleLimit);
 
-// {"product":…,"svg":…,"triangles":[…]}, compact.
+// Compact.
 Result<std::string> product_preview_json(const ProductPreview& preview);
 
-// Tests only: run on the nest thread before each preview's or fit's work,
-// with the work's token. Returns the hook it replaced, for the tests' scoped
-// guard.
+// Tests only: runs on the nest thread before each preview's or fit's work,
+// with its token. Returns the hook it replaced.
 std::function<void(const CancelToken&)> set_preview_work_hook(std::function<void(const CancelToken&)> hook);
 
 // GET /designs/{id}/products/{product}/preview.

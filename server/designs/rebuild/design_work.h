@@ -1,7 +1,6 @@
-// Work a route starts for an open design that must not outlive it: a token
-// the design's close cancels (a later edit does not), and the work run on
-// one of the server's nest threads, so that the server's stop cancels and
-// joins it as well. The route's own thread waits for it, bounded.
+// Work a route starts for an open design that must not outlive it: under a
+// token the design's close cancels (a later edit does not), on a nest thread
+// the server's stop cancels and joins, the route's thread waiting, bounded.
 #pragma once
 
 #include <chrono>
@@ -35,14 +34,13 @@ class DesignWorkToken {
 };
 
 // Runs `work` on a nest thread of the session with `token` installed and
-// waits for it at most `limit`. server_stopping (503) when the nest threads
-// are closed (the server's stop) by the time the work ends or before it
-// starts; DesignClosed when, short of that, the token is cancelled (the
-// design's close); Invalid
-// "cannot start the nest: {reason}" when the thread cannot start; after
-// `limit` the token is cancelled and the wait's failure for `stock_id` is
-// returned, with the cause WorkTimedOut. `work` must own what it touches: it may outlive the call. An
-// exception of the work is thrown again on the calling thread.
+// waits at most `limit`. Fails server_stopping (503) when the nest threads
+// are closed (the server's stop) before the work starts or by the time it
+// ends; else DesignClosed when the token is cancelled (the design's close);
+// Invalid "cannot start the nest: {reason}" when the thread cannot start;
+// after `limit` the token is cancelled and the wait's failure for `stock_id`
+// returned, cause WorkTimedOut. `work` must own what it touches: it may
+// outlive the call. An exception of the work is rethrown on the calling thread.
 EditResult<> run_design_work(DesignSession& session, const CancelToken& token, std::string name,
                              std::string_view stock_id, std::function<void()> work,
                              std::chrono::milliseconds limit = kNestWaitLimit);

@@ -101,8 +101,7 @@ void measure_outcome(const NestRun& run, NestOutcome& outcome) {
   }
 }
 
-// Stores the outcome in the slot if it is still the current generation's, and
-// announces the design once every slot has landed. Under the session's mutex.
+// The landing rebuild.h describes, under the session's mutex.
 void land_outcome(DesignSession& session, const NestRun& run, NestOutcome outcome) {
   DesignState& state = session.state;
   NestSlot* slot = state.nest_slots.find(run.stock_id);
@@ -300,10 +299,9 @@ Status start_nest_thread(const std::shared_ptr<NestThreads>& threads, const Nest
                         [run = std::move(run)] { run_stock_nest(run); });
 }
 
-// An automatic nest refuses a job past its piece limit, and every view of
-// that stock would answer the refusal: an edit that makes such a job is
-// refused instead. A stock already past it before the edit (a design opened
-// so) may be edited on, its quantities lowered a step at a time, say.
+// The refusal rebuild.h describes; a stock already past the limit before the
+// edit (a design opened so) may be edited on, its quantities lowered a step
+// at a time, say.
 EditResult<> refuse_past_nest_limit(const DesignState& state, const std::vector<StockJob>& jobs) {
   for (const StockJob& job : jobs) {
     if (job.job.pieces.size() <= job::MAX_NEST_PIECES) continue;
@@ -322,7 +320,6 @@ struct StartedNest {
   std::size_t pieces;  // how many pieces the job cuts
 };
 
-// Hands every stock's parts to the state, stock by stock.
 void take_job_parts(DesignState& state, std::vector<PartList>& job_parts) {
   state.parts.clear();
   for (PartList& parts : job_parts) std::move(parts.begin(), parts.end(), std::back_inserter(state.parts));
@@ -400,9 +397,7 @@ EditResult<> commit_rebuild(DesignSession& session, DesignState& state) {
   ++state.revision;
   state.nest_pending = std::any_of(state.nest_slots.begin(), state.nest_slots.end(),
                                    [](const auto& entry) { return entry.second.result == nullptr; });
-  // One "design-updated" per revision, once its summary is true: while a nest
-  // runs the summary would still be the last one's, so the frame waits for
-  // the landing (land_outcome sends it).
+  // While a nest runs the frame is owed to its landing (land_outcome sends it).
   if (state.nest_pending) return {};
   if (std::optional<api_model::SheetSummary> summary = design_sheet_summary(state.nest_slots))
     session.events->design_updated(session.id, revision_for_events(state.revision), std::move(*summary));

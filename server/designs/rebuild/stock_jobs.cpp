@@ -23,8 +23,7 @@ bool is_cut_from(std::span<const document::Stock> stocks, const design::JobItem&
   return std::any_of(cut_from.begin(), cut_from.end(), [&](const document::Stock* s) { return s->id == stock_id; });
 }
 
-// The item's settings for a job when its product has stock roles: the first
-// role's stock, and every role's stock settings under "{role}:{key}".
+// The role settings build_stock_job describes, for a product with stock roles.
 std::optional<job::ItemStockShare> role_share(std::span<const document::Stock> stocks, const design::JobItem& item,
                                               std::string_view stock_id) {
   if (item.product == nullptr) return std::nullopt;
@@ -105,8 +104,8 @@ EditResult<> check_stock_params(const DesignState& state, std::span<const docume
   for (const StoredItem& item : state.items)
     if (!state.unbuildable_items.contains(item.id) && is_cut_from(stocks, item.body, stock_id)) cut_here.push_back(&item);
   // Side by side: a change of the board's size builds every item again (its
-  // builds are kept under the whole settings), which in turn took most of the
-  // edit's time. The first failure in the items' order is the answer's.
+  // builds are kept under the whole settings), which takes most of the edit's
+  // time. The first failure in the items' order is the answer's.
   Result<std::vector<EditResult<>>> built =
       parallel_map(std::span<const StoredItem* const>(cut_here), [&](const StoredItem* item) -> EditResult<> {
         auto parts = job::item_part_geometries(item->body,

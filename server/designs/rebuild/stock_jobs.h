@@ -21,7 +21,6 @@
 
 namespace kolvo::server {
 
-// One stock's job of a rebuild.
 struct StockJob {
   std::string stock_id;
   job::BuiltJob job;
@@ -43,16 +42,15 @@ Result<StockJob, nest::NestError> build_stock_job(const document::Stock& stock, 
                                                   job::ProgressSink* progress);
 
 // Whether the stock with this id may take these parameters: they pass the
-// stock schema, and every item cut from that stock (its own stock, a role's,
-// or by default the first stock), unless known not to build, still builds
-// its parts with them. Items cut from other stocks are not built: their
-// stock does not change. A stock the design does not have yet carries no item.
-// Fails with Invalid and the schema's or the first failing build's sentence.
-// The items are built as the rebuild after the edit builds them, with the
-// machine's values (from `machine`, where it is set and reads) laid over
-// the parameters, so that the rebuild finds those builds kept instead of
-// making every one again; where it does not read, with the parameters alone
-// (the rebuild then fails with the reader's sentence).
+// stock schema, and every item cut from it (its own stock, a role's, or by
+// default the first stock), unless known not to build, still builds its
+// parts with them; items of other stocks are not built. A stock the design
+// does not have yet carries no item. Fails with Invalid and the schema's or
+// the first failing build's sentence. Items are built as the rebuild after
+// the edit builds them, with the machine's values laid over the parameters
+// where `machine` is set and reads, so the rebuild finds those builds kept;
+// where it does not read, with the parameters alone (the rebuild then fails
+// with the reader's sentence).
 EditResult<> check_stock_params(const DesignState& state, std::string_view stock_id,
                                 const document::ParamSet& params, const SectionValuesReader& machine);
 // The same check against another stock list than the design's own (a list an

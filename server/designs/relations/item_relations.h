@@ -20,8 +20,7 @@ enum class InsertKind : std::uint8_t { None, Divider, Tray, Lid };
 // "divider"; "tray" and "divider_tray"; "project_box_lid"; anything else none.
 InsertKind insert_kind(std::string_view product_id);
 
-// The inside of a host box: its length, width and height, and the height of
-// its lid seat when it has one.
+// The inside of a host box; `seat` is the height of its lid seat, if it has one.
 struct BoxRoom {
   double length = 0.0;
   double width = 0.0;
@@ -33,8 +32,8 @@ struct BoxRoom {
 };
 
 // The host's inside for its stock's parameters with its own laid over them.
-// Fails with Invalid "a {product} is not a box: an insert or lid fits only in
-// a box", or with the product's evaluation failure.
+// Fails with Invalid "a {product} is not a box: an insert or lid fits only in a box",
+// or with the product's evaluation failure.
 EditResult<BoxRoom> box_room(const StoredItem& host, const mark_base::Settings& host_stock);
 
 // The tallest numeric "H" (NaN ignored) among the stacking trays fitted to the
@@ -45,9 +44,9 @@ double stack_height(const std::vector<StoredItem>& items, std::string_view host_
 // "ABOVE" from its host by its insert kind; an item whose parameters change
 // gets a new body (`replace_item_body`), an unchanged one is left alone, and
 // later items see the new values. `stock_params` holds each item's stock
-// parameters by position. Stops at the first failure (Invalid "no item {id}
-// to fit in" for a host that is not on the cut list, or `box_room`'s) with the items
-// replaced so far left replaced: the edit's rollback restores them.
+// parameters by position. Stops at the first failure (Invalid
+// "no item {id} to fit in" for a host not on the cut list, or `box_room`'s),
+// the items replaced so far left replaced: the edit's rollback restores them.
 EditResult<> resolve_item_relations(std::vector<StoredItem>& items, std::span<const mark_base::Settings> stock_params);
 
 }  // namespace kolvo::server

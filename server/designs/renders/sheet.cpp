@@ -174,8 +174,6 @@ Result<std::string, NestError> write_back_sheet(const job::JobNest& job, double 
                                                      exporting::class_token(placed.name)),
                          id);
 
-      // The cut seen from behind: outline and through-cuts mirrored about
-      // the board's centre line, nothing else of the front.
       KOLVO_TRY(geometry::Polygon outline, nest::nest_result(part::mirrored_polygon(placed.outline, w / 2)));
       std::vector<geometry::Polygon> cuts;
       cuts.reserve(placed.holes.size());

@@ -1,7 +1,6 @@
 // The sheet of a stock's nested job: the front as the board sheet writer
 // draws it, the back as the boards lie turned over for their back-face
 // engraving, or the stock's last parts nested afresh at a trial board width.
-// The placements and tab views share its board grid and frame.
 #pragma once
 
 #include <cstdint>
@@ -29,11 +28,11 @@ struct SheetQuery {
   SheetFace face = SheetFace::Front;
 };
 
-// The query of the sheet route, every value trimmed and a blank one absent:
-// a repeated or malformed key is the framework's plain-text 400; then, in
-// this order, 400 "invalid_request" "board must be a number: {text}", "board
-// must be at most 3000 mm: {text}" (infinity included; NaN, 0 and below keep
-// the stock's own job), "face must be front or back: {text}".
+// The sheet route's query, every value trimmed and a blank one absent: a
+// repeated or malformed key is the framework's plain-text 400; then, in this
+// order, 400 "invalid_request" "board must be a number: {text}",
+// "board must be at most 3000 mm: {text}" (infinity included; NaN, 0 and
+// below keep the stock's own job), "face must be front or back: {text}".
 FrameResult<SheetQuery> read_sheet_query(const service::Request& request);
 
 // Every board of the job seen from behind, in the front's grid and with its

@@ -1,15 +1,14 @@
-// The frame of the read-only views of the open design (sheet, placements,
-// tabs, sizing, piece outlines, previews): the query texts read and checked
-// before the design is looked up, the stock's nested job awaited without
-// holding a blocking thread, and the drawing done on the blocking pool with
-// no lock held. A view's work that throws is the pool's failed task: 500
-// "internal" "internal server error", logged under kolvo_server::error.
+// The frame of the open design's read-only views (sheet, placements, tabs,
+// sizing, piece outlines, previews): queries read and checked before the
+// lookup, the stock's nested job awaited without holding a blocking thread,
+// the drawing done on the blocking pool with no lock held. A view's work that
+// throws is the pool's failed task: 500 "internal" "internal server error",
+// logged under kolvo_server::error.
 //
-// Waiting: while the stock's nest runs the view answers the server with a
-// deferred answer (service::DeferredAnswer) that the session's landing signal
-// wakes, so a page of sheet requests never fills the pool that the edit
-// which would end the nest needs. Each try re-reads the slot under the
-// session's mutex; the whole wait is bounded by `limit`.
+// While the stock's nest runs the view gives a deferred answer
+// (service::DeferredAnswer) that the session's landing signal wakes, so a page
+// of sheet requests never fills the pool the nest-ending edit needs. Each try
+// re-reads the slot under the session's mutex; the wait is bounded by `limit`.
 #pragma once
 
 #include <chrono>
@@ -29,41 +28,39 @@
 
 namespace kolvo::server {
 
-// 200 with the body and `Content-Type: {content_type}`; a content type that is
-// no valid header value (a byte other than tab and visible ASCII) gives 500
-// with the plain body "failed to parse header value" instead.
+// 200 with `Content-Type: {content_type}`; a content type that is no valid
+// header value (a byte other than tab and visible ASCII) gives 500, plain body
+// "failed to parse header value".
 service::Response response_with_content_type(std::string body, std::string_view content_type);
 
-// The stock a view names: the text trimmed of Unicode white space; none when
-// it is absent or blank (the default stock).
+// Trimmed of Unicode white space; none when absent or blank (the default
+// stock).
 std::optional<std::string> trimmed_stock(const std::optional<std::string>& text);
 
-// A view's work once the stock's job has landed: on a blocking-pool thread,
-// no lock held; it may take the session's mutex to copy what it needs.
+// On a blocking-pool thread, no lock held; it may take the session's mutex to
+// copy what it needs.
 using StockViewWork =
     std::function<Result<service::Response, ApiError>(DesignSession& session, const NestedJob& job)>;
 
-// The answer of a view of one stock's job: at once when the stock's slot has
-// landed, else deferred until it does. A stored failure, an unknown stock
-// ("no stock {id}"), a closed design or a wait past `limit` is answered
-// through api_error_from_edit with "invalid_request".
+// At once when the slot has landed, else deferred until it does. A stored
+// failure, an unknown stock ("no stock {id}"), a closed design or a wait past
+// `limit` answers through api_error_from_edit with "invalid_request".
 service::Response answer_stock_view(std::shared_ptr<DesignSession> session, std::optional<std::string> stock,
                                     StockViewWork work, std::chrono::milliseconds limit = kNestWaitLimit);
 
-// The same wait, but `work` runs once the stock's slot has landed whatever it
-// holds, a refused nest too, so that the caller reads the outcome itself (the
-// warnings list a refused nest as one of its findings).
+// The same wait, but `work` runs once the slot has landed whatever it holds,
+// a refused nest too, and reads the outcome itself (the warnings list a
+// refused nest as a finding).
 using LandedWork = std::function<Result<service::Response, ApiError>(DesignSession& session)>;
 service::Response answer_when_stock_landed(std::shared_ptr<DesignSession> session, std::optional<std::string> stock,
                                            LandedWork work, std::chrono::milliseconds limit = kNestWaitLimit);
 
-// The whole frame of a view that takes only the `stock` query: the query read
-// (a repeated or malformed key is the framework's plain-text 400), the design
-// found by the path's `id`, the stock trimmed, then answer_stock_view.
+// For a view taking only the `stock` query: the query read (a repeated or
+// malformed key is the framework's plain-text 400), the design found by the
+// path's `id`, the stock trimmed, then answer_stock_view.
 service::Response stock_view_route(const AppState& state, service::Request& request, StockViewWork work);
 
-// The JSON text of a view's answer: 200 "application/json", or the writer's
-// failure as a failed task.
+// 200 "application/json", or the writer's failure as a failed task.
 Result<service::Response, ApiError> json_view_answer(Result<std::string> text, std::string_view task);
 
 }  // namespace kolvo::server

@@ -38,7 +38,7 @@ Result<const part::JobPart*, NestError> job_part(const job::JobNest& job, std::i
 }
 
 // The linear part by quarter turns: the turn (x, y) -> (-y, x) applied q
-// times, then y flipped; the zeros keep the signs clients have always read.
+// times, then y flipped; the zeros keep the signs clients expect.
 SvgMatrix turn_affine(std::uint32_t q) {
   switch (q % 4) {
     case 1:

@@ -1,10 +1,7 @@
-// The read-only views of a stock's nested job that answer JSON: where each
-// placed part lands on the sheet (an affine a client inverts to turn a click
-// into the part's own point), the holding-tab centres in the sheet's frame,
-// the sizing summary, the design's distinct parts and one piece's own-frame
-// outline. Each reads the shared nested job without a lock; the sheet frame
-// is the sheet route's grid (board k at column k mod C, row k div C, each
-// board's y flipped about its own bottom edge).
+// The read-only views of a stock's nested job that answer JSON. Each reads
+// the shared nested job without a lock; the sheet frame is the sheet route's
+// grid (board k at column k mod C, row k div C, each board's y flipped about
+// its own bottom edge).
 #pragma once
 
 #include <cstdint>
@@ -28,7 +25,7 @@ struct PartPlacement {
   std::int32_t index = 0;
   double local_width = 0.0;   // the unturned outline's box
   double local_height = 0.0;
-  SvgMatrix affine;  // the part's own frame onto the sheet
+  SvgMatrix affine;  // the part's frame onto the sheet; a client inverts it to map a click
 };
 
 // One record per placement, boards in order, each board's placements in

@@ -51,10 +51,9 @@ std::string lower_ascii(std::string_view text) {
 }
 
 // A finding as the user reads it: where (the item by its place on the cut
-// list, counted from 1; an item kept aside by its product and quantity, as it
-// has no place on the list to share with a kept one), what it is about where
-// the sentence does not name it, and the sentence. The kind's code is the
-// warning's code, not part of its text.
+// list, from 1; a kept-aside item, having no place, by product and quantity),
+// what it is about where the sentence does not name it, and the sentence. The
+// kind's code is the warning's code, not part of its text.
 CamWarning repair_warning(const RepairIssue& issue, const design::Catalog& catalog,
                           std::span<const design::KeptAsideItem> kept) {
   const std::string_view name = design::store::issue_kind_name(issue.kind);
@@ -252,10 +251,8 @@ EditResult<std::vector<CamWarning>> board_and_decal_warnings(const WarningStock&
 
 namespace {
 
-// A stock's failure that is a fact about the design (its nest refused, past
-// the bound of pieces one nest takes), which the list carries as one finding
-// so that the others are read too; a closed design, a stop or a wait run out
-// is no finding and fails the list.
+// A stock's failure the list carries as a finding (a refused nest, warnings.h),
+// so the others are read too.
 bool is_design_finding(const EditFailure& failure) {
   return failure.kind == EditFailure::Kind::Invalid && failure.cause == EditFailure::Cause::Stated;
 }
@@ -507,12 +504,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The warnings once every stock's nest has landed: a stock still nesting is
-// awaited through the view frame (no thread held), then the rest looked at
-// again, all within one deadline.
-// What a person should know of the files kept beside the designs: the
-// lines of the settings file and of the stock library that could not be
-// read, or why either cannot be read at all. Each is read as every request
+// The route's file warnings (warnings.h), each file read as every request
 // reads it (the settings from their cache).
 std::vector<CamWarning> kept_file_warnings(const AppState& state) {
   std::vector<CamWarning> out;
@@ -534,6 +526,9 @@ std::vector<CamWarning> kept_file_warnings(const AppState& state) {
   return out;
 }
 
+// The warnings once every stock's nest has landed: a stock still nesting is
+// awaited through the view frame (no thread held), then the rest looked at
+// again, all within one deadline.
 service::Response answer_when_landed(std::shared_ptr<DesignSession> session,
                                      std::shared_ptr<const design::Catalog> catalog, Clock::time_point deadline,
                                      std::shared_ptr<const AppState> state) {

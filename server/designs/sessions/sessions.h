@@ -1,12 +1,12 @@
 // Opening, adopting and closing the one open design. A new session is built
-// privately, id and first rebuild included, and only then made the open
-// design in one step, so a failed open never touches the design open now.
+// privately, id and first rebuild included, then made the open design in one
+// step, so a failed open never touches the open design.
 //
 // Locks: the registry's lock is held only to compare, swap or take out the
-// session handle; the old session is closed and the change announced after
-// it is released, under the registry's announcement lock, which orders the
-// announcements of successive changes ("design-closed" of the old id before
-// "current-design-changed"). A lookup never waits for a session's lock.
+// handle; the old session is closed and the change announced after, under the
+// registry's announcement lock, which orders successive changes
+// ("design-closed" of the old id before "current-design-changed"). A lookup
+// never waits for a session's lock.
 #pragma once
 
 #include <cstdint>
@@ -25,49 +25,43 @@
 
 namespace kolvo::server {
 
-// The CAM settings of a new design: no tool or machine chosen, in their
-// normal form (fill "pocket", entry "auto", fill and engrave depths 0.3 mm,
-// pocket threshold 150 mm², ramp 45°).
+// No tool or machine, normal form (fill "pocket", entry "auto", fill and
+// engrave depths 0.3 mm, pocket threshold 150 mm², ramp 45°).
 api_model::CamSettings new_design_cam_settings();
 
-// The setup values a new design's stock takes: each value of the setup
-// section (in the section's key order) whose key the stock schema has and
-// which, laid over the defaults and the values accepted before it, passes the
-// schema's checks. A refused value is left out silently.
+// Each setup value (in the section's key order) whose key the stock schema has
+// and which, over the defaults and the values accepted before it, passes the
+// schema's checks; a refused value is left out silently.
 document::ParamSet setup_overlay(const mark_base::Settings& setup);
 
-// Builds a new, unregistered session: a fresh version-4 id, the stock schema's
-// defaults with `setup` laid over them (schema order kept, new keys appended)
-// as stock "stock-1", default CAM settings, revision 0, and its first
-// rebuild. A failed rebuild shuts the session down (its nests cancelled; the
-// server's nest-thread owner joins them) and answers the failure through
-// `api_error_from_edit` with `invalid_code`; a random source that cannot be
-// read is a failed task (500 "internal", logged).
+// Unregistered: a fresh version-4 id, the stock schema's defaults with `setup`
+// over them (schema order kept, new keys appended) as "stock-1", default CAM
+// settings, revision 0, and its first rebuild. A failed rebuild shuts it down
+// (nests cancelled; the server's nest-thread owner joins them) and answers
+// through `api_error_from_edit` with `invalid_code`; an unreadable random
+// source is a failed task (500 "internal", logged).
 Result<std::shared_ptr<DesignSession>, ApiError> open_design_session(const DesignRegistry& registry,
                                                                      document::ParamSet setup,
                                                                      std::string_view invalid_code = "invalid_request");
 
-// Makes `session` the open design: the pending close is cleared and the
-// handle swapped under the registry's lock; then the replaced session (if any)
-// is shut down and "design-closed" announced for it, then
-// "current-design-changed" with the new id. With `drawn_since` (the decal art
-// clock read before the new design was first drawn), the decal art memos then
-// drop what no draw has used since: what the replaced design alone held.
+// The pending close cleared and the handle swapped under the registry's lock;
+// then the replaced session (if any) shut down and "design-closed" announced
+// for it, then "current-design-changed" with the new id. With `drawn_since`
+// (the decal art clock read before the new design was first drawn) the decal
+// art memos then drop what no draw used since: the replaced design's alone.
 void replace_current_design(DesignRegistry& registry, const std::shared_ptr<DesignSession>& session,
                             std::optional<std::uint64_t> drawn_since = std::nullopt);
 
-// Closes the open design by id: false when `id` is not the open design's.
-// While the design has followers its close is left pending (it stays open);
-// otherwise it is taken out, shut down, and "design-closed" then
-// "current-design-changed" with no id are announced, and the decal art
-// memos are emptied.
+// False when `id` is not the open design's. With followers the close is left
+// pending (it stays open); else it is taken out, shut down, "design-closed"
+// then "current-design-changed" with no id announced, and the decal art memos
+// emptied.
 bool close_session(DesignRegistry& registry, std::string_view id);
 
-// Holds a session's rebuilds for a multi-step operation (a load, a component
-// added): while any hold lives, edits neither rebuild nor commit. The hold is
-// released however the operation ends; the operation then runs its one
-// rebuild. Takes the session's lock briefly at either end, so it must not be
-// made or dropped with that lock held.
+// For a multi-step operation (a load, a component added): while any hold
+// lives, edits neither rebuild nor commit; released however the operation
+// ends, which then runs its one rebuild. Takes the session's lock briefly at
+// each end: never make or drop one with that lock held.
 class RebuildHold {
  public:
   explicit RebuildHold(std::shared_ptr<DesignSession> session);

@@ -1,13 +1,12 @@
-// The working state of the open design and the session that owns it. Every
-// edit changes the state in place under the session's mutex after taking a
-// snapshot of its editable share, and writes the snapshot back when any step
-// of the edit fails, so a failed edit leaves no trace; what the nest machinery
-// keeps (the nest slots, the closed flag, the revision, the hold count, the
-// owed update, the file data) is never rolled back.
+// The working state of the open design and the session that owns it. An edit
+// changes the state in place under the session's mutex after a snapshot of its
+// editable share, and writes the snapshot back when any step fails, so a
+// failed edit leaves no trace; what the nest machinery keeps (nest slots,
+// closed flag, revision, hold count, owed update, file data) is never rolled
+// back.
 //
-// The snapshot is the state's editable share itself (DesignState derives from
-// DesignSnapshot), so taking and restoring it are the records' value copies and
-// moves: every field added to the share is covered without a copier to keep
+// The snapshot is the editable share itself (DesignState derives from
+// DesignSnapshot), so a field added to it is covered with no copier to keep
 // up. Copies are deep except for the shared, immutable handles inside the
 // records: products, settings read-key records, nested jobs, cancel tokens.
 //
@@ -61,10 +60,9 @@ class PieceGroupMemo;
 
 namespace kolvo::server {
 
-// One cut-list item: the body a product builds from, and what is kept beside
-// it: its id, one id per decal of the body (in decal order), the maker-QR
-// text the item was added with, if any (empty and absent stay apart), and the
-// id of the box it is fitted to.
+// One cut-list item: its body and, beside it, one decal id per decal of the
+// body (in decal order), the maker-QR text it was added with (empty and absent
+// stay apart) and the id of the box it is fitted to.
 struct StoredItem {
   std::string id;
   design::JobItem body;  // its `fits_in` stays unset: the host is named below
@@ -73,9 +71,8 @@ struct StoredItem {
   std::optional<std::string> fits_in;  // the host item's id; none: fitted to nothing
 };
 
-// The design's stocks: the default stock (its id, its name and its parameters
-// with the schema's keys first, in the schema's order) and the other stocks
-// in the design's order.
+// The default stock's parameters hold the schema's keys first, in the
+// schema's order; the other stocks are in the design's order.
 struct StockSet {
   std::string default_id = "stock-1";
   std::string default_name;
@@ -83,9 +80,8 @@ struct StockSet {
   std::vector<document::Stock> others;
 };
 
-// Built parts, each with its quantity: a stock's job's parts, or the design's.
-// The geometries are the job's own, shared read-only by the slot, the state
-// and the snapshot of an edit, never copied.
+// Built parts, each with its quantity. The geometries are the job's own,
+// shared read-only by the slot, the state and an edit's snapshot.
 using PartList = std::vector<part::SharedCutListEntry>;
 // A nest's result: shared, never changed once made.
 using NestedJob = std::shared_ptr<const job::JobNest>;
@@ -101,28 +97,26 @@ struct NestSlot {
   PartList parts;                      // this stock's job's parts of the last rebuild
   std::size_t pieces = 0;              // how many pieces that job cuts
   NestedJob last_good;                 // the newest good result of any generation
-  // What last_good nests to in the sheet summary (its part counts left at
-  // zero), measured once as it landed; null when it could not be measured.
+  // What last_good nests to in the sheet summary (part counts left at zero),
+  // measured as it landed; null when it could not be measured.
   std::shared_ptr<const api_model::SheetSummary> last_good_summary;
-  // The placement searches of this stock's nests, kept from one nest to the
-  // next (bounded in entries and bytes; shared with running nest threads,
-  // which may overlap) and dropped with the slot.
+  // The placement searches of this stock's nests, kept from nest to nest
+  // (bounded in entries and bytes; shared with running, possibly overlapping
+  // nest threads) and dropped with the slot.
   std::shared_ptr<nest::PlacementMemory> placements = nest::make_placement_memory();
 
   bool landed() const { return result != nullptr || failure.has_value(); }
 };
 
-// The editable share of the working state: what an edit's snapshot holds and
-// its rollback restores.
+// What an edit's snapshot holds and its rollback restores.
 struct DesignSnapshot {
   api_model::CamSettings cam;
   StockSet stocks;
   std::vector<StoredItem> items;  // the cut list in order
   PartList parts;                 // every stock's parts of the last rebuild, stock by stock
-  // What the design's file holds beyond the cut list, written back on save:
-  // the retained stock sets, the kept-aside items, the extras and what of a
-  // legacy save could not be read. Its stocks, items and layout stay empty
-  // (the live ones are the fields beside it).
+  // What the file holds beyond the cut list, written back on save: retained
+  // stock sets, kept-aside items, extras, unreadable parts of a legacy save.
+  // Its stocks, items and layout stay empty (the live ones are beside it).
   design::SessionDesign file;
   design::store::RepairReport notes;           // the notes of the open, in their order
   std::vector<api_model::CamWarning> warnings;  // kept since the open, in the order added
@@ -140,49 +134,46 @@ struct DesignState : DesignSnapshot {
   std::vector<CancelToken> fill_tokens;      // the palette fills and previews under way; cancelled at close
   std::optional<std::string> file_path;      // the file last opened or saved
   std::uint32_t saved_revision = 0;          // the revision at that open or save
-  // The file at `file_path` as that open read it or that save wrote it: a
-  // save over it refuses a file that differs (another program's save).
+  // The file at `file_path` as last opened or saved: a save over it refuses a
+  // file that differs (another program's save).
   std::optional<design::store::FileIdentity> file_identity;
   bool file_unknown_tables = false;  // the file opened held tables this version does not know, kept by a save
 };
 
-// A deep copy of the editable share.
 DesignSnapshot clone_design_state(const DesignState& state);
-// Puts every editable field back, dropping what it replaces; the nest slots,
-// flags, counters and file data stay as they are.
+// Drops what it replaces; the nest slots, flags, counters and file data stay.
 void assign_design_state(DesignSnapshot snapshot, DesignState& state);
 void drop_design_state(DesignSnapshot snapshot);
 
-// The bodies a rebuild builds from, in cut-list order: each item's body copied
-// (the product shared), disabled when the item's id is a key of `unbuildable`.
+// Each body copied (the product shared), disabled when its item's id is a
+// key of `unbuildable`; in cut-list order.
 std::vector<design::JobItem> clone_items_for_rebuild(const std::map<std::string, std::string>& unbuildable,
                                                      const std::vector<StoredItem>& items);
 
-// The first of the numbered facts above that `state` breaks, as a sentence
-// naming the fact and the offending id or place; none when all hold. Linear
-// in the items, stocks, slots and layout pieces, plus sets of the item ids.
+// The first numbered fact above that `state` breaks, as a sentence naming it
+// and the offending id or place; none when all hold. Linear in items, stocks,
+// slots and layout pieces, plus sets of the item ids.
 std::optional<std::string> check_invariants(const DesignState& state);
-// Stops the program with that sentence when a fact is broken: a bug in the
-// edit just applied, not a user's mistake. Does nothing where NDEBUG is set.
+// Stops the program with that sentence: a bug in the edit just applied, not a
+// user's mistake. Does nothing where NDEBUG is set.
 void assert_invariants(const DesignState& state);
 
-// Keeps the message of an item's build failure, replacing one kept before.
+// Replaces a message kept before.
 void record_unbuildable_item(std::map<std::string, std::string>& unbuildable, const std::string& item_id,
                              const std::string& message);
 
-// What wakes a waiter that holds no thread (an asynchronous view awaiting a
-// stock's nest): a count of landings, and callbacks that each run once, at the
-// next landing after the count they were given. A waiter reads the count under
-// the session's mutex, finds nothing landed, and registers with that count, so
-// a landing in between is never missed. Callbacks run on the landing thread,
-// possibly with the session's mutex held: they must only hand the wake-up on
-// (post it to their executor), never take the session's mutex themselves.
+// Wakes a waiter that holds no thread (an asynchronous view awaiting a nest):
+// a count of landings, and callbacks each run once, at the first landing after
+// the count given. A waiter reads the count under the session's mutex, finds
+// nothing landed, and registers with it, so no landing in between is missed.
+// Callbacks run on the landing thread, possibly with the session's mutex held:
+// they only post the wake-up on, never take that mutex.
 class LandingSignal {
  public:
   std::uint64_t count() const;
-  // Runs `wake` at the next landing, or at once when one came after `seen`.
+  // Runs `wake` at the next landing, or at once if one came after `seen`.
   void on_next(std::uint64_t seen, std::function<void()> wake);
-  // A landing: the count goes up and every registered callback runs once.
+  // Raises the count and runs every registered callback once.
   void notify();
 
  private:
@@ -192,13 +183,12 @@ class LandingSignal {
 };
 
 // The open design: shared by the registry, the routes at work on it and its
-// nest threads (those only weakly). The id, the event sink, the section readers,
-// the nest threads and the setup values are fixed at opening and read without the lock; the
-// state only under `mutex`: held exclusively by whatever changes the state,
-// shared by readers that only read it (the design's answer), so that readers
-// never wait on one another; a waiting edit goes before later readers. `nest_landed` is notified after the mutex is
-// released, whenever a nest lands or fails and when the design closes; a
-// waiter re-checks the state under the mutex after every wake.
+// nest threads (weakly). The id, event sink, section readers, nest threads and
+// setup values are fixed at opening and read without the lock; the state only
+// under `mutex`: exclusive for whatever changes it, shared for readers only
+// (a waiting edit goes before later readers). `nest_landed` is notified after
+// the mutex is released, when a nest lands or fails and when the design
+// closes; a waiter re-checks the state under the mutex after every wake.
 class DesignSession {
  public:
   DesignSession(std::string session_id, std::shared_ptr<DesignEvents> sink, SectionReaders sections,
@@ -221,14 +211,13 @@ class DesignSession {
   std::condition_variable_any nest_landed;
   LandingSignal landing;  // the same wake-ups as nest_landed, for waiters without a thread
   DesignState state;      // guarded by mutex
-  // The sheet view's piece groups of its last document, made by the first
-  // sheet asked for; under its own lock, as renders hold only a reader's
-  // share of `mutex`.
+  // The sheet view's piece groups of its last document, made by the first sheet
+  // asked for; own lock, as renders hold only a reader's share of `mutex`.
   std::mutex sheet_groups_lock;
   std::shared_ptr<exporting::PieceGroupMemo> sheet_groups;  // guarded by sheet_groups_lock
 
-  // Wakes every waiter, blocked or not: after a nest lands or fails, a nest
-  // cannot start, or the design closes.
+  // Wakes every waiter, blocked or not: a nest landed, failed or cannot start,
+  // or the design closed.
   void announce_landing() {
     nest_landed.notify_all();
     landing.notify();

@@ -36,8 +36,6 @@ struct EditFailure {
   }
   static EditFailure invalid_placement(std::string text) { return {Kind::InvalidPlacement, std::move(text)}; }
 
-  // The sentence: "the design closed", the layout-incomplete sentence (naming
-  // the pieces not placed when known), or the failure's own message.
   std::string text() const {
     switch (kind) {
       case Kind::DesignClosed: return "the design closed";
@@ -61,10 +59,10 @@ using EditResult = Result<T, EditFailure>;
 using kolvo::fail;
 inline Unexpected<EditFailure> fail(EditFailure failure) { return Unexpected<EditFailure>{std::move(failure)}; }
 
-// A lower layer's failure as an edit failure of the invalid kind with its text.
+// Invalid, with the lower layer's message.
 inline EditFailure invalid_from(const Error& error) { return EditFailure::invalid(error.message); }
-// The job pipeline's failure: its message, or "placement cancelled: its token
-// was cancelled" for a cancelled build or nest.
+// The job pipeline's failure: its message, or
+// "placement cancelled: its token was cancelled" for a cancelled build or nest.
 inline EditFailure nest_error_to_message(const nest::NestError& error) { return EditFailure::invalid(error.text()); }
 
 }  // namespace kolvo::server

@@ -9,8 +9,7 @@
 namespace kolvo::server {
 
 bool params_equal(const mark_base::Settings& a, const mark_base::Settings& b) {
-  // SettingValue's equality is the rule: floats compare as floats, texts by
-  // bytes, lists element by element, and values of two kinds never match.
+  // SettingValue's own equality is the rule the header states.
   return a.values() == b.values();
 }
 

@@ -1,8 +1,5 @@
 // A design's stocks as the working state keeps them and as a rebuild cuts
-// from them: the stock set made from a stock list, each stock's parameters
-// by id (schema keys first, in the schema's order), each item's stock
-// parameters, the stock list with the machine's values laid over every stock,
-// and the machines the design engraves and cuts with.
+// from them, and the machines the design engraves and cuts with.
 #pragma once
 
 #include <optional>
@@ -43,8 +40,8 @@ mark_base::Settings params_to_map(const document::ParamSet& params);
 std::vector<mark_base::Settings> item_stock_params(const DesignState& state);
 
 // The design's stocks as records: the default stock (made by `make_stock`
-// from the set's id, name and parameters; a blank id fails with Invalid "a
-// stock needs an id"), then copies of the others.
+// from the set's id, name and parameters; a blank id fails with Invalid
+// "a stock needs an id"), then copies of the others.
 EditResult<std::vector<document::Stock>> resolve_stock_list(const StockSet& stocks);
 
 // The stock's settings with the machine's values laid over them (the machine
@@ -59,9 +56,9 @@ mark_base::Settings with_machine_params(const mark_base::Settings& machine, cons
 EditResult<std::vector<document::Stock>> rebuild_stock_list(const StockSet& stocks,
                                                           const SectionValuesReader& machine);
 
-// The design's CAM settings with the engrave and cut machines derived from the
-// default stock's "MACHINING" ("router_laser" when missing or not a text):
-// engraving by router only for "router", cutting by laser only for "laser".
+// The design's CAM settings with the engrave and cut machines the default
+// stock's "MACHINING" gives (api_model::cam_settings_for_stock; "router_laser"
+// when missing or not a text).
 api_model::CamSettings effective_cam_settings(const DesignState& state);
 
 }  // namespace kolvo::server

@@ -193,12 +193,12 @@ Result<SendPlan, PlanError> plan_stock_send(const PanelFileMap& files, const api
                                             double thickness_mm, const std::string& numbers,
                                             const PlanRequest& request, bool laser_job, bool router_job) {
   using Failed = Unexpected<PlanError>;
-  // 1. The folder.
+  // The folder.
   if (!request.folder || unicode::trim_white_space(*request.folder).empty())
     return Failed{not_sendable("no folder is chosen to export the job into")};
   const std::string folder = absolute_folder(*request.folder);
 
-  // 2-4. The panels' faces, narrowed to the chosen panel.
+  // The panels' faces, narrowed to the chosen panel.
   Result<PanelFaceMap> found = panel_faces(files, cam);
   if (!found) return Failed{no_gcode(found.error().message)};
   PanelFaceMap faces = std::move(*found);
@@ -214,7 +214,7 @@ Result<SendPlan, PlanError> plan_stock_send(const PanelFileMap& files, const api
     faces = std::move(only);
   }
 
-  // 5-7. The tools.
+  // The tools.
   if (!chosen(cam.cut_tool)) return Failed{no_gcode("no cut tool is chosen for this design")};
   const bool any_engraving = std::any_of(faces.begin(), faces.end(), [](const auto& entry) {
     return engraves(entry.second.front) || (entry.second.back && engraves(*entry.second.back));
@@ -226,7 +226,7 @@ Result<SendPlan, PlanError> plan_stock_send(const PanelFileMap& files, const api
   tools.engrave = cam.engrave_tool;
   tools.fill = cam.fill_tool ? cam.fill_tool : cam.engrave_tool;
 
-  // 8-10. Each panel's steps, named, with their notes.
+  // Each panel's steps, named, with their notes.
   std::vector<PlannedStep> all;
   for (const auto& [panel, face] : faces) {
     std::vector<PlannedStep> steps;
@@ -273,7 +273,7 @@ Result<SendPlan, PlanError> plan_stock_send(const PanelFileMap& files, const api
     for (PlannedStep& step : steps) all.push_back(std::move(step));
   }
 
-  // 11. The plan.
+  // The plan.
   SendPlan plan;
   plan.engrave_laser = cam.engrave_laser;
   plan.fill_laser = cam.fill_laser;

@@ -1,9 +1,8 @@
-// The machining steps of a stock's panels, planned for the CAM application:
-// each panel's drawings sorted into its faces, its steps (pins, engrave,
-// back, cut) chosen and put in run order, each step named, given the path
-// its project is saved under, the operations its project holds and the note
-// that tells the operator what to do. Plans only: writes no file and asks
-// nothing of the CAM application. Pure; any thread.
+// A stock's panels planned as machining steps for the CAM application: each
+// panel's drawings sorted into faces, its steps (pins, engrave, back, cut)
+// chosen in run order, each named, given its project's save path, operations
+// and the operator's note. Writes no file and asks nothing of the CAM
+// application. Pure; any thread.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +21,6 @@ namespace kolvo::server {
 // "pins", "engrave", "back", "cut".
 std::string_view step_kind_text(StepKind kind);
 
-// One operation a step's project is to hold.
 struct OpSpec {
   std::string group;     // "Pins", "Engrave" or "Cut"
   std::string kind;      // "bore", "contour", "pocket", "engrave" or "vcarve"
@@ -35,14 +33,12 @@ struct OpSpec {
 OpSpec make_op_spec(std::string_view group, std::string_view kind, std::optional<std::string_view> cut_side,
                     const std::optional<std::string>& tool, std::string_view selector);
 
-// The tool presets a face's operations are bound to.
 struct PlanTools {
   std::string cut;
   std::optional<std::string> engrave;
   std::optional<std::string> fill;  // the fill tool, else the engrave tool
 };
 
-// One panel's drawings as the steps use them.
 struct PanelFaces {
   std::string front;                // "-combined.svg"
   std::optional<std::string> back;  // the back face as machined
@@ -50,7 +46,7 @@ struct PanelFaces {
   friend bool operator==(const PanelFaces&, const PanelFaces&) = default;
 };
 
-// Panels by name ("panel-N"), in the order of their front drawings.
+// By name ("panel-N"), in the order of their front drawings.
 using PanelFaceMap = std::vector<std::pair<std::string, PanelFaces>>;
 
 struct PlannedStep {
@@ -63,7 +59,6 @@ struct PlannedStep {
   friend bool operator==(const PlannedStep&, const PlannedStep&) = default;
 };
 
-// One stock's plan, as the CAM export builds its projects from it.
 struct SendPlan {
   api_model::LaserOverride engrave_laser;
   api_model::LaserOverride fill_laser;
@@ -104,46 +99,43 @@ struct PlanError {
   friend bool operator==(const PlanError&, const PlanError&) = default;
 };
 
-// What the planner takes of the export request: the folder as the caller
-// wrote it and the 1-based panel chosen, if any.
+// The folder as the caller wrote it and the 1-based panel chosen, if any.
 struct PlanRequest {
   std::optional<std::string> folder;
   std::optional<std::int32_t> panel;
 };
 
-// The operations of one face, in order: the cut contour; the auto-tab pocket
-// when asked for; then, on an engraving face, score, contour, filled,
-// solid and outlined (fill kind "vcarve" for the v-carve fill mode, else
-// "pocket"; the filled operation is an engrave outline when outlines are
-// filled).
+// In order: the cut contour; the auto-tab pocket when asked for; then, on an
+// engraving face, score, contour, filled, solid and outlined (fill kind
+// "vcarve" in v-carve fill mode, else "pocket"; filled is an engrave outline
+// when outlines are filled).
 std::vector<OpSpec> face_operations(const PlanTools& tools, bool engraves, bool vcarve, bool outline_filled,
                                     bool pocket_auto_tabs);
 
-// Copies of the operations of exactly this group, in order.
+// Copies, in order.
 std::vector<OpSpec> ops_in_group(const std::vector<OpSpec>& operations, std::string_view group);
 
-// Every back step first, the others after, each kept in order.
+// Stable.
 void sort_back_first(std::vector<PlannedStep>& steps);
 
-// The engrave (when the front engraves, outlines are scored with an engrave
-// tool, or the front has veneer lines and a veneer tool is chosen), back
-// (when there is a back face; its notes the back note) and cut steps of one
-// panel; names and paths are left empty.
+// One panel's engrave (when the front engraves, outlines are scored with an
+// engrave tool, or the front has veneer lines and a veneer tool is chosen),
+// back (with a back face; notes: the back note) and cut steps; names and paths
+// left empty.
 std::vector<PlannedStep> split_panel_steps(const PanelFaces& faces, const PlanTools& tools,
                                            const api_model::CamSettings& cam, const std::string& back_note);
 
-// The panels' faces of one stock's files. With a veneer tool, a panel's
-// back-veneer drawing is its back face when it has no back drawing, else its
-// veneer lines are put into the back drawing, each on a line of its own just
-// before the last "</svg>". Fails only when the veneer lines cannot be
-// searched.
+// With a veneer tool, a panel's back-veneer drawing is its back face when it
+// has no back drawing, else its veneer lines go into the back drawing, each
+// on its own line just before the last "</svg>". Fails only when the veneer
+// lines cannot be searched.
 Result<PanelFaceMap> panel_faces(const PanelFileMap& files, const api_model::CamSettings& cam);
 
-// One stock's send plan. Not sendable: "no folder is chosen to export the job
-// into", "the design has no panels to send", "panel {n} is out of range; the
-// design has {count} panel(s)". No G-code: "no cut tool is chosen for this
-// design", "the design has engraving but no engrave tool is chosen", or the
-// veneer search's failure.
+// Not sendable: "no folder is chosen to export the job into",
+// "the design has no panels to send",
+// "panel {n} is out of range; the design has {count} panel(s)". No G-code:
+// "no cut tool is chosen for this design",
+// "the design has engraving but no engrave tool is chosen", or the veneer search's failure.
 Result<SendPlan, PlanError> plan_stock_send(const PanelFileMap& files, const api_model::CamSettings& cam,
                                             double thickness_mm, const std::string& numbers,
                                             const PlanRequest& request, bool laser_job, bool router_job);

@@ -221,9 +221,7 @@ Status set_aside_previous_export(const std::string& folder_text, const std::vect
       if (steps.renameat(root.get(), manifest.c_str(), stage.get(), manifest.c_str()) != 0) return fail(reason(errno));
     } else {
       // A folder without a manifest gets an empty one in the set-aside, which
-      // the restore drops: so `.kolvo-previous/` holds a manifest from its
-      // first moment to the restore's last move, and one without a manifest
-      // is only ever a restore cut after that move.
+      // the restore drops, so the header's rule for `.kolvo-previous/` holds.
       UniqueFd marker(steps.openat(stage.get(), manifest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                      kMarkerMode));
       if (marker.get() < 0) return fail(reason(errno));

@@ -1,7 +1,6 @@
-// The last files of a job sent to the CAM application: every built
-// project's programs, each exported panel's instructions.txt with its
-// steps in run order, and the job's README.txt listing every panel's
-// programs. Each file goes through the export folder, so it is in the
+// The last files of a job sent to the CAM application: every built project's
+// programs, each exported panel's instructions.txt (steps in run order) and
+// the job's README.txt, each through the export folder, so it is in the
 // manifest before it exists.
 #pragma once
 

@@ -66,8 +66,6 @@ ApiError panel_out_of_range(std::int64_t panel, std::size_t panels) {
 }
 ApiError from_edit(const EditFailure& failure) { return api_error_from_edit("invalid_request", failure); }
 
-// The design's close and the server's stop cancel the run's token; the run
-// looks between its steps.
 bool stopped() { return current_token_cancelled(); }
 ApiError stopped_error() { return from_edit(EditFailure::design_closed()); }
 
@@ -91,7 +89,7 @@ std::string labelled(const std::optional<std::string>& label, std::string text) 
   return label ? *label + ": " + text : text;
 }
 
-// Step 2: every stock's job warnings, then its boards' holding-tab warnings,
+// Every stock's job warnings, then its boards' holding-tab warnings,
 // whatever panel is asked for; the boards numbered across the stocks.
 EditResult<std::vector<std::string>> setup_warnings(DesignSession& session,
                                                     const std::vector<document::Stock>& stocks) {
@@ -120,7 +118,7 @@ EditResult<std::vector<std::string>> setup_warnings(DesignSession& session,
   return out;
 }
 
-// Step 4.1: a two-sided board no pin pair can seat refuses the export (only
+// A two-sided board no pin pair can seat refuses the export (only
 // the asked-for board when one is asked for).
 Result<void, ApiError> check_pinned_boards(DesignSession& session, const std::vector<document::Stock>& stocks,
                                            std::optional<std::int32_t> panel) {
@@ -158,7 +156,7 @@ struct NoGcodeReason {
 };
 using CamOutcomeOfRun = std::variant<std::vector<SendPlan>, NoGcodeReason>;
 
-// Step 4: the panels, the stocks' machining, and one plan per stock with a
+// The panels, the stocks' machining, and one plan per stock with a
 // selected panel, its tools and machine checked against the CAM library.
 Result<CamOutcomeOfRun, ApiError> prepare_cam(DesignSession& session, const JobSummary& job,
                                               const std::vector<document::Stock>& stocks,
@@ -237,7 +235,6 @@ Result<void, ApiError> built_status(EditResult<void> made, const std::optional<s
   return {};
 }
 
-// The bundle of every panel (or the one asked for).
 Result<JobSummary, ApiError> panel_bundle(DesignSession& session, std::optional<std::int64_t> panel) {
   EditResult<JobSummary> bundle = build_panel_export(session, panel);
   if (!bundle) return Failure{from_edit(bundle.error())};
@@ -396,8 +393,6 @@ Result<void, ApiError> write_texts_without_programs(ExportFolder& folder, const 
   return write_all(folder, given, export_panel_texts(job, panel, state));
 }
 
-// Finished: the previous export goes; the folder and its files join the
-// answer.
 // An export of one panel replaces that panel's folder and the job's own
 // files, and keeps the other panels' folders of the previous export.
 Result<void, ApiError> keep_other_panels(ExportFolder& folder, const JobSummary& job, std::optional<std::int64_t> panel,
@@ -414,6 +409,7 @@ Result<void, ApiError> keep_other_panels(ExportFolder& folder, const JobSummary&
   return {};
 }
 
+// Finished: the previous export goes; the folder and its files join the answer.
 Result<void, ApiError> finish_folder(ExportFolder& folder, const std::optional<std::string>& given,
                                      api_model::JobExport& answer) {
   if (stopped()) return Failure{stopped_error()};
@@ -520,8 +516,7 @@ Result<api_model::JobExport, ApiError> run_job_export(DesignSession& live, const
                                                       const CamGateway& gateway, const ReadmeWarnings& readme_warnings) {
   const std::optional<std::int64_t> panel =
       request.panel ? std::optional<std::int64_t>(*request.panel) : std::nullopt;
-  // Every step reads one frozen design: an edit landing meanwhile is the
-  // next export's.
+  // Every step reads one frozen design.
   EditResult<std::shared_ptr<DesignSession>> frozen = freeze_design_for_export(live);
   if (!frozen) return Failure{from_edit(frozen.error())};
   DesignSession& session = **frozen;
@@ -534,8 +529,6 @@ Result<api_model::JobExport, ApiError> run_job_export(DesignSession& live, const
   KOLVO_TRY(SetupFacts setup, setup_facts(session));
   run_export_step_hook("warnings");
   KOLVO_TRY(InstallationGuides installation, installation_guides(session, request, panel, setup.warnings));
-  // The README's warnings are the design's, as every export lists them;
-  // should they not be had, the answer's as gathered so far.
   job.warnings = setup.warnings;
   if (readme_warnings) {
     if (EditResult<std::vector<std::string>> listed = readme_warnings(session)) {

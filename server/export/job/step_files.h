@@ -1,7 +1,6 @@
-// The files a CAM send leaves in an export folder, written from what the
-// send brought back: each step's project file noted (the CAM application
-// saved it), its programs written, and its setup sheet written or pointed at
-// its panel's instructions. Shared by the job export and the pin-row send.
+// The files a CAM send leaves in an export folder, written from what the send
+// brought back (the project file the CAM application saved is only noted).
+// Shared by the job export and the pin-row send.
 #pragma once
 
 #include <string>

@@ -1,13 +1,12 @@
-// The open design's job gathered into numbered panels, in memory: every
-// board of every stock one panel "panel-{N}", N counted from 1 across the
-// stocks in the design's order, with its sheets sorted into its folder, its
-// setup text, what comes off it and, with two or more stocks, its stock's
-// label; beside them the order and serial numbers, the items to build and
-// the stocks' job warnings. Writes nothing and changes nothing in the session.
+// The open design's job as numbered panels, in memory: every board of every
+// stock a panel "panel-{N}", N from 1 across the stocks in design order, with
+// its sheets sorted into its folder, its setup text, what comes off it and,
+// with two or more stocks, its stock's label; beside them the order and serial
+// numbers, the items to build and the stocks' job warnings. Changes nothing.
 //
-// Runs on a blocking thread. Each step takes the session's mutex only to copy
-// what it reads; waiting for a stock's nest releases it. Reads are separate,
-// so an edit landing between two of them is seen by the later ones only.
+// Runs on a blocking thread. Each step holds the session's mutex only to copy
+// what it reads (released while waiting for a nest), so an edit landing
+// between two reads is seen by the later only.
 #pragma once
 
 #include <cstddef>
@@ -24,33 +23,29 @@
 
 namespace kolvo::server {
 
-// The folder of a panel's file: "panel-" and its ASCII digits when at least
-// one digit follows "panel-" and at least one character that is not a digit
-// follows the digits (panel-12-cut.svg gives panel-12); none otherwise.
+// "panel-" and its ASCII digits when at least one digit follows "panel-" and
+// a non-digit follows the digits (panel-12-cut.svg gives panel-12); else none.
 std::optional<std::string> panel_folder_of(std::string_view file_name);
 
-// Moves each sheet, in order, to the end of the files of the panel named by
-// its folder; Invalid "{name} is no panel's sheet" for a sheet without a
-// folder or whose folder is none of these panels (the panels keep the sheets
-// moved so far).
+// Each sheet, in order, goes to the end of the files of its folder's panel;
+// Invalid "{name} is no panel's sheet" for one without a folder or whose
+// folder is no panel here (the sheets moved so far stay).
 EditResult<> place_panel_sheets(std::vector<PanelSummary>& panels, std::vector<BundleFile> sheets);
 
-// The design's resolved stocks in the design's order, read under the mutex;
-// Invalid with the stock list's sentence ("a stock needs an id").
+// In design order, read under the mutex; Invalid with the stock list's
+// sentence ("a stock needs an id").
 EditResult<std::vector<document::Stock>> session_stock_list(DesignSession& session);
 
-// "Order No. {order}" of each distinct non-empty order, in cut-list order,
-// then "Serial No. {serial}" of each item whose SERIAL_NO (text, or number in
-// plain form) is not blank, joined by line feeds; empty when there are none.
+// "Order No. {order}" per distinct non-empty order, in cut-list order, then
+// "Serial No. {serial}" per item whose SERIAL_NO (text, or number in plain
+// form) is not blank, joined by line feeds; empty when none.
 std::string numbers_block(DesignSession& session);
 
-// A copy of the design's parameters (the default stock's, schema keys first),
-// taken under the session's mutex and released before it returns.
+// The default stock's, schema keys first; taken under the session's mutex.
 document::ParamSet design_params_copy(DesignSession& session);
 
-// One part of an item on one panel, with its pieces' labels there in the
-// order they are placed: "{n}" when the item has at most one copy of the part
-// on the design's boards, else "{n}-{copy from 1}".
+// Labels in placing order: "{n}" when the item has at most one copy of the
+// part on the design's boards, else "{n}-{copy from 1}".
 struct PanelPart {
   std::string name;
   std::vector<std::string> labels;
@@ -64,27 +59,25 @@ struct ItemPanel {
 };
 
 struct ItemPanels {
-  std::size_t item = 0;             // the item's place in the cut list, from 0
+  std::size_t item = 0;             // cut-list place, from 0
   std::vector<ItemPanel> panels;    // ascending
   friend bool operator==(const ItemPanels&, const ItemPanels&) = default;
 };
 
-// For each item with pieces on the chosen panel (1-based; none: every panel),
-// ascending by place, the panels its pieces lie on with its parts there. A
-// piece whose label is no piece name is left out; a choice of 0 or past the
-// last panel gives nothing. Fails as `session_stock_list` or a stock's
-// `await_stock_job` fails.
+// Per item with pieces on the chosen panel (1-based; none: all), by place,
+// the panels its pieces lie on with its parts there. A piece whose label is
+// no piece name is left out; 0 or past the last panel gives nothing. Fails as
+// `session_stock_list` or `await_stock_job` fails.
 EditResult<std::vector<ItemPanels>> item_panel_parts(DesignSession& session, std::optional<std::int64_t> only_panel);
 
-// One line per item with pieces on the chosen panels, ascending: its file
-// stem and "Item {n}: {product} ×{quantity}[, order {order}]". An item place
-// past the copy of the cut list is skipped. Fails as `item_panel_parts` fails.
+// One line per item with pieces on the chosen panels, ascending: its file stem
+// and "Item {n}: {product} ×{quantity}[, order {order}]"; a place past the cut
+// list's copy is skipped. Fails as `item_panel_parts` fails.
 EditResult<std::vector<ItemLine>> items_to_build(DesignSession& session, std::optional<std::int64_t> only_panel);
 
-// The job's panels for the chosen panel (which narrows only `items`). Fails
-// with the first failure of a step; a stock after a failing one is not
-// built; Invalid "{name} is no panel's sheet" for a sheet outside its stock's
-// panels.
+// The chosen panel narrows only `items`. Fails with a step's first failure (a
+// stock after a failing one is not built); Invalid "{name} is no panel's sheet"
+// for a sheet outside its stock's panels.
 EditResult<JobSummary> build_panel_export(DesignSession& session, std::optional<std::int64_t> only_panel);
 
 }  // namespace kolvo::server

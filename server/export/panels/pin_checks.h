@@ -1,7 +1,6 @@
-// The three questions a job run asks before it sends a stock's boards, and
-// the design's warnings ask too: does the machine seat boards on pins, which
-// two-sided boards carry no pin holes to be seated by, and how wide is the
-// stock's cutting tool.
+// The three questions a job run and the design's warnings ask of a stock's
+// boards: does the machine seat boards on pins, which two-sided boards carry
+// no pin holes, and how wide is the stock's cutting tool.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,11 @@
-// One stock of the open design turned into the sheets of its panels: for
-// every board of the stock's nested job, in board order, its SVG sheets (cut,
-// engrave, veneer when scored, combined, skeleton and the board's extra
-// sheets), its setup text, and the job's warnings. Everything is built in
-// memory; what each sheet draws is the board export's.
+// One stock of the open design turned into its panels' sheets, in memory:
+// per board of its nested job, in board order, the SVG sheets (cut, engrave,
+// veneer when scored, combined, skeleton, the board's extras) and setup text,
+// plus the job's warnings. What each sheet draws is the board export's.
 //
-// Runs on a blocking thread: it waits for the stock's nest, takes the
-// session's mutex once to copy what it needs, and honours the calling
-// thread's cancellation token before the work and before each board.
+// Runs on a blocking thread: waits for the stock's nest, takes the session's
+// mutex once to copy what it needs, and honours the calling thread's
+// cancellation token before the work and before each board.
 #pragma once
 
 #include <cstdint>
@@ -23,25 +22,24 @@ namespace kolvo::server {
 struct StockPanels {
   std::vector<BundleFile> files;         // every panel's sheets, panel after panel
   std::vector<std::string> setup_texts;  // one per board, in board order
-  std::vector<std::string> job_warnings;  // a copy of the nested job's warnings
+  std::vector<std::string> job_warnings;
   // "spoilboard-pins.svg", the pin row to drill once, when a board is pinned.
   std::optional<BundleFile> spoilboard_pins;
 };
 
 // The stock's panels, numbered from `panel_offset` + 1 of `panel_count` in
-// the whole job (every board's label reads its panel's number; a count
-// short of this stock's panels counts those). Fails with the
-// stock's nest failure or NotFound "no stock {id}", LayoutIncomplete for a
-// manual layout with a piece off its board, on another or unplaced, and
-// otherwise with Invalid and the sentence: "cannot export a manual layout
-// with overlapping parts: {ids}", "no hold for panel {n}", "no furniture for
-// panel {n}", the board export's own, or the cancelled sentence.
+// the whole job (each board's label reads its number; a count short of this
+// stock's panels counts those). Fails with the stock's nest failure or
+// NotFound "no stock {id}", LayoutIncomplete for a manual layout with a piece
+// off its board, on another or unplaced, else Invalid with
+// "cannot export a manual layout with overlapping parts: {ids}",
+// "no hold for panel {n}", "no furniture for panel {n}", the board export's
+// own, or the cancelled sentence.
 EditResult<StockPanels> export_stock_panels(DesignSession& session, const std::optional<std::string>& stock_id,
                                             std::uint64_t panel_offset, std::uint64_t panel_count = 0);
 
-// The settings with "SLUG_SMALL_MM2" set to the threshold, replacing an
-// earlier value; a threshold that is not finite leaves the key out (it then
-// reads as unset, as a null would).
+// The settings with "SLUG_SMALL_MM2" set to the threshold; a threshold that
+// is not finite leaves the key out (read as unset, as a null would).
 mark_base::Settings with_slug_threshold(const mark_base::Settings& settings, double threshold);
 
 // The stock's settings for export under the session's mutex: its parameters

@@ -1,9 +1,6 @@
-// The notes that tell the operator how to set a board up for each machining
-// step of a panel: the turn-over note of an unpinned two-sided panel, and the
-// shop-flow notes of a panel seated on the spoilboard's dowels (cut the pin
-// holes, seat the board, zero each machine once, turn it end for end). Pure
-// text functions over a stock's panel file map; two facts are read back out of
-// the panel's setup sheet with patterns compiled once.
+// The notes telling the operator how to set a board up for each machining
+// step of a panel (turned over when unpinned and two-sided, or seated on the
+// spoilboard's dowels). Pure text functions over a stock's panel file map.
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,10 @@
-// The files of a job tree that are not the panels' own: the printed parts and
-// the items' 3-D models as STEP, each item's build guide and each order's
-// pegboard installation guide as PDF. Each writer copies what it reads of the
-// design under the session's mutex (released at once), builds in memory on
-// the calling blocking thread and writes nothing; the folder export, the job
-// export and the in-memory bundle place the files. Every failure ends the
-// writer (what it made is dropped) with an Invalid carrying the sentence,
-// except the failures of the panel lookups, which pass through as they came.
+// The files of a job tree besides the panels': printed parts and item models
+// as STEP, each item's build guide and each order's pegboard installation
+// guide as PDF. Each writer copies what it reads under the session's mutex
+// (released at once), builds in memory on the calling blocking thread and
+// writes nothing; the callers place the files. A failure ends the writer
+// (what it made dropped) with an Invalid carrying the sentence, except panel
+// lookup failures, which pass through as they came.
 #pragma once
 
 #include <cstdint>
@@ -24,41 +23,38 @@ namespace kolvo::server {
 // Orders with more pegboard copies than this get a warning, not a guide.
 inline constexpr std::uint64_t kMaxInstallationCopies = 1000;
 
-// "item-{n}-{slug}-{part}-x{copies}.step" with copies = quantity × count,
-// computed in 64 bits (2³¹−1 × 3 does not wrap).
+// Copies = quantity × count in 64 bits (2³¹−1 × 3 does not wrap).
 std::string printed_part_file_name(std::uint64_t n, std::string_view product_id, std::string_view part,
                                    std::uint32_t quantity, std::uint32_t count);
 
-// Every printed part of every enabled item, in cut-list order, items counted
-// from 1 over every item: the product's shipped STEP text as it is, else its
-// bodies then accents written as one model named after the part. A part with
-// neither fails "invalid argument: a StepModel must contain at least one solid".
+// Of every enabled item, in cut-list order, items counted from 1 over every
+// item: the product's shipped STEP text as it is, else its bodies then accents
+// as one model named after the part. A part with neither fails
+// "invalid argument: a StepModel must contain at least one solid".
 EditResult<std::vector<BundleFile>> export_printed_parts(DesignSession& session);
 
-// For every enabled item whose product assembles a model, "{stem}.step" (the
-// parts as assembled) then "{stem}-exploded.step" (each part pushed away from
-// the model's centre, along the line through its own centre, by half the
-// model's bounding diagonal).
+// Per enabled item whose product assembles a model: "{stem}.step" (as
+// assembled) then "{stem}-exploded.step" (each part pushed from the model's
+// centre, along the line through its own, by half the bounding diagonal).
 EditResult<std::vector<BundleFile>> export_item_models(DesignSession& session);
-// The same files handed to `take` one at a time as each is made, so that an
-// export holds one model's text at a time (a large rack's models are hundreds
-// of megabytes together); a `take` that returns false ends the call there
-// with no failure of its own (the taker keeps why).
+// The same, handed to `take` one at a time so an export holds one model's
+// text at once (a large rack's models are hundreds of megabytes together); a
+// `take` returning false ends the call with no failure of its own.
 EditResult<void> export_item_models(DesignSession& session, const std::function<bool(BundleFile&&)>& take);
 
-// Where each part's copies come off, for one item: its panels' labels
-// ("panel {p}", and " ({stock})" with two or more stocks) joined by ", ", part
-// names first met first. `stock_names` holds one entry per panel, or none.
+// For one item: its panels' labels ("panel {p}", plus " ({stock})" with two or
+// more stocks) joined by ", ", parts first met first. `stock_names` holds one
+// entry per panel, or none.
 std::vector<std::pair<std::string, std::string>> part_places(const ItemPanels& item,
                                                              const std::vector<std::string>& stock_names);
 
-// "item-{n}-{slug}.pdf" for each item with parts on the chosen panels (every
-// panel without a choice) that needs a guide, in cut-list order.
+// For each item with parts on the chosen panels (all without a choice) that
+// needs a guide, in cut-list order.
 EditResult<std::vector<BundleFile>> export_build_guides(DesignSession& session, std::optional<std::int64_t> only_panel);
 
 // "installation.pdf" for no order, else "order-{order}-installation.pdf" with
 // every character but ASCII letters, digits, "-", "." and "_" made "_", and a
-// name of dots only made all "_".
+// dots-only name all "_".
 std::string installation_file_name(std::string_view order);
 
 struct InstallationGuides {
@@ -66,10 +62,10 @@ struct InstallationGuides {
   std::vector<std::string> warnings;
 };
 
-// One guide per order whose pegboard panels mounted on spacers have parts on
-// the chosen panels, its whole run planned; a run that cannot be planned, or
-// of more than 1000 copies, is a warning "{heading}: no installation guide:
-// {reason}" instead, and each note of a plan a warning "{heading}: {note}".
+// One per order whose pegboard panels on spacers have parts on the chosen
+// panels, its whole run planned; a run that cannot be planned, or of more than
+// 1000 copies, is a warning "{heading}: no installation guide: {reason}"
+// instead, and each note of a plan a warning "{heading}: {note}".
 EditResult<InstallationGuides> export_installation_guides(DesignSession& session,
                                                           std::optional<std::int64_t> only_panel);
 

@@ -1,10 +1,9 @@
-// The read, patch and describe routes of one settings section (the maker
-// profile, the setup, the machine settings), the same three handlers mounted
-// once per section. A patch is merged into the section's table of the
-// settings file under the store's lock, the whole merged section checked
-// against its schema, and the file rewritten whole; a refused patch writes
-// nothing. The handlers do file work and, for the machine settings, wait for
-// the open design's rebuild, so they run on the server's blocking pool.
+// The read, patch and describe routes of one settings section (maker
+// profile, setup, machine settings), mounted once per section. A patch is
+// merged into the section's table under the store's lock, the whole section
+// checked against its schema and the file rewritten whole; a refused patch
+// writes nothing. The handlers do file work and, for the machine settings,
+// wait for the open design's rebuild: they run on the blocking pool.
 #pragma once
 
 #include <functional>
@@ -44,8 +43,8 @@ service::Response section_answer(const SectionRoute& route);
 // place), checked, saved, then the after-save hook and section_answer.
 // Refusals: 400 invalid_request "missing patch" or the JSON reader's
 // sentence; 400 invalid_params "{label} sets an unknown parameter \"{key}\""
-// or the schema check's sentence; 422 not_saved "failed to save {label}:
-// {reason}".
+// or the schema check's sentence; 422 not_saved
+// "failed to save {label}: {reason}".
 service::Response patch_section(const SectionRoute& route, const service::Request& request);
 
 // 200 with the schema text as rendered, "application/json".

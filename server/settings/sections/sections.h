@@ -1,10 +1,9 @@
 // The three settings sections that outlive any one design: the maker
 // profile, the setup (the stock values new designs start from) and the
-// machine settings (the alignment pin row and the bed). Each is a named,
-// immutable record with its schema; all three share one settings-file store
-// over the configuration file, one table per section name. Reading, patching
-// and taking in the stored values is the configuration store's work; this
-// module only builds the records and names the files.
+// machine settings (the alignment pin row and the bed). Each is an immutable
+// record with its schema; all three share one store over the configuration
+// file, one table per section. Reading and patching the values is the
+// configuration store's work; this module builds the records and names the files.
 #pragma once
 
 #include <any>

@@ -147,8 +147,7 @@ void cache_document(SettingsStore& store, const SettingsDocument& document, std:
     store.cache.reset();
 }
 
-// The document made of the legacy files, written as the settings file when
-// it holds anything.
+// The legacy files' take-in that read_settings_document describes.
 Result<SettingsDocument> document_from_legacy_files(SettingsStore& store) {
   SettingsDocument document;
   if (store.legacy_config) {
@@ -184,13 +183,12 @@ mark_base::SettingValue setting_value_of(const document::ValueTree& value) {
   return std::visit(Visit{}, value.value);
 }
 
-// The settings file's text changed in place: only the lines of the keys that
-// change are touched, so the comments, blank lines and layout a person gave
-// the rest of the file stay. Done for plain `key = value` lines of [section]
-// tables, new keys (after a section's last key), keys removed (their lines)
-// and new sections (at the end); anything else (a section given inline or by
-// dotted keys, a table value, a section removed, a line with bytes that are
-// not UTF-8) is left to a whole rewrite.
+// The settings file's text changed in place, only the lines of changing keys
+// touched: plain `key = value` lines of [section] tables, new keys (after a
+// section's last key), keys removed (their lines) and new sections (at the
+// end). Anything else (a section given inline or by dotted keys, a table
+// value, a section removed, a line with bytes that are not UTF-8) is left to a
+// whole rewrite.
 class InPlaceEdit {
  public:
   explicit InPlaceEdit(std::string_view text) : text_(text) {

@@ -1,7 +1,6 @@
 // Repair of one arc edge whose ends were computed separately (crossing points,
-// offset corners): the centre is moved onto the chord's perpendicular
-// bisector so both ends lie on one circle, and an edge that cannot be a sound
-// arc is made straight. Shared by the clip engine's output and ring offsetting.
+// offset corners): the centre moved onto the chord's perpendicular bisector so
+// both ends lie on one circle, an edge that cannot be a sound arc made straight.
 #pragma once
 
 #include "geometry/edge_arc.h"
@@ -13,10 +12,9 @@ namespace kolvo::geometry {
 // smaller one do not lie on one circle: the edge is not an arc of it.
 inline constexpr double kArcRadiusMismatch = 0.1;
 
-// The arc edge p→q made exact, or straight when it is not an arc, an end lies
-// on the centre, the ends' radii differ by more than kArcRadiusMismatch, or the
-// arc bulges less than 1e-9 from its chord (indistinguishable from it).
-// A straight edge comes back unchanged.
+// Made exact, or straight when an end lies on the centre, the ends' radii
+// differ by more than kArcRadiusMismatch, or the arc bulges less than 1e-9
+// from its chord. A straight edge comes back unchanged.
 EdgeArc repaired_arc(const EdgeArc& arc, Point p, Point q);
 
 }  // namespace kolvo::geometry

@@ -1,8 +1,7 @@
-// Boolean operations on polygon sets: one clip engine per call. All four read
-// their arguments only and return a new set whose bounds and grid are not yet
-// computed; outer rings come out counter-clockwise, holes clockwise. When the
-// sweep meets an inconsistency the partial rings are dropped and the call
-// fails with the sweep failure below.
+// Boolean operations on polygon sets, one clip engine per call. Results' bounds
+// and grid are not yet computed; outer rings counter-clockwise, holes
+// clockwise. When the sweep meets an inconsistency the partial rings are
+// dropped and the call fails with clip_sweep_failure.
 #pragma once
 
 #include <vector>
@@ -14,13 +13,12 @@
 
 namespace kolvo::geometry {
 
-// The failure of a sweep that stopped early: "degenerate input: the clip
-// engine could not complete the sweep of these rings".
+// A sweep that stopped early:
+// "degenerate input: the clip engine could not complete the sweep of these rings".
 GeometryError clip_sweep_failure();
 
-// The result of the clipper's last execute: `result` when the sweep ran to its
-// end, otherwise the sweep failure. Every caller that drives a Clipper itself
-// passes its result through here.
+// `result` when the clipper's last sweep ran to its end, else the sweep
+// failure. Every caller driving a Clipper itself passes its result through here.
 GeometryResult<PolygonSet> clip_result(const Clipper& clipper, PolygonSet result);
 
 // set minus the polygons, NonZero.

@@ -1,10 +1,7 @@
-// A uniform grid over axis-aligned boxes: the index behind point location on
-// polygon sets and behind the triangulator's ray and ear tests. Cells hold
-// singly linked entry lists in flat arrays; the grid only grows.
-//
-// Conventions: y points up; a cell is addressed row-major (col + row * cols);
-// points outside the grid fall into its border cells, so every query touches
-// exactly one valid cell.
+// A uniform grid over axis-aligned boxes, for point location and the
+// triangulator's tests. Cells hold singly linked entry lists in flat arrays;
+// the grid only grows. y up; cells row-major (col + row * cols); points outside
+// fall into the border cells, so every query touches one valid cell.
 #pragma once
 
 #include <cmath>
@@ -97,9 +94,8 @@ struct BoxGrid {
   }
 
  private:
-  // floor(c) clamped to [0, count − 1], NaN as 0. No floor is taken: below
-  // 0 (or NaN) the answer is 0 whatever floor gives, and from 0 up floor and
-  // truncation agree.
+  // floor(c) clamped to [0, count − 1], NaN as 0; truncation agrees with floor
+  // from 0 up, and below 0 the answer is 0 either way.
   static std::uint32_t clamped_index(double c, std::uint32_t count) {
     if (!(c >= 0.0)) return 0;
     const double last = static_cast<double>(count - 1);

@@ -1,16 +1,15 @@
 // Internal record of the clip engine; only the engine's sources and tests include it.
 //
-// Orientation words follow the sweep, not the drawing: the sweep runs from the
-// largest y to the smallest. "Below" and "bottom" mean larger y, "above" and
-// "top" smaller y; an edge runs from its bottom to its top. With the y axis up
-// the sweep's bottom is the top of the drawing.
+// Orientation words follow the sweep, which runs from the largest y to the
+// smallest: "below" and "bottom" mean larger y (the drawing's top, y up),
+// "above" and "top" smaller y; an edge runs from its bottom to its top.
 //
-// Terms: a scanline is a registered height at which something happens; a
-// scanbeam the strip between two consecutive scanlines; a local minimum a ring
-// vertex whose neighbours both lie above it (where two bounds start); a local
-// maximum one whose neighbours both lie below it (where two bounds end); the
-// active edge list (AEL) holds, left to right, every edge the current beam
-// crosses; a hot edge is one that currently extends an output ring.
+// Terms: a scanline is a registered height where something happens; a
+// scanbeam the strip between two consecutive ones; a local minimum a vertex
+// whose neighbours both lie above it (two bounds start), a local maximum one
+// whose neighbours both lie below (two bounds end); the active edge list (AEL)
+// holds, left to right, every edge the beam crosses; a hot edge currently
+// extends an output ring.
 //
 // Invariants:
 //  1. Every y stored in a vertex went through the engine's YSnapRegistry, so
@@ -53,10 +52,10 @@ inline constexpr double kTol = 1e-9;
 // the inner loops): a NaN operand gives the other; of +0 and −0, the second.
 inline double min_of(double a, double b) { return (a < b || std::isnan(b)) ? a : b; }
 inline double max_of(double a, double b) { return (a > b || std::isnan(b)) ? a : b; }
-// The same answers without a branch, for values whose order varies from call
-// to call (ends of edges running every way), where a branch is mispredicted
-// half the time. `a < b ? a : b` is one minimum instruction, giving b where
-// either is a NaN; a NaN b gives a instead.
+// Branch-free, for values whose order varies call to call (ends of edges
+// running every way), where a branch is mispredicted half the time: `a < b ?
+// a : b` is one minimum instruction, giving b where either is a NaN; a NaN b
+// gives a instead.
 inline double branchless_min_of(double a, double b) {
   const double m = a < b ? a : b;
   const std::uint64_t take_a = std::uint64_t{0} - static_cast<std::uint64_t>(b != b);
@@ -68,10 +67,9 @@ inline double branchless_max_of(double a, double b) {
   return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & take_a) | (std::bit_cast<std::uint64_t>(m) & ~take_a));
 }
 
-// The tolerance for whether a computed point lies on a computed edge among
-// coordinates as large as `magnitude`: kTol, or a few units of rounding where
-// those are larger (above about 5e5, where points the sweep computes are off
-// their exact place by more than kTol).
+// Whether a computed point lies on a computed edge among coordinates as large
+// as `magnitude`: kTol, or a few units of rounding where larger (above about
+// 5e5 computed points are off their exact place by more than kTol).
 inline double on_edge_tolerance(double magnitude) {
   return max_of(kTol, 8 * std::numeric_limits<double>::epsilon() * magnitude);
 }
@@ -101,10 +99,9 @@ struct LocalMinimum {
 
 enum class JoinState : std::uint8_t { None = 0, Left = 1, Right = 2 };
 
-// Aligned to a cache line so that the fields every pass over the active list
-// reads, which come first, lie in one line: those passes are the sweep's main
-// cost on inputs whose scanlines meet many edges. Without arcs in the input
-// the passes read no field past top_vertex.
+// Cache-line aligned so the fields every pass over the active list reads
+// (first, up to top_vertex without arcs) share one line: those passes are the
+// sweep's main cost where scanlines meet many edges.
 struct alignas(64) ActiveEdge {
   std::uint32_t next = kNone;  // in the active list
   std::uint32_t prev = kNone;
@@ -178,17 +175,16 @@ struct RingRecord {
   std::uint64_t index = 0;
 };
 
-// Whether the edge data is EdgeArc::straight() to the bit (a Chord, or a
-// straight edge with a centre or direction of its own, is not).
+// To the bit (a Chord, or a straight edge with a centre or direction of its
+// own, is not).
 inline bool is_plain_straight(const EdgeArc& a) {
   return a.kind == EdgeArcKind::Straight && !a.clockwise && std::bit_cast<std::uint64_t>(a.centre.x) == 0 &&
          std::bit_cast<std::uint64_t>(a.centre.y) == 0;
 }
 
 // One closed loop of the result before it becomes polygons: arcs[k] is the
-// edge from pts[k] to the next point. `arcs` is empty where every edge is
-// EdgeArc::straight() (most loops: one list fewer to allocate and copy at
-// each step).
+// edge from pts[k] to the next point; empty where every edge is
+// EdgeArc::straight() (most loops: one list fewer to allocate and copy).
 struct OutputLoop {
   std::vector<Point> pts;
   std::vector<EdgeArc> arcs;
@@ -197,21 +193,18 @@ struct OutputLoop {
 };
 
 // The loops traced again as a valid ring set: vertices on other edges shared,
-// opposite coincident edges dropped, tight turns where loops meet, loops
-// split where they pass a point twice (clip_topology.cpp). `closed` is false
-// where a trace ended before it came round to its start: its edges then form
-// no ring set, and the result is not sound.
+// opposite coincident edges dropped, tight turns where loops meet, loops split
+// where they pass a point twice (clip_topology.cpp). `closed` is false where a
+// trace did not come round to its start: the result is then not sound.
 struct TracedLoops {
   std::vector<OutputLoop> loops;
   bool closed = true;
 };
 TracedLoops untangled_loops(std::vector<OutputLoop> loops);
 
-// The loops traced, trimmed of wedges narrower than the tolerance, and traced
-// and trimmed again while a trim changes them, in at most `rounds` trims
-// (clip_assembly.cpp). `settled` is false where the last of them still
-// trimmed, `closed` where a trace did not close: either leaves the result
-// unsound.
+// Traced, trimmed of wedges narrower than the tolerance, again while a trim
+// changes them, at most `rounds` trims (clip_assembly.cpp). `settled` false
+// (the last still trimmed) or `closed` false leaves the result unsound.
 struct SettledLoops {
   std::vector<OutputLoop> loops;
   bool closed = true;
@@ -232,8 +225,7 @@ struct BeamSortItem {
   std::uint32_t edge = kNone;
 };
 
-// An active edge's x extent over a beam, grown by the tolerance, as the
-// search for arc crossings inside the beam reads it.
+// Grown by the tolerance, for the search for arc crossings inside the beam.
 struct BeamInterval {
   double lo = 0.0;
   std::uint32_t edge = 0;
@@ -241,8 +233,7 @@ struct BeamInterval {
   double hi = 0.0;
 };
 
-// A local minimum's height key and place in the order the minima were found,
-// as the sweep's order of the minima sorts them.
+// The sort record of the sweep's order of the minima.
 struct MinimumOrder {
   std::uint64_t key = 0;
   std::uint32_t index = 0;
@@ -252,11 +243,10 @@ struct TotalOrderLess {
   bool operator()(double a, double b) const { return total_less(a, b); }
 };
 
-// The scanlines still to come, largest first, by total-order key: the local
-// minima's heights in one sorted list, those pushed during the sweep in a
-// binary heap (a flat array, where a tree would allocate per height; it holds
-// only heights ahead of the active edges, so stays small). A height given
-// more than once comes out once.
+// The scanlines to come, largest first, by total-order key: local minima's
+// heights in one sorted list, those pushed during the sweep in a binary heap
+// (a flat array, where a tree would allocate per height; only heights ahead of
+// the active edges, so small). A height given more than once comes out once.
 class ScanlineQueue {
  public:
   void clear() {
@@ -303,9 +293,9 @@ class ScanlineQueue {
   static std::size_t slot_of(std::uint64_t key) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 58); }
 
   std::vector<std::uint64_t> heap_;
-  // Keys known to be in the heap, one per slot, so a height pushed again while
-  // waiting is not pushed twice (a lattice's tops share a few heights). A slot
-  // is cleared when its key comes out; overwriting it only lets a copy in.
+  // One per slot, so a height pushed again while waiting is not pushed twice (a
+  // lattice's tops share a few heights); cleared as its key comes out, and
+  // overwriting one only lets a copy in.
   std::array<std::uint64_t, kRecentSlots> in_heap_{};
   std::vector<std::uint64_t> sorted_;  // largest first; those from sorted_[next_] on still to come
   std::size_t next_ = 0;
@@ -343,10 +333,9 @@ struct ClipEngine {
   YSnapRegistry registry;
   double beam_bottom = 0.0;
   // Set when the beam held no crossing and no arc's x was nudged onto its
-  // neighbour's, or by apply_crossings when there are no arcs and no edge
-  // ending at the top crossed: every current_x is then the x at the beam top,
-  // and finish_beam visits edges from first_top_edge until it has met
-  // top_edge_count ending there.
+  // neighbour's, or by apply_crossings with no arcs and no edge ending at the
+  // top crossed: every current_x is then the beam top's, and finish_beam visits
+  // from first_top_edge until it has met top_edge_count ending there.
   bool beam_x_ready = false;
   std::uint32_t first_top_edge = kNone;
   std::uint64_t top_edge_count = 0;
@@ -356,17 +345,17 @@ struct ClipEngine {
   bool has_arcs = false;  // some input edge is an arc
   // on_edge_tolerance of the output's coordinates, set when assembly starts
   double assembly_tol = kTol;
-  // Each vertex is the top of one bound edge once, so a sound sweep advances
-  // edges fewer times than there are vertices; a damaged ring could walk round
-  // for ever. The sweep fails once this runs out.
+  // A sound sweep advances edges fewer times than there are vertices (each is
+  // one bound edge's top once); a damaged ring could walk round for ever, so
+  // the sweep fails once this runs out.
   std::uint64_t advances_left = 0;
 
   ClipEngine();
 
-  // Back to the state of a new engine, keeping the lists' storage, so that
-  // the next clip on this thread writes into pages already mapped.
+  // Keeps the lists' storage, so the next clip on this thread writes into pages
+  // already mapped.
   void reset();
-  // The storage the engine's lists hold, in bytes.
+  // In bytes.
   std::size_t retained_bytes() const;
 
   // input (clip_input.cpp)

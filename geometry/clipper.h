@@ -1,13 +1,8 @@
 // The clip engine: Boolean combinations of two sets of closed rings whose edges
-// may be circular arcs, kept as arcs through the computation. A scanline sweep
-// of Vatti's kind in double precision with one absolute tolerance of 1e-9 mm.
-//
-// Use: create, add the subject rings, optionally the clip rings, execute once,
-// drop. `polygon_union` and friends (geometry/boolean_ops.h) do this for one
-// call; offsetting and stroking drive the engine themselves.
-//
-// The y axis points up: outer rings of the result are counter-clockwise
-// (positive area), holes clockwise.
+// may be circular arcs, kept as arcs throughout. A Vatti scanline sweep in
+// double precision with one absolute tolerance of 1e-9 mm. Create, add the
+// subject and clip rings, execute once, drop (geometry/boolean_ops.h does this
+// per call). y up: result outer rings counter-clockwise, holes clockwise.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,9 @@
-// Turns dense polylines (the samples of flattened Béziers, elliptical arcs,
-// font outlines) back into short paths of straight edges and circular arcs.
-// The polyline is the reference: an arc is taken only where every sample lies
-// within the tolerance band around its circle and every sample chord's sagitta
-// on that circle is within the tolerance; the rest is thinned by Douglas–Peucker.
-//
-// Conventions: millimetres, y up, angles by atan2. An arc needs at least four
-// samples, turns at most 30° per sample step and less than half a turn overall,
-// and bulges at least 0.1 mm off its chord.
+// Turns dense polylines (flattened Béziers, elliptical arcs, font outlines)
+// back into short paths of straight edges and circular arcs. An arc is taken
+// only where every sample lies within the tolerance of its circle and every
+// sample chord's sagitta is within it; the rest is thinned by Douglas–Peucker.
+// Millimetres, y up. An arc needs at least four samples, turns at most 30° per
+// step and under half a turn overall, and bulges at least 0.1 mm off its chord.
 #pragma once
 
 #include <cstddef>
@@ -33,12 +30,11 @@ GeometryResult<Path> fit_path(const std::vector<Point>& points, double tolerance
 // Polygon::with_arcs does when fewer than two vertices remain.
 GeometryResult<Polygon> fit_polygon(const std::vector<Point>& points, double tolerance);
 
-// Douglas–Peucker: the points kept so that every dropped one lies within
-// `tolerance` of the kept chain (measured to the chord segment, so spikes that
-// run back along a line keep their tips), without recursion. A run of more
-// than kSimplifySpan points is simplified span by span (ends kept): repeated
-// splits next to one end make it quadratic, and imported artwork can hold
-// runs of hundreds of thousands of points.
+// Douglas–Peucker without recursion: every dropped point within `tolerance` of
+// the kept chain's chord segment (so spikes running back along a line keep
+// their tips). Runs over kSimplifySpan points go span by span (ends kept):
+// splits next to one end make it quadratic, and imported artwork can hold runs
+// of hundreds of thousands of points.
 inline constexpr std::size_t kSimplifySpan = 1024;
 std::vector<Point> simplify_polyline(const std::vector<Point>& points, double tolerance);
 

@@ -1,8 +1,7 @@
-// Curve to polyline: arc edges of polygons to chords, elliptical arcs and cubic
-// Bézier curves to points. Angles are radians, counter-clockwise positive with
-// the y axis up. No curve is ever cut into more than 2^24 segments: the counts
-// are computed before any point is made, so a hopeless request fails at once
-// instead of allocating.
+// Curve to polyline: polygons' arc edges to chords, elliptical arcs and cubic
+// Béziers to points. Radians, counter-clockwise positive, y up. No curve is cut
+// into more than 2^24 segments: the counts are computed before any point is
+// made, so a hopeless request fails at once instead of allocating.
 #pragma once
 
 #include <cstdint>
@@ -50,17 +49,16 @@ struct EllipticalArc {
 };
 
 struct CubicBezier {
-  Point p0;  // start
-  Point p1;  // control points
+  Point p0;
+  Point p1;
   Point p2;
-  Point p3;  // end
+  Point p3;
 };
 
-// Appends the interior points of the curve, flattened by halving until both
-// control points lie within `tolerance` of the chord, to `out`; the caller adds
-// the start point before and the end point after, and passes depth 0. Fails
-// with InvalidArgument past depth 63 or once `out` holds more than 2^24 points;
-// the points appended before the failure stay in `out`.
+// Appends the interior points, halving until both control points lie within
+// `tolerance` of the chord; the caller adds the end points and passes depth 0.
+// Fails with InvalidArgument past depth 63 or once `out` holds more than 2^24
+// points; the points appended before the failure stay.
 GeometryResult<void> flatten_cubic_bezier(const CubicBezier& curve, double tolerance,
                                                     int depth, std::vector<Point>& out);
 

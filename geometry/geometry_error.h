@@ -1,5 +1,4 @@
-// The one error type of every fallible operation of the polygon library. Other
-// layers turn it into their own error text through `text()`.
+// The one error type of every fallible operation of the polygon library.
 #pragma once
 
 #include <string>

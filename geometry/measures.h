@@ -10,13 +10,13 @@
 
 namespace kolvo::geometry {
 
-// Length of a and distance between a and b (std::hypot: the squares never overflow).
+// std::hypot: the squares never overflow.
 inline double norm(Point a) { return std::hypot(a.x, a.y); }
 inline double distance(Point a, Point b) { return norm(a - b); }
 
-// Squared distance of p from the segment a-b (from a when a = b). A point whose
-// projection falls beyond an end is measured to that end, not to the line's
-// extension: a back-tracking spike such as (0, 0), (10, 0), (5, 0) keeps its tip.
+// Squared distance of p from the segment a-b (from a when a = b), to the end
+// where the projection falls beyond it: a back-tracking spike such as (0, 0),
+// (10, 0), (5, 0) keeps its tip.
 double squared_distance_to_segment(Point p, Point a, Point b);
 inline double distance_to_segment(Point p, Point a, Point b) { return std::sqrt(squared_distance_to_segment(p, a, b)); }
 

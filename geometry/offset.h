@@ -1,13 +1,10 @@
 // Growing and shrinking regions by a signed distance. Each ring is offset on
-// its own (straight edges move parallel, arc edges become concentric arcs,
-// convex corners get round, miter or square joins, collapsed arcs are
-// bridged); the raw rings, which may loop over themselves at concave corners,
-// are then united by the clip engine into the clean region.
-//
-// Conventions: millimetres, y up. The normal of an edge points to the right of
-// its direction of travel: outwards on a counter-clockwise (outer) ring, so a
-// positive distance grows outer rings and shrinks holes. Every tolerance here
-// is an absolute length or angle.
+// its own (edges moved parallel or concentric, convex corners joined round,
+// miter or square, collapsed arcs bridged); the clip engine then unites the
+// raw rings, which may loop at concave corners, into the clean region.
+// Millimetres, y up. An edge's normal points right of its direction: outwards
+// on a counter-clockwise (outer) ring, so a positive distance grows outer rings
+// and shrinks holes. Every tolerance is an absolute length or angle.
 #pragma once
 
 #include <cstdint>
@@ -52,21 +49,18 @@ struct RingOffsetParams {
   static RingOffsetParams from(double distance, const OffsetOptions& options);
 };
 
-// The raw offset of one ring, or nothing when the ring vanishes. The result
-// may run over itself; only a union makes it a clean region. Reads only the
-// ring (its cache may be filled), so rings may be offset on several threads.
-// Straight edges whose ends lie within 1e-9 of each other in both coordinates
-// (repeated vertices, a closing vertex equal to the first) are left out: they
-// have no usable normal and would notch the corner they sit in.
+// None when the ring vanishes; the result may run over itself until a union.
+// Reads only the ring (its cache may be filled), so rings may be offset on
+// several threads. Straight edges with ends within 1e-9 in both coordinates
+// are left out: they have no usable normal and would notch their corner.
 std::optional<Polygon> offset_ring(const RingOffsetParams& params, const Polygon& ring);
 
-// The region grown by d (shrunk for d < 0). A set of only clockwise rings is
-// treated as clockwise outer rings, so a positive d still grows it. |d| < 1e-9
-// gives a copy. The rings are offset on the workers of parallel_map when more
-// than one thread is asked for, all joined before it returns. Fails with
-// InvalidArgument for a NaN or infinite d, with DegenerateInput when the union
-// of the raw rings cannot complete its sweep, and with "degenerate input: a
-// scoped thread panicked" when offsetting a ring threw.
+// A set of only clockwise rings is taken as clockwise outer rings, so a
+// positive d still grows it; |d| < 1e-9 gives a copy. With more than one
+// thread the rings go to parallel_map's workers, all joined before it returns.
+// Fails with InvalidArgument for a NaN or infinite d, with DegenerateInput when
+// the raw rings' union cannot complete its sweep, and with
+// "degenerate input: a scoped thread panicked" when offsetting a ring threw.
 GeometryResult<PolygonSet> offset_polygon_set(const PolygonSet& set, double d, const OffsetOptions& options);
 
 // offset_polygon_set, then, when options.check is set, fails with OffsetGouged

@@ -24,11 +24,10 @@ double distance_to_boundary(const PolygonSet& set, Point x);
 // Cost: result vertices × input edges.
 std::optional<GeometryError> find_offset_gouge(const PolygonSet& input, const PolygonSet& result, double d);
 
-// The invariants of one raw ring from offset_ring, for the tests to run on
-// every result: finite vertices and arc centres, one arc entry per vertex when
-// there are any, and no vertex farther from the input ring than its joins
-// reach. A sentence naming the first fault, if any. The ring may run over
-// itself; that is the union's to clean. Cost: ring vertices × input edges.
+// For the tests, the first fault of a raw ring from offset_ring, in a
+// sentence: a vertex or arc centre not finite, arc entries not one per vertex,
+// or a vertex farther from the input than its joins reach (self-overlap is the
+// union's to clean). Cost: ring vertices × input edges.
 std::optional<std::string> find_offset_ring_fault(const Polygon& input, const RingOffsetParams& params,
                                                   const Polygon& ring);
 

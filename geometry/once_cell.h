@@ -1,7 +1,6 @@
 // A value computed at most once, on first use, safely from several threads, and
-// still copyable: a copy takes the value when it is computed and otherwise
-// computes its own later. Polygons and sets are shared read-only between
-// threads, so their caches sit in these. T must be default-constructible.
+// still copyable: a copy takes the value if computed, else computes its own
+// later. T must be default-constructible.
 #pragma once
 
 #include <atomic>

@@ -1,7 +1,6 @@
-// An open or closed chain of vertices with per-edge arc data, the form fitted
-// paths come back in and the SVG writer takes. Whether the chain is closed, and
-// so how many `arcs` entries it carries, is stated by each operation that makes
-// or takes one.
+// An open or closed chain of vertices with per-edge arc data. Whether it is
+// closed, and so how many `arcs` entries it carries, each operation that makes
+// or takes one states.
 #pragma once
 
 #include <vector>

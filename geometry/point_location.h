@@ -1,11 +1,9 @@
 // Where a point lies with respect to a ring or a region, and the split of a
-// region into its outer rings with their holes.
-//
-// Conventions: y up; outer rings are counter-clockwise (positive area), holes
-// clockwise. A point within 1e-9 of an edge (arcs: within 2e-9·r of the circle
-// in squared terms) is on the boundary. A single ring answers by the non-zero
-// rule with its true arcs; a set answers by the even-odd rule over the rings
-// whose padded boxes hold the point, testing arc edges by their chords.
+// region into its outer rings with their holes. y up; outer rings
+// counter-clockwise, holes clockwise. A point within 1e-9 of an edge (arcs:
+// within 2e-9·r of the circle in squared terms) is on the boundary. A ring
+// answers by the non-zero rule with its true arcs; a set by the even-odd rule
+// over the rings whose padded boxes hold the point, arcs by their chords.
 #pragma once
 
 #include <cstddef>
@@ -26,10 +24,9 @@ std::int32_t winding_number(const Polygon& polygon, Point p);
 
 Location locate_point(const Polygon& polygon, double x, double y);
 
-// The same answers for many points of one ring, faster: its straight edges
-// sorted into bands of height once, so a point meets only the edges of its
-// band (and the arcs and the edges shorter than a micrometre or so, which
-// every point meets). The ring must outlive the locator.
+// The same answers for many points of one ring, faster: straight edges sorted
+// once into height bands, a point meeting only its band's (and the arcs and
+// edges under about a micrometre). The ring must outlive the locator.
 class PointLocator {
  public:
   explicit PointLocator(const Polygon& polygon);

@@ -1,6 +1,5 @@
-// The one ascending order of 2-D points that the convex hull and the slot
-// columns of a pegboard run sort by: x first, then y, each under the IEEE 754
-// total order of doubles (-0 before +0, every NaN in a fixed place).
+// The one ascending order of 2-D points: x first, then y, each under the IEEE
+// 754 total order of doubles (-0 before +0, every NaN in a fixed place).
 #pragma once
 
 #include <bit>

@@ -1,11 +1,8 @@
 // One closed ring of the polygon library, its edges straight or circular arcs.
-//
-// Conventions: millimetres and radians; the y axis points up, so a
-// counter-clockwise ring has a positive signed area. Edge i runs from vertex i
-// to vertex i + 1 and the last edge closes the ring; the first vertex is not
-// repeated. A polygon is immutable once built; its measures (segments, bounds,
-// signed area) are computed once, on first use, under a once-initialisation, so
-// polygons may be read from several threads at once.
+// Millimetres and radians, y up, so a counter-clockwise ring has a positive
+// signed area. Edge i runs from vertex i to vertex i + 1, the last closing the
+// ring (the first vertex not repeated). Immutable once built; its measures are
+// computed once, on first use, so polygons may be read from several threads.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +34,7 @@ struct EdgeSegment {
 };
 
 struct PolygonCache {
-  std::vector<EdgeSegment> segments;  // one per edge, only when the ring has arc edges
+  std::vector<EdgeSegment> segments;
   Rect bounds;                        // arcs included; NaN coordinates make it NaN
   double signed_area = 0.0;           // arcs included; positive counter-clockwise
 };
@@ -72,7 +69,7 @@ class Polygon {
 
   // The same ring run the other way, arc directions inverted; its cache starts empty.
   Polygon reversed() const;
-  // Deep copy; a computed cache is copied, an uncomputed one stays uncomputed.
+  // A computed cache is copied, an uncomputed one stays uncomputed.
   Polygon clone() const { return *this; }
 
   // Per-edge segments; empty unless the ring has arc edges.
@@ -103,7 +100,6 @@ class Polygon {
 // |sum of the signed areas| of the rings in list order: holes in the list subtract.
 double polygons_area(const std::vector<Polygon>& polygons);
 
-// Angle arithmetic shared by the measures and the clip engine.
 inline constexpr double kTwoPi = 6.283185307179586476925286766559;
 // `angle` reduced into [0, 2π): remainder with the sign of the dividend, then
 // 2π added when negative.
@@ -114,7 +110,6 @@ double arc_sweep(double a0, double a1, bool clockwise);
 // IEEE 754-2019 minimum and maximum: NaN propagates, −0 orders below +0.
 double ieee_min(double a, double b);
 double ieee_max(double a, double b);
-// The box of the arc about `centre` of radius r from angle a0 sweeping s.
 Rect arc_box(Point centre, double radius, double start_angle, double sweep);
 
 }  // namespace kolvo::geometry

@@ -1,7 +1,6 @@
-// A region: outer rings counter-clockwise (positive area), holes clockwise. The
-// set does not check the orientations; operations that tell outer rings from
-// holes go by the sign. Immutable once built; its bounds and grid are computed
-// once, on first use, under a once-initialisation.
+// A region: outer rings counter-clockwise (positive area), holes clockwise,
+// unchecked; operations tell them apart by the sign. Immutable once built; its
+// bounds and grid are computed once, on first use.
 #pragma once
 
 #include <memory>
@@ -34,7 +33,7 @@ class PolygonSet {
   const BoxGrid& grid() const;
   bool is_grid_built() const { return grid_.is_set(); }
 
-  // Deep copy: every ring with its cache state, the bounds and grid when computed.
+  // Every ring with its cache state, the bounds and grid when computed.
   PolygonSet clone() const { return *this; }
 
  private:

@@ -1,5 +1,5 @@
-// Whether points lie on a straight segment, to 1e-4 mm: the test by which a
-// marked stretch of an outline claims the edges it covers. Millimetres.
+// Whether points lie on a straight segment, to 1e-4 mm: how a marked stretch
+// of an outline claims the edges it covers.
 #pragma once
 
 #include "geometry/point.h"

@@ -1,10 +1,8 @@
-// The region a round pen of a given half width covers when drawn along an open
-// polyline: both sides offset by the half width, mitered at bends (bevelled
-// past twice the half width), capped by half circles at the ends and at
-// reversals, and cleaned into a region by a non-zero union in the clip engine.
-//
-// Conventions: millimetres, y up; the left normal of a direction t is
-// (−t.y, t.x). Points closer than 1e-9 in both coordinates count as one.
+// The region a round pen of a given half width covers along an open polyline:
+// both sides offset, mitered at bends (bevelled past twice the half width),
+// half circles at the ends and reversals, cleaned by a non-zero union.
+// Millimetres, y up; the left normal of a direction t is (−t.y, t.x). Points
+// closer than 1e-9 in both coordinates count as one.
 #pragma once
 
 #include <vector>
@@ -40,10 +38,9 @@ struct StrokeRing {
 enum class StrokeJoin : int { Round = 0, Miter = 1, Bevel = 2 };
 enum class StrokeCap : int { Round = 0, Square = 1, None = 2 };
 
-// Appends the left side of the polyline (at least 2 points, no two
-// consecutive ones equal) from its start to its end. A miter longer than
-// miter_limit · w from its vertex is bevelled. Where the line turns straight
-// back on itself, the side goes around the vertex in a half circle, as at an end.
+// Appends the left side of the polyline (at least 2 points, no two consecutive
+// equal), start to end. A miter longer than miter_limit · w is bevelled; where
+// the line turns straight back, the side goes round the vertex in a half circle.
 void stroke_side(StrokeRing& ring, const std::vector<Point>& points, double w, double miter_limit,
                  StrokeJoin join);
 

@@ -1,8 +1,7 @@
 // Heights the clip engine has accepted, so that y values differing only by
-// floating-point noise (< 1e-9 mm) become one exact scanline. One registry per
-// engine; it only grows. A snap reads the one or two 8e-9-wide cells around y
-// through an open-addressing hash table, and a repeat of the previous answer
-// (consecutive vertices of one level edge) needs no lookup at all.
+// floating-point noise (< 1e-9 mm) become one exact scanline. One per engine;
+// it only grows. A snap reads the one or two 8e-9-wide cells around y through
+// an open-addressing table; repeating the previous answer needs no lookup.
 #pragma once
 
 #include <array>
@@ -61,10 +60,9 @@ class YSnapRegistry {
   // index, which is then looked up again).
   double register_value(double y, std::size_t probed);
 
-  // Heights known to be registered and listed, one per slot by their bits,
-  // so that a height met again needs no look at the cells: most heights of
-  // a lattice are met at several vertices. A NaN's bits fill the empty
-  // slots; no NaN is kept.
+  // Heights known registered, one per slot by their bits, so a height met
+  // again (most of a lattice's are met at several vertices) skips the cells.
+  // A NaN's bits fill the empty slots; no NaN is kept.
   static constexpr std::uint64_t kNoHeight = ~std::uint64_t{0};
   static constexpr std::size_t kExactSlots = 256;
   static std::size_t exact_slot(std::uint64_t bits) {
@@ -81,8 +79,8 @@ class YSnapRegistry {
 };
 
 // IEEE 754 total order with every NaN taken as the canonical quiet NaN:
-// −0 below +0, NaN above +∞. Shared with the engine's scanline ordering;
-// inline, as the sweep compares heights in its innermost loops.
+// −0 below +0, NaN above +∞. Inline: the sweep compares heights in its
+// innermost loops.
 inline std::uint64_t canonical_order_key(double v) {
   if (std::isnan(v)) return 0x7FF8000000000000ull | (1ull << 63);
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);

@@ -1,8 +1,7 @@
-// The "assemble" stage, the first of every job: each enabled item of the cut
-// list built under the settings of its order (the stock's settings, the item's
-// overrides over them, ORDER_NO the item's order number), its pieces numbered,
-// everything gathered into one BuiltJob. Runs on the calling thread and reads
-// that thread's cancellation token before every item and once after the last.
+// The "assemble" stage, the first of every job: each enabled item built under
+// its order's settings (the stock's, the item's overrides over them, ORDER_NO
+// its order number), its pieces numbered, all gathered into one BuiltJob. Runs
+// on the calling thread, reading its token before every item and after the last.
 #pragma once
 
 #include <string>
@@ -22,18 +21,17 @@ namespace kolvo::job {
 // makes them the same way).
 using design::order_settings;
 
-// The product's warnings under the item's order settings, or its failure.
+// The product's warnings under the item's order settings.
 Result<std::vector<std::string>> item_warnings(const design::JobItem& item, const mark_base::Settings& stock);
 
-// The job of the items. Progress goes to `progress` (null: none) as stage
-// "assemble", done i + 1 of the item count, disabled items counted. A share
-// entry builds its item with the entry's settings and keeps the parts whose
-// stock role it names (a part's role is the first role listing it, else the
-// product's first role; a product without roles gives all its parts). Fails
-// with Cancelled when the token is cancelled before an item or after the last,
-// with build_item_parts' failures, with "quantity must be >= 1, got 0" for a
-// shared part of quantity 0, and when the job would pass MAX_JOB_PIECES. On a
-// failure nothing is returned but the failure.
+// Progress goes to `progress` (null: none) as stage "assemble", done i + 1 of
+// the item count, disabled items counted. A share entry builds its item with
+// the entry's settings and keeps the parts whose stock role it names (a part's
+// role is the first role listing it, else the product's first role; a product
+// without roles gives all its parts). Fails with Cancelled when the token is
+// cancelled before an item or after the last, with build_item_parts' failures,
+// with "quantity must be >= 1, got 0" for a shared part of quantity 0, and
+// when the job would pass MAX_JOB_PIECES.
 Result<BuiltJob, nest::NestError> assemble_job(const mark_base::Settings& settings,
                                                const std::vector<design::JobItem>& items, const ItemStockShares& shares,
                                                ProgressSink* progress);

@@ -1,10 +1,9 @@
-// The layout marks of every board of a nested job, in this order on each
-// board: the furniture (datum corner marks and one engraved line with the
-// datum coordinate, the board's number and its order's number), the borders
-// and number labels of the order blocks that share the board, the alignment
-// pins with a check ring and four ticks each on boards worked on both faces,
-// and the item marks of the pieces when the job asks for them. Also the two
-// groups of warnings the marks give. Board coordinates in millimetres.
+// The layout marks of a nested job's boards, in this order on each: the
+// furniture (datum corner marks and one engraved line of the datum coordinate,
+// board number and order number), the borders and labels of the order blocks
+// sharing the board, the alignment pins (check ring and four ticks each) on
+// boards worked on both faces, and the pieces' item marks when asked for; and
+// the warnings the marks give. Board millimetres.
 #pragma once
 
 #include <cstdint>
@@ -26,34 +25,30 @@ struct BoardLayoutMarks {
   std::vector<std::string> unmarked_pieces;  // pieces the item marks found no room for
 };
 
-// The marks of the layout's boards. `sheet_furniture` 0: datum marks and text
-// line, 1: datum marks only, else none. `board_labels[i]` is board i's order
-// label (empty past the end). Only the item marks can fail (and a cancelled
-// token, checked per board); every other mark that cannot be made (a pin
-// circle of no radius) is left out.
+// `sheet_furniture` 0: datum marks and text line, 1: datum marks only, else
+// none. `board_labels[i]` is board i's order label (empty past the end). Only
+// the item marks can fail (and a cancelled token, checked per board); any other
+// mark that cannot be made (a pin circle of no radius) is left out.
 Result<BoardLayoutMarks, nest::NestError> board_layout_marks(const SheetLayout& sheet, const OrderNestResult& layout,
                                                              std::uint8_t sheet_furniture,
                                                              std::span<const part::JobPart> parts,
                                                              const std::vector<PartOrder>& part_orders,
                                                              const std::vector<std::string>& board_labels);
 
-// The board's marks with its furniture line renumbered for a job that
-// numbers its boards across several stocks, so that the board reads the
-// number of its panel folder: the stock's own counter "{board}/{boards}"
+// The marks, their furniture line renumbered for a job numbering its boards
+// across stocks, to read its panel folder's number: the stock's counter "{board}/{boards}"
 // (marks "panel-{board}-label-*", `board` from 1) becomes "{panel}/{panels}"
-// with ids "panel-{panel}-label-*", written whenever the job has two or more
-// panels; the order label after it moves by the change of width and takes
-// the ids "panel-{panel}-order-*". Marks without the datum text line
-// (SHEET_FURNITURE "align" or "no") come back unchanged. The nest reserves
-// the strip for the widest counter of the whole design (`SheetSetup::
-// counter_bound`), so the new line stays clear of the pieces.
+// with ids "panel-{panel}-label-*" whenever there are two or more panels; the
+// order label after it moves by the change of width, ids "panel-{panel}-order-*".
+// Marks without the text line (SHEET_FURNITURE "align" or "no") come back
+// unchanged. The nest reserves room for the design's widest counter
+// (`SheetSetup::counter_bound`), so the new line stays clear of the pieces.
 std::vector<document::BoardMark> renumber_board_label(std::span<const document::BoardMark> marks, std::size_t board,
                                                     std::size_t boards, std::uint64_t panel, std::uint64_t panels);
 
-// One item mark label per piece: "{item}-{copy}" (both from 1) when the item
-// has several copies of that part, else "{item}"; "1" for a name that does not
-// read. Mode 2 leads with the order's label ("#0007 1-2") for a piece whose
-// order has a number.
+// Per piece: "{item}-{copy}" (both from 1) when the item has several copies of
+// that part, else "{item}"; "1" for a name that does not read. Mode 2 leads
+// with the order's label ("#0007 1-2") where the order has a number.
 std::vector<std::string> item_mark_labels(std::span<const part::JobPart> parts,
                                           const std::vector<PartOrder>& part_orders, std::uint8_t mode);
 

@@ -1,9 +1,8 @@
 // The board plan every layout of a job starts from, automatic or manual: the
-// rectangles parts keep clear of (board marks, the pin-hole surrounds, extra
-// border strips), the gaps and margins, the alignment pin pair of a two-sided
-// job and the plan's warnings; and the job's warnings, the items' before the
-// plan's. Pin-row problems are warnings: the board then falls back to its
-// datum corner. Millimetres, origin at the board's datum corner, y up.
+// rectangles parts keep clear of (board marks, pin-hole surrounds, border
+// strips), gaps and margins, a two-sided job's pin pair; and the job's
+// warnings. Pin-row problems are warnings, the board falling back to its datum
+// corner. Millimetres, origin at the board's datum corner, y up.
 #pragma once
 
 #include <span>
@@ -19,12 +18,11 @@
 
 namespace kolvo::job {
 
-// The board plan. The job is two-sided when SCORE_EDGES is "front_back" on a
-// router job or a piece has a back face; its pin pair is the widest dowel
-// spacing whose holes keep PIN_EDGE from the board's sides, stay the part
-// spacing clear of the board marks, and seat on a pair of the row
-// (`document::seat_pin_pair`). When none does, a warning says why and the plan
-// has no pin row. Fails only when `pin_row_settings` does.
+// The job is two-sided when SCORE_EDGES is "front_back" on a router job or a
+// piece has a back face; its pin pair is the widest dowel spacing whose holes
+// keep PIN_EDGE from the board's sides, the part spacing from the board marks,
+// and seat on a pair of the row (`document::seat_pin_pair`). When none does, a
+// warning says why and there is no pin row. Fails only when `pin_row_settings` does.
 Result<SheetLayout> plan_board(const mark_base::Settings& settings, const SheetSetup& setup,
                                std::span<const part::JobPart> pieces);
 
@@ -34,12 +32,11 @@ Result<SheetLayout> plan_board(const mark_base::Settings& settings, const SheetS
 std::vector<nest::KeepOut> pin_hole_squares(const document::PinRow& row, double width, double half_spacing);
 
 // "item {n}, {product title}: {warning}" for each warning of every enabled
-// item, n its 1-based place among all items (disabled ones counted), with one
-// for each back-face decal a one-sided stock (SHEET_SIDES not "two") leaves
-// off, naming the decal by its 1-based place, kind and part; then the plan's
-// warnings. The first failing item's failure is the result. The items are
-// asked on at most `max_workers` threads of the program's worker budget, the
-// caller's counted (0: as many as it has).
+// item (n its 1-based place among all items), and one per back-face decal a
+// one-sided stock (SHEET_SIDES not "two") leaves off, naming its 1-based
+// place, kind and part; then the plan's warnings. The first failing item's
+// failure is the result. Asked on at most `max_workers` threads of the worker
+// budget, the caller's counted (0: as many as it has).
 Result<std::vector<std::string>> job_warnings(const std::vector<std::string>& plan_warnings,
                                               const mark_base::Settings& settings,
                                               std::span<const design::JobItem> items, std::size_t max_workers = 0);

@@ -1,7 +1,6 @@
 // The job of one stock after its "assemble" stage: every enabled item built
-// into its parts under its order's settings, one numbered piece per copy. The
-// nest or the manual layout places its pieces next; the records are built on
-// one thread and then only read (geometry and item records are shared).
+// under its order's settings, one numbered piece per copy. Built on one thread,
+// then only read (geometry and item records are shared).
 #pragma once
 
 #include <cstdint>
@@ -21,10 +20,9 @@ namespace kolvo::job {
 // the piece list, so the total is checked before either grows past it.
 inline constexpr std::uint64_t MAX_JOB_PIECES = 100000;
 
-// The most boards one job may lay out. A manual pose names its board by a
-// stored 32-bit number and the board count follows the largest one, so a pose
-// naming a board at or past this places nothing (the layout check calls it off
-// its board) rather than making billions of empty boards.
+// A manual pose names its board by a stored 32-bit number and the board count
+// follows the largest, so a pose naming a board at or past this places nothing
+// (the layout check calls it off its board) rather than make billions of boards.
 inline constexpr std::uint32_t MAX_JOB_BOARDS = 10000;
 
 struct BuiltJob {
@@ -33,24 +31,21 @@ struct BuiltJob {
   // item in build order. Each `geometries` entry of quantity q gives q
   // consecutive pieces.
   std::vector<part::JobPart> pieces;
-  // One per built part, quantity at least 1; each geometry shared with the
-  // job's pieces of it (and with the kept build when the item is the build as
-  // it stands), so a job holds one copy of what it cuts.
+  // One per built part, quantity at least 1; each geometry shared with its
+  // pieces (and the kept build when the item is unchanged): one copy per job.
   std::vector<part::SharedCutListEntry> geometries;
-  mark_base::Settings settings;                        // the job's settings, its read-key record shared
-  // The pieces of the whole design over all its stocks, which bound the
-  // number of panels a job export numbers; 0 counts this job's alone. The
-  // boards reserve room for that widest panel counter.
+  mark_base::Settings settings;                        // its read-key record shared
+  // Over all the design's stocks: bounds the panels a job export numbers, the
+  // boards reserving room for that widest counter; 0 counts this job's alone.
   std::uint64_t design_pieces = 0;
   // The stock as the user knows it (its name, else its material and
   // thickness), for the sentences that refuse the job; empty: "this stock".
   std::string stock_name;
 };
 
-// What one item gives to the job of one stock when the design cuts its parts
-// from several stocks: the item is built with `settings` in place of the job's,
-// and only the parts whose stock role is named in `roles` are taken (all of
-// them when there is no list).
+// What one item gives a stock's job when the design cuts it from several
+// stocks: built with `settings` in place of the job's, taking only the parts
+// whose stock role `roles` names (all without a list).
 struct ItemStockShare {
   mark_base::Settings settings;
   std::optional<std::vector<std::string>> roles;

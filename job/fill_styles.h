@@ -1,6 +1,5 @@
 // How an item's filled engrave areas are finished, shared by every piece cut
-// for the item (the item handle of each `JobPart`) and read where the engrave
-// layer is drawn. Made once per item by the job pipeline and never changed.
+// for the item (each `JobPart`'s item handle). Made once per item, never changed.
 #pragma once
 
 #include <functional>

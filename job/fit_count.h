@@ -1,7 +1,6 @@
-// The two services of the dialog that adds a product: the product nested by
-// itself (its flat preview, and the start of a fit count on a design with
-// nothing on its boards), and how many more whole units of it drop into the
-// room the design's current boards leave, the current placements held fixed.
+// The add-product dialog's services: the product nested by itself (its flat
+// preview, and a fit count's start on empty boards), and how many more whole
+// units drop into the room the current boards leave, their placements held.
 // Neither changes the design. Millimetres, board frame.
 #pragma once
 
@@ -26,13 +25,12 @@ inline constexpr std::uint32_t MAX_MORE_FITS = 500;
 // unchanged. Runs under the calling thread's cancellation token.
 Result<JobNest, nest::NestError> preview_nest(const mark_base::Settings& settings, const design::JobItem& item);
 
-// The number of whole units of the item (0 to MAX_MORE_FITS) that fit on the
-// job's boards beside what is there, each piece of a unit tried on the boards
-// in board order and the first board with room taking it; the count ends at
-// the first unit that does not fit whole. 0 for an item that builds no
-// pieces and for a job without boards. Fails with the item's, the shapes' or
-// the board search's failure (Cancelled among them), or "no shape {i} to
-// place" (kind 0) for a placement naming no piece of the job.
+// Whole units of the item (0 to MAX_MORE_FITS) that fit beside what is on the
+// job's boards, each piece taken by the first board with room; the count ends
+// at the first unit not fitting whole. 0 for an item without pieces or a job
+// without boards. Fails with the item's, the shapes' or the search's failure
+// (Cancelled among them), or "no shape {i} to place" (kind 0) for a placement
+// naming no piece of the job.
 Result<std::uint32_t, nest::NestError> count_more_fits(const JobNest& job, const mark_base::Settings& settings,
                                                        const design::JobItem& item);
 
@@ -41,17 +39,15 @@ Result<std::uint32_t, nest::NestError> count_more_fits(const JobNest& job, const
 // the cut width plus the edge stock), and S again for holes and arrays.
 nest::SearchSettings fit_search_settings(const SheetLayout& sheet);
 
-// The whole units that fit into the boards, at most MAX_MORE_FITS, each
-// unit's pieces committed to the boards that take them (a unit that does not
-// fit whole leaves the pieces placed before its misfit: the count ends there).
+// As count_more_fits, each unit's pieces committed to the boards taking them
+// (a unit not fitting whole leaves those placed before its misfit).
 // `unit_shapes[i]` is searched as shape i.
 Result<std::uint32_t, nest::NestError> fit_units(std::vector<nest::OpenBoard>& boards,
                                                  const std::vector<nest::NestPart>& unit_shapes,
                                                  const nest::SearchSettings& search);
 
-// What a board holds for the search: the plan's keep-outs, then each
-// placement's piece shape turned and moved to its place, in placement order.
-// `shapes` is indexed by piece.
+// The plan's keep-outs, then each placement's shape turned and moved to its
+// place, in placement order. `shapes` is indexed by piece.
 Result<nest::OpenBoard, nest::NestError> board_occupancy(const nest::NestBoard& board, const SheetLayout& sheet,
                                                          const std::vector<nest::NestPart>& shapes);
 

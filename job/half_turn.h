@@ -1,8 +1,6 @@
 // The second nest of a board with an alignment pin row: the job nested again
-// on the board turned half a turn (every part and keep-out turned with it),
-// its layout turned back onto the real board, and the better of the two
-// layouts kept: fewer unplaced parts, then fewer boards, then more free room
-// in the largest free rectangles of the boards. Millimetres; W and L are the
+// on the board turned half a turn (parts and keep-outs with it), turned back,
+// and the better layout kept (choose_layout). Millimetres; W and L are the
 // board's x and y extents.
 #pragma once
 
@@ -30,17 +28,15 @@ std::vector<nest::KeepOut> half_turned_keep_outs(const std::vector<nest::KeepOut
 Result<void, nest::NestError> turn_layout_back(OrderNestResult& layout, const std::vector<nest::NestPart>& parts,
                                                double W, double L);
 
-// The job nested on the half-turned board and turned back.
 Result<OrderNestResult, nest::NestError> half_turned_layout(const std::vector<nest::NestPart>& parts,
                                                             const std::vector<PartOrder>& part_orders,
                                                             const OrderNestOptions& options);
 
-// The area of the largest free rectangle of one board: the grid of every
-// keep-out's and placed part's bounds, the best run of free rows for every
-// pair of x lines, found row by row as the largest rectangle under the
-// heights of the free runs (quadratic in the number of rectangles). A board
-// with nothing on it gives W x L; a rectangle with a NaN side covers nothing.
-// Checks the caller's token once per grid row (Cancelled).
+// The largest free rectangle's area on the grid of every keep-out's and placed
+// part's bounds: the best run of free rows for every pair of x lines, found
+// row by row as the largest rectangle under the free runs' heights (quadratic
+// in the rectangles). An empty board gives W x L; a rectangle with a NaN side
+// covers nothing. Checks the token per grid row (Cancelled).
 Result<double, nest::NestError> largest_free_area(const std::vector<nest::Placement>& placements,
                                                   const std::vector<nest::NestPart>& parts,
                                                   const std::vector<nest::KeepOut>& keep_outs, double W, double L);

@@ -23,8 +23,7 @@ namespace {
 using nest::NestError;
 using part::CutListEntry;
 
-// The item's own faults are input failures; the product's and the geometry's
-// keep their texts as message failures.
+// Input or message failure, as item_part_geometries says.
 NestError job_failure(Error error) {
   if (error.code == product::kItemInputCode) return NestError::input(std::move(error.message));
   return NestError::from_message(std::move(error.message));

@@ -10,8 +10,8 @@
 
 namespace kolvo::job {
 
-// The probe. Its parts keep every decal drawn and every mount cut that
-// succeeded, so a later mount meets the earlier ones as "another cut".
+// Its parts keep every decal and mount that succeeded, so a later mount meets
+// the earlier ones as "another cut".
 std::shared_ptr<const design::repair::ItemPartsProbe> make_item_parts_probe();
 
 // Installs the probe for the design check (at start-up, before any open).

@@ -294,9 +294,7 @@ Result<JobNest, NestError> run_job_nest_leading(const JobNestInput& input, const
     layout.unplaced = previous->unplaced;
     layout.order_blocks = previous->order_blocks;
   } else {
-    // After an edit of the pieces alone the next nest is mostly another
-    // such; after a first nest or one of the board's size, copies of its
-    // search caches would serve none.
+    // Why only on the same sheet: PlacementMemory::set_carrying.
     const NestKey* before = previous != nullptr ? std::get_if<NestKey>(&previous->key) : nullptr;
     const bool same_sheet_as_before = before != nullptr && same_sheet(key, *before);
     if (const std::shared_ptr<nest::PlacementMemory> memory = nest::installed_placement_memory())

@@ -1,9 +1,7 @@
-// The job nest run: every cut piece of a job laid out on boards, order by
-// order, with progress reported as stage "nest" and cancellation noticed; the
-// previous nested job reused while its key still holds; boards with an
-// alignment pin row nested a second time half-turned and the better layout
-// kept; then the boards labelled and marked and the job's warnings gathered.
-// Millimetres.
+// The job nest run: every cut piece laid out on boards, order by order
+// (progress as stage "nest", cancellable); the previous nested job reused while
+// its key holds; boards with a pin row nested again half-turned, the better
+// layout kept; then boards labelled and marked, warnings gathered. Millimetres.
 #pragma once
 
 #include <cstdint>
@@ -24,21 +22,18 @@
 
 namespace kolvo::job {
 
-// The leading warnings as the nest's answer is put together, or the failure
-// the nest answers with instead; called once, after the nest, so that they
-// may be worked out beside it.
+// Called once, after the nest, so that the warnings may be worked out beside
+// it; a failure is the nest's answer instead.
 using LeadingWarnings = std::function<Result<std::vector<std::string>, nest::NestError>()>;
 
-// As run_job_nest below, the leading warnings asked of `leading` once the
-// layout and its marks are made; its failure is the result's.
+// As run_job_nest, the leading warnings asked of `leading` once the layout and
+// its marks are made.
 Result<JobNest, nest::NestError> run_job_nest_leading(const JobNestInput& input, const SheetLayout& sheet,
                                                       const JobNest* previous, const LeadingWarnings& leading);
 
-// The nested job. `input`, `sheet` and `previous` are read only; `warnings`
-// (the caller's) lead the result's warnings. Runs on the calling thread, under
+// `warnings` (the caller's) lead the result's. Runs on the calling thread under
 // its cancellation token; the thread's progress context is replaced for the
-// nest and put back before the call returns, also on failure or an exception.
-// Nothing partial is returned on failure.
+// nest and put back on every exit, an exception included.
 Result<JobNest, nest::NestError> run_job_nest(const JobNestInput& input, const SheetLayout& sheet,
                                               const JobNest* previous, std::vector<std::string> warnings);
 
@@ -47,14 +42,13 @@ Result<JobNest, nest::NestError> run_job_nest(const JobNestInput& input, const S
 // keep-stock leaves past two cuts outside the cut, blocks half that apart.
 OrderNestOptions order_nest_options(const SheetLayout& sheet);
 
-// One nest part per piece, its id the piece's index: the piece's outline and
-// holes shared, quarter turns allowed while the piece's turn setting is unset.
-// More pieces than the i32 range fail (kind 0).
+// One per piece, its id the piece's index, outline and holes shared, quarter
+// turns allowed while the piece's turn setting is unset. More pieces than i32
+// holds fail (kind 0).
 Result<std::vector<nest::NestPart>, nest::NestError> to_nest_parts(std::span<const part::JobPart> parts);
 
-// The nest parts as the job nest lays them out on the sheet: to_nest_parts,
-// each piece's array axes flagged where its copies side by side have facing
-// edges to share their cuts (when arrays are spaced tighter than parts).
+// to_nest_parts, each piece's array axes flagged where copies side by side have
+// facing edges to share cuts (when arrays are spaced tighter than parts).
 Result<std::vector<nest::NestPart>, nest::NestError> sheet_nest_parts(std::span<const part::JobPart> pieces,
                                                                       const SheetLayout& sheet);
 
@@ -64,9 +58,8 @@ bool same_nest_parts(const std::vector<nest::NestPart>& a, const std::vector<nes
 bool same_part_orders(const std::vector<PartOrder>& a, const std::vector<PartOrder>& b);
 bool same_keep_outs(const std::vector<nest::KeepOut>& a, const std::vector<nest::KeepOut>& b);
 
-// One label per board: empty for a board of two or more orders, else
-// `label_text` when it is not empty, else the one order's number (empty for
-// none).
+// Per board: empty for two or more orders, else `label_text` when not empty,
+// else the one order's number (empty for none).
 std::vector<std::string> board_labels(const std::vector<nest::NestBoard>& boards,
                                       const std::vector<PartOrder>& part_orders, std::string_view label_text);
 

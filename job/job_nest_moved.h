@@ -1,24 +1,22 @@
 // The re-nest after an edit that changed some pieces, or the board's size or
-// keep-outs, and left the rest: placements of the untouched pieces stay (on a
-// changed board, those still clear of its edges and keep-outs) and only the
-// others are placed again. A changed piece first tries its old place, turned
-// as it was (a narrower piece mostly fits, and no board is searched); a piece
-// a new board edge cuts tries its place moved in by as much; the rest go
-// largest first onto the first board with room (a new one where none has),
-// and one that fits no board is left off as a nest from scratch leaves it.
-// A nest from scratch searches every placement after the first changed piece
-// again; this searches a handful.
+// keep-outs: untouched pieces keep their places (on a changed board, those
+// still clear of its edges and keep-outs), only the others are placed again. A
+// changed piece first tries its old place and turn (a narrower piece mostly
+// fits, no board searched); one a new board edge cuts tries its place moved in
+// by as much; the rest go largest first onto the first board with room (a new
+// one where none has), and one fitting no board is left off as a nest from
+// scratch would. This searches a handful of placements, not all after the
+// first changed piece.
 //
-// The layout is taken only at no more boards than the previous one, which a
-// nest from scratch made (or one as good). Where the changed pieces shrank,
-// the board grew or a piece no longer fits it, a nest from scratch might save
-// a board that keeping the rest cannot, so the layout is then taken only at
-// the fewest boards the parts could need (an area bound). Short of either,
-// boards are saved one at a time, cheapest first: the emptiest board emptied
-// into the others, or the pieces of the two emptiest placed on one empty
-// board (array pass, else plain pass), every other placement kept. A save
-// places at most two boards' pieces twice, less than one nest pass; where
-// saves fall short, or the edit changed more, the caller nests from scratch.
+// The layout is taken only at no more boards than the previous one (a nest from
+// scratch's, or as good). Where the changed pieces shrank, the board grew or a
+// piece no longer fits, a nest from scratch might save a board, so the layout
+// is taken only at the fewest boards the parts could need (an area bound).
+// Short of either, boards are saved one at a time, cheapest first: the
+// emptiest emptied into the others, or the two emptiest's pieces placed on one
+// empty board (array pass, else plain pass), all else kept. A save places at
+// most two boards' pieces twice, less than one nest pass; where saves fall
+// short, or the edit changed more, the caller nests from scratch.
 #pragma once
 
 #include <optional>
@@ -40,9 +38,8 @@ namespace kolvo::job {
 // changed and the board's extents are positive. Where more pieces than that
 // (or than the changed ones) would be placed again one by one, the nest runs
 // from scratch. A search's failure (Cancelled included) is the result's.
-// With `scratch_beside` (a nest from scratch already runs beside it), the
-// kept boards are made on this thread alone, leaving the other processors to
-// that nest, which the answer then mostly waits for.
+// With `scratch_beside` (a nest from scratch runs beside it) the kept boards
+// are made on this thread alone, leaving the other processors to that nest.
 std::optional<Result<OrderNestResult, nest::NestError>> renest_moved_pieces(const NestKey& now,
                                                                             const JobNest& previous,
                                                                             const OrderNestOptions& options,
@@ -52,10 +49,9 @@ std::optional<Result<OrderNestResult, nest::NestError>> renest_moved_pieces(cons
 // keep-outs) spaced alike (every spacing number and the pin row).
 bool same_sheet(const NestKey& a, const NestKey& b);
 
-// Whether renest_moved_pieces applies to the edit and the changed pieces
-// take less area than before or the board grew: then it may still leave the
-// layout to a nest from scratch, which a caller with processors to spare may
-// start beside it.
+// Whether renest_moved_pieces applies and the changed pieces take less area or
+// the board grew: it may then still leave the layout to a nest from scratch,
+// which a caller with processors to spare may start beside it.
 bool renest_may_need_fewer_boards(const NestKey& now, const JobNest& previous);
 
 // The most changed pieces placed again one by one; an edit that changes more
@@ -63,8 +59,7 @@ bool renest_may_need_fewer_boards(const NestKey& now, const JobNest& previous);
 inline constexpr std::size_t kMostMovedPieces = 24;
 
 // Tests and benchmarks: false sends every re-nest to a nest from scratch (to
-// compare the boards of both); true restores the default. Returns the setting
-// it replaced.
+// compare both); true is the default. Returns the setting it replaced.
 bool set_moved_pieces_renest_enabled(bool enabled);
 
 }  // namespace kolvo::job

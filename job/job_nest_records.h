@@ -1,9 +1,6 @@
-// The records of a job's nest: the board set-up the nest runs on
-// (`SheetLayout`), what the caller hands in besides it (`JobNestInput` with its
-// progress sink), the key by which a later run knows that a layout still holds
-// (`NestKey`) and the nested job that the layout views, the sheet renderer and
-// the export read (`JobNest`). Millimetres; x along a board's `width`, y along
-// its `length`, origin at the datum corner.
+// The records of a job's nest: its board set-up and input, the key by which a
+// later run knows a layout still holds, and the nested job. Millimetres; x
+// along a board's `width`, y along its `length`, origin at the datum corner.
 #pragma once
 
 #include <cstdint>
@@ -32,14 +29,12 @@ struct SheetPinRow {
   document::PinRow row;
   double board_width = 0.0;
   double half_spacing = 0.0;
-  // Every board is worked on both faces (not a laser job, SCORE_EDGES
-  // "front_back"), so every board gets the pins, not only those holding a
-  // piece with a back face.
+  // Every board worked on both faces (not a laser job, SCORE_EDGES
+  // "front_back") gets the pins, not only those holding a back-faced piece.
   bool scored_both_faces = false;
 };
 
-// The board set-up of one job nest, made by the job pipeline from the stock's
-// settings (or by `nest_parts` for a loose list of parts).
+// Made from the stock's settings (or by `nest_parts` for loose parts).
 struct SheetLayout {
   std::vector<nest::KeepOut> keep_outs;  // among them the datum corner and its label strip
   std::vector<std::string> pin_row_warnings;
@@ -64,7 +59,6 @@ class ProgressSink {
   virtual void report(std::string_view stage, std::uint64_t done, std::uint64_t total) = 0;
 };
 
-// What the caller hands the job nest besides the board set-up.
 struct JobNestInput {
   std::vector<part::JobPart> parts;  // one per physical piece; a part id is an index here
   std::vector<PartOrder> part_orders;   // parallel to `parts`
@@ -99,7 +93,6 @@ struct NoNestRunKey {
 
 using JobNestKey = std::variant<NestKey, NoNestRunKey>;
 
-// The nested job.
 struct JobNest {
   std::vector<part::JobPart> parts;  // texts copied, geometry and item record shared
   std::vector<nest::NestBoard> boards;  // in nest order
@@ -112,8 +105,7 @@ struct JobNest {
   JobNestKey key;
 };
 
-// The nested job from its parts: the parts, the layout's lists, the marks, the
-// warnings and the key are taken over, the sheet and the label text copied.
+// All taken over but the sheet and the label text, which are copied.
 JobNest assemble_job_nest(std::vector<part::JobPart> parts, OrderNestResult layout, const SheetLayout& sheet,
                           std::string_view label_text, std::vector<std::vector<document::BoardMark>> board_marks,
                           std::vector<std::string> warnings, JobNestKey key);

@@ -1,8 +1,7 @@
-// The checks that stand between a board layout and its use: the verdict on
-// every pose of a hand-made layout (off its board, overlapping another piece)
-// with the pieces still to place, the pieces that overlap in a nested job's
-// manual layout, and the last guard before any drawing or export of a nested
-// job, that every placed part and board mark lies on its board.
+// The checks between a board layout and its use: the verdict on every pose of
+// a hand-made layout (off its board, overlapping) with the pieces still to
+// place, and the last guard before any drawing or export of a nested job, that
+// every placed part and board mark lies on its board.
 //
 // Millimetres in the board frame: origin at the board's bottom-left datum
 // corner, x along the width, y along the length. A shape lies on its board
@@ -56,7 +55,7 @@ Result<LayoutCheck, nest::NestError> check_layout(std::span<const part::JobPart>
                                                   std::span<const ManualPlacement> placements, double width,
                                                   double length);
 
-// The entries whose `valid` is false, in order; they point into `checks`.
+// In order; they point into `checks`.
 std::vector<const PlacementCheck*> invalid_placements(std::span<const PlacementCheck> checks);
 
 // The ids of the pieces that overlap another in the job's manual layout
@@ -64,20 +63,19 @@ std::vector<const PlacementCheck*> invalid_placements(std::span<const PlacementC
 // Fails as check_layout fails.
 Result<std::set<std::string>, nest::NestError> manual_layout_overlaps(const JobNest& job);
 
-// How many pieces of the job's manual layout no placement names: those left
-// in the palette to place, such as the pieces a raised quantity adds; 0 for
-// an automatic layout.
+// Pieces left in the palette to place (such as those a raised quantity adds);
+// 0 for an automatic layout.
 std::size_t manual_pieces_not_placed(const JobNest& job);
 
 // Succeeds when every placed part (turned and moved as `PartGeometry::placed`
 // places it) and every board mark lies on its board, board by board, a board's
 // parts before its marks. Fails at the first offender with "no part {i}"
-// (kind 0) for a placement naming no piece, the placing's own failure, "minX
-// (inf) must be <= maxX (-inf)" (or the minY form) for a mark with no usable
-// point, or "{label} on panel {N} extends outside the {W} × {L} mm board
-// (bounds x[{min x}, {max x}] y[{min y}, {max y}])" (kind 1), the label
-// "part '{name}'" or "furniture '{mark id}'", W and L with no decimals and the
-// bounds with two. A NaN bound counts as outside.
+// (kind 0) for a placement naming no piece, the placing's own failure,
+// "minX (inf) must be <= maxX (-inf)" (or the minY form) for a mark with no
+// usable point, or
+// "{label} on panel {N} extends outside the {W} × {L} mm board (bounds x[{min x}, {max x}] y[{min y}, {max y}])"
+// (kind 1), the label "part '{name}'" or "furniture '{mark id}'", W and L with
+// no decimals and the bounds with two. A NaN bound counts as outside.
 Result<void, nest::NestError> place_board_parts(const JobNest& job);
 
 // A placed part that does not lie on its board: its board (from 0), its place
@@ -94,8 +92,7 @@ struct OffBoardPiece {
 // cannot be placed.
 Result<std::vector<OffBoardPiece>, nest::NestError> off_board_pieces(const JobNest& job);
 
-// A copy of the job with those placements taken off its boards, for a view
-// that shows the rest while the layout says what overhangs.
+// For a view that shows the rest while the layout says what overhangs.
 JobNest without_pieces(const JobNest& job, std::span<const OffBoardPiece> pieces);
 
 }  // namespace kolvo::job

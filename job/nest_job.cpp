@@ -21,7 +21,7 @@ using Warnings = Result<std::vector<std::string>>;
 
 // The nest's progress held back until the items' warnings are known: passed
 // on in order once they are, dropped if asking them failed, so that a job
-// whose warnings fail reports nothing, as when they were asked first.
+// whose warnings fail reports nothing.
 class GatedProgress final : public ProgressSink {
  public:
   explicit GatedProgress(std::shared_ptr<ProgressSink> sink) : sink_(std::move(sink)) {}
@@ -132,8 +132,7 @@ Result<JobNest, nest::NestError> nest_job(const BuiltJob& job, std::shared_ptr<P
   Result<JobNest, nest::NestError> nested = run_with_token(&nest_token, [&] {
     return run_job_nest_leading(input, *plan, previous, [&] { return leading_warnings(take()); });
   });
-  // A failure of the warnings is the answer whatever the nest gave, as when
-  // they were asked before it.
+  // A failure of the warnings is the answer whatever the nest gave.
   std::optional<Warnings>& warnings = take();
   if (!warnings) throw std::runtime_error("asking the items' warnings panicked");
   if (!*warnings) return fail(nest::error_from_display(warnings->error()));

@@ -16,24 +16,19 @@ namespace kolvo::job {
 
 // The most pieces one automatic nest places. Its memory grows with the pieces
 // times the boards they fill (each open board keeps search caches and the
-// shapes it refused): about 0.2 MB a piece for the shipped products, so a
-// nest of this many stays within a few hundred megabytes. A job past it is
-// refused before any board is planned; it can still be laid out by hand or
-// split across stocks.
+// shapes it refused): about 0.2 MB a piece for the shipped products, so this
+// many stays within a few hundred megabytes. A job past it is refused before
+// any board is planned (it can still be laid out by hand or split).
 inline constexpr std::size_t MAX_NEST_PIECES = 2000;
 
-// "the {count} pieces cut from {stock} are more than the 2000 one automatic
-// nest places; split the items across stocks or lower their quantities"
-// (an input failure), "of this stock" for a stock without a name, so that in
-// a design of many stocks the sentence says which.
+// "the {count} pieces cut from {stock} are more than the 2000 one automatic nest places; split the items across stocks or lower their quantities"
+// (an input failure), "of this stock" for a stock without a name.
 nest::NestError too_many_to_nest(std::size_t count, std::string_view stock);
 
-// The nested job, or the first failure unchanged: too_many_to_nest past
-// MAX_NEST_PIECES, the board plan's (no nest
-// is run and nothing reported), an item's warnings', or the nest run's
-// (Cancelled among them). `job` and `previous` (the stock's last result, or
-// null) are read only; progress goes to `progress` (null: none). Runs on the
-// calling thread under its cancellation token.
+// The first failure unchanged: too_many_to_nest past MAX_NEST_PIECES, the
+// board plan's (no nest run, nothing reported), an item's warnings', or the
+// nest run's (Cancelled among them). `previous` is the stock's last result or
+// null; `progress` may be null. Runs on the calling thread under its token.
 Result<JobNest, nest::NestError> nest_job(const BuiltJob& job, std::shared_ptr<ProgressSink> progress,
                                           const JobNest* previous);
 

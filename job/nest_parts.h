@@ -1,7 +1,6 @@
-// Nesting a plain list of part geometries, without a built job: the assembly
-// guides and the sheet view lay parts out on boards of a stock's size with
-// this. The parts are dressed up as a one-order job (no stock settings, no pin
-// row) and run through the job nest. Millimetres.
+// Nesting a plain list of part geometries without a built job: the parts are
+// dressed up as a one-order job (no stock settings, no pin row) and run
+// through the job nest. Millimetres.
 #pragma once
 
 #include <cstdint>
@@ -18,15 +17,12 @@
 
 namespace kolvo::job {
 
-// The parts (each geometry with its copy count; read only) nested on W x L
-// boards with spacing s between parts and from the edges, the nest's progress
-// reported to `progress` when one is given, as the job nest reports it. Fails
-// as the job nest does, Cancelled included when the calling thread's token is
-// set.
+// On W x L boards with spacing s between parts and from the edges, progress
+// reported as the job nest reports it. Fails as the job nest does, Cancelled
+// included when the calling thread's token is set.
 Result<JobNest, nest::NestError> nest_parts(const std::vector<part::CutListEntry>& geometries, double W,
                                             double L, double s, std::shared_ptr<ProgressSink> progress = nullptr);
-// The same for parts whose geometries are shared: the pieces point at them
-// instead of at copies.
+// The pieces point at the shared geometries instead of at copies.
 Result<JobNest, nest::NestError> nest_shared_parts(const std::vector<part::SharedCutListEntry>& geometries,
                                                    double W, double L, double s,
                                                    std::shared_ptr<ProgressSink> progress = nullptr);

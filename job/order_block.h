@@ -1,9 +1,8 @@
-// An order board turned into an order block: one closed border around all the
-// order's parts at a fixed distance, and the engraved order number placed in a
-// free spot inside the border or, failing that, just beside the parts (the
-// border then grown around it). The border is also the shape under which the
-// order is nested on the real boards. Millimetres, y up; a quarter turn maps
-// (x, y) to (-y, x) about the origin.
+// An order board turned into an order block: one closed border around the
+// order's parts at a fixed distance, the shape it is nested under on the real
+// boards, and the order number engraved in a free spot inside it or else just
+// beside the parts (the border grown around it). Millimetres, y up; a quarter
+// turn maps (x, y) to (-y, x) about the origin.
 #pragma once
 
 #include <string>
@@ -21,8 +20,8 @@ namespace kolvo::job {
 
 inline constexpr double kOrderLabelHeight = 6.0;
 
-// The outline turned by the placement's quarter turns, then moved so that its
-// bounds start at the placement's corner.
+// Turned by the placement's quarter turns, then moved so that its bounds start
+// at the placement's corner.
 Result<geometry::Polygon, nest::NestError> placed_outline(const geometry::Polygon& outline,
                                                           const nest::Placement& placement);
 // Every placement's part outline as placed, in order; a part id outside
@@ -39,11 +38,10 @@ Result<geometry::Polygon, nest::NestError> largest_outline_piece(const std::vect
 // to four: 7 gives "#0007", 12345 "#12345", A7 "#A7".
 std::string order_label_text(std::string_view number);
 
-// One ring around the polygons grown by `distance`: their union when that is
-// one piece, else the pieces bridged by growing the union by doubling amounts
-// until it is one piece (or the amount passes the union's extent) and
-// shrinking it back. A distance that is not a positive finite number, or an
-// extent that is not finite, stops the bridging at once.
+// One ring around the polygons grown by `distance`: their union if one piece,
+// else bridged by growing the union by doubling amounts until it is (or the
+// amount passes its extent) and shrinking it back. A distance not positive and
+// finite, or an extent not finite, stops the bridging at once.
 Result<geometry::Polygon, nest::NestError> order_outline(const std::vector<geometry::Polygon>& polygons,
                                                          double distance);
 
@@ -51,12 +49,10 @@ Result<geometry::Polygon, nest::NestError> order_outline(const std::vector<geome
 OrderBlock write_order_block(const PartOrder& order, std::string_view label_text, const nest::NestPart& label_part,
                              geometry::Polygon outline, const nest::Placement& label_placement);
 
-// The block of the order's placed parts `placements`. The label keeps clear
-// of every part of `obstacles`: on the board of the order's own nest the same
-// list, on a board laid out by hand all the board's placements. `board`,
-// `spacing` and `margin` are the job's (the label beside the parts stays within
-// the margins); `border_offset` the distance of the border from the parts. An
-// order without a number gets no label and no label search.
+// The label keeps clear of `obstacles`: on the order's own nest's board the
+// placements themselves, on a hand-laid board all its placements. `board`,
+// `spacing` and `margin` are the job's (a label beside the parts stays within
+// the margins). An order without a number gets no label and no label search.
 Result<OrderBlock, nest::NestError> build_order_block(const PartOrder& order,
                                                       const std::vector<nest::Placement>& placements,
                                                       const std::vector<nest::Placement>& obstacles,

@@ -1,8 +1,7 @@
-// The layout of one order by itself, before the orders are nested together:
-// an `auto` order on the smallest board cut from the sheet along one axis
-// that holds all its parts (both axes searched at once, on two threads), a
-// `fixed` order in its rectangle in whichever orientation leaves fewer parts
-// out. Every trial is a whole nest through nest_parts_on_boards.
+// One order laid out alone, before the orders are nested together: an `auto`
+// order on the smallest board cut from the sheet along one axis that holds it
+// (both axes searched at once on two threads), a `fixed` order in its
+// rectangle, turned if that leaves fewer out. Each trial is a whole nest.
 #pragma once
 
 #include <cstdint>
@@ -17,16 +16,15 @@
 
 namespace kolvo::job {
 
-// A trimmed board that holds the whole order, and its area.
+// A trimmed board that holds the whole order.
 struct TrimmedBoard {
   nest::NestResult result;  // exactly one board, nothing unplaced
   double area = 0;
 };
 
-// The order's layout. An `auto` order that fits no trimmed board is nested on
-// the whole sheet (several boards or unplaced parts possible). The second
-// thread of an `auto` order runs under the caller's token; its escaping
-// exception, or a failure to start it, is "an order's nest panicked".
+// An `auto` order fitting no trimmed board is nested on the whole sheet. Its
+// second thread runs under the caller's token; an exception escaping it, or a
+// failure to start it, is "an order's nest panicked".
 Result<nest::NestResult, nest::NestError> order_fill(const OrderPlacing& placing,
                                                      const std::vector<nest::NestPart>& parts,
                                                      const OrderNestOptions& options);
@@ -36,16 +34,15 @@ Result<nest::NestResult, nest::NestError> order_fill(const OrderPlacing& placing
 Result<nest::NestResult, nest::NestError> nest_on_fixed_board(const std::vector<nest::NestPart>& parts, double a,
                                                               double b, const OrderNestOptions& options);
 
-// The parts on one board of length x and width y: the first board of the
-// nest, the parts of further boards unplaced after the nest's own; every part
-// unplaced when the board is larger than the sheet.
+// The nest's first board of length x and width y, further boards' parts
+// unplaced after its own; all unplaced when the board is larger than the sheet.
 Result<nest::NestResult, nest::NestError> nest_on_one_board(const std::vector<nest::NestPart>& parts, double x,
                                                             double y, const OrderNestOptions& options);
 
-// The width search (along x): trial widths from the parts' estimate, growing
-// by a quarter, until one board of the full length holds everything or the
-// trial reaches the usable width. No result for a start that is not a positive
-// finite number (it would never grow) or a sheet no longer than twice the margin.
+// Along x: trial widths from the parts' estimate, growing by a quarter, until
+// one board of the full length holds everything or the trial reaches the
+// usable width. None for a start not positive and finite (it would never grow)
+// or a sheet no longer than twice the margin.
 Result<std::optional<TrimmedBoard>, nest::NestError> search_board_width(const std::vector<nest::NestPart>& parts,
                                                                          const OrderNestOptions& options);
 // The same with the axes exchanged.

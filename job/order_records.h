@@ -1,6 +1,4 @@
-// The records with which the job nesting keeps the parts of each order
-// together: an order's placing mode, the order of each part, the job-level
-// nest settings, the order blocks and the result of the order nest.
+// The records with which the job nesting keeps each order's parts together.
 // Millimetres.
 #pragma once
 
@@ -15,9 +13,8 @@
 
 namespace kolvo::job {
 
-// How an order's parts are laid out: the design's own record (kept together
-// in the smallest rectangle that holds them, confined to a fixed rectangle, or
-// nested into the room the other orders leave).
+// Kept together in the smallest rectangle holding them, confined to a fixed
+// rectangle, or nested into the room the other orders leave.
 using OrderPlacing = document::OrderPlacing;
 
 // The order of one part; entry i of the job's list belongs to the part whose
@@ -31,10 +28,9 @@ struct PartOrder {
 // Equal placings: equal modes and, for a fixed one, equal sizes as numbers (a
 // NaN never matches).
 bool same_placing(const OrderPlacing& a, const OrderPlacing& b);
-// The same order: equal numbers and the same placing.
+// Equal numbers and same_placing.
 bool same_order(const PartOrder& a, const PartOrder& b);
 
-// The job-level settings.
 struct OrderNestOptions {
   std::vector<nest::KeepOut> keep_outs;
   double board_width = 0;   // x extent
@@ -53,7 +49,7 @@ struct OrderNestOptions {
 struct OrderBlock {
   OrderPlacing placing;
   std::string number;                 // empty when the order has none
-  geometry::Polygon outline;          // the order's border
+  geometry::Polygon outline;
   std::vector<geometry::Path> label;  // empty without a number or without room for it
 };
 
@@ -72,8 +68,7 @@ struct OrderNestResult {
   std::vector<std::vector<OrderBlock>> order_blocks;  // one list per board
 };
 
-// The NestOptions of a plain nest of parts with these settings on a board of
-// the given size.
+// The options of a plain nest with these settings on a board of that size.
 nest::NestOptions nest_options_of(const OrderNestOptions& options, double board_width, double board_length);
 
 }  // namespace kolvo::job

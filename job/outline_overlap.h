@@ -20,10 +20,9 @@ namespace kolvo::job {
 // horizontal edge never counts, an empty ring holds nothing.
 bool point_in_ring(geometry::Point p, std::span<const geometry::Point> ring);
 
-// The closed rings overlap: a vertex of one lies inside the other, or an edge
-// of one crosses an edge of the other (each edge's ends on strictly opposite
-// sides of the other's line, a point on the line counting as not left). An
-// empty first ring overlaps nothing.
+// A vertex of one lies inside the other, or edges cross (each edge's ends
+// strictly either side of the other's line, a point on it counting as not
+// left). An empty first ring overlaps nothing.
 bool rings_overlap(std::span<const geometry::Point> a, std::span<const geometry::Point> b);
 
 // `rings_overlap` of the two outlines' rings (`nest::polygon_points`, arcs
@@ -31,10 +30,10 @@ bool rings_overlap(std::span<const geometry::Point> a, std::span<const geometry:
 // fails.
 Result<bool, nest::NestError> outlines_overlap(const geometry::Polygon& a, const geometry::Polygon& b);
 
-// Whether a placed part of `order` (`same_order` with its piece's entry in
-// `orders`) overlaps the outline. Placements whose piece index is negative or
-// has no order are passed over; one of that order whose index has no shape in
-// `shapes` (indexed by piece) fails with "no shape {index}" (kind 0).
+// Whether a placed part of `order` (`same_order` with its entry in `orders`)
+// overlaps the outline. Placements of a negative index or no order are passed
+// over; one of that order without a shape in `shapes` (indexed by piece) fails
+// with "no shape {index}" (kind 0).
 Result<bool, nest::NestError> order_parts_overlap_border(const geometry::Polygon& outline, const PartOrder& order,
                                                          std::span<const nest::Placement> placements,
                                                          std::span<const nest::NestPart> shapes,

@@ -34,8 +34,7 @@ std::size_t value_hash(const mark_base::SettingValue& value) {
   return seed;
 }
 
-// Equal values, numbers compared by their bits: -0 and 0 are different
-// settings to a build that prints them, and a NaN is equal to itself.
+// Numbers by their bits, as same_settings_bits compares them.
 bool same_value(const mark_base::SettingValue& a, const mark_base::SettingValue& b) {
   if (a.value.index() != b.value.index()) return false;
   if (const double* number = a.number_if())
@@ -84,10 +83,8 @@ PieceMemo& piece_memo() {
   return *memo;
 }
 
-// The board's size is in every item's settings, though most builds never
-// read it. A build that never looked at these keys (watched as it runs) is
-// kept under the rest of its settings, holding for any board size, so an edit
-// of the size builds again only the items that read it.
+// In every item's settings, though most builds never read them: a build that,
+// watched as it runs, never reads them is kept under the rest of its settings.
 const std::vector<std::string>& board_size_keys() {
   static const std::vector<std::string> keys{"SHEET_W", "SHEET_L"};
   return keys;

@@ -1,12 +1,10 @@
 // The product's pieces with their joint tab marks under one item's settings,
-// built once and kept (job/product_memo.h): the edit's admission check, the
-// decal check and every rebuild ask for the same builds, and most of an edit's
-// time went into building, again and again, items the edit did not touch.
-// Only successful builds are kept. Settings that carry a read-key record are
-// built every time, since the record must see each key the build reads. A
-// build that never looked at the board's size (SHEET_W, SHEET_L) is kept for
-// every board size, so that an edit of the board builds again only the items
-// that read it.
+// built once and kept (job/product_memo.h): the admission check, the decal
+// check and every rebuild ask for the same builds, and rebuilding untouched
+// items took most of an edit's time. Only successes are kept. Settings with a
+// read-key record are built every time, since the record must see each key
+// read. A build that never read SHEET_W or SHEET_L is kept for every board
+// size, so a board edit rebuilds only the items that read it.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +26,7 @@ namespace kolvo::job {
 Result<std::vector<part::CutListEntry>> built_product_pieces(const std::shared_ptr<const product::Product>& product,
                                                                 const mark_base::Settings& settings);
 
-// The same pieces with each geometry shared with the store instead of copied
-// (never to be changed): what a rebuild puts in its job as it stands.
+// Each geometry shared with the store instead of copied (never to be changed).
 Result<std::vector<part::SharedCutListEntry>> shared_product_pieces(
     const std::shared_ptr<const product::Product>& product, const mark_base::Settings& settings);
 
@@ -37,9 +34,8 @@ Result<std::vector<part::SharedCutListEntry>> shared_product_pieces(
 // for settings that record their reads, which are built every time).
 bool product_pieces_kept(const std::shared_ptr<const product::Product>& product, const mark_base::Settings& settings);
 
-// The product's warnings(settings), kept the same way in a store of their own:
-// a product's warnings may build its pieces, and every nest asks for every
-// item's. A catalog product whose pieces under these settings are in the
+// Kept likewise in a store of their own: warnings may build the pieces, and
+// every nest asks for every item's. A catalog product whose pieces are in the
 // piece store reads those instead of building them again.
 Result<std::vector<std::string>> kept_product_warnings(const std::shared_ptr<const product::Product>& product,
                                                        const mark_base::Settings& settings);

@@ -1,6 +1,6 @@
-// A manual pose as the design stores it, and the two rules every reader of
-// one applies alike (the manual layout and its checks): how many quarter turns
-// its rotation means, and whether its board lies within the job's board cap.
+// A manual pose as the design stores it, and the two rules every reader of one
+// applies alike: how many quarter turns its rotation means, and whether its
+// board lies within the job's board cap.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,6 @@ constexpr std::int32_t pose_turns(std::int32_t rotation_deg) {
   return turns < 0 ? 0 : turns;
 }
 
-// The pose's board is one a job may have (below MAX_JOB_BOARDS).
 constexpr bool pose_board_in_range(const ManualPlacement& pose) { return pose.board < MAX_JOB_BOARDS; }
 
 }  // namespace kolvo::job

@@ -1,7 +1,6 @@
-// Putting one extra shape (an order's label) into a board that is already
-// laid out, without moving anything: the engine's cached placement search run
-// on the picture of a rectangle of the board, with the fixed shapes and the
-// parts already placed as obstacles in the rectangle's own coordinates.
+// Putting one extra shape (an order's label) into a laid-out board without
+// moving anything: the cached placement search on a rectangle of the board,
+// fixed shapes and placed parts as obstacles in the rectangle's coordinates.
 // Millimetres, y up; a quarter turn maps (x, y) to (-y, x).
 #pragma once
 
@@ -24,9 +23,8 @@ struct BoardRect {
   double length = 0;
 };
 
-// The search's record of a part at a placement: the outline turned, chorded
-// and moved so that its bounds start at the placement's corner, the holes
-// moved with it; footprint and outline are the same ring.
+// The outline turned, chorded and moved so its bounds start at the placement's
+// corner, the holes with it; footprint and outline are the same ring.
 Result<nest::PlacedShape, nest::NestError> placed_shape_of(const nest::NestPart& part,
                                                            const nest::Placement& placement);
 

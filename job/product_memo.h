@@ -1,14 +1,11 @@
 // A bounded, thread-safe store of what a product computes from one settings
-// map: built pieces, readouts, warnings. Those are pure functions of the
-// product instance and the settings, and the edit path asks for the same ones
-// many times per edit and again on every edit of another item.
-//
-// An entry is keyed by the product instance (held weakly: a product that goes
-// takes its entries with it, and an instance of a reloaded pack is a new key),
-// the whole settings map compared value for value with numbers bit for bit,
-// and a caller's extra text. The store is bounded in entries and in bytes;
-// the least recently used entries go first. Two threads that miss the same
-// key may both compute it; the second keeps nothing.
+// map (built pieces, readouts, warnings: pure functions of the two, asked for
+// many times per edit and again on every edit of another item). Keyed by the
+// product instance (held weakly: a product that goes takes its entries with
+// it; a reloaded pack's instance is a new key), the whole settings map with
+// numbers bit for bit, and a caller's extra text. Bounded in entries and
+// bytes, least recently used dropped first. Two threads that miss the same key
+// may both compute it; the second keeps nothing.
 #pragma once
 
 #include <cstddef>
@@ -84,9 +81,8 @@ class ProductMemo {
     return at->value;
   }
 
-  // Whether a value is kept for these (the keys `left_out` names taken as
-  // absent), without copying it, counting it or making it the most recently
-  // used.
+  // Whether a value is kept (the keys `left_out` names taken as absent),
+  // without copying it, counting it or making it the most recently used.
   bool holds(const std::shared_ptr<const product::Product>& product, const mark_base::Settings::Map& settings,
              std::string_view extra, std::span<const std::string> left_out = {}) {
     const std::size_t hash = product_memo_hash(product.get(), settings, extra, left_out);

@@ -1,8 +1,6 @@
 // What a job's layout starts from, settled once per run by the automatic nest
-// and the manual layout alike: the order of every piece (which order it is
-// cut for and how that order places its parts) and the board set-up (size,
-// spacing, board marks and the widest order label the marks must make room
-// for). Millimetres.
+// and the manual layout alike: every piece's order and the board set-up.
+// Millimetres.
 #pragma once
 
 #include <cstdint>
@@ -24,26 +22,24 @@ struct SheetSetup {
   double width = 800.0;       // SHEET_W
   double length = 1200.0;     // SHEET_L
   double spacing = 0.0;       // kept between parts: keep_stock_setting
-  // SHEET_FURNITURE, as JobNestInput::sheet_furniture: 0 "yes" (datum guides,
-  // panel number and order label), 1 "align" (the datum mark only), 2 "no".
+  // As JobNestInput::sheet_furniture: 0 "yes" (datum guides, panel number and
+  // order label), 1 "align" (the datum mark only), 2 "no".
   std::uint8_t furniture = 0;
-  // The widest panel counter the boards must leave room for: the design's
-  // piece count when it is larger than the job's (`BuiltJob::design_pieces`).
+  // The widest panel counter to leave room for: the design's piece count when
+  // larger than the job's (`BuiltJob::design_pieces`).
   std::uint64_t counter_bound = 0;
 };
 
-// One order per piece, in piece order: the order number and placing of the
-// item whose 0-based place starts the piece's name "item/part#copy". A name
-// that does not read, or names no item of `items`, gives the empty order
-// (auto placing, no number).
+// Per piece, the order of the item whose 0-based place starts its name
+// "item/part#copy"; a name that does not read or names no item gives the empty
+// order (auto placing, no number).
 std::vector<PartOrder> piece_labels(std::span<const part::JobPart> pieces,
                                     std::span<const design::JobItem> items);
 
-// The board set-up from the job's settings (every key read is noted): SHEET_W
-// 800 and SHEET_L 1200 unless a number is given, the spacing
-// `keep_stock_setting`, SHEET_FURNITURE exactly "align" or "no" (a number read
-// as its text), anything else "yes"; the widest label the first order number
-// of the greatest `label_width`, empty when every number is.
+// Every key read is noted. SHEET_W 800 and SHEET_L 1200 unless a number is
+// given; SHEET_FURNITURE exactly "align" or "no" (a number read as its text),
+// anything else "yes"; the widest label the first order number of the greatest
+// `label_width`, empty when every number is.
 SheetSetup sheet_setup(const mark_base::Settings& settings, std::span<const PartOrder> orders);
 
 // The width of an order's board label (`order_label_text`, "#0007" for 7) as

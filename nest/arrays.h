@@ -1,9 +1,7 @@
 // Array blocks: a rectangle standing for a grid of identical parts, placed like
-// any item, its members then put at their offsets inside it. A group is cut
-// into blocks as large as one board allows, the rest into a balanced block and
-// a last row. The array pass groups a request's identical parts (keeping
-// single those that could go into other parts' holes), makes the blocks and
-// nests them with the single parts.
+// any item, its members then put at their offsets in it. A group is cut into
+// blocks as large as a board allows, the rest into a balanced block and a last
+// row; the array pass nests them with the single parts.
 #pragma once
 
 #include <cstdint>
@@ -62,11 +60,10 @@ struct ArrayPlan {
 // Plans by the id of the group's first member.
 using PlanMap = std::map<std::int32_t, ArrayPlan>;
 
-// The request's parts gathered into groups of identical ones (same id sign,
-// quarter-turn flag, outline bounds and area within 1e-6 relative), in order
-// of first appearance; then from each group as many of its last members as
-// there are holes in other parts that could take one (grown by the clearance)
-// split off as groups of their own, right after it.
+// Groups of identical parts (same id sign, quarter-turn flag, outline bounds
+// and area within 1e-6 relative) in order of first appearance; from each, as
+// many last members as other parts have holes that could take one (grown by
+// the clearance) split off as groups of their own, right after it.
 std::vector<std::vector<NestPart>> group_identical_parts(const std::vector<NestPart>& parts,
                                                          double hole_clearance);
 
@@ -83,9 +80,8 @@ Result<std::optional<PassResult>, NestError> run_array_pass(const std::vector<Ne
                                                             const PairTable& pairs, const SearchSettings& settings,
                                                             const std::vector<KeepOut>& keep_outs,
                                                             const PlanMap& plans);
-// The same, with the parts' groups given (group_identical_parts of the parts
-// with the settings' in-hole clearance), where a search runs many array
-// passes over one list of parts.
+// The groups given (group_identical_parts with the settings' in-hole
+// clearance), for a search running many array passes over one list of parts.
 Result<std::optional<PassResult>, NestError> run_array_pass(const std::vector<std::vector<NestPart>>& groups,
                                                             const PairTable& pairs, const SearchSettings& settings,
                                                             const std::vector<KeepOut>& keep_outs,

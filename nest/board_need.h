@@ -1,7 +1,6 @@
-// The fewest boards a nest's parts could need (min_boards_for), with how full
-// those boards would be: the bound the nest search stops at and the order
-// walk off a strip is weighed by. Internal to nest/ but for min_boards_for,
-// which the nest's callers reach through nest_search.h.
+// The fewest boards a nest's parts could need, with how full they would be:
+// the bound the nest search stops at and the order walk off a strip is weighed
+// by. Internal to nest/ but for min_boards_for (reached through nest_search.h).
 #pragma once
 
 #include <cstdint>
@@ -27,15 +26,14 @@ namespace kolvo::nest {
 std::uint32_t min_boards_for(const std::vector<NestPart>& request_parts, const SearchSettings& settings,
                              const std::vector<KeepOut>& keep_outs);
 
-// The fewest boards the request could need and how full the parts' claimed
-// area would leave them (1 where no part can be placed at all).
+// `fill`: of the fewest boards by the parts' plain claimed areas (notches not
+// counted); 1 where no part can be placed at all.
 struct BoardNeed {
   std::uint32_t fewest = 0;
   double fill = 1;
 };
 
-// The bound of min_boards_for, and the fill of the fewest boards by the
-// parts' plain claimed areas (notches not counted).
+// min_boards_for's bound with its fill.
 BoardNeed board_need(const std::vector<NestPart>& request_parts, const SearchSettings& settings,
                      const std::vector<KeepOut>& keep_outs);
 

@@ -17,9 +17,7 @@ namespace kolvo::nest {
 // cancellation once noticed (Cancelled), fails it.
 Result<CleanPile, NestError> compact_in_rounds(const Compactor& c, CleanPile clean, double steps);
 
-// The seed the chains draw from, replaced (none: the shipped one); returns
-// the one it replaced, none where that was the shipped one
-// (set_strip_compact_seed_override).
+// As set_strip_compact_seed_override: none is the shipped seed.
 std::optional<std::uint64_t> swap_compaction_seed(std::optional<std::uint64_t> seed);
 
 }  // namespace kolvo::nest

@@ -1,7 +1,6 @@
-// The convex hull of a point list, as the placement search and its obstacles
-// take it: Andrew's monotone chain over points snapped to a 1e-9 mm grid, with
-// turns of at most 1e-12 counting as straight; the one hull the layers above
-// the nest share with it. Millimetres, y up.
+// The convex hull of a point list: Andrew's monotone chain over points snapped
+// to a 1e-9 mm grid, turns of at most 1e-12 counting as straight; the one hull
+// the layers above the nest share with it. Millimetres, y up.
 #pragma once
 
 #include <vector>

@@ -1,6 +1,6 @@
-// Which of a fixed set of spans along a line may meet a given span, told
-// from bits per stretch of the line: the compaction's moves list the
-// obstacles near a trial place with it instead of testing every one.
+// Which of a fixed set of spans along a line may meet a given span, from bits
+// per stretch of the line, so the compaction's moves need not test every
+// obstacle near a trial place.
 #pragma once
 
 #include <bit>
@@ -12,12 +12,10 @@
 
 namespace kolvo::nest {
 
-// Which of a fixed set of spans along a line may meet a given span: the line
-// from the lowest span's start to the highest one's end cut into kStretches
-// stretches, each with the set of spans reaching into it as bits. The spans
-// are widened by a margin far above rounding, so a span left out surely keeps
-// apart from the given one however its bounds are added up; the ones given
-// come in ascending order.
+// The line from the lowest span's start to the highest's end cut into
+// kStretches stretches, each with the spans reaching into it as bits. Spans
+// are widened by a margin far above rounding, so one left out surely keeps
+// apart however its bounds are added up.
 class NearSpans {
  public:
   static constexpr std::size_t kStretches = 64;

@@ -31,11 +31,10 @@ struct WorkList {
 // are. Fails when the pair analysis or a pair rectangle fails.
 Result<WorkList, NestError> make_work_list(const std::vector<NestPart>& parts, double spacing);
 
-// The parts nested on as few boards of the options' size as the search finds.
-// A board length or width that is not a finite number is refused (an input
-// failure); a cancelled token installed by the caller gives Cancelled once a
-// part is tried. No placement has a negative id; every unplaced id is one of
-// the request's.
+// On as few boards of the options' size as the search finds. A board length or
+// width not finite is refused (an input failure); a cancelled token installed
+// by the caller gives Cancelled once a part is tried. No placement has a
+// negative id; every unplaced id is the request's.
 Result<NestResult, NestError> nest_parts_on_boards(const std::vector<NestPart>& parts, const NestOptions& options);
 
 }  // namespace kolvo::nest

@@ -1,10 +1,8 @@
 // The placement engine as the layers above the nest reach it: the placed
-// shape record, one-off placements through the placement memory, the memory
-// a stock keeps for its nests, the processor count the nest sizes its work
-// by, and an open board to place parts on one by one. Everything else of the
-// engine (prepared shapes, obstacles, search caches) stays in nest/search/,
-// which only nest/ includes; the functions here are those of nest/search/'s
-// headers that other layers call, or thin calls over them.
+// shape record, one-off placements through the placement memory, the memory a
+// stock keeps for its nests, the nest's processor count, and an open board to
+// place parts on one by one. The rest of the engine stays in nest/search/,
+// which only nest/ includes.
 //
 // Conventions: millimetres, y up; a quarter turn maps (x, y) to (-y, x) about
 // the origin (counter-clockwise); point lists are closed rings, the last point
@@ -48,8 +46,8 @@ Result<Ring, NestError> polygon_points(const geometry::Polygon& polygon);
 
 class OutlineCore;  // nest/search/part_shape.h
 
-// One part placed on a board in one orientation: the orientation's rings moved
-// so that its reference corner lands on `position`.
+// One part placed on a board in one orientation: its rings moved so that the
+// reference corner lands on `position`.
 struct PlacedShape {
   Ring footprint;           // the turned outline, moved
   Ring outline;             // a second copy; obstacles and placement keys are built from it
@@ -57,9 +55,8 @@ struct PlacedShape {
   Point position;
   std::int32_t part = 0;
   std::int32_t turns = 0;
-  // Set by the search that placed it: the shape's outline and the move that
-  // made `outline` of it. Where the outline is that ring so moved to the bit,
-  // the obstacle's core is the ring's core moved, not found again.
+  // Set by the search that placed it: where `outline` is this ring moved by
+  // core_move to the bit, the obstacle's core is its core moved, not found again.
   std::shared_ptr<const OutlineCore> core_source;
   Point core_move;
 
@@ -85,17 +82,15 @@ struct PartTransform {
 // outline's bounds corner, turns the sum of both turns modulo 4.
 Result<PlacedShape, NestError> place_through_transform(const NestPart& part, const PartTransform& transform);
 
-// The part's place among the placed shapes: from the memory (a stored place
-// carries this part's id), or from a search without per-board caches whose
-// outcome is then stored.
+// From the memory (a stored place carries this part's id), or a search without
+// per-board caches whose outcome is then stored.
 Result<std::optional<PlacedShape>, NestError> place_with_cache(const NestPart& part,
                                                                const std::vector<PlacedShape>& placed,
                                                                const SearchSettings& settings);
 
-// Whether the part, turned `turns` quarter turns, may stand at (x, y) among
-// the placed shapes (the search's own fit test, against their obstacles from
-// the calling thread's placement memory): false where the turned outline does
-// not fit the area at all; a failure when turning or flattening the part fails.
+// The search's own fit test, against obstacles from the calling thread's
+// placement memory: false where the turned outline does not fit the area at
+// all; a failure when turning or flattening the part fails.
 Result<bool, NestError> fits_among_placed(const NestPart& part, std::int32_t turns, double x, double y,
                                           const std::vector<PlacedShape>& placed, const SearchSettings& settings);
 
@@ -106,17 +101,16 @@ class PlacementMemory;
 
 std::shared_ptr<PlacementMemory> make_placement_memory();
 
-// Whether the nests under the memory keep their search caches for the next
-// nest and start from those kept: on where a nest's board is the one of the
-// nest before, off otherwise. Off until set.
+// Whether nests under the memory keep their search caches for the next nest
+// and start from those kept (PlacementMemory::set_carrying). Off until set.
 void set_placement_carrying(PlacementMemory& memory, bool carrying);
 bool placement_carrying(const PlacementMemory& memory);
 
 // The memory installed on the calling thread, or none.
 std::shared_ptr<PlacementMemory> installed_placement_memory();
 
-// Installs a memory for the calling thread (null: the process-wide one) until
-// the scope ends, then puts back what was installed before.
+// For the calling thread and the scope (null: the process-wide one); the one
+// before comes back after.
 class ScopedPlacementMemory {
  public:
   explicit ScopedPlacementMemory(std::shared_ptr<PlacementMemory> memory);
@@ -128,13 +122,11 @@ class ScopedPlacementMemory {
   std::shared_ptr<PlacementMemory> previous_;
 };
 
-// The entries of the calling thread's memory (the installed one, else the
-// process-wide one), and its emptying.
+// Of the calling thread's memory: the installed one, else the process-wide one.
 std::size_t placement_cache_size();
 void clear_placement_cache();
 
-// The search caches kept for the next nest, how many were carried over to a
-// search since the process began.
+// Kept for the next nest; uses since the process began.
 std::size_t carried_cache_count();
 std::uint64_t carried_cache_uses();
 
@@ -143,22 +135,19 @@ std::uint64_t carried_cache_uses();
 // one nest to the next.
 void clear_nest_caches();
 
-// processor_count(): the override when one is set, otherwise the system's
-// count; one on a thread within a ScopedNestAlone.
+// processor_count(); one on a thread within a ScopedNestAlone.
 unsigned nest_processor_count();
-// set_processor_count_override: a fixed count in place of the system's; none
-// restores it. Returns the override it replaced.
+// set_processor_count_override: none restores the system's count. Returns the
+// override it replaced.
 std::optional<unsigned> set_nest_processor_count_override(std::optional<unsigned> count);
 
 struct BoardWork;  // nest/search/board.h
 
-// One open board of the search, held behind one pointer: the shapes fixed on
-// it, the parts placed on it since, and the search's caches and misfit memo
-// for them. A copy holds copies of all of it (the obstacles shared); a
-// moved-from board holds nothing and may only be assigned or destroyed.
+// One open board behind one pointer: shapes fixed on it, parts placed since,
+// search caches and misfit memo. A copy copies all (obstacles shared); a
+// moved-from board may only be assigned or destroyed.
 class OpenBoard {
  public:
-  // A new board holding the keep-outs (open_board).
   explicit OpenBoard(const std::vector<KeepOut>& keep_outs);
   ~OpenBoard();
   OpenBoard(const OpenBoard& other);
@@ -166,14 +155,13 @@ class OpenBoard {
   OpenBoard(OpenBoard&&) noexcept;
   OpenBoard& operator=(OpenBoard&&) noexcept;
 
-  // Adds the shapes and their obstacles (commit_to_board).
+  // commit_to_board.
   void commit(const std::vector<PlacedShape>& shapes);
-  // Places the item on the board when it finds a place there, as
   // place_on_board with no pairs and no blocks: true with the item committed,
-  // false with it remembered as a misfit, or the search's failure with the
-  // board unchanged. Equal shapes get equal `shape_index`es.
+  // false with it a misfit, or the search's failure with the board unchanged.
+  // Equal shapes get equal `shape_index`es.
   Result<bool, NestError> place(const NestPart& item, std::uint64_t shape_index, const SearchSettings& settings);
-  // The shapes on the board in the order added, keep-outs first (part id -1).
+  // In the order added, keep-outs first (part id -1).
   const std::vector<PlacedShape>& placed() const;
 
  private:

@@ -107,8 +107,6 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
                                           const SearchSettings& settings, const std::vector<KeepOut>& keep_outs) {
   const std::uint64_t done_before = progress_context().done;
   if (!strip_area(settings, parts.size())) {
-    // Parts whose boxes cost them nothing worth a search nest as their boxes
-    // in every pass (reach_box_stand_in), their outlines put back after.
     std::vector<NestPart> items = parts;
     std::set<std::int32_t> stood_in;
     OutlineAreaBound bounds(settings.spacing);
@@ -122,12 +120,11 @@ Result<PassResult, NestError> nest_search(const std::vector<NestPart>& request_p
     return best;
   }
   KOLVO_TRY(PassResult best, passes_and_walk(request_parts, parts, pairs, settings, keep_outs));
-  // What the passes and the walk left of the search's steps goes to the
-  // packing of the strip's end and the compaction.
+  // What the passes and the walk left of the search's steps: half to the
+  // packing of the strip's end, the rest to the compaction.
   const double steps = static_cast<double>(request_parts.size());
   const double spent = static_cast<double>(progress_context().done - done_before);
   const double left = steps - std::min(spent, steps);
-  // The packing takes half of what is left, the compaction after it the rest.
   KOLVO_TRY(PassResult packed, pack_strip_end(std::move(best), request_parts, settings, keep_outs, left / 2));
   const double after = static_cast<double>(progress_context().done - done_before);
   return compact_strip(std::move(packed), request_parts, settings, keep_outs, steps - std::min(after, steps));

@@ -25,25 +25,23 @@ using ItemsOfParts = std::unordered_map<std::int32_t, std::size_t>;
 // The items' mean count of corners, outlines and holes together.
 double mean_corners(const std::vector<NestPart>& items);
 
-// On a strip the used length is what the nest is judged by, and the plain
-// pass's largest-first order leaves room behind; on a board set the last
-// board's parts may have fitted on the others, had they come sooner. So the
-// search walks over whole passes at orders a step away while they are no worse
-// by its own key (strip_key_better, which counts the pile behind the part that
-// sets the length, so the walk gets off a level stretch); the answer changes
-// only for a layout that beats it by the search's comparison. Each trial moves
-// the item reaching furthest on the last board ahead of every item of its
-// shape, or swaps two items of different shapes. The moves come from a fixed
-// seed, and the walk ends where its next trial would take its cost past
-// kOrderWalkWork, counted from the orders alone: the answer is the same on
-// every run and processor count.
+// The plain pass's largest-first order leaves room behind on a strip, and on a
+// board set the last board's parts might have fitted on the others had they
+// come sooner. So the walk tries whole passes at orders a step away while they
+// are no worse by its own key (strip_key_better, which counts the pile behind
+// the part setting the length, so the walk gets off a level stretch); the
+// answer changes only for a layout beating it by the search's comparison. A
+// trial moves the item reaching furthest on the last board ahead of every item
+// of its shape, or swaps two items of different shapes. Moves come from a
+// fixed seed and the walk ends where its next trial would pass kOrderWalkWork,
+// counted from the orders alone: the same answer on every run and processor
+// count.
 //
-// A trial's layout depends on its order alone, and most trials lose, leaving
-// the moves that follow as they were. So while a trial runs, the next few as
-// they would come after losing trials run on spare workers (never on this
-// thread: one without a worker is dropped), each taken only when the walk
-// reaches it with the same order; a winning trial drops those after it
-// unseen. The answer is the one of the trials run one by one.
+// Most trials lose, leaving the moves that follow as they were, so while one
+// runs the next few (as they would come after losing trials) run on spare
+// workers (never on this thread: one without a worker is dropped), each taken
+// only when the walk reaches it with the same order; a winning trial drops
+// those after it unseen. The answer is that of the trials run one by one.
 class OrderWalk {
  public:
   struct Setting {
@@ -62,10 +60,8 @@ class OrderWalk {
   Result<PassResult, NestError> run(PassResult best);
 
  private:
-  // Where the walk stands: the trial to come, the current order (indices
-  // into `order_`), the trials in a row without a better answer, the cost so
-  // far and the moves' generator. Copied, it tells which trials would come
-  // next were the trials under way all worse than the current layout.
+  // `place` indexes `order_`. Copied, it tells which trials would come next
+  // were the trials under way all worse than the current layout.
   struct WalkState {
     std::uint32_t trial = 0;
     std::vector<std::size_t> place;
@@ -79,9 +75,8 @@ class OrderWalk {
     std::unique_ptr<SideTask<TrialOutcome>> task;
   };
 
-  // The order of the next trial to run, the state moved on to it; none where
-  // the walk ends. The first trial is the plain pass's own order, whose layout
-  // is mostly in the placement cache already: the walk starts from it.
+  // The next trial's order, `at` moved on to it; none where the walk ends. The
+  // first is the plain pass's own order, its layout mostly in the placement cache.
   std::optional<std::vector<std::size_t>> next_order(WalkState& at) const;
 
   std::vector<NestPart> items_in(const std::vector<std::size_t>& tried) const;

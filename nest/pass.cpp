@@ -169,9 +169,9 @@ Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>
   std::unordered_map<ShapeKey, std::uint64_t, ShapeKeyHash> shape_index;
   PassResult result;
   for (const NestPart& item : ordered_items) {
-    // Searches and progress reports see a cancel; a pass run without
-    // progress whose places memory answers does neither, and ran on to its
-    // end. A pass nobody waits for any more (a plan run ahead that the search
+    // Searches and progress reports see a cancel, but a pass run without
+    // progress whose places memory answers does neither and would run on to
+    // its end. A pass nobody waits for any more (a plan run ahead that the search
     // no longer needs, a nest a later edit replaced) ends at its next item,
     // and with it the wait of whoever joins it.
     if (current_token_cancelled()) return fail(NestError::cancelled());

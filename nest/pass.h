@@ -29,51 +29,45 @@ struct PassResult {
   std::uint64_t grouped = 0;                     // parts gathered into the pass's blocks, placed or not
 };
 
-// What a search knows of the layouts a candidate pass's outcome will be
-// compared with: the best of those noted, each with no part unplaced and sure
-// to be taken into the search's best before the comparison. A layout beats the
-// best only with no more unplaced parts and boards, and on as many boards
-// (above the fewest) only with at least as many parts grouped; so a candidate
-// that needs more boards than a noted layout, or as many while grouping fewer
-// parts, cannot win, and the pass may stop. Noted from any thread.
+// The best of the layouts a candidate pass will be compared with, each with no
+// part unplaced and sure to enter the search's best first. A layout wins only
+// with no more unplaced parts and boards, and on as many boards (above the
+// fewest) only with at least as many parts grouped; so a candidate needing
+// more boards than a noted layout, or as many grouping fewer, may stop. Noted
+// from any thread.
 class PassBound {
  public:
   // Notes a layout on `boards` boards that groups `grouped` parts.
   void note(std::size_t boards, std::uint64_t grouped);
-  // Whether a candidate that groups `grouped` parts and already needs
-  // `boards` boards can no longer beat the layouts noted.
+  // Whether a candidate grouping `grouped` and already needing `boards` can no
+  // longer win.
   bool beaten(std::size_t boards, std::uint64_t grouped) const;
-  // Whether a layout is noted: then a candidate that leaves a part out can
-  // no longer beat it.
+  // Then a candidate that leaves a part out can no longer win.
   bool noted() const;
   // Waits until a layout is noted or the bound is closed; whether one is.
   bool wait_for_note();
-  // No layout is noted that a waiter should wait for (the pass whose layout
-  // it would be has ended, or the search has): every wait ends, and the
-  // waits after it do not begin.
+  // No layout a waiter should wait for will be noted (its pass, or the search,
+  // has ended): every wait ends, and later ones do not begin.
   void close();
 
  private:
   static constexpr std::uint64_t kNone = ~std::uint64_t{0};
-  // The best noted: boards in the high half, the grouped parts' count below
-  // it subtracted from the half's largest value, so that the smaller key is
-  // the better layout; kNone before any.
+  // Boards in the high half, the half's largest value less the grouped count
+  // below, so the smaller key is the better layout; kNone before any.
   std::atomic<std::uint64_t> key_{kNone};
   std::mutex mutex_;
   std::condition_variable changed_;  // a note, or the close
   bool closed_ = false;              // guarded by mutex_
 };
 
-// Tests: false makes ScopedPassBound install nothing, so that every
-// candidate pass runs whole; true (the default) puts the bounds back.
-// Returns the setting it replaced.
+// Tests: false makes ScopedPassBound install nothing, so every candidate pass
+// runs whole (default true). Returns the setting it replaced.
 bool set_pass_bounds_enabled(bool enabled);
 
-// Installs a bound on this thread for the next nest pass it runs (the first
-// run_nest_pass_in_order; passes inside that one see none): the pass stops at
-// the first item that needs a board more once bound.beaten(...) holds. Whether
-// it stopped, and so whether its outcome is only a part of a layout that
-// cannot win, is stopped().
+// For the next nest pass this thread runs (the first run_nest_pass_in_order;
+// passes inside it see none): the pass stops at the first item needing a board
+// more once bound.beaten(...) holds. stopped() tells whether its outcome is
+// only part of a layout that cannot win.
 class ScopedPassBound {
  public:
   explicit ScopedPassBound(const PassBound& bound);
@@ -91,12 +85,11 @@ class ScopedPassBound {
   bool stopped_ = false;
 };
 
-// Installs a stop on this thread for the next nest pass it runs (as
-// ScopedPassBound does): at the first item the pass leaves out, it stops where
-// `bound` holds a noted layout (each places every part, so one leaving a part
-// out beats none). With none noted yet it waits there until the bound is
-// closed (giving its processor to the pass beside) and then stops, or goes on
-// where none came; its layout is the same whenever it went on. stopped() tells.
+// As ScopedPassBound: at the first item the pass leaves out, it stops where
+// `bound` holds a noted layout (each places every part, so beats it). With
+// none noted yet it waits until the bound is closed (giving its processor to
+// the pass beside), then stops, or goes on where none came, its layout the
+// same either way. stopped() tells.
 class ScopedUnplacedStop {
  public:
   explicit ScopedUnplacedStop(PassBound& bound);
@@ -114,11 +107,9 @@ class ScopedUnplacedStop {
   bool stopped_ = false;
 };
 
-// Installs a watch on this thread for the next nest pass it runs (as
-// ScopedPassBound does): the first time that pass needs more than `boards`
-// boards or leaves an item unplaced, it calls `overrun` once, on its own
-// thread, and carries on. From then on the pass cannot end on `boards`
-// boards with every part placed.
+// As ScopedPassBound: the first time the pass needs more than `boards` boards
+// or leaves an item unplaced (it can then no longer end on `boards` with every
+// part placed), it calls `overrun` once, on its own thread, and carries on.
 class ScopedBoardsWatch {
  public:
   ScopedBoardsWatch(std::size_t boards, std::function<void()> overrun);
@@ -141,9 +132,8 @@ std::vector<std::uint32_t> expand_pair_id(std::int32_t id, const PairTable& pair
 // expanded), otherwise expand_pair_id.
 std::vector<std::uint32_t> expand_item_ids(std::int32_t id, const PairTable& pairs, const BlockMap& blocks);
 
-// Counts `parts` placed parts on the calling thread's progress and reports
-// the count, kept below the total so that the caller's own end is the last
-// report; Cancelled when the thread's token is.
+// On the calling thread's progress, the count kept below the total so the
+// caller's own end is the last report; Cancelled when the thread's token is.
 Result<void, NestError> count_progress(std::size_t parts);
 
 // One complete nest of the items. Fails with the first failure of a placement
@@ -151,7 +141,7 @@ Result<void, NestError> count_progress(std::size_t parts);
 Result<PassResult, NestError> run_nest_pass(const std::vector<NestPart>& items, const SearchSettings& settings,
                                             const std::vector<KeepOut>& keep_outs, const PairTable& pairs,
                                             const BlockMap& blocks);
-// The same nest with the items taken in the order given rather than largest first.
+// In the order given rather than largest first.
 Result<PassResult, NestError> run_nest_pass_in_order(const std::vector<NestPart>& ordered_items,
                                                      const SearchSettings& settings,
                                                      const std::vector<KeepOut>& keep_outs, const PairTable& pairs,

@@ -1,7 +1,5 @@
-// The passes before any order search (pass_search.cpp): the plain pass, the
-// array pass and the blocks of similar parts beside it, then the plans for
-// groups of identical parts; with the few helpers the nest search's files
-// share. Internal to nest/.
+// The passes before any order search, and the few helpers the nest search's
+// files share. Internal to nest/.
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,8 @@
-// Progress of a nest, reported from the thread that runs it. Whoever starts a
-// nest on a thread installs a report function and a total in that thread's
-// context; the passes add what they have done and call report_nest_progress,
-// which forwards the count and notices a cancellation of the thread's token.
-// A thread without a report function reports nothing and is never cancelled
-// through its reports.
+// Progress of a nest, reported from the thread running it: its starter installs
+// a report function and total in the thread's context; the passes add what
+// they have done and call report_nest_progress, which forwards the count and
+// notices a cancelled token. Without a report function nothing is reported and
+// the reports never cancel.
 #pragma once
 
 #include <cstdint>
@@ -58,12 +57,10 @@ class ScopedNestProgress {
   NestProgressContext saved_;
 };
 
-// A stretch of a search (one pass, or several) that adds `steps` to the
-// running count in all while its passes count `parts` parts: each counted part
-// adds steps / parts. When the stretch ends, early or not, the count is topped
-// up to the stretch's end and the outer scale put back, so the passes after it
-// go on rising from there. A search whose passes each count its n parts thus
-// spreads its n steps over every pass instead of spending them on the first.
+// A stretch of a search (one pass or several) adding `steps` in all while its
+// passes count `parts` parts, each adding steps / parts. At its end, early or
+// not, the count is topped up to the stretch's end and the outer scale put
+// back, so a search's n steps spread over all its passes, not the first.
 // Without a report function on the thread it changes nothing.
 class ScopedProgressShare {
  public:

@@ -1,12 +1,8 @@
-// The records a nest request and its answer are made of, shared by every layer
-// of the nesting engine and by the job nesting: the part to place, the settings
-// of one board size, the lengths of a placement search, the result and its
-// placements. Lengths are millimetres.
-//
-// Item ids: the caller's parts keep their ids (0 and up). The nest's own items
-// take fixed ranges: keep-out rectangles -1; pairs -2, -3, ...; blocks of
-// similar parts -1000000, -1000001, ...; array blocks -2000000, -2000001, ....
-// No negative id reaches a NestResult.
+// The records a nest request and its answer are made of. Millimetres. The
+// caller's parts keep their ids (0 and up); the nest's own items take fixed
+// ranges: keep-out rectangles -1; pairs -2, -3, ...; blocks of similar parts
+// -1000000, -1000001, ...; array blocks -2000000, -2000001, .... No negative
+// id reaches a NestResult.
 #pragma once
 
 #include <cstdint>
@@ -63,10 +59,9 @@ struct SearchSettings {
   double spacing_b = 0;          // read by the array pass only
 };
 
-// Where a part lies: its outline and holes turned `turns` quarter turns
-// counter-clockwise about the origin, then moved so that the lower-left corner
-// of the turned outline's bounding box lands on (x, y). Holes move with the
-// outline's corner, not their own.
+// The outline and holes turned `turns` quarter turns counter-clockwise about
+// the origin, then moved so the turned outline's bounding box starts at
+// (x, y); holes move with the outline's corner, not their own.
 struct Placement {
   double x = 0;
   double y = 0;

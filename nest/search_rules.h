@@ -16,27 +16,24 @@
 namespace kolvo::nest {
 
 inline constexpr std::uint32_t kMaxPlanPasses = 12;
-// Plan passes in a row that do not beat the best layout so far, after which
-// the search tries no further plan.
+// Plan passes in a row not beating the best layout that end the plans.
 inline constexpr std::uint32_t kPlanPassesWithoutGain = 3;
-// In a nest of at most kSmallNestItems items, how long the passes beside the
-// plain one wait for it to tell whether it settles the search before they
-// begin anyway: such a nest's plain pass mostly ends first, and one worker
-// places it as fast as six.
+// In a nest of at most kSmallNestItems items, how long the side passes wait
+// for the plain one to tell whether it settles the search: such a nest's plain
+// pass mostly ends first, and one worker places it as fast as six.
 inline constexpr std::size_t kSmallNestItems = 12;
 inline constexpr std::chrono::microseconds kSideStartDelay{5000};
 // A board nest of at most kSmallNestItems items with at most kTinyNestCorners
 // corners in all runs its whole search on the calling thread.
 inline constexpr std::size_t kTinyNestCorners = 64;
-// Tests: the wait in place of kSideStartDelay (a long one makes the side
-// passes of a small nest wait for the plain pass's word alone); none
-// restores it. Returns the override it replaced.
+// Tests: in place of kSideStartDelay (a long one makes a small nest's side
+// passes wait for the plain pass's word alone); none restores it. Returns the
+// override it replaced.
 std::optional<std::chrono::microseconds> set_side_start_delay_override(
     std::optional<std::chrono::microseconds> delay);
-// On a strip, the whole passes over changed orders after the other passes
-// (fewer for a handful of items: at most their count squared), the trials in
-// a row without a better answer after which the walk stops, and the share of
-// the progress count the passes before them take.
+// On a strip: whole passes over changed orders after the other passes (at
+// most the item count squared), trials in a row without gain that stop the
+// walk, and the progress share of the passes before them.
 inline constexpr std::uint32_t kOrderTrials = 96;
 inline constexpr std::uint32_t kOrderTrialsWithoutGain = 32;
 inline constexpr double kOrderSearchShare = 0.5;
@@ -52,31 +49,28 @@ inline constexpr double kOrderSearchShare = 0.5;
 inline constexpr double kBoardWalkFill = 0.88;
 inline constexpr double kBoardWalkReach = 1.5;
 inline constexpr std::uint32_t kBoardWalkTrialsWithoutGain = 6;
-// Off a strip a trial's cost counts the parts' corners too, as a placement's
-// search grows with them: parts with more than this many corners on the mean
-// get as many fewer trials, so curved bands take about the time plain ones do.
+// Off a strip a trial's cost counts corners too, as a search grows with them:
+// parts above this mean corner count get as many fewer trials, so curved bands
+// take about the time plain ones do.
 inline constexpr double kBoardWalkCorners = 16;
-// The share of the steps after the passes that the packing of the strip's
-// end takes (the walk the rest).
+// The share of the steps after the passes the strip's end packing takes (the
+// walk the rest).
 inline constexpr double kStripEndShare = 0.4;
-// The walk's whole cost in trial_work units (placements, each weighted by the
-// count of items placed before it), beyond which it stops: a strip of a few
-// dozen items gets its trials, one of a hundred a handful, so that the walk
-// stays within about a plain pass of such a strip.
+// The walk's cost bound in trial_work units (placements weighted by the items
+// placed before each): a strip of a few dozen items gets its trials, one of a
+// hundred a handful, so the walk costs about a plain pass.
 inline constexpr double kOrderWalkWork = 8000;
-// Tests: a bound on the walk's cost in place of kOrderWalkWork, for tests of
-// other behaviour on strips that need not pay for the walk under sanitizers;
-// none restores it. Returns the override it replaced.
+// Tests: in place of kOrderWalkWork, so strip tests of other behaviour need not
+// pay for the walk under sanitizers; none restores it. Returns the override
+// it replaced.
 std::optional<double> set_order_walk_work_override(std::optional<double> work);
 
 // The passes whose layouts the search compares before any order walk.
 enum class SearchPass : std::uint8_t { plain, blocks, arrays, plan };
-// Tests: told of each of those layouts as the search takes it into its
-// comparison, on the search's own thread and in the order compared (the plain
-// pass's, the blocks' pass's, the array pass's, then each plan's that ran to
-// its end), so that a test can fold them itself and see that the winner is
-// what the search returns. An empty watch (the default) is told nothing.
-// Returns the watch it replaced; set it only while no search runs.
+// Tests: told of each layout as the search compares it, on the search's thread
+// and in order (plain, blocks, arrays, then each plan that ran to its end), so
+// a test can fold them and check the winner is what the search returns. Empty
+// by default. Returns the watch it replaced; set only while no search runs.
 using PassWatch = std::function<void(SearchPass, const PassResult&)>;
 PassWatch set_pass_watch(PassWatch watch);
 
@@ -84,8 +78,7 @@ PassWatch set_pass_watch(PassWatch watch);
 // The summed shoelace areas of the footprints on the last board; 0 without boards.
 double last_board_area(const PassResult& result);
 
-// How far the footprints on the last board reach along x (along_x) or y,
-// from the board's edge; 0 without boards.
+// From the board's edge, along x (along_x) or y; 0 without boards.
 double last_board_reach(const PassResult& result, bool along_x);
 
 // Whether the candidate beats best: fewer unplaced, then fewer boards, then

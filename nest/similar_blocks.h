@@ -22,12 +22,11 @@ struct SimilarBlocks {
 // of the larger; a NaN comparison fails.
 bool similar_parts(const NestPart& r, const NestPart& p);
 
-// The parts with every packable group of similar ones (ids 0 and up, the same
-// quarter-turn flag) replaced by a block; a group whose strip cannot take a
-// member stays single. A block that cannot fit an empty board, which the
-// pass leaves unplaced, is not packed on once that shows (by the members'
-// area, or by those placed so far): it stands as a rectangle of the least
-// size it could have, its members at its corner.
+// Every packable group of similar parts (ids 0 and up, one quarter-turn flag)
+// replaced by a block; a group whose strip cannot take a member stays single.
+// A block that cannot fit an empty board (so the pass leaves it unplaced)
+// stops packing once that shows (by the members' area, or those placed so
+// far), standing as a rectangle of its least size, members at its corner.
 // Fails with a polygon or placement failure (Cancelled included).
 Result<SimilarBlocks, NestError> make_similar_blocks(const std::vector<NestPart>& parts,
                                                      const SearchSettings& settings);

@@ -171,8 +171,8 @@ Result<PassResult, NestError> compact_strip(PassResult best, const std::vector<N
       list = std::make_unique<std::vector<Orientation>>();
       // A turn congruent with one before it (a symmetric part's half turn, a
       // square's quarter turn) is not tried again: its moves would find the
-      // same places at the same prices, and a pile of such parts had half
-      // or a quarter of its moves' work wasted on them.
+      // same places at the same prices, and a pile of such parts would waste
+      // half or a quarter of its moves' work on them.
       for (std::int32_t t : part.may_quarter_turn ? std::vector<std::int32_t>{0, 1, 2, 3} : std::vector<std::int32_t>{0, 2}) {
         KOLVO_TRY(std::optional<Orientation> o, orientation_of(part, t, settings));
         if (!o) continue;

@@ -1,12 +1,12 @@
-// The end of a strip's pile, packed again after the search: the parts that
-// bound the used length (a few, or all in a last stretch) taken off and put
-// back by the placement search, which finds the holes and gaps the pile left,
-// in every turn, smaller first, larger first or in a drawn order, each where
-// it reaches least far or touches most. Trials run in fixed-size batches from
-// the same pile, side by side; the batch's best is taken when no worse (less
-// far, or as far with a smaller sum of far ends), so the walk goes on along a
-// level stretch. Drawn from a fixed seed and bounded by a cost counted from
-// the layouts alone, the answer is the same on every run and processor count.
+// The end of a strip's pile packed again after the search: the parts bounding
+// the used length (a few, or all in a last stretch) taken off and put back by
+// the placement search into the holes and gaps the pile left, in every turn,
+// smaller first, larger first or in a drawn order, each where it reaches least
+// far or touches most. Trials run side by side in fixed-size batches from one
+// pile; the batch's best is taken when no worse (less far, or as far with a
+// smaller sum of far ends), so the walk goes on along a level stretch. A fixed
+// seed and a cost counted from the layouts alone give the same answer on every
+// run and processor count.
 #pragma once
 
 #include <optional>
@@ -27,11 +27,9 @@ inline constexpr double kStripEndWork = 7e6;
 inline constexpr unsigned kStripEndTrialsWithoutGain = 96;
 inline constexpr unsigned kStripEndBatch = 6;
 
-// The layout of `best` with its one board's pile end packed again; `best`
-// unchanged when it has more than one board or no trial shortens it. The
-// parts are the request's (placed shapes carry their ids). Each trial counts
-// its share of `steps` on the calling thread's progress, where a cancellation
-// is noticed (Cancelled); a placement's failure fails the call.
+// `best` unchanged when it has more than one board or no trial shortens it.
+// Each trial counts its share of `steps` on the calling thread's progress,
+// where a cancellation is noticed (Cancelled); a placement's failure fails it.
 Result<PassResult, NestError> pack_strip_end(PassResult best, const std::vector<NestPart>& request_parts,
                                             const SearchSettings& settings, const std::vector<KeepOut>& keep_outs,
                                             double steps);

@@ -1,12 +1,7 @@
-// A nested board as geometry: the pieces its placements put on it, their
-// outlines, the holes of a piece that hold another piece, the region each
-// piece's cutting claims, and the skeleton, the narrow web of stock left
-// around and between the pieces once they are cut that is no usable offcut.
-// The board layout marks, the panel export and the sheet summary call these;
-// router tab placement calls the nested-hole test directly.
-//
-// Results keep the order of the placement list. Nothing here changes its
-// inputs; on failure all intermediate geometry is dropped.
+// A nested board as geometry: its placed pieces, their outlines, the holes that
+// hold another piece, the region each piece's cutting claims, and the skeleton
+// (the web of stock left between cut pieces that is no usable offcut). Results
+// keep the order of the placement list; nothing here changes its inputs.
 #pragma once
 
 #include <span>
@@ -34,7 +29,6 @@ Result<std::vector<PartGeometry>> place_pieces(std::span<const JobPart> parts,
 Result<std::vector<PartGeometry>> place_piece_cuts(std::span<const JobPart> parts,
                                                    std::span<const PiecePlacement> placements);
 
-// The outline of every placed piece.
 Result<std::vector<geometry::Polygon>> board_piece_outlines(std::span<const JobPart> parts,
                                                             std::span<const PiecePlacement> placements);
 

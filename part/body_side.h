@@ -1,8 +1,7 @@
 // On which side of a line drawn on a part its material lies (the line's body
-// side), and how deep the notch a line closes runs. Folding parts together
-// across their joints needs both; one assembly build asks the same question
-// for every pair of copies it tries, so it keeps the answers in a cache keyed
-// by the shared piece's identity, not its contents.
+// side), and how deep the notch a line closes runs, for folding parts across
+// their joints. An assembly build asks this for every pair of copies it tries,
+// so the answers are cached by the shared piece's identity, not its contents.
 #pragma once
 
 #include <array>
@@ -20,7 +19,7 @@
 
 namespace kolvo::part {
 
-// A directed line in a part's own coordinates: its first and second point.
+// A directed line in a part's own coordinates.
 using Line2 = std::array<geometry::Point, 2>;
 
 // A 2-D unit vector: the line's left normal or its negation.
@@ -54,8 +53,7 @@ class BodySideCache {
   std::unordered_map<Key, Entry, KeyHash> entries_;
 };
 
-// The body side of the line on the piece, from the cache or computed and
-// stored; a failure stores nothing.
+// From the cache, else computed and stored; a failure stores nothing.
 Result<SideVector> body_side(BodySideCache& cache, const std::shared_ptr<const PartGeometry>& piece,
                              const Line2& line);
 
@@ -66,9 +64,9 @@ Result<SideVector> body_side(BodySideCache& cache, const std::shared_ptr<const P
 // leave nothing of fails with "{name} has no material beside its line".
 Result<SideVector> compute_body_side(const PartGeometry& piece, const Line2& line);
 
-// The distance from the line, across its middle, to the outline's material on
-// its body side: for a line across the mouth of a notch, the notch's depth; 0
-// when the material starts at the line or none lies in the probe.
+// The distance from the line's middle to the outline's material on its body
+// side (for a line across a notch's mouth, its depth); 0 when the material
+// starts at the line or none lies in the probe.
 Result<double> notch_depth(BodySideCache& cache, const std::shared_ptr<const PartGeometry>& piece,
                            const Line2& line);
 

@@ -1,11 +1,8 @@
 // Drawing a closed contour edge by edge (straight edges and circular arcs),
-// with degenerate edges refused in a sentence; the horizontal stadium and its
-// check; batches of hole polygons; replacing a part's back face. Product
-// builders call these with their own numbers, so the tolerances and messages
-// are part of every product's behaviour.
-//
-// A builder carries its first error: later edges are ignored and `close`
-// returns that error. Millimetres, y up.
+// degenerate edges refused in a sentence; the horizontal stadium; batches of
+// hole polygons; replacing a part's back face. The tolerances and messages are
+// part of every product's behaviour. A builder carries its first error: later
+// edges are ignored and `close` returns it. Millimetres, y up.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +28,9 @@ class ContourBuilder {
   // "zero-length edge at ({x}, {y}) — the previous vertex is the same point".
   static ContourBuilder edge_to(ContourBuilder builder, geometry::Point to, geometry::EdgeArc edge);
   // The closing edge back to the first vertex, then the ring. Fails with the
-  // builder's error, "a closed contour needs at least 3 vertices", "zero-length
-  // closing edge — the last vertex ({}, {}) is the same point as the start
-  // ({}, {})", or the polygon constructor's refusal.
+  // builder's error, "a closed contour needs at least 3 vertices",
+  // "zero-length closing edge — the last vertex ({}, {}) is the same point as the start ({}, {})",
+  // or the polygon constructor's refusal.
   static Result<geometry::Polygon> close(ContourBuilder builder, geometry::EdgeArc closing = geometry::EdgeArc::straight());
 
   // Leaves `message` in the builder unless it already holds an error.

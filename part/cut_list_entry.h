@@ -1,5 +1,4 @@
 // One line of a cut list: `quantity` identical pieces of one part's geometry.
-// The product's cut list, nesting, the job and the guides read it.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,6 @@
-// The 3-D frames of a product: the frame its root part stands in when folded
-// (`FoldFrame`) and a plain origin-and-axes frame (`Frame3`), in millimetres.
-// They sit with the cut pieces, below the builders, so that the builders and
-// the Product interface above them share one definition, as they share the
-// one `Vec3` of the product layers (x, y, z).
+// The 3-D frames of a product, in millimetres: the frame its root part stands
+// in when folded, and a plain origin-and-axes frame. They sit below the
+// builders so that the builders and the Product interface share one definition.
 #pragma once
 
 #include <array>
@@ -25,7 +23,6 @@ struct FoldFrame {
   friend bool operator==(const FoldFrame&, const FoldFrame&) = default;
 };
 
-// A 3-D frame: origin and three axes.
 struct Frame3 {
   Vec3 origin{};
   Vec3 u{1, 0, 0};
@@ -34,13 +31,11 @@ struct Frame3 {
   friend bool operator==(const Frame3&, const Frame3&) = default;
 };
 
-// The fold frame of the root part `root` standing in `frame`, drawn in no other
-// part yet.
+// The root's fold frame in `frame`, drawn in no other part yet.
 inline FoldFrame fold_frame_from_points(std::string root, const Frame3& frame) {
   return FoldFrame{std::move(root), {}, frame.origin, frame.u, frame.v, frame.w};
 }
 
-// The frame with the names of the parts drawn in it replaced by `names`.
 inline FoldFrame with_drawn_in(FoldFrame frame, std::vector<std::string> names) {
   frame.drawn_in = std::move(names);
   return frame;

@@ -1,7 +1,6 @@
-// The physical copies of a job's parts: before a job is nested every built part
-// of every item becomes one `JobPart` per piece to cut, labelled with the item,
-// the part and the copy. The board operations then name job parts by their
-// index in the list made here.
+// The physical copies of a job's parts: before nesting, every built part of
+// every item becomes one `JobPart` per piece to cut. The board operations name
+// job parts by their index in the list made here.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +14,14 @@
 #include "part/part_geometry.h"
 
 namespace kolvo::job {
-// The job pipeline's own record of an item; declared (and completed) by the job
-// layer. The part layer only passes a shared handle to it along.
+// Completed by the job layer; the part layer only passes a handle along.
 struct JobItemRecord;
 }  // namespace kolvo::job
 
 namespace kolvo::part {
 
 struct JobPart {
-  std::string item;   // the item text, copied
+  std::string item;
   std::string label;  // "{item number}/{part name}#{copy}"
   // Shared by every copy of one input part; read-only once made.
   std::shared_ptr<const PartGeometry> geometry;
@@ -53,8 +51,7 @@ struct SharedCutListEntry {
   std::shared_ptr<const PartGeometry> geometry;
   std::uint32_t quantity = 0;
 
-  // Equal quantities and geometries equal in value (both null, or both set
-  // and equal), wherever each is held.
+  // Geometries compared by value, wherever each is held.
   friend bool operator==(const SharedCutListEntry& a, const SharedCutListEntry& b) {
     if (a.quantity != b.quantity) return false;
     if (a.geometry == nullptr || b.geometry == nullptr) return a.geometry == b.geometry;
@@ -62,9 +59,8 @@ struct SharedCutListEntry {
   }
 };
 
-// The same, the copies of each entry pointing at the entry's own geometry
-// instead of a deep copy of it: the labels, order and numbering are those of
-// expand_part_copies.
+// As expand_part_copies (labels, order, numbering), the copies pointing at the
+// entry's own geometry instead of a deep copy.
 void expand_shared_part_copies(std::vector<JobPart>& out, std::span<const SharedCutListEntry> parts,
                                const JobItemContext& context, CopyCounters& counters);
 

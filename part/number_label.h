@@ -1,6 +1,5 @@
 // An assembly number to engrave on a part, and the side of a directed edge
-// the numbers of a joint stand on. The assembly-order labels make them; the
-// item's pieces engrave them.
+// the numbers of a joint stand on.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// A count kept by the part record's copies, so that tests can bound work that
-// must not copy again what it has drawn before (a check of many decals).
+// A count of part-record copying, so that tests can bound work that must not
+// copy again what it has drawn before (a check of many decals).
 #pragma once
 
 #include <cstdint>

@@ -13,11 +13,10 @@
 namespace kolvo::part {
 
 // The pocket (machined from the front) appended. Its depth must lie strictly
-// between 0 and the piece's thickness: "a pocket's depth must lie between 0
-// and the {thickness} mm thickness, got {depth}" otherwise (NaN included).
+// between 0 and the piece's thickness, else (NaN included)
+// "a pocket's depth must lie between 0 and the {thickness} mm thickness, got {depth}".
 Result<PartGeometry> add_pocket(PartGeometry part, geometry::Polygon region, double depth);
 
-// The piece under another name, nothing else changed.
 PartGeometry with_name(PartGeometry part, std::string name);
 
 // The radius of the cutter that cuts the stock: 0 on a laser (`MACHINING` is

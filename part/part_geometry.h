@@ -1,19 +1,16 @@
 // One cut piece: the flat geometry of a built part with everything cut,
-// engraved, pocketed or marked on it. Builders make it; the cut list, nesting,
-// layout, export, assembly and guides read it.
-//
-// Conventions: millimetres in the piece's own frame, x to the right, y up (on a
-// board the datum corner, bottom left, is (0, 0)). Rings keep the vertex order
-// they were built in; nothing here reverses a ring.
+// engraved, pocketed or marked on it. Millimetres in the piece's own frame, x
+// right, y up (on a board the datum corner, bottom left, is (0, 0)). Rings keep
+// their built vertex order.
 //
 // Invariants (checked by `validate`, which every transform ends with):
 //  1. Parallel lists: holes / holes_groups / block_tokens / glyph_tokens have one
 //     length; so do fill_areas / fill_groups / fill_tokens and score_paths /
 //     score_groups / score_tokens. Element i of each group is one element.
 //  2. press >= 0 (NaN breaks it).
-// A record is grown by its single owner and then frozen: once shared (as
-// std::shared_ptr<const PartGeometry>) holders only read it and derive new
-// records through the transforms, which never change their input.
+// A record is grown by its single owner, then frozen: once shared (as
+// std::shared_ptr<const PartGeometry>) it is only read; the transforms never
+// change their input.
 #pragma once
 
 #include <cstdint>
@@ -92,17 +89,16 @@ class PartGeometry {
   using PathMap = std::function<geometry::Path(const geometry::Path&)>;
   using PointMap = std::function<geometry::Point(geometry::Point)>;
 
-  // The record unchanged when its invariants hold; otherwise "block/glyph tokens
-  // must be parallel to their geometry" or "a part's press must not be
-  // negative, got {}". Checks this record only, not its back.
+  // The record unchanged when its invariants hold; otherwise
+  // "block/glyph tokens must be parallel to their geometry" or
+  // "a part's press must not be negative, got {}". Checks this record only, not its back.
   static Result<PartGeometry> validate(PartGeometry geometry);
 
-  // Deep copy, computed polygon caches included. Not validated.
+  // Computed polygon caches included. Not validated.
   PartGeometry clone() const { return *this; }
 
-  // A new record with every coordinate mapped, the back recursively; names,
-  // groups, tokens and scalars carried over. The first failing polygon map ends
-  // the operation with its error; the result is validated.
+  // Every coordinate mapped, the back recursively, all else carried over. The
+  // first failing polygon map's error ends it; the result is validated.
   Result<PartGeometry> map_points(const PolygonMap& polygon_map, const PathMap& path_map,
                                   const PointMap& point_map) const;
 

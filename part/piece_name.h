@@ -1,7 +1,6 @@
 // The name of one cut piece of a job, "{item}/{part}#{copy}": the item's
-// number, the part's name and the copy's number across the job, both numbers
-// from 0. The text form is what design files, layouts and the API carry; this
-// is its only writer and reader.
+// number and the copy's number across the job, both from 0. Design files,
+// layouts and the API carry the text; this is its only writer and reader.
 #pragma once
 
 #include <cstdint>
@@ -30,12 +29,10 @@ inline std::string format_piece_name(const PieceName& name) {
 // the signed 32-bit range. None for any other text.
 std::optional<PieceName> parse_piece_id(std::string_view name);
 
-// A part's name as people read it: each "_" a space, and where a generated
-// part's key ends in numbers counted from 0 (a tray's row dividers, keyed by
-// the bays they span), those numbers counted from 1 as every other text
-// counts, a span's two joined by a dash: "row_divider_0_1" is "row divider
-// 1-2", "left_side" is "left side". The key itself stays what layouts and
-// files carry.
+// A part's name as people read it: each "_" a space, and trailing numbers of
+// a generated key (counted from 0, as a tray's row dividers by the bays they
+// span) counted from 1, a span's two joined by a dash: "row_divider_0_1" is
+// "row divider 1-2", "left_side" is "left side". Layouts and files keep the key.
 std::string shown_part_name(std::string_view name);
 
 // shown_part_name, read among the other parts of one item: a bare key whose

@@ -1,8 +1,7 @@
-// Parts placed in 3-D: one copy of a cut piece with the frame it stands in.
-// The assembly model, its exploded views, the assembled item and the guides
-// pass lists of these around. A frame maps a point (x, y, z) of the piece (z
-// through the thickness, 0 to the thickness) to origin + x·u + y·v + z·w; it
-// is a general affine map, and mirrored (left-handed) frames are ordinary.
+// Parts placed in 3-D: one copy of a cut piece with the frame it stands in. A
+// frame maps a point (x, y, z) of the piece (z from 0 to the thickness) to
+// origin + x·u + y·v + z·w; a general affine map, mirrored (left-handed)
+// frames being ordinary.
 #pragma once
 
 #include <memory>
@@ -44,7 +43,6 @@ struct CopyPlacement {
   bool placed() const { return part != nullptr; }
 };
 
-// The point of the piece's own coordinates carried through the frame.
 Vec3 frame_point(const Frame3& frame, const Vec3& p);
 // The frame `t` applied after `f`: a point goes through f, then through t.
 Frame3 compose_frames(const Frame3& t, const Frame3& f);

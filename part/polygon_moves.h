@@ -1,12 +1,8 @@
-// Rigid moves of polygons and paths that keep their arcs: every vertex and every
-// arc centre is moved the same way, clockwise flags and edge kinds kept (a
-// chord stays a chord, so a moved shape is never bent). The part record and
-// nesting move whole pieces with these. They are the art transforms of
-// mark_base with the two fixed moves the part record needs.
-//
-// Conventions: millimetres, y up; a quarter turn maps (x, y) to (-y, x) about
-// the origin (counter-clockwise). Results are new polygons with empty caches,
-// so bounds read afterwards are those of the moved shape.
+// Rigid moves of polygons and paths that keep their arcs: every vertex and arc
+// centre moved alike, clockwise flags and edge kinds kept (a chord stays a
+// chord, so a moved shape is never bent). Millimetres, y up; a quarter turn
+// maps (x, y) to (-y, x) about the origin. Results have empty caches, so
+// bounds read afterwards are the moved shape's.
 #pragma once
 
 #include "base/result.h"

@@ -1,9 +1,6 @@
-// Building polygons from their parts, turning them by whole quarter turns, and
-// telling polygons apart by their exact bits. Beside the polygon moves, which
-// they reuse: edge kinds are kept, so a chord stays a chord.
-//
-// Conventions: millimetres, y up; a quarter turn maps (x, y) to (-y, x) about
-// the origin (counter-clockwise).
+// Building polygons from their parts, turning them by whole quarter turns
+// (edge kinds kept; conventions as in part/polygon_moves.h), and telling
+// polygons apart by their exact bits.
 #pragma once
 
 #include <optional>
@@ -26,11 +23,10 @@ Result<geometry::Polygon> polygon_from_parts(std::vector<geometry::Point> vertic
 // refusal ending it. Callers ask for 0 to 3.
 Result<geometry::Polygon> turned_quarters(const geometry::Polygon& polygon, unsigned n);
 
-// Exact identity of two polygons, for keys, indexes and reuse: the vertex lists
-// have one length and every coordinate the same bit pattern (every NaN counts
-// as one value, and -0 differs from +0); the arc lists have one length and
-// agree entry by entry: both straight whatever their payload, or the same kind,
-// direction and bit-equal centre. Polygon's operator== compares numbers.
+// Exact identity, for keys, indexes and reuse: every coordinate the same bit
+// pattern (every NaN one value, -0 differs from +0); arc entries both straight
+// whatever their payload, or of the same kind, direction and bit-equal centre.
+// Polygon's operator== compares numbers.
 bool bit_equal(const geometry::Polygon& a, const geometry::Polygon& b);
 
 }  // namespace kolvo::part

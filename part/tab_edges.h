@@ -1,12 +1,8 @@
 // Which straight edges of a piece's outline can carry a router holding tab,
-// and where two pieces present such edges to each other across a narrow gap.
-// The router's tab placement and the nest run (are copies set side by side
-// facing each other with long edges?) ask these. Everything reads a piece's
-// outline and edge marks only.
-//
-// Conventions: millimetres, y up; edge i runs from vertex i to vertex i + 1,
-// the last edge back to vertex 0. Normals are unit vectors pointing out of the
-// piece whatever the winding of the outline.
+// and where two pieces present such edges to each other across a narrow gap;
+// only the outline and edge marks are read. Millimetres, y up; edge i runs
+// from vertex i to vertex i + 1 (the last back to 0). Normals are unit vectors
+// out of the piece, whatever the winding.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +18,8 @@
 
 namespace kolvo::part {
 
-// One edge that can carry a tab.
 struct TabEdge {
-  geometry::Point start;      // the edge's first vertex
+  geometry::Point start;
   geometry::Point normal;     // out of the piece
   std::size_t edge = 0;       // index in the outline
   geometry::Point direction;  // unit, start to end
@@ -93,10 +88,9 @@ using TabEdgeCollector =
 void tab_edge_candidates(const geometry::Polygon& outline, std::span<const EdgeMark> edge_marks,
                          TabEdgeOptions options, double tab_width, const TabEdgeCollector& collect);
 
-// The unit tangent of edge `edge` (indices wrap) in its running direction at
-// its start (`at_start`) or end: a straight edge's direction either way (zero
-// for an edge shorter than 1e-9), an arc's radius vector turned a quarter in
-// the arc's sense (zero at its centre).
+// The unit tangent of edge `edge` (indices wrap) at its start or end: a
+// straight edge's direction (zero when shorter than 1e-9), an arc's radius
+// vector turned a quarter in the arc's sense (zero at its centre).
 geometry::Point edge_tangent(const geometry::Polygon& contour, std::size_t edge, bool at_start);
 
 // The collector that appends the candidate as a TabEdge.

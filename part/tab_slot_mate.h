@@ -48,14 +48,12 @@ struct TabSlotMate {
   std::array<std::uint8_t, 2> flags{};
   std::uint8_t marker = 0;
   MateKind kind = MateKind::TabSlot;
-  // The guide's instruction for the step that closes this joint, where the
-  // joint only places the part and the kind's words would name the wrong
-  // act ("{parts}" stands for the parts being fitted); empty: worded from
-  // the kind and the parts it joins.
+  // The guide's instruction for the step closing this joint, where the kind's
+  // words would name the wrong act ("{parts}" stands for the parts fitted);
+  // empty: worded from the kind and the parts it joins.
   std::string guide_text{};
-  // How the joint engages, in the guide's words, in place of its kind's
-  // ("the bottom's edge into the rebate …" where a butt joint stands for a
-  // rebate); empty: the kind's words.
+  // How the joint engages in the guide's words, in place of its kind's:
+  // "the bottom's edge into the rebate …" for a butt joint standing for a rebate.
   std::string guide_phrase{};
 
   friend bool operator==(const TabSlotMate&, const TabSlotMate&) = default;

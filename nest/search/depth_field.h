@@ -1,13 +1,12 @@
-// How deep a point lies inside a closed ring, read from a grid prepared once:
-// the signed distance to the nearest edge (positive inside) sampled at the
-// corners of square cells over the ring's bounds and one cell beyond, read
-// bilinearly. A distance moves by at most the distance moved, so a reading in
-// the grid is off by at most half the cell's diagonal (`error`, with room for
-// rounding); past the grid it reads -(error + the larger distance to the
-// bounds along x or y). So a reading r above `error` proves the point at least
-// r - error deep, below -error at least -r - error outside. Cheap enough to
-// price many trial positions, where the exact distance costs a pass over every
-// edge. Millimetres, y up.
+// How deep a point lies inside a closed ring, read bilinearly from the signed
+// distance to the nearest edge (positive inside) sampled once at the corners of
+// square cells over the ring's bounds and one cell beyond. A distance moves by
+// at most the distance moved, so a reading in the grid is off by at most half
+// the cell's diagonal (`error`, with room for rounding); past the grid it reads
+// -(error + the larger distance to the bounds along x or y). So a reading r
+// above `error` proves the point at least r - error deep, below -error at least
+// -r - error outside. Cheap enough to price many trial positions, where the
+// exact distance costs a pass over every edge. Millimetres, y up.
 #pragma once
 
 #include <algorithm>
@@ -20,8 +19,7 @@
 
 namespace kolvo::nest {
 
-// The distance from (px, py) to the nearest edge of the closed ring; +inf
-// for an empty ring.
+// To the ring's nearest edge; +inf for an empty ring.
 double distance_to_ring(double px, double py, const Ring& ring);
 
 struct DepthField {
@@ -29,10 +27,10 @@ struct DepthField {
   double min_x = 0;     // the first sample
   double min_y = 0;
   double per_cell = 0;  // cells per mm: 1 / the cell side
-  double cell = 0;      // the cell side
+  double cell = 0;
   double error = 0;     // the most a reading is off the true signed distance
   std::size_t columns = 0;  // samples per row
-  std::size_t rows = 0;     // rows of samples
+  std::size_t rows = 0;
   double last_u = 0;        // columns - 1 and rows - 1, converted once for `at`
   double last_v = 0;
   std::vector<float> depth;  // rows x columns, row 0 at min_y
@@ -40,9 +38,8 @@ struct DepthField {
   // the largest step between neighbouring samples over the cell side.
   double steepest = 0;
 
-  // A reading inside the grid with how it goes on along the axes: inside its
-  // cell the bilinear reading is linear along x and along y, and up to the
-  // grid's edge it changes by at most `steepest` per mm.
+  // A reading in the grid and how it goes on: linear along x and y inside its
+  // cell, changing by at most `steepest` per mm up to the grid's edge.
   struct Slope {
     double value = 0;  // as `at` reads it
     bool in_grid = false;  // false: none of the rest is set
@@ -101,18 +98,16 @@ struct DepthField {
   }
 };
 
-// A ring's corners in runs of consecutive ones, each with the bounds of its
-// corners and the corner before it, so that the bounds hold every edge into
-// the run's corners: a run whose bounds keep clear of a shape has nothing of
-// it near.
+// A run of a ring's consecutive corners, its bounds taking in the corner before
+// it too, so they hold every edge into the run: a run whose bounds keep clear
+// of a shape has nothing of it near.
 struct CornerRun {
   Bounds bounds;
   std::size_t begin = 0;  // the run's corners: [begin, end)
   std::size_t end = 0;
 };
-// The ring's corners with points added along each edge, evenly, so that no
-// two consecutive points stand further apart than `spacing` (a spacing that
-// is not positive and finite adds none).
+// The corners with points added evenly along each edge so no two consecutive
+// stand further apart than `spacing` (one not positive and finite adds none).
 Ring sampled_ring(const Ring& ring, double spacing);
 
 // Runs of `length` corners (the last run may be shorter); none for an empty ring.

@@ -9,14 +9,13 @@
 
 namespace kolvo::nest {
 
-// A lower bound on the area of a closed ring's region grown by r: over the
-// rows through the region, each row's inside stretches widened by r at both
-// ends (so gaps of 2r or less close), or the same over the columns, whichever
-// sum is larger, plus the two half discs beyond its extreme points. A comb
-// whose notches are narrower than 2r counts as its whole box, as no neighbour
-// kept 2r away can enter them. The ring is a simple polygon, either way round;
-// 0 for fewer than three points, a non-finite coordinate, or r not finite and
-// at least 0. Linear in the corners and each band's crossings.
+// A lower bound on the area of a closed ring's region grown by r: the sum over
+// its rows (or its columns, where larger) of their inside stretches widened by
+// r at both ends (closing gaps of 2r or less), plus the two half discs beyond
+// its extremes. A comb with notches under 2r counts as its box, as no
+// neighbour kept 2r away can enter them. A simple polygon either way round; 0
+// for fewer than three points, a non-finite coordinate, or r not finite and at
+// least 0. Linear in the corners and each band's crossings.
 double grown_area_bound(const std::vector<Point>& ring, double r);
 
 // grown_area_bound, and whether the ring's bounding box lies within r of the

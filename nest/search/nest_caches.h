@@ -1,6 +1,5 @@
-// The process-wide caches of the nest, emptied together by tests and
-// benchmarks that need a cold start: clear_nest_caches, which the nest's
-// public header declares for the layers above.
+// The nest's process-wide caches, emptied together (clear_nest_caches, declared
+// in the public header) for tests and benchmarks that need a cold start.
 #pragma once
 
 #include "nest/nest_engine.h"

@@ -1,11 +1,10 @@
-// The no-fit polygon of two rings: the offsets of a moving ring at which it
-// overlaps a fixed one, the region fixed ⊕ (−moving). Both rings are cut into
-// convex pieces (triangles merged while convex), each pair's Minkowski sum is
-// the hull of their corner differences, and the union of those hulls is the
-// region, which may have holes (a pocket of the fixed ring). An offset's depth
-// inside it is how far the moving ring must at least go to come clear: an
-// overlap measure that is continuous, grows with the overlap and reads one
-// point per pair. Millimetres, y up.
+// The no-fit polygon of two rings: the offsets at which a moving ring overlaps
+// a fixed one, fixed ⊕ (−moving). Both are cut into convex pieces (triangles
+// merged while convex); the union of the pieces' pairwise sums (hulls of corner
+// differences) is the region, holes possible. An offset's depth inside it is
+// how far the moving ring must at least go to come clear: an overlap measure
+// that is continuous, grows with the overlap and reads one point per pair.
+// Millimetres, y up.
 #pragma once
 
 #include <cstddef>
@@ -26,17 +25,17 @@ std::optional<std::vector<Ring>> convex_pieces(const Ring& ring);
 // clockwise; nothing when either ring cannot be cut into convex pieces or
 // the clip engine fails on the union.
 std::optional<std::vector<Ring>> no_fit_polygon(const Ring& fixed, const Ring& moving);
-// The same from the two rings' convex pieces, for a caller that pairs each
-// ring with many others and cuts it once.
+// From the rings' convex pieces, for a caller that pairs each ring with many
+// others and cuts it once.
 std::optional<std::vector<Ring>> no_fit_polygon_of_pieces(const std::vector<Ring>& fixed,
                                                           const std::vector<Ring>& moving);
 
 
-// A no-fit polygon cut into horizontal bands of edges, telling whether an
-// offset overlaps (lies inside the polygon) at the cost of one band's edges,
-// where the exact test pays for every corner of both rings. The rings come
-// from the clip engine and stand off the true region by its rounding, so an
-// offset within kNoFitSure of an edge is Near, left to the exact test.
+// A no-fit polygon in horizontal bands of edges: whether an offset overlaps at
+// the cost of one band's edges, where the exact test pays for every corner of
+// both rings. The rings stand off the true region by the clip engine's
+// rounding, so an offset within kNoFitSure of an edge is Near, left to the
+// exact test.
 inline constexpr double kNoFitSure = 1e-7;
 
 class NoFitBands {

@@ -1,10 +1,7 @@
-// The obstacles a placement search reads: a list of references to obstacles
-// held elsewhere (a board's shared obstacles, the placement memory's), read
-// as a random-access range of `const Obstacle&` in the order given. A search
-// on a board so reads the obstacles the board shares with the memory and
-// copies none. Built from a vector of obstacles it keeps its own list of
-// their addresses, so callers holding obstacles by value pass them as they
-// are; the vector must outlive the list.
+// The obstacles a placement search reads: references to obstacles held
+// elsewhere (a board's, the placement memory's), a random-access range of
+// `const Obstacle&` in the order given, so a search copies none. Built from a
+// vector it keeps its own list of their addresses; the vector must outlive it.
 #pragma once
 
 #include <cstddef>
@@ -62,11 +59,9 @@ class ObstacleList {
   };
 
   ObstacleList() = default;
-  // The obstacles the addresses point at, in order; the addresses (and what
-  // they point at) must outlive the list.
+  // The addresses (and what they point at) must outlive the list.
   explicit ObstacleList(std::span<const Obstacle* const> refs) : refs_(refs) {}
-  // The vector's obstacles, in order. Implicit, so that a vector of
-  // obstacles is passed wherever a list is read.
+  // Implicit, so a vector of obstacles is passed wherever a list is read.
   ObstacleList(const std::vector<Obstacle>& obstacles)
       : owned_(std::make_shared<std::vector<const Obstacle*>>()) {
     owned_->reserve(obstacles.size());

@@ -1,14 +1,10 @@
 // A search cache packed into one block of bytes, for keeping many of them
-// (carried_caches.h). A live cache holds a vector per column and per hole and
-// a node per settled start: some four hundred blocks of the allocator, whose
-// copy and release cost the nest more than the bytes do, and whose headers and
-// slack make its resident size several times its contents. Packed, a cache is
-// one block, the rows of each column as runs of equal fits.
-//
-// Unpacking gives a cache that every search treats as the packed one: the same
-// columns, rows, candidate lists, row fits, starts beside obstacles, hole
-// starts and settled starts. A hole whose starts were not known comes back
-// empty, as forgetting leaves it.
+// (carried_caches.h). A live cache is some four hundred allocator blocks (a
+// vector per column and hole, a node per settled start), whose copy and
+// release cost more than the bytes, and whose headers and slack make it
+// several times its contents. Packed, each column's rows are runs of equal fits.
+// Every search treats the unpacked cache as the packed one; a hole whose starts
+// were not known comes back empty, as forgetting leaves it.
 #pragma once
 
 #include <cstddef>

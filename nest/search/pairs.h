@@ -1,7 +1,6 @@
-// Shapes that interlock with a half-turned copy of themselves (a trapezoid and
-// its turned copy make a near-rectangle) are nested as pairs: one rectangle
-// standing for both copies. Also the identity of a part's shape, by which
-// identical parts are grouped, and the process-wide memory of pair analyses.
+// Shapes that interlock with a half-turned copy (a trapezoid and its turned
+// copy make a near-rectangle) are nested as pairs, one rectangle for both. Also
+// the identity of a part's shape and the process-wide memory of pair analyses.
 #pragma once
 
 #include <cstddef>
@@ -73,8 +72,8 @@ inline constexpr std::size_t kPairCacheLimit = 256;
 // starts at (0, 0).
 Result<geometry::Polygon, NestError> turned_to_origin(const geometry::Polygon& polygon, unsigned turns);
 
-// What slide_partner works on: the shape at the origin and its half-turned
-// copy grown by the spacing, flattened, with their bands and boxes.
+// The shape at the origin and its half-turned copy grown by the spacing,
+// flattened, with their bands and boxes.
 struct PairSearch {
   Ring shape;  // A, flattened
   Obstacle shape_obstacle;
@@ -103,14 +102,12 @@ struct PairCandidate {
 std::optional<PairCandidate> slide_partner(const PairSearch& search, double first, double last, double step,
                                            int direction);
 
-// The pair analysis of one outline at spacing s. A shape without a finite,
-// positive width and height, or with a spacing that is not finite, gets no
-// pair at once (its slides would not end).
+// A shape without a finite, positive width and height, or a spacing not
+// finite, gets no pair at once (its slides would not end).
 Result<PairLayout, NestError> find_pair_layout(const geometry::Polygon& outline, double spacing);
 
-// find_pair_layout through the process-wide cache (at most kPairCacheLimit
-// entries, in two generations as two_generations.h keeps them; failures are
-// not stored).
+// Through the process-wide cache (at most kPairCacheLimit entries in two
+// generations, two_generations.h; failures not stored).
 Result<PairLayout, NestError> cached_pair_layout(const std::shared_ptr<const geometry::Polygon>& outline,
                                                  double spacing);
 std::optional<PairLayout> lookup_pair_layout(const PairKey& key);

@@ -1,11 +1,8 @@
 // One orientation of a part, prepared for the candidate search and the
-// placement tests: point rings (arcs replaced by straight pieces outside the
-// part), the ring grown by the spacing with its edge bands, the ring grown by
-// the in-hole clearance, the turned holes, the reference bounds and the range
-// of allowed positions.
+// placement tests: its rings (outline, grown by the spacing with edge bands,
+// grown by the in-hole clearance, holes), reference bounds and position range.
 //
-// Conventions: millimetres, y up; point lists are closed rings, the last point
-// joined to the first without repeating it. Bounds of a point list skip NaN
+// Conventions as in nest/nest_engine.h. Bounds of a point list skip NaN
 // coordinates; an empty list has bounds (+inf, +inf, -inf, -inf), apart from
 // every box. A position (x, y) puts the min x, min y corner of the reference
 // bounds (the turned outline before growing) on (x, y).
@@ -36,13 +33,13 @@ struct Edge {
   Point to;
 };
 
-// How many times over, at most about, a ring's bands list its edges.
+// About the most times over a ring's bands list its edges.
 inline constexpr std::size_t kBandListings = 8;
 
-// The edges of a closed ring indexed by horizontal bands: an edge is listed in
-// every band its height range touches, in ring order, the closing edge last,
-// so every edge a line at height y crosses is in the band of y. The bands lie
-// in one array, so a walk reads contiguous memory.
+// A closed ring's edges by horizontal bands: an edge is listed, in ring order
+// (closing edge last), in every band its height range touches, so every edge a
+// line at height y crosses is in y's band. One array, so walks read contiguous
+// memory.
 struct EdgeBands {
   std::vector<Edge> edges;            // band 0's edges, then band 1's, ...
   std::vector<std::uint32_t> starts;  // band k is edges[starts[k], starts[k + 1]); count() + 1 entries
@@ -51,10 +48,9 @@ struct EdgeBands {
   double min_y = 0;
   double max_y = 0;
   double bands_per_unit = 0;  // bands per mm of height; 0 for a ring without height
-  // The least and greatest x of each band's edges' ends (NaN skipped; +inf and
-  // -inf without finite ends): a walk along x passes over a band whose edges
-  // all lie behind the point or beyond the best gap without reading it. Empty
-  // where not laid out (from_bands), read as the ring's own box.
+  // Each band's edge ends' x range (NaN skipped; +inf and -inf without finite
+  // ends), so a walk along x skips bands wholly behind the point or beyond the
+  // best gap. Empty from from_bands, read as the ring's own box.
   std::vector<double> band_min_x;
   std::vector<double> band_max_x;
 
@@ -62,8 +58,7 @@ struct EdgeBands {
   // where the edges would then be listed more than kBandListings times the
   // corners over (long edges across many bands), about that many.
   static EdgeBands build(const Ring& points);
-  // The bands of the ring with x and y exchanged: vertical bands, whose
-  // edges' x is the ring's y and y its x (for slides along y).
+  // With x and y exchanged: vertical bands, for slides along y.
   static EdgeBands build_transposed(const Ring& points);
   // The band of height y: (y - min_y) * bands_per_unit truncated (saturating,
   // NaN giving 0), below 1 giving band 0 and beyond the last band the last.
@@ -87,10 +82,10 @@ struct ContactSample {
   double weight = 0;  // the length of hull the sample stands for
 };
 
-// A run of consecutive samples with the least and greatest coordinates of
-// their points and of their offsets (NaN when any is): a sample's place,
-// point + move + offset added in that order, lies within the same sums of
-// those bounds, as a rounded sum never falls when an addend grows.
+// Consecutive samples with the bounds of their points and offsets (NaN when
+// any is): a sample's place, point + move + offset added in that order, lies
+// within the same sums of the bounds, as a rounded sum never falls when an
+// addend grows.
 struct ContactGroup {
   std::size_t first = 0;
   std::size_t last = 0;  // one past the group's last sample
@@ -98,18 +93,15 @@ struct ContactGroup {
   Bounds offsets;
 };
 
-// How many consecutive samples a group holds at most.
+// The most samples a group holds, and groups a block.
 inline constexpr std::size_t kContactGroupSize = 16;
-
-// How many consecutive groups a block holds at most.
 inline constexpr std::size_t kContactBlockSize = 8;
 
 struct ContactSampling {
   std::vector<ContactSample> samples;
   std::vector<ContactGroup> groups;  // every sample in one, in order
-  // Runs of kContactBlockSize consecutive groups, first and last counting
-  // groups, with the least and greatest of their groups' bounds (NaN when any
-  // is): every group's place lies within the block's.
+  // Runs of groups (first and last count groups) with the bounds of their
+  // groups' bounds (NaN when any is).
   std::vector<ContactGroup> blocks;
 };
 
@@ -120,20 +112,17 @@ std::vector<ContactSample> contact_samples(const Ring& points, double spacing);
 ContactSampling contact_sampling(const Ring& points, double spacing);
 
 // A large axis-aligned box wholly inside the closed ring, kNoBox when none is
-// found: grown from points inside (the area centroid and a 3 x 3 grid) as a
-// square, then side by side as far as bisections find, each try checked in
-// full, the largest less a micrometre on every side. Shapes whose boxes
-// overlap overlap themselves, which spares the exact test for most positions
-// deep inside another part.
+// found: grown from points inside (area centroid, a 3 x 3 grid) as a square,
+// then side by side by bisection, each try checked in full; the largest, less
+// a micrometre on every side. Shapes whose boxes overlap overlap, which spares
+// the exact test for most positions deep inside another part.
 Bounds inner_box(const Ring& ring);
 // The same box from the ring's bands and transposed bands already made.
 Bounds inner_box(const Ring& ring, const EdgeBands& bands, const EdgeBands& columns);
-// The same box with every try put to the box test: the plain form inner_box is
-// checked against.
+// Every try put to the box test: the plain form inner_box is checked against.
 Bounds inner_box_by_tests(const Ring& ring);
 
-// A ring's contact_sampling at one spacing, made by the first call of any
-// thread and then kept.
+// Made by the first call of any thread, then kept.
 class ContactSamplingOnce {
  public:
   ContactSamplingOnce(Ring points, double spacing) : points_(std::move(points)), spacing_(spacing) {}
@@ -151,8 +140,7 @@ class ContactSamplingOnce {
 class OutlineCore {
  public:
   explicit OutlineCore(Ring points) : points_(std::move(points)) {}
-  // With a box already known to lie inside the ring by inner_box's inset, to
-  // stand for its core.
+  // `known` lies inside the ring by inner_box's inset.
   OutlineCore(Ring points, const Bounds& known) : points_(std::move(points)), known_(true), core_(known) {}
   const Ring& points() const { return points_; }
   // The known box, else inner_box(points()), found by the first call of any thread.
@@ -179,8 +167,7 @@ struct PartShape {
   Ring in_hole_points;      // grown by the in-hole clearance: must lie inside a hole
   Bounds in_hole_bounds;
   std::vector<Ring> holes;  // the part's holes, turned, not grown
-  // Of `points`, shared with the shapes placed from this one (their solid
-  // cores, holes left out).
+  // Shared with the shapes placed from this one (solid cores, holes left out).
   std::shared_ptr<const OutlineCore> outline_core;
   NestPart part;            // shared, not copied
   Bounds bounds;            // the reference bounds: the turned outline before growing
@@ -200,32 +187,29 @@ enum class RingSide : std::uint8_t {
   Enclosed,   // the ring lies in the true region: concave arcs become tangents, convex ones chords
 };
 
-// The polygon's vertex ring with each arc replaced by straight pieces on the
-// asked side: chords inside the circle or tangents outside, each at most
-// 0.1 mm off the arc and turning at most a quarter turn (at most 1024 pieces an
-// arc; a longer arc's stand further off, still on their side). This is what
-// makes the spacing a guarantee: the grown ring holds the true grown outline
-// and the obstacle ring the true part.
+// Each arc replaced by chords inside or tangents outside, each at most 0.1 mm
+// off the arc and turning at most a quarter turn (at most 1024 pieces an arc;
+// a longer arc's stand further off, still on their side). This makes the
+// spacing a guarantee: the grown ring holds the true grown outline and the
+// obstacle ring the true part.
 Result<Ring, NestError> polygon_points_on_side(const geometry::Polygon& polygon, RingSide side);
 
-// The polygon grown outward by `distance` with round joins: the largest (by
-// box area) outer piece of the result, or a copy of the input when none is
-// left or d is NaN. Fails with the polygon library's sentence.
+// Round joins; the largest (by box area) outer piece, or a copy of the input
+// when none is left or d is NaN. Fails with the polygon library's sentence.
 Result<geometry::Polygon, NestError> grow_outline(const geometry::Polygon& polygon, double distance);
 
-// The part's outline in its own frame, unturned, grown for the collision ring
-// and (when the in-hole clearance differs from the spacing, else empty) the
-// in-hole ring, flattened: the offset build_part_shape turns into each
-// orientation's rings. Reads spacing and in_hole_clearance; fails when
-// growing or flattening fails.
+// The part's unturned outline grown and flattened for the collision ring and
+// (empty unless the in-hole clearance differs from the spacing) the in-hole
+// ring, which build_part_shape turns into each orientation's. Reads spacing and
+// in_hole_clearance; fails when growing or flattening fails.
 struct GrownRings {
   Ring collision;
   Ring in_hole;
 };
 Result<GrownRings, NestError> grown_rings(const NestPart& part, const SearchSettings& settings);
 
-// grown_rings of one part and settings, made by the first call of any thread
-// that needs it and then kept for the part's other orientations.
+// Made by the first call of any thread, then kept for the part's other
+// orientations.
 class GrownRingsOnce {
  public:
   // Every call passes the same part and settings.
@@ -252,42 +236,40 @@ Result<std::optional<PartShape>, NestError> build_part_shape(const NestPart& par
                                                              const SearchSettings& settings,
                                                              const GrownRingsOnce* grown = nullptr);
 
-// build_part_shape keeps each shape it made but for what the area decides (the
-// fit, the position range, the part's own record); a later call for the same
-// polygons, turns, spacing and in-hole clearance on another area copies it:
-// the same shape to the bit. Empties that store; how many shapes it held.
+// build_part_shape keeps each shape, less what the area decides (fit, position
+// range, the part's record); a later call for the same polygons, turns,
+// spacing and in-hole clearance on another area copies it, the same to the bit.
 void clear_area_free_shapes();
 std::size_t area_free_shape_count();
 
-// The stand-in a first, cheap pass may nest in place of the part: the part with
-// its outline's bounding box for outline (holes and flags kept), where the
-// outline has no arcs, at least kStandInCorners corners, and claims
-// (grown_area_bound at half the spacing) at least kStandInFill of its box grown
-// as much: a comb whose notches nothing can enter. Nothing for any other part.
-// A layout of the stand-ins holds the parts at the same positions and turns
-// (the box has the outline's reference bounds).
+// What a first, cheap pass may nest in place of the part: the part with its
+// outline's bounding box as outline (holes and flags kept), where the outline
+// has no arcs, at least kStandInCorners corners, and claims (grown_area_bound
+// at half the spacing) at least kStandInFill of its box grown as much: a comb
+// whose notches nothing can enter. Nothing otherwise. The box keeps the
+// reference bounds, so positions and turns carry over.
 inline constexpr std::size_t kStandInCorners = 64;
 inline constexpr double kStandInFill = 0.8;
 class OutlineAreaBound;
 std::optional<NestPart> box_stand_in(const NestPart& part, double spacing, OutlineAreaBound& bounds);
 
-// The same box, for a part it costs nothing worth a search in any pass: an
-// outline of at least kStandInCorners corners and no arcs whose box lies within
-// the spacing of it along every row or column (grown_cover), so its notches are
-// narrower than twice the spacing and no neighbour kept the spacing off can
-// reach in. The box refuses only what would come nearer than the spacing over
-// a notch's mouth, a corner narrower than the notch (over a mouth g wide,
-// never nearer than sqrt(spacing² - g²/4)). The in-hole clearance must be at
-// least the spacing (a hole's edge is such a neighbour), and a part with
-// spacing_b flags never stands in (its arrays' gaps may be smaller). `bounds`
-// grows by the spacing. Nothing for any other part.
+// The same box, for a part it costs nothing worth a search in any pass: no
+// arcs, at least kStandInCorners corners, the box within the spacing of the
+// outline along every row or column (grown_cover), so notches are narrower
+// than twice the spacing and no neighbour kept the spacing off reaches in. The
+// box refuses only what would come nearer than the spacing over a notch's
+// mouth, a corner narrower than the notch (over a mouth g wide, never nearer
+// than sqrt(spacing² - g²/4)). The in-hole clearance must be at least the
+// spacing (a hole's edge is such a neighbour); a part with spacing_b flags
+// never stands in (its arrays' gaps may be smaller). `bounds` grows by the
+// spacing. Nothing for any other part.
 std::optional<NestPart> reach_box_stand_in(const NestPart& part, const SearchSettings& settings,
                                            OutlineAreaBound& bounds);
 
-// grown_area_bound of outlines' enclosed rings at one growth r, remembering the
-// last kRemembered outlines (bit-equal ones answered alike): copies of a few
-// parts come near one another, and the bound of a comb's 1,248 corners costs
-// about as much as nesting its box. 0 where the ring cannot be made.
+// grown_area_bound of outlines' enclosed rings at growth r, remembering the
+// last kRemembered outlines (bit-equal ones alike): copies come near one
+// another, and a comb of 1,248 corners costs about as much as nesting its box.
+// 0 where the ring cannot be made.
 class OutlineAreaBound {
  public:
   static constexpr std::size_t kRemembered = 8;
@@ -301,8 +283,8 @@ class OutlineAreaBound {
   std::vector<std::pair<std::shared_ptr<const geometry::Polygon>, GrownCover>> known_;  // oldest first
 };
 
-// The part's turned outline ring (as build_part_shape makes it) moved so that
-// its reference corner lies on `position`: the footprint of the part so placed.
+// The turned outline ring (as build_part_shape makes it) with its reference
+// corner on `position`.
 Result<Ring, NestError> placed_outline(const NestPart& part, std::int32_t turns, Point position);
 
 }  // namespace kolvo::nest

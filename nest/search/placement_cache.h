@@ -1,15 +1,13 @@
 // The memory of placement searches: every search's outcome (a place, or none)
-// under the key of everything that decides it, so a repeated situation is
-// answered from memory with the search's own answer. A nest asks its thread's
-// installed memory (a stock's, so the next nest after an edit finds every
-// placement whose board and part did not change, whatever else nests
-// meanwhile), then the process-wide one (so a design opened again finds its
-// nest), and stores to both. One lock per memory, held for a lookup or a
-// store, never during a search; failures are never stored.
-//
-// Bounds: two generations; the newer takes the stores and at half the entries
-// or bytes of the bound becomes the older, the older dropped. A hit in the
-// older is copied into the newer, so what the last nests used survives.
+// under the key of everything that decides it, so a repeated situation gets
+// the search's own answer. A nest asks its thread's installed memory (a
+// stock's: the next nest after an edit finds every unchanged placement,
+// whatever nests meanwhile), then the process-wide one (a design opened again
+// finds its nest), and stores to both. One lock per memory, held for a lookup
+// or store, never during a search; failures are never stored. Two
+// generations: the newer takes the stores and at half the bound's entries or
+// bytes becomes the older, the older dropped; a hit in the older is copied
+// into the newer, so what the last nests used survives.
 #pragma once
 
 #include <atomic>
@@ -31,10 +29,9 @@
 
 namespace kolvo::nest {
 
-// The bound of one memory, both generations together: of its placements,
-// and of the obstacles built from placed shapes (a board takes a shape's
-// obstacle from memory when a placement comes from memory, as building it
-// costs more than many lookups).
+// One memory's bounds, both generations together, of placements and of
+// obstacles built from placed shapes (a placement from memory takes its
+// obstacle from memory too: building one costs more than many lookups).
 inline constexpr std::size_t kPlacementMemoryEntries = 20000;
 inline constexpr std::size_t kPlacementMemoryBytes = std::size_t{48} << 20;
 inline constexpr std::size_t kObstacleMemoryEntries = 8192;
@@ -42,18 +39,16 @@ inline constexpr std::size_t kObstacleMemoryBytes = std::size_t{32} << 20;
 
 class PlacementMemory {
  public:
-  // The stored outcome under the key: none when nothing is stored; a stored
-  // "no place" is an empty inner value.
+  // None when nothing is stored; a stored "no place" is an empty inner value.
   std::optional<std::optional<PlacedShape>> lookup(const PlacementKey& key);
   void store(const PlacementKey& key, std::optional<PlacedShape> outcome);
   std::size_t size() const;
   std::size_t bytes() const;
   void clear();
 
-  // The obstacle of the shape's outline and holes: from memory, else built
-  // (Obstacle::from_placed) and remembered. The shared one is the memory's
-  // own, counted once against the bound however many boards hold it; a board
-  // holding it keeps it alive after the memory lets it go.
+  // From memory, else built (Obstacle::from_placed) and remembered. The shared
+  // one is counted once against the bound however many boards hold it, and a
+  // board holding it keeps it alive after the memory lets it go.
   Obstacle obstacle(const PlacedShape& shape);
   std::shared_ptr<const Obstacle> shared_obstacle(const PlacedShape& shape);
   // The same with the shape's obstacle_key already made.
@@ -61,11 +56,11 @@ class PlacementMemory {
   std::size_t obstacle_count() const;
   std::size_t obstacle_bytes() const;
 
-  // Whether the nests under this memory keep their search caches for the
-  // next nest and start from those kept (carried_caches.h). A job's nest
-  // turns it on where its board is the one of the nest before (an edit of the
-  // pieces, mostly followed by another) and off otherwise: after a first nest
-  // or a new board size the copies would serve no nest. Off until set.
+  // Whether nests under this memory keep their search caches for the next nest
+  // and start from those kept (carried_caches.h). A job's nest turns it on
+  // where its board is the previous nest's (an edit of the pieces, mostly
+  // followed by another): after a first nest or a new board size the copies
+  // would serve no nest. Off until set.
   void set_carrying(bool carrying) { carrying_.store(carrying, std::memory_order_relaxed); }
   bool carrying() const { return carrying_.load(std::memory_order_relaxed); }
 
@@ -95,13 +90,12 @@ std::size_t obstacle_entry_bytes(const Obstacle& obstacle);
 // The key of a shape's obstacle: its shape_digest.
 PlacementKey obstacle_key(const PlacedShape& shape);
 
-// The memory the calling thread's placements use: the installed one, else
-// the process-wide one (the installed one alone: installed_placement_memory).
+// The installed one, else the process-wide one (the installed one alone:
+// installed_placement_memory).
 PlacementMemory& current_placement_memory();
 
-// The lookup and the store of the calling thread's nest: the installed memory
-// first, then the process-wide one (a hit there is copied into the installed
-// one); a store goes to both.
+// The installed memory first, then the process-wide one (a hit there copied
+// into the installed one); a store goes to both.
 std::optional<std::optional<PlacedShape>> lookup_placement(const PlacementKey& key);
 void store_placement(const PlacementKey& key, std::optional<PlacedShape> outcome);
 // The obstacle of the shape from the calling thread's memory.

@@ -1,16 +1,13 @@
 // The key of the placement cache: two SipHash-1-3 digests (zero key) of one
-// byte stream holding everything that decides a placement search: the rings
-// of the shapes already on the board, the six search settings and the
-// polygons and quarter-turn flag of the part. The part's id and spacing
-// flags, the board's number and the order of requests stay out of it, so that
-// identical requests share an entry.
-//
-// The placed shapes lead the stream, each as the digests of its rings, so a
-// board keeps the digests of its shapes as they are added (PlacedKeyStream);
-// the part comes last as the digests of its polygons, made once for every
-// board it is tried on. A key then costs a few words, not every ring on the
-// board or of the part again; and a shape's digests are also its obstacle's
-// key in the placement memory.
+// byte stream of everything that decides a placement search: the rings of the
+// shapes on the board, the six search settings, the part's polygons and
+// quarter-turn flag. The part's id and spacing flags, the board's number and
+// the order of requests stay out, so identical requests share an entry. The
+// placed shapes lead, each as its rings' digests, so a board keeps its stream
+// as shapes are added (PlacedKeyStream); the part comes last as its polygons'
+// digests, made once for every board it is tried on. A key then costs a few
+// words, not every ring again; a shape's digests are also its obstacle's key
+// in the placement memory.
 #pragma once
 
 #include <cstddef>
@@ -45,13 +42,12 @@ PlacementKey shape_digest(const PlacedShape& shape);
 // entries) and its quarter-turn word.
 PlacementKey part_digest(const NestPart& part);
 
-// The digests of one part's polygons the nest's stores are keyed by: its
-// part_digest, and `vertices`, one SipHash-1-3 digest of the rings' sizes and
-// vertices' bit patterns (outline, hole count, holes; no arcs, no flag) the
-// prepared shapes' store is hashed by. Kept by the identity of the polygon
-// objects (an entry holds them, so no address is reused meanwhile): one part
-// is looked up on every open board of every pass, and hashing every vertex
-// each time cost more than the lookup. A null outline hashes as none, unkept.
+// The digests the nest's stores are keyed by: part_digest, and `vertices`
+// (SipHash-1-3 of the rings' sizes and vertices' bits: outline, hole count,
+// holes; no arcs, no flag) for the prepared shapes' store. Kept by the polygon
+// objects' identity (an entry holds them, so no address is reused): a part is
+// looked up on every open board of every pass, and hashing every vertex each
+// time cost more than the lookup. A null outline hashes as none, unkept.
 struct PartDigests {
   PlacementKey part;
   std::uint64_t vertices = 0;
@@ -60,7 +56,7 @@ PartDigests part_digests(const NestPart& part);
 PartDigests part_digests(const std::shared_ptr<const geometry::Polygon>& outline,
                          const std::shared_ptr<const std::vector<geometry::Polygon>>& holes, bool may_quarter_turn);
 
-// The stream so far: both digests fed the placed shapes, in order.
+// Both digests fed the placed shapes, in order.
 class PlacedKeyStream {
  public:
   PlacedKeyStream();

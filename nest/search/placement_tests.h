@@ -30,36 +30,32 @@ bool fits_among(const PartShape& shape, double x, double y,
                 const std::vector<std::reference_wrapper<const Obstacle>>& obstacles);
 
 // What refused the last position a scan tested: the obstacle and the corner of
-// one ring found inside the other's outline. A part stepped along a column
-// mostly stays caught the same way, so one point test settles most refusals.
-// The answer never depends on the hint: a corner inside the other outline
-// refuses whatever the rest of the test would find. Valid only for the shape
-// and obstacle list it was noted with.
+// one ring inside the other's outline. A part stepped along a column mostly
+// stays caught the same way, so one point test settles most refusals; the
+// answer never depends on the hint. Valid only for the shape and obstacle list
+// it was noted with.
 struct FitHint {
   const Obstacle* obstacle = nullptr;
   std::size_t corner = 0;
   bool obstacle_corner = false;  // the obstacle's corner inside the shape's ring, not the reverse
   bool holds = false;            // the last test was refused by this corner
   bool sorted = false;           // the corner's index is in the corners sorted by height
-  // Noted by the corner walks at the position last tested: every corner before
-  // it in its walk (for an obstacle's corner, every corner of the shape's walk
-  // too) was found outside the other outline there, so hint_refused_below need
-  // not test them again.
+  // Every corner before it in its walk (for an obstacle's corner, the shape's
+  // walk too) was found outside the other outline at the last position, so
+  // hint_refused_below need not test them again.
   bool fresh = false;
 };
 // fits_among, testing the hint first and noting the refusal it finds.
 bool fits_among(const PartShape& shape, double x, double y,
                 const std::vector<std::reference_wrapper<const Obstacle>>& obstacles, FitHint& hint);
-// Where the refusal a hint holds at (x, y) ends as the shape rises: every
-// position (x, y') with y <= y' below the answer is refused by the hint's
-// obstacle, as some corner of one ring inside the other outline at y stays
-// inside until the other's boundary crosses its vertical line (the furthest
-// such crossing, less a micrometre, so that rounding never decides); y itself
-// when the hint does not hold or the crossing is that close.
+// Where the hint's refusal at (x, y) ends as the shape rises: every (x, y'),
+// y <= y' below the answer, is refused by the hint's obstacle, as a corner
+// inside the other outline stays inside until the other's boundary crosses its
+// vertical line (the furthest crossing, less a micrometre so rounding never
+// decides); y when the hint does not hold or the crossing is that close.
 double hint_refused_below(const PartShape& shape, double x, double y, const FitHint& hint);
-// The same bound with every corner the walks pass put to the point test and,
-// when inside, its gap found apart: the plain form hint_refused_below is
-// checked against.
+// Every corner the walks pass put to the point test, and its gap found apart:
+// the plain form hint_refused_below is checked against.
 double hint_refused_below_by_tests(const PartShape& shape, double x, double y, const FitHint& hint);
 
 // The collision ring moved by (dx, dy) and the obstacle's outline overlap.
@@ -68,17 +64,15 @@ bool overlaps(const Ring& ring, const EdgeBands& ring_bands, double dx, double d
 bool ring_inside_hole(const ObstacleHole& hole, const Ring& ring, double dx, double dy);
 // An edge of the ring moved by (dx, dy) properly crosses an edge of the banded ring.
 bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other);
-// The same answer, each edge tested through whichever of the other ring's
-// bands and its transposed bands (other_columns, EdgeBands::build_transposed
-// of the same ring) it spans fewer of.
+// Each edge tested through whichever of `other` and its transposed bands
+// (other_columns) it spans fewer of.
 bool edges_cross(const Ring& ring, double dx, double dy, const EdgeBands& other, const EdgeBands& other_columns);
 // A band index from a height, NaN giving 0; may be negative or beyond the bands.
 inline std::int64_t raw_band(double y, const EdgeBands& bands) {
   return saturating_cast<std::int32_t>((y - bands.min_y) * bands.bands_per_unit);
 }
 
-// The band point test: (px, py) inside the banded ring; inline for the loops
-// over a ring's corners and over sample points.
+// Inline for the loops over a ring's corners and sample points.
 [[gnu::always_inline]] inline bool inside_bands(double px, double py, const EdgeBands& bands) {
   if (px < bands.min_x || px > bands.max_x || py < bands.min_y || py > bands.max_y) return false;
   const std::int64_t i = raw_band(py, bands);
@@ -104,43 +98,37 @@ inline std::int64_t raw_band(double y, const EdgeBands& bands) {
 
 bool point_in_bands(double px, double py, const EdgeBands& bands);
 
-// How far the shape's collision ring standing at (x, y) may move towards
-// smaller x (along_x) or smaller y before it meets the obstacle's outline:
-// the least distance from a ring corner to an outline edge, or from an
-// outline corner to a ring edge, along the slide (edges run along the slide
-// meet nothing; +inf when nothing lies in the way, 0 when they touch). Exact
-// for a start that overlaps nothing, up to rounding, so callers confirm the
-// place it gives with the fit test. NaN when the obstacle may hold the shape
-// in a hole, where its outline is no barrier.
+// How far the collision ring at (x, y) may move towards smaller x (along_x) or
+// smaller y before it meets the obstacle's outline: the least corner-to-edge
+// distance either way along the slide (edges along the slide meet nothing;
+// +inf when nothing is in the way, 0 when they touch). Exact up to rounding
+// for a start that overlaps nothing, so callers confirm with the fit test. NaN
+// when the obstacle may hold the shape in a hole.
 double slide_gap(const PartShape& shape, double x, double y, const Obstacle& obstacle, bool along_x);
 
-// The same distance for a bare ring moved by (dx, dy), with its bands and
-// transposed bands, sliding along one axis: direction 0 towards smaller y,
-// 1 larger y, 2 smaller x, 3 larger x. The obstacle's outline alone counts,
-// not its holes; +inf when nothing lies in the way; NaN for another
-// direction or a ring or outline without bands.
+// For a bare ring moved by (dx, dy): direction 0 towards smaller y, 1 larger
+// y, 2 smaller x, 3 larger x. The outline alone counts, not its holes; +inf
+// when nothing is in the way; NaN for another direction or a ring or outline
+// without bands.
 double ring_slide_gap(const Ring& ring, const EdgeBands& ring_bands, const EdgeBands& ring_columns, double dx,
                       double dy, const Obstacle& obstacle, int direction);
 
-// Whether a box lies wholly inside the closed ring, as inner_box tries its
-// boxes: its sides of positive length, its corners inside the ring (the band
-// test), no edge of the ring properly crossing its sides and no corner of the
-// ring strictly inside it. The ring's bands and its corners sorted along x are
-// made once, for the many boxes tried against one ring; the ring must outlive it.
+// Whether a box lies wholly inside the closed ring, as inner_box tries boxes:
+// sides of positive length, corners inside (band test), no ring edge properly
+// crossing its sides, no ring corner strictly inside. Bands and sorted corners
+// are made once for the many boxes tried; the ring must outlive it.
 class BoxInRing {
  public:
   explicit BoxInRing(const Ring& ring);
-  // The same test reading bands already made of the ring (EdgeBands::build
-  // and EdgeBands::build_transposed of it, which are what it would make);
-  // they must outlive it too.
+  // With the ring's EdgeBands::build and build_transposed already made; they
+  // must outlive it too.
   BoxInRing(const Ring& ring, const EdgeBands& bands, const EdgeBands& columns);
   BoxInRing(const BoxInRing&) = delete;
   BoxInRing& operator=(const BoxInRing&) = delete;
   bool operator()(const Bounds& box) const;
-  // The same answer for a box grown from `known`, a box this test found
-  // inside: the corners and sides they share (to the bit) are not tested
-  // again, and when one side alone moved out, only the ring's corners in the
-  // strip it swept are looked at.
+  // For a box grown from `known`, one this test found inside: shared corners
+  // and sides (to the bit) are not tested again; when one side alone moved,
+  // only the ring's corners in the strip it swept are looked at.
   bool operator()(const Bounds& known, const Bounds& box) const;
   const EdgeBands& bands() const { return *bands_; }
 

@@ -1,22 +1,18 @@
 // The candidate search for one orientation of the part being placed: the
-// lowest free rows of a grid of columns (finer near the pile's end on a strip,
-// where the used length is decided), places in the holes of placed shapes and
-// just right of and above their boxes, each dropped down and left until it
-// nearly touches, duplicates on a 0.01 mm grid removed, the rest scored by how
-// much of the part's hull would touch the area's edge or another part. x grows
-// to the right, y upwards.
-//
-// A column whose every row the placed cores refuse (most of a full board) is
-// not scanned: a sweep over the cores' boxes finds those stretches for the
-// cost of a few columns' scans.
+// lowest free rows of a grid of columns (finer near the pile's end on a strip),
+// places in placed shapes' holes and just right of and above their boxes, each
+// dropped down and left until it nearly touches, duplicates on a 0.01 mm grid
+// removed, the rest scored by how much of the part's hull would touch the
+// area's edge or another part. Columns whose every row the placed cores refuse
+// (most of a full board) are found by a sweep over the cores' boxes and not
+// scanned.
 //
 // Every position tested costs a placement test, so a per-board, per-orientation
-// cache keeps the column candidates, the columns' rows, the starts beside and
-// in placed parts, and the settled positions and scores across searches; a
-// placement forgets only what it may change. The search checks the thread's
-// cancellation token before each column, each hole (and hole grid row) and
-// each settle; a cancelled search answers Cancelled, having stored only whole
-// column lists and settled positions, as a finished search does.
+// cache keeps column candidates and rows, starts beside and in placed parts,
+// settled positions and scores across searches; a placement forgets only what
+// it may change. The thread's cancellation token is checked before each
+// column, hole (and hole grid row) and settle; a cancelled search answers
+// Cancelled, having stored only whole column lists and settled positions.
 #pragma once
 
 #include <algorithm>
@@ -40,16 +36,14 @@
 
 namespace kolvo::nest {
 
-// How many grid steps the smaller side of a part spans at most: the grids of
-// a search are no finer than that side over kStepsPerSide (nor than 1 mm in a
-// hole, nor than the column step on the board).
+// A search's grids are no finer than the part's smaller side over this (nor
+// than 1 mm in a hole, nor than the column step on the board).
 inline constexpr double kStepsPerSide = 8;
 
-// On a strip (an area at least kStripAspect times as long as wide, where the
-// used length is what a nest is judged by), the columns near the pile's end
-// (the frontier) are kFrontierSplit times as fine: those where the shape
-// reaches into the last kFrontierReach of its own length of the pile, or
-// stands just beyond it. Elsewhere finer columns cost more than they gain.
+// On a strip (at least kStripAspect times as long as wide, judged by used
+// length), columns at the pile's end (the frontier) are kFrontierSplit times as
+// fine: where the shape reaches into the last kFrontierReach of its own length
+// of the pile, or stands just beyond it. Elsewhere they cost more than they gain.
 inline constexpr double kStripAspect = 2.5;
 inline constexpr int kFrontierSplit = 3;
 inline constexpr double kFrontierReach = 0.5;
@@ -61,7 +55,7 @@ struct Candidate {
   friend bool operator==(const Candidate&, const Candidate&) = default;
 };
 
-// The exact bit patterns of a start position.
+// Bit patterns.
 struct StartKey {
   std::uint64_t x = 0;
   std::uint64_t y = 0;
@@ -76,22 +70,19 @@ struct StartKeyHash {
 struct SettledStart {
   Point position;
   Bounds swept;  // the collision box over the whole slide, one slide step beyond the settled place
-  // The contact score at the position while no obstacle has been placed
-  // within `scored` since (the box every obstacle it counts meets).
+  // Valid while no obstacle has been placed within `scored` since.
   bool score_known = false;
   double score = 0;
   Bounds scored{};
 };
 
-// What the scans of a cache's columns know of their rows across placements:
-// per column whether it was scanned, per row from the lowest 1 (fits), 0
-// (does not) or -1 (made unknown by a placement since); every row past a
-// column's known ones fits.
+// What column scans know of their rows across placements: per column whether
+// scanned, per row from the lowest 1 (fits), 0 (does not) or -1 (unknown since
+// a placement); rows past a column's known ones fit.
 //
-// The rows lie in blocks of about kRowFitBytes, `width` rows per scanned
-// column: a block per column cost more to make, copy and release than its
-// rows, and one growing block would leave up to as much again unused. A
-// column's rows never move once it has them.
+// Rows lie in blocks of about kRowFitBytes, `width` per scanned column: a block
+// per column cost more to make, copy and release than its rows, one growing
+// block would leave up to as much again unused. A column's rows never move.
 inline constexpr std::size_t kRowFitBytes = 4096;
 class ColumnRowFits {
  public:
@@ -111,17 +102,15 @@ class ColumnRowFits {
     const Column& c = columns_[column];
     return c.at == kNone ? std::span<const std::int8_t>() : std::span<const std::int8_t>(rows_at(c.at), c.known);
   }
-  // Marks the column scanned with `known` rows (at most `width`), their
-  // values left to the caller.
+  // Marks the column scanned with `known` rows (at most `width`) for the
+  // caller to fill.
   std::span<std::int8_t> start(std::size_t column, std::size_t known);
   // Sets how many rows are known (at most `width`), rows newly known fitting.
   void set_known(std::size_t column, std::size_t known);
-  // Forgets the column's scan: nothing is known of it.
   void forget(std::size_t column) {
     columns_[column].scanned = false;
     columns_[column].known = 0;
   }
-  // The columns that will hold rows, to size the list of blocks.
   void reserve_scanned(std::size_t columns) { blocks_.reserve((columns + per_block_ - 1) / per_block_); }
 
  private:
@@ -144,18 +133,16 @@ class ColumnRowFits {
   std::size_t per_block_ = 1;
 };
 
-// What the search found in one hole of an obstacle: its starts as found (one
-// made again from an offset could differ in its last bit and settle elsewhere,
-// so a cached search would differ from a fresh one), and the box every start's
-// collision box in the hole lies in (a placement meeting it forgets them).
+// One hole's starts as found (one made again from an offset could differ in
+// its last bit and settle elsewhere, unlike a fresh search), and the box their
+// collision boxes lie in (a placement meeting it forgets them).
 struct HoleStarts {
   bool known = false;
   Bounds reach;
   std::vector<Point> starts;
 };
 
-// A column's candidate starts: mostly one or two, held in place rather than
-// in a block of their own, as a cache holds hundreds of columns and each is
+// Mostly one or two, held inline: a cache holds hundreds of columns, each
 // scanned again after a placement near it.
 using ColumnStarts = boost::container::small_vector<Point, 2>;
 
@@ -165,105 +152,93 @@ struct ShapeSearchCache {
   std::vector<std::optional<ColumnStarts>> column_slots;
   std::vector<double> rows;  // row values less the reference min y
   ColumnRowFits column_rows;  // one per column, for rows as in `rows`
-  // The frontier's columns (frontier_column_values) less the reference min x,
-  // their candidate lists and what their scans knew of their rows; empty until
-  // a search along x first has frontier columns.
+  // The frontier's columns (frontier_column_values) less the reference min x;
+  // empty until a search along x first has frontier columns.
   std::vector<double> frontier_columns;
   std::vector<std::optional<ColumnStarts>> frontier_slots;
   ColumnRowFits frontier_rows;
-  // The starts beside each obstacle (two per obstacle, in the board's order)
-  // less the reference corner, and whether each fits: 1, 0, or -1 unknown;
-  // kCornerStale where the obstacle changed since (carry_search_cache), so
-  // that the start itself is to be made again.
+  // Two starts per obstacle, in the board's order, less the reference corner;
+  // fit 1, 0, -1 unknown, or kCornerStale where the obstacle changed since
+  // (carry_search_cache) and the start is to be made again.
   std::vector<Point> corner_offsets;
   std::vector<std::int8_t> corner_fit;
   std::vector<std::vector<HoleStarts>> hole_starts;  // per obstacle, per hole
-  // Whether any hole start may be known: set as one is stored, cleared when
-  // forgetting finds none left. Holes too small for the shape are never
-  // known, and without this every placement would walk all of them.
+  // Whether any hole start may be known: holes too small for the shape are
+  // never known, and without this every placement would walk all of them.
   bool hole_starts_known = false;
   std::unordered_map<StartKey, SettledStart, StartKeyHash> settled;
   Bounds collision_bounds;
-  // How many of its board's placed obstacles (forget_placed) it has
-  // forgotten near.
+  // How many of the board's placed obstacles it has caught up with (forget_placed).
   std::size_t placed_forgotten = 0;
 };
 
-// Forgets what a newly placed obstacle with these bounds may change: the
-// candidate lists of the columns (the frontier's too) whose collision box meets
-// its x extent, their rows that meet its y extent (a NaN bound forgets all),
-// the fit of starts beside obstacles, the hole starts, the settled starts and
-// the contact scores whose boxes meet it.
+// Forgets what a newly placed obstacle with these bounds may change: columns
+// (frontier's too) whose collision box meets its x extent, their rows meeting
+// its y extent (a NaN bound forgets all), fits of starts beside obstacles,
+// hole starts, settled starts and contact scores whose boxes meet it.
 void forget_near(ShapeSearchCache& cache, const Bounds& bounds);
 
 inline constexpr std::int8_t kCornerStale = -2;
 
-// Makes a cache one shape's searches left on a board whose obstacles had the
-// bounds `before` the cache for a board with the bounds `now`: obstacles at
-// the indices `changed` (below both counts) differ, the others below both
-// counts are the same, and those past the shorter list stand on the longer
-// board only. What a differing obstacle may change, as it was and as it is, is
-// forgotten, the starts beside and in it are made again, and what only
-// `before` had goes; placed_forgotten is left to the caller. A search through
-// the cache then finds what a search without one finds.
+// Turns a cache for a board with obstacle bounds `before` into one for `now`:
+// indices in `changed` (below both counts) differ, the others below both are
+// the same, those past the shorter list are on the longer board only. What a
+// differing obstacle may change, as it was and is, is forgotten, its starts
+// made again, and what only `before` had goes; placed_forgotten is left to
+// the caller. A search through the cache then finds what one without finds.
 void carry_search_cache(ShapeSearchCache& cache, std::span<const Bounds> before, std::span<const Bounds> now,
                         std::span<const std::size_t> changed);
 
 // forget_near for each obstacle placed since the cache last caught up
-// (`placed`: every placed obstacle's bounds, in order), then notes them all
-// forgotten: the same as forgetting near each as it was placed.
+// (`placed`: every placed obstacle's bounds, in order).
 void forget_placed(ShapeSearchCache& cache, const std::vector<Bounds>& placed);
 
-// A new cache for the shape: its columns (range min x, + step, ... below the
-// range max x - 1e-6, then the max) and rows alike, every slot empty and every
-// column unscanned, nothing settled.
+// Columns (range min x, + step, ... below the range max x - 1e-6, then the
+// max) and rows alike, nothing scanned or settled.
 ShapeSearchCache make_search_cache(const PartShape& shape, double step);
 
-// The values from min to max by repeated addition of step while below
-// max - 1e-6, then max(min, max) (min when max is NaN); empty when
-// max < min - 1e-6. A step that is not positive gives only the two ends.
+// min, by repeated addition of step while below max - 1e-6, then max(min, max)
+// (min when max is NaN); empty when max < min - 1e-6; only the two ends for a
+// step that is not positive.
 std::vector<double> grid_values(double min, double max, double step);
 
 // The kFrontierSplit - 1 values splitting each step between two neighbouring
 // columns evenly, in order: (k, j) at (kFrontierSplit - 1) * k + j - 1.
 std::vector<double> frontier_column_values(const std::vector<double>& columns);
 
-// The box every obstacle that contact_score counts at `at` meets: the shape's
-// bounds there grown by the samples' reach and a millimetre for rounding.
+// The box every obstacle contact_score counts at `at` meets: the shape's
+// bounds grown by the samples' reach and a millimetre for rounding.
 Bounds contact_reach(const PartShape& shape, const SearchSettings& settings, Point at);
 
-// The weight of the samples that touch when the shape stands at `at`: pushed
-// out beyond the area's edge band (strict comparisons), or into an obstacle's
-// hull (its bounds inclusive, even-odd) and none of its holes. Each sample
-// counts once.
+// The weight of samples that touch at `at`: pushed beyond the area's edge band
+// (strict comparisons), or into an obstacle's hull (bounds inclusive,
+// even-odd) and none of its holes. Each sample counts once.
 double contact_score(const PartShape& shape, const std::vector<ContactSample>& samples,
                      const ObstacleList& obstacles, const SearchSettings& settings, Point at);
-// The same score, bit for bit, from the samples and their groups: a group
-// whose box at `at` is apart from an obstacle's box tests none of its samples
-// against that obstacle, and a sample inside an obstacle's core touches it
-// without the hull test (the core lies a micrometre inside the outline, which
-// the hull holds).
+// Bit for bit the same, faster: a group apart from an obstacle's box tests
+// none of its samples, and a sample inside an obstacle's core touches without
+// the hull test (the core lies a micrometre inside the outline, which the
+// hull holds).
 double contact_score(const PartShape& shape, const ContactSampling& sampling, const ObstacleList& obstacles,
                      const SearchSettings& settings, Point at);
 
-// The closed stretches of x, in order and apart, where every place of the
-// shape's position range (and a micrometre around it) is refused by cores
-// alone, into `out`: every y there lies strictly inside the box of places where
-// the shape's collision core meets some obstacle's refusing core. search_shape
-// spares those columns' scans: on a full board most columns of most shapes.
-// Each box is taken a little smaller (well above the fit test's rounding), and
-// one with a NaN bound not at all, so a column is spared only where the fit
-// test refuses every row.
+// The closed stretches of x, in order and apart, where every place in the
+// position range (and a micrometre around) is refused by cores alone: every y
+// lies strictly inside the box of places where the collision core meets some
+// obstacle's refusing core. search_shape spares those columns (on a full board
+// most). Boxes are taken a little smaller (well above the fit test's rounding)
+// and NaN ones not at all, so a column is spared only where the fit test
+// refuses every row.
 void core_refused_stretches(const PartShape& shape, const ObstacleList& obstacles,
                             std::vector<std::pair<double, double>>& out);
 
-// The candidates in generation order: columns, the frontier's columns, holes,
-// then places beside obstacles; settled, de-duplicated and scored. A slide goes
-// straight to the contact the edges give, stopping 0.1 µm and 0.4 µm a metre of
-// the area's longer side short, where the fit test confirms it; otherwise it
-// steps by min(grid step, spacing), or the grid step when the spacing is not
-// positive (or NaN), so slides always end. With a cache, the obstacles are the
-// board's in the order added. Fails only with Cancelled.
+// In generation order: columns, frontier columns, holes, places beside
+// obstacles; settled, de-duplicated and scored. A slide goes straight to the
+// edges' contact, stopping 0.1 µm plus 0.4 µm a metre of the area's longer
+// side short, where the fit test confirms it; else it steps by min(grid step,
+// spacing), the grid step when the spacing is not positive (or NaN), so slides
+// end. With a cache, obstacles are the board's in the order added. Fails only
+// with Cancelled.
 Result<std::vector<Candidate>, NestError> search_shape(const PartShape& shape, const ObstacleList& obstacles,
                                                        const SearchSettings& settings, double grid_step,
                                                        ShapeSearchCache* cache);

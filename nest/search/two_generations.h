@@ -1,11 +1,9 @@
-// A process-wide store bounded by entries and kept in two generations, as the
-// placement memory keeps its own: the newer takes the stores and at half the
-// bound becomes the older, the older dropped; a hit in the older moves into
-// the newer. Emptying the whole store when full would drop at one store every
-// shape a nest is about to ask for again (a design's parts after an edit of
-// the board), each then built anew.
-//
-// Not locked: the owner holds its own lock around every call.
+// A process-wide store bounded by entries, in two generations as the placement
+// memory keeps its own: the newer takes the stores and at half the bound
+// becomes the older, the older dropped; a hit in the older moves into the
+// newer. Emptying the whole store when full would drop every shape a nest is
+// about to ask for again (a design's parts after a board edit). Not locked:
+// the owner holds its own lock around every call.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +20,8 @@ class TwoGenerations {
   // `bound`: the most entries both generations hold together (at least 2).
   explicit TwoGenerations(std::size_t bound) : half_(bound < 2 ? 1 : bound / 2) {}
 
-  // The value at the entry `at(map)` finds (the map's iterator, or its end),
-  // in the newer generation, else moved there from the older; none where
-  // neither holds it.
+  // `at(map)` gives the map's iterator, or its end; an entry found in the older
+  // generation is moved into the newer.
   template <class Find>
   std::optional<Value> find(Find at) {
     if (auto found = at(newer_); found != newer_.end()) return found->second;
@@ -37,9 +34,9 @@ class TwoGenerations {
     return value;
   }
 
-  // Stores an entry in the newer generation (where it already holds one
-  // under the key, as the map's emplace does), turning it older first when
-  // full. The caller asks find() first where an entry may already be held.
+  // Stores into the newer generation (keeping an entry it holds under the key,
+  // as the map's emplace does), turning it older first when full. Ask find()
+  // first where an entry may already be held.
   template <class... Args>
   void emplace(Args&&... args) {
     make_room();

@@ -1,10 +1,10 @@
 // The nest's share of the program's one worker loop (base/parallel_map): the
-// processor count the nest sizes its work by and its override, the program's
-// own, so one override fixes the nest, the offsets and the worker budget.
+// processor count and its override are the program's own, so one override
+// fixes the nest, the offsets and the worker budget.
 //
 // And the placement crew: a placement's orientations are searched side by
-// side, a few hundred microseconds each, thousands of times a nest; starting
-// threads per placement costs more than it gains on a loaded machine, so a
+// side, a few hundred microseconds each, thousands of times a nest; threads
+// started per placement cost more than they gain on a loaded machine, so a
 // pass may keep a few workers waiting. Facts:
 //  1. A crew's workers come from the process-wide budget (at start, or at a
 //     later run as the budget frees them; given back once joined) and are
@@ -38,10 +38,10 @@
 
 namespace kolvo::nest {
 
-// For its scope, the nest on this thread counts one processor: its crews,
-// placement lists and order walk start no worker, and passes meant to run
-// beside it run here one by one: for a nest of a millisecond or two, which
-// started threads would only cost. Other threads keep their count; scopes nest.
+// For its scope, the nest on this thread counts one processor (no worker
+// started, passes beside it run here one by one): for a nest of a millisecond
+// or two, which threads would only cost. Other threads keep their count;
+// scopes nest.
 class ScopedNestAlone {
  public:
   ScopedNestAlone();
@@ -57,9 +57,9 @@ class PlacementCrew {
  public:
   static constexpr int kWatchSpins = 200;
   // How long the caller watches for its workers' items to end before it
-  // sleeps: one orientation's search often outlasts the other's by a tenth of
-  // a millisecond, and waking from a sleep may take as long again (on a
-  // virtual machine above all). The caller's processor is the crew's own.
+  // sleeps: one orientation's search often outlasts another by a tenth of a
+  // millisecond, and waking may take as long again (on a virtual machine above
+  // all). The caller's processor is the crew's own.
   static constexpr std::chrono::microseconds kWatch{100};
   // Up to `wanted` workers, as many as the budget grants, started when the
   // installing thread first asks (workers() or a run of two items or more), so
@@ -70,21 +70,18 @@ class PlacementCrew {
   PlacementCrew(const PlacementCrew&) = delete;
   PlacementCrew& operator=(const PlacementCrew&) = delete;
 
-  // The workers, started now if they were not (on the installing thread;
-  // from another thread, none).
+  // Started now if they were not (none from another thread than the installer).
   std::size_t workers();
 
-  // Calls item(i) for every i below n, on this thread and the crew's workers;
-  // returns once all have ended: false when one threw (fact 4).
+  // Returns once every item(i), i < n, has ended: false when one threw (fact 4).
   bool run(std::size_t n, const std::function<void(std::size_t)>& item);
 
   // On the installing thread, between runs: tells the workers to end without
   // waiting, so their ends overlap the caller's other waits. A later run starts
   // new ones once these are joined; the last are joined when the crew ends.
   void let_go();
-  // The same, waiting for the workers to end, so that the budget has them
-  // back at once: for the passes beside this one while the caller only waits
-  // for them. A later run starts new ones, as after let_go.
+  // let_go, waiting for the workers to end so the budget has them back at once:
+  // for the passes beside this one while the caller only waits for them.
   void release();
 
  private:
@@ -118,17 +115,15 @@ class PlacementCrew {
   std::vector<std::thread> threads_;
 };
 
-// The workers a crew for placing the parts wants: one where every part is
-// searched in two orientations, three where some may take quarter turns, and
-// never more than the processors less two (the calling thread and one for a
-// pass beside it).
+// One where every part is searched in two orientations, three where some may
+// take quarter turns; never more than the processors less two (the caller and
+// one for a pass beside it).
 std::size_t placement_crew_wanted(const std::vector<NestPart>& parts);
 
 // The crew installed on the calling thread, or none.
 PlacementCrew* installed_placement_crew();
 
-// Starts a crew of up to `wanted` workers and installs it on this thread for
-// the scope (the one before comes back after).
+// Installs a crew on this thread for the scope (the one before comes back after).
 class ScopedPlacementCrew {
  public:
   explicit ScopedPlacementCrew(std::size_t wanted);

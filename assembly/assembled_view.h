@@ -12,22 +12,20 @@
 
 namespace kolvo::assembly {
 
-// Installs the assembly model builder the products' assembled item, its
-// decorated form and its linked copies use (the built copies of
-// build_assembly_model). Called where the program and the tests start, before
-// products are asked on other threads; safe to repeat.
+// Installs build_assembly_model for the products' assembled item, its
+// decorated form and its linked copies. Call at start-up (program and tests),
+// before products are asked on other threads; safe to repeat.
 void install_assembly_services();
 
-// The built copies of the product's assembly model for the settings, turned to
-// the product's front (mirrored in x, then turned so that the front faces +x)
-// or, without a front, only mirrored in x. None when the product has no fold
-// for these settings; every failure of the product or the model unchanged.
+// The model's built copies mirrored in x, then turned so the product's front
+// (if any) faces +x. None when the product has no fold for these settings;
+// the product's and the model's failures unchanged.
 Result<std::optional<std::vector<part::PlacedPart>>> assembly_model_for_view(const product::Product& product,
                                                                                 const mark_base::Settings& settings);
 
-// The clearance of the item's joints, mm: FIT_LOOSE (0.2 when missing or a
-// text; a value not above 0, or NaN, gives 0), or the tight fit when that is
-// larger and JOINT_FIT is "tight". Never negative, never fails.
+// Mm: FIT_LOOSE (0.2 when missing or a text; a value not above 0, or NaN,
+// gives 0), or the tight fit when that is larger and JOINT_FIT is "tight".
+// Never negative.
 double assembly_fit_clearance(const mark_base::Settings& settings);
 
 }  // namespace kolvo::assembly

@@ -1,9 +1,8 @@
-// An item's assembly as a list of named moves, each an arrangement of every
-// copy, from the exploded start ("exploded") to the finished item: per step
-// "ready", "bent", "pushed in", "sprung", "spread", the step motion's own name
-// ("slid", "turned", "swung") and "straightened". Flexing copies are then bent
-// as far as the moves allow, and bent members carried along the moves. The
-// guides picture the moves with a positive hold.
+// An item's assembly as named moves, each an arrangement of every copy, from
+// the exploded start ("exploded") to the finished item: per step "ready",
+// "bent", "pushed in", "sprung", "spread", the motion's own name ("slid",
+// "turned", "swung") and "straightened". The guides picture the moves with a
+// positive hold.
 #pragma once
 
 #include <array>
@@ -20,30 +19,29 @@ inline constexpr double kShownHold = 0.6;  // a move shown by itself
 inline constexpr double kQuickHold = 0.1;  // the most a quick step's move is held
 
 struct AssemblyMove {
-  std::optional<std::uint64_t> step;          // the sequence step; none for the first move
-  std::optional<MoveTurn> turn;               // brings the copies from the previous move into this one
-  std::optional<std::array<double, 3>> view;  // the step's view direction
+  std::optional<std::uint64_t> step;          // none for the first move
+  std::optional<MoveTurn> turn;               // from the previous move into this one
+  std::optional<std::array<double, 3>> view;
   std::string name;
-  std::vector<PlacedPart> parts;              // every copy in this move
+  std::vector<PlacedPart> parts;              // every copy
   std::vector<PlacedJoint> joints;            // the joints the step closes, on the moves that show them
-  std::vector<BentMember> members;            // the members shown bent
+  std::vector<BentMember> members;            // shown bent
   double hold = kShownHold;                   // 0 for an in-between move
   bool quick = false;                         // every move of a quick step
 };
 
 struct MoveInput {
-  std::vector<PlacedPart> placed;    // the item's placed copies
-  std::vector<SequenceStep> steps;   // the assembly sequence
+  std::vector<PlacedPart> placed;
+  std::vector<SequenceStep> steps;
   ExplodedModel model;
-  FlexTable flex;                    // flexing copies by name
-  double clearance = 0.0;            // the fit clearance; flexed copies are tested at 0.75 × it
+  FlexTable flex;
+  double clearance = 0.0;            // the fit's; flexed copies are tested at 0.75 × it
 };
 
-// A move with this name, parts, hold and step; no turn, view, joints or
-// members, not quick. The guides append moves of their own with it.
+// No turn, view, joints or members, not quick; the guides append their own
+// moves with it.
 AssemblyMove new_assembly_move(std::string name, std::vector<PlacedPart> parts, double hold,
                                std::optional<std::uint64_t> step);
-// A copy of the move with its parts and members replaced.
 AssemblyMove move_with_parts(const AssemblyMove& move, std::vector<PlacedPart> parts,
                              std::vector<BentMember> members);
 
@@ -59,9 +57,9 @@ bool bent_member_eq(const BentMember& a, const BentMember& b);
 // lacks, or a step placement's failure; nothing partial.
 Result<std::vector<AssemblyMove>> plan_step_moves(const MoveInput& input);
 
-// plan_step_moves, then the flexing copies bent along the moves (when the flex
-// table holds a record) and the bent members carried (when a step has some).
-// Fails with the first failure, a flexed pose's contact test's included.
+// plan_step_moves, then the flexing copies bent as far as the moves allow and
+// the bent members carried along. Fails with the first failure, a flexed
+// pose's contact test's included.
 Result<std::vector<AssemblyMove>> plan_assembly_moves(const MoveInput& input);
 
 }  // namespace kolvo::assembly

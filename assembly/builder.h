@@ -1,8 +1,6 @@
-// The working state of one build of an item's assembly model: the parts by
-// name with their copies, each copy's placement so far, the joints, the body
-// sides asked so far and the table of rigid pieces (parts held together by
-// fixed joints). Also the labels by which copies and joints are named in
-// messages, and the lookups from a joint's names to parts and copies.
+// The working state of one build of an item's assembly model, with rigid
+// pieces (parts held together by fixed joints), the labels copies and joints
+// have in messages, and the lookups from a joint's names to parts and copies.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +23,6 @@ using part::CopyPlacement;
 using part::PartGeometry;
 using part::TabSlotMate;
 
-// One built copy of a part, by the part's name.
 struct BuiltCopy {
   std::string name;
   std::shared_ptr<const PartGeometry> piece;

@@ -1,13 +1,11 @@
-// The clear-way sweep: can the moving copies of a step travel in a straight
-// line from where they sit in the finished item until they are clear of the
-// static copies, without passing through them? The travel is sampled at fixed
-// steps and every sample is tested with the slab contact test. The sweep runs
-// the assembly backwards: the way in is the found way out walked the other
-// way. Also the small tools the motion search shares with it: base names of
-// bent-member pieces, overlap of two named groups, a group's centre, posers.
+// The clear-way sweep: can a step's moving copies travel straight from where
+// they sit in the finished item until clear of the static copies, without
+// passing through them? The travel is sampled at fixed steps with the slab
+// contact test; the way in is the way out reversed. Also the small tools the
+// motion search shares with it.
 //
-// Millimetres. Pose lists are PlacedPart lists; the pose of a copy is the
-// entry with its name. Nothing here changes its inputs.
+// Millimetres. A copy's pose is the PlacedPart entry with its name. Nothing
+// here changes its inputs.
 #pragma once
 
 #include <cstdint>
@@ -27,19 +25,17 @@ namespace kolvo::assembly {
 using part::PlacedPart;
 using part::Vec3;
 
-// The most samples one sweep takes; a longer sweep (a tiny or zero step) is
-// refused before the first sample.
+// A longer sweep (a tiny or zero step) is refused before the first sample.
 inline constexpr std::int64_t kMaxSweepSamples = 100000;
 
 struct MotionLengths {
   double reach = 30.0;      // extra travel beyond the two sides' sizes; least travel before the box test
-  double step = 0.0;        // between two samples
-  double clearance = 0.0;   // handed to the slab contact test
+  double step = 0.0;
+  double clearance = 0.0;   // for the slab contact test
 };
 
-// The lengths the planner sweeps with over these poses: reach max(6 × the
-// greatest thickness, 30), step half the smallest thickness (+∞ with no
-// poses), NaN thicknesses skipped.
+// Reach max(6 × the greatest thickness, 30), step half the smallest thickness
+// (+∞ with no poses), NaN thicknesses skipped.
 MotionLengths motion_lengths_for(std::span<const PlacedPart> poses, double clearance);
 
 // A refusal (blocked: the copies cannot go in that way, or a geometric step
@@ -61,7 +57,6 @@ inline Unexpected<MotionFailure> input_failure(std::string message) {
   return Unexpected<MotionFailure>{MotionFailure{false, std::move(message)}};
 }
 
-// The answer of a sweep: clear after `travel`, or blocked.
 struct ClearWay {
   bool clear = false;
   double travel = 0.0;
@@ -76,7 +71,6 @@ std::string vec3_text(const Vec3& v);
 
 // The text before the first "~free"; the name itself without one.
 std::string_view base_name(std::string_view name);
-// The full names of the poses whose base name is in `names`.
 NameSet scene_names_in(std::span<const PlacedPart> poses, const NameSet& names);
 // Whether some pose named in `a` meets some pose named in `b` beyond the
 // clearance (exact names); a failure of the contact test comes back blocked.
@@ -85,7 +79,6 @@ MotionResult<bool> names_overlap(std::span<const PlacedPart> poses, const NameSe
 // The mean of the named poses' piece centres (box middle, half thickness);
 // (0, 0, 0) when none is named.
 Vec3 names_centroid(std::span<const PlacedPart> poses, const NameSet& names);
-// The poses with every moving one moved by d along the direction.
 std::vector<PlacedPart> shift_named(std::span<const PlacedPart> poses, const NameSet& moving, const Vec3& direction,
                                     double d);
 // shift_named on `unbent`, then the members bent: fully for an untagged one,
@@ -94,14 +87,12 @@ std::vector<PlacedPart> shift_named(std::span<const PlacedPart> poses, const Nam
 MotionResult<std::vector<PlacedPart>> shift_and_bend(std::span<const PlacedPart> unbent,
                                                      std::span<const BentMember> members, const NameSet& moving,
                                                      const Vec3& direction, double d);
-// The poser of shift_named.
 ShiftPoser shift_poser();
-// The poser of shift_and_bend over copies of `unbent` and `members`.
+// Over copies of `unbent` and `members`.
 ShiftPoser shift_and_bend_poser(std::vector<PlacedPart> unbent, std::vector<BentMember> members);
 
-// The number of samples after the first that a travel of `total` at `step`
-// takes: ⌈total / step⌉ saturated (NaN and negative give 0). Fails (not
-// blocked) above kMaxSweepSamples.
+// Samples after the first: ⌈total / step⌉ saturated (NaN and negative give 0).
+// Fails (not blocked) above kMaxSweepSamples.
 MotionResult<std::int64_t> sweep_sample_count(double total, double step);
 
 // Samples the travel from 0 to reach + the two sides' box diagonals; the first

@@ -1,13 +1,11 @@
-// The copy order search: for an item whose product gives no assembly steps,
-// an order in which its copies go together one at a time, each joined to what
-// is built and able to move into place without passing through it. Depth
-// first in model order with backtracking; a placed set that led nowhere is
-// remembered and never explored again. A copy refused for good (no way in
-// even with every joint it has, see can_add_copy) makes every placed set
+// For an item with no assembly steps: an order in which its copies go together
+// one at a time, each joined to what is built and able to move in without
+// passing through it. Depth first in model order with backtracking; a placed
+// set that led nowhere is never explored again. A copy refused for good (no way
+// in even with every joint it has, see can_add_copy) makes every placed set
 // holding the one it met and not the copy a dead end at once, so copies whose
-// order does not matter are not tried in every subset behind a copy that can
-// no longer go in. The search is exponential in the worst
-// case, so it is bounded: the thread's cancel token is checked at every
+// order does not matter are not tried in every subset behind it. Exponential
+// in the worst case, so bounded: the thread's cancel token is checked at every
 // expansion, and it gives up after a fixed number of motion searches.
 #pragma once
 
@@ -23,21 +21,20 @@
 
 namespace kolvo::assembly {
 
-// The most motion searches one order search runs.
 inline constexpr std::uint64_t kMostOrderMotionSearches = 10000;
 
-// One single-copy step per copy, in an order that goes together from `start`
-// (the fold's root, as for build_assembly_sequence) over the poses the caller
-// posed for its view. Fails with "no order one copy at a time goes together
-// from {start}", "no order one copy at a time was found for {start} within
-// {n} motion searches", the cancelled text when the thread's token is
-// cancelled, or a motion search's failure that is not a refusal.
+// One single-copy step per copy, going together from `start` (the fold's root,
+// as for build_assembly_sequence) over the caller's posed view. Fails with
+// "no order one copy at a time goes together from {start}",
+// "no order one copy at a time was found for {start} within {n} motion searches",
+// the cancelled text when the thread's token is cancelled, or a motion
+// search's failure that is not a refusal.
 Result<std::vector<product::AssemblyStep>> find_copy_order(const AssemblyModel& model, std::string_view start,
                                                            std::span<const part::PlacedPart> posed,
                                                            double fit_clearance,
                                                            std::uint64_t most_motion_searches = kMostOrderMotionSearches);
 
-// Copies of the joints, in model joint order, between `copy` and a member of `placed`.
+// In model joint order.
 std::vector<PlacedJoint> joints_to_placed(std::span<const PlacedJoint> joints, const std::string& copy,
                                           const NameSet& placed);
 

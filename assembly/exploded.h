@@ -1,8 +1,7 @@
 // The exploded placement of an item: copies spread apart along the way each
-// step brings them in, and the operations that place copies for a given step
-// of the assembly. The guides build the model and raise its spread weights
-// until every piece is clear; this only evaluates a given model. Millimetres
-// and radians; every operation returns new lists and changes no input.
+// step brings them in. The guides raise the spread weights until every piece
+// is clear; this only evaluates a given model. Millimetres and radians; no
+// input is changed.
 #pragma once
 
 #include <cstdint>
@@ -24,15 +23,15 @@ struct ExplodedModel {
   std::vector<double> spread_weights;            // one per step; missing ones weigh 0
   std::unordered_map<std::string, std::uint64_t> positions;  // copy name to its place in `assembled`
 
-  // A model whose positions index the assembled list (the first of a repeated name kept).
+  // The first of a repeated name is kept.
   static ExplodedModel over(std::vector<PlacedPart> assembled, std::vector<std::optional<StepMotion>> motions,
                             std::vector<double> spread_weights);
 };
 
-// The motion of step i, or none (also past the end of the list).
+// None also past the end of the list.
 const StepMotion* step_motion(const ExplodedModel& model, std::size_t i);
 
-// The name's place in `assembled`, or "no placed part {}".
+// "no placed part {}" when missing.
 Result<std::uint64_t> copy_index(const ExplodedModel& model, const std::string& name);
 // The motion's copies and the copies placed before it.
 NameSet collect_text_set(const StepMotion& motion);
@@ -40,8 +39,9 @@ NameSet collect_text_set(const StepMotion& motion);
 // name, of the step's spread weight times its direction.
 Vec3 spread_offset(const ExplodedModel& model, const std::string& name, std::size_t first_step);
 // The poses with every named copy (in byte order) replaced by its entry of
-// `start` moved by its spread offset from first_step. Fails with "no placed
-// part {}" for a name without a position, or whose position `start` lacks.
+// `start` moved by its spread offset from first_step. Fails with
+// "no placed part {}" for a name without a position, or whose position
+// `start` lacks.
 Result<std::vector<PlacedPart>> place_exploded(const ExplodedModel& model, std::span<const PlacedPart> poses,
                                                const NameSet& names, std::span<const PlacedPart> start,
                                                std::size_t first_step);
@@ -50,7 +50,7 @@ Result<std::vector<PlacedPart>> place_exploded(const ExplodedModel& model, std::
 // place_exploded.
 Result<std::vector<PlacedPart>> place_step_copies(const ExplodedModel& model, std::span<const PlacedPart> poses,
                                                   std::size_t i);
-// The same at their assembled poses.
+// As place_step_copies, at their assembled poses.
 Result<std::vector<PlacedPart>> place_step_assembled(const ExplodedModel& model, std::span<const PlacedPart> poses,
                                                      std::size_t i);
 // The moving copies pushed by fraction × distance along the motion's direction.

@@ -1,7 +1,6 @@
-// Two services for laying out an item's exploded views: which step's spread
-// can pull two overlapping groups of copies apart and how far it must push,
-// and the poses the motion search tests clearance in while flexing copies
-// stand bent the way the steps so far leave them. Millimetres and radians.
+// For laying out exploded views: which step's spread pulls two overlapping
+// groups apart and how far, and the poses the motion search tests clearance in
+// with flexing copies bent as the steps so far leave them. Millimetres, radians.
 #pragma once
 
 #include <cstddef>
@@ -21,29 +20,26 @@ struct SeparatingStep {
   double distance = 0.0;  // how far the step must push, the clearance included
 };
 
-// The step from `first_step` on that separates the group S (box A; null or
-// empty: no group) from the copy n (box B): the first step moving n and no
-// name of S, or the first moving all of S and not n, the later when both
-// exist. The distance takes the travelling side's least point along the
-// step's direction past the standing side's greatest, plus the clearance.
-// Missing motions are skipped; none when no step separates them.
+// The step separating the group (null or empty: none) from the copy: from
+// `first_step` on, the first moving the copy and no name of the group, or the
+// first moving all of the group and not the copy, the later when both exist;
+// none when no step does. The distance takes the travelling side's least
+// point along the direction past the standing side's greatest, plus the
+// clearance. Missing motions are skipped.
 std::optional<SeparatingStep> separating_step(double clearance, std::span<const std::optional<StepMotion>> motions,
                                               const NameSet* group, const part::Bounds3& group_box,
                                               const std::string& copy, const part::Bounds3& copy_box,
                                               std::size_t first_step);
 
-// What flexed_scene is built with for one exploded layout: the flex table
-// (its clearance that of the item's fit), the index of the step being checked
-// (the guides move it on between steps, on the same thread) and the sequence.
+// One exploded layout's flexed_scene input.
 struct ScenePoser {
-  FlexTable flex;
-  std::shared_ptr<const std::size_t> checking;
+  FlexTable flex;                               // clearance that of the item's fit
+  std::shared_ptr<const std::size_t> checking;  // the step checked; moved on by the guides, same thread
   std::vector<SequenceStep> steps;
 };
 
-// The poses with the flexing copies bent no further than the spread and
-// straighten steps before the checked one allow (settled after a spread);
-// a copy of the list when nothing flexes.
+// Flexing copies bent no further than the spread and straighten steps before
+// the checked one allow (settled after a spread); a copy when nothing flexes.
 Result<std::vector<part::PlacedPart>> flexed_scene(const ScenePoser& poser,
                                                       std::span<const part::PlacedPart> parts);
 

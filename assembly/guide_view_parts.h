@@ -1,8 +1,5 @@
-// What the guides ask of an item's placed copies before they draw it: the
-// copies of its assembled and exploded views (turned over for a product built
-// upside down), identical copies numbered left to right, a second group set
-// down beside the first, and the names of a list. New lists every time; no
-// input is changed. Millimetres.
+// What the guides ask of an item's placed copies before they draw it. New
+// lists every time; no input is changed. Millimetres.
 #pragma once
 
 #include <optional>
@@ -17,10 +14,9 @@
 
 namespace kolvo::assembly {
 
-// The copies of the item's assembled view (assembly_model_for_view), turned
-// half about the vertical y axis through the middle of their bounds when the
-// product is built upside down. None for a product of fewer than two pieces
-// or without a fold; failures of the product and the model unchanged.
+// The copies of the item's assembled view (assembly_model_for_view),
+// turned_upside_down for a product built upside down. None for fewer than two
+// pieces or no fold; the product's and the model's failures unchanged.
 Result<std::optional<std::vector<part::PlacedPart>>> guide_view_parts(const product::Product& product,
                                                                          const mark_base::Settings& settings);
 
@@ -28,10 +24,10 @@ Result<std::optional<std::vector<part::PlacedPart>>> guide_view_parts(const prod
 // bounds: the item as it stands when built upside down.
 std::vector<part::PlacedPart> turned_upside_down(std::span<const part::PlacedPart> parts);
 
-// The list with the frames of each part's identical copies handed out so that
-// copy 0 stands left-most (by world x, then world y within 1e-6 mm), copy 1
-// next, and so on; names stay in place. A part whose copies differ in any
-// field keeps its copies as they were. Rebuilt copies get fresh pieces.
+// Each part's identical copies' frames handed out so copy 0 stands left-most
+// (world x, then world y, within 1e-6 mm), copy 1 next, and so on; names stay.
+// A part whose copies differ in any field keeps them as they were. Rebuilt
+// copies get fresh pieces.
 std::vector<part::PlacedPart> order_copies_by_position(std::span<const part::PlacedPart> parts);
 
 // `moving` set on the floor of `reference`, its middle over the reference's
@@ -43,7 +39,6 @@ std::vector<part::PlacedPart> place_beside(std::span<const part::PlacedPart> mov
 // "{product id}: no assembled view".
 Error no_assembled_view(const product::Product& product);
 
-// The names of the list as a set.
 NameSet placed_part_names(std::span<const part::PlacedPart> parts);
 
 }  // namespace kolvo::assembly

@@ -1,6 +1,5 @@
-// Where a joint puts its second part once the first is placed. Every joint
-// kind but Layer fixes the other part's frame from the known copy's frame, the
-// joint's two lines and the body sides of those lines; Layer joins whole rigid
+// Where a joint puts its second part once the first is placed: from the known
+// frame, the joint's two lines and their body sides. Layer joins whole rigid
 // pieces and is refused here.
 #pragma once
 
@@ -25,21 +24,19 @@ inline bool slot_from_back(const TabSlotMate& mate) { return mate.flags[0] != 0;
 // the material, 1 the line's left, 2 its right.
 inline std::uint8_t slot_side(const TabSlotMate& mate) { return mate.marker; }
 
-// The other part of a finger joint placed from the known side: its line along
-// the known line, start on start, its material rising at the joint's angle.
+// Its line along the known line, start on start, its material rising at the
+// joint's angle.
 Result<CopyPlacement> finger_frame(BodySideCache& cache, const TabSlotMate& joint, bool from_tab,
                                    const CopyPlacement& known, const std::shared_ptr<const PartGeometry>& other);
 
-// The other part of a half-lap joint: the middles of the two lines meet
-// `depth_sum` into the known part's material, mid-thickness on mid-thickness,
-// the notches facing each other.
+// The middles of the two lines meet `depth_sum` into the known part's
+// material, mid-thickness on mid-thickness, the notches facing each other.
 Result<CopyPlacement> half_lap_frame(BodySideCache& cache, double angle, const Line2& known_line,
                                      const CopyPlacement& known, const Line2& other_line,
                                      const std::shared_ptr<const PartGeometry>& other, double depth_sum);
 
-// The placement the joint implies for its other side. `from_tab` set: `known`
-// is the tab copy and the slot part is placed; clear: the other way round. Of
-// `other` only its piece is read.
+// `from_tab` set: `known` is the tab copy and the slot part is placed; clear:
+// the other way round. Of `other` only its piece is read.
 Result<CopyPlacement> place_across_joint(BodySideCache& cache, const TabSlotMate& joint, bool from_tab,
                                          const CopyPlacement& known, const CopyPlacement& other);
 

@@ -1,6 +1,5 @@
-// Sets and lists of copy names as the planner keeps them and as its messages
-// write them. A name set is ordered by the bytes of the names (std::string's
-// order), so walking one and printing one give the same order everywhere.
+// Copy names as the planner keeps them and its messages write them. A name set
+// is in byte order, so walking and printing one agree everywhere.
 #pragma once
 
 #include <set>
@@ -15,7 +14,6 @@ namespace kolvo::assembly {
 
 using NameSet = std::set<std::string>;
 
-// Copies of the texts, sorted, duplicates dropped.
 NameSet names_to_set(std::span<const std::string> names);
 
 // A name inside a list, set or tape: in double quotes, with backslashes and

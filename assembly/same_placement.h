@@ -1,7 +1,6 @@
-// Whether two placements put a piece in the same place, judged by where they
-// put its key points rather than by their frames: a symmetric piece given a
-// half turn, or a frame rebuilt along another chain of joints, is the same
-// placement. And the placed copy of a placement, always right-handed.
+// Whether two placements put a piece in the same place, judged by its key
+// points rather than the frames: a symmetric piece given a half turn, or a
+// frame rebuilt along another chain of joints, is the same placement.
 #pragma once
 
 #include <string>
@@ -22,8 +21,8 @@ std::vector<Vec3> placement_points(const CopyPlacement& placement);
 // have as many key points.
 bool same_placement(const CopyPlacement& a, const CopyPlacement& b);
 
-// The placed copy named `label`; a left-handed (or NaN) frame is turned over
-// in place through the thickness, so the piece fills the same space.
+// Always right-handed: a left-handed (or NaN) frame is turned over in place
+// through the thickness, so the piece fills the same space.
 PlacedPart turned_over_placement(const CopyPlacement& placement, const std::string& label);
 
 }  // namespace kolvo::assembly

@@ -1,8 +1,6 @@
-// An item's assembly steps walked into a sequence that can be followed: which
-// copies each step puts in, which joints it closes, which tapes are on, scope
-// by scope (a sub-assembly is a scope of its own). A sequence that cannot be
-// followed is refused with the first fault met. Pure: nothing is kept between
-// calls, and a failure returns nothing of the partial sequence.
+// An item's assembly steps walked into a sequence that can be followed, scope
+// by scope (a sub-assembly is a scope of its own). One that cannot be followed
+// is refused with the first fault met; nothing partial, nothing kept.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +22,8 @@ using product::Tape;
 
 // One walked step; a sub-assembly's inner steps come before its own.
 struct SequenceStep {
-  AssemblyStep step;                       // a full copy
-  std::vector<std::string> copies;         // the copies it puts in, in model order
+  AssemblyStep step;
+  std::vector<std::string> copies;         // put in, in model order
   std::vector<PlacedJoint> closed;         // joints it closes, in model joint order
   std::vector<std::string> placed_before;  // copies of its scope placed before it, in placing order
   std::string scope;                       // the enclosing sub-assembly's name; empty at the top
@@ -34,25 +32,24 @@ struct SequenceStep {
 
 struct AssemblySequence {
   std::vector<SequenceStep> steps;
-  std::vector<PlacedJoint> joints;  // a copy of the model's
+  std::vector<PlacedJoint> joints;  // the model's
 };
 
-// The sequence of `steps` over the model's built copies. With no steps, one
-// step per copy from `start` (the fold's root: a copy name, or a part whose
-// "_0" copy is meant), each the first copy in model order that a joint
-// reaches from those placed. Fails with the messages of the walk ("{} joins
-// twice", "{} must be one piece: {}", "{} mates into nothing already in {}",
-// the tape messages, ...), "no joint reaches the rest from {}", "never joins:
-// {}" or "tape never taken off: {}".
+// Over the model's built copies. With no steps, one step per copy from `start`
+// (the fold's root: a copy name, or a part whose "_0" copy is meant), each the
+// first copy in model order a joint reaches from those placed. Fails with the
+// walk's messages ("{} joins twice", "{} must be one piece: {}",
+// "{} mates into nothing already in {}", the tape messages, ...),
+// "no joint reaches the rest from {}", "never joins: {}" or
+// "tape never taken off: {}".
 Result<AssemblySequence> build_assembly_sequence(const AssemblyModel& model, std::span<const AssemblyStep> steps,
                                                  std::string_view start);
 
 // The copy named `start`, else its "_0" copy.
 std::string start_copy_name(std::span<const std::string> copy_names, std::string_view start);
 
-// True when some joint has one copy in `a` and the other in `b`.
+// Some joint has one copy in `a` and the other in `b`.
 bool joins_sets(std::span<const PlacedJoint> joints, const NameSet& a, const NameSet& b);
-// True when both copies of the joint are in the set.
 bool joint_within(const PlacedJoint& joint, const NameSet& set);
 // The copy names, in model order, that equal an entry of `names` or whose part
 // (by `part_of_copy`; only equality counts when the map is empty) does.

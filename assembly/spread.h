@@ -1,5 +1,5 @@
-// One pass of one fixed joint in one direction: the copies on the far side of
-// the joint placed from the copies already placed on its near side.
+// One pass of one fixed joint in one direction: far-side copies placed from
+// those already placed on the near side.
 #pragma once
 
 #include "assembly/builder.h"

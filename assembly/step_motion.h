@@ -1,9 +1,8 @@
-// The motion search: how one step's copies go into place among the copies
-// already built. It starts from the finished item, applies a start turn,
-// swing or slide when a joint asks for one, and looks for a straight way out
-// that passes through nothing (a given direction, a pushed-in sweep for a
-// spread step, or candidate directions tried in turn); the way in is that way
-// reversed. Millimetres and radians.
+// The motion search: how one step's copies go in among those already built.
+// From the finished item, with a start turn, swing or slide when a joint asks,
+// it looks for a straight way out through nothing (a given direction, a
+// pushed-in sweep for a spread step, or candidates in turn); the way in is
+// that way reversed. Millimetres and radians.
 #pragma once
 
 #include <functional>
@@ -31,10 +30,10 @@ struct StepMotion {
   std::vector<PlacedPart> start;   // the input poses with the start turn or slide applied
   std::string name;                // "slid", "turned", "swung" or empty
   std::vector<PlacedJoint> joints; // the step's closed joints
-  NameSet copies;                  // the step's copies
+  NameSet copies;
   NameSet others;                  // the copies placed before it
   NameSet moving;                  // the side that travels
-  Vec3 direction{};                // the moving side leaves along it and comes in along its reverse
+  Vec3 direction{};                // the way out; in along its reverse
   double travel = 0.0;             // from the start until clear, the pushed-in part included
   double distance = 0.0;           // pushed in while still overlapping (spread steps); 0 otherwise
 };
@@ -43,15 +42,13 @@ struct StepMotion {
 // Called once per search, before any sweep.
 using PoseProvider = std::function<MotionResult<std::vector<PlacedPart>>(std::span<const PlacedPart> poses)>;
 
-// The provider that answers with an unchanged copy.
 PoseProvider unchanged_poses();
 
-// The motion of `step` into `placed` over `poses` (every copy of the item
-// where it sits). Fails blocked with "a motion axis has no length", "{} have
-// no clear way in to {}", "{} cannot go in to {} along {}", "{} meet nothing
-// clear going in to {} along {}" or a contact or bending sentence; not
-// blocked with "no part {}", a sweep too long to sample, or the provider's
-// own failure as it gives it.
+// `poses` holds every copy of the item where it sits. Fails blocked with
+// "a motion axis has no length", "{} have no clear way in to {}",
+// "{} cannot go in to {} along {}", "{} meet nothing clear going in to {} along {}"
+// or a contact or bending sentence; not blocked with "no part {}", a sweep too
+// long to sample, or the provider's own failure as it gives it.
 MotionResult<StepMotion> find_step_motion(const SequenceStep& step, const NameSet& placed,
                                           std::span<const PlacedPart> poses, const MotionLengths& lengths,
                                           const PoseProvider& provider);
@@ -61,7 +58,7 @@ MotionResult<StepMotion> find_step_motion(const SequenceStep& step, const NameSe
 // whose joints set none starts from where its copies sit.
 bool joint_sets_start_pose(const PlacedJoint& joint);
 
-// Copies of the joints neither of whose copies is in `names`.
+// The joints neither of whose copies is in `names`.
 std::vector<PlacedJoint> joints_clear_of(std::span<const PlacedJoint> joints, const NameSet& names);
 // The directions with a positive (or NaN) dot product with `reference` first,
 // the rest after, each group in its given order.

@@ -1,11 +1,9 @@
-// The engine's index of everything that can go into a cut list: the registered
-// product packs, the shelves they declare beyond the built-in ones, every
-// product by id with its shelf and pack, and the retired product ids with the
-// ids that replaced them.
+// The engine's index of what can go into a cut list: registered packs, their
+// extra shelves, products by id, and retired ids with their replacements.
 //
-// A catalog is created empty, grows only through `register_packs` (which adds
-// a whole batch or nothing) and is then shared read-only; the owner may replace
-// `filter` once before sharing it. Reading needs no lock.
+// Created empty, grown only through `register_packs` (a whole batch or
+// nothing), then shared read-only; the owner may replace `filter` once before
+// sharing. Reading needs no lock.
 #pragma once
 
 #include <cstddef>
@@ -32,21 +30,17 @@ struct CatalogProduct {
   CatalogEntry shelf;                      // the product's own shelf, as it reports it
   std::shared_ptr<ProductSource> factory;  // makes a fresh product on request
   std::size_t pack = 0;                    // index into Catalog::packs of the pack that ships it
-  // The product the factory made as the pack was registered, handed to every
-  // item of this id: products are immutable, and a fresh copy per item held
-  // its whole definition and settings schemas once per item of a design (and
-  // kept the piece store from sharing equal builds). Null: made on request.
+  // Made at registration and handed to every item of this id: products are
+  // immutable, and a copy per item would hold its schemas once per item (and
+  // keep the piece store from sharing equal builds). Null: made on request.
   std::shared_ptr<const Product> shared;
 };
 
-// Whether a pack's products are offered.
 using PackFilter = std::function<bool(const Pack&)>;
 
-// The built-in pack index: one "key = value" per line; blank lines, lines
-// starting with "#" and lines without "=" are skipped; the line splits at its
-// first "=" and both sides are trimmed; a repeated key keeps the later value.
-// Keys are "pack.ID" (the pack's title) and "product.ID" (the id of the pack
-// that ships the product, current or retired).
+// One "key = value" per line, split at the first "=" and trimmed; blank, "#"
+// and "="-less lines skipped; a repeated key keeps the later value. Keys are
+// "pack.ID" (its title) and "product.ID" (the shipping pack, current or retired).
 std::map<std::string, std::string> parse_pack_index(std::string_view text);
 
 struct Catalog {
@@ -57,15 +51,14 @@ struct Catalog {
   std::map<std::string, std::string> pack_index;
   std::map<std::string, CatalogProduct> products;  // by id, byte order
 
-  // Checks the batch against itself and the catalog (pack identities, required
-  // packs, shelves, products, renames) and adds it whole, returning the ids of
-  // the packs added in the order given; a pack of the same kind and id as one
-  // already held is dropped silently. The first problem fails the call with
-  // one sentence, leaves the catalog as it was and discards the whole batch.
+  // Checks the batch against itself and the catalog and adds it whole; gives
+  // the added packs' ids in order. A pack of a kind and id already held is
+  // dropped silently. The first problem fails with one sentence, the catalog
+  // unchanged and the batch discarded.
   Result<std::vector<std::string>> register_packs(std::vector<std::unique_ptr<Pack>> batch);
 
-  // The product for the id (the entry's shared one, else a fresh one) when
-  // the catalog lists it and the filter admits its pack; null otherwise.
+  // The shared product, else a fresh one; null unless listed and admitted by
+  // the filter.
   std::shared_ptr<const Product> find_product(std::string_view id) const;
 };
 

@@ -1,9 +1,6 @@
-// The design as a server session holds and edits it: stocks with their
-// settings, cut-list items bound to their products, the items kept aside
-// because their product cannot be offered, the manual layout, the extras and
-// what of a legacy save could not be read. Design check and repair makes it
-// from a design document; the save turns it back into one. Plain data that
-// copies deeply (products are shared, immutable handles).
+// The design as a server session holds and edits it. Repair makes it from a
+// design document; the save turns it back into one. Plain data that copies
+// deeply (products are shared, immutable handles).
 #pragma once
 
 #include <cstdint>
@@ -22,17 +19,14 @@
 
 namespace kolvo::design {
 
-// A cut-list item bound to its product, as the sessions, the repair and the
-// job pipeline use it.
 struct JobItem {
   std::shared_ptr<const product::Product> product;
   mark_base::Settings params;  // by key
   document::ParamSet retained;      // keys the product does not declare, originals of repaired values
   std::vector<document::Decal> decals;
   std::vector<document::Decal> kept_decals;  // set aside: they cannot be drawn
-  // Each kept-aside decal's place in the item's list as the file held it
-  // (drawn and kept-aside decals together), so a save puts it back there;
-  // empty or short: the rest go after the drawn decals.
+  // Each kept-aside decal's place among all the item's decals as the file held
+  // them, so a save puts it back; empty or short: the rest go last.
   std::vector<std::size_t> kept_decal_places;
   std::vector<document::Mount> mounts;
   std::vector<document::Mount> kept_mounts;  // set aside: they cannot be cut
@@ -52,7 +46,7 @@ struct JobItem {
                                 std::uint32_t quantity);
 };
 
-// An item set aside whole, kept so that a save loses nothing of it.
+// Kept so that a save loses nothing of it.
 struct KeptAsideItem {
   std::string product;  // the product id
   document::ParamSet params;
@@ -82,11 +76,11 @@ struct SessionDesign {
 // What every session design holds to, whatever edits or repairs made it:
 // stock ids are unique; each piece of the manual layout, and of each
 // kept-aside item's own poses, is placed once; an item's `fits_in` names
-// another item of the cut list. Fails with the first broken rule's sentence. The
-// tests check it on every design they build.
+// another item of the cut list. Fails with the first broken rule's sentence.
+// The tests check it on every design they build.
 Status check_session_design(const SessionDesign& design);
 
-// The product's id, the empty text for an item without a product.
+// Empty for an item without a product.
 std::string_view item_product_id(const JobItem& item);
 
 }  // namespace kolvo::design

@@ -1,8 +1,6 @@
-// Making, naming and editing a design's stocks, replacing the stock list with
-// its checks, and telling which stocks an item is cut from and which items a
-// stock carries. The edits are pure: they take the design by reference and
-// return a new one or a failure sentence, so a session keeps its design when an
-// edit fails.
+// Editing a design's stocks, and which stocks an item is cut from. The edits
+// are pure (a new design or a failure sentence), so a session keeps its design
+// when one fails.
 #pragma once
 
 #include <optional>
@@ -31,12 +29,11 @@ std::string next_stock_id(std::span<const document::Stock> stocks);
 
 document::Stock rename_stock(document::Stock stock, std::string_view name);
 
-// The stock with that id renamed (a blank name clears it) and/or given new
-// settings; "no stock {id}" when there is none.
+// A blank name clears it; "no stock {id}" when there is none.
 Result<SessionDesign> edit_stock(const SessionDesign& design, std::string_view id,
                                  const std::optional<std::string>& name, std::optional<mark_base::Settings> params);
 
-// Replaces the stock list whole (adding, removing and reordering). Fails with
+// Replaces the list whole. Fails with
 // "a design needs at least one stock", "two stocks are {id}", or "item {n}
 // ({product}) is cut from {id}, which the stocks leave out", in that order of
 // checks. Retained sets of the stocks that go are dropped; each other set stays

@@ -1,9 +1,8 @@
-// Fitting art into a placement box on a part: scaled uniformly until it
-// touches the box, centred on it, turned by whole quarter turns, and added
-// under one CAM block name. Art whose curves arrive flattened (SVG artwork,
-// outline-font text) is re-fitted with lines and arcs at its placed size; that
-// fit is memoised per art, scale and tolerance, so every copy of a part and
-// every quarter turn reuses one fit.
+// Fitting art into a placement box on a part: scaled uniformly to touch it,
+// centred, turned by quarter turns, added under one CAM block name. Flattened
+// curves (SVG artwork, outline-font text) are re-fitted with lines and arcs at
+// the placed size, memoised per art, scale and tolerance, so every copy of a
+// part and every quarter turn reuses one fit.
 //
 // Conventions: millimetres on the part, the art's own units before placement;
 // a quarter turn maps (x, y) to (-y, x) about the box centre.
@@ -32,7 +31,6 @@ class Art {
   virtual bool fits_curves() const = 0;
 };
 
-// The plain art: a record and its bounds, both fixed at construction.
 class ArtPiece final : public Art {
  public:
   ArtPiece(mark_base::ArtRecord geometry, geometry::Rect bounds, bool fits_curves)
@@ -52,7 +50,7 @@ class ArtPiece final : public Art {
 
 struct ArtPlacement {
   std::uint32_t quarter_turns = 0;  // only its value modulo 4 counts
-  std::string block;                // group name of both the strokes and the areas
+  std::string block;                // for both the strokes and the areas
 };
 
 // The art fitted into the box centred on (cx, cy); an empty record (no error)
@@ -65,21 +63,18 @@ Result<part::PartGeometry> place_art_on_part(part::PartGeometry part, const std:
                                                 double cx, double cy, double width, double height,
                                                 const ArtPlacement& placement, double tolerance);
 
-// One ring re-fitted with lines and arcs within the tolerance: arcs whose
-// sagitta is within it become straight; the straight runs are fitted afresh
-// and the remaining arcs kept. Rings of fewer than 3 vertices are copied.
+// Arcs whose sagitta is within the tolerance become straight, the straight
+// runs are fitted afresh, other arcs kept. Rings under 3 vertices are copied.
 Result<geometry::Polygon> fit_polygon_curves(const geometry::Polygon& polygon, double tolerance);
 
-// Drops the fits not handed out since `time` (a memo_clock_now reading), and
-// with them their hold on the art they were fitted from.
+// `time` is a memo_clock_now reading; a dropped fit lets go of its art.
 void release_fit_memo_unused_since(std::uint64_t time);
-// Drops the fits whose source art nobody else holds any more (no memo, no
-// caller): once its own memo has let the art go, it is never looked up again.
+// Drops the fits whose art nobody else holds (no memo, no caller): they can
+// never be looked up again.
 void release_fits_of_unheld_art();
-// What the fits weigh in the memo.
 std::size_t fit_memo_bytes();
 
-// How many fits the memo has rendered, for tests.
+// For tests.
 std::uint64_t art_fit_render_count();
 
 }  // namespace kolvo::mark

@@ -1,5 +1,5 @@
-// The data URIs that decals carry (PNG images, fonts): their prefixes, with
-// the Base64 coding they use (base/base64.h, read leniently).
+// The prefixes of the data URIs decals carry; their Base64 (base/base64.h) is
+// read leniently.
 #pragma once
 
 #include <string_view>
@@ -8,8 +8,8 @@
 
 namespace kolvo::mark {
 
-// The two data URIs decals carry, recognised exactly (letter case included) at
-// the very start of a payload or font text; anything else is a file path.
+// Matched exactly, case included, at the very start of a payload or font text;
+// anything else is a file path.
 inline constexpr std::string_view kPngDataUriPrefix = "data:image/png;base64,";
 inline constexpr std::string_view kFontDataUriPrefix = "data:font/ttf;base64,";
 

@@ -1,7 +1,5 @@
-// The maker's-mark art that ships with the program: the logo and the
-// lettermark engraved when a maker has given none, and the empty document that
-// "none" stands for. One copy, shared by the mark templates and the maker's
-// mark layouts.
+// The maker's-mark art shipped with the program, engraved when a maker has
+// given none, and the empty document that "none" stands for.
 #pragma once
 
 #include <string_view>
@@ -19,7 +17,6 @@ extern const std::string_view kBuiltinLogoSvg;
 // whose stem ends in a narrower peg. 346 bytes, from mark/art/maker_lettermark.svg.
 extern const std::string_view kBuiltinLettermarkSvg;
 
-// One empty svg element with only the SVG namespace (41 characters).
 inline constexpr std::string_view kEmptySvg = R"(<svg xmlns="http://www.w3.org/2000/svg"/>)";
 
 }  // namespace kolvo::mark

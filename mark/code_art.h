@@ -1,12 +1,10 @@
-// Machine-readable code decals: QR codes and Data Matrix (ECC 200) codes as
-// art in module units, one unit per module, row 0 at the top (y up, the top
-// edge at y = rows), bounds (0, 0, columns, rows), no quiet zone. Each dark
-// region is a filled, hole-free polygon.
+// QR and Data Matrix (ECC 200) decals as art in module units, row 0 at the top
+// (y up, top edge at y = rows), bounds (0, 0, columns, rows), no quiet zone.
+// Each dark region is a filled, hole-free polygon.
 //
-// Both kinds are memoised process-wide (1,024 entries and 64 MiB each): QR
-// codes by payload, level and verbatim flag, Data Matrix codes by payload. Equal codes are one
-// shared piece, so placement's fit memo sees one art. No lock is held while
-// encoding or outlining.
+// Memoised process-wide (1,024 entries and 64 MiB each kind): QR by payload,
+// level and verbatim flag, Data Matrix by payload. Equal codes are one shared
+// piece, so placement's fit memo sees one art. No lock while encoding or outlining.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +27,8 @@ inline constexpr std::string_view kDataMatrixTooLong = "payload does not fit a D
 Result<std::shared_ptr<const ArtPiece>> render_qr_art(std::string_view payload, std::string_view qr_level,
                                                       std::string_view qr_encoding);
 
-// A Data Matrix symbol: rows × columns module bytes, row-major from the top,
-// nonzero for dark; finder, clock track and region separators included.
+// Row-major from the top, nonzero for dark; finder, clock track and region
+// separators included.
 struct DataMatrixSymbol {
   std::size_t rows = 0;
   std::size_t columns = 0;
@@ -38,23 +36,20 @@ struct DataMatrixSymbol {
   bool utf8_eci = false;  // the data went behind ECI 26 as UTF-8
 };
 
-// The smallest square ECC 200 symbol (10 × 10 to 144 × 144) of the payload
-// (UTF-8; an invalid sequence counts as U+FFFD): printable ASCII and printable
-// Latin-1 only are encoded as their Latin-1 bytes; any other payload as UTF-8
-// behind ECI 26. Fails with kDataMatrixTooLong when no square size holds it,
+// The smallest square symbol (10 × 10 to 144 × 144). UTF-8 in (invalid as
+// U+FFFD); printable Latin-1 is encoded as Latin-1 bytes, anything else as
+// UTF-8 behind ECI 26. Fails with kDataMatrixTooLong when no square holds it,
 // "payload does not fit a DataMatrix: " and the encoder's text otherwise.
 Result<DataMatrixSymbol> encode_datamatrix(std::string_view payload);
 
 // encode_datamatrix, outlined; its failure passes through.
 Result<std::shared_ptr<const ArtPiece>> render_datamatrix_art(std::string_view payload);
 
-// The segments of the art render_qr_art and render_datamatrix_art give
-// (art_segment_count of its geometry), and their failures, without outlining
-// a large code whose art is not in its memo: the code is encoded and its
-// outline's corners counted (a small one is outlined into its art's memo, to
-// be drawn without encoding it again). Memoised apart from the art (16,384 codes, a few bytes
-// each besides the payload), so that a design of many large codes charges
-// each to its budget once without holding their outlines.
+// art_segment_count of the code's art, or its failure, without outlining a
+// large code not in the art memo: its outline's corners are counted (a small
+// one is outlined into the art memo, to be drawn without encoding again).
+// Memoised apart (16,384 codes, a few bytes each besides the payload), so many
+// large codes are charged once each without holding their outlines.
 Result<std::size_t> qr_art_segments(std::string_view payload, std::string_view qr_level,
                                     std::string_view qr_encoding);
 Result<std::size_t> datamatrix_art_segments(std::string_view payload);

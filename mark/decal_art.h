@@ -1,13 +1,11 @@
-// The art of one decal, in the art's own coordinates, for placement to fit
-// into the decal's box: codes in module units, single-stroke text at a line
-// height of 1, filled text as outline text lays it out, SVG artwork in its user
-// units, raster images and rectangles in millimetres centred on the origin.
-// Nothing here places, turns or mirrors the art.
+// The art of one decal in its own coordinates, for placement to fit: codes in
+// module units, stroke text at line height 1, filled text as outline text lays
+// it out, SVG in its user units, raster and rectangles in mm centred on the
+// origin. Nothing here places, turns or mirrors the art.
 //
-// Codes and raster art come from their memos (the same decal gives the same
-// shared art); the other kinds are drawn afresh at every call. Files named by
-// a decal (fonts, PNG images, SVG artwork) go through the checked reader:
-// absolute paths, regular files, a size cap, content checked for its kind.
+// Codes and raster art come from their memos (same decal, same shared art);
+// the other kinds are drawn afresh. Named files go through the checked reader
+// (absolute paths, regular files, a size cap, content checked for its kind).
 #pragma once
 
 #include <cstdint>
@@ -20,8 +18,7 @@
 
 namespace kolvo::mark {
 
-// The fields of a decal that its art depends on. The views borrow the
-// caller's decal for the length of the call.
+// The views borrow the caller's decal for the length of the call.
 struct DecalArtRequest {
   std::string_view kind;         // "qr", "datamatrix", "text", "filledtext", "svg", "raster", "rect"
   std::string_view payload;      // code text, text, SVG markup or path, PNG data URI or path
@@ -35,45 +32,39 @@ struct DecalArtRequest {
   std::uint8_t text_align = 1;   // filledtext: 0 left, 1 centre, else right
 };
 
-// The decal's art. `cut_width` is the width the machine removes (the kerf on a
-// laser, the tool diameter on a router), `laser` whether the machine is a
-// laser. Fails with "unknown decal kind: {kind}" (kinds match exactly), with
-// "a text decal holds {n} characters, more than the 10000 a text decal may
-// hold; …" (text and filled text above kTextDecalMaxChars), with
-// "not a valid font" (a font data URI that does not decode or load), "not a
-// valid font: {path}: {reason}" (a font file that cannot be read), "not a
-// valid font: {path}" (a file that does not load), with the polygon library's
-// text for an empty rectangle or text bounds it refuses, or with the failure
-// of the kind's renderer unchanged.
+// `cut_width` is the kerf on a laser, the tool diameter on a router. Fails
+// with "unknown decal kind: {kind}" (kinds match exactly), with
+// "a text decal holds {n} characters, more than the 10000 a text decal may hold; …"
+// (text and filled text above kTextDecalMaxChars), with "not a valid font" (a
+// font data URI that does not decode or load),
+// "not a valid font: {path}: {reason}" (a font file that cannot be read),
+// "not a valid font: {path}" (a file that does not load), with the polygon
+// library's text for an empty rectangle or text bounds it refuses, or with the
+// kind's renderer's failure unchanged.
 Result<std::shared_ptr<const Art>> render_decal_art(const DecalArtRequest& decal, double cut_width, bool laser);
 
-// The segments of render_decal_art's art (art_segment_count of its geometry)
-// or its failure. A code is counted from its modules without outlining it;
-// every other kind is drawn and counted.
+// art_segment_count of render_decal_art's art, or its failure. A code is
+// counted from its modules without outlining; other kinds are drawn.
 Result<std::size_t> decal_art_segments(const DecalArtRequest& decal, double cut_width, bool laser);
 
-// The failure of art drawn under a cancelled token (the calling thread's
-// current token, base/cancellation.h): raster dots, decoded images and fits
-// stop at their next row or ring, and nothing of them is memoised.
+// Under the calling thread's cancelled token (base/cancellation.h): raster
+// dots, decodes and fits stop at their next row or ring, nothing memoised.
 inline constexpr std::string_view kArtCancelledText = "drawing the decal's art was cancelled";
 
-// The decal art memos' clock: note it before a design is drawn.
+// Note it before a design is drawn.
 std::uint64_t decal_art_clock();
-// Drops from the memos of decoded images, raster dots, parsed SVG artwork,
-// fitted art and laid-out filled text every entry no draw has used since
-// `time`: what a design that was replaced or closed alone held. Art handed
-// out stays valid.
+// Drops from every art memo (images, raster dots, SVG, fits, filled text) what
+// no draw used since `time`: what only a replaced or closed design held. Art
+// handed out stays valid.
 void release_decal_art_unused_since(std::uint64_t time);
 
-// Drops from those memos what was drawn from a decal of this kind and
-// payload (SVG markup or the file it names, a PNG, a filled text) at any size,
-// and the fits made from it: for a decal that went when no decal left in any
-// open design draws the same. Art handed out stays valid; other kinds keep
-// nothing counted here.
+// Drops what was drawn from this kind and payload at any size, and its fits:
+// for a decal gone when no open design still draws the same. Art handed out
+// stays valid; other kinds keep nothing counted here.
 void release_decal_art_of(std::string_view kind, std::string_view payload);
 
-// What those memos hold together, in bytes, as each weighs its entries: the
-// one count of the decoded art the open design's decals keep.
+// As each memo weighs its entries: the one count of decoded art the open
+// designs' decals keep.
 std::size_t decal_art_memo_bytes();
 
 }  // namespace kolvo::mark

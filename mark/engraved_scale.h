@@ -2,11 +2,10 @@
 // boards, set squares and protractors, drawn as single-stroke paths in the
 // default line font, and a straight scale laid along an edge of a part.
 //
-// Conventions: millimetres, y up, angles of a protractor in whole degrees
-// counter-clockwise from +x. Tick strokes carry the token -1; each label's
-// glyphs keep their own tokens, raised past those already in the set. A
-// straight scale is at most kMaxScaleTicks ticks long (a protractor likewise),
-// so that a hostile length cannot ask for an unbounded allocation.
+// Millimetres, y up, protractor angles in whole degrees counter-clockwise from
+// +x. Ticks carry token -1; label glyphs keep their tokens, raised past those
+// already in the set. At most kMaxScaleTicks ticks, so that a hostile length
+// cannot ask for an unbounded allocation.
 #pragma once
 
 #include <cstdint>
@@ -48,9 +47,9 @@ struct AngularScale {
   bool end_labels = true;   // the start and end angles are labelled too
 };
 
-// A straight scale whose base line starts at (x, y) and runs to x + length; its
-// zero at x, or at x + length with zero_at_right. A length <= 0 gives an empty
-// set; more than kMaxScaleTicks ticks fail with a sentence.
+// Base line from (x, y) to x + length, zero at x (at x + length with
+// zero_at_right). A length <= 0 gives an empty set; more than kMaxScaleTicks
+// ticks fail with a sentence.
 Result<mark_base::ArtRecord> linear_scale_paths(const LinearScale& scale, double x, double y);
 
 // One label of a straight scale centred on the distance `centre` along it, its
@@ -77,7 +76,6 @@ Result<part::PartGeometry> place_linear_scale(const LinearScale& scale, part::Pa
 std::vector<part::EdgeMark> outline_edges_along(const part::PartGeometry& part, geometry::Point from,
                                                    geometry::Point to);
 
-// The part with outline_edges_along's marks appended; unchanged when none.
 part::PartGeometry mark_scale_edges(part::PartGeometry part, geometry::Point from, geometry::Point to);
 
 }  // namespace kolvo::mark

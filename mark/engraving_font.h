@@ -1,8 +1,6 @@
-// Finding a built-in single-stroke engraving font by the name a product
-// definition or a decal gives: the canonical names ("Hershey-Sans") and short
-// lower-case aliases ("sans", "hershey-sans"), matched exactly (case-sensitive,
-// no trimming). The fonts are built once per process and shared read-only, so
-// the lookup hands out a pointer that stays valid for the process.
+// Built-in single-stroke engraving fonts by name: canonical ("Hershey-Sans")
+// or lower-case alias ("sans", "hershey-sans"), matched exactly (no trimming).
+// Built once per process and shared read-only; pointers stay valid.
 #pragma once
 
 #include <string_view>
@@ -12,9 +10,9 @@
 
 namespace kolvo::mark {
 
-// The font of that name; the empty name gives the default font. Never null on
-// success. Fails with "unknown engraving font: {name} (available: [Hershey-Sans,
-// ...])", listing every built-in font in order.
+// The empty name gives the default font; never null on success. Fails with
+// "unknown engraving font: {name} (available: [Hershey-Sans, ...])", listing
+// every built-in font in order.
 Result<const mark_base::LineFont*> lookup_engraving_font(std::string_view name);
 
 }  // namespace kolvo::mark

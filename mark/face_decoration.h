@@ -1,11 +1,8 @@
-// Face decoration: nothing, a logo, a tiling pattern across the face, or a
-// logo standing on a pattern, chosen by settings keys that share a prefix (so
-// that one product can decorate several faces apart). The decoration keeps a
-// border from the outline and every hole, avoids the keep-out boxes, and a
-// pattern keeps clear of the logo.
-//
-// Conventions: millimetres in the part's coordinates; boxes are (min x, min y,
-// max x, max y).
+// Face decoration (a logo, a tiling pattern, or both) chosen by settings keys
+// that share a prefix, so one product can decorate several faces apart. It
+// keeps a border from the outline and every hole, avoids the keep-out boxes,
+// and a pattern keeps clear of the logo. Millimetres in the part's coordinates;
+// boxes are (min x, min y, max x, max y).
 #pragma once
 
 #include <string_view>
@@ -20,17 +17,16 @@
 
 namespace kolvo::mark {
 
-// The part with the decoration of `{prefix}DECOR` (default `default_decor`:
-// "none", "logo", "pattern" or "logo_pattern"; anything else draws nothing)
-// engraved into the face box, outside the keep-out boxes. The other keys are
-// {prefix} followed by BORDER (mm, 1.5), LOGO (the logo's art key, mode from
-// LOGO_ART, default "logo"), LOGO_SIZE (% of the box's narrower side, 60),
-// PATTERN_SIZE (mm, 5), PATTERN ("hex") and PATTERN_LOOK ("outline").
+// `{prefix}DECOR` (default `default_decor`) is "none", "logo", "pattern" or
+// "logo_pattern"; anything else draws nothing. The other keys are {prefix}
+// followed by BORDER (mm, 1.5), LOGO (the logo's art key, mode from LOGO_ART,
+// default "logo"), LOGO_SIZE (% of the box's narrower side, 60), PATTERN_SIZE
+// (mm, 5), PATTERN ("hex") and PATTERN_LOOK ("outline").
 Result<part::PartGeometry> decorate_face(part::PartGeometry part, const geometry::Rect& face,
                                             const std::vector<geometry::Rect>& keep_outs, const mark_base::Settings& settings,
                                             std::string_view prefix, std::string_view default_decor);
 
-// The union of the polygons grown outward by `distance`; none gives an empty set.
+// The union of the polygons grown outward; none gives an empty set.
 Result<geometry::PolygonSet> grow_polygons(const std::vector<geometry::Polygon>& polygons, double distance);
 
 // Whether the square of side `side` centred on (x, y) lies inside the region

@@ -1,11 +1,8 @@
-// The face-mark builder: one entry of a part definition's `marks` list drawn
-// straight onto a face of the part from the part's own coordinates (rings of
-// circles, grid lines, straight, angular and ray scales, decorations, and the
-// lettering, logo and sign kinds).
-//
-// Conventions: millimetres in the part's face coordinates, x right, y up.
-// Keys are read in a fixed order per kind, so the first broken rule decides
-// the message. A failure drops the part and carries the sentence up.
+// One entry of a part definition's `marks` list drawn onto a face of the part
+// (circles, grid lines, scales, decorations, lettering, logos and signs).
+// Millimetres in the face's coordinates, y up. Keys are read in a fixed order
+// per kind, so the first broken rule decides the message; a failure drops
+// the part.
 #pragma once
 
 #include <array>
@@ -26,9 +23,8 @@ namespace kolvo::mark {
 // tiny pitch would otherwise ask for an unbounded amount of engraving.
 inline constexpr std::int64_t kMaxFaceMarkItems = 100000;
 
-// Builds the mark named by the table's name on the part. The lettering, logo
-// and sign kinds go to add_lettering_mark; any name that is not a kind built
-// here is read as a decoration.
+// Builds the mark the table's name names: the lettering, logo and sign kinds
+// go to add_lettering_mark; any name not a kind built here is a decoration.
 Result<part::PartGeometry> build_face_mark(definition::EvalScope& scope, part::PartGeometry part,
                                               const definition::SpecTable& mark, const mark_base::Settings& settings);
 
@@ -41,7 +37,6 @@ bool scale_side_is_right(const definition::SpecTable& mark);
 part::PartGeometry add_grid_line(part::PartGeometry part, double x0, double y0, double x1, double y1,
                                     const std::optional<std::array<double, 4>>& keep_out, bool vertical);
 
-// Each polygon's bounds in order.
 std::vector<geometry::Rect> polygon_bounds_list(const std::vector<geometry::Polygon>& polygons);
 
 }  // namespace kolvo::mark

@@ -1,6 +1,6 @@
-// Hands a FreeType outline to one of the glyph pens (move_to, line_to,
-// quad_to, curve_to in font units). Internal to the outline font reader; its
-// own header so that a test can give it an outline no font file would load.
+// Hands a FreeType outline, in font units, to a glyph pen. Internal to the
+// outline font reader; its own header so a test can feed it an outline no
+// font file would load.
 #pragma once
 
 #include <ft2build.h>
@@ -8,10 +8,9 @@
 
 namespace kolvo::mark {
 
-// Draws the outline into the pen; false when FreeType refuses it part-way (a
-// contour opening on a cubic control point, say), in which case what reached
-// the pen is a partial glyph and must not be used. FreeType ends each contour
-// with a line back to its start and never asks for a close.
+// False when FreeType refuses it part-way (a contour opening on a cubic control
+// point, say): the pen then holds a partial glyph that must not be used.
+// FreeType ends each contour with a line back to its start, never a close.
 template <class Pen>
 bool decompose_outline(const FT_Outline& outline, Pen& pen) {
   FT_Outline_Funcs funcs{};

@@ -1,14 +1,10 @@
 // The pens a font reader draws glyph outlines into, and the step that turns a
-// drawn glyph into polygons.
+// drawn glyph into polygons. Reader coordinates are f32 font units, y up;
+// contour points are f64 output units (font units times scale, plus an origin).
 //
-// FlattenPen places the outline (font units times scale, plus an origin),
-// flattens quadratic and cubic curves into points until every control point
-// of a piece lies within half the tolerance of its chord (at most ten halvings
-// deep, so at most 1024 segments a curve), and closes contours. ExtentPen only
-// records the smallest and largest y it is given, control points included.
-//
-// Conventions: reader coordinates are f32 font units, y up; contour points
-// are f64 output units.
+// FlattenPen halves curves until every control point lies within half the
+// tolerance of its chord (at most ten halvings, so 1024 segments a curve).
+// ExtentPen records only the smallest and largest y, control points included.
 #pragma once
 
 #include <optional>
@@ -81,9 +77,8 @@ class ExtentPen {
   float largest_ = 0.0F;
 };
 
-// Each contour of three or more points fitted with lines and arcs
-// (geometry::fit_polygon); shorter contours are dropped, and so are those
-// the fit folds into a single point (all within the tolerance of it). The
+// Each contour fitted with lines and arcs (geometry::fit_polygon); contours of
+// under three points, or that the fit folds into one point, are dropped. The
 // first other fitting failure is the result, with the fitting's own sentence.
 Result<std::vector<geometry::Polygon>> contours_to_polygons(const std::vector<Contour>& contours, double tolerance);
 

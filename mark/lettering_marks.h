@@ -1,10 +1,7 @@
-// Lettering marks on a face: a centred line of text in an engraving font, and a
-// column of labelled write-on rules; the sign and logo kinds that share the
-// entry are passed on to their own builders.
-//
-// Conventions: millimetres in the part's face coordinates, y up. Single-stroke
-// lettering at (x, y) and height h has its left edge at x, its cap line at y
-// and its baseline at y - h.
+// Lettering marks on a face: a centred line of text, and a column of labelled
+// write-on rules; the sign and logo kinds are passed on to their builders.
+// Millimetres, y up. Lettering at (x, y) and height h has its left edge at x,
+// its cap line at y and its baseline at y - h.
 #pragma once
 
 #include <array>
@@ -24,13 +21,12 @@ namespace kolvo::mark {
 Result<part::PartGeometry> add_lettering_mark(definition::EvalScope& scope, part::PartGeometry part,
                                                  const definition::SpecTable& mark, const mark_base::Settings& settings);
 
-// The safety-sign, warning-sign and award-face marks (mark/sign/sign_marks.h);
-// any kind but the first two is read as award_face.
+// Any kind but safety_sign and warning_sign is read as award_face.
 Result<part::PartGeometry> add_sign_mark(definition::EvalScope& scope, part::PartGeometry part,
                                             const definition::SpecTable& mark, const mark_base::Settings& settings);
 
-// Two numbers under `key`: "ruled_lines has no {key}" when absent, "ruled_lines
-// {key} is two numbers" for a list of another length.
+// Two numbers under `key`: "ruled_lines has no {key}" when absent,
+// "ruled_lines {key} is two numbers" for a list of another length.
 Result<std::array<double, 2>> require_ruled_lines_pair(definition::EvalScope& scope, const definition::SpecTable& mark,
                                                        std::string_view key);
 

@@ -1,6 +1,5 @@
-// Logo art: which artwork a logo shows (the maker's logo, the maker's
-// lettermark, an SVG of the user's own, or none), chosen by the settings, and
-// the placement of art into a box on a part at one fixed curve tolerance.
+// Which artwork a logo shows, chosen by the settings, and its placement on a
+// part at one fixed curve tolerance.
 #pragma once
 
 #include <cstdint>
@@ -14,21 +13,19 @@
 
 namespace kolvo::mark {
 
-// The default of the CURVE_TOL machining setting. Logos and badges are fitted
-// at this tolerance whatever the user sets, so that a part's engraving does not
-// change with a machining preference.
+// The default of CURVE_TOL. Logos and badges are fitted at this tolerance
+// whatever the user sets, so that engraving does not change with a machining
+// preference.
 inline constexpr double kDefaultCurveTolerance = 0.01;
 
-// The art of the logo whose settings key is `key`: `{key}_ART` (default
-// `default_mode`) is "logo", "lettermark" or "own" (the SVG markup or file
-// path in `key`; blank or "none" in any case gives none); any other mode, the
-// exact case included, gives none (null). Errors are the SVG readers' and the
-// maker's art's.
+// `{key}_ART` (default `default_mode`) is "logo", "lettermark" or "own" (the
+// SVG markup or file path in `key`; blank or "none" in any case gives null);
+// any other mode, case included, gives null. Errors are the SVG readers' and
+// the maker's art's.
 Result<std::shared_ptr<const Art>> resolve_logo_art(const mark_base::Settings& settings, std::string_view key,
                                                     std::string_view default_mode);
 
-// The art fitted into the width × height box centred on (x, y), turned and
-// filed under the placement's block, at kDefaultCurveTolerance.
+// place_art_on_part at kDefaultCurveTolerance.
 Result<part::PartGeometry> place_art(part::PartGeometry part, const std::shared_ptr<const Art>& art, double x,
                                         double y, double width, double height, const ArtPlacement& placement);
 

@@ -1,10 +1,8 @@
-// Artwork marks on a face: a logo chosen in the settings fitted into a box,
-// and the maker's brand block (the maker's-mark art over the web address and
-// the order and serial lines in small single-stroke lettering).
-//
-// Conventions: millimetres in the part's face coordinates, y up. Nothing to
-// draw (no art chosen, the maker's mark off or carrying a QR code, a block too
-// short for its art) leaves the part unchanged without a message.
+// Artwork marks on a face: a logo fitted into a box, and the maker's brand
+// block (the maker's-mark art over the web address and the order and serial
+// lines). Millimetres, y up. Nothing to draw (no art chosen, the maker's mark
+// off or carrying a QR code, a block too short for its art) leaves the part
+// unchanged without a message.
 #pragma once
 
 #include <array>
@@ -28,8 +26,8 @@ Result<part::PartGeometry> add_place_logo(definition::EvalScope& scope, part::Pa
 Result<part::PartGeometry> add_logo_brand(definition::EvalScope& scope, part::PartGeometry part,
                                              const definition::SpecTable& mark, const mark_base::Settings& settings);
 
-// Two numbers under `key`: "logo_brand has no {key}" when absent, "logo_brand
-// {key} is two numbers" for another count.
+// Two numbers under `key`: "logo_brand has no {key}" when absent,
+// "logo_brand {key} is two numbers" for another count.
 Result<std::array<double, 2>> require_logo_brand_pair(definition::EvalScope& scope, const definition::SpecTable& mark,
                                                       std::string_view key);
 

@@ -1,7 +1,5 @@
-// Readers of a mark's definition keys: a point of two numbers, an optional box
-// of four, and a true-or-false flag, each evaluated in the product's scope and
-// failing with the mark messages. Kind builders read their own tables' flags
-// with the same reader.
+// Readers of a mark's definition keys, evaluated in the product's scope and
+// failing with the mark messages; kind builders read their flags here too.
 #pragma once
 
 #include <array>
@@ -20,8 +18,8 @@ namespace kolvo::mark {
 // that is not one); any other value "expected a list of numbers, got {}".
 Result<std::vector<double>> number_list(definition::ExprValue value);
 
-// (x, y): "{mark} has no {key}" when absent, "expected a list of numbers, got
-// {}" for a value that is not a list, "{key} is two numbers" for another count;
+// (x, y): "{mark} has no {key}" when absent, "expected a list of numbers, got {}"
+// for a value that is not a list, "{key} is two numbers" for another count;
 // evaluation and item errors unchanged.
 Result<std::array<double, 2>> require_point(definition::EvalScope& scope, const definition::SpecTable& mark,
                                             std::string_view key);

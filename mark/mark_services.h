@@ -1,7 +1,6 @@
-// Product-layer operations the marks call upward (the part elements' outline
-// language, for instance). The product layer installs them once at start-up,
-// beside the derived-value services; until it does, a call fails as not built
-// yet rather than with a made-up shape.
+// Product-layer operations the marks call upward (the outline language, for
+// instance), installed once at start-up; until then a call fails as not built
+// rather than with a made-up shape.
 #pragma once
 
 #include <cstdint>
@@ -30,12 +29,11 @@ struct MarkServices {
 
   // The maker's art chosen by the settings; null when there is none to show.
   using ArtFromSettings = std::function<Result<std::shared_ptr<const Art>>(const mark_base::Settings& settings)>;
-  ArtFromSettings maker_logo_art;        // the shop's logo
-  ArtFromSettings maker_lettermark_art;  // the shop's lettermark
-  ArtFromSettings maker_mark_art;        // the art of the maker's mark
+  ArtFromSettings maker_logo_art;
+  ArtFromSettings maker_lettermark_art;
+  ArtFromSettings maker_mark_art;
 
-  // The order-number and serial-number lines of the maker's mark (none, one or
-  // both), as engraved.
+  // The maker's mark's order-number and serial-number lines (none, one or both).
   std::function<Result<std::vector<std::string>>(const mark_base::Settings& settings)> order_serial_lines;
 
   // The tiling named `pattern` (its code as designs store it) engraved into
@@ -50,14 +48,13 @@ struct MarkServices {
 // other threads; calls already running keep the set they started with.
 void install_mark_services(MarkServices services);
 
-// The installed services (an empty set until something is installed).
+// An empty set until something is installed.
 std::shared_ptr<const MarkServices> mark_services();
 
-// The installed outline_from_steps, or "internal error: the outline language is
-// not installed" (code not_built) when nothing is installed.
+// "internal error: the outline language is not installed" (code not_built)
+// while nothing is installed; the others below fail likewise.
 Result<geometry::Polygon> outline_from_steps(definition::EvalScope& scope, const definition::TomlValue& outline);
 
-// The installed slots, each failing as not installed while nothing is installed.
 Result<std::shared_ptr<const Art>> maker_logo_art(const mark_base::Settings& settings);
 Result<std::shared_ptr<const Art>> maker_lettermark_art(const mark_base::Settings& settings);
 Result<std::shared_ptr<const Art>> maker_mark_art(const mark_base::Settings& settings);

@@ -1,7 +1,7 @@
 // Placeholders in decal payloads and QR plate texts, filled just before they
-// are drawn: double-brace names for the maker's identity, the order and serial
+// are drawn: double-brace names for the maker's identity, order and serial
 // numbers and caller overrides ({{Maker Name}}), then single-brace settings
-// keys ({SHEET_W}). Also the small text rules of QR plates. Offsets are bytes.
+// keys ({SHEET_W}); and the small text rules of QR plates. Offsets are bytes.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +21,7 @@ namespace kolvo::mark {
 struct TemplatePlaceholder {
   std::size_t start = 0;  // at its "{{"
   std::size_t end = 0;    // just after its "}}"
-  std::string name;       // the text between the braces, trimmed
+  std::string name;       // trimmed
 
   friend bool operator==(const TemplatePlaceholder&, const TemplatePlaceholder&) = default;
 };
@@ -55,9 +55,9 @@ std::string setting_value_text(const mark_base::SettingValue& value);
 // The address unchanged when it holds "://", else behind "https://".
 std::string url_with_scheme(std::string_view address);
 
-// The entry `name` of a product's qr_plate section evaluated as a text: "qr_plate
-// has no {name}" when missing, the evaluator's message, or "{name} is {value},
-// not text".
+// The entry `name` of a product's qr_plate section as a text:
+// "qr_plate has no {name}" when missing, the evaluator's message, or
+// "{name} is {value}, not text".
 Result<std::string> qr_plate_text_value(definition::EvalScope& scope, const definition::SpecTable& plate,
                                         std::string_view name);
 

@@ -2,21 +2,17 @@
 // art, traced symbols, decoded images, loaded fonts). Values are immutable and
 // shared: a value handed out stays valid after its entry is evicted.
 //
-// The lock is held only for lookups, the insertion and the eviction, never
-// while rendering: two threads missing the same key both render, and the first
-// to store wins (the other's value is dropped and the stored one returned to
-// both). A failed render stores nothing. Every locked access advances the
-// memo clock; a hit stamps its entry, an insertion stamps the new entry, and
-// the entry with the smallest stamp is evicted once the map exceeds its
-// capacity, so the new entry is never the one evicted.
+// The lock is never held while rendering: two threads missing the same key
+// both render, the first to store wins and both get its value. A failed render
+// stores nothing. Every locked access advances the memo clock and stamps the
+// entry it touches; past capacity the smallest stamp goes, never the new entry.
 //
-// A memo may also be bounded in bytes: each value is weighed once when it is
-// stored, and the oldest entries go until the stored weight is within the
-// bound again. A value heavier than the whole bound is handed out unstored.
-// Stamps come from one clock shared by every memo, so a caller can note the
-// time (memo_clock_now) before drawing a design and later drop what no draw
-// has touched since (drop_unused_since): what a closed design alone used;
-// or drop the entries a predicate picks (drop_if): what a deleted decal made.
+// A memo may also be bounded in bytes: each value is weighed once when stored,
+// the oldest entries go until the weight is within the bound, and a value
+// heavier than the bound is handed out unstored. One clock serves every memo,
+// so a caller can read memo_clock_now before drawing a design and later
+// drop_unused_since it (what only a closed design used), or drop_if (what a
+// deleted decal made).
 //
 // Floating-point parts of a key are held as their bit patterns (`float_bits`),
 // so 0.0 and -0.0 differ and a NaN matches only the same NaN.
@@ -36,16 +32,14 @@
 
 namespace kolvo::mark {
 
-// What the memos of drawn art may hold, each bounded in bytes besides its
-// count of entries, so that the art a design's decals decode stays within
-// about half a gigabyte together however large each decal is: decoded PNG
-// images and their dots (kRasterMemoBytes each, raster_art.h), parsed SVG
-// artwork with its text, fitted art, and laid-out filled text.
+// Byte bounds of the art memos, so that what a design's decals decode stays
+// within about half a gigabyte together however large each decal is (PNG
+// images and their dots take kRasterMemoBytes each, raster_art.h).
 inline constexpr std::size_t kSvgMemoBytes = std::size_t{96} << 20;
 inline constexpr std::size_t kFitMemoBytes = std::size_t{96} << 20;
 inline constexpr std::size_t kOutlineTextMemoBytes = std::size_t{64} << 20;
 
-// The shared clock of every memo's stamps; it only moves forward.
+// Shared by every memo; it only moves forward.
 inline std::atomic<std::uint64_t>& memo_clock() {
   static std::atomic<std::uint64_t> clock{0};
   return clock;
@@ -54,7 +48,6 @@ inline std::uint64_t memo_clock_now() { return memo_clock().load(); }
 
 inline std::uint64_t float_bits(double value) { return std::bit_cast<std::uint64_t>(value); }
 
-// Mixes one more hash into a running one.
 inline std::size_t hash_combine(std::size_t seed, std::size_t value) {
   return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
@@ -78,8 +71,7 @@ class MemoCache {
   MemoCache(const MemoCache&) = delete;
   MemoCache& operator=(const MemoCache&) = delete;
 
-  // The stored value for `key`, or the value `render` makes (a Result<V>),
-  // stored; a render failure is returned unchanged.
+  // `render` returns a Result<V>; its failure is returned unchanged.
   template <class Render>
   Result<Value> get_or_render(const K& key, Render&& render) {
     {
@@ -108,7 +100,7 @@ class MemoCache {
     return fresh;
   }
 
-  // The stored value for `key` (stamped as a lookup), or none; renders nothing.
+  // Stamps the entry as a lookup; renders nothing.
   Value find(const K& key) {
     std::lock_guard lock(mutex_);
     const std::uint64_t tick = ++memo_clock();
@@ -118,8 +110,8 @@ class MemoCache {
     return found->second.value;
   }
 
-  // Drops every entry not looked up or stored after `time` (a memo_clock_now
-  // reading); values already handed out stay valid for their holders.
+  // Drops every entry not touched after `time` (a memo_clock_now reading);
+  // values already handed out stay valid.
   void drop_unused_since(std::uint64_t time) {
     std::lock_guard lock(mutex_);
     for (auto it = map_.begin(); it != map_.end();) {
@@ -132,9 +124,8 @@ class MemoCache {
     }
   }
 
-  // Drops every entry for which `drop(key, value)` holds, under the lock (so
-  // `drop` must not touch this memo); gives how many went. Values already
-  // handed out stay valid for their holders.
+  // Calls `drop(key, value)` under the lock, so it must not touch this memo;
+  // gives how many went. Values already handed out stay valid.
   template <class Pred>
   std::size_t drop_if(Pred&& drop) {
     std::lock_guard lock(mutex_);
@@ -157,7 +148,7 @@ class MemoCache {
     return bytes_;
   }
 
-  // How many renders have been stored or dropped after a successful render.
+  // Successful renders, stored or not.
   std::uint64_t render_count() const {
     std::lock_guard lock(mutex_);
     return renders_;

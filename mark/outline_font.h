@@ -1,14 +1,11 @@
-// Filled text from outline fonts (TrueType or OpenType files, read by
-// FreeType). A loaded font is a private copy of the file's bytes with its cap
-// height: the height of the capital H's outline, control points included.
-// Every size here is a cap height, so text drawn at size s has capitals s
-// units tall; the font's y-up orientation is kept.
+// Filled text from TrueType or OpenType fonts, read by FreeType. A loaded font
+// is a private copy of the file's bytes; its cap height is that of the capital
+// H's outline, control points included. Every size here is a cap height; y up.
 //
-// FreeType is opened afresh over the stored bytes for every measurement or
-// drawing, with a library of its own per call, so fonts and texts may be used
-// from any thread. Loaded fonts (8) and laid-out texts (256) are memoised
-// process-wide; a text holds its font, so a font address in a text key cannot
-// be reused while that entry lives.
+// Each call opens its own FreeType library over the stored bytes, so fonts and
+// texts may be used from any thread. Fonts (8) and laid-out texts (256) are
+// memoised process-wide; a text holds its font, so a font address in a text
+// key cannot be reused while that entry lives.
 #pragma once
 
 #include <cstdint>
@@ -42,9 +39,9 @@ class OutlineFont {
   double cap_height_;
 };
 
-// The characters of `text` (UTF-8) the font maps to no glyph, each once, in
-// the order they first appear; white space is never one of them. Fails with
-// kFontStoppedParsing when the font's bytes no longer open.
+// The characters of `text` (UTF-8) with no glyph, each once, in order of first
+// appearance, never white space. Fails with kFontStoppedParsing when the bytes
+// no longer open.
 Result<std::u32string> outline_letters_without_glyph(const OutlineFont& font, std::string_view text);
 
 // Filled text laid out at cap height 100 (first line's cap top at y = 100):
@@ -65,20 +62,18 @@ class OutlineText final : public Art {
   geometry::Rect bounds_;
 };
 
-// The shared font for these bytes ("not a valid font" when they are no font,
-// or its H has no outline of positive height). The same bytes give the same
-// font while they stay in the memo.
+// "not a valid font" also when its H has no outline of positive height. The
+// same bytes give the same font while they stay in the memo.
 Result<std::shared_ptr<const OutlineFont>> load_outline_font(std::string_view bytes);
 
 // The advance width of one line at cap height `size` (no kerning, one glyph
 // per character; an unmapped character counts as the missing-glyph shape).
 Result<double> outline_line_width(const OutlineFont& font, std::string_view text, double size);
 
-// One line drawn with its cap top at y (baseline y - size), the pen starting
-// at x: one polygon list per glyph that has any, in text order. Curves are
-// flattened and fitted with lines and arcs within `tolerance`; the first
-// fitting failure is the result. With `work`, every glyph's flattened points
-// are taken from it before they are fitted, and the first refusal is the result.
+// One line with its cap top at y (baseline y - size), the pen starting at x:
+// one polygon list per glyph that has any, in text order, curves fitted with
+// lines and arcs within `tolerance`. With `work`, each glyph's flattened points
+// are charged to it first. The first fitting failure or refusal is the result.
 Result<std::vector<std::vector<geometry::Polygon>>> outline_line_glyphs(const OutlineFont& font, std::string_view text,
                                                                         double x, double y, double size,
                                                                         double tolerance, mark_base::TextWork* work = nullptr);
@@ -91,14 +86,13 @@ Result<std::shared_ptr<const OutlineText>> outline_text(const std::shared_ptr<co
                                                         std::string_view text, double line_spacing,
                                                         std::uint8_t alignment);
 
-// Drops the laid-out texts not handed out since `time` (a memo_clock_now
-// reading), and what they weigh in the memo.
+// `time` is a memo_clock_now reading.
 void release_outline_text_memo_unused_since(std::uint64_t time);
 // Drops every layout of exactly this text, in any font, alignment or spacing.
 void release_outline_text_memo_of(std::string_view text);
 std::size_t outline_text_memo_bytes();
 
-// How many fonts and texts the memos have rendered, for tests.
+// For tests.
 std::uint64_t outline_font_render_count();
 std::uint64_t outline_text_render_count();
 

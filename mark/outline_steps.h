@@ -32,8 +32,8 @@ using PathVertex = std::variant<geometry::Point, RoundedCorner>;
 // A point: a straight edge to it. A rounded corner at C between `before` and
 // `after`: a straight edge to C − r·u1, then the shorter arc to C + r·u2 about
 // C − r·u1 + r·u2 (u1, u2 the unit directions in and out). A corner with a
-// neighbour at its own point has no direction there and leaves "a rounded
-// corner at ({}, {}) has a neighbour at the same point" in the builder.
+// neighbour at its own point has no direction there and leaves
+// "a rounded corner at ({}, {}) has a neighbour at the same point" in the builder.
 part::ContourBuilder path_corner_step(part::ContourBuilder builder, const PathVertex& vertex,
                                          geometry::Point before, geometry::Point after);
 

@@ -1,11 +1,10 @@
-// Moving engraving art into a part's cut piece: the strokes go to the part's
-// score lists and the filled areas to its fill lists, each piece with its own
-// copy of a group name (the CAM block it belongs to) and its token; plain
-// polygons go to the engraved contours without a name.
+// Moving engraving art into a part: strokes to its score lists, filled areas to
+// its fill lists, each with its own copy of a group name (its CAM block) and
+// its token; plain polygons to the engraved contours without a name.
 //
-// Every operation takes the part by value and hands it back; on a failure the
-// part is dropped and only the sentence comes back. Art tokens are signed with
-// -1 for "no group"; the part keeps them as u32, so -1 is stored as 0xFFFFFFFF.
+// The part is taken by value and handed back; on a failure it is dropped. Art
+// tokens are signed with -1 for "no group"; the part keeps them as u32, so -1
+// is stored as 0xFFFFFFFF.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +19,7 @@
 
 namespace kolvo::mark {
 
-// The token of geometry that belongs to no glyph or art piece; a part stores
-// the same 32 bits as 4294967295.
+// For geometry of no glyph or art piece.
 inline constexpr std::int32_t kNoArtToken = -1;
 
 inline constexpr char kTokensNotParallel[] = "block/glyph tokens must be parallel to their geometry";
@@ -49,7 +47,7 @@ part::PartGeometry add_named_path(part::PartGeometry part, geometry::Path path, 
 part::PartGeometry add_named_polygon(part::PartGeometry part, geometry::Polygon area, const std::string& group,
                                         std::int32_t token);
 
-// A record over bare lists: every path and every area gets the token -1.
+// Every path and area gets the token -1.
 mark_base::ArtRecord art_from_lists(std::vector<geometry::Path> paths, std::vector<geometry::Polygon> polygons,
                          std::vector<geometry::Polygon> areas);
 

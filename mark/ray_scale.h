@@ -1,10 +1,7 @@
-// A ray scale: a degree scale along a straight edge that marks where the rays
-// from a centre point, one per whole degree, cross the edge (a set square's
-// hypotenuse read from its right-angle corner).
-//
-// Conventions: millimetres, y up; degrees counter-clockwise from +x about the
-// centre. Ticks are stroke paths with the token -1 and stand on the side of the
-// segment that faces the centre; labels are single-stroke numbers every ten
+// A degree scale along a straight edge marking where the rays from a centre,
+// one per whole degree, cross it (a set square's hypotenuse read from its
+// right-angle corner). Millimetres, y up; degrees counter-clockwise from +x.
+// Ticks (token -1) stand on the side facing the centre; labels every ten
 // degrees, each with a small circle as its degree sign.
 #pragma once
 
@@ -14,10 +11,9 @@
 
 namespace kolvo::mark {
 
-// The ticks of every whole degree 0 ... 360 whose ray crosses the segment
-// from -> to (0 and 360 both, where that ray crosses), 4 mm at tens, 2.5 mm at
-// fives, 1.5 mm otherwise, then the labels. A label height of 0 or less fails
-// with the circle's message once a label is due; nothing else fails.
+// Degrees 0 ... 360 (0 and 360 both) whose ray crosses from -> to: ticks 4 mm
+// at tens, 2.5 mm at fives, 1.5 mm otherwise, then the labels. Only a label
+// height of 0 or less fails, with the circle's message, once a label is due.
 Result<mark_base::ArtRecord> draw_ray_scale(double label_height, geometry::Point centre, geometry::Point from,
                                  geometry::Point to);
 

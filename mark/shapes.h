@@ -1,10 +1,5 @@
-// Small shape builders shared across the marks, the kind geometry and the
-// joinery: polygons with rounded corners, rounded boxes that turn into a
-// stadium or a circle, stadiums of either orientation, centred single-stroke
-// lettering blocks, the bounds of an art record and the nine anchor names.
-//
-// Conventions: millimetres, y up. Builders return a sentence instead of a
-// shape; nothing partial is returned.
+// Small shape builders shared by the marks, the kind geometry and the joinery.
+// Millimetres, y up. A builder fails with a sentence, never a partial shape.
 #pragma once
 
 #include <cstdint>
@@ -24,23 +19,21 @@
 
 namespace kolvo::mark {
 
-// The ring through `points` in their order, corner j rounded with radii[j]
-// (0 or less: sharp). A radius larger than fits is cut back so that it uses
-// at most half of each neighbouring edge. Corners with a neighbour at the
-// corner point itself, or on a straight line, stay sharp.
+// The ring through `points` in order, corner j rounded with radii[j] (0 or
+// less: sharp), cut back to use at most half of each neighbouring edge.
+// Corners with a neighbour at the corner point itself, or on a straight line,
+// stay sharp.
 Result<geometry::Polygon> rounded_polygon(std::span<const geometry::Point> points, std::span<const double> radii);
 
-// The counter-clockwise rectangle from (x, y), width by height, every corner
-// rounded by r through rounded_polygon.
+// Counter-clockwise from (x, y), every corner rounded by r as rounded_polygon.
 Result<geometry::Polygon> rounded_rect(double x, double y, double width, double height, double r);
 
 // A box with corner radius r: a rounded rectangle while r is below half the
 // shorter side, else a circle (square box) or a stadium.
 Result<geometry::Polygon> rounded_box_shape(double x, double y, double w, double h, double r);
 
-// The stadium that fills the box from (0, 0) to (w, h), upright when w < h;
-// the obround check's errors. Its ring runs clockwise, as the stadium's does,
-// the circle of a square box too.
+// The stadium filling the box (0, 0)–(w, h), upright when w < h; the obround
+// check's errors. The ring runs clockwise, a square box's circle too.
 Result<geometry::Polygon> obround_any_orientation(double w, double h);
 
 // Lines of single-stroke lettering, each centred, all one height. A line's
@@ -51,8 +44,8 @@ struct StrokeTextBlock {
   double height = 0.0;
 };
 
-// The block drawn with its first cap line at y, every line centred on x, its
-// lines together bounded as one text (TextWork's refusal or cancellation).
+// First cap line at y, every line centred on x, all lines bounded as one text
+// (TextWork's refusal or cancellation).
 Result<mark_base::ArtRecord> stroke_text_lines(const StrokeTextBlock& block, double x, double y);
 // (lines - 1, the block's height down from the first cap line).
 std::pair<std::size_t, double> stroke_text_lines_height(const StrokeTextBlock& block);

@@ -1,15 +1,13 @@
-// SVG artwork as engraving art: markup (a decal of kind svg, a logo setting
-// that starts with '<') or an SVG file (any other logo or image setting) read
-// into closed polygons in millimetres with y UP, filled areas for shapes with
-// a fill and plain outlines for shapes whose fill is none or transparent.
-// Pieces are shared and immutable and answer true to fits_curves, so placing
-// them re-fits their flattened curves at the placed size.
+// SVG artwork as engraving art: markup (an svg decal, a logo setting starting
+// with '<') or an SVG file, read into closed polygons in mm with y UP: filled
+// areas for filled shapes, outlines where the fill is none or transparent.
+// Pieces are shared, immutable and fits_curves, so placing re-fits their curves
+// at the placed size.
 //
-// Parsed pieces are memoised by their whole text (64 entries, least recently
-// used evicted), since the same logo is read for every part and every
-// rebuild; the memo's lock is never held while parsing. Files go through the
-// checked file reader: absolute paths, regular files, at most 16 MiB, SVG
-// content only.
+// Parsed pieces are memoised by their whole text (64, least recently used
+// evicted): the same logo is read for every part and rebuild; the lock is not
+// held while parsing. Files go through the checked reader (absolute, regular,
+// at most 16 MiB, SVG only).
 #pragma once
 
 #include <memory>
@@ -22,32 +20,28 @@
 
 namespace kolvo::mark {
 
-// What one artwork may be, checked before anything is fitted: its markup at
-// most the checked reader's 16 MiB (inline markup too), its outlines at most
-// kSvgArtMaxSegments edges together (entities can expand a small file into
-// far more path data than its bytes suggest).
+// Checked before fitting, inline markup too. The edge cap is needed because
+// entities can expand a small file into far more path data than its bytes.
 inline constexpr std::size_t kSvgArtMaxBytes = kCheckedFileMaxBytes;
 inline constexpr std::size_t kSvgArtMaxSegments = 500'000;
 
-// Fails with "SVG artwork of {n} bytes is more than the 16777216 bytes one
-// artwork may have", "SVG artwork has more than 500000 segments, the most one
-// artwork may have; simplify it before importing" (the read stops there), with
-// "cannot parse SVG artwork: " and the reader's message, with
-// "SVG artwork contains unsupported <text id=\"t\">, <image>; convert text to
-// paths, and embed or trace images and used symbols, before importing", or
+// Fails with
+// "SVG artwork of {n} bytes is more than the 16777216 bytes one artwork may have",
+// "SVG artwork has more than 500000 segments, the most one artwork may have; simplify it before importing"
+// (the read stops there), with "cannot parse SVG artwork: " and the reader's
+// message, with
+// "SVG artwork contains unsupported <text id=\"t\">, <image>; convert text to paths, and embed or trace images and used symbols, before importing", or
 // with the polygon library's text for a ring it refuses. Nothing is memoised
 // on failure.
 Result<std::shared_ptr<const ArtPiece>> parse_svg_art(std::string_view text);
 
-// Drops the parsed pieces not handed out since `time` (a memo_clock_now reading).
+// `time` is a memo_clock_now reading.
 void release_svg_memo_unused_since(std::uint64_t time);
-// Drops the piece parsed from exactly this markup, if the memo holds it.
 void release_svg_memo_of(std::string_view text);
-// What the parsed pieces and their texts weigh in the memo.
+// Pieces and their texts.
 std::size_t svg_memo_bytes();
 
-// The file through the checked reader ("cannot read SVG artwork: {path}:
-// {reason}" when refused), then parse_svg_art.
+// "cannot read SVG artwork: {path}: {reason}" when the checked reader refuses.
 Result<std::shared_ptr<const ArtPiece>> read_svg_artwork(std::string_view path);
 
 // False only when the properties hold a fill of "none" or "transparent"

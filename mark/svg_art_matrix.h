@@ -1,7 +1,6 @@
-// The one conversion between the SVG matrix order (`SvgMatrix`) and the art
-// transform's. SVG writes (a, b, c, d, e, f) for x' = a·x + c·y + e,
-// y' = b·x + d·y + f; mark_base::Affine writes (a, b, c, d, tx, ty) for
-// x' = a·x + b·y + tx, y' = c·x + d·y + ty. The two middle entries swap places.
+// The one conversion between `SvgMatrix` order, (a, b, c, d, e, f) for
+// x' = a·x + c·y + e, y' = b·x + d·y + f, and mark_base::Affine's, (a, b, c, d,
+// tx, ty) for x' = a·x + b·y + tx, y' = c·x + d·y + ty: the middle two swap.
 #pragma once
 
 #include "base/svg_matrix.h"

@@ -1,14 +1,11 @@
-// The cross-section tests of two oblique slabs (assembly/oblique_slabs/
-// slabs.h), looked at along d, the unit direction of the line where their
-// planes meet. A point lies in both slabs exactly when its coordinates across
-// d fall in both thickness bands and, at the same position y = d·X along d,
-// in the parts of both faces that face each other. These operations build
-// the pieces of that picture and give the quick answers; the slice sweep
-// (slice_sweep.h) gives the exact one.
+// The cross-section tests of two oblique slabs, seen along d, the unit
+// direction of the line where their planes meet. A point lies in both slabs
+// exactly when its coordinates across d fall in both thickness bands and, at
+// the same y = d·X, in the parts of both faces that face each other. These
+// give the quick answers; the slice sweep (slice_sweep.h) the exact one.
 //
 // Millimetres; a 2-D basis is two 3-D axes (a, b) taking p to (a·p, b·p).
-// Clips run under the non-zero rule; the regions of a set are those of
-// `geometry::regions` (each outer ring with the holes inside it).
+// Clips run under the non-zero rule; a set's regions are `geometry::regions`.
 #pragma once
 
 #include <array>
@@ -34,8 +31,8 @@ geometry::PolygonSet thickness_band_quad(const part::PlacedPart& slab, const par
                                          const part::Vec3& a, const part::Vec3& b);
 
 // The convex hull of the points (snapped to the 1e-9 grid, collinear points
-// dropped), straight edges. Fewer than three hull vertices fail with "the
-// points do not span an area: [Point { x: 0.0, y: 0.0 }, ...]" (the input).
+// dropped), straight edges. Fewer than three hull vertices fail with
+// "the points do not span an area: [Point { x: 0.0, y: 0.0 }, ...]" (the input).
 Result<geometry::Polygon> hull_region(const std::vector<geometry::Point>& points);
 
 // The L∞ distance from the polygon's centroid to the nearest line through one
@@ -44,8 +41,7 @@ Result<geometry::Polygon> hull_region(const std::vector<geometry::Point>& points
 // the centroid's sentence for a polygon of no area.
 Result<double> centroid_clearance(const geometry::Polygon& polygon);
 
-// The union of the polygons, each mapped by the linear map; fails with the
-// polygon constructor's or the clip engine's sentence.
+// Fails with the polygon constructor's or the clip engine's sentence.
 Result<geometry::PolygonSet> mapped_union(const std::vector<geometry::Polygon>& polygons, const LinearMap2& map);
 
 // Whether region A cut to the x band [a0, a1] and region B cut to [b0, b1]

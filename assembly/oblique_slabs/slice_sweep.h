@@ -3,14 +3,13 @@
 // slab P, with (xD, y) in D's region A, (xP, y) in P's region B and (xD, xP)
 // in one polygon of the cross-section set S? Then the slabs share a point.
 //
-// The common y range is cut into slices at every height where a boundary of A
-// or B changes its form (a vertex, the top or bottom of an arc), so that in a
-// slice every boundary piece is one line or one monotone half-arc. Each slice
-// is a small linear feasibility problem in y: arcs are replaced by straight
-// bounds that let through at least (outer) or at most (inner) what the arc
-// does, and a slice those cannot decide is halved, at most 40 times; one still
-// undecided then counts as touching. Every constraint needs 1e-6 to spare, so
-// merely touching slabs are apart. Nothing here fails.
+// The common y range is cut at every vertex and arc top or bottom of A and B,
+// so in a slice each boundary piece is one line or monotone half-arc. Each
+// slice is a linear feasibility problem in y, arcs replaced by straight bounds
+// that let through at least (outer) or at most (inner) what the arc does; an
+// undecided slice is halved, at most 40 times, then counts as touching. Every
+// constraint needs 1e-6 to spare, so merely touching slabs are apart. Nothing
+// here fails.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +67,6 @@ struct SliceProblem {
   bool all_lines = false;
 };
 
-// Whether A, B and S share a point as described above.
 bool sweep_section_contact(const geometry::PolygonSet& a, const geometry::PolygonSet& b,
                            const std::vector<geometry::Polygon>& s);
 

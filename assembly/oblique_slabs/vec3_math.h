@@ -1,6 +1,5 @@
-// The few 3-D vector operations the slab geometry needs, on the product
-// layers' `Vec3` (x, y, z in millimetres). Plain arithmetic in IEEE order, so
-// results are the same on every machine.
+// The 3-D vector operations the slab geometry needs, in millimetres. Plain
+// arithmetic in IEEE order, so results are the same on every machine.
 #pragma once
 
 #include <cmath>
@@ -20,7 +19,7 @@ inline Vec3 cross(const Vec3& a, const Vec3& b) {
 }
 inline double length(const Vec3& a) { return std::sqrt(dot(a, a)); }
 
-// The unit vector along a, or the zero vector when a is shorter than 1e-12.
+// Zero when a is shorter than 1e-12.
 inline Vec3 unit_or_zero(const Vec3& a) {
   const double n = length(a);
   if (!(n >= 1e-12)) return {0.0, 0.0, 0.0};

@@ -1,8 +1,7 @@
-// The software renderer of the guide pictures, the 3-D assembly's item picture
-// and the server's assembled view: placed parts become solids, the solids'
-// front faces shaded triangles in view coordinates, and the triangles pixels
-// drawn in bands of 16 rows on the workers of parallel_map, with a depth
-// buffer of 2 × 2 samples per pixel and outlines where faces meet at an edge.
+// The software renderer of the guide pictures, the 3-D item picture and the
+// assembled view: solids' front faces become shaded triangles, drawn in bands
+// of 16 rows on parallel_map's workers with a 2 × 2-sample depth buffer per
+// pixel and outlines where faces meet at an edge.
 //
 // Conventions: millimetres in the placed parts' frame, z up. View x runs along
 // the basis' right axis, view y downward (−up, so that it grows with the rows),
@@ -36,14 +35,13 @@ struct ViewImage {
   double scale = 0.0;  // pixels per millimetre
 };
 
-// An orthographic camera: three unit vectors in the frame of the placed parts.
+// Orthographic: three unit vectors in the placed parts' frame.
 struct ViewBasis {
   Point3 toward;  // d, from the item toward the viewer
   Point3 right;   // r
   Point3 up;      // u
 };
 
-// One visible triangle in view coordinates (millimetres).
 struct ViewTriangle {
   std::array<double, 3> x{};  // r · P of the three vertices
   std::array<double, 3> y{};  // −(u · P)
@@ -54,8 +52,7 @@ struct ViewTriangle {
   std::uint32_t colour = 0;   // red, green, blue packed as in the pixels, alpha bits 0
 };
 
-// The size and place of a picture: the centre of what is drawn, the radius it
-// must hold and the side of the square picture in pixels.
+// `side` is the square picture's side in pixels.
 struct ViewFrame {
   Point3 centre;
   double radius = 0.0;
@@ -68,10 +65,9 @@ inline constexpr std::uint32_t kOutlineColour = 0x141414;  // (20, 20, 20)
 // The largest side rasterize_view takes; its callers bound their sizes to it.
 inline constexpr std::uint64_t kMaxViewSide = 4096;
 inline constexpr std::uint64_t kBandRows = 16;
-// The rasters draw_view_image fills at once, in all threads, in bytes as
-// estimated from their models' triangles: a picture that would pass the bound
-// waits for others to end (a picture alone is always drawn, however large),
-// so the pictures of large models drawn side by side hold about this much.
+// Estimated bytes of the rasters draw_view_image fills at once across threads:
+// a picture that would pass it waits for others (one alone is always drawn),
+// so large models drawn side by side hold about this much.
 inline constexpr std::size_t kRasterBytesInFlight = std::size_t{64} << 20;
 
 // The camera looking along −direction. A zero or non-finite direction looks
@@ -79,17 +75,14 @@ inline constexpr std::size_t kRasterBytesInFlight = std::size_t{64} << 20;
 // axis (0, 0, 1) × d vanishes, takes r = (1, 0, 0).
 ViewBasis view_basis(const Point3& direction);
 
-// The solid model's triangles that face the viewer, shaded with one fixed
-// light, in the model's order; faces turned away, edge-on or degenerate (and
-// those with coordinates that are not finite) are dropped. Fails with the
-// solid model's message. The panel meshes are the store's when one is given
-// (build_solid_model).
+// Front faces shaded with one fixed light, in model order; faces turned away,
+// edge-on, degenerate or not finite are dropped. Fails with the solid model's
+// message. Panel meshes come from the store when one is given.
 Result<std::vector<ViewTriangle>, nest::NestError> project_view_triangles(std::span<const part::PlacedPart> parts,
                                                                           const ViewBasis& basis,
                                                                           SolidStore* solids = nullptr);
 
-// The triangles prepared for the bands: sample coordinates, depth planes and
-// boxes. Built once per picture and shared read-only by the band workers.
+// Built once per picture, shared read-only by the band workers.
 struct ViewRaster {
   struct Face {  // one per given triangle, drawable or not
     Point3 normal;
@@ -133,12 +126,10 @@ std::vector<std::uint32_t> render_band(const ViewRaster& raster, std::uint64_t f
 // runs out (std::runtime_error, once every band has ended).
 ViewImage rasterize_view(std::span<const ViewTriangle> triangles, double origin_x, double origin_y, double scale,
                          std::uint64_t width, std::uint64_t height);
-// The same from a raster already prepared (its width × height, `scale` as it
-// was prepared at), so the caller may drop the triangles before the bands run.
+// `scale` as prepared; lets the caller drop the triangles before the bands run.
 ViewImage rasterize_prepared(const ViewRaster& raster, double scale);
 
-// The estimate kRasterBytesInFlight counts for a picture of a model of
-// `triangles` triangles (about half of which face the viewer).
+// About half the triangles face the viewer.
 std::size_t raster_bytes_estimate(std::size_t triangles);
 // The bytes counted against the bound now, and the most counted at once since
 // the bound was last set, for tests.

@@ -1,11 +1,8 @@
-// A ViewImage as the bytes of an 8-bit RGBA PNG file: the guides keep their
-// pictures so and the server answers with them. For a file that is kept or
-// sent, libpng does the filtering (adaptive, the least sum of magnitudes per
-// scanline) and zlib deflate at level 6; a file decoded again at once in
-// this process may be written unfiltered at deflate's fastest level instead.
-// (The guide's PDF takes its pictures' pixels without a PNG file between.)
-// The pixels are the same either way, and the file holds IHDR, IDAT and IEND
-// only.
+// A ViewImage as an 8-bit RGBA PNG file (IHDR, IDAT and IEND only), as the
+// guides keep pictures and the server sends them. A file kept or sent is
+// filtered by libpng (adaptive, least sum of magnitudes per scanline) and
+// deflated at level 6; one decoded again at once in this process may be
+// unfiltered at deflate's fastest level. The pixels are the same either way.
 #pragma once
 
 #include <cstdint>
@@ -20,16 +17,16 @@ namespace kolvo::assembly {
 
 inline constexpr std::string_view kImageSideTooLong = "an image side is too long";
 
-// The PNG file of the picture. Pixel words are written as they are (red, green,
-// blue, alpha; no premultiplication undone, no colour corrected). Fails with
-// "an image side is too long" for a side of 2^32 or more, and with the codec's
-// message for anything the codec refuses (a side of 0, a pixel list that is
-// not width × height words); nothing partial is returned. Keeps no state.
 enum class PngPacking {
-  Compressed,  // a file kept or sent: filtered and deflated
-  Quick,       // a file decoded again in this process: no filter, deflate's fastest level
+  Compressed,  // a file kept or sent
+  Quick,       // a file decoded again in this process
 };
 
+// Pixel words are written as they are (red, green, blue, alpha; no
+// premultiplication undone, no colour corrected). Fails with
+// "an image side is too long" for a side of 2^32 or more, and with the codec's
+// message for what it refuses (a side of 0, a pixel list not width × height
+// words).
 Result<std::vector<std::uint8_t>, nest::NestError> encode_view_png(const ViewImage& image,
                                                                   PngPacking packing = PngPacking::Compressed);
 

@@ -1,8 +1,7 @@
-// A piece written out as bytes, field by field, floating-point values as
-// their bit patterns: two pieces with equal bytes build the same solid and
-// draw the same pixels. The guides' picture memo keys its scenes with it and
-// the export's solid store its panel meshes; the bytes keep no piece alive.
-// Cost: one pass over the piece's rings, about 16 bytes a vertex.
+// A piece as bytes, field by field, floats as bit patterns: equal bytes build
+// the same solid and draw the same pixels. Keys the guides' picture memo and
+// the export's solid store without keeping a piece alive. Cost: one pass over
+// the rings, about 16 bytes a vertex.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +25,9 @@ class PieceKeyWriter {
   void text(const std::string& t);
   void vec(const part::Vec3& v);
   void vec(const formats::Vec3& v);
-  // Every field the pieces' equality compares: a field added to the piece
-  // that changes what is built or drawn belongs here too, or two pieces
-  // differing in it would share a solid and a picture.
+  // Every field the pieces' equality compares: a new field that changes what
+  // is built or drawn belongs here, or pieces differing in it would share a
+  // solid and a picture.
   void piece(const part::PartGeometry& p);
 
  private:

@@ -1,13 +1,10 @@
-// The face operations that triangle meshes of panels are made of: a part's
-// polygons split into face regions, horizontal caps triangulated at a height
-// (through a small process-wide cache of region triangulations), walls raised
-// along rings, nearly equal corners welded, and panel triangles placed in space.
+// The face operations panel meshes are made of: regions, caps (through a small
+// process-wide cache of triangulations), walls, welding, placing in space.
 //
-// Conventions: millimetres, y up. A triangle's front is the side toward which
-// (b − a) × (c − a) points; meshes keep their fronts out of the material. Outer
-// rings of a region run counter-clockwise; holes may come either way and are
-// turned where it matters. Caps and walls keep the orientation of what they
-// are given, so a counter-clockwise ring's walls face away from its inside.
+// Millimetres, y up. A triangle's front is the side (b − a) × (c − a) points
+// to; meshes keep their fronts out of the material. Outer rings run
+// counter-clockwise; holes either way, turned where it matters. Caps and walls
+// keep the orientation given, so a counter-clockwise ring's walls face out.
 #pragma once
 
 #include <cstddef>
@@ -39,23 +36,22 @@ struct SolidTriangle {
   Point3 b;
   Point3 c;
   std::uint64_t part = 0;  // the placed part's index in a model; 0 in a panel mesh
-  bool engraved = false;   // the floor of the engraving
+  bool engraved = false;   // on the engraving's floor
   friend bool operator==(const SolidTriangle&, const SolidTriangle&) = default;
 };
 
-// One connected piece of a face: a counter-clockwise outer ring (at least 3
-// points, arcs already chords) and its holes (each at least 3 points, in the
-// orientation they came in).
+// One connected piece of a face: a counter-clockwise outer ring and holes in
+// the orientation they came in, each at least 3 points, arcs already chords.
 struct FaceRegion {
   std::vector<geometry::Point> outer;
   std::vector<std::vector<geometry::Point>> holes;
 };
 
-// Every polygon of even nesting depth and area above 0.05 becomes a region, in
-// list order, with the polygons it directly contains (area above 0.05) as its
-// holes; rings are flattened at 0.4 mm and cleaned, and rings left with fewer
-// than 3 points are dropped. Nesting tests a polygon's first vertex strictly
-// inside a larger one. Fails only with the arc tessellation limit's message.
+// Each polygon of even nesting depth and area above 0.05 becomes a region, in
+// list order, holding those it directly contains (area above 0.05); rings are
+// flattened at 0.4 mm and cleaned, those under 3 points dropped. Nesting tests
+// a first vertex strictly inside a larger polygon. Fails only with the arc
+// tessellation limit's message.
 Result<std::vector<FaceRegion>> split_regions(const std::vector<geometry::Polygon>& polygons);
 
 // Removes near-repeated points (closer than 0.0005 to their predecessor, which
@@ -64,16 +60,14 @@ Result<std::vector<FaceRegion>> split_regions(const std::vector<geometry::Polygo
 // points come back unchanged; the result may hold fewer than 3.
 std::vector<geometry::Point> clean_ring(std::vector<geometry::Point> points);
 
-// Appends the triangulated face of `polygons` at height z, facing −z when
-// `facing_down`, else +z. `part_name` only names the part in the warning
-// logged when a region's ear clipping cannot finish (its cap then has a gap;
-// the result is kept and cached, and the warning is logged once per cached
-// entry). Fails, appending nothing, with the arc tessellation limit's message.
+// Appends the face of `polygons` at height z, facing −z when `facing_down`.
+// `part_name` only names the part in the warning logged, once per cached
+// entry, when ear clipping cannot finish (the cap then has a gap, kept and
+// cached). Fails, appending nothing, with the arc tessellation limit's message.
 Status add_cap_faces(std::vector<PlainTriangle>& out, const std::vector<geometry::Polygon>& polygons, double z,
                      bool facing_down, std::string_view part_name = {});
 
-// Two triangles per ring edge between the two heights; an empty ring appends
-// nothing.
+// Two triangles per ring edge.
 void add_wall_faces(std::vector<PlainTriangle>& out, const std::vector<geometry::Point>& ring, double z_low,
                     double z_high);
 
@@ -82,13 +76,11 @@ void add_wall_faces(std::vector<PlainTriangle>& out, const std::vector<geometry:
 // frame mirrors (negative determinant). `part` becomes `index`.
 std::vector<SolidTriangle> place_solid_triangles(const part::PlacedPart& part, std::uint64_t index,
                                                  const std::vector<SolidTriangle>& triangles);
-// The same appended to `out`, for models that gather many parts.
 void append_placed_triangles(std::vector<SolidTriangle>& out, const part::PlacedPart& part, std::uint64_t index,
                              const std::vector<SolidTriangle>& triangles);
 
-// The placing above one triangle at a time, for a caller that uses each
-// placed triangle at once and so need not hold a whole part's (the deck of a
-// vented shelf is 36 MB placed).
+// One triangle at a time, so a caller need not hold a whole placed part (the
+// deck of a vented shelf is 36 MB placed).
 class TrianglePlacer {
  public:
   TrianglePlacer(const part::PlacedPart& part, std::uint64_t index);
@@ -100,55 +92,50 @@ class TrianglePlacer {
   std::uint64_t index_;
 };
 
-// The welding state of one mesh build; used by one thread.
+// One mesh build's welding state; one thread.
 class VertexWelder {
  public:
   explicit VertexWelder(double tolerance) : tolerance_(tolerance) {}
 
-  // The first stored point closer than the tolerance among the 27 cells
-  // around the point's cell (cells of the tolerance's size, in the order of
-  // their offsets, each cell's points in the order stored), or the point
-  // itself, then stored. A point met before returns its answer without a search.
+  // The first stored point closer than the tolerance in the 27 cells around
+  // the point's (tolerance-sized cells in offset order, points in stored
+  // order), or the point itself, then stored.
   Point3 weld(const Point3& point) { return points_[weld_index(point)]; }
-  // The same as the stored point's number, counted from 0 in the order the
-  // points were stored: two welded corners are the same point exactly when
-  // their numbers are equal, so edges between welded corners compare as two
-  // numbers. Cost: one hash lookup for a point met before, else up to 27.
+  // Numbered from 0 in stored order, so edges between welded corners compare
+  // as two numbers. Cost: one hash lookup for a point met before, else up to 27.
   std::uint32_t weld_index(const Point3& point);
   const Point3& point(std::uint32_t index) const { return points_[index]; }
   std::size_t point_count() const { return points_.size(); }
 
  private:
-  // Cells of 4096 tolerances, where the stored points are found.
+  // Cells of 4096 tolerances hold the stored points.
   static constexpr double kCoarseCells = 4096;
   static std::uint64_t coarse_key(std::int64_t x, std::int64_t y, std::int64_t z);
   std::uint64_t cell_key(const Point3& point, int dx, int dy, int dz) const;
-  // The place in the 27 cells' order of the cell holding `stored`, 27 when
-  // none of them does.
+  // 27 when none of the 27 cells holds `stored`.
   int cell_order(const Point3& point, const Point3& stored) const;
 
   double tolerance_;
-  std::vector<Point3> points_;  // the stored points
+  std::vector<Point3> points_;
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> coarse_;
   std::unordered_map<formats::ExactPoint, std::uint32_t, formats::ExactPointHash> seen_;
 };
 
 inline Point3 weld_vertex(VertexWelder& welder, const Point3& point) { return welder.weld(point); }
 
-// Every arc replaced by chords at 0.4 mm; the first failure's message.
+// Chords at 0.4 mm; the first failure's message.
 Result<geometry::PolygonSet> flatten_polygons(const std::vector<geometry::Polygon>& polygons);
 
 // Stable ascending order by (p − base) · dir, under the total order of doubles.
 void sort_points_along(std::vector<Point3>& points, const Point3& base, const Point3& dir);
 
-// What the process-wide triangulation cache holds and has done, for tests and
-// benchmarks.
+// For tests and benchmarks.
 struct TriangulationCacheStats {
   std::size_t entries = 0;
   std::uint64_t triangulations = 0;  // regions triangulated (misses), ever
 };
 TriangulationCacheStats triangulation_cache_stats();
-// Empties the cache; the triangulation count stays. For tests and benchmarks.
+// The triangulation count stays.
 void clear_triangulation_cache();
 
 inline constexpr std::size_t kTriangulationCacheCapacity = 32;

@@ -1,7 +1,6 @@
-// An assembled item as one triangle model in world coordinates: the detailed
-// model (engraving cut, its floor marked, each triangle carrying its placed
-// part's index) over a process-wide cache of panel meshes, and a plain model
-// without engraving or cache for previews of very large items.
+// An assembled item as one triangle model in world coordinates: detailed
+// (engraving cut, its floor marked, triangles carrying their part's index)
+// over a process-wide mesh cache, or plain, for previews of very large items.
 #pragma once
 
 #include <cstddef>
@@ -20,22 +19,19 @@ inline constexpr std::size_t kSolidCacheCapacity = 64;
 
 class SolidStore;
 
-// One placed panel mesh per part, in list order. Given a store (an export's),
-// the panel meshes are the store's, built once for the whole export.
-// Otherwise panel meshes are cached by
-// the identity of the shared piece (its address, kept alive by the entry), so
-// copies sharing one piece are extruded once; the cache holds at most 64
-// meshes, the least recently looked up leaving first. The cache's lock is
-// never held while a mesh is built: two threads may build one mesh at once,
-// and the first to insert wins. The first failing part's text ends the call;
-// what was cached before stays. A cancelled current token ends the call
-// between parts (and inside a panel's build) with kCancelledText.
+// One placed panel mesh per part, in list order, from the store when given
+// (an export's), else cached by the shared piece's address (kept alive by the
+// entry), at most 64, least recently looked up leaving first. No lock is held
+// while a mesh is built: two threads may build one, the first to insert wins.
+// The first failing part's text ends the call; the cache keeps what it had.
+// A cancelled current token ends it between parts (and inside a panel's
+// build) with kCancelledText.
 Result<std::vector<SolidTriangle>> build_solid_model(std::span<const part::PlacedPart> parts,
                                                      SolidStore* store = nullptr);
 
-// The panel meshes build_solid_model places, one per part in list order,
-// before any is placed (its lookups and failures), held alive by `keep`: a
-// reader placing one part at a time never holds the whole model at once.
+// build_solid_model's meshes (its lookups and failures) before any is placed,
+// held alive by `keep`, so a reader placing one part at a time never holds
+// the whole model.
 struct PanelMeshes {
   std::vector<std::shared_ptr<const void>> keep;
   std::vector<const std::vector<SolidTriangle>*> meshes;
@@ -43,19 +39,17 @@ struct PanelMeshes {
 };
 Result<PanelMeshes> panel_meshes(std::span<const part::PlacedPart> parts, SolidStore* store = nullptr);
 
-// The same without engraving and without the cache: each part's mesh is built,
-// placed and dropped.
+// Without engraving or cache: each part's mesh is built, placed and dropped.
 Result<std::vector<PlainTriangle>> build_plain_solid_model(std::span<const part::PlacedPart> parts);
 
-// What the process-wide panel mesh cache holds and has done, for tests and
-// benchmarks.
+// For tests and benchmarks.
 struct SolidCacheStats {
   std::size_t entries = 0;
   std::uint64_t panel_builds = 0;  // build_panel_solid calls made for the cache, ever
 };
 SolidCacheStats solid_cache_stats();
 bool solid_cache_holds(const part::PartGeometry* piece);
-// Empties the cache; the build count stays. For tests and benchmarks.
+// The build count stays.
 void clear_solid_cache();
 
 }  // namespace kolvo::assembly

@@ -1,12 +1,10 @@
-// The panel meshes of one export: every picture of every guide and every
-// STEP model of the export asks this store for a piece's mesh, so each
-// distinct piece is extruded once however many items, pictures, poses and
-// models show it. Pieces are told apart by their content (piece_key.h), not
-// their address: the guides and the models build their items' pieces apart,
-// and a bent or posed copy is a new piece of equal content. The store lives
-// as long as its export and holds every mesh it built until then, 88 bytes
+// The panel meshes of one export, asked for by every guide picture and STEP
+// model, so each distinct piece is extruded once however often it is shown.
+// Pieces are keyed by content (piece_key.h), not address: the guides and the
+// models build their pieces apart, and a posed copy is a new piece of equal
+// content. The store lives as long as its export and evicts nothing, 88 bytes
 // a triangle (the deck of an 8 U shelf 800 deep with vents, 409,000
-// triangles, is 36 MB); nothing is evicted, which is what makes "once" hold.
+// triangles, is 36 MB).
 #pragma once
 
 #include <condition_variable>
@@ -33,17 +31,14 @@ class SolidStore {
   SolidStore(const SolidStore&) = delete;
   SolidStore& operator=(const SolidStore&) = delete;
 
-  // build_panel_solid(piece, with_engraving), built by the first asker and
-  // kept; another thread asking for the same mesh meanwhile waits for that
-  // build (it always ends, a failure included) instead of building it again.
-  // A failed build (a cancelled one included) is handed to those that waited
-  // and kept for no one after. Safe from several threads at once.
+  // build_panel_solid(piece, with_engraving), built by the first asker; others
+  // asking meanwhile wait for that build (it always ends). A failure (a
+  // cancellation included) goes to those that waited and is not kept. Safe
+  // from several threads at once.
   Result<Mesh> mesh(const part::PartGeometry& piece, bool with_engraving);
 
-  // Meshes built (build_panel_solid calls this store made), for tests and
-  // benchmarks.
+  // build_panel_solid calls made, for tests and benchmarks.
   std::uint64_t builds() const;
-  // Meshes held and their triangles.
   std::size_t meshes() const;
   std::size_t triangles() const;
 

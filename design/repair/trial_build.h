@@ -1,7 +1,6 @@
-// Whether a product accepts a set of values on the job's stock, asked by
-// checking the item exactly as the design will check it; and the item the
-// check finally hands back, made from the same conversion of values. A trial
-// changes nothing and keeps nothing but its verdict.
+// Whether a product accepts a set of values on the job's stock, checked exactly
+// as the design will check the item. A trial changes and keeps nothing but its
+// verdict.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +17,8 @@
 
 namespace kolvo::design::repair {
 
-// How many trial builds the search for the nearest accepted value may still
-// make: for the item, and for the whole open (shared by its items). A schema
-// range of a million tenths must not hang an open.
+// Trial builds left to the nearest-value search, per item and per open: a
+// schema range of a million tenths must not hang an open.
 inline constexpr long kItemSearchTrials = 600;
 inline constexpr long kOpenSearchTrials = 20000;
 
@@ -28,10 +26,9 @@ struct TrialBudget {
   long item_left = kItemSearchTrials;
   long* open_left = nullptr;  // none: no limit beyond the item's
 
-  // Takes one trial from both counts; false once either is spent. A trial
-  // the open's count refuses takes it further below 0, so that a caller can
-  // tell a search that was wanted from none (the item pass tries items alone
-  // with no trials to give).
+  // False once either count is spent. A refused trial takes the open's count
+  // further below 0, so a caller can tell a search that was wanted from none
+  // (the item pass tries items alone with no trials to give).
   bool spend() {
     if (item_left <= 0) return false;
     if (open_left != nullptr && *open_left <= 0) {
@@ -52,19 +49,17 @@ struct TrialContext {
   TrialBudget* budget = nullptr;      // none: a fresh item budget per search
 };
 
-// The values as a settings map, ordered by key; of equal keys the later wins.
+// Of equal keys the later wins.
 mark_base::Settings settings_of_values(const document::ParamSet& values);
 
-// Nothing when the product accepts the item (the values, quantity 1, the
-// decals' reads as further keys) on the job stock; otherwise the failure's
-// display text. A cancelled token on the calling thread answers "placement
+// Nothing when the product accepts the item (quantity 1, the decals' reads as
+// further keys); otherwise the failure's text. A cancelled token answers "placement
 // cancelled: its token was cancelled" before anything is built; a product
 // that throws answers "the product failed while checking the item: " and what
 // it said. Never fails itself.
 std::optional<std::string> trial_build(const TrialContext& context, const document::ParamSet& values);
 
-// The item made from the product, the values and the quantity; the
-// constructor's "quantity must be >= 1, got 0" passed on.
+// The constructor's "quantity must be >= 1, got 0" passed on.
 Result<JobItem> new_design_item(std::shared_ptr<const product::Product> product, std::uint32_t quantity,
                                 const document::ParamSet& values);
 

@@ -1,9 +1,8 @@
-// Reading a migrated design database into the design document. Reading never
-// changes the database and keeps everything the file holds, except a
-// parameter whose embedded file is missing (left out, so its default applies)
-// and a placement whose names cannot be read (the decal or mount stands at its
-// saved x/y); each of those adds a finding to the caller's report. Anything
-// else that does not fit fails the whole read with a sentence.
+// Reading a migrated design database into the design document, changing
+// nothing and keeping everything, except a parameter whose embedded file is
+// missing (its default applies) and a placement whose names cannot be read (it
+// stands at its saved x/y), each a finding. Anything else that does not fit
+// fails the read with a sentence.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +23,6 @@
 
 namespace kolvo::design::store {
 
-// An embedded file as the `asset` table holds it.
 struct AssetFile {
   std::string type;  // "svg", "font" or "png"
   std::vector<std::uint8_t> bytes;
@@ -48,17 +46,15 @@ document::OrderPlacing placing_from_name(std::string_view name, double width, do
 // "inherit", "fill", "outline" (exact names); none otherwise.
 std::optional<document::FillFinish> fill_finish_from_name(std::string_view name);
 
-// The whole design: embedded files first, then the design row, stocks, items,
-// the manual layout, the extras and the unreadable parts. What the read
-// builds is charged to `budget` (a fresh one when none is given), and the
-// read fails with the budget's sentence once a limit is passed; ids that
-// rows refer to (items, orders, tree nodes) must be unique.
+// What the read builds is charged to `budget` (a fresh one when none is given)
+// and fails with its sentence past a limit; ids that rows refer to (items,
+// orders, tree nodes) must be unique.
 Result<document::Design> read_design(Connection& db, RepairReport& notes, OpenBudget* budget = nullptr);
 
-// The root trees of "extra_node" or "unreadable_node", in root order, each
-// with its key. A tree deeper than MAX_VALUE_TREE_DEPTH, a node id held twice
-// and a node that is its own ancestor fail the read, so no chain, cycle or
-// shared node can exhaust the stack or the memory.
+// Of "extra_node" or "unreadable_node", in root order, each with its key. A
+// tree deeper than MAX_VALUE_TREE_DEPTH, a node id held twice
+// and a node its own ancestor fail the read, so nothing can exhaust the stack
+// or the memory.
 Result<std::vector<std::pair<std::optional<std::string>, document::ValueTree>>> read_node_trees(
     Connection& db, std::string_view table, OpenBudget* budget = nullptr);
 Result<document::OrderedMap<document::ValueTree>> read_extras(Connection& db, OpenBudget* budget = nullptr);

@@ -1,13 +1,11 @@
-// Writing the design document's rows into a design database: parameter sets,
-// embedded files keyed by their content, decals, mounts, the manual layout,
-// job orders and the extra and unreadable node trees. The save of a design and
-// the import of a legacy YAML design share these writers; both write one
-// fresh in-memory database inside one transaction, so a writer's failure
-// leaves rows behind only in a transaction the caller then abandons.
+// Writing the design document's rows into a design database, shared by the
+// save and the legacy YAML import. Both write one fresh in-memory database in
+// one transaction, so a writer's failure leaves rows only in a transaction the
+// caller abandons.
 //
-// Every statement is prepared once per database written (RowWriter holds
-// them), not once per row. Real numbers bound to the NOT NULL REAL columns are
-// written as 0 when they are NaN or infinite (SQLite would store NaN as NULL).
+// Statements are prepared once per database (RowWriter), not per row. NaN or
+// infinite reals bound to NOT NULL REAL columns are written as 0 (SQLite would
+// store NaN as NULL).
 #pragma once
 
 #include <cstdint>
@@ -27,7 +25,7 @@
 
 namespace kolvo::design::store {
 
-// One `param` or `param_element` row's value columns; exactly one is set.
+// A `param` or `param_element` row's value columns; exactly one is set.
 struct ParamColumns {
   std::string kind;  // "integer", "real" or "text"
   std::optional<std::int64_t> integer_value;
@@ -46,12 +44,11 @@ ParamColumns param_value_columns(const document::ParamValue& value);
 // "sha256-" and the first 16 lowercase hex digits of the SHA-256 digest.
 std::string asset_key(std::string_view hashed_text);
 
-// The prepared statements of one database being written, each prepared on
-// first use. Statements must not outlive the connection.
+// Each statement is prepared on first use and must not outlive the connection.
 class RowWriter {
  public:
   explicit RowWriter(Connection& db) : db_(&db) {}
-  // The statement for this SQL text, reset with its bindings cleared.
+  // Reset, with its bindings cleared.
   Result<Statement*> statement(std::string_view sql);
   Connection& db() { return *db_; }
 
@@ -60,8 +57,8 @@ class RowWriter {
   std::map<std::string, std::unique_ptr<Statement>, std::less<>> statements_;
 };
 
-// Embedded files written so far, by key. A save reads files that values
-// name (through the checked file reader only); the YAML import does not.
+// A save reads files that values name (through the checked file reader only);
+// the YAML import does not.
 struct AssetWriter {
   RowWriter* rows = nullptr;
   bool read_files = false;
@@ -74,16 +71,15 @@ struct SetWriter {
   std::int64_t next_set = 1;
 };
 
-// Writes the asset row once per key and gives the key. A second asset of
-// another type whose hashed text gives a key already written under the first
-// type is keyed by its type, ":" and the hashed text instead, so it never
-// reads back as the other type.
+// Writes the asset row once per key. An asset whose key is already written
+// under another type is keyed by its type, ":" and the hashed text instead, so
+// it never reads back as the other type.
 Result<std::string> store_asset(AssetWriter& assets, std::string_view type, std::string_view hashed_text,
                                 std::span<const std::uint8_t> bytes);
 
 // Markup (the text begins with "<" after white space, stored as given) or,
-// when files are read, an SVG file the text names; none when the text is
-// neither, the file is refused by the checked reader or files are not read.
+// when files are read, an SVG file the text names; none otherwise, or when the
+// checked reader refuses the file.
 Result<std::optional<std::string>> write_svg_asset(AssetWriter& assets, std::string_view text);
 
 // A data URL of that prefix holding valid Base64, or, when files are read, a
@@ -92,14 +88,13 @@ Result<std::optional<std::string>> write_svg_asset(AssetWriter& assets, std::str
 Result<std::optional<std::string>> write_data_asset(AssetWriter& assets, std::string_view type,
                                                     std::string_view prefix, std::string_view text);
 
-// Writes one set and gives its number. `product` (may be null) decides which
-// Text values become embedded files: those of its "file" settings, "FONT" as
-// a font and any other as SVG; a product that cannot give its settings makes
-// none.
+// Gives the set's number. `product` (may be null) decides which Text values
+// become embedded files: its "file" settings, "FONT" as a font, any other as
+// SVG; a product that cannot give its settings makes none.
 Result<std::int64_t> write_param_set(SetWriter& sets, AssetWriter& assets, const document::ParamSet& set,
                                      const product::Product* product);
 
-// The payload and font columns of a decal: an embedded file's key or the text.
+// Each an embedded file's key or the text.
 struct DecalFiles {
   std::optional<std::string> payload_text;
   std::optional<std::string> payload_asset;
@@ -115,24 +110,24 @@ Result<DecalFiles> write_decal_files(AssetWriter& assets, const document::Decal&
 std::string placement_spot_column(document::PlacementSpot spot);
 std::string anchor_column(document::Anchor anchor);
 
-// A decal with all 26 columns of the current schema.
+// All 26 columns of the current schema.
 Status write_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id, std::size_t position,
                    const document::Decal& decal);
-// A decal in the first schema's 19 columns (the YAML import): the fields added
-// later take the migrations' defaults; a raster payload stays text.
+// The first schema's 19 columns (the YAML import): later fields take the
+// migrations' defaults; a raster payload stays text.
 Status write_v1_decal(RowWriter& rows, AssetWriter& assets, std::int64_t item_id, std::size_t position,
                       const document::Decal& decal);
 Status write_mounts(RowWriter& rows, std::int64_t item_id, std::span<const document::Mount> mounts);
 Status write_layout_pieces(RowWriter& rows, std::span<const document::PiecePose> layout);
 
-// One order of the job: its number and the placing of its first item.
+// `placing` is that of the order's first item.
 struct JobOrder {
   std::string number;
   document::OrderPlacing placing;
 };
-// Collects each distinct order number at its first item, writes the rows in
-// place of any the table held (the migrations leave one blank order in a
-// fresh database) and gives the list (item rows name order index + 1).
+// Each distinct order number, at its first item; the rows replace any the
+// table held (the migrations leave one blank order). Item rows name the
+// list's index + 1.
 Result<std::vector<JobOrder>> write_job_orders(RowWriter& rows, std::span<const document::CutListItem> items);
 
 // Node trees, depth first, parents before children, ids from 1 per table. A

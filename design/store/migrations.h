@@ -1,13 +1,11 @@
-// The migration runner: every design database (an opened file's in-memory
-// copy, an imported YAML design, a save's fresh database) reaches the newest
-// schema through `run_migrations`, which applies the missing migrations of the
-// built-in list in one transaction and records each in `flyway_schema_history`.
+// The migration runner: every design database (an open's copy, a YAML import,
+// a save's fresh database) reaches the newest schema through `run_migrations`,
+// in one transaction, each step recorded in `flyway_schema_history`.
 //
-// The history table's name, columns and the types "SQL" and "JDBC" follow the
-// Flyway tool's layout; they are facts of the file format, as are the CRC-32
-// line checksums of the scripts. A script's text is frozen once released: any
-// change, a comment included, changes its checksum and makes every file that
-// recorded the old one fail to open.
+// The history table's name, columns, the types "SQL" and "JDBC" and the CRC-32
+// line checksums follow Flyway's layout and are file-format facts. A released
+// script's text is frozen: any change, a comment included, changes its checksum
+// and makes every file that recorded the old one fail to open.
 #pragma once
 
 #include <cstdint>
@@ -23,15 +21,13 @@
 
 namespace kolvo::design::store {
 
-// A code migration: rewrites rows through the connection, inside the runner's
-// transaction; fails with its first database failure.
+// Runs inside the runner's transaction.
 using CodeMigration = Status (*)(Connection&);
 
 struct Migration {
   // Also the history row's script: "V12__kolvo_maker_art.sql" for a script,
   // "io.V10__dice_tower_size" for code.
   std::string_view name;
-  // The SQL script text, or the code.
   std::variant<std::string_view, CodeMigration> body;
   std::uint32_t version = 0;
 
@@ -41,23 +37,19 @@ struct Migration {
 // The 32 migrations, V1 to V32, in ascending version order.
 extern const std::span<const Migration> MIGRATIONS;
 
-// The highest version this build knows.
 inline constexpr std::uint32_t LATEST_SCHEMA_VERSION = 32;
 
 // Applies the missing migrations of MIGRATIONS; with `base_only`, V1 alone.
 // Foreign keys are off afterwards: the caller switches them on again.
 Status run_migrations(Connection& connection, bool base_only);
 
-// The same loop up to a highest version (1 for the base only, LATEST for all):
-// test fixtures stop at any k to write rows in an older layout.
+// Test fixtures stop at any version to write rows in an older layout.
 Status run_migrations_through(Connection& connection, std::uint32_t highest);
 
-// The runner over any list of migrations (tests pass lists with a failing
-// step); `run_migrations` is this over MIGRATIONS.
+// Tests pass lists with a failing step.
 Status run_migration_list(Connection& connection, std::span<const Migration> migrations,
                           std::uint32_t highest);
 
-// Executes "PRAGMA foreign_keys=0" or "=1".
 Status set_foreign_keys(Connection& connection, int on);
 
 struct AppliedMigration {

@@ -1,9 +1,7 @@
-// What one open of a design may hold, counted across every design it
-// includes: crafted files can name one row, one embedded file or one include
-// thousands of times, so what is counted is what the open builds (each
-// reference charged again), never what the file stores. The counts are
-// independent of time and machine, so an open fails, or not, the same way
-// everywhere.
+// What one open may hold, across every design it includes. Crafted files can
+// name one row, file or include thousands of times, so what the open builds is
+// counted (each reference charged again), not what the file stores. Counts
+// ignore time and machine, so an open fails the same way everywhere.
 #pragma once
 
 #include <cstddef>
@@ -47,8 +45,8 @@ struct OpenLimits {
   std::uint64_t decal_pixels = std::uint64_t{3} << 26;
 };
 
-// One open's counts. Each `take_*` adds to its count and fails, with a
-// sentence naming the limit, once the count passes it.
+// Each `take_*` adds to its count and fails, with a sentence naming the limit,
+// once the count passes it.
 class OpenBudget {
  public:
   explicit OpenBudget(OpenLimits limits = {}) : limits_(limits) {}
@@ -60,23 +58,19 @@ class OpenBudget {
   Status take_nodes(std::size_t count);
   Status take_bytes(std::size_t count);
   Status take_yaml_text(std::size_t count);
-  // A decal's payload or font bytes.
   Status take_decal_bytes(std::size_t count);
   // A decal's edges: fails, taking nothing, when they would pass the limit,
   // so a later, smaller decal may still be drawn; the sentence gives the
   // decal's edges and those taken so far.
   Status take_decal_segments(std::size_t count);
-  // A raster image of `pixels` pixels that a decal decodes, `image` telling
-  // images apart: an image already charged costs nothing again (it is
-  // decoded once); one that would pass the limit fails, taking nothing.
+  // An image already charged costs nothing again (it is decoded once); one
+  // that would pass the limit fails, taking nothing.
   Status take_decal_image(std::uint64_t image, std::uint64_t pixels);
 
-  // Another budget's decal charges (its segments, and each of its images
-  // not charged here yet) taken as one: fails, taking nothing, when they
-  // would pass a limit. The other budget's charges were each within it, so
-  // when the sum fits here each of them, taken in turn, fits too.
+  // Another budget's segments and not-yet-charged images, taken as one: fails,
+  // taking nothing, when they would pass a limit. Each of its charges fit
+  // there, so when the sum fits here each, taken in turn, fits too.
   Status take_decals_of(const OpenBudget& other);
-  // Whether any decal has been charged here yet.
   bool has_decal_charges() const { return decal_segments != 0 || !image_pixels_.empty(); }
 
   const OpenLimits& limits() const { return limits_; }

@@ -1,7 +1,6 @@
 // Opening a design file: a SQLite design file of any build up to this one is
-// copied into memory, checked, migrated there and read; the file itself is
-// only read and never changes. A legacy YAML design text is read by the YAML
-// design reader, which lives above the store and fills its slot at start-up.
+// copied into memory, checked, migrated and read; the file never changes. A
+// legacy YAML text goes to the YAML reader, installed above the store at start-up.
 #pragma once
 
 #include <chrono>
@@ -22,20 +21,19 @@
 
 namespace kolvo::design::store {
 
-// What the YAML design reader gives: the design in the V1 conventions (the
-// parts it could not use kept in its unreadable trees) and its load notes.
+// The design is in the V1 conventions, what it could not use kept in its
+// unreadable trees.
 struct YamlDesignRead {
   document::Design design;
   RepairReport notes;
 };
 
-// What one open shares among the designs it includes: its counts, and each
-// included design as it was read, by canonical path, so that a design
-// included many times is read once (each inclusion still counts).
+// One open shares its counts and each included design as read, by canonical
+// path: a design included many times is read once, each inclusion still counts.
 struct IncludedRead {
   Result<document::Design> design;
   RepairReport notes;
-  // What the read drew from the open's counts, charged again at each inclusion.
+  // Charged again at each inclusion.
   std::size_t designs = 0;  // the designs it included in turn
   std::size_t bytes = 0;    // its text and embedded files
 };
@@ -43,81 +41,65 @@ struct IncludeBudget : OpenBudget {
   std::map<std::string, std::shared_ptr<const IncludedRead>> reads;
 };
 
-// The designs being opened, outermost first (a YAML design's own canonical
-// path is appended before its reader runs), the folders besides the outermost
-// design's own that named files may come from (none unless the caller trusts
-// some), and the budget every design of the open draws on (made by the first).
+// `paths`: outermost first (a YAML design's own path is appended before its
+// reader runs). `trusted_folders`: besides the outermost design's own, where
+// named files may come from. `budget`: made by the first design, shared by all.
 struct IncludeChain {
   std::vector<std::string> paths;
   std::vector<std::string> trusted_folders;
   std::shared_ptr<IncludeBudget> budget;
 };
 
-// The YAML design reader: the canonical path, the catalog and the include
-// chain, passed on unchanged but for this design's path.
 using YamlDesignReader =
     std::function<Result<YamlDesignRead>(const std::string& canonical_path, const Catalog& catalog,
                                          const IncludeChain& include_chain)>;
 
-// Installs the YAML design reader (at start-up, before any open); an empty
-// function removes it.
+// At start-up, before any open; an empty function removes it.
 void set_yaml_design_reader(YamlDesignReader reader);
-// Whether a reader is installed (the program's start-up check).
 bool yaml_design_reader_installed();
 
-// Files larger than this are refused before they are read: an open holds the
-// file's bytes once, as its private copy, within a memory budget of about
-// twice this.
+// Larger files are refused unread: an open holds the bytes once, as its private
+// copy, within a memory budget of about twice this.
 inline constexpr long long MAX_DESIGN_FILE_BYTES = 128LL << 20;
-// How long the copy of a file that another process holds busy keeps retrying.
+// How long copying a file another process holds busy keeps retrying.
 inline constexpr std::chrono::milliseconds DESIGN_FILE_BUSY_LIMIT{5000};
 
-// Imports a legacy design (in the first schema's conventions, as the YAML
-// reader gives it): written into a fresh database in the first schema's
-// layout, brought forward by every migration, then read. Files that values
-// name stay as written (nothing is read from disk); markup and data URLs
-// become embedded files.
+// A design in the first schema's conventions (as the YAML reader gives it) is
+// written into a fresh first-schema database, migrated, then read. Named files
+// stay as written (nothing is read from disk); markup and data URLs become
+// embedded files.
 Result<document::Design> import_legacy_design(const document::Design& design, const Catalog& catalog, RepairReport& notes);
-// The same import's database, migrated, before it is read. A coordinate or
-// size that is not a finite number is imported as 0, with a finding in
-// `notes` when given.
+// The import's migrated database, unread. A non-finite coordinate or size is
+// imported as 0, with a finding in `notes` when given.
 Result<Connection> import_legacy_database(const document::Design& design, const Catalog& catalog,
                                           RepairReport* notes = nullptr);
 
-// What an open tells besides the design and its notes.
 struct OpenedFile {
-  // A change another program left unfinished (its hot journal beside the
-  // file) was rolled back in a private copy: the design differs from the
-  // file, which is unchanged, so it opens as not saved.
+  // Another program's hot journal was rolled back in a private copy: the
+  // design differs from the unchanged file, so it opens as not saved.
   bool recovered = false;
-  // The file as the open read it (a save over it compares), for a design
-  // file read under its lock; a YAML text's too.
+  // The file as read (a save over it compares); also set for a YAML text.
   std::optional<FileIdentity> identity;
-  // The file holds tables this version does not know (each a finding).
+  // Tables this version does not know (each a finding).
   bool unknown_tables = false;
 };
 
-// The design of the file at `path`, in the newest conventions; the notes of
-// the reading are appended to `notes`. `include_chain` holds the designs
-// including this one (empty for a user's open). The file and everything
-// beside it are only read: a hot rollback journal that belongs to the file is
-// rolled back into a private copy, which is checked whole and opened
-// (`recovered`, with a finding); one that does not is set aside unplayed
-// (with a finding). The bytes are read under SQLite's shared lock: a file
-// another program holds locked past DESIGN_FILE_BUSY_LIMIT fails with "the
-// file is in use by another program". For the outermost design (an empty
-// chain) a mode that denies writing and tables this version does not know
-// are findings, and a temporary file a killed save of it left is removed.
-// Statements on the file's copy stop once the calling thread's cancellation
-// token is cancelled.
+// The design in the newest conventions; notes are appended to `notes`.
+// `include_chain` is empty for a user's open. The file and everything beside
+// it are only read: the file's own hot journal is rolled back into a private
+// copy, checked whole and opened (`recovered`, a finding); a journal not its
+// own is set aside unplayed (a finding). Bytes are read under SQLite's shared
+// lock: a file held locked past DESIGN_FILE_BUSY_LIMIT fails with "the file is
+// in use by another program". For the outermost design a mode that denies
+// writing and unknown tables are findings, and a temporary file a killed save
+// left is removed. Stops once the calling thread's token is cancelled.
 Result<document::Design> open_design_file(const std::string& path, const Catalog& catalog, RepairReport& notes,
                                 const IncludeChain& include_chain = {}, OpenedFile* opened = nullptr);
 
-// The design file's bytes as an open reads them, for a save that holds the
-// file `fd` at `path` (of `size` bytes) under SQLite's lock: a private copy,
-// with a hot journal beside it that is the file's own rolled back into it,
-// so the save sees the state the design was read from, not a change another
-// program left half done. Fails with the reason.
+// The file's bytes as an open reads them, for a save holding `fd` under
+// SQLite's lock: a private copy with the file's own hot journal rolled back,
+// so the save sees the state the design was read from, not another program's
+// half-done change.
 Result<Connection> committed_file_copy(const std::string& path, int fd, std::size_t size);
 
 }  // namespace kolvo::design::store

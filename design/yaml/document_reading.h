@@ -1,8 +1,6 @@
 // The small operations through which the YAML design readers look at value
-// trees: a mapping taken apart into parameters, values converted into
-// parameter values and TOML values, lists of names, the component table of a
-// library. None of them fails on content: a value of the wrong kind gives an
-// empty result or goes aside through the OpenReport.
+// trees. None fails on content: a value of the wrong kind gives an empty
+// result or goes aside through the OpenReport.
 #pragma once
 
 #include <optional>
@@ -43,13 +41,11 @@ std::vector<std::string> text_list(const document::ValueTree* value);
 // a List; anything else (a map, null, a list holding one) none.
 std::optional<document::ParamValue> to_param_value(const document::ValueTree& value);
 
-// The TOML value of a tree (tables in order); nulls, and entries or elements
-// that give none, are left out.
+// Tables in order; nulls, and entries or elements that give none, left out.
 std::optional<definition::TomlValue> to_toml_value(const document::ValueTree& value);
 
-// Takes in each entry of a component table (take_in_component) into the
-// library, in order, a name present keeping its place; the first failure ends
-// it, what was added staying.
+// Through take_in_component, in order, a present name keeping its place; the
+// first failure ends it, what was added staying.
 Status read_component_table(ComponentLibrary& library, const definition::TomlValue::Table& entries,
                             std::string_view base_folder, const Catalog& catalog);
 

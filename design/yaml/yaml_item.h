@@ -1,9 +1,7 @@
-// One item row of a YAML design made into a cut-list item: its parameters
-// over the design's defaults, the decal templates filled with its values, its
-// own decals, file names resolved (inside the design's folder only) or taken
-// from the design's embedded assets, the legacy logo and watermark parameters
-// turned into decals, quantity, the enabled flag and the mounts. The item is
-// not checked against its product here; the check on opening does that.
+// One item row of a YAML design made into a cut-list item: parameters over the
+// design's defaults, decal templates filled, file names resolved (inside the
+// design's folder only) or taken from embedded assets, legacy logo and
+// watermark parameters turned into decals. The open's check does the product check.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +18,6 @@
 
 namespace kolvo::design::yaml {
 
-// What every item of one design is read with.
 struct YamlItemContext {
   std::string product = "plate";          // the default product id
   document::ValueTree::Map params;                  // the default parameters (defaults without decals)
@@ -32,12 +29,12 @@ struct YamlItemContext {
   std::span<const std::string> roots;     // where named files may lie
 };
 
-// The defaults with the row's `params` laid over them, each converted to a
-// parameter value; a value that does not convert goes aside (INVALID_VALUE).
+// The row's `params` over the defaults; a value that does not convert goes
+// aside (INVALID_VALUE).
 document::ParamSet build_item_params(const document::ValueTree* params, const document::ValueTree::Map& defaults, std::uint32_t item,
                            OpenReport& report);
 
-// Every entry of source over target: a present key keeps its place.
+// A present key keeps its place.
 void merge_param_maps(document::ValueTree::Map& target, const document::ValueTree::Map& source);
 
 // Single-brace placeholders {NAME} replaced by the parameter's value text (an
@@ -52,7 +49,6 @@ std::string placeholder_value_text(const document::ParamValue& value);
 document::ValueTree fill_decal_templates(const document::ValueTree::List& templates, const document::ParamSet& params, std::uint32_t item,
                                OpenReport& report);
 
-// The decals of a list, in order.
 std::vector<document::Decal> read_yaml_decals(const document::ValueTree* decals, const YamlItemContext& context, std::uint32_t item,
                                     OpenReport& report);
 
@@ -60,9 +56,8 @@ std::vector<document::Decal> read_yaml_decals(const document::ValueTree* decals,
 // "data:font/ttf;base64," URL; none for a missing entry or another type.
 std::optional<std::string> resolve_design_asset(std::string_view text, const document::ValueTree::Map& assets);
 
-// The item of one row (taken through params_from_map by the caller). Fails
-// only with the product's failure to give its settings schema or to make the
-// legacy art decals.
+// The row is taken through params_from_map by the caller. Fails only with the
+// product's failure to give its settings schema or make the legacy art decals.
 Result<document::CutListItem> read_yaml_item(const document::ValueTree::Map& row, const YamlItemContext& context, OpenReport& report,
                                    std::uint32_t item);
 

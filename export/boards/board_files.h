@@ -1,11 +1,10 @@
-// The files a board of an exported job gets besides its front machining
-// files, because it is worked from both faces or registered on the machine's
-// alignment pin row: the pin-hole file (with the trim of its reference
-// corner) of a board carrying pin marks, the back-veneer file of an unpinned
-// board scored on both faces, and the back file of the parts' back-face
-// engraving (and, on a pinned board scored on both faces, the back veneer).
-// The context carried from board to board records what the job's setup sheet
-// words afterwards. Millimetres, board frame y up from the datum corner.
+// A board's files besides its front machining files, for a board worked from
+// both faces or registered on the machine's pin row: the pin-hole file (with
+// the corner trim) of a board with pin marks, the back-veneer file of an
+// unpinned board scored on both faces, and the back-face engraving file (with,
+// on a pinned board scored on both faces, the back veneer). The context
+// carried from board to board records what the setup sheet words afterwards.
+// Millimetres, y up from the datum corner.
 #pragma once
 
 #include <cstdint>
@@ -34,11 +33,11 @@ struct CornerTrim {
   friend bool operator==(const CornerTrim&, const CornerTrim&) = default;
 };
 
-// A board that got a pin-hole file, as the setup sheet words its pinning.
+// A board that got a pin-hole file, for the setup sheet.
 struct PinnedBoard {
   CornerTrim trim;
-  std::vector<geometry::Point> pins;  // the pin-hole centres, ascending x
-  std::uint64_t panel = 0;            // 0-based panel number
+  std::vector<geometry::Point> pins;  // ascending x
+  std::uint64_t panel = 0;            // 0-based
   double sheet_w = 0.0;
   bool laser_only = false;
   bool router_only = false;
@@ -56,8 +55,7 @@ struct BoardExportContext {
   double thickness = 5.0;  // T
   double cutter_radius = 0.0;
   double cut_width = 0.0;
-  // The boards (index within the job, whole: a job may pass 65,535 boards)
-  // that got a back file.
+  // Whole job indices (a job may pass 65,535 boards).
   std::set<std::uint64_t> back_boards;
   std::uint64_t panel_offset = 0;  // added to a board's index for its 0-based panel number
   bool laser_only = false;         // MACHINING "laser"
@@ -65,42 +63,39 @@ struct BoardExportContext {
   std::uint8_t score_edges = 0;    // 0 none, 1 front, 2 front_back (0 on a laser)
 };
 
-// The context of a job's boards of `sheet_w` x `sheet_l`, read from the
-// settings (T, the machining settings, MACHINING, TOOL, the pin row, the
-// corner trim, the cut width, in that order); the pin row's failure.
+// Read from T, the machining settings, MACHINING, TOOL, the pin row, the
+// corner trim and the cut width, in that order; the pin row's failure.
 Result<BoardExportContext, nest::NestError> board_export_context(const mark_base::Settings& settings, double sheet_w,
                                                                  double sheet_l);
 
-// The file the spoilboard's pin row is drilled from once, before the first
-// pinned board: a circle of the dowel's diameter and fit at each hole of the
-// row on its line, to the row's depth, ids "spoilboard-pin-{k}", on a page
-// reaching one diameter past the last hole and the line. "no pin row is set"
-// for fewer than two holes (an input failure), or the circle's or the writer's failure.
+// Drilled once, before the first pinned board: a circle of the dowel's
+// diameter and fit at each hole of the row on its line, to the row's depth,
+// ids "spoilboard-pin-{k}", on a page one diameter past the last hole and the
+// line. "no pin row is set" for fewer than two holes (an input failure), or
+// the circle's or the writer's failure.
 Result<std::string, nest::NestError> spoilboard_pin_file(const document::PinRow& row);
 
-// The centre of the first arc side of each "pin" mark, in ascending x (a
-// stable sort in IEEE total order); a pin mark without arcs gives nothing.
+// The first arc side's centre of each "pin" mark, in ascending x (stable, IEEE
+// total order); a pin mark without arcs gives nothing.
 std::vector<geometry::Point> pin_hole_centres(std::span<const document::BoardMark> marks);
 
-// The most passes the corner trim may take.
 inline constexpr std::size_t MAX_CORNER_TRIM_PASSES = 1000;
 
-// The trim's pass offsets, ascending: from TRIM_WIDTH less the cut's radius r
-// down by 1.6 r while above r. Fails with a sentence when that takes more
-// than MAX_CORNER_TRIM_PASSES passes (a tiny cut width, an endless width).
+// Ascending: from TRIM_WIDTH less the cut's radius r down by 1.6 r while above
+// r. Fails with a sentence beyond MAX_CORNER_TRIM_PASSES (a tiny cut width, an
+// endless width).
 Result<std::vector<double>, nest::NestError> corner_trim_passes(double trim_width, double cut_width);
 
-// One named SVG file.
+// (name, SVG text).
 using BoardFile = std::pair<std::string, std::string>;
 
-// The board's extra files, N its panel number from 1: "panel-{N}-pins.svg"
-// or "panel-{N}-veneer-back.svg", then "panel-{N}-back.svg" when a part has a
-// back face (or the pinned board's veneer is scored on the back), appending the board to the context's pinned and back boards as it
-// goes. Fails with "no part {i}" (kind 0) for a placement naming no piece,
-// the placing's failure, a pin-hole radius that is not positive, the trim's
-// pass cap, or an SVG writer's failure (kind 1); no file of the board is
-// returned then. A pinned board's record is appended before its files are
-// written and stays on failure.
+// N the panel number from 1: "panel-{N}-pins.svg" or
+// "panel-{N}-veneer-back.svg", then "panel-{N}-back.svg" when a part has a back
+// face (or the pinned board's veneer is scored on the back), noting the board
+// in the context's pinned and back boards. Fails with "no part {i}" (kind 0)
+// for a placement naming no piece, the placing's failure, a pin-hole radius
+// not positive, the trim's pass cap, or an SVG writer's failure (kind 1), and
+// then returns no file; a pinned board's record, appended first, stays.
 Result<std::vector<BoardFile>, nest::NestError> export_board_files(BoardExportContext& context,
                                                                    std::uint64_t board_index,
                                                                    std::span<const part::JobPart> pieces,

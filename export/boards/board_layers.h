@@ -1,13 +1,11 @@
-// What every SVG file of the board export is built from: a group per placed
-// part holding its veneer and engrave layers, the board's marks in a group of
-// their own, and the stamp naming the library that made the file. The class
-// and id words of the elements name each one's layer, operation, block,
-// glyph, item and part, and so are part of the file format.
+// The pieces of every board-export SVG: a group per placed part (veneer and
+// engrave layers), the board's marks in their own group, and the stamp. The
+// class and id words name layer, operation, block, glyph, item and part, and
+// are part of the file format.
 //
-// Coordinates: parts and marks are in board millimetres, y up from the
-// board's bottom edge; the documents are in page coordinates, y down from its
-// top edge: (x, y) is written (x, H - y), H the board length, and every arc
-// changes its direction flag.
+// Parts and marks are in board mm, y up from the bottom edge; documents are in
+// page coordinates, y down: (x, y) is written (x, H - y), H the board length,
+// and every arc flips its direction flag.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +30,6 @@
 
 namespace kolvo::exporting {
 
-// The path in page coordinates of a board `height` long.
 geometry::Path flipped_y(const geometry::Path& path, double height);
 
 // "{layer} {operation}", then " blk-{block}" for a block, " gly-{glyph}" for a
@@ -45,10 +42,9 @@ std::string element_class(std::string_view layer, std::string_view operation, st
 // "part", then " {scope}" for a scope, then " part-{name}".
 std::string part_group_class(std::string_view scope, std::string_view name);
 
-// The outline is cut or the part has holes.
+// True when the outline is cut or the part has holes.
 bool cut_edges(const part::PartGeometry& placed);
 
-// What the layer writers are handed for one placed part.
 struct LayerContext {
   std::string group_id;                           // the part group's id; element ids derive from it
   std::string scope;                              // the piece's scope text; may be empty
@@ -56,9 +52,8 @@ struct LayerContext {
   double height = 0.0;                            // the board length, for flipped_y
 };
 
-// The veneer score contours of the placed part (for a bit of `cutter_radius`)
-// mirrored about the board's centre line x = width / 2, as the back face sees
-// them once the board is turned over.
+// Veneer score contours for a bit of `cutter_radius`, mirrored about x =
+// width / 2, as the back face sees them once the board is turned over.
 Result<std::vector<geometry::Polygon>, nest::NestError> back_veneer_polygons(const part::PartGeometry& placed,
                                                                              double width, double cutter_radius);
 
@@ -68,13 +63,11 @@ Result<void, nest::NestError> write_veneer_layer(formats::SvgWriter& writer, con
                                                  std::span<const geometry::Polygon> polygons,
                                                  const LayerContext& context);
 
-// The placed part's back face as engraved once the board is turned over about
-// x = width / 2: the outline, the back's engraved polygons and fill areas
-// mirrored (rings reversed, arcs keeping their flags), its score paths
-// mirrored keeping their point order (arc flags inverted), names and tokens
-// carried (missing names empty, missing tokens no glyph), the back's
-// thickness and turn setting; nothing else, and the outline not cut. A part
-// without a back face gives a copy with its outline not cut.
+// The back face as engraved once the board is turned about x = width / 2:
+// outline, engraved polygons and fills mirrored (rings reversed, arc flags
+// kept), score paths mirrored in point order (arc flags inverted), names and
+// tokens carried (missing: empty, no glyph), the back's thickness and turn
+// setting; nothing else, outline not cut. Without a back face: a copy, not cut.
 Result<part::PartGeometry, nest::NestError> mirrored_back_face(const part::PartGeometry& placed, double width);
 
 // Fill name to block id, for one placement.
@@ -99,7 +92,7 @@ Result<void, nest::NestError> write_engrave_layer(formats::SvgWriter& writer, co
 std::optional<std::vector<std::vector<geometry::Polygon>>> fill_regions(
     std::span<const geometry::Polygon> polygons);
 
-// How many ring-in-ring tests fill_regions has made in this process, for tests.
+// Process-wide, for tests.
 std::uint64_t fill_ring_containment_tests();
 
 using MarkRoles = std::set<std::string, std::less<>>;
@@ -125,8 +118,8 @@ nest::NestError svg_error_message(const SvgError& error);
 // right after its root start tag; a text without "<svg" and a ">" after it
 // unchanged.
 std::string stamp_svg_desc(std::string_view svg);
-// The same stamped into the document's own text (in place when it has room,
-// as SvgWriter::finish() && leaves it): a large document is not copied.
+// In place when the text has room (as SvgWriter::finish() && leaves it), so a
+// large document is not copied.
 std::string stamp_svg_desc_moved(std::string&& svg);
 
 }  // namespace kolvo::exporting

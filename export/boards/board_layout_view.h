@@ -1,8 +1,7 @@
-// The preview sheet of a nested job: all its boards on one picture in a
-// near-square grid, the plan's part spacing between them, y down. For every
-// placed piece the map from the part's own frame (millimetres, y up, as it was
-// built) to the sheet, which a client inverts to turn a click on the sheet
-// into a point of the part, and by which the guides find a piece on it.
+// The preview sheet of a nested job: all boards in a near-square grid, the
+// part spacing between them, y down. Per placed piece, the map from its own
+// frame (millimetres, y up) to the sheet, which a client inverts to turn a
+// click into a point of the part, and by which the guides find a piece.
 //
 // Grid of n boards: cols the least c >= 1 with c * c >= n, rows ceil(n / cols)
 // and at least 1; board k in column k mod cols and row k div cols, its origin
@@ -24,14 +23,13 @@
 
 namespace kolvo::exporting {
 
-// One placed piece on the sheet.
 struct PartPlacement {
-  std::string name;           // the part's name, what a decal targets
-  std::string scope;          // the piece's item scope, "item-<place> product-<product>"
+  std::string name;           // what a decal targets
+  std::string scope;          // "item-<place> product-<product>"
   double local_width = 0.0;   // own-frame outline extent along x, before any turn
   double local_height = 0.0;  // along y
   SvgMatrix affine;           // own frame to sheet
-  std::int32_t index = 0;     // the placement's piece: its index in the job's pieces
+  std::int32_t index = 0;     // in the job's pieces
 
   friend bool operator==(const PartPlacement&, const PartPlacement&) = default;
 };
@@ -41,15 +39,12 @@ struct SheetGrid {
   std::uint64_t rows = 1;
 };
 
-// The grid of n boards.
 SheetGrid sheet_grid(std::uint64_t boards);
 
-// Every placement, boards in order and a board's placements in order, on
-// boards of width W and length L spaced g apart. Fails with "no part {i}"
-// (kind 0) for a placement naming no piece, or with the failure of turning a
-// part (`PartGeometry::turned`), passed on; nothing is returned with a failure.
-// Each distinct part is turned once per quarter turn, however many copies
-// share it.
+// Every placement, in board order. Fails with "no part {i}" (kind 0) for a
+// placement naming no piece, or with `PartGeometry::turned`'s failure; nothing
+// partial. Each distinct part is turned once per quarter turn, however many
+// copies share it.
 Result<std::vector<PartPlacement>, nest::NestError> board_layout_view(std::span<const part::JobPart> pieces,
                                                                       std::span<const nest::NestBoard> boards,
                                                                       double width, double length, double spacing);

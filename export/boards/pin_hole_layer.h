@@ -1,8 +1,7 @@
-// The pin holes of a two-sided board: the board is turned over onto dowels
-// set in the spoilboard's pin row, so it gets matching holes cut through it
-// and a little into the spoilboard. The document is handed back open for the
-// caller's further groups (the per-board export adds the corner trim; the
-// spoilboard job drills the row itself). Millimetres, board frame y up.
+// The pin holes of a two-sided board, turned over onto dowels in the
+// spoilboard's pin row: cut through it and a little into the spoilboard. The
+// document is handed back open for the caller's further groups. Millimetres,
+// y up.
 #pragma once
 
 #include <span>
@@ -15,10 +14,9 @@
 
 namespace kolvo::exporting {
 
-// A document `width` x `height` holding one closed group of class "pin": a
-// circle of `radius` about each centre, in order, ids `prefix` and 0, 1, ...,
-// class "pin hole depth@{depth, three decimals}". A radius that is not
-// positive fails with the circle's sentence (kind 1).
+// One closed group of class "pin": a circle about each centre, in order, ids
+// `prefix` and 0, 1, ..., class "pin hole depth@{depth, three decimals}". A
+// radius not positive fails with the circle's sentence (kind 1).
 Result<formats::SvgWriter, nest::NestError> write_pin_hole_layer(std::span<const geometry::Point> centres, double radius,
                                                         double width, double height, double depth,
                                                         std::string_view prefix);

@@ -1,12 +1,11 @@
 // The machining paths of one placed piece in a panel SVG: a "cut" group of
-// closed paths (pockets, the outline, the holes) whose class is a list of
-// tokens the CAM export reads back: operation, block, depth, countersink, the
-// face cut from, holding tabs and where they sit, whether an inside cut-out
-// is pocketed whole or is a round hole, and the relief points a router needs
-// in its corners. The token grammar is a contract with the CAM side.
+// closed paths (pockets, outline, holes) whose class tokens the CAM export
+// reads back: operation, block, depth, countersink, face, holding tabs, whole
+// pocketing or round holes, and corner relief points. The token grammar is a
+// contract with the CAM side.
 //
-// Coordinates: the placed piece's, millimetres, y up; the SVG has y down,
-// y' = flip_y - y. Tab spots are OutlineSpots (edge, fraction along it).
+// The placed piece's millimetres, y up; the SVG has y down, y' = flip_y - y.
+// Tab spots are OutlineSpots (edge, fraction along it).
 #pragma once
 
 #include <string>
@@ -23,11 +22,10 @@
 
 namespace kolvo::exporting {
 
-// What the caller says of the placed piece.
 struct PieceLabel {
-  std::string id;    // the piece's id in the SVG; the stem of every path id
-  std::string name;  // its part entry's name, written as a bare class token
-  double flip_y = 0.0;  // the y about which coordinates are mirrored into the SVG
+  std::string id;    // the stem of every path id
+  std::string name;  // the part entry's, written as a bare class token
+  double flip_y = 0.0;
 };
 
 // Router options; the sheet view and previews leave every list empty and every number 0.
@@ -37,9 +35,8 @@ struct CamPathOptions {
   double tool_radius = 0.0;     // half of TOOL; above 0: automatic tabs, "pocket-fully" and "round"
   double relief_radius = 0.0;   // the cutter radius for corner reliefs; 0 on a laser
   double slug_small_mm2 = 0.0;  // SLUG_SMALL_MM2; above 0 automatic tabs say "hta-large" or "hta-small"
-  // Which kinds of path the group holds: the through cuts (outline and
-  // holes) and the pockets and countersinks, so that a file of through cuts
-  // alone never shows a pocket as a cut to be made through the board.
+  // So that a file of through cuts alone never shows a pocket as a cut to be
+  // made through the board.
   bool through_cuts = true;
   bool pockets = true;
   // Per hole: another piece is nested in it. Such a ring is never written
@@ -47,7 +44,6 @@ struct CamPathOptions {
   std::vector<bool> hole_holds_piece;
 };
 
-// What the class text is told of one contour.
 struct ContourSpec {
   std::string operation;  // "contour_outside", "contour_inside"
   std::string block;      // may be empty
@@ -57,19 +53,16 @@ struct ContourSpec {
   bool surrounds_piece = false;  // a piece lies inside: never "pocket-fully"
 };
 
-// The text written as one class token: every white-space character (and
-// every control character) as "_", so that a name a user typed cannot split
-// into tokens the CAM side would act on.
+// Every white-space and control character as "_", so that a typed name
+// cannot split into tokens the CAM side would act on.
 std::string class_token(std::string_view text);
 
-// A piece's scope as class words: "item-{n} product-{id}" stays its two
-// words (each a class token), so that a reader finds the item's own word, as
-// the sheet's highlight does; any other text is one class token.
+// "item-{n} product-{id}" stays two class tokens, so a reader (the sheet's
+// highlight) finds the item's own word; any other text is one token.
 std::string scope_class_words(std::string_view scope);
 
-// The class text of a contour: "cut {operation}", its block, name and part
-// tokens, then the automatic-tab, tab, pocket, round and relief tokens as the
-// options and the contour call for them. Never fails.
+// "cut {operation}", the block, name and part tokens, then the automatic-tab,
+// tab, pocket, round and relief tokens as the options and contour call for.
 std::string contour_class_text(const ContourSpec& spec, std::string_view name, std::string_view part,
                                const geometry::Polygon& contour, double flip_y, const CamPathOptions& options);
 
@@ -77,12 +70,10 @@ std::string contour_class_text(const ContourSpec& spec, std::string_view name, s
 // all turning one way, with every vertex at one distance (within 1e-6) above 0.
 bool is_round_contour(const geometry::Polygon& contour);
 
-// The piece's "cut" group in the open document: pockets ("{id}-pocket-{n}",
-// pockets and countersinks counted together), the outline ("{id}-outline")
-// when it is cut, the holes ("{id}-cut-{i}"). Nothing at all for a piece
-// whose outline is not cut and that has no holes or pockets. A writer's
-// failure is returned at once as a geometry failure (kind 1), the group left
-// open: the caller abandons the document.
+// Pockets ("{id}-pocket-{n}", countersinks counted with them), the outline
+// ("{id}-outline") when cut, the holes ("{id}-cut-{i}"); nothing for a piece
+// with none of them. A writer's failure comes back at once (kind 1), the group
+// left open: the caller abandons the document.
 Result<void, nest::NestError> write_cam_paths(formats::SvgWriter& writer, const part::PartGeometry& placed,
                                               const PieceLabel& label, const CamPathOptions& options);
 

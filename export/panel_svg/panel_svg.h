@@ -1,12 +1,11 @@
-// Every board of a stock's nested job in one SVG document, the boards side by
-// side in a near-square grid: each placed piece a group holding its machining
-// paths and its engraving, each board's skeleton (the web of stock left once
-// the pieces are cut) when the view asks for it, and each board's furniture
-// marks. The sheet view answers with it and the previews show it; the job
-// export's per-panel files reuse the same groups.
+// Every board of a stock's nested job in one SVG document, in a near-square
+// grid: each piece a group of its machining paths and engraving, each board's
+// skeleton (the web left once the pieces are cut) when asked, and its
+// furniture marks. For the sheet view and previews; the per-panel export
+// files reuse the same groups.
 //
-// Coordinates: a board's own are millimetres from its bottom-left corner, y
-// up; board k of the grid is drawn at (x + x_offset, flip_y - y).
+// A board's own coordinates are millimetres from its bottom-left corner, y up;
+// board k is drawn at (x + x_offset, flip_y - y).
 #pragma once
 
 #include <cstdint>
@@ -24,7 +23,6 @@ namespace kolvo::exporting {
 
 class PieceGroupMemo;
 
-// Where board k lies in the drawing of a job of `boards` boards W x L apart by `gap`.
 struct PanelGrid {
   std::uint64_t columns = 1;  // the least C >= 1 with C * C >= boards
   std::uint64_t rows = 1;     // at least 1, ceil(boards / C)
@@ -39,32 +37,29 @@ struct PanelGrid {
 };
 PanelGrid panel_grid(std::uint64_t boards, double board_w, double board_l, double gap);
 
-// One board's skeleton group.
 struct SkeletonSpec {
   std::string id;
   double sheet_width = 0.0;
   double sheet_length = 0.0;
-  double web = 0.0;  // handed to board_skeleton as its clearance
+  double web = 0.0;  // board_skeleton's clearance
   double x_offset = 0.0;
   double flip_y = 0.0;
 };
 
-// The group "skeleton" (grey hairlines, no fill) of the board's skeleton
-// rings, "{id}-{i}". Fails with the placing's, the skeleton's or the writer's
-// failure (kind 0 for a placement naming no piece, else kind 1).
+// The group "skeleton" (grey hairlines, no fill) of rings "{id}-{i}". Fails
+// with the placing's, the skeleton's or the writer's failure (kind 0 for a
+// placement naming no piece, else kind 1).
 Result<void, nest::NestError> write_skeleton_group(formats::SvgWriter& writer, std::span<const part::JobPart> parts,
                                                    std::span<const nest::Placement> placements,
                                                    const SkeletonSpec& spec);
 
-// The stamped document of every board of the job: `board_gap` between boards,
-// the skeleton drawn with clearance `skeleton_web` on boards with marks when
-// it is above 0. Progress goes to `progress` (null: none) as "render" after
-// every piece, counting from 1 to the placements of all boards. Fails with
-// `Cancelled` when the thread's token is set before the work or before a
-// piece, with the layout checks' failures ("no part {i}" among them), or with
-// the writer's failure; no partial document is returned. With a memo, a
-// piece whose group the memo kept from the last document is not written
-// again (the document is the same byte for byte).
+// The stamped document; skeletons drawn with clearance `skeleton_web`, when
+// above 0, on boards with marks. `progress` (may be null) gets "render" after
+// every piece, counting from 1 to all boards' placements. Fails with
+// `Cancelled` when the thread's token is set before the work or a piece, with
+// the layout checks' failures ("no part {i}" among them), or the writer's;
+// nothing partial. With a memo, kept groups are not written again (the
+// document is the same byte for byte).
 Result<std::string, nest::NestError> write_panel_svg(const job::JobNest& job, double board_gap, double skeleton_web,
                                                      job::ProgressSink* progress, PieceGroupMemo* memo = nullptr);
 

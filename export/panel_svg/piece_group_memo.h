@@ -1,10 +1,6 @@
-// The piece groups (and boards' skeleton groups) of a sheet view's last
-// document, so that the document written after an edit writes again only the
-// groups of the pieces the edit moved or changed and of the boards they lie
-// on: the others come back as the text they were. A group's
-// text follows from what its key holds (the part's read-only geometry, its
-// item's text and fill styles, where the piece lies and how it is turned, its
-// number, the board's row, whether it collides, its fills' block ids), so a
+// The piece and skeleton groups of a sheet view's last document, so that after
+// an edit only the groups of the pieces it moved or changed, and of their
+// boards, are written again. A group's text follows from its key alone, so a
 // group found under an equal key is the group the writer would write.
 #pragma once
 
@@ -44,8 +40,8 @@ struct PieceGroupKey {
   friend bool operator<(const PieceGroupKey& a, const PieceGroupKey& b) { return a.tied() < b.tied(); }
 };
 
-// A board's skeleton group: the web left round its pieces follows from the
-// pieces' geometries and placements alone, and the board's place.
+// The web left round a board's pieces follows from their geometries and
+// placements and the board's place alone.
 struct SkeletonGroupKey {
   struct Piece {
     std::shared_ptr<const part::PartGeometry> geometry;  // held, as a piece's
@@ -70,11 +66,10 @@ struct SkeletonGroupKey {
 
 using GroupKey = std::variant<PieceGroupKey, SkeletonGroupKey>;
 
-// One view's memo, shared by the renders of that view; a render takes it
-// whole for its duration (`Use`), and one that finds it taken renders
-// without it. It keeps the groups of the last document completed with it,
-// and nothing else, so it holds about one document's text; renders cut
-// short add what they wrote, up to kMostKeptBytes.
+// One view's memo, shared by its renders: a render takes it whole for its
+// duration (`Use`), one that finds it taken renders without it. It keeps only
+// the last completed document's groups, about one document's text; renders
+// cut short add what they wrote, up to kMostKeptBytes.
 class PieceGroupMemo {
  public:
   static constexpr std::size_t kMostKeptBytes = std::size_t{64} << 20;
@@ -86,8 +81,7 @@ class PieceGroupMemo {
     Use(const Use&) = delete;
     Use& operator=(const Use&) = delete;
 
-    // The kept text of the group under `key`, or null; a found group is kept
-    // for the next document too.
+    // Null when not kept; a found group is kept for the next document too.
     const std::string* find(const GroupKey& key);
     void store(GroupKey key, std::string text);
     // The document was written whole: its groups replace the kept ones.
@@ -100,8 +94,7 @@ class PieceGroupMemo {
     bool completed_ = false;
   };
 
-  // The groups (pieces' and skeletons') the last completed document found
-  // kept, and those it wrote.
+  // Groups of the last completed document.
   std::uint64_t last_found() const;
   std::uint64_t last_written() const;
 

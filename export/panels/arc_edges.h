@@ -1,7 +1,6 @@
-// The measures of one arc edge of a contour as the tab code reads them: centre,
-// radius, start angle and signed sweep, the sweep from the edge's start vertex
-// to its end vertex the arc's way round (counter-clockwise positive), coinciding
-// ends meaning a full turn. Radians, millimetres, y up.
+// Arc edges of a contour as the tab code reads them: the sweep runs from the
+// edge's start vertex to its end the arc's way round (counter-clockwise
+// positive), coinciding ends meaning a full turn. Radians, millimetres, y up.
 #pragma once
 
 #include <cstddef>
@@ -25,16 +24,16 @@ double wrap_turn(double x);
 // Whether edge i (no wrap) has an arc entry of kind Arc.
 bool is_arc_edge(const geometry::Polygon& contour, std::size_t i);
 
-// Edge i's arc measures; none when it is not an arc edge or lies past the vertices.
+// None when not an arc edge or past the vertices.
 std::optional<ArcEdge> arc_edge(const geometry::Polygon& contour, std::size_t i);
 
 // Whether edge i continues both its neighbours smoothly: the tangents at each
 // of its ends and its neighbour's have a dot product above 0.999.
 bool joins_smoothly(const geometry::Polygon& contour, std::size_t i);
 
-// The point at `angle` on the arc's circle, and the unit normal there that
-// points out of the region the contour encloses (the radius, reversed where a
-// probe 0.1 out along it lands inside the contour).
+// The point at `angle` on the arc's circle, and the unit normal there out of
+// the contour's region (the radius, reversed where a probe 0.1 out along it
+// lands inside).
 struct ArcPoint {
   geometry::Point point;
   geometry::Point normal;

@@ -1,9 +1,7 @@
-// Holding tabs on one contour taken by itself, without edge lines or a stock
-// reach test: the planner's tabs on a piece's holes. A contour too narrow for
-// the cutter, or small and stubby, gets none; below three tabs they go to the
-// two ends of the contour's long axis.
-//
-// Conventions: millimetres, y up; arc edges count by their chords for the axis.
+// Tabs on one contour alone, without edge lines or a reach test: those on a
+// piece's holes. A contour too narrow for the cutter, or small and stubby,
+// gets none; below three tabs they go to the two ends of its long axis.
+// Millimetres, y up; arcs count by their chords for the axis.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +14,8 @@
 
 namespace kolvo::exporting {
 
-// The direction of the convex-hull edge across which the points are narrowest
-// (`dir`, a unit vector along the long axis), that least width, and the extent
+// `dir` is the unit direction of the hull edge across which the points are
+// narrowest (the long axis), `width` that least width, `length` the extent
 // along `dir`. Fewer than three hull points give (1, 0), 0, 0.
 struct WidthOrientation {
   geometry::Point dir{1.0, 0.0};
@@ -27,8 +25,8 @@ struct WidthOrientation {
 
 WidthOrientation min_width_orientation(std::span<const geometry::Point> points);
 
-// Up to `count` tab positions on the contour for cutter diameter d, sorted by
-// edge, then t; empty means no tab. Never fails.
+// Up to `count`, sorted by edge, then t; empty means no tab. d is the cutter
+// diameter.
 std::vector<OutlineSpot> contour_tab_positions(const geometry::Polygon& contour, double d, std::uint64_t count);
 
 }  // namespace kolvo::exporting

@@ -1,10 +1,7 @@
-// The holding-tab planner: for all pieces of one board at once, where the
-// router leaves tabs so that every piece stays attached until the job ends,
-// either to the stock that survives around the pieces or, through a bridge,
-// to a held neighbour; tabs on the holes' contours; and a hold report for
-// every piece. Runs on the calling thread and keeps nothing between calls.
-//
-// Cost: the bridge search asks every pair of pieces whose boxes may face each
+// The holding-tab planner: for all pieces of a board at once, where the router
+// leaves tabs so every piece stays attached to the surviving stock or, by a
+// bridge, a held neighbour, with a hold report per piece. Calling thread; no
+// state. Cost: the bridge search asks every pair whose boxes may face each
 // other; every other step visits each piece once.
 #pragma once
 
@@ -24,15 +21,15 @@ inline constexpr std::string_view kWeaklyHeldNote =
     "weakly held — the tabs span too little of the part; nest with a neighbour or stock along another edge, or add a "
     "manual tab";
 
-// One record per piece, in piece order. `pieces` are the board's placed pieces
-// in board coordinates, in placement order; d is the cutter diameter; `arrays`
-// keeps more bridges between copies nested closer than other pieces. Never
-// fails: a piece that cannot be held says so in its record.
+// One record per piece, in piece order. `pieces` in board coordinates and
+// placement order; d the cutter diameter; `arrays` keeps more bridges between
+// copies nested closer than other pieces. A piece that cannot be held says so
+// in its record.
 std::vector<PieceTabs> plan_holding_tabs(std::span<const part::PartGeometry> pieces, const PanelContext& panel,
                                          double d, bool arrays);
 
-// The tab positions on hole j of a piece: `occupied` when the hole holds
-// another piece of the board (its tabs keep that stock joined to the host).
+// On hole j: `occupied` when it holds another piece of the board (its tabs
+// keep that stock joined to the host).
 std::vector<OutlineSpot> hole_tab_positions(const part::PartGeometry& piece, std::size_t j, bool occupied,
                                             double d);
 

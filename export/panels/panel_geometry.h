@@ -1,7 +1,6 @@
-// The offsets and clips of the panel builder with their failures as geometry
-// failures (kind 1) of the nest's error: every offset on the calling thread
-// with the library's default round joins, every clip under the non-zero rule.
-// Internal to export/panels.
+// The panel builder's offsets and clips, failing as geometry failures (kind 1):
+// offsets on the calling thread with default round joins, clips under the
+// non-zero rule. Internal to export/panels.
 #pragma once
 
 #include <vector>
@@ -18,7 +17,8 @@ Result<geometry::PolygonSet, nest::NestError> clip_difference(const geometry::Po
                                                               const std::vector<geometry::Polygon>& clip);
 Result<geometry::PolygonSet, nest::NestError> clip_intersection(const geometry::PolygonSet& a,
                                                                 const geometry::PolygonSet& b);
-// Every set's rings as one subject: one set comes back as a copy, none as the empty set.
+// Every set's rings as one subject; one set comes back as a copy, none as the
+// empty set.
 Result<geometry::PolygonSet, nest::NestError> union_sets(const std::vector<geometry::PolygonSet>& sets);
 
 }  // namespace kolvo::exporting

@@ -1,16 +1,14 @@
-// What stays of one board once the router has cut its pieces: the uncut board
-// less a cutter-wide band round every piece's solid area. Each leftover region
-// is holding stock (it touches the board edge, or lies in a window of a piece
-// about a piece nested there with keep stock), enclosed waste trapped between
-// pieces, or too small to matter. Enclosed waste between array copies that are
-// tabbed straight to each other is bridged and pocketed away with the web
-// islands; the rest falls loose.
+// What stays of a board once its pieces are cut: the board less a cutter-wide
+// band round every piece's solid area. A leftover region is holding stock (it
+// touches the board edge, or lies in a piece's window about a piece nested
+// there with keep stock), enclosed waste, or too small to matter. Enclosed
+// waste between array copies tabbed straight to each other is bridged and
+// pocketed away with the web islands; the rest falls loose.
 //
-// Conventions: millimetres in board coordinates, y up, the board's corner at
-// the origin; d is the cutter diameter. Areas are absolute sums of signed ring
-// areas; "inside" excludes the boundary. Pure, on the calling thread.
-// Cost: a fixed number of offsets and clips per board; with `arrays` also one
-// offset and clip per waste region and piece whose boxes come within d.
+// Millimetres in board coordinates, y up, corner at the origin; d is the
+// cutter diameter. Areas are absolute sums of signed ring areas; "inside"
+// excludes the boundary. Pure. Cost: a fixed number of offsets and clips per
+// board; with `arrays` also one per waste region and piece within d.
 #pragma once
 
 #include <span>
@@ -25,20 +23,18 @@
 namespace kolvo::exporting {
 
 struct StockRegions {
-  geometry::PolygonSet stock;  // the holding-stock regions merged
+  geometry::PolygonSet stock;  // merged
   std::vector<geometry::PolygonSet> enclosed_waste;  // each of area above d²
 };
 
 struct WebCuts {
-  std::vector<geometry::Polygon> web_cuts;  // the web to pocket, grown by d / 2, region by region
-  std::vector<geometry::PolygonSet> loose_waste;  // copies of the enclosed waste nothing holds
+  std::vector<geometry::Polygon> web_cuts;  // grown by d / 2, region by region
+  std::vector<geometry::PolygonSet> loose_waste;  // enclosed waste nothing holds
 };
 
-// The leftover of a W x L board round the pieces' `outlines`, less for each
-// piece its `occupied` windows (one list per outline; other holes and the
-// `web_windows` count as solid), sorted into holding stock and enclosed waste.
-// A board side not above 0 fails with the rectangle's sentence, an offset or
-// clip with its own, all as geometry failures (kind 1).
+// `occupied` holds each outline's windows a piece lies in; other holes and the
+// `web_windows` count as solid. A board side not above 0 fails with the
+// rectangle's sentence, an offset or clip with its own (kind 1).
 Result<StockRegions, nest::NestError> classify_stock_regions(double w, double l, double d,
                                                              std::span<const geometry::Polygon> outlines,
                                                              std::span<const std::vector<geometry::Polygon>> occupied,
@@ -51,8 +47,8 @@ Result<StockRegions, nest::NestError> classify_stock_regions(double w, double l,
 Result<bool, nest::NestError> is_bridged(const geometry::PolygonSet& region,
                                          std::span<const part::PartGeometry> pieces, double d, double spacing);
 
-// The web to pocket (the island plan's `islands`, with the bridged waste when
-// `arrays` is set) grown by d / 2, and the waste that nothing holds.
+// The web to pocket (the island plan's `islands`, and with `arrays` the bridged
+// waste) and the waste nothing holds.
 Result<WebCuts, nest::NestError> web_cut_polygons(std::span<const geometry::Polygon> islands,
                                                   std::span<const geometry::PolygonSet> enclosed_waste,
                                                   std::span<const part::PartGeometry> pieces, double d,

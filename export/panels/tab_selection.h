@@ -1,9 +1,7 @@
-// Which candidate sites of one contour become holding tabs: first one site per
-// side the chosen ones miss (as far as the candidates allow), then further
-// sites for the best spread over the goal's bounds, then, when fewer than three
-// were found, sites from short edges and arcs. The chosen list may already hold
-// sites fixed earlier (bridges); they count as chosen in every rule. Choices
-// are deterministic: the greatest score wins, the first in list order on a tie.
+// Which candidate sites become holding tabs: one per side the chosen miss, then
+// the best spread over the goal's bounds, then, below three, short edges and
+// arcs. Sites fixed earlier (bridges) count as chosen in every rule. The
+// greatest score wins, the first in list order on a tie.
 #pragma once
 
 #include <vector>
@@ -17,17 +15,16 @@ namespace kolvo::exporting {
 // all is `Prime` or `Longest`, `Short` never. Copies, in input order.
 std::vector<TabSite> preferred_candidates(const std::vector<TabSite>& candidates);
 
-// Copies, in input order, of the sites whose kind is not `ScaleEdge`.
+// In input order.
 std::vector<TabSite> sites_off_scale_edges(const std::vector<TabSite>& sites);
 
-// Appends to `chosen` until it holds goal.count sites or no candidate is left
-// that fits; the candidates are only read. Ends with `top_up_tab_sites`.
+// Appends to `chosen` until it holds goal.count sites or no candidate fits;
+// ends with `top_up_tab_sites`.
 void select_tab_sites(std::vector<TabSite>& chosen, const std::vector<TabSite>& candidates, const TabGoal& goal);
 
-// For a list of fewer than three sites: appends `Short` sites, then `Arc`
-// sites, one at a time by the site score, until three are chosen, the goal's
-// count is reached, or the first two chosen sites face opposite ways. A list of
-// three or more is left alone.
+// Below three sites, appends `Short`, then `Arc` sites by the site score until
+// three are chosen, the goal's count is reached, or the first two face
+// opposite ways.
 void top_up_tab_sites(std::vector<TabSite>& chosen, const std::vector<TabSite>& candidates, const TabGoal& goal);
 
 }  // namespace kolvo::exporting

@@ -1,10 +1,9 @@
-// How a set of holding-tab sites on one contour is judged: the area its convex
-// hull covers of the goal's bounds, a coverage score, the fit rule that keeps
-// chosen sites apart and the score of one more site; and two small list
-// operations of the planner. Pure computations on values passed in.
+// How a set of holding-tab sites on one contour is judged: hull coverage of the
+// goal's bounds, the fit rule keeping chosen sites apart, the score of one
+// more site. Pure.
 //
-// Conventions: millimetres, y up. Two sites are the same site when their edges
-// are equal and their t values differ by less than 1e-9 (`same_site`); every
+// Millimetres, y up. Two sites are the same when their edges are equal and
+// their t values differ by less than 1e-9 (`same_site`); every
 // "already chosen" test of the tab code uses this rule.
 #pragma once
 
@@ -23,8 +22,7 @@ using part::Side;
 using part::SiteKind;
 using part::TabSite;
 
-// What a selection aims for: sites spread over the bounds `min`..`max`, at
-// least `spacing` apart on one side, `count` of them.
+// `count` sites over `min`..`max`, at least `spacing` apart on one side.
 struct TabGoal {
   geometry::Point min;
   geometry::Point max;
@@ -36,13 +34,13 @@ struct TabGoal {
 
 bool same_site(const TabSite& a, const TabSite& b);
 
-// The least distance between chosen sites of different sides: max(spacing / 3, 3).
+// Between chosen sites of different sides: max(spacing / 3, 3).
 double cross_side_spacing(const TabGoal& goal);
 
-// The area of the convex hull of the points; 0 with fewer than three hull points.
+// 0 with fewer than three hull points.
 double hull_area(std::span<const geometry::Point> points);
 
-// The share of the goal's bounds that the hull of the sites' points fills, in
+// The share of the goal's bounds the hull of the sites' points fills, in
 // [0, 1]; 0 for bounds without area.
 double hull_fill_ratio(const TabGoal& goal, std::span<const TabSite> sites);
 
@@ -51,25 +49,24 @@ double hull_fill_ratio(const TabGoal& goal, std::span<const TabSite> sites);
 // bounds of zero width or height.
 double site_coverage(const TabGoal& goal, std::span<const TabSite> sites);
 
-// The fit rule: c is not chosen yet, its edge carries fewer than three chosen
-// sites, and it lies at least the spacing (the cross-side spacing for a site
-// of another side) less 1e-6 from every chosen site.
+// The fit rule: not chosen yet, its edge carries fewer than three chosen
+// sites, and at least the spacing (cross-side for another side) less 1e-6
+// from every chosen site.
 bool fits_beside(const TabSite& candidate, std::span<const TabSite> chosen, const TabGoal& goal);
 
 // The score of one more site against the chosen ones; 0 means it may not be
 // added. A site on a side no chosen site covers scores above 10.
 double site_score(const TabSite& candidate, std::span<const TabSite> chosen, const TabGoal& goal);
 
-// The site score without the fit rule: the coverage gain and the side bonus
-// alone, for callers that keep sites apart by a rule of their own.
+// The coverage gain and side bonus alone, without the fit rule, for callers
+// that keep sites apart by a rule of their own.
 double site_gain_score(const TabSite& candidate, std::span<const TabSite> chosen, const TabGoal& goal);
 
-// Appends site_a to lists[piece_a] and site_b to lists[piece_b], each unless
-// that list holds the same site already; an index beyond the lists skips its half.
+// Appends site_a to lists[piece_a], site_b to lists[piece_b], each unless
+// already there; an index beyond the lists skips its half.
 void record_bridge_sites(const Bridge& bridge, std::vector<std::vector<TabSite>>& lists);
 
-// The (edge, t) of every site, sorted by edge, then by t in the IEEE 754 total
-// order (-0 before +0).
+// By edge, then t in IEEE 754 total order (-0 before +0).
 std::vector<OutlineSpot> sorted_site_positions(std::span<const TabSite> sites);
 
 }  // namespace kolvo::exporting

@@ -1,11 +1,8 @@
-// The records of one board made ready for the router: the stock that stays and
-// holds the pieces, every piece's holding tabs with its hold report, the web
-// pocketed away and the waste nothing holds. Plain values, built once per
-// board and never changed after; a panel owns all its geometry.
+// The records of one board made ready for the router. Plain values, built
+// once per board and never changed; a panel owns all its geometry.
 //
-// Conventions: millimetres in board coordinates, the board's lower-left corner
-// at the origin, x along its width, y along its length. Edge i of a contour
-// runs from vertex i to vertex (i + 1) mod n.
+// Millimetres in board coordinates, lower-left corner at the origin, x along
+// the width, y along the length. Edge i runs from vertex i to (i + 1) mod n.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +14,7 @@
 
 namespace kolvo::exporting {
 
-// A position on a closed contour: the edge that holds it and the fraction along
-// that edge (of its length; of its sweep on an arc edge).
+// `t` is the fraction along the edge (of its length; of its sweep on an arc).
 struct OutlineSpot {
   std::uint64_t edge = 0;
   double t = 0.0;
@@ -26,10 +22,9 @@ struct OutlineSpot {
   friend bool operator==(const OutlineSpot&, const OutlineSpot&) = default;
 };
 
-// The holding tabs of one placed piece.
 struct PieceTabs {
   std::vector<OutlineSpot> tabs;  // on the placed outline, sorted by edge, then t
-  // Exactly one list per hole of the piece, in hole order; a list may be empty.
+  // Exactly one list per hole, in hole order; a list may be empty.
   std::vector<std::vector<OutlineSpot>> inner_tabs;
   std::string note;  // empty, or why the piece is weakly held or not held
   bool well_held = false;  // held, and its tabs pass the hold test
@@ -38,23 +33,21 @@ struct PieceTabs {
   friend bool operator==(const PieceTabs&, const PieceTabs&) = default;
 };
 
-// What the holding-tab planner reads of a board: computed before it runs.
+// Computed before the holding-tab planner runs.
 struct PanelContext {
-  geometry::PolygonSet stock;  // the uncut board that can hold pieces by tabs, one region set
+  geometry::PolygonSet stock;  // uncut board that can hold pieces by tabs
   std::vector<geometry::PolygonSet> enclosed_waste;  // uncut regions between pieces
-  geometry::PolygonSet window_hosts;  // the solid area of the pieces that own a web window
+  geometry::PolygonSet window_hosts;  // solid area of the pieces owning a web window
   double board_w = 0.0;
   double board_l = 0.0;
   double twice_cutter = 0.0;  // how far the stock reach test looks out from a tab
   bool edge_stock = false;    // the real panel continues past the board edge
 };
 
-// One board of a router job: its context, then what the planner and the panel
-// builder add.
 struct TabbedPanel : PanelContext {
-  std::vector<PieceTabs> holders;  // one per placement, in placement order
-  std::vector<geometry::Polygon> web_cuts;  // web to pocket away, grown by the cutter radius
-  std::vector<geometry::PolygonSet> loose_waste;  // enclosed waste that no bridge holds
+  std::vector<PieceTabs> holders;  // in placement order
+  std::vector<geometry::Polygon> web_cuts;  // grown by the cutter radius
+  std::vector<geometry::PolygonSet> loose_waste;  // enclosed waste no bridge holds
 };
 
 }  // namespace kolvo::exporting

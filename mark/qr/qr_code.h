@@ -21,8 +21,8 @@ class QrCode;
 
 namespace kolvo::mark {
 
-// Version 40's numeric capacity, in code points: a longer payload fails at once,
-// before any segmentation table is sized by it.
+// Version 40's numeric capacity: a longer payload fails before any
+// segmentation table is sized by it.
 inline constexpr std::size_t kQrMaxCodePoints = 7089;
 
 inline constexpr std::string_view kQrTooLong = "payload does not fit any QR version";
@@ -35,7 +35,7 @@ class QrSymbol {
   // Modules per side, 4 × version + 17.
   std::int32_t size() const { return size_; }
   int version() const { return version_; }
-  // The level used: the one asked for or higher.
+  // The one asked for or higher.
   mark_base::QrLevel level() const { return level_; }
   int mask() const { return mask_; }
   // Row 0 is the top row; any position outside the grid reads as light.
@@ -63,14 +63,11 @@ std::string compact_url(std::string_view payload);
 
 enum class QrMode : std::uint8_t { Byte, Alphanumeric, Numeric };
 
-// One segment of a split: its mode, its code points as UTF-8, its character
-// count (bytes for byte mode) and its length in bits with the mode indicator
-// and the count indicator of the group.
 struct QrSegmentPlan {
   QrMode mode;
-  std::string text;
-  std::size_t count = 0;
-  std::size_t bits = 0;
+  std::string text;        // UTF-8
+  std::size_t count = 0;   // characters; bytes in byte mode
+  std::size_t bits = 0;    // with the mode and the group's count indicator
 
   friend bool operator==(const QrSegmentPlan&, const QrSegmentPlan&) = default;
 };
@@ -87,9 +84,8 @@ std::vector<QrSegmentPlan> optimal_segments(std::u32string_view code_points, int
 // lowest number). Fails with kQrTooLong when no version holds it.
 Result<QrSymbol> encode_qr(std::string_view payload, bool verbatim, mark_base::QrLevel level);
 
-// The modules (size × size bytes, row by row, 1 for dark) of the symbol the
-// encoder drew, as it would be drawn under mask `mask` (0-7) with that mask's
-// format bits: how encode_qr scores the masks without drawing eight symbols.
+// The drawn symbol's modules (as QrSymbol::modules) redrawn under mask `mask`
+// (0-7) with its format bits, so encode_qr scores masks without eight encodes.
 std::vector<std::uint8_t> qr_masked_modules(const qrcodegen::QrCode& drawn, int mask);
 
 }  // namespace kolvo::mark

@@ -1,5 +1,5 @@
-// A QR symbol seen as a module matrix, so that the outliner can trace its dark
-// modules. The view borrows the symbol: keep the symbol alive while it is used.
+// A QR symbol as a module matrix for the outliner. The view borrows the
+// symbol: keep the symbol alive while it is used.
 #pragma once
 
 #include <cstddef>

@@ -1,13 +1,11 @@
-// QR plates: a rectangle or a disc engraved with one QR code, an optional line
-// of text above it and another below. The layout sizes each line to the plate,
-// engraves it in the default line font and places the symbol, with a light
-// margin of 4 modules on every side, in the room the lines leave; it refuses a
-// line under 1.2 mm or a module under 0.5 mm.
+// QR plates: a rectangle or disc with one QR code and optional lines of text
+// above and below in the default line font. The symbol, with a 4-module light
+// margin, takes the room the lines leave; a line under 1.2 mm or a module
+// under 0.5 mm is refused.
 //
-// Conventions: millimetres in the plate's frame, origin at the lower left of
-// its bounding box, y up; a disc of diameter w is centred on (w/2, w/2). A line
-// of cap height t placed with its top at y has its baseline at y - t and takes
-// 1.3 × t of the plate.
+// Millimetres, origin at the lower left of the plate's box, y up; a disc of
+// diameter w is centred on (w/2, w/2). A line of cap height t with its top at
+// y has its baseline at y - t and takes 1.3 × t of the plate.
 #pragma once
 
 #include <string>
@@ -25,7 +23,7 @@ struct QrPlate {
   std::string bottom_text;  // empty for no line
   double w = 0;             // the rectangle's width or the disc's diameter
   double h = 0;             // the rectangle's height; not read for a disc
-  double text_h = 0;        // the cap height asked for both lines
+  double text_h = 0;        // cap height asked for both lines
   bool round = false;
   std::string payload;
   bool verbatim = false;
@@ -42,8 +40,8 @@ struct QrPlateLayout {
   double x = 0;
   double y = 0;
   double side = 0;
-  double top_h = 0;     // the cap height the top line got, 0 without one
-  double bottom_h = 0;  // the same for the bottom line
+  double top_h = 0;     // cap height the line got, 0 without one
+  double bottom_h = 0;
 };
 
 // The plate laid out, or the first refusal: the encoder's, then the top line's,
@@ -51,12 +49,11 @@ struct QrPlateLayout {
 // then the module pitch's.
 Result<QrPlateLayout> build_qr_plate(const QrPlate& plate);
 
-// The advance width of `text` at a cap height of 1 mm in the default line font;
-// widths scale linearly with the height.
+// The advance width at a cap height of 1 mm in the default line font; widths
+// scale linearly with the height.
 double measure_line(std::string_view text);
 
-// `text` at cap height `height` in the default line font, centred on x with its
-// cap line at top_y; one path token per glyph.
+// In the default line font, cap line at top_y; one path token per glyph.
 mark_base::ArtRecord engrave_centred_line(std::string_view text, double height, double x, double top_y);
 
 }  // namespace kolvo::mark

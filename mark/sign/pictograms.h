@@ -1,13 +1,10 @@
-// The pictograms inside safety-sign symbols: an exclamation mark, a laser
-// source with its beam, a lightning bolt, an open hand, a head with goggles
-// and a first-aid cross, each a fixed composition of rounded boxes, discs,
-// straight-edged polygons and round-pen strokes in symbol units, united by the
-// clip engine into one region in millimetres.
+// The pictograms inside safety-sign symbols, each a fixed composition of
+// rounded boxes, discs, polygons and round-pen strokes in symbol units, united
+// into one region in millimetres, y up.
 //
-// Conventions: millimetres, y up. A point (u, v) in symbol units lies at
-// (x + u·size, y + v·size) of its frame; every pictogram stays within about
-// half a unit of the centre (the laser's rays reach 0.6 units to the left).
-// Curved edges stay arcs. Reads only its arguments; any thread.
+// A point (u, v) in symbol units lies at (x + u·size, y + v·size); every
+// pictogram stays within about half a unit of the centre (the laser's rays
+// reach 0.6 units to the left). Curved edges stay arcs. Any thread.
 #pragma once
 
 #include "base/result.h"
@@ -22,10 +19,9 @@ struct SymbolFrame {
   double size = 0.0;  // millimetres per symbol unit
 };
 
-// The pictogram's region (outer rings and holes as the clip engine delivers
-// them); None gives an empty set. Fails with the text of the first piece that
-// fails, which happens only for a frame size of 0 or less (None and
-// Electricity never fail).
+// Outer rings and holes as the clip engine delivers them; None gives an empty
+// set. Fails only for a frame size of 0 or less (None and Electricity never),
+// with the first failing piece's text.
 Result<geometry::PolygonSet> symbol_pictogram(SymbolKind kind, const SymbolFrame& frame);
 
 }  // namespace kolvo::mark

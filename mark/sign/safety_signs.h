@@ -1,12 +1,10 @@
-// The two whole-plate signs: an ISO 7010 safety sign (the symbol chosen by its
-// code, alone or with a message beside it) and a warning sign in the
-// header-band layout (a dark border, a dark band across the top holding a bare
-// symbol and a bare signal word, and a bare panel below with the message in
-// dark lettering). Each is drawn on a SignCanvas and finished into one art
-// record.
+// The whole-plate signs: an ISO 7010 safety sign (its symbol, alone or with a
+// message beside it) and a warning sign in the header-band layout (a dark
+// border, a dark top band with a bare symbol and signal word, a bare panel
+// below with the message in dark lettering).
 //
-// Conventions: millimetres in the plate's frame, which spans (0, 0) to
-// (width, height), y up. A class form of size s is s tall and ratio × s wide.
+// Millimetres, the plate spanning (0, 0) to (width, height), y up. A class
+// form of size s is s tall and ratio × s wide.
 #pragma once
 
 #include "base/result.h"
@@ -24,14 +22,14 @@ double sign_class_ratio(SignClass sign_class);
 Result<mark_base::ArtRecord> draw_safety_sign(const SafetySignSpec& record, const Finish& finish, const Finish& message_finish);
 Result<mark_base::ArtRecord> draw_warning_sign(const WarningSignSpec& record, const Finish& finish, const Finish& message_finish);
 
-// The symbol centred on (x, y), its dark areas appended to the canvas's dark
-// rings. With the halo, the class form grown by the halo width goes first, so
-// that inside a dark band it knocks out a bare field round the symbol.
+// The symbol's dark areas, centred on (x, y), appended to the dark rings. With
+// the halo, the class form grown by the halo width goes first, so that inside
+// a dark band it knocks out a bare field round the symbol.
 Status draw_sign_symbol(SignCanvas& canvas, SymbolKind kind, SignClass sign_class, double x, double y, double size,
                         bool halo, double halo_width);
 
-// The class form centred on (x, y), counter-clockwise: "a symbol's size must
-// be above zero, got {size}" for a size of 0 or less.
+// Counter-clockwise, centred on (x, y); for a size of 0 or less,
+// "a symbol's size must be above zero, got {size}".
 Result<geometry::Polygon> sign_class_form(SignClass sign_class, double x, double y, double size);
 
 }  // namespace kolvo::mark

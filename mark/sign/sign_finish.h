@@ -1,12 +1,10 @@
-// The last step of every sign drawing: the canvas's even-odd rings turned
-// into engraving by the mark's finish. Solid clears every dark area (the
-// rings become fills, keeping their even-odd meaning); an outline with groove
-// 0 scores every ring's edge as a single line; an outline with a groove cuts a
-// band of that width along the inside of every dark area's edge, to be
-// painted in. The message lines may take a finish of their own.
+// The canvas's even-odd rings turned into engraving by the sign's finish:
+// solid makes them fills (still even-odd), an outline with groove 0 scores
+// every ring's edge, a groove cuts a band that wide inside every dark area's
+// edge, to be painted in. The message lines may take a finish of their own.
 //
-// Conventions: millimetres, y up; outer rings counter-clockwise. Every clip
-// engine run here is the polygon library's; its sweep failure is passed on.
+// Millimetres, y up; outer rings counter-clockwise. Clip engine failures are
+// passed on.
 #pragma once
 
 #include <vector>
@@ -25,7 +23,6 @@ namespace kolvo::mark {
 // message's art after the sign's. The canvas is only read.
 Result<mark_base::ArtRecord> finish_sign(const SignCanvas& canvas, const Finish& finish, const Finish& message_finish);
 
-// One ring list under one finish; an empty list gives an empty record.
 Result<mark_base::ArtRecord> finish_ink(const std::vector<geometry::Polygon>& rings, const Finish& finish);
 
 // The rings grouped into regions: each opened by an outermost ring (made

@@ -1,6 +1,5 @@
-// Internal to the sign drawings: the polygon library's results as the
-// sentences the sign Parts pass on, and the few region operations they share.
-// Every operation runs the clip engine under the non-zero rule.
+// Internal to the sign drawings: the polygon library's failures as sentences,
+// and the region operations they share, all under the non-zero rule.
 #pragma once
 
 #include <utility>
@@ -19,7 +18,7 @@ Result<T> texted(geometry::GeometryResult<T> result) {
   return std::move(result).value();
 }
 
-// The ring made counter-clockwise, so that it enters a union as an outer ring.
+// So that the ring enters a union as an outer ring.
 inline geometry::Polygon counter_clockwise(geometry::Polygon ring) {
   if (ring.signed_area() < 0.0) return ring.reversed();
   return ring;

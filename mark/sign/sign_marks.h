@@ -1,11 +1,7 @@
-// The three whole-sign marks, safety_sign, warning_sign and award_face: their
-// keys read and checked into a record, drawn, and added to the part as
-// fills of the CAM block "sign". Keys are read in a fixed order, so the first
-// broken rule decides the message; every value is an expression evaluated in
-// the product's scope.
-//
-// The readers below are shared by the three kinds; "{kind} has no {key}"
-// names the mark's kind.
+// The whole-sign marks safety_sign, warning_sign and award_face, added to the
+// part as fills of the CAM block "sign". Keys are expressions in the product's
+// scope, read in a fixed order so the first broken rule decides the message;
+// "{kind} has no {key}" names the mark's kind.
 #pragma once
 
 #include <array>
@@ -26,8 +22,8 @@
 namespace kolvo::mark {
 
 // Exactly two numbers: "expected a list of numbers, got {value}" for another
-// value, the item message for an item that is not a number, "{key} is 2
-// numbers" for another count.
+// value, the item message for an item that is not a number,
+// "{key} is 2 numbers" for another count.
 Result<std::array<double, 2>> require_number_pair(definition::EvalScope& scope, const definition::SpecTable& mark,
                                                   std::string_view key);
 
@@ -63,7 +59,6 @@ Result<Finish> read_message_finish(definition::EvalScope& scope, const definitio
 // "no ISO 7010 symbol {code}; the symbols drawn are W001, W004, ...".
 Result<const SafetySymbol*> safety_sign_by_code(std::string_view code);
 
-// The mark of kind safety_sign, warning_sign or award_face drawn onto the part.
 Result<part::PartGeometry> add_safety_sign(definition::EvalScope& scope, part::PartGeometry part,
                                               const definition::SpecTable& mark);
 Result<part::PartGeometry> add_warning_sign(definition::EvalScope& scope, part::PartGeometry part,

@@ -1,10 +1,6 @@
-// The records that pass between the sign marks, which read a mark's keys, and
-// the sign drawings, which turn them into engraving: the table of ISO 7010
-// signs that can be drawn, a sign's message lines, its finish, and the record of
-// each of the three sign kinds (safety sign, warning sign, award face).
-//
-// Lengths are millimetres. The records own their texts and lists; art handles are
-// shared and released with the record.
+// The records passed from the sign marks, which read a mark's keys, to the sign
+// drawings: the ISO 7010 signs that can be drawn, message lines, finishes and
+// one record per sign kind. Millimetres; art handles are shared.
 #pragma once
 
 #include <array>
@@ -44,8 +40,7 @@ struct SafetySymbol {
   SignClass sign_class;
 };
 
-// The eight signs that can be drawn. Their order is the order of the list in
-// the "no ISO 7010 symbol" message.
+// Their order is that of the list in the "no ISO 7010 symbol" message.
 inline constexpr std::array<SafetySymbol, 8> ISO_7010_SIGNS{{
     {"W001", "General warning sign", SymbolKind::Exclamation, SignClass::Warning},
     {"W004", "Warning; Laser beam", SymbolKind::LaserBeam, SignClass::Warning},
@@ -57,18 +52,15 @@ inline constexpr std::array<SafetySymbol, 8> ISO_7010_SIGNS{{
     {"E003", "First aid", SymbolKind::FirstAid, SignClass::SafeCondition},
 }};
 
-// One line of a sign's message: its text as evaluated (not trimmed) and its
-// cap height.
 struct MessageLine {
-  std::string text;
-  double height = 0.0;
+  std::string text;     // as evaluated, not trimmed
+  double height = 0.0;  // cap height
 
   friend bool operator==(const MessageLine&, const MessageLine&) = default;
 };
 
-// How the dark areas are engraved: solid, or outlined by a groove of the given
-// width along the inside of every edge (0 scores a single line). The groove
-// means something only with the outline flag set.
+// How the dark areas are engraved: solid, or outlined by a groove of this width
+// inside every edge (0 scores a single line); groove counts only when outlined.
 struct Finish {
   bool outline = false;
   double groove = 0.0;
@@ -81,7 +73,7 @@ struct SafetySignSpec {
   std::vector<MessageLine> lines;
   const SafetySymbol* sign = &ISO_7010_SIGNS[0];
   std::array<double, 2> size{};   // plate width, height
-  double corner = 0.0;            // the plate's corner radius
+  double corner = 0.0;            // radius
   std::array<double, 2> clear{};  // kept clear at the sides, at the top
 };
 

@@ -1,14 +1,12 @@
-// Turns the event stream of a YAML parser into value trees. It settles what
-// the parser leaves open: the type of every plain scalar (YAML 1.1 habits kept:
-// yes/no/on/off, a leading 0 for base 8, 0b for base 2, underscores in
-// numbers), the text of every mapping key, the copies that aliases stand for,
-// duplicate keys (the later value wins in the earlier place, or, where the
-// caller asks, the builder stops at the second) and the merge key "<<".
+// Turns a YAML parser's event stream into value trees, settling what the parser
+// leaves open: plain scalars' types (YAML 1.1 habits kept: yes/no/on/off, a
+// leading 0 for base 8, 0b, underscores in numbers), mapping keys' texts, alias
+// copies, duplicate keys (the later value wins in the earlier place, or the
+// builder stops where asked) and the merge key "<<".
 //
-// A text comes from anyone, so the builder stops, and ignores every later
-// event, once it has made more than kMaxYamlValues values or kMaxYamlTextBytes
-// bytes of text (alias copies included: nine levels of ten aliases would
-// otherwise ask for 10^9 values), or once a value would sit deeper than
+// A text comes from anyone, so the builder stops, ignoring later events, past
+// kMaxYamlValues values or kMaxYamlTextBytes bytes (alias copies included: nine
+// levels of ten aliases would ask for 10^9 values) or deeper than
 // MAX_VALUE_TREE_DEPTH. The loader turns a stop into its message.
 #pragma once
 
@@ -38,9 +36,8 @@ struct YamlEvent {
   std::string_view tag;      // scalars: the resolved tag ("tag:yaml.org,2002:str"), empty when none
 };
 
-// The value of one scalar by the typing rules: a scalar that is not plain, or
-// a plain one tagged ...str, is Text; then null, booleans, integers (bases 16,
-// 8, 2 and 10), reals; anything else is Text.
+// A scalar that is not plain, or tagged ...str, is Text; then null, booleans,
+// integers (bases 16, 8, 2 and 10), reals; anything else is Text.
 document::ValueTree typed_scalar(std::string_view text, bool plain, std::string_view tag);
 
 // The text a value stands for as a mapping key.
@@ -71,7 +68,7 @@ class DocBuilder {
   std::size_t max_values() const { return max_values_; }
   std::size_t max_text_bytes() const { return max_text_bytes_; }
 
-  // The finished document roots, in text order.
+  // In text order.
   std::vector<document::ValueTree> take_documents() &&;
 
  private:

@@ -1,8 +1,7 @@
-// Loading a YAML design text: the bytes of a file (plain, or one gzip member)
-// become the value trees of its documents, in text order. A text may come from
-// anyone: it ends in its documents or in one message that names it, never in
-// a crash, a hang or a blown heap (see the caps of gzip_framing.h and
-// doc_builder.h).
+// Loading a YAML design text (plain, or one gzip member) into its documents'
+// value trees, in text order. A text from anyone ends in its documents or one
+// message naming it, never a crash, hang or blown heap (the caps of
+// gzip_framing.h and doc_builder.h).
 #pragma once
 
 #include <cstddef>
@@ -16,8 +15,7 @@
 
 namespace kolvo::design::yaml {
 
-// The documents of the text (none for an empty text or one of comments only).
-// `name` is the file's display text, used only in messages:
+// None for an empty text or comments only. `name` is used only in messages:
 //   "invalid gzip framing: {name}" (": inflates to more than 64 MiB");
 //   "invalid YAML: {name}: {utf-8 error}" for bytes that are not UTF-8;
 //   "invalid YAML: {name}: {parser message} at byte {b} line {l} column {c}",
@@ -25,18 +23,16 @@ namespace kolvo::design::yaml {
 //     document has not defined is "found undefined alias");
 //   "invalid YAML: {name}: nested deeper than 256 levels at byte ...";
 //   "invalid YAML: {name}: more than 200000 values (aliases included)";
-//   "invalid YAML: {name}: more than 67108864 bytes of text (aliases included)".
-//
-// `allowance`, when given, is what is left of a budget that several texts
-// share (a design and its includes): the caps above shrink to it, a text that
-// passes what is left fails with "invalid YAML: {name}: more text (values)
-// than the design and its includes may hold", and what the text took (its
-// values, and its bytes as inflated or copied by aliases) is added to `used`.
+//   "invalid YAML: {name}: more than 67108864 bytes of text (aliases included)";
 //   "invalid YAML: {name}: the key \"{key}\" appears twice in one mapping at
 //     byte ..." (the second's place), with `DuplicateKeys::Refuse`.
 //
-// With `DuplicateKeys::LaterWins` a key again in its mapping takes the later
-// value in the earlier place.
+// `allowance` is what is left of a budget shared by a design and its includes:
+// the caps shrink to it, a text past it fails with "invalid YAML: {name}: more
+// text (values) than the design and its includes may hold", and what the text
+// took (values, bytes as inflated or alias-copied) is added to `used`.
+//
+// With `DuplicateKeys::LaterWins` the later value takes the earlier place.
 enum class DuplicateKeys { LaterWins, Refuse };
 
 struct YamlAllowance {

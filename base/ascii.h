@@ -1,6 +1,5 @@
-// ASCII case mapping for the program's own keywords, names and file tokens:
-// only A-Z and a-z change, whatever the process locale, and every other byte
-// (UTF-8 included) stays as it is. Text a user reads goes through
+// ASCII case mapping for the program's own keywords and file tokens: only A-Z
+// and a-z change, whatever the locale. Text a user reads goes through
 // unicode::to_upper / to_lower instead.
 #pragma once
 

@@ -1,6 +1,6 @@
-// A span of time as whole seconds and the nanoseconds past them, the form in
-// which settings carry time-outs (an absent optional duration is not zero),
-// with its debugging text: "0ns", "750µs", "1.5ms", "5s", "1.000000001s".
+// A span of time as settings carry time-outs (an absent optional duration is
+// not zero), with its debugging text: "0ns", "750µs", "1.5ms", "5s",
+// "1.000000001s".
 #pragma once
 
 #include <chrono>
@@ -18,14 +18,14 @@ struct Duration {
   static Duration from_millis(std::uint64_t millis) {
     return Duration{millis / 1000, static_cast<std::uint32_t>(millis % 1000) * 1000000u};
   }
-  // Saturating at the largest count of nanoseconds.
+  // Saturating.
   std::chrono::nanoseconds as_nanoseconds() const;
-  // Whole milliseconds, rounded up so that a short span never becomes 0.
+  // Rounded up, so a short span never becomes 0.
   std::uint64_t ceil_millis() const;
 };
 
-// Seconds when there are any, else the largest of ms, µs and ns that the
-// span reaches; the fraction written with as many digits as it needs.
+// Seconds when there are any, else the largest of ms, µs and ns the span
+// reaches, with as many fraction digits as needed.
 std::string debug_text(const Duration& duration);
 
 }  // namespace kolvo

@@ -1,6 +1,5 @@
-// Text forms of doubles built on the shortest round-trip digits of std::to_chars.
-// Every float form the system writes starts from `shortest_digits`; the forms of
-// the file writers (SVG, STEP) and the settings live beside their users and use it.
+// Text forms of doubles, all from the shortest round-trip digits of
+// std::to_chars; the SVG, STEP and settings forms live beside their users.
 #pragma once
 
 #include <string>
@@ -8,10 +7,8 @@
 
 namespace kolvo {
 
-// The shortest decimal digits that read back as the same double:
-// value = (negative ? -1 : 1) * 0.d1d2d3... * 10^point, i.e. `point` is the position
-// of the decimal point counted from the left of `digits`. Zero has digits "0" and
-// point 1. Only for finite values.
+// value = (negative ? -1 : 1) * 0.d1d2d3... * 10^point. Zero has digits "0"
+// and point 1. Finite values only.
 struct ShortestDigits {
   bool negative = false;
   std::string digits;  // no leading or trailing zeros except for zero itself
@@ -19,7 +16,7 @@ struct ShortestDigits {
 };
 ShortestDigits shortest_digits(double value);
 
-// The shortest text that reads back as the same double, as std::to_chars writes it.
+// As std::to_chars writes it.
 std::string shortest_repr(double value);
 
 // The message form: shortest digits with at least one decimal ("5.0", "-0.0"),
@@ -51,19 +48,17 @@ std::string format_fixed(double value, int decimals);
 // ".0", zero is "0.0" and "-0.0"), scientific notation beyond ("1e+16",
 // "1.5e+300", "1e-6", "5e-324"). Not finite: "null". At most 24 characters.
 std::string format_json(double value);
-// The same text appended to `out`, formatted in a stack buffer.
+// In a stack buffer.
 void append_json_number(std::string& out, double value);
 // Lengths shown to people in short: format_fixed_decimals with one decimal, a
 // trailing ".0" dropped: 406.4 gives "406.4", 12 gives "12", 9.96 gives "10",
 // -0.04 gives "-0"; "NaN", "Infinity", "-Infinity".
 std::string format_one_decimal(double value);
 
-// The double a decimal text names, correctly rounded, for a text that
-// std::from_chars has read as well formed but past the double's range
-// (from_chars then leaves its value unset): infinity for an overflow, zero
-// or a subnormal for an underflow, with the text's sign. The C library's
-// reader, always in the C locale, so a decimal comma never stops it at the
-// point. An optional leading '+' is taken.
+// For a text std::from_chars read as well formed but past the double's range
+// (leaving its value unset): correctly rounded infinity, zero or subnormal,
+// with the text's sign. The C library's reader, always in the C locale, so a
+// decimal comma never stops it. An optional leading '+' is taken.
 double read_out_of_range_decimal(std::string_view text);
 
 }  // namespace kolvo

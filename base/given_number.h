@@ -5,9 +5,9 @@
 
 namespace kolvo {
 
-// In full (format_display), except a number whose hundreds of digits would
-// bury the sentence: from 1e15 on in size, or below 1e-6 and not 0, the
-// message form of format_debug ("-1e300", "5e-324").
+// In full (format_display), except where hundreds of digits would bury the
+// sentence: from 1e15 on in size, or below 1e-6 and not 0, format_debug's
+// message form ("-1e300", "5e-324").
 std::string format_given(double value);
 
 }  // namespace kolvo

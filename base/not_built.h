@@ -1,8 +1,7 @@
-// The failure of a wiring fault: a slot that a higher layer fills at start-up
-// (the outline language, the assembled model, the YAML design reader, …) is
-// empty, or a builder the program lacks was reached. The user reads an
-// "internal error: …" sentence, never a made-up answer; the code "not_built"
-// lets callers and tests tell such a fault from a real failure.
+// A wiring fault: a slot a higher layer fills at start-up is empty, or a
+// builder the program lacks was reached. The user reads an "internal error: …"
+// sentence, never a made-up answer; the code "not_built" tells such a fault
+// from a real failure.
 #pragma once
 
 #include <string>

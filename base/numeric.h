@@ -1,6 +1,6 @@
-// Numeric helpers that replace the C++ operations whose edge cases are undefined
-// or surprising: float to integer casts, std::clamp with crossed bounds, and the
-// three rounding rules that the product texts and file formats rely on.
+// Replacements for C++ operations whose edge cases are undefined or
+// surprising, and the three rounding rules the product texts and file formats
+// rely on.
 #pragma once
 
 #include <cmath>
@@ -10,8 +10,8 @@
 
 namespace kolvo {
 
-// Float to integer, saturating: NaN gives 0, values beyond the target's range
-// give its minimum or maximum, everything else truncates toward zero.
+// NaN gives 0, values beyond the range its minimum or maximum, the rest
+// truncate toward zero.
 template <std::integral I>
 constexpr I saturating_cast(double value) noexcept {
   if (std::isnan(value)) return 0;
@@ -43,10 +43,8 @@ inline double round_half_even(double value) noexcept {
   return r;
 }
 
-// Clamp that is defined for every input, unlike std::clamp:
-// - NaN in gives NaN out (the caller decides what a NaN means);
-// - crossed bounds (lo > hi) give lo, the lower bound winning as the first
-//   test made (the same as max(lo, min(value, hi)) evaluated with min first).
+// Defined for every input, unlike std::clamp: NaN gives NaN (the caller
+// decides what it means); crossed bounds give lo (max(lo, min(value, hi))).
 inline double clamp(double value, double lo, double hi) noexcept {
   if (std::isnan(value)) return value;
   if (value > hi) value = hi;

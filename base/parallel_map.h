@@ -1,24 +1,22 @@
-// The one worker loop of the program: parallel_map applies a function to every
-// item of a list on scoped worker threads and returns the results in item
-// order, whatever order the workers finished in. Offsetting, the nest's
-// searches and the order fills all run their parallel work through it.
+// The program's one worker loop: parallel_map applies a function to every item
+// on scoped worker threads and returns the results in item order, whatever
+// order the workers finished in.
 //
 // Facts that always hold:
 //  1. Every thread a call starts has been joined when the call returns; there
 //     is no pool and nothing outlives a call.
 //  2. The calling thread works beside its workers, so a call makes progress
 //     even when it gets no worker at all.
-//  3. Worker threads come from one process-wide budget of processor_count() - 1
-//     running workers, shared by every call on every thread: nested calls and
-//     calls from several threads never start more threads than the machine
-//     runs at once. A call that finds the budget spent runs on its caller.
-//  4. Each item is handed to exactly one thread (an atomic counter), and every
-//     worker carries the caller's cancellation token. The map itself never
-//     stops early: a function that sees the token cancelled reports that in
-//     its own result.
-//  5. No exception leaves a thread: one escaping the function is caught at the
-//     task boundary, the other threads finish their items, and the call fails
-//     with "a scoped thread panicked" once all have ended.
+//  3. Workers come from one process-wide budget of processor_count() - 1,
+//     shared by every call on every thread, so nested and concurrent calls
+//     never start more threads than the machine runs; with the budget spent a
+//     call runs on its caller.
+//  4. Each item goes to exactly one thread (an atomic counter), every worker
+//     carrying the caller's cancellation token. The map never stops early: a
+//     function that sees the token cancelled says so in its own result.
+//  5. No exception leaves a thread: one escaping the function is caught, the
+//     other threads finish their items, and the call fails with
+//     "a scoped thread panicked" once all have ended.
 #pragma once
 
 #include <atomic>
@@ -41,29 +39,26 @@
 
 namespace kolvo {
 
-// The text of the failure a call ends with when its function threw.
+// When the function threw.
 inline constexpr std::string_view kThreadPanickedText = "a scoped thread panicked";
 
-// The processor count parallel work is sized by: the override when one is set,
-// otherwise the processors this process may run on (its affinity mask, so a
-// process pinned to a few processors counts those; 0 counting as 1).
+// The override when one is set, else the processors this process may run on
+// (its affinity mask; 0 counting as 1).
 unsigned processor_count();
-// Tests and benchmarks: a fixed count in place of the system's (0 counting as
-// 1); none restores the system's. Returns the override it replaced, for the
-// tests' scoped guard (tests/support/scoped_override.h).
+// Tests and benchmarks (0 counting as 1); none restores the system's. Returns
+// the override it replaced, for tests/support/scoped_override.h.
 std::optional<unsigned> set_processor_count_override(std::optional<unsigned> count);
 
 namespace parallel_detail {
 
-// Takes up to `wanted` workers from the process-wide budget; returns how many
-// were granted (possibly none). Each granted worker goes back through
-// release_workers once its thread has been joined.
+// Up to `wanted` from the process-wide budget, possibly none; each goes back
+// through release_workers once its thread has been joined.
 std::size_t acquire_workers(std::size_t wanted);
 void release_workers(std::size_t count);
 // Logs a thread the system refused to start; the call carries on with fewer.
 void note_spawn_failure(const std::exception& e);
 void note_panic(const std::string& what);
-// The text of a caught exception, for note_panic.
+// For note_panic.
 std::string panic_what(const std::exception_ptr& e);
 
 // Returns granted workers to the budget when the call's scope ends.
@@ -97,12 +92,10 @@ class PanicSlot {
 
 }  // namespace parallel_detail
 
-// Applies `fn` to every item on at most `max_workers` threads in all (the
-// caller counts as one; 0 means processor_count()), and returns the results in
-// item order. `fn` is called as fn(Item&) from several threads at once and must
-// be safe to; R is its result type, moved once into the returned list.
-// Fails only when `fn` threw (see fact 5); a result that is itself a failure
-// is returned like any other.
+// At most `max_workers` threads in all, the caller one of them (0 means
+// processor_count()). `fn` is called as fn(Item&) from several threads at once
+// and must be safe to; each result is moved once into the list. Fails only
+// when `fn` threw (fact 5); a result that is a failure is returned as any.
 template <class Item, class Fn>
 Result<std::vector<std::invoke_result_t<Fn&, Item&>>> parallel_map(std::span<Item> items, std::size_t max_workers,
                                                                    Fn fn) {
@@ -151,7 +144,7 @@ Result<std::vector<std::invoke_result_t<Fn&, Item&>>> parallel_map(std::span<Ite
   return out;
 }
 
-// As above with up to processor_count() threads.
+// Up to processor_count() threads.
 template <class Item, class Fn>
 Result<std::vector<std::invoke_result_t<Fn&, Item&>>> parallel_map(std::span<Item> items, Fn fn) {
   return parallel_map(items, 0, std::move(fn));
@@ -170,9 +163,7 @@ enum class SideWorker : std::uint8_t {
   here,
 };
 
-// One task beside the caller's own work: a nest's second search, a fill's
-// second trim search, the order fills behind a caller that forwards their
-// progress. Facts:
+// One task beside the caller's own work (a nest's second search, say). Facts:
 //  1. The task runs under a token of its own, a child of the caller's current
 //     token: the caller's cancel reaches it without anyone watching, and
 //     abandon() stops it alone.
@@ -212,18 +203,18 @@ class SideTask {
   SideTask(const SideTask&) = delete;
   SideTask& operator=(const SideTask&) = delete;
 
-  // Whether the task runs on a thread beside the caller (else in result()).
+  // Else it runs in result().
   bool on_worker() const { return on_worker_; }
 
-  // The task's result: waits for its thread, or runs it here. Once only.
+  // Waits for its thread, or runs it here. Once only.
   R result() {
     run_here_if_pending();
     if (thread_.joinable()) thread_.join();  // the wait: the task ends by its own token
     return std::move(result_);
   }
 
-  // The same, calling `tick` on this thread every `every` while the task
-  // runs and once after it ended (a caller forwarding the task's progress).
+  // Calls `tick` on this thread every `every` while the task runs and once
+  // after (a caller forwarding the task's progress).
   template <class Tick>
   R result(std::chrono::milliseconds every, Tick&& tick) {
     if (run_here_if_pending()) {

@@ -1,6 +1,5 @@
-// Splitting a slash-separated path into its names, for code that walks a
-// path one folder at a time (opening each below the last, never following a
-// link). Pure text: nothing is resolved, "." and ".." are names like others.
+// For code that walks a path one folder at a time (opening each below the
+// last, never following a link). Pure text: "." and ".." are names like others.
 #pragma once
 
 #include <string>

@@ -11,10 +11,9 @@
 
 namespace kolvo {
 
-// The quoted form of TEXT, e.g. a"b → "a\"b".
+// E.g. a"b → "a\"b".
 std::string quoted_text(std::string_view text);
 
-// The same, appended to OUT.
 void append_quoted(std::string& out, std::string_view text);
 
 }  // namespace kolvo

@@ -1,10 +1,9 @@
-// Failures are values: every operation that can fail returns a Result holding
-// either its value or an Error. An Error carries the complete sentence meant for
-// the user and, where the failure crosses the HTTP boundary, a snake_case code.
+// Failures are values: a Result holds the value or an Error, the user's whole
+// sentence and, where the failure crosses the HTTP boundary, a snake_case code.
 //
 // Our own small type rather than std::expected: clang 14 (clang-tidy, clangd)
-// cannot parse libstdc++ 12's <expected>. The surface mirrors std::expected so a
-// later switch is mechanical.
+// cannot parse libstdc++ 12's <expected>. The surface mirrors std::expected so
+// a later switch is mechanical.
 #pragma once
 
 #include <cassert>
@@ -16,8 +15,8 @@
 namespace kolvo {
 
 struct Error {
-  std::string message;  // the sentence for the user, as the system words it
-  std::string code;     // snake_case code for the HTTP boundary; empty when none
+  std::string message;
+  std::string code;     // empty when none
 
   Error() = default;
   explicit Error(std::string message_text, std::string error_code = {})
@@ -26,7 +25,7 @@ struct Error {
   friend bool operator==(const Error&, const Error&) = default;
 };
 
-// The failing side of a Result, as std::unexpected is for std::expected.
+// As std::unexpected is for std::expected.
 template <class E = Error>
 struct Unexpected {
   E error;
@@ -95,7 +94,6 @@ class [[nodiscard]] Result {
   std::variant<T, E> state_;
 };
 
-// Result of an operation that yields nothing but can fail.
 template <class E>
 class [[nodiscard]] Result<void, E> {
  public:

@@ -1,7 +1,6 @@
-// Integer to integer, saturating: a value beyond the target's range gives its
-// minimum or maximum instead of wrapping (a 32-bit unsigned revision written
-// into a signed 32-bit field stops at 2147483647, never turns negative). The
-// float-to-integer twin is numeric.h's saturating_cast.
+// Integer to integer, saturating instead of wrapping (a 32-bit unsigned
+// revision in a signed 32-bit field stops at 2147483647, never turns
+// negative). The float-to-integer twin is numeric.h's saturating_cast.
 #pragma once
 
 #include <concepts>

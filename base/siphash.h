@@ -1,8 +1,6 @@
 // SipHash-1-3 with a 128-bit key (one compression round per 8-byte block,
-// three finalisation rounds, the stream length in the last block), fed
-// incrementally or over one text. The nest's placement cache key and the
-// compact answer's digest of long texts use it with fixed keys, so that their
-// digests are the same on every machine and in every run.
+// three finalisation rounds, the stream length in the last block). Used with
+// fixed keys, so digests are the same on every machine and in every run.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +17,7 @@ class SipHasher13 {
   void write(std::span<const std::byte> bytes);
   void write_u8(std::uint8_t value);
   void write_u64(std::uint64_t value);  // little-endian
-  // The digest of everything written so far; the hasher is left unchanged.
+  // Of everything written so far; the hasher is left unchanged.
   std::uint64_t finish() const;
 
  private:
@@ -31,7 +29,7 @@ class SipHasher13 {
   std::uint64_t length_ = 0;
 };
 
-// The digest of one text under the key (k0, k1), two little-endian halves.
+// The key (k0, k1) is two little-endian halves.
 std::uint64_t siphash13(std::string_view bytes, std::uint64_t k0 = 0, std::uint64_t k1 = 0);
 
 }  // namespace kolvo

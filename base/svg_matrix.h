@@ -1,8 +1,6 @@
-// A 2-D affine map in SVG's matrix order, the one the files and the API
-// write: (x, y) goes to (a·x + c·y + e, b·x + d·y + f). The SVG reader's
-// transforms, the board layout view, and the placement affine that the
-// server sends and the client reads are all this record. The engraving art
-// keeps its own row-major `mark_base::Affine`; `mark/svg_art_matrix.h` is the one
+// A 2-D affine map in SVG's matrix order, as the files and the API write it:
+// (x, y) goes to (a·x + c·y + e, b·x + d·y + f). The engraving art keeps its
+// own row-major `mark_base::Affine`; `mark/svg_art_matrix.h` is the one
 // conversion between the two.
 #pragma once
 
@@ -16,15 +14,14 @@ struct SvgMatrix {
   double e = 0.0;
   double f = 0.0;
 
-  // The map of one point; `P` is any record with members x and y.
+  // `P` is any record with members x and y.
   template <class P>
   P apply(P p) const {
     return {a * p.x + c * p.y + e, b * p.x + d * p.y + f};
   }
 
-  // The point that `apply` takes to `s`. Meaningless (infinite or NaN) when
-  // the determinant is zero; callers whose maps only turn and mirror never
-  // meet that.
+  // The point `apply` takes to `s`; infinite or NaN for a zero determinant,
+  // which maps that only turn and mirror never have.
   template <class P>
   P invert(P s) const {
     const double det = a * d - b * c;
@@ -39,7 +36,7 @@ struct SvgMatrix {
             b * inner.c + d * inner.d,     a * inner.e + c * inner.f + e, b * inner.e + d * inner.f + f};
   }
 
-  // Every entry divided by `s` (user units to millimetres).
+  // User units to millimetres.
   SvgMatrix divided(double s) const { return {a / s, b / s, c / s, d / s, e / s, f / s}; }
 
   friend bool operator==(const SvgMatrix&, const SvgMatrix&) = default;

@@ -9,18 +9,16 @@
 
 namespace kolvo::unicode {
 
-// Whether `text` is well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
+// No overlongs, surrogates or values past U+10FFFF.
 bool is_valid_utf8(std::string_view text);
 
-// Whether the code point has the Unicode White_Space property.
+// The Unicode White_Space property.
 bool is_white_space(char32_t code_point);
 
-// Whether the code point is a letter or a digit in Unicode's sense: it has the
-// Alphabetic property or the general category Nd, Nl or No ("٢", "Ⅻ", "½").
+// The Alphabetic property or the general category Nd, Nl or No ("٢", "Ⅻ", "½").
 bool is_alphanumeric(char32_t code_point);
 
-// `text` without leading and trailing White_Space characters. Invalid UTF-8 is
-// left as it is.
+// Invalid UTF-8 is left as it is.
 std::string_view trim_white_space(std::string_view text);
 
 // Full (locale-independent) case mapping; "ß" upper-cases to "SS".
@@ -33,22 +31,20 @@ std::string to_lower(std::string_view text);
 char32_t simple_upper(char32_t code_point);
 char32_t simple_lower(char32_t code_point);
 
-// Number of UTF-16 code units of the text: characters outside the basic plane
-// count two. Invalid sequences count one unit per replacement character.
+// Characters outside the basic plane count two; an invalid sequence one per
+// replacement character.
 std::size_t utf16_length(std::string_view text);
 
-// Number of code points (invalid sequences count one each).
+// Invalid sequences count one each.
 std::size_t code_point_count(std::string_view text);
 
-// Decodes UTF-8 into code points; invalid sequences become U+FFFD.
+// Invalid sequences become U+FFFD.
 std::u32string decode_utf8(std::string_view text);
 
-// The text with each invalid sequence replaced by U+FFFD, for showing bytes
-// from outside (paths, names, file contents) as text; valid UTF-8 comes back
-// as it is.
+// Each invalid sequence replaced by U+FFFD, for showing bytes from outside
+// (paths, names, file contents) as text.
 std::string lossy_utf8(std::string_view text);
 
-// Encodes one code point as UTF-8 and appends it.
 void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace kolvo::unicode

@@ -1,8 +1,8 @@
-// The one owner of a POSIX file descriptor: closed when the owner goes, moved
-// but never copied, so no way out of a function leaks or closes twice.
-// -1 is "none". Letting go never reports a close's own failure: callers that
-// must report it close through `close()`, and callers that must know whether
-// written data reached the disk sync first.
+// The one owner of a POSIX file descriptor, closed when the owner goes, moved
+// but never copied, so no way out of a function leaks or closes twice; -1 is
+// "none". Letting go never reports a close's failure: callers that must,
+// close through `close()`, and those that must know written data reached the
+// disk sync first.
 #pragma once
 
 #include <unistd.h>
@@ -26,15 +26,13 @@ class UniqueFd {
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
-  // The descriptor, no longer owned.
   [[nodiscard]] int release() { return std::exchange(fd_, -1); }
-  // Closes the held descriptor, if any, and holds FD instead.
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
-  // Closes the held descriptor now and holds none: 0, or -1 with errno set
-  // (written data may not have reached the file). Holding none gives 0.
+  // 0, or -1 with errno set (written data may not have reached the file);
+  // holding none gives 0.
   [[nodiscard]] int close() {
     const int fd = std::exchange(fd_, -1);
     return fd >= 0 ? ::close(fd) : 0;

@@ -10,9 +10,8 @@ namespace kolvo::unicode {
 
 // Nothing for well-formed UTF-8 (no overlongs, surrogates or values past
 // U+10FFFF), else "invalid utf-8 sequence of {n} bytes from index {i}" (n the
-// bytes of the broken sequence that were valid so far, at least 1) or
-// "incomplete utf-8 byte sequence from index {i}" (the text ends inside a
-// sequence).
+// bytes valid so far, at least 1) or
+// "incomplete utf-8 byte sequence from index {i}" (the text ends inside one).
 std::optional<std::string> utf8_error(std::string_view text);
 
 }  // namespace kolvo::unicode

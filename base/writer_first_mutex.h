@@ -1,8 +1,7 @@
-// A reader-writer lock that lets a waiting writer in before readers that come
-// after it. std::shared_mutex on glibc prefers readers: a steady stream of
-// readers (a window and its panes reading the design) could keep an edit
-// waiting for as long as they keep reading. Not recursive in either mode: a
-// thread that holds it must not take it again, not even shared.
+// A reader-writer lock that lets a waiting writer in before later readers:
+// std::shared_mutex on glibc prefers readers, so a window's panes reading the
+// design could keep an edit waiting as long as they read. Not recursive in
+// either mode, not even shared.
 #pragma once
 
 #include <pthread.h>
@@ -22,8 +21,8 @@ class WriterFirstMutex {
   WriterFirstMutex(const WriterFirstMutex&) = delete;
   WriterFirstMutex& operator=(const WriterFirstMutex&) = delete;
 
-  // The standard's Lockable and SharedLockable names, so that lock_guard,
-  // unique_lock, shared_lock and condition_variable_any take it.
+  // Lockable and SharedLockable, for lock_guard, unique_lock, shared_lock and
+  // condition_variable_any.
   void lock() { pthread_rwlock_wrlock(&lock_); }
   bool try_lock() { return pthread_rwlock_trywrlock(&lock_) == 0; }
   void unlock() { pthread_rwlock_unlock(&lock_); }

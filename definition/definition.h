@@ -1,16 +1,14 @@
 // The product definition record: what one product text of a pack says, checked
-// for form only. Data only; the readers are in read_definition.h and their
-// neighbours. Every record is a plain value that owns what it holds, so copies
-// are deep and share nothing.
+// for form only (the readers are in read_definition.h). Plain values; copies
+// are deep.
 //
-// The large records (ParamDef, PartDef, Step, Definition) define their copies,
-// moves, destruction and comparison in definition.cpp, once, instead of in
-// every file that copies one.
+// The large records define their copies, moves, destruction and comparison in
+// definition.cpp, once, instead of in every file that copies one.
 //
-// Conventions: field order is the order of each record's keys (and of its
-// positional array form). `default` is a C++ keyword, so fields of that key are
-// named `default_value`. An optional field is absent when its key is not given;
-// lists and tables are empty then.
+// Field order is the order of each record's keys (and of its positional array
+// form). Fields of the key `default`, a C++ keyword, are `default_value`. An
+// optional field is absent when its key is not given; lists and tables are
+// empty then.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +29,7 @@ using NamedValues = OrderedMap<Scalar>;
 // Name to text: `renamed_params`, `identity_defaults`, option captions.
 using TextTable = OrderedMap<std::string>;
 
-// A number setting's first value and bounds (not compared with each other here).
+// The bounds are not compared with each other here.
 struct NumberDef {
   double default_value = 0.0;
   double min = 0.0;
@@ -70,7 +68,7 @@ struct ParamDef {
   std::optional<std::string> text;
   std::optional<std::string> widget;
   std::optional<std::string> core;
-  bool presets = false;  // this parameter selects one of the product's presets
+  bool presets = false;  // selects one of the product's presets
   ParamDef();
   ParamDef(const ParamDef&);
   ParamDef(ParamDef&&) noexcept;
@@ -223,7 +221,6 @@ struct Fold {
   friend bool operator==(const Fold&, const Fold&) = default;
 };
 
-// One fold, or a list of them.
 struct FoldSpec {
   struct One {
     Fold fold;
@@ -382,7 +379,7 @@ struct Definition {
   friend bool operator==(const Definition&, const Definition&);
 };
 
-// The Definition of a text with no keys: every field at its absent value.
+// Every field at its absent value.
 Definition definition_defaults();
 
 }  // namespace kolvo::definition

@@ -1,6 +1,5 @@
-// Readers of the nested records of a product definition, one per top-level key
-// (the parts and parameter tables have their own headers). Each takes the key's
-// value and returns its record or a ReadError whose path starts inside the
+// Readers of a product definition's records, one per top-level key (parts and
+// parameters have their own headers). A ReadError's path starts inside the
 // value; read_definition puts the top-level key in front.
 #pragma once
 
@@ -18,10 +17,10 @@ Read<OrderedMap<StockRoleDef>> read_stock_roles(const TomlValue& value);
 Read<std::vector<DecorationDef>> read_decorations(const TomlValue& value);
 Read<std::vector<VentDef>> read_vents(const TomlValue& value);
 Read<std::vector<RetiredDef>> read_retired(const TomlValue& value);
-// The list form, else the file form; neither: "data did not match any variant
-// of untagged enum Presets", the causes dropped.
+// The list form, else the file form; neither:
+// "data did not match any variant of untagged enum Presets", causes dropped.
 Read<Presets> read_presets(const TomlValue& value);
-// Name to Scalar in the order of the text: `let` and every `set`.
+// In the order of the text: `let` and every `set`.
 Read<NamedValues> read_named_scalars(const TomlValue& value);
 Read<Walls> read_walls(const TomlValue& value);
 Read<std::vector<WallSide>> read_wall_sides(const TomlValue& value);
@@ -29,11 +28,11 @@ Read<OrderedMap<Field>> read_fields(const TomlValue& value);
 
 Read<OrderedMap<double>> read_stock_defaults(const TomlValue& value);
 Read<OrderedMap<SpecTable>> read_joints(const TomlValue& value);
-// One fold, else a list of folds; neither: "data did not match any variant of
-// untagged enum FoldSpec".
+// One fold, else a list of folds; neither:
+// "data did not match any variant of untagged enum FoldSpec".
 Read<FoldSpec> read_fold(const TomlValue& value);
-// One Fold from a table or its positional array, with the record's own messages
-// (read_fold reports every failure as the FoldSpec message instead).
+// With the record's own messages (read_fold reports every failure as the
+// FoldSpec message instead).
 Read<Fold> read_fold_record(const TomlValue& value);
 Read<std::vector<double>> read_front(const TomlValue& value);
 Read<Stacking> read_stacking(const TomlValue& value);
@@ -41,9 +40,9 @@ Read<Stacking> read_stacking(const TomlValue& value);
 Read<std::vector<Step>> toml_value_to_step_list(const TomlValue& value);
 Read<std::vector<SpecTable>> read_printed(const TomlValue& value);
 
-// A key's pending value as a table reader hands it on: null when the key came
-// without one, which fails with "value is missing". Each reads the value as its
-// name says and puts `key` in front of a failure's path.
+// A key's pending value as a table reader hands it on: null, when the key came
+// without one, fails with "value is missing". `key` goes in front of a
+// failure's path.
 Read<std::vector<Step>> toml_next_step(std::string_view key, const TomlValue* pending);
 Read<std::vector<SpecTable>> toml_next_printed(std::string_view key, const TomlValue* pending);
 Read<Scalar> toml_next_scalar(std::string_view key, const TomlValue* pending);
@@ -53,8 +52,8 @@ Read<std::vector<Scalar>> toml_next_scalar_list(std::string_view key, const Toml
 // choice are tried: as toml_value_to_scalar_map, but a failure carries no path.
 Read<NamedValues> content_to_scalar_map(const TomlValue& value);
 
-// The field of a Preset that `key` names, matched byte for byte; any other key
-// fails with "unknown field `{}`, expected one of `id`, `label`, `when`, `set`".
+// Byte for byte; any other key fails with
+// "unknown field `{}`, expected one of `id`, `label`, `when`, `set`".
 enum class PresetKey { Id, Label, When, Set };
 Read<PresetKey> identify_preset_key(std::string_view key);
 

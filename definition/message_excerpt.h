@@ -1,7 +1,6 @@
-// How much of an input a message quotes. Product texts, presets texts and
-// designs come from anyone, and a message that quoted a whole 50 MB string
-// would be a 50 MB message: every message that quotes input (a value found, a
-// key, a name) quotes an excerpt instead.
+// How much of an input a message quotes. Texts and designs come from anyone,
+// and quoting a whole 50 MB string would make a 50 MB message, so every
+// message quoting input quotes an excerpt.
 #pragma once
 
 #include <cstddef>
@@ -10,19 +9,16 @@
 
 namespace kolvo::definition {
 
-// The most bytes of one input text a message quotes.
 inline constexpr std::size_t kMessageQuoteBytes = 200;
 
-// `text` whole when it is at most kMessageQuoteBytes long; otherwise its first
-// kMessageQuoteBytes bytes, cut back to the start of a UTF-8 character, and
-// "...".
+// Whole when at most kMessageQuoteBytes long; else its first kMessageQuoteBytes
+// bytes, cut back to a UTF-8 character's start, and "...".
 std::string message_excerpt(std::string_view text);
 
-// Appends message_excerpt(text) to `out`.
 void append_excerpt(std::string& out, std::string_view text);
 
-// The length of the longest prefix of `text` of at most `limit` bytes that
-// does not end inside a UTF-8 character.
+// The longest prefix of at most `limit` bytes not ending inside a UTF-8
+// character.
 std::size_t excerpt_length(std::string_view text, std::size_t limit);
 
 }  // namespace kolvo::definition

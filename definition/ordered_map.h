@@ -1,7 +1,6 @@
-// A table of named entries that iterates in the order the names were first
-// added (the order of the definition text) and looks names up by hash. Every
-// keyed table of a product definition is one of these; only the insertion order
-// is observable, never the hash.
+// Every keyed table of a product definition: iterates in the order names were
+// first added (the text's order) and looks them up by hash; only the insertion
+// order is observable, never the hash.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +24,7 @@ class OrderedMap {
     for (const Entry& entry : entries) insert_or_assign(entry.first, entry.second);
   }
 
-  // Adds `key` at the end; a key already present keeps its place and takes the
-  // new value.
+  // A key already present keeps its place and takes the new value.
   void insert_or_assign(std::string key, V value) {
     if (auto found = index_.find(key); found != index_.end()) {
       entries_[found->second].second = std::move(value);

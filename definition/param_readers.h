@@ -7,13 +7,13 @@
 
 namespace kolvo::definition {
 
-// A table of parameter definitions in the order of the text ("a map"
-// otherwise); a failing entry puts its name in front of the error's path.
+// In text order ("a map" otherwise); a failing entry puts its name in front of
+// the error's path.
 Read<ParamTable> read_param_table(const TomlValue& value);
-// The same reading under the name the field readers use for it.
+// The name the field readers use for it.
 inline Read<ParamTable> read_param_defs(const TomlValue& value) { return read_param_table(value); }
 
-// One ParamDef from a table (by its seventeen keys) or a positional array.
+// From a table (by its seventeen keys) or a positional array.
 Read<ParamDef> read_param_def(const TomlValue& value);
 
 // `default`, `min`, `max` (numbers, required) and `zero` (text, optional); the

@@ -11,16 +11,14 @@
 
 namespace kolvo::definition {
 
-// One text of a pack: its file name and its TOML text.
 struct PackText {
   std::string file_name;
   std::string text;
 };
 
-// The list form as it stands; the file form by finding the text of exactly that
-// name among `texts` ("{file}: not in the pack"), parsing it and reading its
-// presets. Every fault of a presets text is "{file}: " and the positioned
-// report pointing into that text.
+// The list form as it stands; the file form from the text of exactly that name
+// among `texts` ("{file}: not in the pack"). Every fault of a presets text is
+// "{file}: " and the positioned report pointing into it.
 Result<std::vector<Preset>> resolve_presets(const Presets& presets, const std::vector<const PackText*>& texts);
 
 }  // namespace kolvo::definition

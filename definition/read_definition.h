@@ -6,9 +6,8 @@
 
 namespace kolvo::definition {
 
-// The Definition of a parsed product text's root table, every key optional and
-// checked for form only; or the first fault in table order, with its key path
-// (outermost key first). Nothing partial is returned.
+// Every key optional and checked for form only; else the first fault in table
+// order, with its key path (outermost first). Nothing partial.
 Read<Definition> read_definition(const TomlValue& root);
 
 }  // namespace kolvo::definition

@@ -12,7 +12,6 @@
 
 namespace kolvo::definition {
 
-// One product of a pack, as the pack loader builds its product from it.
 struct ProductEntry {
   Definition definition;       // never holds a `from`
   NamedValues fixed_values;    // derived: the `[from]` set, maybe with the preset selector at "custom"
@@ -22,13 +21,12 @@ struct ProductEntry {
   friend bool operator==(const ProductEntry&, const ProductEntry&) = default;
 };
 
-// Product id to entry: base products in file-name order, then derived ones; an
-// id met again keeps its place and takes the later entry. Texts with a
-// top-level `preset` key are presets texts and are passed over. The first
-// fault fails the whole pack with one text naming the file or product first.
-// `texts` is not changed.
+// Base products in file-name order, then derived ones; an id met again keeps
+// its place and takes the later entry. Texts with a top-level `preset` key
+// (presets texts) are passed over. The first fault fails the whole pack with
+// one text naming the file or product first.
 Result<OrderedMap<ProductEntry>> read_definitions(const std::vector<PackText>& texts);
-// The same reading under the name the pack loader knows it by.
+// The name the pack loader knows it by.
 inline Result<OrderedMap<ProductEntry>> read_pack_definitions(const std::vector<PackText>& texts) {
   return read_definitions(texts);
 }

@@ -1,6 +1,6 @@
-// The failure of a definition reader: the message and the keys under which the
-// failing value stands, outermost first. Each enclosing table puts its key in
-// front as the error passes up; array elements add nothing.
+// The failure of a definition reader, with the keys the failing value stands
+// under, outermost first: each enclosing table puts its key in front as the
+// error passes up; array elements add nothing.
 #pragma once
 
 #include <string>
@@ -31,14 +31,13 @@ inline Unexpected<ReadError> read_fail(std::string message, SourceRegion region 
 }
 inline Unexpected<ReadError> read_fail(ReadError error) { return Unexpected<ReadError>{std::move(error)}; }
 
-// The error with `key` put in front of its path.
 inline ReadError under_key(std::string_view key, ReadError error) {
   error.path.insert(error.path.begin(), std::string(key));
   return error;
 }
 
-// The report of a product text's reader error: the message and a line feed,
-// then "in `a.b`" and a line feed when the path is not empty.
+// The message and a line feed, then "in `a.b`" and a line feed when the path
+// is not empty.
 std::string read_error_report(const ReadError& error);
 
 // The description of a value found where another was expected: "boolean `true`",

@@ -1,7 +1,6 @@
-// The declarative record framework: every record of a product definition is a
-// RecordSpec (its name and its fields in declared order), and one generic
-// reading turns a TOML table or positional array into the record with the
-// shared messages:
+// The declarative record framework: each definition record is a RecordSpec,
+// and one generic reading turns a TOML table or positional array into it with
+// the shared messages:
 //   table form   unknown key        "unknown field `k`, expected one of `a`, `b`, `c`"
 //                key met twice      "duplicate field `k`"
 //                bad value          the value's error, with the key put in front of its path
@@ -29,7 +28,7 @@
 
 namespace kolvo::definition {
 
-// How a field behaves when its key or element is not given.
+// When its key or element is not given.
 enum class Need {
   Required,   // table: "missing field"; array: invalid length
   Defaulted,  // table and array: keeps the record's initial value
@@ -118,9 +117,8 @@ Read<R> read_record_array(const RecordSpec<R>& descriptor, const TomlValue& valu
   return record;
 }
 
-// A record from a table (by key) or an array (by position); any other value
-// fails with the invalid-type message expecting "struct {name}". `record`
-// holds the values that fields not given keep.
+// By key from a table or by position from an array; else the invalid-type
+// message expecting "struct {name}". Fields not given keep `record`'s values.
 template <class R>
 Read<R> read_record(const RecordSpec<R>& descriptor, const TomlValue& value, R record = R{}) {
   if (value.is_table()) return read_record_table(descriptor, value, std::move(record));
@@ -128,14 +126,14 @@ Read<R> read_record(const RecordSpec<R>& descriptor, const TomlValue& value, R r
   return invalid_type(value, "struct " + std::string(descriptor.name));
 }
 
-// A form that reads a record by `descriptor` (which must outlive the form).
+// `descriptor` must outlive the form.
 template <class R>
 auto record_form(const RecordSpec<R>& descriptor) {
   return [&descriptor](const TomlValue& value) { return read_record(descriptor, value); };
 }
 
-// A list: the value must be an array, each element read by `element`; the
-// first failing element ends the reading with its error unchanged.
+// An array, each element read by `element`; the first failing element's
+// error ends it unchanged.
 template <class Form>
 auto list_form(Form element) {
   return [element](const TomlValue& value) -> Read<std::vector<typename decltype(element(value))::value_type>> {
@@ -152,8 +150,8 @@ auto list_form(Form element) {
   };
 }
 
-// An ordered table of named entries: the value must be a table ("a map"), each
-// entry's value read by `element`, its key put in front of a failure's path.
+// A table ("a map"), each value read by `element`, its key put in front of a
+// failure's path.
 template <template <class> class Map, class Form>
 auto map_form(Form element) {
   return [element](const TomlValue& value) -> Read<Map<typename decltype(element(value))::value_type>> {
@@ -169,8 +167,8 @@ auto map_form(Form element) {
   };
 }
 
-// The first variant that reads, tried in order on the same value; when none
-// does, "data did not match any variant of untagged enum {name}" alone.
+// The first variant that reads, in order; when none does,
+// "data did not match any variant of untagged enum {name}" alone.
 template <class T>
 Read<T> read_untagged(std::string_view name, const TomlValue& value,
                       std::initializer_list<std::function<Read<T>(const TomlValue&)>> variants) {

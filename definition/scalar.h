@@ -1,6 +1,5 @@
-// A literal-or-expression value of a product definition: a boolean, a number or
-// an expression text kept unparsed. The expression layer evaluates it; the
-// reader never looks inside a text.
+// A literal-or-expression value of a product definition. The expression layer
+// evaluates it; the reader never looks inside a text.
 #pragma once
 
 #include <string>
@@ -15,7 +14,7 @@ struct Scalar {
     friend bool operator==(const Bool&, const Bool&) = default;
   };
   struct Num {
-    double value = 0.0;  // an integer of the text converted to the nearest double
+    double value = 0.0;  // an integer of the text as the nearest double
     friend bool operator==(const Num&, const Num&) = default;
   };
   struct Text {
@@ -37,7 +36,7 @@ struct Scalar {
   bool is_bool() const { return std::holds_alternative<Bool>(form); }
   bool is_num() const { return std::holds_alternative<Num>(form); }
   bool is_text() const { return std::holds_alternative<Text>(form); }
-  // Null when the scalar holds another form.
+  // Null for another form.
   const bool* as_bool() const { return is_bool() ? &std::get<Bool>(form).value : nullptr; }
   const double* as_num() const { return is_num() ? &std::get<Num>(form).value : nullptr; }
   const std::string* as_text() const { return is_text() ? &std::get<Text>(form).value : nullptr; }

@@ -1,6 +1,5 @@
-// Parsing a TOML 1.1 text into the held TomlValue form, and the positioned
-// report of an error in such a text. The TOML library stays inside
-// toml_document.cpp.
+// Parsing TOML 1.1 into TomlValue, and positioned error reports. The TOML
+// library stays inside toml_document.cpp.
 #pragma once
 
 #include <string>
@@ -11,8 +10,8 @@
 
 namespace kolvo::definition {
 
-// Nesting of arrays and tables deeper than this fails the parse: the readers
-// recurse over the held value (assembly steps nest), so the depth is bounded here.
+// Deeper nesting fails the parse: the readers recurse over the held value
+// (assembly steps nest).
 inline constexpr int kTomlMaxDepth = 100;
 
 struct TomlParseOptions {
@@ -21,18 +20,16 @@ struct TomlParseOptions {
   bool datetimes_as_text = true;
 };
 
-// A syntax error: the parser's message and the part of the text it points at.
 struct TomlSyntaxError {
   std::string message;
   SourceRegion region;
 };
 
-// The root table of `text` (entries in the order of the text), or the syntax
-// error. A key defined twice, an integer beyond 64 bits and nesting beyond
-// kTomlMaxDepth are syntax errors.
+// Entries in text order. A key defined twice, an integer beyond 64 bits and
+// nesting beyond kTomlMaxDepth are syntax errors.
 Result<TomlValue, TomlSyntaxError> parse_toml(std::string_view text, TomlParseOptions options = {});
 
-// The positioned report of a fault in `text`, each line ended by a line feed:
+// Each line ended by a line feed:
 //   TOML parse error at line 3, column 5
 //     |
 //   3 | b = [1, 2
@@ -41,7 +38,7 @@ Result<TomlValue, TomlSyntaxError> parse_toml(std::string_view text, TomlParseOp
 // One caret per byte of the region on its first line (at least one).
 std::string positioned_report(std::string_view text, SourceRegion region, std::string_view message);
 
-// The report of a syntax error, positioned_report of its region and message.
+// positioned_report of its region and message.
 std::string syntax_error_report(std::string_view text, const TomlSyntaxError& error);
 
 }  // namespace kolvo::definition

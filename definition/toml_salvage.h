@@ -1,8 +1,7 @@
-// Reading what can be read of a TOML file that a person keeps by hand (the
-// settings file, the stock library): one bad byte or one broken line must not
-// cost the whole file. A text that parses is read exactly as parse_toml reads
-// it; otherwise the faults are stepped around, each one a finding that names
-// its line, and what is left is read.
+// Reading what can be read of a hand-kept TOML file (the settings file, the
+// stock library): one bad byte or broken line must not cost the whole file. A
+// text that parses is read as parse_toml reads it; otherwise each fault is
+// stepped around as a finding naming its line.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +14,8 @@
 
 namespace kolvo::definition {
 
-// One fault stepped around: its 1-based line and what was done there.
 struct TomlFinding {
-  std::uint32_t line = 0;
+  std::uint32_t line = 0;  // 1-based
   std::string what;  // "holds bytes that are not UTF-8, read as U+FFFD", "left out: {parser's message}", ...
   friend bool operator==(const TomlFinding&, const TomlFinding&) = default;
 };
@@ -27,7 +25,7 @@ struct SalvagedToml {
   std::vector<TomlFinding> findings;      // in line order; empty when the text read whole
 };
 
-// The root table of `text` with what could not be read left out:
+// What could not be read is left out:
 //  - a line holding bytes that are not UTF-8 is read with U+FFFD for each bad
 //    sequence;
 //  - when the text still does not parse, each table (a [header] line and the

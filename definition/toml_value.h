@@ -1,9 +1,8 @@
-// The held form of a parsed TOML text: what the definition readers walk, so that
-// nothing outside toml_document.cpp depends on the TOML library.
+// A parsed TOML text as the definition readers walk it, so nothing outside
+// toml_document.cpp depends on the TOML library.
 //
 // Invariants:
-//  1. Table entries stand in the order of the text (the order in which their
-//     keys were first written), not sorted.
+//  1. Table entries stand in the order their keys were first written.
 //  2. Integers are 64-bit signed, floats 64-bit IEEE, both as the parser gave them.
 //  3. A datetime keeps its TOML text; whether it is still a datetime depends on
 //     how the document was parsed (see TomlParseOptions in toml_document.h).
@@ -26,7 +25,7 @@ struct SourcePos {
   friend bool operator==(const SourcePos&, const SourcePos&) = default;
 };
 
-// [begin, end) of a key or value in its text.
+// [begin, end).
 struct SourceRegion {
   SourcePos begin;
   SourcePos end;
@@ -75,11 +74,10 @@ class TomlValue {
   const Table& as_table() const { return std::get<6>(payload_); }
   Table& as_table() { return std::get<6>(payload_); }
 
-  // The entry of a table with this key, or null (also for a non-table).
+  // Null also for a non-table.
   const TomlValue* find(std::string_view key) const;
 
-  // The same value with every datetime, at any depth, turned into a string
-  // holding its text.
+  // A copy with every datetime, at any depth, a string of its text.
   TomlValue with_datetimes_as_text() const;
 
   const SourceRegion& region() const { return region_; }
@@ -105,8 +103,7 @@ struct TomlEntry {
 
 using TomlTable = TomlValue::Table;
 
-// The debug form used in node messages: the kind, then the contents in
-// parentheses: String("a\"b"), Integer(3), Float(2.0), Boolean(true),
+// For node messages: String("a\"b"), Integer(3), Float(2.0), Boolean(true),
 // Datetime(1979-05-27), Array([Integer(1)]), Table({"k": Integer(1)}).
 std::string toml_debug_form(const TomlValue& value);
 

@@ -1,8 +1,8 @@
-// Writing the held TOML form back as text: the component library is a TOML
-// file that the program rewrites, and its tables must keep their key order
-// (a new component goes last), which the TOML library's sorted tables cannot.
-// What is written reads back through `parse_toml` as an equal value (NaN as
-// NaN), and is TOML 1.0, so other readers take it too.
+// Writing TomlValue back as text: the component library is a TOML file the
+// program rewrites, whose tables must keep their key order (a new component
+// goes last), which the TOML library's sorted tables cannot. The output reads
+// back through `parse_toml` as an equal value (NaN as NaN) and is TOML 1.0, so
+// other readers take it too.
 //
 // Layout: the entries of the root table that are tables become [sections]
 // (when every plain entry of the root comes before them, so that order is
@@ -17,9 +17,8 @@
 
 namespace kolvo::definition {
 
-// The document of a root table. Fails when the value is not a table, a text
-// or key is not valid UTF-8, a datetime's text is empty, or arrays and tables
-// nest deeper than the reader accepts (kTomlMaxDepth).
+// Fails when the value is not a table, a text or key is not valid UTF-8, a
+// datetime's text is empty, or nesting passes kTomlMaxDepth.
 Result<std::string> write_toml_document(const TomlValue& root);
 
 // One value as TOML writes it inline: "a\"b", 3, 2.5, 1e16, nan, -inf, true,

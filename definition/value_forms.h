@@ -1,9 +1,8 @@
-// The value forms every record of a product definition is built from. Each
-// reads one TOML value and adds no key to an error's path (the table reader
-// that asked for the value does). Messages: "invalid type: {found}, expected
-// {form}" with the forms' expected texts "a boolean", "a string", "f64", "i32",
-// "usize", "a sequence", "a map"; "invalid value: integer `{}`, expected {}"
-// for an integer out of a form's range.
+// The value forms every definition record is built from. Each adds no key to
+// an error's path (the table reader that asked does). Messages:
+// "invalid type: {found}, expected {form}" with the forms' expected texts
+// "a boolean", "a string", "f64", "i32", "usize", "a sequence", "a map";
+// "invalid value: integer `{}`, expected {}" for an integer out of range.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +14,8 @@
 
 namespace kolvo::definition {
 
-// A boolean, an integer or float (to the nearest double), or a text; any other
-// value fails with "data did not match any variant of untagged enum Scalar".
+// A boolean, an integer or float (to the nearest double), or a text; else
+// "data did not match any variant of untagged enum Scalar".
 Read<Scalar> read_scalar(const TomlValue& value);
 Read<bool> toml_value_to_bool(const TomlValue& value);
 // A string (a datetime has become its text when the document was parsed).
@@ -35,13 +34,12 @@ Read<std::vector<std::int32_t>> toml_value_to_whole_list(const TomlValue& value)
 Read<TextTable> toml_value_to_text_map(const TomlValue& value);
 Read<NamedValues> toml_value_to_scalar_map(const TomlValue& value);
 
-// A table taken whole, its entries in text order ("a map" otherwise).
+// Entries in text order ("a map" otherwise).
 Read<TomlTable> toml_value_to_table(const TomlValue& value);
 Read<std::vector<TomlTable>> toml_value_to_table_list(const TomlValue& value);
-// Any value, copied whole.
 Read<TomlValue> toml_value_copy(const TomlValue& value);
 
-// A node table (SpecTable::from_node; its message becomes the error's).
+// SpecTable::from_node; its message becomes the error's.
 Read<SpecTable> toml_value_to_node(const TomlValue& value);
 Read<std::vector<SpecTable>> toml_value_to_node_list(const TomlValue& value);
 

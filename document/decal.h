@@ -1,8 +1,6 @@
-// Art placed on a named part of a cut-list item (a code, engraved or filled
-// text, SVG artwork, a PNG engraved as dots), and the placement record that
-// decals and mounting holes share. Plain data: nothing here validates a decal;
-// an unknown kind or a missing part surfaces when the decal is drawn or its
-// item is checked.
+// Art placed on a named part of a cut-list item, and the placement record that
+// decals and mounting holes share. Nothing here validates a decal: an unknown
+// kind or a missing part surfaces when it is drawn or its item is checked.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +11,9 @@
 
 namespace kolvo::document {
 
-// The most characters (Unicode code points) the text of a "text" or
-// "filledtext" decal may hold: a line of engraving is read by eye, and each
-// character becomes strokes or outlines, so a longer text is refused with a
-// sentence before anything is drawn.
+// In code points, for a "text" or "filledtext" decal: engraving is read by eye
+// and each character becomes strokes or outlines, so a longer text is refused
+// before anything is drawn.
 inline constexpr std::size_t kTextDecalMaxChars = 10'000;
 
 // Where on the part the placement point sits.
@@ -37,8 +34,7 @@ enum class Anchor : std::uint8_t {
 
 enum class TextAlign : std::uint8_t { Left, Centre, Right };
 
-// How filled areas are finished: as the item or the job says, cleared all over,
-// or outlined along their edges.
+// Filled areas: as the item or job says, cleared all over, or outlined.
 enum class FillFinish : std::uint8_t { Inherit, Fill, Outline };
 
 enum class Face : std::uint8_t { Front, Back };
@@ -56,8 +52,7 @@ std::string_view face_name(Face face);
 std::optional<PlacementSpot> parse_placement(std::string_view text);
 std::optional<Anchor> parse_anchor_point(std::string_view text);
 
-// Trims white space at both ends and matches "left", "center" or "centre" and
-// "right" without regard to letter case.
+// Trimmed; "left", "center" or "centre", "right" in any letter case.
 std::optional<TextAlign> parse_text_align(std::string_view text);
 
 // Exact names only.
@@ -77,10 +72,10 @@ struct Placement {
 };
 
 struct Decal {
-  std::string part;     // the target part of the item's product
+  std::string part;     // of the item's product
   std::string kind;     // "qr", "datamatrix", "text", "filledtext", "svg", "raster"; kept as free text
   std::string payload;  // code text, text, SVG markup or path, PNG data URL or path; may hold {{placeholders}}
-  std::string block;    // the CAM block token the engraving is grouped under
+  std::string block;    // CAM block token of the engraving
   std::string font;     // "text": a built-in engraving font; "filledtext": a path or font data URL
   std::string qr_level = "L";
   std::string qr_encoding = "compact";
@@ -96,7 +91,7 @@ struct Decal {
   TextAlign text_align = TextAlign::Centre;
   FillFinish fill_finish = FillFinish::Inherit;
 
-  // Copies the texts and sets every other field to its default.
+  // Every other field its default.
   static Decal create(std::string_view part, std::string_view kind, std::string_view payload, double x, double y,
                       double width, double height, std::int32_t quarter_turns, std::string_view block);
   Decal with_font(std::string_view new_font) &&;

@@ -1,13 +1,8 @@
-// The in-memory form of one design document: the job stock and the further
-// stocks, the cut list with every item's parameters, decals, mounting holes,
-// order and stock choices, the manual layout, the opaque extras other parts of
-// the system keep in a design, and what of a legacy save could not be read.
-// Design files read into it and saves write it out.
-//
-// Nothing a save holds is lost: beside the values an item or stock uses it
-// keeps a retained set (keys its product does not declare, originals a repair
-// changed). Plain data owned by the record that holds it; every record copies
-// deeply and compares field by field.
+// The in-memory form of one design document, as design files are read and
+// saved. Nothing a save holds is lost: an item or stock keeps a retained set
+// beside its values (keys its product does not declare, originals a repair
+// changed), and the design keeps opaque extras and what of a legacy save could
+// not be read. Plain data; records copy deeply and compare field by field.
 #pragma once
 
 #include <cstdint>
@@ -27,20 +22,17 @@ namespace kolvo::document {
 template <class V>
 using OrderedMap = definition::OrderedMap<V>;
 
-// A parameter's value is the settings value itself: a Number (a stored integer
-// becomes the float of equal value), a Text (a stored boolean as "yes"/"no"),
-// or a List. Two values are equal when of one kind and equal as such: numbers
-// as floats (NaN equals nothing, 0 equals -0), texts byte for byte, lists entry
-// by entry. So a boolean read as "yes" never equals the number 1.
+// A Number (a stored integer becomes the float of equal value), a Text (a
+// stored boolean as "yes"/"no") or a List. Equal when of one kind and equal as
+// such: floats (NaN equals nothing, 0 equals -0), texts byte for byte, lists
+// entry by entry; so a boolean read as "yes" never equals the number 1.
 using ParamValue = mark_base::SettingValue;
 
-// Named parameter values in the order the keys were stored; setting a key again
-// replaces its value in place.
+// In stored key order; setting a key again replaces its value in place.
 using ParamSet = OrderedMap<ParamValue>;
 
-// A tree of typed values: the extras and the unreadable parts of a legacy save.
-// The alternatives keep the stored kinds' order: map, list, integer, real,
-// text, boolean, null.
+// The extras and the unreadable parts of a legacy save. The alternatives keep
+// the stored kinds' order.
 struct ValueTree {
   using Map = OrderedMap<ValueTree>;
   using List = std::vector<ValueTree>;
@@ -69,9 +61,8 @@ struct ValueTree {
   explicit ValueTree(T payload) : value(std::move(payload)) {}
 };
 
-// How an order places its parts: within the smallest rectangle that holds them
-// (auto, the default), within a given rectangle (fixed), or not grouped at all
-// (distribute).
+// Auto: within the smallest rectangle that holds the parts; fixed: within a
+// given one; distribute: not grouped at all.
 struct OrderPlacing {
   enum class Mode : std::uint8_t { Auto, Fixed, Distribute };
   Mode mode = Mode::Auto;
@@ -88,12 +79,12 @@ struct OrderPlacing {
 std::string_view order_placing_mode_name(OrderPlacing::Mode mode);
 std::optional<OrderPlacing::Mode> parse_order_placing_mode(std::string_view text);
 
-// A mounting hole or slot added to one of an item's parts.
+// A mounting hole or slot on one of an item's parts.
 struct Mount {
   std::string part;
   double x = 0.0;  // mm, the centre in the part's frame; under a placement the last resolved value
   double y = 0.0;
-  double diameter = 0.0;  // the hole's diameter, the slot's width
+  double diameter = 0.0;  // a slot's width
   double length = 0.0;    // the slot's travel centre to centre; 0 for a round hole
   double angle = 0.0;     // degrees counter-clockwise from the part's +x
   Placement placement;
@@ -120,7 +111,7 @@ struct DesignStock {
 
 // One line of the cut list; its place in the list is its identity.
 struct CutListItem {
-  std::string product;  // the product id, known to the catalog or not
+  std::string product;  // known to the catalog or not
   std::int32_t quantity = 1;
   ParamSet params;
   ParamSet retained;
@@ -129,7 +120,7 @@ struct CutListItem {
   bool enabled = true;
   std::string order;  // trimmed; empty when cut for no order
   OrderPlacing placing;
-  std::optional<std::size_t> fits_in;  // the box item's index in the cut list
+  std::optional<std::size_t> fits_in;  // the box item's cut-list index
   bool stacked = false;
   FillFinish fill_finish = FillFinish::Inherit;
   std::optional<std::string> stock;  // none: the default stock
@@ -139,7 +130,7 @@ struct CutListItem {
 
 struct Design {
   DesignStock stock;  // the default stock
-  std::vector<DesignStock> stocks;  // the further stocks, in order
+  std::vector<DesignStock> stocks;  // further stocks
   std::vector<CutListItem> items;
   std::vector<PiecePose> layout;  // empty when the engine packs the job itself
   OrderedMap<ValueTree> extras;   // by block name ("cam" is the CAM settings block)

@@ -1,5 +1,4 @@
-// An item's order as the design file stores it: the order number, trimmed,
-// and how the order's parts are placed (read as auto).
+// An item's order as the design file stores it.
 #pragma once
 
 #include <string>
@@ -10,13 +9,13 @@
 namespace kolvo::document {
 
 struct ItemOrder {
-  OrderPlacing placing;  // the mode of the order's placing
-  std::string number;    // empty: the item is cut for no order
+  OrderPlacing placing;
+  std::string number;    // trimmed; empty: cut for no order
   friend bool operator==(const ItemOrder&, const ItemOrder&) = default;
 };
 
-// The stored number with Unicode white space removed from both ends, placed
-// automatically; a text of white space only gives no order.
+// Unicode white space trimmed, placed automatically; white space only gives
+// no order.
 ItemOrder auto_order(std::string_view stored);
 
 }  // namespace kolvo::document

@@ -1,7 +1,6 @@
-// The one nesting limit of every value tree a design holds (the extras, the
-// unreadable parts of a legacy save, YAML and JSON blocks): every reader that
-// builds a tree from outside input refuses deeper nesting with a sentence, and
-// so whatever enters a design can be stored and read back.
+// The nesting limit of every value tree a design holds: every reader building
+// one from outside input refuses deeper nesting with a sentence, so whatever
+// enters a design can be stored and read back.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,6 @@
 // The two text forms of a value tree. The debug form names every kind and
-// quotes texts, so distinct trees never print alike (YAML readers use it as the
-// key text of a collection that stands as a mapping key); the display text is
-// what messages and readers show where a value is needed as plain text.
+// quotes texts, so distinct trees never print alike (YAML readers key a
+// collection standing as a mapping key by it); the display text is plain.
 #pragma once
 
 #include <string>

@@ -1,6 +1,5 @@
-// The significant decimal digits of a double, the common start of the SVG and
-// STEP number texts. Both exchange formats print from this decomposition, so a
-// number reads the same way in a panel SVG and in a STEP model.
+// The significant decimal digits of a double, from which both the SVG and the
+// STEP number texts print, so a number reads alike in both.
 #pragma once
 
 #include <array>
@@ -15,7 +14,7 @@ struct DecimalDigits {
   int count = 0;
   std::int32_t exponent = 0;
 
-  // The digit at `position` (0 is the leading digit); '0' past the last digit.
+  // 0 is the leading digit; '0' past the last.
   char at(int position) const noexcept {
     return position >= 0 && position < count ? digits[static_cast<unsigned>(position)] : '0';
   }

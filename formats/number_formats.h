@@ -1,7 +1,6 @@
-// The two number texts of the exchange files. Every number of a panel SVG goes
-// through write_svg_number and every real of a STEP file through
-// write_step_real; both append to the caller's growing text, work on stack
-// buffers only and never fail.
+// The number texts of the exchange files: every number of a panel SVG and
+// every real of a STEP file goes through these. Both append to `out` and use
+// stack buffers only.
 #pragma once
 
 #include <string>

@@ -1,13 +1,12 @@
-// The solids of a STEP model: faceted solids bounded by flat polygonal faces,
-// and straight extrusions of a planar profile (an outer ring with holes, edges
-// straight or circular arcs). The constructors refuse anything that would not
-// make a closed, outward-facing solid, so the writer can trust what it gets.
+// The solids of a STEP model: faceted solids of flat polygonal faces, and
+// straight extrusions of a planar profile (edges straight or circular arcs).
+// The constructors refuse anything not a closed, outward-facing solid, so the
+// writer can trust what it gets.
 //
-// Conventions: millimetres. A face's corners run counter-clockwise seen from
-// outside (the right-hand normal points outward). An extrusion's frame is
-// right-handed and orthonormal; profile point (u, v) at height h is
-// origin + u x_dir + v y_dir + h z_dir, and the solid spans h from 0 to
-// thickness. Point identity is exact (ExactPoint).
+// Millimetres. A face's corners run counter-clockwise seen from outside. An
+// extrusion's frame is right-handed and orthonormal; profile point (u, v) at
+// height h is origin + u x_dir + v y_dir + h z_dir, h from 0 to thickness.
+// Point identity is exact (ExactPoint).
 #pragma once
 
 #include <optional>
@@ -23,28 +22,26 @@ namespace kolvo::formats {
 
 using Face = std::vector<Vec3>;
 
-// The unit normal of a face from the sum of its corners' cross products (the
-// last corner paired with the first); outward for a face turned the right way.
-// Fails with "cannot normalize a zero-length vector" when that sum is shorter
-// than 1e-12.
+// From the sum of its corners' cross products (the last paired with the
+// first); outward for a face turned the right way. Fails with
+// "cannot normalize a zero-length vector" when that sum is shorter than 1e-12.
 StepResult<Vec3> face_normal(const Face& corners);
 
-// An outer ring turned counter-clockwise and holes turned clockwise: every
-// ring simple (no edge crossing or touching another), every hole strictly
-// inside the outer ring and apart from every other hole, so that the extrusion
+// Outer ring counter-clockwise, holes clockwise, every ring simple, every hole
+// strictly inside the outer ring and apart from the others, so the extrusion
 // is a closed solid of the profile's area times its thickness.
 struct Profile {
   geometry::Polygon outer;
   std::vector<geometry::Polygon> holes;
 
-  // Reverses an outer ring of negative signed area and every hole of positive
-  // signed area. Refuses, in this order (holes counted from 1): "the outline
-  // encloses no area", "the outline is not a simple ring" (it crosses or
-  // touches itself), then per hole "hole {} encloses no area", "hole {} is
-  // not a simple ring", "hole {} is not inside the outline" (also when it
-  // touches the outline), and last "holes {} and {} overlap or touch" for the
-  // first such pair. The clip engine answers each question. Rings with a NaN
-  // or infinite number are not asked: the writer refuses them.
+  // Reverses a ring the wrong way round (an outer of negative signed area, a
+  // hole of positive). Refuses, in this order (holes from 1):
+  // "the outline encloses no area", "the outline is not a simple ring" (it
+  // crosses or touches itself), then per hole "hole {} encloses no area",
+  // "hole {} is not a simple ring", "hole {} is not inside the outline" (also
+  // when touching it), and last "holes {} and {} overlap or touch" for the
+  // first such pair, each answered by the clip engine. Rings with a NaN or
+  // infinite number are not asked: the writer refuses them.
   static StepResult<Profile> create(geometry::Polygon outer, std::vector<geometry::Polygon> holes);
 };
 
@@ -70,24 +67,22 @@ struct Rgb {
 
 class Solid {
  public:
-  // A faceted solid owning `faces`. Checks, the first failure deciding: at
-  // least 4 faces; per face at least 3 corners, no corner repeated by its
-  // successor, a normal, and every corner within 1e-6 of the plane through the
-  // first; every directed edge used once and its reverse used too; a positive
-  // enclosed volume.
+  // Checks, the first failure deciding: at least 4 faces; per face at least 3
+  // corners, none repeated by its successor, a normal, every corner within 1e-6
+  // of the plane through the first; every directed edge used once and its
+  // reverse too; a positive enclosed volume.
   static StepResult<Solid> from_faces(std::vector<Face> faces);
-  // The extrusion of `profile` along z_dir through `thickness`. x_dir is made
-  // orthogonal to z_dir; neither need be unit length. Fails for a z_dir shorter
-  // than 1e-9, an x_dir within 1e-9 of parallel, or a thickness that is not
-  // positive and finite. NaN directions pass these tests (comparisons with NaN
-  // are false); the writer refuses them.
+  // x_dir is made orthogonal to z_dir; neither need be unit length. Fails for a
+  // z_dir shorter than 1e-9, an x_dir within 1e-9 of parallel, or a thickness
+  // not positive and finite. NaN directions pass these tests; the writer
+  // refuses them.
   static StepResult<Solid> extrude(Profile profile, Vec3 origin, Vec3 x_dir, Vec3 z_dir, double thickness);
 
   const FacetedShape* faceted() const { return std::get_if<FacetedShape>(&shape_); }
   const ExtrudedShape* extruded() const { return std::get_if<ExtrudedShape>(&shape_); }
 
-  // Set by the caller after construction; absent by default. A solid without a
-  // name takes the model's name as its product name; an empty name is a name.
+  // Absent by default. A solid without a name takes the model's as its product
+  // name; an empty name is a name.
   std::optional<Rgb> colour;
   std::optional<std::string> name;
 

@@ -1,10 +1,8 @@
-// The number syntaxes of the SVG reader: single numbers of geometry
-// attributes and the view box (decimal, hexadecimal floats, NaN, Infinity, a
-// trailing f or d), lengths with units for the document size, and the lenient
-// number lists of point lists, path data and transforms. Each syntax is its
-// own: they differ on purpose (a '+' separates list numbers but signs a
-// single number; a length stops before any exponent). Conversions are
-// correctly rounded, ties to even, and never depend on the process locale.
+// The number syntaxes of the SVG reader: single numbers (decimal, hexadecimal
+// floats, NaN, Infinity, a trailing f or d), lengths with units, and the
+// lenient number lists of points, path data and transforms. They differ on
+// purpose (a '+' separates list numbers but signs a single number; a length
+// stops before any exponent). Correctly rounded, ties to even, locale-free.
 #pragma once
 
 #include <optional>
@@ -15,20 +13,18 @@
 
 namespace kolvo::formats {
 
-// The text without characters up to U+0020 at either end (C0 controls and
-// space; other Unicode white space stays).
+// Strips characters up to U+0020 at either end; other Unicode white space stays.
 std::string_view trim_controls(std::string_view text);
 
-// A single number, or nothing when the text is not one. Never fails otherwise.
 std::optional<double> parse_number(std::string_view text);
 
-// A length in millimetres (px and bare numbers at 96 per inch, cm, in, pt,
-// pc; any other unit word read as millimetres). An empty text, or one without
-// a number, gives `fallback`. Fails with InvalidArgument "For input string:
-// \"{}\"" when the number text found is not a number (1.2.3).
+// Px and bare numbers at 96 per inch, cm, in, pt, pc; any other unit word as
+// millimetres. An empty text, or one without a number, gives `fallback`. Fails
+// with InvalidArgument "For input string: \"{}\"" when the number text found
+// is not a number (1.2.3).
 SvgResult<double> parse_length_mm(std::string_view text, double fallback);
 
-// Every number found in the text, in order; other characters separate them.
+// Other characters separate the numbers.
 std::vector<double> scan_numbers(std::string_view text);
 
 // The text without one final line break (CR LF, LF, CR, U+0085, U+2028 or

@@ -1,6 +1,5 @@
-// The pieces of the SVG shape reader shared between its files: the read
-// context, coordinate mapping and checks, transforms and curve analysis,
-// properties and labels, and the element builders. Not for other layers.
+// The pieces of the SVG shape reader shared between its files. Not for other
+// layers.
 #pragma once
 
 #include <cstddef>
@@ -20,13 +19,10 @@ namespace kolvo::formats {
 
 inline constexpr double kSvgTolerance = 0.01;        // mm, the fitting tolerance of every curve
 inline constexpr double kSvgCoordinateLimit = 100000.0;  // mm
-// Every shape carries copies of the properties and groups it inherits, so a
-// small file of many shapes inside deep or attribute-heavy groups could ask
-// for gigabytes; the copies of one read are capped instead.
+// Every shape carries copies of what it inherits, so a small file of many
+// shapes inside deep or attribute-heavy groups could ask for gigabytes; the
+// copies of one read are capped instead, in entries and in bytes.
 inline constexpr std::size_t kSvgInheritedEntries = 16777216;
-// The bytes of those copies (texts and entries), capped the same way: a group
-// with a long attribute around many shapes, or groups nested thousands deep,
-// copy far more than the file holds.
 inline constexpr std::size_t kSvgInheritedBytes = std::size_t{64} << 20;
 inline constexpr std::string_view kSvgInheritedBytesText =
     "SVG shapes inherit more than 64 MiB of properties, groups and labels in all";
@@ -43,24 +39,22 @@ struct SvgReadContext {
   std::size_t vertices_left = std::numeric_limits<std::size_t>::max();
 
   // Appends a shape with the element's label, properties and group chain; an
-  // absent path appends nothing. Fails when the read's inherited copies or
-  // its vertices pass their cap.
+  // absent path appends nothing. Fails when the read's inherited copies or its
+  // vertices pass their cap.
   SvgStatus push_shape(const XmlDocument& document, std::size_t element, std::optional<geometry::Path> path,
                        bool closed);
-  // Counts the property and group entries, and their bytes, one more shape copies.
+  // For one more shape's copies.
   SvgStatus charge_inherited(std::size_t entries, std::size_t bytes);
   // Fails, taking nothing, when a shape inside `groups` groups could not be
   // paid for whatever it inherits.
   SvgStatus check_ancestry(std::size_t groups) const;
-  // Counts the vertices of one more shape against the read's cap.
   SvgStatus charge_vertices(std::size_t count);
 };
 
-// The polygon library's error as the reader's own: InvalidArgument carrying
-// the library error's text form.
+// InvalidArgument carrying the library error's text form.
 SvgError from_geometry(const geometry::GeometryError& error);
 
-// The coordinate check: finite first, then |x|, |y| <= 100000 mm.
+// Finite first, then |x|, |y| <= 100000 mm.
 SvgResult<geometry::Point> check_point(geometry::Point p);
 // Matrix, then division by units_per_mm, then check_point.
 SvgResult<geometry::Point> map_point(const SvgReadContext& context, const SvgMatrix& m, geometry::Point p);
@@ -95,7 +89,7 @@ bool is_blank(std::string_view text);
 
 // --- element builders -------------------------------------------------------
 
-// The dispatch of one element by its lower-cased local name.
+// By the lower-cased local name.
 SvgStatus element_shapes(SvgReadContext& context, std::string_view name, const XmlDocument& document,
                          std::size_t element, const SvgMatrix& matrix);
 

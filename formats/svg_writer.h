@@ -1,13 +1,12 @@
-// The panel SVG writer: an in-memory text builder for documents drawn in
-// millimetres (the view box equals the page size, so one user unit is 1 mm),
-// with a fixed style block (a rule for every layer word the board writers
-// use: `cut`, `engrave`, `engrave filled`, pockets, veneer, datum, pins), nested
-// groups and path elements of straight lines and circular arcs. Coordinates are
-// written as given: the caller has already turned them into page coordinates,
-// y growing downwards. Every number goes through write_svg_number.
+// The panel SVG writer: an in-memory builder for documents in millimetres (the
+// view box equals the page size), with a fixed style block (a rule for every
+// layer word the board writers use: `cut`, `engrave`, `engrave filled`,
+// pockets, veneer, datum, pins), nested groups and paths of lines and circular
+// arcs. Coordinates are written as given, already page coordinates, y down;
+// every number through write_svg_number.
 //
-// Layout of the text: one element per line, LF endings, two spaces of indent
-// per nesting level, the root's children at level 1.
+// One element per line, LF endings, two spaces of indent per nesting level,
+// the root's children at level 1.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +20,7 @@
 
 namespace kolvo::formats {
 
-// Presentation attributes of a group; an absent member is not written.
+// An absent member is not written.
 struct GroupStyle {
   std::optional<std::string> fill;
   std::optional<double> fill_opacity;
@@ -32,39 +31,37 @@ struct GroupStyle {
   std::optional<std::string> stroke_linejoin;
 };
 
-// One document. A plain value owned by one thread at a time. A failed call
-// leaves the writer exactly as it was.
+// One document; one thread at a time. A failed call leaves the writer as it was.
 class SvgWriter {
  public:
   // Page of `width` x `height` mm; checked by finish.
   SvgWriter(double width, double height);
 
-  // Opens a group. An empty class or id is not written, as an absent one.
-  // Attribute texts are escaped for XML (&, <, >, " as entities; tab, line
-  // feed and carriage return as character references; other control
-  // characters, U+FFFE, U+FFFF and invalid UTF-8 as U+FFFD).
+  // An empty class or id is not written. Attribute texts are escaped for XML
+  // (&, <, >, " as entities; tab, line feed and carriage return as character
+  // references; other control characters, U+FFFE, U+FFFF and invalid UTF-8 as
+  // U+FFFD).
   void begin_group(std::string_view class_name = {}, std::string_view id = {}, const GroupStyle& style = {});
-  // Closes the innermost group; InvalidState when none is open.
+  // InvalidState when none is open.
   SvgStatus end_group();
-  // Appends a title element (what a viewer shows for the enclosing group),
-  // its text escaped as an attribute's is.
+  // A title element (what a viewer shows for the enclosing group), escaped as
+  // an attribute is.
   void title(std::string_view text);
-  // Appends one path element whose `d` holds every path of the list, separated
-  // by a space; `closed` ends each with Z. InvalidArgument when a path has no
-  // vertices, and then nothing of the element is left in the body.
+  // One path element whose `d` holds every path, space-separated; `closed`
+  // ends each with Z. InvalidArgument, leaving nothing, for a path without
+  // vertices.
   SvgStatus path(std::span<const geometry::Path> paths, bool closed, std::string_view id = {},
                  std::string_view class_name = {});
-  // Appends text this writer's kind wrote before at the same depth, every
-  // group it opens closed again (a piece's group kept from an earlier
-  // document): the document reads as if the calls that wrote it ran again.
+  // Appends text this writer's kind wrote before at the same depth, its groups
+  // closed (a piece's group kept from an earlier document): the document reads
+  // as if the calls that wrote it ran again.
   void append_written(std::string_view text) { body_ += text; }
-  // The whole document; InvalidState while groups are open, InvalidArgument
+  // InvalidState while groups are open, InvalidArgument
   // "the page size must be finite, got {w} x {h}" for a NaN or infinite page
-  // size (no reader could use the document). The writer is not changed, so it
-  // may be finished again after more writing.
+  // (no reader could use it). The writer is unchanged and may go on writing.
   SvgResult<std::string> finish() const&;
-  // The same document built in the writer's own text, which it gives up
-  // (the writer is left empty): a large document is never copied whole.
+  // Built in the writer's own text, which it gives up (leaving it empty): a
+  // large document is never copied whole.
   SvgResult<std::string> finish() &&;
 
   double width() const { return width_; }
@@ -86,17 +83,17 @@ class SvgWriter {
   std::size_t depth_ = 0;
 };
 
-// The style block's text, as finish writes it between <style> and </style>.
+// As finish writes it between <style> and </style>.
 std::string_view svg_style_text();
 
-// Appends the `d` text of one path: "M x y", then " L x y" per straight edge or
+// Appends one path's `d` text: "M x y", then " L x y" per straight edge or
 // " A r r 0 large sweep x y" per arc edge, then " Z" when closed. Entry i of
-// `path.arcs` describes the edge from vertex i to i + 1; edges past the end of
-// the list, and entries of kind Straight, are straight. An arc whose end lies on
-// the ray from its centre through its start (a full turn), or a long arc whose
-// ends become equal once written, is written as two half arcs, since an SVG
-// arc between equal points draws nothing. Fails with
-// InvalidArgument, before appending anything, when the path has no vertices.
+// `path.arcs` is the edge from vertex i to i + 1; edges past its end, and
+// Straight entries, are straight. An arc whose end lies on the ray from its
+// centre through its start (a full turn), or a long arc whose ends become
+// equal once written, is written as two half arcs, since an SVG arc between
+// equal points draws nothing. Fails with InvalidArgument, appending nothing,
+// for a path without vertices.
 SvgStatus write_path_data(std::string& out, const geometry::Path& path, bool closed);
 
 }  // namespace kolvo::formats

@@ -1,5 +1,5 @@
 // Points and vectors of the STEP model, in millimetres, with the exact point
-// identity that the solid checks and the writer's vertex and edge sharing use.
+// identity the solid checks and the writer's vertex and edge sharing use.
 #pragma once
 
 #include <bit>
@@ -34,8 +34,8 @@ std::string debug_form(const Vec3& v);
 // "[" + the corners' debug forms separated by ", " + "]".
 std::string debug_form(const std::vector<Vec3>& corners);
 
-// A point's identity: its coordinates' bit patterns, every NaN made one
-// canonical NaN. So 0.0 and -0.0 are different points and NaN equals NaN.
+// Bit patterns, every NaN made one canonical NaN: 0.0 and -0.0 differ and NaN
+// equals NaN.
 struct ExactPoint {
   std::uint64_t x = 0;
   std::uint64_t y = 0;
@@ -49,7 +49,6 @@ struct ExactPoint {
   }
 };
 
-// A directed edge between two exactly identified points.
 struct ExactEdge {
   ExactPoint from;
   ExactPoint to;

@@ -1,7 +1,6 @@
-// The assembly guide document of one item: planned (the exploded poses, the
-// parts as cut, the finished item and the numbered, worded steps, the
-// product's fitting after them) when the planner can take the item apart,
-// else a fitting guide from the product's fitting texts alone, else nothing.
+// The assembly guide document of one item: planned when the planner can take
+// the item apart, else a fitting guide from the product's fitting texts alone,
+// else nothing.
 #pragma once
 
 #include <map>
@@ -21,18 +20,18 @@ struct GuideContext {
   std::vector<std::shared_ptr<const product::Decal>> decals;
   std::string order_label;
   std::vector<std::pair<std::string, std::string>> part_panels;  // part name -> panel label, in insertion order
-  // The parts no board holds a copy of, each with why ("no board of its stock
-  // holds it, 600 × 400 mm"): the parts table says so where their panels
-  // would be, the notes say what it means, and no step turns them over.
+  // The parts no board holds a copy of, with why
+  // ("no board of its stock holds it, 600 × 400 mm"): the parts table says so
+  // where their panels would be, the notes explain, no step turns them over.
   std::vector<std::pair<std::string, std::string>> uncut_parts;
   std::optional<GuideLogo> logo;
   std::optional<std::string> footer_text;  // replaces the maker's identity in the footer
   std::optional<std::string> notes;
   std::string item_label;   // "Item {n}" in the job; empty outside a job
-  std::uint32_t copies = 1;  // the item's quantity
+  std::uint32_t copies = 1;  // quantity
 };
 
-// The document, none when the item gets no guide, or the first failure.
+// None when the item gets no guide.
 Result<std::optional<GuideDocument>> build_guide_document(const product::Product& product,
                                                           const product::Settings& settings,
                                                           const GuideContext& context);

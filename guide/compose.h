@@ -1,7 +1,6 @@
-// The assembly guide of one item as the bytes of a PDF file: the cover with
-// its title, footer and finished item, the Parts and Hardware tables, the
-// overview pictures, the notes and the numbered steps, kept together per
-// step, on US Letter pages with the two guide fonts and the drawn pictures.
+// The assembly guide of one item as PDF bytes: the cover, the "Parts" and
+// "Hardware" tables, the overview pictures, the notes and the numbered steps,
+// each step kept together, on US Letter pages.
 #pragma once
 
 #include <string>
@@ -13,10 +12,9 @@
 
 namespace kolvo::guide {
 
-// The rows of the guide's Parts table: the header ("Part", "Count", then
-// "No." when parts are numbered and "Cut from" when any part names a panel),
-// then one row per distinct part: parts alike in shown name, number and
-// panel share one row with their counts summed.
+// The header ("Part", "Count", then "No." when parts are numbered and
+// "Cut from" when any part names a panel), then a row per distinct part:
+// parts alike in shown name, number and panel share one, counts summed.
 std::vector<std::vector<std::string>> parts_table(const GuideDocument& document);
 
 // Fails with "no picture {}" for a view whose picture is missing, or with the

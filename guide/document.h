@@ -1,8 +1,6 @@
-// The assembly guide of one item, complete in content but not yet drawn: its
-// title, the Parts and Hardware tables, the overview pictures, the numbered
-// steps with their wording and pictures, and the 3-D data every picture is
-// drawn from. A plain value: it refers to no product, settings or design, is
-// built once, read by the page views and the composition, and dropped.
+// The assembly guide of one item, complete in content but not yet drawn, with
+// the 3-D data every picture is drawn from. A plain value referring to no
+// product, settings or design.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +27,7 @@ enum class GuideViewKind : std::uint8_t { Layout = 0, Assembled = 1, Pose = 2 };
 struct GuideView {
   GuideViewKind kind = GuideViewKind::Layout;
   std::uint64_t pose = 0;  // for a Pose view: an index into the assembly's poses
-  std::string file_name;   // also the key of the drawn picture
+  std::string file_name;   // also the drawn picture's key
   std::string caption;
   NameSet shown_parts;     // empty for Layout and Assembled pictures
 };
@@ -72,7 +70,7 @@ struct GuideLogo {
   std::string png;
 };
 
-// The six directions an Assembled view may look from, by index.
+// An Assembled view's directions, by index.
 inline constexpr std::array<std::array<double, 3>, 6> kViewDirections{{
     {1, 1, 1}, {1, -1, 1}, {1, 0, 0}, {-1, -1, 1}, {-1, 0, 0}, {1, 1, -1}}};
 
@@ -99,25 +97,23 @@ struct GuideDocument {
   std::vector<GuidePart> parts;
   bool numbered_parts = false;
   std::vector<GuideHardware> hardware;
-  std::vector<GuideView> views;  // the overview pictures before the steps
+  std::vector<GuideView> views;  // overview pictures before the steps
   std::vector<GuideSection> sections;
   GuideAssembly assembly;
   std::optional<GuideLogo> logo;
   std::optional<std::string> footer;
   std::optional<std::string> notes;
-  // The item of the job the guide is for, shown on the cover ("Item 4 ·
-  // build 2"); none outside a job.
+  // On the cover ("Item 4 · build 2"); none outside a job.
   std::optional<std::string> item_line;
-  // How many of the item are built: the parts table counts the parts of all
-  // of them, as its panels are theirs.
+  // How many are built: the parts table counts the parts of all of them, as
+  // its panels are theirs.
   std::uint32_t copies = 1;
 
-  // Every picture in document order: the assembled view, the overview views,
-  // then each step's views, section by section. References, no copies.
+  // The assembled view, the overview views, then each step's views, section
+  // by section. References, no copies.
   std::vector<std::reference_wrapper<const GuideView>> all_views() const;
 };
 
-// A part's name as people read it.
 using part::shown_part_name;
 
 }  // namespace kolvo::guide

@@ -1,10 +1,8 @@
-// The poses an item's guide draws: the exploded overview, with every piece
-// clear of the others, then the moves of every assembly step, and for a
-// product built upside down a last pose with the finished item turned over.
-// The planner makes the poses and motions; what is decided here is how far
-// each step's copies are drawn away (raised until no two groups of copies
-// overlap and no step sweeps through a standing copy) and how leaning copies
-// lean. Millimetres; pure.
+// The poses an item's guide draws: the exploded overview, every step's moves,
+// and for a product built upside down the finished item turned over. Decided
+// here: how far each step's copies are drawn away (until no two groups overlap
+// and no step sweeps through a standing copy) and how leaning copies lean.
+// Millimetres; pure.
 #pragma once
 
 #include <optional>
@@ -19,20 +17,18 @@
 
 namespace kolvo::guide {
 
-// The most clearing passes; each pass pushes one step further or ends.
+// Each pass pushes one step further or ends.
 inline constexpr std::size_t kMostClearingPasses = 2000;
 
-// How each leaning copy of the lean steps leans, by copy name, for the
-// exploded-view parts `parts` (a later step's record for a copy replaces an
-// earlier one). Fails with "no part {}" or "{} leans but stands on nothing
-// lower in its step".
+// How each leaning copy of the lean steps leans, by copy name; a later step's
+// record for a copy replaces an earlier one.
+// Fails with "no part {}" or "{} leans but stands on nothing lower in its step".
 Result<assembly::FlexTable> lean_records(std::span<const assembly::SequenceStep> steps,
                                          std::span<const PlacedPart> parts, double clearance);
 
-// The spread distances of `model` raised until every piece is clear (the
-// model's motions and start distances given). Fails with "no exploded layout
-// leaves every piece clear" after kMostClearingPasses pushing passes, "no part
-// {}", or a placement's failure.
+// The model's spread distances raised until every piece is clear. Fails with
+// "no exploded layout leaves every piece clear" after `most_passes`,
+// "no part {}", or a placement's failure.
 Status clear_exploded_layout(assembly::ExplodedModel& model, std::span<const assembly::SequenceStep> steps,
                              double clearance, std::size_t most_passes = kMostClearingPasses);
 
@@ -43,10 +39,9 @@ Status clear_exploded_layout(assembly::ExplodedModel& model, std::span<const ass
 Result<std::optional<std::vector<AssemblyPose>>> build_exploded_poses(const product::Product& product,
                                                                       const product::Settings& settings);
 
-// The pose list with the turned-over pose appended: the assembled parts, the
-// last pose's hold and step (0 when it has none), the copies of `exploded`
-// turned by π about (0, 1, 0) through the middle of their bounds. An empty
-// list stays empty.
+// The turned-over pose appended: the assembled parts, the last pose's hold and
+// step (0 when none), the copies of `exploded` turned by π about (0, 1, 0)
+// through the middle of their bounds. An empty list stays empty.
 std::vector<AssemblyPose> with_turned_over_pose(std::vector<AssemblyPose> poses,
                                                 std::span<const PlacedPart> exploded,
                                                 std::span<const PlacedPart> assembled);

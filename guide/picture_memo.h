@@ -1,9 +1,8 @@
 // The guide pictures of one export drawn once each: many items of one product
-// draw the same pictures (same parts, direction and frame), so the guides of
-// an export share a memo keyed by what a picture is drawn from, written out
-// as bytes (the key keeps no piece alive). A picture being drawn is waited for by every other guide asking for
-// it (the drawer is at work, so the wait ends); what is stored is bounded in
-// bytes, the least recently used finished pictures leaving first.
+// draw the same pictures, so an export's guides share a memo keyed by the
+// scene as bytes (keeping no piece alive). Others asking for a picture being
+// drawn wait for it (the drawer is at work, so the wait ends); storage is
+// bounded in bytes, least recently used finished pictures leaving first.
 #pragma once
 
 #include <condition_variable>
@@ -25,17 +24,15 @@
 
 namespace kolvo::guide {
 
-// What one picture is drawn from.
 struct PictureScene {
   std::vector<part::PlacedPart> parts;
   assembly::Point3 direction;
   assembly::ViewFrame frame;
 };
 
-// The scene as bytes: equal for scenes that draw the same pixels, the same
-// parts in the same order (names, frames and every field of their pieces)
-// seen along the same direction in the same frame, floating-point values bit
-// for bit (so 0.0 and -0.0 differ, and a NaN matches the same NaN only).
+// Equal for scenes that draw the same pixels: the same parts in the same
+// order (names, frames, every field of their pieces), direction and frame,
+// floats bit for bit (0.0 and -0.0 differ, a NaN matches the same NaN only).
 std::string scene_key(const PictureScene& scene);
 
 inline constexpr std::size_t kGuidePictureMemoBytes = std::size_t{64} << 20;
@@ -45,17 +42,15 @@ class GuidePictureMemo {
   using Picture = std::shared_ptr<const GuidePdfImage>;
   using Draw = std::function<Result<Picture>()>;
 
-  // The pictures' panel meshes come from `solids` when one is given (the
-  // export's, shared with its models), else from a store of the memo's own:
-  // either way each distinct piece is extruded once for all the pictures.
+  // Panel meshes come from `solids` when given (the export's, shared with its
+  // models), else the memo's own store: each distinct piece is extruded once.
   explicit GuidePictureMemo(std::size_t max_bytes = kGuidePictureMemoBytes, assembly::SolidStore* solids = nullptr)
       : max_bytes_(max_bytes), solids_(solids != nullptr ? solids : &own_solids_) {}
   GuidePictureMemo(const GuidePictureMemo&) = delete;
   GuidePictureMemo& operator=(const GuidePictureMemo&) = delete;
 
-  // The stored picture of the scene, or `draw`'s, stored. A failed drawing is
-  // handed to those that waited for it and stored for no one after (a
-  // cancelled one included: the stop ends every waiter with the drawer).
+  // A failed drawing goes to those that waited and is not stored (a cancelled
+  // one included: the stop ends every waiter with the drawer).
   Result<Picture> get_or_draw(const PictureScene& scene, const Draw& draw);
 
   assembly::SolidStore& solids() const { return *solids_; }

@@ -1,7 +1,6 @@
-// The ordered assembly steps of one item for its guide: the product's fold
-// built into the assembly model, and either the sub-assemblies the product
-// declares or, when it declares none, an order found one copy at a time over
-// the finished item's placement, walked into a sequence.
+// The ordered assembly steps of one item for its guide: the sub-assemblies the
+// product declares or, with none, an order found one copy at a time over the
+// finished item's placement.
 #pragma once
 
 #include <optional>
@@ -15,13 +14,13 @@
 namespace kolvo::guide {
 
 struct GuideAssemblyPlan {
-  std::vector<assembly::SequenceStep> steps;      // in sequence order
+  std::vector<assembly::SequenceStep> steps;
   std::vector<assembly::PlacedJoint> contacts;    // the joints the sequence closes
 };
 
-// None when the product has no fold for these settings. Fails with "{id}: no
-// assembled view" when the product declares no sub-assemblies and the
-// finished item has no placement, or with the product's, the model's, the
+// None when the product has no fold for these settings. Fails with
+// "{id}: no assembled view" when the product declares no sub-assemblies and
+// the finished item has no placement, or with the product's, the model's, the
 // order search's or the sequence's sentence unchanged.
 Result<std::optional<GuideAssemblyPlan>> guide_assembly_plan(const product::Product& product,
                                                              const product::Settings& settings);

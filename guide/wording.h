@@ -1,6 +1,4 @@
-// The words of the assembly steps: how the guide names a list of copies (by
-// the group they form, by count and copies, with their numbers), how joints
-// engage, and every line of one step. Pure; nothing fails: missing groups,
+// The words of the assembly steps. Pure; nothing fails: missing groups,
 // numbers or poses only change the wording.
 #pragma once
 
@@ -24,7 +22,7 @@ struct PartGroup {
 
 struct PartNaming {
   std::vector<PartGroup> groups;             // in order of first appearance among the steps
-  std::map<std::string, std::string> part_of;  // copy name -> the cut part it is a copy of
+  std::map<std::string, std::string> part_of;  // copy name -> its cut part
   std::map<std::string, std::int32_t> numbers;
   std::set<std::string> uncut;  // cut parts no board holds: no step turns them over
 };
@@ -38,15 +36,14 @@ struct StepContact {
   std::array<double, 2> direction{};
   double turn = 0.0;
   double swing = 0.0;
-  std::string guide_text{};  // the joint's own instruction, if it has one
+  std::string guide_text{};  // the joint's own instruction, if any
   std::string guide_phrase{};  // how the joint engages, where its kind's words would not say
 };
 
 StepContact step_contact(const assembly::PlacedJoint& joint);
 
-// The naming of an item: the groups of the steps' scopes (the steps' copies,
-// by the scope names in order of first appearance), which part each copy of
-// the first pose is, and the product's numbers.
+// Groups from the steps' scopes in order of first appearance, each copy's part
+// from the first pose, and the product's numbers.
 PartNaming part_naming(std::span<const assembly::SequenceStep> steps, std::span<const AssemblyPose> poses,
                        std::map<std::string, std::int32_t> numbers);
 

@@ -1,6 +1,5 @@
-// The nine points of a box that art is anchored by, as decals, mounts and the
-// art shapes name them. Kept this low so that the plain design records and the
-// mark builders read anchor names with one rule.
+// The nine points of a box art is anchored by. Kept this low so the design
+// records and the mark builders read anchor names with one rule.
 #pragma once
 
 #include <cstdint>

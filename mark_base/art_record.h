@@ -1,7 +1,6 @@
-// The engraving art that travels between the mark builders: stroke paths with
-// their group tokens, plain polygons, and filled areas with their tokens. A
-// token groups the geometry of one glyph or one art piece; -1 means no group.
-// Tokens need not be dense or ordered.
+// The engraving art passed between the mark builders. A token groups the
+// geometry of one glyph or art piece; -1 means no group. Tokens need not be
+// dense or ordered.
 //
 // Invariant: path_tokens.size() == paths.size() and
 // area_tokens.size() == areas.size().
@@ -18,18 +17,18 @@ namespace kolvo::mark_base {
 
 struct ArtRecord {
   std::vector<geometry::Path> paths;        // open strokes, one edge entry per point
-  std::vector<geometry::Polygon> polygons;  // plain polygons, no tokens
-  std::vector<geometry::Polygon> areas;     // filled areas, one token each
-  std::vector<std::int32_t> path_tokens;    // one per path
-  std::vector<std::int32_t> area_tokens;    // one per area
+  std::vector<geometry::Polygon> polygons;  // no tokens
+  std::vector<geometry::Polygon> areas;     // filled
+  std::vector<std::int32_t> path_tokens;
+  std::vector<std::int32_t> area_tokens;
 
   bool empty() const { return paths.empty() && polygons.empty() && areas.empty(); }
 
   friend bool operator==(const ArtRecord&, const ArtRecord&) = default;
 };
 
-// The edges of the record's strokes, polygons and areas together (a vertex
-// each: an open stroke counts one more than it draws).
+// The edges of the strokes, polygons and areas together, a vertex each, so an
+// open stroke counts one more than it draws.
 inline std::size_t art_segment_count(const ArtRecord& art) {
   std::size_t segments = 0;
   for (const geometry::Path& path : art.paths) segments += path.vertices.size();
@@ -38,8 +37,7 @@ inline std::size_t art_segment_count(const ArtRecord& art) {
   return segments;
 }
 
-// About what the record holds in memory, in bytes: its vertices, edges and
-// tokens with each path's and polygon's own record. For memos bounded in bytes.
+// About what the record holds in memory, for memos bounded in bytes.
 inline std::size_t art_record_bytes(const ArtRecord& art) {
   std::size_t bytes = sizeof art;
   for (const geometry::Path& path : art.paths) {

@@ -1,11 +1,7 @@
-// Moving engraving art about: mapping a whole art record through a 2-D affine
-// transform (placing a logo, turning a text line, mirroring a mark for the back
-// face) and joining two records while keeping their groups apart.
-//
-// Conventions: millimetres, y up. A transform mirrors when its determinant
-// a·d − b·c is negative; mirroring reverses the turning sense of every arc
-// (a zero determinant does not). Results are fresh copies; inputs are never
-// shared with them.
+// Art records mapped through a 2-D affine transform, and joined with their
+// groups kept apart. Millimetres, y up. A negative determinant a·d − b·c
+// mirrors and reverses every arc's turning sense (a zero one does not).
+// Results share nothing with the inputs.
 #pragma once
 
 #include "base/result.h"
@@ -27,21 +23,17 @@ struct Affine {
   bool mirrors() const { return a * d - b * c < 0.0; }
 };
 
-// The polygon with its vertices and arc centres mapped, arc senses inverted
-// when the transform mirrors. Straight edges stay straight and chords (arcs
-// already cut into straight pieces) stay chords. Fails with the polygon
-// constructor's message.
+// Vertices and arc centres mapped; straight edges and chords stay so. Fails
+// with the polygon constructor's message.
 Result<geometry::Polygon> transform_polygon(const geometry::Polygon& polygon, const Affine& transform);
 
-// A new record with every path, plain polygon and area mapped; tokens copied.
-// Fails with the message of the first polygon the constructor refuses; nothing
-// partial is returned.
+// Every path, plain polygon and area mapped, tokens copied. Fails with the
+// first polygon the constructor refuses.
 Result<ArtRecord> transform_path_set(const ArtRecord& record, const Affine& transform);
 
-// The first record's geometry followed by the second's. The second's tokens
-// are raised by 1 + the first's largest token (0 when the first has none), so
-// its groups never merge with the first's; -1 stays -1, and a raised token
-// saturates at 2^31 - 1.
+// The first record's geometry, then the second's, whose tokens are raised by
+// 1 + the first's largest (0 when it has none), so its groups never merge
+// with the first's; -1 stays -1, and a raised token saturates at 2^31 - 1.
 ArtRecord append_path_set(const ArtRecord& first, const ArtRecord& second);
 
 }  // namespace kolvo::mark_base

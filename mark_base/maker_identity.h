@@ -10,9 +10,9 @@
 
 namespace kolvo::mark_base {
 
-// The name engraved when the maker has not given one.
+// Engraved when the maker has given none.
 inline constexpr std::string_view kDefaultMakerName = "Made with Kolvo";
-// The address engraved when the maker has not given one: host and path, no scheme.
+// Likewise the address: host and path, no scheme.
 inline constexpr std::string_view kDefaultMakerAddress = "kolvo.app/maker";
 
 struct MakerIdentity {

@@ -16,8 +16,7 @@ struct QrOptions {
   friend bool operator==(const QrOptions&, const QrOptions&) = default;
 };
 
-// Exactly "M", "Q" or "H" select that level; anything else (lower case, longer
-// texts, the empty text) selects L.
+// Exactly "M", "Q" or "H"; anything else (lower case, longer, empty) is L.
 inline QrLevel qr_level_from_letter(std::string_view text) {
   if (text == "M") return QrLevel::M;
   if (text == "Q") return QrLevel::Q;

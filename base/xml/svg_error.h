@@ -1,6 +1,6 @@
-// The error of the SVG writer and reader. The writer fails only with
-// InvalidArgument (bad path geometry) and InvalidState (group nesting); Parse
-// belongs to the reader, whose message already holds its "line {}: {}" form.
+// The writer fails only with InvalidArgument (bad path geometry) and
+// InvalidState (group nesting); Parse belongs to the reader, whose message
+// already holds its "line {}: {}" form.
 #pragma once
 
 #include <string>

@@ -1,15 +1,13 @@
-// The entity side of the SVG reader's XML layer: the DOCTYPE internal subset
-// read into a table of general entities, and the normalisation of one
-// attribute value (references replaced, tab, line feed and carriage return
-// turned into spaces). Entities are only ever expanded inside attribute values.
+// The entity side of the SVG reader's XML layer: the DOCTYPE internal subset's
+// general entities, and attribute value normalisation. Entities are only ever
+// expanded inside attribute values.
 //
 // Expansion is bounded three ways, so that entity bombs fail quickly: each
 // attribute value may draw at most 2^20 bytes of replacement text, at most 16
 // levels of replacement may be open at once, and the whole document may draw
 // at most 16 MiB, however many attributes share that work.
 //
-// Failures are message texts without a line number; the document reader adds
-// "line {}: " in front.
+// Failures carry no line number; the document reader puts "line {}: " in front.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +24,8 @@ inline constexpr std::size_t kEntityBudget = 1048576;              // per attrib
 inline constexpr std::size_t kDocumentEntityBudget = 16777216;     // per document (16 MiB)
 inline constexpr unsigned kEntityDepth = 16;
 
-// General entity name (compared byte for byte) -> replacement text, or nothing
-// for an entity declared SYSTEM or PUBLIC (external, never expanded).
+// Name (byte for byte) -> replacement text, or nothing for an entity declared
+// SYSTEM or PUBLIC (external, never expanded).
 using EntityTable = std::map<std::string, std::optional<std::string>, std::less<>>;
 
 struct InternalSubset {
@@ -35,27 +33,27 @@ struct InternalSubset {
   bool external_subset = false;  // the DOCTYPE names an external subset
 };
 
-// Reads the content of a DOCTYPE declaration (after the keyword, up to the
-// declaration's closing '>'). The first declaration of a name wins.
+// The DOCTYPE content after the keyword, up to its closing '>'. The first
+// declaration of a name wins.
 Result<InternalSubset> read_internal_subset(std::string_view content);
 
-// Splits a markup declaration at its closing '>' (quotes respected): the body
-// before it and the text after it. Fails with "an unterminated declaration".
+// Splits a markup declaration at its closing '>' (quotes respected) into the
+// body and what follows. Fails with "an unterminated declaration".
 struct DeclarationSplit {
   std::string_view body;
   std::string_view rest;
 };
 Result<DeclarationSplit> skip_declaration(std::string_view text);
 
-// What one document may still draw. `value_left` is reset for each attribute
-// value; `document_left` lives for the whole read.
+// `value_left` is reset for each attribute value; `document_left` lives for
+// the whole read.
 struct EntityBudget {
   std::size_t value_left = kEntityBudget;
   std::size_t document_left = kDocumentEntityBudget;
 };
 
-// The normalised form of a raw attribute value (the text between its quotes).
-// A value without tab, line feed, carriage return or '&' comes back unchanged.
+// References replaced, tab, line feed and carriage return as spaces; a value
+// without any of them or '&' comes back unchanged.
 Result<std::string> normalize_attribute_value(std::string_view raw, const EntityTable& entities,
                                               bool external_subset, EntityBudget& budget,
                                               unsigned depth = kEntityDepth);

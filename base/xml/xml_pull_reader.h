@@ -1,9 +1,7 @@
-// The pull reader under every XML read of the program: it walks a text in
-// memory once and hands out one event at a time with the byte range it
-// consumed. End tags are matched against the open start tags here, so a
-// caller that only needs events in order (the document reader, the window's
-// sheet reader) never keeps a stack of its own. Elements still open at the
-// end of the text are not an error at this level; the caller decides.
+// The pull reader under every XML read: one pass over a text in memory, one
+// event at a time with the byte range it consumed. End tags are matched
+// against the open start tags here, so callers keep no stack of their own;
+// elements still open at the end are not an error here, the caller decides.
 //
 // The DOCTYPE content is handed over raw and references in character data
 // come as Reference events, unexpanded. Error texts are fixed sentences
@@ -39,11 +37,10 @@ class XmlPullReader {
  public:
   explicit XmlPullReader(std::string_view text) : text_(text) {}
 
-  // The next event; End at the end of the text and for ever after; after an
-  // Error every further call answers End.
+  // End at the end of the text and for ever after, and after an Error.
   XmlEvent next();
 
-  // Names of the start tags not yet closed, outermost first.
+  // Outermost first.
   const std::vector<std::string_view>& open_elements() const { return open_; }
 
  private:
@@ -59,32 +56,28 @@ class XmlPullReader {
 
   std::string_view text_;
   std::size_t pos_ = 0;
-  std::vector<std::string_view> open_;  // names of the open start tags
+  std::vector<std::string_view> open_;
 };
 
-// One attribute of a tag as written: the value is raw (between its quotes,
-// references not replaced).
+// As written: the value between its quotes, references not replaced.
 struct XmlRawAttribute {
   std::size_t key_start = 0;
   std::string_view name;
   std::string_view value;
 };
 
-// The attributes of one tag's content (a StartTag or EmptyTag event's
-// content), in document order. Positions are byte offsets in the tag content,
-// counted from the first character of the element name.
+// Of a StartTag or EmptyTag event's content, in document order; positions are
+// byte offsets in it, from the element name's first character.
 class XmlAttributeScanner {
  public:
   explicit XmlAttributeScanner(std::string_view content);
 
-  // The next attribute, nothing at the end, or the message of a syntax error.
-  // After an error the scan stands still at the faulty attribute; skip() moves
-  // past it for callers that pass unreadable attributes over.
+  // Nothing at the end, or a syntax error's message, after which the scan
+  // stands still; skip() moves past it for callers that pass such over.
   std::variant<std::monostate, XmlRawAttribute, std::string> next();
 
-  // Moves past the attribute that the last next() refused: to the end of its
-  // quoted value when it has one, else past its key. Answers false when
-  // nothing is left.
+  // To the end of the refused attribute's quoted value, else past its key;
+  // false when nothing is left.
   bool skip();
 
  private:
@@ -95,8 +88,8 @@ class XmlAttributeScanner {
   std::size_t pos_ = 0;
   std::size_t resume_ = 0;  // where skip() goes on after a refused attribute
   // Names met so far and where their keys start: the first few in a small
-  // array searched in turn, so that a usual tag allocates nothing; the rest
-  // in a hash, so that a tag with very many attributes costs linear time.
+  // array, so a usual tag allocates nothing; the rest in a hash, so a tag with
+  // very many attributes costs linear time.
   static constexpr std::size_t kInlineNames = 8;
   std::array<std::pair<std::string_view, std::size_t>, kInlineNames> first_names_{};
   std::size_t first_count_ = 0;

@@ -1,16 +1,13 @@
-// The XML layer of the SVG reader: the text of an SVG file read into a flat
-// list of element records (name, sorted attributes, parent, children). No
+// The XML layer of the SVG reader: a flat list of element records. No
 // character data, comments or processing instructions are kept and no
-// namespaces are resolved: a prefix is part of a name and xmlns attributes
-// are ordinary attributes.
+// namespaces resolved: a prefix is part of a name, xmlns attributes are
+// ordinary. It relies on its own pull reader handing the DOCTYPE over raw and
+// leaving references in character data unexpanded.
 //
-// The pull reader underneath is our own: it hands the DOCTYPE content over
-// raw and leaves references in character data unexpanded, which the reader
-// layer relies on. Every failure is an SvgError of kind Parse whose message is
-// "line {}: {}" (lines counted from 1 by line feeds); no partial document is
-// ever returned. Nesting depth, element and attribute counts are unbounded
-// (the walk over the result uses an explicit stack, never recursion); the
-// entity rules in xml_entities.h bound what references can expand to.
+// Every failure is an SvgError of kind Parse, "line {}: {}" (lines from 1 by
+// line feeds); nothing partial. Nesting depth, element and attribute counts
+// are unbounded (walks use an explicit stack, never recursion); xml_entities.h
+// bounds what references can expand to.
 #pragma once
 
 #include <cstddef>
@@ -37,29 +34,26 @@ struct XmlElement {
   std::vector<std::size_t> children;  // document order
   std::size_t local_start = 0;        // one past the first ':' of name, 0 without one
 
-  // The name after its first colon (the whole name without one).
   std::string_view local_name() const { return std::string_view(name).substr(local_start); }
-  // The value of the attribute named exactly `attribute_name`; empty when absent.
+  // Exact name; empty when absent.
   std::string_view attribute(std::string_view attribute_name) const;
 };
 
 struct XmlDocument {
   std::vector<XmlElement> elements;  // pre-order; element 0 is the root
 
-  // The element at `index`, or a shared empty element (no name, no
-  // attributes, no children) when the index is out of range.
+  // A shared empty element when the index is out of range.
   const XmlElement& element(std::size_t index) const;
 };
 
-// Reads a whole document (UTF-8, an optional byte order mark dropped; an
-// encoding named in the XML declaration is never consulted).
+// UTF-8, an optional byte order mark dropped; an encoding named in the XML
+// declaration is never consulted.
 SvgResult<XmlDocument> read_xml_document(std::string_view text);
 
-// Nothing when `name` is an XML name as this reader takes it, else the
-// message "'{}' is not an XML name".
+// Nothing for an XML name as this reader takes it, else "'{}' is not an XML name".
 std::optional<std::string> check_xml_name(std::string_view name);
 
-// The Parse error "line {}: {}" for a failure at a byte position of `text`.
+// "line {}: {}" for a byte position of `text`.
 SvgError positioned_error(std::string_view text, std::size_t position, std::string_view message);
 
 }  // namespace kolvo

@@ -1,7 +1,6 @@
-// Reading definition values in a scope: scalars, conditions, TOML values and
-// the numbers of named tables. A text is always an expression here, parsed and
-// evaluated in the scope; a TOML string that means a literal text carries
-// apostrophes inside its quotes ("'rabbet'").
+// Definition values read in a scope. A text is always an expression here; a
+// TOML string meaning a literal text carries apostrophes inside its quotes
+// ("'rabbet'").
 #pragma once
 
 #include <optional>
@@ -14,14 +13,14 @@
 
 namespace kolvo::definition {
 
-// Parses and evaluates `text` in the scope; parse and evaluation errors unchanged.
+// Parse and evaluation errors unchanged.
 Result<ExprValue> eval_text(EvalScope& scope, std::string_view text);
 
 // A truth value gives Bool, a number Num, a text its expression's value.
 Result<ExprValue> eval_scalar(EvalScope& scope, const Scalar& scalar);
 
-// An absent condition holds; a present one must give a Bool ("expected true or
-// false, got {v}").
+// An absent condition holds; a present one must give a Bool
+// ("expected true or false, got {v}").
 Result<bool> eval_condition(EvalScope& scope, const std::optional<Scalar>& condition);
 Result<bool> eval_condition(EvalScope& scope, const Scalar* condition);
 
@@ -30,20 +29,19 @@ Result<bool> eval_condition(EvalScope& scope, const Scalar* condition);
 // "expected a value, got {debug form}".
 Result<ExprValue> eval_toml_value(EvalScope& scope, const TomlValue& value);
 
-// The number under `key`: "{table} has no {key}" when missing, "expected a
-// number, got {v}" when its value is not a Num.
+// "{table} has no {key}" when missing, "expected a number, got {v}" when not a
+// Num.
 Result<double> spec_table_require_number(EvalScope& scope, const SpecTable& table, std::string_view key);
 
-// The key's value evaluated, which must be a text: "{table} has no {key}",
-// "{key} is {value}, not text"; evaluation errors unchanged. The kind
-// layouts and the sign marks both read texts through it.
+// The key's value, which must be a text: "{table} has no {key}",
+// "{key} is {value}, not text"; evaluation errors unchanged.
 Result<std::string> spec_text(EvalScope& scope, const SpecTable& table, std::string_view key);
 
-// The number under `key`, or `default_value` when the key is absent.
+// `default_value` when the key is absent.
 Result<double> spec_table_number(EvalScope& scope, const SpecTable& table, std::string_view key,
                                  double default_value);
 
-// The joint of that exact name, or null.
+// The joint of that exact name.
 const SpecTable* spec_table(const Definition& definition, std::string_view name);
 
 // "{name} gives no {key}".

@@ -1,8 +1,7 @@
-// The derived values whose layouts live above the expression layer (the
-// builder kinds' layouts, the captured-bottom tab and rib planners). The
-// product layer installs them once at start-up; until it does, or for a kind
-// it does not install, the names fail with "{what} values are not available"
-// rather than with a made-up number.
+// Derived values whose layouts live above the expression layer, installed by
+// the product layer at start-up; until then, or for a kind not installed, the
+// names fail with "{what} values are not available" rather than a made-up
+// number.
 #pragma once
 
 #include <cstdint>
@@ -21,23 +20,20 @@ namespace kolvo::definition {
 
 class EvalScope;
 
-// The tab layout of a slotted captured bottom: the tab width and, per wall
-// side in side order, the tab positions along that side (mm).
+// A slotted captured bottom's tabs, mm.
 struct BottomTabs {
   double tab_width = 0.0;
-  std::vector<std::vector<double>> sides;
+  std::vector<std::vector<double>> sides;  // per wall side, positions along it
 };
 
-// The keystone-jack row of a rack panel: its unit count, board thickness,
-// keystone height and web (mm), its port count (0: as many as fit) and its
-// group size (0: one group of all ports).
+// A rack panel's keystone-jack row; lengths in mm.
 struct KeystoneRow {
   std::uint32_t units = 0;
   double t = 0.0;
   double keystone_height = 0.0;
   double web = 0.0;
-  std::uint32_t ports = 0;
-  std::uint32_t group = 0;
+  std::uint32_t ports = 0;  // 0: as many as fit
+  std::uint32_t group = 0;  // 0: one group of all ports
 };
 
 struct DerivedServices {
@@ -46,16 +42,13 @@ struct DerivedServices {
   using KindHandler =
       std::function<Result<ExprValue>(EvalScope& scope, std::string_view part, std::string_view rest)>;
 
-  // By kind name: the builder kinds whose values are KindValues::Layout
-  // (builder_kinds.h).
+  // The builder kinds whose values are KindValues::Layout (builder_kinds.h).
   std::map<std::string, KindHandler, std::less<>> kinds;
 
-  // The rack panel layout that keystone rows (rack_keystones) are measured
-  // from; the names themselves are worked out here. rack_keystone_row fails
-  // with "{} has no keystone row"; keystone_openings gives how many keystone
-  // openings fit the work field of the part's rack panel, clear of its
-  // maker's-mark strip (0 when not one does), and fails with the field
-  // rectangle's minX / minY message.
+  // The rack panel layout keystone rows (rack_keystones) are measured from.
+  // rack_keystone_row fails with "{} has no keystone row"; keystone_openings
+  // counts the openings that fit the panel's work field clear of its
+  // maker's-mark strip, failing with the field rectangle's minX / minY message.
   std::function<Result<KeystoneRow>(EvalScope& scope, std::string_view part)> rack_keystone_row;
   std::function<Result<std::uint32_t>(EvalScope& scope, std::string_view part)> keystone_openings;
   std::function<Result<BottomTabs>(EvalScope& scope, const SpecTable& joint)> captured_bottom_tabs;
@@ -66,9 +59,9 @@ struct DerivedServices {
 // other threads; scopes already resolving keep the set they started with.
 void install_derived_services(DerivedServices services);
 
-// Installs a set for as long as the guard lives and puts back the set that was
-// installed before when it ends, however its scope is left (a failed test
-// assertion included), so a set never outlives the state its handlers capture.
+// Installs the set while it lives, then puts back the previous one however its
+// scope is left (a failed test assertion included), so a set never outlives
+// the state its handlers capture.
 class DerivedServicesGuard {
  public:
   explicit DerivedServicesGuard(DerivedServices services);
@@ -80,11 +73,11 @@ class DerivedServicesGuard {
   std::shared_ptr<const DerivedServices> previous_;
 };
 
-// The installed services (an empty set until something is installed).
+// An empty set until something is installed.
 std::shared_ptr<const DerivedServices> derived_services();
 
-// "{what} values are not available", code "not_built": the layout that gives
-// them is not in the program (or not installed) yet.
+// "{what} values are not available", code "not_built": the layout is not in
+// the program or not installed.
 Error not_available(std::string_view what);
 
 }  // namespace kolvo::definition

@@ -1,7 +1,6 @@
-// Evaluation of expression trees. Names are not looked up here: each one goes
-// to the caller's NameResolver (normally the item's EvalScope), which owns
-// caching, cycle detection and error context. The first error stops the walk
-// and is returned unchanged.
+// Evaluation of expression trees. Each name goes to the caller's NameResolver
+// (normally the item's EvalScope), which owns caching, cycle detection and
+// error context. The first error is returned unchanged.
 #pragma once
 
 #include <string_view>
@@ -13,13 +12,12 @@
 
 namespace kolvo::definition {
 
-// The deepest the evaluator recurses for one resolver, counting the levels of
-// every tree being evaluated, through the values they name: a tree is at most
-// kMaxExprDepth deep, but a name may stand for another tree, and so on.
+// Per resolver, counting every tree being evaluated through the values they
+// name: a tree is at most kMaxExprDepth deep, but a name may stand for another.
 inline constexpr int kMaxEvalDepth = 1000;
 
-// The source of every name but pi. `resolve` may itself evaluate expressions;
-// the evaluator asks again at every use and never caches an answer.
+// Every name but pi. `resolve` may itself evaluate expressions; the evaluator
+// asks at every use and caches nothing.
 class NameResolver {
  public:
   virtual ~NameResolver() = default;
@@ -33,22 +31,22 @@ class NameResolver {
   int eval_depth_ = 0;
 };
 
-// The double nearest to π; the name pi always means it, whatever the resolver holds.
+// The double nearest to π; the name pi always means it, whatever the resolver
+// holds.
 inline constexpr double kPi = 3.141592653589793;
 
-// Evaluates `expr` (only read) against `resolver`. Fails with "expressions nest
-// deeper than 1000 levels through the values they name" past kMaxEvalDepth,
-// and with check_value_size's message for a text literal, a list or a join
-// result over the value bounds.
+// Fails with
+// "expressions nest deeper than 1000 levels through the values they name"
+// past kMaxEvalDepth, and with check_value_size's message for a text literal,
+// a list or a join over the value bounds.
 Result<ExprValue> eval_expr(const Expr& expr, NameResolver& resolver);
 
-// The numbers of the values, in order; fails at the first value that is not a
-// Num with "expected a number, got {v}".
+// Fails at the first that is not a Num with "expected a number, got {v}".
 Result<std::vector<double>> values_to_numbers(const ExprValue::List& values);
 
-// "expected a number, got {v}" for the value's text form.
+// "expected a number, got {v}".
 Error expected_number(const ExprValue& value);
-// "expected true or false, got {v}" for the value's text form.
+// "expected true or false, got {v}".
 Error expected_bool(const ExprValue& value);
 
 }  // namespace kolvo::definition

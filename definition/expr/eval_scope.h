@@ -1,7 +1,6 @@
-// The evaluation scope of one product operation on one item: it answers every
-// name the definition's expressions use, from (in this order) the item's
-// values, the cut-parameter names of its stock, the stock.{role}.{key} names,
-// the definition's let values and finally the derived-value hub.
+// The evaluation scope of one product operation on one item: names come, in
+// this order, from the item's values, the stock's cut-parameter names, the
+// stock.{role}.{key} names, the let values and the derived-value hub.
 //
 // Invariants:
 //  1. `memo` holds exactly the names resolved successfully so far; it only grows.
@@ -35,48 +34,44 @@ inline constexpr std::size_t kMaxNameChain = 100;
 
 class EvalScope : public NameResolver {
  public:
-  // A scope over `definition` (kept by reference) with the item's named values
-  // (parameters by name, settings by key, role settings as role:KEY) and the
-  // cut parameters derived from them. Fails with the cut parameters' message.
+  // `definition` is kept by reference; `values` hold parameters by name,
+  // settings by key, role settings as role:KEY. Fails with the cut parameters'
+  // message.
   static Result<EvalScope> create(const Definition& definition, ValueMap values);
 
-  // A scope with cut parameters the caller has already derived.
+  // With cut parameters the caller has already derived.
   EvalScope(const Definition& definition, ValueMap values, CutParams cut_params);
 
-  // The value of `name`, memoised; see the file comment for the sources and
-  // the error form. A name met again while it is being resolved fails with
-  // "{name} reads itself: {a -> b -> ...}". A name asked for while
-  // kMaxNameChain names are being resolved fails with "{name}: values depend
-  // on each other more than 100 levels deep". Names quoted in messages are
-  // excerpts (message_excerpt).
+  // Memoised. A name met again while being resolved fails with
+  // "{name} reads itself: {a -> b -> ...}"; one asked for while kMaxNameChain
+  // names are being resolved with
+  // "{name}: values depend on each other more than 100 levels deep". Names in
+  // messages are excerpts (message_excerpt).
   Result<ExprValue> resolve(std::string_view name) override;
 
   // resolve, requiring a Num: "expected a number, got {v}".
   Result<double> number(std::string_view name);
 
-  // The thickness of the stock `part` is cut from: stock.{role}.t when a later
-  // stock role lists the part, else t.
+  // stock.{role}.t when a later stock role lists the part, else t.
   Result<double> part_thickness(std::string_view part);
 
-  // The last source: names that follow from the definition's walls, joints and
-  // parts. Asked only by resolve, after every other source declined the name.
+  // Names that follow from the walls, joints and parts; asked only by resolve,
+  // after every other source declined the name.
   Result<ExprValue> derived_value(std::string_view name);
 
-  // The walls section evaluated in this scope; each fails with "the product
-  // has no walls" when there is none. The number of sides (4 for a rect plan;
-  // 0, 1 or 2 are accepted here).
+  // The walls section; each fails with "the product has no walls" without
+  // one. Sides: 4 for a rect plan; 0, 1 or 2 are accepted here.
   Result<std::uint32_t> wall_count();
   // The ring record of a regular plan (a rect plan needs an apothem key here).
   Result<WallRing> wall_ring();
-  // One entry per position of the plan, in position order: the part standing
-  // there, "" where no side stands; later entries of the sides list overwrite
-  // earlier ones. Indices into it are ring positions.
+  // Per ring position, the part standing there, "" where none; later entries
+  // of the sides list overwrite earlier ones.
   Result<std::vector<std::string>> wall_sides();
   // The plan's length for a part on an even side, its width on an odd one.
   Result<double> wall_side_length(std::string_view part);
 
-  // The parts a derived product keeps of its base, when it names them: every
-  // other part of the definition is left out of what the product cuts.
+  // The parts a derived product keeps of its base, when it names them; the
+  // others are not cut.
   const std::optional<std::vector<std::string>>& kept_parts() const { return kept_parts_; }
   void set_kept_parts(std::optional<std::vector<std::string>> parts) { kept_parts_ = std::move(parts); }
 
@@ -98,9 +93,8 @@ class EvalScope : public NameResolver {
   std::optional<std::vector<std::string>> kept_parts_;
 };
 
-// The cut-parameter names (t, web, tool, strain, fit.lift, fit.grip, fit.joint,
-// fit.slide, bit_radius, window_gap, corner_radius) for `cut` and the settings
-// `values` (which give TOOL); nothing when `name` is not one of them.
+// t, web, tool, strain, fit.lift, fit.grip, fit.joint, fit.slide, bit_radius,
+// window_gap, corner_radius (`values` give TOOL); nothing for another name.
 std::optional<Result<ExprValue>> cut_value(std::string_view name, const CutParams& cut, const ValueMap& values);
 
 }  // namespace kolvo::definition

@@ -1,10 +1,8 @@
-// Expression trees of the product expression language and the one way to make
-// them from text, parse_expr. A tree is parsed afresh for every evaluation of a
-// definition text and only read afterwards.
+// Expression trees of the product expression language, made only by
+// parse_expr, afresh for every evaluation of a definition text.
 //
-// Every child is owned by its parent. Trees are at most kMaxExprDepth levels
-// deep: texts also arrive from designs, and both evaluation and release walk a
-// tree recursively, so the parser refuses anything deeper.
+// Parents own their children. Trees are at most kMaxExprDepth levels deep:
+// texts also arrive from designs, and evaluation and release both recurse.
 #pragma once
 
 #include <span>
@@ -18,7 +16,7 @@ namespace kolvo::definition {
 
 enum class BinaryOp { Add, Sub, Mul, Div, Eq, Ne, Lt, Le, Gt, Ge, And, Or };
 
-// The deepest tree (and the deepest bracket nesting) the parser accepts.
+// Also the deepest bracket nesting.
 inline constexpr int kMaxExprDepth = 200;
 
 class Expr {
@@ -44,7 +42,7 @@ class Expr {
   const Expr& left() const { return children_[0]; }       // Binary
   const Expr& right() const { return children_[1]; }      // Binary
   const std::vector<Expr>& items() const { return children_; }  // List items, Call arguments
-  // Levels of the tree: 1 for a leaf.
+  // 1 for a leaf.
   int depth() const { return depth_; }
 
  private:
@@ -58,8 +56,7 @@ class Expr {
   std::vector<Expr> children_;
 };
 
-// One entry of the function table. `arity` is the fixed argument count, or
-// kAtLeastOne for min and max.
+// `arity` is the fixed argument count, or kAtLeastOne for min and max.
 struct BuiltinFunction {
   static constexpr int kAtLeastOne = -1;
   std::string_view name;
@@ -69,9 +66,9 @@ struct BuiltinFunction {
 // The 31 functions the parser accepts, in table order.
 std::span<const BuiltinFunction> builtin_functions();
 
-// Parses one expression text. Fails with the language's message ("unclosed
-// quote", "expected a value, got None", "unknown function f", ...) at the first
-// error; consults no scope. A tree deeper than kMaxExprDepth fails with
+// Fails at the first error with the language's message ("unclosed quote",
+// "expected a value, got None", "unknown function f", ...); consults no scope.
+// A tree deeper than kMaxExprDepth fails with
 // "expression nests deeper than 200 levels".
 Result<Expr> parse_expr(std::string_view text);
 

@@ -21,17 +21,16 @@ struct Token {
   bool is_name(std::string_view name) const { return kind == Kind::Name && text == name; }
 };
 
-// The token as messages show it: Num(5.0), Text("mm"), Name("x"), Sym("+").
+// Num(5.0), Text("mm"), Name("x"), Sym("+").
 std::string token_debug(const Token& token);
-// An optional token as messages show it: Some(Sym("*")) or None.
+// Some(Sym("*")) or None.
 std::string token_debug(const std::optional<Token>& token);
 
-// A text in debug form: between double quotes, with \" \\ \t \r \n \0 escaped
-// and other non-printable characters as \u{hex}.
+// Between double quotes, \" \\ \t \r \n \0 escaped, other non-printable
+// characters as \u{hex}.
 std::string debug_quoted(std::string_view text);
 
-// Splits an expression text into tokens. Fails with "bad number {run}",
-// "unclosed quote" or "unexpected '{c}'".
+// Fails with "bad number {run}", "unclosed quote" or "unexpected '{c}'".
 Result<std::vector<Token>> scan_expr(std::string_view text);
 
 }  // namespace kolvo::definition

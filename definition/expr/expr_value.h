@@ -1,17 +1,14 @@
-// The values of the product expression language. Every expression evaluates to
-// one ExprValue, and the named values of an item (parameters, settings) are
-// held as ExprValues too, so this is the common currency of evaluation.
+// The values of the product expression language, of every expression and of an
+// item's named values.
 //
-// Four variants only: a double (the one numeric type; NaN and the infinities
-// flow through arithmetic), a truth value, a UTF-8 text and a list that may
-// nest and mix variants. Texts and lists are immutable once made, so a copy
-// shares its payload with the original instead of duplicating it: the scope's
-// memo hands out the same list however often a name is used.
+// A double (NaN and the infinities flow through arithmetic), a truth value, a
+// UTF-8 text, or a list that may nest and mix. Texts and lists are immutable,
+// so copies share the payload: the scope's memo hands out the same list
+// however often a name is used.
 //
-// Every value knows its size through all its levels (list elements, text
-// bytes), so the evaluator can refuse a value that would grow without bound
-// (a list of a name used twice, nested a few dozen times, doubles at each
-// level) before anything walks it.
+// Every value knows its size through all levels, so the evaluator can refuse
+// one that would grow without bound (a list of a name used twice, nested a few
+// dozen times, doubles at each level) before anything walks it.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +28,6 @@ class ExprValue {
   using List = std::vector<ExprValue>;
   enum class Kind { Num, Bool, Text, List };
 
-  // The number 0.
   ExprValue() : payload_(0.0) {}
 
   static ExprValue num(double value) { return ExprValue(std::in_place_index<0>, value); }
@@ -51,9 +47,7 @@ class ExprValue {
   const std::string& as_text() const { return *std::get<2>(payload_); }
   const List& as_list() const { return *std::get<3>(payload_); }
 
-  // Sizes through every level of nesting, saturating at SIZE_MAX: the list
-  // elements of this value and of the lists inside it, and the bytes of every
-  // text in it. 0 and 0 for a number or a truth value.
+  // Through every level, saturating at SIZE_MAX; 0 for a number or truth value.
   std::size_t element_count() const { return elements_; }
   std::size_t text_bytes() const { return text_bytes_; }
 
@@ -63,7 +57,7 @@ class ExprValue {
   void fmt(std::string& out) const;
   std::string to_text() const;
 
-  // A copy; it shares the immutable payload, so it is cheap at any size.
+  // Shares the immutable payload, so cheap at any size.
   ExprValue clone() const { return *this; }
 
   // Value equality: same variant, numbers by IEEE == (0 == -0, NaN equals
@@ -79,24 +73,22 @@ class ExprValue {
   std::size_t text_bytes_ = 0;
 };
 
-// The largest value the evaluator makes: list elements and text bytes counted
-// through every level. Product values are a few dozen elements and short texts.
+// Counted through every level; product values are a few dozen elements and
+// short texts.
 inline constexpr std::size_t kMaxValueElements = 100'000;
 inline constexpr std::size_t kMaxValueTextBytes = 1 << 20;
 
-// Fails, for a value over either bound, with "the value is too large: more
-// than 100000 list elements" or "the value is too large: more than 1048576
-// bytes of text".
+// Fails with "the value is too large: more than 100000 list elements" or
+// "the value is too large: more than 1048576 bytes of text".
 Status check_value_size(const ExprValue& value);
 
 // The text form for a message: at most kMessageQuoteBytes of it (cut at a
 // character boundary, then "..."), formed without building the whole text.
 std::string value_excerpt(const ExprValue& value);
 
-// The text forms of the elements, in order.
 std::vector<std::string> texts_of_values(const ExprValue::List& values);
 
-// The texts joined with `separator` (the language always uses ", ").
+// The language always uses ", ".
 std::string join_texts(const std::vector<std::string>& texts, std::string_view separator = ", ");
 
 }  // namespace kolvo::definition

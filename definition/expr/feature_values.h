@@ -15,20 +15,20 @@ namespace kolvo::definition {
 // A band of vent slots between two distances from the centre.
 struct VentBand {
   bool fits = false;
-  double middle = 0.0;  // the band's middle, from the centre (unset when it does not fit)
-  double length = 0.0;  // the usable slot length (unset when it does not fit)
-  double width = 0.0;   // the slot width
+  double middle = 0.0;  // from the centre (unset when it does not fit)
+  double length = 0.0;  // usable slot length (unset when it does not fit)
+  double width = 0.0;
 };
 
-// The value of `key` for the feature or mark `entry` of `part`. Fails with
-// "{part} {kind} is not cut here" when the entry's condition is false, and
-// with "{kind} gives no {key}" for a key its kind does not answer.
+// Fails with "{part} {kind} is not cut here" when the entry's condition is
+// false, and with "{kind} gives no {key}" for a key its kind does not answer.
 Result<ExprValue> feature_value(EvalScope& scope, std::string_view part, const SpecTable& entry,
                                 std::string_view key);
 
 // Whether slots `width` wide fit the entry's band (its between key: two
-// distances), and where. Fails with "no band", "expected a list of numbers,
-// got {v}", "expected a number, got {v}" or "between takes two distances".
+// distances), and where. Fails with "no band",
+// "expected a list of numbers, got {v}", "expected a number, got {v}" or
+// "between takes two distances".
 Result<VentBand> banded_vent_slot(EvalScope& scope, const SpecTable& entry, double width);
 
 // The ring row of a vent_slots entry without a band: one slot `width` wide

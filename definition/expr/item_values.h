@@ -1,6 +1,4 @@
-// Readers between an item's stored parameter values and the expression
-// language: a number out of an expression value, a stored value as an
-// expression value, and the name resolver over an item's parameters.
+// Between an item's stored parameter values and the expression language.
 #pragma once
 
 #include <optional>
@@ -12,17 +10,17 @@
 
 namespace kolvo::definition {
 
-// The number of a Num; any other value fails with "expected a number, got {v}"
-// (a text that looks like a number is not read here).
+// A Num's number; any other value fails with "expected a number, got {v}" (a
+// text that looks like a number is not read here).
 Result<double> expect_number(const ExprValue& value);
 
-// A stored value as the language holds it: a number as Num; a text that reads
-// whole as a decimal number (text_to_number: no blanks, no unit) as Num, any
-// other text as Text; a list element by element. Never Bool.
+// A number as Num; a text that reads whole as a decimal number (text_to_number:
+// no blanks, no unit) as Num, any other as Text; a list element by element.
+// Never Bool.
 ExprValue expr_value_from_setting(const mark_base::SettingValue& value);
 
-// The item's value under exactly this key, converted as above; none for a key
-// the map lacks, so the evaluator treats it as any name it cannot resolve.
+// Exactly this key, converted as above; none for a key the map lacks, so the
+// evaluator treats it as any name it cannot resolve.
 std::optional<ExprValue> param_value_lookup(const mark_base::Settings::Map& params, std::string_view name);
 
 }  // namespace kolvo::definition

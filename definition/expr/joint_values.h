@@ -1,7 +1,6 @@
 // The derived names of tab_mortise, pivot and edge_notch joints. A handler
-// reads all its inputs, in a fixed order, before it looks at the name, so an
-// unknown name fails only after the joint's own keys have been checked.
-// Lengths in mm.
+// reads all its inputs in a fixed order before looking at the name, so an
+// unknown name fails only after the joint's own keys are checked. Mm.
 #pragma once
 
 #include <string_view>

@@ -1,9 +1,6 @@
-// Text runs that can be measured before they are drawn: the expression
-// functions that size marks measure with them, and the mark layouts create
-// them wherever a label or an engraved line has to be sized and then drawn.
-//
-// Conventions: millimetres, y up; a shape's start point is the left end of its
-// cap line. A scale factor multiplies the run's own height.
+// Text runs measured before they are drawn, by the expression functions that
+// size marks and the mark layouts. Millimetres, y up; a shape starts at the
+// left end of its cap line. A scale factor multiplies the run's own height.
 #pragma once
 
 #include <memory>
@@ -16,8 +13,7 @@
 
 namespace kolvo::definition {
 
-// Why measuring a text shape failed: a sentence, or the placement it belongs to
-// was cancelled.
+// A sentence, or the placement it belongs to was cancelled.
 struct TextShapeError {
   enum class Kind { Message, Cancelled };
   Kind kind = Kind::Message;
@@ -37,31 +33,28 @@ struct TextShapeError {
 class TextShape {
  public:
   virtual ~TextShape() = default;
-  // The advance width in mm at the scale factor.
+  // The advance width.
   virtual Result<double, TextShapeError> width(double scale) const = 0;
-  // The run's height in mm at the scale factor.
   virtual double scaled_height(double scale) const = 0;
-  // The run's strokes from the cap-line start (x, y), one token per glyph.
+  // From the cap-line start (x, y), one token per glyph.
   virtual mark_base::ArtRecord stroke_paths(double x, double y, double scale) const = 0;
 };
 
-// A run of text in a single-stroke line font.
 class LineText final : public TextShape {
  public:
-  // Copies the text (UTF-8). The font is only referenced: it must outlive the
-  // shape (the built-in fonts live for the whole process).
+  // The font is only referenced and must outlive the shape (the built-in fonts
+  // live for the whole process).
   LineText(std::string_view text, double height, const mark_base::LineFont& font)
       : text_(text), font_(&font), height_(height) {}
 
-  // The same, owned by the caller through the interface.
   static std::unique_ptr<TextShape> make(std::string_view text, double height, const mark_base::LineFont& font) {
     return std::make_unique<LineText>(text, height, font);
   }
 
-  // The sum over the text's UTF-16 units of advance × scale × height ÷ the
-  // font's cap height; a unit without a glyph measures as the font's first glyph.
+  // The sum over UTF-16 units of advance × scale × height ÷ cap height; a unit
+  // without a glyph measures as the font's first glyph.
   Result<double, TextShapeError> width(double scale) const override { return advance_width(scale); }
-  // The width, for callers that hold a LineText and need no failure path.
+  // For callers that hold a LineText and need no failure path.
   double advance_width(double scale) const;
   double scaled_height(double scale) const override { return scale * height_; }
   mark_base::ArtRecord stroke_paths(double x, double y, double scale) const override;

@@ -13,8 +13,8 @@
 namespace kolvo::definition {
 
 // width, length, corner_radius (rect walls) or flats, side, corner_radius
-// (regular walls) of a plate section or opening table. Fails with "no
-// offset", "expected a number, got {v}" or "plate gives no {x}".
+// (regular walls) of a plate section or opening table. Fails with
+// "no offset", "expected a number, got {v}" or "plate gives no {x}".
 Result<ExprValue> plate_section_value(EvalScope& scope, const TomlTable& table, std::string_view x);
 
 // Whether the captured_bottom joint sits on a rabbet: its style key, when

@@ -1,7 +1,5 @@
 // T-slide joints: a panel held by T-shaped feet, a neck through a slot in the
-// neighbouring panel and a wider head hooking behind it. The foot record, the
-// section's own foot and its named heads, the feet along a panel, and the
-// {joint}.{x} names. Lengths in mm.
+// neighbouring panel and a wider head hooking behind it. Lengths in mm.
 #pragma once
 
 #include <optional>
@@ -22,11 +20,10 @@ struct TSlideFoot {
   double head_height = 0.0;
   double round = 0.0;  // relief round at the neck's corners; 0 when there is no room
 
-  // The checked constructor ("new" is taken). Fails, in this order, with "a
-  // foot needs a neck, a head and a round of at least 0, got neck {} x {},
-  // head height {}, round {}", "the head must hook twice its round past the
-  // neck: a {} mm head on a {} mm neck hooks {} mm a side, round {}" and "a {}
-  // mm neck cannot take a round of {} mm at both ends".
+  // The checked constructor ("new" is taken). Fails, in this order, with
+  // "a foot needs a neck, a head and a round of at least 0, got neck {} x {}, head height {}, round {}",
+  // "the head must hook twice its round past the neck: a {} mm head on a {} mm neck hooks {} mm a side, round {}"
+  // and "a {} mm neck cannot take a round of {} mm at both ends".
   static Result<TSlideFoot> create(double head_width, double neck_width, double neck_height, double head_height,
                                    double round);
 
@@ -52,7 +49,7 @@ Result<int> t_slide_foot_count(EvalScope& scope, const SpecTable& joint, double 
 // (walls.panel_width - walls.reach) / 4.
 Result<double> t_slide_foot_spacing(EvalScope& scope);
 
-// The centres of the feet along a panel: [walls.middle], or two spaced about it.
+// [walls.middle], or two spaced about it.
 Result<ExprValue> t_slide_foot_centres(EvalScope& scope, const SpecTable& joint, double head_width, double round);
 
 // The {joint}.{x} names: the foot's values, {head}.{value} of a named head,

@@ -16,15 +16,14 @@ namespace kolvo::definition {
 struct LeanGeometry {
   double span = 0.0;       // height of the leaning panel above its held part
   double rise = 0.0;       // rise of its feet
-  double thickness = 0.0;  // board thickness
+  double thickness = 0.0;  // of the board
 };
 
-// The number under `key` of a slide table: "slide has no {key}", "expected a
-// number, got {v}".
+// "slide has no {key}", "expected a number, got {v}".
 Result<double> slide_number(const TomlValue& slide, EvalScope& scope, std::string_view key);
 
-// The plate offset of the part the section's into key names: "t_slide has no
-// into", "{into} is not a plate".
+// Of the part the section's into key names: "t_slide has no into",
+// "{into} is not a plate".
 Result<double> t_slide_into_offset(EvalScope& scope, const SpecTable& joint);
 
 // The largest rise among the section's foot and its heads that name a wall side.
@@ -34,8 +33,8 @@ Result<double> t_slide_max_rise(EvalScope& scope, const SpecTable& joint);
 // unless 0 <= θ < π/2 and rise >= 0.
 Result<double> lean_room(const LeanGeometry& geometry, double lift);
 
-// The largest lift whose room still fits `length`, by 40 halvings; 0 for a
-// length <= 0.
+// The largest lift whose room fits `length`, by 40 halvings; 0 for a length
+// <= 0.
 Result<double> max_lift(const LeanGeometry& geometry, double length);
 
 // The lift at which two neighbouring ring panels' ends would meet, from their

@@ -1,9 +1,6 @@
-// The expression functions that size engraved marks before the marks exist:
-// the band a scale's figures need and the width of a text or of the maker's
-// web address, all measured in the default line font at scale 1.
-//
-// Conventions: heights and widths in millimetres; arguments are already
-// evaluated (the parser fixes their counts).
+// The expression functions that size engraved marks before they exist, in the
+// default line font at scale 1. Millimetres; arguments are already evaluated
+// (the parser fixes their counts).
 #pragma once
 
 #include <optional>
@@ -22,15 +19,14 @@ Result<ExprValue> scale_band(const ExprValue& height);
 Result<ExprValue> ray_band(const ExprValue& height);
 
 // url_width(h): the width at height h of the maker's web address as the
-// maker's mark prints it (MAKER_URL from the resolver, trimmed; the default
-// address when it is blank or not a text). A resolver failure is returned
-// unchanged.
+// maker's mark prints it (MAKER_URL trimmed; the default when blank or not a
+// text). A resolver failure is returned unchanged.
 Result<ExprValue> url_width(const ExprValue& height, NameResolver& resolver);
 
 // text_width(t, h): h × the width of t at height 1.
 Result<ExprValue> text_width(const ExprValue& text, const ExprValue& height);
 
-// The call of one of the four functions by name; nothing for any other name.
+// Nothing for another name.
 std::optional<Result<ExprValue>> eval_text_band_function(std::string_view name, const ExprValue::List& args,
                                                          NameResolver& resolver);
 

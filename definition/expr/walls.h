@@ -1,8 +1,7 @@
-// The walls section of a product: a rect plan of four walls or a regular
-// plan of n walls, their height, the corner finger count and which part stands
-// on which side. Sides are numbered from 0 around the ring; on a rect plan
-// sides 0 and 2 are the length walls, 1 and 3 the width walls. Lengths are mm,
-// angles radians. Nothing is cached: every call re-evaluates the section.
+// The walls section of a product: a rect plan of four walls or a regular plan
+// of n. Sides are numbered from 0 around the ring; on a rect plan 0 and 2 are
+// the length walls, 1 and 3 the width walls. Mm and radians. Nothing is
+// cached: every call re-evaluates the section.
 #pragma once
 
 #include <optional>
@@ -16,13 +15,13 @@
 
 namespace kolvo::definition {
 
-// The frame that vents and joints of a polygonal plate or opening are laid out in.
+// What vents and joints of a polygonal plate or opening are laid out in.
 struct RingFrame {
   double flats = 0.0;  // the plate's apothem (0 without a plate name)
-  double side = 0.0;   // the plate's side length (0 without a plate name)
-  double step = 0.0;   // 2π/n, the angle between neighbouring sides
-  double width = 0.0;  // passed through from the caller
-  double web = 0.0;    // the scope's web
+  double side = 0.0;   // 0 without a plate name
+  double step = 0.0;   // 2π/n
+  double width = 0.0;  // the caller's
+  double web = 0.0;    // the scope's
 };
 
 // The walls.{x} names: sides, finger_count, height, then the rect names
@@ -39,11 +38,11 @@ Result<ExprValue> rect_wall_value(EvalScope& scope, const SpecTable& plan, std::
 // the interior angle θ.
 double ring_side(double apothem, std::uint32_t n);
 double ring_reach(const WallRing& ring);
-// The side length less the reach of the corner joint: the width of one flat panel.
+// One flat panel: the side less the corner joint's reach.
 double ring_panel_width(const WallRing& ring);
 
-// The frame of the plate or opening `name` ({name}.flats, {name}.side), or of
-// the walls alone without a name.
+// Of the plate or opening `name` ({name}.flats, {name}.side), or of the walls
+// alone without one.
 Result<RingFrame> ring_frame(EvalScope& scope, std::optional<std::string_view> name, double width);
 
 }  // namespace kolvo::definition

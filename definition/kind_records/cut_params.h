@@ -1,7 +1,6 @@
-// How a stock is cut, as one small record that the joinery reads instead of the
-// raw settings: thickness, laser kerf, fits, tab recess and corner relief. All
-// lengths are millimetres. Built once per evaluation scope (and once per stock
-// role asked for), never changed afterwards.
+// How a stock is cut, as the joinery reads it instead of the raw settings.
+// Millimetres. Built once per evaluation scope (and per stock role asked for),
+// never changed afterwards.
 #pragma once
 
 #include "base/result.h"
@@ -19,11 +18,12 @@ struct CutParams {
   bool laser = false;               // MACHINING is exactly "laser"
 
   // The checked constructor ("new" is taken). Fails, in this order, with
-  // "materialThickness must be > 0, got {}", "kerf, fitClearance and
-  // cornerRadius must be >= 0", "tabRecess must be in [0, materialThickness),
-  // got {} for thickness {}" and "a joint {} mm tight closes a slot in {} mm";
-  // a NaN fails the check it meets, and so does an infinity (an infinite joint
-  // fit fails the second check when loose, the last when tight).
+  // "materialThickness must be > 0, got {}",
+  // "kerf, fitClearance and cornerRadius must be >= 0",
+  // "tabRecess must be in [0, materialThickness), got {} for thickness {}" and
+  // "a joint {} mm tight closes a slot in {} mm"; a NaN or an infinity fails
+  // the check it meets (an infinite joint fit the second when loose, the last
+  // when tight).
   static Result<CutParams> create(double material_thickness, double kerf, double fit_clearance,
                                   double tab_recess, double joint_fit, double corner_radius, bool laser);
 
@@ -35,9 +35,8 @@ struct CutParams {
   friend bool operator==(const CutParams&, const CutParams&) = default;
 };
 
-// The quantities the kind layouts size their cuts with, from a stock's cut
-// parameters and the cutter diameter `tool` (NaN when the stock gives none).
-// Layouts call these rather than repeating the formulas.
+// What the kind layouts size their cuts with, rather than repeating the
+// formulas; `tool` is the cutter diameter, NaN when the stock gives none.
 
 // The narrowest solid wood the cutter leaves: min(T, tool), T when tool is NaN.
 double cut_web(double thickness, double tool);
@@ -49,16 +48,16 @@ double slide_gap(const CutParams& cut);
 // The play of parts that slide or hook into one another: the larger of the
 // effective joint fit and the slide gap (a NaN one is passed over).
 double slide_allowance(const CutParams& cut);
-// The width of a slot taking a board of the stock: max(T + effective joint
-// fit, tool), T + effective joint fit when tool is NaN.
+// A slot taking a board of the stock: max(T + effective joint fit, tool),
+// T + effective joint fit when tool is NaN.
 double mortise_width(const CutParams& cut, double tool);
 
 // The signed joint allowance alone: "none" 0, "tight" -max(FIT_TIGHT, 0)
 // (default -0.2), anything else max(FIT_LOOSE, 0) (default 0.2). Never fails.
 double joint_fit_allowance(const mark_base::Settings& settings);
 
-// The stock's TOOL (cutter diameter) without noting it as read. Fails with
-// "the stock has no TOOL" or "expected a number, got {}".
+// Without noting it as read. Fails with "the stock has no TOOL" or
+// "expected a number, got {}".
 Result<double> stock_tool(const mark_base::Settings& settings);
 
 }  // namespace kolvo::definition

@@ -1,7 +1,6 @@
-// An engraving field of a product definition, evaluated: the low and high x
-// and the low and high y of a rectangle in the part's coordinates (mm). The
-// two values of a pair come in the order the definition gives them; callers
-// that need low <= high test it themselves.
+// An engraving field of a product definition, evaluated: a rectangle's x and y
+// spans in the part's coordinates (mm), each pair in the definition's order;
+// callers that need low <= high test it themselves.
 #pragma once
 
 #include <array>

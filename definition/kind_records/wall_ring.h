@@ -1,6 +1,4 @@
-// The record of a product whose walls close into a regular ring: its apothem
-// and height (mm), the cut parameters it was built with, and its side and
-// corner-finger counts.
+// The record of a product whose walls close into a regular ring.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +11,7 @@ namespace kolvo::definition {
 struct WallRing {
   double apothem = 0.0;  // mm, centre to the middle of a side
   double height = 0.0;   // mm
-  CutParams cut;         // a copy of the product's cut parameters
+  CutParams cut;         // the product's
   std::uint32_t sides = 3;
   std::uint32_t fingers = 0;  // finger count of each corner joint
 

@@ -1,5 +1,5 @@
-// Reading counts that definitions give as doubles (side counts, side indices,
-// finger counts) as small whole numbers.
+// Counts that definitions give as doubles (sides, side indices, fingers) read
+// as small whole numbers.
 #pragma once
 
 #include <cstdint>

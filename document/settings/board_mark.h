@@ -1,7 +1,5 @@
-// One drawn element the job pipeline puts on a board or part beside the cut
-// parts: a datum guide, an alignment mark, a pin hole or pin-check ring, a
-// panel number, an island of a machined panel. Builders make them; the board
-// export and the layout views draw them. Coordinates are millimetres.
+// A drawn element the job pipeline puts on a board or part beside the cut
+// parts (a datum guide, a pin hole, a panel number, ...). Millimetres.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +19,6 @@ struct BoardMark {
   std::string classes; // blank-separated style classes, "engrave score"
   std::uint8_t kind = 0;  // 0: an open path; any other value: closed back to its first point
 
-  // Copies the three texts; the path is moved in.
   static BoardMark create(geometry::Path path, std::uint8_t kind, std::string_view id, std::string_view layer,
                           std::string_view classes);
 
@@ -30,13 +27,11 @@ struct BoardMark {
   friend bool operator==(const BoardMark&, const BoardMark&) = default;
 };
 
-// The path with its first point repeated at the end: one edge entry per given
-// point (the path's own where it has one, straight where its list is shorter)
-// and one straight closing entry. A path without points stays without points
-// but still gains the closing entry.
+// First point repeated at the end: one edge entry per given point (the path's
+// own, straight where its list is shorter) and a straight closing entry, which
+// a path without points still gains.
 geometry::Path close_path(const geometry::Path& path);
 
-// Copies of `first`'s marks in order, then `second`'s marks moved behind them.
 std::vector<BoardMark> concat_board_marks(std::span<const BoardMark> first, std::vector<BoardMark> second);
 
 }  // namespace kolvo::document

@@ -1,7 +1,6 @@
-// The settings families of a product's decorations (faces that carry an
-// engraved pattern and a logo) and vents (fields of holes in a tiling), keyed
-// by each declaration's prefix, with the conditions that switch entries on and
-// off as the user chooses.
+// The settings of a product's decorations (an engraved pattern and a logo on
+// a face) and vents (fields of holes in a tiling), keyed by each declaration's
+// prefix, with the conditions that switch entries on and off.
 #pragma once
 
 #include <span>

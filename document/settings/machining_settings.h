@@ -1,9 +1,7 @@
-// Readers of the few stock settings the job pipeline needs as typed values:
-// edge scoring, the cut width, the stock kept round the parts, a trimmed board
-// corner, the clamp border and the alignment pin row. None fails on a missing or
-// mistyped value: each falls back to its fixed default. Every key a reader looks
-// at is noted as read, present or not. Out-of-range values are clamped only
-// where stated; refusing them is validation's job.
+// Typed readers of the stock settings the job pipeline needs. A missing or
+// mistyped value falls back to its fixed default; every key looked at is noted
+// as read, present or not. Out-of-range values are clamped only where stated;
+// refusing them is validation's job.
 #pragma once
 
 #include <cstdint>
@@ -34,11 +32,10 @@ double keep_stock_setting(const mark_base::Settings& settings);
 // otherwise, reading no further key.
 std::optional<std::pair<double, double>> trim_corner_settings(const mark_base::Settings& settings);
 
-// The board a job is cut on, in mm: its width along x (SHEET_W) and its
-// length along y (SHEET_L). A stock saved without the key (a further stock keeps
-// only the keys it was saved with) has always been cut on 800 × 1200, not on the
-// schema's 1200 × 600; the nest, the setup sheet and the guide's nest all read
-// the board here so that such a design still exports as it did.
+// The board in mm: width along x (SHEET_W), length along y (SHEET_L). A stock
+// saved without the key (further stocks keep only their saved keys) is cut on
+// 800 × 1200, not the schema's 1200 × 600; the nest, setup sheet and guide all
+// read the board here so such a design exports unchanged.
 double sheet_width_setting(const mark_base::Settings& settings);
 double sheet_length_setting(const mark_base::Settings& settings);
 
@@ -46,9 +43,8 @@ double sheet_length_setting(const mark_base::Settings& settings);
 // SHEET_EDGE_STOCK is exactly "yes" and 5 otherwise.
 double clamp_border_setting(const mark_base::Settings& settings);
 
-// The alignment pin row, lengths in mm.
+// Lengths in mm.
 struct PinRow {
-  // How many pin holes a row holds at most.
   static constexpr std::size_t kCapacity = 10;
 
   std::vector<double> holes;  // ascending, distinct, at most kCapacity
@@ -59,16 +55,16 @@ struct PinRow {
   double depth = 0.0;
   double overcut = 0.0;  // never negative
 
-  // The seven entries of the row's settings form (group "Alignment pins"),
-  // nothing hidden.
+  // The row's settings form: seven entries in group "Alignment pins", nothing
+  // hidden.
   static Result<SettingsSchema> schema();
 
   friend bool operator==(const PinRow&, const PinRow&) = default;
 };
 
-// PIN_HOLES read as a list of integers (repeats dropped, sorted, the first ten
-// kept); each length the settings' number, else the schema default. Fails only
-// when the schema does.
+// PIN_HOLES as integers (repeats dropped, sorted, the first ten kept); each
+// length the settings' number, else the schema default. Fails only when the
+// schema does.
 Result<PinRow> pin_row_settings(const mark_base::Settings& settings);
 
 }  // namespace kolvo::document

@@ -1,7 +1,5 @@
-// Settings entries built from product parameter definitions, the fixed entries
-// of the core parameters (engraving font, logo art, QR redundancy and
-// encoding, pattern look and edge) and the built-in choice lists that
-// parameters and decorations share.
+// Settings entries from product parameter definitions, the core parameters'
+// fixed entries, and the choice lists parameters and decorations share.
 #pragma once
 
 #include <span>
@@ -29,12 +27,12 @@ std::span<const ChoiceOption> pattern_edge_options();
 // A choice entry over fixed options; fails only on a default not among them.
 Result<SettingEntry> fixed_choice(SettingDef def, std::span<const ChoiceOption> options, std::string_view default_value);
 
-// The one entry of a parameter: the kind of its first field present among
-// number, count, text, int_list, string_list, text_list, core and choice.
-// Fails with "param {key}: no number, choice or core", the builders' messages,
-// the zero message ("{key}: names its zero \"{z}\" but 0 is outside [{min}, {max}]"),
-// "{key}: default element '{e}' is not one of [...]", "param {key}: no core
-// parameter {name}" or "param {key}: no choice list {name}".
+// The kind of its first field present among number, count, text, int_list,
+// string_list, text_list, core and choice. Fails with
+// "param {key}: no number, choice or core", the builders' messages, the zero
+// message ("{key}: names its zero \"{z}\" but 0 is outside [{min}, {max}]"),
+// "{key}: default element '{e}' is not one of [...]",
+// "param {key}: no core parameter {name}" or "param {key}: no choice list {name}".
 Result<SettingEntry> param_setting(std::string_view key, const definition::ParamDef& param);
 
 SettingEntry qr_encoding_setting(std::string_view key, std::string_view group);
@@ -48,8 +46,8 @@ SettingEntry pattern_look_setting(std::string_view key, std::string_view group);
 // FONT, "Engraving font", in the group.
 SettingEntry engraving_font_setting(std::string_view group);
 
-// A parameter default as the expression language holds it: truth values and
-// numbers as they are; a text that reads whole as a number becomes it.
+// Truth values and numbers as they are; a text that reads whole as a number
+// becomes it.
 ExprValue param_default_value(const definition::Scalar& value);
 
 // The default as text: "true"/"false", a number in plain form ("12", "2.5"), a

@@ -1,8 +1,6 @@
-// The exact checks a two-sided board leans on to come back to the same place
-// after it is turned over: whether the machine's alignment pin row can be used
-// at all, and which two dowels of the row a board is seated on. Millimetres,
-// the machine's origin at (0, 0). (Mirroring a path for the back face is
-// part::mirrored_path.)
+// The checks a two-sided board leans on to come back to the same place once
+// turned over: whether the pin row can be used, and which two dowels a board
+// sits on. Millimetres, the machine's origin at (0, 0).
 #pragma once
 
 #include <optional>
@@ -22,12 +20,11 @@ namespace kolvo::document {
 // accepted.
 Status check_pin_row(const PinRow& row);
 
-// The dowels (x_left, x_right) of the ascending row `holes` that a board of
-// width `board_width` sits on when its own two holes lie `half_spacing`
-// either side of its centre line: the pair exactly 2 * half_spacing apart
-// (within 1e-9) whose midpoint is not left of board_width / 2 (the board
-// would run past the origin), the one nearest the row's middle, the left one
-// of two equally near. None with fewer than two holes or no such pair.
+// (x_left, x_right) of ascending `holes` for a board whose own holes lie
+// `half_spacing` either side of its centre line: the pair 2 * half_spacing
+// apart (within 1e-9) whose midpoint is not left of board_width / 2 (else the
+// board runs past the origin), nearest the row's middle, the left of two
+// equally near. None with fewer than two holes or no such pair.
 std::optional<std::pair<double, double>> seat_pin_pair(std::span<const double> holes, double board_width,
                                                        double half_spacing);
 

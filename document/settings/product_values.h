@@ -1,8 +1,6 @@
-// The value store of a product's evaluation scope: stock, decoration, vent,
-// maker's-mark and parameter values for one product and the settings already
-// read for it, and the cut parameters derived from them. Later sources win:
-// schema defaults, then the product's own defaults, then the given values,
-// then the product's fixed values, then its chosen preset.
+// The value store of a product's evaluation scope and the cut parameters
+// derived from it. Later sources win: schema defaults, the product's own
+// defaults, the given values, the product's fixed values, its chosen preset.
 #pragma once
 
 #include <string>
@@ -38,8 +36,8 @@ using GivenValues = std::vector<std::pair<std::string, ExprValue>>;
 Result<ProductValues> product_values(const definition::Definition& definition, const definition::NamedValues& fixed_values,
                                      const GivenValues& given);
 
-// A definition scalar as a value: truth values and numbers as they are, a text
-// that reads whole as a number becomes it, any other text stays text.
+// Truth values and numbers as they are; a text that reads whole as a number
+// becomes it, any other text stays text.
 ExprValue scalar_value(const definition::Scalar& value);
 
 }  // namespace kolvo::document

@@ -1,8 +1,5 @@
-// The schema record of every settings form (stock, alignment pins, product
-// parameters, decorations, vents) and its checked builders. A schema says, per
-// key, its group, label, help, kind, default, bounds or options and the
-// condition under which it applies; forms, default maps, validation and the
-// JSON schema all read this one record.
+// The schema record of every settings form and its checked builders; forms,
+// default maps, validation and the JSON schema all read this one record.
 //
 // Invariants of every entry the builders make:
 //  1. min <= max, and a Number default lies in [min, max] (no NaN anywhere);
@@ -10,8 +7,8 @@
 //  3. an IntList default has every element in [min, max];
 //  4. a Choice or ChoiceList has one label per option and its default(s) among
 //     the options, compared byte for byte.
-// A builder fails with one sentence that starts with the entry's key. Schemas
-// are plain values, built fresh by every call and owned by the caller.
+// A builder fails with one sentence starting with the entry's key. Schemas are
+// plain values, built fresh by every call.
 #pragma once
 
 #include <cstddef>
@@ -38,7 +35,7 @@ enum class SettingKind : std::uint8_t { Number = 0, Choice = 1, Text = 2, IntLis
 
 struct SettingDef {
   std::string key;    // "SHEET_W", "TOP_DECOR"
-  std::string group;  // display name of the form group, "Board"
+  std::string group;  // display name, "Board"
   std::string label;
   std::string help;                 // one sentence
   std::optional<std::string> when;  // expression over other keys; absent: always applies
@@ -50,7 +47,7 @@ struct NumberSetting {
   double default_value = 0.0;
   double min = 0.0;
   double max = 0.0;
-  bool integer = false;  // whole numbers only
+  bool integer = false;
   friend bool operator==(const NumberSetting&, const NumberSetting&) = default;
 };
 
@@ -61,12 +58,11 @@ struct ChoiceSetting {
   friend bool operator==(const ChoiceSetting&, const ChoiceSetting&) = default;
 };
 
-// The bounds a client's values are held to, as the served JSON schema states
-// them (maxLength, maxItems) and the one schema check enforces them: a one-line
-// text holds as many characters as any string of a request; a list as many
-// elements as any row of a product (rows and ribs stop at 1000); the shop's art
-// kept in the settings file a quarter of what that file may hold, so both
-// pieces of art and every other setting fit it.
+// A client's bounds, as the JSON schema states them (maxLength, maxItems) and
+// the schema check enforces them: a one-line text as many characters as any
+// request string; a list as many elements as any product row (rows and ribs
+// stop at 1000); the shop's art a quarter of what the settings file may hold,
+// so both pieces of art and every other setting fit it.
 inline constexpr std::size_t kSettingTextChars = 4096;
 inline constexpr std::size_t kSettingListItems = 1000;
 inline constexpr std::size_t kSettingArtChars = 256 * 1024;
@@ -74,8 +70,8 @@ inline constexpr std::size_t kSettingArtChars = 256 * 1024;
 struct TextSetting {
   std::string default_value;
   std::string widget;  // "text" (one line) or "file" (an SVG file picker)
-  // The most characters (code points) a client may give; 0: no bound of the
-  // entry's own (a file picker's text, bounded by the file reader).
+  // Code points; 0: no bound of its own (a file picker's, bounded by the
+  // file reader).
   std::size_t max_chars = 0;
   friend bool operator==(const TextSetting&, const TextSetting&) = default;
 };
@@ -84,7 +80,7 @@ struct IntListSetting {
   std::vector<std::int32_t> default_value;
   std::int32_t min = 0;
   std::int32_t max = 0;
-  std::size_t max_items = kSettingListItems;  // the most elements a client may give
+  std::size_t max_items = kSettingListItems;
   friend bool operator==(const IntListSetting&, const IntListSetting&) = default;
 };
 
@@ -111,7 +107,7 @@ struct SettingEntry {
 
   SettingKind kind() const { return static_cast<SettingKind>(data.index()); }
   const std::string& key() const { return def.key; }
-  // The kind's data, or null for another kind.
+  // Null for another kind.
   const NumberSetting* number() const { return std::get_if<NumberSetting>(&data); }
   const ChoiceSetting* choice() const { return std::get_if<ChoiceSetting>(&data); }
   const TextSetting* text() const { return std::get_if<TextSetting>(&data); }
@@ -128,8 +124,8 @@ struct SettingsSchema {
   friend bool operator==(const SettingsSchema&, const SettingsSchema&) = default;
 };
 
-// The fixed table of stock and product settings groups: display name and id,
-// in form order ("Board"/"board" ... "Branding"/"branding").
+// Stock and product settings groups in form order ("Board"/"board" ...
+// "Branding"/"branding").
 struct SettingsGroup {
   std::string_view name;
   std::string_view id;
@@ -148,8 +144,7 @@ Result<SettingEntry> number_setting(SettingDef def, double default_value, double
 // an entry of another kind fails with "{key}: a count must be a number setting".
 Result<SettingEntry> count_setting(SettingEntry entry);
 
-// A one-line text holds at most `max_chars` characters (none given: 0 for a
-// file picker, kSettingTextChars for any other).
+// `max_chars` by default 0 for a file picker, kSettingTextChars otherwise.
 SettingEntry text_setting(SettingDef def, std::string_view default_value, std::string_view widget,
                           std::optional<std::size_t> max_chars = std::nullopt);
 
@@ -163,7 +158,7 @@ Result<SettingEntry> int_list_setting(SettingDef def, std::vector<std::int32_t> 
 Result<SettingEntry> choice_setting_def(SettingDef def, std::vector<std::string> options,
                                         std::vector<std::string> labels, std::string_view default_value);
 
-// "[a, b]" for the texts; "[]" for none.
+// "[a, b]"; "[]" for none.
 std::string bracketed_list(const std::vector<std::string>& texts);
 
 // The entry's default as a settings value (an IntList as a list of numbers).
@@ -173,10 +168,9 @@ mark_base::SettingValue setting_default_value(const SettingEntry& entry);
 // of the same key. The map has no read-key record.
 mark_base::Settings default_settings(std::span<const SettingEntry> entries);
 
-// A settings value as the expression language holds it (lists element by element).
 ExprValue expr_value_of(const mark_base::SettingValue& value);
 
-// Answers a name, or nothing for a name it does not know.
+// Nothing for a name it does not know.
 using NameLookup = std::function<std::optional<ExprValue>(std::string_view name)>;
 
 // Parses and evaluates the condition, every name answered by `lookup`. Fails

@@ -1,5 +1,4 @@
-// Checking entered settings against a schema's entries, and the readable name
-// of a stock the user has not named.
+// Checking entered settings against a schema, and the name of an unnamed stock.
 #pragma once
 
 #include <cstddef>
@@ -27,28 +26,27 @@ namespace kolvo::document {
 // entry names are not looked at.
 Status validate_settings(std::span<const SettingEntry> entries, const mark_base::Settings& settings);
 
-// The strict check of values a client gave: every key `values` holds that an
-// entry names must have the entry's kind and lie in its bounds or options, a
-// missing key being fine (its default applies). Unlike validate_settings, a
-// text where a number belongs fails instead of falling back to the default.
-// The first failure names the key, the value and what the key takes:
-//  - Number: "{key} = {v} is outside [{min}, {max}]", "{key} = {v} is not a
-//    whole number; {key} takes a whole number in [{min}, {max}]", "{key} =
-//    {given} is not a number; {key} takes a number in [{min}, {max}]" (a text
-//    that reads as a number is checked as that number);
+// The strict check of a client's values: each key an entry names must have the
+// entry's kind and lie in its bounds or options; a missing key is fine. Unlike
+// validate_settings, a text where a number belongs fails. The first failure
+// names the key, the value and what the key takes:
+//  - Number: "{key} = {v} is outside [{min}, {max}]",
+//    "{key} = {v} is not a whole number; {key} takes a whole number in [{min}, {max}]",
+//    "{key} = {given} is not a number; {key} takes a number in [{min}, {max}]"
+//    (a text that reads as a number is checked as that number);
 //  - Choice: "{key} = {given} is not one of [a, b]" (only a text can be one);
 //  - Text: "{key} = {given} is not a text";
 //  - lists: "{key} = {given} is not a list", then the first element that is
 //    not of the list's kind, bounds or options.
-// {given} is a text in single quotes, a number in its display form, or "a
-// list". Keys no entry names are not looked at.
+// {given} is a text in single quotes, a number in its display form, or
+// "a list". Keys no entry names are not looked at.
 Status check_given_settings(std::span<const SettingEntry> entries, const mark_base::Settings& values);
 
 // "{material} {thickness} mm": MATERIAL (default "Baltic birch ply") and the
 // number T (default 5), written "5", "6.35".
 std::string stock_display_name(const mark_base::Settings& settings);
 
-// The stock's own name when it has one, else its display name.
+// Else its display name.
 std::string stock_label(const Stock& stock);
 
 }  // namespace kolvo::document

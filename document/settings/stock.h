@@ -1,5 +1,4 @@
-// One stock of a design as the engine holds it: its handle, the name the user
-// gave and its settings map. A Stock owns its texts and its map.
+// One stock of a design as the engine holds it.
 #pragma once
 
 #include <string>

@@ -1,7 +1,5 @@
-// The stock settings table: the 27 settings that describe a board material and
-// how it is machined, joined, nested and marked, in form order (Board,
-// Machining, Joint fit, Nesting, Marking). The defaults here are the values
-// every stock reader falls back to.
+// The 27 stock settings, in form order (Board, Machining, Joint fit, Nesting,
+// Marking); their defaults are what every stock reader falls back to.
 #pragma once
 
 #include "base/result.h"
@@ -10,22 +8,20 @@
 
 namespace kolvo::document {
 
-// A fresh stock schema (no entry has a condition; the hidden set is empty).
-// Its fixed entries never fail; the Result is the builders' form.
+// No entry has a condition; nothing hidden. Never fails; the Result is the
+// builders' form.
 Result<SettingsSchema> settings_schema();
 
 // default_settings of the stock schema, built once per process and shared
-// read-only afterwards (the table is fixed, so it cannot differ between calls).
+// read-only.
 const mark_base::Settings& stock_default_settings();
 
-// The stock's settings with the stock form's default under every setting it
-// lacks, so that a stock is read, cut and shown alike: present values, and
-// keys the form does not name, stay as they are. Sorted like any settings
-// map; no read-key record.
+// Defaults filled in for missing settings, so a stock is read, cut and shown
+// alike; present values and keys the form does not name stay. No read-key
+// record.
 mark_base::Settings with_stock_defaults(const mark_base::Settings& params);
 
-// The stock's MATERIAL text through Settings::text (noted as read), falling
-// back to "Baltic birch ply".
+// MATERIAL, noted as read; "Baltic birch ply" when missing.
 std::string stock_material(const mark_base::Settings& settings);
 
 }  // namespace kolvo::document

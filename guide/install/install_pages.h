@@ -1,8 +1,6 @@
-// The pages of a pegboard run's installation guide: the panel and hardware
-// tables, the layout drawing of the run over its studs with the spacer
-// columns and where their pegs go, boxed notes for the run's warnings, and
-// the numbered steps, each kept on one page. Lengths in the texts are in
-// millimetres in the short one-decimal form.
+// The pages of a pegboard run's installation guide: tables, the layout drawing
+// over the studs, boxed warnings, and numbered steps each kept on one page.
+// Lengths in millimetres, short one-decimal form.
 #pragma once
 
 #include <array>
@@ -33,18 +31,17 @@ std::vector<GuideBlock> table_section(const GuideStyles& styles, const std::stri
 std::vector<GuideBlock> run_layout_blocks(const GuideStyles& styles, const PanelRun& run);
 std::vector<std::string> installation_steps(const PanelRun& run);
 
-// Places the blocks in order, stopping at the first error.
+// Stops at the first error.
 Status place_blocks(GuidePageBuilder& builder, const std::vector<GuideBlock>& blocks);
-// Starts a new page first when the four do not fit in what is left of a page
-// that is not fresh.
+// A new page first when the four do not fit in what is left of a page not
+// fresh.
 Status place_kept_together(GuidePageBuilder& builder, const std::array<GuideBlock, 4>& blocks);
 
-// The whole installation guide of a run as PDF bytes: with a heading, the
-// title lines "Installing the", "Skadis panel run" and the heading first;
-// then "Panels", "Spacers and hardware", the layout on a new page, then the
-// steps on a new page. Fails with the encoding error of a character the fonts
-// cannot show (such as one in a panel's name or the heading) or a number that
-// is not finite.
+// PDF bytes: with a heading, the title lines "Installing the",
+// "Skadis panel run" and the heading first; then "Panels",
+// "Spacers and hardware", the layout and the steps each on a new page. Fails
+// with the encoding error of a character the fonts cannot show or a number
+// that is not finite.
 Result<std::string> installation_guide_pdf(const PanelRun& run,
                                            const std::optional<std::string>& heading = std::nullopt);
 

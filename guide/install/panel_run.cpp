@@ -87,7 +87,6 @@ Result<MemberRead> read_member(const RunMember& member) {
   read.slots.height = box.max_y - box.min_y;
 
   read.settings.stud_spacing = settings.number("STUD_SPACING", 406.4);
-  // The stud search tries one offset per 0.1 mm of the spacing: bounded here.
   if (!(read.settings.stud_spacing >= kMinStudSpacing && read.settings.stud_spacing <= kMaxStudSpacing)) {
     return not_a_run(name + " has a stud spacing of " + format_display(read.settings.stud_spacing) +
                      " mm; stud spacings run from 100 to 2000 mm");

@@ -1,12 +1,11 @@
-// A run of pegboard panels hung side by side on stud spacers: where each panel
-// stands, where each spacer column goes and which slots take its pegs, the
-// heights of its screws, which stud each column screws into and how far off
-// its centre, and a warning for every column past its spacer's reach.
+// A run of pegboard panels hung side by side on stud spacers: panels, spacer
+// columns with their pegs' slots and screw heights, the stud each screws into
+// and how far off its centre, and a warning per column past its reach.
 //
-// Millimetres. x runs along the run from left to right, measured from stud 1's
-// centre in the result; heights are measured from the panel outline's lowest
-// edge. The row of studs is shifted in 0.1 mm steps across one stud spacing
-// to keep the seam screws nearest their studs' centres.
+// Millimetres. x runs left to right from stud 1's centre in the result;
+// heights from the panel outline's lowest edge. The row of studs is shifted in
+// 0.1 mm steps across one stud spacing to keep the seam screws nearest their
+// studs' centres.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +19,13 @@
 
 namespace kolvo::guide {
 
-// The stud spacings a run accepts: the stud search tries one offset per
-// 0.1 mm of the spacing, so the spacing bounds its work.
+// The stud search tries one offset per 0.1 mm of the spacing, so the spacing
+// bounds its work.
 inline constexpr double kMinStudSpacing = 100.0;
 inline constexpr double kMaxStudSpacing = 2000.0;
 
 struct RunMember {
-  std::string name;  // as the guide shows it
+  std::string name;  // as shown
   const product::Product* product = nullptr;  // must outlive the call
   mark_base::Settings params;  // the item's own values, laid over the product's defaults
 };
@@ -47,18 +46,18 @@ struct ColumnPosition {
 
 struct SpacerColumn {
   ColumnPosition position;
-  std::vector<double> heights;  // one per spacer, its screw's height, lowest first
+  std::vector<double> heights;  // one screw per spacer, lowest first
   std::string label;            // the slots that take the column's pegs
-  double x = 0.0;               // the screws' x from stud 1
+  double x = 0.0;               // from stud 1
   double off_centre = 0.0;      // from the nearest stud's centre, positive to the right
-  std::int32_t stud = 0;        // that stud's number, counting from 1
+  std::int32_t stud = 0;        // that stud, from 1
   SpacerKind spacer = SpacerKind::Seam;
 };
 
 struct RunPanel {
   std::string name;
   double width = 0.0;
-  double left = 0.0;  // the left edge's x from stud 1
+  double left = 0.0;  // from stud 1
 };
 
 struct PanelRun {
@@ -71,10 +70,10 @@ struct PanelRun {
   double joint_gap = 0.0;
 };
 
-// Reads every member (the first failure ends the call) and lays the run over
-// the studs. The run's own reasons come as "not a run of Skadis panels on stud
-// spacers: {reason}"; the product's failures and the spacer reader's come
-// unchanged. Screws past their reach are warnings, not failures.
+// The first member that fails to read ends the call. The run's own reasons
+// come as "not a run of Skadis panels on stud spacers: {reason}", the
+// product's and the spacer reader's unchanged. Screws past their reach are
+// warnings, not failures.
 Result<PanelRun> build_panel_run(const std::vector<RunMember>& members);
 
 // --- the steps, public for their tests ---
@@ -105,8 +104,8 @@ struct ColumnCandidate {
   double x = 0.0;  // along the run from its origin
 };
 
-// The run laid over the studs from its panels (at least one) and the first
-// panel's settings: the part of build_panel_run after the members are read.
+// build_panel_run after the members are read: at least one panel, `settings`
+// the first panel's.
 PanelRun lay_out_run(const std::vector<PanelSlots>& panels, const RunSettings& settings);
 
 // Slot centres grouped into columns: sorted by sort_points_xy, a centre within
@@ -117,7 +116,7 @@ std::vector<SlotColumn> slot_columns(std::vector<geometry::Point> centres);
 ColumnCandidate seam_column(const PanelSlots& left, double left_edge, const PanelSlots& right,
                             const RunSettings& settings);
 
-// The candidates of the listed columns that exist; `left_edge` in run coordinates.
+// Of the listed columns that exist; `left_edge` in run coordinates.
 std::vector<ColumnCandidate> end_candidates(const PanelSlots& panel, double left_edge,
                                             const std::vector<std::int64_t>& indices, std::string_view side,
                                             std::int32_t rows);

@@ -1,6 +1,4 @@
-// The PDF 1.7 file of a guide: catalog, fonts (program, descriptor,
-// dictionary), images with their soft masks, pages with their content
-// streams and the page tree, numbered and ordered as below, with a
+// The PDF 1.7 file of a guide, numbered and ordered as below, with a
 // cross-reference table and a trailer whose file ID is 32 zero bytes, so the
 // same guide always gives the same bytes.
 //
@@ -20,8 +18,8 @@
 
 namespace kolvo::guide {
 
-// The whole file. Takes the pages over; indices in a page's used sets that
-// name no font or image are left out of its resources. Cannot fail.
+// Indices in a page's used sets that name no font or image are left out of
+// its resources.
 std::string write_guide_pdf(std::vector<GuidePdfPage> pages, const std::vector<GuideFont>& fonts,
                             const std::vector<GuidePdfImage>& images);
 

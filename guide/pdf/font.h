@@ -1,7 +1,5 @@
-// The guides' Type 1 fonts: the record every part of the guide PDF shares
-// (name, the three program segments embedded unchanged, bounding box, italic
-// angle and the advance width of each glyph) and the reader of PFB programs.
-// Widths are in glyph units, 1000 per em for both guide faces.
+// The guides' Type 1 fonts, their three program segments embedded unchanged,
+// and the PFB reader. Widths in glyph units, 1000 per em for both faces.
 #pragma once
 
 #include <array>
@@ -32,22 +30,21 @@ struct GuideFont : Type1Font {
   std::uint64_t index = 0;
 };
 
-// Reads a PFB program. Fails with "not a Type 1 font: " and the reason ("a cut
-// segment", "it is not clear, encrypted, trailer", "it has no /FontName",
-// "it has no /FontBBox", "it has no /CharStrings", "a charstring without a
-// size", "a cut charstring"). The record owns copies of the segments.
+// Fails with "not a Type 1 font: " and the reason ("a cut segment",
+// "it is not clear, encrypted, trailer", "it has no /FontName",
+// "it has no /FontBBox", "it has no /CharStrings",
+// "a charstring without a size", "a cut charstring").
 Result<Type1Font> parse_type1_font(std::string_view pfb);
 
-// The Type 1 decryption with initial key `r`; the first `n` plain bytes are
-// dropped (all of them when n is at least the length).
+// Initial key `r`; the first `n` plain bytes are dropped (all when n is at
+// least the length).
 std::string decrypt_type1(std::string_view cipher, std::uint16_t r, std::size_t n);
 
-// The compiled-in Bitstream Charter programs (regular, bold), PFB bytes.
+// The compiled-in Bitstream Charter programs, PFB bytes.
 std::string_view charter_regular_pfb();
 std::string_view charter_bold_pfb();
 
-// The two fonts of every guide, parsed anew: index 0 the regular face "F0",
-// index 1 the bold face "F1".
+// Parsed anew: index 0 the regular face "F0", 1 the bold "F1".
 Result<std::vector<GuideFont>> guide_fonts();
 
 }  // namespace kolvo::guide

@@ -1,7 +1,6 @@
-// Pictures of a guide as the PDF embeds them: PNG files decoded to 8-bit
-// colour samples and, when the picture has transparency, a separate alpha
-// plane for the soft mask, both deflated. Each decode holds at most one
-// picture's pixels, bounded by a 64 MiB decoding limit.
+// Pictures as the guide PDF embeds them: 8-bit colour samples and, with
+// transparency, an alpha plane for the soft mask, both deflated. A decode
+// holds one picture's pixels, bounded by 64 MiB.
 #pragma once
 
 #include <cstdint>
@@ -30,15 +29,13 @@ struct DecodedImage {
 
 inline constexpr std::size_t kImageDecodeLimit = 64u * 1024u * 1024u;
 
-// A picture given as pixel words (alpha in bits 24-31, red 16-23, green 8-15,
-// blue 0-7, not premultiplied), rows top first: its colour and alpha planes
-// split and deflated exactly as an RGBA PNG of those pixels decodes to, so a
-// picture drawn in this process need not go through a PNG file.
+// Pixel words (alpha in bits 24-31, red 16-23, green 8-15, blue 0-7, not
+// premultiplied), rows top first, split and deflated exactly as an RGBA PNG of
+// them decodes to, so a picture drawn here need not go through a PNG file.
 GuidePdfImage pdf_image_of_pixels(const std::uint32_t* pixels, std::uint32_t width, std::uint32_t height);
 
-// Appends the decoded picture to `images` and returns its index and size.
-// Fails with "{name}: " and the codec's message, "too large", "a short frame"
-// or "an unexpanded palette"; the list is then unchanged.
+// Appends to `images`. Fails, leaving the list unchanged, with "{name}: " and
+// the codec's message, "too large", "a short frame" or "an unexpanded palette".
 Result<DecodedImage> decode_png_image(std::vector<GuidePdfImage>& images, std::string_view name, std::string_view png);
 
 }  // namespace kolvo::guide

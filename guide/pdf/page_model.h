@@ -1,6 +1,5 @@
 // The guide page model: US Letter pages filled top to bottom with content
-// blocks, the text styles they are set in, and the state of the page builder.
-// Units are PDF points, x to the right and y up from the page's bottom edge.
+// blocks. PDF points, x to the right and y up from the page's bottom edge.
 //
 // Invariants of a GuidePageBuilder:
 //  1. cursor_y only decreases between page starts;
@@ -27,7 +26,7 @@ inline constexpr double CONTENT_WIDTH = 498.61417322834643;      // the page les
 inline constexpr double PAGE_TOP = 735.3070866141733;            // a fresh page's cursor
 inline constexpr double PAGE_NUMBER_BASELINE = 26.69291338582677;  // the margin less 30
 
-// A DeviceRGB colour, each component in 0..1.
+// DeviceRGB, each component in 0..1.
 struct Rgb {
   float r = 0.0f;
   float g = 0.0f;
@@ -35,15 +34,15 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-// How a run of text is set. The font is one of the guide's two and must
-// outlive every block and builder that refers to it.
+// The font is one of the guide's two and must outlive every block and builder
+// that refers to it.
 struct TextStyle {
   const GuideFont* font = nullptr;
   double size = 0.0;  // points
   Rgb colour;
 };
 
-// The ten styles every guide composer makes once over its two fonts.
+// Made once per composer over its two fonts.
 struct GuideStyles {
   TextStyle body;
   TextStyle bold;
@@ -57,7 +56,7 @@ struct GuideStyles {
   TextStyle cover_footer;
 };
 
-// The accent colour of headings and titles.
+// For headings and titles.
 inline constexpr Rgb kAccent{150.0f / 255.0f, 80.0f / 255.0f, 30.0f / 255.0f};
 
 GuideStyles make_guide_styles(const GuideFont& regular, const GuideFont& bold);
@@ -154,9 +153,8 @@ struct Figure {
 using GuideBlock = std::variant<Space, Paragraph, LabelledParagraph, NoteBox, ScaledImage, FixedHeightImage, ImageRow,
                                 TableRow, Figure>;
 
-// One finished page as the document writer takes it.
 struct GuidePdfPage {
-  std::string content;  // uncompressed content stream
+  std::string content;  // uncompressed
   int saved_states = 0;  // content writer state, ignored by the document writer
   bool line_layout = true;
   bool non_finite = false;  // a number that is not finite was asked to be written

@@ -1,7 +1,6 @@
-// The guide character set: the 95 printable ASCII characters and fourteen
-// more, each with its glyph name and its one-byte WinAnsiEncoding code, and
-// the measuring and encoding of text in a guide font. Texts are UTF-8, taken
-// character by character; widths are in thousandths of the font size.
+// The guide character set, the 95 printable ASCII characters and fourteen
+// more, each with a glyph name and a WinAnsiEncoding byte. Texts are UTF-8;
+// widths are in thousandths of the font size.
 #pragma once
 
 #include <optional>
@@ -13,24 +12,20 @@
 
 namespace kolvo::guide {
 
-// The glyph name of a character of the set, or none.
+// None outside the set.
 std::optional<std::string_view> glyph_name(char32_t c);
-
-// The WinAnsi code of a character of the set, or none.
 std::optional<unsigned char> win_ansi_code(char32_t c);
 
-// The character's advance width in the font; none outside the set or when the
-// font lacks the glyph (an empty width map lacks every glyph).
+// None outside the set or when the font lacks the glyph (an empty width map
+// lacks every glyph).
 std::optional<double> glyph_width(const Type1Font& font, char32_t c);
 
-// The sum of the characters' widths, a missing width counting 0: never wider
-// than the text prints.
+// A missing width counts 0, so never wider than the text prints.
 double measure_text(const Type1Font& font, std::string_view text);
 
-// One byte a character; fails at the first character without a code or a
-// glyph with "'{c}' in "{text}" cannot be printed in a guide: its font {font}
-// has plain Latin letters, digits and common signs only" (the text names
-// where it came from: a stock, the maker's footer, a part).
+// One byte a character; fails at the first without a code or glyph with
+// "'{c}' in "{text}" cannot be printed in a guide: its font {font} has plain Latin letters, digits and common signs only"
+// ({text} names where it came from: a stock, the maker's footer, a part).
 Result<std::string> encode_win_ansi(const Type1Font& font, std::string_view text);
 
 // Every character of the set, ASCII first, in code point order.

@@ -1,7 +1,6 @@
-// Line breaking and block heights: the one rule by which all guide text is
-// broken into lines (the drawing breaks with the same calls, so what is
-// measured is what is drawn), the height of every block, and tables as runs of
-// TableRow blocks sharing their column widths. Pure; points throughout.
+// Line breaking and block heights: the one rule all guide text is broken by
+// (drawing uses the same calls, so what is measured is what is drawn), and
+// tables as TableRow blocks sharing column widths. Pure; points.
 #pragma once
 
 #include <string>
@@ -12,10 +11,10 @@
 
 namespace kolvo::guide {
 
-// The width in points of a text in a style (characters without a glyph count 0).
+// Characters without a glyph count 0.
 double text_width(const TextStyle& style, std::string_view text);
 
-// The width in points of a space in the style; 0 when the font has none.
+// 0 when the font has none.
 double space_width(const TextStyle& style);
 
 // Words are split at U+0020 only and never broken: a word wider than the line
@@ -23,25 +22,25 @@ double space_width(const TextStyle& style);
 std::vector<std::string> wrap_paragraph(const GuideFont& font, double size, std::string_view text, double first_width,
                                         double other_width);
 
-// The text of a labelled paragraph, its first line narrowed by the label box.
+// Its first line narrowed by the label box.
 std::vector<std::string> wrap_after_label(const LabelledParagraph& block);
 
-// The text of a NoteBox, set 6.8 pt narrower, its first line after the lead;
-// no lines for any other block.
+// A NoteBox's text, 6.8 pt narrower, its first line after the lead; no lines
+// for any other block.
 std::vector<std::string> wrap_note(const GuideBlock& block);
 
 double block_height(const GuideBlock& block);
 
-// One TableRow a row, the first row the header: column widths are the widest
-// cell of each column, column 0 left-aligned and the rest right-aligned, rules
-// 0.8 above and 0.5 below the header and 0.8 below the last row. A table
-// wider than the content narrows its widest columns, never below their
-// longest word, and their cells wrap (a long "Cut from" list of panels).
+// The first row the header; each column as wide as its widest cell, column 0
+// left-aligned, the rest right; rules 0.8 above and 0.5 below the header, 0.8
+// below the last row. A table wider than the content narrows its widest
+// columns, never below their longest word, and their cells wrap (a long
+// "Cut from" list of panels).
 std::vector<GuideBlock> table_rows(const std::vector<std::vector<std::string>>& table, const TextStyle& header,
                                    const TextStyle& body);
 
-// A table cell's lines at its column's width, as drawn and as measured; a
-// row's height is that of its cell of most lines.
+// At its column's width, as drawn and measured; a row is as high as its cell
+// of most lines.
 std::vector<std::string> wrap_cell(const TableRow& row, std::size_t column);
 std::size_t table_row_lines(const TableRow& row);
 

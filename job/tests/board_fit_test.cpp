@@ -122,15 +122,9 @@ TEST(BoardFit, TheRuleIsWhatTheNestDoesWithThePieceAlone) {
     if (nested->boards.empty()) continue;
     auto parts = to_nest_parts(nested->parts);
     ASSERT_TRUE(parts);
-    const nest::SearchSettings search = sheet_search_settings(sheet);
-    nest::NestOptions options;
-    options.keep_outs = sheet.keep_outs;
-    options.board_width = sheet.width;
-    options.board_length = sheet.length;
-    options.spacing = search.spacing;
-    options.margin = search.edge_clearance;
-    options.in_hole_clearance = search.in_hole_clearance;
-    options.spacing_b = search.spacing_b;
+    // The job's own options, the margin the edge clearance its search keeps.
+    nest::NestOptions options = nest_options_of(order_nest_options(sheet), sheet.width, sheet.length);
+    options.margin = sheet_search_settings(sheet).edge_clearance;
     const nest::NestResult result{nested->boards, nested->unplaced};
     const auto problems = nest::layout_check::check_layout(*parts, options, result);
     EXPECT_TRUE(problems.empty()) << problems.front();

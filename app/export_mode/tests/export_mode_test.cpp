@@ -322,6 +322,8 @@ struct FitCase {
   const char* part;     // the part whose fate is read
   const char* size;     // as the sentences give it, "(500 × 300 mm)"
   bool cut;
+  const char* why = " board leaves ";  // what the finding of a piece not cut says
+  ordered_json placing = nullptr;       // the item's order's, when not its own
 };
 
 // A 500 × 300 plate on a board `m` larger each way of `stock`.
@@ -350,6 +352,9 @@ std::vector<FitCase> fit_cases() {
   border_short.stock["SHEET_W"] = 566.0;  // 500 + 58.175 + 8.175 = 566.35
   FitCase border_room = plate_case("router, a 50 mm extra border, room", bordered, 16.5, true);
   border_room.stock["SHEET_W"] = 566.5;
+  ordered_json router_board = router;
+  router_board["SHEET_W"] = 1200;
+  router_board["SHEET_L"] = 600;
   ordered_json cabinet_stock = router;
   cabinet_stock["SHEET_W"] = 2440;
   cabinet_stock["SHEET_L"] = 1220;
@@ -378,6 +383,10 @@ std::vector<FitCase> fit_cases() {
        "(1198 × 2398 mm)", false},
       {"a cabinet's back clear of it", cabinet_stock, "cabinet", {{"W", 1190}, {"D", 800}, {"H", 2400}}, "back",
        "(1188 × 2398 mm)", true},
+      // The board holds it, its order's own area does not.
+      {"a fixed order's area too small", router_board, "plate", {{"PLATE_W", 500}, {"PLATE_H", 300}}, "plate",
+       "(500 × 300 mm)", false, "its order's fixed 400 × 350 mm area has no room left for it",
+       {{"mode", "fixed"}, {"width", 400}, {"length", 350}}},
   };
 }
 
@@ -415,9 +424,10 @@ TEST_F(HeadlessExport, EveryPieceThatFitsIsCutAndEveryOtherIsNamedEverywhere) {
     ASSERT_TRUE(client::set_stock(client, design->id, c.stock));
     auto added = client::add_item(client, design->id, c.product);
     ASSERT_TRUE(added) << added.error().text();
-    client::ItemChange change;
-    change.params = c.params;
-    auto changed = client::patch_item(client, design->id, added->items.back().id, change);
+    ordered_json change{{"params", c.params}};
+    if (!c.placing.is_null()) change["placing"] = c.placing;
+    auto changed = client::patch_for_design(
+        client, "/designs/" + design->id + "/items/" + added->items.back().id.text(), change);
     ASSERT_TRUE(changed) << changed.error().text();
     const std::string shown = std::string("\"") + c.part + "\" " + c.size;
 
@@ -428,7 +438,8 @@ TEST_F(HeadlessExport, EveryPieceThatFitsIsCutAndEveryOtherIsNamedEverywhere) {
     const bool card_says = std::any_of(item_warnings.begin(), item_warnings.end(), [&](const std::string& text) {
       return text.find(shown) != std::string::npos && text.find("will not nest on this stock") != std::string::npos;
     });
-    EXPECT_EQ(card_says, !c.cut) << ::testing::PrintToString(item_warnings);
+    // Of the board: an order's own area is the order's to say.
+    EXPECT_EQ(card_says, !c.cut && c.placing.is_null()) << ::testing::PrintToString(item_warnings);
 
     // The nest's own answers.
     auto sizing = client::sizing(client, design->id);
@@ -449,12 +460,14 @@ TEST_F(HeadlessExport, EveryPieceThatFitsIsCutAndEveryOtherIsNamedEverywhere) {
     ASSERT_EQ(findings.size(), c.cut ? 0u : 1u) << ::testing::PrintToString(findings);
     if (!c.cut) {
       EXPECT_NE(findings[0].find(shown), std::string::npos) << findings[0];
-      EXPECT_NE(findings[0].find(" board leaves "), std::string::npos) << findings[0];
+      EXPECT_NE(findings[0].find(c.why), std::string::npos) << findings[0];
       EXPECT_TRUE(findings[0].starts_with("item 1, ")) << findings[0];
-      // The item's check and the finding say the same.
-      EXPECT_NE(std::find(item_warnings.begin(), item_warnings.end(), findings[0].substr(findings[0].find(": ") + 2)),
-                item_warnings.end())
-          << findings[0];
+      // The item's check and the finding say the same of the board.
+      if (c.placing.is_null()) {
+        EXPECT_NE(std::find(item_warnings.begin(), item_warnings.end(), findings[0].substr(findings[0].find(": ") + 2)),
+                  item_warnings.end())
+            << findings[0];
+      }
     }
 
     // The headless export of the saved design: as `kolvo --export` runs it.

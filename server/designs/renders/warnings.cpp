@@ -326,7 +326,7 @@ EditResult<void> not_cut_warnings(const WarningStock& stock, const std::vector<d
     } else if (item.placing.mode == document::OrderPlacing::Mode::Fixed) {
       sentence = product::board_fit_part_words(geometry) + " is not cut: its order's fixed " +
                  format_display(item.placing.width) + " \u00d7 " + format_display(item.placing.length) +
-                 " mm board has no room left for it; make that board larger or let the order place itself.";
+                 " mm area has no room left for it; make that area larger or let the order place itself.";
     } else {
       sentence = product::board_fit_part_words(geometry) + " is not cut: the nest found no place for it on a " +
                  format_display(job.sheet.width) + " \u00d7 " + format_display(job.sheet.length) + " mm board.";

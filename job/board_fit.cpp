@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <utility>
+#include <variant>
 
 #include "base/float_text.h"
 #include "base/numeric.h"
@@ -14,6 +15,7 @@
 #include "job/sheet_setup.h"
 #include "nest/nest_driver.h"
 #include "nest/nest_engine.h"
+#include "part/piece_name.h"
 #include "product/product_checks.h"
 
 namespace kolvo::job {
@@ -177,6 +179,40 @@ Result<std::optional<std::string>, nest::NestError> board_fit_sentence(const par
           "not nest on this stock: use a board a millimetre larger.");
   }
   return std::optional<std::string>();
+}
+
+Result<std::vector<std::string>, nest::NestError> not_cut_warnings(const JobNest& job,
+                                                                   std::span<const design::JobItem> items,
+                                                                   const mark_base::Settings& settings) {
+  std::vector<std::string> texts;
+  if (job.unplaced.empty() || std::holds_alternative<NoNestRunKey>(job.key)) return texts;
+  const document::BoardRoom room = document::board_room(settings);
+  std::vector<std::pair<std::size_t, std::string>> said;  // item place and part
+  for (const std::uint32_t p : job.unplaced) {
+    if (p >= job.parts.size() || job.parts[p].geometry == nullptr) continue;
+    const std::optional<part::PieceName> piece = part::parse_piece_id(job.parts[p].label);
+    if (!piece || piece->item >= items.size()) continue;
+    std::pair<std::size_t, std::string> key{piece->item, piece->part};
+    if (std::find(said.begin(), said.end(), key) != said.end()) continue;
+    said.push_back(std::move(key));
+    const part::PartGeometry& geometry = *job.parts[p].geometry;
+    KOLVO_TRY(std::optional<std::string> why, board_fit_sentence(geometry, job.sheet, room));
+    const design::JobItem& item = items[piece->item];
+    std::string sentence;
+    if (why) {
+      sentence = std::move(*why);
+    } else if (item.placing.mode == document::OrderPlacing::Mode::Fixed) {
+      sentence = product::board_fit_part_words(geometry) + " is not cut: its order's fixed " +
+                 format_display(item.placing.width) + " \u00d7 " + format_display(item.placing.length) +
+                 " mm area has no room left for it; make that area larger or let the order place itself.";
+    } else {
+      sentence = product::board_fit_part_words(geometry) + " is not cut: the nest found no place for it on a " +
+                 format_display(job.sheet.width) + " \u00d7 " + format_display(job.sheet.length) + " mm board.";
+    }
+    const std::string title = item.product ? item.product->title() : std::string();
+    texts.push_back("item " + std::to_string(piece->item + 1) + ", " + title + ": " + sentence);
+  }
+  return texts;
 }
 
 Result<std::vector<std::string>, nest::NestError> own_board_fit_warnings(

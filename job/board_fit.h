@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "design/session_design.h"
 #include "document/settings/machining_settings.h"
 #include "job/job_nest_records.h"
 #include "mark_base/settings.h"
@@ -51,6 +52,17 @@ Result<BoardFit, nest::NestError> board_fit(const part::PartGeometry& piece, con
 Result<std::optional<std::string>, nest::NestError> board_fit_sentence(const part::PartGeometry& piece,
                                                                        const SheetLayout& sheet,
                                                                        const document::BoardRoom& room);
+
+// "item {n}, {product title}: {sentence}" (as job_warnings words an item's
+// warnings) for each part of which the job's nest left pieces off every
+// board, once a part in the order of the unplaced list: board_fit_sentence on
+// the job's sheet and `settings` (the stock's), else, for a piece of a fixed
+// order, that its order's area has no room left for it, else that the nest
+// found no place for it. None for a manual layout, whose pieces left to place
+// are the user's to place. `items` in cut-list order. Fails as board_fit does.
+Result<std::vector<std::string>, nest::NestError> not_cut_warnings(const JobNest& job,
+                                                                   std::span<const design::JobItem> items,
+                                                                   const mark_base::Settings& settings);
 
 // board_fit_sentence for each piece of one item on a board of its own: the
 // board of `settings` (the stock's, with the item's ORDER_NO) with its marks

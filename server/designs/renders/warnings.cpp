@@ -8,7 +8,6 @@
 #include <set>
 #include <span>
 #include <utility>
-#include <variant>
 
 #include "api_model/json_text.h"
 #include "base/float_text.h"
@@ -27,7 +26,6 @@
 #include "part/piece_name.h"
 #include "part/tab_slot_mate.h"
 #include "product/decals_mounts.h"
-#include "product/product_checks.h"
 #include "server/designs/frame/frame.h"
 #include "server/designs/lookups/lookups.h"
 #include "server/designs/rebuild/rebuild.h"
@@ -298,43 +296,15 @@ std::string seated_in_pockets(const job::JobNest& job, const mark_base::Settings
   return out;
 }
 
-// Every part of which a nest left pieces off the boards, once per item and
-// part, saying why as the board-fit rule finds it on the job's own boards
-// (job/board_fit.h): in the words of the item's own board-fit warning where
-// that says it already, whose entry then takes this code instead of adding a
-// second. A manual layout's pieces still to place are pieces_not_placed.
-EditResult<void> not_cut_warnings(const WarningStock& stock, const std::vector<design::JobItem>& items,
+// Every part of which a nest left pieces off the boards, saying why
+// (job::not_cut_warnings): the job's warnings hold the same sentence, whose
+// entry takes this code instead of a second one being added.
+EditResult<void> not_cut_findings(const WarningStock& stock, const std::vector<design::JobItem>& items,
                                   std::vector<CamWarning>& out) {
-  const job::JobNest& job = *stock.job;
-  if (job.unplaced.empty() || std::holds_alternative<job::NoNestRunKey>(job.key)) return {};
-  const document::BoardRoom room = document::board_room(stock.params);
-  std::vector<std::pair<std::size_t, std::string>> said;  // item place and part
-  for (const std::uint32_t p : job.unplaced) {
-    if (p >= job.parts.size() || job.parts[p].geometry == nullptr) continue;
-    const std::optional<part::PieceName> piece = part::parse_piece_id(job.parts[p].label);
-    if (!piece || piece->item >= items.size()) continue;
-    std::pair<std::size_t, std::string> key{piece->item, piece->part};
-    if (std::find(said.begin(), said.end(), key) != said.end()) continue;
-    said.push_back(std::move(key));
-    const part::PartGeometry& geometry = *job.parts[p].geometry;
-    Result<std::optional<std::string>, nest::NestError> why = job::board_fit_sentence(geometry, job.sheet, room);
-    if (!why) return fail(nest_error_to_message(why.error()));
-    const design::JobItem& item = items[piece->item];
-    std::string sentence;
-    if (*why) {
-      sentence = std::move(**why);
-    } else if (item.placing.mode == document::OrderPlacing::Mode::Fixed) {
-      sentence = product::board_fit_part_words(geometry) + " is not cut: its order's fixed " +
-                 format_display(item.placing.width) + " \u00d7 " + format_display(item.placing.length) +
-                 " mm area has no room left for it; make that area larger or let the order place itself.";
-    } else {
-      sentence = product::board_fit_part_words(geometry) + " is not cut: the nest found no place for it on a " +
-                 format_display(job.sheet.width) + " \u00d7 " + format_display(job.sheet.length) + " mm board.";
-    }
-    // As the job words its items' warnings (job::job_warnings).
-    const std::string title = item.product ? item.product->title() : std::string();
-    const std::string message =
-        with_label(stock.label, "item " + std::to_string(piece->item + 1) + ", " + title + ": " + sentence);
+  Result<std::vector<std::string>, nest::NestError> texts = job::not_cut_warnings(*stock.job, items, stock.params);
+  if (!texts) return fail(nest_error_to_message(texts.error()));
+  for (const std::string& text : *texts) {
+    const std::string message = with_label(stock.label, text);
     const auto same = std::find_if(out.begin(), out.end(), [&](const CamWarning& warning) {
       return warning.code == "product_warning" && warning.message == message;
     });
@@ -407,7 +377,7 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
       out.push_back({mark::is_lettering_gap_sentence(text) ? "letters_without_glyph" : "product_warning",
                      with_label(stock.label, exporting::with_panel_offset(text, stock.board_offset)),
                      {}});
-  for (const WarningStock& stock : jobs) KOLVO_TRY_STATUS(not_cut_warnings(stock, items, out));
+  for (const WarningStock& stock : jobs) KOLVO_TRY_STATUS(not_cut_findings(stock, items, out));
 
   for (const WarningStock& stock : jobs) {
     EditResult<double> tool = stock_tool_diameter(session, stock.id);

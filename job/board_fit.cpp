@@ -78,7 +78,7 @@ std::string pin_squares_words(const SheetLayout& sheet) {
          tenths(square.y + square.length / 2) + " mm up from its bottom edge";
 }
 
-// The piece larger than nothing, fitting the room: "fits the {w} × {l} mm {board leaves} {within}, but".
+// The piece in the room: "The part ... fits the {w} × {l} mm {board leaves} {within}, but".
 std::string fits_room_words(const part::PartGeometry& piece, const document::BoardRoom& room) {
   return product::board_fit_part_words(piece) + " fits the " + tenths(room.width()) + " × " + tenths(room.length()) +
          " mm " + product::board_leaves_words(room) + " " + product::board_within_words(room) + ", but";
@@ -144,21 +144,22 @@ Result<std::optional<std::string>, nest::NestError> board_fit_sentence(const par
                                                                        const document::BoardRoom& room) {
   if (std::optional<std::string> larger = product::board_fit_warning(piece, room)) return larger;
   KOLVO_TRY(BoardFit fit, board_fit(piece, sheet, room));
-  const std::string kept = tenths(sheet_search_settings(sheet).spacing) + " mm";
+  const nest::SearchSettings search = sheet_search_settings(sheet);
+  const std::string kept = tenths(search.spacing) + " mm";
   switch (fit) {
     case BoardFit::fits:
     case BoardFit::larger: return std::optional<std::string>();
     case BoardFit::marks: {
       // The room beside the marks and above them, as boxes.
       const nest::Bounds marks = marks_bounds(sheet);
-      const double s = sheet_search_settings(sheet).spacing;
-      const double beside = room.board_width - room.right - std::max(room.left, marks.max_x + s);
-      const double above = room.board_length - room.top - std::max(room.bottom, marks.max_y + s);
+      const double beside = room.board_width - room.right - std::max(room.left, marks.max_x + search.spacing);
+      const double above = room.board_length - room.top - std::max(room.bottom, marks.max_y + search.spacing);
       // Whether the datum mark alone would leave it room.
       SheetSetup align;
       align.furniture = 1;
-      KOLVO_TRY(bool with_align, places_alone(nest_piece(piece), keep_outs_with(sheet, board_mark_keep_outs(align, 0), true),
-                                              sheet, sheet_search_settings(sheet)));
+      KOLVO_TRY(bool with_align,
+                places_alone(nest_piece(piece), keep_outs_with(sheet, board_mark_keep_outs(align, 0), true), sheet,
+                             search));
       return std::optional<std::string>(
           fits_room_words(piece, room) + " not clear of the board's datum corner and label (the first " +
           tenths(marks.max_x) + " mm of its bottom edge, " + tenths(marks.max_y) + " mm deep, kept " + kept +
@@ -218,11 +219,17 @@ Result<std::vector<std::string>, nest::NestError> not_cut_warnings(const JobNest
 Result<std::vector<std::string>, nest::NestError> own_board_fit_warnings(
     std::span<const part::SharedCutListEntry> pieces, const mark_base::Settings& settings) {
   const document::BoardRoom room = document::board_room(settings);
+  // One piece an entry (their back faces decide the pins), the counter wide
+  // enough for all of them.
   std::vector<part::JobPart> job_pieces;
-  for (const part::SharedCutListEntry& entry : pieces)
-    for (std::uint32_t k = 0; k < entry.quantity; ++k) job_pieces.push_back({"", "", entry.geometry, nullptr});
+  std::uint64_t count = 0;
+  for (const part::SharedCutListEntry& entry : pieces) {
+    job_pieces.push_back({"", "", entry.geometry, nullptr});
+    count += entry.quantity;
+  }
   const PartOrder order{document::OrderPlacing::automatic(), settings.text_or_number("ORDER_NO", "")};
-  const SheetSetup setup = sheet_setup(settings, std::span<const PartOrder>(&order, 1));
+  SheetSetup setup = sheet_setup(settings, std::span<const PartOrder>(&order, 1));
+  setup.counter_bound = count;
   auto sheet = plan_board(settings, setup, job_pieces);
   if (!sheet) return fail(nest::error_from_display(sheet.error()));
   std::vector<std::string> texts;

@@ -105,7 +105,14 @@ job::ProductMemo<ProductFacts>& facts_memo() {
 ProductFacts product_facts(const std::shared_ptr<const product::Product>& product, const mark_base::Settings& stock,
                            const design::JobItem& body) {
   const mark_base::Settings merged = mark_base::merge_settings(stock, body.params);
-  const bool keepable = merged.read_keys() == nullptr;
+  // The facts are kept by the merged values; the board's warnings read the
+  // stock's own, which an item's parameter of a stock key's name (a pegboard's
+  // BORDER_LEFT) hides from them.
+  const bool shadows_stock = std::any_of(body.params.values().begin(), body.params.values().end(), [&](const auto& entry) {
+    const auto own = stock.values().find(entry.first);
+    return own != stock.values().end() && !(own->second == entry.second);
+  });
+  const bool keepable = merged.read_keys() == nullptr && !shadows_stock;
   if (keepable) {
     if (std::optional<ProductFacts> kept = facts_memo().find(product, merged.values(), body.order)) return *kept;
   }

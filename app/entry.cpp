@@ -40,6 +40,15 @@ int print_outcome(const Result<std::string>& outcome) {
   return 1;
 }
 
+int print_export_outcome(const Result<std::string>& outcome, const std::vector<std::string>& not_cut) {
+  const int status = print_outcome(outcome);
+  if (status != 0 || not_cut.empty()) return status;
+  write_out(stderr, "Not cut: " + std::to_string(not_cut.size()) +
+                        (not_cut.size() == 1 ? " part fits no board and is" : " parts fit no board and are") +
+                        " left out of the job; the warnings above say which and why\n");
+  return kExitPiecesNotCut;
+}
+
 Result<std::string> run_reference_figures(const std::string& fixtures, const std::string& out,
                                           const std::string& reference_page) {
   return run_reference_figures(fixtures, out, reference_page, [](const std::string& line) { write_out(stdout, line + "\n"); });
@@ -59,8 +68,10 @@ int run_entry(std::span<const std::string> args, const std::optional<std::string
       write_out(stderr, parsed.error().message + "\n" + std::string(kExportUsage) + "\n");
       return 2;
     }
-    return print_outcome(
-        run_export_mode(*parsed, program_path, [](const std::string& line) { write_out(stderr, line + "\n"); }));
+    std::vector<std::string> not_cut;
+    Result<std::string> exported = run_export_mode(
+        *parsed, program_path, [](const std::string& line) { write_out(stderr, line + "\n"); }, &not_cut);
+    return print_export_outcome(exported, not_cut);
   }
   Result<LaunchOptions> parsed = parse_general_form(args);
   if (!parsed) return general_form_failure(parsed.error().message);

@@ -1,6 +1,7 @@
 // The program entry's dispatch: the command line read in its three grammars,
 // one mode run, its outcome written out and turned into the exit status
-// (0 success, help and version; 1 the mode failed; 2 an unusable command line).
+// (0 success, help and version; 1 the mode failed; 2 an unusable command line;
+// 3 an export that wrote its folder but left pieces out, kExitPiecesNotCut).
 #pragma once
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "base/result.h"
@@ -22,6 +24,14 @@ std::string user_dir();
 // A success text on standard output (0), a failure text on standard error
 // (1), each with a line feed.
 int print_outcome(const Result<std::string>& outcome);
+
+// The exit status of `kolvo --export` when the job folder is written but the
+// design's warnings name pieces no board holds, which it leaves out.
+inline constexpr int kExitPiecesNotCut = 3;
+
+// print_outcome, and for a success with parts not cut (their warnings'
+// sentences), a line on standard error saying so and kExitPiecesNotCut.
+int print_export_outcome(const Result<std::string>& outcome, const std::vector<std::string>& not_cut);
 
 // The reference figures mode, its console lines on standard output.
 Result<std::string> run_reference_figures(const std::string& fixtures, const std::string& out,

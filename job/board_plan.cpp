@@ -31,17 +31,6 @@ double hole_radius(const document::PinRow& row) { return (row.d + row.fit) / 2.0
 // a millimetre of slack and three either side of it.
 double square_half(const document::PinRow& row) { return ((hole_radius(row) + 3.0) + 1.0) + 3.0; }
 
-std::vector<nest::KeepOut> board_mark_keep_outs(const SheetSetup& setup, std::size_t piece_count) {
-  switch (setup.furniture) {
-    case 1: return {{0, 0, 10, 10}};
-    case 2: return {};
-    default: {
-      const std::uint64_t n = std::max<std::uint64_t>(piece_count, setup.counter_bound);
-      return datum_label_keep_outs(n >= 2 || !setup.widest_label.empty(), n, setup.widest_label);
-    }
-  }
-}
-
 // The board's borders as the stock form names them, when they leave no room
 // for a part across the board or along it: the clamping border on both sides
 // and the extra borders on each of its edges.
@@ -113,6 +102,17 @@ std::optional<double> choose_half_spacing(const document::PinRow& row, double wi
 
 }  // namespace
 
+std::vector<nest::KeepOut> board_mark_keep_outs(const SheetSetup& setup, std::size_t piece_count) {
+  switch (setup.furniture) {
+    case 1: return {{0, 0, 10, 10}};
+    case 2: return {};
+    default: {
+      const std::uint64_t n = std::max<std::uint64_t>(piece_count, setup.counter_bound);
+      return datum_label_keep_outs(n >= 2 || !setup.widest_label.empty(), n, setup.widest_label);
+    }
+  }
+}
+
 std::vector<nest::KeepOut> pin_hole_squares(const document::PinRow& row, double width, double half_spacing) {
   const double h = square_half(row);
   const double z = 2.0 * h;
@@ -176,6 +176,8 @@ Result<SheetLayout> plan_board(const mark_base::Settings& settings, const SheetS
     for (const nest::KeepOut& square : pin_hole_squares(plan.pin_row->row, W, plan.pin_row->half_spacing))
       plan.keep_outs.push_back(square);
   }
+  plan.mark_keep_outs = marks.size();
+  plan.pin_keep_outs = plan.keep_outs.size() - marks.size();
   const double cut = document::cut_width_setting(settings);
   const double c = cut + clamp;
   const auto strip = [&](const char* key) {

@@ -26,6 +26,12 @@ namespace kolvo::job {
 Result<SheetLayout> plan_board(const mark_base::Settings& settings, const SheetSetup& setup,
                                std::span<const part::JobPart> pieces);
 
+// The rectangles the board marks take (SHEET_FURNITURE as the setup reads it):
+// the datum corner and its label strip, wide enough for the counter of
+// max(piece_count, counter_bound) pieces and the widest label; the datum
+// corner alone for "align"; none for "no".
+std::vector<nest::KeepOut> board_mark_keep_outs(const SheetSetup& setup, std::size_t piece_count);
+
 // The two 2h-wide squares kept clear round the pin holes of a pair of half
 // spacing `half_spacing` on a board of width `width`, h = r + 7 for the hole
 // radius r: left, then right.

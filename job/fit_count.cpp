@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "job/assemble_job.h"
+#include "job/board_fit.h"
 #include "job/job_nest.h"
 #include "job/nest_job.h"
 #include "job/place_one_part.h"
@@ -25,13 +26,6 @@ Result<BuiltJob, NestError> unit_job(const mark_base::Settings& settings, const 
 Result<JobNest, NestError> preview_nest(const mark_base::Settings& settings, const design::JobItem& item) {
   KOLVO_TRY(BuiltJob built, unit_job(settings, item));
   return nest_job(built, nullptr, nullptr);
-}
-
-nest::SearchSettings fit_search_settings(const SheetLayout& sheet) {
-  const double s = sheet.keep_stock;
-  const double e = sheet.cut_plus_edge;
-  const double edge = std::isnan(s / 2) ? e : std::fmax(e, s / 2);
-  return {sheet.width, sheet.length, s, edge, s, s};
 }
 
 Result<nest::OpenBoard, NestError> board_occupancy(const nest::NestBoard& board, const SheetLayout& sheet,
@@ -58,7 +52,7 @@ Result<std::uint32_t, NestError> count_more_fits(const JobNest& job, const mark_
   KOLVO_TRY(std::vector<nest::NestPart> unit_shapes, to_nest_parts(unit.pieces));
   if (unit_shapes.empty() || job.boards.empty()) return 0u;
 
-  const nest::SearchSettings search = fit_search_settings(job.sheet);
+  const nest::SearchSettings search = sheet_search_settings(job.sheet);
   std::vector<nest::OpenBoard> boards;
   boards.reserve(job.boards.size());
   for (const nest::NestBoard& board : job.boards) {

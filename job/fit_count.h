@@ -26,18 +26,14 @@ inline constexpr std::uint32_t MAX_MORE_FITS = 500;
 Result<JobNest, nest::NestError> preview_nest(const mark_base::Settings& settings, const design::JobItem& item);
 
 // Whole units of the item (0 to MAX_MORE_FITS) that fit beside what is on the
-// job's boards, each piece taken by the first board with room; the count ends
+// job's boards (searched as the job's nest searches them, sheet_search_settings),
+// each piece taken by the first board with room; the count ends
 // at the first unit not fitting whole. 0 for an item without pieces or a job
 // without boards. Fails with the item's, the shapes' or the search's failure
 // (Cancelled among them), or "no shape {i} to place" (kind 0) for a placement
 // naming no piece of the job.
 Result<std::uint32_t, nest::NestError> count_more_fits(const JobNest& job, const mark_base::Settings& settings,
                                                        const design::JobItem& item);
-
-// The search settings of the job's boards: width, length, the part spacing
-// S, the edge clearance max(E, S / 2) (E alone when S / 2 is not a number; E
-// the cut width plus the edge stock), and S again for holes and arrays.
-nest::SearchSettings fit_search_settings(const SheetLayout& sheet);
 
 // As count_more_fits, each unit's pieces committed to the boards taking them
 // (a unit not fitting whole leaves those placed before its misfit).

@@ -36,7 +36,11 @@ struct SheetPinRow {
 
 // Made from the stock's settings (or by `nest_parts` for loose parts).
 struct SheetLayout {
-  std::vector<nest::KeepOut> keep_outs;  // among them the datum corner and its label strip
+  // The board marks' rectangles (the datum corner and its label strip) first,
+  // then the squares round the alignment pins, then the extra borders' strips.
+  std::vector<nest::KeepOut> keep_outs;
+  std::size_t mark_keep_outs = 0;  // how many of keep_outs are the board marks'
+  std::size_t pin_keep_outs = 0;   // and how many after them the pins'
   std::vector<std::string> pin_row_warnings;
   std::optional<SheetPinRow> pin_row;  // set: two-sided boards, nested a second time half-turned
   double width = 0.0;                  // SHEET_W, the x extent

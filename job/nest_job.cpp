@@ -1,5 +1,6 @@
 #include "job/nest_job.h"
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 
 #include "base/cancellation.h"
 #include "base/parallel_map.h"
+#include "job/board_fit.h"
 #include "job/board_plan.h"
 #include "job/job_nest.h"
 #include "job/sheet_setup.h"
@@ -136,6 +138,13 @@ Result<JobNest, nest::NestError> nest_job(const BuiltJob& job, std::shared_ptr<P
   std::optional<Warnings>& warnings = take();
   if (!warnings) throw std::runtime_error("asking the items' warnings panicked");
   if (!*warnings) return fail(nest::error_from_display(warnings->error()));
+  if (!nested) return nested;
+  // Each part the nest left off every board, where the items' own warnings
+  // do not say it already.
+  KOLVO_TRY(std::vector<std::string> not_cut, not_cut_warnings(*nested, job.items, job.settings));
+  for (std::string& text : not_cut)
+    if (std::find(nested->warnings.begin(), nested->warnings.end(), text) == nested->warnings.end())
+      nested->warnings.push_back(std::move(text));
   return nested;
 }
 

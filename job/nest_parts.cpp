@@ -42,6 +42,7 @@ Result<JobNest, nest::NestError> nest_pieces(JobNestInput input, double W, doubl
   const std::uint64_t n = input.parts.size();
   SheetLayout sheet;
   sheet.keep_outs = datum_label_keep_outs(n >= 2, n, "");
+  sheet.mark_keep_outs = sheet.keep_outs.size();
   sheet.width = W;
   sheet.length = L;
   sheet.keep_stock = s;

@@ -404,51 +404,79 @@ Status check_product(const DefinedProduct& product, const mark_base::Settings& s
 
 namespace {
 
-// Warns of a piece the nest cannot place on an empty board, naming it and both
-// sizes. The nest keeps outlines the cut width inside the clamping border and
-// half the part spacing from the edge, and quarter-turns only pieces that may turn.
-std::vector<std::string> board_fit_warnings(const std::vector<CutListEntry>& pieces, const mark_base::Settings& settings) {
-  // What the stock's form shows for a missing board size: the schema's default.
-  const mark_base::Settings& defaults = document::stock_default_settings();
-  const double board_w = settings.number("SHEET_W", defaults.number("SHEET_W", 0.0));
-  const double board_l = settings.number("SHEET_L", defaults.number("SHEET_L", 0.0));
-  const double border = document::clamp_border_setting(settings);
-  const double margin = document::cut_width_setting(settings) + border;
-  const double half_spacing = document::keep_stock_setting(settings) / 2.0;
-  const double edge = std::isnan(half_spacing) ? margin : std::fmax(margin, half_spacing);
-  const double room_w = board_w - 2.0 * edge;  // across the board's width (x)
-  const double room_l = board_l - 2.0 * edge;  // along its length (y)
+std::string tenths(double value) { return format_display(round_half_away(value * 10.0) / 10.0); }
+
+}  // namespace
+
+std::string board_leaves_words(const document::BoardRoom& room) {
+  return "a " + tenths(room.board_width) + " × " + tenths(room.board_length) + " mm board leaves";
+}
+
+std::string board_within_words(const document::BoardRoom& room) {
+  const std::string border = tenths(room.border) + " mm clamping border";
+  const std::string cut = tenths(room.edge - room.border) + " mm cut";
+  if (!room.has_extra_border()) return "inside its " + border + " and " + cut;
+  std::string sides;
+  const std::pair<const char*, double> extras[] = {
+      {"left", room.extra_left}, {"right", room.extra_right}, {"bottom", room.extra_bottom}, {"top", room.extra_top}};
+  for (const auto& [side, b] : extras)
+    if (b > 0) sides += (sides.empty() ? "" : ", ") + std::string(side) + " " + tenths(b) + " mm";
+  return "inside its " + border + ", " + cut + " and extra borders (" + sides + ")";
+}
+
+std::string board_fit_part_words(const part::PartGeometry& piece) {
+  const geometry::Rect& box = piece.outline.bounds();
+  return "The part \"" + shown_part_name(piece.name) + "\" (" + tenths(box.max_x - box.min_x) + " × " +
+         tenths(box.max_y - box.min_y) + " mm)";
+}
+
+std::optional<std::string> board_fit_warning(const part::PartGeometry& piece, const document::BoardRoom& room) {
+  const double room_w = room.width();   // across the board's width (x)
+  const double room_l = room.length();  // along its length (y)
   const double room_long = std::max(room_w, room_l);
   const double room_short = std::min(room_w, room_l);
   constexpr double kSlack = 1e-6;  // the nest's own
-  auto mm = [](double value) { return format_display(round_half_away(value * 10.0) / 10.0); };
+  const geometry::Rect& box = piece.outline.bounds();
+  const double a = box.max_x - box.min_x;
+  const double b = box.max_y - box.min_y;
+  const bool may_turn = piece.may_quarter_turn();
+  const bool as_built = a <= room_w + kSlack && b <= room_l + kSlack;
+  const bool turned = may_turn && b <= room_w + kSlack && a <= room_l + kSlack;
+  if (as_built || turned) return std::nullopt;
+  const std::string part = board_fit_part_words(piece) + " ";
+  // A board narrower than its own borders and cut leaves no room at all: no
+  // size of less than nothing is named.
+  if (!(room_short > 0.0))
+    return part + "cannot nest on this stock: " + board_leaves_words(room) + " no room " + board_within_words(room) +
+           (room.has_extra_border() ? "; use a larger board or narrower borders."
+                                    : "; use a larger board or a narrower clamping border.");
+  // A piece that may turn is set against the board's long and short room;
+  // one kept as built, against its width and length as they lie.
+  const double first = may_turn ? room_long : room_w;
+  const double second = may_turn ? room_short : room_l;
+  return part + "is larger than the " + tenths(first) + " × " + tenths(second) + " mm " + board_leaves_words(room) +
+         " " + board_within_words(room) + ": it will not nest on this stock.";
+}
+
+namespace {
+
+// Warns of each piece the nest cannot place on an empty board for its size.
+// An extra border the product names as a parameter of its own (a pegboard's
+// margins) is the item's, not the stock's, and counts as none here.
+std::vector<std::string> board_fit_warnings(const std::vector<CutListEntry>& pieces, const mark_base::Settings& settings,
+                                            const definition::Definition& definition) {
+  mark_base::Settings stock = settings;
+  for (const char* key : {"BORDER_LEFT", "BORDER_RIGHT", "BORDER_BOTTOM", "BORDER_TOP"})
+    if (definition.params.contains(key)) stock.set(key, 0.0);
+  document::BoardRoom room = document::board_room(stock);
+  // What the stock's form shows for a missing board size: the schema's
+  // default (a design's stocks always carry theirs).
+  const mark_base::Settings& defaults = document::stock_default_settings();
+  room.board_width = settings.number("SHEET_W", defaults.number("SHEET_W", 0.0));
+  room.board_length = settings.number("SHEET_L", defaults.number("SHEET_L", 0.0));
   std::vector<std::string> texts;
-  for (const CutListEntry& entry : pieces) {
-    const geometry::Rect& box = entry.geometry.outline.bounds();
-    const double a = box.max_x - box.min_x;
-    const double b = box.max_y - box.min_y;
-    const bool may_turn = entry.geometry.may_quarter_turn();
-    const bool as_built = a <= room_w + kSlack && b <= room_l + kSlack;
-    const bool turned = may_turn && b <= room_w + kSlack && a <= room_l + kSlack;
-    if (as_built || turned) continue;
-    // A piece that may turn is set against the board's long and short room;
-    // one kept as built, against its width and length as they lie.
-    const double first = may_turn ? room_long : room_w;
-    const double second = may_turn ? room_short : room_l;
-    const std::string part = "The part \"" + shown_part_name(entry.geometry.name) + "\" (" + mm(a) + " × " + mm(b) +
-                             " mm) ";
-    const std::string board = " a " + mm(board_w) + " × " + mm(board_l) + " mm board leaves";
-    const std::string within = " inside its " + mm(border) + " mm clamping border and " + mm(edge - border) + " mm cut";
-    // A board narrower than its own border and cut leaves no room at all: no
-    // size of less than nothing is named.
-    if (!(room_short > 0.0)) {
-      texts.push_back(part + "cannot nest on this stock:" + board + " no room" + within +
-                      "; use a larger board or a narrower clamping border.");
-      continue;
-    }
-    texts.push_back(part + "is larger than the " + mm(first) + " × " + mm(second) + " mm" + board + within +
-                    ": it will not nest on this stock.");
-  }
+  for (const CutListEntry& entry : pieces)
+    if (std::optional<std::string> text = board_fit_warning(entry.geometry, room)) texts.push_back(std::move(*text));
   return texts;
 }
 
@@ -470,9 +498,10 @@ Result<std::vector<std::string>> product_warnings(const DefinedProduct& product,
   for (std::string& text : lettering) texts.push_back(std::move(text));
   // Pieces that cannot be built are the checks' and the build's to report.
   if (built != nullptr) {
-    for (std::string& text : board_fit_warnings(*built, settings)) texts.push_back(std::move(text));
+    for (std::string& text : board_fit_warnings(*built, settings, product.definition())) texts.push_back(std::move(text));
   } else if (auto pieces = product.cut_pieces(settings)) {
-    for (std::string& text : board_fit_warnings(*pieces, settings)) texts.push_back(std::move(text));
+    for (std::string& text : board_fit_warnings(*pieces, settings, product.definition()))
+      texts.push_back(std::move(text));
   }
   return texts;
 }

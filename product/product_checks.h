@@ -17,6 +17,7 @@
 #include "mark_base/settings.h"
 #include "product/builders/checks/kind_checks.h"
 #include "definition/spec_table.h"
+#include "document/settings/machining_settings.h"
 #include "part/cut_list_entry.h"
 #include "definition/expr/eval_scope.h"
 
@@ -78,6 +79,19 @@ Result<bool> inset_contains(const geometry::Polygon& outline, const geometry::Po
 // Fails with the first check's message or evaluation error, unchanged.
 Status check_product(const DefinedProduct& product, const mark_base::Settings& settings);
 Status check_product(const DefinedProduct& product, const mark_base::Settings& settings, const ProductCheckSteps& steps);
+
+// The board-fit rule as the stock alone gives it: a piece fits when its box
+// lies within the room (document::BoardRoom) as built, or a quarter turn where
+// it may turn, to the nest's 1e-6 mm. Its words, sizes to a tenth: "a {W} ×
+// {L} mm board leaves", "inside its {b} mm clamping border and {c} mm cut" (or
+// "..., {c} mm cut and extra borders (left {x} mm, ...)") and the piece,
+// "The part \"{name}\" ({w} × {l} mm)".
+std::string board_leaves_words(const document::BoardRoom& room);
+std::string board_within_words(const document::BoardRoom& room);
+std::string board_fit_part_words(const part::PartGeometry& piece);
+// The sentence for a piece the rule refuses, naming it, its size and the room;
+// none for one it passes.
+std::optional<std::string> board_fit_warning(const part::PartGeometry& piece, const document::BoardRoom& room);
 
 // Texts of the warnings whose `when` holds, in definition order; settings as
 // given (no identity defaults). "expected true or false, got {}" for a `when`

@@ -67,6 +67,13 @@ std::vector<std::string> dropped_decal_warnings(const std::vector<api_model::Cam
   return dropped;
 }
 
+std::vector<std::string> not_cut_warnings(const std::vector<api_model::CamWarning>& warnings) {
+  std::vector<std::string> not_cut;
+  for (const api_model::CamWarning& warning : warnings)
+    if (warning.code == "piece_not_cut") not_cut.push_back(warning.message);
+  return not_cut;
+}
+
 client::ClientResult<std::vector<std::string>> export_design_files(const client::Client& client,
                                                                    const ExportArgs& args,
                                                                    std::vector<api_model::CamWarning>* warnings) {
@@ -83,7 +90,8 @@ client::ClientResult<std::vector<std::string>> export_design_files(const client:
 }
 
 Result<std::string> run_export_mode(const ExportArgs& args, const std::optional<std::string>& program_path,
-                                    const std::function<void(const std::string&)>& warn) {
+                                    const std::function<void(const std::string&)>& warn,
+                                    std::vector<std::string>* not_cut) {
   std::vector<api_model::CamWarning> warnings;
   client::ClientResult<std::vector<std::string>> files = [&]() -> client::ClientResult<std::vector<std::string>> {
     client::ClientResult<EmbeddedServer> hosted = [&]() -> client::ClientResult<EmbeddedServer> {
@@ -102,6 +110,7 @@ Result<std::string> run_export_mode(const ExportArgs& args, const std::optional<
   if (warn) {
     for (const api_model::CamWarning& warning : warnings) warn("Warning: " + warning.message);
   }
+  if (not_cut != nullptr) *not_cut = not_cut_warnings(warnings);
   const std::vector<std::string> dropped = dropped_decal_warnings(warnings);
   if (dropped.empty()) return line;
   return line + "; " + std::to_string(dropped.size()) + " decal(s) could not be drawn and were left out";

@@ -50,12 +50,18 @@ client::ClientResult<std::vector<std::string>> export_design_files(
 // Those of decals kept aside because they could not be drawn.
 std::vector<std::string> dropped_decal_warnings(const std::vector<api_model::CamWarning>& warnings);
 
+// The pieces the design's warnings say no board holds ("piece_not_cut", one
+// sentence a part), which the job folder leaves out.
+std::vector<std::string> not_cut_warnings(const std::vector<api_model::CamWarning>& warnings);
+
 // "Exported {n} file(s) to {out}", then "; {k} decal(s) could not be drawn
 // and were left out" when the load dropped any, each warning first handed to
 // `warn` as "Warning: {sentence}"; else "Export failed: {…}" (a server not
 // built or started as "{code}: {message}", a failed load or export with the
-// message alone). The hosted server is always stopped first.
+// message alone). The hosted server is always stopped first. With `not_cut`,
+// an export's not_cut_warnings are put there.
 Result<std::string> run_export_mode(const ExportArgs& args, const std::optional<std::string>& program_path,
-                                    const std::function<void(const std::string&)>& warn = {});
+                                    const std::function<void(const std::string&)>& warn = {},
+                                    std::vector<std::string>* not_cut = nullptr);
 
 }  // namespace kolvo::app

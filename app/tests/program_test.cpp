@@ -11,8 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "app/embed/embedded_server.h"
+#include "app/entry.h"
 #include "app/tests/subprocess.h"
 #include "app/version.h"
+#include "client/calls_design.h"
+#include "server/state/server_state.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/run_command.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/whole_file.h"
@@ -307,6 +314,51 @@ TEST_F(Program, AFurtherStockSavedWithoutABoardSizeIsCutOnTheBoardItAlwaysWas) {
   EXPECT_NE(panels[1].first.find("offcut"), std::string::npos) << panels[1].first;
   EXPECT_NE(panels[1].first.find("board 800 x 1200 mm"), std::string::npos) << panels[1].first;
   EXPECT_EQ(panels[1].second, "width=\"800mm\" height=\"1200mm\"");
+}
+
+// A design whose plate no board holds, beside one that fits: the folder is
+// written with the one it holds, the command prints the finding as a warning,
+// says on standard error that it leaves a part out, and exits 3.
+TEST_F(Program, AHeadlessExportThatLeavesAPieceOutSaysSoAndExitsThree) {
+  TempFolder work;
+  const std::string design = work.path() + "/plates.kolvo";
+  {
+    const test_support::ScopedEnv home("HOME", home_.path());
+    install_program_services();
+    auto state = build_server_state(std::nullopt);
+    ASSERT_TRUE(state) << state.error().text();
+    auto hosted = EmbeddedServer::start(*state, std::nullopt);
+    ASSERT_TRUE(hosted) << hosted.error().text();
+    const client::Client& client = hosted->client();
+    auto made = client::new_design(client);
+    ASSERT_TRUE(made) << made.error().text();
+    ASSERT_TRUE(client::set_stock(client, made->id, {{"MACHINING", "router"}, {"SHEET_W", 520}, {"SHEET_L", 320}}));
+    for (const int width : {500, 100}) {
+      auto added = client::add_item(client, made->id, "plate");
+      ASSERT_TRUE(added) << added.error().text();
+      client::ItemChange change;
+      change.params = nlohmann::ordered_json{{"PLATE_W", width}, {"PLATE_H", 300}};
+      ASSERT_TRUE(client::patch_item(client, made->id, added->items.back().id, change));
+    }
+    ASSERT_TRUE(client::save_design(client, made->id, design));
+  }
+  const std::string out = work.path() + "/job";
+  const Finished done = export_design(design, out);
+  EXPECT_EQ(done.status, kExitPiecesNotCut) << done.err;
+  EXPECT_TRUE(done.out.starts_with("Exported ")) << done.out;
+  const std::vector<std::string> err = text_lines(done.err);
+  ASSERT_EQ(err.size(), 2u) << done.err;
+  EXPECT_TRUE(err[0].starts_with("Warning: item 1, Plate: The part \"plate\" (500 \u00d7 300 mm) fits the 503.7 "
+                                 "\u00d7 303.7 mm a 520 \u00d7 320 mm board leaves"))
+      << err[0];
+  EXPECT_EQ(err[1], "Not cut: 1 part fits no board and is left out of the job; the warnings above say which and why");
+  const std::string readme = file_text(out + "/README.txt");
+  EXPECT_NE(readme.find("  " + err[0].substr(9) + "\n"), std::string::npos) << readme;
+  EXPECT_NE(readme.find("item-1-plate  Item 1: Plate \u00d71\n   not cut: none of its parts fits a board; see the "
+                        "warnings above for \u201citem 1, Plate\u201d\n"),
+            std::string::npos)
+      << readme;
+  EXPECT_NE(readme.find("item-2-plate  Item 2: Plate \u00d71\n   cut on panel-1\n"), std::string::npos) << readme;
 }
 
 TEST_F(Program, ServerModeFailureIsItsSentence) {

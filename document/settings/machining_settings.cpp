@@ -56,6 +56,34 @@ double clamp_border_setting(const mark_base::Settings& settings) {
   return edge_stock ? 0.0 : 5.0;
 }
 
+BoardRoom board_room(const mark_base::Settings& settings) {
+  BoardRoom room;
+  room.board_width = sheet_width_setting(settings);
+  room.board_length = sheet_length_setting(settings);
+  room.border = clamp_border_setting(settings);
+  room.cut = cut_width_setting(settings);
+  room.spacing = keep_stock_setting(settings);
+  const double margin = room.cut + room.border;
+  // fmax keeps the margin when half the spacing is NaN.
+  room.edge = std::fmax(margin, room.spacing / 2.0);
+  // The nest keeps a border by a strip the part spacing short of b + margin,
+  // and none where that strip would have no width.
+  const auto extra = [&](const char* key) {
+    const double b = settings.number(key, 0.0);
+    return b > 0.0 && b + margin - room.spacing > 0.0 ? b : 0.0;
+  };
+  room.extra_left = extra("BORDER_LEFT");
+  room.extra_right = extra("BORDER_RIGHT");
+  room.extra_bottom = extra("BORDER_BOTTOM");
+  room.extra_top = extra("BORDER_TOP");
+  const auto side = [&](double b) { return b > 0.0 ? std::fmax(room.edge, b + margin) : room.edge; };
+  room.left = side(room.extra_left);
+  room.right = side(room.extra_right);
+  room.bottom = side(room.extra_bottom);
+  room.top = side(room.extra_top);
+  return room;
+}
+
 Result<SettingsSchema> PinRow::schema() {
   constexpr std::string_view group = "Alignment pins";
   SettingsSchema schema;

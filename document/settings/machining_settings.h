@@ -43,6 +43,32 @@ double sheet_length_setting(const mark_base::Settings& settings);
 // SHEET_EDGE_STOCK is exactly "yes" and 5 otherwise.
 double clamp_border_setting(const mark_base::Settings& settings);
 
+// The room a board leaves for parts, as the nest keeps it: every outline stays
+// `edge` from the board's sides (the cut width plus the clamping border, or
+// half the part spacing when that is more), and a side with an extra border b
+// keeps its outlines b past the clamping border and the cut, the nest's strip
+// of b + cut + border - spacing along it (none, and so no more than `edge`,
+// where that is not more than 0). Millimetres; x along the width.
+struct BoardRoom {
+  double board_width = 0.0;   // sheet_width_setting
+  double board_length = 0.0;  // sheet_length_setting
+  double border = 0.0;        // clamp_border_setting
+  double cut = 0.0;           // cut_width_setting
+  double spacing = 0.0;       // keep_stock_setting
+  double edge = 0.0;
+  // BORDER_LEFT, _RIGHT, _BOTTOM, _TOP as the nest keeps them: 0 for one it
+  // keeps no strip for.
+  double extra_left = 0.0, extra_right = 0.0, extra_bottom = 0.0, extra_top = 0.0;
+  // How far outlines stay from each side.
+  double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+
+  double width() const { return board_width - left - right; }
+  double length() const { return board_length - bottom - top; }
+  bool has_extra_border() const { return extra_left > 0 || extra_right > 0 || extra_bottom > 0 || extra_top > 0; }
+};
+
+BoardRoom board_room(const mark_base::Settings& settings);
+
 // Lengths in mm.
 struct PinRow {
   static constexpr std::size_t kCapacity = 10;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "job/assemble_job.h"
+#include "job/board_fit.h"
 #include "job/job_nest.h"
 #include "job/tests/fixture_product.h"
 #include "job/tests/job_test_pieces.h"
@@ -61,7 +62,7 @@ void expect_sound_boards(const std::vector<nest::OpenBoard>& boards, const Sheet
     }
     result.boards.push_back(std::move(out));
   }
-  const nest::SearchSettings search = fit_search_settings(sheet);
+  const nest::SearchSettings search = sheet_search_settings(sheet);
   nest::NestOptions options;
   options.keep_outs = sheet.keep_outs;
   options.board_width = sheet.width;
@@ -122,7 +123,7 @@ TEST(FitCount, CountedUnitsKeepClearOfKeepOutsAndPassTheLayoutCheck) {
     ASSERT_TRUE(board);
     std::vector<nest::OpenBoard> boards;
     boards.push_back(std::move(*board));
-    auto counted = fit_units(boards, *shapes, fit_search_settings(job.sheet));
+    auto counted = fit_units(boards, *shapes, sheet_search_settings(job.sheet));
     ASSERT_TRUE(counted) << counted.error().text();
     // Above the kept-out half there is room for one row of two, and none
     // turned; the open board holds more.
@@ -154,7 +155,7 @@ TEST(FitCount, AUnitsPiecesGoToTheFirstBoardWithRoomEach) {
     boards.push_back(std::move(*work));
   }
   const std::size_t first_board_before = boards[0].placed().size();
-  auto counted = fit_units(boards, *unit_shapes, fit_search_settings(job.sheet));
+  auto counted = fit_units(boards, *unit_shapes, sheet_search_settings(job.sheet));
   ASSERT_TRUE(counted) << counted.error().text();
   // The 400 x 300 pieces only fit the empty board, two at most (both turned,
   // or one of each); the squares go to the strips of the first board.

@@ -442,6 +442,13 @@ TEST(BoardFitWarnings, NameEveryPieceTheNestCannotPlace) {
       {"no border past", with({{"CLAMP_BORDER", 0.0}}), 1190.7, 100, true, true},
       // A 20 mm keep: 26.35 mm between parts, 13.175 mm from the edge.
       {"wide spacing", with({{"KEEP_STOCK", 20.0}}), 1180, 100, true, true},
+      // A 50 mm extra border keeps outlines 58.175 mm from its edge: 1133.65 left.
+      {"extra border within", with({{"BORDER_LEFT", 50.0}}), 1133.6, 100, true, false},
+      {"extra border past", with({{"BORDER_LEFT", 50.0}}), 1133.7, 100, true, true},
+      {"extra border along the length", with({{"BORDER_TOP", 50.0}}), 100, 533.7, false, true},
+      // One narrower than the spacing less the border and cut gets no strip
+      // from the nest, which keeps the outline where it would without it.
+      {"a border the nest keeps no strip for", with({{"BORDER_LEFT", 1.0}}), 1183.6, 100, true, false},
   };
   for (const Case& c : cases) {
     PartGeometry piece("side_panel", geometry::Polygon::rect(0, 0, c.width, c.length).value(), 6.0);
@@ -456,6 +463,21 @@ TEST(BoardFitWarnings, NameEveryPieceTheNestCannotPlace) {
   }
 }
 
+// A product's own parameter of an extra border's name (a pegboard's margin)
+// is the item's: the board's room is the stock's without it.
+TEST(BoardFitWarnings, AProductsOwnBorderParameterIsNoBoardBorder) {
+  const std::vector<CutListEntry> built{{PartGeometry("panel", geometry::Polygon::rect(0, 0, 1180, 100).value(), 6.0), 1}};
+  const Settings settings({{"SHEET_W", 1200.0}, {"SHEET_L", 600.0}, {"BORDER_LEFT", 50.0}});
+  auto board_border = product_warnings(product_of("id = \"w\"\ncategory = \"misc\"\n"), settings, &built);
+  ASSERT_TRUE(board_border.has_value()) << board_border.error().message;
+  EXPECT_EQ(board_border->size(), 1u);
+  auto own = product_warnings(product_of("id = \"w\"\ncategory = \"misc\"\n[params.BORDER_LEFT]\nnumber = { default = 20, "
+                                         "min = 0, max = 100 }\n"),
+                              settings, &built);
+  ASSERT_TRUE(own.has_value()) << own.error().message;
+  EXPECT_EQ(own->size(), 0u) << own->front();
+}
+
 TEST(BoardFitWarnings, SayTheRoomTheBoardLeaves) {
   DefinedProduct product = product_of("id = \"w\"\ncategory = \"misc\"\n");
   const std::vector<CutListEntry> built{
@@ -467,6 +489,15 @@ TEST(BoardFitWarnings, SayTheRoomTheBoardLeaves) {
                            "The part \"top bottom\" (300 × 1184.3 mm) is larger than the 1183.7 × 583.7 mm a "
                            "1200 × 600 mm board leaves inside its 5 mm clamping border and 3.2 mm cut: it will not "
                            "nest on this stock."});
+  // Extra borders are named with the border and cut.
+  auto bordered = product_warnings(
+      product, Settings({{"SHEET_W", 1200.0}, {"SHEET_L", 600.0}, {"BORDER_LEFT", 50.0}, {"BORDER_TOP", 12.5}}),
+      &built);
+  ASSERT_TRUE(bordered.has_value()) << bordered.error().message;
+  ASSERT_EQ(bordered->size(), 1u);
+  EXPECT_EQ(bordered->front(), "The part \"top bottom\" (300 × 1184.3 mm) is larger than the 1133.7 × 571.2 mm a "
+                               "1200 × 600 mm board leaves inside its 5 mm clamping border, 3.2 mm cut and extra "
+                               "borders (left 50 mm, top 12.5 mm): it will not nest on this stock.");
   // A board no wider than its border and cut leaves no room: no size below
   // nothing is named.
   const std::vector<CutListEntry> small{{PartGeometry("back", geometry::Polygon::rect(0, 0, 50, 50).value(), 6.0), 1}};

@@ -16,6 +16,7 @@
 #include "design/item_check.h"
 #include "document/settings/settings_validation.h"
 #include "document/settings/stock_settings.h"
+#include "job/board_fit.h"
 #include "job/piece_cache.h"
 #include "job/product_memo.h"
 #include "server/designs/answers/param_json.h"
@@ -104,7 +105,14 @@ job::ProductMemo<ProductFacts>& facts_memo() {
 ProductFacts product_facts(const std::shared_ptr<const product::Product>& product, const mark_base::Settings& stock,
                            const design::JobItem& body) {
   const mark_base::Settings merged = mark_base::merge_settings(stock, body.params);
-  const bool keepable = merged.read_keys() == nullptr;
+  // The facts are kept by the merged values; the board's warnings read the
+  // stock's own, which an item's parameter of a stock key's name (a pegboard's
+  // BORDER_LEFT) hides from them.
+  const bool shadows_stock = std::any_of(body.params.values().begin(), body.params.values().end(), [&](const auto& entry) {
+    const auto own = stock.values().find(entry.first);
+    return own != stock.values().end() && !(own->second == entry.second);
+  });
+  const bool keepable = merged.read_keys() == nullptr && !shadows_stock;
   if (keepable) {
     if (std::optional<ProductFacts> kept = facts_memo().find(product, merged.values(), body.order)) return *kept;
   }
@@ -114,9 +122,20 @@ ProductFacts product_facts(const std::shared_ptr<const product::Product>& produc
     for (product::ReadoutRow& row : *rows) facts.readouts.push_back({std::move(row.label), std::move(row.text)});
   }
   // The same store the nest's job warnings read.
-  Result<std::vector<std::string>> warnings =
-      job::kept_product_warnings(product, design::order_settings(stock, body.params, body.order));
+  const mark_base::Settings ordered = design::order_settings(stock, body.params, body.order);
+  Result<std::vector<std::string>> warnings = job::kept_product_warnings(product, ordered);
   if (warnings) facts.warnings = std::move(*warnings);
+  // And what a board of the item's own says of its pieces (its marks and
+  // pins), each once: the board is the stock's alone, the item's parameters
+  // shadowing none of its keys.
+  if (auto pieces = job::shared_product_pieces(product, ordered)) {
+    const mark_base::Settings board = design::order_settings(stock, {}, body.order);
+    if (auto fits = job::own_board_fit_warnings(*pieces, board)) {
+      for (std::string& text : *fits)
+        if (std::find(facts.warnings.begin(), facts.warnings.end(), text) == facts.warnings.end())
+          facts.warnings.push_back(std::move(text));
+    }
+  }
   Result<std::optional<product::InsideSize>> inside = product->inside_size(merged);
   facts.room = inside && inside->has_value();
   if (keepable) facts_memo().keep(product, merged.values(), body.order, facts, facts_bytes(facts));

@@ -21,6 +21,7 @@
 #include "mark/lettering_gaps.h"
 #include "export/panels/tab_warnings.h"
 #include "export/panels/tabbed_panels.h"
+#include "job/board_fit.h"
 #include "job/layout_check.h"
 #include "part/piece_name.h"
 #include "part/tab_slot_mate.h"
@@ -295,6 +296,27 @@ std::string seated_in_pockets(const job::JobNest& job, const mark_base::Settings
   return out;
 }
 
+// Every part of which a nest left pieces off the boards, saying why
+// (job::not_cut_warnings): the job's warnings hold the same sentence, whose
+// entry takes this code instead of a second one being added.
+EditResult<void> not_cut_findings(const WarningStock& stock, const std::vector<design::JobItem>& items,
+                                  std::vector<CamWarning>& out) {
+  Result<std::vector<std::string>, nest::NestError> texts = job::not_cut_warnings(*stock.job, items, stock.params);
+  if (!texts) return fail(nest_error_to_message(texts.error()));
+  for (const std::string& text : *texts) {
+    const std::string message = with_label(stock.label, text);
+    const auto same = std::find_if(out.begin(), out.end(), [&](const CamWarning& warning) {
+      return warning.code == "product_warning" && warning.message == message;
+    });
+    if (same != out.end()) {
+      same->code = "piece_not_cut";
+    } else {
+      out.push_back({"piece_not_cut", message, {}});
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& session, const design::Catalog& catalog) {
@@ -355,6 +377,7 @@ EditResult<std::vector<CamWarning>> collect_design_warnings(DesignSession& sessi
       out.push_back({mark::is_lettering_gap_sentence(text) ? "letters_without_glyph" : "product_warning",
                      with_label(stock.label, exporting::with_panel_offset(text, stock.board_offset)),
                      {}});
+  for (const WarningStock& stock : jobs) KOLVO_TRY_STATUS(not_cut_findings(stock, items, out));
 
   for (const WarningStock& stock : jobs) {
     EditResult<double> tool = stock_tool_diameter(session, stock.id);

@@ -1,5 +1,6 @@
 // The open design's advisory warnings: what opening repaired or kept aside,
-// what its products warn of, parts that tabs leave weakly held, items that do
+// what its products warn of, pieces no board holds (piece_not_cut, each part
+// once, saying why), parts that tabs leave weakly held, items that do
 // not build, veneer scored without a veneer tool, pockets on a laser-only
 // stock's boards, and per stock the boards that cannot be pinned, pinned
 // boards past the bed and decals over a cutout. Computed afresh per request;
@@ -39,7 +40,7 @@ EditResult<std::vector<api_model::CamWarning>> board_and_decal_warnings(
     const WarningStock& stock, const mark_base::Settings& merged, const mark_base::Settings& machine,
     const std::vector<design::JobItem>& items, const std::vector<std::string>& item_ids);
 
-// In its eight groups; waits (bounded) for a stock whose nest runs. A stock
+// In its nine groups; waits (bounded) for a stock whose nest runs. A stock
 // whose nest is refused (past the pieces one nest takes) gives "nest_refused"
 // with the nest's sentence, after the design's own findings, and nothing
 // drawn from its boards; the other findings are all given. A closed design, a

@@ -158,7 +158,9 @@ EditResult<std::vector<ItemLine>> items_to_build(DesignSession& session, std::op
     const design::JobItem& item = items[k].body;
     const std::string id = item.product ? std::string(item.product->id()) : std::string();
     ItemLine line{item_file_stem(k + 1, id), item_line_text(k + 1, product_title(items, k), item.quantity, item.order),
-                  {}, {}, uncut[k]};
+                  {}, {}, uncut[k], {}};
+    // As the design's warnings name it (its pieces not cut among them).
+    if (uncut[k] > 0) line.warning_name = "item " + std::to_string(k + 1) + ", " + product_title(items, k);
     if (by_item[k] != nullptr)
       for (const ItemPanel& panel : by_item[k]->panels)
         line.panels.push_back(std::string(kPanelPrefix) + std::to_string(std::int64_t{panel.panel} + 1));

@@ -155,9 +155,11 @@ void item_block(const ItemLine& item, const JobSummary& job, std::string& out) {
   }
   if (item.uncut > 0) {
     out += item.panels.empty() ? std::string("   not cut: none of its parts fits a board")
-                               : "   " + std::to_string(item.uncut) + (item.uncut == 1 ? " piece fits" : " pieces fit") +
-                                     " no board and is not cut";
-    out += "; the warnings above say why\n";
+                               : "   " + std::to_string(item.uncut) +
+                                     (item.uncut == 1 ? " piece fits no board and is not cut"
+                                                      : " pieces fit no board and are not cut");
+    out += item.warning_name.empty() ? std::string("; the warnings above say why\n")
+                                     : "; see the warnings above for \u201c" + item.warning_name + "\u201d\n";
   }
   for (const std::string& name : item.files) out += "   " + name + "  " + item_file_role(item.stem, name) + "\n";
   if (job.guides && !has_file(item, ".pdf") && !item.panels.empty())

@@ -35,6 +35,9 @@ struct ItemLine {
   std::vector<std::string> panels;
   std::vector<std::string> files;
   std::uint64_t uncut = 0;  // its pieces that found no place on any board
+  // How the design's warnings name the item ("item {n}, {product title}"),
+  // where those saying why its pieces are not cut are found.
+  std::string warning_name{};
   friend bool operator==(const ItemLine&, const ItemLine&) = default;
 };
 

@@ -181,8 +181,8 @@ TEST(JobTexts, TheReadmeSaysWhatTheFolderHolds) {
   job.spoilboard_pins = BundleFile{std::string(kSpoilboardPinsFile), "<svg/>"};
   job.warnings = {"panel 1, item 7, bottom (7-1): tabbed on a scale edge, having no other; sand the nib flush after cutting",
                   "panel 1, item 7, bottom (7-2): tabbed on a scale edge, having no other; sand the nib flush after cutting"};
-  job.items.push_back({"item-13-tray", "Item 13: Tray \u00d71", {}, {}, 2});
-  job.items.push_back({"item-14-tray", "Item 14: Tray \u00d71", {"panel-2"}, {}, 1});
+  job.items.push_back({"item-13-tray", "Item 13: Tray \u00d71", {}, {}, 2, "item 13, Tray"});
+  job.items.push_back({"item-14-tray", "Item 14: Tray \u00d71", {"panel-2"}, {}, 1, {}});
   const std::string pinned = compose_readme(job, std::nullopt, GcodeNotAsked{});
   EXPECT_NE(pinned.find("pin holes, cut through it from the panel's -pins.svg file, for the dowels that seat it on the "
                         "spoilboard's pin row (drilled once from spoilboard-pins.svg)"),
@@ -193,8 +193,8 @@ TEST(JobTexts, TheReadmeSaysWhatTheFolderHolds) {
   ASSERT_NE(key, std::string::npos) << pinned;
   EXPECT_EQ(pinned.find("A scale edge is", key + 1), std::string::npos) << pinned;
   EXPECT_LT(pinned.find("(7-2): tabbed on a scale edge"), key);
-  EXPECT_NE(pinned.find("item-13-tray  Item 13: Tray \u00d71\n   not cut: none of its parts fits a board; the "
-                        "warnings above say why\n"),
+  EXPECT_NE(pinned.find("item-13-tray  Item 13: Tray \u00d71\n   not cut: none of its parts fits a board; see the "
+                        "warnings above for \u201citem 13, Tray\u201d\n"),
             std::string::npos)
       << pinned;
   EXPECT_NE(pinned.find("   cut on panel-2\n   1 piece fits no board and is not cut; the warnings above say why\n"),

@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "design/store/file_replace.h"
 #include "design/store/open_design.h"
@@ -191,6 +194,36 @@ TEST(SaveGuard, AFileAnotherSqliteProgramHoldsIsReadAndReplacedAsSqliteWould) {
   EXPECT_EQ(sqlite_cli(path, "SELECT quantity FROM item;"), "8\n");
 }
 
+// Another program holds the reserved lock with a change made and commits it
+// while the save waits for that lock: the save holds no lock while it waits
+// (as SQLite's own busy wait holds none), so the commit lands at once, and
+// the save, reading the file again once it has the lock, is refused rather
+// than replacing that commit.
+TEST(SaveGuard, AWriterThatCommitsWhileTheSaveWaitsIsNotReplaced) {
+  ASSERT_TRUE(have_sqlite_cli());
+  TempFolder folder;
+  const std::string path = saved(folder, "box.kolvo", 7);
+  Opened mine = open_file(path);
+  SqliteHolder holder(path, ".timeout 20000\nBEGIN IMMEDIATE; UPDATE item SET quantity = 30;",
+                      SqliteHolder::Held::Reserved);
+  ASSERT_TRUE(holder.ready());
+  std::optional<Status> saved_over;
+  std::thread save([&] {
+    saved_over = write_design_file(path, with_quantity(mine.design, 8), empty_catalog(),
+                                   ReplaceGuard{mine.file.identity});
+  });
+  // Ordering only: the save is waiting for the lock by then.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(holder.send("COMMIT;"));
+  holder.release();
+  save.join();
+  ASSERT_TRUE(saved_over);
+  ASSERT_FALSE(*saved_over);
+  EXPECT_EQ(saved_over->error().code, SAVE_FILE_CHANGED) << saved_over->error().message;
+  EXPECT_EQ(sqlite_cli(path, "SELECT quantity FROM item;"), "30\n");
+  EXPECT_EQ(listing(folder.file("")), std::vector<std::string>{"box.kolvo"});
+}
+
 // A file whose mode denies writing (checked on the mode itself, so root,
 // which may write anyway, is told the same): the open says so, a save over
 // it is refused, the file and its mode stay.
@@ -234,8 +267,9 @@ TEST(SaveGuard, AReadOnlyFileIsSaidAtOpenAndNotReplaced) {
   }
 }
 
-// A table of another program or a later version: said at open, and a save
-// over the file keeps it, rows, storage classes and index as they were.
+// A table of another program or a later version: said at open, and every
+// save of the design keeps it, rows, storage classes and index as they
+// were, over the file or under another name.
 TEST(SaveGuard, TablesThisVersionDoesNotKnowAreKeptThroughASave) {
   ASSERT_TRUE(have_sqlite_cli());
   TempFolder folder;
@@ -254,27 +288,35 @@ TEST(SaveGuard, TablesThisVersionDoesNotKnowAreKeptThroughASave) {
   ASSERT_TRUE(has_issue(mine.notes, IssueKind::UNKNOWN_TABLE_KEPT));
   EXPECT_TRUE(mine.file.unknown_tables);
   EXPECT_EQ(mine.notes.front().subject, "later_notes");
-  ASSERT_TRUE(write_design_file(path, with_quantity(mine.design, 8), empty_catalog(), ReplaceGuard{mine.file.identity}));
-  EXPECT_EQ(sqlite_cli(path, rows_sql), rows);
-  EXPECT_EQ(sqlite_cli(path, "PRAGMA integrity_check; PRAGMA foreign_key_check(item); SELECT quantity FROM item;"),
-            "ok\n8\n");
-  Opened again = open_file(path);
-  EXPECT_EQ(again.design.items.at(0).quantity, 8);
-  EXPECT_TRUE(has_issue(again.notes, IssueKind::UNKNOWN_TABLE_KEPT));
+  ASSERT_TRUE(write_design_file(path, with_quantity(mine.design, 8), empty_catalog(),
+                                ReplaceGuard{mine.file.identity, std::nullopt, mine.file.kept}));
+  const std::string other = folder.file("other.kolvo");
+  ASSERT_TRUE(write_design_file(other, with_quantity(mine.design, 8), empty_catalog(),
+                                ReplaceGuard{std::nullopt, std::nullopt, mine.file.kept}));
+  for (const std::string& written : {path, other}) {
+    SCOPED_TRACE(written);
+    EXPECT_EQ(sqlite_cli(written, rows_sql), rows);
+    EXPECT_EQ(sqlite_cli(written, "PRAGMA integrity_check; PRAGMA foreign_key_check(item); SELECT quantity FROM item;"),
+              "ok\n8\n");
+    Opened again = open_file(written);
+    EXPECT_EQ(again.design.items.at(0).quantity, 8);
+    EXPECT_TRUE(has_issue(again.notes, IssueKind::UNKNOWN_TABLE_KEPT));
+  }
 
   // A stored table text with a statement after it (SQLite loads such a
-  // schema) is never run: the save is refused and the file stays.
+  // schema) is never run: the open says a save does not keep that table,
+  // and a save writes the design whole without it.
   ASSERT_EQ(crafted::run_sqlite3(path, "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = sql || "
                                        "'; DROP TABLE item' WHERE name = 'later_notes';"),
             "");
-  const std::string crafted_bytes = file_text(path);
   Opened crafted_open = open_file(path);
-  Status refused = write_design_file(path, crafted_open.design, empty_catalog(), ReplaceGuard{crafted_open.file.identity});
-  ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().message.find("the tables it holds that this version does not know cannot be kept"),
-            std::string::npos)
-      << refused.error().message;
-  EXPECT_EQ(file_text(path), crafted_bytes);
+  EXPECT_TRUE(has_issue(crafted_open.notes, IssueKind::UNKNOWN_TABLE_DROPPED));
+  EXPECT_FALSE(has_issue(crafted_open.notes, IssueKind::UNKNOWN_TABLE_KEPT));
+  ASSERT_TRUE(write_design_file(path, crafted_open.design, empty_catalog(),
+                                ReplaceGuard{crafted_open.file.identity, std::nullopt, crafted_open.file.kept}));
+  EXPECT_EQ(sqlite_cli(path, "SELECT count(*) FROM sqlite_schema WHERE tbl_name = 'later_notes'; SELECT quantity "
+                             "FROM item;"),
+            "0\n8\n");
 }
 
 // A save killed before its rename leaves its temporary file beside the

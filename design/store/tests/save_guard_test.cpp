@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "design/store/file_replace.h"
 #include "design/store/open_design.h"
@@ -317,6 +320,198 @@ TEST(SaveGuard, TablesThisVersionDoesNotKnowAreKeptThroughASave) {
   EXPECT_EQ(sqlite_cli(path, "SELECT count(*) FROM sqlite_schema WHERE tbl_name = 'later_notes'; SELECT quantity "
                              "FROM item;"),
             "0\n8\n");
+}
+
+// What the file holds beside the design that this version does not read:
+// the header's user version and an AUTOINCREMENT table's mark (the largest
+// id it ever gave, past the rows it holds now) come back from every save,
+// over the file and under another name, so another program's ids are never
+// handed out again.
+TEST(SaveGuard, TheUserVersionAndAnAutoincrementMarkOutliveEverySave) {
+  ASSERT_TRUE(have_sqlite_cli());
+  TempFolder folder;
+  const std::string path = saved(folder, "box.kolvo", 7);
+  ASSERT_EQ(crafted::run_sqlite3(path, "PRAGMA user_version = 77; CREATE TABLE later_log (id INTEGER PRIMARY KEY "
+                                       "AUTOINCREMENT, body TEXT); INSERT INTO later_log (body) VALUES ('a'), ('b'), "
+                                       "('c'); DELETE FROM later_log WHERE id = 3;"),
+            "");
+  Opened mine = open_file(path);
+  const std::string other = folder.file("other.kolvo");
+  ASSERT_TRUE(write_design_file(path, with_quantity(mine.design, 8), empty_catalog(),
+                                ReplaceGuard{mine.file.identity, std::nullopt, mine.file.kept}));
+  ASSERT_TRUE(write_design_file(other, with_quantity(mine.design, 8), empty_catalog(),
+                                ReplaceGuard{std::nullopt, std::nullopt, mine.file.kept}));
+  for (const std::string& written : {path, other}) {
+    SCOPED_TRACE(written);
+    EXPECT_EQ(sqlite_cli(written, "PRAGMA user_version; SELECT seq FROM sqlite_sequence WHERE name = 'later_log'; "
+                                  "PRAGMA integrity_check;"),
+              "77\n3\nok\n");
+    ASSERT_EQ(crafted::run_sqlite3(written, "INSERT INTO later_log (body) VALUES ('d');"), "");
+    EXPECT_EQ(sqlite_cli(written, "SELECT max(id) FROM later_log;"), "4\n");
+  }
+}
+
+// What a save cannot keep is said at open, and the save writes the design
+// whole without it: a column another program added to a table of ours, a
+// virtual table (FTS5) with the tables it keeps its data in, another name of
+// the file (a hard link, which keeps the old design).
+TEST(SaveGuard, WhatASaveCannotKeepIsSaidAtOpen) {
+  ASSERT_TRUE(have_sqlite_cli());
+  TempFolder folder;
+  const struct {
+    const char* name;
+    std::string sql;
+    IssueKind kind;
+    std::string subject;
+    std::string words;
+  } cases[] = {
+      {"a column added to a table of ours", "ALTER TABLE item ADD COLUMN note TEXT DEFAULT 'kept';",
+       IssueKind::UNKNOWN_COLUMN_DROPPED, "item.note", "a save drops it with its values"},
+      {"a full-text table", "CREATE VIRTUAL TABLE notes USING fts5(body); INSERT INTO notes VALUES ('hello');",
+       IssueKind::VIRTUAL_TABLE_DROPPED, "notes", "(notes with notes_data, notes_idx, notes_content, notes_docsize, notes_config)"},
+      {"another name of the file", "", IssueKind::HARD_LINKED_FILE, "box.kolvo",
+       "box.kolvo has 1 other name on the disk (hard links): a save writes a new file under this name, so the other "
+       "name keeps the design as it is now"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = saved(folder, "box.kolvo", 7);
+    const std::string twin = folder.file("twin.kolvo");
+    if (c.sql.empty()) {
+      ASSERT_EQ(::link(path.c_str(), twin.c_str()), 0);
+    } else {
+      ASSERT_EQ(crafted::run_sqlite3(path, c.sql), "");
+    }
+    Opened mine = open_file(path);
+    bool said = false;
+    for (const RepairIssue& note : mine.notes) {
+      if (note.kind != c.kind) continue;
+      said = true;
+      EXPECT_EQ(note.subject, c.subject);
+      EXPECT_NE(note.message.find(c.words), std::string::npos) << note.message;
+    }
+    EXPECT_TRUE(said);
+    EXPECT_FALSE(has_issue(mine.notes, IssueKind::UNKNOWN_TABLE_KEPT));
+    ASSERT_TRUE(write_design_file(path, with_quantity(mine.design, 8), empty_catalog(),
+                                  ReplaceGuard{mine.file.identity, std::nullopt, mine.file.kept}));
+    EXPECT_EQ(sqlite_cli(path, "PRAGMA integrity_check; SELECT quantity FROM item; SELECT count(*) FROM "
+                               "sqlite_schema WHERE name LIKE 'notes%'; SELECT count(*) FROM pragma_table_info('item') "
+                               "WHERE name = 'note';"),
+              "ok\n8\n0\n0\n");
+    EXPECT_TRUE(open_file(path).notes.empty());
+    if (c.sql.empty()) {
+      EXPECT_EQ(sqlite_cli(twin, "SELECT quantity FROM item;"), "7\n");
+    }
+    fs::remove(path);
+    fs::remove(twin);
+  }
+}
+
+// The design's own file reached by another road (a link to its folder, its
+// folder renamed, another name of the same file) is still the design's own:
+// another program's save there since is never replaced unasked. A file that
+// is not the design's is saved over as the caller asked.
+TEST(SaveGuard, TheDesignsOwnFileByAnotherPathIsGuarded) {
+  ASSERT_TRUE(have_sqlite_cli());
+  TempFolder folder;
+  const struct {
+    const char* name;
+    // Makes the road and gives the path the save goes to.
+    std::function<std::string(const std::string& path)> road;
+    bool in_place = false;
+  } cases[] = {
+      {"a link to the folder",
+       [&](const std::string&) {
+         fs::create_directory_symlink(folder.file("real"), folder.file("via"));
+         return folder.file("via/box.kolvo");
+       }},
+      {"the folder renamed",
+       [&](const std::string&) {
+         fs::rename(folder.file("real"), folder.file("moved"));
+         return folder.file("moved/box.kolvo");
+       }},
+      {"another spelling", [&](const std::string&) { return folder.file("real/./../real//box.kolvo"); }},
+      {"another name of the file",
+       [&](const std::string& path) {
+         fs::create_hard_link(path, folder.file("real/twin.kolvo"));
+         return folder.file("real/twin.kolvo");
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directory(folder.file("real"));
+    const std::string path = saved(folder, "real/box.kolvo", 7);
+    Opened mine = open_file(path);
+    auto location = file_location(path);
+    ASSERT_TRUE(location);
+    const ReplaceGuard guard{mine.file.identity, *location, mine.file.kept};
+    // Made first, so that it cannot take the number of a file the other
+    // program's save frees (the guard takes a file of the design's inode
+    // number for the design's own).
+    const std::string elsewhere = saved(folder, "elsewhere.kolvo", 3);
+    const std::string road = c.road(path);
+    // Another program's save: a new file renamed over it (another Kolvo's),
+    // or, where a rename would part the file from its other name, in place.
+    if (c.in_place) {
+      ASSERT_EQ(crafted::run_sqlite3(road, "UPDATE item SET quantity = 11;"), "");
+    } else {
+      ASSERT_TRUE(write_design_file(road, with_quantity(mine.design, 11), empty_catalog()));
+    }
+    Status refused = write_design_file(road, with_quantity(mine.design, 8), empty_catalog(), guard);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, SAVE_FILE_CHANGED) << refused.error().message;
+    EXPECT_EQ(sqlite_cli(road, "SELECT quantity FROM item;"), "11\n");
+    // Elsewhere the guard does not hold: the caller chose to replace it.
+    ASSERT_TRUE(write_design_file(elsewhere, with_quantity(mine.design, 8), empty_catalog(), guard));
+    EXPECT_EQ(sqlite_cli(elsewhere, "SELECT quantity FROM item;"), "8\n");
+    for (const char* name : {"via", "real", "moved", "elsewhere.kolvo"}) fs::remove_all(folder.file(name));
+  }
+}
+
+// A design is written as SQLite's bytes, so never under a YAML name, where
+// it would read as neither; nothing is written.
+TEST(SaveGuard, NoDesignIsSavedUnderAYamlName) {
+  TempFolder folder;
+  const std::string path = saved(folder, "box.kolvo", 7);
+  Opened mine = open_file(path);
+  for (const char* name : {"box.kolvo.yaml", "box.YML", "box.yaml"}) {
+    Status refused = write_design_file(folder.file(name), mine.design, empty_catalog());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "cannot save " + folder.file(name) +
+                                           ": Kolvo writes a design as a .kolvo file, never as YAML; save it under a "
+                                           "name ending in .kolvo");
+  }
+  EXPECT_EQ(listing(folder.file("")), std::vector<std::string>{"box.kolvo"});
+}
+
+// A save keeps the file's group and owner where the system lets it: here
+// (root may give any) a group-writable file of another group in a shared
+// folder comes back with its group and mode.
+TEST(SaveGuard, ASaveKeepsTheFilesGroupAndMode) {
+  TempFolder folder;
+  const std::string path = saved(folder, "box.kolvo", 7);
+  struct stat info{};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  // A group this process may give: root any, another user one it is in.
+  gid_t group = info.st_gid;
+  if (::geteuid() == 0) {
+    group = 100;
+  } else {
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    const int got = ::getgroups(static_cast<int>(groups.size()), groups.data());
+    for (int k = 0; k < got; ++k)
+      if (groups[static_cast<std::size_t>(k)] != info.st_gid) group = groups[static_cast<std::size_t>(k)];
+  }
+  if (group == info.st_gid) GTEST_SKIP() << "this user is in no second group";
+  ASSERT_EQ(::chown(path.c_str(), static_cast<uid_t>(-1), group), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+  Opened mine = open_file(path);
+  EXPECT_FALSE(has_issue(mine.notes, IssueKind::OWNER_NOT_KEPT));
+  ASSERT_TRUE(write_design_file(path, with_quantity(mine.design, 8), empty_catalog(), ReplaceGuard{mine.file.identity}));
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_gid, group);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
 }
 
 // A save killed before its rename leaves its temporary file beside the

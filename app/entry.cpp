@@ -59,8 +59,14 @@ int run_entry(std::span<const std::string> args, const std::optional<std::string
       write_out(stderr, parsed.error().message + "\n" + std::string(kExportUsage) + "\n");
       return 2;
     }
-    return print_outcome(
-        run_export_mode(*parsed, program_path, [](const std::string& line) { write_out(stderr, line + "\n"); }));
+    Result<std::string> exported =
+        run_export_mode(*parsed, program_path, [](const std::string& line) { write_out(stderr, line + "\n"); });
+    // Stopped by a signal: its line, then the status the signal's own end gives.
+    if (!exported && exported.error().code.starts_with(kStoppedBySignalCode)) {
+      write_out(stderr, exported.error().message + "\n");
+      return 128 + std::atoi(exported.error().code.c_str() + kStoppedBySignalCode.size());
+    }
+    return print_outcome(std::move(exported));
   }
   Result<LaunchOptions> parsed = parse_general_form(args);
   if (!parsed) return general_form_failure(parsed.error().message);

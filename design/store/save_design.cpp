@@ -258,6 +258,15 @@ Result<HeldTarget> hold_target(const FilePlace& place, const struct stat& found,
   return held;
 }
 
+// The size of the file the database makes: its pages.
+Result<std::int64_t> database_bytes(Connection& database) {
+  KOLVO_TRY(Statement query, database.prepare("SELECT page_count * page_size AS bytes FROM pragma_page_count(), "
+                                              "pragma_page_size()"));
+  KOLVO_TRY(bool row, query.step());
+  if (!row) return std::int64_t{0};
+  return query.integer("bytes");
+}
+
 // Whether the target is the design's own file: at the place the design's
 // file was read or written (whatever the path's spelling), or the same file
 // under another name. A guard without a place takes every target for it.
@@ -322,6 +331,12 @@ Status replace_file(Connection& memory, const FilePlace& place, const ReplaceGua
       return fail(cannot + "what the design's file holds that this version does not know cannot be kept: " +
                   kept.error().message);
     }
+  }
+  // A file no open would read is never written.
+  KOLVO_TRY(std::int64_t bytes, database_bytes(memory));
+  if (bytes > MAX_DESIGN_FILE_BYTES) {
+    return fail(cannot + "the design would take " + std::to_string(bytes) + " bytes, more than the " +
+                std::to_string(MAX_DESIGN_FILE_BYTES) + " bytes a design file may hold; nothing was written");
   }
   std::string temporary = temporary_path(place);
   // What a killed save of this target left (its temporary file, and a

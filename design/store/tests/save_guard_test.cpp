@@ -485,6 +485,25 @@ TEST(SaveGuard, NoDesignIsSavedUnderAYamlName) {
   EXPECT_EQ(listing(folder.file("")), std::vector<std::string>{"box.kolvo"});
 }
 
+// A design its open would refuse for its size is never written: the save is
+// refused before a file is made, the old file as it was.
+TEST(SaveGuard, NoDesignIsWrittenPastWhatItsOpenReads) {
+  TempFolder folder;
+  const std::string path = saved(folder, "box.kolvo", 7);
+  const std::string before = file_text(path);
+  auto large = Connection::open_memory();
+  ASSERT_TRUE(large);
+  ASSERT_TRUE(large->execute_batch("CREATE TABLE filler (x BLOB); INSERT INTO filler VALUES (zeroblob(" +
+                                   std::to_string(MAX_DESIGN_FILE_BYTES + 1) + "));"));
+  Status refused = replace_with_database(path, *large);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("more than the 134217728 bytes a design file may hold; nothing was written"),
+            std::string::npos)
+      << refused.error().message;
+  EXPECT_EQ(file_text(path), before);
+  EXPECT_EQ(listing(folder.file("")), std::vector<std::string>{"box.kolvo"});
+}
+
 // A save keeps the file's group and owner where the system lets it: here
 // (root may give any) a group-writable file of another group in a shared
 // folder comes back with its group and mode.

@@ -18,6 +18,7 @@
 #include "design/store/tests/crafted_files.h"
 #include "design/store/tests/cut_short_save.h"
 #include "design/store/tests/migration_fixture.h"
+#include "design/store/tests/opened_design.h"
 #include "tests/support/whole_file.h"
 
 namespace kolvo::design::store {
@@ -28,14 +29,6 @@ using namespace testing;
 
 // The change of the save that was cut short.
 constexpr std::string_view kAddForty = "UPDATE item SET quantity = quantity + 40;";
-
-std::string saved(const TempFolder& folder, std::string_view name, int quantity, int params = 3) {
-  const std::string path = folder.file(name);
-  Status wrote = crafted::save_small_design(path, params);
-  EXPECT_TRUE(wrote) << wrote.error().message;
-  EXPECT_EQ(crafted::run_sqlite3(path, "UPDATE item SET quantity = " + std::to_string(quantity) + ";"), "");
-  return path;
-}
 
 // What the sqlite3 tool reads from a copy of the pair (it plays the journal
 // back into the copy, as any program would into the file).

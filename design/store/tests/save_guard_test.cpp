@@ -23,6 +23,7 @@
 #include "design/store/save_design.h"
 #include "design/store/tests/crafted_files.h"
 #include "design/store/tests/migration_fixture.h"
+#include "design/store/tests/opened_design.h"
 #include "tests/support/sqlite_holder.h"
 #include "tests/support/whole_file.h"
 
@@ -32,33 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 using test_support::SqliteHolder;
-
-std::string saved(const TempFolder& folder, std::string_view name, int quantity) {
-  const std::string path = folder.file(name);
-  Status wrote = crafted::save_small_design(path, 3);
-  EXPECT_TRUE(wrote) << wrote.error().message;
-  EXPECT_EQ(crafted::run_sqlite3(path, "UPDATE item SET quantity = " + std::to_string(quantity) + ";"), "");
-  return path;
-}
-
-struct Opened {
-  document::Design design;
-  RepairReport notes;
-  OpenedFile file;
-};
-
-Opened open_file(const std::string& path) {
-  Opened opened;
-  auto design = open_design_file(path, empty_catalog(), opened.notes, {}, &opened.file);
-  EXPECT_TRUE(design) << design.error().message;
-  if (design) opened.design = std::move(*design);
-  return opened;
-}
-
-document::Design with_quantity(document::Design design, int quantity) {
-  design.items.at(0).quantity = quantity;
-  return design;
-}
 
 // Each way another program or user changes the file after this design read
 // it: the save over it is refused with SAVE_FILE_CHANGED and the file stays

@@ -21,6 +21,7 @@
 #include "design/store/save_design.h"
 #include "design/store/tests/crafted_files.h"
 #include "design/store/tests/migration_fixture.h"
+#include "design/store/tests/opened_design.h"
 #include "tests/support/run_command.h"
 #include "tests/support/sqlite_holder.h"
 #include "tests/support/whole_file.h"
@@ -32,14 +33,6 @@ namespace fs = std::filesystem;
 using namespace testing;
 using test_support::run_program;
 using test_support::SqliteHolder;
-
-std::string saved(const TempFolder& folder, std::string_view name, int quantity, int params = 3) {
-  const std::string path = folder.file(name);
-  Status wrote = crafted::save_small_design(path, params);
-  EXPECT_TRUE(wrote) << wrote.error().message;
-  EXPECT_EQ(crafted::run_sqlite3(path, "UPDATE item SET quantity = " + std::to_string(quantity) + ";"), "");
-  return path;
-}
 
 // Runs a Python program with the design's path as its one argument; what it
 // printed (its errors too).
@@ -87,25 +80,6 @@ std::vector<std::pair<std::string, std::string>> files_beside(const std::string&
     if (fs::exists(path + suffix)) found.emplace_back(suffix, file_text(path + suffix));
   }
   return found;
-}
-
-struct Opened {
-  document::Design design;
-  RepairReport notes;
-  OpenedFile file;
-};
-
-Opened open_file(const std::string& path) {
-  Opened opened;
-  auto design = open_design_file(path, empty_catalog(), opened.notes, {}, &opened.file);
-  EXPECT_TRUE(design) << design.error().message;
-  if (design) opened.design = std::move(*design);
-  return opened;
-}
-
-document::Design with_quantity(document::Design design, int quantity) {
-  design.items.at(0).quantity = quantity;
-  return design;
 }
 
 ReplaceGuard guard_of(const Opened& opened) { return ReplaceGuard{opened.file.identity, std::nullopt, opened.file.kept}; }

@@ -217,7 +217,11 @@ Result<DesignFileAnswer, ApiError> write_diagnostics_file(const std::string& lib
     }
     EditResult<DesignFileCopy> copy = copy_design_file(*session);
     if (!copy) return Unexpected<ApiError>{api_error_from_edit("design_not_written", copy.error())};
-    if (Status written = design::store::save_design_file(temporary.string(), copy->record, catalog); !written)
+    // The copy (the window's recovery copy among others) keeps what the
+    // design's file held that this version does not read, as a save does.
+    design::store::ReplaceGuard kept;
+    kept.kept = own_file_guard(*session).kept;
+    if (Status written = design::store::save_design_file(temporary.string(), copy->record, catalog, kept); !written)
       return Unexpected<ApiError>{api_error_from_edit("design_not_written", invalid_from(written.error()))};
     std::ifstream in(temporary, std::ios::binary);
     if (!in) return Unexpected<ApiError>{failed_task_error("cannot read " + temporary.string())};

@@ -355,6 +355,14 @@ TEST_F(DesignFiles, ATableThisVersionDoesNotKnowIsKeptByTheSave) {
   const std::string other = file("later-2.kolvo");
   ASSERT_EQ(save(other).status, 204);
   EXPECT_EQ(sqlite(other, "SELECT a, quote(b) FROM later ORDER BY a; SELECT count(*) FROM item;"), "1|'one'\n2|X'02'\n2\n");
+  // And in the design's copy (the window's recovery copy is one).
+  const HttpAnswer copied = call("GET", "/designs/" + id_ + "/diagnostics/file");
+  ASSERT_EQ(copied.status, 200) << copied.body.substr(0, 200);
+  const std::optional<std::string> bytes = kolvo::base64_decode(json::parse(copied.body)["kolvo_base64"].get<std::string>());
+  ASSERT_TRUE(bytes);
+  const std::string copy = file("copy.kolvo");
+  testing::write_whole_file(copy, *bytes);
+  EXPECT_EQ(sqlite(copy, "SELECT a, quote(b) FROM later ORDER BY a;"), "1|'one'\n2|X'02'\n");
 }
 
 // A read-only design: the load says so among the warnings, by its code, and
